@@ -1,0 +1,15 @@
+// Brisval's executable: starts the application and shows the main window.
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brisval"));
+    QApplication::setOrganizationName(QStringLiteral("Velkin"));
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Brisval"));
+    window.resize(1024, 700);
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,98 @@
+// Basic types of the whole program: the exception base with its common subclasses, TDateTime as days
+// since 1899-12-30, and the one rounding helper (halves to even).
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <exception>
+
+namespace brs {
+
+// The base of every error the program raises. The message is a user-visible text.
+class Exception : public std::exception {
+public:
+    explicit Exception(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+    ~Exception() override = default;
+    const QString& Message() const { return FMessage; }
+    void SetMessage(const QString& m) { FMessage = m; FUtf8 = m.toUtf8(); }
+    const char* what() const noexcept override { return FUtf8.constData(); }
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// A value could not be converted (text to number, variant to a type, a bad assignment).
+class EConvertError : public Exception { using Exception::Exception; };
+// A variant holds a type that cannot be converted to the requested one.
+class EVariantTypeCastError : public EConvertError { using EConvertError::EConvertError; };
+// A property name that the class does not publish, or a property used against its kind.
+class EPropertyError : public Exception { using Exception::Exception; };
+// An index outside a list.
+class EListError : public Exception { using Exception::Exception; };
+// Reading or writing a stream failed.
+class EStreamError : public Exception { using Exception::Exception; };
+class EReadError : public EStreamError { using EStreamError::EStreamError; };
+class EWriteError : public EStreamError { using EStreamError::EStreamError; };
+class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
+class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
+// An operation was abandoned on purpose (a user's cancel); callers may let it pass silently.
+class EAbort : public Exception { using Exception::Exception; };
+
+// The object model's error with its error number (100: maximum number of objects reached, ...).
+class EXOMError : public Exception {
+public:
+    EXOMError(int errorNumber, QString message) : Exception(std::move(message)), ErrorNumber(errorNumber) {}
+    int ErrorNumber;
+};
+
+// A referential-integrity rule refused a deletion or an update.
+class ERIFailed : public Exception { using Exception::Exception; };
+
+// Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
+// Every float-to-integer rounding in the program goes through this.
+int64_t RoundHalfEven(double value);
+inline int Round(double value) { return static_cast<int>(RoundHalfEven(value)); }
+
+// Days since 1899-12-30 00:00; the fraction is the time of day. Negative values count backwards
+// in whole days with a positive time fraction (-1.25 is 1899-12-29 06:00).
+using TDateTime = double;
+
+constexpr TDateTime DateDelta = 693594;  // days from 0001-01-01 to 1899-12-30
+constexpr double HoursPerDay = 24, MinsPerDay = 1440, SecsPerDay = 86400, MSecsPerDay = 86400000;
+
+TDateTime EncodeDate(int year, int month, int day);                       // raises EConvertError
+TDateTime EncodeTime(int hour, int min, int sec, int msec);               // raises EConvertError
+bool TryEncodeDate(int year, int month, int day, TDateTime& result);
+bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
+void DecodeDate(TDateTime value, int& year, int& month, int& day);
+void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
+bool IsLeapYear(int year);
+int DaysInMonth(int year, int month);
+
+// Conversion to and from QDateTime in local time, without any time-zone shift of the wall clock.
+QDateTime DateTimeToQDateTime(TDateTime value);
+TDateTime QDateTimeToDateTime(const QDateTime& value);
+TDateTime Now();
+TDateTime Date();
+
+// Fixed-format number texts ("." as decimal separator, independent of the process locale).
+// FloatToStr: Delphi's general format with 15 significant digits ("0.1", "1E20", "3.3").
+QString FloatToStr(double value);
+bool TryStrToFloat(const QString& text, double& value);   // accepts "." only; leading/trailing blanks ok
+double StrToFloat(const QString& text);                   // raises EConvertError
+bool TryStrToInt64(const QString& text, int64_t& value);  // decimal, or "$"/"0x" hexadecimal
+int64_t StrToInt64(const QString& text);                  // raises EConvertError
+int StrToInt(const QString& text);                        // raises EConvertError (also on overflow)
+QString IntToStr(int64_t value);
+
+// Fixed short date and time texts: "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss" (time omitted
+// when it is midnight). Used wherever a value text of a date is needed and no user format applies.
+QString DateToStr(TDateTime value);
+QString TimeToStr(TDateTime value);
+QString DateTimeToStr(TDateTime value);
+bool TryStrToDateTime(const QString& text, TDateTime& value);
+
+}  // namespace brs

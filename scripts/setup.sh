@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of scripts/packages.txt that are missing, then configures and builds.
+# Usage: scripts/setup.sh [build-dir]   (BRS_SANITIZE=ON in the environment builds with ASan/UBSan)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$here/build}"
+
+missing=()
+while read -r pkg; do
+  [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done < "$here/scripts/packages.txt"
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BRS_BUILD_TYPE:-RelWithDebInfo}" \
+  -DBRS_SANITIZE="${BRS_SANITIZE:-OFF}" "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(nproc)"
