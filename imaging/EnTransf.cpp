@@ -1,0 +1,349 @@
+// The transform base class and the geometric transforms: flips, turns, free rotation, crop, anti-alias.
+#include "EnTransf.h"
+
+#include "EnParallel.h"
+#include "EnTransf_rows.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <numbers>
+
+namespace brs {
+
+BRS_PUBLISHED(TImageTransform)
+BRS_PUBLISHED(TAntiAliasTransform)
+BRS_PUBLISHED(TFlipHorizontalTransform)
+BRS_PUBLISHED(TFlipVerticalTransform)
+BRS_PUBLISHED(TRotateTransform)
+BRS_PUBLISHED(TCropTransform)
+
+// ---- Base -----------------------------------------------------------------------------------------
+
+void TImageTransform::Apply(TDibGraphic* Graphic)
+{
+    if (!Graphic)
+        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
+    auto temporary = std::make_unique<TDibGraphic>();
+    ApplyOnDest(Graphic, temporary.get());
+    Graphic->Assign(temporary.get());
+}
+
+void TImageTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    throw EVavuvuroError(QStringLiteral("Method %1 not implemented for %2 class")
+                             .arg(QStringLiteral("\"ApplyOnDest\""), ClassName()));
+}
+
+void TImageTransform::CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    if (!Source || !Dest)
+        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
+    if (Source == Dest)
+        throw EVavuvuroError(QStringLiteral("The source and the destination of a transform must be different graphics"));
+}
+
+void TImageTransform::CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    Dest->Assign(Source);
+    if (Source->IsEmpty())
+        Dest->Clear();
+}
+
+void TImageTransform::ForEachRow(int Count, int64_t CostPerRow, TProgressReporter& Progress,
+                                 const std::function<void(int)>& Body) const
+{
+    ParallelRows(Count, CostPerRow, MaxThreads, Body, [&](int done) { Progress.Row(done - 1, Count); });
+}
+
+void TImageTransform::ForEachRowSerial(int Count, TProgressReporter& Progress, const std::function<void(int)>& Body)
+{
+    for (int y = 0; y < Count; ++y) {
+        Progress.Row(y, Count);
+        Body(y);
+    }
+}
+
+void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
+                  const TMaxLogPalette* Palette)
+{
+    Dest->NewImage(Width, Height, Format, Palette, uint16_t(Source->XDotsPerInch()), uint16_t(Source->YDotsPerInch()));
+}
+
+TBgrSource BgrRowsOf(TDibGraphic* Graphic)
+{
+    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}};
+    if (Graphic->ImageFormat() == ifTrueColor)
+        rows.Row = [Graphic](int y, uint8_t*) -> const uint8_t* { return Graphic->ScanLine(y); };
+    else
+        rows.Row = [Graphic, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+            for (int x = 0; x < width; ++x) {
+                const TRgb c = Graphic->GetRGB(x, y);
+                scratch[3 * x] = c.Blue, scratch[3 * x + 1] = c.Green, scratch[3 * x + 2] = c.Red;
+            }
+            return scratch;
+        };
+    return rows;
+}
+
+void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr)
+{
+    const int width = Graphic->Width();
+    if (Graphic->ImageFormat() == ifTrueColor) {
+        std::memcpy(Graphic->ScanLine(y), Bgr, size_t(width) * 3);
+        return;
+    }
+    TRgbToPaletteConverter converter(Graphic->Palette());
+    for (int x = 0; x < width; ++x, Bgr += 3)
+        Graphic->SetPaletteIndex(x, y, converter.GetIndex(MakeRgb(Bgr[2], Bgr[1], Bgr[0])));
+}
+
+namespace {
+
+// Dest becomes a new image of the given size with Source's format, palette and resolution.
+void NewImageLike(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height)
+{
+    NewImageFrom(Source, Dest, Width, Height, Source->ImageFormat(), Source->Palette());
+}
+
+}  // namespace
+
+// ---- Flips ----------------------------------------------------------------------------------------
+
+void TFlipHorizontalTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    CheckGraphics(Source, Dest);
+    const int w = Source->Width(), h = Source->Height();
+    if (w <= 1) {
+        CopyUnchanged(Source, Dest);
+        return;
+    }
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    NewImageLike(Source, Dest, w, h);
+    ForEachRow(h, w, progress, GatherRow(Source, Dest, [w](int c, int r, int& sx, int& sy) {
+                   sx = w - 1 - c, sy = r;
+                   return true;
+               }));
+    progress.Done();
+}
+
+void TFlipVerticalTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    CheckGraphics(Source, Dest);
+    const int w = Source->Width(), h = Source->Height();
+    if (h <= 1) {
+        CopyUnchanged(Source, Dest);
+        return;
+    }
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    NewImageLike(Source, Dest, w, h);
+    ForEachRow(h, w, progress, GatherRow(Source, Dest, [h](int c, int r, int& sx, int& sy) {
+                   sx = c, sy = h - 1 - r;
+                   return true;
+               }));
+    progress.Done();
+}
+
+// ---- Rotation -------------------------------------------------------------------------------------
+
+namespace {
+
+// The turn in whole degrees 0..359 when Angle is a whole number of degrees (its value rounded to three
+// decimals lies within 0.005 of the nearest integer), else -1.
+int WholeDegrees(double Angle)
+{
+    const int64_t whole = RoundHalfEven(Angle);
+    if (std::fabs(RoundFloat(Angle, 3) - double(whole)) >= 0.005)
+        return -1;
+    int64_t n = whole;
+    do
+        n = (n + 360) % 360;
+    while (n < 0);
+    return static_cast<int>(n);
+}
+
+// Free rotation about the image centre, without interpolation: the destination size covers the four
+// rotated corners, and each destination pixel takes the source pixel it rotates back onto.
+class TFreeRotation {
+public:
+    TFreeRotation(int Width, int Height, double Angle)
+        : FWidth(Width), FHeight(Height), FCx(Width / 2), FCy(Height / 2)
+    {
+        const long double t = (long double)Angle * std::numbers::pi_v<long double> / 180;
+        FCos = std::cos(t), FSin = std::sin(t);
+        int minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+        for (auto [x, y] : {std::pair{0, 0}, {0, Height - 1}, {Width - 1, Height - 1}, {Width - 1, 0}}) {
+            const long double dx = x - FCx, dy = y - FCy;
+            const int rx = Round(double(dx * FCos - dy * FSin + FCx));
+            const int ry = Round(double(dx * FSin + dy * FCos + FCy));
+            minX = std::min(minX, rx), maxX = std::max(maxX, rx);
+            minY = std::min(minY, ry), maxY = std::max(maxY, ry);
+        }
+        DestWidth = maxX - minX + 1;
+        DestHeight = maxY - minY + 1;
+    }
+
+    // The source pixel of destination pixel (c, r); false when it lies outside the source.
+    bool SourceOf(int c, int r, int& sx, int& sy) const
+    {
+        const long double dx = c - DestWidth / 2, dy = r - DestHeight / 2;
+        sx = Round(double(dx * FCos + dy * FSin + FCx));
+        sy = Round(double(-dx * FSin + dy * FCos + FCy));
+        if (sx == FWidth)
+            sx = FWidth - 1;
+        if (sy == FHeight)
+            sy = FHeight - 1;
+        return sx >= 0 && sx < FWidth && sy >= 0 && sy < FHeight;
+    }
+
+    int DestWidth, DestHeight;
+
+private:
+    int FWidth, FHeight, FCx, FCy;
+    long double FCos, FSin;
+};
+
+}  // namespace
+
+void TRotateTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    CheckGraphics(Source, Dest);
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    const int w = Source->Width(), h = Source->Height();
+    const int turn = WholeDegrees(RotateAngle);
+    if (turn == 0 || Source->IsEmpty()) {
+        CopyUnchanged(Source, Dest);
+    } else if (turn == 90) {
+        NewImageLike(Source, Dest, h, w);
+        ForEachRow(w, h, progress, GatherRow(Source, Dest, [h](int c, int r, int& sx, int& sy) {
+                       sx = r, sy = h - 1 - c;
+                       return true;
+                   }));
+    } else if (turn == 180) {
+        NewImageLike(Source, Dest, w, h);
+        ForEachRow(h, w, progress, GatherRow(Source, Dest, [w, h](int c, int r, int& sx, int& sy) {
+                       sx = w - 1 - c, sy = h - 1 - r;
+                       return true;
+                   }));
+    } else if (turn == 270) {
+        NewImageLike(Source, Dest, h, w);
+        ForEachRow(w, h, progress, GatherRow(Source, Dest, [w](int c, int r, int& sx, int& sy) {
+                       sx = w - 1 - r, sy = c;
+                       return true;
+                   }));
+    } else {
+        const TFreeRotation rotation(w, h, RotateAngle);
+        NewImageLike(Source, Dest, rotation.DestWidth, rotation.DestHeight);
+        const int fillIndex =
+            Dest->ImageFormat() == ifTrueColor ? 0 : Dest->RgbToPaletteConverter()->GetIndex(FillColor);
+        ForEachRow(rotation.DestHeight, rotation.DestWidth, progress,
+                   GatherRow(Source, Dest,
+                             [&rotation](int c, int r, int& sx, int& sy) { return rotation.SourceOf(c, r, sx, sy); },
+                             FillColor, fillIndex));
+    }
+    progress.Done();
+}
+
+// ---- Crop -----------------------------------------------------------------------------------------
+
+void TCropTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    CheckGraphics(Source, Dest);
+    const int64_t w = Source->Width(), h = Source->Height();
+    int64_t top = CropTop, left = CropLeft, bottom = CropBottom, right = CropRight;
+    if (!CropAsRect) {
+        bottom = h - CropBottom;
+        right = w - CropRight;
+    }
+    top = std::max<int64_t>(top, 0), left = std::max<int64_t>(left, 0);
+    bottom = std::min(bottom, h), right = std::min(right, w);
+    if (bottom <= top || right <= left)
+        throw EVavuvuroError(QStringLiteral("Invalid crop parameters"));
+
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    const int x0 = int(left), y0 = int(top), cw = int(right - left), ch = int(bottom - top);
+    NewImageLike(Source, Dest, cw, ch);
+    ForEachRow(ch, cw, progress, GatherRow(Source, Dest, [x0, y0](int c, int r, int& sx, int& sy) {
+                   sx = c + x0, sy = r + y0;
+                   return true;
+               }));
+    progress.Done();
+}
+
+// ---- Anti-alias -----------------------------------------------------------------------------------
+
+namespace {
+
+// Gray level of a block of a black-and-white image from its counts of black and white pixels.
+int AntiAliasGray(int64_t Black, int64_t White)
+{
+    const int64_t total = Black + White;
+    if (Black == 0)
+        return 255;
+    if (Black == total || total / 8 > White)
+        return 0;
+    if (total / 8 > Black)
+        return 255;
+    return int(White * 255 / total);
+}
+
+// Block starts along one axis: Starts[i] = trunc (i x Source / Dest) and Starts[Dest] = Source - 1.
+std::vector<int> BlockStarts(int SourceSize, int DestSize)
+{
+    const double scale = double(SourceSize) / double(DestSize);
+    std::vector<int> starts(DestSize + 1);
+    for (int i = 0; i < DestSize; ++i)
+        starts[i] = int(SafeTrunc(i * scale));
+    starts[DestSize] = SourceSize - 1;
+    return starts;
+}
+
+}  // namespace
+
+void TAntiAliasTransform::Apply(TDibGraphic* Graphic)
+{
+    if (Graphic && Graphic->ImageFormat() == ifBlackWhite && !Graphic->IsEmpty())
+        TImageTransform::Apply(Graphic);
+}
+
+void TAntiAliasTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
+{
+    CheckGraphics(Source, Dest);
+    if (Source->ImageFormat() != ifBlackWhite || Source->IsEmpty()) {
+        CopyUnchanged(Source, Dest);
+        return;
+    }
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    const int sw = Source->Width(), sh = Source->Height();
+    const int dw = TargetWidth != 0 ? TargetWidth : sw, dh = TargetHeight != 0 ? TargetHeight : sh;
+    if (dw < 1 || dh < 1)
+        throw EVavuvuroError(QStringLiteral("Destination graphic too small"));
+    NewImageFrom(Source, Dest, dw, dh, ifGray256, nullptr);
+
+    // The bit value that shows black: 0 with the usual palette, 1 when the palette has white first.
+    const TPaletteEntry* pal = Source->Palette()->palPalEntry;
+    const auto lightness = [](const TPaletteEntry& e) { return int(e.peRed) + e.peGreen + e.peBlue; };
+    const int blackBit = lightness(pal[0]) <= lightness(pal[1]) ? 0 : 1;
+
+    const std::vector<int> xs = BlockStarts(sw, dw), ys = BlockStarts(sh, dh);
+    ForEachRow(dh, int64_t(dw) * (sw / dw + 1) * (sh / dh + 1), progress, [&](int j) {
+        uint8_t* out = Dest->ScanLine(j);
+        for (int i = 0; i < dw; ++i) {
+            int64_t black = 0, white = 0;
+            for (int y = ys[j]; y <= ys[j + 1]; ++y) {
+                const uint8_t* row = Source->ScanLine(y);
+                for (int x = xs[i]; x < xs[i + 1]; ++x)
+                    ((row[x >> 3] >> (7 - (x & 7)) & 1) == blackBit ? black : white)++;
+            }
+            out[i] = uint8_t(AntiAliasGray(black, white));
+        }
+    });
+    progress.Done();
+}
+
+}  // namespace brs
