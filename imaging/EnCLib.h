@@ -89,7 +89,8 @@ private:
     int FLastWarning = 0;
 };
 
-// Ends the codec call in progress from inside a callback, carrying e to the protected call.
+// Ends the codec call in progress from inside a callback, carrying e to the protected call. Call it
+// outside any catch block, with no local object of the callback still needing its destructor.
 [[noreturn]] void JpegFailFromCallback(j_common_ptr cinfo, std::exception_ptr e);
 
 // What a decompressor knows after reading the header (output values once decompression started).

@@ -276,7 +276,7 @@ bool JpegUpdateExifDimensions(uint8_t* data, size_t length, uint32_t width, uint
     return found == 2;
 }
 
-QByteArray JpegTransformLossless(const QByteArray& jpeg, TJpegTransformCode code)
+QByteArray JpegTransformLossless(const QByteArray& jpeg, TJpegTransformCode code, bool* DataEnded)
 {
     if (code < jxFlipHorizontal || code > jxRotate270)
         throw Exception(QStringLiteral("Invalid lossless transform %1").arg(int(code)));
@@ -311,6 +311,8 @@ QByteArray JpegTransformLossless(const QByteArray& jpeg, TJpegTransformCode code
     d.Run([&] { MoveBlocks(src, dst, plan, srcArrays, dstArrays); });
     c.FinishCompress();
     d.FinishDecompress();
+    if (DataEnded)
+        *DataEnded = d.DataEnded();
     return result;
 }
 

@@ -94,6 +94,34 @@ inline QByteArray Encode(TPixels& p, const TEncodeOptions& o = {})
     return bytes;
 }
 
+// Writes a 4-component file through the codec, stored as CMYK or converted to YCCK.
+inline QByteArray MakeFourComponentFile(J_COLOR_SPACE stored, const uint8_t cmyk[4], int w, int h)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    TJpegCompress c;
+    c.SetDest(out);
+    TJpegCompressSetup s;
+    s.Width = w;
+    s.Height = h;
+    s.InputComponents = 4;
+    s.InputColorSpace = JCS_CMYK;
+    s.Quality = 95;
+    c.Setup(s);
+    c.Run([&] { jpeg_set_colorspace(c.Info(), stored); });
+    c.StartCompress();
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int x = 0; x < w; ++x)
+        std::copy(cmyk, cmyk + 4, row.begin() + x * 4);
+    for (int y = 0; y < h; ++y) {
+        JSAMPROW r = row.data();
+        c.WriteScanlines(&r, 1);
+    }
+    c.FinishCompress();
+    return bytes;
+}
+
 class TVectorSink : public TJpegRowSink {
 public:
     explicit TVectorSink(TPixels& p) : FPixels(p) {}
