@@ -31,7 +31,8 @@ function(brs_add_tests name)
 endfunction()
 
 # brs_add_fuzzers(<folder> LINKS <libs...>)
-# With BRS_FUZZ on, one libFuzzer executable fuzz_<name> per <folder>/fuzz/<name>.cpp.
+# With BRS_FUZZ on, one libFuzzer executable brs_fuzz_<name> per <folder>/fuzz/<name>.cpp, run by hand, e.g.
+#   build-fuzz/imaging/brs_fuzz_jpeg -max_total_time=60 corpus/
 function(brs_add_fuzzers name)
   if(NOT BRS_FUZZ)
     return()
@@ -40,8 +41,8 @@ function(brs_add_fuzzers name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
   foreach(src ${srcs})
     get_filename_component(target ${src} NAME_WE)
-    add_executable(fuzz_${target} ${src})
-    target_link_libraries(fuzz_${target} PRIVATE brs_${name} ${ARG_LINKS})
-    target_link_options(fuzz_${target} PRIVATE -fsanitize=fuzzer)
+    add_executable(brs_fuzz_${target} ${src})
+    target_link_libraries(brs_fuzz_${target} PRIVATE brs_${name} ${ARG_LINKS})
+    target_link_options(brs_fuzz_${target} PRIVATE -fsanitize=fuzzer)
   endforeach()
 endfunction()
