@@ -213,10 +213,17 @@ void TIFFSetFloatField(TTiffStream& tiff, uint32_t tag, float value)
     CheckSet(tiff, TIFFSetField(tiff.Handle(), tag, double(value)), "TIFFSetFloatField", tag);
 }
 
-void TIFFSetStringField(TTiffStream& tiff, uint32_t tag, const QByteArray& value)
+void TIFFSetStringField(TTiffStream& tiff, uint32_t tag, const QString& value)
 {
     tiff.ClearMessages();
-    CheckSet(tiff, TIFFSetField(tiff.Handle(), tag, value.constData()), "TIFFSetField", tag);
+    const QByteArray bytes = value.toLatin1();
+    CheckSet(tiff, TIFFSetField(tiff.Handle(), tag, bytes.constData()), "TIFFSetField", tag);
+}
+
+QString TIFFGetStringField(TTiffStream& tiff, uint32_t tag)
+{
+    const char* text = nullptr;
+    return TIFFGetField(tiff.Handle(), tag, &text) && text ? QString::fromLatin1(text) : QString();
 }
 
 void TIFFSetColormap(TTiffStream& tiff, const uint16_t* red, const uint16_t* green, const uint16_t* blue)

@@ -72,7 +72,8 @@ private:
 // libtiff's message.
 void TIFFSetIntField(TTiffStream& tiff, uint32_t tag, int32_t value);
 void TIFFSetFloatField(TTiffStream& tiff, uint32_t tag, float value);
-void TIFFSetStringField(TTiffStream& tiff, uint32_t tag, const QByteArray& value);
+// Text tags carry 8-bit text in the system code page.
+void TIFFSetStringField(TTiffStream& tiff, uint32_t tag, const QString& value);
 void TIFFSetColormap(TTiffStream& tiff, const uint16_t* red, const uint16_t* green, const uint16_t* blue);
 // Sets a pseudo-tag (the JPEG quality 65537) with one integer; the result is not checked.
 void TIFFSetPseudoTag(TTiffStream& tiff, uint32_t tag, int value);
@@ -81,6 +82,9 @@ void TIFFSetPseudoTag(TTiffStream& tiff, uint32_t tag, int value);
 // handle opened here through a tag extender installed once per process.
 constexpr int CPrivateTiffTagCount = 20;
 constexpr uint32_t CFirstPrivateTiffTag = 40000;
+
+// The text of a text tag of the current directory; empty when the tag is absent.
+QString TIFFGetStringField(TTiffStream& tiff, uint32_t tag);
 
 // The largest single allocation libtiff may make for one file.
 constexpr qint64 CTiffMaxSingleAlloc = qint64(1) << 30;

@@ -2,6 +2,8 @@
 #include "EnDiGrph.h"
 
 #include "EnJpgGr.h"
+#include "EnPngGr.h"
+#include "EnTifGr.h"
 #include "jpegex.h"
 
 namespace brs {
@@ -37,8 +39,11 @@ struct TLibraryFormat {
 const std::vector<TLibraryFormat>& LibraryFormats()
 {
     static const std::vector<TLibraryFormat> formats = {
+        {"TIF", "TIFF file", &TTiffGraphic::StaticClass},
+        {"TIFF", "TIFF file", &TTiffGraphic::StaticClass},
         {"JPG", "JPEG", &TJpegGraphic::StaticClass},
         {"JPEG", "JPEG", &TJpegGraphic::StaticClass},
+        {"PNG", "Portable Network Graphic", &TPngGraphic::StaticClass},
     };
     return formats;
 }

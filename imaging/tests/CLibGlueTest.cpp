@@ -12,7 +12,7 @@ namespace brs {
 namespace {
 
 // Writes a tiny 8-bit grey page with the given private-tag texts (tag number -> text).
-void WriteGreyPage(TTiffStream& t, int width, int height, const std::map<uint32_t, QByteArray>& tags = {})
+void WriteGreyPage(TTiffStream& t, int width, int height, const std::map<uint32_t, QString>& tags = {})
 {
     TIFFSetIntField(t, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetIntField(t, TIFFTAG_IMAGELENGTH, height);
@@ -139,7 +139,7 @@ TEST(TiffStreamTest, AppendAddsADirectoryAfterTheLast)
     for (int page = 2; page <= 3; ++page) {
         buffer.seek(0);
         TTiffStream t(buffer, tomAppend);
-        WriteGreyPage(t, page, page, {{40000, QByteArray::number(page)}});
+        WriteGreyPage(t, page, page, {{40000, QString::number(page)}});
         t.Close();
     }
     buffer.seek(0);

@@ -1,0 +1,154 @@
+// TTiffGraphic writing: one page, as a new file or appended to an existing one.
+#include "EnTifGr.h"
+
+#include <QDateTime>
+#include <cstring>
+#include <vector>
+
+namespace brs {
+
+namespace {
+
+constexpr const char* CDefaultSoftware = "Zovazevi Ridir Ivadadu";
+
+// The Compression tag value of each TTiffCompression.
+constexpr uint16_t CCompressionTags[] = {COMPRESSION_NONE,      COMPRESSION_PACKBITS, COMPRESSION_CCITTFAX3,
+                                         COMPRESSION_CCITTFAX3, COMPRESSION_CCITTFAX4, COMPRESSION_DEFLATE,
+                                         COMPRESSION_JPEG,      COMPRESSION_LZW};
+
+bool IsCcitt(TTiffCompression c) { return c == tcGroup3_1d || c == tcGroup3_2d || c == tcGroup4; }
+
+struct TFormatLayout {
+    uint16_t BitsPerSample, SamplesPerPixel, Photometric;
+};
+
+TFormatLayout LayoutOf(TImageFormat format, TTiffCompression compression)
+{
+    switch (format) {
+    case ifBlackWhite:
+        return {1, 1, uint16_t(IsCcitt(compression) ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_MINISBLACK)};
+    case ifGray16: return {4, 1, PHOTOMETRIC_MINISBLACK};
+    case ifGray256: return {8, 1, PHOTOMETRIC_MINISBLACK};
+    case ifColor16: return {4, 1, PHOTOMETRIC_PALETTE};
+    case ifColor256: return {8, 1, PHOTOMETRIC_PALETTE};
+    case ifTrueColor: break;
+    }
+    return {8, 3, PHOTOMETRIC_RGB};
+}
+
+// The colour map: 2 ^ bits entries per channel, the palette's entries scaled to 16 bits (x 257, so
+// 255 becomes 65535), the rest 0.
+void WriteColorMap(TTiffStream& tiff, const TMaxLogPalette& palette, int bits)
+{
+    const int count = 1 << bits;
+    std::vector<uint16_t> red(count), green(count), blue(count);
+    for (int i = 0; i < std::min<int>(count, palette.palNumEntries); ++i) {
+        red[i] = uint16_t(palette.palPalEntry[i].peRed * 257);
+        green[i] = uint16_t(palette.palPalEntry[i].peGreen * 257);
+        blue[i] = uint16_t(palette.palPalEntry[i].peBlue * 257);
+    }
+    TIFFSetColormap(tiff, red.data(), green.data(), blue.data());
+}
+
+// Whether a black-and-white image's index 0 is the brighter of its two colours.
+bool WhiteIsIndexZero(const TMaxLogPalette& palette)
+{
+    const auto level = [&](int i) {
+        const TPaletteEntry& e = palette.palPalEntry[i];
+        return e.peRed + e.peGreen + e.peBlue;
+    };
+    return palette.palNumEntries >= 2 && level(0) > level(1);
+}
+
+}  // namespace
+
+void TTiffGraphic::SaveToStream(QIODevice& Stream)
+{
+    WritePage(Stream, tomWrite);
+}
+
+void TTiffGraphic::AppendToStream(QIODevice& Stream)
+{
+    if (Stream.size() == 0) {
+        SaveToStream(Stream);
+        return;
+    }
+    if (!Stream.seek(0))
+        RaiseTiffError(QStringLiteral("TIFFOpen: the stream cannot be positioned"));
+    WritePage(Stream, tomAppend);
+}
+
+void TTiffGraphic::WritePage(QIODevice& Stream, TTiffOpenMode Mode)
+{
+    if (IsEmpty())
+        RaiseTiffError(QStringLiteral("No image to write"));
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    FWarnings.clear();
+    TTiffStream tiff(Stream, Mode);
+
+    const TTiffCompression compression = FCompression;
+    if (compression == tcGroup3_1d || compression == tcGroup3_2d) {
+        TIFFSetIntField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        TIFFSetIntField(tiff, TIFFTAG_GROUP3OPTIONS,
+                        compression == tcGroup3_2d ? GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS : GROUP3OPT_FILLBITS);
+    }
+    TIFFSetIntField(tiff, TIFFTAG_ROWSPERSTRIP, compression == tcJPEG ? CJpegRowsPerStrip : FRowsPerStrip);
+    TIFFSetIntField(tiff, TIFFTAG_COMPRESSION, CCompressionTags[compression]);
+    if (compression == tcJPEG)
+        TIFFSetPseudoTag(tiff, TIFFTAG_JPEGQUALITY, FJpegQuality);
+    TIFFSetIntField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+
+    for (int i = 0; i < CPrivateTiffTagCount; ++i)
+        if (FCustomTags[i]->SaveEnabled)
+            TIFFSetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i), FCustomTags[i]->Text);
+    for (int t = 0; t < ttTextTagCount; ++t)
+        if (!FTextTags[t].isEmpty())
+            TIFFSetStringField(tiff, TiffTextTagNumber(TTiffTextTag(t)), FTextTags[t]);
+    if (FTextTags[ttSoftware].isEmpty())
+        TIFFSetStringField(tiff, TIFFTAG_SOFTWARE, QString::fromLatin1(CDefaultSoftware));
+    if (FTextTags[ttDateTime].isEmpty())
+        TIFFSetStringField(tiff, TIFFTAG_DATETIME,
+                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+
+    TIFFSetIntField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetFloatField(tiff, TIFFTAG_XRESOLUTION, float(XDotsPerInch()));
+    TIFFSetFloatField(tiff, TIFFTAG_YRESOLUTION, float(YDotsPerInch()));
+    TIFFSetIntField(tiff, TIFFTAG_IMAGEWIDTH, Width());
+    TIFFSetIntField(tiff, TIFFTAG_IMAGELENGTH, Height());
+
+    const TImageFormat format = ImageFormat();
+    const TFormatLayout layout = LayoutOf(format, compression);
+    TIFFSetIntField(tiff, TIFFTAG_BITSPERSAMPLE, layout.BitsPerSample);
+    TIFFSetIntField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.SamplesPerPixel);
+    TIFFSetIntField(tiff, TIFFTAG_PHOTOMETRIC, layout.Photometric);
+    if (layout.Photometric == PHOTOMETRIC_PALETTE)
+        WriteColorMap(tiff, *Palette(), layout.BitsPerSample);
+    TIFFSetIntField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetIntField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetIntField(tiff, TIFFTAG_FILLORDER, FFillOrderLSB2MSB ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
+
+    // Black-and-white rows are written with the file's black as 1 under min-is-white and as 0 under
+    // min-is-black, whichever palette entry of the image is the black one.
+    const bool invertBits = format == ifBlackWhite &&
+                            ((layout.Photometric == PHOTOMETRIC_MINISWHITE) != WhiteIsIndexZero(*Palette()));
+    const int rowBytes = format == ifTrueColor ? Width() * 3 : ScanLineSize();
+    std::vector<uint8_t> row(static_cast<size_t>(ScanLineSize()));
+    for (int y = 0; y < Height(); ++y) {
+        std::memcpy(row.data(), ScanLine(y), row.size());
+        if (invertBits)
+            for (int i = 0; i < rowBytes; ++i)
+                row[i] = uint8_t(~row[i]);
+        if (format == ifTrueColor)
+            SwapRedBlue(row.data(), size_t(rowBytes));
+        tiff.ClearMessages();
+        if (TIFFWriteScanline(tiff.Handle(), row.data(), uint32_t(y), 0) < 0)
+            tiff.Raise(QStringLiteral("TIFFWriteScanLine"));
+        progress.Row(y, Height());
+    }
+    FWarnings = tiff.Warnings();
+    tiff.Close();
+    progress.Done();
+}
+
+}  // namespace brs
