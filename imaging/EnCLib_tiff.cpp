@@ -113,7 +113,7 @@ QString FormatMessage(const char* module, const char* fmt, va_list ap)
 const char* ModeText(TTiffOpenMode mode)
 {
     switch (mode) {
-    case tomRead: return "r";
+    case tomRead: return "rc";  // no strip chopping: RowsPerStrip reads as the file has it
     case tomWrite: return "w";
     case tomAppend: return "a";
     }
