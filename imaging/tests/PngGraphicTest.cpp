@@ -1,0 +1,501 @@
+// TPngGraphic: files made by ImageMagick in every depth and colour type, compositing, gamma,
+// resolution, the chunks written, round trips checked by pngcheck, and damaged files.
+#include "EnPngGr.h"
+#include "FormatTestSupport.h"
+
+#include <QtEndian>
+#include <cmath>
+
+namespace brs {
+namespace {
+
+using namespace brs::testing;
+
+struct TChunk {
+    QByteArray Type;
+    QByteArray Data;
+};
+
+std::vector<TChunk> ListChunks(const QByteArray& png)
+{
+    std::vector<TChunk> chunks;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        chunks.push_back({png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+const TChunk* FindChunk(const std::vector<TChunk>& chunks, const char* type)
+{
+    for (const TChunk& c : chunks)
+        if (c.Type == type)
+            return &c;
+    return nullptr;
+}
+
+// Depth and colour type from the header.
+std::pair<int, int> HeaderOf(const QByteArray& png) { return {uint8_t(png[24]), uint8_t(png[25])}; }
+
+const QStringList CNoGamma{"-define", "png:exclude-chunks=gAMA,cHRM,sRGB,iCCP,date,tIME,bKGD"};
+
+void ExpectPngcheckAccepts(const QByteArray& png)
+{
+    if (Tool("pngcheck").isEmpty())
+        return;
+    QTemporaryDir dir;
+    WriteFile(dir.filePath("x.png"), png);
+    const TToolResult r = RunTool(Tool("pngcheck"), {"-v", dir.filePath("x.png")});
+    EXPECT_EQ(r.ExitCode, 0) << r.Out.toStdString();
+}
+
+// ---- files made by ImageMagick ---------------------------------------------------------------------
+
+struct PeerCase {
+    const char* Name;
+    TImageFormat Source;
+    QStringList Options;
+    int Depth, ColorType;
+    TImageFormat Expected;
+};
+
+QStringList Typed(int depth, int type, QStringList extra = {})
+{
+    return extra + CNoGamma +
+           QStringList{"-define", QStringLiteral("png:bit-depth=%1").arg(depth), "-define",
+                       QStringLiteral("png:color-type=%1").arg(type)};
+}
+
+const PeerCase CPeerCases[] = {
+    {"grey1", ifBlackWhite, Typed(1, 0, {"-colorspace", "gray"}), 1, 0, ifBlackWhite},
+    {"grey2", ifGray16, Typed(2, 0, {"-colorspace", "gray"}), 2, 0, ifGray16},
+    {"grey4", ifGray16, Typed(4, 0, {"-colorspace", "gray"}), 4, 0, ifGray16},
+    {"grey8", ifGray256, Typed(8, 0, {"-colorspace", "gray"}), 8, 0, ifGray256},
+    {"grey16", ifGray256, Typed(16, 0, {"-colorspace", "gray"}), 16, 0, ifGray256},
+    {"palette1", ifColor16, Typed(1, 3, {"-colors", "2"}), 1, 3, ifBlackWhite},
+    {"palette2", ifColor16, Typed(2, 3, {"-colors", "4"}), 2, 3, ifColor16},
+    {"palette4", ifColor16, Typed(4, 3, {"-colors", "16"}), 4, 3, ifColor16},
+    {"palette8", ifColor256, Typed(8, 3, {"-colors", "200"}), 8, 3, ifColor256},
+    {"rgb8", ifTrueColor, Typed(8, 2), 8, 2, ifTrueColor},
+    {"rgb16", ifTrueColor, Typed(16, 2), 16, 2, ifTrueColor},
+    {"interlaced_rgb", ifTrueColor, Typed(8, 2, {"-interlace", "PNG"}), 8, 2, ifTrueColor},
+    {"interlaced_grey2", ifGray16, Typed(2, 0, {"-colorspace", "gray", "-interlace", "PNG"}), 2, 0, ifGray16},
+    {"interlaced_palette4", ifColor16, Typed(4, 3, {"-colors", "16", "-interlace", "PNG"}), 4, 3, ifColor16},
+};
+
+class PngPeerFiles : public PeerFiles, public ::testing::WithParamInterface<PeerCase> {
+protected:
+    std::unique_ptr<TPngGraphic> Load(const QString& file)
+    {
+        return LoadFromBytes<TPngGraphic>(ReadFile(file));
+    }
+};
+
+TEST_P(PngPeerFiles, ReadAsImageMagickReadsThem)
+{
+    const PeerCase& c = GetParam();
+    ConvertFrom(*MakeNoise(37, 21, c.Source, 3), c.Options, Path("peer.png"));
+    const QByteArray file = ReadFile(Path("peer.png"));
+    ASSERT_EQ(HeaderOf(file), std::make_pair(c.Depth, c.ColorType));
+    auto g = Load(Path("peer.png"));
+    EXPECT_EQ(g->ImageFormat(), c.Expected);
+    EXPECT_EQ(MaxChannelDifference(*g, PeerRgb(Path("peer.png"))), 0);
+    if (c.Depth == 2 && c.ColorType == 0)  // grey levels 0..3 become indices 0, 5, 10, 15
+        for (int x = 0; x < g->Width(); ++x)
+            EXPECT_EQ(g->GetPaletteIndex(x, 5) % 5, 0);
+    EXPECT_EQ(g->SrgbIntent(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImageMagick, PngPeerFiles, ::testing::ValuesIn(CPeerCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The expected composite of a colour over a background. A file without gAMA is taken as gamma 0.5 and
+// converted to the screen gamma 2.0, so libpng composites in linear light: squares in, square root out.
+uint8_t Over(int colour, int alpha, int background)
+{
+    const double a = alpha / 255.0, fg = colour / 255.0, bg = background / 255.0;
+    return uint8_t(std::lround(255 * std::sqrt(a * fg * fg + (1 - a) * bg * bg)));
+}
+
+TEST_F(PeerFiles, AlphaIsCompositedOntoTheBackgroundColour)
+{
+    auto source = MakeNoise(29, 13, ifTrueColor, 8);
+    for (const bool grey : {false, true}) {
+        // The alpha channel comes from the noise's green channel.
+        ConvertFrom(*source,
+                    QStringList{"(", "+clone", "-channel", "G", "-separate", ")", "-alpha", "off", "-compose",
+                                "CopyOpacity", "-composite"} +
+                        (grey ? QStringList{"-colorspace", "gray"} : QStringList{}) + CNoGamma,
+                    Path("alpha.png"));
+        const QByteArray file = ReadFile(Path("alpha.png"));
+        ASSERT_EQ(HeaderOf(file).second, grey ? 4 : 6);
+        const TToolResult rgba = RunTool(Tool("convert"), {Path("alpha.png"), "-depth", "8", "rgba:-"});
+        ASSERT_EQ(rgba.ExitCode, 0);
+        for (const TRgb background : {CBlackRgb, MakeRgb(255, 255, 255)}) {
+            TPngGraphic g;
+            g.SetBackgroundColor(background);
+            QByteArray copy = file;
+            QBuffer in(&copy);
+            in.open(QIODevice::ReadOnly);
+            g.SingleLoadFromStream(in, 1);
+            ASSERT_EQ(g.ImageFormat(), grey ? ifGray256 : ifTrueColor);
+            // libpng's 8-bit linear tables are coarse near black; opaque and clear pixels are exact.
+            int worst = 0, worstEnds = 0;
+            for (int y = 0; y < g.Height(); ++y)
+                for (int x = 0; x < g.Width(); ++x) {
+                    const uint8_t* p = reinterpret_cast<const uint8_t*>(rgba.Out.constData()) + 4 * (y * g.Width() + x);
+                    const TRgb c = g.GetRGB(x, y);
+                    const int d = std::max({std::abs(c.Red - Over(p[0], p[3], background.Red)),
+                                            std::abs(c.Green - Over(p[1], p[3], background.Green)),
+                                            std::abs(c.Blue - Over(p[2], p[3], background.Blue))});
+                    (p[3] == 0 || p[3] == 255 ? worstEnds : worst) = std::max(p[3] == 0 || p[3] == 255 ? worstEnds : worst, d);
+                }
+            EXPECT_EQ(worstEnds, 0) << (grey ? "grey" : "rgb") << " onto " << int(background.Red);
+            EXPECT_LE(worst, 12) << (grey ? "grey" : "rgb") << " onto " << int(background.Red);
+            EXPECT_FALSE(g.SaveTransparent());
+        }
+    }
+}
+
+TEST_F(PeerFiles, FileBackgroundIsUsedUnlessOverwritten)
+{
+    TDibGraphic picture;
+    picture.NewImage(8, 2, ifTrueColor, nullptr, 0, 0);
+    picture.Fill(MakeRgb(0, 0, 0));  // opaque black, and transparent pixels below
+    ConvertFrom(picture,
+                {"-alpha", "set", "-region", "4x2+4+0", "-alpha", "transparent", "+region", "-background", "#ff0000",
+                 "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"},
+                "PNG32:" + Path("bkgd.png"));
+    const QByteArray file = ReadFile(Path("bkgd.png"));
+    ASSERT_NE(FindChunk(ListChunks(file), "bKGD"), nullptr);
+    for (const bool overwrite : {false, true}) {
+        TPngGraphic g;
+        g.SetOverwriteFileBackground(overwrite);
+        g.SetBackgroundColor(MakeRgb(255, 255, 255));
+        QByteArray copy = file;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        g.SingleLoadFromStream(in, 1);
+        EXPECT_EQ(g.GetRGB(0, 0), CBlackRgb);
+        EXPECT_EQ(g.GetRGB(7, 1), overwrite ? MakeRgb(255, 255, 255) : MakeRgb(255, 0, 0));
+        EXPECT_EQ(g.BackgroundColor(), MakeRgb(255, 0, 0));
+        EXPECT_TRUE(g.SaveWithBackground());
+        // A background chunk alone never makes the next save transparent.
+        EXPECT_FALSE(g.SaveTransparent());
+        const std::vector<TChunk> saved = ListChunks(SaveToBytes(g));
+        EXPECT_EQ(FindChunk(saved, "tRNS"), nullptr);
+        ASSERT_NE(FindChunk(saved, "bKGD"), nullptr);
+        EXPECT_EQ(FindChunk(saved, "bKGD")->Data, QByteArray("\0\xff\0\0\0\0", 6));
+    }
+}
+
+TEST_F(PeerFiles, TransparentColourChunksAreAppliedAndKeptForSaving)
+{
+    TDibGraphic picture;
+    picture.NewImage(6, 3, ifTrueColor, nullptr, 0, 0);
+    picture.Fill(MakeRgb(10, 200, 30));
+    picture.SetRGB(2, 1, MakeRgb(0, 0, 255));
+    for (const char* type : {"PNG24:", "PNG8:"}) {
+        ConvertFrom(picture, QStringList{"-transparent", "#0000ff"} + CNoGamma, type + Path("trns.png"));
+        const QByteArray file = ReadFile(Path("trns.png"));
+        ASSERT_NE(FindChunk(ListChunks(file), "tRNS"), nullptr) << type;
+        TPngGraphic g;
+        g.SetBackgroundColor(MakeRgb(1, 2, 3));
+        QByteArray copy = file;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        g.SingleLoadFromStream(in, 1);
+        EXPECT_EQ(g.GetRGB(2, 1), MakeRgb(1, 2, 3)) << type;
+        EXPECT_EQ(g.GetRGB(0, 0), MakeRgb(10, 200, 30)) << type;
+        EXPECT_TRUE(g.SaveTransparent()) << type;
+        EXPECT_EQ(g.TransparentColor(), MakeRgb(0, 0, 255)) << type;
+    }
+}
+
+TEST_F(PeerFiles, GammaIsConvertedToTheScreenGamma)
+{
+    auto source = MakeNoise(16, 16, ifGray256, 1);
+    ConvertFrom(*source, {"-colorspace", "gray", "-define", "png:include-chunk=gAMA"}, Path("gamma.png"));
+    const std::vector<TChunk> chunks = ListChunks(ReadFile(Path("gamma.png")));
+    ASSERT_NE(FindChunk(chunks, "gAMA"), nullptr);
+    const double fileGamma = qFromBigEndian<quint32>(FindChunk(chunks, "gAMA")->Data.constData()) / 100000.0;
+    auto g = LoadFromBytes<TPngGraphic>(ReadFile(Path("gamma.png")));
+    EXPECT_NEAR(g->ImageGamma(), fileGamma, 1e-6);
+    const QByteArray stored = PeerRgb(Path("gamma.png"));
+    for (int i = 0; i < 16 * 16; ++i) {
+        const double v = uint8_t(stored[3 * i]) / 255.0;
+        const int expected = int(std::lround(255 * std::pow(v, 1 / (fileGamma * ScreenGamma))));
+        EXPECT_NEAR(g->GetRGB(i % 16, i / 16).Red, expected, 1) << i;
+    }
+}
+
+// A file with an sRGB chunk (and the gAMA that goes with it) is taken as it is; its intent is kept.
+TEST(PngGraphic, SrgbFilesAreNotGammaConverted)
+{
+    QByteArray file;
+    QBuffer out(&file);
+    out.open(QIODevice::WriteOnly);
+    {
+        TPngWriter w(out);
+        w.Guard([&] {
+            png_set_IHDR(w.Png(), w.Info(), 16, 1, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_set_sRGB_gAMA_and_cHRM(w.Png(), w.Info(), PNG_sRGB_INTENT_RELATIVE);
+            png_write_info(w.Png(), w.Info());
+        });
+        png_byte row[16];
+        for (int x = 0; x < 16; ++x)
+            row[x] = png_byte(x * 17);
+        w.Guard([&] {
+            png_write_row(w.Png(), row);
+            png_write_end(w.Png(), w.Info());
+        });
+    }
+    auto g = LoadFromBytes<TPngGraphic>(file);
+    EXPECT_EQ(g->SrgbIntent(), PNG_sRGB_INTENT_RELATIVE);
+    for (int x = 0; x < 16; ++x)
+        EXPECT_EQ(g->GetPaletteIndex(x, 0), x * 17);
+    EXPECT_EQ(g->ImageGamma(), 0.5);  // untouched
+}
+
+TEST_F(PeerFiles, ResolutionInPixelsPerMetreBecomesDotsPerInch)
+{
+    auto source = MakeNoise(4, 4, ifTrueColor);
+    ConvertFrom(*source, {"-units", "PixelsPerInch", "-density", "300x150"}, Path("dpi.png"));
+    auto g = LoadFromBytes<TPngGraphic>(ReadFile(Path("dpi.png")));
+    EXPECT_EQ(g->XDotsPerInch(), 300);
+    EXPECT_EQ(g->YDotsPerInch(), 150);
+    ConvertFrom(*source, {"-define", "png:exclude-chunks=pHYs"}, Path("none.png"));
+    auto none = LoadFromBytes<TPngGraphic>(ReadFile(Path("none.png")));
+    EXPECT_GT(none->XDotsPerInch(), 0);  // the screen's
+}
+
+// ---- what we write ---------------------------------------------------------------------------------
+
+TEST(PngGraphic, NewGraphicWritesInterlacedWithGammaAndNothingElse)
+{
+    auto g = CopyAs<TPngGraphic>(*MakeNoise(30, 20, ifTrueColor));
+    g->SetXDotsPerInch(300);
+    const QByteArray file = SaveToBytes(*g);
+    EXPECT_EQ(uint8_t(file[28]), 1);  // Adam7
+    const std::vector<TChunk> chunks = ListChunks(file);
+    ASSERT_NE(FindChunk(chunks, "gAMA"), nullptr);
+    EXPECT_EQ(qFromBigEndian<quint32>(FindChunk(chunks, "gAMA")->Data.constData()), 50000u);
+    ASSERT_NE(FindChunk(chunks, "pHYs"), nullptr);
+    EXPECT_EQ(qFromBigEndian<quint32>(FindChunk(chunks, "pHYs")->Data.constData()), 11811u);
+    EXPECT_EQ(FindChunk(chunks, "bKGD"), nullptr);
+    EXPECT_EQ(FindChunk(chunks, "tRNS"), nullptr);
+    ExpectPngcheckAccepts(file);
+    // zlib level 5 by default: between the levels 1 and 9.
+    g->SetCompressionLevel(pcLow);
+    const int low = SaveToBytes(*g).size();
+    g->SetCompressionLevel(pcHigh);
+    const int high = SaveToBytes(*g).size();
+    EXPECT_GE(low, file.size());
+    EXPECT_GE(file.size(), high);
+}
+
+struct SaveCase {
+    TImageFormat Format;
+    bool Progressive;
+};
+
+class PngRoundTrip : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(PngRoundTrip, ReadsBackWhatWasWrittenAndPeersAccept)
+{
+    auto g = CopyAs<TPngGraphic>(*MakeNoise(41, 23, GetParam().Format, 6));
+    g->SetSaveProgressive(GetParam().Progressive);
+    g->SetImageGamma(1 / ScreenGamma);  // no conversion when read back
+    const QByteArray file = SaveToBytes(*g);
+    auto loaded = LoadFromBytes<TPngGraphic>(file);
+    EXPECT_TRUE(SamePixels(*g, *loaded));
+    EXPECT_TRUE(GraphicsIdentical(*g, *loaded));
+    ExpectPngcheckAccepts(file);
+    if (!Tool("convert").isEmpty()) {
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("x.png"), file);
+        const TToolResult r = RunTool(Tool("convert"), {dir.filePath("x.png"), "-depth", "8", "rgb:-"});
+        EXPECT_EQ(MaxChannelDifference(*loaded, r.Out), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, PngRoundTrip,
+                         ::testing::Values(SaveCase{ifBlackWhite, true}, SaveCase{ifGray16, false},
+                                           SaveCase{ifGray256, true}, SaveCase{ifColor16, false},
+                                           SaveCase{ifColor256, true}, SaveCase{ifTrueColor, false},
+                                           SaveCase{ifTrueColor, true}));
+
+TEST(PngGraphic, BackgroundAndTransparencyChunksFollowTheFormat)
+{
+    auto c256 = CopyAs<TPngGraphic>(*MakeNoise(8, 8, ifColor256));
+    c256->SetSaveTransparent(true);
+    c256->SetTransparentColor(MakeRgb(255, 0, 0));
+    c256->SetSaveWithBackground(true);
+    c256->SetBackgroundColor(MakeRgb(0, 0, 170));
+    std::vector<TChunk> chunks = ListChunks(SaveToBytes(*c256));
+    ASSERT_NE(FindChunk(chunks, "tRNS"), nullptr);
+    const QByteArray alpha = FindChunk(chunks, "tRNS")->Data;
+    ASSERT_EQ(alpha.size(), 256);
+    const int index = NearestEntry(*c256->Palette(), MakeRgb(255, 0, 0));
+    EXPECT_EQ(alpha.count('\0'), 1);
+    EXPECT_EQ(alpha[index], '\0');
+    EXPECT_EQ(FindChunk(chunks, "bKGD")->Data, QByteArray(1, char(NearestEntry(*c256->Palette(), MakeRgb(0, 0, 170)))));
+
+    // A 16-colour image whose palette holds only 4 entries gets 4 alpha values.
+    TMaxLogPalette four{0x300, 4, {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}}};
+    TPngGraphic c16;
+    c16.NewImage(4, 4, ifColor16, &four, 0, 0);
+    c16.SetSaveTransparent(true);
+    c16.SetTransparentColor(MakeRgb(0, 250, 0));
+    const QByteArray c16File = SaveToBytes(c16);
+    EXPECT_EQ(FindChunk(ListChunks(c16File), "tRNS")->Data, QByteArray("\xff\xff\0\xff", 4));
+    ExpectPngcheckAccepts(c16File);
+
+    auto rgb = CopyAs<TPngGraphic>(*MakeNoise(8, 8, ifTrueColor));
+    rgb->SetSaveTransparent(true);
+    rgb->SetTransparentColor(MakeRgb(1, 2, 3));
+    rgb->SetSaveWithBackground(true);
+    rgb->SetBackgroundColor(MakeRgb(4, 5, 6));
+    chunks = ListChunks(SaveToBytes(*rgb));
+    EXPECT_EQ(FindChunk(chunks, "tRNS")->Data, QByteArray("\0\x01\0\x02\0\x03", 6));
+    EXPECT_EQ(FindChunk(chunks, "bKGD")->Data, QByteArray("\0\x04\0\x05\0\x06", 6));
+
+    // Grey images cannot be saved transparent; nothing is written.
+    auto grey = CopyAs<TPngGraphic>(*MakeNoise(8, 8, ifGray256));
+    grey->SetSaveTransparent(true);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    try {
+        grey->SaveToStream(out);
+        FAIL();
+    } catch (const EPNGError& e) {
+        EXPECT_EQ(e.Message(), "Gray scale transparent PNG images are not supported.\r"
+                               "Use the ifColor16 or ifColor256 image format instead.");
+    }
+    EXPECT_TRUE(bytes.isEmpty());
+}
+
+TEST(PngGraphic, TwoColourImagesKeepTheirColours)
+{
+    TMaxLogPalette colours{0x300, 2, {{200, 30, 40, 0}, {10, 20, 250, 0}}};
+    TPngGraphic g;
+    g.NewImage(13, 3, ifBlackWhite, &colours, 0, 0);
+    for (int x = 0; x < 13; x += 3)
+        g.SetPaletteIndex(x, 1, 1);
+    const QByteArray file = SaveToBytes(g);
+    EXPECT_EQ(HeaderOf(file), std::make_pair(1, 3));
+    auto loaded = LoadFromBytes<TPngGraphic>(file);
+    EXPECT_EQ(loaded->ImageFormat(), ifBlackWhite);
+    EXPECT_TRUE(GraphicsIdentical(g, *loaded));
+    // Plain black and white is written as 1-bit grey.
+    TPngGraphic bw;
+    bw.NewImage(13, 3, ifBlackWhite, nullptr, 0, 0);
+    EXPECT_EQ(HeaderOf(SaveToBytes(bw)), std::make_pair(1, 0));
+}
+
+TEST(PngGraphic, OptionsAreCopiedByAssignAndPublished)
+{
+    TPngGraphic a;
+    a.SetImageGamma(0.8);
+    a.SetBackgroundColor(MakeRgb(1, 2, 3));
+    a.SetTransparentColor(MakeRgb(4, 5, 6));
+    a.SetOverwriteFileBackground(true);
+    a.SetCompressionLevel(pcHigh);
+    a.SetSaveProgressive(false);
+    a.SetSaveWithBackground(true);
+    a.SetSaveTransparent(true);
+    a.NewImage(2, 2, ifTrueColor, nullptr, 0, 0);
+    TPngGraphic b;
+    b.Assign(&a);
+    EXPECT_EQ(b.ImageGamma(), 0.8);
+    EXPECT_EQ(b.BackgroundColor(), MakeRgb(1, 2, 3));
+    EXPECT_EQ(b.TransparentColor(), MakeRgb(4, 5, 6));
+    EXPECT_TRUE(b.OverwriteFileBackground());
+    EXPECT_EQ(b.CompressionLevel(), pcHigh);
+    EXPECT_FALSE(b.SaveProgressive());
+    EXPECT_TRUE(b.SaveWithBackground());
+    EXPECT_TRUE(b.SaveTransparent());
+    EXPECT_EQ(b.Width(), 2);
+    EXPECT_EQ(GetPropValue(b, "BackgroundColor").ToInt(), 0x010203);
+    SetPropValue(b, "CompressionLevel", Variant(QStringLiteral("pcLow")));
+    EXPECT_EQ(b.CompressionLevel(), pcLow);
+    EXPECT_EQ(FindDibGraphicClass("*.PNG"), &TPngGraphic::StaticClass());
+    EXPECT_EQ(FindDibGraphicClass("png"), &TPngGraphic::StaticClass());
+}
+
+TEST(PngGraphic, ProgressGoesFromZeroTo100AcrossPasses)
+{
+    auto g = CopyAs<TPngGraphic>(*MakeNoise(50, 300, ifTrueColor));
+    std::vector<int> seen;
+    g->OnProgress = TVavuvuroProgressEvent::FromFunction([&](TPersistent*, uint8_t p) { seen.push_back(p); }, nullptr);
+    const QByteArray file = SaveToBytes(*g);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), 0);
+        EXPECT_EQ(seen.back(), 100);
+        EXPECT_EQ(seen.size(), 101u);
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_GT(seen[i], seen[i - 1]);
+        seen.clear();
+        QByteArray copy = file;
+        QBuffer in(&copy);
+        in.open(QIODevice::ReadOnly);
+        g->SingleLoadFromStream(in, 1);
+    }
+}
+
+// ---- damaged files ---------------------------------------------------------------------------------
+
+TEST(PngGraphic, DamagedFilesRaiseErrorsWithLibpngsWords)
+{
+    auto g = CopyAs<TPngGraphic>(*MakeNoise(40, 30, ifTrueColor, 4));
+    const QByteArray good = SaveToBytes(*g);
+    std::vector<std::pair<QByteArray, QString>> cases = {
+        {QByteArray(), "PNG file is not valid or corrupted"},
+        {QByteArray("GIF89a............"), "PNG file is not valid or corrupted"},
+        {good.left(8), "Read Error"},
+    };
+    for (int cut = 9; cut < good.size(); cut += 97)
+        cases.push_back({good.left(cut), QString()});
+    const int idat = good.indexOf("IDAT");
+    QByteArray badData = good;
+    badData[idat + 20] = char(badData[idat + 20] ^ 0x55);
+    cases.push_back({badData, QString()});
+    QByteArray badCrc = good;
+    const int crc = idat + 4 + int(qFromBigEndian<quint32>(good.constData() + idat - 4));
+    badCrc[crc] = char(badCrc[crc] ^ 0x55);
+    cases.push_back({badCrc, "IDAT: CRC error"});
+    QByteArray badHeader = good;
+    badHeader[16] = char(0x80);  // a width beyond the format's limit
+    cases.push_back({badHeader, QString()});
+    for (const auto& [file, expected] : cases) {
+        try {
+            LoadFromBytes<TPngGraphic>(file);
+            ADD_FAILURE() << "loaded " << file.size() << " bytes";
+        } catch (const EPNGError& e) {
+            EXPECT_FALSE(e.Message().isEmpty());
+            if (!expected.isEmpty())
+                EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
+        }
+    }
+}
+
+TEST(PngGraphic, WarningsAreKeptNotShown)
+{
+    auto g = CopyAs<TPngGraphic>(*MakeNoise(5, 5, ifTrueColor));
+    g->SetSaveProgressive(false);
+    QByteArray file = SaveToBytes(*g);
+    // An ancillary text chunk with a wrong CRC before the image data.
+    QByteArray text("\0\0\0\x05tEXtab\0cd\xde\xad\xbe\xef", 17);
+    file.insert(file.indexOf("IDAT") - 4, text);
+    auto loaded = LoadFromBytes<TPngGraphic>(file);
+    EXPECT_TRUE(SamePixels(*g, *loaded));
+    ASSERT_FALSE(loaded->Warnings().isEmpty());
+    EXPECT_TRUE(loaded->Warnings().join(" ").contains("CRC")) << loaded->Warnings().join(" ").toStdString();
+}
+
+}  // namespace
+}  // namespace brs
