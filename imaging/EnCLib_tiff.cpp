@@ -60,35 +60,60 @@ void InstallTiffTagExtension()
 
 // ---- client procedures -----------------------------------------------------------------------------
 
-QIODevice& StreamOf(thandle_t h) { return *static_cast<TTiffStream::Client*>(h)->Stream; }
+// A position past the end of the stream is only remembered (Client::Pending); the stream grows when
+// something is written there, as a file does. So an offset read from a damaged file never makes a
+// writable stream grow, and reading there finds nothing. A write may leave a gap of at most this many
+// bytes (libtiff writes a directory's data just past its entries, a few kilobytes at most).
+constexpr qint64 CMaxWriteGap = qint64(16) << 20;
+
+TTiffStream::Client& ClientOf(thandle_t h) { return *static_cast<TTiffStream::Client*>(h); }
 
 tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t size)
 {
-    const qint64 n = StreamOf(h).read(static_cast<char*>(buffer), size);
+    TTiffStream::Client& c = ClientOf(h);
+    if (c.Pending >= 0)
+        return 0;
+    const qint64 n = c.Stream->read(static_cast<char*>(buffer), size);
     return n < 0 ? 0 : tmsize_t(n);
 }
 
 tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t size)
 {
-    const qint64 n = StreamOf(h).write(static_cast<const char*>(buffer), size);
+    TTiffStream::Client& c = ClientOf(h);
+    QIODevice& s = *c.Stream;
+    if (c.Pending >= 0) {
+        const qint64 gap = c.Pending - s.size();
+        if (gap > CMaxWriteGap || !s.seek(s.size()) || (gap > 0 && s.write(QByteArray(gap, '\0')) != gap))
+            return 0;
+        c.Pending = -1;
+    }
+    const qint64 n = s.write(static_cast<const char*>(buffer), size);
     return n < 0 ? 0 : tmsize_t(n);
 }
 
 toff_t SeekProc(thandle_t h, toff_t offset, int whence)
 {
-    const auto* c = static_cast<TTiffStream::Client*>(h);
-    QIODevice& s = *c->Stream;
+    TTiffStream::Client& c = ClientOf(h);
+    QIODevice& s = *c.Stream;
     const qint64 delta = qint64(offset);
     qint64 target;
     switch (whence) {
-    case SEEK_SET: target = c->Base + delta; break;
-    case SEEK_CUR: target = s.pos() + delta; break;
+    case SEEK_SET: target = c.Base + delta; break;
+    case SEEK_CUR: target = (c.Pending >= 0 ? c.Pending : s.pos()) + delta; break;
     default: target = s.size() + delta; break;
     }
-    // A read-only stream cannot be positioned past its end; refuse quietly (libtiff reports it).
-    if (target < c->Base || (target > s.size() && !s.isWritable()) || !s.seek(target))
+    if (target < c.Base)
         return toff_t(-1);
-    return toff_t(target - c->Base);
+    if (target > s.size()) {
+        if (c.Mode == tomRead || !s.isWritable())
+            return toff_t(-1);  // libtiff reports it as a read error
+        c.Pending = target;
+    } else {
+        if (!s.seek(target))
+            return toff_t(-1);
+        c.Pending = -1;
+    }
+    return toff_t(target - c.Base);
 }
 
 int CloseProc(thandle_t) { return 0; }
@@ -138,7 +163,7 @@ int TTiffStream::OnWarning(TIFF*, void* user, const char* module, const char* fm
     return 1;
 }
 
-TTiffStream::TTiffStream(QIODevice& stream, TTiffOpenMode mode) : FClient{&stream, stream.pos(), this}
+TTiffStream::TTiffStream(QIODevice& stream, TTiffOpenMode mode) : FClient{&stream, stream.pos(), mode, -1}
 {
     InstallTiffTagExtension();
     if (mode == tomAppend && !stream.seek(FClient.Base))

@@ -55,7 +55,8 @@ public:
     struct Client {
         QIODevice* Stream;
         qint64 Base;
-        TTiffStream* Owner;
+        TTiffOpenMode Mode;
+        qint64 Pending;  // a position past the stream's end that nothing was written to yet; -1: none
     };
 
 private:

@@ -22,7 +22,7 @@ struct TTiffPage {
     uint16_t Photometric = 0, Compression = COMPRESSION_NONE, BitsPerSample = 1, SamplesPerPixel = 1;
     uint16_t Planar = PLANARCONFIG_CONTIG, Orientation = ORIENTATION_TOPLEFT, ResolutionUnit = RESUNIT_INCH;
     bool Tiled = false;
-    int Bits = 0;
+    int64_t Bits = 0;
     uint16_t XDpi = 0, YDpi = 0;
     TImageFormat Format = ifTrueColor;
     bool HasPalette = false;
@@ -119,7 +119,7 @@ TTiffPage DescribePage(TTiffStream& tiff)
 
     // Samples per pixel as the scan line size shows them, and the bits of one pixel.
     const int64_t scanline = TIFFScanlineSize64(tif);
-    const int samples = std::max<int>(1, int(RoundHalfEven(double(scanline) / p.Width)));
+    const int64_t samples = std::max<int64_t>(1, RoundHalfEven(double(scanline) / p.Width));
     p.Bits = p.BitsPerSample * samples;
 
     const bool grey = p.Photometric == PHOTOMETRIC_MINISWHITE || p.Photometric == PHOTOMETRIC_MINISBLACK;

@@ -233,3 +233,27 @@ TEST(PngSessionTest, DataThatEndsEarlyRaisesReadError)
 
 }  // namespace
 }  // namespace brs
+
+namespace brs {
+namespace {
+
+// An offset read from a damaged file never makes a writable stream grow, when reading or appending.
+TEST(TiffStreamTest, OffsetsPastTheEndNeverGrowAWritableStream)
+{
+    for (TTiffOpenMode mode : {tomRead, tomAppend}) {
+        QByteArray data("II*\0\xf0\xff\xff\x7f", 8);
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadWrite);
+        if (mode == tomRead)
+            EXPECT_THROW(TTiffStream(buffer, mode), ETiffError);
+        else
+            try {
+                TTiffStream t(buffer, mode);
+            } catch (const ETiffError&) {
+            }
+        EXPECT_EQ(data.size(), 8) << mode;
+    }
+}
+
+}  // namespace
+}  // namespace brs

@@ -488,6 +488,9 @@ TEST(TiffGraphic, DamagedFilesRaiseErrorsWithLibtiffsWords)
     }, 4, 4);
     PatchShortTag(unknown, TIFFTAG_COMPRESSION, 12345);
     cases.push_back({"unknown compression", unknown, "ETiffError Unsupported compression tag, 12345"});
+    QByteArray wide = good;
+    PatchShortTag(wide, TIFFTAG_BITSPERSAMPLE, 65281);
+    cases.push_back({"huge bits per sample", wide, "ETiffError"});
     cases.push_back({"no bits per sample",
                      WriteRawPage([](TTiffStream& t) {
                          TIFFSetIntField(t, TIFFTAG_IMAGEWIDTH, 8);
