@@ -42,6 +42,37 @@ std::unique_ptr<G> CopyAs(const TDibGraphic& source)
     return g;
 }
 
+// Saves the graphic and loads the file back into it: each reports 0 first, 100 last and every other
+// percentage at most once, rising (all 101 of them when Every is true).
+template <class G>
+void ExpectProgressOfSaveAndLoad(G& g, bool Every = false)
+{
+    std::vector<int> seen;
+    g.OnProgress = TVavuvuroProgressEvent::FromFunction(
+        [&](TPersistent* sender, uint8_t percent) {
+            EXPECT_EQ(sender, &g);
+            seen.push_back(percent);
+        },
+        nullptr);
+    const auto check = [&](const char* what) {
+        ASSERT_FALSE(seen.empty()) << what;
+        EXPECT_EQ(seen.front(), 0) << what;
+        EXPECT_EQ(seen.back(), 100) << what;
+        if (Every)
+            EXPECT_EQ(seen.size(), 101u) << what;
+        for (size_t i = 1; i < seen.size(); ++i)
+            EXPECT_GT(seen[i], seen[i - 1]) << what;
+        seen.clear();
+    };
+    QByteArray file = SaveToBytes(g);
+    check("save");
+    QBuffer in(&file);
+    in.open(QIODevice::ReadOnly);
+    g.SingleLoadFromStream(in, 1);
+    check("load");
+    g.OnProgress = nullptr;
+}
+
 // The image's colours as red, green, blue bytes, rows top-down (as ImageMagick's "rgb:" reads them).
 inline QByteArray RgbBytes(const TDibGraphic& g)
 {

@@ -429,22 +429,7 @@ TEST(PngGraphic, OptionsAreCopiedByAssignAndPublished)
 TEST(PngGraphic, ProgressGoesFromZeroTo100AcrossPasses)
 {
     auto g = CopyAs<TPngGraphic>(*MakeNoise(50, 300, ifTrueColor));
-    std::vector<int> seen;
-    g->OnProgress = TVavuvuroProgressEvent::FromFunction([&](TPersistent*, uint8_t p) { seen.push_back(p); }, nullptr);
-    const QByteArray file = SaveToBytes(*g);
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.front(), 0);
-        EXPECT_EQ(seen.back(), 100);
-        EXPECT_EQ(seen.size(), 101u);
-        for (size_t i = 1; i < seen.size(); ++i)
-            EXPECT_GT(seen[i], seen[i - 1]);
-        seen.clear();
-        QByteArray copy = file;
-        QBuffer in(&copy);
-        in.open(QIODevice::ReadOnly);
-        g->SingleLoadFromStream(in, 1);
-    }
+    ExpectProgressOfSaveAndLoad(*g, true);
 }
 
 // ---- damaged files ---------------------------------------------------------------------------------

@@ -349,23 +349,11 @@ TEST(TiffGraphic, ProgressGoesFromZeroTo100)
 {
     for (TTiffCompression c : {tcLZW, tcJPEG}) {
         auto g = MakeSource(ifTrueColor, c);
-        std::vector<int> seen;
-        g->OnProgress = TVavuvuroProgressEvent::FromFunction(
-            [&](TPersistent* sender, uint8_t percent) { seen.push_back(percent); }, nullptr);
-        const QByteArray file = SaveToBytes(*g);
-        for (int pass = 0; pass < 2; ++pass) {
-            ASSERT_FALSE(seen.empty());
-            EXPECT_EQ(seen.front(), 0);
-            EXPECT_EQ(seen.back(), 100);
-            for (size_t i = 1; i < seen.size(); ++i)
-                EXPECT_GT(seen[i], seen[i - 1]);
-            seen.clear();
-            QByteArray copy = file;
-            QBuffer in(&copy);
-            in.open(QIODevice::ReadOnly);
-            g->SingleLoadFromStream(in, 1);
-        }
+        ExpectProgressOfSaveAndLoad(*g);
     }
+    auto tall = CopyAs<TTiffGraphic>(*MakeNoise(20, 300, ifColor256));
+    tall->SetRowsPerStrip(1);
+    ExpectProgressOfSaveAndLoad(*tall, true);
 }
 
 TEST(TiffGraphic, SettingsSurviveLoadsAndAssign)
