@@ -38,9 +38,15 @@ TDateTime WithTime(int64_t day, TDateTime time)
 
 TDateTime EndOfDayTime() { return EncodeTime(23, 59, 59, 999); }
 
-void DecodeDay(int64_t day, int& year, int& month, int& dayOfMonth)
+struct CalendarDay {
+    int Year, Month, Day;
+};
+
+CalendarDay CalendarOf(int64_t day)
 {
-    DecodeDate(static_cast<double>(day), year, month, dayOfMonth);
+    CalendarDay c;
+    DecodeDate(static_cast<double>(day), c.Year, c.Month, c.Day);
+    return c;
 }
 
 // A duration split into whole days (modulo 2^16) and the milliseconds of its time of day.
@@ -73,37 +79,30 @@ TDateTime EndOfWeek(TDateTime value)
 
 TDateTime BeginOfMonth(TDateTime value)
 {
-    int y, m, d;
-    DecodeDay(DayNumber(value), y, m, d);
-    return EncodeDate(y, m, 1);
+    const CalendarDay c = CalendarOf(DayNumber(value));
+    return EncodeDate(c.Year, c.Month, 1);
 }
 
 TDateTime EndOfMonth(TDateTime value)
 {
-    int y, m, d;
-    DecodeDay(DayNumber(value), y, m, d);
-    return WithTime(static_cast<int64_t>(EncodeDate(y, m, DaysInMonth(y, m))), EndOfDayTime());
+    const CalendarDay c = CalendarOf(DayNumber(value));
+    return WithTime(static_cast<int64_t>(EncodeDate(c.Year, c.Month, DaysInMonth(c.Year, c.Month))), EndOfDayTime());
 }
 
 TDateTime BeginOfYear(TDateTime value)
 {
-    int y, m, d;
-    DecodeDay(DayNumber(value), y, m, d);
-    return EncodeDate(y, 1, 1);
+    return EncodeDate(CalendarOf(DayNumber(value)).Year, 1, 1);
 }
 
 TDateTime EndOfYear(TDateTime value)
 {
-    int y, m, d;
-    DecodeDay(DayNumber(value), y, m, d);
-    return EncodeDate(y, 12, 31);
+    return EncodeDate(CalendarOf(DayNumber(value)).Year, 12, 31);
 }
 
 int LastDayOfMonth(TDateTime value)
 {
-    int y, m, d;
-    DecodeDay(DayNumber(value), y, m, d);
-    return DaysInMonth(y, m);
+    const CalendarDay c = CalendarOf(DayNumber(value));
+    return DaysInMonth(c.Year, c.Month);
 }
 
 int WeekNumberOfDate(TDateTime value)
@@ -111,8 +110,7 @@ int WeekNumberOfDate(TDateTime value)
     // Offsets by the weekday of 1 January, Monday first.
     static constexpr int kOffset[8] = {0, 7, 8, 9, 10, 4, 5, 6};
     const int64_t day = DayNumber(value);
-    int y, m, d;
-    DecodeDay(day, y, m, d);
+    const int y = CalendarOf(day).Year;
     const auto jan1 = static_cast<int64_t>(EncodeDate(y, 1, 1));
     const int week = static_cast<int>((kOffset[IsoDayOfWeek(jan1)] + (day - jan1)) / 7);
     if (week == 0)
