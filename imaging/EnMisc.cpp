@@ -1,0 +1,257 @@
+#include "EnMisc.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace brs {
+
+uint8_t ReportPercentProgress(TPersistent* Sender, int64_t Position, int64_t Low, const TVavuvuroProgressEvent& Event,
+                              int64_t High, uint8_t LastPercent)
+{
+    if (!Event.Assigned()) return 0;
+    const int64_t range = High - Low;
+    int64_t percent = range <= 0 ? 0 : (Position - Low) * 100 / range;
+    percent = std::clamp<int64_t>(percent, 0, 100);
+    // LastPercent 255 is "nothing reported yet" and never equals a percentage.
+    if (percent != LastPercent) Event(Sender, static_cast<uint8_t>(percent));
+    return static_cast<uint8_t>(percent);
+}
+
+// ---- Numbers ----------------------------------------------------------------------------------------
+
+int64_t SafeTrunc(double x)
+{
+    // 2^63 is exactly representable; anything at or beyond it (or NaN) does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (!(x >= -limit && x < limit))
+        throw Exception(QStringLiteral("EnMisc unit: Error in SafeTrunc."));
+    return static_cast<int64_t>(x);
+}
+
+namespace {
+int ToInteger(int64_t v)
+{
+    if (v < INT32_MIN || v > INT32_MAX) throw Exception(QStringLiteral("EnMisc unit: Error in SafeTrunc."));
+    return static_cast<int>(v);
+}
+}  // namespace
+
+int Ceiling(double x)
+{
+    const int64_t t = SafeTrunc(x);
+    return ToInteger(x - static_cast<double>(t) > 0 ? t + 1 : t);
+}
+
+int Floor(double x)
+{
+    const int64_t t = SafeTrunc(x);
+    return ToInteger(x - static_cast<double>(t) < 0 ? t - 1 : t);
+}
+
+double RoundFloat(double Value, int Digits)
+{
+    const QString text = Digits >= 0 ? QString::number(Value, 'f', Digits) : QString::number(Value, 'e', 14);
+    return text.toDouble();
+}
+
+double Power(double Base, double Exponent)
+{
+    if (!(Base > 0)) throw Exception(QStringLiteral("Invalid floating point operation"));
+    return std::exp2(Exponent * std::log2(Base));
+}
+
+int InchesToPixels(double Inches, uint16_t Dpi) { return Round(Inches * Dpi); }
+
+double PixelsToInches(int Pixels, uint16_t Dpi)
+{
+    if (Dpi == 0) throw Exception(QStringLiteral("Floating point division by zero"));
+    return static_cast<double>(RoundHalfEven(static_cast<double>(Pixels) / Dpi));
+}
+
+// ---- Paths ------------------------------------------------------------------------------------------
+
+QString AddBackSlashToPath(const QString& Path)
+{
+    if (Path.isEmpty()) return QStringLiteral("/");
+    return Path.endsWith(QLatin1Char('/')) ? Path : Path + QLatin1Char('/');
+}
+
+// ---- Dates and times in Delphi formats ---------------------------------------------------------------
+
+namespace {
+
+struct TDateParts {
+    int Year, Month, Day, DayOfWeek, Hour, Min, Sec, MSec;
+};
+
+TDateParts SplitDateTime(TDateTime value)
+{
+    TDateParts p{};
+    DecodeDate(value, p.Year, p.Month, p.Day);
+    DecodeTime(value, p.Hour, p.Min, p.Sec, p.MSec);
+    p.DayOfWeek = QDate(p.Year, p.Month, p.Day).dayOfWeek();  // 1 = Monday
+    return p;
+}
+
+int RunLength(const QString& f, int i, QChar c)
+{
+    int n = 0;
+    while (i + n < f.size() && f[i + n].toLower() == c) ++n;
+    return n;
+}
+
+QString Padded(int v, int width) { return QStringLiteral("%1").arg(v, width, 10, QLatin1Char('0')); }
+
+// Delphi's date-time format specifiers: d dd ddd dddd, m mm mmm mmmm (minutes right after an hour), yy
+// yyyy, h hh, n nn, s ss, z zzz, am/pm, a/p, "/" and ":" as separators, quoted text literal.
+QString FormatDelphiDateTime(const QString& f, TDateTime value)
+{
+    const TDateParts p = SplitDateTime(value);
+    const QLocale c = QLocale::c();
+    const bool twelveHour = f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                            f.contains(QLatin1String("a/p"), Qt::CaseInsensitive);
+    QString out;
+    bool afterHour = false;
+    for (int i = 0; i < f.size();) {
+        const QChar ch = f[i];
+        const QChar lc = ch.toLower();
+        if (ch == QLatin1Char('"') || ch == QLatin1Char('\'')) {
+            const int end = f.indexOf(ch, i + 1);
+            out += f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
+            i = end < 0 ? f.size() : end + 1;
+            continue;
+        }
+        if (f.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += p.Hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            i += 5;
+            continue;
+        }
+        if (f.mid(i, 3).compare(QLatin1String("a/p"), Qt::CaseInsensitive) == 0) {
+            out += p.Hour < 12 ? QStringLiteral("a") : QStringLiteral("p");
+            i += 3;
+            continue;
+        }
+        const int n = RunLength(f, i, lc);
+        if (lc == QLatin1Char('d')) {
+            if (n == 1 || n == 2) out += Padded(p.Day, n);
+            else if (n == 3) out += c.dayName(p.DayOfWeek, QLocale::ShortFormat);
+            else out += c.dayName(p.DayOfWeek, QLocale::LongFormat);
+        } else if (lc == QLatin1Char('m') && afterHour && n <= 2) {
+            out += Padded(p.Min, n);
+        } else if (lc == QLatin1Char('m')) {
+            if (n <= 2) out += Padded(p.Month, n);
+            else out += c.monthName(p.Month, n == 3 ? QLocale::ShortFormat : QLocale::LongFormat);
+        } else if (lc == QLatin1Char('y')) {
+            out += n <= 2 ? Padded(p.Year % 100, 2) : Padded(p.Year, 4);
+        } else if (lc == QLatin1Char('h')) {
+            int h = p.Hour;
+            if (twelveHour) h = h % 12 == 0 ? 12 : h % 12;
+            out += Padded(h, qMin(n, 2));
+        } else if (lc == QLatin1Char('n')) {
+            out += Padded(p.Min, qMin(n, 2));
+        } else if (lc == QLatin1Char('s')) {
+            out += Padded(p.Sec, qMin(n, 2));
+        } else if (lc == QLatin1Char('z')) {
+            out += n >= 3 ? Padded(p.MSec, 3) : QString::number(p.MSec);
+        } else {
+            out += f.mid(i, n);
+        }
+        if (lc != QLatin1Char(' ') && lc != QLatin1Char(':')) afterHour = lc == QLatin1Char('h');
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString DateToDateStr(const QString& Format, TDateTime Date) { return FormatDelphiDateTime(Format, Date); }
+QString TimeToTimeStr(const QString& Format, TDateTime Time) { return FormatDelphiDateTime(Format, Time); }
+
+// ---- Hourglass -----------------------------------------------------------------------------------------
+
+namespace {
+std::atomic<int> hourglassCount{0};
+
+bool OnGuiThread()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
+           QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+}  // namespace
+
+void BeginHourglass()
+{
+    if (hourglassCount.fetch_add(1) == 0 && OnGuiThread()) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void EndHourglass()
+{
+    if (hourglassCount.fetch_sub(1) == 1 && OnGuiThread()) QGuiApplication::restoreOverrideCursor();
+}
+
+int HourglassCount() { return hourglassCount.load(); }
+
+// ---- Temporary names and processes -----------------------------------------------------------------------
+
+namespace {
+QString PrivateTempFolder()
+{
+    static std::mutex lock;
+    static std::unique_ptr<QTemporaryDir> folder;
+    std::lock_guard guard(lock);
+    if (!folder) folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/brs-XXXXXX"));
+    if (!folder->isValid()) {
+        folder.reset();
+        throw Exception(QStringLiteral("EnMisc.CreateTempFile.GetTempPath failed"));
+    }
+    return folder->path();
+}
+
+QString WithoutSeparators(QString s)
+{
+    s.replace(QLatin1Char('/'), QLatin1Char('_'));
+    s.replace(QChar(0), QLatin1Char('_'));
+    return s;
+}
+}  // namespace
+
+QString GetTempFileName(const QString& Prefix, const QString& Extension)
+{
+    const QString folder = AddBackSlashToPath(PrivateTempFolder());
+    QString ext = WithoutSeparators(Extension);
+    if (!ext.isEmpty() && !ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
+    const QString prefix = WithoutSeparators(Prefix);
+    for (int64_t n = 0;; ++n) {
+        const QString name = folder + prefix + QString::number(n) + ext;
+        if (!QFileInfo::exists(name)) return name;
+    }
+}
+
+bool ExecWait(const QString& CommandLine, bool Visible, int& ExitCode)
+{
+    QStringList args = QProcess::splitCommand(CommandLine);
+    if (args.isEmpty()) return false;
+    const QString program = args.takeFirst();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(program, args);
+    if (!process.waitForStarted(-1)) return false;
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) return false;
+    ExitCode = process.exitCode();
+    return true;
+}
+
+}  // namespace brs

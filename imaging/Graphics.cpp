@@ -1,0 +1,204 @@
+#include "Graphics.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <unistd.h>
+
+namespace brs {
+
+BRS_PUBLISHED(TGraphic,
+    prop("Width", &Self::Width),
+    prop("Height", &Self::Height),
+    prop("Transparent", &Self::Transparent, &Self::SetTransparent))
+
+BRS_PUBLISHED(TPicture,
+    prop("Width", &Self::Width),
+    prop("Height", &Self::Height))
+
+// ---- TGraphic ------------------------------------------------------------------------------------------
+
+void TGraphic::LoadFromFile(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    LoadFromStream(file);
+}
+
+void TGraphic::SaveToFile(const QString& FileName)
+{
+    WriteFileAtomically(FileName, [this](QIODevice& stream) { SaveToStream(stream); });
+}
+
+// ---- Safe file writing --------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void RaiseCreateError(const QString& FileName, const QString& reason)
+{
+    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason));
+}
+
+void CopyOriginalInto(const QString& FileName, QFile& temp)
+{
+    QFile original(FileName);
+    if (!original.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, original.errorString()));
+    QByteArray chunk;
+    while (!(chunk = original.read(1 << 20)).isEmpty())
+        if (temp.write(chunk) != chunk.size()) RaiseCreateError(FileName, temp.errorString());
+    if (original.error() != QFile::NoError) throw EReadError(original.errorString());
+    temp.seek(0);
+}
+
+}  // namespace
+
+void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write, bool StartWithOriginal)
+{
+    const QFileInfo info(FileName);
+    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open()) RaiseCreateError(FileName, temp.errorString());
+    if (StartWithOriginal) CopyOriginalInto(FileName, temp);
+    Write(temp);
+    if (!temp.flush() || temp.error() != QFile::NoError || ::fsync(temp.handle()) != 0)
+        RaiseCreateError(FileName, temp.errorString());
+    const QFile::Permissions keep = info.exists() ? info.permissions()
+                                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
+    temp.setPermissions(keep);
+    temp.close();
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(FileName).constData()) != 0)
+        RaiseCreateError(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+}
+
+// ---- Picture format list --------------------------------------------------------------------------------
+
+namespace {
+
+struct TFileFormat {
+    QString Extension;  // upper case, no dot
+    QString Description;
+    TClass GraphicClass;
+};
+
+std::mutex& FormatLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<TFileFormat>& FileFormats()
+{
+    static std::vector<TFileFormat> formats;
+    return formats;
+}
+
+}  // namespace
+
+void TPicture::RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass)
+{
+    std::lock_guard guard(FormatLock());
+    FileFormats().push_back({Extension.toUpper(), Description, GraphicClass});
+}
+
+void TPicture::UnregisterGraphicClass(TClass GraphicClass)
+{
+    std::lock_guard guard(FormatLock());
+    std::erase_if(FileFormats(), [GraphicClass](const TFileFormat& f) { return f.GraphicClass == GraphicClass; });
+}
+
+TClass TPicture::FindGraphicClass(const QString& Extension)
+{
+    std::lock_guard guard(FormatLock());
+    const auto& formats = FileFormats();
+    for (auto it = formats.rbegin(); it != formats.rend(); ++it)
+        if (it->Extension.compare(Extension, Qt::CaseInsensitive) == 0) return it->GraphicClass;
+    return nullptr;
+}
+
+QString TPicture::GraphicFilter(TClass GraphicClass)
+{
+    std::lock_guard guard(FormatLock());
+    QStringList all, entries;
+    for (const TFileFormat& f : FileFormats()) {
+        if (GraphicClass && !f.GraphicClass->InheritsFrom(GraphicClass)) continue;
+        const QString pattern = QStringLiteral("*.") + f.Extension.toLower();
+        if (!all.contains(pattern)) all << pattern;
+        entries << QStringLiteral("%1 (%2)").arg(f.Description, pattern);
+    }
+    if (all.isEmpty()) return {};
+    return QStringLiteral("All (%1);;").arg(all.join(QLatin1Char(' '))) + entries.join(QStringLiteral(";;"));
+}
+
+std::unique_ptr<TGraphic> CreateGraphic(TClass GraphicClass)
+{
+    if (!GraphicClass || !GraphicClass->InheritsFrom(&TGraphic::StaticClass())) return nullptr;
+    TPersistent* object = GraphicClass->CreateInstance(nullptr);
+    if (!object) return nullptr;
+    try {
+        object->AfterConstruction();
+    } catch (...) {
+        delete object;
+        throw;
+    }
+    return std::unique_ptr<TGraphic>(dynamic_cast<TGraphic*>(object));
+}
+
+// ---- TPicture --------------------------------------------------------------------------------------------
+
+TPicture::~TPicture() = default;
+
+void TPicture::SetGraphic(TGraphic* Value)
+{
+    std::unique_ptr<TGraphic> copy;
+    if (Value) {
+        copy = CreateGraphic(&Value->ClassType());
+        if (!copy) throw EInvalidGraphic(QStringLiteral("Cannot create a %1").arg(Value->ClassName()));
+        copy->Assign(Value);
+    }
+    FGraphic = std::move(copy);
+    if (OnChange) OnChange(this);
+}
+
+void TPicture::LoadFromFile(const QString& FileName)
+{
+    const QString ext = QFileInfo(FileName).suffix();
+    const TClass cls = FindGraphicClass(ext);
+    std::unique_ptr<TGraphic> graphic = cls ? CreateGraphic(cls) : nullptr;
+    if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
+    if (!FileName.startsWith(QLatin1Char('*'))) graphic->LoadFromFile(FileName);
+    FGraphic = std::move(graphic);
+    if (OnChange) OnChange(this);
+}
+
+void TPicture::SaveToFile(const QString& FileName)
+{
+    if (FGraphic) FGraphic->SaveToFile(FileName);
+}
+
+void TPicture::Assign(TPersistent* Source)
+{
+    if (!Source)
+        SetGraphic(nullptr);
+    else if (auto* picture = dynamic_cast<TPicture*>(Source))
+        SetGraphic(picture->Graphic());
+    else if (auto* graphic = dynamic_cast<TGraphic*>(Source))
+        SetGraphic(graphic);
+    else
+        inherited::Assign(Source);
+}
+
+void TPicture::AssignTo(TPersistent* Dest)
+{
+    if (FGraphic && Dest)
+        Dest->Assign(FGraphic.get());
+    else
+        inherited::AssignTo(Dest);
+}
+
+}  // namespace brs
