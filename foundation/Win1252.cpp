@@ -11,8 +11,9 @@ constexpr char16_t HighControls[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,  // 98..9F
 };
 
-char16_t CharOf(uint8_t code) { return code >= 0x80 && code < 0xA0 ? HighControls[code - 0x80] : char16_t(code); }
 }  // namespace
+
+char16_t Win1252Char(uint8_t code) { return code >= 0x80 && code < 0xA0 ? HighControls[code - 0x80] : char16_t(code); }
 
 int Win1252Code(char16_t c)
 {
@@ -26,7 +27,7 @@ QString Win1252ToString(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* p = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = QChar(CharOf(static_cast<uint8_t>(bytes[i])));
+    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = QChar(Win1252Char(static_cast<uint8_t>(bytes[i])));
     return out;
 }
 

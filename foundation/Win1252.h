@@ -13,6 +13,8 @@ QString Win1252ToString(QByteArrayView bytes);
 // Characters without a code become '?'; `exact`, when given, tells whether every character had one.
 QByteArray StringToWin1252(QStringView text, bool* exact = nullptr);
 
+// The character of one code.
+char16_t Win1252Char(uint8_t code);
 // The code of one character, or -1 when the code page has none.
 int Win1252Code(char16_t c);
 
