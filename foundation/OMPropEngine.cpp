@@ -345,24 +345,13 @@ bool TOMProp::IsBoolean() const
 }
 
 // At most five steps, so that a cycle of substitutes ends.
-Variant TOMProp::Translate(const Variant& Value) const
+Variant TOMProp::Substituted(const Variant& Value, bool Reverse) const
 {
     Variant result = Value;
     for (int i = 0; i < 5 && FSubstitutes->Count() > 0; ++i) {
-        const TSubstitute* s = FSubstitutes->FindByValue(result);
+        const TSubstitute* s = Reverse ? FSubstitutes->FindBySubstitute(result) : FSubstitutes->FindByValue(result);
         if (!s) break;
-        result = s->Substitute;
-    }
-    return result;
-}
-
-Variant TOMProp::ReverseTranslate(const Variant& Value) const
-{
-    Variant result = Value;
-    for (int i = 0; i < 5 && FSubstitutes->Count() > 0; ++i) {
-        const TSubstitute* s = FSubstitutes->FindBySubstitute(result);
-        if (!s) break;
-        result = s->Value;
+        result = Reverse ? s->Value : s->Substitute;
     }
     return result;
 }

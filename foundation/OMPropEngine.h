@@ -103,14 +103,15 @@ public:
     void AddSubstitute(const Variant& Value, const Variant& Substitute);
     int AddOption(const QString& Text) { return FOptions->Add(Text); }
     bool IsBoolean() const;
-    Variant Translate(const Variant& Value) const;
-    Variant ReverseTranslate(const Variant& Value) const;
+    Variant Translate(const Variant& Value) const { return Substituted(Value, false); }
+    Variant ReverseTranslate(const Variant& Value) const { return Substituted(Value, true); }
     Variant ToDisplay(const Variant& Value) const;
 
     // Copies the definition (not EnumNames, DeclaredType or Stored).
     void Assign(TPersistent* Source) override;
 
 private:
+    Variant Substituted(const Variant& Value, bool Reverse) const;
     const TPropInfo& Info(const TPersistent& Instance) const;
     TClass FPropClass = nullptr;
     QString FPropName;

@@ -26,6 +26,31 @@ QString UnescapeValue(const QString& v)
     return u.replace(EscapedFF, QString(QChar(0xFF)));
 }
 
+// The definitions of an object's exact class (items and collections alike).
+int DefinitionCount(const TPersistent* obj)
+{
+    TPropEngine* engine = PropEngine();
+    return engine ? engine->PropCount(&obj->ClassType()) : 0;
+}
+
+TOMProp* DefinitionAt(const TPersistent* obj, int index)
+{
+    TOMProps* props = GlobalProps();
+    return props ? props->GetProp(&obj->ClassType(), index) : nullptr;
+}
+
+TOMProp* DefinitionNamed(TPersistent* obj, const QString& name)
+{
+    TPropEngine* engine = PropEngine();
+    return engine ? engine->GetProperty(obj, name) : nullptr;
+}
+
+TOMProp* AddDefinition(TPersistent* obj, const QString& name, TPropDataType type)
+{
+    TPropEngine* engine = PropEngine();
+    return engine ? engine->AddPropDefinition(obj, name, type) : nullptr;
+}
+
 }  // namespace
 
 // ---- TXOMObject --------------------------------------------------------------------------------------
@@ -87,8 +112,7 @@ int TXOMObject::GetPropCount()
 {
     if (FPropCount < 0) {
         EnsurePropsRegistered();
-        TPropEngine* engine = PropEngine();
-        FPropCount = engine ? engine->PropCount(&ClassType()) : 0;
+        FPropCount = DefinitionCount(this);
     }
     return FPropCount;
 }
@@ -96,8 +120,7 @@ int TXOMObject::GetPropCount()
 TOMProp* TXOMObject::GetProps(int Index)
 {
     EnsurePropsRegistered();
-    TOMProps* props = GlobalProps();
-    return props ? props->GetProp(&ClassType(), Index) : nullptr;
+    return DefinitionAt(this, Index);
 }
 
 void TXOMObject::SetProps(int Index, TPersistent* Value)
@@ -108,15 +131,12 @@ void TXOMObject::SetProps(int Index, TPersistent* Value)
 TOMProp* TXOMObject::GetProp(const QString& Name)
 {
     EnsurePropsRegistered();
-    TPropEngine* engine = PropEngine();
-    return engine ? engine->GetProperty(this, Name) : nullptr;
+    return DefinitionNamed(this, Name);
 }
 
 TOMProp* TXOMObject::AddPropDefinition(const QString& Name, TPropDataType DataType)
 {
-    TPropEngine* engine = PropEngine();
-    if (!engine) return nullptr;
-    TOMProp* d = engine->AddPropDefinition(this, Name, DataType);
+    TOMProp* d = AddDefinition(this, Name, DataType);
     if (d && d->IsBaseProperty()) d->BaseDefinition();
     return d;
 }
@@ -594,28 +614,24 @@ void TXOMClass::ItemDeleted(TPersistent* Sender, TOMObject* Item)
 int TXOMClass::GetPropCount()
 {
     EnsurePropsRegistered();
-    TPropEngine* engine = PropEngine();
-    return engine ? engine->PropCount(&ClassType()) : 0;
+    return DefinitionCount(this);
 }
 
 TOMProp* TXOMClass::GetProps(int Index)
 {
     EnsurePropsRegistered();
-    TOMProps* props = GlobalProps();
-    return props ? props->GetProp(&ClassType(), Index) : nullptr;
+    return DefinitionAt(this, Index);
 }
 
 TOMProp* TXOMClass::GetProperty(const QString& Name)
 {
     EnsurePropsRegistered();
-    TPropEngine* engine = PropEngine();
-    return engine ? engine->GetProperty(this, Name) : nullptr;
+    return DefinitionNamed(this, Name);
 }
 
 TOMProp* TXOMClass::AddPropDefinition(const QString& Name, TPropDataType DataType)
 {
-    TPropEngine* engine = PropEngine();
-    return engine ? engine->AddPropDefinition(this, Name, DataType) : nullptr;
+    return AddDefinition(this, Name, DataType);
 }
 
 void TXOMClass::ReadProperties(TOMProps*& Props, TPropDataTypes DataTypes)
