@@ -405,6 +405,13 @@ void FreeAndNil(T*& obj)
     obj = nullptr;
 }
 
+// Owns an object and frees it through Free (so BeforeDestruction runs) when it goes.
+struct TFreeDeleter {
+    void operator()(TPersistent* obj) const { Free(obj); }
+};
+template <class T>
+using TOwnedPtr = std::unique_ptr<T, TFreeDeleter>;
+
 // ---- Generic access by property, as Delphi's TypInfo unit gives it -------------------------------
 const TPropInfo* GetPropInfo(const TPersistent& obj, const QString& name);   // null when unknown
 const TPropInfo& GetPropInfoOrRaise(const TPersistent& obj, const QString& name);  // EPropertyError

@@ -16,27 +16,17 @@ TWordSeparators::TWordSeparators()
 }
 
 TWordBlock::TWordBlock(TCollection* Collection)
-    : TCollectionItem(Collection), StartChar(QChar(0)), EndChar(QChar(0))
+    : TXOMObject(Collection), StartChar(QChar(0)), EndChar(QChar(0))
 {
 }
 
-void TWordBlock::Assign(TPersistent* Source)
-{
-    if (auto* b = dynamic_cast<TWordBlock*>(Source)) {
-        StartChar = b->StartChar;
-        EndChar = b->EndChar;
-        return;
-    }
-    TCollectionItem::Assign(Source);
-}
-
-TWordBlocks::TWordBlocks(const QString& name) : TCollection(&TWordBlock::StaticClass()), Name(name) {}
+TWordBlocks::TWordBlocks(const QString& name) : TXOMClass(&TWordBlock::StaticClass(), name) {}
 
 TWordParser::TWordParser()
     : FSeparators(std::make_unique<TWordSeparators>()),
       FWords(std::make_unique<TStringList>()),
-      FSearchBlocks(std::make_unique<TWordBlocks>(QStringLiteral("Searchblocks"))),
-      FIgnores(std::make_unique<TWordBlocks>(QStringLiteral("Ignores"))),
+      FSearchBlocks(NewObject<TWordBlocks>(QStringLiteral("Searchblocks"))),
+      FIgnores(NewObject<TWordBlocks>(QStringLiteral("Ignores"))),
       FSkipChars(std::make_unique<TStringList>())
 {
 }

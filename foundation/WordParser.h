@@ -4,6 +4,7 @@
 #pragma once
 
 #include "Classes.h"
+#include "XOM.h"
 
 #include <memory>
 
@@ -17,23 +18,21 @@ public:
 };
 
 // A block: a start and an end text (one character each for search blocks).
-class TWordBlock : public TCollectionItem {
-    BRS_CLASS(TWordBlock, TCollectionItem)
+class TWordBlock : public TXOMObject {
+    BRS_CLASS(TWordBlock, TXOMObject)
 public:
     explicit TWordBlock(TCollection* Collection);
     QString StartChar;
     QString EndChar;
-    void Assign(TPersistent* Source) override;
 };
 
 // The blocks of one kind, in the order they are tried.
-class TWordBlocks : public TCollection {
-    BRS_CLASS(TWordBlocks, TCollection)
+class TWordBlocks : public TXOMClass {
+    BRS_CLASS(TWordBlocks, TXOMClass)
 public:
     explicit TWordBlocks(const QString& name = QString());
     TWordBlock* Items(int index) const { return static_cast<TWordBlock*>(GetItem(index)); }
-    TWordBlock* Add() { return static_cast<TWordBlock*>(AddItem()); }
-    QString Name;
+    TWordBlock* Add() override { return static_cast<TWordBlock*>(TXOMClass::Add()); }
 };
 
 class TWordParser {
@@ -65,8 +64,8 @@ private:
     QString FText;
     std::unique_ptr<TWordSeparators> FSeparators;
     std::unique_ptr<TStringList> FWords;
-    std::unique_ptr<TWordBlocks> FSearchBlocks;
-    std::unique_ptr<TWordBlocks> FIgnores;
+    TOwnedPtr<TWordBlocks> FSearchBlocks;
+    TOwnedPtr<TWordBlocks> FIgnores;
     std::unique_ptr<TStringList> FSkipChars;
 };
 

@@ -153,7 +153,7 @@ TEST(WordParser, BlocksArePublishedItems)
     TWordBlocks copy;
     copy.Assign(&blocks);
     EXPECT_EQ(copy.Items(0)->StartChar, "<");
-    EXPECT_EQ(blocks.Name, "Ignores");
+    EXPECT_EQ(blocks.Name(), "Ignores");
 }
 
 }  // namespace
