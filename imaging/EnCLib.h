@@ -68,7 +68,6 @@ public:
         RaiseFailure();
     }
     long Warnings() const { return FErr.Mgr.num_warnings; }
-    int LastWarningCode() const { return FLastWarning; }
 
 protected:
     TJpegCodec();
@@ -86,7 +85,6 @@ private:
 
     TJpegErrorManager FErr;
     j_common_ptr FCommon = nullptr;
-    int FLastWarning = 0;
 };
 
 // From inside a callback: JpegSetPending hands e to the protected call in progress, JpegJumpBack then

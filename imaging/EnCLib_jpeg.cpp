@@ -161,10 +161,8 @@ void TJpegCodec::ErrorExit(j_common_ptr cinfo)
 
 void TJpegCodec::EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0) {
+    if (level < 0)
         ++cinfo->err->num_warnings;
-        static_cast<TJpegCodec*>(cinfo->client_data)->FLastWarning = cinfo->err->msg_code;
-    }
     // Trace messages are never shown.
 }
 

@@ -161,8 +161,9 @@ TEST(JpegGraphic, ProgressGoesFromZeroTo100OncePerPercent)
             EXPECT_EQ(seen.back(), 100);
             for (size_t i = 1; i < seen.size(); ++i)
                 EXPECT_GT(seen[i], seen[i - 1]);
-            if (height >= 100)
+            if (height >= 100) {
                 EXPECT_EQ(seen.size(), 101u);
+            }
         };
         check();
         seen.clear();
