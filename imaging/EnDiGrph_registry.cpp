@@ -1,6 +1,9 @@
 // The graphic format registry: file extensions to TDibGraphic classes, and the image library's own formats.
 #include "EnDiGrph.h"
 
+#include "EnJpgGr.h"
+#include "jpegex.h"
+
 namespace brs {
 
 namespace {
@@ -33,7 +36,21 @@ struct TLibraryFormat {
 //   {"JPG", "JPEG", &TJpegGraphic::StaticClass},
 const std::vector<TLibraryFormat>& LibraryFormats()
 {
-    static const std::vector<TLibraryFormat> formats = {};
+    static const std::vector<TLibraryFormat> formats = {
+        {"JPG", "JPEG", &TJpegGraphic::StaticClass},
+        {"JPEG", "JPEG", &TJpegGraphic::StaticClass},
+    };
+    return formats;
+}
+
+// Graphic classes that register with the picture class only, after the library's formats (so theirs is
+// the later entry for the extension when a picture loads a file by name).
+const std::vector<TLibraryFormat>& PictureOnlyFormats()
+{
+    static const std::vector<TLibraryFormat> formats = {
+        {"jpeg", "JPEG Image File", &TJPEGImage::StaticClass},
+        {"jpg", "JPEG Image File", &TJPEGImage::StaticClass},
+    };
     return formats;
 }
 
@@ -85,6 +102,9 @@ TDibGraphicRegistry& DibGraphicRegistry()
             TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description), cls);
             r.Register(QString::fromLatin1(f.Extension), cls);
         }
+        for (const TLibraryFormat& f : PictureOnlyFormats())
+            TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description),
+                                         &f.GraphicClass());
         return r;
     }();
     return registry;

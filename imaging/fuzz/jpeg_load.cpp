@@ -1,0 +1,42 @@
+// Fuzz target of the JPEG readers: any input loads or fails with an exception, never crashes. Each input
+// goes through TJpegGraphic's loader, TJPEGImage's header reading and decoding, and one lossless
+// transform chosen by the input's last byte.
+#include "EnCLib.h"
+#include "EnJpgGr.h"
+#include "jpegex.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+
+using namespace brs;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication app(*argc, *argv);
+    SetJpegMaxPixels(int64_t(4) << 20);  // keeps every run fast; larger images are refused cleanly
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TJpegGraphic g;
+        g.LoadFromStream(in);
+    } catch (const Exception&) {
+    }
+    try {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TJPEGImage j;
+        j.LoadFromStream(in);
+        j.DecodeBitmap();
+        j.TransformLossless(size ? data[size - 1] % 7 : 0);
+        j.DecodeBitmap();
+    } catch (const Exception&) {
+    }
+    return 0;
+}

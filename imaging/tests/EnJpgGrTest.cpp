@@ -1,0 +1,333 @@
+// TJpegGraphic: loading into bitmaps (grey, colour, CMYK, YCCK), saving with its options and resolution,
+// progress, failures, and the files it writes as peer tools see them.
+#include "EnJpgGr.h"
+#include "JpegTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace brs {
+namespace {
+
+using namespace brs::testing;
+
+// A bitmap holding the picture: ifGray256 for one channel, ifTrueColor for three.
+std::unique_ptr<TJpegGraphic> MakeGraphic(const TPixels& p, uint16_t dpi = 300)
+{
+    auto g = std::make_unique<TJpegGraphic>();
+    g->NewImage(p.Width, p.Height, p.Channels == 1 ? ifGray256 : ifTrueColor, nullptr, dpi, dpi);
+    for (int y = 0; y < p.Height; ++y)
+        std::memcpy(g->ScanLine(y), p.Row(y), size_t(p.Width) * p.Channels);
+    return g;
+}
+
+TPixels PixelsOf(TDibGraphic& g)
+{
+    int channels = g.ImageFormat() == ifGray256 ? 1 : 3;
+    TPixels p{g.Width(), g.Height(), channels, std::vector<uint8_t>(size_t(g.Width()) * g.Height() * channels)};
+    for (int y = 0; y < p.Height; ++y)
+        std::memcpy(p.Row(y), g.ScanLine(y), size_t(p.Width) * channels);
+    return p;
+}
+
+struct TSaveCase {
+    int Width, Height, Channels, Quality;
+    bool Progressive, Optimized;
+    double MaxMeanError;
+};
+
+class JpegGraphicRoundTrip : public ::testing::TestWithParam<TSaveCase> {};
+
+TEST_P(JpegGraphicRoundTrip, SavedImageLoadsBackCloseToTheOriginal)
+{
+    const TSaveCase& c = GetParam();
+    TPixels p = MakePicture(c.Width, c.Height, c.Channels);
+    auto g = MakeGraphic(p);
+    g->SetSaveQuality(c.Quality);
+    g->SetSaveProgressive(c.Progressive);
+    g->SetOptimizedHuffmanCodes(c.Optimized);
+    QByteArray f = SaveToBytes(*g);
+    TJpegGraphic back;
+    LoadFromBytes(back, f);
+    EXPECT_EQ(back.ImageFormat(), c.Channels == 1 ? ifGray256 : ifTrueColor);
+    EXPECT_EQ(back.XDotsPerInch(), 300);
+    EXPECT_EQ(back.YDotsPerInch(), 300);
+    EXPECT_FALSE(back.DataIncomplete());
+    double err = MeanError(p, PixelsOf(back));
+    EXPECT_GE(err, 0);
+    EXPECT_LE(err, c.MaxMeanError);
+    // The options decide the frame type.
+    bool progressive = false;
+    for (const TSegment& s : ListSegments(f))
+        progressive |= s.Marker == 0xC2;
+    EXPECT_EQ(progressive, c.Progressive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesQualitiesOptions, JpegGraphicRoundTrip,
+    ::testing::Values(TSaveCase{1, 1, 3, 80, false, false, 3}, TSaveCase{300, 1, 3, 80, false, false, 4},
+                      TSaveCase{1, 300, 1, 80, false, false, 3}, TSaveCase{123, 77, 3, 30, false, false, 6},
+                      TSaveCase{123, 77, 3, 80, true, false, 3}, TSaveCase{200, 150, 1, 95, false, true, 1.5},
+                      TSaveCase{641, 479, 3, 100, true, true, 1.5}, TSaveCase{1000, 750, 3, 90, false, false, 2}));
+
+TEST(JpegGraphic, GreyLoadsWithAll256LevelsAndTheGreyRamp)
+{
+    TPixels p{256, 8, 1, {}};
+    p.Data.resize(256 * 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 256; ++x)
+            p.Row(y)[x] = uint8_t(x);
+    TEncodeOptions o;
+    o.Quality = 100;
+    TJpegGraphic g;
+    LoadFromBytes(g, Encode(p, o));
+    ASSERT_EQ(g.ImageFormat(), ifGray256);
+    EXPECT_EQ(g.Palette()->palNumEntries, 256);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(g.Palette()->palPalEntry[i].peRed, i);
+    EXPECT_LE(MeanError(p, PixelsOf(g)), 1);
+}
+
+TEST(JpegGraphic, CmykAndYcckLoadAsTrueColourWithTheirColours)
+{
+    const uint8_t white[4] = {255, 255, 255, 255}, cyan[4] = {0, 255, 255, 255};
+    for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
+        TJpegGraphic g;
+        LoadFromBytes(g, MakeFourComponentFile(space, white, 20, 10));
+        ASSERT_EQ(g.ImageFormat(), ifTrueColor);
+        TRgb c = g.GetRGB(5, 5);
+        EXPECT_NEAR(c.Red, 255, 2);
+        EXPECT_NEAR(c.Green, 255, 2);
+        EXPECT_NEAR(c.Blue, 255, 2);
+        LoadFromBytes(g, MakeFourComponentFile(space, cyan, 20, 10));
+        c = g.GetRGB(5, 5);
+        EXPECT_NEAR(c.Red, 0, 2);
+        EXPECT_NEAR(c.Green, 255, 2);
+        EXPECT_NEAR(c.Blue, 255, 2);
+    }
+}
+
+// A small file whose JFIF header carries the given density fields.
+QByteArray FileWithDensity(int unit, int x, int y)
+{
+    TPixels p = MakePicture(16, 16, 3);
+    QByteArray f = Encode(p);
+    int app0 = f.indexOf("JFIF");
+    f[app0 + 7] = char(unit);
+    f[app0 + 8] = char(x >> 8);
+    f[app0 + 9] = char(x);
+    f[app0 + 10] = char(y >> 8);
+    f[app0 + 11] = char(y);
+    return f;
+}
+
+TEST(JpegGraphic, DensityBecomesDotsPerInch)
+{
+    TDibGraphic screen;
+    screen.NewImage(1, 1, ifTrueColor, nullptr, 0, 0);
+    struct {
+        int Unit, X, Y, XDpi, YDpi;
+    } cases[] = {
+        {1, 72, 150, 72, 150},
+        {2, 118, 118, 300, 300},  // 299.72
+        {2, 1, 3, 3, 8},          // 2.54 and 7.62
+        {0, 1, 1, screen.XDotsPerInch(), screen.YDotsPerInch()},
+        {3, 300, 300, screen.XDotsPerInch(), screen.YDotsPerInch()},
+    };
+    for (auto& c : cases) {
+        TJpegGraphic g;
+        LoadFromBytes(g, FileWithDensity(c.Unit, c.X, c.Y));
+        EXPECT_EQ(g.XDotsPerInch(), c.XDpi) << c.Unit << " " << c.X;
+        EXPECT_EQ(g.YDotsPerInch(), c.YDpi) << c.Unit << " " << c.Y;
+    }
+    EXPECT_EQ(JpegDensityToDpi(2, 65535), 65535);  // bounded, not wrapped
+}
+
+TEST(JpegGraphic, ProgressGoesFromZeroTo100OncePerPercent)
+{
+    for (int height : {1, 37, 450}) {
+        TPixels p = MakePicture(40, height, 3);
+        auto g = MakeGraphic(p);
+        std::vector<int> seen;
+        g->OnProgress = TVavuvuroProgressEvent::FromFunction(
+            [&](TPersistent* sender, uint8_t percent) {
+                EXPECT_EQ(sender, g.get());
+                seen.push_back(percent);
+            },
+            nullptr);
+        QByteArray f = SaveToBytes(*g);
+        auto check = [&] {
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.front(), 0);
+            EXPECT_EQ(seen.back(), 100);
+            for (size_t i = 1; i < seen.size(); ++i)
+                EXPECT_GT(seen[i], seen[i - 1]);
+            if (height >= 100) {
+                EXPECT_EQ(seen.size(), 101u);
+            }
+        };
+        check();
+        seen.clear();
+        LoadFromBytes(*g, f);
+        check();
+    }
+}
+
+TEST(JpegGraphic, SavingOtherFormatsFailsBeforeWritingAnything)
+{
+    for (TImageFormat f : {ifBlackWhite, ifGray16, ifColor16, ifColor256}) {
+        TJpegGraphic g;
+        g.NewImage(10, 10, f, nullptr, 0, 0);
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        try {
+            g.SaveToStream(out);
+            FAIL() << "no exception for " << int(f);
+        } catch (const EJpegError& e) {
+            EXPECT_EQ(e.Message(), "JPEG image must be gray scale or true color");
+        }
+        EXPECT_EQ(bytes.size(), 0);
+    }
+}
+
+TEST(JpegGraphic, UnsupportedColourSpaceKeepsTheBitmap)
+{
+    // Two components: the codec cannot name the colour space.
+    QByteArray bytes = MakeFlatFile(8, 8, {100, 100}, JCS_UNKNOWN, JCS_UNKNOWN);
+    TPixels p = MakePicture(5, 4, 3);
+    auto g = MakeGraphic(p);
+    try {
+        LoadFromBytes(*g, bytes);
+        FAIL() << "no exception";
+    } catch (const EJpegError& e) {
+        EXPECT_EQ(e.Message(), "Unsupported color space");
+    }
+    EXPECT_EQ(g->Width(), 5);
+    EXPECT_EQ(MeanError(p, PixelsOf(*g)), 0);
+}
+
+TEST(JpegGraphic, DamagedFilesGiveCodecMessagesOrPartialImages)
+{
+    TJpegGraphic g;
+    try {
+        LoadFromBytes(g, QByteArray());
+        FAIL();
+    } catch (const EJpegCodecError& e) {
+        EXPECT_EQ(e.Message(), "Empty input file");
+    }
+    try {
+        LoadFromBytes(g, QByteArray("\x89PNG\r\n\x1a\n rest of a png file", 26));
+        FAIL();
+    } catch (const EJpegCodecError& e) {
+        EXPECT_EQ(e.Message(), "Not a JPEG file: starts with 0x89 0x50");
+    }
+    TPixels p = MakePicture(200, 160, 3);
+    QByteArray full = Encode(p);
+    LoadFromBytes(g, full.left(full.size() * 2 / 3));
+    EXPECT_EQ(g.Width(), 200);
+    EXPECT_EQ(g.Height(), 160);
+    EXPECT_TRUE(g.DataIncomplete());
+    EXPECT_GT(g.LoadWarnings(), 0);
+    LoadFromBytes(g, full);
+    EXPECT_FALSE(g.DataIncomplete());
+    EXPECT_EQ(g.LoadWarnings(), 0);
+    // Every cut of the header fails cleanly or loads.
+    for (int n = 1; n < 700 && n < full.size(); n += 7) {
+        try {
+            LoadFromBytes(g, full.left(n));
+        } catch (const EJpegCodecError&) {
+        }
+    }
+}
+
+TEST(JpegGraphic, ValidStreamNeedsJfifFirstButExifFilesLoad)
+{
+    TPixels p = MakePicture(16, 16, 3);
+    QByteArray jfif = Encode(p);
+    TEncodeOptions o;
+    o.WriteJfif = false;
+    o.Segments = {{JPEG_APP0 + 1, MakeExif(16, 16)}};
+    QByteArray exif = Encode(p, o);
+    TJpegGraphic g;
+    for (auto [bytes, valid] : {std::pair{jfif, true}, std::pair{exif, false}}) {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        EXPECT_EQ(g.IsValidStream(in), valid);
+        EXPECT_EQ(in.pos(), 0);
+        g.LoadFromStream(in);
+        EXPECT_EQ(g.Width(), 16);
+    }
+}
+
+TEST(JpegGraphic, OptionsArePublishedWithTheirDefaults)
+{
+    TJpegGraphic g;
+    EXPECT_EQ(GetPropValue(g, "SaveQuality").ToInt(), 80);
+    EXPECT_FALSE(GetPropValue(g, "SaveProgressive").ToBool());
+    EXPECT_FALSE(GetPropValue(g, "OptimizedHuffmanCodes").ToBool());
+    SetPropValue(g, "SaveQuality", Variant(55));
+    SetPropValue(g, "SaveProgressive", Variant(true));
+    EXPECT_EQ(g.SaveQuality(), 55);
+    EXPECT_TRUE(g.SaveProgressive());
+}
+
+TEST(JpegGraphic, RegisteredForItsExtensions)
+{
+    for (const char* name : {"/photos/IMG_0001.JPG", "a.jpeg", "b.Jpg", "JPG"}) {
+        std::unique_ptr<TDibGraphic> g = NewDibGraphic(name);
+        EXPECT_NE(dynamic_cast<TJpegGraphic*>(g.get()), nullptr) << name;
+    }
+}
+
+TEST(JpegGraphic, GarbageUnderAJpgNameFailsWithTheCodecsMessage)
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath("fake.jpg");
+    WriteFile(path, "GIF89a\x01\x00\x01\x00 not really");
+    std::unique_ptr<TDibGraphic> g = NewDibGraphic(path);
+    try {
+        g->LoadFromFile(path);
+        FAIL();
+    } catch (const EJpegCodecError& e) {
+        EXPECT_EQ(e.Message(), "Not a JPEG file: starts with 0x47 0x49");
+    }
+}
+
+TEST(JpegGraphic, PeerToolsAcceptEveryFileWeWriteAndReadOurDensity)
+{
+    QString jpeginfo = Tool("jpeginfo"), identify = Tool("identify"), exiftool = Tool("exiftool");
+    if (jpeginfo.isEmpty() || identify.isEmpty() || exiftool.isEmpty())
+        GTEST_SKIP() << "jpeginfo, identify or exiftool is not installed";
+    QTemporaryDir dir;
+    struct {
+        int W, H, Channels, Quality;
+        bool Progressive, Optimized;
+        uint16_t XDpi, YDpi;
+    } cases[] = {{1, 1, 3, 80, false, false, 72, 72},   {333, 17, 3, 100, true, true, 300, 150},
+                 {64, 480, 1, 50, true, false, 96, 96}, {201, 201, 1, 90, false, true, 600, 1200},
+                 {400, 300, 3, 5, false, false, 1, 2}};
+    int n = 0;
+    for (auto& c : cases) {
+        TPixels p = MakePicture(c.W, c.H, c.Channels);
+        auto g = MakeGraphic(p);
+        g->SetXDotsPerInch(c.XDpi);
+        g->SetYDotsPerInch(c.YDpi);
+        g->SetSaveQuality(c.Quality);
+        g->SetSaveProgressive(c.Progressive);
+        g->SetOptimizedHuffmanCodes(c.Optimized);
+        QString path = dir.filePath(QString("w%1.jpg").arg(n++));
+        g->SaveToFile(path);
+        TToolResult r = RunTool(jpeginfo, {"-c", path});
+        EXPECT_EQ(r.ExitCode, 0) << r.Out.constData();
+        EXPECT_TRUE(r.Out.trimmed().endsWith("OK")) << r.Out.constData();
+        r = RunTool(identify, {"-format", "%w %h", path});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err.constData();
+        EXPECT_EQ(QString(r.Out), QString("%1 %2").arg(c.W).arg(c.H));
+        r = RunTool(exiftool, {"-n", "-s3", "-JFIF:ResolutionUnit", "-JFIF:XResolution", "-JFIF:YResolution", path});
+        EXPECT_EQ(QString(r.Out).split('\n', Qt::SkipEmptyParts),
+                  (QStringList{"1", QString::number(c.XDpi), QString::number(c.YDpi)}));
+    }
+}
+
+}  // namespace
+}  // namespace brs
