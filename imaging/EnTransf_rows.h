@@ -3,11 +3,23 @@
 #pragma once
 
 #include "EnDiGrph.h"
+#include "EnMisc.h"
 #include "EnResample.h"
 
 #include <functional>
 
 namespace brs {
+
+// Refuses missing graphics and Source == Dest (EVavuvuroError).
+void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest);
+// Dest.Assign (Source), and an empty Dest when Source is empty (Assign keeps Dest's image then).
+void CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest);
+// CheckGraphics; for an empty Source also an empty Dest, and false: nothing left to do.
+bool PrepareOnDest(TDibGraphic* Source, TDibGraphic* Dest);
+
+// Body (row) for rows 0 .. Count - 1 on up to MaxThreads threads (ParallelRows), progress per finished row.
+void ForEachRow(int Count, int64_t CostPerRow, int MaxThreads, TProgressReporter& Progress,
+                const std::function<void(int)>& Body);
 
 // Dest becomes a new image (Width x Height, Format, Palette as NewImage takes them) with Source's resolution.
 void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
@@ -47,6 +59,16 @@ std::function<void(int)> GatherRow(TDibGraphic* Source, TDibGraphic* Dest, Map m
             Dest->SetPaletteIndex(c, r, map(c, r, sx, sy) ? Source->GetPaletteIndex(sx, sy) : FillIndex);
         }
     };
+}
+
+// Dest becomes a Width x Height image of Source's format, palette and resolution whose destination pixel
+// (c, r) is Source's pixel named by Map (as GatherRow), filled row by row in parallel with progress.
+template <class Map>
+void GatherImage(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, int MaxThreads,
+                 TProgressReporter& Progress, Map map, TRgb Fill = CBlackRgb, int FillIndex = 0)
+{
+    NewImageFrom(Source, Dest, Width, Height, Source->ImageFormat(), Source->Palette());
+    ForEachRow(Height, Width, MaxThreads, Progress, GatherRow(Source, Dest, map, Fill, FillIndex));
 }
 
 }  // namespace brs
