@@ -5,11 +5,12 @@
 #include "EnTransf_rows.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numbers>
 
 namespace brs {
+
+using namespace transform_rows;
 
 BRS_PUBLISHED(TImageTransform)
 BRS_PUBLISHED(TAntiAliasTransform)
@@ -35,75 +36,11 @@ void TImageTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
                              .arg(QStringLiteral("\"ApplyOnDest\""), ClassName()));
 }
 
-void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest)
-{
-    if (!Source || !Dest)
-        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
-    if (Source == Dest)
-        throw EVavuvuroError(QStringLiteral("The source and the destination of a transform must be different graphics"));
-}
-
-void CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest)
-{
-    Dest->Assign(Source);
-    if (Source->IsEmpty())
-        Dest->Clear();
-}
-
-bool PrepareOnDest(TDibGraphic* Source, TDibGraphic* Dest)
-{
-    CheckGraphics(Source, Dest);
-    if (!Source->IsEmpty())
-        return true;
-    CopyUnchanged(Source, Dest);
-    return false;
-}
-
 void TImageTransform::CopyThenApply(TDibGraphic* Source, TDibGraphic* Dest)
 {
     CheckGraphics(Source, Dest);
     CopyUnchanged(Source, Dest);
     Apply(Dest);
-}
-
-void ForEachRow(int Count, int64_t CostPerRow, int MaxThreads, TProgressReporter& Progress,
-                const std::function<void(int)>& Body)
-{
-    ParallelRows(Count, CostPerRow, MaxThreads, Body, [&](int done) { Progress.Row(done - 1, Count); });
-}
-
-void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
-                  const TMaxLogPalette* Palette)
-{
-    Dest->NewImage(Width, Height, Format, Palette, uint16_t(Source->XDotsPerInch()), uint16_t(Source->YDotsPerInch()));
-}
-
-TBgrSource BgrRowsOf(TDibGraphic* Graphic)
-{
-    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}};
-    if (Graphic->ImageFormat() == ifTrueColor)
-        rows.Row = [Graphic](int y, uint8_t*) -> const uint8_t* { return Graphic->ScanLine(y); };
-    else
-        rows.Row = [Graphic, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
-            for (int x = 0; x < width; ++x) {
-                const TRgb c = Graphic->GetRGB(x, y);
-                scratch[3 * x] = c.Blue, scratch[3 * x + 1] = c.Green, scratch[3 * x + 2] = c.Red;
-            }
-            return scratch;
-        };
-    return rows;
-}
-
-void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr)
-{
-    const int width = Graphic->Width();
-    if (Graphic->ImageFormat() == ifTrueColor) {
-        std::memcpy(Graphic->ScanLine(y), Bgr, size_t(width) * 3);
-        return;
-    }
-    TRgbToPaletteConverter converter(Graphic->Palette());
-    for (int x = 0; x < width; ++x, Bgr += 3)
-        Graphic->SetPaletteIndex(x, y, converter.GetIndex(MakeRgb(Bgr[2], Bgr[1], Bgr[0])));
 }
 
 // ---- Flips ----------------------------------------------------------------------------------------
@@ -163,16 +100,18 @@ public:
     {
         const long double t = (long double)Angle * std::numbers::pi_v<long double> / 180;
         FCos = std::cos(t), FSin = std::sin(t);
-        int minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+        int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
         for (auto [x, y] : {std::pair{0, 0}, {0, Height - 1}, {Width - 1, Height - 1}, {Width - 1, 0}}) {
             const long double dx = x - FCx, dy = y - FCy;
-            const int rx = Round(double(dx * FCos - dy * FSin + FCx));
-            const int ry = Round(double(dx * FSin + dy * FCos + FCy));
+            const int64_t rx = RoundHalfEven(double(dx * FCos - dy * FSin + FCx));
+            const int64_t ry = RoundHalfEven(double(dx * FSin + dy * FCos + FCy));
             minX = std::min(minX, rx), maxX = std::max(maxX, rx);
             minY = std::min(minY, ry), maxY = std::max(maxY, ry);
         }
-        DestWidth = maxX - minX + 1;
-        DestHeight = maxY - minY + 1;
+        if (maxX - minX >= INT32_MAX || maxY - minY >= INT32_MAX)
+            throw EVavuvuroError(QStringLiteral("Image too large to rotate"));
+        DestWidth = int(maxX - minX + 1);
+        DestHeight = int(maxY - minY + 1);
     }
 
     // The source pixel of destination pixel (c, r); false when it lies outside the source.

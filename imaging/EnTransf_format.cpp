@@ -13,6 +13,8 @@
 
 namespace brs {
 
+using namespace transform_rows;
+
 BRS_PUBLISHED(TImageFormatTransform)
 
 

@@ -8,6 +8,8 @@
 
 namespace brs {
 
+using namespace transform_rows;
+
 BRS_PUBLISHED(TResizeTransform)
 
 namespace {

@@ -1,5 +1,6 @@
-// Internal to the transforms: a graphic's rows as blue, green, red bytes, read and written the way the
-// colour transforms need them, safe to use on different rows from several threads at once.
+// Internal to the transforms (namespace transform_rows): the checks every ApplyOnDest starts with, the
+// row-parallel loop with progress, and a graphic's rows read and written as blue, green, red bytes or
+// gathered pixel by pixel, safe to use on different rows from several threads at once.
 #pragma once
 
 #include "EnDiGrph.h"
@@ -8,7 +9,7 @@
 
 #include <functional>
 
-namespace brs {
+namespace brs::transform_rows {
 
 // Refuses missing graphics and Source == Dest (EVavuvuroError).
 void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest);
@@ -71,4 +72,4 @@ void GatherImage(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, 
     ForEachRow(Height, Width, MaxThreads, Progress, GatherRow(Source, Dest, map, Fill, FillIndex));
 }
 
-}  // namespace brs
+}  // namespace brs::transform_rows

@@ -12,6 +12,8 @@
 
 namespace brs {
 
+using namespace transform_rows;
+
 BRS_PUBLISHED(TNegativeTransform)
 BRS_PUBLISHED(TBrightnessTransform)
 BRS_PUBLISHED(TContrastTransform)
