@@ -1,0 +1,82 @@
+// Resampling filters and the separable two-pass resampler of 24-bit rows: for each destination column
+// and each destination row a list of contributors (source pixel, weight) is built once and then used
+// for every row and every column of the passes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace brs {
+
+// One resampling filter: its value at the distance t = |x| (in source pixels) and its support radius.
+struct TResampleFilter {
+    const char* Name;
+    float Support;
+    float (*Function)(float t);
+};
+
+constexpr int CResampleFilterCount = 6;
+// By filter index: triangle, Hermite, bell, B-spline, Lanczos3, Mitchell.
+extern const TResampleFilter ResampleFilters[CResampleFilterCount];
+
+// One source pixel and its weight in a destination pixel.
+struct TContributor {
+    int Pixel;
+    float Weight;
+};
+
+// The contributors of every destination pixel along one axis, stored back to back. No weight is 0, and the
+// weights of a destination pixel add up to 1.
+class TContributorList {
+public:
+    int Count() const { return static_cast<int>(FStart.size()) - 1; }
+    const TContributor* Begin(int i) const { return FItems.data() + FStart[i]; }
+    const TContributor* End(int i) const { return FItems.data() + FStart[i + 1]; }
+
+    // Building: the contributors of destination pixel 0, then Close, then pixel 1 ...
+    void Add(int pixel, float weight)
+    {
+        if (weight != 0.0f)
+            FItems.push_back({pixel, weight});
+    }
+    void Close();  // ends the current destination pixel and brings its weights to a sum of 1
+
+private:
+    std::vector<TContributor> FItems;
+    std::vector<int> FStart{0};
+};
+
+// The filtered contributors: destination pixel i is centred on source position i / scale with
+// scale = (DestSize - 1) / (SourceSize - 1) (DestSize for a 1-pixel source), so that the first and last
+// pixels of both sides line up. Reducing widens the filter by 1 / scale. Source positions outside the
+// image are mirrored back at the edges. Needs DestSize >= 2.
+TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSize, int DestSize);
+// The nearest source pixel of each destination pixel's centre, weight 1 (a plain stretch copy).
+TContributorList NearestContributors(int SourceSize, int DestSize);
+// Each destination pixel averages the source area it covers, partly covered pixels by their share.
+TContributorList AreaContributors(int SourceSize, int DestSize);
+
+// A picture read as rows of blue, green, red bytes (3 x Width bytes per row).
+struct TBgrSource {
+    int Width = 0, Height = 0;
+    // Row y: a pointer into the picture, or Scratch (3 x Width bytes) filled by the callee. Called from
+    // several threads at once.
+    std::function<const uint8_t*(int y, uint8_t* Scratch)> Row;
+};
+
+// Receives destination row y as blue, green, red bytes; called from several threads at once.
+using TBgrSink = std::function<void(int y, const uint8_t* Bgr)>;
+
+// Progress of the two passes: Pass 0 (horizontal) or 1 (vertical), rows done of Total.
+using TResampleProgress = std::function<void(int Pass, int Done, int Total)>;
+
+// Resamples Source to Columns.Count() x Rows.Count() pixels: the horizontal pass sums each source row
+// over the column contributors into a work picture of bytes (rounded, halves to even, bounded to
+// 0..255), the vertical pass sums the work picture's rows over the row contributors likewise. Column
+// pixels index Source's columns, row pixels its rows. Rows run in parallel (MaxThreads as
+// ParallelRows); the result does not depend on the number of threads.
+void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
+                 const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress = {});
+
+}  // namespace brs

@@ -1,0 +1,104 @@
+// Colour arithmetic of the tone transforms: HSL model, lightness curves, gamma, gray and 3 x 3 rows.
+#include "EnPixelOps.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+
+using namespace brs;
+
+TEST(HslModel, KnownColours)
+{
+    struct Case { float h, s, l; int r, g, b; } cases[] = {
+        {0.5f, 1.0f, 0.5f, 0, 255, 255}, {0.0f, 1.0f, 0.5f, 255, 0, 0},   {1.0f / 3, 1.0f, 0.5f, 0, 255, 0},
+        {2.0f / 3, 1.0f, 0.5f, 0, 0, 255}, {-1.0f, 0.0f, 0.5f, 128, 128, 128}, {0.25f, 0.0f, 1.0f, 255, 255, 255},
+    };
+    for (const auto& c : cases) {
+        int r, g, b;
+        HslToRgbValues(c.h, c.s, c.l, r, g, b);
+        EXPECT_EQ(r, c.r);
+        EXPECT_EQ(g, c.g);
+        EXPECT_EQ(b, c.b);
+    }
+    float h, s, l;
+    RgbValuesToHsl(128, 128, 128, h, s, l);
+    EXPECT_EQ(h, -1.0f);
+    EXPECT_EQ(s, 0.0f);
+    RgbValuesToHsl(0, 255, 255, h, s, l);
+    EXPECT_FLOAT_EQ(h, 0.5f);
+    EXPECT_FLOAT_EQ(s, 1.0f);
+    EXPECT_FLOAT_EQ(l, 0.5f);
+}
+
+TEST(HslModel, RoundTripKeepsColours)
+{
+    for (int r = 0; r < 256; r += 15)
+        for (int g = 0; g < 256; g += 17)
+            for (int b = 0; b < 256; b += 5) {
+                float h, s, l;
+                int r2, g2, b2;
+                RgbValuesToHsl(r, g, b, h, s, l);
+                HslToRgbValues(h, s, l, r2, g2, b2);
+                ASSERT_NEAR(r2, r, 1) << r << "," << g << "," << b;
+                ASSERT_NEAR(g2, g, 1) << r << "," << g << "," << b;
+                ASSERT_NEAR(b2, b, 1) << r << "," << g << "," << b;
+            }
+}
+
+TEST(LightnessCurves, BrightnessAndContrastBounds)
+{
+    EXPECT_EQ(BrightenLightness(0.3f, 100), 1.0f);
+    EXPECT_EQ(BrightenLightness(0.3f, -100), 0.0f);
+    EXPECT_FLOAT_EQ(BrightenLightness(0.3f, 5), 0.35f);
+    EXPECT_FLOAT_EQ(ContrastLightness(0.5f, 100, true), 0.5f);  // the curve's fixed point
+    EXPECT_LT(ContrastLightness(0.25f, 5, true), 0.25f);
+    EXPECT_GT(ContrastLightness(0.75f, 5, true), 0.75f);
+    EXPECT_GT(ContrastLightness(0.25f, 5, false), 0.25f);
+    EXPECT_EQ(ContrastLightness(0.1f, 100, true), 0.0f);
+    EXPECT_EQ(ContrastLightness(0.9f, 100, true), 1.0f);
+}
+
+TEST(GammaTable, IdentityAtOneAndBrighterAboveOne)
+{
+    const auto same = GammaTable(1.0);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(same[i], i);
+    const auto bright = GammaTable(2.2);
+    EXPECT_EQ(bright[0], 0);
+    EXPECT_EQ(bright[255], 255);
+    EXPECT_EQ(bright[128], std::lround(std::pow(128 / 255.0, 1 / 2.2) * 255));
+    for (int i = 1; i < 256; ++i)
+        EXPECT_LE(bright[i - 1], bright[i]);
+}
+
+TEST(GrayWeights, StandardWeights)
+{
+    const TGrayWeights w(0.299, 0.587, 0.114);
+    EXPECT_EQ(w.Gray(255, 0, 0), 76);
+    EXPECT_EQ(w.Gray(0, 255, 0), 149);
+    EXPECT_EQ(w.Gray(0, 0, 255), 29);
+    EXPECT_EQ(w.Gray(255, 255, 255), 255);
+    EXPECT_EQ(TGrayWeights(1, 1, 1).Gray(200, 200, 200), 255);
+    EXPECT_EQ(TGrayWeights(-1, 0, 0).Gray(200, 0, 0), 0);
+}
+
+TEST(ConvolveRow, WeightsDivisorAndBounds)
+{
+    const uint8_t above[9] = {10, 10, 10, 20, 20, 20, 30, 30, 30};
+    const uint8_t row[9] = {40, 40, 40, 50, 50, 50, 60, 60, 60};
+    const uint8_t below[9] = {70, 70, 70, 80, 80, 80, 90, 90, 90};
+    uint8_t out[9] = {1, 2, 3, 0, 0, 0, 7, 8, 9};
+    ConvolveRow(above, row, below, 3, {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, 9}, out);
+    EXPECT_EQ(out[3], 50);
+    EXPECT_EQ(out[0], 1);  // borders untouched
+    EXPECT_EQ(out[8], 9);
+    ConvolveRow(above, row, below, 3, {{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 0}, out);  // divisor 0 is 1
+    EXPECT_EQ(out[4], 50);
+    ConvolveRow(above, row, below, 3, {{{0, -1, 0}, {0, 0, 0}, {0, 0, 0}}, 1}, out);
+    EXPECT_EQ(out[5], 0);
+    ConvolveRow(above, row, below, 3, {{{0, 0, 0}, {0, 9, 0}, {0, 0, 0}}, 1}, out);
+    EXPECT_EQ(out[3], 255);
+    ConvolveRow(above, row, below, 3, {{{0, 0, 0}, {0, 2, 0}, {0, 0, 0}}, -1}, out);  // no wrap below 0
+    EXPECT_EQ(out[3], 0);
+    ConvolveRow(above, row, below, 3, {{{-1, -2, -1}, {-2, 37, -2}, {-1, -2, -1}}, 25}, out);
+    EXPECT_EQ(out[3], 50);  // the sharpen kernel's weights add up to its divisor: a linear ramp stays
+}

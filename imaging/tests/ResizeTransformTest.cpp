@@ -1,0 +1,136 @@
+// The resize transform: filtered resampling and the plain stretch copy over TDibGraphic.
+#include "TransformTestUtil.h"
+
+#include "EnResample.h"
+
+using namespace brs;
+using namespace brs::testing;
+
+namespace {
+std::unique_ptr<TDibGraphic> Resize(TDibGraphic& source, int w, int h, bool resample, int filter = 0,
+                                    TProgressLog* log = nullptr)
+{
+    TResizeTransform t;
+    t.TargetWidth = w, t.TargetHeight = h, t.Resample = resample, t.FilterIndex = uint8_t(filter);
+    if (log)
+        log->Attach(t);
+    return Transformed(t, source);
+}
+
+}  // namespace
+
+TEST(ResizeTransform, Defaults)
+{
+    TResizeTransform t;
+    EXPECT_EQ(t.TargetWidth, 300);
+    EXPECT_EQ(t.TargetHeight, 200);
+    EXPECT_FALSE(t.Resample);
+    EXPECT_EQ(t.FilterIndex, 0);
+    EXPECT_FALSE(t.ForceFormat);
+    EXPECT_EQ(t.TargetFormat, ifTrueColor);
+}
+
+TEST(ResizeTransform, TriangleEnlargementKeepsTheCorners)
+{
+    auto source = MakeNoise(4, 4);
+    const auto dest = Resize(*source, 8, 8, true, 0);
+    for (auto [sx, sy, dx, dy] : {std::array{0, 0, 0, 0}, {3, 0, 7, 0}, {0, 3, 0, 7}, {3, 3, 7, 7}})
+        EXPECT_EQ(dest->GetRGB(dx, dy), source->GetRGB(sx, sy));
+}
+
+TEST(ResizeTransform, EveryFilterAndFormatKeepsAConstantImage)
+{
+    for (TImageFormat f : CAllFormats) {
+        auto source = MakeFilled(23, 17, f, MakeRgb(170, 85, 0));
+        const TRgb expected = source->GetRGB(0, 0);
+        for (int filter = 0; filter < CResampleFilterCount; ++filter)
+            for (auto [w, h] : {std::pair{5, 4}, {60, 41}}) {
+                TProgressLog log;
+                const auto dest = Resize(*source, w, h, true, filter, &log);
+                ASSERT_EQ(dest->ImageFormat(), f);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        ASSERT_EQ(dest->GetRGB(x, y), expected) << ImageFormatStr(f).toStdString() << " filter " << filter;
+                log.ExpectConvention("resize");
+            }
+    }
+}
+
+TEST(ResizeTransform, OnePixelSourceAndTooSmallDestinations)
+{
+    auto dot = MakeFilled(1, 1, ifTrueColor, MakeRgb(9, 99, 199));
+    const auto big = Resize(*dot, 10, 10, true, 0);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(big->GetRGB(i % 10, i / 10), MakeRgb(9, 99, 199));
+
+    auto source = MakeNoise(20, 20);
+    EXPECT_EQ(test::Message([&] { Resize(*source, 1, 100, true); }), "Destination graphic too small");
+    EXPECT_EQ(test::Message([&] { Resize(*source, 0, 100, false); }), "Destination graphic too small");
+    const auto thin = Resize(*source, 1, 100, false);
+    EXPECT_EQ(thin->Width(), 1);
+    EXPECT_EQ(thin->Height(), 100);
+    TDibGraphic empty;
+    EXPECT_EQ(test::Message([&] { Resize(empty, 10, 10, true); }), "Source graphic too small");
+    EXPECT_EQ(test::Message([&] { Resize(*source, 10, 10, true, 6); }), "Invalid resampling filter index 6");
+}
+
+TEST(ResizeTransform, StretchTakesNearestPixelsUpTo1024TrueColourPixelsAndAveragesAbove)
+{
+    // 32 x 32 (1024 pixels) halved: each destination pixel is one source pixel.
+    auto small = MakeNoise(32, 32);
+    const auto picked = Resize(*small, 16, 16, false);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(picked->GetRGB(x, y), small->GetRGB(2 * x + 1, 2 * y + 1));
+
+    // 34 x 32 halved: each destination pixel averages its 2 x 2 block (a black and white checkerboard
+    // gives gray everywhere).
+    auto board = MakeFilled(34, 32, ifTrueColor, CBlackRgb);
+    for (int y = 0; y < 32; ++y)
+        for (int x = (y & 1); x < 34; x += 2)
+            board->SetRGB(x, y, CWhiteRgb);
+    const auto averaged = Resize(*board, 17, 16, false);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 17; ++x)
+            ASSERT_NEAR(averaged->GetRGB(x, y).Green, 128, 1);
+
+    // Palette sources always take the nearest pixel; enlarging by whole factors repeats pixels.
+    auto palette = MakeNoise(40, 40, ifColor256);
+    const auto doubled = Resize(*palette, 120, 80, false);
+    ASSERT_EQ(doubled->ImageFormat(), ifColor256);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            ASSERT_EQ(doubled->GetPaletteIndex(x, y), palette->GetPaletteIndex(x / 3, y / 2));
+}
+
+TEST(ResizeTransform, ForcedGrayFormatTakesTheNearestGray)
+{
+    auto source = MakeNoise(30, 20);
+    TResizeTransform t;
+    t.TargetWidth = 30, t.TargetHeight = 20, t.ForceFormat = true, t.TargetFormat = ifGray256;
+    const auto dest = Transformed(t, *source);
+    ASSERT_EQ(dest->ImageFormat(), ifGray256);
+    EXPECT_EQ(dest->Palette()->palNumEntries, 256);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(dest->Palette()->palPalEntry[i].peRed, i);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            const TRgb c = source->GetRGB(x, y);
+            ASSERT_EQ(dest->GetPaletteIndex(x, y), NearestEntry(*dest->Palette(), c));
+        }
+}
+
+TEST(ResizeTransform, ParallelRowsGiveTheSerialResult)
+{
+    TResizeTransform t;
+    t.TargetWidth = 173, t.TargetHeight = 101;
+    for (TImageFormat f : {ifTrueColor, ifColor16}) {
+        auto source = MakeNoise(400, 300, f);
+        for (int filter = 0; filter < CResampleFilterCount; ++filter) {
+            t.Resample = true, t.FilterIndex = uint8_t(filter);
+            ExpectParallelMatchesSerial(t, *source, ResampleFilters[filter].Name);
+        }
+        t.Resample = false;
+        ExpectParallelMatchesSerial(t, *source, "stretch");
+    }
+}
