@@ -1,4 +1,7 @@
 // Brisval's executable: starts the application and shows the main window.
+#include "omPublic.h"
+#include "omPublic_dialogs.h"
+
 #include <QApplication>
 #include <QMainWindow>
 
@@ -7,6 +10,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisval"));
     QApplication::setOrganizationName(QStringLiteral("Velkin"));
+    brs::UseWidgetMessageDialogs();
+    brs::SetCompany(QStringLiteral("Velkin"));
+    brs::SetApplicationCode(QStringLiteral("BRS"));
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));
     window.resize(1024, 700);

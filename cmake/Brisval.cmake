@@ -1,48 +1,67 @@
 # Helpers shared by the subsystem folders.
 
-# brs_add_subsystem(<folder> LINKS <libs...>)
-# One static library brs_<folder> from the folder's own .cpp files (tests/ excluded), headers side by side.
+# brs_add_subsystem(<name> [SOURCE_DIR <dir>] LINKS <libs...>)
+# One static library brs_<name> from the .cpp files of the folder (the current one, or SOURCE_DIR below it;
+# tests/ excluded), headers side by side.
 function(brs_add_subsystem name)
-  cmake_parse_arguments(ARG "" "" "LINKS;SOURCES" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
-                                   ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  cmake_parse_arguments(ARG "" "SOURCE_DIR" "LINKS;SOURCES" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_SOURCE_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
   add_library(brs_${name} STATIC ${srcs} ${ARG_SOURCES})
-  target_include_directories(brs_${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_SOURCE_DIR})
+  target_include_directories(brs_${name} PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
   target_link_libraries(brs_${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# brs_add_tests(<folder> LINKS <libs...>)
-# One GoogleTest executable brs_<folder>_tests from tests/*.cpp, registered with CTest.
+# brs_add_tests(<name> [SOURCE_DIR <dir>] LINKS <libs...> [DEFINITIONS <defs...>] [DEPENDS <targets...>])
+# One GoogleTest executable brs_<name>_tests from tests/*.cpp of the folder (or of SOURCE_DIR below it),
+# registered with CTest.
 function(brs_add_tests name)
   if(NOT BRS_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+  cmake_parse_arguments(ARG "" "SOURCE_DIR" "LINKS;DEFINITIONS;DEPENDS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(ARG_SOURCE_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/tests/*.cpp ${dir}/tests/*.h)
   if(NOT srcs)
     return()
   endif()
   add_executable(brs_${name}_tests ${srcs})
   target_link_libraries(brs_${name}_tests PRIVATE brs_${name} ${ARG_LINKS} brs_testmain GTest::gtest GTest::gmock)
-  target_compile_definitions(brs_${name}_tests PRIVATE BRS_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  target_compile_definitions(brs_${name}_tests PRIVATE BRS_TEST_DATA_DIR="${dir}/tests/data" ${ARG_DEFINITIONS})
+  if(ARG_DEPENDS)
+    add_dependencies(brs_${name}_tests ${ARG_DEPENDS})
+  endif()
   gtest_discover_tests(brs_${name}_tests
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# brs_add_fuzzers(<folder> LINKS <libs...>)
-# With BRS_FUZZ on, one libFuzzer executable brs_fuzz_<name> per <folder>/fuzz/<name>.cpp, run by hand, e.g.
-#   build-fuzz/imaging/brs_fuzz_jpeg -max_total_time=60 corpus/
-function(brs_add_fuzzers name)
-  if(NOT BRS_FUZZ)
-    return()
+# brs_add_catalogues(<target> OUTPUT_DIR <dir> [DOMAIN <domain>] PO <files...>)
+# Builds each <language>.po with msgfmt (checking its format strings) into
+# <dir>/<language>/LC_MESSAGES/<domain>.mo; the domain is "default" unless given.
+function(brs_add_catalogues target)
+  cmake_parse_arguments(ARG "" "OUTPUT_DIR;DOMAIN" "PO" ${ARGN})
+  if(NOT ARG_DOMAIN)
+    set(ARG_DOMAIN default)
   endif()
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
-  foreach(src ${srcs})
-    get_filename_component(target ${src} NAME_WE)
-    add_executable(brs_fuzz_${target} ${src})
-    target_link_libraries(brs_fuzz_${target} PRIVATE brs_${name} ${ARG_LINKS})
-    target_link_options(brs_fuzz_${target} PRIVATE -fsanitize=fuzzer)
+  find_program(BRS_MSGFMT msgfmt REQUIRED)
+  set(outputs)
+  foreach(po ${ARG_PO})
+    get_filename_component(language ${po} NAME_WE)
+    set(folder ${ARG_OUTPUT_DIR}/${language}/LC_MESSAGES)
+    add_custom_command(OUTPUT ${folder}/${ARG_DOMAIN}.mo
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${BRS_MSGFMT} --check -o ${folder}/${ARG_DOMAIN}.mo ${po}
+      DEPENDS ${po}
+      COMMENT "Building the ${language} catalogue"
+      VERBATIM)
+    list(APPEND outputs ${folder}/${ARG_DOMAIN}.mo)
   endforeach()
+  add_custom_target(${target} ALL DEPENDS ${outputs})
 endfunction()

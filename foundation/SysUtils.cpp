@@ -34,7 +34,7 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result)
     int64_t d = day + before[month - 1] + ((month > 2 && IsLeapYear(year)) ? 1 : 0);
     const int64_t y = year - 1;
     d += y * 365 + y / 4 - y / 100 + y / 400;
-    result = static_cast<double>(d - static_cast<int64_t>(DateDelta) - 1);
+    result = static_cast<double>(d - static_cast<int64_t>(DateDelta));
     return true;
 }
 
@@ -81,8 +81,9 @@ int64_t ToTimeStampMs(TDateTime value)
 void DecodeDate(TDateTime value, int& year, int& month, int& day)
 {
     const int64_t ts = ToTimeStampMs(value);
-    int64_t t = ts / static_cast<int64_t>(MSecsPerDay);  // days since 0001-01-01 (0-based)
-    if (t < 0) {
+    // The time stamp counts 0001-01-01 as day 1; the calendar below counts from 0.
+    int64_t t = ts / static_cast<int64_t>(MSecsPerDay) - 1;
+    if (ts < 0 || t < 0) {
         year = month = day = 0;
         return;
     }

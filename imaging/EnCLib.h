@@ -68,7 +68,6 @@ public:
         RaiseFailure();
     }
     long Warnings() const { return FErr.Mgr.num_warnings; }
-    int LastWarningCode() const { return FLastWarning; }
 
 protected:
     TJpegCodec();
@@ -86,12 +85,13 @@ private:
 
     TJpegErrorManager FErr;
     j_common_ptr FCommon = nullptr;
-    int FLastWarning = 0;
 };
 
-// Ends the codec call in progress from inside a callback, carrying e to the protected call. Call it
-// outside any catch block, with no local object of the callback still needing its destructor.
-[[noreturn]] void JpegFailFromCallback(j_common_ptr cinfo, std::exception_ptr e);
+// From inside a callback: JpegSetPending hands e to the protected call in progress, JpegJumpBack then
+// ends the codec call. The jump skips destructors, so call JpegJumpBack outside any catch block and
+// with no object of the callback left that needs its destructor.
+void JpegSetPending(j_common_ptr cinfo, std::exception_ptr e);
+[[noreturn]] void JpegJumpBack(j_common_ptr cinfo);
 
 // What a decompressor knows after reading the header (output values once decompression started).
 struct TJpegHeaderInfo {

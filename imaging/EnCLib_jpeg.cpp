@@ -36,9 +36,10 @@ boolean FillInputBuffer(j_decompress_ptr cinfo)
 {
     TJpegStreamSource& src = SourceOf(cinfo);
     qint64 n = src.Stream->read(reinterpret_cast<char*>(src.Buffer), sizeof src.Buffer);
-    if (n < 0)
-        JpegFailFromCallback(reinterpret_cast<j_common_ptr>(cinfo),
-                             std::make_exception_ptr(EReadError("Stream read error")));
+    if (n < 0) {
+        JpegSetPending(reinterpret_cast<j_common_ptr>(cinfo), std::make_exception_ptr(EReadError("Stream read error")));
+        JpegJumpBack(reinterpret_cast<j_common_ptr>(cinfo));
+    }
     if (n == 0) {
         if (src.StartOfFile)
             ERREXIT(cinfo, JERR_INPUT_EMPTY);
@@ -85,9 +86,10 @@ TJpegStreamDest& DestOf(j_compress_ptr cinfo)
 
 void WriteAll(j_compress_ptr cinfo, const JOCTET* data, size_t size)
 {
-    if (size > 0 && DestOf(cinfo).Stream->write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size))
-        JpegFailFromCallback(reinterpret_cast<j_common_ptr>(cinfo),
-                             std::make_exception_ptr(EWriteError("Stream write error")));
+    if (size > 0 && DestOf(cinfo).Stream->write(reinterpret_cast<const char*>(data), qint64(size)) != qint64(size)) {
+        JpegSetPending(reinterpret_cast<j_common_ptr>(cinfo), std::make_exception_ptr(EWriteError("Stream write error")));
+        JpegJumpBack(reinterpret_cast<j_common_ptr>(cinfo));
+    }
 }
 
 void InitDestination(j_compress_ptr cinfo)
@@ -159,10 +161,8 @@ void TJpegCodec::ErrorExit(j_common_ptr cinfo)
 
 void TJpegCodec::EmitMessage(j_common_ptr cinfo, int level)
 {
-    if (level < 0) {
+    if (level < 0)
         ++cinfo->err->num_warnings;
-        static_cast<TJpegCodec*>(cinfo->client_data)->FLastWarning = cinfo->err->msg_code;
-    }
     // Trace messages are never shown.
 }
 
@@ -180,11 +180,14 @@ void TJpegCodec::RaiseFailure()
     throw EJpegCodecError(QString::fromLatin1(text), FErr.Mgr.msg_code);
 }
 
-void JpegFailFromCallback(j_common_ptr cinfo, std::exception_ptr e)
+void JpegSetPending(j_common_ptr cinfo, std::exception_ptr e)
 {
-    TJpegErrorManager& err = ErrorManagerOf(cinfo);
-    err.Pending = std::move(e);
-    longjmp(err.Jump, 1);
+    ErrorManagerOf(cinfo).Pending = std::move(e);
+}
+
+void JpegJumpBack(j_common_ptr cinfo)
+{
+    longjmp(ErrorManagerOf(cinfo).Jump, 1);
 }
 
 // Decompression ---------------------------------------------------------------------------------

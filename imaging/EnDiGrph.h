@@ -240,7 +240,8 @@ public:
     TDibCanvas Canvas();
     // Stretches the whole image into Rect (nearest pixel), then raises OnDrawn.
     void Draw(QPainter& Canvas, const QRect& Rect) override;
-    // A true-colour copy (QImage::Format_RGB32); a null image when empty.
+    // A true-colour copy (QImage::Format_RGB32); a null image when empty. EVavuvuroError when the copy
+    // would exceed MaxImageBytes (a palette image's canvas draws on such a copy).
     QImage ToQImage() const;
 
     // ---- Frames -------------------------------------------------------------------------------------------

@@ -105,8 +105,11 @@ QImage TDibGraphic::ToQImage() const
 {
     if (IsEmpty()) return {};
     const int w = Width(), h = Height();
+    // Four bytes a pixel: a small palette image may still need far more than its own memory.
+    if (int64_t(w) * h * 4 > MaxImageBytes)
+        throw EVavuvuroError(QStringLiteral("The image of %1 x %2 pixels is too large to copy").arg(w).arg(h));
     QImage image(w, h, QImage::Format_RGB32);
-    if (image.isNull()) return image;
+    if (image.isNull()) throw Exception(QStringLiteral("Out of resources"));
     std::vector<TRgb> line(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y) {
         ReadRgbRow(y, line.data());

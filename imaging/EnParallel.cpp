@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -34,13 +36,24 @@ void ParallelRows(int Count, int64_t CostPerRow, int MaxThreads, const std::func
     std::atomic<int> next{0}, done{0};
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
-    std::mutex failureLock;
+    std::mutex lock;  // guards failure and finished
+    std::condition_variable changed;
+    int finished = 0;  // workers that have ended
     auto fail = [&](std::exception_ptr e) {
-        std::lock_guard<std::mutex> lock(failureLock);
+        std::lock_guard<std::mutex> guard(lock);
         if (!failure)
             failure = e;
         stop = true;
     };
+    int reported = 0;  // rows done at the last report (calling thread only)
+    auto report = [&] {
+        const int now = done;
+        if (Progress && now > reported && !stop) {
+            reported = now;
+            Progress(now);
+        }
+    };
+    // Takes rows until none is left; the calling thread reports progress after each of its rows.
     auto work = [&](bool caller) {
         try {
             for (;;) {
@@ -50,25 +63,52 @@ void ParallelRows(int Count, int64_t CostPerRow, int MaxThreads, const std::func
                 if (row >= Count)
                     return;
                 Body(row);
-                const int finished = done.fetch_add(1) + 1;
-                if (caller && Progress)
-                    Progress(finished);
+                done.fetch_add(1);
+                if (caller)
+                    report();
+                else
+                    changed.notify_one();
             }
         } catch (...) {
             fail(std::current_exception());
         }
+    };
+    auto worker = [&] {
+        work(false);
+        std::lock_guard<std::mutex> guard(lock);
+        ++finished;
+        changed.notify_one();
     };
 
     std::vector<std::thread> workers;
     workers.reserve(threads - 1);
     for (int i = 1; i < threads; ++i) {
         try {
-            workers.emplace_back(work, false);
+            workers.emplace_back(worker);
         } catch (const std::system_error&) {
             break;  // the system has no more threads to give: the ones started do the work
         }
     }
     work(true);
+    // No rows left for the calling thread: it goes on reporting the workers' rows until they end.
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        while (finished < int(workers.size())) {
+            changed.wait_for(guard, std::chrono::milliseconds(50));
+            guard.unlock();
+            try {
+                report();
+            } catch (...) {
+                fail(std::current_exception());
+            }
+            guard.lock();
+        }
+    }
+    try {
+        report();
+    } catch (...) {
+        fail(std::current_exception());
+    }
     for (auto& t : workers)
         t.join();
     if (failure)

@@ -1,6 +1,6 @@
 #include "EnPixelOps.h"
 
-#include "foundation/SysUtils.h"
+#include "EnMisc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +37,11 @@ void HslToRgbValues(float Hue, float Saturation, float Lightness, int& Red, int&
     const float v = Lightness <= 0.5f ? Lightness * (1.0f + Saturation)
                                       : Lightness + Saturation - Lightness * Saturation;
     if (Saturation == 0.0f || Hue == -1.0f) {
-        Red = Green = Blue = static_cast<int>(std::trunc(Lightness * 255.0f + 0.5f));
+        Red = Green = Blue = static_cast<int>(SafeTrunc(Lightness * 255.0f + 0.5f));
         return;
     }
     const float h = Hue * 6.0f;
-    const int sextant = static_cast<int>(std::trunc(h));
+    const int sextant = static_cast<int>(SafeTrunc(h));
     const float f = h - float(sextant), m = 2.0f * Lightness - v;
     const float rising = m + (v - m) * f, falling = v - (v - m) * f;
     float r, g, b;
@@ -74,7 +74,7 @@ std::array<uint8_t, 256> GammaTable(double Gamma)
 {
     std::array<uint8_t, 256> table{};
     for (int i = 1; i < 256; ++i)
-        table[i] = static_cast<uint8_t>(std::clamp(Round(std::pow(i / 255.0, 1.0 / Gamma) * 255.0), 0, 255));
+        table[i] = static_cast<uint8_t>(std::clamp(Round(Power(i / 255.0, 1.0 / Gamma) * 255.0), 0, 255));
     return table;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/SysUtils.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 #include <numbers>
 
@@ -66,13 +67,15 @@ int MirrorPixel(int j, int size)
     return p >= 0 && p < size ? p : -1;
 }
 
-uint8_t ClampRound(float v)
+// A channel sum bounded to 0..255 and rounded to the nearest integer, halves to even (as Round does; done
+// here inline with the default rounding mode because it runs once per channel of every pixel of both passes).
+inline uint8_t ClampRound(float v)
 {
     if (v >= 255.0f)
         return 255;
     if (v <= 0.0f)
         return 0;
-    return static_cast<uint8_t>(Round(v));
+    return static_cast<uint8_t>(std::nearbyint(v));
 }
 
 int64_t AverageContributors(const TContributorList& list)
@@ -153,45 +156,49 @@ TContributorList AreaContributors(int SourceSize, int DestSize)
 void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
                  const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress)
 {
-    const int dw = Columns.Count(), dh = Rows.Count(), sh = Source.Height;
+    // Four single-precision lanes summed lane by lane: each lane does exactly the multiplications and
+    // additions of one channel's scalar sum, in the same order, so the results are the scalar ones.
+    typedef float TLanes __attribute__((vector_size(16)));
+    constexpr size_t CLanes = 4;
+
+    const int sw = Source.Width, dw = Columns.Count(), dh = Rows.Count(), sh = Source.Height;
     const size_t workStride = size_t(dw) * 3;
-    std::vector<uint8_t> work(workStride * size_t(sh));
+    const size_t laneGroups = (workStride + CLanes - 1) / CLanes;
+    // Every byte is written by the horizontal pass; the last row's last lane group reads CLanes bytes past it.
+    const std::unique_ptr<uint8_t[]> work(new uint8_t[workStride * size_t(sh) + CLanes]);
+    std::fill_n(work.get() + workStride * size_t(sh), CLanes, uint8_t(0));
 
     auto horizontal = [&](int y) {
         thread_local std::vector<uint8_t> scratch;
-        scratch.resize(size_t(Source.Width) * 3);
+        thread_local std::vector<TLanes> pixels;  // blue, green, red, 0
+        scratch.resize(size_t(sw) * 3);
+        pixels.resize(sw);
         const uint8_t* src = Source.Row(y, scratch.data());
-        uint8_t* out = work.data() + workStride * y;
-        for (int i = 0; i < dw; ++i) {
-            float b = 0.0f, g = 0.0f, r = 0.0f;
-            for (const TContributor* c = Columns.Begin(i); c != Columns.End(i); ++c) {
-                if (c->Weight == 0.0f)
-                    continue;
-                const uint8_t* p = src + 3 * size_t(c->Pixel);
-                b += float(p[0]) * c->Weight;
-                g += float(p[1]) * c->Weight;
-                r += float(p[2]) * c->Weight;
-            }
-            out[3 * i] = ClampRound(b);
-            out[3 * i + 1] = ClampRound(g);
-            out[3 * i + 2] = ClampRound(r);
+        for (int x = 0; x < sw; ++x, src += 3)
+            pixels[x] = TLanes{float(src[0]), float(src[1]), float(src[2]), 0.0f};
+        uint8_t* out = work.get() + workStride * y;
+        for (int i = 0; i < dw; ++i, out += 3) {
+            TLanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+            for (const TContributor* c = Columns.Begin(i); c != Columns.End(i); ++c)
+                sum += pixels[c->Pixel] * c->Weight;
+            out[0] = ClampRound(sum[0]);
+            out[1] = ClampRound(sum[1]);
+            out[2] = ClampRound(sum[2]);
         }
     };
     auto vertical = [&](int y) {
-        thread_local std::vector<float> sums;
+        thread_local std::vector<TLanes> sums;
         thread_local std::vector<uint8_t> out;
-        sums.assign(workStride, 0.0f);
-        out.resize(workStride);
+        sums.assign(laneGroups, TLanes{0.0f, 0.0f, 0.0f, 0.0f});
+        out.resize(laneGroups * CLanes);
         for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c) {
-            if (c->Weight == 0.0f)
-                continue;
-            const uint8_t* row = work.data() + workStride * c->Pixel;
-            const float w = c->Weight;
-            for (size_t k = 0; k < workStride; ++k)
-                sums[k] += float(row[k]) * w;
+            const uint8_t* row = work.get() + workStride * c->Pixel;
+            for (size_t g = 0; g < laneGroups; ++g, row += CLanes)
+                sums[g] += TLanes{float(row[0]), float(row[1]), float(row[2]), float(row[3])} * c->Weight;
         }
-        for (size_t k = 0; k < workStride; ++k)
-            out[k] = ClampRound(sums[k]);
+        for (size_t g = 0; g < laneGroups; ++g)
+            for (size_t k = 0; k < CLanes; ++k)
+                out[g * CLanes + k] = ClampRound(sums[g][k]);
         Sink(y, out.data());
     };
     auto report = [&](int pass, int total) {

@@ -26,8 +26,8 @@ struct TContributor {
     float Weight;
 };
 
-// The contributors of every destination pixel along one axis, stored back to back. The weights of a
-// destination pixel add up to 1 (or are all 0 when the filter gave nothing).
+// The contributors of every destination pixel along one axis, stored back to back. No weight is 0, and the
+// weights of a destination pixel add up to 1.
 class TContributorList {
 public:
     int Count() const { return static_cast<int>(FStart.size()) - 1; }
@@ -35,7 +35,11 @@ public:
     const TContributor* End(int i) const { return FItems.data() + FStart[i + 1]; }
 
     // Building: the contributors of destination pixel 0, then Close, then pixel 1 ...
-    void Add(int pixel, float weight) { FItems.push_back({pixel, weight}); }
+    void Add(int pixel, float weight)
+    {
+        if (weight != 0.0f)
+            FItems.push_back({pixel, weight});
+    }
     void Close();  // ends the current destination pixel and brings its weights to a sum of 1
 
 private:

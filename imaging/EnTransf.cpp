@@ -5,11 +5,12 @@
 #include "EnTransf_rows.h"
 
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <numbers>
 
 namespace brs {
+
+using namespace transform_rows;
 
 BRS_PUBLISHED(TImageTransform)
 BRS_PUBLISHED(TAntiAliasTransform)
@@ -35,116 +36,42 @@ void TImageTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
                              .arg(QStringLiteral("\"ApplyOnDest\""), ClassName()));
 }
 
-void TImageTransform::CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest)
+void TImageTransform::CopyThenApply(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    if (!Source || !Dest)
-        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
-    if (Source == Dest)
-        throw EVavuvuroError(QStringLiteral("The source and the destination of a transform must be different graphics"));
+    CheckGraphics(Source, Dest);
+    CopyUnchanged(Source, Dest);
+    Apply(Dest);
 }
 
-void TImageTransform::CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest)
-{
-    Dest->Assign(Source);
-    if (Source->IsEmpty())
-        Dest->Clear();
-}
-
-void TImageTransform::ForEachRow(int Count, int64_t CostPerRow, TProgressReporter& Progress,
-                                 const std::function<void(int)>& Body) const
-{
-    ParallelRows(Count, CostPerRow, MaxThreads, Body, [&](int done) { Progress.Row(done - 1, Count); });
-}
-
-void TImageTransform::ForEachRowSerial(int Count, TProgressReporter& Progress, const std::function<void(int)>& Body)
-{
-    for (int y = 0; y < Count; ++y) {
-        Progress.Row(y, Count);
-        Body(y);
-    }
-}
-
-void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
-                  const TMaxLogPalette* Palette)
-{
-    Dest->NewImage(Width, Height, Format, Palette, uint16_t(Source->XDotsPerInch()), uint16_t(Source->YDotsPerInch()));
-}
-
-TBgrSource BgrRowsOf(TDibGraphic* Graphic)
-{
-    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}};
-    if (Graphic->ImageFormat() == ifTrueColor)
-        rows.Row = [Graphic](int y, uint8_t*) -> const uint8_t* { return Graphic->ScanLine(y); };
-    else
-        rows.Row = [Graphic, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
-            for (int x = 0; x < width; ++x) {
-                const TRgb c = Graphic->GetRGB(x, y);
-                scratch[3 * x] = c.Blue, scratch[3 * x + 1] = c.Green, scratch[3 * x + 2] = c.Red;
-            }
-            return scratch;
-        };
-    return rows;
-}
-
-void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr)
-{
-    const int width = Graphic->Width();
-    if (Graphic->ImageFormat() == ifTrueColor) {
-        std::memcpy(Graphic->ScanLine(y), Bgr, size_t(width) * 3);
-        return;
-    }
-    TRgbToPaletteConverter converter(Graphic->Palette());
-    for (int x = 0; x < width; ++x, Bgr += 3)
-        Graphic->SetPaletteIndex(x, y, converter.GetIndex(MakeRgb(Bgr[2], Bgr[1], Bgr[0])));
-}
+// ---- Flips ----------------------------------------------------------------------------------------
 
 namespace {
 
-// Dest becomes a new image of the given size with Source's format, palette and resolution.
-void NewImageLike(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height)
+// Dest becomes Source mirrored left to right (Horizontal) or top to bottom. An image 1 pixel wide
+// (high) is copied as it is.
+void Flip(TImageTransform& Transform, TDibGraphic* Source, TDibGraphic* Dest, bool Horizontal)
 {
-    NewImageFrom(Source, Dest, Width, Height, Source->ImageFormat(), Source->Palette());
+    CheckGraphics(Source, Dest);
+    const int w = Source->Width(), h = Source->Height();
+    if ((Horizontal ? w : h) <= 1) {
+        CopyUnchanged(Source, Dest);
+        return;
+    }
+    TProgressReporter progress(&Transform, Transform.OnProgress);
+    progress.Start();
+    GatherImage(Source, Dest, w, h, Transform.MaxThreads, progress,
+                [w, h, Horizontal](int c, int r, int& sx, int& sy) {
+                    sx = Horizontal ? w - 1 - c : c, sy = Horizontal ? r : h - 1 - r;
+                    return true;
+                });
+    progress.Done();
 }
 
 }  // namespace
 
-// ---- Flips ----------------------------------------------------------------------------------------
+void TFlipHorizontalTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) { Flip(*this, Source, Dest, true); }
 
-void TFlipHorizontalTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
-{
-    CheckGraphics(Source, Dest);
-    const int w = Source->Width(), h = Source->Height();
-    if (w <= 1) {
-        CopyUnchanged(Source, Dest);
-        return;
-    }
-    TProgressReporter progress(this, OnProgress);
-    progress.Start();
-    NewImageLike(Source, Dest, w, h);
-    ForEachRow(h, w, progress, GatherRow(Source, Dest, [w](int c, int r, int& sx, int& sy) {
-                   sx = w - 1 - c, sy = r;
-                   return true;
-               }));
-    progress.Done();
-}
-
-void TFlipVerticalTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
-{
-    CheckGraphics(Source, Dest);
-    const int w = Source->Width(), h = Source->Height();
-    if (h <= 1) {
-        CopyUnchanged(Source, Dest);
-        return;
-    }
-    TProgressReporter progress(this, OnProgress);
-    progress.Start();
-    NewImageLike(Source, Dest, w, h);
-    ForEachRow(h, w, progress, GatherRow(Source, Dest, [h](int c, int r, int& sx, int& sy) {
-                   sx = c, sy = h - 1 - r;
-                   return true;
-               }));
-    progress.Done();
-}
+void TFlipVerticalTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) { Flip(*this, Source, Dest, false); }
 
 // ---- Rotation -------------------------------------------------------------------------------------
 
@@ -173,16 +100,18 @@ public:
     {
         const long double t = (long double)Angle * std::numbers::pi_v<long double> / 180;
         FCos = std::cos(t), FSin = std::sin(t);
-        int minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+        int64_t minX = INT64_MAX, maxX = INT64_MIN, minY = INT64_MAX, maxY = INT64_MIN;
         for (auto [x, y] : {std::pair{0, 0}, {0, Height - 1}, {Width - 1, Height - 1}, {Width - 1, 0}}) {
             const long double dx = x - FCx, dy = y - FCy;
-            const int rx = Round(double(dx * FCos - dy * FSin + FCx));
-            const int ry = Round(double(dx * FSin + dy * FCos + FCy));
+            const int64_t rx = RoundHalfEven(double(dx * FCos - dy * FSin + FCx));
+            const int64_t ry = RoundHalfEven(double(dx * FSin + dy * FCos + FCy));
             minX = std::min(minX, rx), maxX = std::max(maxX, rx);
             minY = std::min(minY, ry), maxY = std::max(maxY, ry);
         }
-        DestWidth = maxX - minX + 1;
-        DestHeight = maxY - minY + 1;
+        if (maxX - minX >= INT32_MAX || maxY - minY >= INT32_MAX)
+            throw EVavuvuroError(QStringLiteral("Image too large to rotate"));
+        DestWidth = int(maxX - minX + 1);
+        DestHeight = int(maxY - minY + 1);
     }
 
     // The source pixel of destination pixel (c, r); false when it lies outside the source.
@@ -217,32 +146,29 @@ void TRotateTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     if (turn == 0 || Source->IsEmpty()) {
         CopyUnchanged(Source, Dest);
     } else if (turn == 90) {
-        NewImageLike(Source, Dest, h, w);
-        ForEachRow(w, h, progress, GatherRow(Source, Dest, [h](int c, int r, int& sx, int& sy) {
-                       sx = r, sy = h - 1 - c;
-                       return true;
-                   }));
+        GatherImage(Source, Dest, h, w, MaxThreads, progress, [h](int c, int r, int& sx, int& sy) {
+            sx = r, sy = h - 1 - c;
+            return true;
+        });
     } else if (turn == 180) {
-        NewImageLike(Source, Dest, w, h);
-        ForEachRow(h, w, progress, GatherRow(Source, Dest, [w, h](int c, int r, int& sx, int& sy) {
-                       sx = w - 1 - c, sy = h - 1 - r;
-                       return true;
-                   }));
+        GatherImage(Source, Dest, w, h, MaxThreads, progress, [w, h](int c, int r, int& sx, int& sy) {
+            sx = w - 1 - c, sy = h - 1 - r;
+            return true;
+        });
     } else if (turn == 270) {
-        NewImageLike(Source, Dest, h, w);
-        ForEachRow(w, h, progress, GatherRow(Source, Dest, [w](int c, int r, int& sx, int& sy) {
-                       sx = w - 1 - r, sy = c;
-                       return true;
-                   }));
+        GatherImage(Source, Dest, h, w, MaxThreads, progress, [w](int c, int r, int& sx, int& sy) {
+            sx = w - 1 - r, sy = c;
+            return true;
+        });
     } else {
         const TFreeRotation rotation(w, h, RotateAngle);
-        NewImageLike(Source, Dest, rotation.DestWidth, rotation.DestHeight);
+        // The destination takes the source's palette: the fill's nearest entry is found there.
         const int fillIndex =
-            Dest->ImageFormat() == ifTrueColor ? 0 : Dest->RgbToPaletteConverter()->GetIndex(FillColor);
-        ForEachRow(rotation.DestHeight, rotation.DestWidth, progress,
-                   GatherRow(Source, Dest,
-                             [&rotation](int c, int r, int& sx, int& sy) { return rotation.SourceOf(c, r, sx, sy); },
-                             FillColor, fillIndex));
+            Source->ImageFormat() == ifTrueColor ? 0 : TRgbToPaletteConverter(Source->Palette()).GetIndex(FillColor);
+        GatherImage(
+            Source, Dest, rotation.DestWidth, rotation.DestHeight, MaxThreads, progress,
+            [&rotation](int c, int r, int& sx, int& sy) { return rotation.SourceOf(c, r, sx, sy); }, FillColor,
+            fillIndex);
     }
     progress.Done();
 }
@@ -266,11 +192,10 @@ void TCropTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     const int x0 = int(left), y0 = int(top), cw = int(right - left), ch = int(bottom - top);
-    NewImageLike(Source, Dest, cw, ch);
-    ForEachRow(ch, cw, progress, GatherRow(Source, Dest, [x0, y0](int c, int r, int& sx, int& sy) {
-                   sx = c + x0, sy = r + y0;
-                   return true;
-               }));
+    GatherImage(Source, Dest, cw, ch, MaxThreads, progress, [x0, y0](int c, int r, int& sx, int& sy) {
+        sx = c + x0, sy = r + y0;
+        return true;
+    });
     progress.Done();
 }
 
@@ -331,7 +256,7 @@ void TAntiAliasTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     const int blackBit = lightness(pal[0]) <= lightness(pal[1]) ? 0 : 1;
 
     const std::vector<int> xs = BlockStarts(sw, dw), ys = BlockStarts(sh, dh);
-    ForEachRow(dh, int64_t(dw) * (sw / dw + 1) * (sh / dh + 1), progress, [&](int j) {
+    ForEachRow(dh, int64_t(dw) * (sw / dw + 1) * (sh / dh + 1), MaxThreads, progress, [&](int j) {
         uint8_t* out = Dest->ScanLine(j);
         for (int i = 0; i < dw; ++i) {
             int64_t black = 0, white = 0;

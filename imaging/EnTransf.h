@@ -33,15 +33,8 @@ public:
     int MaxThreads = 0;
 
 protected:
-    // Refuses missing graphics and Source == Dest.
-    static void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest);
-    // Dest.Assign (Source), and an empty Dest when Source is empty (Assign keeps Dest's image then).
-    static void CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest);
-    // Body (row) for rows 0 .. Count - 1 in parallel, progress per finished row.
-    void ForEachRow(int Count, int64_t CostPerRow, TProgressReporter& Progress,
-                    const std::function<void(int)>& Body) const;
-    // Rows 0 .. Count - 1 one after the other (work whose rows depend on each other or on one cache).
-    static void ForEachRowSerial(int Count, TProgressReporter& Progress, const std::function<void(int)>& Body);
+    // ApplyOnDest of the transforms whose in-place form is the real work: a copy, changed in place.
+    void CopyThenApply(TDibGraphic* Source, TDibGraphic* Dest);
 };
 
 // ---- Geometric transforms -------------------------------------------------------------------------
@@ -144,6 +137,9 @@ class TNegativeTransform : public TImageTransform {
 public:
     void Apply(TDibGraphic* Graphic) override;
     void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override;
+
+private:
+    void Invert(TDibGraphic* Graphic, TProgressReporter& Progress) const;
 };
 
 // Changes the HSL lightness of every pixel by Percent / 100.

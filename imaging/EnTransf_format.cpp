@@ -13,6 +13,8 @@
 
 namespace brs {
 
+using namespace transform_rows;
+
 BRS_PUBLISHED(TImageFormatTransform)
 
 
@@ -52,11 +54,8 @@ const TMaxLogPalette* TImageFormatTransform::PrepareTargetPalette(TDibGraphic* S
 
 void TImageFormatTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    CheckGraphics(Source, Dest);
-    if (Source->IsEmpty()) {
-        CopyUnchanged(Source, Dest);
+    if (!PrepareOnDest(Source, Dest))
         return;
-    }
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     const TMaxLogPalette* prepared = PrepareTargetPalette(Source, progress);

@@ -8,6 +8,8 @@
 
 namespace brs {
 
+using namespace transform_rows;
+
 BRS_PUBLISHED(TResizeTransform)
 
 namespace {
@@ -30,7 +32,7 @@ void TResizeTransform::StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TP
     };
     const std::vector<int> xs = pixels(NearestContributors(Source->Width(), TargetWidth));
     const std::vector<int> ys = pixels(NearestContributors(Source->Height(), TargetHeight));
-    ForEachRow(TargetHeight, TargetWidth, Progress,
+    ForEachRow(TargetHeight, TargetWidth, MaxThreads, Progress,
                GatherRow(Source, Dest, [&xs, &ys](int c, int r, int& sx, int& sy) {
                    sx = xs[c], sy = ys[r];
                    return true;

@@ -1,13 +1,26 @@
-// Internal to the transforms: a graphic's rows as blue, green, red bytes, read and written the way the
-// colour transforms need them, safe to use on different rows from several threads at once.
+// Internal to the transforms (namespace transform_rows): the checks every ApplyOnDest starts with, the
+// row-parallel loop with progress, and a graphic's rows read and written as blue, green, red bytes or
+// gathered pixel by pixel, safe to use on different rows from several threads at once.
 #pragma once
 
 #include "EnDiGrph.h"
+#include "EnMisc.h"
 #include "EnResample.h"
 
 #include <functional>
 
-namespace brs {
+namespace brs::transform_rows {
+
+// Refuses missing graphics and Source == Dest (EVavuvuroError).
+void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest);
+// Dest.Assign (Source), and an empty Dest when Source is empty (Assign keeps Dest's image then).
+void CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest);
+// CheckGraphics; for an empty Source also an empty Dest, and false: nothing left to do.
+bool PrepareOnDest(TDibGraphic* Source, TDibGraphic* Dest);
+
+// Body (row) for rows 0 .. Count - 1 on up to MaxThreads threads (ParallelRows), progress per finished row.
+void ForEachRow(int Count, int64_t CostPerRow, int MaxThreads, TProgressReporter& Progress,
+                const std::function<void(int)>& Body);
 
 // Dest becomes a new image (Width x Height, Format, Palette as NewImage takes them) with Source's resolution.
 void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
@@ -49,4 +62,14 @@ std::function<void(int)> GatherRow(TDibGraphic* Source, TDibGraphic* Dest, Map m
     };
 }
 
-}  // namespace brs
+// Dest becomes a Width x Height image of Source's format, palette and resolution whose destination pixel
+// (c, r) is Source's pixel named by Map (as GatherRow), filled row by row in parallel with progress.
+template <class Map>
+void GatherImage(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, int MaxThreads,
+                 TProgressReporter& Progress, Map map, TRgb Fill = CBlackRgb, int FillIndex = 0)
+{
+    NewImageFrom(Source, Dest, Width, Height, Source->ImageFormat(), Source->Palette());
+    ForEachRow(Height, Width, MaxThreads, Progress, GatherRow(Source, Dest, map, Fill, FillIndex));
+}
+
+}  // namespace brs::transform_rows

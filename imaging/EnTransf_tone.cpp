@@ -12,6 +12,8 @@
 
 namespace brs {
 
+using namespace transform_rows;
+
 BRS_PUBLISHED(TNegativeTransform)
 BRS_PUBLISHED(TBrightnessTransform)
 BRS_PUBLISHED(TContrastTransform)
@@ -35,12 +37,6 @@ TRgb HslToRgb(float Hue, float Saturation, float Lightness)
 
 namespace {
 
-// Runs Body over every row in parallel with progress per finished row.
-void ForRows(int Height, int64_t Cost, int MaxThreads, TProgressReporter& Progress, const std::function<void(int)>& Body)
-{
-    ParallelRows(Height, Cost, MaxThreads, Body, [&](int done) { Progress.Row(done - 1, Height); });
-}
-
 // Replaces every pixel's colour by Map (colour) in place. True colour maps pixel by pixel; a palette
 // format maps each palette entry once and stores the nearest entry of the result (what writing the
 // colour with SetRGB stores) in every pixel of that index.
@@ -49,7 +45,7 @@ void MapColoursInPlace(TDibGraphic* Graphic, int MaxThreads, TProgressReporter& 
 {
     const int w = Graphic->Width();
     if (Graphic->ImageFormat() == ifTrueColor) {
-        ForRows(Graphic->Height(), w, MaxThreads, Progress, [&](int y) {
+        ForEachRow(Graphic->Height(), w, MaxThreads, Progress, [&](int y) {
             uint8_t* p = Graphic->ScanLine(y);
             for (int x = 0; x < w; ++x, p += 3) {
                 const TRgb c = Map(MakeRgb(p[2], p[1], p[0]));
@@ -63,9 +59,35 @@ void MapColoursInPlace(TDibGraphic* Graphic, int MaxThreads, TProgressReporter& 
     for (int i = 0; i < 256; ++i)
         newIndex[i] = Graphic->RgbToPaletteConverter()->GetIndex(
             Map(MakeRgb(entries[i].peRed, entries[i].peGreen, entries[i].peBlue)));
-    ForRows(Graphic->Height(), w, MaxThreads, Progress, [&](int y) {
+    ForEachRow(Graphic->Height(), w, MaxThreads, Progress, [&](int y) {
         for (int x = 0; x < w; ++x)
             Graphic->SetPaletteIndex(x, y, newIndex[Graphic->GetPaletteIndex(x, y)]);
+    });
+}
+
+// Runs an in-place transform's Work on Graphic between the progress reports 0 and 100; an empty graphic
+// stays as it is.
+void RunInPlace(TImageTransform& Transform, TDibGraphic* Graphic, const std::function<void(TProgressReporter&)>& Work)
+{
+    if (!Graphic)
+        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
+    if (Graphic->IsEmpty())
+        return;
+    TProgressReporter progress(&Transform, Transform.OnProgress);
+    progress.Start();
+    Work(progress);
+    progress.Done();
+}
+
+// Every pixel's HSL lightness l becomes Curve (l), in place.
+void ChangeLightness(TImageTransform& Transform, TDibGraphic* Graphic, const std::function<float(float)>& Curve)
+{
+    RunInPlace(Transform, Graphic, [&](TProgressReporter& progress) {
+        MapColoursInPlace(Graphic, Transform.MaxThreads, progress, [&Curve](TRgb c) {
+            float h, s, l;
+            RgbToHsl(c, h, s, l);
+            return HslToRgb(h, s, Curve(l));
+        });
     });
 }
 
@@ -75,12 +97,11 @@ void MapColoursInPlace(TDibGraphic* Graphic, int MaxThreads, TProgressReporter& 
 
 void TNegativeTransform::Apply(TDibGraphic* Graphic)
 {
-    if (!Graphic)
-        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
-    if (Graphic->IsEmpty())
-        return;
-    TProgressReporter progress(this, OnProgress);
-    progress.Start();
+    RunInPlace(*this, Graphic, [&](TProgressReporter& progress) { Invert(Graphic, progress); });
+}
+
+void TNegativeTransform::Invert(TDibGraphic* Graphic, TProgressReporter& Progress) const
+{
     const int w = Graphic->Width(), h = Graphic->Height();
     const size_t rowBytes = Graphic->ScanLineSize();
     switch (Graphic->ImageFormat()) {
@@ -90,7 +111,7 @@ void TNegativeTransform::Apply(TDibGraphic* Graphic)
     case ifTrueColor: {
         // Inverting a byte inverts each of its 1-, 4- or 8-bit values; true colour leaves the padding alone.
         const size_t bytes = Graphic->ImageFormat() == ifTrueColor ? size_t(w) * 3 : rowBytes;
-        ForRows(h, w, MaxThreads, progress, [&](int y) {
+        ForEachRow(h, w, MaxThreads, Progress, [&](int y) {
             uint8_t* p = Graphic->ScanLine(y);
             for (size_t i = 0; i < bytes; ++i)
                 p[i] = uint8_t(~p[i]);
@@ -113,14 +134,11 @@ void TNegativeTransform::Apply(TDibGraphic* Graphic)
         break;
     }
     }
-    progress.Done();
 }
 
 void TNegativeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    CheckGraphics(Source, Dest);
-    CopyUnchanged(Source, Dest);
-    Apply(Dest);
+    CopyThenApply(Source, Dest);
 }
 
 // ---- Brightness and contrast ----------------------------------------------------------------------
@@ -129,53 +147,27 @@ void TBrightnessTransform::SetPercent(double Value) { FPercent = BoundFloat(Valu
 
 void TBrightnessTransform::Apply(TDibGraphic* Graphic)
 {
-    if (!Graphic)
-        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
-    if (Graphic->IsEmpty())
-        return;
-    TProgressReporter progress(this, OnProgress);
-    progress.Start();
     const double percent = FPercent;
-    MapColoursInPlace(Graphic, MaxThreads, progress, [percent](TRgb c) {
-        float h, s, l;
-        RgbToHsl(c, h, s, l);
-        return HslToRgb(h, s, BrightenLightness(l, percent));
-    });
-    progress.Done();
+    ChangeLightness(*this, Graphic, [percent](float l) { return BrightenLightness(l, percent); });
 }
 
 void TBrightnessTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    CheckGraphics(Source, Dest);
-    CopyUnchanged(Source, Dest);
-    Apply(Dest);
+    CopyThenApply(Source, Dest);
 }
 
 void TContrastTransform::SetFactor(int Value) { FFactor = BoundInteger(Value, 0, 100); }
 
 void TContrastTransform::Apply(TDibGraphic* Graphic)
 {
-    if (!Graphic)
-        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
-    if (Graphic->IsEmpty())
-        return;
-    TProgressReporter progress(this, OnProgress);
-    progress.Start();
     const int factor = FFactor;
     const bool increase = IncreaseContrast;
-    MapColoursInPlace(Graphic, MaxThreads, progress, [factor, increase](TRgb c) {
-        float h, s, l;
-        RgbToHsl(c, h, s, l);
-        return HslToRgb(h, s, ContrastLightness(l, factor, increase));
-    });
-    progress.Done();
+    ChangeLightness(*this, Graphic, [factor, increase](float l) { return ContrastLightness(l, factor, increase); });
 }
 
 void TContrastTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    CheckGraphics(Source, Dest);
-    CopyUnchanged(Source, Dest);
-    Apply(Dest);
+    CopyThenApply(Source, Dest);
 }
 
 // ---- Gamma and gray -------------------------------------------------------------------------------
@@ -184,17 +176,14 @@ void TGammaTransform::SetGamma(double Value) { FGamma = BoundFloat(Value, 0.1, 7
 
 void TGammaTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    CheckGraphics(Source, Dest);
-    if (Source->IsEmpty()) {
-        CopyUnchanged(Source, Dest);
+    if (!PrepareOnDest(Source, Dest))
         return;
-    }
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     NewImageFrom(Source, Dest, Source->Width(), Source->Height(), ifTrueColor, nullptr);
     const auto table = GammaTable(FGamma);
     const TBgrSource rows = BgrRowsOf(Source);
-    ForRows(rows.Height, rows.Width, MaxThreads, progress, [&](int y) {
+    ForEachRow(rows.Height, rows.Width, MaxThreads, progress, [&](int y) {
         thread_local std::vector<uint8_t> scratch, out;
         scratch.resize(size_t(rows.Width) * 3);
         out.resize(scratch.size());
@@ -208,11 +197,8 @@ void TGammaTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 
 void TConvertToGrayTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    CheckGraphics(Source, Dest);
-    if (Source->IsEmpty()) {
-        CopyUnchanged(Source, Dest);
+    if (!PrepareOnDest(Source, Dest))
         return;
-    }
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     NewImageFrom(Source, Dest, Source->Width(), Source->Height(), TargetFormat, nullptr);
@@ -223,7 +209,7 @@ void TConvertToGrayTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest
         for (int g = 0; g < 256; ++g)
             grayIndex[g] = Dest->RgbToPaletteConverter()->GetIndex(MakeRgb(uint8_t(g), uint8_t(g), uint8_t(g)));
     const TBgrSource rows = BgrRowsOf(Source);
-    ForRows(rows.Height, rows.Width, MaxThreads, progress, [&](int y) {
+    ForEachRow(rows.Height, rows.Width, MaxThreads, progress, [&](int y) {
         thread_local std::vector<uint8_t> scratch;
         scratch.resize(size_t(rows.Width) * 3);
         const uint8_t* in = rows.Row(y, scratch.data());
@@ -278,7 +264,7 @@ void TConvolutionTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
         }
         WriteBgrRow(Dest, y, out.data());
     };
-    ForRows(h, int64_t(w) * 9, MaxThreads, progress, body);
+    ForEachRow(h, int64_t(w) * 9, MaxThreads, progress, body);
     progress.Done();
 }
 

@@ -73,15 +73,15 @@ private:
     static void Monitor(j_common_ptr cinfo)
     {
         TJPEGProgress& self = *reinterpret_cast<TMgr*>(cinfo->progress)->Owner;
-        std::exception_ptr failure;
+        bool failed = false;
         try {
             self.Step(*cinfo->progress);
         } catch (...) {
-            failure = std::current_exception();
+            JpegSetPending(cinfo, std::current_exception());
+            failed = true;
         }
-        // Jump back only after the handler is finished; failure is empty once handed over.
-        if (failure)
-            JpegFailFromCallback(cinfo, std::move(failure));
+        if (failed)  // only once the handler is finished
+            JpegJumpBack(cinfo);
     }
 
     void Step(const jpeg_progress_mgr& p)

@@ -1,18 +1,13 @@
+#include "ImagingTestUtil.h"
 #include "imaging/EnDiGrph.h"
 
 #include <QFont>
 #include <gtest/gtest.h>
 
 using namespace brs;
+using brs::test::MakeImage;
 
 namespace {
-
-std::unique_ptr<TDibGraphic> MakeImage(TImageFormat format, int w, int h)
-{
-    auto g = std::make_unique<TDibGraphic>();
-    g->NewImage(w, h, format, nullptr, 96, 96);
-    return g;
-}
 
 // The pixels that are not Background, and their bounding box.
 struct TChanged {
@@ -189,4 +184,18 @@ TEST(DibDraw, ToQImageShowsThePalette)
     EXPECT_EQ(image.pixel(8, 1), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(7, 1), qRgb(0, 0, 0));
     EXPECT_TRUE(TDibGraphic().ToQImage().isNull());
+}
+
+TEST(DibCanvas, HugePaletteImagesRefuseTheirTrueColourCopy)
+{
+    // 225 MB of 1-bit pixels would need 7.2 GB as a true-colour copy.
+    TDibGraphic g;
+    g.NewImage(60000, 30000, ifBlackWhite, nullptr, 0, 0);
+    try {
+        g.Canvas();
+        FAIL() << "no exception";
+    } catch (const EVavuvuroError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The image of 60000 x 30000 pixels is too large to copy"));
+    }
+    EXPECT_FALSE(g.IsEmpty());
 }

@@ -1,3 +1,4 @@
+#include "ImagingTestUtil.h"
 #include "imaging/EnDiGrph.h"
 
 #include "foundation/Classes.h"
@@ -10,27 +11,12 @@
 #include <cstring>
 
 using namespace brs;
+using brs::test::MakeImage;
+using brs::test::Message;
 
 namespace {
 
 const TImageFormat AllFormats[] = {ifBlackWhite, ifGray16, ifGray256, ifColor16, ifColor256, ifTrueColor};
-
-std::unique_ptr<TDibGraphic> MakeImage(TImageFormat format, int w, int h, uint16_t dpi = 72)
-{
-    auto g = std::make_unique<TDibGraphic>();
-    g->NewImage(w, h, format, nullptr, dpi, dpi);
-    return g;
-}
-
-QString Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 int ScreenDpi()
 {

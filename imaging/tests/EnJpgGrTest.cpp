@@ -29,22 +29,6 @@ TPixels PixelsOf(TDibGraphic& g)
     return p;
 }
 
-QByteArray Save(TJpegGraphic& g)
-{
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    g.SaveToStream(out);
-    return bytes;
-}
-
-void Load(TJpegGraphic& g, QByteArray bytes)
-{
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    g.LoadFromStream(in);
-}
-
 struct TSaveCase {
     int Width, Height, Channels, Quality;
     bool Progressive, Optimized;
@@ -61,9 +45,9 @@ TEST_P(JpegGraphicRoundTrip, SavedImageLoadsBackCloseToTheOriginal)
     g->SetSaveQuality(c.Quality);
     g->SetSaveProgressive(c.Progressive);
     g->SetOptimizedHuffmanCodes(c.Optimized);
-    QByteArray f = Save(*g);
+    QByteArray f = SaveToBytes(*g);
     TJpegGraphic back;
-    Load(back, f);
+    LoadFromBytes(back, f);
     EXPECT_EQ(back.ImageFormat(), c.Channels == 1 ? ifGray256 : ifTrueColor);
     EXPECT_EQ(back.XDotsPerInch(), 300);
     EXPECT_EQ(back.YDotsPerInch(), 300);
@@ -95,7 +79,7 @@ TEST(JpegGraphic, GreyLoadsWithAll256LevelsAndTheGreyRamp)
     TEncodeOptions o;
     o.Quality = 100;
     TJpegGraphic g;
-    Load(g, Encode(p, o));
+    LoadFromBytes(g, Encode(p, o));
     ASSERT_EQ(g.ImageFormat(), ifGray256);
     EXPECT_EQ(g.Palette()->palNumEntries, 256);
     for (int i = 0; i < 256; ++i)
@@ -108,13 +92,13 @@ TEST(JpegGraphic, CmykAndYcckLoadAsTrueColourWithTheirColours)
     const uint8_t white[4] = {255, 255, 255, 255}, cyan[4] = {0, 255, 255, 255};
     for (J_COLOR_SPACE space : {JCS_CMYK, JCS_YCCK}) {
         TJpegGraphic g;
-        Load(g, MakeFourComponentFile(space, white, 20, 10));
+        LoadFromBytes(g, MakeFourComponentFile(space, white, 20, 10));
         ASSERT_EQ(g.ImageFormat(), ifTrueColor);
         TRgb c = g.GetRGB(5, 5);
         EXPECT_NEAR(c.Red, 255, 2);
         EXPECT_NEAR(c.Green, 255, 2);
         EXPECT_NEAR(c.Blue, 255, 2);
-        Load(g, MakeFourComponentFile(space, cyan, 20, 10));
+        LoadFromBytes(g, MakeFourComponentFile(space, cyan, 20, 10));
         c = g.GetRGB(5, 5);
         EXPECT_NEAR(c.Red, 0, 2);
         EXPECT_NEAR(c.Green, 255, 2);
@@ -151,7 +135,7 @@ TEST(JpegGraphic, DensityBecomesDotsPerInch)
     };
     for (auto& c : cases) {
         TJpegGraphic g;
-        Load(g, FileWithDensity(c.Unit, c.X, c.Y));
+        LoadFromBytes(g, FileWithDensity(c.Unit, c.X, c.Y));
         EXPECT_EQ(g.XDotsPerInch(), c.XDpi) << c.Unit << " " << c.X;
         EXPECT_EQ(g.YDotsPerInch(), c.YDpi) << c.Unit << " " << c.Y;
     }
@@ -170,19 +154,20 @@ TEST(JpegGraphic, ProgressGoesFromZeroTo100OncePerPercent)
                 seen.push_back(percent);
             },
             nullptr);
-        QByteArray f = Save(*g);
+        QByteArray f = SaveToBytes(*g);
         auto check = [&] {
             ASSERT_FALSE(seen.empty());
             EXPECT_EQ(seen.front(), 0);
             EXPECT_EQ(seen.back(), 100);
             for (size_t i = 1; i < seen.size(); ++i)
                 EXPECT_GT(seen[i], seen[i - 1]);
-            if (height >= 100)
+            if (height >= 100) {
                 EXPECT_EQ(seen.size(), 101u);
+            }
         };
         check();
         seen.clear();
-        Load(*g, f);
+        LoadFromBytes(*g, f);
         check();
     }
 }
@@ -208,30 +193,11 @@ TEST(JpegGraphic, SavingOtherFormatsFailsBeforeWritingAnything)
 TEST(JpegGraphic, UnsupportedColourSpaceKeepsTheBitmap)
 {
     // Two components: the codec cannot name the colour space.
-    QByteArray bytes;
-    {
-        QBuffer out(&bytes);
-        out.open(QIODevice::WriteOnly);
-        TJpegCompress c;
-        c.SetDest(out);
-        TJpegCompressSetup s;
-        s.Width = 8;
-        s.Height = 8;
-        s.InputComponents = 2;
-        s.InputColorSpace = JCS_UNKNOWN;
-        c.Setup(s);
-        c.StartCompress();
-        std::vector<uint8_t> row(16, 100);
-        for (int y = 0; y < 8; ++y) {
-            JSAMPROW r = row.data();
-            c.WriteScanlines(&r, 1);
-        }
-        c.FinishCompress();
-    }
+    QByteArray bytes = MakeFlatFile(8, 8, {100, 100}, JCS_UNKNOWN, JCS_UNKNOWN);
     TPixels p = MakePicture(5, 4, 3);
     auto g = MakeGraphic(p);
     try {
-        Load(*g, bytes);
+        LoadFromBytes(*g, bytes);
         FAIL() << "no exception";
     } catch (const EJpegError& e) {
         EXPECT_EQ(e.Message(), "Unsupported color space");
@@ -244,31 +210,31 @@ TEST(JpegGraphic, DamagedFilesGiveCodecMessagesOrPartialImages)
 {
     TJpegGraphic g;
     try {
-        Load(g, QByteArray());
+        LoadFromBytes(g, QByteArray());
         FAIL();
     } catch (const EJpegCodecError& e) {
         EXPECT_EQ(e.Message(), "Empty input file");
     }
     try {
-        Load(g, QByteArray("\x89PNG\r\n\x1a\n rest of a png file", 26));
+        LoadFromBytes(g, QByteArray("\x89PNG\r\n\x1a\n rest of a png file", 26));
         FAIL();
     } catch (const EJpegCodecError& e) {
         EXPECT_EQ(e.Message(), "Not a JPEG file: starts with 0x89 0x50");
     }
     TPixels p = MakePicture(200, 160, 3);
     QByteArray full = Encode(p);
-    Load(g, full.left(full.size() * 2 / 3));
+    LoadFromBytes(g, full.left(full.size() * 2 / 3));
     EXPECT_EQ(g.Width(), 200);
     EXPECT_EQ(g.Height(), 160);
     EXPECT_TRUE(g.DataIncomplete());
     EXPECT_GT(g.LoadWarnings(), 0);
-    Load(g, full);
+    LoadFromBytes(g, full);
     EXPECT_FALSE(g.DataIncomplete());
     EXPECT_EQ(g.LoadWarnings(), 0);
     // Every cut of the header fails cleanly or loads.
     for (int n = 1; n < 700 && n < full.size(); n += 7) {
         try {
-            Load(g, full.left(n));
+            LoadFromBytes(g, full.left(n));
         } catch (const EJpegCodecError&) {
         }
     }

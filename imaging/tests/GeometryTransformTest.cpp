@@ -186,12 +186,8 @@ TEST(Crop, EmptyResultsAreRefused)
         t.CropTop = c.top, t.CropLeft = c.left, t.CropBottom = c.bottom, t.CropRight = c.right;
         t.CropAsRect = c.asRect;
         auto dest = MakeNoise(3, 3);
-        try {
-            t.ApplyOnDest(source.get(), dest.get());
-            ADD_FAILURE() << "no error for " << c.top << "," << c.left << "," << c.bottom << "," << c.right;
-        } catch (const EVavuvuroError& e) {
-            EXPECT_EQ(e.Message(), "Invalid crop parameters");
-        }
+        EXPECT_EQ(test::Message([&] { t.ApplyOnDest(source.get(), dest.get()); }), "Invalid crop parameters")
+            << c.top << "," << c.left << "," << c.bottom << "," << c.right;
         EXPECT_EQ(dest->Width(), 3);  // untouched
     }
 }
@@ -257,12 +253,8 @@ TEST(TransformBase, RefusesWhatItCannotDo)
     TImageTransform base;
     auto g = MakeNoise(2, 2);
     TDibGraphic d;
-    try {
-        base.ApplyOnDest(g.get(), &d);
-        ADD_FAILURE();
-    } catch (const EVavuvuroError& e) {
-        EXPECT_EQ(e.Message(), "Method \"ApplyOnDest\" not implemented for TImageTransform class");
-    }
+    EXPECT_EQ(test::Message([&] { base.ApplyOnDest(g.get(), &d); }),
+              "Method \"ApplyOnDest\" not implemented for TImageTransform class");
     TFlipVerticalTransform flip;
     EXPECT_THROW(flip.ApplyOnDest(g.get(), g.get()), EVavuvuroError);
     EXPECT_THROW(flip.ApplyOnDest(nullptr, &d), EVavuvuroError);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace brs::testing {
@@ -60,13 +61,36 @@ struct TEncodeOptions {
     std::vector<TSegment> Segments;
 };
 
-inline QByteArray Encode(TPixels& p, const TEncodeOptions& o = {})
+// Encodes Height rows given by row(y) through the glue; adjust changes the codec's settings before the
+// compression starts; segments follow the codec's own header.
+inline QByteArray EncodeRows(const TJpegCompressSetup& s, const std::function<uint8_t*(int)>& row,
+                             const std::function<void(jpeg_compress_struct&)>& adjust = {},
+                             const std::vector<TSegment>& segments = {})
 {
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
     TJpegCompress c;
     c.SetDest(out);
+    c.Setup(s);
+    if (adjust)
+        c.Run([&] { adjust(*c.Info()); });
+    c.StartCompress();
+    for (const TSegment& seg : segments)
+        c.Run([&] {
+            jpeg_write_marker(c.Info(), seg.Marker, reinterpret_cast<const JOCTET*>(seg.Data.constData()),
+                              unsigned(seg.Data.size()));
+        });
+    for (int y = 0; y < s.Height; ++y) {
+        JSAMPROW r = row(y);
+        c.WriteScanlines(&r, 1);
+    }
+    c.FinishCompress();
+    return bytes;
+}
+
+inline QByteArray Encode(TPixels& p, const TEncodeOptions& o = {})
+{
     TJpegCompressSetup s;
     s.Width = p.Width;
     s.Height = p.Height;
@@ -74,52 +98,55 @@ inline QByteArray Encode(TPixels& p, const TEncodeOptions& o = {})
     s.InputColorSpace = p.Channels == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     s.Quality = o.Quality;
     s.Progressive = o.Progressive;
-    c.Setup(s);
-    c.Info()->write_JFIF_header = o.WriteJfif;
-    if (p.Channels == 3) {
-        c.Info()->comp_info[0].h_samp_factor = o.HSamp;
-        c.Info()->comp_info[0].v_samp_factor = o.VSamp;
-    }
-    c.StartCompress();
-    for (const TSegment& seg : o.Segments)
-        c.Run([&] {
-            jpeg_write_marker(c.Info(), seg.Marker, reinterpret_cast<const JOCTET*>(seg.Data.constData()),
-                              unsigned(seg.Data.size()));
-        });
-    for (int y = 0; y < p.Height; ++y) {
-        JSAMPROW row = p.Row(y);
-        c.WriteScanlines(&row, 1);
-    }
-    c.FinishCompress();
-    return bytes;
+    auto adjust = [&](jpeg_compress_struct& c) {
+        c.write_JFIF_header = o.WriteJfif;
+        if (p.Channels == 3) {
+            c.comp_info[0].h_samp_factor = o.HSamp;
+            c.comp_info[0].v_samp_factor = o.VSamp;
+        }
+    };
+    return EncodeRows(s, [&](int y) { return p.Row(y); }, adjust, o.Segments);
+}
+
+// A file of one colour with Components samples a pixel, stored in the given colour space (input in
+// Input's space): 4-component files as CMYK or converted to YCCK, 2-component ones as unknown.
+inline QByteArray MakeFlatFile(int w, int h, std::vector<uint8_t> pixel, J_COLOR_SPACE input, J_COLOR_SPACE stored)
+{
+    TJpegCompressSetup s;
+    s.Width = w;
+    s.Height = h;
+    s.InputComponents = int(pixel.size());
+    s.InputColorSpace = input;
+    s.Quality = 95;
+    std::vector<uint8_t> row;
+    for (int x = 0; x < w; ++x)
+        row.insert(row.end(), pixel.begin(), pixel.end());
+    return EncodeRows(s, [&](int) { return row.data(); }, [&](jpeg_compress_struct& c) { jpeg_set_colorspace(&c, stored); });
 }
 
 // Writes a 4-component file through the codec, stored as CMYK or converted to YCCK.
 inline QByteArray MakeFourComponentFile(J_COLOR_SPACE stored, const uint8_t cmyk[4], int w, int h)
 {
+    return MakeFlatFile(w, h, {cmyk, cmyk + 4}, JCS_CMYK, stored);
+}
+
+// Saving and loading a graphic through a memory stream.
+template <class G>
+QByteArray SaveToBytes(G& g)
+{
     QByteArray bytes;
     QBuffer out(&bytes);
     out.open(QIODevice::WriteOnly);
-    TJpegCompress c;
-    c.SetDest(out);
-    TJpegCompressSetup s;
-    s.Width = w;
-    s.Height = h;
-    s.InputComponents = 4;
-    s.InputColorSpace = JCS_CMYK;
-    s.Quality = 95;
-    c.Setup(s);
-    c.Run([&] { jpeg_set_colorspace(c.Info(), stored); });
-    c.StartCompress();
-    std::vector<uint8_t> row(size_t(w) * 4);
-    for (int x = 0; x < w; ++x)
-        std::copy(cmyk, cmyk + 4, row.begin() + x * 4);
-    for (int y = 0; y < h; ++y) {
-        JSAMPROW r = row.data();
-        c.WriteScanlines(&r, 1);
-    }
-    c.FinishCompress();
+    g.SaveToStream(out);
     return bytes;
+}
+
+template <class G>
+void LoadFromBytes(G& g, QByteArray bytes)
+{
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    g.LoadFromStream(in);
 }
 
 class TVectorSink : public TJpegRowSink {

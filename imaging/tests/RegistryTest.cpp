@@ -1,9 +1,11 @@
+#include "ImagingTestUtil.h"
 #include "imaging/EnDiGrph.h"
 
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace brs;
+using brs::test::Message;
 
 namespace {
 
@@ -28,16 +30,6 @@ protected:
     int GetWidth() const override { return 0; }
     int GetHeight() const override { return 0; }
 };
-
-QString Message(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 }  // namespace
 

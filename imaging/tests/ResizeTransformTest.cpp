@@ -17,15 +17,6 @@ std::unique_ptr<TDibGraphic> Resize(TDibGraphic& source, int w, int h, bool resa
     return Transformed(t, source);
 }
 
-void ExpectMessage(const std::function<void()>& f, const char* message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no error, expected " << message;
-    } catch (const EVavuvuroError& e) {
-        EXPECT_EQ(e.Message().toStdString(), message);
-    }
-}
 }  // namespace
 
 TEST(ResizeTransform, Defaults)
@@ -73,14 +64,14 @@ TEST(ResizeTransform, OnePixelSourceAndTooSmallDestinations)
         ASSERT_EQ(big->GetRGB(i % 10, i / 10), MakeRgb(9, 99, 199));
 
     auto source = MakeNoise(20, 20);
-    ExpectMessage([&] { Resize(*source, 1, 100, true); }, "Destination graphic too small");
-    ExpectMessage([&] { Resize(*source, 0, 100, false); }, "Destination graphic too small");
+    EXPECT_EQ(test::Message([&] { Resize(*source, 1, 100, true); }), "Destination graphic too small");
+    EXPECT_EQ(test::Message([&] { Resize(*source, 0, 100, false); }), "Destination graphic too small");
     const auto thin = Resize(*source, 1, 100, false);
     EXPECT_EQ(thin->Width(), 1);
     EXPECT_EQ(thin->Height(), 100);
     TDibGraphic empty;
-    ExpectMessage([&] { Resize(empty, 10, 10, true); }, "Source graphic too small");
-    ExpectMessage([&] { Resize(*source, 10, 10, true, 6); }, "Invalid resampling filter index 6");
+    EXPECT_EQ(test::Message([&] { Resize(empty, 10, 10, true); }), "Source graphic too small");
+    EXPECT_EQ(test::Message([&] { Resize(*source, 10, 10, true, 6); }), "Invalid resampling filter index 6");
 }
 
 TEST(ResizeTransform, StretchTakesNearestPixelsUpTo1024TrueColourPixelsAndAveragesAbove)

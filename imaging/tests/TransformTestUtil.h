@@ -2,6 +2,7 @@
 #pragma once
 
 #include "EnTransf.h"
+#include "ImagingTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <QThread>

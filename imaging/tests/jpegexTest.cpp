@@ -11,22 +11,6 @@ namespace {
 
 using namespace brs::testing;
 
-void Load(TJPEGImage& j, QByteArray bytes)
-{
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
-    j.LoadFromStream(in);
-}
-
-QByteArray Save(TJPEGImage& j)
-{
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    j.SaveToStream(out);
-    return bytes;
-}
-
 TEST(JPEGImage, LoadingReadsOnlyTheHeader)
 {
     TPixels p = MakePicture(321, 123, 3);
@@ -36,7 +20,7 @@ TEST(JPEGImage, LoadingReadsOnlyTheHeader)
     int changes = 0;
     j.OnChange = TNotifyEvent::FromFunction([&](TPersistent*) { ++changes; }, nullptr);
     EXPECT_TRUE(j.Empty());
-    Load(j, Encode(p, o));
+    LoadFromBytes(j, Encode(p, o));
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(j.Empty());
     EXPECT_EQ(j.Width(), 321);
@@ -46,13 +30,13 @@ TEST(JPEGImage, LoadingReadsOnlyTheHeader)
     EXPECT_TRUE(j.ProgressiveEncoding());
 
     TPixels grey = MakePicture(9, 9, 1);
-    Load(j, Encode(grey));
+    LoadFromBytes(j, Encode(grey));
     EXPECT_TRUE(j.IsGray());
     EXPECT_FALSE(j.ProgressiveEncoding());
     const uint8_t cmyk[4] = {0, 255, 255, 255};
-    Load(j, MakeFourComponentFile(JCS_YCCK, cmyk, 8, 8));
+    LoadFromBytes(j, MakeFourComponentFile(JCS_YCCK, cmyk, 8, 8));
     EXPECT_TRUE(j.IsCmyk());
-    Load(j, QByteArray());
+    LoadFromBytes(j, QByteArray());
     EXPECT_TRUE(j.Empty());
 }
 
@@ -60,13 +44,13 @@ TEST(JPEGImage, DecodesGreyToEightBitsAndCmykToCorrectColours)
 {
     TJPEGImage j;
     TPixels grey = MakePicture(33, 20, 1);
-    Load(j, Encode(grey));
+    LoadFromBytes(j, Encode(grey));
     TDibGraphic* b = j.DecodeBitmap();
     EXPECT_EQ(b->ImageFormat(), ifGray256);
     EXPECT_EQ(b->Width(), 33);
 
     const uint8_t cyan[4] = {0, 255, 255, 255};
-    Load(j, MakeFourComponentFile(JCS_CMYK, cyan, 16, 16));
+    LoadFromBytes(j, MakeFourComponentFile(JCS_CMYK, cyan, 16, 16));
     b = j.DecodeBitmap();
     EXPECT_EQ(b->ImageFormat(), ifTrueColor);
     TRgb c = b->GetRGB(8, 8);
@@ -83,13 +67,13 @@ TEST(JPEGImage, OneRowImageDecodesAndEncodes)
 {
     TPixels p = MakePicture(77, 1, 3);
     TJPEGImage j;
-    Load(j, Encode(p));
+    LoadFromBytes(j, Encode(p));
     TDibGraphic* b = j.DecodeBitmap();
     EXPECT_EQ(b->Height(), 1);
     TJPEGImage k;
     k.Assign(b);
     EXPECT_FALSE(k.HasData());
-    QByteArray f = Save(k);
+    QByteArray f = SaveToBytes(k);
     TDecoded d = Decode(f);
     EXPECT_EQ(d.Pixels.Width, 77);
     EXPECT_EQ(d.Pixels.Height, 1);
@@ -105,7 +89,7 @@ TEST(JPEGImage, PaletteBitmapEncodesThroughItsColours)
             b.SetPaletteIndex(x, y, x < 12 ? 4 : 2);  // (170, 0, 0) and (0, 170, 0)
     TJPEGImage j;
     j.Assign(&b);
-    TDecoded d = Decode(Save(j));
+    TDecoded d = Decode(SaveToBytes(j));
     const uint8_t* left = d.Pixels.Row(4) + 2 * 3;
     const uint8_t* right = d.Pixels.Row(4) + 20 * 3;
     EXPECT_NEAR(left[2], 170, 6);
@@ -119,11 +103,11 @@ TEST(JPEGImage, AssignSharesTheFileAndEqualsComparesIt)
     TPixels p = MakePicture(50, 40, 3);
     QByteArray f = Encode(p);
     TJPEGImage a, b, c;
-    Load(a, f);
+    LoadFromBytes(a, f);
     b.Assign(&a);
     EXPECT_TRUE(b.Equals(&a));
     EXPECT_EQ(b.Data(), f);
-    Load(c, f);
+    LoadFromBytes(c, f);
     EXPECT_TRUE(c.Equals(&a));  // same bytes
     TJPEGImage empty1, empty2;
     EXPECT_FALSE(empty1.Equals(&empty2));
@@ -149,7 +133,7 @@ TEST(JPEGImage, FormDataRoundTripsAndRefusesCountsBeyondTheStream)
 {
     TPixels p = MakePicture(20, 20, 3);
     TJPEGImage a;
-    Load(a, Encode(p));
+    LoadFromBytes(a, Encode(p));
     QByteArray form;
     {
         QBuffer out(&form);
@@ -175,7 +159,7 @@ TEST(JPEGImage, CodecErrorsBecomeNumberedJpegErrors)
 {
     TJPEGImage j;
     try {
-        Load(j, "definitely not a jpeg");
+        LoadFromBytes(j, "definitely not a jpeg");
         FAIL();
     } catch (const EJPEG& e) {
         EXPECT_EQ(e.Message(), QString("JPEG error #%1").arg(int(JERR_NO_SOI)));
@@ -187,7 +171,7 @@ TEST(JPEGImage, CancelFromProgressKeepsWhatWasDecodedQuietly)
 {
     TPixels p = MakePicture(64, 64, 3);
     TJPEGImage j;
-    Load(j, Encode(p));
+    LoadFromBytes(j, Encode(p));
     std::vector<TProgressStage> stages;
     j.OnProgress = TProgressEvent::FromFunction(
         [&](TPersistent*, TProgressStage stage, uint8_t, bool, const QRect&, const QString&) {
@@ -209,7 +193,7 @@ TEST(JPEGImage, TransformLosslessReplacesTheFile)
     TEncodeOptions o;
     o.Progressive = true;
     TJPEGImage j;
-    Load(j, Encode(p, o));
+    LoadFromBytes(j, Encode(p, o));
     j.DecodeBitmap();
     int changes = 0;
     j.OnChange = TNotifyEvent::FromFunction([&](TPersistent*) { ++changes; }, nullptr);
@@ -224,7 +208,7 @@ TEST(JPEGImage, TransformLosslessReplacesTheFile)
     }
     EXPECT_GE(changes, 5);
     EXPECT_FALSE(j.ProgressiveEncoding());  // the output is sequential
-    TDecoded d = Decode(Save(j));
+    TDecoded d = Decode(SaveToBytes(j));
     EXPECT_EQ(d.Pixels.Width, 992);
     EXPECT_THROW(j.TransformLossless(7), EInvalidGraphicOperation);
 }
@@ -245,7 +229,7 @@ TEST(JPEGImage, TransformOfTruncatedOrDamagedFileLeavesTheFileUnchanged)
     TPixels p = MakePicture(320, 240, 3);
     QByteArray full = Encode(p);
     TJPEGImage j;
-    Load(j, full.left(full.size() / 2));
+    LoadFromBytes(j, full.left(full.size() / 2));
     QByteArray before = j.Data();
     try {
         j.TransformLossless(4);

@@ -1,0 +1,67 @@
+// Damaged streams: thousands of deterministic mutations of valid streams and texts must each end in
+// success or an error of ours, never a crash (the sanitizer build and the libFuzzer target dig deeper).
+#include "ComponentStream.h"
+#include "StreamFuzzInput.h"
+#include "StreamSample.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace brs {
+namespace {
+
+using namespace sample;
+
+QList<QByteArray> Seeds()
+{
+    TSampleModel m;
+    m.SetName("Seed");
+    m.FCount = 70000;
+    m.FMode = smBest;
+    m.FOptions = {soBold};
+    m.FColor = clWhite;
+    m.FRatio = 2.5;
+    m.FText = QString::fromUtf8("caf\u00e9 \u65e5");
+    m.FValue = Variant::FromCurrency(3);
+    m.Settings()->FTitle = "title";
+    m.Lines()->SetList({"a", "b"});
+    m.Items()->Add()->FCaption = "one";
+    m.Items()->Add()->FSize = 300;
+    m.FPicture = QByteArray(40, '\x5A');
+    const QByteArray model = WriteComponentToBytes(m);
+
+    TTreeModel tree;
+    auto* root = static_cast<TTreeItem*>(tree.Roots()->AddItem());
+    root->Children()->AddItem();
+    return {model, WriteComponentToBytes(tree), ObjectBinaryToText(model).toLatin1()};
+}
+
+QByteArray Mutate(QByteArray b, std::mt19937& rng)
+{
+    const int count = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < count && !b.isEmpty(); ++i) {
+        const qsizetype at = static_cast<qsizetype>(rng() % b.size());
+        switch (rng() % 7) {
+        case 0: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;
+        case 1: b[at] = static_cast<char>(rng()); break;
+        case 2: b[at] = "\x00\x01\x0E\xFF\x7F\x14\x12"[rng() % 7]; break;
+        case 3: b.truncate(at); break;
+        case 4: b.insert(at, QByteArray("\xFF\xFF\xFF\x7F", 4)); break;
+        case 5: b.insert(at, b.mid(static_cast<qsizetype>(rng() % b.size()), 16)); break;
+        default: b.remove(at, 1 + static_cast<qsizetype>(rng() % 8)); break;
+        }
+    }
+    return b;
+}
+
+TEST(ComponentStreamDamage, MutatedInputsNeverCrash)
+{
+    const QList<QByteArray> seeds = Seeds();
+    for (const QByteArray& s : seeds) ExerciseStreamInput(s);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 6000; ++i) ExerciseStreamInput(Mutate(seeds[i % seeds.size()], rng));
+}
+
+}  // namespace
+}  // namespace brs

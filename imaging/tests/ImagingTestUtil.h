@@ -1,0 +1,30 @@
+// Small helpers shared by the image library's tests.
+#pragma once
+
+#include "imaging/EnDiGrph.h"
+
+#include <functional>
+#include <memory>
+
+namespace brs::test {
+
+// The message of the exception f raises, or "<no exception>".
+inline QString Message(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+    return QStringLiteral("<no exception>");
+}
+
+// A new zeroed image of the format at the given resolution.
+inline std::unique_ptr<TDibGraphic> MakeImage(TImageFormat format, int w, int h, uint16_t dpi = 72)
+{
+    auto g = std::make_unique<TDibGraphic>();
+    g->NewImage(w, h, format, nullptr, dpi, dpi);
+    return g;
+}
+
+}  // namespace brs::test

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang, ASan and UBSan in build-fuzz/ and runs one of them.
+# Usage: scripts/fuzz.sh [seconds=60] [target=brs_stream_fuzzer]
+# New inputs go to a scratch folder; the committed seed corpus is only read.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+target="${2:-brs_stream_fuzzer}"
+build="$here/build-fuzz"
+
+# clang and its runtime (libFuzzer, sanitizers) are needed only here, so they are not in packages.txt.
+"$here/scripts/install-missing.sh" clang libclang-rt-dev
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRS_FUZZ=ON \
+  "${launcher[@]}" >/dev/null
+cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$target"
+
+case "$target" in
+  brs_stream_fuzzer) seeds="$here/foundation/fuzz/corpus"; binary="$build/foundation/$target" ;;
+  brs_fuzz_tiff_load) seeds="$here/imaging/fuzz/corpus/tiff"; binary="$build/imaging/$target" ;;
+  brs_fuzz_png_load) seeds="$here/imaging/fuzz/corpus/png"; binary="$build/imaging/$target" ;;
+  *) echo "unknown fuzz target $target" >&2; exit 2 ;;
+esac
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+"$binary" "$work" "$seeds" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048
