@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EnDiGrph.h"
+#include "ImagingTestUtil.h"
 #include "JpegTestSupport.h"
 #include "TransformTestUtil.h"
 
@@ -12,18 +13,9 @@
 
 namespace brs::testing {
 
+// A new graphic of class G holding page Page of a file in memory.
 template <class G>
-QByteArray SaveToBytes(G& graphic)
-{
-    QByteArray bytes;
-    QBuffer out(&bytes);
-    out.open(QIODevice::ReadWrite);
-    graphic.SaveToStream(out);
-    return bytes;
-}
-
-template <class G>
-std::unique_ptr<G> LoadFromBytes(const QByteArray& bytes, int page = 1)
+std::unique_ptr<G> LoadPage(const QByteArray& bytes, int page = 1)
 {
     QByteArray copy = bytes;
     QBuffer in(&copy);

@@ -88,7 +88,7 @@ class PngPeerFiles : public PeerFiles, public ::testing::WithParamInterface<Peer
 protected:
     std::unique_ptr<TPngGraphic> Load(const QString& file)
     {
-        return LoadFromBytes<TPngGraphic>(ReadFile(file));
+        return LoadPage<TPngGraphic>(ReadFile(file));
     }
 };
 
@@ -220,7 +220,7 @@ TEST_F(PeerFiles, GammaIsConvertedToTheScreenGamma)
     const std::vector<TChunk> chunks = ListChunks(ReadFile(Path("gamma.png")));
     ASSERT_NE(FindChunk(chunks, "gAMA"), nullptr);
     const double fileGamma = qFromBigEndian<quint32>(FindChunk(chunks, "gAMA")->Data.constData()) / 100000.0;
-    auto g = LoadFromBytes<TPngGraphic>(ReadFile(Path("gamma.png")));
+    auto g = LoadPage<TPngGraphic>(ReadFile(Path("gamma.png")));
     EXPECT_NEAR(g->ImageGamma(), fileGamma, 1e-6);
     const QByteArray stored = PeerRgb(Path("gamma.png"));
     for (int i = 0; i < 16 * 16; ++i) {
@@ -252,7 +252,7 @@ TEST(PngGraphic, SrgbFilesAreNotGammaConverted)
             png_write_end(w.Png(), w.Info());
         });
     }
-    auto g = LoadFromBytes<TPngGraphic>(file);
+    auto g = LoadPage<TPngGraphic>(file);
     EXPECT_EQ(g->SrgbIntent(), PNG_sRGB_INTENT_RELATIVE);
     for (int x = 0; x < 16; ++x)
         EXPECT_EQ(g->GetPaletteIndex(x, 0), x * 17);
@@ -263,11 +263,11 @@ TEST_F(PeerFiles, ResolutionInPixelsPerMetreBecomesDotsPerInch)
 {
     auto source = MakeNoise(4, 4, ifTrueColor);
     ConvertFrom(*source, {"-units", "PixelsPerInch", "-density", "300x150"}, Path("dpi.png"));
-    auto g = LoadFromBytes<TPngGraphic>(ReadFile(Path("dpi.png")));
+    auto g = LoadPage<TPngGraphic>(ReadFile(Path("dpi.png")));
     EXPECT_EQ(g->XDotsPerInch(), 300);
     EXPECT_EQ(g->YDotsPerInch(), 150);
     ConvertFrom(*source, {"-define", "png:exclude-chunks=pHYs"}, Path("none.png"));
-    auto none = LoadFromBytes<TPngGraphic>(ReadFile(Path("none.png")));
+    auto none = LoadPage<TPngGraphic>(ReadFile(Path("none.png")));
     EXPECT_GT(none->XDotsPerInch(), 0);  // the screen's
 }
 
@@ -309,7 +309,7 @@ TEST_P(PngRoundTrip, ReadsBackWhatWasWrittenAndPeersAccept)
     g->SetSaveProgressive(GetParam().Progressive);
     g->SetImageGamma(1 / ScreenGamma);  // no conversion when read back
     const QByteArray file = SaveToBytes(*g);
-    auto loaded = LoadFromBytes<TPngGraphic>(file);
+    auto loaded = LoadPage<TPngGraphic>(file);
     EXPECT_TRUE(SamePixels(*g, *loaded));
     EXPECT_TRUE(GraphicsIdentical(*g, *loaded));
     ExpectPngcheckAccepts(file);
@@ -387,7 +387,7 @@ TEST(PngGraphic, TwoColourImagesKeepTheirColours)
         g.SetPaletteIndex(x, 1, 1);
     const QByteArray file = SaveToBytes(g);
     EXPECT_EQ(HeaderOf(file), std::make_pair(1, 3));
-    auto loaded = LoadFromBytes<TPngGraphic>(file);
+    auto loaded = LoadPage<TPngGraphic>(file);
     EXPECT_EQ(loaded->ImageFormat(), ifBlackWhite);
     EXPECT_TRUE(GraphicsIdentical(g, *loaded));
     // Plain black and white is written as 1-bit grey.
@@ -458,7 +458,7 @@ TEST(PngGraphic, DamagedFilesRaiseErrorsWithLibpngsWords)
     cases.push_back({badHeader, QString()});
     for (const auto& [file, expected] : cases) {
         try {
-            LoadFromBytes<TPngGraphic>(file);
+            LoadPage<TPngGraphic>(file);
             ADD_FAILURE() << "loaded " << file.size() << " bytes";
         } catch (const EPNGError& e) {
             EXPECT_FALSE(e.Message().isEmpty());
@@ -476,7 +476,7 @@ TEST(PngGraphic, WarningsAreKeptNotShown)
     // An ancillary text chunk with a wrong CRC before the image data.
     QByteArray text("\0\0\0\x05tEXtab\0cd\xde\xad\xbe\xef", 17);
     file.insert(file.indexOf("IDAT") - 4, text);
-    auto loaded = LoadFromBytes<TPngGraphic>(file);
+    auto loaded = LoadPage<TPngGraphic>(file);
     EXPECT_TRUE(SamePixels(*g, *loaded));
     ASSERT_FALSE(loaded->Warnings().isEmpty());
     EXPECT_TRUE(loaded->Warnings().join(" ").contains("CRC")) << loaded->Warnings().join(" ").toStdString();

@@ -65,7 +65,7 @@ TEST_P(TiffRoundTrip, ReadsBackWhatWasWrittenAndPeersReadIt)
     const RoundTripCase c = GetParam();
     auto source = MakeSource(c.Format, c.Compression);
     const QByteArray file = SaveToBytes(*source);
-    auto loaded = LoadFromBytes<TTiffGraphic>(file);
+    auto loaded = LoadPage<TTiffGraphic>(file);
 
     EXPECT_EQ(loaded->ImageFormat(), c.Format);
     EXPECT_EQ(loaded->Compression(), c.Compression);
@@ -157,7 +157,7 @@ TEST(TiffGraphic, DefaultsWrittenWithAPage)
     EXPECT_LE(written, QDateTime::currentDateTime());
     EXPECT_EQ(tags.Text(TIFFTAG_ARTIST), "<absent>");
 
-    auto loaded = LoadFromBytes<TTiffGraphic>(file);
+    auto loaded = LoadPage<TTiffGraphic>(file);
     EXPECT_TRUE(SamePixels(*bw, *loaded));
     EXPECT_EQ(std::memcmp(loaded->Palette(), bw->Palette(), sizeof(TMaxLogPalette)), 0);
     EXPECT_EQ(loaded->RowsPerStrip(), 2147483647);
@@ -194,7 +194,7 @@ TEST(TiffGraphic, FillOrderLowBitFirstIsWrittenAndReadBack)
     g->SetCompression(tcNone);
     const QByteArray file = SaveToBytes(*g);
     EXPECT_EQ(TiffTags(file).Get<uint16_t>(TIFFTAG_FILLORDER), FILLORDER_LSB2MSB);
-    auto loaded = LoadFromBytes<TTiffGraphic>(file);
+    auto loaded = LoadPage<TTiffGraphic>(file);
     EXPECT_TRUE(SamePixels(*g, *loaded));
     EXPECT_FALSE(loaded->FillOrderLSB2MSB());  // a setting for writing, not taken from files
 }
@@ -227,7 +227,7 @@ TEST(TiffGraphic, JpegPagesHaveEightRowsPerStripAndTheQuality)
     EXPECT_EQ(TiffTags(low).Get<uint32_t>(TIFFTAG_ROWSPERSTRIP), 8u);
     g->SetJpegQuality(95);
     EXPECT_GT(SaveToBytes(*g).size(), low.size());
-    EXPECT_EQ(LoadFromBytes<TTiffGraphic>(low)->RowsPerStrip(), 8);
+    EXPECT_EQ(LoadPage<TTiffGraphic>(low)->RowsPerStrip(), 8);
 }
 
 TEST(TiffGraphic, TextTagsAndPrivateTagsRoundTrip)
@@ -340,7 +340,7 @@ TEST(TiffGraphic, AllOnesRowsPerStripMeansTheImageHeight)
         for (int y = 0; y < 5; ++y)
             TIFFWriteScanline(t.Handle(), const_cast<uint8_t*>(row), uint32_t(y), 0);
     }
-    auto g = LoadFromBytes<TTiffGraphic>(file);
+    auto g = LoadPage<TTiffGraphic>(file);
     EXPECT_EQ(g->RowsPerStrip(), 5);
     EXPECT_EQ(g->GetPaletteIndex(2, 4), 3);
 }
@@ -428,12 +428,7 @@ void PatchShortTag(QByteArray& file, uint16_t tag, uint16_t value)
 
 QString LoadError(const QByteArray& file)
 {
-    try {
-        LoadFromBytes<TTiffGraphic>(file);
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<loaded>");
+    return test::Message([&] { LoadPage<TTiffGraphic>(file); });
 }
 
 TEST(TiffGraphic, DamagedFilesRaiseErrorsWithLibtiffsWords)
@@ -510,7 +505,7 @@ TEST(TiffGraphic, FaxFileWithoutBitsPerSampleIsBilevel)
         TIFFSetIntField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
         TIFFSetIntField(t, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
     }, 2, 2);
-    auto g = LoadFromBytes<TTiffGraphic>(file);
+    auto g = LoadPage<TTiffGraphic>(file);
     EXPECT_EQ(g->ImageFormat(), ifBlackWhite);
     EXPECT_EQ(g->Compression(), tcGroup4);
     // 0x5A under min-is-white: set bits are black.
@@ -529,7 +524,7 @@ TEST(TiffGraphic, PagesLoadOnSeveralThreadsAtOnce)
     for (int t = 0; t < 6; ++t)
         threads.emplace_back([&] {
             for (int i = 0; i < 20; ++i) {
-                auto g = LoadFromBytes<TTiffGraphic>(file);
+                auto g = LoadPage<TTiffGraphic>(file);
                 if (GraphicsIdentical(*g, *source) && g->AnnotationTag() == "threads")
                     ++good;
                 LoadError(QByteArray("II*\0\x08\0\0\0", 8));

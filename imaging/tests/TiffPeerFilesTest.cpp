@@ -145,7 +145,7 @@ TEST(TiffGraphic, LowDepthPaletteFilesKeepTheirColours)
                 TIFFWriteScanline(t.Handle(), row, uint32_t(y), 0);
             }
         }
-        auto g = LoadFromBytes<TTiffGraphic>(file);
+        auto g = LoadPage<TTiffGraphic>(file);
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 11; ++x) {
                 const int v = (x + y) % colours;
