@@ -6,6 +6,9 @@ namespace {
 
 constexpr int CSignatureSize = 8;
 constexpr int CMaxWarnings = 100;
+// Five bytes each: the chunk name and a zero.
+constexpr png_byte CIgnoredChunks[] = "cHRM\0eXIf\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0sBIT\0sCAL\0sPLT\0tEXt\0tIME\0zTXt";
+constexpr int CIgnoredChunkCount = sizeof(CIgnoredChunks) / 5;
 
 }  // namespace
 
@@ -61,6 +64,11 @@ TPngReader::TPngReader(QIODevice& stream) : TPngSession(stream)
     }
     png_set_read_fn(FPng, this, &TPngReader::ReadData);
     png_set_sig_bytes(FPng, CSignatureSize);
+    // Ancillary chunks the image library has no use for (texts, profiles, palettes of suggestions ...)
+    // are skipped unread, so their length fields never decide an allocation or a decompression; the
+    // chunks that are read have small fixed sizes.
+    png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(FPng, PNG_HANDLE_CHUNK_NEVER, CIgnoredChunks, CIgnoredChunkCount);
 }
 
 TPngReader::~TPngReader()

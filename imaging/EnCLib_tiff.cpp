@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <mutex>
 
+#include <QSet>
+
 namespace brs {
 
 void RaiseTiffError(const QString& text)
@@ -212,6 +214,56 @@ int TTiffStream::DirectoryCount()
     while (TIFFReadDirectory(FTiff))
         ++count;
     return count;
+}
+
+// ---- the chain of directories ---------------------------------------------------------------------
+
+namespace {
+
+// Reads an unsigned number of Size bytes at Offset in the file's byte order; false past the end.
+bool ReadNumber(QIODevice& s, qint64 base, quint64 offset, int size, bool bigEndian, quint64& value)
+{
+    char bytes[8];
+    if (offset > quint64(s.size() - base) || !s.seek(base + qint64(offset)) || s.read(bytes, size) != size)
+        return false;
+    value = 0;
+    for (int i = 0; i < size; ++i)
+        value |= quint64(uint8_t(bytes[bigEndian ? i : size - 1 - i])) << (8 * (size - 1 - i));
+    return true;
+}
+
+}  // namespace
+
+bool TiffDirectoryChainIsSound(QIODevice& stream)
+{
+    constexpr int CMaxDirectories = 65536;
+    const qint64 base = stream.pos();
+    const QByteArray head = stream.peek(4);
+    const bool bigEndian = head.startsWith("MM");
+    quint64 version = 0, next = 0;
+    const bool sound = [&] {
+        if (!(head.startsWith("II") || bigEndian) || !ReadNumber(stream, base, 2, 2, bigEndian, version))
+            return false;
+        const bool big = version == 43;  // BigTIFF: 8-byte offsets and counts, 20-byte entries
+        if (!big && version != 42)
+            return false;
+        const int offsetSize = big ? 8 : 4, countSize = big ? 8 : 2, entrySize = big ? 20 : 12;
+        if (!ReadNumber(stream, base, big ? 8 : 4, offsetSize, bigEndian, next))
+            return false;
+        QSet<quint64> visited;
+        while (next != 0) {
+            quint64 count = 0;
+            if (visited.contains(next) || visited.size() >= CMaxDirectories ||
+                !ReadNumber(stream, base, next, countSize, bigEndian, count) || count > 0xFFFFFF)
+                return false;
+            visited.insert(next);
+            if (!ReadNumber(stream, base, next + countSize + count * entrySize, offsetSize, bigEndian, next))
+                return false;
+        }
+        return !visited.isEmpty();
+    }();
+    stream.seek(base);
+    return sound;
 }
 
 // ---- field setters ---------------------------------------------------------------------------------

@@ -69,6 +69,11 @@ private:
     QStringList FWarnings;
 };
 
+// Whether the TIFF at the stream's position (kept) has a sound chain of directories: each link leads
+// to a whole directory inside the data, none twice, and the last link is 0. libtiff walks this chain
+// without such checks when it appends a directory.
+bool TiffDirectoryChainIsSound(QIODevice& stream);
+
 // Typed field setters; a value that libtiff refuses raises ETiffError with the tag number and
 // libtiff's message.
 void TIFFSetIntField(TTiffStream& tiff, uint32_t tag, int32_t value);

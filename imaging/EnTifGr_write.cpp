@@ -73,8 +73,12 @@ void TTiffGraphic::AppendToStream(QIODevice& Stream)
         SaveToStream(Stream);
         return;
     }
+    // libtiff walks the existing chain of directories to link the new one after the last, and would
+    // walk a circular chain for ever: the chain is checked first.
     if (!Stream.seek(0))
         RaiseTiffError(QStringLiteral("TIFFOpen: the stream cannot be positioned"));
+    if (!TiffDirectoryChainIsSound(Stream))
+        RaiseTiffError(QStringLiteral("TIFFOpen: the file's chain of pages is damaged"));
     WritePage(Stream, tomAppend);
 }
 

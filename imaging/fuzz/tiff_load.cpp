@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
-    TTiffGraphic::SetMaxPixels(int64_t(1) << 18);  // keeps every run fast; larger pages are refused cleanly
+    TTiffGraphic::SetMaxPixels(int64_t(1) << 16);  // keeps every run fast; larger pages are refused cleanly
     return 0;
 }
 

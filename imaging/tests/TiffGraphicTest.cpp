@@ -496,6 +496,28 @@ TEST(TiffGraphic, DamagedFilesRaiseErrorsWithLibtiffsWords)
     }
 }
 
+// Appending to a file whose chain of pages loops or breaks is refused, and the file stays as it was.
+TEST(TiffGraphic, AppendingToADamagedChainOfPagesIsRefused)
+{
+    auto page = CopyAs<TTiffGraphic>(*MakeNoise(6, 4, ifGray256));
+    page->SetCompression(tcNone);
+    const QByteArray good = SaveToBytes(*page);
+    const auto u32 = [](const QByteArray& f, int at) { return *reinterpret_cast<const uint32_t*>(f.constData() + at); };
+    const uint32_t ifd = u32(good, 4);
+    const uint16_t entries = *reinterpret_cast<const uint16_t*>(good.constData() + ifd);
+    const int link = int(ifd + 2 + 12 * entries);
+    for (const uint32_t next : {ifd, uint32_t(good.size() - 3)}) {  // back to itself; into the last bytes
+        QByteArray damaged = good;
+        damaged.replace(link, 4, reinterpret_cast<const char*>(&next), 4);
+        const QByteArray before = damaged;
+        QBuffer stream(&damaged);
+        stream.open(QIODevice::ReadWrite);
+        const QString message = test::Message([&] { page->AppendToStream(stream); });
+        EXPECT_TRUE(message.startsWith("ETiffError TIFFOpen: the file's chain of pages is damaged")) << message.toStdString();
+        EXPECT_EQ(damaged, before);
+    }
+}
+
 // Fax files without BitsPerSample are taken as 1 bit a pixel.
 TEST(TiffGraphic, FaxFileWithoutBitsPerSampleIsBilevel)
 {
