@@ -163,12 +163,15 @@ TEST_F(PeerFiles, FileBackgroundIsUsedUnlessOverwritten)
     TDibGraphic picture;
     picture.NewImage(8, 2, ifTrueColor, nullptr, 0, 0);
     picture.Fill(MakeRgb(0, 0, 0));  // opaque black, and transparent pixels below
+    picture.SetRGB(1, 0, MakeRgb(255, 0, 0));  // so that a palette holds the background colour
+    for (const QString type : {"PNG32:", "PNG8:"}) {
     ConvertFrom(picture,
                 {"-alpha", "set", "-region", "4x2+4+0", "-alpha", "transparent", "+region", "-background", "#ff0000",
                  "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"},
-                "PNG32:" + Path("bkgd.png"));
+                type + Path("bkgd.png"));
     const QByteArray file = ReadFile(Path("bkgd.png"));
     ASSERT_NE(FindChunk(ListChunks(file), "bKGD"), nullptr);
+    const bool palette = type == "PNG8:";
     for (const bool overwrite : {false, true}) {
         TPngGraphic g;
         g.SetOverwriteFileBackground(overwrite);
@@ -182,11 +185,14 @@ TEST_F(PeerFiles, FileBackgroundIsUsedUnlessOverwritten)
         EXPECT_EQ(g.BackgroundColor(), MakeRgb(255, 0, 0));
         EXPECT_TRUE(g.SaveWithBackground());
         // A background chunk alone never makes the next save transparent.
-        EXPECT_FALSE(g.SaveTransparent());
+        EXPECT_EQ(g.SaveTransparent(), palette);
+        if (palette)
+            continue;  // a palette file's transparency comes with a tRNS chunk
         const std::vector<TChunk> saved = ListChunks(SaveToBytes(g));
         EXPECT_EQ(FindChunk(saved, "tRNS"), nullptr);
         ASSERT_NE(FindChunk(saved, "bKGD"), nullptr);
         EXPECT_EQ(FindChunk(saved, "bKGD")->Data, QByteArray("\0\xff\0\0\0\0", 6));
+    }
     }
 }
 
