@@ -165,34 +165,34 @@ TEST_F(PeerFiles, FileBackgroundIsUsedUnlessOverwritten)
     picture.Fill(MakeRgb(0, 0, 0));  // opaque black, and transparent pixels below
     picture.SetRGB(1, 0, MakeRgb(255, 0, 0));  // so that a palette holds the background colour
     for (const QString type : {"PNG32:", "PNG8:"}) {
-    ConvertFrom(picture,
-                {"-alpha", "set", "-region", "4x2+4+0", "-alpha", "transparent", "+region", "-background", "#ff0000",
-                 "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"},
-                type + Path("bkgd.png"));
-    const QByteArray file = ReadFile(Path("bkgd.png"));
-    ASSERT_NE(FindChunk(ListChunks(file), "bKGD"), nullptr);
-    const bool palette = type == "PNG8:";
-    for (const bool overwrite : {false, true}) {
-        TPngGraphic g;
-        g.SetOverwriteFileBackground(overwrite);
-        g.SetBackgroundColor(MakeRgb(255, 255, 255));
-        QByteArray copy = file;
-        QBuffer in(&copy);
-        in.open(QIODevice::ReadOnly);
-        g.SingleLoadFromStream(in, 1);
-        EXPECT_EQ(g.GetRGB(0, 0), CBlackRgb);
-        EXPECT_EQ(g.GetRGB(7, 1), overwrite ? MakeRgb(255, 255, 255) : MakeRgb(255, 0, 0));
-        EXPECT_EQ(g.BackgroundColor(), MakeRgb(255, 0, 0));
-        EXPECT_TRUE(g.SaveWithBackground());
-        // A background chunk alone never makes the next save transparent.
-        EXPECT_EQ(g.SaveTransparent(), palette);
-        if (palette)
-            continue;  // a palette file's transparency comes with a tRNS chunk
-        const std::vector<TChunk> saved = ListChunks(SaveToBytes(g));
-        EXPECT_EQ(FindChunk(saved, "tRNS"), nullptr);
-        ASSERT_NE(FindChunk(saved, "bKGD"), nullptr);
-        EXPECT_EQ(FindChunk(saved, "bKGD")->Data, QByteArray("\0\xff\0\0\0\0", 6));
-    }
+        ConvertFrom(picture,
+                    {"-alpha", "set", "-region", "4x2+4+0", "-alpha", "transparent", "+region", "-background", "#ff0000",
+                     "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"},
+                    type + Path("bkgd.png"));
+        const QByteArray file = ReadFile(Path("bkgd.png"));
+        ASSERT_NE(FindChunk(ListChunks(file), "bKGD"), nullptr);
+        const bool palette = type == "PNG8:";
+        for (const bool overwrite : {false, true}) {
+            TPngGraphic g;
+            g.SetOverwriteFileBackground(overwrite);
+            g.SetBackgroundColor(MakeRgb(255, 255, 255));
+            QByteArray copy = file;
+            QBuffer in(&copy);
+            in.open(QIODevice::ReadOnly);
+            g.SingleLoadFromStream(in, 1);
+            EXPECT_EQ(g.GetRGB(0, 0), CBlackRgb);
+            EXPECT_EQ(g.GetRGB(7, 1), overwrite ? MakeRgb(255, 255, 255) : MakeRgb(255, 0, 0));
+            EXPECT_EQ(g.BackgroundColor(), MakeRgb(255, 0, 0));
+            EXPECT_TRUE(g.SaveWithBackground());
+            // Only a tRNS chunk (the palette file has one) makes the next save transparent, never bKGD.
+            EXPECT_EQ(g.SaveTransparent(), palette);
+            if (palette)
+                continue;
+            const std::vector<TChunk> saved = ListChunks(SaveToBytes(g));
+            EXPECT_EQ(FindChunk(saved, "tRNS"), nullptr);
+            ASSERT_NE(FindChunk(saved, "bKGD"), nullptr);
+            EXPECT_EQ(FindChunk(saved, "bKGD")->Data, QByteArray("\0\xff\0\0\0\0", 6));
+        }
     }
 }
 
