@@ -263,6 +263,8 @@ void TClassInfo::Build() const
                 }
             if (!replaced) FAll.push_back(&p);
         }
+        FByName.reserve(static_cast<qsizetype>(FAll.size()));
+        for (const TPropInfo* p : FAll) FByName.insert(TNameKey{p->Name}, p);
     });
 }
 
@@ -274,9 +276,15 @@ const std::vector<const TPropInfo*>& TClassInfo::Properties() const
 
 const TPropInfo* TClassInfo::FindProperty(const QString& name) const
 {
-    for (const TPropInfo* p : Properties())
-        if (p->Name.compare(name, Qt::CaseInsensitive) == 0) return p;
-    return nullptr;
+    Build();
+    return FByName.value(TNameKey{name}, nullptr);
+}
+
+size_t qHash(const TNameKey& key, size_t seed) noexcept
+{
+    size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
+    for (QChar c : key.Name) h = (h ^ c.toCaseFolded().unicode()) * 0x100000001b3ULL;
+    return h;
 }
 
 TPersistent* TClassInfo::CreateInstance(void* ownerOrCollection) const

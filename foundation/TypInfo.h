@@ -27,6 +27,7 @@
 
 #include "Variant.h"
 
+#include <QHash>
 #include <QStringList>
 #include <array>
 #include <cstring>
@@ -302,6 +303,13 @@ private:
     std::function<bool(const TPersistent&)> FStoredFn;
 };
 
+// A name compared and hashed without regard to case (property names, class names), without allocating.
+struct TNameKey {
+    QString Name;
+    bool operator==(const TNameKey& o) const { return Name.compare(o.Name, Qt::CaseInsensitive) == 0; }
+};
+size_t qHash(const TNameKey& key, size_t seed = 0) noexcept;
+
 // The description of a class: name, parent, published properties and a factory.
 class TClassInfo {
 public:
@@ -315,7 +323,7 @@ public:
     bool InheritsFrom(const TClassInfo* other) const;
     // All published properties, base class first.
     const std::vector<const TPropInfo*>& Properties() const;
-    // Case-insensitive lookup; null when the class does not publish the name.
+    // Case-insensitive lookup (hashed); null when the class does not publish the name.
     const TPropInfo* FindProperty(const QString& name) const;
     // A new instance (items get the collection, components the owner); null for classes that cannot
     // be created this way. The caller runs AfterConstruction through NewObject.
@@ -331,6 +339,7 @@ private:
     mutable std::once_flag FBuilt;
     mutable std::vector<TPropInfo> FOwn;
     mutable std::vector<const TPropInfo*> FAll;
+    mutable QHash<TNameKey, const TPropInfo*> FByName;
 };
 
 // Classes by name, for classes whose StaticClass() has been reached (RegisterClasses forces it).

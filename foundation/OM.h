@@ -1,0 +1,202 @@
+// The plain object model: TOMObject, an item with a GUID, related GUIDs, a name and a change state, and
+// TOMClass, the owned collection of such items with related classes, change merging and committing. Also the
+// object service, the Trashbin (the collection that stands for discarding) and the hooks by which a
+// collection reaches the model that owns it.
+#pragma once
+
+#include "Classes.h"
+#include "PublicTypes.h"
+#include "SysUtils.h"
+
+#include <memory>
+
+namespace brs {
+
+class TOMObject;
+class TOMClass;
+class TOMProp;
+class TXOMObject;
+class TXOMClass;
+
+// What a collection asks of the model that owns it. The model classes implement it; a collection finds it by
+// casting its owner, so a collection owned by anything else has no model.
+class IOMModelHooks {
+public:
+    // Sets the model's modified flag (an item was added to, changed in or removed from one of its collections,
+    // or a collection was cleared).
+    virtual void SetModified(bool Value) = 0;
+    // The registry of the model's collections: a new entry for the collection (the entry object, or none),
+    // and its removal when the collection is freed. A plain model keeps no registry.
+    virtual TXOMObject* RegisterClass(TXOMClass* AClass) { return nullptr; }
+    virtual void UnregisterClass(TXOMClass* AClass) {}
+    // The model's master switch of notifications; no collection of the model notifies while it is false.
+    virtual bool GetUseNotification() const { return true; }
+
+protected:
+    ~IOMModelHooks() = default;
+};
+
+// A reference to an item that answers none once the item is freed (it does not keep the item alive).
+class TOMObjectRef {
+public:
+    TOMObjectRef() = default;
+    TOMObjectRef(TOMObject* obj) { *this = obj; }  // NOLINT: a reference converts from an item
+    TOMObjectRef& operator=(TOMObject* obj);
+    TOMObject* Get() const;
+
+private:
+    std::weak_ptr<TOMObject*> FRef;
+};
+
+// A persistent item: identity (GUID and the GUIDs of up to three related items), name, change state and time
+// stamps. Creating it with a collection appends it there; the collection owns it.
+class TOMObject : public TCollectionItem {
+    BRS_CLASS(TOMObject, TCollectionItem)
+public:
+    explicit TOMObject(TCollection* Collection);
+    ~TOMObject() override;
+    // Tells the owning collection that the item was added (ItemAdded).
+    void AfterConstruction() override;
+
+    const QString& GUID() const { return FGUID; }
+    // Keeps the current GUID as PreviousGUID, then stores the new one. Loading goes through here too.
+    void SetGUID(const QString& Value);
+    const QString& PreviousGUID() const { return FPreviousGUID; }
+
+    QString Name() const;
+    virtual void GetName(QString& Value) const;
+    virtual void ChangeName(const QString& Value);
+    virtual void SetName(const QString& Value);
+
+    const QString& SourceGUID() const { return FSourceGUID; }
+    const QString& TargetGUID() const { return FTargetGUID; }
+    const QString& Target2GUID() const { return FTarget2GUID; }
+    // A new value is stored and the matching cached reference forgotten.
+    virtual void SetSourceGUID(const QString& Value);
+    virtual void SetTargetGUID(const QString& Value);
+    virtual void SetTarget2GUID(const QString& Value);
+    // Sets the three cached references and their GUIDs (empty for none).
+    virtual void SetReferences(TOMObject* Source, TOMObject* Target, TOMObject* Target2);
+
+    TObjectState State() const { return FState; }
+    void SetState(TObjectState Value) { FState = Value; }
+    TDateTime CreatedAt() const { return FCreatedAt; }
+    void SetCreatedAt(TDateTime Value) { FCreatedAt = Value; }
+    TDateTime ModifiedAt() const { return FModifiedAt; }
+    void SetModifiedAt(TDateTime Value) { FModifiedAt = Value; }
+
+    // The item this one stands for: itself after creation, the source's Original after an assignment;
+    // none once that item is freed.
+    TOMObject* Original() const { return FOriginal.Get(); }
+    void SetOriginal(TOMObject* Value) { FOriginal = Value; }
+
+    // The collection as a TOMClass, or none.
+    virtual TOMClass* OwnerClass() const;
+
+    // Copies GUID (directly), the related GUIDs, State, Original, Name and the cached references of another
+    // item; anything else is ignored.
+    void Assign(TPersistent* Source) override;
+    virtual void MarkDeleted();
+    // Records a change: omCreated becomes omUpdated, ModifiedAt := 0, then the collection's ItemChanged.
+    virtual void Changed(TPersistent* Sender, TOMProp* Prop);
+    // Dest none (or the Trashbin) frees the item; any other Dest becomes its collection.
+    virtual void MoveTo(TOMClass* Dest);
+    // A new item in Dest (its plain add) assigned from this one.
+    virtual TOMObject* CopyTo(TOMClass* Dest);
+    // A new item in Dest carrying only GUID, related GUIDs and Original.
+    virtual TOMObject* CloneTo(TOMClass* Dest);
+
+protected:
+    QString ReadName() const { return Name(); }
+    TOMObject* CachedSource() const { return FSourceRef.Get(); }
+    TOMObject* CachedTarget() const { return FTargetRef.Get(); }
+    TOMObject* CachedTarget2() const { return FTarget2Ref.Get(); }
+    void CacheReferences(TOMObject* Source, TOMObject* Target, TOMObject* Target2);
+
+private:
+    friend class TOMObjectRef;
+    std::shared_ptr<TOMObject*> FAlive;  // expires with the item, for weak references
+    QString FPreviousGUID;
+    QString FGUID;
+    QString FName;
+    QString FSourceGUID;
+    QString FTargetGUID;
+    QString FTarget2GUID;
+    TOMObjectRef FSourceRef;
+    TOMObjectRef FTargetRef;
+    TOMObjectRef FTarget2Ref;
+    TOMObjectRef FOriginal;
+    TObjectState FState = omCreated;
+    TDateTime FCreatedAt = 0;
+    TDateTime FModifiedAt = 0;
+};
+
+// A collection of items of one item class (a TOMObject descendant), owning them, with a GUID, a name, the
+// classes its items' related GUIDs refer to, and change merging and committing.
+class TOMClass : public TCollection {
+    BRS_CLASS(TOMClass, TCollection)
+public:
+    TOMClass(TClass ItemClass, const QString& Name, uint8_t Tag = 0, TPersistent* Owner = nullptr);
+
+    const QString& GUID() const { return FGUID; }
+    void SetGUID(const QString& Value) { FGUID = Value; }
+    const QString& Name() const { return FName; }
+    void SetName(const QString& Value) { FName = Value; }
+    uint8_t Tag() const { return FTag; }
+
+    TOMObject* GetItem(int Index) const { return static_cast<TOMObject*>(TCollection::GetItem(Index)); }
+    // The item at Index is assigned from Value.
+    void SetItem(int Index, TPersistent* Value) { GetItem(Index)->Assign(Value); }
+
+    virtual TOMClass* SetRelationClasses(TOMClass* Source, TOMClass* Target, TOMClass* Target2);
+    TOMClass* SourceClass() const { return FSourceClass; }
+    TOMClass* TargetClass() const { return FTargetClass; }
+    TOMClass* Target2Class() const { return FTarget2Class; }
+
+    // Item hooks: each sets the owner model's modified flag.
+    virtual void ItemAdded(TPersistent* Sender, TOMObject* Item);
+    virtual void ItemChanged(TPersistent* Sender, TOMObject* Item, TOMProp* Prop);
+    virtual void ItemDeleted(TPersistent* Sender, TOMObject* Item);
+
+    // The first item whose GUID equals the text exactly, or none.
+    virtual TOMObject* FindByGUID(const QString& GUID) const;
+    // The owner when it is a model, or none.
+    virtual IOMModelHooks* OwnerModel() const;
+    // The plain add: a new item of the item class, state omInserted. No maximum check, no mark.
+    TOMObject* Add();
+    // Takes the changes of another collection (see the table in the .cpp); local pending changes win.
+    virtual void MergeChanges(TOMClass* Changes);
+    // Copies inserted and updated items to Target (none: the Trashbin) and makes them omCreated; moves
+    // deleted items there.
+    virtual void CommitChanges(TOMClass* Target);
+    // Copies Name and the three related classes of another TOMClass; items and GUID are not copied.
+    void Assign(TPersistent* Source) override;
+
+private:
+    QString FGUID;
+    QString FName;
+    TOMClass* FSourceClass = nullptr;
+    TOMClass* FTargetClass = nullptr;
+    TOMClass* FTarget2Class = nullptr;
+    uint8_t FTag = 0;
+};
+
+// The stateless object service: copies and moves items between collections, makes GUIDs.
+class TOMService {
+public:
+    // A new GUID in registry form: "{" 8-4-4-4-12 upper-case hexadecimal digits "}".
+    static QString NewGUID();
+    static void CreateGUID(QString& Value) { Value = NewGUID(); }
+    // Copies the items of Source from First (from the start when none) to Dest (plain add, Assign).
+    void CopyObjects(TOMClass* Source, TOMClass* Dest, TOMObject* First = nullptr);
+    // Moves every item of Source to Dest; to the Trashbin or none frees them.
+    void MoveObjects(TOMClass* Source, TOMClass* Dest);
+    // Copies to Dest every item of Source whose GUID Dest does not hold.
+    void CopyMissing(TOMClass* Source, TOMClass* Dest);
+};
+
+TOMService& OMService();
+// The collection that stands for discarding: moving an item there frees it, copies stay until the end.
+TOMClass* Trashbin();
+
+}  // namespace brs

@@ -1,0 +1,352 @@
+// The extended object model every data class of the program builds on: TXOMObject (an item with property
+// metadata, validation, marks, copies, a text form and integrity checks) and TXOMClass (a collection with a
+// re-entrant lock, a maximum count, marks, a cursor with a filter hook and subscribers). Also the
+// notifications: subscription lists (TXOMNotifiers of TXOMNotifier) and the notification thread that queues
+// notifications without duplicates and hands them to the GUI thread through the Qt event loop.
+#pragma once
+
+#include "OM.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace brs {
+
+class TOMProps;
+class TXOMNotifiers;
+class TModelRelations;  // relation bookkeeping of a collection
+class TOMFilter;        // the filter model of the filtered cursor
+
+// Extra validation of one property: true when valid, else false with a message.
+using TObjectValidator = TEvent<bool(TOMProp* Prop, QString& ErrorMessage)>;
+
+// Referential-integrity rules of a relation.
+BRS_ENUM(TRIRule, riParentUpdateRestrict, riParentDeleteRestrict, riParentDeleteCascade)
+using TRIRules = TSet<TRIRule>;
+
+// The base of every persistent record of the program.
+class TXOMObject : public TOMObject {
+    BRS_CLASS(TXOMObject, TOMObject)
+public:
+    explicit TXOMObject(TCollection* Collection);
+    ~TXOMObject() override;
+    // Registers the class with the property engine (DefineProps for the first instance of a class), tells
+    // the collection (ItemAdded) and hides the "Marked" definition.
+    void AfterConstruction() override;
+    // The integrity check (ERIFailed when a relation refuses, before anything changes), the cascade, then
+    // the collection's ItemDeleted while the item is still whole.
+    void BeforeDestruction() override;
+
+    using TOMObject::CopyTo;
+    using TOMObject::MoveTo;
+
+    // ---- Property metadata (keyed by the item's exact class) ----
+    virtual void ApplyDefaults();
+    virtual int GetPropCount();  // computed once, then kept
+    virtual TOMProp* GetProps(int Index);
+    virtual void SetProps(int Index, TPersistent* Value);
+    virtual TOMProp* GetProp(const QString& Name);
+    virtual TOMProp* GetProperty(const QString& Name) { return GetProp(Name); }
+    virtual TOMProp* AddPropDefinition(const QString& Name, TPropDataType DataType);
+    // Copies into Props (made when none) this class's definitions whose declared type is in DataTypes.
+    virtual void ReadProperties(TOMProps*& Props, TPropDataTypes DataTypes);
+    // Hook run once per class after its first instance registered its properties: set captions,
+    // visibility, entry fields and data types there.
+    virtual void DefineProps() {}
+    virtual int CountClasses(int Mode);  // -1 all, 1 visible, other hidden definitions of class kinds
+
+    virtual void GetEntryString(QString& Value);
+    virtual void GetSourceEntryString(QString& Value);
+    virtual void GetTargetEntryString(QString& Value);
+    QString EntryString() { QString s; GetEntryString(s); return s; }
+    virtual int GetStateIndex() const { return FStateIndex; }
+    void SetStateIndex(int Value) { FStateIndex = Value; }
+    virtual bool GetIsUpdated() const { return State() == omUpdated; }
+
+    // The related items, resolved in the collection's related classes by GUID and cached.
+    TXOMObject* Source();
+    TXOMObject* Target();
+    TXOMObject* Target2();
+
+    // Passes the event to the collection's Notify; xoInsert also applies the defaults.
+    virtual void Notify(TPersistent* Sender, TOMProp* Prop, TXOMEvent Kind, bool Direct);
+    virtual TXOMClass* OMClass() const;
+    virtual void GetNewGUID();
+
+    // ---- Copies and moves ----
+    // Without Force an item of Dest with this GUID is reused; otherwise a new copy (or light copy).
+    virtual TXOMObject* MoveTo(TOMClass* Dest, bool Force);
+    virtual TOMObject* CopyTo(TOMClass* Dest, bool Force);
+    virtual TOMObject* HideTo(TOMClass* Dest, bool Force);
+
+    // ---- Assignment ----
+    void Assign(TPersistent* Source) override;  // TOMObject's, then BaseAssign(Source, true)
+    virtual void CleanAssign(TPersistent* Source);
+    // Copies the published values of a TXOMObject through the property engine.
+    virtual void BaseAssign(TPersistent* Source, bool AssignClasses);
+    virtual void AssignButGUID(TPersistent* Source);
+
+    // ---- Text form: one line of name/value pairs of the stored properties ----
+    virtual void AsString(QString& Value);
+    QString AsString() { QString s; AsString(s); return s; }
+    virtual void FromString(const QString& Value);
+
+    // ---- Marks (no notification) ----
+    bool Marked() const { return FMarked; }
+    void SetMarked(bool Value) { FMarked = Value; }
+    virtual bool Mark() { FMarked = true; return true; }
+    virtual bool UnMark() { FMarked = false; return false; }
+
+    // Validates one property (Prop given) or all of them; false with the message of the last failed rule.
+    virtual bool Validate(TPersistent* Sender, QString& ErrorMessage, TOMProp* Prop = nullptr);
+    TObjectValidator OnValidate;
+
+    // ---- Referential integrity ----
+    virtual int CountRelations();
+    virtual bool RIDeleteState(QString& Comment);
+    virtual bool RIUpdateState(QString& Comment);
+    virtual bool RIState(QString& Comment);
+    void RIExecute();
+
+    // Registers the class with the property engine when that has not happened yet (items made without
+    // AfterConstruction); DefineProps runs when this registered the class.
+    void EnsurePropsRegistered();
+
+private:
+    TXOMObject* Resolve(TOMClass* (TOMClass::*related)() const, const QString& guid, TOMObject* cached,
+                        int which);
+    int FPropCount = -1;
+    int FStateIndex = -1;
+    bool FMarked = false;
+    bool FPropsRegistered = false;
+};
+
+// The base of every collection of the program.
+class TXOMClass : public TOMClass {
+    BRS_CLASS(TXOMClass, TOMClass)
+public:
+    TXOMClass(TClass ItemClass, const QString& Name, TClassOptions Options = {}, TPersistent* Owner = nullptr);
+    ~TXOMClass() override;
+    // Registers the collection's class with the property engine and runs DefineProps.
+    void AfterConstruction() override;
+    // Tells subscribers xcFree, then switches notification off and marks the collection Destroying.
+    void BeforeDestruction() override;
+
+    // ---- Items ----
+    virtual TXOMObject* GetItems(int Index) const { return static_cast<TXOMObject*>(GetItem(Index)); }
+    virtual void SetItems(int Index, TPersistent* Value) { SetItem(Index, Value); }
+    TXOMObject* Items(int Index) const { return GetItems(Index); }
+    // Under the lock: EXOMError 100 at the maximum; else the plain add, with the collection's mark.
+    virtual TXOMObject* Add();
+    virtual bool MaxReached() const { return Max >= 0 && Count() >= Max; }
+    // Frees the item with that GUID (which the integrity rules may refuse); nothing when there is none.
+    virtual void DeleteObject(const QString& GUID);
+    // Swaps the items at A and B; nothing when either is out of range or they are equal.
+    virtual void Exchange(int A, int B);
+    // Under the lock and with Destroying set: frees every item without checks or notifications.
+    void Clear() override;
+    // Copies into Target the items whose GUID it does not hold.
+    virtual void RemoveDuplicates(TOMClass* Target);
+    // TOMClass's Assign, Clear, then a forced copy of each item of a source TXOMClass.
+    void Assign(TPersistent* Source) override;
+
+    // ---- Lock: re-entrant; hold it for a whole walk from another thread ----
+    virtual void LockList() { FLock.lock(); }
+    virtual void UnLockList() { FLock.unlock(); }
+    std::recursive_mutex& Lock() const { return FLock; }
+
+    // ---- Cursor ----
+    virtual TXOMObject* GetFirst();
+    virtual TXOMObject* GetLast();
+    virtual TXOMObject* GetNext();
+    virtual TXOMObject* GetPrevious();
+    int Cursor() const { return FCursor; }
+    // Whether an item passes FilterObject (the filtered cursor's test); true without a filter.
+    virtual bool FilterMatches(TXOMObject* Item) const;
+
+    // ---- Marks ----
+    bool Marked() const { return FMarked; }
+    virtual void SetMarked(bool Value);   // the mark new items get, applied to all items
+    virtual void SetAllMarks(bool Value);
+    virtual bool Mark();
+    virtual bool UnMark();
+    virtual int CountMarked();
+    virtual int CountUnMarked();
+    void MarkAll();
+    void UnMarkAll();
+
+    // ---- Item hooks ----
+    void ItemAdded(TPersistent* Sender, TOMObject* Item) override;
+    void ItemChanged(TPersistent* Sender, TOMObject* Item, TOMProp* Prop) override;
+    void ItemDeleted(TPersistent* Sender, TOMObject* Item) override;
+
+    // ---- Notification ----
+    // UseNotification, and false while the owner model's notification is off.
+    virtual bool GetUseNotification() const;
+    virtual void AddNotifier(const TXOMNotifyEvent& Event);
+    virtual void AddNotifiers(TXOMClass* Other);
+    virtual void RemoveNotifier(const TXOMNotifyEvent& Event);
+    virtual void Notify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
+                        TXOMEvent Kind, bool Direct);
+    TXOMNotifiers* Notifiers() const { return FNotifiers; }
+
+    // ---- Property metadata of the collection's own class ----
+    virtual int GetPropCount();
+    virtual TOMProp* GetProps(int Index);
+    virtual void SetProps(int Index, TPersistent* Value) { SetItem(Index, Value); }
+    virtual TOMProp* GetProperty(const QString& Name);
+    virtual TOMProp* AddPropDefinition(const QString& Name, TPropDataType DataType);
+    virtual void ReadProperties(TOMProps*& Props, TPropDataTypes DataTypes);  // stored properties only
+    virtual void DefineProps() {}
+    virtual void GetEntryString(QString& Value);  // Name when the entry fields give nothing
+    QString EntryString() { QString s; GetEntryString(s); return s; }
+    virtual int GetStateIndex() const { return StateIndex; }
+
+    // ---- Relations and integrity ----
+    virtual TModelRelations* GetRelations();
+    virtual int RelationCount();
+    // Whether the rules let Item go (false with the refusing relation's name); and the removal of the links
+    // that cascade with Item. Without relation support everything is allowed and nothing removed.
+    virtual bool RICheck(TXOMObject* Item, TRIRules Rules, QString& Comment);
+    virtual void RICascade(TXOMObject* Item);
+
+    void EnsurePropsRegistered();
+
+    int Max = -1;              // maximum number of items; negative: no limit
+    bool Visible = true;       // for the interface
+    bool Copyable = false;     // for the interface
+    bool Filtered = false;     // the cursor honours FilterObject
+    TOMFilter* FilterObject = nullptr;
+    std::atomic<bool> Destroying{false};  // while cleared, freed or loaded: no per-item work
+    bool UseNotification = false;
+    int StateIndex = -1;
+
+protected:
+    TClassOptions Options() const { return FOptions; }
+
+private:
+    TXOMObject* SetCursorTo(int Index);
+    TXOMObject* FindMatching(int From, int Step);
+    mutable std::recursive_mutex FLock;
+    TClassOptions FOptions;
+    TXOMNotifiers* FNotifiers = nullptr;
+    TModelRelations* FRelations = nullptr;
+    TXOMObject* FModelEntry = nullptr;
+    int FCursor = -1;
+    bool FMarked = false;
+    bool FPropsRegistered = false;
+};
+
+// One subscription (in a collection's subscription list) or one queued notification (in the queue).
+class TXOMNotifier : public TXOMObject {
+    BRS_CLASS(TXOMNotifier, TXOMObject)
+public:
+    explicit TXOMNotifier(TCollection* Collection);
+    ~TXOMNotifier() override;
+    // Leaving a list takes the entry out of the list's index.
+    void SetCollection(TCollection* Value) override;
+
+    TXOMNotifyEvent Event;
+    TPersistent* Sender = nullptr;
+    TPersistent* Object = nullptr;
+    TPersistent* Class = nullptr;
+    TOMProp* Property = nullptr;
+    TXOMEvent Kind = xoInsert;
+    TXOMNotifier* Subscription = nullptr;  // queued: the subscription it is for
+
+private:
+    friend class TXOMNotifiers;
+    bool FIsSubscription = false;
+    bool FTracked = false;
+};
+
+// A subscription list or the notification queue.
+class TXOMNotifiers : public TXOMClass {
+    BRS_CLASS(TXOMNotifiers, TXOMClass)
+public:
+    explicit TXOMNotifiers(const QString& Name, TPersistent* Owner = nullptr);
+    ~TXOMNotifiers() override;
+
+    TXOMNotifier* GetItems(int Index) const override { return static_cast<TXOMNotifier*>(GetItem(Index)); }
+    // The last subscription with that event, or none.
+    virtual TXOMNotifier* FindEvent(const TXOMNotifyEvent& Event) const;
+    // The subscription with that event, added when missing: a subscriber is listed once.
+    virtual TXOMNotifier* AddEvent(const TXOMNotifyEvent& Event);
+    // Frees the subscription with that event; its queued notifications are dropped.
+    virtual void RemoveEvent(const TXOMNotifyEvent& Event);
+    // Whether a notification with the same event, kind, object, class and property is listed.
+    virtual bool Exists(const TXOMNotifier* Entry) const;
+    // Tells every subscriber at once (Direct) or queues the notifications for the GUI thread.
+    virtual void DoNotify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
+                          TXOMEvent Kind, bool Direct);
+    TXOMEvent LastKind() const { return FLastKind; }
+
+private:
+    friend class TXOMNotifyThread;
+    friend class TXOMNotifier;
+    struct Key {
+        const void* Data;
+        std::array<unsigned char, 16> Code;
+        TPersistent* Object;
+        TPersistent* Class;
+        TOMProp* Property;
+        TXOMEvent Kind;
+        bool operator==(const Key& o) const = default;
+    };
+    friend size_t qHash(const Key& k, size_t seed) noexcept
+    {
+        size_t h = qHashMulti(seed, k.Data, k.Object, k.Class, k.Property, static_cast<int>(k.Kind));
+        for (unsigned char c : k.Code) h = h * 31 + c;
+        return h;
+    }
+    static Key KeyOf(const TXOMNotifyEvent& e, TXOMEvent kind, TPersistent* obj, TPersistent* cls, TOMProp* prop);
+    // Indexes a filled entry (so Exists and the drops by object are hash look-ups).
+    void Track(TXOMNotifier* n);
+    void Untrack(TXOMNotifier* n);
+    bool HasKey(const Key& k) const { return FKeys.contains(k); }
+    bool Refers(TPersistent* p) const { return FRefs.contains(p); }
+    QHash<Key, int> FKeys;
+    QHash<TPersistent*, int> FRefs;  // objects, classes and senders of the entries
+    TXOMEvent FLastKind = xoInsert;
+};
+
+// The one notification thread: owns the queue and, whenever woken, hands the delivery of the queued
+// notifications to the GUI thread's event loop and waits until it ran.
+class TXOMNotifyThread {
+public:
+    // The thread, started on first use; none after shut-down.
+    static TXOMNotifyThread* Instance();
+    // The thread when it runs, or none (before first use and after shut-down).
+    static TXOMNotifyThread* Existing();
+
+    // Queues one notification per subscription of List (duplicates are not queued again).
+    void AddNotifiers(TPersistent* Sender, TPersistent* AObject, TXOMNotifiers* List, TOMProp* Prop,
+                      TPersistent* AClass);
+    // Drops the queued notifications about AObject (as object, class or sender).
+    void RemoveObject(TPersistent* AObject);
+    // Drops the queued notifications with that event.
+    void RemoveEvent(const TXOMNotifyEvent& Event);
+    // Drops the queued notifications that came from that subscription.
+    void RemoveSubscription(TXOMNotifier* Subscription);
+    void Wake();
+    bool Terminated() const { return FTerminated.load(); }
+    int QueueCount() const;
+    TXOMNotifiers* Queue() const { return FQueue; }
+    // Delivers what is queued, on the calling (GUI) thread; the event loop normally does this.
+    void Deliver();
+
+private:
+    struct Holder;
+    TXOMNotifyThread();
+    ~TXOMNotifyThread();
+    void Run();
+    bool PostDelivery();
+    void Terminate();
+    struct Impl;
+    std::unique_ptr<Impl> FImpl;
+    TXOMNotifiers* FQueue = nullptr;
+    std::atomic<bool> FTerminated{false};
+    TXOMNotifier* FCurrent = nullptr;  // the notification being delivered
+};
+
+}  // namespace brs

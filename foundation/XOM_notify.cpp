@@ -1,0 +1,368 @@
+// Notifications: subscription lists, the collection's side of subscribing and notifying, and the notification
+// thread with its queue. Lock order: a subscription list's lock, then the queue's lock; the queue's lock is
+// never held while a subscriber runs.
+#include "OMPropEngine.h"
+#include "XOM.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QThread>
+#include <condition_variable>
+
+namespace brs {
+
+namespace {
+QString PropNameOf(const TOMProp* Prop) { return Prop ? Prop->PropName() : QString(); }
+}  // namespace
+
+// ---- TXOMClass: subscribing and notifying ------------------------------------------------------------
+
+bool TXOMClass::GetUseNotification() const
+{
+    if (!UseNotification) return false;
+    const IOMModelHooks* model = OwnerModel();
+    return !model || model->GetUseNotification();
+}
+
+void TXOMClass::AddNotifier(const TXOMNotifyEvent& Event)
+{
+    if (!Event.Assigned() || !FNotifiers) return;
+    std::lock_guard lock(FNotifiers->Lock());
+    FNotifiers->AddEvent(Event);
+}
+
+void TXOMClass::RemoveNotifier(const TXOMNotifyEvent& Event)
+{
+    if (!Event.Assigned() || !FNotifiers) return;
+    std::lock_guard lock(FNotifiers->Lock());
+    FNotifiers->RemoveEvent(Event);
+}
+
+void TXOMClass::AddNotifiers(TXOMClass* Other)
+{
+    if (!Other || Other == this || !FNotifiers || !Other->FNotifiers) return;
+    std::lock_guard lock(Other->FNotifiers->Lock());
+    for (int i = 0; i < Other->FNotifiers->Count(); ++i) AddNotifier(Other->FNotifiers->GetItems(i)->Event);
+}
+
+void TXOMClass::Notify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
+                       TXOMEvent Kind, bool Direct)
+{
+    if (GetUseNotification() && FNotifiers) FNotifiers->DoNotify(Sender, AObject, AClass, Prop, Kind, Direct);
+}
+
+// ---- TXOMNotifier ------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TXOMNotifier)
+
+TXOMNotifier::TXOMNotifier(TCollection* Collection) : TXOMObject(Collection) {}
+
+TXOMNotifier::~TXOMNotifier()
+{
+    if (auto* list = dynamic_cast<TXOMNotifiers*>(Collection())) list->Untrack(this);
+    if (FIsSubscription)
+        if (TXOMNotifyThread* t = TXOMNotifyThread::Existing()) t->RemoveSubscription(this);
+}
+
+void TXOMNotifier::SetCollection(TCollection* Value)
+{
+    if (auto* list = dynamic_cast<TXOMNotifiers*>(Collection()); list && list != Value) list->Untrack(this);
+    TXOMObject::SetCollection(Value);
+}
+
+// ---- TXOMNotifiers -----------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TXOMNotifiers)
+
+TXOMNotifiers::TXOMNotifiers(const QString& Name, TPersistent* Owner)
+    : TXOMClass(&TXOMNotifier::StaticClass(), Name, {}, Owner)
+{
+}
+
+TXOMNotifiers::~TXOMNotifiers()
+{
+    // The subscriptions are freed under the list's lock; each drops its queued notifications.
+    std::lock_guard lock(Lock());
+    Destroying = true;
+    std::vector<TCollectionItem*> items = TakeItems();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+}
+
+TXOMNotifiers::Key TXOMNotifiers::KeyOf(const TXOMNotifyEvent& e, TXOMEvent kind, TPersistent* obj,
+                                        TPersistent* cls, TOMProp* prop)
+{
+    return Key{e.Method().Data, e.Method().Code, obj, cls, prop, kind};
+}
+
+void TXOMNotifiers::Track(TXOMNotifier* n)
+{
+    FKeys[KeyOf(n->Event, n->Kind, n->Object, n->Class, n->Property)]++;
+    for (TPersistent* p : {n->Object, n->Class, n->Sender})
+        if (p) FRefs[p]++;
+    n->FTracked = true;
+}
+
+void TXOMNotifiers::Untrack(TXOMNotifier* n)
+{
+    if (!n->FTracked) return;
+    n->FTracked = false;
+    auto drop = [](auto& hash, const auto& key) {
+        auto it = hash.find(key);
+        if (it != hash.end() && --it.value() <= 0) hash.erase(it);
+    };
+    drop(FKeys, KeyOf(n->Event, n->Kind, n->Object, n->Class, n->Property));
+    for (TPersistent* p : {n->Object, n->Class, n->Sender})
+        if (p) drop(FRefs, p);
+}
+
+TXOMNotifier* TXOMNotifiers::FindEvent(const TXOMNotifyEvent& Event) const
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (GetItems(i)->Event == Event) return GetItems(i);
+    return nullptr;
+}
+
+TXOMNotifier* TXOMNotifiers::AddEvent(const TXOMNotifyEvent& Event)
+{
+    if (TXOMNotifier* existing = FindEvent(Event)) return existing;
+    auto* s = NewObject<TXOMNotifier>(this);
+    s->Event = Event;
+    s->FIsSubscription = true;
+    Track(s);
+    return s;
+}
+
+void TXOMNotifiers::RemoveEvent(const TXOMNotifyEvent& Event)
+{
+    if (TXOMNotifier* s = FindEvent(Event)) Free(s);
+}
+
+bool TXOMNotifiers::Exists(const TXOMNotifier* Entry) const
+{
+    return Entry && HasKey(KeyOf(Entry->Event, Entry->Kind, Entry->Object, Entry->Class, Entry->Property));
+}
+
+void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
+                             TXOMEvent Kind, bool Direct)
+{
+    FLastKind = Kind;
+    if (Direct) {
+        std::lock_guard lock(Lock());
+        int i = 0;
+        while (i <= Count() - 1) {
+            TXOMNotifier* s = GetItems(i);
+            const TXOMNotifyEvent event = s->Event;  // the subscription may go while its subscriber runs
+            if (event.Assigned()) {
+                try {
+                    event(Sender, AObject, AClass, PropNameOf(Prop), Kind);
+                } catch (...) {
+                    // A subscriber's failure does not stop the others; it stays subscribed.
+                }
+            }
+            // Go on after the subscription just told; when it removed itself, its successor is now at i.
+            const int at = IndexOf(s);
+            if (at >= 0) i = at + 1;
+        }
+    } else if (TXOMNotifyThread* t = TXOMNotifyThread::Instance()) {
+        t->AddNotifiers(Sender, AObject, this, Prop, AClass);
+    }
+    if (TXOMNotifyThread* t = TXOMNotifyThread::Existing())
+        if (t->QueueCount() > 0) t->Wake();
+}
+
+// ---- TXOMNotifyThread --------------------------------------------------------------------------------
+
+namespace {
+std::atomic<TXOMNotifyThread*> gNotifyThread{nullptr};
+}  // namespace
+
+struct TXOMNotifyThread::Impl {
+    QThread* Thread = nullptr;
+    std::mutex Mutex;
+    std::condition_variable Cond;
+    bool WakeRequested = false;
+    bool Delivered = false;
+    QObject* Receiver = nullptr;  // lives in the GUI thread; queued deliveries are invoked on it
+};
+
+// Made on first use; at the end the thread is told to terminate, waited for, and the queue freed.
+struct TXOMNotifyThread::Holder {
+    TXOMNotifyThread* Thread;
+    Holder() : Thread(new TXOMNotifyThread) { gNotifyThread = Thread; }
+    ~Holder()
+    {
+        gNotifyThread = nullptr;
+        Thread->Terminate();
+        delete Thread;
+    }
+};
+
+TXOMNotifyThread* TXOMNotifyThread::Instance()
+{
+    static Holder holder;
+    return gNotifyThread.load();
+}
+
+TXOMNotifyThread* TXOMNotifyThread::Existing() { return gNotifyThread.load(); }
+
+TXOMNotifyThread::TXOMNotifyThread() : FImpl(std::make_unique<Impl>())
+{
+    FQueue = NewObject<TXOMNotifiers>(QStringLiteral("thread notifiers"));
+    FImpl->Thread = QThread::create([this] { Run(); });
+    FImpl->Thread->start(QThread::IdlePriority);
+}
+
+TXOMNotifyThread::~TXOMNotifyThread()
+{
+    delete FImpl->Thread;
+    delete FImpl->Receiver;
+    delete FQueue;
+}
+
+void TXOMNotifyThread::Terminate()
+{
+    {
+        std::lock_guard lock(FImpl->Mutex);
+        FTerminated = true;
+    }
+    FImpl->Cond.notify_all();
+    FImpl->Thread->wait();
+}
+
+void TXOMNotifyThread::Wake()
+{
+    {
+        std::lock_guard lock(FImpl->Mutex);
+        FImpl->WakeRequested = true;
+    }
+    FImpl->Cond.notify_all();
+}
+
+int TXOMNotifyThread::QueueCount() const
+{
+    std::lock_guard lock(FQueue->Lock());
+    return FQueue->Count();
+}
+
+void TXOMNotifyThread::Run()
+{
+    std::unique_lock lock(FImpl->Mutex);
+    while (!FTerminated) {
+        FImpl->WakeRequested = false;
+        lock.unlock();
+        const bool posted = PostDelivery();
+        lock.lock();
+        if (posted) {
+            FImpl->Cond.wait(lock, [this] { return FImpl->Delivered || FTerminated.load(); });
+            FImpl->Delivered = false;
+        }
+        // A wake-up that came while delivering makes it deliver again at once.
+        FImpl->Cond.wait(lock, [this] { return FImpl->WakeRequested || FTerminated.load(); });
+    }
+}
+
+bool TXOMNotifyThread::PostDelivery()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QueueCount() == 0) return false;
+    if (!FImpl->Receiver) {
+        FImpl->Receiver = new QObject;
+        FImpl->Receiver->moveToThread(app->thread());
+    }
+    return QMetaObject::invokeMethod(
+        FImpl->Receiver,
+        [this] {
+            Deliver();
+            {
+                std::lock_guard lock(FImpl->Mutex);
+                FImpl->Delivered = true;
+            }
+            FImpl->Cond.notify_all();
+        },
+        Qt::QueuedConnection);
+}
+
+void TXOMNotifyThread::Deliver()
+{
+    while (!FTerminated) {
+        TXOMNotifier* n = nullptr;
+        {
+            std::lock_guard lock(FQueue->Lock());
+            if (FQueue->Count() == 0) break;
+            n = FQueue->GetItems(0);
+            n->SetCollection(nullptr);
+            FCurrent = n;
+        }
+        bool failed = false;
+        if (n->Event.Assigned()) {
+            try {
+                n->Event(n->Sender, n->Object, n->Class, PropNameOf(n->Property), n->Kind);
+            } catch (...) {
+                failed = true;
+            }
+        }
+        TXOMNotifier* subscription = nullptr;
+        {
+            std::lock_guard lock(FQueue->Lock());
+            if (failed) subscription = n->Subscription;  // none when it went during the call
+            FCurrent = nullptr;
+        }
+        if (subscription) {
+            try {
+                Free(subscription);  // a failing subscriber is unsubscribed from that collection
+            } catch (...) {
+            }
+        }
+        delete n;
+    }
+}
+
+void TXOMNotifyThread::AddNotifiers(TPersistent* Sender, TPersistent* AObject, TXOMNotifiers* List, TOMProp* Prop,
+                                    TPersistent* AClass)
+{
+    if (!List) return;
+    std::lock_guard listLock(List->Lock());
+    std::lock_guard queueLock(FQueue->Lock());
+    const TXOMEvent kind = List->LastKind();
+    for (int i = 0; i < List->Count() && !FTerminated; ++i) {
+        TXOMNotifier* s = List->GetItems(i);
+        if (FQueue->HasKey(TXOMNotifiers::KeyOf(s->Event, kind, AObject, AClass, Prop))) continue;
+        auto* n = NewObject<TXOMNotifier>(FQueue);
+        n->Subscription = s;
+        n->Event = s->Event;
+        n->Sender = Sender;
+        n->Object = AObject;
+        n->Class = AClass;
+        n->Property = Prop;
+        n->Kind = kind;
+        FQueue->Track(n);
+    }
+}
+
+void TXOMNotifyThread::RemoveObject(TPersistent* AObject)
+{
+    if (!AObject) return;
+    std::lock_guard lock(FQueue->Lock());
+    if (!FQueue->Refers(AObject)) return;
+    for (int i = FQueue->Count() - 1; i >= 0; --i) {
+        TXOMNotifier* n = FQueue->GetItems(i);
+        if (n->Object == AObject || n->Class == AObject || n->Sender == AObject) delete n;
+    }
+}
+
+void TXOMNotifyThread::RemoveEvent(const TXOMNotifyEvent& Event)
+{
+    std::lock_guard lock(FQueue->Lock());
+    for (int i = FQueue->Count() - 1; i >= 0 && !FTerminated; --i)
+        if (FQueue->GetItems(i)->Event == Event) delete FQueue->GetItems(i);
+}
+
+void TXOMNotifyThread::RemoveSubscription(TXOMNotifier* Subscription)
+{
+    std::lock_guard lock(FQueue->Lock());
+    for (int i = FQueue->Count() - 1; i >= 0; --i)
+        if (FQueue->GetItems(i)->Subscription == Subscription) delete FQueue->GetItems(i);
+    if (FCurrent && FCurrent->Subscription == Subscription) FCurrent->Subscription = nullptr;
+}
+
+}  // namespace brs

@@ -1,0 +1,260 @@
+#include "OMTestClasses.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace brs::test {
+namespace {
+
+// A notifying collection with one subscriber, whose insert notifications have been delivered already.
+// The recorders a test declares before it outlive the collection, which tells them xcFree when freed.
+struct Subscribed {
+    TRecorder Rec;
+    Owned<TTestItems> Items = Make<TTestItems>(TClassOptions{coUseNotification});
+    Subscribed()
+    {
+        Items->UseNotification = true;
+        Items->AddNotifier(Rec.Event());
+    }
+    TTestItem* NewDelivered()
+    {
+        TTestItem* item = Items->New();
+        EXPECT_TRUE(PumpNotifications());
+        Rec.Received.clear();
+        return item;
+    }
+};
+
+void SetTitle(TTestItem* item, const QString& text, const char* prop = "Title")
+{
+    item->GetProp(prop)->SetValue(nullptr, item, text);
+}
+
+TEST(Notifications, QueuedBurstCoalescesToOnePerKeyOnTheGUIThread)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    TTestItem* b = s.NewDelivered();
+    SetTitle(a, "1");
+    SetTitle(a, "2");
+    SetTitle(a, "3");
+    SetTitle(b, "x");
+    a->GetProp("Count")->SetValue(nullptr, a, 5);
+    EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 3);  // (a, Title), (b, Title), (a, Count)
+    EXPECT_TRUE(s.Rec.Received.empty());                      // nothing before the event loop runs
+    std::thread::id deliveredOn;
+    s.Rec.During = [&] { deliveredOn = std::this_thread::get_id(); };
+    ASSERT_TRUE(PumpNotifications());
+    ASSERT_EQ(s.Rec.Received.size(), 3u);
+    EXPECT_EQ(s.Rec.Received[0].Object, a);
+    EXPECT_EQ(s.Rec.Received[0].PropName, "Title");
+    EXPECT_EQ(s.Rec.Received[0].Kind, xoUpdate);
+    EXPECT_EQ(s.Rec.Received[1].Object, b);
+    EXPECT_EQ(s.Rec.Received[2].PropName, "Count");
+    EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+}
+
+TEST(Notifications, DirectEventsArriveAtOnce)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    QString message;
+    EXPECT_TRUE(a->Validate(nullptr, message));
+    ASSERT_EQ(s.Rec.Received.size(), 1u);
+    EXPECT_EQ(s.Rec.Received[0].Kind, xoValidated);
+    EXPECT_TRUE(a->Validate(nullptr, message, a->GetProp("Title")));
+    EXPECT_EQ(s.Rec.Received.back().Kind, xopValidated);
+    EXPECT_EQ(s.Rec.Received.back().PropName, "Title");
+    Free(a);
+    EXPECT_EQ(s.Rec.Received.back().Kind, xoDelete);
+    EXPECT_EQ(s.Rec.Received.back().Object, a);
+}
+
+TEST(Notifications, FreeingAnItemDropsItsQueuedNotifications)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    TTestItem* b = s.NewDelivered();
+    SetTitle(a, "changed");
+    SetTitle(b, "changed");
+    ASSERT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 2);
+    Free(a);
+    EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 1);
+    ASSERT_EQ(s.Rec.Received.size(), 1u);
+    EXPECT_EQ(s.Rec.Received[0].Kind, xoDelete);
+    ASSERT_TRUE(PumpNotifications());
+    ASSERT_EQ(s.Rec.Received.size(), 2u);
+    EXPECT_EQ(s.Rec.Received[1].Object, b);  // nothing more about a
+
+    // Cleared items and items of a freed collection go without notifications and leave nothing queued.
+    SetTitle(b, "again");
+    s.Items->Clear();
+    EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 0);
+    TTestItem* c = s.Items->New();
+    SetTitle(c, "queued");
+    s.Items.reset();
+    EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 0);
+    EXPECT_EQ(s.Rec.Received.back().Kind, xcFree);
+    ASSERT_TRUE(PumpNotifications());
+}
+
+TEST(Notifications, SubscriberThatUnsubscribesItselfDoesNotSkipTheNext)
+{
+    TRecorder second, third;
+    Subscribed s;
+    s.Items->AddNotifier(second.Event());
+    s.Items->AddNotifier(third.Event());
+    TTestItem* a = s.NewDelivered();
+    second.Received.clear();
+    third.Received.clear();
+    s.Rec.During = [&] { s.Items->RemoveNotifier(s.Rec.Event()); };
+    QString message;
+    a->Validate(nullptr, message);
+    EXPECT_EQ(s.Rec.Received.size(), 1u);
+    EXPECT_EQ(second.Received.size(), 1u);
+    EXPECT_EQ(third.Received.size(), 1u);
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 2);
+    // One that removes a later subscriber is not called twice either, and the removed one is not called.
+    second.During = [&] { s.Items->RemoveNotifier(third.Event()); };
+    a->Validate(nullptr, message);
+    EXPECT_EQ(second.Received.size(), 2u);
+    EXPECT_EQ(third.Received.size(), 1u);
+}
+
+TEST(Notifications, SubscribingTwiceListsOnceAndUnsubscribingDropsQueued)
+{
+    Subscribed s;
+    s.Items->AddNotifier(s.Rec.Event());
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    s.Items->AddNotifier(TXOMNotifyEvent());  // unassigned: ignored
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    TTestItem* a = s.NewDelivered();
+    SetTitle(a, "queued");
+    EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 1);
+    s.Items->RemoveNotifier(s.Rec.Event());
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 0);
+    EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 0);
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_TRUE(s.Rec.Received.empty());
+}
+
+TEST(Notifications, DestroyedSubscriberThatUnsubscribedIsNeverCalled)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    {
+        struct Gone : TRecorder {
+            TXOMClass* From;
+            explicit Gone(TXOMClass* c) : From(c) { c->AddNotifier(Event()); }
+            ~Gone() { From->RemoveNotifier(Event()); }
+        } gone(s.Items.get());
+        SetTitle(a, "queued for a subscriber about to go");
+    }
+    ASSERT_TRUE(PumpNotifications());  // under the sanitizer a call into the freed one would show
+    EXPECT_EQ(s.Rec.CountOf(xoUpdate), 1);
+}
+
+TEST(Notifications, FailingSubscribers)
+{
+    TRecorder failing;
+    Subscribed s;
+    failing.During = [] { throw Exception("subscriber failed"); };
+    s.Items->AddNotifier(failing.Event());
+    TTestItem* a = s.NewDelivered();  // the queued insert already unsubscribed it
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    failing.Received.clear();
+    // Direct delivery: swallowed, stays subscribed.
+    s.Items->AddNotifier(failing.Event());
+    QString message;
+    a->Validate(nullptr, message);
+    EXPECT_EQ(failing.Received.size(), 1u);
+    EXPECT_EQ(s.Rec.CountOf(xoValidated), 1);
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 2);
+    // Queued delivery: unsubscribed, the others still served.
+    SetTitle(a, "one");
+    a->GetProp("Count")->SetValue(nullptr, a, 2);
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_EQ(failing.CountOf(xoUpdate), 1);
+    EXPECT_EQ(s.Rec.CountOf(xoUpdate), 2);
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+}
+
+TEST(Notifications, SwitchesAndDefaultsOnInsert)
+{
+    // A default on Title shows whether the insert applied the defaults.
+    TTestItem probe(nullptr);
+    probe.EnsurePropsRegistered();
+    TOMProp* title = GlobalProps()->FindProp(&TTestItem::StaticClass(), "Title");
+    title->DefaultValue = QString("untitled");
+    struct Case { bool withList; bool use; bool modelUse; bool notifies; bool defaults; };
+    for (const Case& k : {Case{true, true, true, true, true}, Case{true, false, true, false, false},
+                          Case{true, true, false, false, false}, Case{false, true, true, false, true}}) {
+        TFakeModel model;
+        model.ModelUseNotification = k.modelUse;
+        auto c = Make<TTestItems>(k.withList ? TClassOptions{coUseNotification} : TClassOptions{}, &model);
+        c->UseNotification = k.use;
+        TRecorder rec;
+        c->AddNotifier(rec.Event());
+        TTestItem* a = c->New();
+        EXPECT_EQ(a->FTitle, k.defaults ? "untitled" : "");
+        QString message;
+        a->Validate(nullptr, message);
+        ASSERT_TRUE(PumpNotifications());
+        EXPECT_EQ(!rec.Received.empty(), k.notifies);
+        EXPECT_EQ(rec.CountOf(xoInsert), k.notifies ? 1 : 0);
+        c->RemoveNotifier(rec.Event());
+    }
+    title->DefaultValue = Variant::Null();
+}
+
+TEST(Notifications, AddNotifiersCopiesSubscriptions)
+{
+    Subscribed s;
+    auto other = Make<TTestItems>(TClassOptions{coUseNotification});
+    other->AddNotifiers(s.Items.get());
+    EXPECT_EQ(other->Notifiers()->Count(), 1);
+    auto silent = Make<TTestItems>();
+    silent->AddNotifiers(s.Items.get());
+    EXPECT_EQ(silent->Notifiers(), nullptr);
+}
+
+TEST(Notifications, WalkingUnderTheLockWhileTheGUIThreadAdds)
+{
+    Subscribed s;
+    std::atomic<bool> done{false};
+    std::atomic<int> walks{0};
+    std::thread walker([&] {
+        while (!done) {
+            s.Items->LockList();
+            qsizetype total = 0;
+            for (int i = 0; i < s.Items->Count(); ++i) total += s.Items->At(i)->GUID().size();
+            EXPECT_EQ(total, qsizetype(38) * s.Items->Count());
+            s.Items->UnLockList();
+            ++walks;
+        }
+    });
+    // A background writer changes items under the lock too; its notifications are queued for this thread.
+    std::thread writer([&] {
+        for (int n = 0; n < 200 && !done; ++n) {
+            s.Items->LockList();
+            if (s.Items->Count() > 0) SetTitle(s.Items->At(n % s.Items->Count()), QString::number(n));
+            s.Items->UnLockList();
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        s.Items->New();
+        if (i % 50 == 0) QCoreApplication::processEvents();
+    }
+    writer.join();
+    while (walks < 10) std::this_thread::yield();
+    done = true;
+    walker.join();
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_EQ(s.Items->Count(), 500);
+    EXPECT_EQ(s.Rec.CountOf(xoInsert), 500);
+}
+
+}  // namespace
+}  // namespace brs::test
