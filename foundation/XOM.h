@@ -189,6 +189,8 @@ public:
     virtual void Notify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
                         TXOMEvent Kind, bool Direct);
     TXOMNotifiers* Notifiers() const { return FNotifiers; }
+    // The owner model's registry entry of this collection (its RegisterClass result), or none.
+    TXOMObject* ModelEntry() const { return FModelEntry; }
 
     // ---- Property metadata of the collection's own class ----
     virtual int GetPropCount();

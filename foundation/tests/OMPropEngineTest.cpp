@@ -35,6 +35,14 @@ private:
 
 TClass ItemClass() { return &TTestItem::StaticClass(); }
 
+// A class of its own for tests that add definitions for good.
+class TLooseItem : public TXOMObject {
+    BRS_CLASS(TLooseItem, TXOMObject)
+public:
+    using TXOMObject::TXOMObject;
+};
+BRS_PUBLISHED(TLooseItem)
+
 TEST(PropertyEngine, DefinitionsRegisteredOncePerClass)
 {
     auto c = Make<TTestItems>();
@@ -108,12 +116,12 @@ TEST(PropertyEngine, BaseRegistryHoldsTheItemBaseProperties)
 
 TEST(PropertyEngine, AddPropDefinitionOfAnUnknownNameIsHiddenAndUnstored)
 {
-    auto c = Make<TTestItems>();
-    TTestItem* a = c->New();
-    const int before = PropEngine()->PropCount(ItemClass());
+    auto c = Make<TTestItems>(TClassOptions{}, nullptr, &TLooseItem::StaticClass());
+    TXOMObject* a = c->Add();
+    const int before = PropEngine()->PropCount(&TLooseItem::StaticClass());
     TOMProp* d = a->AddPropDefinition("Nickname", dtUnknown);
     EXPECT_EQ(a->AddPropDefinition("NICKNAME", dtUnknown), d);
-    EXPECT_EQ(PropEngine()->PropCount(ItemClass()), before + 1);
+    EXPECT_EQ(PropEngine()->PropCount(&TLooseItem::StaticClass()), before + 1);
     EXPECT_FALSE(d->Visible);
     EXPECT_FALSE(d->Stored);
     EXPECT_EQ(d->Kind(), tkUnknown);

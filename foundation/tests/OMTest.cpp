@@ -317,9 +317,9 @@ TEST(TypedCollections, MaxRaisesWithNumberAndMessage)
 
 TEST(TypedCollections, MarksFollowTheCollection)
 {
+    TRecorder rec;  // outlives the collection, which tells it xcFree
     auto c = Make<TTestItems>(TClassOptions{coUseNotification});
     c->UseNotification = true;
-    TRecorder rec;
     c->AddNotifier(rec.Event());
     c->Add();
     c->Add();
