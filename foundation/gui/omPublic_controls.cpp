@@ -81,6 +81,7 @@ void SetMainMenuInToolbar(QWidget* Form, QMenuBar* MainMenu, QToolBar* ToolBar)
         ToolBar->addWidget(button);
         width += button->sizeHint().width();
     }
+    ToolBar->setMinimumWidth(width);
     ToolBar->resize(width, ToolBar->height());
     MainMenu->hide();
     if (Form)

@@ -18,8 +18,8 @@ namespace brs {
 void GetFileIcon(QImage& Bitmap, const QString& FileName, bool Small);
 
 // Mirrors the menu bar's top-level menus as flat tool buttons showing their captions, in the menu's order,
-// each opening its menu ("-" entries become separators); the tool bar's width becomes the buttons' total
-// and the menu bar is hidden.
+// each opening its menu ("-" entries become separators); the tool bar is made as wide as its buttons
+// (its width and minimum width) and the menu bar is hidden.
 void SetMainMenuInToolbar(QWidget* Form, QMenuBar* MainMenu, QToolBar* ToolBar);
 
 // Enables or disables the control and paints its background with the window colour (enabled) or the
