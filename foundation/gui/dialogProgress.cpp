@@ -76,7 +76,8 @@ void TdlgProgress::FormResize()
 
 void TdlgProgress::Refresh()
 {
-    raise();
+    if (!isActiveWindow())
+        raise();
     repaint();
     QCoreApplication::processEvents();
 }

@@ -241,7 +241,8 @@ void TCorvitForm::LoadFormSettings()
         return;
     move(place.Frame.topLeft());
     resize(place.Frame.size());
-    setWindowState(QtStateOf(place.State));
+    const Qt::WindowStates sizing = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+    setWindowState((windowState() & ~sizing) | QtStateOf(place.State));
     SetFormPosition(this, poDesigned);
 }
 
