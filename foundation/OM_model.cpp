@@ -61,13 +61,7 @@ TOMModel* TOMModel::CreateScratchModel() const
         delete made;
         return nullptr;
     }
-    try {
-        model->AfterConstruction();
-    } catch (...) {
-        delete model;
-        throw;
-    }
-    return model;
+    return Constructed(model);
 }
 
 void TOMModel::ReadPlainForm(const QByteArray& Data)

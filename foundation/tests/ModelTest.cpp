@@ -129,6 +129,26 @@ TEST_F(ModelFiles, EveryPropertyKindSurvivesPlainAndCompressedFiles)
     EXPECT_EQ(Entries(), QStringList{"album.bsd"});  // no backup, no temporary file
 }
 
+TEST_F(ModelFiles, PlainFileOperationsWriteAndReadThePlainForm)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    const QString file = Path(QStringLiteral("plain.bsd"));
+    WriteFile(file, "old");
+    m->SaveToFile(file);
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(ReadFile(file), Plain(*m));
+
+    auto copy = Make<TAlbum>();
+    copy->LoadFromFile(file);
+    EXPECT_EQ(Plain(*copy), Plain(*m));
+    EXPECT_FALSE(copy->Modified());
+    copy->SetModified(true);
+    copy->LoadFromFile(Path(QStringLiteral("missing.bsd")));
+    EXPECT_TRUE(copy->Modified());
+    EXPECT_EQ(Entries(), QStringList{"plain.bsd"});
+}
+
 TEST(ModelStreams, CompressedStreamHoldsOnlyTheZlibFormOfEverythingInIt)
 {
     auto m = Make<TAlbum>();
