@@ -36,14 +36,19 @@ std::unique_ptr<TModelStream> TOMModel::AsStream()
 
 QByteArray TOMModel::ReadWholeStream(QIODevice& Stream) const
 {
-    if (!Stream.isSequential() && !Stream.seek(0))
-        throw EReadError(QStringLiteral("Stream read error: %1").arg(Stream.errorString()));
-    if (!Stream.isSequential() && Stream.size() > MaxStreamSize)
-        throw EReadError(QStringLiteral("The model data holds %1 bytes, more than the %2 bytes a model may hold")
-                             .arg(Stream.size()).arg(MaxStreamSize));
-    QByteArray data = Stream.read(MaxStreamSize + 1);
-    if (data.size() > MaxStreamSize)
-        throw EReadError(QStringLiteral("The model data holds more than the %1 bytes a model may hold").arg(MaxStreamSize));
+    const auto tooLarge = [this](qint64 size) {
+        return EReadError(QStringLiteral("The model data holds %1 bytes, more than the %2 bytes a model may hold")
+                              .arg(size).arg(MaxStreamSize));
+    };
+    if (!Stream.isSequential()) {
+        if (!Stream.seek(0)) throw EReadError(QStringLiteral("Stream read error: %1").arg(Stream.errorString()));
+        if (Stream.size() > MaxStreamSize) throw tooLarge(Stream.size());
+    }
+    QByteArray data;
+    for (QByteArray block; !(block = Stream.read(qint64(1) << 20)).isEmpty();) {
+        if (block.size() > MaxStreamSize - data.size()) throw tooLarge(data.size() + block.size());
+        data += block;
+    }
     return data;
 }
 

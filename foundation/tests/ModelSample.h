@@ -94,7 +94,7 @@ private:
 void FillAlbum(TAlbum& Album);
 
 // One fuzz input: read as a plain and as a compressed model. Every failure must be an error of ours that
-// leaves the model as it was; anything read must write and read back the same.
+// leaves the model as it was; anything read must write, and read back into the model without a change.
 void ExerciseModelInput(QByteArrayView Data);
 
 }  // namespace brs::sample
