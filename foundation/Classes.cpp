@@ -238,13 +238,7 @@ TCollectionItem* TCollection::AddItem()
         delete obj;
         throw EConvertError(QStringLiteral("%1 is not a collection item").arg(FItemClass->ClassName()));
     }
-    try {
-        item->AfterConstruction();
-    } catch (...) {
-        delete item;
-        throw;
-    }
-    return item;
+    return Constructed(item);
 }
 
 TCollectionItem* TCollection::Insert(int index)

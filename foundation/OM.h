@@ -1,13 +1,14 @@
 // The plain object model: TOMObject, an item with a GUID, related GUIDs, a name and a change state, and
 // TOMClass, the owned collection of such items with related classes, change merging and committing. Also the
-// object service, the Trashbin (the collection that stands for discarding) and the hooks by which a
-// collection reaches the model that owns it.
+// object service, the Trashbin (the collection that stands for discarding), the hooks by which a
+// collection reaches the model that owns it, and TOMModel, the document component saved as one file.
 #pragma once
 
 #include "Classes.h"
 #include "PublicTypes.h"
 #include "SysUtils.h"
 
+#include <QIODevice>
 #include <memory>
 
 namespace brs {
@@ -198,5 +199,62 @@ public:
 TOMService& OMService();
 // The collection that stands for discarding: moving an item there frees it, copies stay until the end.
 TOMClass* Trashbin();
+
+// The largest plain form a model reads, from a file or out of a compressed stream. A model file of
+// hundreds of megabytes is damaged or hostile, never a document.
+inline constexpr qsizetype MaxModelStreamSize = qsizetype(256) << 20;
+
+// A document: a component whose published properties (collections of items, settings objects, plain
+// values) are its content, written as one component stream. Reading only sets properties of the model and
+// of the objects it owns; a stream that does not fit raises and leaves the model as it was.
+class TOMModel : public TComponent, public IOMModelHooks {
+    BRS_CLASS(TOMModel, TComponent)
+public:
+    explicit TOMModel(TComponent* AOwner = nullptr);
+
+    int Tag = 0;
+    QString Description;
+    TOMDataType OMDataType = dtSystem;
+    // The document changed since it was loaded, saved or reset; set by the model's collections.
+    bool Modified() const { return FModified; }
+    void SetModified(bool Value) override { FModified = Value; }
+
+    // Reads the file when it exists (a missing file is ignored), then Modified := false. EFOpenError when it
+    // cannot be opened; reader errors as LoadFromStream.
+    virtual void LoadFromFile(const QString& FileName);
+    // Writes the plain form through a temporary file renamed over FileName, then Modified := false.
+    // EFCreateError with the system's reason when the file cannot be written; the old file stays then.
+    virtual void SaveToFile(const QString& FileName);
+    // Writes the plain form at the stream's current position (EWriteError when the device refuses it).
+    virtual void SaveToStream(QIODevice& Stream);
+    // The plain form in the textual form-file format.
+    virtual void AsString(QString& Text);
+    QString AsString() { QString s; AsString(s); return s; }
+    // A new stream holding the plain form, positioned at its start.
+    virtual std::unique_ptr<TModelStream> AsStream();
+    // Converts the textual form (EParserError on a syntax error) and loads it as LoadFromStream.
+    virtual void FromString(const QString& Text);
+    // Reads the whole stream from its start as the plain form. Raises EReadError for a stream that is larger
+    // than MaxStreamSize or does not fit the model; the model is then left as it was.
+    virtual void LoadFromStream(QIODevice& Stream);
+
+    // The cap on the plain form this model reads (MaxModelStreamSize unless lowered).
+    qsizetype MaxStreamSize = MaxModelStreamSize;
+
+protected:
+    // Reads a complete plain form into the model. The form is first read into a scratch model of the same
+    // class, so a form that does not fit fails before the model changes; a read that still fails runs
+    // AfterFailedRead before the error is raised again.
+    virtual void ReadPlainForm(const QByteArray& Data);
+    // A new, empty model of this exact class, or none when the class cannot make one.
+    virtual TOMModel* CreateScratchModel() const;
+    // Puts the model into a clean state after a read failed midway. Nothing here.
+    virtual void AfterFailedRead() {}
+    // The bytes of Stream from its start; EReadError past MaxStreamSize.
+    QByteArray ReadWholeStream(QIODevice& Stream) const;
+
+private:
+    bool FModified = false;
+};
 
 }  // namespace brs

@@ -6,6 +6,8 @@
 
 #include "TypInfo.h"
 
+#include <QBuffer>
+
 namespace brs {
 
 // Change state of an item: unchanged since creation, load or commit; added; changed; marked for deletion.
@@ -44,5 +46,11 @@ using TObjectEvent = TEvent<void()>;
 // The type of published command properties (data type dtMethod).
 using TPublishedMethod = TEvent<void()>;
 using TCallback = TEvent<void()>;
+
+// The in-memory stream that carries a model's binary form: a byte buffer, open for reading and writing.
+class TModelStream : public QBuffer {
+public:
+    TModelStream() { open(QIODevice::ReadWrite); }
+};
 
 }  // namespace brs

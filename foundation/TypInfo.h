@@ -381,11 +381,10 @@ protected:
     virtual void AssignTo(TPersistent* Dest);
 };
 
-// Makes an object and runs its AfterConstruction.
-template <class T, class... A>
-T* NewObject(A&&... args)
+// Runs the AfterConstruction of a newly made object and returns it; when that raises, the object is deleted.
+template <class T>
+T* Constructed(T* obj)
 {
-    T* obj = new T(std::forward<A>(args)...);
     try {
         obj->AfterConstruction();
     } catch (...) {
@@ -393,6 +392,13 @@ T* NewObject(A&&... args)
         throw;
     }
     return obj;
+}
+
+// Makes an object and runs its AfterConstruction.
+template <class T, class... A>
+T* NewObject(A&&... args)
+{
+    return Constructed(new T(std::forward<A>(args)...));
 }
 
 // Frees an object: BeforeDestruction (which may raise and so keep the object), then the destructor.

@@ -2,7 +2,9 @@
 // metadata, validation, marks, copies, a text form and integrity checks) and TXOMClass (a collection with a
 // re-entrant lock, a maximum count, marks, a cursor with a filter hook and subscribers). Also the
 // notifications: subscription lists (TXOMNotifiers of TXOMNotifier) and the notification thread that queues
-// notifications without duplicates and hands them to the GUI thread through the Qt event loop.
+// notifications without duplicates and hands them to the GUI thread through the Qt event loop. And
+// TXOMModel, the model every document of the program derives from, with the registries of its collections
+// and relations and its compressed, text and XML forms and files.
 #pragma once
 
 #include "OM.h"
@@ -23,6 +25,10 @@ using TObjectValidator = TEvent<bool(TOMProp* Prop, QString& ErrorMessage)>;
 // Referential-integrity rules of a relation.
 BRS_ENUM(TRIRule, riParentUpdateRestrict, riParentDeleteRestrict, riParentDeleteCascade)
 using TRIRules = TSet<TRIRule>;
+
+// The roles a collection plays in a relation.
+BRS_ENUM(TRelationType, rtSource, rtTarget, rtTarget2)
+using TRelationTypes = TSet<TRelationType>;
 
 // The base of every persistent record of the program.
 class TXOMObject : public TOMObject {
@@ -349,6 +355,155 @@ private:
     TXOMNotifiers* FQueue = nullptr;
     std::atomic<bool> FTerminated{false};
     TXOMNotifier* FCurrent = nullptr;  // the notification being delivered
+};
+
+
+// ---- Models ------------------------------------------------------------------------------------------
+
+// One entry of a model's class registry: the collection registered.
+class TModelClass : public TXOMObject {
+    BRS_CLASS(TModelClass, TXOMObject)
+public:
+    explicit TModelClass(TCollection* Collection) : TXOMObject(Collection) {}
+    TXOMClass* RegisteredClass = nullptr;
+};
+
+// A model's registered collections, in the order they were made.
+class TModelClasses : public TXOMClass {
+    BRS_CLASS(TModelClasses, TXOMClass)
+public:
+    TModelClasses();
+    TModelClass* GetItems(int Index) const override { return static_cast<TModelClass*>(GetItem(Index)); }
+    // The entry of the collection, or none.
+    TModelClass* FindClass(const TXOMClass* AClass) const;
+    // Clears every registered collection, the last registered first.
+    void ClearAll();
+    // ClearAll when asked; then, from the last entry to the first, each collection's AfterConstruction again.
+    void ResetAll(bool ClearFirst);
+    void SetDestroying(bool Value);
+};
+
+// One entry of a model's relation registry: a relation collection between a source class, a target class
+// and optionally a second target class, with its direction names and integrity rules.
+class TModelRelation : public TXOMObject {
+    BRS_CLASS(TModelRelation, TXOMObject)
+public:
+    explicit TModelRelation(TCollection* Collection) : TXOMObject(Collection) {}
+    // Copies every field of another entry.
+    void Assign(TPersistent* Source) override;
+    // The name.
+    void GetEntryString(QString& Value) override { Value = Name(); }
+    // The direction name seen from the item's collection: source-to-target for the source class,
+    // target-to-source for the target class, else the name; empty without an item or collection.
+    QString GetSourceTargetName(const TOMObject* Item) const;
+
+    TXOMClass* Relation = nullptr;
+    QString SourceToTargetName;
+    QString TargetToSourceName;
+    TXOMClass* SourceClass = nullptr;
+    TXOMClass* TargetClass = nullptr;
+    TXOMClass* Target2Class = nullptr;
+    TRIRules Rules;
+};
+
+class TModelRelations : public TXOMClass {
+    BRS_CLASS(TModelRelations, TXOMClass)
+public:
+    explicit TModelRelations(const QString& Name = QStringLiteral("modelrelationships"));
+    TModelRelation* GetItems(int Index) const override { return static_cast<TModelRelation*>(GetItem(Index)); }
+    // The first entry with exactly these three classes, or none.
+    TModelRelation* FindRelation(const TXOMClass* Source, const TXOMClass* Target, const TXOMClass* Target2) const;
+};
+
+// The base of every document model. Collections made with the model as owner register themselves here;
+// the model clears, resets and notifies them together and streams them with its other published
+// properties. Files are written plain (the component stream, "TPF0") or as one zlib stream at level 1
+// (starting 0x78 0x01); Load reads either.
+class TXOMModel : public TOMModel {
+    BRS_CLASS(TXOMModel, TOMModel)
+public:
+    explicit TXOMModel(TComponent* AOwner = nullptr);
+    ~TXOMModel() override;
+    // Registers the model's class with the property engine and runs DefineProps (once per model).
+    void AfterConstruction() override;
+    // Tells every registered collection's subscribers xcFree, then marks the model Destroying.
+    void BeforeDestruction() override;
+
+    bool Destroying = false;      // being freed: registry changes are ignored
+    bool UseNotification = true;  // master switch of the notifications of the model's collections
+    int StateIndex = -1;
+    int ResultCode = 0;
+    QString ResultText;
+    TModelClasses* RegisteredClasses() const { return FRegisteredClasses; }
+    TModelRelations* RegisteredRelations() const { return FRegisteredRelations; }
+
+    // ---- What the model's collections ask of it ----
+    TModelClass* RegisterClass(TXOMClass* AClass) override;
+    // Ignored while Destroying; frees the collection's entry and clears it from the relation entries.
+    void UnregisterClass(TXOMClass* AClass) override;
+    bool GetUseNotification() const override { return UseNotification; }
+
+    virtual int GetStateIndex() const { return StateIndex; }
+    // The first registered collection whose name equals Name, letters a to z compared without case.
+    virtual TXOMClass* FindRegisteredClass(const QString& Name) const;
+
+    // ---- Relation registry (the relation collections fill in direction names and rules) ----
+    virtual TModelRelation* RegisterRelation(TXOMClass* Relation, TXOMClass* Source, TXOMClass* Target,
+                                             TXOMClass* Target2);
+    virtual void UnregisterRelation(TXOMClass* Source, TXOMClass* Target, TXOMClass* Target2);
+    // Ignored while Destroying; the collection becomes none in every entry that names it.
+    virtual void ClearRelationClass(TXOMClass* AClass);
+    // Adds to List a copy of each entry in which AClass plays one of Roles.
+    virtual void FindRegisteredRelations(TXOMClass* AClass, TModelRelations* List, TRelationTypes Roles) const;
+
+    // ---- Notifications of all registered collections (an exception of one collection is ignored) ----
+    virtual void NotifyAll(TXOMEvent Kind, bool Direct);
+    virtual void AddNotifierToAll(const TXOMNotifyEvent& Event);
+    virtual void RemoveNotifierFromAll(const TXOMNotifyEvent& Event);
+
+    // ---- Property metadata of the model's own class ----
+    virtual void DefineProps() {}
+    virtual TOMProp* AddPropDefinition(const QString& Name, TPropDataType DataType);
+
+    // ---- Content ----
+    // Empties every registered collection, the last registered first, without checks or per-item
+    // notifications.
+    virtual void Clear();
+    // Clear, Modified := false, then AfterConstruction again (a subclass's default content comes back).
+    virtual void Reset();
+
+    // ---- Forms and files ----
+    // The plain form at the stream's current position; Compressed then replaces the whole stream's content
+    // by one zlib stream (level 1) of it. Compressing needs a device open for reading and writing.
+    virtual void ToStream(QIODevice& Stream, bool Compressed);
+    // Reads the plain form, or first inflates the whole stream (EReadError for damaged data or more than
+    // MaxStreamSize bytes). Notifications are off meanwhile; the model is left as it was on an error.
+    virtual void FromStream(QIODevice& Stream, bool Compressed);
+    // Writes the file completely into a temporary file beside it and renames that over it; the old file is
+    // kept as FileName + ".~bu~" meanwhile and the backup removed in the end. On success Modified := false.
+    // A failure raises with its cause and leaves the old file as it was.
+    virtual void Save(const QString& FileName, bool Compressed);
+    // Reads the file in the form named, and on an error in the other form; when both fail, the first error
+    // is raised and the model is left as it was. A missing file is ignored. On success Modified := false.
+    virtual void Load(const QString& FileName, bool Compressed);
+    // The model as an XML document: the root element named after the class, one element per stored
+    // published property, collections with an "Items" element holding one "li" per item.
+    virtual void ToXML(TStrings& Strings);
+    virtual void AsXML(QString& Text);
+    QString AsXML() { QString s; AsXML(s); return s; }
+
+protected:
+    // Reads with the registered collections' Destroying flag set, so replaced items go without checks.
+    void ReadPlainForm(const QByteArray& Data) override;
+    // Reset.
+    void AfterFailedRead() override;
+    // With notifications off.
+    TOMModel* CreateScratchModel() const override;
+
+private:
+    TModelClasses* FRegisteredClasses;
+    TModelRelations* FRegisteredRelations;
+    bool FPropsRegistered = false;
 };
 
 }  // namespace brs

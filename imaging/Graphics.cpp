@@ -2,12 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <mutex>
-#include <unistd.h>
 
 namespace brs {
 
@@ -33,47 +28,6 @@ void TGraphic::LoadFromFile(const QString& FileName)
 void TGraphic::SaveToFile(const QString& FileName)
 {
     WriteFileAtomically(FileName, [this](QIODevice& stream) { SaveToStream(stream); });
-}
-
-// ---- Safe file writing --------------------------------------------------------------------------------
-
-namespace {
-
-[[noreturn]] void RaiseCreateError(const QString& FileName, const QString& reason)
-{
-    throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, reason));
-}
-
-void CopyOriginalInto(const QString& FileName, QFile& temp)
-{
-    QFile original(FileName);
-    if (!original.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, original.errorString()));
-    QByteArray chunk;
-    while (!(chunk = original.read(1 << 20)).isEmpty())
-        if (temp.write(chunk) != chunk.size()) RaiseCreateError(FileName, temp.errorString());
-    if (original.error() != QFile::NoError) throw EReadError(original.errorString());
-    temp.seek(0);
-}
-
-}  // namespace
-
-void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write, bool StartWithOriginal)
-{
-    const QFileInfo info(FileName);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) RaiseCreateError(FileName, temp.errorString());
-    if (StartWithOriginal) CopyOriginalInto(FileName, temp);
-    Write(temp);
-    if (!temp.flush() || temp.error() != QFile::NoError || ::fsync(temp.handle()) != 0)
-        RaiseCreateError(FileName, temp.errorString());
-    const QFile::Permissions keep = info.exists() ? info.permissions()
-                                                  : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
-    temp.setPermissions(keep);
-    temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(FileName).constData()) != 0)
-        RaiseCreateError(FileName, QString::fromLocal8Bit(std::strerror(errno)));
-    temp.setAutoRemove(false);
 }
 
 // ---- Picture format list --------------------------------------------------------------------------------

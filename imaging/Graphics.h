@@ -1,9 +1,10 @@
 // The platform's graphic classes as the image library needs them: TGraphic (an image that loads, saves and
-// draws itself on a QPainter), TPicture (holds one graphic and maps file extensions to graphic classes for
-// loaders and file dialogs), and the safe file writing every save goes through.
+// draws itself on a QPainter) and TPicture (holds one graphic and maps file extensions to graphic classes for
+// loaders and file dialogs). Saves go through the foundation's safe file writing.
 #pragma once
 
 #include "foundation/SysUtils.h"
+#include "foundation/omPublic_File.h"
 #include "foundation/TypInfo.h"
 
 #include <QIODevice>
@@ -60,13 +61,6 @@ protected:
 private:
     bool FTransparent = false;
 };
-
-// Writes a file safely: Write fills a temporary file in FileName's folder (opened for reading and writing;
-// with StartWithOriginal it first holds a copy of the existing file, positioned at 0), which then replaces
-// FileName in one rename. On any exception the temporary file is removed and FileName is left as it was.
-// Raises EFCreateError (or EFOpenError for a missing original) with the file name and the system's reason.
-void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write,
-                         bool StartWithOriginal = false);
 
 // Holds one graphic. The class-wide format list maps extensions to graphic classes for loading by name and
 // for file-dialog filters; for one extension the latest registration is the one used.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace brs {
 namespace {
@@ -37,30 +36,12 @@ QList<QByteArray> Seeds()
     return {model, WriteComponentToBytes(tree), ObjectBinaryToText(model).toLatin1()};
 }
 
-QByteArray Mutate(QByteArray b, std::mt19937& rng)
-{
-    const int count = 1 + static_cast<int>(rng() % 4);
-    for (int i = 0; i < count && !b.isEmpty(); ++i) {
-        const qsizetype at = static_cast<qsizetype>(rng() % b.size());
-        switch (rng() % 7) {
-        case 0: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;
-        case 1: b[at] = static_cast<char>(rng()); break;
-        case 2: b[at] = "\x00\x01\x0E\xFF\x7F\x14\x12"[rng() % 7]; break;
-        case 3: b.truncate(at); break;
-        case 4: b.insert(at, QByteArray("\xFF\xFF\xFF\x7F", 4)); break;
-        case 5: b.insert(at, b.mid(static_cast<qsizetype>(rng() % b.size()), 16)); break;
-        default: b.remove(at, 1 + static_cast<qsizetype>(rng() % 8)); break;
-        }
-    }
-    return b;
-}
-
 TEST(ComponentStreamDamage, MutatedInputsNeverCrash)
 {
     const QList<QByteArray> seeds = Seeds();
     for (const QByteArray& s : seeds) ExerciseStreamInput(s);
     std::mt19937 rng(7);
-    for (int i = 0; i < 6000; ++i) ExerciseStreamInput(Mutate(seeds[i % seeds.size()], rng));
+    for (int i = 0; i < 6000; ++i) ExerciseStreamInput(MutateInput(seeds[i % seeds.size()], rng));
 }
 
 }  // namespace

@@ -41,4 +41,22 @@ void ExerciseStreamInput(QByteArrayView data)
     }
 }
 
+QByteArray MutateInput(QByteArray b, std::mt19937& rng)
+{
+    const int count = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < count && !b.isEmpty(); ++i) {
+        const qsizetype at = static_cast<qsizetype>(rng() % b.size());
+        switch (rng() % 7) {
+        case 0: b[at] = static_cast<char>(b[at] ^ (1 << (rng() % 8))); break;
+        case 1: b[at] = static_cast<char>(rng()); break;
+        case 2: b[at] = "\x00\x01\x0E\xFF\x7F\x14\x12"[rng() % 7]; break;
+        case 3: b.truncate(at); break;
+        case 4: b.insert(at, QByteArray("\xFF\xFF\xFF\x7F", 4)); break;
+        case 5: b.insert(at, b.mid(static_cast<qsizetype>(rng() % b.size()), 16)); break;
+        default: b.remove(at, 1 + static_cast<qsizetype>(rng() % 8)); break;
+        }
+    }
+    return b;
+}
+
 }  // namespace brs::sample

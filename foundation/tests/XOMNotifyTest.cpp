@@ -34,6 +34,7 @@ void SetTitle(TTestItem* item, const QString& text, const char* prop = "Title")
 
 TEST(Notifications, QueuedBurstCoalescesToOnePerKeyOnTheGUIThread)
 {
+    std::thread::id deliveredOn;  // outlives the subscription, which still hears xcFree at the end
     Subscribed s;
     TTestItem* a = s.NewDelivered();
     TTestItem* b = s.NewDelivered();
@@ -44,7 +45,6 @@ TEST(Notifications, QueuedBurstCoalescesToOnePerKeyOnTheGUIThread)
     a->GetProp("Count")->SetValue(nullptr, a, 5);
     EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 3);  // (a, Title), (b, Title), (a, Count)
     EXPECT_TRUE(s.Rec.Received.empty());                      // nothing before the event loop runs
-    std::thread::id deliveredOn;
     s.Rec.During = [&] { deliveredOn = std::this_thread::get_id(); };
     ASSERT_TRUE(PumpNotifications());
     ASSERT_EQ(s.Rec.Received.size(), 3u);

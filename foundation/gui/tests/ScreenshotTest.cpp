@@ -1,0 +1,83 @@
+// Screenshots of the first windows on a real X server, for a look at their layout:
+//   BRS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x1024x24" \
+//       build/foundation/brs_foundation_gui_tests --gtest_filter='Screenshots.*'
+// Skipped unless BRS_SCREENSHOT_DIR is set.
+#include "dialogProgress.h"
+#include "omPublic.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace brs {
+namespace {
+
+QString ShotFolder() { return qEnvironmentVariable("BRS_SCREENSHOT_DIR"); }
+
+// Lets the window system draw, then saves the whole screen.
+void SaveScreen(const QString& name)
+{
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen->grabWindow(0).save(QDir(ShotFolder()).filePath(name)));
+}
+
+class TRenameForm : public TCorvitForm {
+public:
+    TRenameForm() : TCorvitForm(nullptr, QString(), true)
+    {
+        setObjectName("frmRename");
+        setWindowTitle("Rename pictures");
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel("New name:", this));
+        layout->addWidget(new QLineEdit("holiday_###", this));
+        layout->addWidget(new QPushButton("OK", this));
+    }
+};
+
+TEST(Screenshots, ProgressDialogAndBaseForm)
+{
+    if (ShotFolder().isEmpty())
+        GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+
+    {
+        std::unique_ptr<TdlgProgress> dialog(NewForm<TdlgProgress>());
+        dialog->show();
+        dialog->Animate1->SetActive(false);
+        dialog->Animate1->SetFrame(8);
+        dialog->SetProgressText("IMG_0042.JPG (40%)<br><font size=\"7\">/home/user/Pictures/Holiday 2023</font>");
+        SaveScreen("progress-animation.png");
+        dialog->Animate1->hide();
+        dialog->pbProgress->show();
+        dialog->SetMax(10);
+        dialog->SetPos(4);
+        SaveScreen("progress-counted.png");
+    }
+    {
+        const QString section = TCorvitForm::SettingsSection("frmRename");
+        WriteToRegistry(section, "Left", 40);
+        WriteToRegistry(section, "Top", 30);
+        WriteToRegistry(section, "Width", 360);
+        WriteToRegistry(section, "Height", 160);
+        WriteToRegistry(section, "Monitor", 0);
+        std::unique_ptr<TRenameForm> form(NewForm<TRenameForm>());
+        form->show();
+        SaveScreen("base-form.png");
+        EXPECT_EQ(QRect(form->pos(), form->size()), QRect(40, 30, 360, 160));
+    }
+}
+
+}  // namespace
+}  // namespace brs

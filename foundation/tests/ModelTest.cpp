@@ -1,0 +1,589 @@
+// Models: the registries of collections and relations, clearing and resetting, the plain, compressed, text
+// and XML forms, and saving and loading files, damaged ones included.
+#include "ComponentStream.h"
+#include "ModelSample.h"
+#include "OMTestClasses.h"
+
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace brs {
+namespace {
+
+using namespace sample;
+using test::Make;
+using test::Owned;
+
+QByteArray Plain(TOMModel& m) { return WriteComponentToBytes(m); }
+
+QByteArray ReadFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& name, const QByteArray& data)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(data), data.size());
+}
+
+QByteArray ZlibOf(const QByteArray& data, int level)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.constData()),
+              static_cast<uLong>(data.size()), level);
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+QString MessageOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.Message().isEmpty() ? QStringLiteral("<empty message>") : e.Message();
+    }
+    return QString();
+}
+
+// ---- The plain form's layout ------------------------------------------------------------------------------
+
+TEST(ModelPlainForm, FreshModelWritesItsAlwaysStoredValuesInDeclarationOrder)
+{
+    auto m = Make<TXOMModel>();
+    const QByteArray expected = QByteArray("TPF0\x09TXOMModel\x00", 15) + QByteArray("\x0AOMDataType\x07\x08" "dtSystem") +
+                                QByteArray("\x0AResultCode\x02\x00", 13) + QByteArray("\x00\x00", 2);
+    EXPECT_EQ(Plain(*m), expected);
+
+    m->Tag = 5;
+    m->Description = QStringLiteral("d");
+    m->ResultText = QStringLiteral("r");
+    m->OMDataType = dtEmpty;
+    const QByteArray props = QByteArray("\x03Tag\x02\x05") + QByteArray("\x0B" "Description\x06\x01" "d") +
+                             QByteArray("\x0AOMDataType\x07\x07" "dtEmpty") + QByteArray("\x0AResultCode\x02\x00", 13) +
+                             QByteArray("\x0AResultText\x06\x01r");
+    EXPECT_EQ(Plain(*m), QByteArray("TPF0\x09TXOMModel\x00", 15) + props + QByteArray("\x00\x00", 2));
+}
+
+// ---- Round trips ------------------------------------------------------------------------------------------
+
+class ModelFiles : public ::testing::Test {
+protected:
+    QString Path(const QString& name) const { return FDir.filePath(name); }
+    QStringList Entries() const { return QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+    QTemporaryDir FDir;
+};
+
+TEST_F(ModelFiles, EveryPropertyKindSurvivesPlainAndCompressedFiles)
+{
+    auto original = Make<TAlbum>();
+    FillAlbum(*original);
+    const QByteArray plain = Plain(*original);
+    for (const bool compressed : {false, true}) {
+        SCOPED_TRACE(compressed ? "compressed" : "plain");
+        const QString file = Path(QStringLiteral("album.bsd"));
+        original->SetModified(true);
+        original->Save(file, compressed);
+        EXPECT_FALSE(original->Modified());
+        const QByteArray bytes = ReadFile(file);
+        if (compressed) {
+            ASSERT_GE(bytes.size(), 2);
+            EXPECT_EQ(static_cast<uint8_t>(bytes[0]), 0x78);
+            EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0x01);
+        } else {
+            EXPECT_TRUE(bytes.startsWith("TPF0"));
+        }
+        // Either flag reads either form.
+        for (const bool asCompressed : {compressed, !compressed}) {
+            auto copy = Make<TAlbum>();
+            copy->Load(file, asCompressed);
+            EXPECT_EQ(Plain(*copy), plain);
+            EXPECT_FALSE(copy->Modified());
+            ASSERT_EQ(copy->Photos()->Count(), 2);
+            const TPhoto* a = copy->Photos()->At(0);
+            EXPECT_EQ(a->FBytes, 5000000000LL);
+            EXPECT_EQ(a->FScale, 2.5);
+            EXPECT_EQ(a->FOptions, (TPhotoOptions{poSharpen, poFrame}));
+            EXPECT_EQ(a->FBackground, clBtnFace);
+            EXPECT_EQ(a->Keywords()->List(), (QStringList{"sea", "sand"}));
+            EXPECT_EQ(a->State(), omUpdated);
+            EXPECT_EQ(a->GUID(), original->Photos()->At(0)->GUID());
+            EXPECT_EQ(a->SourceGUID(), original->Photos()->At(0)->SourceGUID());
+            EXPECT_EQ(copy->Photos()->At(1)->State(), omCreated);
+            EXPECT_EQ(copy->Description, original->Description);
+            EXPECT_EQ(copy->FCover, original->FCover);
+            EXPECT_EQ(copy->Settings()->FColumns, 200);
+            EXPECT_EQ(copy->Name(), QStringLiteral("Holiday"));
+        }
+    }
+    EXPECT_EQ(Entries(), QStringList{"album.bsd"});  // no backup, no temporary file
+}
+
+TEST_F(ModelFiles, PlainFileOperationsWriteAndReadThePlainForm)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    const QString file = Path(QStringLiteral("plain.bsd"));
+    WriteFile(file, "old");
+    m->SaveToFile(file);
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(ReadFile(file), Plain(*m));
+
+    auto copy = Make<TAlbum>();
+    copy->LoadFromFile(file);
+    EXPECT_EQ(Plain(*copy), Plain(*m));
+    EXPECT_FALSE(copy->Modified());
+    copy->SetModified(true);
+    copy->LoadFromFile(Path(QStringLiteral("missing.bsd")));
+    EXPECT_TRUE(copy->Modified());
+    EXPECT_EQ(Entries(), QStringList{"plain.bsd"});
+}
+
+TEST(ModelStreams, CompressedStreamHoldsOnlyTheZlibFormOfEverythingInIt)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    TModelStream prefixed;
+    prefixed.write("prefix");
+    m->ToStream(prefixed, true);
+    EXPECT_EQ(prefixed.data(), ZlibOf(QByteArray("prefix") + Plain(*m), 1));
+
+    TModelStream stream;
+    m->ToStream(stream, true);
+    EXPECT_EQ(stream.data().left(2), QByteArray("\x78\x01"));
+
+    TModelStream plain;
+    m->ToStream(plain, false);
+    EXPECT_EQ(plain.data(), Plain(*m));
+
+    auto copy = Make<TAlbum>();
+    copy->FromStream(stream, true);
+    EXPECT_EQ(Plain(*copy), Plain(*m));
+    EXPECT_TRUE(copy->UseNotification);
+}
+
+TEST(ModelText, TextFormConvertsBackToIdenticalBytesAndLoads)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    const QString text = m->AsString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("object Holiday: TAlbum\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Scale = 2.500000000000000000")));
+    EXPECT_EQ(ObjectTextToBinary(text), Plain(*m));
+
+    auto copy = Make<TAlbum>();
+    copy->FromString(text);
+    EXPECT_EQ(Plain(*copy), Plain(*m));
+
+    std::unique_ptr<TModelStream> stream = m->AsStream();
+    EXPECT_EQ(stream->pos(), 0);
+    EXPECT_EQ(stream->data(), Plain(*m));
+}
+
+TEST(ModelText, SyntaxErrorLeavesTheModelAsItWas)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    const QByteArray before = Plain(*m);
+    EXPECT_THROW(m->FromString(QStringLiteral("object X: TAlbum\r\n  Rating = \r\nend\r\n")), EParserError);
+    EXPECT_EQ(Plain(*m), before);
+}
+
+// ---- Reading: what it may and may not do -----------------------------------------------------------------
+
+TEST(ModelReading, EmptyStoredCollectionKeepsTheItemsThere)
+{
+    auto empty = Make<TAlbum>();
+    const QByteArray stored = Plain(*empty);
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    TModelStream stream;
+    stream.write(stored);
+    m->FromStream(stream, false);
+    EXPECT_EQ(m->Photos()->Count(), 2);
+}
+
+TEST(ModelReading, ClassNameInTheStreamIsIgnoredAndChildRecordsAreRefused)
+{
+    auto source = Make<TAlbum>();
+    FillAlbum(*source);
+    QByteArray bytes = Plain(*source);
+    bytes.replace(4, 7, QByteArray("\x07TSystem", 8));  // another class name of another length
+    auto m = Make<TAlbum>();
+    TModelStream stream;
+    stream.write(bytes);
+    m->FromStream(stream, false);
+    EXPECT_EQ(m->ClassName(), QStringLiteral("TAlbum"));
+    EXPECT_EQ(m->Photos()->Count(), 2);
+
+    // A child component record would need an object made from a class name.
+    QByteArray withChild = Plain(*source);
+    withChild.chop(1);
+    withChild += QByteArray("\x06TTimer\x01T\x00\x00\x00", 11);
+    auto other = Make<TAlbum>();
+    const QByteArray before = Plain(*other);
+    TModelStream s2;
+    s2.write(withChild);
+    EXPECT_THROW(other->FromStream(s2, false), EReadError);
+    EXPECT_EQ(Plain(*other), before);
+}
+
+TEST(ModelReading, LoadingSetsModifiedOnlyUntilLoadEnds)
+{
+    auto source = Make<TAlbum>();
+    FillAlbum(*source);
+    auto m = Make<TAlbum>();
+    TModelStream stream;
+    stream.write(Plain(*source));
+    m->FromStream(stream, false);
+    EXPECT_TRUE(m->Modified());  // the items were added
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("a.bsd"));
+    source->Save(file, false);
+    auto loaded = Make<TAlbum>();
+    loaded->Load(file, false);
+    EXPECT_FALSE(loaded->Modified());
+}
+
+// ---- Saving ------------------------------------------------------------------------------------------------
+
+TEST_F(ModelFiles, SaveOverAnOldFileReplacesItAndLeavesNoBackup)
+{
+    const QString file = Path(QStringLiteral("a.bsd"));
+    WriteFile(file, "old");
+    WriteFile(file + QStringLiteral(".~bu~"), "stale backup");
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    m->Save(file, false);
+    EXPECT_EQ(ReadFile(file), Plain(*m));
+    EXPECT_EQ(Entries(), QStringList{"a.bsd"});
+}
+
+TEST_F(ModelFiles, SaveThatFailsMidwayReportsItAndKeepsTheOldFile)
+{
+    const QString file = Path(QStringLiteral("a.bsd"));
+    WriteFile(file, "old content");
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    m->FailWriting = true;
+    for (const bool compressed : {false, true}) {
+        EXPECT_EQ(MessageOf([&] { m->Save(file, compressed); }), QStringLiteral("The stamp cannot be read"));
+        EXPECT_TRUE(m->Modified());
+        EXPECT_EQ(ReadFile(file), QByteArray("old content"));
+        EXPECT_EQ(Entries(), QStringList{"a.bsd"});
+    }
+}
+
+// Root writes into read-only folders; while this lives, the calling thread does not (its effective
+// capabilities lose the override of file permissions), so permission tests mean the same for everyone.
+class TNoPermissionOverride {
+public:
+    TNoPermissionOverride()
+    {
+        if (geteuid() != 0) return;
+        if (syscall(SYS_capget, &FHeader, FSaved) != 0) return;
+        __user_cap_data_struct lowered[2] = {FSaved[0], FSaved[1]};
+        lowered[0].effective &= ~((1U << CAP_DAC_OVERRIDE) | (1U << CAP_DAC_READ_SEARCH) | (1U << CAP_FOWNER));
+        FActive = syscall(SYS_capset, &FHeader, lowered) == 0;
+    }
+    ~TNoPermissionOverride()
+    {
+        if (FActive) syscall(SYS_capset, &FHeader, FSaved);
+    }
+
+private:
+    __user_cap_header_struct FHeader{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct FSaved[2]{};
+    bool FActive = false;
+};
+
+TEST_F(ModelFiles, SaveIntoReadOnlyFolderFailsAndLeavesTheOldFileAndNoBackup)
+{
+    const QString folder = Path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString file = folder + QStringLiteral("/a.bsd");
+    WriteFile(file, "old content");
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    QString message;
+    {
+        const TNoPermissionOverride asUser;
+        if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly)) {
+            probe.remove();
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            GTEST_SKIP() << "this user writes into read-only folders";
+        }
+        message = MessageOf([&] { m->Save(file, true); });
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(message.contains(QStringLiteral("Cannot create file"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(file)) << message.toStdString();
+    EXPECT_TRUE(m->Modified());
+    EXPECT_EQ(ReadFile(file), QByteArray("old content"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bsd"});
+}
+
+// ---- Loading -----------------------------------------------------------------------------------------------
+
+TEST_F(ModelFiles, LoadOfAMissingFileChangesNothing)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    m->SetModified(true);
+    const QByteArray before = Plain(*m);
+    m->Load(Path(QStringLiteral("none.bsd")), false);
+    EXPECT_EQ(Plain(*m), before);
+    EXPECT_TRUE(m->Modified());
+}
+
+TEST_F(ModelFiles, LoadRaisesTheErrorOfTheFormAskedFor)
+{
+    auto source = Make<TAlbum>();
+    FillAlbum(*source);
+    QByteArray bytes = Plain(*source);
+    const QByteArray name("\x06Rating");
+    bytes.replace(bytes.indexOf(name), name.size(), QByteArray("\x06Rotate"));
+    const QString file = Path(QStringLiteral("a.bsd"));
+    WriteFile(file, bytes);
+    auto m = Make<TAlbum>();
+    EXPECT_EQ(MessageOf([&] { m->Load(file, false); }),
+              QStringLiteral("Error reading Holiday.Rotate: Property Rotate does not exist"));
+    EXPECT_EQ(MessageOf([&] { m->Load(file, true); }),
+              QStringLiteral("The compressed model data is damaged (incorrect header check)"));
+}
+
+struct TDamage {
+    const char* Name;
+    bool Compressed;                           // the form of the file, and the form Load is asked for
+    std::function<QByteArray(QByteArray)> Damage;
+    const char* Message;                       // a part of the expected message
+};
+
+TEST_F(ModelFiles, DamagedFilesFailCleanlyAndStayUntouched)
+{
+    auto source = Make<TAlbum>();
+    FillAlbum(*source);
+    const QByteArray plain = Plain(*source);
+    const qsizetype stampAt = plain.indexOf("\x05Stamp");
+    const std::vector<TDamage> cases = {
+        {"empty file", false, [](QByteArray) { return QByteArray(); }, "Invalid stream format"},
+        {"wrong signature", false, [](QByteArray b) { b[3] = '1'; return b; }, "Invalid stream format"},
+        {"truncated plain", false, [](QByteArray b) { b.chop(b.size() / 2); return b; }, "Error reading Holiday."},
+        {"flipped value tag", false,
+         [stampAt](QByteArray b) { b[stampAt + 6] = '\x7F'; return b; },
+         "Error reading Holiday.Stamp: Invalid property value"},
+        {"huge declared length", false,
+         [stampAt](QByteArray b) { b.replace(stampAt + 7, 4, QByteArray("\xF0\xFF\xFF\x7F")); return b; },
+         "Error reading Holiday.Stamp: Stream read error"},
+        {"truncated compressed", true, [](QByteArray b) { b.chop(b.size() / 3); return b; }, "ends too early"},
+        {"flipped compressed bytes", true,
+         [](QByteArray b) { for (qsizetype i = 10; i < b.size(); i += 7) b[i] = static_cast<char>(b[i] ^ 0x5A); return b; },
+         "The compressed model data is damaged"},
+        {"checksum wrong", true, [](QByteArray b) { b[b.size() - 1] = static_cast<char>(b[b.size() - 1] ^ 1); return b; },
+         "incorrect data check"},
+        {"compressed garbage", true, [](QByteArray) { return ZlibOf(QByteArray(5000, 'g'), 9); }, "Invalid stream format"},
+        {"zip bomb", true, [](QByteArray) { return ZlibOf(QByteArray(8 << 20, '\0'), 9); },
+         "expands beyond the 1048576 bytes a model may hold"},
+        {"plain file over the cap", false, [](QByteArray b) { return b + QByteArray(1 << 20, ' '); },
+         "more than the 1048576 bytes a model may hold"},
+    };
+    const QString file = Path(QStringLiteral("damaged.bsd"));
+    for (const TDamage& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray damaged = c.Damage(c.Compressed ? ZlibOf(plain, 1) : plain);
+        WriteFile(file, damaged);
+        auto m = Make<TAlbum>();
+        m->MaxStreamSize = 1 << 20;
+        m->Photos()->New()->FCaption = QStringLiteral("kept");
+        m->Description = QStringLiteral("kept too");
+        m->SetModified(true);
+        const QByteArray before = Plain(*m);
+        const QString message = MessageOf([&] { m->Load(file, c.Compressed); });
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.Message))) << message.toStdString();
+        EXPECT_EQ(Plain(*m), before);
+        EXPECT_TRUE(m->Modified());
+        EXPECT_TRUE(m->UseNotification);
+        EXPECT_FALSE(m->Photos()->Destroying);
+        EXPECT_EQ(ReadFile(file), damaged);
+    }
+}
+
+// ---- Registries --------------------------------------------------------------------------------------------
+
+TEST(ModelRegistry, CollectionsRegisterAndLeave)
+{
+    auto m = Make<TAlbum>();
+    TModelClasses* classes = m->RegisteredClasses();
+    ASSERT_EQ(classes->Count(), 2);
+    EXPECT_EQ(classes->GetItems(0)->RegisteredClass, m->Photos());
+    EXPECT_EQ(m->Photos()->ModelEntry(), classes->FindClass(m->Photos()));
+    EXPECT_EQ(m->FindRegisteredClass(QStringLiteral("rEJECTS")), m->Rejects());
+    EXPECT_EQ(m->FindRegisteredClass(QStringLiteral("nothing")), nullptr);
+
+    auto* extra = NewObject<TPhotos>(QStringLiteral("\u00e9t\u00e9"), m.get());
+    EXPECT_EQ(m->FindRegisteredClass(QStringLiteral("\u00c9T\u00c9")), nullptr);  // only a to z fold
+    EXPECT_EQ(m->FindRegisteredClass(QStringLiteral("\u00e9T\u00e9")), extra);
+    TModelRelation* rel = m->RegisterRelation(nullptr, m->Photos(), extra, nullptr);
+    Free(extra);
+    EXPECT_EQ(classes->Count(), 2);
+    EXPECT_EQ(rel->TargetClass, nullptr);
+    EXPECT_EQ(rel->SourceClass, m->Photos());
+}
+
+TEST(ModelRegistry, RelationsAreFoundByRole)
+{
+    auto m = Make<TAlbum>();
+    TModelRelation* rel = m->RegisterRelation(nullptr, m->Photos(), m->Rejects(), nullptr);
+    rel->SetName(QStringLiteral("rejected"));
+    rel->SourceToTargetName = QStringLiteral("rejects");
+    rel->TargetToSourceName = QStringLiteral("rejected from");
+    const auto found = [&](TXOMClass* c, TRelationTypes roles) {
+        auto list = Make<TModelRelations>(QStringLiteral("list"));
+        m->FindRegisteredRelations(c, list.get(), roles);
+        return list->Count() == 1 ? list->GetItems(0)->Name() : QString::number(list->Count());
+    };
+    EXPECT_EQ(found(m->Rejects(), {rtTarget}), QStringLiteral("rejected"));
+    EXPECT_EQ(found(m->Rejects(), {rtSource}), QStringLiteral("0"));
+    EXPECT_EQ(found(m->Photos(), {rtSource, rtTarget2}), QStringLiteral("rejected"));
+    EXPECT_EQ(rel->GetSourceTargetName(m->Rejects()->New()), QStringLiteral("rejected from"));
+    EXPECT_EQ(rel->GetSourceTargetName(m->Photos()->New()), QStringLiteral("rejects"));
+    EXPECT_EQ(rel->GetSourceTargetName(nullptr), QString());
+
+    m->UnregisterRelation(m->Photos(), m->Rejects(), nullptr);
+    EXPECT_EQ(m->RegisteredRelations()->Count(), 0);
+}
+
+TEST(ModelRegistry, ClearAndResetEmptyEveryCollectionAndResetRunsTheSetUpAgain)
+{
+    auto m = Make<TAlbum>();
+    EXPECT_EQ(m->SetupRuns, 1);
+    EXPECT_FALSE(m->Modified());
+    FillAlbum(*m);
+    EXPECT_TRUE(m->Modified());
+    m->Clear();
+    EXPECT_EQ(m->Photos()->Count() + m->Rejects()->Count(), 0);
+
+    FillAlbum(*m);
+    m->Reset();
+    EXPECT_EQ(m->Photos()->Count() + m->Rejects()->Count(), 0);
+    EXPECT_FALSE(m->Modified());
+    EXPECT_EQ(m->SetupRuns, 2);
+}
+
+TEST(ModelRegistry, NotificationsReachEveryCollectionAndTheSwitchSilencesThem)
+{
+    auto m = Make<TAlbum>();
+    test::TRecorder recorder;
+    int failing = 0;
+    const auto thrower = TXOMNotifyEvent::FromFunction(
+        [&](TPersistent*, TPersistent*, TPersistent*, const QString&, TXOMEvent) {
+            ++failing;
+            throw Exception(QStringLiteral("subscriber failed"));
+        },
+        &failing);
+    m->Photos()->AddNotifier(thrower);
+    m->AddNotifierToAll(recorder.Event());
+    m->NotifyAll(xuUdf1, true);
+    EXPECT_EQ(failing, 1);
+    EXPECT_EQ(recorder.CountOf(xuUdf1), 2);  // the second collection heard it despite the first's failure
+
+    m->UseNotification = false;
+    m->Photos()->New();
+    m->NotifyAll(xuUdf2, true);
+    EXPECT_EQ(recorder.CountOf(xuUdf2), 0);
+    m->UseNotification = true;
+
+    m->Photos()->RemoveNotifier(thrower);
+    m->RemoveNotifierFromAll(recorder.Event());
+    m->NotifyAll(xuUdf3, true);
+    EXPECT_EQ(recorder.CountOf(xuUdf3), 0);
+
+    m->AddNotifierToAll(recorder.Event());
+    m.reset();  // Free: every collection's subscribers hear xcFree
+    EXPECT_GE(recorder.CountOf(xcFree), 2);
+}
+
+// ---- XML ---------------------------------------------------------------------------------------------------
+
+TEST(ModelXml, OneElementPerStoredPropertyAndItemsAsListEntries)
+{
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    TStringList lines;
+    m->ToXML(lines);
+    EXPECT_EQ(lines[0], QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    EXPECT_EQ(m->AsXML(), lines.Text());
+
+    QDomDocument doc;
+    QString error;
+    ASSERT_TRUE(doc.setContent(lines.Text(), &error)) << error.toStdString() << "\n" << lines.Text().toStdString();
+    const QDomElement root = doc.documentElement();
+    EXPECT_EQ(root.tagName(), QStringLiteral("TAlbum"));
+    QStringList names;
+    for (QDomElement e = root.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) names << e.tagName();
+    EXPECT_EQ(names, (QStringList{"Tag", "Description", "OMDataType", "ResultCode", "ResultText", "Photos", "Rejects",
+                                  "Settings", "Notes", "Rating", "Stamp"}));
+    EXPECT_EQ(root.firstChildElement("OMDataType").text(), QStringLiteral("dtData"));
+    EXPECT_EQ(root.firstChildElement("Settings").firstChildElement("Title").text(), QStringLiteral("Best of"));
+    EXPECT_EQ(root.firstChildElement("Notes").text(), QStringLiteral("first\r\nsecond \u00e9\r\n"));
+
+    const QDomElement items = root.firstChildElement("Photos").firstChildElement("Items");
+    EXPECT_EQ(items.firstChild().nodeValue(), QStringLiteral("Items"));
+    EXPECT_EQ(items.elementsByTagName("li").size(), 2);
+    const QDomElement first = items.firstChildElement("li");
+    EXPECT_EQ(first.firstChildElement("Scale").text(), QStringLiteral("2.5"));
+    EXPECT_EQ(first.firstChildElement("Options").text(), QStringLiteral("poSharpen,poFrame"));
+    EXPECT_EQ(first.firstChildElement("Kind").text(), QStringLiteral("pkDrawing"));
+    EXPECT_EQ(first.firstChildElement("Checked").text(), QStringLiteral("True"));
+    EXPECT_EQ(first.firstChildElement("Taken").text(), QStringLiteral("2023-07-16 18:00:00"));
+    EXPECT_EQ(first.firstChildElement("Marked").isNull(), true);  // not stored
+}
+
+// A model whose items may refer to each other.
+class TLinkedModel : public TXOMModel {
+    BRS_CLASS(TLinkedModel, TXOMModel)
+public:
+    TLinkedModel() : FItems(NewObject<test::TTestItems>(TClassOptions{}, this)) {}
+    ~TLinkedModel() override { Free(FItems); }
+    test::TTestItems* Items() const { return FItems; }
+    void SetItems(test::TTestItems* Value) { FItems->Assign(Value); }
+
+private:
+    test::TTestItems* FItems;
+};
+
+BRS_PUBLISHED(TLinkedModel, prop("Items", &Self::Items, &Self::SetItems))
+
+TEST(ModelXml, ObjectsThatReferBackAreNotFilledAgain)
+{
+    auto m = Make<TLinkedModel>();
+    test::TTestItem* a = m->Items()->New();
+    test::TTestItem* b = m->Items()->New();
+    a->FTitle = QStringLiteral("a");
+    b->FTitle = QStringLiteral("b");
+    a->FLink = b;
+    b->FLink = a;
+    QDomDocument doc;
+    ASSERT_TRUE(doc.setContent(m->AsXML()));
+    const QDomElement li = doc.documentElement().firstChildElement("Items").firstChildElement("Items").firstChildElement("li");
+    const QDomElement link = li.firstChildElement("Link");
+    EXPECT_EQ(link.firstChildElement("Title").text(), QStringLiteral("b"));
+    EXPECT_FALSE(link.firstChildElement("Link").isNull());
+    EXPECT_TRUE(link.firstChildElement("Link").firstChildElement().isNull());  // a again: left empty
+    EXPECT_EQ(li.firstChildElement("Upper").text(), QStringLiteral("A"));     // read-only values are shown
+}
+
+}  // namespace
+}  // namespace brs
