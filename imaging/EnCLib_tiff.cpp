@@ -1,5 +1,7 @@
 #include "EnCLib_tiff.h"
 
+#include "foundation/CodePage.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -293,14 +295,14 @@ void TIFFSetFloatField(TTiffStream& tiff, uint32_t tag, float value)
 void TIFFSetStringField(TTiffStream& tiff, uint32_t tag, const QString& value)
 {
     tiff.ClearMessages();
-    const QByteArray bytes = value.toLatin1();
+    const QByteArray bytes = AnsiBytesFromText(value);
     CheckSet(tiff, TIFFSetField(tiff.Handle(), tag, bytes.constData()), "TIFFSetField", tag);
 }
 
 QString TIFFGetStringField(TTiffStream& tiff, uint32_t tag)
 {
     const char* text = nullptr;
-    return TIFFGetField(tiff.Handle(), tag, &text) && text ? QString::fromLatin1(text) : QString();
+    return TIFFGetField(tiff.Handle(), tag, &text) && text ? TextFromAnsiBytes(QByteArray(text)) : QString();
 }
 
 void TIFFSetColormap(TTiffStream& tiff, const uint16_t* red, const uint16_t* green, const uint16_t* blue)

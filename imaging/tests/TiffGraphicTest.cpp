@@ -234,7 +234,7 @@ TEST(TiffGraphic, TextTagsAndPrivateTagsRoundTrip)
 {
     auto g = CopyAs<TTiffGraphic>(*MakeNoise(5, 5, ifGray256));
     for (int t = 0; t < ttTextTagCount; ++t)
-        g->SetTextTag(TTiffTextTag(t), QStringLiteral("text %1 \u00e9").arg(t));
+        g->SetTextTag(TTiffTextTag(t), QStringLiteral("text %1 \u00e9\u20ac\u03a9").arg(t));
     g->SetAnnotationTag("a note");
     EXPECT_EQ(g->CustomTags(0), nullptr);
     EXPECT_EQ(g->CustomTags(20), nullptr);
@@ -248,8 +248,9 @@ TEST(TiffGraphic, TextTagsAndPrivateTagsRoundTrip)
     EXPECT_EQ(tags.Text(40003), "three");
     EXPECT_EQ(tags.Text(40019), "");
     EXPECT_EQ(tags.Text(40007), "<absent>");
-    EXPECT_EQ(tags.Text(TIFFTAG_MAKE), "text 2 \u00e9");
-    EXPECT_EQ(tags.Text(TIFFTAG_DATETIME), "text 6 \u00e9");
+    // Windows-1252 bytes; a character the code page lacks as its UTF-8 bytes.
+    EXPECT_EQ(tags.Text(TIFFTAG_MAKE), "text 2 \u00e9\u0080\u00ce\u00a9");
+    EXPECT_EQ(tags.Text(TIFFTAG_DATETIME), "text 6 \u00e9\u0080\u00ce\u00a9");
 
     TTiffGraphic reader;
     reader.CustomTags(3)->LoadEnabled = true;
@@ -262,9 +263,9 @@ TEST(TiffGraphic, TextTagsAndPrivateTagsRoundTrip)
     EXPECT_EQ(reader.CustomTags(3)->Text, "three");
     EXPECT_EQ(reader.CustomTags(5)->Text, "");
     for (int t = 0; t < ttTextTagCount; ++t)
-        EXPECT_EQ(reader.TextTag(TTiffTextTag(t)), QStringLiteral("text %1 \u00e9").arg(t));
+        EXPECT_EQ(reader.TextTag(TTiffTextTag(t)), QStringLiteral("text %1 \u00e9\u20ac\u03a9").arg(t));
     EXPECT_EQ(reader.ArtistTag(), reader.TextTag(ttArtist));
-    EXPECT_EQ(GetPropValue(reader, "HostComputerTag").ToString(), "text 8 \u00e9");
+    EXPECT_EQ(GetPropValue(reader, "HostComputerTag").ToString(), "text 8 \u00e9\u20ac\u03a9");
 }
 
 TEST(TiffGraphic, PagesAreCountedReadOneByOneAndAppended)
