@@ -2,6 +2,7 @@
 // appending, and libpng sessions that turn libpng errors into exceptions.
 #include "EnCLib_png.h"
 #include "EnCLib_tiff.h"
+#include "ImagingTestUtil.h"
 
 #include <QBuffer>
 #include <QTemporaryFile>
@@ -244,13 +245,10 @@ TEST(TiffStreamTest, OffsetsPastTheEndNeverGrowAWritableStream)
         QByteArray data("II*\0\xf0\xff\xff\x7f", 8);
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadWrite);
-        if (mode == tomRead)
-            EXPECT_THROW(TTiffStream(buffer, mode), ETiffError);
-        else
-            try {
-                TTiffStream t(buffer, mode);
-            } catch (const ETiffError&) {
-            }
+        const QString message = test::Message([&] { TTiffStream t(buffer, mode); });
+        if (mode == tomRead) {
+            EXPECT_TRUE(message.startsWith("ETiffError TIFFOpen")) << message.toStdString();
+        }
         EXPECT_EQ(data.size(), 8) << mode;
     }
 }

@@ -50,8 +50,9 @@ void ExpectProgressOfSaveAndLoad(G& g, bool Every = false)
         ASSERT_FALSE(seen.empty()) << what;
         EXPECT_EQ(seen.front(), 0) << what;
         EXPECT_EQ(seen.back(), 100) << what;
-        if (Every)
+        if (Every) {
             EXPECT_EQ(seen.size(), 101u) << what;
+        }
         for (size_t i = 1; i < seen.size(); ++i)
             EXPECT_GT(seen[i], seen[i - 1]) << what;
         seen.clear();

@@ -101,9 +101,10 @@ TEST_P(PngPeerFiles, ReadAsImageMagickReadsThem)
     auto g = Load(Path("peer.png"));
     EXPECT_EQ(g->ImageFormat(), c.Expected);
     EXPECT_EQ(MaxChannelDifference(*g, PeerRgb(Path("peer.png"))), 0);
-    if (c.Depth == 2 && c.ColorType == 0)  // grey levels 0..3 become indices 0, 5, 10, 15
+    if (c.Depth == 2 && c.ColorType == 0) {  // grey levels 0..3 become indices 0, 5, 10, 15
         for (int x = 0; x < g->Width(); ++x)
             EXPECT_EQ(g->GetPaletteIndex(x, 5) % 5, 0);
+    }
     EXPECT_EQ(g->SrgbIntent(), -1);
 }
 
@@ -468,8 +469,9 @@ TEST(PngGraphic, DamagedFilesRaiseErrorsWithLibpngsWords)
             ADD_FAILURE() << "loaded " << file.size() << " bytes";
         } catch (const EPNGError& e) {
             EXPECT_FALSE(e.Message().isEmpty());
-            if (!expected.isEmpty())
+            if (!expected.isEmpty()) {
                 EXPECT_TRUE(e.Message().startsWith(expected)) << e.Message().toStdString();
+            }
         }
     }
 }
