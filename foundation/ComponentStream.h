@@ -34,6 +34,11 @@ inline constexpr char FilerSignature[4] = {'T', 'P', 'F', '0'};
 // Nested lists, collections and child records deeper than this are refused as damaged.
 inline constexpr int MaxStreamNesting = 200;
 
+// Collection items and string-list lines one stream may create. Each takes hundreds of times the two
+// bytes it needs in the stream, so without a cap a small (or well compressed) damaged file could
+// exhaust memory.
+inline constexpr qsizetype MaxStreamItems = 1'000'000;
+
 namespace detail {
 // Counts one level of nesting for as long as it lives; past MaxStreamNesting it raises E(message).
 template <class E>
@@ -161,6 +166,9 @@ public:
     // method is "Invalid property value".
     std::function<bool(const QString&, TMethod&)> OnFindMethod;
 
+    // Collection items and string-list lines this reader creates at most; one more is an EReadError.
+    qsizetype MaxItems = MaxStreamItems;
+
     void DefineStringsProperty(const QString& name, std::function<void(const QStringList&)> read,
                                std::function<QStringList()> write, bool hasData) override;
     void DefineBinaryProperty(const QString& name, std::function<void(const QByteArray&)> read,
@@ -173,6 +181,7 @@ private:
     const char* Take(qsizetype size);
     template <class T> T ReadLE();
     qsizetype ReadLength(qsizetype unitSize);
+    void CountItem();
 
     QByteArray FData;
     qsizetype FPos = 0;
@@ -180,6 +189,7 @@ private:
     bool FPropTaken = false;   // set by the defined property that read FPropName's value
     TComponent* FRoot = nullptr;
     int FDepth = 0;
+    qsizetype FItems = 0;      // collection items and list lines created so far
 };
 
 // Writes `root` as a complete stream (signature and component record).

@@ -78,6 +78,12 @@ qsizetype TReader::ReadLength(qsizetype unitSize)
     return count;
 }
 
+void TReader::CountItem()
+{
+    if (++FItems > MaxItems)
+        throw EReadError(QStringLiteral("The stream holds more than %1 items and lines").arg(MaxItems));
+}
+
 void TReader::ReadSignature()
 {
     if (FData.size() - FPos < 4 || std::memcmp(FData.constData() + FPos, FilerSignature, 4) != 0)
@@ -211,8 +217,10 @@ QStringList TReader::ReadSetNames()
 
 uint64_t TReader::ReadSet(const TTypeInfo& setType)
 {
+    // Name by name, so that a long run of names costs no memory.
+    CheckValue(vaSet);
     uint64_t bits = 0;
-    for (const QString& name : ReadSetNames()) {
+    for (QString name = ReadStr(); !name.isEmpty(); name = ReadStr()) {
         const int v = setType.GetEnumValue(name);
         if (v < 0 || v > 63) PropValueError();
         bits |= uint64_t(1) << v;
@@ -396,6 +404,7 @@ void TReader::ReadCollection(TCollection& collection)
         const TValueType next = NextValue();
         if (next == vaInt8 || next == vaInt16 || next == vaInt32) ReadInteger();  // an order index, unused
         ReadListBegin();
+        CountItem();
         TCollectionItem* item = collection.AddItem();
         while (!EndOfList()) ReadProperty(*item);
         ReadListEnd();
@@ -410,7 +419,10 @@ void TReader::DefineStringsProperty(const QString& name, std::function<void(cons
     FPropTaken = true;
     QStringList lines;
     ReadListBegin();
-    while (!EndOfList()) lines << ReadString();
+    while (!EndOfList()) {
+        CountItem();
+        lines << ReadString();
+    }
     ReadListEnd();
     if (read) read(lines);
 }

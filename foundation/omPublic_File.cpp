@@ -29,10 +29,21 @@ void CopyOriginalInto(const QString& FileName, QFile& temp)
     temp.seek(0);
 }
 
+// The file a name stands for: a symbolic link is followed, so that saving through it updates the file it
+// points to instead of replacing the link with a file of its own.
+QString ResolvedTarget(const QString& FileName)
+{
+    const QFileInfo link(FileName);
+    if (!link.isSymLink()) return FileName;
+    const QString canonical = link.canonicalFilePath();
+    return canonical.isEmpty() ? link.symLinkTarget() : canonical;  // a dangling link: its target is made
+}
+
 }  // namespace
 
-void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write, bool StartWithOriginal)
+void WriteFileAtomically(const QString& LinkOrFile, const std::function<void(QIODevice&)>& Write, bool StartWithOriginal)
 {
+    const QString FileName = ResolvedTarget(LinkOrFile);
     const QFileInfo info(FileName);
     QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
     if (!temp.open()) RaiseCreateError(FileName, temp.errorString());

@@ -427,6 +427,40 @@ TEST(ComponentStreamReader, StopsAtTheFirstErrorKeepingWhatWasRead)
     EXPECT_FALSE(m.FFlag);
 }
 
+TEST(ComponentStreamReader, RefusesMoreItemsAndLinesThanTheCap)
+{
+    // Two bytes of stream make a whole item object: the count is capped before memory runs out.
+    const auto stream = [](int items, int lines) {
+        return Golden("TSampleModel", [&](Bytes& b) {
+            b.Str("Lines.Strings").Byte(1);
+            for (int i = 0; i < lines; ++i) b.Byte(6).Byte(0);
+            b.Byte(0).Str("Items").Byte(14);
+            for (int i = 0; i < items; ++i) b.Byte(1).Byte(0);
+            b.Byte(0);
+        });
+    };
+    struct Case { int items, lines; bool fits; };
+    for (const Case& c : {Case{3, 2, true}, Case{5, 0, true}, Case{0, 5, true}, Case{6, 0, false},
+                          Case{0, 6, false}, Case{3, 3, false}}) {
+        TSampleModel m;
+        TReader reader(stream(c.items, c.lines));
+        reader.MaxItems = 5;
+        if (c.fits) {
+            reader.ReadRootComponent(m);
+            EXPECT_EQ(m.Items()->Count(), c.items);
+            EXPECT_EQ(m.Lines()->Count(), c.lines);
+            continue;
+        }
+        try {
+            reader.ReadRootComponent(m);
+            ADD_FAILURE() << c.items << " items, " << c.lines << " lines: no error";
+        } catch (const EReadError& e) {
+            EXPECT_TRUE(e.Message().endsWith("The stream holds more than 5 items and lines")) << e.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(TReader(QByteArray()).MaxItems, MaxStreamItems);
+}
+
 TEST(ComponentStreamReader, RefusesNestingBeyondTheLimit)
 {
     // Roots = < item Children = < item Children = < ... deeper than any legitimate model.

@@ -270,6 +270,25 @@ TEST_F(ModelFiles, SaveOverAnOldFileReplacesItAndLeavesNoBackup)
     EXPECT_EQ(Entries(), QStringList{"a.bsd"});
 }
 
+TEST_F(ModelFiles, SaveThroughASymbolicLinkUpdatesTheFileItPointsTo)
+{
+    ASSERT_TRUE(QDir(Path(QString())).mkdir(QStringLiteral("real")));
+    const QString target = Path(QStringLiteral("real/a.bsd"));
+    const QString link = Path(QStringLiteral("a.bsd"));
+    WriteFile(target, "old");
+    ASSERT_TRUE(QFile::link(target, link));
+    auto m = Make<TAlbum>();
+    FillAlbum(*m);
+    m->Save(link, true);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), ZlibOf(Plain(*m), 1));
+    m->SaveToFile(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(ReadFile(target), Plain(*m));
+    EXPECT_EQ(Entries(), QStringList{"a.bsd"});  // the link only: no backup, no temporary file
+    EXPECT_EQ(QDir(Path(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden), QStringList{"a.bsd"});
+}
+
 TEST_F(ModelFiles, SaveThatFailsMidwayReportsItAndKeepsTheOldFile)
 {
     const QString file = Path(QStringLiteral("a.bsd"));
