@@ -414,21 +414,12 @@ protected:
     int GetHeight() const override { return 6; }
 };
 
-// A format class that stores every image in one format of its own, whatever NewImage is asked for.
-class TOneFormatGraphic : public TDibGraphic {
-    BRS_CLASS(TOneFormatGraphic, TDibGraphic)
-public:
-    TImageFormat Kept = ifBlackWhite;
-    void NewImage(int Width, int Height, TImageFormat, const TMaxLogPalette*, uint16_t XDpi, uint16_t YDpi) override
-    {
-        TDibGraphic::NewImage(Width, Height, Kept, nullptr, XDpi, YDpi);
-    }
-};
-
 }  // namespace
 
 BRS_PUBLISHED(TSquareGraphic)
-BRS_PUBLISHED(TOneFormatGraphic)
+namespace brs::test {
+BRS_PUBLISHED(TKeptFormatGraphic)
+}
 
 TEST(DibAssign, BetweenFormatsCopiesImageAndSettings)
 {
@@ -512,7 +503,7 @@ TEST(DibAssign, IntoAClassThatKeepsItsOwnFormatCopiesColours)
         auto source = MakeImage(c.Source, 37, 5);
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 37; ++x) source->SetRGB(x, y, (x + y) % 3 ? CWhiteRgb : CBlackRgb);
-        TOneFormatGraphic copy;
+        test::TKeptFormatGraphic copy;
         copy.Kept = c.Kept;
         copy.Assign(source.get());
         const std::string what = ImageFormatStr(c.Source).toStdString() + " into " + ImageFormatStr(c.Kept).toStdString();

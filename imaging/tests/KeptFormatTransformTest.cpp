@@ -4,18 +4,9 @@
 
 using namespace brs;
 using namespace brs::testing;
+using brs::test::TKeptFormatGraphic;
 
 namespace {
-
-class TKeptFormatGraphic : public TDibGraphic {
-    BRS_CLASS(TKeptFormatGraphic, TDibGraphic)
-public:
-    TImageFormat Kept = ifTrueColor;
-    void NewImage(int Width, int Height, TImageFormat, const TMaxLogPalette*, uint16_t XDpi, uint16_t YDpi) override
-    {
-        TDibGraphic::NewImage(Width, Height, Kept, nullptr, XDpi, YDpi);
-    }
-};
 
 // Every pixel of Actual is the colour of Expected's pixel mapped into Actual's palette.
 void ExpectSameColours(const TDibGraphic& Expected, TDibGraphic& Actual, const std::string& What)
@@ -34,8 +25,6 @@ void ExpectSameColours(const TDibGraphic& Expected, TDibGraphic& Actual, const s
 }
 
 }  // namespace
-
-BRS_PUBLISHED(TKeptFormatGraphic)
 
 TEST(KeptFormatDestination, GeometricTransformsDeliverColours)
 {
