@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -322,7 +323,19 @@ void TDibGraphic::CopyImageFrom(const TDibGraphic& Source)
     SetXDotsPerInch(static_cast<uint16_t>(xDpi));
     SetYDotsPerInch(static_cast<uint16_t>(yDpi));
     FImageDelay = Source.FImageDelay;
-    std::memcpy(FBits.get(), Source.FBits.get(), size_t(Source.Height()) * Source.ScanLineSize());
+    if (FImageFormat == Source.FImageFormat && FScanLineSize == Source.FScanLineSize && Width() == Source.Width() &&
+        Height() == Source.Height()) {
+        std::memcpy(FBits.get(), Source.FBits.get(), size_t(Source.Height()) * Source.ScanLineSize());
+        return;
+    }
+    // A class whose NewImage keeps a format (or size) of its own: the pixels are copied by colour, each
+    // getting the nearest entry of this image's palette, instead of as bytes of another layout.
+    const int w = std::min(Width(), Source.Width()), h = std::min(Height(), Source.Height());
+    std::vector<TRgb> row(static_cast<size_t>(Source.Width()));
+    for (int y = 0; y < h; ++y) {
+        Source.ReadRgbRow(y, row.data());
+        for (int x = 0; x < w; ++x) SetRGB(x, y, row[x]);
+    }
 }
 
 void TDibGraphic::CopyFramesFrom(const TDibGraphic& Source)

@@ -78,9 +78,17 @@ std::array<uint8_t, 256> GammaTable(double Gamma)
     return table;
 }
 
+namespace {
+// A weight in thousandths, bounded (to +-2^40) so that the weighted sum of three channels fits 64 bits.
+int64_t Thousandths(double Weight)
+{
+    constexpr double limit = double(int64_t(1) << 40);
+    return RoundHalfEven(std::clamp(Weight * 1000, -limit, limit));
+}
+}  // namespace
+
 TGrayWeights::TGrayWeights(double RedWeight, double GreenWeight, double BlueWeight)
-    : Red(RoundHalfEven(RedWeight * 1000)), Green(RoundHalfEven(GreenWeight * 1000)),
-      Blue(RoundHalfEven(BlueWeight * 1000))
+    : Red(Thousandths(RedWeight)), Green(Thousandths(GreenWeight)), Blue(Thousandths(BlueWeight))
 {
 }
 

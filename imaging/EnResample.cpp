@@ -1,5 +1,6 @@
 #include "EnResample.h"
 
+#include "EnMisc.h"
 #include "EnParallel.h"
 #include "foundation/SysUtils.h"
 
@@ -61,10 +62,10 @@ float MitchellFilter(float t)
 
 // A position outside 0 .. Size - 1 mirrored back at the edges: -j at the left, 2 Size - 1 - j at the
 // right; -1 when it is still outside (a filter wider than the image).
-int MirrorPixel(int j, int size)
+int MirrorPixel(int64_t j, int size)
 {
-    const int p = j < 0 ? -j : (j >= size ? 2 * size - 1 - j : j);
-    return p >= 0 && p < size ? p : -1;
+    const int64_t p = j < 0 ? -j : (j >= size ? 2 * int64_t(size) - 1 - j : j);
+    return p >= 0 && p < size ? int(p) : -1;
 }
 
 // A channel sum bounded to 0..255 and rounded to the nearest integer, halves to even (as Round does; done
@@ -90,6 +91,12 @@ const TResampleFilter ResampleFilters[CResampleFilterCount] = {
     {"B-Spline", 2.0f, BSplineFilter},  {"Lanczos3", 3.0f, Lanczos3Filter}, {"Mitchell", 2.0f, MitchellFilter},
 };
 
+void TContributorList::CheckSize(double MostEntries)
+{
+    if (MostEntries > MaxContributors)
+        throw EVavuvuroError(QStringLiteral("Image too large to resize"));
+}
+
 void TContributorList::Close()
 {
     const int first = FStart.back();
@@ -107,12 +114,15 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
     const float scale = SourceSize > 1 ? float(DestSize - 1) / float(SourceSize - 1) : float(DestSize);
     const bool reducing = scale < 1.0f;
     const float radius = reducing ? Filter.Support / scale : Filter.Support;
+    TContributorList::CheckSize(double(DestSize) * std::min(2.0 * radius + 2.0, 3.0 * SourceSize));
     TContributorList list;
     for (int i = 0; i < DestSize; ++i) {
         const float centre = float(i) / scale;
-        const int first = static_cast<int>(std::floor(centre - radius));
-        const int last = static_cast<int>(std::ceil(centre + radius));
-        for (int j = first; j <= last; ++j) {
+        // Positions beyond one image width past either edge mirror to no pixel: they are not visited, so a
+        // filter widened far beyond the image costs no more than three widths.
+        const auto first = static_cast<int64_t>(std::max<double>(std::floor(centre - radius), 1.0 - SourceSize));
+        const auto last = static_cast<int64_t>(std::min<double>(std::ceil(centre + radius), 2.0 * SourceSize - 1));
+        for (int64_t j = first; j <= last; ++j) {
             const float w = reducing ? Filter.Function(std::fabs((centre - float(j)) * scale)) * scale
                                      : Filter.Function(std::fabs(centre - float(j)));
             const int pixel = MirrorPixel(j, SourceSize);
@@ -126,6 +136,7 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
 
 TContributorList NearestContributors(int SourceSize, int DestSize)
 {
+    TContributorList::CheckSize(DestSize);
     TContributorList list;
     for (int i = 0; i < DestSize; ++i) {
         const int64_t pixel = ((2 * int64_t(i) + 1) * SourceSize) / (2 * int64_t(DestSize));
@@ -138,6 +149,7 @@ TContributorList NearestContributors(int SourceSize, int DestSize)
 TContributorList AreaContributors(int SourceSize, int DestSize)
 {
     const double ratio = double(SourceSize) / double(DestSize);
+    TContributorList::CheckSize(double(DestSize) * (std::ceil(ratio) + 1));
     TContributorList list;
     for (int i = 0; i < DestSize; ++i) {
         const double from = i * ratio, to = (i + 1) * ratio;

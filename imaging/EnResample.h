@@ -27,9 +27,12 @@ struct TContributor {
 };
 
 // The contributors of every destination pixel along one axis, stored back to back. No weight is 0, and the
-// weights of a destination pixel add up to 1.
+// weights of a destination pixel add up to 1. A list holds at most MaxContributors entries (far more than
+// any real resize needs); the builders below raise EVavuvuroError "Image too large to resize", before
+// allocating, for a list that could grow longer.
 class TContributorList {
 public:
+    static constexpr double MaxContributors = 1 << 24;
     int Count() const { return static_cast<int>(FStart.size()) - 1; }
     const TContributor* Begin(int i) const { return FItems.data() + FStart[i]; }
     const TContributor* End(int i) const { return FItems.data() + FStart[i + 1]; }
@@ -41,6 +44,9 @@ public:
             FItems.push_back({pixel, weight});
     }
     void Close();  // ends the current destination pixel and brings its weights to a sum of 1
+
+    // Raises "Image too large to resize" when a list may hold more than MaxContributors entries.
+    static void CheckSize(double MostEntries);
 
 private:
     std::vector<TContributor> FItems;

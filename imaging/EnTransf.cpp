@@ -256,8 +256,13 @@ void TAntiAliasTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     const int blackBit = lightness(pal[0]) <= lightness(pal[1]) ? 0 : 1;
 
     const std::vector<int> xs = BlockStarts(sw, dw), ys = BlockStarts(sh, dh);
+    // A destination class that kept another format than 256 grays gets the grays as colours.
+    const bool grayBytes = Dest->ImageFormat() == ifGray256;
     ForEachRow(dh, int64_t(dw) * (sw / dw + 1) * (sh / dh + 1), MaxThreads, progress, [&](int j) {
-        uint8_t* out = Dest->ScanLine(j);
+        std::vector<uint8_t> grays;
+        if (!grayBytes)
+            grays.resize(size_t(dw));
+        uint8_t* out = grayBytes ? Dest->ScanLine(j) : grays.data();
         for (int i = 0; i < dw; ++i) {
             int64_t black = 0, white = 0;
             for (int y = ys[j]; y <= ys[j + 1]; ++y) {
@@ -266,6 +271,12 @@ void TAntiAliasTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
                     ((row[x >> 3] >> (7 - (x & 7)) & 1) == blackBit ? black : white)++;
             }
             out[i] = uint8_t(AntiAliasGray(black, white));
+        }
+        if (!grayBytes) {
+            std::vector<uint8_t> bgr(size_t(dw) * 3);
+            for (int i = 0; i < dw; ++i)
+                bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = grays[i];
+            WriteBgrRow(Dest, j, bgr.data());
         }
     });
     progress.Done();

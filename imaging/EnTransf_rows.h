@@ -8,6 +8,7 @@
 #include "EnResample.h"
 
 #include <functional>
+#include <vector>
 
 namespace brs::transform_rows {
 
@@ -34,13 +35,24 @@ void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr);
 
 // A row body that fills destination row r pixel by pixel from the source pixel that Map names: Map (c, r,
 // sx, sy) returns false for a pixel outside the source, which gets Fill (FillIndex for palette formats).
-// True colour copies the colour bytes, palette formats the palette index. Source and Dest have the same
-// format; rows may run on several threads at once.
+// True colour copies the colour bytes, palette formats the palette index; a destination whose class kept
+// another format than the source's gets colours (the nearest entry of its palette). Rows may run on several
+// threads at once.
 template <class Map>
 std::function<void(int)> GatherRow(TDibGraphic* Source, TDibGraphic* Dest, Map map, TRgb Fill = CBlackRgb,
                                    int FillIndex = 0)
 {
     const int width = Dest->Width();
+    if (Dest->ImageFormat() != Source->ImageFormat())
+        return [=](int r) {
+            std::vector<uint8_t> bgr(size_t(width) * 3);
+            for (int c = 0; c < width; ++c) {
+                int sx, sy;
+                const TRgb colour = map(c, r, sx, sy) ? Source->GetRGB(sx, sy) : Fill;
+                bgr[3 * c] = colour.Blue, bgr[3 * c + 1] = colour.Green, bgr[3 * c + 2] = colour.Red;
+            }
+            WriteBgrRow(Dest, r, bgr.data());
+        };
     if (Dest->ImageFormat() == ifTrueColor)
         return [=](int r) {
             uint8_t* out = Dest->ScanLine(r);

@@ -125,12 +125,24 @@ void TNegativeTransform::Invert(TDibGraphic* Graphic, TProgressReporter& Progres
             TPaletteEntry& e = inverted.palPalEntry[i];
             e = {uint8_t(255 - e.peRed), uint8_t(255 - e.peGreen), uint8_t(255 - e.peBlue), 0};
         }
-        std::vector<uint8_t> pixels(rowBytes * h);
+        // The pixels wait in a plain image with the inverted palette while the graphic is recreated.
+        const TImageFormat format = Graphic->ImageFormat();
+        TDibGraphic saved;
+        NewImageFrom(Graphic, &saved, w, h, format, &inverted);
         for (int y = 0; y < h; ++y)
-            std::memcpy(&pixels[rowBytes * y], Graphic->ScanLine(y), rowBytes);
-        NewImageFrom(Graphic, Graphic, w, h, Graphic->ImageFormat(), &inverted);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(Graphic->ScanLine(y), &pixels[rowBytes * y], rowBytes);
+            std::memcpy(saved.ScanLine(y), Graphic->ScanLine(y), rowBytes);
+        NewImageFrom(Graphic, Graphic, w, h, format, &inverted);
+        if (Graphic->ImageFormat() == format) {
+            for (int y = 0; y < h; ++y)
+                std::memcpy(Graphic->ScanLine(y), saved.ScanLine(y), rowBytes);
+        } else {  // the graphic's class keeps a format of its own: the inverted colours go in
+            std::vector<TRgb> row(static_cast<size_t>(w));
+            for (int y = 0; y < h; ++y) {
+                saved.ReadRgbRow(y, row.data());
+                for (int x = 0; x < w; ++x)
+                    Graphic->SetRGB(x, y, row[x]);
+            }
+        }
         break;
     }
     }

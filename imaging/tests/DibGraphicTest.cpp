@@ -417,6 +417,9 @@ protected:
 }  // namespace
 
 BRS_PUBLISHED(TSquareGraphic)
+namespace brs::test {
+BRS_PUBLISHED(TKeptFormatGraphic)
+}
 
 TEST(DibAssign, BetweenFormatsCopiesImageAndSettings)
 {
@@ -487,6 +490,26 @@ TEST(DibAssign, FromItselfOrItsOwnFrameKeepsThePixels)
     EXPECT_EQ(g->Width(), 4);
     EXPECT_EQ(g->GetRGB(0, 0), MakeRgb(77, 77, 77));
     EXPECT_EQ(g->FrameCount(), 0);  // the frame had no frames of its own
+}
+
+TEST(DibAssign, IntoAClassThatKeepsItsOwnFormatCopiesColours)
+{
+    // The bytes of one layout never land in the memory of another: each pixel gets the nearest colour.
+    struct {
+        TImageFormat Source, Kept;
+    } cases[] = {{ifTrueColor, ifBlackWhite}, {ifTrueColor, ifGray256}, {ifColor256, ifGray16},
+                 {ifBlackWhite, ifTrueColor}, {ifGray16, ifColor256}};
+    for (const auto& c : cases) {
+        auto source = MakeImage(c.Source, 37, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 37; ++x) source->SetRGB(x, y, (x + y) % 3 ? CWhiteRgb : CBlackRgb);
+        test::TKeptFormatGraphic copy;
+        copy.Kept = c.Kept;
+        copy.Assign(source.get());
+        const std::string what = ImageFormatStr(c.Source).toStdString() + " into " + ImageFormatStr(c.Kept).toStdString();
+        EXPECT_EQ(copy.ImageFormat(), c.Kept) << what;
+        EXPECT_TRUE(GraphicsIdentical(copy, *source)) << what;
+    }
 }
 
 TEST(DibAssign, FromAnotherGraphicDrawsOnBlack)

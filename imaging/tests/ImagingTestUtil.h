@@ -27,4 +27,15 @@ inline std::unique_ptr<TDibGraphic> MakeImage(TImageFormat format, int w, int h,
     return g;
 }
 
+// A format class that stores every image in one format of its own (Kept), whatever NewImage is asked for.
+class TKeptFormatGraphic : public TDibGraphic {
+    BRS_CLASS(TKeptFormatGraphic, TDibGraphic)
+public:
+    TImageFormat Kept = ifTrueColor;
+    void NewImage(int Width, int Height, TImageFormat, const TMaxLogPalette*, uint16_t XDpi, uint16_t YDpi) override
+    {
+        TDibGraphic::NewImage(Width, Height, Kept, nullptr, XDpi, YDpi);
+    }
+};
+
 }  // namespace brs::test

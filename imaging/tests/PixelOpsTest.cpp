@@ -81,6 +81,19 @@ TEST(GrayWeights, StandardWeights)
     EXPECT_EQ(TGrayWeights(-1, 0, 0).Gray(200, 0, 0), 0);
 }
 
+TEST(GrayWeights, HugeWeightsSaturateInsteadOfWrapping)
+{
+    const struct {
+        double R, G, B;
+        int Red, Green, Blue, Gray;
+    } cases[] = {
+        {1e15, 0, 0, 10, 0, 0, 255},   {-1e15, 0, 0, 10, 0, 0, 0},  {4e15, 4e15, 4e15, 255, 255, 255, 255},
+        {1e300, 0, 0, 1, 0, 0, 255},   {1e15, -1e15, 0, 5, 4, 0, 255}, {0.5, 0.5, 0, 100, 50, 0, 75},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TGrayWeights(c.R, c.G, c.B).Gray(c.Red, c.Green, c.Blue), c.Gray) << c.R << " " << c.G << " " << c.B;
+}
+
 TEST(ConvolveRow, WeightsDivisorAndBounds)
 {
     const uint8_t above[9] = {10, 10, 10, 20, 20, 20, 30, 30, 30};

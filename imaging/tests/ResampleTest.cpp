@@ -1,9 +1,12 @@
 // Resampling filters, contributor lists and the two-pass resampler over plain rows.
 #include "EnResample.h"
 
+#include "EnMisc.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace brs;
@@ -93,6 +96,34 @@ TEST(ContributorLists, GrowBeyondTheNominalFilterWidth)
     for (int i = 0; i < list.Count(); ++i)
         most = std::max<size_t>(most, list.End(i) - list.Begin(i));
     EXPECT_GE(most, 24u);
+}
+
+TEST(ContributorLists, ExtremeSizesAreBoundedInsteadOfOverflowing)
+{
+    // A reduction so strong that the widened filter reaches billions of pixels past the image: only the
+    // positions that mirror back into it are visited, and a list past the cap is refused.
+    const auto wide = FilterContributors(ResampleFilters[0], 3000, 2);
+    for (int i = 0; i < wide.Count(); ++i)
+        for (const TContributor* c = wide.Begin(i); c != wide.End(i); ++c)
+            ASSERT_TRUE(c->Pixel >= 0 && c->Pixel < 3000);
+    const struct {
+        const char* Name;
+        std::function<void()> Build;
+    } refused[] = {
+        {"Lanczos over 2e9 pixels", [] { FilterContributors(ResampleFilters[4], 2000000000, 2); }},
+        {"triangle to 2^26 pixels", [] { FilterContributors(ResampleFilters[0], 3, 1 << 26); }},
+        {"nearest to 2^26 pixels", [] { NearestContributors(5, 1 << 26); }},
+        {"area to 2^26 pixels", [] { AreaContributors(5, 1 << 26); }},
+    };
+    for (const auto& r : refused) {
+        QString message;
+        try {
+            r.Build();
+        } catch (const Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, "Image too large to resize") << r.Name;
+    }
 }
 
 TEST(Resampler, EveryFilterKeepsAConstantImageConstant)

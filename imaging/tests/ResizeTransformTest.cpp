@@ -72,6 +72,10 @@ TEST(ResizeTransform, OnePixelSourceAndTooSmallDestinations)
     TDibGraphic empty;
     EXPECT_EQ(test::Message([&] { Resize(empty, 10, 10, true); }), "Source graphic too small");
     EXPECT_EQ(test::Message([&] { Resize(*source, 10, 10, true, 6); }), "Invalid resampling filter index 6");
+    // Pixel lists beyond any real need are refused before they are built.
+    auto dotBw = MakeFilled(1, 1, ifBlackWhite, CWhiteRgb);
+    EXPECT_EQ(test::Message([&] { Resize(*dotBw, 1 << 25, 1, false); }), "Image too large to resize");
+    EXPECT_EQ(test::Message([&] { Resize(*dotBw, 1 << 25, 2, true); }), "Image too large to resize");
 }
 
 TEST(ResizeTransform, StretchTakesNearestPixelsUpTo1024TrueColourPixelsAndAveragesAbove)
