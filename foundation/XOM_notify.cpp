@@ -13,6 +13,16 @@ namespace brs {
 
 namespace {
 QString PropNameOf(const TOMProp* Prop) { return Prop ? Prop->PropName() : QString(); }
+
+// A queued notification outlives the write that caused it, so it names the class's registered definition
+// rather than a copy (the text form's private set, an editor's copies), which may be freed before delivery.
+TOMProp* LastingDefinition(TOMProp* Prop)
+{
+    TOMProps* global = GlobalProps();
+    if (!Prop || !global || Prop->Collection() == global) return Prop;
+    TOMProp* registered = global->FindProp(Prop->PropClass(), Prop->PropName());
+    return registered ? registered : Prop;
+}
 }  // namespace
 
 // ---- TXOMClass: subscribing and notifying ------------------------------------------------------------
@@ -321,6 +331,7 @@ void TXOMNotifyThread::AddNotifiers(TPersistent* Sender, TPersistent* AObject, T
                                     TPersistent* AClass)
 {
     if (!List) return;
+    Prop = LastingDefinition(Prop);
     std::lock_guard listLock(List->Lock());
     std::lock_guard queueLock(FQueue->Lock());
     const TXOMEvent kind = List->LastKind();

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace brs::test {
@@ -54,6 +55,33 @@ TEST(Notifications, QueuedBurstCoalescesToOnePerKeyOnTheGUIThread)
     EXPECT_EQ(s.Rec.Received[1].Object, b);
     EXPECT_EQ(s.Rec.Received[2].PropName, "Count");
     EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+}
+
+// Values written through copies of the definitions (the text form's private set, an editor's copies freed
+// before the GUI thread runs) queue under the class's own definition: they coalesce with direct writes and
+// are delivered with the property's name after the copies are gone.
+TEST(Notifications, WritesThroughCopiedDefinitionsCoalesceAndOutliveTheCopies)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    TTestItem text(nullptr);
+    text.FTitle = "from text";
+    const std::vector<std::function<void()>> writers = {
+        [&] { a->FromString(text.AsString()); },
+        [&] {
+            TOMProps* copies = nullptr;
+            a->ReadProperties(copies, {dtString});
+            copies->FindProp(&TTestItem::StaticClass(), "Title")->SetValue(nullptr, a, "from an editor");
+            delete copies;
+        },
+        [&] { SetTitle(a, "direct"); },
+    };
+    for (const auto& write : writers) write();
+    ASSERT_TRUE(PumpNotifications());
+    int titles = 0;
+    for (const TReceived& r : s.Rec.Received) titles += r.Kind == xoUpdate && r.PropName == "Title" ? 1 : 0;
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(a->FTitle, "direct");
 }
 
 TEST(Notifications, DirectEventsArriveAtOnce)
