@@ -145,6 +145,7 @@ TXOMNotifier* TXOMNotifiers::AddEvent(const TXOMNotifyEvent& Event)
 void TXOMNotifiers::RemoveEvent(const TXOMNotifyEvent& Event)
 {
     if (TXOMNotifier* s = FindEvent(Event)) Free(s);
+    if (TXOMNotifyThread* t = TXOMNotifyThread::Existing()) t->RemoveEvent(Event, true);
 }
 
 bool TXOMNotifiers::Exists(const TXOMNotifier* Entry) const
@@ -316,10 +317,14 @@ void TXOMNotifyThread::Deliver()
             std::lock_guard lock(FQueue->Lock());
             if (failed) subscription = n->Subscription;  // none when it went during the call
             FCurrent = nullptr;
+            // A failing subscriber is unsubscribed from that collection; what is queued for it stays queued.
+            if (subscription)
+                for (int i = 0; i < FQueue->Count(); ++i)
+                    if (FQueue->GetItems(i)->Subscription == subscription) FQueue->GetItems(i)->Subscription = nullptr;
         }
         if (subscription) {
             try {
-                Free(subscription);  // a failing subscriber is unsubscribed from that collection
+                Free(subscription);
             } catch (...) {
             }
         }
@@ -361,11 +366,13 @@ void TXOMNotifyThread::RemoveObject(TPersistent* AObject)
     }
 }
 
-void TXOMNotifyThread::RemoveEvent(const TXOMNotifyEvent& Event)
+void TXOMNotifyThread::RemoveEvent(const TXOMNotifyEvent& Event, bool DetachedOnly)
 {
     std::lock_guard lock(FQueue->Lock());
-    for (int i = FQueue->Count() - 1; i >= 0 && !FTerminated; --i)
-        if (FQueue->GetItems(i)->Event == Event) delete FQueue->GetItems(i);
+    for (int i = FQueue->Count() - 1; i >= 0 && !FTerminated; --i) {
+        TXOMNotifier* n = FQueue->GetItems(i);
+        if (n->Event == Event && !(DetachedOnly && n->Subscription)) delete n;
+    }
 }
 
 void TXOMNotifyThread::RemoveSubscription(TXOMNotifier* Subscription)

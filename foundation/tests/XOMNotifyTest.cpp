@@ -200,13 +200,24 @@ TEST(Notifications, FailingSubscribers)
     EXPECT_EQ(failing.Received.size(), 1u);
     EXPECT_EQ(s.Rec.CountOf(xoValidated), 1);
     EXPECT_EQ(s.Items->Notifiers()->Count(), 2);
-    // Queued delivery: unsubscribed, the others still served.
-    SetTitle(a, "one");
-    a->GetProp("Count")->SetValue(nullptr, a, 2);
-    ASSERT_TRUE(PumpNotifications());
-    EXPECT_EQ(failing.CountOf(xoUpdate), 1);
-    EXPECT_EQ(s.Rec.CountOf(xoUpdate), 2);
-    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    // Queued delivery: unsubscribed from the collection, the others still served, and what was queued for it
+    // still delivered, unless it unsubscribes meanwhile (as a subscriber that goes away does).
+    struct Case { bool unsubscribeMeanwhile; int failingUpdates; };
+    for (const Case& k : {Case{false, 2}, Case{true, 1}}) {
+        s.Items->AddNotifier(failing.Event());
+        failing.Received.clear();
+        s.Rec.Received.clear();
+        s.Rec.During = [&] {
+            if (k.unsubscribeMeanwhile && !failing.Received.empty()) s.Items->RemoveNotifier(failing.Event());
+        };
+        SetTitle(a, "one");
+        a->GetProp("Count")->SetValue(nullptr, a, 2);
+        ASSERT_TRUE(PumpNotifications());
+        EXPECT_EQ(failing.CountOf(xoUpdate), k.failingUpdates) << k.unsubscribeMeanwhile;
+        EXPECT_EQ(s.Rec.CountOf(xoUpdate), 2);
+        EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    }
+    s.Rec.During = nullptr;
 }
 
 TEST(Notifications, SwitchesAndDefaultsOnInsert)
