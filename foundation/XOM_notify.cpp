@@ -156,9 +156,11 @@ bool TXOMNotifiers::Exists(const TXOMNotifier* Entry) const
 void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
                              TXOMEvent Kind, bool Direct)
 {
+    // The last kind is what the queued notifications take: it is set and read under the list's lock, so a
+    // notification raised on another thread at the same time cannot change the kind of this one.
+    std::unique_lock lock(Lock());
     FLastKind = Kind;
     if (Direct) {
-        std::lock_guard lock(Lock());
         int i = 0;
         while (i <= Count() - 1) {
             TXOMNotifier* s = GetItems(i);
@@ -177,6 +179,7 @@ void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersist
     } else if (TXOMNotifyThread* t = TXOMNotifyThread::Instance()) {
         t->AddNotifiers(Sender, AObject, this, Prop, AClass);
     }
+    lock.unlock();
     if (TXOMNotifyThread* t = TXOMNotifyThread::Existing())
         if (t->QueueCount() > 0) t->Wake();
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 namespace brs::test {
@@ -257,6 +258,41 @@ TEST(Notifications, AddNotifiersCopiesSubscriptions)
     auto silent = Make<TTestItems>();
     silent->AddNotifiers(s.Items.get());
     EXPECT_EQ(silent->Notifiers(), nullptr);
+}
+
+// A background reader validates one item (direct notifications, on its thread) while the GUI thread changes
+// another (queued): each queued notification keeps the kind of the change that queued it.
+TEST(Notifications, DirectAndQueuedFromTwoThreadsKeepTheirKinds)
+{
+    struct Tally {
+        std::mutex Mutex;
+        std::vector<TXOMEvent> OnGUI;
+        int Direct = 0;
+        std::thread::id GUI = std::this_thread::get_id();
+        void OnNotify(TPersistent*, TPersistent*, TPersistent*, const QString&, TXOMEvent kind)
+        {
+            std::lock_guard lock(Mutex);
+            if (std::this_thread::get_id() == GUI) OnGUI.push_back(kind);
+            else ++Direct;
+        }
+    } tally;
+    auto items = Make<TTestItems>(TClassOptions{coUseNotification});
+    items->UseNotification = true;
+    TTestItem* checked = items->New();
+    TTestItem* edited = items->New();
+    ASSERT_TRUE(PumpNotifications());
+    items->AddNotifier(TXOMNotifyEvent(&tally, &Tally::OnNotify));
+    constexpr int rounds = 3000;
+    std::thread reader([&] {
+        QString message;
+        for (int i = 0; i < rounds; ++i) checked->Validate(nullptr, message);
+    });
+    for (int i = 0; i < rounds; ++i) SetTitle(edited, QString::number(i));
+    reader.join();
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_EQ(tally.Direct, rounds);
+    for (TXOMEvent kind : tally.OnGUI) EXPECT_EQ(int(kind), int(xoUpdate));
+    items->RemoveNotifier(TXOMNotifyEvent(&tally, &Tally::OnNotify));
 }
 
 TEST(Notifications, WalkingUnderTheLockWhileTheGUIThreadAdds)
