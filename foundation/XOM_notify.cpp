@@ -51,8 +51,14 @@ void TXOMClass::RemoveNotifier(const TXOMNotifyEvent& Event)
 void TXOMClass::AddNotifiers(TXOMClass* Other)
 {
     if (!Other || Other == this || !FNotifiers || !Other->FNotifiers) return;
-    std::lock_guard lock(Other->FNotifiers->Lock());
-    for (int i = 0; i < Other->FNotifiers->Count(); ++i) AddNotifier(Other->FNotifiers->GetItems(i)->Event);
+    // The other list's events are taken under its lock and subscribed here after leaving it: holding both
+    // lists' locks would deadlock two collections taking each other's subscribers on two threads.
+    std::vector<TXOMNotifyEvent> events;
+    {
+        std::lock_guard lock(Other->FNotifiers->Lock());
+        for (int i = 0; i < Other->FNotifiers->Count(); ++i) events.push_back(Other->FNotifiers->GetItems(i)->Event);
+    }
+    for (const TXOMNotifyEvent& event : events) AddNotifier(event);
 }
 
 void TXOMClass::Notify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,

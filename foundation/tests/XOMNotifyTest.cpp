@@ -258,6 +258,14 @@ TEST(Notifications, AddNotifiersCopiesSubscriptions)
     auto silent = Make<TTestItems>();
     silent->AddNotifiers(s.Items.get());
     EXPECT_EQ(silent->Notifiers(), nullptr);
+    // Two collections taking each other's subscribers on two threads at once both finish.
+    std::thread across([&] {
+        for (int i = 0; i < 100000; ++i) other->AddNotifiers(s.Items.get());
+    });
+    for (int i = 0; i < 100000; ++i) s.Items->AddNotifiers(other.get());
+    across.join();
+    EXPECT_EQ(other->Notifiers()->Count(), 1);
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
 }
 
 // A background reader validates one item (direct notifications, on its thread) while the GUI thread changes
