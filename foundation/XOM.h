@@ -280,7 +280,8 @@ public:
     virtual TXOMNotifier* FindEvent(const TXOMNotifyEvent& Event) const;
     // The subscription with that event, added when missing: a subscriber is listed once.
     virtual TXOMNotifier* AddEvent(const TXOMNotifyEvent& Event);
-    // Frees the subscription with that event; its queued notifications are dropped.
+    // Frees the subscription with that event; its queued notifications are dropped, and so are those still
+    // queued for the event from a subscription dropped after its subscriber failed.
     virtual void RemoveEvent(const TXOMNotifyEvent& Event);
     // Whether a notification with the same event, kind, object, class and property is listed.
     virtual bool Exists(const TXOMNotifier* Entry) const;
@@ -332,8 +333,9 @@ public:
                       TPersistent* AClass);
     // Drops the queued notifications about AObject (as object, class or sender).
     void RemoveObject(TPersistent* AObject);
-    // Drops the queued notifications with that event.
-    void RemoveEvent(const TXOMNotifyEvent& Event);
+    // Drops the queued notifications with that event (with DetachedOnly, only those whose subscription was
+    // dropped after its subscriber failed).
+    void RemoveEvent(const TXOMNotifyEvent& Event, bool DetachedOnly = false);
     // Drops the queued notifications that came from that subscription.
     void RemoveSubscription(TXOMNotifier* Subscription);
     void Wake();

@@ -13,6 +13,16 @@ namespace brs {
 
 namespace {
 QString PropNameOf(const TOMProp* Prop) { return Prop ? Prop->PropName() : QString(); }
+
+// A queued notification outlives the write that caused it, so it names the class's registered definition
+// rather than a copy (the text form's private set, an editor's copies), which may be freed before delivery.
+TOMProp* LastingDefinition(TOMProp* Prop)
+{
+    TOMProps* global = GlobalProps();
+    if (!Prop || !global || Prop->Collection() == global) return Prop;
+    TOMProp* registered = global->FindProp(Prop->PropClass(), Prop->PropName());
+    return registered ? registered : Prop;
+}
 }  // namespace
 
 // ---- TXOMClass: subscribing and notifying ------------------------------------------------------------
@@ -41,8 +51,14 @@ void TXOMClass::RemoveNotifier(const TXOMNotifyEvent& Event)
 void TXOMClass::AddNotifiers(TXOMClass* Other)
 {
     if (!Other || Other == this || !FNotifiers || !Other->FNotifiers) return;
-    std::lock_guard lock(Other->FNotifiers->Lock());
-    for (int i = 0; i < Other->FNotifiers->Count(); ++i) AddNotifier(Other->FNotifiers->GetItems(i)->Event);
+    // The other list's events are taken under its lock and subscribed here after leaving it: holding both
+    // lists' locks would deadlock two collections taking each other's subscribers on two threads.
+    std::vector<TXOMNotifyEvent> events;
+    {
+        std::lock_guard lock(Other->FNotifiers->Lock());
+        for (int i = 0; i < Other->FNotifiers->Count(); ++i) events.push_back(Other->FNotifiers->GetItems(i)->Event);
+    }
+    for (const TXOMNotifyEvent& event : events) AddNotifier(event);
 }
 
 void TXOMClass::Notify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
@@ -135,6 +151,7 @@ TXOMNotifier* TXOMNotifiers::AddEvent(const TXOMNotifyEvent& Event)
 void TXOMNotifiers::RemoveEvent(const TXOMNotifyEvent& Event)
 {
     if (TXOMNotifier* s = FindEvent(Event)) Free(s);
+    if (TXOMNotifyThread* t = TXOMNotifyThread::Existing()) t->RemoveEvent(Event, true);
 }
 
 bool TXOMNotifiers::Exists(const TXOMNotifier* Entry) const
@@ -145,9 +162,11 @@ bool TXOMNotifiers::Exists(const TXOMNotifier* Entry) const
 void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, TOMProp* Prop,
                              TXOMEvent Kind, bool Direct)
 {
+    // The last kind is what the queued notifications take: it is set and read under the list's lock, so a
+    // notification raised on another thread at the same time cannot change the kind of this one.
+    std::unique_lock lock(Lock());
     FLastKind = Kind;
     if (Direct) {
-        std::lock_guard lock(Lock());
         int i = 0;
         while (i <= Count() - 1) {
             TXOMNotifier* s = GetItems(i);
@@ -166,6 +185,7 @@ void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersist
     } else if (TXOMNotifyThread* t = TXOMNotifyThread::Instance()) {
         t->AddNotifiers(Sender, AObject, this, Prop, AClass);
     }
+    lock.unlock();
     if (TXOMNotifyThread* t = TXOMNotifyThread::Existing())
         if (t->QueueCount() > 0) t->Wake();
 }
@@ -306,10 +326,14 @@ void TXOMNotifyThread::Deliver()
             std::lock_guard lock(FQueue->Lock());
             if (failed) subscription = n->Subscription;  // none when it went during the call
             FCurrent = nullptr;
+            // A failing subscriber is unsubscribed from that collection; what is queued for it stays queued.
+            if (subscription)
+                for (int i = 0; i < FQueue->Count(); ++i)
+                    if (FQueue->GetItems(i)->Subscription == subscription) FQueue->GetItems(i)->Subscription = nullptr;
         }
         if (subscription) {
             try {
-                Free(subscription);  // a failing subscriber is unsubscribed from that collection
+                Free(subscription);
             } catch (...) {
             }
         }
@@ -321,6 +345,7 @@ void TXOMNotifyThread::AddNotifiers(TPersistent* Sender, TPersistent* AObject, T
                                     TPersistent* AClass)
 {
     if (!List) return;
+    Prop = LastingDefinition(Prop);
     std::lock_guard listLock(List->Lock());
     std::lock_guard queueLock(FQueue->Lock());
     const TXOMEvent kind = List->LastKind();
@@ -350,11 +375,13 @@ void TXOMNotifyThread::RemoveObject(TPersistent* AObject)
     }
 }
 
-void TXOMNotifyThread::RemoveEvent(const TXOMNotifyEvent& Event)
+void TXOMNotifyThread::RemoveEvent(const TXOMNotifyEvent& Event, bool DetachedOnly)
 {
     std::lock_guard lock(FQueue->Lock());
-    for (int i = FQueue->Count() - 1; i >= 0 && !FTerminated; --i)
-        if (FQueue->GetItems(i)->Event == Event) delete FQueue->GetItems(i);
+    for (int i = FQueue->Count() - 1; i >= 0 && !FTerminated; --i) {
+        TXOMNotifier* n = FQueue->GetItems(i);
+        if (n->Event == Event && !(DetachedOnly && n->Subscription)) delete n;
+    }
 }
 
 void TXOMNotifyThread::RemoveSubscription(TXOMNotifier* Subscription)

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace brs::test {
@@ -54,6 +56,33 @@ TEST(Notifications, QueuedBurstCoalescesToOnePerKeyOnTheGUIThread)
     EXPECT_EQ(s.Rec.Received[1].Object, b);
     EXPECT_EQ(s.Rec.Received[2].PropName, "Count");
     EXPECT_EQ(deliveredOn, std::this_thread::get_id());
+}
+
+// Values written through copies of the definitions (the text form's private set, an editor's copies freed
+// before the GUI thread runs) queue under the class's own definition: they coalesce with direct writes and
+// are delivered with the property's name after the copies are gone.
+TEST(Notifications, WritesThroughCopiedDefinitionsCoalesceAndOutliveTheCopies)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    TTestItem text(nullptr);
+    text.FTitle = "from text";
+    const std::vector<std::function<void()>> writers = {
+        [&] { a->FromString(text.AsString()); },
+        [&] {
+            TOMProps* copies = nullptr;
+            a->ReadProperties(copies, {dtString});
+            copies->FindProp(&TTestItem::StaticClass(), "Title")->SetValue(nullptr, a, "from an editor");
+            delete copies;
+        },
+        [&] { SetTitle(a, "direct"); },
+    };
+    for (const auto& write : writers) write();
+    ASSERT_TRUE(PumpNotifications());
+    int titles = 0;
+    for (const TReceived& r : s.Rec.Received) titles += r.Kind == xoUpdate && r.PropName == "Title" ? 1 : 0;
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(a->FTitle, "direct");
 }
 
 TEST(Notifications, DirectEventsArriveAtOnce)
@@ -172,13 +201,24 @@ TEST(Notifications, FailingSubscribers)
     EXPECT_EQ(failing.Received.size(), 1u);
     EXPECT_EQ(s.Rec.CountOf(xoValidated), 1);
     EXPECT_EQ(s.Items->Notifiers()->Count(), 2);
-    // Queued delivery: unsubscribed, the others still served.
-    SetTitle(a, "one");
-    a->GetProp("Count")->SetValue(nullptr, a, 2);
-    ASSERT_TRUE(PumpNotifications());
-    EXPECT_EQ(failing.CountOf(xoUpdate), 1);
-    EXPECT_EQ(s.Rec.CountOf(xoUpdate), 2);
-    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    // Queued delivery: unsubscribed from the collection, the others still served, and what was queued for it
+    // still delivered, unless it unsubscribes meanwhile (as a subscriber that goes away does).
+    struct Case { bool unsubscribeMeanwhile; int failingUpdates; };
+    for (const Case& k : {Case{false, 2}, Case{true, 1}}) {
+        s.Items->AddNotifier(failing.Event());
+        failing.Received.clear();
+        s.Rec.Received.clear();
+        s.Rec.During = [&] {
+            if (k.unsubscribeMeanwhile && !failing.Received.empty()) s.Items->RemoveNotifier(failing.Event());
+        };
+        SetTitle(a, "one");
+        a->GetProp("Count")->SetValue(nullptr, a, 2);
+        ASSERT_TRUE(PumpNotifications());
+        EXPECT_EQ(failing.CountOf(xoUpdate), k.failingUpdates) << k.unsubscribeMeanwhile;
+        EXPECT_EQ(s.Rec.CountOf(xoUpdate), 2);
+        EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+    }
+    s.Rec.During = nullptr;
 }
 
 TEST(Notifications, SwitchesAndDefaultsOnInsert)
@@ -218,6 +258,49 @@ TEST(Notifications, AddNotifiersCopiesSubscriptions)
     auto silent = Make<TTestItems>();
     silent->AddNotifiers(s.Items.get());
     EXPECT_EQ(silent->Notifiers(), nullptr);
+    // Two collections taking each other's subscribers on two threads at once both finish.
+    std::thread across([&] {
+        for (int i = 0; i < 100000; ++i) other->AddNotifiers(s.Items.get());
+    });
+    for (int i = 0; i < 100000; ++i) s.Items->AddNotifiers(other.get());
+    across.join();
+    EXPECT_EQ(other->Notifiers()->Count(), 1);
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1);
+}
+
+// A background reader validates one item (direct notifications, on its thread) while the GUI thread changes
+// another (queued): each queued notification keeps the kind of the change that queued it.
+TEST(Notifications, DirectAndQueuedFromTwoThreadsKeepTheirKinds)
+{
+    struct Tally {
+        std::mutex Mutex;
+        std::vector<TXOMEvent> OnGUI;
+        int Direct = 0;
+        std::thread::id GUI = std::this_thread::get_id();
+        void OnNotify(TPersistent*, TPersistent*, TPersistent*, const QString&, TXOMEvent kind)
+        {
+            std::lock_guard lock(Mutex);
+            if (std::this_thread::get_id() == GUI) OnGUI.push_back(kind);
+            else ++Direct;
+        }
+    } tally;
+    auto items = Make<TTestItems>(TClassOptions{coUseNotification});
+    items->UseNotification = true;
+    TTestItem* checked = items->New();
+    TTestItem* edited = items->New();
+    ASSERT_TRUE(PumpNotifications());
+    items->AddNotifier(TXOMNotifyEvent(&tally, &Tally::OnNotify));
+    constexpr int rounds = 3000;
+    std::thread reader([&] {
+        QString message;
+        for (int i = 0; i < rounds; ++i) checked->Validate(nullptr, message);
+    });
+    for (int i = 0; i < rounds; ++i) SetTitle(edited, QString::number(i));
+    reader.join();
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_EQ(tally.Direct, rounds);
+    for (TXOMEvent kind : tally.OnGUI) EXPECT_EQ(int(kind), int(xoUpdate));
+    items->RemoveNotifier(TXOMNotifyEvent(&tally, &Tally::OnNotify));
 }
 
 TEST(Notifications, WalkingUnderTheLockWhileTheGUIThreadAdds)
