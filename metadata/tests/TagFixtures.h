@@ -1,0 +1,63 @@
+// Small tags and documents built by the tests themselves.
+#pragma once
+
+#include "ukvTif.h"
+
+#include <QtEndian>
+#include <initializer_list>
+
+namespace brs::test {
+
+// A free-standing tag with the given bytes.
+inline TOwnedPtr<TTifTag> MakeTag(int number, TTifTagDataFormat format, int components, const QByteArray& data)
+{
+    TOwnedPtr<TTifTag> tag(NewObject<TTifTag>(nullptr));
+    tag->TagNumber = number;
+    tag->DataFormat = format;
+    tag->Components = components;
+    tag->Data = data;
+    return tag;
+}
+
+// Little-endian bytes of 16- or 32-bit values.
+inline QByteArray Shorts(std::initializer_list<int> values)
+{
+    QByteArray b;
+    for (int v : values) {
+        char p[2];
+        qToLittleEndian<uint16_t>(uint16_t(v), p);
+        b.append(p, 2);
+    }
+    return b;
+}
+
+inline QByteArray Longs(std::initializer_list<int64_t> values)
+{
+    QByteArray b;
+    for (int64_t v : values) {
+        char p[4];
+        qToLittleEndian<uint32_t>(uint32_t(v), p);
+        b.append(p, 4);
+    }
+    return b;
+}
+
+// Adds a tag to a directory.
+inline TTifTag* AddTag(TTifIFD* ifd, int number, TTifTagDataFormat format, int components, const QByteArray& data)
+{
+    TTifTag* tag = ifd->Tags()->Add();
+    tag->TagNumber = number;
+    tag->DataFormat = format;
+    tag->Components = components;
+    tag->Data = data;
+    return tag;
+}
+
+// An ASCII tag holding a text and its zero byte.
+inline TTifTag* AddText(TTifIFD* ifd, int number, const char* text)
+{
+    const QByteArray bytes = QByteArray(text) + '\0';
+    return AddTag(ifd, number, tdfAsciiString, int(bytes.size()), bytes);
+}
+
+}  // namespace brs::test
