@@ -2,6 +2,7 @@
 // thumbnails, copies, storing in a model file, and the document-level formatted values with the maker-note
 // tables and the Canon sub-tables.
 #include "TagFixtures.h"
+#include "TifSample.h"
 
 #include "ComponentStream.h"
 #include "TagTables.h"
@@ -18,39 +19,10 @@ using test::AddText;
 using test::Longs;
 using test::Shorts;
 
+using sample::FillCanon;
+
 using TifPtr = TOwnedPtr<TTif>;
 TifPtr NewTif() { return TifPtr(NewObject<TTif>(nullptr)); }
-
-// A document as a Canon JPEG reader would leave it: IFD 0 with make and orientation, IFD 1 with a
-// thumbnail, EXIF, interoperability, Canon maker notes, IPTC, resources and XMP.
-void FillCanon(TTif& tif)
-{
-    tif.FileName = "/photos/IMG_0001.JPG";
-    tif.ByteOrder = tboIntel;
-    TTifIFD* ifd0 = tif.IFDs()->Add();
-    AddText(ifd0, 271, "Canon");
-    AddText(ifd0, 272, "Canon EOS 10D");
-    AddTag(ifd0, 274, tdfUnsignedShort, 1, Shorts({6}));
-    AddTag(ifd0, cExifTag, tdfUnsignedLong, 1, Longs({200}));
-    TTifIFD* ifd1 = tif.IFDs()->Add();
-    AddTag(ifd1, 259, tdfUnsignedShort, 1, Shorts({6}));
-    ifd1->ThumbStream = QByteArray("\xFF\xD8 small thumb", 14);
-    AddTag(tif.ExifIFD(), 33437, tdfUnsignedRational, 1, Longs({56, 10}));
-    AddTag(tif.ExifIFD(), 37385, tdfUnsignedShort, 1, Shorts({29}));
-    AddTag(tif.ExifIFD(), 274, tdfUnsignedShort, 1, Shorts({1}));  // a second Orientation, later in order
-    AddText(tif.ExifInterIFD(), 1, "R98");
-    tif.ExifMarkerNotesIFD()->CameraMake = "Canon";
-    AddTag(tif.ExifMarkerNotesIFD(), 1, tdfSignedShort, 17, Shorts({0, 1, 0, 3, 2, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 2, 20}));
-    AddTag(tif.ExifMarkerNotesIFD(), 10, tdfUnsignedShort, 10, Shorts({0, 0, 0, 0, 0, 0, 0, 0, 0, 5200}));
-    AddText(tif.ExifMarkerNotesIFD(), 6, "IMG:EOS 10D JPEG");
-    AddText(tif.IPTCIFD(), 5, "Harbour");
-    AddText(tif.IPTCIFD(), 25, "boats");
-    TIPTCResource* res = tif.IPTCResources()->Add();
-    res->Code = 1028;
-    res->ResourceName = "iptc";
-    res->Data = QByteArray("\x1C\x02\x05\x00\x07Harbour", 12);
-    tif.XMPData()->SetList({"<x:xmpmeta>", "</x:xmpmeta>"});
-}
 
 TEST(TifDocument, NeverLoaded)
 {

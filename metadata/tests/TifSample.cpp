@@ -1,0 +1,134 @@
+#include "TifSample.h"
+
+#include "ComponentStream.h"
+#include "TagFixtures.h"
+#include "TagTables.h"
+
+#include <QtEndian>
+#include <cstdlib>
+
+namespace brs::sample {
+
+using test::AddTag;
+using test::AddText;
+using test::Longs;
+using test::Shorts;
+
+void FillCanon(TTif& Tif)
+{
+    Tif.FileName = "/photos/IMG_0001.JPG";
+    Tif.ByteOrder = tboIntel;
+    TTifIFD* ifd0 = Tif.IFDs()->Add();
+    AddText(ifd0, 271, "Canon");
+    AddText(ifd0, 272, "Canon EOS 10D");
+    AddTag(ifd0, 274, tdfUnsignedShort, 1, Shorts({6}));
+    AddTag(ifd0, cExifTag, tdfUnsignedLong, 1, Longs({200}));
+    TTifIFD* ifd1 = Tif.IFDs()->Add();
+    AddTag(ifd1, 259, tdfUnsignedShort, 1, Shorts({6}));
+    ifd1->ThumbStream = QByteArray("\xFF\xD8 small thumb", 14);
+    AddTag(Tif.ExifIFD(), 33437, tdfUnsignedRational, 1, Longs({56, 10}));
+    AddTag(Tif.ExifIFD(), 37385, tdfUnsignedShort, 1, Shorts({29}));
+    AddTag(Tif.ExifIFD(), 274, tdfUnsignedShort, 1, Shorts({1}));  // a second Orientation, later in order
+    AddText(Tif.ExifInterIFD(), 1, "R98");
+    Tif.ExifMarkerNotesIFD()->CameraMake = "Canon";
+    AddTag(Tif.ExifMarkerNotesIFD(), 1, tdfSignedShort, 17, Shorts({0, 1, 0, 3, 2, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0, 2, 20}));
+    AddTag(Tif.ExifMarkerNotesIFD(), 10, tdfUnsignedShort, 10, Shorts({0, 0, 0, 0, 0, 0, 0, 0, 0, 5200}));
+    AddText(Tif.ExifMarkerNotesIFD(), 6, "IMG:EOS 10D JPEG");
+    AddText(Tif.IPTCIFD(), 5, "Harbour");
+    AddText(Tif.IPTCIFD(), 25, "boats");
+    TIPTCResource* res = Tif.IPTCResources()->Add();
+    res->Code = 1028;
+    res->ResourceName = "iptc";
+    res->Data = QByteArray("\x1C\x02\x05\x00\x07Harbour", 12);
+    Tif.XMPData()->SetList({"<x:xmpmeta>", "</x:xmpmeta>"});
+}
+
+namespace {
+
+// Every row of every table, for the tag numbers and the entries of the tag fuzzing.
+const std::vector<const TTagRow*>& AllRows()
+{
+    static const std::vector<const TTagRow*> rows = [] {
+        std::vector<const TTagRow*> r;
+        for (const TTagTable* t : AllTagTables)
+            for (int i = 0; i < t->Count; ++i) r.push_back(&t->Rows[i]);
+        return r;
+    }();
+    return rows;
+}
+
+}  // namespace
+
+void ExerciseTagInput(QByteArrayView Data)
+{
+    if (Data.size() < 7) return;
+    const auto* p = reinterpret_cast<const uchar*>(Data.data());
+    const auto& rows = AllRows();
+    // Byte 0: the format (0..15, the last ones unknown); bytes 1-2: a row whose number the tag takes, or the
+    // number itself beyond the rows; bytes 3-6: the count.
+    const auto format = TTifTagDataFormat(p[0] & 0x0F);
+    const uint16_t pick = qFromLittleEndian<uint16_t>(p + 1);
+    const int number = pick < rows.size() ? rows[pick]->Number : pick;
+    const int components = qFromLittleEndian<int32_t>(p + 3);
+    const auto tag = test::MakeTag(number, format, components, Data.sliced(7).toByteArray());
+
+    const Variant value = tag->Value();
+    (void)tag->RawTagValue();
+    (void)tag->TagName();
+    (void)tag->TagValue();
+    (void)tag->DataSize();
+    for (const TTagRow* row : rows) (void)FormatTagValue(*tag, TTagEntry::FromRow(*row));
+
+    QByteArray swapped = tag->Data;
+    ConvertByteOrder(swapped, tboMotorola, format);
+    ConvertByteOrder(swapped, tboMotorola, format);
+    if (swapped != tag->Data) std::abort();
+
+    // A stored value leaves Components matching the bytes; one that cannot be stored leaves the tag alone.
+    const QByteArray before = tag->Data;
+    tag->SetValue(value);
+    if (tag->Data != before && int64_t(tag->Components) * BytesPerComponent(format) != tag->Data.size()) std::abort();
+    (void)tag->Value();
+}
+
+namespace {
+
+void ReadModelAs(const QByteArray& bytes, bool compressed)
+{
+    TOwnedPtr<TTifModel> model(NewObject<TTifModel>());
+    FillCanon(*model->Tifs()->Add());
+    model->MaxStreamSize = 1 << 20;
+    const QByteArray before = WriteComponentToBytes(*model);
+    TModelStream stream;
+    stream.write(bytes);
+    try {
+        model->FromStream(stream, compressed);
+    } catch (const Exception&) {
+        if (WriteComponentToBytes(*model) != before) std::abort();  // a failed read changed the model
+        return;
+    }
+    const QByteArray again = WriteComponentToBytes(*model);
+    ReadComponentFromBytes(again, *model);
+    if (WriteComponentToBytes(*model) != again) std::abort();
+    for (int i = 0; i < model->Tifs()->Count(); ++i) {
+        TTif* tif = model->Tifs()->Items(i);
+        (void)tif->HasMetaData();
+        (void)tif->HasIPTC();
+        (void)tif->LargestThumbStream();
+        (void)tif->TagValue(271, AllIFDTypes);
+        (void)tif->TagValueByName(QStringLiteral("MacroMode"), AllIFDTypes);
+        (void)tif->FindValue(QStringLiteral("a"));
+        tif->RemoveTag(274, AllIFDTypes);
+    }
+}
+
+}  // namespace
+
+void ExerciseTifModelInput(QByteArrayView Data)
+{
+    const QByteArray bytes = Data.toByteArray();
+    ReadModelAs(bytes, false);
+    ReadModelAs(bytes, true);
+}
+
+}  // namespace brs::sample

@@ -1,0 +1,23 @@
+// A filled sample document for the tests, and the bodies of the metadata fuzz targets, which the
+// mutation tests run as well.
+#pragma once
+
+#include "ukvTif.h"
+
+#include <QByteArrayView>
+
+namespace brs::sample {
+
+// A document as a Canon JPEG reader would leave it: IFD 0 with make, model, orientation and the EXIF
+// pointer, IFD 1 with a thumbnail, EXIF, interoperability, Canon maker notes, IPTC, a resource and XMP.
+void FillCanon(TTif& Tif);
+
+// One tag made of the input (format, number, count and bytes), read as Variant and texts, formatted with
+// every table row, stored back, and converted to Motorola order and back (which must restore it).
+void ExerciseTagInput(QByteArrayView Data);
+
+// One input read as a plain and as a compressed TTifModel: a failure must leave the model as it was;
+// anything read must write and read back unchanged, and its documents answer their lookups.
+void ExerciseTifModelInput(QByteArrayView Data);
+
+}  // namespace brs::sample
