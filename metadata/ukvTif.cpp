@@ -46,6 +46,25 @@ QByteArray JpgMarkerIdentifier(TJpgAppType Kind)
     return QByteArray(SegmentKinds[Kind].Identifier, SegmentKinds[Kind].IdentifierSize);
 }
 
+namespace {
+
+// A byte payload streamed as a binary property of its own, written only when not empty.
+void DefineBytes(TFiler& Filer, const char* Name, QByteArray& Bytes)
+{
+    Filer.DefineBinaryProperty(QString::fromLatin1(Name), [&Bytes](const QByteArray& b) { Bytes = b; },
+                               [&Bytes] { return Bytes; }, !Bytes.isEmpty());
+}
+
+// After the published properties, the payload of a source of the same class.
+template <class T>
+void AssignBytes(T& Dest, TPersistent* Source, QByteArray T::*Bytes)
+{
+    Dest.TXOMObject::Assign(Source);
+    if (auto* src = dynamic_cast<T*>(Source); src && src != &Dest) Dest.*Bytes = src->*Bytes;
+}
+
+}  // namespace
+
 // ---- TTifTag ---------------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TTifTag,
@@ -61,17 +80,12 @@ TTifTag::TTifTag(TCollection* Collection) : TXOMObject(Collection) {}
 
 int64_t TTifTag::DataSize() const { return int64_t(Components) * BytesPerComponent(DataFormat); }
 
-void TTifTag::Assign(TPersistent* Source)
-{
-    TXOMObject::Assign(Source);
-    if (auto* src = dynamic_cast<TTifTag*>(Source); src && src != this) Data = src->Data;
-}
+void TTifTag::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TTifTag::Data); }
 
 void TTifTag::DefineProperties(TFiler& Filer)
 {
     TXOMObject::DefineProperties(Filer);
-    Filer.DefineBinaryProperty(QStringLiteral("DataStream"), [this](const QByteArray& b) { Data = b; },
-                               [this] { return Data; }, !Data.isEmpty());
+    DefineBytes(Filer, "DataStream", Data);
 }
 
 BRS_PUBLISHED(TTifTags)
@@ -102,17 +116,12 @@ TTifIFD::~TTifIFD()
     Free(FTags);
 }
 
-void TTifIFD::Assign(TPersistent* Source)
-{
-    TXOMObject::Assign(Source);
-    if (auto* src = dynamic_cast<TTifIFD*>(Source); src && src != this) ThumbStream = src->ThumbStream;
-}
+void TTifIFD::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TTifIFD::ThumbStream); }
 
 void TTifIFD::DefineProperties(TFiler& Filer)
 {
     TXOMObject::DefineProperties(Filer);
-    Filer.DefineBinaryProperty(QStringLiteral("ThumbDataStream"), [this](const QByteArray& b) { ThumbStream = b; },
-                               [this] { return ThumbStream; }, !ThumbStream.isEmpty());
+    DefineBytes(Filer, "ThumbDataStream", ThumbStream);
 }
 
 void TTifIFD::Clear()
@@ -179,17 +188,12 @@ int TJpgMarker::MarkerAppOrder() const
     }
 }
 
-void TJpgMarker::Assign(TPersistent* Source)
-{
-    TXOMObject::Assign(Source);
-    if (auto* src = dynamic_cast<TJpgMarker*>(Source); src && src != this) Data = src->Data;
-}
+void TJpgMarker::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TJpgMarker::Data); }
 
 void TJpgMarker::DefineProperties(TFiler& Filer)
 {
     TXOMObject::DefineProperties(Filer);
-    Filer.DefineBinaryProperty(QStringLiteral("DataStream"), [this](const QByteArray& b) { Data = b; },
-                               [this] { return Data; }, !Data.isEmpty());
+    DefineBytes(Filer, "DataStream", Data);
 }
 
 BRS_PUBLISHED(TJpgMarkers)
@@ -214,17 +218,12 @@ BRS_PUBLISHED(TIPTCResource,
 
 TIPTCResource::TIPTCResource(TCollection* Collection) : TXOMObject(Collection) {}
 
-void TIPTCResource::Assign(TPersistent* Source)
-{
-    TXOMObject::Assign(Source);
-    if (auto* src = dynamic_cast<TIPTCResource*>(Source); src && src != this) Data = src->Data;
-}
+void TIPTCResource::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TIPTCResource::Data); }
 
 void TIPTCResource::DefineProperties(TFiler& Filer)
 {
     TXOMObject::DefineProperties(Filer);
-    Filer.DefineBinaryProperty(QStringLiteral("DataStream"), [this](const QByteArray& b) { Data = b; },
-                               [this] { return Data; }, !Data.isEmpty());
+    DefineBytes(Filer, "DataStream", Data);
 }
 
 BRS_PUBLISHED(TIPTCResources)

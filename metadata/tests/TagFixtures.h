@@ -20,27 +20,19 @@ inline TOwnedPtr<TTifTag> MakeTag(int number, TTifTagDataFormat format, int comp
 }
 
 // Little-endian bytes of 16- or 32-bit values.
-inline QByteArray Shorts(std::initializer_list<int> values)
+template <class T, class V>
+QByteArray LittleEndian(std::initializer_list<V> values)
 {
     QByteArray b;
-    for (int v : values) {
-        char p[2];
-        qToLittleEndian<uint16_t>(uint16_t(v), p);
-        b.append(p, 2);
+    for (V v : values) {
+        char p[sizeof(T)];
+        qToLittleEndian<T>(T(v), p);
+        b.append(p, sizeof(T));
     }
     return b;
 }
-
-inline QByteArray Longs(std::initializer_list<int64_t> values)
-{
-    QByteArray b;
-    for (int64_t v : values) {
-        char p[4];
-        qToLittleEndian<uint32_t>(uint32_t(v), p);
-        b.append(p, 4);
-    }
-    return b;
-}
+inline QByteArray Shorts(std::initializer_list<int> values) { return LittleEndian<uint16_t>(values); }
+inline QByteArray Longs(std::initializer_list<int64_t> values) { return LittleEndian<uint32_t>(values); }
 
 // Adds a tag to a directory.
 inline TTifTag* AddTag(TTifIFD* ifd, int number, TTifTagDataFormat format, int components, const QByteArray& data)
