@@ -38,7 +38,10 @@ QString ToCommaText(const QStringList& list, QChar delimiter, QChar quote)
 QStringList FromCommaText(const QString& text, QChar delimiter, QChar quote)
 {
     QStringList out;
-    const int n = text.size();
+    // The text ends at its first zero character, as the platform's did; a zero was once read forever as
+    // one more empty entry.
+    const int zero = static_cast<int>(text.indexOf(QChar(0)));
+    const int n = zero >= 0 ? zero : static_cast<int>(text.size());
     int i = 0;
     auto skipBlanks = [&] { while (i < n && text[i].unicode() > 0 && text[i].unicode() <= 32) ++i; };
     skipBlanks();

@@ -109,7 +109,7 @@ public:
     explicit TTifTags(const QString& Name = QStringLiteral("Tags"), TPersistent* Owner = nullptr);
     TTifTag* GetItems(int Index) const override { return static_cast<TTifTag*>(GetItem(Index)); }
     TTifTag* Items(int Index) const { return GetItems(Index); }
-    TTifTag* Add() { return static_cast<TTifTag*>(TXOMClass::Add()); }
+    TTifTag* Add() override { return static_cast<TTifTag*>(TXOMClass::Add()); }
     // The first tag with that number, or none.
     TTifTag* FindTag(int Number) const;
 };
@@ -148,7 +148,7 @@ public:
     explicit TTifIFDs(const QString& Name = QStringLiteral("IFDs"), TPersistent* Owner = nullptr);
     TTifIFD* GetItems(int Index) const override { return static_cast<TTifIFD*>(GetItem(Index)); }
     TTifIFD* Items(int Index) const { return GetItems(Index); }
-    TTifIFD* Add() { return static_cast<TTifIFD*>(TXOMClass::Add()); }
+    TTifIFD* Add() override { return static_cast<TTifIFD*>(TXOMClass::Add()); }
     // The first tag with that number in the directories in order, or none.
     TTifTag* FindTag(int Number) const;
 };
@@ -175,7 +175,7 @@ public:
     explicit TJpgMarkers(const QString& Name = QStringLiteral("Markers"), TPersistent* Owner = nullptr);
     TJpgMarker* GetItems(int Index) const override { return static_cast<TJpgMarker*>(GetItem(Index)); }
     TJpgMarker* Items(int Index) const { return GetItems(Index); }
-    TJpgMarker* Add() { return static_cast<TJpgMarker*>(TXOMClass::Add()); }
+    TJpgMarker* Add() override { return static_cast<TJpgMarker*>(TXOMClass::Add()); }
     // The first segment of the kind; none for the kinds without an identifier.
     TJpgMarker* FindMarker(TJpgAppType Kind) const;
 };
@@ -198,7 +198,7 @@ public:
     explicit TIPTCResources(const QString& Name = QStringLiteral("IPTCResources"), TPersistent* Owner = nullptr);
     TIPTCResource* GetItems(int Index) const override { return static_cast<TIPTCResource*>(GetItem(Index)); }
     TIPTCResource* Items(int Index) const { return GetItems(Index); }
-    TIPTCResource* Add() { return static_cast<TIPTCResource*>(TXOMClass::Add()); }
+    TIPTCResource* Add() override { return static_cast<TIPTCResource*>(TXOMClass::Add()); }
     // The first resource with that code, or none.
     TIPTCResource* FindResource(int Code) const;
 };
@@ -291,7 +291,7 @@ public:
     explicit TTifs(const QString& Name = QStringLiteral("Tifs"), TPersistent* Owner = nullptr);
     TTif* GetItems(int Index) const override { return static_cast<TTif*>(GetItem(Index)); }
     TTif* Items(int Index) const { return GetItems(Index); }
-    TTif* Add() { return static_cast<TTif*>(TXOMClass::Add()); }
+    TTif* Add() override { return static_cast<TTif*>(TXOMClass::Add()); }
     // The first document whose FileName equals Name, ignoring case; none.
     TTif* FindFileName(const QString& Name) const;
 };

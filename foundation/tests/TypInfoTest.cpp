@@ -138,5 +138,12 @@ TEST(CommaText, RoundTripsAndMatchesDelphiQuoting)
     EXPECT_EQ(FromCommaText("  a ,  b"), (QStringList{"a", "b"}));
 }
 
+TEST(CommaText, TextEndsAtTheFirstZeroCharacter)
+{
+    EXPECT_EQ(FromCommaText(QString::fromLatin1("a,b\0c,d", 7)), (QStringList{"a", "b"}));
+    EXPECT_EQ(FromCommaText(QString::fromLatin1("\0x", 2)), QStringList());
+    EXPECT_EQ(FromCommaText(QString::fromLatin1("\"a\0b\",c", 7)), (QStringList{"a"}));
+}
+
 }  // namespace
 }  // namespace brs

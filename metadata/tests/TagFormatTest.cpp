@@ -102,6 +102,9 @@ TEST(ExpandSubTable, ShortAndEmptyArrays)
 {
     EXPECT_EQ(ExpandSubTable(QString(), CanonSettingsTable), "INLINE;");
     EXPECT_EQ(ExpandSubTable("0,2", CanonSettingsTable), "INLINE;\"Macro Mode = Normal\"");
+    // Undefined data with zero bytes as the array: the text ends at the first zero.
+    EXPECT_EQ(ExpandSubTable(QString::fromLatin1("0,1\0,2", 6), CanonSettingsTable), "INLINE;\"Macro Mode = Macro\"");
+    EXPECT_EQ(Format(CanonTagTable, 1, tdfUndefined, 13, QByteArray("ASCII\0\0\0Hello", 13)), "INLINE;");
     EXPECT_EQ(ExpandSubTable("0,0,0,0,0,0,0,0,0,5200", CanonColorInfoTable), "INLINE;\"Color Temperature = 5200K\"");
     EXPECT_EQ(ExpandSubTable("0,0,0,0,0,0,0,0,0", CanonColorInfoTable), "INLINE;");
     EXPECT_EQ(ExpandSubTable("0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,-1,16", CanonShotInfoTable),
