@@ -78,7 +78,8 @@ BRS_PUBLISHED(TTifTag,
 
 TTifTag::TTifTag(TCollection* Collection) : TXOMObject(Collection) {}
 
-int64_t TTifTag::DataSize() const { return int64_t(Components) * BytesPerComponent(DataFormat); }
+// The count is the file's unsigned 32-bit count, whatever sign the Integer field shows.
+int64_t TTifTag::DataSize() const { return int64_t(uint32_t(Components)) * BytesPerComponent(DataFormat); }
 
 void TTifTag::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TTifTag::Data); }
 

@@ -79,7 +79,7 @@ public:
     // A file from which the value bytes are copied at DataOffset instead of Data.
     QString DataSource;
 
-    // Components × bytes per component, in 64 bits.
+    // Components (as the file's unsigned count) × bytes per component, in 64 bits.
     int64_t DataSize() const;
     // The value as a Variant, read from the start of Data by DataFormat.
     Variant Value() const;

@@ -164,6 +164,7 @@ TEST(TagValue, DataSizeIn64Bits)
     EXPECT_EQ(MakeTag(1, tdfDoubleFloat, 0x7FFFFFFF, {})->DataSize(), int64_t(0x7FFFFFFF) * 8);
     EXPECT_EQ(MakeTag(1, tdfUnsignedRational, 3, {})->DataSize(), 24);
     EXPECT_EQ(MakeTag(1, TTifTagDataFormat(13), 3, {})->DataSize(), 0);
+    EXPECT_EQ(MakeTag(1, tdfUnsignedLong, -1, {})->DataSize(), int64_t(0xFFFFFFFF) * 4);  // a count past 2^31
     EXPECT_EQ(BytesPerComponent(-1), 0);
 }
 
