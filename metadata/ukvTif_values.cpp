@@ -101,11 +101,12 @@ qsizetype ComponentsIn(const QByteArray& data, TTifTagDataFormat format)
     return unit > 0 ? data.size() / unit : 0;
 }
 
-// Every component in Data, in decimal, joined by ",".
-QString CommaList(const QByteArray& data, TTifTagDataFormat format)
+// The first count components in Data (as many as it holds), in decimal, joined by ",".
+QString CommaList(const QByteArray& data, TTifTagDataFormat format, qsizetype count)
 {
     QStringList parts;
-    for (qsizetype i = 0; i < ComponentsIn(data, format); ++i) parts << ComponentAt(data, format, i).ToString();
+    for (qsizetype i = 0; i < std::min(count, ComponentsIn(data, format)); ++i)
+        parts << ComponentAt(data, format, i).ToString();
     return parts.join(QLatin1Char(','));
 }
 
@@ -254,15 +255,17 @@ Variant TTifTag::Value() const
     if (TagNumber == 273) return QStringLiteral("Strip offsets");
     if (TagNumber == 279) return QStringLiteral("Strip Byte Counts");
     const bool several = Components > 1;
+    const qsizetype count = uint32_t(Components);
     switch (DataFormat) {
-    case tdfUnsignedByte: case tdfUnsignedShort: return CommaList(Data, DataFormat);
+    case tdfUnsignedByte: return CommaList(Data, DataFormat, Data.size());
+    case tdfUnsignedShort: return CommaList(Data, DataFormat, count);
     case tdfAsciiString: return TextFromAsciiBytes(QByteArray(Data).replace('\0', QByteArray()));
     case tdfUndefined: return QString::fromLatin1(Data);
     case tdfUnsignedRational: return RationalValue(Data, TagNumber, several, true);
     case tdfSignedRational: return RationalValue(Data, TagNumber, several, false);
     case tdfUnsignedLong: case tdfSignedByte: case tdfSignedShort: case tdfSignedLong: case tdfSingleFloat:
     case tdfDoubleFloat:
-        if (several) return CommaList(Data, DataFormat);
+        if (several) return CommaList(Data, DataFormat, count);
         return ComponentsIn(Data, DataFormat) > 0 ? ComponentAt(Data, DataFormat, 0) : Variant(QString());
     default: return QString();
     }

@@ -33,6 +33,8 @@ TEST(TagValue, ReadsByFormat)
         {"rational list reduced", 2, tdfUnsignedRational, 2, Longs({30, 10, 7, 1}), "3/1,7/1"},
         {"short rational list", 2, tdfUnsignedRational, 2, Longs({1}), ""},
         {"BitsPerSample 8,8,8", 258, tdfUnsignedShort, 3, Shorts({8, 8, 8}), "8,8,8"},
+        {"short padded to 4 bytes", 274, tdfUnsignedShort, 1, Shorts({6, 0}), "6"},
+        {"shorts missing bytes", 258, tdfUnsignedShort, 3, Shorts({8, 8}), "8,8"},
         {"one short", 274, tdfUnsignedShort, 1, Shorts({6}), "6"},
         {"one long", 256, tdfUnsignedLong, 1, Longs({6}), 6},
         {"largest long", 256, tdfUnsignedLong, 1, Longs({4294967295LL}), 4294967295LL},
