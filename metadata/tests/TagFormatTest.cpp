@@ -3,6 +3,7 @@
 #include "TagFixtures.h"
 #include "TagTables.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -154,6 +155,18 @@ TEST(FormatHelpers, PatternsInTheFixedFormat)
     EXPECT_THROW(FormatText("%x", {1}), EConvertError);
     EXPECT_THROW(FormatText("%s and %s", {"one"}), EConvertError);
     EXPECT_THROW(FormatText("%5", {1}), EConvertError);
+}
+
+TEST(FormatHelpers, PatternsKeepTheirPointInAnotherLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto focal = MakeTag(37386, tdfUnsignedRational, 1, Longs({55, 10}));
+    const QString text = FormatTagValue(*focal, Entry(ExifTagTable, 37386));
+    const QString gps = FormatGPSCoordinate("52/1,91/4,0/1");
+    QLocale::setDefault(before);
+    EXPECT_EQ(text, " 5.50 mm");
+    EXPECT_EQ(gps, "52 Degrees 22 Minutes 45 Seconds");
 }
 
 TEST(FormatHelpers, FormattersOnOddInput)
