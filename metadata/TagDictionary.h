@@ -4,9 +4,9 @@
 // any thread and holds DictionaryLock while it runs.
 #pragma once
 
-#include "Classes.h"
-#include "SysUtils.h"
-#include "Variant.h"
+#include "foundation/Classes.h"
+#include "foundation/SysUtils.h"
+#include "foundation/Variant.h"
 
 #include <QString>
 #include <cstdint>

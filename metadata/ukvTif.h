@@ -5,7 +5,7 @@
 // and stores in a model file through TTifModel.
 #pragma once
 
-#include "XOM.h"
+#include "foundation/XOM.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -2,9 +2,9 @@
 // and the document's lookups of formatted values through the dictionary tables.
 #include "ukvTif.h"
 
-#include "CodePage.h"
+#include "foundation/CodePage.h"
 #include "TagTables.h"
-#include "Win1252.h"
+#include "foundation/Win1252.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 // Damaged input for the metadata fuzz bodies: tags of every format with odd counts and short data, and
 // deterministic damages of a stored document, must never crash, abort or half-load (the libFuzzer targets
 // dig deeper).
-#include "ComponentStream.h"
+#include "foundation/ComponentStream.h"
 #include "TifSample.h"
 
 #include <gtest/gtest.h>

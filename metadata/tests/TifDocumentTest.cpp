@@ -4,7 +4,7 @@
 #include "TagFixtures.h"
 #include "TifSample.h"
 
-#include "ComponentStream.h"
+#include "foundation/ComponentStream.h"
 #include "TagTables.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TifSample.h"
 
-#include "ComponentStream.h"
+#include "foundation/ComponentStream.h"
 #include "TagFixtures.h"
 #include "TagTables.h"
 
