@@ -323,9 +323,9 @@ private:
 // notifications to the GUI thread's event loop and waits until it ran.
 class TXOMNotifyThread {
 public:
-    // The thread, started on first use; none after shut-down.
+    // The thread, started with the object model's globals; none after shut-down.
     static TXOMNotifyThread* Instance();
-    // The thread when it runs, or none (before first use and after shut-down).
+    // The thread when it runs, or none (before the object model starts and after shut-down).
     static TXOMNotifyThread* Existing();
 
     // Queues one notification per subscription of List (duplicates are not queued again).
@@ -344,9 +344,10 @@ public:
     TXOMNotifiers* Queue() const { return FQueue; }
     // Delivers what is queued, on the calling (GUI) thread; the event loop normally does this.
     void Deliver();
+    // Starts and stops the thread with the object model's globals (OMGlobals.h).
+    struct Holder;
 
 private:
-    struct Holder;
     TXOMNotifyThread();
     ~TXOMNotifyThread();
     void Run();

@@ -5,17 +5,6 @@
 
 namespace brs {
 
-namespace {
-// Upper case of the letters a to z only, as registered names are compared.
-QString AsciiUpper(const QString& s)
-{
-    QString u = s;
-    for (QChar& c : u)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - ('a' - 'A'));
-    return u;
-}
-}  // namespace
-
 // ---- TModelClasses -----------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TModelClass)
@@ -158,10 +147,10 @@ void TXOMModel::UnregisterClass(TXOMClass* AClass)
 
 TXOMClass* TXOMModel::FindRegisteredClass(const QString& Name) const
 {
-    const QString wanted = AsciiUpper(Name);
+    const QString wanted = UpperCase(Name);
     for (int i = 0; i < FRegisteredClasses->Count(); ++i) {
         TXOMClass* c = FRegisteredClasses->GetItems(i)->RegisteredClass;
-        if (c && AsciiUpper(c->Name()) == wanted) return c;
+        if (c && UpperCase(c->Name()) == wanted) return c;
     }
     return nullptr;
 }
