@@ -28,9 +28,6 @@ TEngineGlobals* Engine()
     return gEngine.load();
 }
 
-bool IsNumericKind(TTypeKind k) { return k == tkInteger || k == tkFloat || k == tkInt64; }
-bool IsTextKind(TTypeKind k) { return k == tkChar || k == tkString || k == tkWChar || k == tkLString || k == tkWString; }
-
 // Kinds whose default is written whatever the current value.
 bool DefaultAlwaysWritten(TTypeKind k)
 {
