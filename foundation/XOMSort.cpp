@@ -86,15 +86,18 @@ QString TXOMQuickSort::NumberKey(double Value, QChar Separator)
     return (negative ? QStringLiteral("\b") : QStringLiteral("\t")) + key;
 }
 
+namespace {
+QByteArray MakeKey(TXOMObject* Item, const std::vector<TOMProp*>& Definitions, TSortOptions Options, QChar Separator)
+{
+    QString key;
+    for (const TOMProp* d : Definitions) key += KeyPart(Item, d, Separator);
+    return StringToWin1252(Options.Contains(soCaseSensitive) ? key : UpperCase(key));
+}
+}  // namespace
+
 QByteArray TXOMQuickSort::SortKey(TXOMObject* Item, const std::vector<TOMProp*>& Definitions, TSortOptions Options)
 {
-    const QChar separator = GetFormatSettings().DecimalSeparator;
-    QString key;
-    for (const TOMProp* d : Definitions) {
-        const QString part = KeyPart(Item, d, separator);
-        key += Options.Contains(soCaseSensitive) ? part : UpperCase(part);
-    }
-    return StringToWin1252(key);
+    return MakeKey(Item, Definitions, Options, GetFormatSettings().DecimalSeparator);
 }
 
 void TXOMQuickSort::QuickSort(std::span<int32_t> Values)
@@ -116,7 +119,9 @@ void TXOMQuickSort::Sort(TXOMClass* Collection, const QStringList& Names, TSortT
     TListLock lock(Collection);
     std::vector<QByteArray> keys;
     keys.reserve(Collection->Count());
-    for (int i = 0; i < Collection->Count(); ++i) keys.push_back(SortKey(Collection->GetItems(i), definitions, Options));
+    const QChar separator = GetFormatSettings().DecimalSeparator;
+    for (int i = 0; i < Collection->Count(); ++i)
+        keys.push_back(MakeKey(Collection->GetItems(i), definitions, Options, separator));
     const auto keyAt = [&](int i) -> const QByteArray& { return keys[i]; };
     const auto swap = [&](int a, int b) {
         Collection->Exchange(a, b);
