@@ -39,11 +39,15 @@ struct TObjectModelGlobals {
     }
 };
 
-TServiceGlobals* ServiceGlobals()
+// One of the service's collections; none after shut-down.
+TOMClass* ServiceGlobal(TOMClass* TServiceGlobals::*Which)
 {
-    if (TServiceGlobals* g = gServiceGlobals.load()) return g;
-    StartObjectModel();
-    return gServiceGlobals.load();
+    TServiceGlobals* g = gServiceGlobals.load();
+    if (!g) {
+        StartObjectModel();
+        g = gServiceGlobals.load();
+    }
+    return g ? g->*Which : nullptr;
 }
 
 }  // namespace
@@ -71,28 +75,9 @@ TOMService& OMService()
     return service;
 }
 
-TOMClass* Trashbin()
-{
-    TServiceGlobals* g = ServiceGlobals();
-    return g ? g->Trashbin : nullptr;
-}
-
-TOMClass* Triggers()
-{
-    TServiceGlobals* g = ServiceGlobals();
-    return g ? g->Triggers : nullptr;
-}
-
-TOMClass* DebugStack()
-{
-    TServiceGlobals* g = ServiceGlobals();
-    return g ? g->DebugStack : nullptr;
-}
-
-TOMClass* DebugInfo()
-{
-    TServiceGlobals* g = ServiceGlobals();
-    return g ? g->DebugInfo : nullptr;
-}
+TOMClass* Trashbin() { return ServiceGlobal(&TServiceGlobals::Trashbin); }
+TOMClass* Triggers() { return ServiceGlobal(&TServiceGlobals::Triggers); }
+TOMClass* DebugStack() { return ServiceGlobal(&TServiceGlobals::DebugStack); }
+TOMClass* DebugInfo() { return ServiceGlobal(&TServiceGlobals::DebugInfo); }
 
 }  // namespace brs
