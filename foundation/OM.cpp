@@ -245,7 +245,8 @@ void TOMClass::MergeChanges(TOMClass* Changes)
 
 void TOMClass::CommitChanges(TOMClass* Target)
 {
-    if (!Target) Target = Trashbin();
+    // Copies into the Trashbin would only pile up until the program ends: discarding makes none.
+    const bool discard = !Target || Target == Trashbin();
     if (Target == this) return;  // committing into itself would copy its own copies for ever
     int i = 0;
     while (i <= Count() - 1) {
@@ -256,12 +257,12 @@ void TOMClass::CommitChanges(TOMClass* Target)
             break;
         case omInserted:
         case omUpdated:
-            item->CopyTo(Target);
+            if (!discard) item->CopyTo(Target);
             item->SetState(omCreated);
             ++i;
             break;
         case omDeleted:
-            item->MoveTo(Target);
+            item->MoveTo(discard ? nullptr : Target);
             break;
         }
     }
@@ -275,7 +276,7 @@ void TOMClass::Assign(TPersistent* Source)
     SetRelationClasses(src->FSourceClass, src->FTargetClass, src->FTarget2Class);
 }
 
-// ---- TOMService and the Trashbin ---------------------------------------------------------------------
+// ---- TOMService --------------------------------------------------------------------------------------
 
 QString TOMService::NewGUID() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
@@ -301,18 +302,6 @@ void TOMService::CopyMissing(TOMClass* Source, TOMClass* Dest)
         TOMObject* item = Source->GetItem(i);
         if (!Dest->FindByGUID(item->GUID())) Dest->Add()->Assign(item);
     }
-}
-
-TOMService& OMService()
-{
-    static TOMService service;
-    return service;
-}
-
-TOMClass* Trashbin()
-{
-    static TOMClass trashbin(&TOMObject::StaticClass(), QStringLiteral("Trashbin"));
-    return &trashbin;
 }
 
 }  // namespace brs

@@ -167,8 +167,8 @@ public:
     TOMObject* Add();
     // Takes the changes of another collection (see the table in the .cpp); local pending changes win.
     virtual void MergeChanges(TOMClass* Changes);
-    // Copies inserted and updated items to Target (none: the Trashbin) and makes them omCreated; moves
-    // deleted items there.
+    // Copies inserted and updated items to Target and makes them omCreated; moves deleted items there.
+    // Without a target (or with the Trashbin) nothing is copied and deleted items are freed.
     virtual void CommitChanges(TOMClass* Target);
     // Copies Name and the three related classes of another TOMClass; items and GUID are not copied.
     void Assign(TPersistent* Source) override;
@@ -182,9 +182,21 @@ private:
     uint8_t FTag = 0;
 };
 
-// The stateless object service: copies and moves items between collections, makes GUIDs.
+// The stateless object service: copies and moves items between collections, answers the link queries of
+// the integrity rules, makes GUIDs. Its four trace points (unit, class, method and a comment; the last marks
+// an error) are hooks for debugging and do nothing.
 class TOMService {
 public:
+    virtual ~TOMService() = default;
+    virtual void TraceEnter(const QString& Unit, const QString& ClassName, const QString& Method,
+                            const QString& Comment) {}
+    virtual void TraceExit(const QString& Unit, const QString& ClassName, const QString& Method,
+                           const QString& Comment) {}
+    virtual void TraceComment(const QString& Unit, const QString& ClassName, const QString& Method,
+                              const QString& Comment) {}
+    virtual void TraceError(const QString& Unit, const QString& ClassName, const QString& Method,
+                            const QString& Comment) {}
+
     // A new GUID in registry form: "{" 8-4-4-4-12 upper-case hexadecimal digits "}".
     static QString NewGUID();
     static void CreateGUID(QString& Value) { Value = NewGUID(); }
@@ -194,11 +206,33 @@ public:
     void MoveObjects(TOMClass* Source, TOMClass* Dest);
     // Copies to Dest every item of Source whose GUID Dest does not hold.
     void CopyMissing(TOMClass* Source, TOMClass* Dest);
+
+    // ---- Link queries over the link items of a relation collection; a link's ends resolve in the
+    // relation's related classes, and links whose needed end resolves to nothing are skipped ----
+    // Adds to Dest a copy of the Target of every link from Item; Recursive follows the links from each target
+    // found, copying every item once however the links cycle.
+    void GetTargets(TXOMClass* Relation, TXOMObject* Item, bool Recursive, TOMClass* Dest);
+    // The same in the other direction: copies of the Source of every link to Item.
+    void GetSources(TXOMClass* Relation, TXOMObject* Item, bool Recursive, TOMClass* Dest);
+    // Gives Dest the relation's related classes and copies into it every link whose ends are the given
+    // items (none matches any end); each copy's Original is its link.
+    void FilterLinks(TXOMClass* Relation, TXOMObject* Source, TXOMObject* Target, TOMClass* Dest,
+                     TXOMObject* Target2 = nullptr);
 };
 
+// ---- The object model's global objects ----
+// They are made together on first use, in this order: the object service, the three debug collections and
+// the Trashbin; the property engine with its registries; the notification thread. At exit they go in the
+// reverse order. After that the accessors below answer none (the service itself stays usable).
+void StartObjectModel();
 TOMService& OMService();
-// The collection that stands for discarding: moving an item there frees it, copies stay until the end.
+// The collection that stands for discarding: moving an item there frees it; an explicit copy stays there
+// until the end.
 TOMClass* Trashbin();
+// Debug collections ("Triggers", "Debug stack", "Debug Info"): never filled; nothing reads them.
+TOMClass* Triggers();
+TOMClass* DebugStack();
+TOMClass* DebugInfo();
 
 // The largest plain form a model reads, from a file or out of a compressed stream. A model file of
 // hundreds of megabytes is damaged or hostile, never a document.

@@ -1,5 +1,6 @@
 #include "OMPropEngine.h"
 
+#include "OMGlobals.h"
 #include "XOM.h"
 
 #include <QSet>
@@ -20,37 +21,12 @@ struct TEngineGlobals {
 
 std::atomic<TEngineGlobals*> gEngine{nullptr};
 
-// Made on first use: the two registries and the engine; then the base registry reads TXOMObject's own
-// properties and the global registry marks TXOMObject as read without holding definitions for it.
-struct TEngineHolder {
-    TEngineHolder()
-    {
-        auto* g = new TEngineGlobals{new TOMProps(QStringLiteral("Properties collection")),
-                                     new TOMProps(QStringLiteral("OMProps")), new TPropEngine};
-        gEngine = g;
-        TXOMObject probe(nullptr);  // made without AfterConstruction, so it registers nothing itself
-        g->Base->ReadProperties(&probe, false);
-        g->Props->MarkClassRead(&TXOMObject::StaticClass());
-    }
-    ~TEngineHolder()
-    {
-        TEngineGlobals* g = gEngine.exchange(nullptr);
-        std::lock_guard lock(PropEngineLock());
-        delete g->Engine;
-        delete g->Base;
-        delete g->Props;
-        delete g;
-    }
-};
-
 TEngineGlobals* Engine()
 {
-    static TEngineHolder holder;
+    if (TEngineGlobals* g = gEngine.load()) return g;
+    StartObjectModel();
     return gEngine.load();
 }
-
-bool IsNumericKind(TTypeKind k) { return k == tkInteger || k == tkFloat || k == tkInt64; }
-bool IsTextKind(TTypeKind k) { return k == tkChar || k == tkString || k == tkWChar || k == tkLString || k == tkWString; }
 
 // Kinds whose default is written whatever the current value.
 bool DefaultAlwaysWritten(TTypeKind k)
@@ -67,6 +43,29 @@ bool DefaultAlwaysWritten(TTypeKind k)
 bool SameText(const Variant& a, const Variant& b) { return VarToStr(a) == VarToStr(b); }
 
 }  // namespace
+
+// The two registries and the engine; then the base registry reads TXOMObject's own properties and the
+// global registry marks TXOMObject as read without holding definitions for it.
+void omglobals::StartPropEngine()
+{
+    auto* g = new TEngineGlobals{new TOMProps(QStringLiteral("Properties collection")),
+                                 new TOMProps(QStringLiteral("OMProps")), new TPropEngine};
+    gEngine = g;
+    TXOMObject probe(nullptr);  // made without AfterConstruction, so it registers nothing itself
+    g->Base->ReadProperties(&probe, false);
+    g->Props->MarkClassRead(&TXOMObject::StaticClass());
+}
+
+void omglobals::StopPropEngine()
+{
+    TEngineGlobals* g = gEngine.exchange(nullptr);
+    if (!g) return;
+    std::lock_guard lock(PropEngineLock());
+    delete g->Engine;
+    delete g->Base;
+    delete g->Props;
+    delete g;
+}
 
 std::recursive_mutex& PropEngineLock()
 {

@@ -192,6 +192,12 @@ TPropEngine* PropEngine();
 
 // The data type a value kind stands for.
 TPropDataType DataTypeOfKind(TTypeKind Kind);
+// The numeric kinds (integer, float, 64-bit integer) and the text kinds (characters and strings).
+inline bool IsNumericKind(TTypeKind k) { return k == tkInteger || k == tkFloat || k == tkInt64; }
+inline bool IsTextKind(TTypeKind k)
+{
+    return k == tkChar || k == tkString || k == tkWChar || k == tkLString || k == tkWString;
+}
 
 BRS_ENUM(TDurationPart, dpYears, dpMonths, dpDays, dpHours, dpMinutes, dpSeconds, dpMilliSeconds)
 using TDurationParts = TSet<TDurationPart>;

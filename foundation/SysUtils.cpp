@@ -234,6 +234,14 @@ int StrToInt(const QString& text)
 
 QString IntToStr(int64_t value) { return QString::number(value); }
 
+QString UpperCase(const QString& text)
+{
+    QString u = text;
+    for (QChar& c : u)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - ('a' - 'A'));
+    return u;
+}
+
 QString DateToStr(TDateTime value)
 {
     int y, m, d;

@@ -87,6 +87,8 @@ bool TryStrToInt64(const QString& text, int64_t& value);  // decimal, or "$"/"0x
 int64_t StrToInt64(const QString& text);                  // raises EConvertError
 int StrToInt(const QString& text);                        // raises EConvertError (also on overflow)
 QString IntToStr(int64_t value);
+// Upper case of the letters a to z only; every other character stays as it is.
+QString UpperCase(const QString& text);
 
 // Fixed short date and time texts: "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss" (time omitted
 // when it is midnight). Used wherever a value text of a date is needed and no user format applies.

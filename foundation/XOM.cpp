@@ -1,5 +1,6 @@
 #include "XOM.h"
 
+#include "OMFilter.h"
 #include "OMPropEngine.h"
 
 namespace brs {
@@ -381,13 +382,15 @@ BRS_PUBLISHED(TXOMClass)
 TXOMClass::TXOMClass(TClass ItemClass, const QString& Name, TClassOptions Options, TPersistent* Owner)
     : TOMClass(ItemClass, Name, 0, Owner), FOptions(Options)
 {
+    if (Options.Contains(coUseFiltering)) FilterObject = NewObject<TOMFilter>();
     const bool itemsAreNotifiers = ItemClass && ItemClass->InheritsFrom(&TXOMNotifier::StaticClass());
     if (Options.Contains(coUseNotification) && !itemsAreNotifiers)
         FNotifiers = NewObject<TXOMNotifiers>(QStringLiteral("Class Notifiers"));
     if (Owner)
         if (IOMModelHooks* model = OwnerModel()) FModelEntry = model->RegisterClass(this);
-    // A filter object (coUseFiltering) and the relation list (coUseRelationships) belong to the filter and
-    // relation units; until they are attached the cursor lets every item pass and integrity checks allow all.
+    const bool isRelationList = ItemClass && ItemClass->InheritsFrom(&TModelRelation::StaticClass());
+    if (Options.Contains(coUseRelationships) && !isRelationList && !itemsAreNotifiers)
+        FRelations = NewObject<TModelRelations>(QStringLiteral("rels: ") + Name);
 }
 
 TXOMClass::~TXOMClass()
@@ -398,7 +401,9 @@ TXOMClass::~TXOMClass()
     std::vector<TCollectionItem*> items = TakeItems();
     for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
     if (TXOMNotifyThread* t = TXOMNotifyThread::Existing()) t->RemoveObject(this);
+    FreeAndNil(FilterObject);
     if (IOMModelHooks* model = OwnerModel()) model->UnregisterClass(this);
+    FreeAndNil(FRelations);
     delete FNotifiers;
     FNotifiers = nullptr;
 }
@@ -441,9 +446,7 @@ void TXOMClass::Exchange(int A, int B)
 {
     if (A < 0 || B < 0 || A >= Count() || B >= Count() || A == B) return;
     std::lock_guard lock(FLock);
-    const int lo = std::min(A, B), hi = std::max(A, B);
-    GetItem(hi)->SetIndex(lo);
-    GetItem(lo + 1)->SetIndex(hi);
+    TOMClass::Exchange(A, B);
 }
 
 void TXOMClass::Clear()
@@ -481,14 +484,12 @@ TXOMObject* TXOMClass::SetCursorTo(int Index)
     return GetItems(Index);
 }
 
-TXOMObject* TXOMClass::FindMatching(int From, int Step)
+TXOMObject* TXOMClass::FindMatching(int From, int Step, const std::function<bool(TXOMObject*)>& Test)
 {
     for (int i = From; i >= 0 && i < Count(); i += Step)
-        if (FilterMatches(GetItems(i))) return SetCursorTo(i);
+        if (Test ? Test(GetItems(i)) : FilterMatches(GetItems(i))) return SetCursorTo(i);
     return nullptr;
 }
-
-bool TXOMClass::FilterMatches(TXOMObject*) const { return true; }
 
 TXOMObject* TXOMClass::GetFirst()
 {

@@ -10,6 +10,7 @@
 #include "OM.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace brs {
@@ -210,7 +211,16 @@ public:
     QString EntryString() { QString s; GetEntryString(s); return s; }
     virtual int GetStateIndex() const { return StateIndex; }
 
+    // ---- Search and sort ----
+    // The first item that matches Filter (every condition tested as equality; texts without regard to case
+    // unless CaseSensitive), looking forwards from Start or backwards from Count - 1 - Start; the cursor moves
+    // to it. None when nothing in that range matches.
+    TXOMObject* Find(TOMFilter* Filter, int Start, bool Backwards, bool CaseSensitive);
+    // Sorts the items in place by the values of the named properties, without regard to case.
+    virtual void Sort(const QStringList& Names, TSortType SortType);
+
     // ---- Relations and integrity ----
+    // The relation list refilled from the owner model's registry (every role); none without relation support.
     virtual TModelRelations* GetRelations();
     virtual int RelationCount();
     // Whether the rules let Item go (false with the refusing relation's name); and the removal of the links
@@ -234,7 +244,9 @@ protected:
 
 private:
     TXOMObject* SetCursorTo(int Index);
-    TXOMObject* FindMatching(int From, int Step);
+    // The first item from From on, in steps of Step, that passes Test (FilterMatches when none); the cursor
+    // moves to it.
+    TXOMObject* FindMatching(int From, int Step, const std::function<bool(TXOMObject*)>& Test = {});
     mutable std::recursive_mutex FLock;
     TClassOptions FOptions;
     TXOMNotifiers* FNotifiers = nullptr;
@@ -323,9 +335,9 @@ private:
 // notifications to the GUI thread's event loop and waits until it ran.
 class TXOMNotifyThread {
 public:
-    // The thread, started on first use; none after shut-down.
+    // The thread, started with the object model's globals; none after shut-down.
     static TXOMNotifyThread* Instance();
-    // The thread when it runs, or none (before first use and after shut-down).
+    // The thread when it runs, or none (before the object model starts and after shut-down).
     static TXOMNotifyThread* Existing();
 
     // Queues one notification per subscription of List (duplicates are not queued again).
@@ -344,9 +356,10 @@ public:
     TXOMNotifiers* Queue() const { return FQueue; }
     // Delivers what is queued, on the calling (GUI) thread; the event loop normally does this.
     void Deliver();
+    // Starts and stops the thread with the object model's globals (OMGlobals.h).
+    struct Holder;
 
 private:
-    struct Holder;
     TXOMNotifyThread();
     ~TXOMNotifyThread();
     void Run();
@@ -417,6 +430,47 @@ public:
     TModelRelation* FindRelation(const TXOMClass* Source, const TXOMClass* Target, const TXOMClass* Target2) const;
 };
 
+// A relation: a collection of link items, each naming a source item, a target item and optionally a second
+// target item by GUID; the ends resolve in the relation's related classes. Define registers the relation with
+// the owner model together with the integrity rules that the related collections then follow.
+class TXOMRelation : public TXOMClass {
+    BRS_CLASS(TXOMRelation, TXOMClass)
+public:
+    TXOMRelation(TClass ItemClass, const QString& Name, const QString& SourceToTargetName,
+                 const QString& TargetToSourceName, TPersistent* Owner = nullptr);
+    // The registry entry goes first (it leaves the model's registry), then the links.
+    ~TXOMRelation() override;
+
+    // Sets the related classes and the rules and registers the relation with the owner model; the entry, or
+    // none outside a model. Defining again replaces the earlier entry.
+    virtual TModelRelation* Define(TXOMClass* Source, TXOMClass* Target, TXOMClass* Target2, TRIRules Rules);
+    // The first link whose ends have the GUIDs of the given items; a none argument matches any end.
+    virtual TXOMObject* FindDefined(TXOMObject* Source, TXOMObject* Target, TXOMObject* Target2);
+    // Frees, from the last to the first, every link whose ends resolve to exactly Source and Target, and to
+    // Target2 when one is given.
+    virtual void DeleteDefined(TXOMObject* Source, TXOMObject* Target, TXOMObject* Target2);
+    virtual bool IsDefined() const { return Entry() != nullptr; }
+    // Subscribes (unsubscribes) on the relation and on each of its related classes.
+    void AddNotifier(const TXOMNotifyEvent& Event) override;
+    void RemoveNotifier(const TXOMNotifyEvent& Event) override;
+
+    // The classes of the registry entry; none while the relation is not defined.
+    TXOMClass* Source() const { return Entry() ? Entry()->SourceClass : nullptr; }
+    TXOMClass* Target() const { return Entry() ? Entry()->TargetClass : nullptr; }
+    TXOMClass* Target2() const { return Entry() ? Entry()->Target2Class : nullptr; }
+    TRIRules Rules() const { return FRules; }
+    // The registry entry; none before Define and once the registry let it go.
+    TModelRelation* Entry() const { return static_cast<TModelRelation*>(FEntry.Get()); }
+
+    QString SourceToTargetName;
+    QString TargetToSourceName;
+
+private:
+    void FreeEntry();
+    TOMObjectRef FEntry;
+    TRIRules FRules;
+};
+
 // The base of every document model. Collections made with the model as owner register themselves here;
 // the model clears, resets and notifies them together and streams them with its other published
 // properties. Files are written plain (the component stream, "TPF0") or as one zlib stream at level 1
@@ -449,7 +503,7 @@ public:
     // The first registered collection whose name equals Name, letters a to z compared without case.
     virtual TXOMClass* FindRegisteredClass(const QString& Name) const;
 
-    // ---- Relation registry (the relation collections fill in direction names and rules) ----
+    // ---- Relation registry (a TXOMRelation's direction names and rules are copied into its entry) ----
     virtual TModelRelation* RegisterRelation(TXOMClass* Relation, TXOMClass* Source, TXOMClass* Target,
                                              TXOMClass* Target2);
     virtual void UnregisterRelation(TXOMClass* Source, TXOMClass* Target, TXOMClass* Target2);

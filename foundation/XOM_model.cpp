@@ -5,17 +5,6 @@
 
 namespace brs {
 
-namespace {
-// Upper case of the letters a to z only, as registered names are compared.
-QString AsciiUpper(const QString& s)
-{
-    QString u = s;
-    for (QChar& c : u)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - ('a' - 'A'));
-    return u;
-}
-}  // namespace
-
 // ---- TModelClasses -----------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TModelClass)
@@ -158,10 +147,10 @@ void TXOMModel::UnregisterClass(TXOMClass* AClass)
 
 TXOMClass* TXOMModel::FindRegisteredClass(const QString& Name) const
 {
-    const QString wanted = AsciiUpper(Name);
+    const QString wanted = UpperCase(Name);
     for (int i = 0; i < FRegisteredClasses->Count(); ++i) {
         TXOMClass* c = FRegisteredClasses->GetItems(i)->RegisteredClass;
-        if (c && AsciiUpper(c->Name()) == wanted) return c;
+        if (c && UpperCase(c->Name()) == wanted) return c;
     }
     return nullptr;
 }
@@ -175,6 +164,11 @@ TModelRelation* TXOMModel::RegisterRelation(TXOMClass* Relation, TXOMClass* Sour
     auto* entry = static_cast<TModelRelation*>(FRegisteredRelations->Add());
     entry->Relation = Relation;
     if (Relation) entry->SetName(Relation->Name());
+    if (auto* relation = dynamic_cast<TXOMRelation*>(Relation)) {
+        entry->SourceToTargetName = relation->SourceToTargetName;
+        entry->TargetToSourceName = relation->TargetToSourceName;
+        entry->Rules = relation->Rules();
+    }
     entry->SourceClass = Source;
     entry->TargetClass = Target;
     entry->Target2Class = Target2;
@@ -190,10 +184,15 @@ void TXOMModel::UnregisterRelation(TXOMClass* Source, TXOMClass* Target, TXOMCla
 void TXOMModel::ClearRelationClass(TXOMClass* AClass)
 {
     if (Destroying) return;
+    const auto unlessGone = [AClass](TOMClass* c) { return c == AClass ? nullptr : c; };
     for (int i = FRegisteredRelations->Count() - 1; i >= 0; --i) {
         TModelRelation* r = FRegisteredRelations->GetItems(i);
         for (TXOMClass** c : {&r->SourceClass, &r->TargetClass, &r->Target2Class})
             if (*c == AClass) *c = nullptr;
+        // The relation's links would otherwise resolve their ends in the collection that is gone.
+        if (TXOMClass* relation = r->Relation; relation && relation != AClass)
+            relation->SetRelationClasses(unlessGone(relation->SourceClass()), unlessGone(relation->TargetClass()),
+                                         unlessGone(relation->Target2Class()));
     }
 }
 

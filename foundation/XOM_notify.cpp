@@ -1,6 +1,7 @@
 // Notifications: subscription lists, the collection's side of subscribing and notifying, and the notification
 // thread with its queue. Lock order: a subscription list's lock, then the queue's lock; the queue's lock is
 // never held while a subscriber runs.
+#include "OMGlobals.h"
 #include "OMPropEngine.h"
 #include "XOM.h"
 
@@ -205,21 +206,25 @@ struct TXOMNotifyThread::Impl {
     QObject* Receiver = nullptr;  // lives in the GUI thread; queued deliveries are invoked on it
 };
 
-// Made on first use; at the end the thread is told to terminate, waited for, and the queue freed.
+// Started with the object model's globals; at the end told to terminate, waited for, and its queue freed.
 struct TXOMNotifyThread::Holder {
-    TXOMNotifyThread* Thread;
-    Holder() : Thread(new TXOMNotifyThread) { gNotifyThread = Thread; }
-    ~Holder()
+    static void Start() { gNotifyThread = new TXOMNotifyThread; }
+    static void Stop()
     {
-        gNotifyThread = nullptr;
-        Thread->Terminate();
-        delete Thread;
+        TXOMNotifyThread* thread = gNotifyThread.exchange(nullptr);
+        if (!thread) return;
+        thread->Terminate();
+        delete thread;
     }
 };
 
+void omglobals::StartNotifyThread() { TXOMNotifyThread::Holder::Start(); }
+void omglobals::StopNotifyThread() { TXOMNotifyThread::Holder::Stop(); }
+
 TXOMNotifyThread* TXOMNotifyThread::Instance()
 {
-    static Holder holder;
+    if (TXOMNotifyThread* t = gNotifyThread.load()) return t;
+    StartObjectModel();
     return gNotifyThread.load();
 }
 

@@ -417,18 +417,20 @@ TEST(TypedCollections, CommitChangesCopiesInsertedAndMovesDeleted)
     EXPECT_EQ(t->At(0), deleted);  // moved, not copied
     EXPECT_EQ(t->At(1)->GUID(), c->At(1)->GUID());
 
-    // Without a target the Trashbin takes the copies and frees the deleted items.
+    // Without a target (or into the Trashbin) nothing is copied and the deleted items are freed.
     const int trash = Trashbin()->Count();
-    c->At(0)->SetState(omInserted);
-    c->At(1)->MarkDeleted();
-    c->CommitChanges(nullptr);
-    EXPECT_EQ(Titles(*c).join(','), "0,3");
-    EXPECT_EQ(Trashbin()->Count(), trash + 1);
-    EXPECT_EQ(Trashbin()->GetItem(trash)->GUID(), c->At(0)->GUID());
+    for (TOMClass* target : {static_cast<TOMClass*>(nullptr), Trashbin()}) {
+        c->At(0)->SetState(omInserted);
+        c->New()->MarkDeleted();
+        c->CommitChanges(target);
+        EXPECT_EQ(Titles(*c).join(','), "0,2,3");
+        EXPECT_EQ(c->At(0)->State(), omCreated);
+        EXPECT_EQ(Trashbin()->Count(), trash);
+    }
     // Committing into itself changes nothing (and ends).
     c->At(0)->SetState(omInserted);
     c->CommitChanges(c.get());
-    EXPECT_EQ(c->Count(), 2);
+    EXPECT_EQ(c->Count(), 3);
 }
 
 TEST(TypedCollections, MergeChangesLetsLocalChangesWin)
