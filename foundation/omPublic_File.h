@@ -87,5 +87,9 @@ bool FindStringInStream(QIODevice& Stream, const QByteArray& Text, int64_t& Posi
                         bool Backwards, int Occurrence = 1);
 bool FindStringInStream(QIODevice& Stream, const QString& Text, int64_t& Position, int64_t Start,
                         bool Backwards, int Occurrence = 1);
+// As FindStringInStream, reading BlockSize bytes at a time (raised to twice the text's length), so tests
+// can put block borders anywhere.
+bool FindStringInStreamBlocks(QIODevice& Stream, const QByteArray& Text, int64_t& Position, int64_t Start,
+                              bool Backwards, int Occurrence, int64_t BlockSize);
 
 }  // namespace brs

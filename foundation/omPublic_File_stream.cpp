@@ -43,12 +43,14 @@ bool SeekInFile(QIODevice& Stream, const QString& Text)
 
 namespace {
 
-// Bytes read per block (at least twice the text); blocks overlap by the text's length - 1.
-int64_t SearchBlock(int64_t textLength) { return std::max<int64_t>(256 * 1024, 2 * textLength); }
+// Bytes read per block; blocks overlap by the text's length - 1.
+constexpr int64_t SearchBlockSize = 1024 * 1024;
 
-// Fills buf from the stream at offset: the bytes read, or -1 on an error.
+// Fills buf from the stream at offset: the bytes read, or -1 on an error. Never seeks past the end (a
+// writable buffer would grow there).
 int64_t ReadAt(QIODevice& stream, int64_t offset, std::vector<char>& buf, int64_t count)
 {
+    if (!stream.isSequential() && offset >= stream.size()) return 0;
     if (!stream.seek(offset)) return -1;
     buf.resize(size_t(count));
     int64_t total = 0;
@@ -78,11 +80,10 @@ int64_t LastMatch(const char* data, int64_t size, const QByteArray& text)
 }
 
 // The first match beginning at or after Start: its offset, -1 when there is none, -2 on a read error.
-int64_t FindForward(QIODevice& stream, const QByteArray& text, int64_t start)
+int64_t FindForward(QIODevice& stream, const QByteArray& text, int64_t start, int64_t size)
 {
     std::vector<char> buf;
     const int64_t len = text.size();
-    const int64_t size = SearchBlock(len);
     for (int64_t block = std::max<int64_t>(start, 0);; block += size - (len - 1)) {
         const int64_t n = ReadAt(stream, block, buf, size);
         if (n < 0) return -2;
@@ -94,14 +95,15 @@ int64_t FindForward(QIODevice& stream, const QByteArray& text, int64_t start)
 }
 
 // The last match beginning at or before Start, as FindForward answers.
-int64_t FindBackward(QIODevice& stream, const QByteArray& text, int64_t start)
+int64_t FindBackward(QIODevice& stream, const QByteArray& text, int64_t start, int64_t size)
 {
     if (start < 0) return -1;
+    if (!stream.isSequential()) start = std::min<int64_t>(start, stream.size());
     std::vector<char> buf;
     const int64_t len = text.size();
     int64_t end = start + len;  // a match beginning at Start ends here
     for (;;) {
-        const int64_t block = std::max<int64_t>(end - SearchBlock(len), 0);
+        const int64_t block = std::max<int64_t>(end - size, 0);
         const int64_t n = ReadAt(stream, block, buf, end - block);
         if (n < 0) return -2;
         const int64_t at = LastMatch(buf.data(), n, text);
@@ -113,20 +115,27 @@ int64_t FindBackward(QIODevice& stream, const QByteArray& text, int64_t start)
 
 }  // namespace
 
-bool FindStringInStream(QIODevice& Stream, const QByteArray& Text, int64_t& Position, int64_t Start, bool Backwards,
-                        int Occurrence)
+bool FindStringInStreamBlocks(QIODevice& Stream, const QByteArray& Text, int64_t& Position, int64_t Start,
+                              bool Backwards, int Occurrence, int64_t BlockSize)
 {
     Position = Start;
+    const int64_t size = std::max<int64_t>(BlockSize, 2 * Text.size());
     if (Text.isEmpty() || !Stream.isReadable()) return false;
     int64_t from = Start;
     int64_t found = -1;
     for (int n = std::max(Occurrence, 1); n > 0; --n) {
-        found = Backwards ? FindBackward(Stream, Text, from) : FindForward(Stream, Text, from);
+        found = Backwards ? FindBackward(Stream, Text, from, size) : FindForward(Stream, Text, from, size);
         if (found < 0) return false;
         from = Backwards ? found - 1 : found + 1;
     }
     Position = found;
     return true;
+}
+
+bool FindStringInStream(QIODevice& Stream, const QByteArray& Text, int64_t& Position, int64_t Start, bool Backwards,
+                        int Occurrence)
+{
+    return FindStringInStreamBlocks(Stream, Text, Position, Start, Backwards, Occurrence, SearchBlockSize);
 }
 
 bool FindStringInStream(QIODevice& Stream, const QString& Text, int64_t& Position, int64_t Start, bool Backwards,

@@ -216,21 +216,21 @@ TEST(StreamLines, WriteLineAndSeekInFile)
 
 TEST(StreamSearch, FindsMatchesAcrossBlockBordersInBothDirections)
 {
-    // Matches at 100, straddling byte 10 240, straddling 256 KiB, and near the end.
-    QByteArray bytes(600'000, 'x');
-    const int64_t at[] = {100, 10'238, 262'142, 599'990};
+    // Matches at 100, straddling byte 10 240, straddling 1 MiB (a block border), and near the end.
+    QByteArray bytes(1'100'000, 'x');
+    const int64_t at[] = {100, 10'238, 1'048'574, 1'099'990};
     for (int64_t a : at) bytes.replace(a, 4, "JPEG");
     QBuffer buffer;
     Holding(bytes, buffer);
     struct Case { int64_t start; bool backwards; int occurrence; int64_t expected; };  // -1: not found
     const Case cases[] = {
         {0, false, 1, 100},           {101, false, 1, 10'238},     {0, false, 2, 10'238},
-        {0, false, 3, 262'142},       {0, false, 4, 599'990},      {0, false, 5, -1},
-        {599'991, false, 1, -1},      {700'000, false, 1, -1},     {-50, false, 1, 100},
-        {599'999, true, 1, 599'990},  {599'990, true, 1, 599'990}, {599'989, true, 1, 262'142},
-        {599'999, true, 2, 262'142},  {599'999, true, 4, 100},     {599'999, true, 5, -1},
+        {0, false, 3, 1'048'574},       {0, false, 4, 1'099'990},      {0, false, 5, -1},
+        {1'099'991, false, 1, -1},      {1'200'000, false, 1, -1},     {-50, false, 1, 100},
+        {1'099'999, true, 1, 1'099'990},  {1'099'990, true, 1, 1'099'990}, {1'099'989, true, 1, 1'048'574},
+        {1'099'999, true, 2, 1'048'574},  {1'099'999, true, 4, 100},     {1'099'999, true, 5, -1},
         {10'239, true, 1, 10'238},    {10'237, true, 1, 100},      {99, true, 1, -1},
-        {5'000'000, true, 1, 599'990}, {-1, true, 1, -1},
+        {5'000'000, true, 1, 1'099'990}, {-1, true, 1, -1},
     };
     for (const Case& c : cases) {
         int64_t position = -99;
@@ -238,6 +238,7 @@ TEST(StreamSearch, FindsMatchesAcrossBlockBordersInBothDirections)
         EXPECT_EQ(found, c.expected >= 0) << c.start << (c.backwards ? " back " : " fwd ") << c.occurrence;
         EXPECT_EQ(position, found ? c.expected : c.start) << c.start << (c.backwards ? " back " : " fwd ");
     }
+    EXPECT_EQ(buffer.data(), bytes);  // searching beyond the end did not grow the buffer
 }
 
 TEST(StreamSearch, OverlappingMatchesCountOneByOne)
