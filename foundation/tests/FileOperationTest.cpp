@@ -1,5 +1,6 @@
 #include "omPublic_msgdlg.h"
 #include "uFileOperation.h"
+#include "ScratchFolder.h"
 #include "testing/TestPrinters.h"
 
 #include <QDir>
@@ -13,28 +14,8 @@ namespace brs {
 namespace {
 
 // A scratch folder and a dialog service that answers from a queue (and records what it was asked).
-class FileOperations : public ::testing::Test {
+class FileOperations : public ::testing::Test, protected TScratchFolder {
 protected:
-    QString Path(const QString& name) const { return Temp.filePath(name); }
-    QString Make(const QString& name, const QByteArray& bytes = "data") const
-    {
-        QDir().mkpath(QFileInfo(Path(name)).absolutePath());
-        QFile f(Path(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return Path(name);
-    }
-    QByteArray Read(const QString& name) const
-    {
-        QFile f(Path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QStringList Entries(const QString& folder = {}) const
-    {
-        return QDir(Path(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    }
-
-    QTemporaryDir Temp;
     TScriptedMessageDialogs Dialogs;
     TMessageDialogsScope Scope{&Dialogs};
 };
@@ -205,7 +186,7 @@ private:
 
 TEST_F(FileOperations, DeletedFilesGoToTheTrashWithoutAQuestion)
 {
-    THomeScope home(Temp.path());
+    THomeScope home(Root());
     const QString photo = Make("photos/IMG_0001.jpg", "photo");
     Make("photos/album/a.jpg");
     ASSERT_TRUE(kvDeleteFile(photo, false, true));

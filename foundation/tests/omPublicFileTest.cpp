@@ -1,5 +1,6 @@
 #include "FormatSettings.h"
 #include "omPublic_File.h"
+#include "ScratchFolder.h"
 #include "testing/TestPrinters.h"
 
 #include <QBuffer>
@@ -11,24 +12,7 @@
 namespace brs {
 namespace {
 
-class FileHelpers : public ::testing::Test {
-protected:
-    QString Path(const QString& name) const { return Dir.filePath(name); }
-    QString Make(const QString& name, const QByteArray& bytes = "data") const
-    {
-        QFile f(Path(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return Path(name);
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir Temp;
-    QDir Dir{Temp.path()};
-};
+class FileHelpers : public ::testing::Test, protected TScratchFolder {};
 
 // ---- Names --------------------------------------------------------------------------------------------
 
@@ -94,7 +78,7 @@ TEST(FileNames, BuildValidFileNameCleansNameAndExtension)
 TEST_F(FileHelpers, GetLongFilenameResolvesExistingPaths)
 {
     Make("real.jpg");
-    ASSERT_TRUE(Dir.mkdir("sub"));
+    ASSERT_TRUE(QDir(Root()).mkdir("sub"));
     ASSERT_TRUE(QFile::link(Path("real.jpg"), Path("link.jpg")));
     const QString canonical = QFileInfo(Path("real.jpg")).canonicalFilePath();
     EXPECT_EQ(GetLongFilename(Path("sub/../real.jpg")), canonical);
@@ -129,7 +113,7 @@ TEST_F(FileHelpers, FileStampKeepsEvenSecondsInLocalTime)
     EXPECT_EQ(FileStampGMT(file), FileStamp(file));
     EXPECT_EQ(FileStamp(Path("missing")), 0);
     EXPECT_EQ(FileStampGMT(QString()), 0);
-    EXPECT_GT(FileStamp(Dir.path()), 0);
+    EXPECT_GT(FileStamp(Root()), 0);
     EXPECT_FALSE(SetFileStamp(Path("missing"), when));
 }
 
@@ -141,7 +125,7 @@ TEST_F(FileHelpers, SizeOfFileCountsBeyondFourGigabytes)
     sparse.close();
     EXPECT_EQ(SizeOfFile(Path("big.bin")), 5'000'000'000LL);
     EXPECT_EQ(SizeOfFile(Path("missing")), 0);
-    EXPECT_EQ(SizeOfFile(Dir.path()), 0);
+    EXPECT_EQ(SizeOfFile(Root()), 0);
 }
 
 TEST_F(FileHelpers, LoadFileAsStringReadsSystemCodePageText)

@@ -1,6 +1,7 @@
 #include "SetupGraphics.h"
 #include "foundation/ComponentStream.h"
 #include "foundation/XOM.h"
+#include "foundation/tests/ScratchFolder.h"
 #include "testing/TestPrinters.h"
 #include "uResources.h"
 
@@ -83,21 +84,8 @@ private:
 };
 BRS_PUBLISHED(TResourceModel, prop("Resources", &Self::Resources, &Self::SetResources))
 
-class Resources : public ::testing::Test {
+class Resources : public ::testing::Test, protected TScratchFolder {
 protected:
-    QString Make(const QString& name, const QByteArray& bytes) const
-    {
-        QFile f(Temp.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        return f.fileName();
-    }
-    static QByteArray Read(const QString& path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
-    QTemporaryDir Temp;
     THTMLResources List;
 };
 
@@ -112,7 +100,7 @@ TEST_F(Resources, LoadTakesBytesExtensionAndAFirstName)
     EXPECT_EQ(r->ResourceName(), "logo");
     EXPECT_EQ(r->Extension(), ".jpeg");
     EXPECT_EQ(r->Data(), "jpeg bytes");
-    EXPECT_FALSE(r->Load(Temp.filePath("missing.png")));
+    EXPECT_FALSE(r->Load(Path("missing.png")));
     EXPECT_EQ(r->Data(), "jpeg bytes");
     EXPECT_EQ(r->DisplayHeight(), 21);
 }
@@ -163,7 +151,7 @@ TEST_F(Resources, StoreWritesOneFileInsideTheFolder)
     r->SetResourceName(QStringLiteral("logo"));
     r->SetExtension(QStringLiteral(".png"));
     r->SetData("new bytes");
-    const QString out = Temp.filePath("out");
+    const QString out = Path("out");
     EXPECT_EQ(r->Store(out, QStringLiteral("img_")), out + "/img_logo.png");
     EXPECT_EQ(Read(out + "/img_logo.png"), "new bytes");
     EXPECT_EQ(r->Store(out + "/", QStringLiteral("img_")), out + "/img_logo.png");  // no doubled separator
@@ -181,7 +169,7 @@ TEST_F(Resources, StoreWritesOneFileInsideTheFolder)
         r->SetExtension(QString::fromUtf8(c.extension));
         EXPECT_EQ(r->Store(out, QString::fromUtf8(c.prefix)), out + "/" + c.file) << c.name;
     }
-    EXPECT_EQ(QDir(Temp.path()).entryList(QDir::Files), QStringList());  // nothing left the folder
+    EXPECT_EQ(Entries(), QStringList{"out"});  // nothing left the folder
 
     r->SetResourceName(QString());
     r->SetExtension(QString());
@@ -195,8 +183,8 @@ TEST_F(Resources, StoreReplacesAnExistingFileWhole)
     r->SetExtension(QStringLiteral(".html"));
     r->SetData("<p>new</p>");
     Make("page.html", "<p>a much longer old page</p>");
-    r->Store(Temp.path(), {});
-    EXPECT_EQ(Read(Temp.filePath("page.html")), "<p>new</p>");
+    r->Store(Root(), {});
+    EXPECT_EQ(Read(Path("page.html")), "<p>new</p>");
 }
 
 TEST_F(Resources, FindResourceIgnoresTheCaseOfAsciiLetters)
@@ -228,7 +216,7 @@ TEST_F(Resources, ModelsCarryTheBytesAsResourceData)
     const QByteArray stream = WriteComponentToBytes(*model);
     EXPECT_EQ(stream.count("ResourceData"), 2);  // written even when there are no bytes
 
-    const QString file = Temp.filePath("model.bin");
+    const QString file = Path("model.bin");
     model->Save(file, true);
     const auto loaded = std::unique_ptr<TResourceModel, void (*)(TResourceModel*)>(NewObject<TResourceModel>(),
                                                                                    [](TResourceModel* m) { Free(m); });
