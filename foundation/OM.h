@@ -60,7 +60,8 @@ public:
     void AfterConstruction() override;
 
     const QString& GUID() const { return FGUID; }
-    // Keeps the current GUID as PreviousGUID, then stores the new one. Loading goes through here too.
+    // Keeps the current GUID as PreviousGUID, then stores the new one; an empty one is replaced by a fresh
+    // GUID, so an item never lives without one. Loading goes through here too.
     void SetGUID(const QString& Value);
     const QString& PreviousGUID() const { return FPreviousGUID; }
 
