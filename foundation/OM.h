@@ -87,6 +87,9 @@ public:
     TDateTime ModifiedAt() const { return FModifiedAt; }
     void SetModifiedAt(TDateTime Value) { FModifiedAt = Value; }
 
+    // Expires with the item, so events made from an item's methods are never called once it is gone.
+    std::weak_ptr<const void> LifetimeToken() const { return FAlive; }
+
     // The item this one stands for: itself after creation, the source's Original after an assignment;
     // none once that item is freed.
     TOMObject* Original() const { return FOriginal.Get(); }

@@ -103,6 +103,7 @@ TXOMModel::TXOMModel(TComponent* AOwner)
 
 TXOMModel::~TXOMModel()
 {
+    if (!FFreeNotified) NotifyAll(xcFree, true);
     Destroying = true;
     delete FRegisteredRelations;
     delete FRegisteredClasses;
@@ -122,6 +123,7 @@ void TXOMModel::AfterConstruction()
 void TXOMModel::BeforeDestruction()
 {
     TOMModel::BeforeDestruction();
+    FFreeNotified = true;
     NotifyAll(xcFree, true);
     Destroying = true;
 }
