@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <concepts>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
