@@ -132,7 +132,8 @@ public:
     void ReadRootComponent(TComponent& root);
     // Properties up to and including the end-of-list byte.
     void ReadProperties(TPersistent& instance);
-    // One path and its value; errors come back as "Error reading <object>.<path>: <cause>".
+    // One path and its value; errors come back as "Error reading <object>.<path>: <cause>". The value of a
+    // property its class never stores (older files wrote some) is passed over.
     void ReadProperty(TPersistent& instance);
     // After tag 14: clears the collection unless the stored list is empty, then adds and reads items.
     void ReadCollection(TCollection& collection);
@@ -161,6 +162,8 @@ public:
     QStringList ReadSetNames();                   // tag 11, the names as stored
     QByteArray ReadBinary();                      // tag 10
     Variant ReadVariant();
+    // Passes over one value of any kind (lists and collections whole), checking it as it goes.
+    void SkipValue();
 
     // Finds the method a stored name stands for; without it (or when it answers false) a named
     // method is "Invalid property value".
@@ -182,6 +185,8 @@ private:
     template <class T> T ReadLE();
     qsizetype ReadLength(qsizetype unitSize);
     void CountItem();
+    // The optional order index in front of a collection item, which nothing uses.
+    void SkipOrderIndex();
 
     QByteArray FData;
     qsizetype FPos = 0;

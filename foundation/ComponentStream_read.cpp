@@ -253,6 +253,47 @@ Variant TReader::ReadVariant()
     }
 }
 
+void TReader::SkipOrderIndex()
+{
+    if (const TValueType next = NextValue(); next == vaInt8 || next == vaInt16 || next == vaInt32) ReadInteger();
+}
+
+void TReader::SkipValue()
+{
+    const Nesting nesting(FDepth, TooDeep);
+    switch (ReadValue()) {
+    case vaNull: case vaFalse: case vaTrue: case vaNil: return;
+    case vaInt8: Take(1); return;
+    case vaInt16: Take(2); return;
+    case vaInt32: case vaSingle: Take(4); return;
+    case vaCurrency: case vaDate: case vaInt64: Take(8); return;
+    case vaExtended: Take(10); return;
+    case vaString: case vaIdent: Take(ReadLE<uint8_t>()); return;
+    case vaLString: case vaUTF8String: case vaBinary: Take(ReadLength(1)); return;
+    case vaWString: Take(2 * ReadLength(2)); return;
+    case vaSet:
+        while (!ReadStr().isEmpty()) {}
+        return;
+    case vaList:
+        while (!EndOfList()) SkipValue();
+        ReadListEnd();
+        return;
+    case vaCollection:
+        while (!EndOfList()) {
+            SkipOrderIndex();
+            ReadListBegin();
+            while (!EndOfList()) {
+                ReadStr();
+                SkipValue();
+            }
+            ReadListEnd();
+        }
+        ReadListEnd();
+        return;
+    default: PropValueError();
+    }
+}
+
 // ---- Objects -----------------------------------------------------------------------------------------
 
 void TReader::ReadRootComponent(TComponent& root)
@@ -294,7 +335,10 @@ void TReader::ReadProperty(TPersistent& instance)
         }
         FPropName = parts.last();
         if (const TPropInfo* prop = target->ClassType().FindProperty(FPropName)) {
-            ReadPropValue(*target, *prop);
+            if (prop->IsStoredConstant() && !prop->IsStored(*target))
+                SkipValue();
+            else
+                ReadPropValue(*target, *prop);
         } else {
             FPropTaken = false;
             target->DefineProperties(*this);
@@ -401,8 +445,7 @@ void TReader::ReadCollection(TCollection& collection)
     } endUpdate{collection};
     if (!EndOfList()) collection.Clear();
     while (!EndOfList()) {
-        const TValueType next = NextValue();
-        if (next == vaInt8 || next == vaInt16 || next == vaInt32) ReadInteger();  // an order index, unused
+        SkipOrderIndex();
         ReadListBegin();
         CountItem();
         TCollectionItem* item = collection.AddItem();

@@ -2,6 +2,7 @@
 // std::to_chars / std::from_chars, which never consult the process locale.
 #include "ComponentStream.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -14,7 +15,6 @@ namespace {
 constexpr int TextLineLength = 64;   // characters of a text per line
 constexpr int BinaryLineBytes = 32;  // bytes of binary data per line
 constexpr int FixedDecimals = 18;    // digits after the point of an extended float
-constexpr int FixedMaxExponent = 15; // larger extended floats are written in scientific notation
 const QString LineBreak = QStringLiteral("\r\n");
 
 // ---- Number texts ---------------------------------------------------------------------------------------
@@ -34,29 +34,18 @@ QString NonFiniteText(double value)
     return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
 }
 
-// Fixed-point with 18 digits after the point, from the shortest digits that give the value back
-// exactly; values too large or too small for that are written in scientific notation instead.
+// Fixed point with 18 digits after the point: the value rounded to 18 decimals. A value that 18 decimals
+// cannot hold (not zero, yet below 5e-19) keeps the shortest exponent form, which the reader accepts, so
+// that the text never turns a value into zero.
 QString ExtendedText(double value)
 {
     if (!std::isfinite(value)) return NonFiniteText(value);
-    const QString sci = ShortestText(value, std::chars_format::scientific);  // "-d.ddde+XX"
-    const qsizetype e = sci.indexOf(QLatin1Char('e'));
-    const bool negative = sci.startsWith(QLatin1Char('-'));
-    QString digits = sci.mid(negative ? 1 : 0, e - (negative ? 1 : 0));
-    digits.remove(QLatin1Char('.'));
-    const int exponent = sci.mid(e + 1).toInt();
-    const int decimals = std::max<int>(0, static_cast<int>(digits.size()) - 1 - exponent);
-    if (exponent > FixedMaxExponent || decimals > FixedDecimals) return sci;
-    QString intPart, fraction;
-    if (exponent >= 0) {
-        intPart = digits.left(exponent + 1).leftJustified(exponent + 1, QLatin1Char('0'));
-        fraction = digits.mid(exponent + 1);
-    } else {
-        intPart = QStringLiteral("0");
-        fraction = QString(-exponent - 1, QLatin1Char('0')) + digits;
-    }
-    return (negative ? QStringLiteral("-") : QString()) + intPart + QLatin1Char('.') +
-           fraction.leftJustified(FixedDecimals, QLatin1Char('0'));
+    char buf[400];  // a double has at most 309 digits before the point
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, FixedDecimals);
+    const QString fixed = QString::fromLatin1(buf, r.ptr - buf);
+    const bool readsAsZero =
+        std::all_of(fixed.begin(), fixed.end(), [](QChar c) { return c == u'0' || c == u'.' || c == u'-'; });
+    return value != 0 && readsAsZero ? ShortestText(value, std::chars_format::scientific) : fixed;
 }
 
 bool IsAllDigits(const QString& s)

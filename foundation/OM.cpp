@@ -54,7 +54,7 @@ void TOMObject::AfterConstruction()
 void TOMObject::SetGUID(const QString& Value)
 {
     FPreviousGUID = FGUID;
-    FGUID = Value;
+    FGUID = Value.isEmpty() ? TOMService::NewGUID() : Value;
 }
 
 QString TOMObject::Name() const
@@ -160,9 +160,12 @@ TOMObject* TOMObject::CloneTo(TOMClass* Dest)
 
 // ---- TOMClass ----------------------------------------------------------------------------------------
 
+// A collection's own identity is never part of a model file: the model's constructor gives it, and a
+// collection is written only as the list of its items. (Files of older versions that hold the two values
+// still load; the reader drops them.)
 BRS_PUBLISHED(TOMClass,
-    prop("GUID", &Self::FGUID),
-    prop("Name", &Self::FName))
+    prop("GUID", &Self::FGUID).Stored(false),
+    prop("Name", &Self::FName).Stored(false))
 
 TOMClass::TOMClass(TClass ItemClass, const QString& Name, uint8_t Tag, TPersistent* Owner)
     : TCollection(ItemClass, Owner), FGUID(TOMService::NewGUID()), FName(Name), FTag(Tag)

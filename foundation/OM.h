@@ -60,7 +60,8 @@ public:
     void AfterConstruction() override;
 
     const QString& GUID() const { return FGUID; }
-    // Keeps the current GUID as PreviousGUID, then stores the new one. Loading goes through here too.
+    // Keeps the current GUID as PreviousGUID, then stores the new one; an empty one is replaced by a fresh
+    // GUID, so an item never lives without one. Loading goes through here too.
     void SetGUID(const QString& Value);
     const QString& PreviousGUID() const { return FPreviousGUID; }
 
@@ -85,6 +86,9 @@ public:
     void SetCreatedAt(TDateTime Value) { FCreatedAt = Value; }
     TDateTime ModifiedAt() const { return FModifiedAt; }
     void SetModifiedAt(TDateTime Value) { FModifiedAt = Value; }
+
+    // Expires with the item, so events made from an item's methods are never called once it is gone.
+    std::weak_ptr<const void> LifetimeToken() const { return FAlive; }
 
     // The item this one stands for: itself after creation, the source's Original after an assignment;
     // none once that item is freed.

@@ -28,8 +28,10 @@
 #include "Variant.h"
 
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
 #include <array>
+#include <concepts>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -185,6 +187,23 @@ const TTypeInfo& BrsTypeInfo(TColor*);
 const TTypeInfo& BrsTypeInfo(TCursor*);
 const TTypeInfo& BrsTypeInfo(TFontCharset*);
 
+// A base that lets the events made from an object's methods tell when the object is gone: such an event
+// is never called once the object has been destroyed. (QObjects need no such base, and a class may offer
+// a LifetimeToken() of its own.)
+class TLifetime {
+public:
+    TLifetime() = default;
+    TLifetime(const TLifetime&) {}  // a copy is an object of its own, with its own lifetime
+    TLifetime& operator=(const TLifetime&) { return *this; }
+    std::weak_ptr<const void> LifetimeToken() const { return FToken; }
+
+protected:
+    ~TLifetime() = default;
+
+private:
+    std::shared_ptr<const char> FToken = std::make_shared<const char>(0);
+};
+
 // An event: an object and one of its methods, or a free function with an identity. Two events are the
 // same when both the object and the method are the same. TMethod is the type-erased form kept in
 // property tables; TEvent<Sig> is the typed form classes declare.
@@ -193,9 +212,24 @@ struct TMethod {
     std::array<unsigned char, 16> Code{};       // identity of the method
     std::shared_ptr<const void> Invoker;        // std::function<Sig> behind it
     const std::type_info* Signature = nullptr;  // of that std::function
+    std::function<bool()> Alive;                // whether the object still exists, when it can tell
     bool Assigned() const { return Invoker != nullptr; }
+    // The object is known to be gone: the event is not called any more.
+    bool Expired() const { return Alive && !Alive(); }
     bool operator==(const TMethod& o) const { return Data == o.Data && Code == o.Code; }
 };
+
+// What tells whether an event's object still exists: a QObject, or an object with a LifetimeToken().
+template <class C>
+std::function<bool()> LifetimeGuard(C* object)
+{
+    if constexpr (std::is_base_of_v<QObject, C>)
+        return [p = QPointer<const QObject>(object)] { return !p.isNull(); };
+    else if constexpr (requires { { object->LifetimeToken() } -> std::convertible_to<std::weak_ptr<const void>>; })
+        return [w = std::weak_ptr<const void>(object->LifetimeToken())] { return !w.expired(); };
+    else
+        return {};
+}
 
 template <class Sig>
 class TEvent;
@@ -213,6 +247,7 @@ public:
         FMethod.Data = object;
         std::memcpy(FMethod.Code.data(), &method, sizeof(method));
         SetFunction([object, method](A... args) -> R { return (object->*method)(std::forward<A>(args)...); });
+        FMethod.Alive = LifetimeGuard(object);
     }
     // A callable with an explicit identity (object, tag): equal identities make equal events.
     static TEvent FromFunction(Function f, const void* object, uintptr_t tag = 0)
@@ -234,8 +269,10 @@ public:
     bool Assigned() const { return FMethod.Assigned(); }
     explicit operator bool() const { return Assigned(); }
     bool operator==(const TEvent& o) const { return FMethod == o.FMethod; }
+    // Calls the method; an event whose object is gone calls nothing (and answers R's empty value).
     R operator()(A... args) const
     {
+        if (FMethod.Expired()) return R();
         return (*static_cast<const Function*>(FMethod.Invoker.get()))(std::forward<A>(args)...);
     }
 

@@ -395,6 +395,7 @@ TXOMClass::TXOMClass(TClass ItemClass, const QString& Name, TClassOptions Option
 
 TXOMClass::~TXOMClass()
 {
+    if (!FFreeNotified) Notify(nullptr, this, this, nullptr, xcFree, true);
     std::lock_guard lock(FLock);
     Destroying = true;
     UseNotification = false;
@@ -422,6 +423,7 @@ void TXOMClass::AfterConstruction() { EnsurePropsRegistered(); }
 
 void TXOMClass::BeforeDestruction()
 {
+    FFreeNotified = true;
     Notify(nullptr, this, this, nullptr, xcFree, true);
     UseNotification = false;
     Destroying = true;

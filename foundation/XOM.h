@@ -133,6 +133,8 @@ class TXOMClass : public TOMClass {
     BRS_CLASS(TXOMClass, TOMClass)
 public:
     TXOMClass(TClass ItemClass, const QString& Name, TClassOptions Options = {}, TPersistent* Owner = nullptr);
+    // Tells subscribers xcFree when BeforeDestruction did not (a collection deleted, or a member or stack
+    // object that goes); they then see the collection as a plain TXOMClass.
     ~TXOMClass() override;
     // Registers the collection's class with the property engine and runs DefineProps.
     void AfterConstruction() override;
@@ -255,6 +257,7 @@ private:
     int FCursor = -1;
     bool FMarked = false;
     bool FPropsRegistered = false;
+    bool FFreeNotified = false;  // xcFree has been told
 };
 
 // One subscription (in a collection's subscription list) or one queued notification (in the queue).
@@ -280,7 +283,8 @@ private:
     bool FTracked = false;
 };
 
-// A subscription list or the notification queue.
+// A subscription list or the notification queue. A subscriber whose object is known to be gone (a QObject,
+// or an object with a lifetime token, see TLifetime) is never called again: its subscription is dropped.
 class TXOMNotifiers : public TXOMClass {
     BRS_CLASS(TXOMNotifiers, TXOMClass)
 public:
@@ -479,6 +483,8 @@ class TXOMModel : public TOMModel {
     BRS_CLASS(TXOMModel, TOMModel)
 public:
     explicit TXOMModel(TComponent* AOwner = nullptr);
+    // Tells the collections still registered xcFree when BeforeDestruction did not (a model deleted, or a
+    // member or stack object); collections freed by a subclass's destructor have told their own.
     ~TXOMModel() override;
     // Registers the model's class with the property engine and runs DefineProps (once per model).
     void AfterConstruction() override;
@@ -560,6 +566,7 @@ private:
     TModelClasses* FRegisteredClasses;
     TModelRelations* FRegisteredRelations;
     bool FPropsRegistered = false;
+    bool FFreeNotified = false;  // xcFree has been told
 };
 
 }  // namespace brs

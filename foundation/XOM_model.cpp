@@ -92,6 +92,7 @@ TXOMModel::TXOMModel(TComponent* AOwner)
 
 TXOMModel::~TXOMModel()
 {
+    if (!FFreeNotified) NotifyAll(xcFree, true);
     Destroying = true;
     delete FRegisteredRelations;
     delete FRegisteredClasses;
@@ -111,6 +112,7 @@ void TXOMModel::AfterConstruction()
 void TXOMModel::BeforeDestruction()
 {
     TOMModel::BeforeDestruction();
+    FFreeNotified = true;
     NotifyAll(xcFree, true);
     Destroying = true;
 }

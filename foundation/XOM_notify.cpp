@@ -141,7 +141,10 @@ TXOMNotifier* TXOMNotifiers::FindEvent(const TXOMNotifyEvent& Event) const
 
 TXOMNotifier* TXOMNotifiers::AddEvent(const TXOMNotifyEvent& Event)
 {
-    if (TXOMNotifier* existing = FindEvent(Event)) return existing;
+    if (TXOMNotifier* existing = FindEvent(Event)) {
+        if (!existing->Event.Method().Expired()) return existing;
+        Free(existing);  // a subscriber gone without unsubscribing, whose place a new object took
+    }
     auto* s = NewObject<TXOMNotifier>(this);
     s->Event = Event;
     s->FIsSubscription = true;
@@ -172,6 +175,10 @@ void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersist
         while (i <= Count() - 1) {
             TXOMNotifier* s = GetItems(i);
             const TXOMNotifyEvent event = s->Event;  // the subscription may go while its subscriber runs
+            if (event.Method().Expired()) {
+                Free(s);  // its successor is now at i
+                continue;
+            }
             if (event.Assigned()) {
                 try {
                     event(Sender, AObject, AClass, PropNameOf(Prop), Kind);
@@ -356,6 +363,7 @@ void TXOMNotifyThread::AddNotifiers(TPersistent* Sender, TPersistent* AObject, T
     const TXOMEvent kind = List->LastKind();
     for (int i = 0; i < List->Count() && !FTerminated; ++i) {
         TXOMNotifier* s = List->GetItems(i);
+        if (s->Event.Method().Expired()) continue;  // dropped at the next direct notification or subscription
         if (FQueue->HasKey(TXOMNotifiers::KeyOf(s->Event, kind, AObject, AClass, Prop))) continue;
         auto* n = NewObject<TXOMNotifier>(FQueue);
         n->Subscription = s;

@@ -87,6 +87,7 @@ void TPreLoadedMenu::SetAantalItems(int Value)
 
 void TPreLoadedMenu::ReadEntries()
 {
+    FEntriesRead = true;
     for (int n = 0; n < AantalItems(); ++n) {
         FFileNames[n] = ReadFromRegistry(QString(), ValueName(n), QString()).ToString();
         auto action = std::make_unique<QAction>(EntryCaption(n + 1, FFileNames[n]));
@@ -98,6 +99,8 @@ void TPreLoadedMenu::ReadEntries()
 
 void TPreLoadedMenu::WriteEntries() const
 {
+    if (!FEntriesRead)
+        return;
     for (int n = 0; n < AantalItems(); ++n)
         WriteToRegistry(QString(), ValueName(n), FFileNames[n]);
 }

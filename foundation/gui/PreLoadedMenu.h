@@ -4,7 +4,8 @@
 // most recent first; clicking an entry hands its file name to the ClickHandler.
 //
 // A host sets the component up (AantalItems, ENumMenu or ENumActionClient, ClickHandler) and then calls
-// Loaded(), which reads the stored list and builds the entries; the list is written when the component goes.
+// Loaded(), which reads the stored list and builds the entries; the list is written when the component goes,
+// and only when it was read: a host that never called Loaded() leaves the stored list as it was.
 #pragma once
 
 #include "foundation/Classes.h"
@@ -55,6 +56,7 @@ public:
     void BuildEntries();
     // The file names from the settings store, and one action per entry.
     void ReadEntries();
+    // Writes the file names; nothing until ReadEntries ran, so a list never read is not overwritten.
     void WriteEntries() const;
     // A click on an entry (msNormalMenu) or on an entry's action (msActionMenu): the last file becomes the
     // caption after its first blank, handed to the ClickHandler.
@@ -84,6 +86,7 @@ private:
     std::vector<std::unique_ptr<QAction>> FActions;
     QList<QPointer<QAction>> FEntries;
     QString FLastFile;
+    bool FEntriesRead = false;
     std::shared_ptr<int> FLifetime = std::make_shared<int>(0);
 };
 

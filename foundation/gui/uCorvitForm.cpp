@@ -61,10 +61,21 @@ int Clamp(int start, int length, int areaStart, int areaLength)
     return std::max(areaStart, std::min(start, areaStart + areaLength - length));
 }
 
-// Moves a frame that lies off every monitor onto the nearest available area.
-QRect KeepOnSomeMonitor(const QRect& frame, const QList<QRect>& monitors, const QList<QRect>& areas)
+constexpr int TitleBarHeight = 30;  // the height a window's title bar takes, at least
+constexpr int TitleBarGrip = 60;    // how much of its width must show for the mouse to take it
+
+// Whether the title bar of a frame lies within an area, from top to bottom and far enough across.
+bool TitleBarShows(const QRect& frame, const QRect& area)
 {
-    if (areas.isEmpty() || std::any_of(monitors.begin(), monitors.end(), [&](const QRect& m) { return m.intersects(frame); }))
+    const QRect bar(frame.left(), frame.top(), frame.width(), TitleBarHeight);
+    return bar.top() >= area.top() && bar.bottom() <= area.bottom() &&
+           bar.intersected(area).width() >= std::min(TitleBarGrip, frame.width());
+}
+
+// Moves a frame whose title bar shows on no available area onto the nearest one.
+QRect KeepTitleBarVisible(const QRect& frame, const QList<QRect>& areas)
+{
+    if (areas.isEmpty() || std::any_of(areas.begin(), areas.end(), [&](const QRect& a) { return TitleBarShows(frame, a); }))
         return frame;
     const QRect nearest = *std::min_element(areas.begin(), areas.end(), [&](const QRect& a, const QRect& b) {
         return DistanceTo(frame, a) < DistanceTo(frame, b);
@@ -120,7 +131,7 @@ QString DefaultComponentName(const QObject* form)
 
 TPlacementResult PlaceForm(const TFormPlacement& stored, const QRect& current, TWindowState currentState,
                            int currentMonitor, const QList<QRect>& monitors, int primaryMonitor,
-                           const QList<QRect>& availableAreas)
+                           const QList<QRect>& availableAreas, bool CurrentIsPlaced)
 {
     TPlacementResult result;
     if (monitors.isEmpty())
@@ -142,6 +153,14 @@ TPlacementResult PlaceForm(const TFormPlacement& stored, const QRect& current, T
         const long long v = static_cast<long long>(origin) + value.value_or(fallback);
         return static_cast<int>(std::clamp<long long>(v, INT_MIN / 2, INT_MAX / 2));
     };
+    result.Apply = true;
+    const int state = stored.WindowState.value_or(currentState);
+    result.State = state >= wsNormal && state <= wsMaximized ? static_cast<TWindowState>(state) : currentState;
+    if (!CurrentIsPlaced && !stored.Top && !stored.Left) {
+        result.Move = false;
+        result.Frame = QRect(current.topLeft(), QSize(width, height));
+        return result;
+    }
     int top = offset(m.top(), stored.Top, current.top());
     int left = offset(m.left(), stored.Left, current.left());
     if (top > m.top() + m.height())
@@ -149,10 +168,7 @@ TPlacementResult PlaceForm(const TFormPlacement& stored, const QRect& current, T
     if (left > m.left() + m.width())
         left = m.left() + m.width() - width;
 
-    result.Apply = true;
-    result.Frame = KeepOnSomeMonitor(QRect(left, top, width, height), monitors, availableAreas);
-    const int state = stored.WindowState.value_or(currentState);
-    result.State = state >= wsNormal && state <= wsMaximized ? static_cast<TWindowState>(state) : currentState;
+    result.Frame = KeepTitleBarVisible(QRect(left, top, width, height), availableAreas);
     return result;
 }
 
@@ -234,16 +250,20 @@ void TCorvitForm::LoadFormSettings()
     stored.Width = ReadNumber(section, ValueWidth);
     stored.Height = ReadNumber(section, ValueHeight);
     stored.WindowState = ReadNumber(section, ValueWindowState);
+    // A form never moved nor shown has no place yet: unless one is stored, the window system gives it one.
+    const bool placed = testAttribute(Qt::WA_Moved) || isVisible();
     const TPlacementResult place =
         PlaceForm(stored, QRect(pos(), size()), StateOf(windowState()), MonitorNumber(MonitorOf(this)),
-                  MonitorRects(false), MonitorNumber(QGuiApplication::primaryScreen()), MonitorRects(true));
+                  MonitorRects(false), MonitorNumber(QGuiApplication::primaryScreen()), MonitorRects(true), placed);
     if (!place.Apply)
         return;
-    move(place.Frame.topLeft());
+    if (place.Move)
+        move(place.Frame.topLeft());
     resize(place.Frame.size());
     const Qt::WindowStates sizing = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     setWindowState((windowState() & ~sizing) | QtStateOf(place.State));
-    SetFormPosition(this, poDesigned);
+    if (place.Move)
+        SetFormPosition(this, poDesigned);
 }
 
 bool TCorvitForm::KeyBelongsToEditor(const QWidget* Focused, int Key)

@@ -37,16 +37,19 @@ struct TFormPlacement {
 // The stored offsets are added to that monitor's origin (unset: the form's current top and left), the size
 // is the stored one (unset, not positive or larger than the whole desktop: the current one). A form whose
 // top lies below the monitor's bottom edge (or whose left lies right of its right edge) is pulled back so
-// that its bottom (right) edge lies on the monitor's; a form reaching above or left of the monitor is kept,
-// unless it would lie off every monitor: then it is moved onto the available area of the nearest one.
+// that its bottom (right) edge lies on the monitor's. A form whose title bar would then lie above, below or
+// beside every available area is moved onto the nearest one, so that it can always be taken with the mouse.
+// A form that has no position of its own yet (CurrentIsPlaced false: never moved nor shown) and no stored
+// offsets keeps its place unset: the window system and the form's position rule place it when shown.
 struct TPlacementResult {
     bool Apply = false;  // false when the monitor number is negative (nothing is applied)
+    bool Move = true;    // false when the position is left to the window system (Frame's size still applies)
     QRect Frame;         // position and size
     TWindowState State = wsNormal;
 };
 TPlacementResult PlaceForm(const TFormPlacement& stored, const QRect& current, TWindowState currentState,
                            int currentMonitor, const QList<QRect>& monitors, int primaryMonitor,
-                           const QList<QRect>& availableAreas);
+                           const QList<QRect>& availableAreas, bool CurrentIsPlaced = true);
 
 class TCorvitForm : public QDialog {
     Q_OBJECT
@@ -73,7 +76,8 @@ public:
 
     // Writes "WindowState", "Top", "Left", "Width", "Height", "Position" and "Monitor" of "Forms\" + Key.
     virtual void SaveFormSettings();
-    // Reads them and applies the placement (PlaceForm); the form's position rule becomes poDesigned.
+    // Reads them and applies the placement (PlaceForm); when it sets the position, the form's position rule
+    // becomes poDesigned.
     virtual void LoadFormSettings();
 
     // The settings section of a key.

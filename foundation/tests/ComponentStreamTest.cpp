@@ -1,9 +1,11 @@
 #include "ComponentStream.h"
+#include "GoldenBytes.h"
 #include "StreamSample.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,32 +17,9 @@ namespace {
 
 using namespace sample;
 
-// Expected stream bytes, spelled out.
-class Bytes {
-public:
-    Bytes& Raw(QByteArrayView b) { FData.append(b); return *this; }
-    Bytes& Byte(int b) { FData.append(static_cast<char>(b)); return *this; }
-    Bytes& Str(const char* s) { Byte(static_cast<int>(qstrlen(s))); return Raw(s); }
-    Bytes& LE(uint64_t v, int n) { for (int i = 0; i < n; ++i) Byte(static_cast<int>(v >> (8 * i)) & 0xFF); return *this; }
-    Bytes& Header(const char* className, const char* name = "") { return Raw("TPF0").Str(className).Str(name); }
-    Bytes& End() { return Byte(0).Byte(0); }  // end of properties, end of children
-    operator QByteArray() const { return FData; }
-
-private:
-    QByteArray FData;
-};
-
-QByteArray Golden(const char* className, const std::function<void(Bytes&)>& props)
-{
-    Bytes b;
-    b.Header(className);
-    props(b);
-    return b.End();
-}
-
-QString Hex(const QByteArray& b) { return QString::fromLatin1(b.toHex(' ')); }
-
-#define EXPECT_BYTES(actual, expected) EXPECT_EQ(Hex(actual), Hex(expected))
+using test::Bytes;
+using test::Golden;
+using test::Hex;
 
 // ---- Writing ---------------------------------------------------------------------------------------------
 
@@ -311,6 +290,33 @@ TEST(ComponentStreamReader, AcceptsEveryTagItsKindAllows)
     EXPECT_TRUE(m.FValue.IsEmpty());
 }
 
+TEST(ComponentStreamReader, PassesOverAnyValueOfAPropertyItsClassNeverStores)
+{
+    const std::function<void(Bytes&)> values[] = {
+        [](Bytes& b) { b.Byte(2).Byte(9); },
+        [](Bytes& b) { b.Byte(5).LE(0, 8).LE(0x3FFF, 2); },
+        [](Bytes& b) { b.Byte(18).LE(2, 4).LE(0xE9, 2).LE(0x20AC, 2); },
+        [](Bytes& b) { b.Byte(10).LE(3, 4).Raw("abc"); },
+        [](Bytes& b) { b.Byte(11).Str("soBold").Byte(0); },
+        [](Bytes& b) { b.Byte(1).Byte(6).Str("line").Byte(1).Byte(9).Byte(0).Byte(0); },
+        [](Bytes& b) { b.Byte(14).Byte(2).Byte(0).Byte(1).Str("Caption").Byte(6).Str("x").Byte(0).Byte(0); },
+    };
+    for (const auto& value : values) {
+        const QByteArray bytes = Golden("TValueModel", [&](Bytes& b) {
+            b.Str("Hidden");
+            value(b);
+            b.Str("Count").Byte(2).Byte(5);
+        });
+        TValueModel m;
+        ReadComponentFromBytes(bytes, m);
+        EXPECT_EQ(m.FHidden, 0) << Hex(bytes).toStdString();
+        EXPECT_EQ(m.FCount, 5) << Hex(bytes).toStdString();
+        // Cut short inside the value, it is still an error.
+        TValueModel cut;
+        EXPECT_THROW(ReadComponentFromBytes(bytes.left(bytes.indexOf("Hidden") + 8), cut), EReadError);
+    }
+}
+
 TEST(ComponentStreamReader, CollectionsAreReplacedUnlessTheStoredListIsEmpty)
 {
     TSampleModel m;
@@ -511,8 +517,8 @@ TEST(ComponentStreamText, FormatsEveryValueKind)
         "  Flag = True\r\n"
         "  Options = [soBold, soItalic]\r\n"
         "  Color = clWhite\r\n"
-        "  Ratio = 0.100000000000000000\r\n"
-        "  Single = 0.100000001490116120\r\n"
+        "  Ratio = 0.100000000000000006\r\n"
+        "  Single = 0.100000001490116119\r\n"
         "  Text = 'it'#39's'#13#10'ok'\r\n"
         "  Value = -1.5c\r\n"
         "  Settings.Width = 800\r\n"
@@ -558,18 +564,49 @@ TEST(ComponentStreamText, BreaksLongTextsAndBinariesIntoLines)
               "end\r\n");
 }
 
-TEST(ComponentStreamText, FloatsKeepTheirExactValue)
+// The extended float of a one-property model's text ("  Value = <text>").
+QString ExtendedTextOf(double value)
 {
-    const double values[] = {0.0, -0.0, 1.0 / 3, 1e-5, 123456.789, 1e15 + 0.5, 1e16, 1e300, -1e-300,
-                             std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(),
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (double d : values) {
-        TValueModel m;
-        m.FValue = d;  // a variant keeps zeros, which a float property would leave out
-        const QByteArray bytes = WriteComponentToBytes(m);
-        const QString text = ObjectBinaryToText(bytes);
-        EXPECT_BYTES(ObjectTextToBinary(text), bytes) << text.toStdString();
+    TValueModel m;
+    m.FValue = value;  // a variant keeps zeros, which a float property would leave out
+    const QString text = ObjectBinaryToText(WriteComponentToBytes(m));
+    const qsizetype at = text.indexOf(QStringLiteral("Value = "));
+    return at < 0 ? text : text.mid(at + 8).section(QStringLiteral("\r\n"), 0, 0);
+}
+
+TEST(ComponentStreamText, FloatsAreRoundedTo18DecimalsAndReadAsTheValueTheyDenote)
+{
+    struct Case { double value; const char* text; };
+    const Case cases[] = {
+        {double(2.2f), "2.200000047683715820"},
+        {0.1, "0.100000000000000006"},
+        {1e16, "10000000000000000.000000000000000000"},
+        {std::ldexp(1.0, -20), "0.000000953674316406"},
+        {0.0, "0.000000000000000000"},
+        {-123456789.125, "-123456789.125000000000000000"},
+        {1e-25, "1e-25"},  // 18 decimals would make it zero
+        {std::numeric_limits<double>::denorm_min(), "5e-324"},
+    };
+    for (const Case& c : cases) {
+        const QString text = ExtendedTextOf(c.value);
+        EXPECT_EQ(text, c.text);
+        // Reading gives the double nearest to the decimal written, which need not be the value itself.
+        double denoted = 0;
+        const QByteArray digits = text.toLatin1();
+        std::from_chars(digits.constData(), digits.constData() + digits.size(), denoted);
+        TValueModel expected;
+        expected.FValue = denoted;
+        EXPECT_BYTES(ObjectTextToBinary("object TValueModel\r\n  Value = " + text + "\r\nend\r\n"),
+                     WriteComponentToBytes(expected)) << c.text;
     }
+    // Values whose 18 decimals hold them exactly read back unchanged, however large.
+    for (double d : {1e300, -std::numeric_limits<double>::max(), 45000.25, -0.5}) {
+        TValueModel m;
+        m.FValue = d;
+        const QByteArray bytes = WriteComponentToBytes(m);
+        EXPECT_BYTES(ObjectTextToBinary(ObjectBinaryToText(bytes)), bytes) << d;
+    }
+
     TValueModel n;
     n.FValue = std::numeric_limits<double>::quiet_NaN();
     n.FStamp = 45000.25;

@@ -153,7 +153,7 @@ void ReadAs(const QByteArray& bytes, bool compressed)
         return;
     }
     // What was read writes, and reading that back into the same model changes nothing. (A fresh model
-    // would differ where the data cleared a value whose initial value is no default, as a collection name.)
+    // would differ where the data cleared a value whose initial value is no default, as a settings value.)
     const QByteArray again = WriteComponentToBytes(*album);
     ReadComponentFromBytes(again, *album);
     if (WriteComponentToBytes(*album) != again) std::abort();

@@ -1,6 +1,7 @@
 // Models: the registries of collections and relations, clearing and resetting, the plain, compressed, text
 // and XML forms, and saving and loading files, damaged ones included.
 #include "ComponentStream.h"
+#include "GoldenBytes.h"
 #include "ModelSample.h"
 #include "OMTestClasses.h"
 
@@ -73,6 +74,203 @@ TEST(ModelPlainForm, FreshModelWritesItsAlwaysStoredValuesInDeclarationOrder)
                              QByteArray("\x0AOMDataType\x07\x07" "dtEmpty") + QByteArray("\x0AResultCode\x02\x00", 13) +
                              QByteArray("\x0AResultText\x06\x01r");
     EXPECT_EQ(Plain(*m), QByteArray("TPF0\x09TXOMModel\x00", 15) + props + QByteArray("\x00\x00", 2));
+}
+
+// A model whose collection holds items with a property of each kind the golden bytes below spell out.
+BRS_ENUM(TGoldKind, gkNone, gkLeft, gkRight)
+BRS_ENUM(TGoldFlag, gfA, gfB, gfC)
+using TGoldFlags = TSet<TGoldFlag>;
+
+class TGoldFrame : public TPersistent {
+    BRS_CLASS(TGoldFrame, TPersistent)
+public:
+    int FWidth = 0;
+    QString FStyle;
+};
+
+class TGoldItem : public TXOMObject {
+    BRS_CLASS(TGoldItem, TXOMObject)
+public:
+    explicit TGoldItem(TCollection* Collection) : TXOMObject(Collection) {}
+    TGoldFrame* Frame() { return &FFrame; }
+    void SetFrame(TGoldFrame* Value) { FFrame.FWidth = Value->FWidth; FFrame.FStyle = Value->FStyle; }
+    int FSmall = 0;
+    int FMedium = 0;
+    int FLarge = 0;
+    int64_t FHuge = 0;
+    QString FCaption;
+    double FScale = 0;
+    TGoldKind FKind = gkNone;
+    TGoldFlags FFlags;
+
+private:
+    TGoldFrame FFrame;
+};
+
+class TGoldModel : public TXOMModel {
+    BRS_CLASS(TGoldModel, TXOMModel)
+public:
+    TGoldModel()
+        : FItems(NewObject<TXOMClass>(&TGoldItem::StaticClass(), QStringLiteral("Items"), TClassOptions{}, this))
+    {
+    }
+    ~TGoldModel() override { Free(FItems); }
+    TXOMClass* Items() const { return FItems; }
+    void SetItems(TXOMClass* Value) { FItems->Assign(Value); }
+    TGoldItem* At(int i) const { return static_cast<TGoldItem*>(FItems->GetItems(i)); }
+
+private:
+    TXOMClass* FItems;
+};
+
+BRS_PUBLISHED(TGoldFrame,
+    prop("Width", &Self::FWidth).Default(0),
+    prop("Style", &Self::FStyle))
+BRS_PUBLISHED(TGoldItem,
+    prop("Small", &Self::FSmall),
+    prop("Medium", &Self::FMedium),
+    prop("Large", &Self::FLarge),
+    prop("Huge", &Self::FHuge),
+    prop("Caption", &Self::FCaption),
+    prop("Scale", &Self::FScale),
+    prop("Kind", &Self::FKind).Default(gkNone),
+    prop("Flags", &Self::FFlags),
+    prop("Frame", &Self::Frame, &Self::SetFrame))
+BRS_PUBLISHED(TGoldModel, prop("Items", &Self::Items, &Self::SetItems))
+
+const char* const GoldGUID1 = "{00000000-0000-0000-0000-00000000000A}";
+const char* const GoldGUID2 = "{00000000-0000-0000-0000-00000000000B}";
+
+// Two items: every integer width, negative values, ASCII and accented text, floats, an enumeration left at
+// its default and one not, a set with members and an empty one, and a nested object.
+void FillGold(TGoldModel& m)
+{
+    auto* a = static_cast<TGoldItem*>(m.Items()->Add());
+    a->SetGUID(GoldGUID1);
+    a->SetName(QStringLiteral("first"));
+    a->FSmall = -100;
+    a->FMedium = 200;
+    a->FLarge = 70000;
+    a->FHuge = 5000000000LL;
+    a->FCaption = QStringLiteral("abc");
+    a->FScale = 2.5;
+    a->FKind = gkRight;
+    a->FFlags = {gfA, gfC};
+    a->Frame()->FWidth = 3;
+    a->Frame()->FStyle = QStringLiteral("x");
+    auto* b = static_cast<TGoldItem*>(m.Items()->Add());
+    b->SetGUID(GoldGUID2);
+    b->SetState(omCreated);
+    b->FSmall = 127;
+    b->FMedium = -32768;
+    b->FLarge = -2147483647 - 1;
+    b->FHuge = -1;
+    b->FCaption = QStringLiteral("caf\u00e9");
+    b->FScale = -0.75;
+}
+
+// The model's header and its always-written values; the items' bytes follow.
+test::Bytes GoldHeader()
+{
+    test::Bytes b;
+    b.Header("TGoldModel").Str("OMDataType").Byte(7).Str("dtSystem").Str("ResultCode").Byte(2).Byte(0);
+    return b;
+}
+
+// The two items of FillGold as the writer's rules give them, item paths starting afresh.
+test::Bytes& GoldItems(test::Bytes& b)
+{
+    b.Byte(14);
+    b.Byte(1);
+    b.Str("GUID").Byte(6).Str(GoldGUID1).Str("Name").Byte(6).Str("first").Str("State").Byte(7).Str("omInserted");
+    b.Str("Small").Byte(2).Byte(0x9C);                              // -100: one byte
+    b.Str("Medium").Byte(3).LE(200, 2);                             // 200: two bytes
+    b.Str("Large").Byte(4).LE(70000, 4);                            // four bytes
+    b.Str("Huge").Byte(19).LE(5000000000ULL, 8);                    // beyond 32 bits
+    b.Str("Caption").Byte(6).Str("abc");
+    b.Str("Scale").Byte(5).LE(0xA000000000000000ULL, 8).LE(0x4000, 2);  // 2.5 = 1.25 * 2^1, extended
+    b.Str("Kind").Byte(7).Str("gkRight");
+    b.Str("Flags").Byte(11).Str("gfA").Str("gfC").Byte(0);
+    b.Str("Frame.Width").Byte(2).Byte(3).Str("Frame.Style").Byte(6).Str("x");
+    b.Byte(0);
+    b.Byte(1);
+    b.Str("GUID").Byte(6).Str(GoldGUID2).Str("State").Byte(7).Str("omCreated");
+    b.Str("Small").Byte(2).Byte(127);
+    b.Str("Medium").Byte(3).LE(0x8000, 2);
+    b.Str("Large").Byte(4).LE(0x80000000, 4);
+    b.Str("Huge").Byte(2).Byte(0xFF);                               // -1 fits an integer
+    b.Str("Caption").Byte(20).LE(5, 4).Raw("caf\xC3\xA9");          // not ASCII, under 2 bytes per unit: UTF-8
+    b.Str("Scale").Byte(5).LE(0xC000000000000000ULL, 8).LE(0xBFFE, 2);  // -0.75 = -1.5 * 2^-1
+    b.Str("Flags").Byte(11).Byte(0);                                // no declared default: always written
+    b.Byte(0);
+    return b.Byte(0);
+}
+
+TEST(ModelPlainForm, ACollectionIsWrittenOnlyAsTheListOfItsItems)
+{
+    auto m = Make<TGoldModel>();
+    FillGold(*m);
+    test::Bytes expected = GoldHeader();
+    expected.Str("Items");
+    GoldItems(expected).End();
+    EXPECT_BYTES(Plain(*m), expected);
+}
+
+TEST(ModelPlainForm, AFileThatHoldsTheCollectionsGUIDAndNameStillLoadsAndKeepsBoth)
+{
+    auto m = Make<TGoldModel>();
+    const QString constructedGUID = m->Items()->GUID();
+    // As earlier versions wrote it: the collection's own GUID and name ahead of its items.
+    test::Bytes old = GoldHeader();
+    old.Str("Items.GUID").Byte(6).Str("{11111111-2222-3333-4444-555555555555}");
+    old.Str("Items.Name").Byte(6).Str("Renamed");
+    old.Str("Items");
+    GoldItems(old).End();
+    TModelStream stream;
+    stream.write(old);
+    m->FromStream(stream, false);
+
+    EXPECT_EQ(m->Items()->Name(), QStringLiteral("Items"));
+    EXPECT_EQ(m->Items()->GUID(), constructedGUID);
+    EXPECT_EQ(m->FindRegisteredClass(QStringLiteral("items")), m->Items());
+    ASSERT_EQ(m->Items()->Count(), 2);
+    EXPECT_EQ(m->At(0)->FHuge, 5000000000LL);
+    EXPECT_EQ(m->At(0)->Frame()->FStyle, QStringLiteral("x"));
+    EXPECT_EQ(m->At(1)->FCaption, QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(m->At(1)->FScale, -0.75);
+    EXPECT_EQ(m->At(1)->GUID(), QString::fromLatin1(GoldGUID2));
+}
+
+TEST(ModelXml, ACollectionIsItsItemsUnderItemsAndLi)
+{
+    auto m = Make<TGoldModel>();
+    FillGold(*m);
+    // Every stored property of an item, defaults included; the collection has no stored property of its own.
+    const auto item = [](const char* guid, const char* name, const char* state, const QStringList& own) {
+        QStringList lines{QStringLiteral("<GUID>%1</GUID>").arg(guid),
+                          *name ? QStringLiteral("<Name>%1</Name>").arg(name) : QStringLiteral("<Name/>"),
+                          "<SourceGUID/>", "<TargetGUID/>", "<Target2GUID/>",
+                          QStringLiteral("<State>%1</State>").arg(state),
+                          "<CreatedAt>1899-12-30</CreatedAt>", "<ModifiedAt>1899-12-30</ModifiedAt>"};
+        lines << own;
+        for (QString& line : lines) line.prepend("        ");
+        return QStringList{"      <li>"} << lines << "      </li>";
+    };
+    QStringList expected{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<TGoldModel>", "  <Tag>0</Tag>",
+                         "  <Description/>", "  <OMDataType>dtSystem</OMDataType>", "  <ResultCode>0</ResultCode>",
+                         "  <ResultText/>", "  <Items>", "    <Items>Items"};
+    expected << item(GoldGUID1, "first", "omInserted",
+                     {"<Small>-100</Small>", "<Medium>200</Medium>", "<Large>70000</Large>", "<Huge>5000000000</Huge>",
+                      "<Caption>abc</Caption>", "<Scale>2.5</Scale>", "<Kind>gkRight</Kind>", "<Flags>gfA,gfC</Flags>",
+                      "<Frame>", "  <Width>3</Width>", "  <Style>x</Style>", "</Frame>"});
+    expected << item(GoldGUID2, "", "omCreated",
+                     {"<Small>127</Small>", "<Medium>-32768</Medium>", "<Large>-2147483648</Large>", "<Huge>-1</Huge>",
+                      QStringLiteral("<Caption>caf\u00e9</Caption>"), "<Scale>-0.75</Scale>", "<Kind>gkNone</Kind>",
+                      "<Flags/>", "<Frame>", "  <Width>0</Width>", "  <Style/>", "</Frame>"});
+    expected << "    </Items>" << "  </Items>" << "</TGoldModel>";
+    expected[8] += expected[9].trimmed();  // the first entry follows the collection's text on its line
+    expected.removeAt(9);
+    EXPECT_EQ(m->AsXML().toStdString(), (expected.join("\r\n") + "\r\n").toStdString());
 }
 
 // ---- Round trips ------------------------------------------------------------------------------------------
@@ -211,6 +409,25 @@ TEST(ModelReading, EmptyStoredCollectionKeepsTheItemsThere)
     stream.write(stored);
     m->FromStream(stream, false);
     EXPECT_EQ(m->Photos()->Count(), 2);
+}
+
+TEST(ModelReading, AnItemReadWithAnEmptyGUIDGetsAFreshOneThatTheRoundTripKeeps)
+{
+    test::Bytes stored = GoldHeader();
+    stored.Str("Items").Byte(14).Byte(1).Str("GUID").Byte(6).Byte(0).Str("Small").Byte(2).Byte(1).Byte(0).Byte(0);
+    auto m = Make<TGoldModel>();
+    TModelStream stream;
+    stream.write(stored.End());
+    m->FromStream(stream, false);
+    ASSERT_EQ(m->Items()->Count(), 1);
+    const QString fresh = m->At(0)->GUID();
+    EXPECT_EQ(fresh.size(), 38) << fresh.toStdString();
+
+    const QByteArray written = Plain(*m);
+    EXPECT_TRUE(written.contains(fresh.toLatin1()));
+    ReadComponentFromBytes(written, *m);
+    EXPECT_EQ(m->At(0)->GUID(), fresh);
+    EXPECT_EQ(Plain(*m), written);
 }
 
 TEST(ModelReading, ClassNameInTheStreamIsIgnoredAndChildRecordsAreRefused)

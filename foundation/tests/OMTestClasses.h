@@ -83,7 +83,8 @@ struct TReceived {
     TXOMEvent Kind;
 };
 
-class TRecorder {
+// A subscriber that records what it was told; once destroyed it is never called (TLifetime).
+class TRecorder : public TLifetime {
 public:
     void OnNotify(TPersistent* Sender, TPersistent* AObject, TPersistent* AClass, const QString& APropName,
                   TXOMEvent AChangeType);

@@ -1,3 +1,4 @@
+#include "ModelSample.h"
 #include "OMTestClasses.h"
 
 #include <QCoreApplication>
@@ -5,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace brs::test {
@@ -127,6 +129,127 @@ TEST(Notifications, FreeingAnItemDropsItsQueuedNotifications)
     EXPECT_EQ(TXOMNotifyThread::Existing()->QueueCount(), 0);
     EXPECT_EQ(s.Rec.Received.back().Kind, xcFree);
     ASSERT_TRUE(PumpNotifications());
+}
+
+TEST(Notifications, XcFreeReachesSubscribersHoweverACollectionEnds)
+{
+    const auto notifying = [](TTestItems* c, TRecorder& rec) {
+        c->UseNotification = true;
+        c->AddNotifier(rec.Event());
+        return c;
+    };
+    const auto made = [] { return NewObject<TTestItems>(TClassOptions{coUseNotification}); };
+    const std::pair<const char*, std::function<void(TRecorder&)>> ends[] = {
+        {"freed", [&](TRecorder& rec) { Free(notifying(made(), rec)); }},
+        {"deleted", [&](TRecorder& rec) { delete notifying(made(), rec); }},
+        {"a stack object", [&](TRecorder& rec) {
+             TTestItems c(TClassOptions{coUseNotification});
+             notifying(&c, rec);
+         }},
+        {"a member", [&](TRecorder& rec) {
+             struct Holder { TTestItems Items{TClassOptions{coUseNotification}}; } holder;
+             notifying(&holder.Items, rec);
+         }},
+    };
+    for (const auto& [how, end] : ends) {
+        TRecorder rec;
+        end(rec);
+        EXPECT_EQ(rec.CountOf(xcFree), 1) << how;
+    }
+    ASSERT_TRUE(PumpNotifications());
+}
+
+// A model whose collections are members, so they go with it without being freed.
+struct TMemberModel : TXOMModel {
+    TTestItems First{TClassOptions{coUseNotification}, this};
+    TTestItems Second{TClassOptions{coUseNotification}, this};
+    TMemberModel() { First.UseNotification = Second.UseNotification = true; }
+};
+
+TEST(Notifications, XcFreeReachesSubscribersHoweverAModelEnds)
+{
+    const std::pair<const char*, std::function<void(TRecorder&)>> ends[] = {
+        {"deleted, with member collections", [](TRecorder& rec) {
+             auto* m = NewObject<TMemberModel>();
+             m->AddNotifierToAll(rec.Event());
+             delete m;
+         }},
+        {"a stack object, with member collections", [](TRecorder& rec) {
+             TMemberModel m;
+             m.AddNotifierToAll(rec.Event());
+         }},
+        {"freed", [](TRecorder& rec) {
+             auto* m = NewObject<sample::TAlbum>();
+             m->AddNotifierToAll(rec.Event());
+             Free(m);
+         }},
+        {"deleted", [](TRecorder& rec) {
+             auto* m = NewObject<sample::TAlbum>();
+             m->AddNotifierToAll(rec.Event());
+             delete m;
+         }},
+        {"a stack object", [](TRecorder& rec) {
+             sample::TAlbum m;
+             m.AfterConstruction();
+             m.AddNotifierToAll(rec.Event());
+         }},
+    };
+    for (const auto& [how, end] : ends) {
+        TRecorder rec;
+        end(rec);
+        std::set<TPersistent*> told;
+        for (const TReceived& r : rec.Received)
+            if (r.Kind == xcFree) told.insert(r.Object);
+        EXPECT_EQ(told.size(), 2u) << how << ": both collections of the model";
+    }
+}
+
+// Subscribers that count their calls in a counter that outlives them.
+struct TCounting : TLifetime {
+    explicit TCounting(int* Calls) : Calls(Calls) {}
+    void OnNotify(TPersistent*, TPersistent*, TPersistent*, const QString&, TXOMEvent) { ++*Calls; }
+    TXOMNotifyEvent Event() { return TXOMNotifyEvent(this, &TCounting::OnNotify); }
+    int* Calls;
+};
+struct TCountingWidget : QObject {
+    explicit TCountingWidget(int* Calls) : Calls(Calls) {}
+    void OnNotify(TPersistent*, TPersistent*, TPersistent*, const QString&, TXOMEvent) { ++*Calls; }
+    int* Calls;
+};
+
+TEST(Notifications, ASubscriberDestroyedWithoutUnsubscribingIsNeverCalled)
+{
+    Subscribed s;
+    TTestItem* a = s.NewDelivered();
+    int calls = 0, widgetCalls = 0;
+    auto* direct = new TCounting(&calls);
+    auto* widget = new TCountingWidget(&widgetCalls);
+    s.Items->AddNotifier(direct->Event());
+    s.Items->AddNotifier(TXOMNotifyEvent(widget, &TCountingWidget::OnNotify));
+    SetTitle(a, "queued");  // queued for both, delivered after they are gone
+    delete direct;
+    delete widget;
+    QString message;
+    a->Validate(nullptr, message);  // direct
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(widgetCalls, 0);
+    EXPECT_EQ(s.Rec.CountOf(xoUpdate), 1);
+    EXPECT_EQ(s.Items->Notifiers()->Count(), 1) << "the subscriptions of the gone ones were dropped";
+
+    // A new subscriber that takes a gone one's place in memory is subscribed afresh, and told.
+    alignas(TCounting) unsigned char place[sizeof(TCounting)];
+    int firstCalls = 0, secondCalls = 0;
+    auto* first = new (place) TCounting(&firstCalls);
+    s.Items->AddNotifier(first->Event());
+    first->~TCounting();
+    auto* second = new (place) TCounting(&secondCalls);
+    s.Items->AddNotifier(second->Event());
+    a->Validate(nullptr, message);
+    EXPECT_EQ(firstCalls, 0);
+    EXPECT_EQ(secondCalls, 1);
+    s.Items->RemoveNotifier(second->Event());
+    second->~TCounting();
 }
 
 TEST(Notifications, SubscriberThatUnsubscribesItselfDoesNotSkipTheNext)

@@ -44,7 +44,14 @@ TEST(PlaceForm, AppliesTheStoredPlacementWithTheMonitorAndEdgeRules)
          {20, 724, 400, 300}},
         {"a left past the monitor: right edge on the monitor's", {1, 10, 2500, {}, {}, {}}, designed, 0,
          {2800, 10, 400, 300}},
-        {"a negative top stays", {0, -50, 20, {}, {}, {}}, designed, 0, {20, -50, 400, 300}},
+        {"a title bar above every screen: moved down into the available area", {0, -50, 20, {}, {}, {}}, designed,
+         0, {20, 0, 400, 300}},
+        {"a top of -500", {0, -500, 20, {}, {}, {}}, designed, 0, {20, 0, 400, 300}},
+        {"a left of 5000: right edge on the monitor's", {0, 10, 5000, {}, {}, {}}, designed, 0, {880, 10, 400, 300}},
+        {"a title bar beside every screen: moved right", {0, 10, -390, {}, {}, {}}, designed, 0, {0, 10, 400, 300}},
+        {"enough of the title bar shows: kept", {0, 10, -300, {}, {}, {}}, designed, 0, {-300, 10, 400, 300}},
+        {"a title bar under the available area: moved up", {0, 1000, 20, {}, {}, {}}, designed, 0,
+         {20, 694, 400, 300}},
         {"off every monitor: onto the nearest available area", {0, -5000, -3000, {}, {}, {}}, designed, 0,
          {0, 0, 400, 300}},
         {"a top below the second monitor: pulled up onto it", {1, 5000, 100, {}, {}, {}}, designed, 0,
@@ -62,6 +69,23 @@ TEST(PlaceForm, AppliesTheStoredPlacementWithTheMonitorAndEdgeRules)
     }
 }
 
+TEST(PlaceForm, AFormWithoutAPlaceAndNothingStoredIsLeftToTheWindowSystem)
+{
+    const QRect unplaced(0, 0, 400, 300);
+    TFormPlacement sizeOnly;
+    sizeOnly.Width = 500;
+    sizeOnly.Height = 350;
+    const TPlacementResult r = PlaceForm(sizeOnly, unplaced, wsNormal, 0, Monitors, 0, Available, false);
+    EXPECT_TRUE(r.Apply);
+    EXPECT_FALSE(r.Move);
+    EXPECT_EQ(r.Frame.size(), QSize(500, 350));
+
+    TFormPlacement stored = sizeOnly;
+    stored.Top = 40;
+    stored.Left = 1500;
+    EXPECT_TRUE(PlaceForm(stored, unplaced, wsNormal, 0, Monitors, 0, Available, false).Move);
+}
+
 TEST(PlaceForm, ANegativeMonitorNumberAppliesNothing)
 {
     TFormPlacement stored;
@@ -73,7 +97,8 @@ TEST(PlaceForm, ANegativeMonitorNumberAppliesNothing)
 // A form of one class that can be made under several keys.
 class TSampleForm : public TCorvitForm {
 public:
-    explicit TSampleForm(const QString& key = QString(), QWidget* owner = nullptr) : TCorvitForm(owner, key, true)
+    explicit TSampleForm(const QString& key = QString(), QWidget* owner = nullptr, bool designedPlace = true)
+        : TCorvitForm(owner, key, true)
     {
         setObjectName(QStringLiteral("frmSample"));
         auto* layout = new QVBoxLayout(this);
@@ -82,7 +107,8 @@ public:
         layout->addWidget(Edit);
         layout->addWidget(Button);
         resize(400, 300);
-        move(100, 50);
+        if (designedPlace)
+            move(100, 50);
     }
     QLineEdit* Edit;
     QPushButton* Button;
@@ -134,6 +160,34 @@ TEST_F(CorvitForm, AFirstFormKeepsItsDesignAndStoresItsPlacementTypedWhenItGoes)
     EXPECT_EQ(Stored("frmSample", "Top").ToInt(), 40);
     EXPECT_EQ(Stored("frmSample", "Width").ToInt(), 500);
     EXPECT_EQ(Stored("frmSample", "Height").ToInt(), 350);
+}
+
+TEST_F(CorvitForm, AFirstFormWithoutADesignedPlaceOpensOnScreenAndNotPinnedToTheCorner)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1280, 1024));
+    auto* form = NewForm<TSampleForm>(QString(), nullptr, false);
+    EXPECT_FALSE(form->testAttribute(Qt::WA_Moved)) << "nothing stored: the form is not moved";
+    form->show();
+    EXPECT_NE(form->pos(), QPoint(0, 0));
+    EXPECT_TRUE(screen.contains(form->frameGeometry())) << form->frameGeometry().x() << "," << form->frameGeometry().y();
+    const QPoint shown = form->pos();
+    delete form;
+    EXPECT_EQ(Stored("frmSample", "Top").ToInt(), shown.y());
+    EXPECT_EQ(Stored("frmSample", "Left").ToInt(), shown.x());
+}
+
+TEST_F(CorvitForm, AStoredPlaceOffTheScreensComesBackWithItsTitleBarVisible)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const auto& [top, left] : {std::pair{-500, 40}, std::pair{40, 5000}}) {
+        Store("frmSample", top, left, 300, 200, 0);
+        std::unique_ptr<TSampleForm> form(NewForm<TSampleForm>());
+        form->show();
+        const QRect titleBar(form->pos(), QSize(form->width(), 30));
+        EXPECT_TRUE(area.contains(titleBar)) << "stored top " << top << ", left " << left << ": at "
+                                             << form->x() << "," << form->y();
+    }
 }
 
 TEST_F(CorvitForm, TwoKeysOfOneFormClassKeepTheirOwnPlacements)

@@ -484,6 +484,19 @@ TEST_F(PreLoadedMenu, TheListIsStoredWhenTheComponentGoes)
     EXPECT_EQ(again.FileNames(), QStringList({"two.bat", "one.bat", "", "", ""}));
 }
 
+TEST_F(PreLoadedMenu, AListNeverReadIsNeverOverwritten)
+{
+    StoreList({"a.bat", "b.bat"});
+    {
+        TPreLoadedMenu forgotten;  // its host never called Loaded()
+        forgotten.AddFile("c.bat");
+        forgotten.WriteEntries();
+    }
+    EXPECT_EQ(ReadFromRegistry(QString(), "Loaded0", Variant()).ToString(), "a.bat");
+    EXPECT_EQ(ReadFromRegistry(QString(), "Loaded1", Variant()).ToString(), "b.bat");
+    EXPECT_TRUE(ReadFromRegistry(QString(), "Loaded2", Variant()).IsEmpty()) << "no empty values written either";
+}
+
 TEST_F(PreLoadedMenu, AnAttachedListLoadsClickedFilesAndListsEverySuccessfulLoad)
 {
     QTemporaryDir dir;
