@@ -1,0 +1,275 @@
+// The node classes of the compiled tree (private to the engine: the parser builds them, ScriptTree.cpp
+// runs them). Variables are slots: of the current frame (TLocal), of the program (TGlobal), or reached
+// through a var parameter (TRefParam). Members of objects are looked up by name on first use and cached
+// per node and class.
+#pragma once
+
+#include "ScriptTree.h"
+
+namespace brs::script {
+
+using TExprPtr = std::unique_ptr<TExpr>;
+using TStmtPtr = std::unique_ptr<TStmt>;
+using TExprList = std::vector<TExprPtr>;
+
+// ---- Values and variables -------------------------------------------------------------------------
+
+struct TConst final : TExpr {
+    explicit TConst(Variant v) : V(std::move(v)) {}
+    Variant V;
+    Variant Eval(TRunContext&) const override { return V; }
+    const Variant& EvalRef(TRunContext&, Variant&) const override { return V; }
+    bool IsConstant() const override { return true; }
+};
+
+// Declared types convert on assignment; Variant slots take values as they come.
+inline void StoreValue(Variant& slot, Variant&& value, TSlotType type)
+{
+    if (type == TSlotType::Variant || type == TSlotType::Object || type == TSlotType::Array) slot = std::move(value);
+    else slot = ConvertTo(type, std::move(value));
+}
+
+struct TLocal final : TExpr {
+    TLocal(int slot, TSlotType type) : Slot(slot), Type(type) {}
+    int Slot;
+    TSlotType Type;
+    Variant Eval(TRunContext& c) const override;
+    const Variant& EvalRef(TRunContext& c, Variant&) const override;
+    Variant* Ref(TRunContext& c) const override;
+    bool IsLValue() const override { return true; }
+    void Assign(TRunContext& c, Variant value) const override;
+    bool SameSlot(const TExpr& o) const override;
+};
+
+struct TGlobal final : TExpr {
+    TGlobal(int slot, TSlotType type) : Slot(slot), Type(type) {}
+    int Slot;
+    TSlotType Type;
+    Variant Eval(TRunContext& c) const override;
+    const Variant& EvalRef(TRunContext& c, Variant&) const override;
+    Variant* Ref(TRunContext& c) const override;
+    bool IsLValue() const override { return true; }
+    void Assign(TRunContext& c, Variant value) const override;
+    bool SameSlot(const TExpr& o) const override;
+};
+
+struct TRefParam final : TExpr {
+    TRefParam(int index, TSlotType type) : Index(index), Type(type) {}
+    int Index;
+    TSlotType Type;
+    Variant Eval(TRunContext& c) const override;
+    const Variant& EvalRef(TRunContext& c, Variant&) const override;
+    Variant* Ref(TRunContext& c) const override;
+    bool IsLValue() const override { return true; }
+    void Assign(TRunContext& c, Variant value) const override;
+    bool SameSlot(const TExpr& o) const override;
+};
+
+// A global object or variable added to the scripter by name.
+struct TObjectName final : TExpr {
+    explicit TObjectName(int slot) : Slot(slot) {}
+    int Slot;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// ---- Operators ----------------------------------------------------------------------------------------
+
+struct TBinary final : TExpr {
+    TBinary(TBinOp op, TExprPtr l, TExprPtr r) : Op(op), L(std::move(l)), R(std::move(r)) {}
+    TBinOp Op;
+    TExprPtr L, R;
+    Variant Eval(TRunContext& c) const override;
+    bool IsConstant() const override { return L->IsConstant() && R->IsConstant(); }
+};
+
+enum class TUnaryOp : uint8_t { Neg, Not };
+struct TUnary final : TExpr {
+    TUnary(TUnaryOp op, TExprPtr e) : Op(op), E(std::move(e)) {}
+    TUnaryOp Op;
+    TExprPtr E;
+    Variant Eval(TRunContext& c) const override;
+    bool IsConstant() const override { return E->IsConstant(); }
+};
+
+// One element of a set constructor: a value or a range lo..hi.
+struct TSetElem {
+    TExprPtr Lo, Hi;
+};
+
+// [a, b, c..d]: a variant array of the values (ranges expanded).
+struct TSetCtor final : TExpr {
+    std::vector<TSetElem> Elems;
+    Variant Eval(TRunContext& c) const override;
+    bool IsConstant() const override;
+};
+
+// x in [a, b..c] (tested without building the set) or x in an array value.
+struct TIn final : TExpr {
+    TExprPtr Left;
+    std::unique_ptr<TSetCtor> Set;
+    TExprPtr Right;
+    Variant Eval(TRunContext& c) const override;
+};
+
+struct TIsAs final : TExpr {
+    TIsAs(bool isAs, TExprPtr obj, TExprPtr cls) : As(isAs), Obj(std::move(obj)), Cls(std::move(cls)) {}
+    bool As;
+    TExprPtr Obj, Cls;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// ---- Calls and members ------------------------------------------------------------------------------
+
+Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at);
+
+struct TCallScript final : TExpr {
+    QString Name;
+    const TScriptRoutine* Routine = nullptr;   // bound when the whole source is read
+    TExprList Args;
+    Variant Eval(TRunContext& c) const override;
+};
+
+struct TCallNative final : TExpr {
+    const TatRoutine* Routine = nullptr;
+    TExprList Args;
+    Variant Eval(TRunContext& c) const override;
+};
+
+struct TMemberCache {
+    const void* Key = nullptr;   // the TClassInfo (objects) or TatScriptClass (class references) last seen
+    const TatScriptClass* Class = nullptr;
+    const TatRoutine* Method = nullptr;
+    const TatProperty* Prop = nullptr;
+    const TPropInfo* Published = nullptr;
+    int Universal = 0;           // 1: Free, 2: ClassName
+};
+
+// obj.Name, obj.Name(args), obj.Name[indexes]; also the names inside a `with` block: then Obj is null,
+// WithObjs are the with objects (innermost first) and Fallback is what the name means outside the block
+// (null when nothing).
+struct TMember final : TExpr {
+    TExprPtr Obj;
+    std::vector<TExprPtr> WithObjs;
+    QString Name;
+    TExprList Args;
+    bool Indexed = false;          // Name[...]
+    TExprPtr Fallback;             // `with` names only
+    mutable TMemberCache Cache;
+    bool Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
+    Variant Eval(TRunContext& c) const override;
+    bool IsLValue() const override { return true; }
+    void Assign(TRunContext& c, Variant value) const override;
+};
+
+// base[i, j]: elements of arrays, characters of strings (from 1), the default property of objects.
+struct TIndex final : TExpr {
+    TExprPtr Base;
+    TExprList Indexes;
+    Variant Eval(TRunContext& c) const override;
+    bool IsLValue() const override { return Base->IsLValue(); }
+    void Assign(TRunContext& c, Variant value) const override;
+};
+
+enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength };
+struct TIntrinsic final : TExpr {
+    TIntrinsicKind Kind;
+    TExprList Args;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// ---- Statements ------------------------------------------------------------------------------------
+
+struct TExprStmt final : TStmt {
+    TExprPtr E;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TAssignStmt final : TStmt {
+    TExprPtr Target, Value;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+// s := s + x on a slot: appends in place when both are strings.
+struct TAppendStmt final : TStmt {
+    TExprPtr Target, Whole;   // Whole is the TBinary s + x, evaluated as a whole in every other case
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TCompound final : TStmt {
+    std::vector<TStmtPtr> Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TIf final : TStmt {
+    TExprPtr Cond;
+    TStmtPtr Then, Else;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TWhile final : TStmt {
+    TExprPtr Cond;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TRepeat final : TStmt {
+    TExprPtr Cond;
+    std::unique_ptr<TCompound> Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TFor final : TStmt {
+    TExprPtr Var, From, To;
+    bool Down = false;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TCaseBranch {
+    std::vector<std::pair<Variant, Variant>> Ranges;   // lo, hi (equal for single values)
+    TStmtPtr Body;
+};
+struct TCase final : TStmt {
+    TExprPtr Selector;
+    std::vector<TCaseBranch> Branches;
+    TStmtPtr Else;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TExceptHandler {
+    const TatScriptClass* Class = nullptr;
+    TExprPtr Var;        // E of `on E: Class do`, or null
+    TStmtPtr Body;
+};
+struct TTryExcept final : TStmt {
+    TStmtPtr Body;
+    std::vector<TExceptHandler> Handlers;
+    TStmtPtr Else;       // the bare `except ... end`, or the else of the handlers
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TTryFinally final : TStmt {
+    TStmtPtr Body, Finally;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TRaise final : TStmt {
+    TExprPtr E;          // null: re-raise the exception being handled
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TWith final : TStmt {
+    TExprPtr Slot, Obj;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TFlowStmt final : TStmt {
+    explicit TFlowStmt(TFlow f) : F(f) {}
+    TFlow F;
+    TExprPtr ExitValue;    // exit(value) in a function
+    TExprPtr ResultSlot;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+}  // namespace brs::script
