@@ -71,8 +71,10 @@ void TatPascalScripter::Compile()
     std::shared_ptr<TProgram> program = FCache.value(hash);
     if (!program) {
         program = CompilePascal(*this, text);
-        if (FCache.size() >= MaxCachedPrograms) FCache.clear();
-        FCache.insert(hash, program);
+        if (!program->UsesFiles) {
+            if (FCache.size() >= MaxCachedPrograms) FCache.clear();
+            FCache.insert(hash, program);
+        }
     }
     program->InitGlobals();
     FProgram = std::move(program);

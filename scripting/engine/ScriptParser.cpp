@@ -214,6 +214,7 @@ private:
         const std::optional<QString> source = S.LibOptions.UseScriptFiles ? S.ReadLibraryFile(name) : std::nullopt;
         if (!source) Error(QStringLiteral("Library or script file not found: '%1'").arg(name), at);
         UsedFiles.insert(name.toLower());
+        P.UsesFiles = true;
         std::vector<TToken> saved = std::move(T);
         const size_t savedI = I;
         const QString savedFile = File;

@@ -138,6 +138,7 @@ struct TProgram {
     int InputSlot = -1;
     int ResultSlot = -1;
     std::unique_ptr<TStmt> Main;
+    bool UsesFiles = false;   // read script libraries from disk: compiled again each time, never cached
 
     void InitGlobals();
     Variant Run(TRunContext& c, const Variant& input);
