@@ -93,6 +93,18 @@ public:
     // The same type and value (no conversion), as a test or a cache needs it.
     bool SameAs(const Variant& o) const;
 
+    // Hot paths of the script engine: store an Integer or clear (Delphi's VarClear) without going through
+    // a temporary when no text or array has to be released.
+    void AssignInt(int v)
+    {
+        if (FString.isNull() && !FArray) { FType = varInteger; FInt = v; FObject = nullptr; }
+        else *this = Variant(v);
+    }
+    void Clear()
+    {
+        if (FString.isNull() && !FArray) { FType = varEmpty; FInt = 0; FObject = nullptr; }
+        else *this = Variant();
+    }
     // Direct access for hot paths (the script engine) that have checked VarType() first.
     int64_t RawInt() const { return FInt; }
     double RawDouble() const { return FDouble; }

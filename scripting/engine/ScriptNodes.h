@@ -19,6 +19,12 @@ struct TConst final : TExpr {
     Variant V;
     Variant Eval(TRunContext&) const override { return V; }
     const Variant& EvalRef(TRunContext&, Variant&) const override { return V; }
+    bool EvalI(TRunContext&, int64_t& i, Variant& v) const override
+    {
+        if (V.VarType() == varInteger) { i = V.RawInt(); return true; }
+        v = V;
+        return false;
+    }
     bool IsConstant() const override { return true; }
 };
 
@@ -30,9 +36,17 @@ inline void StoreValue(Variant& slot, Variant&& value, TSlotType type)
 }
 
 struct TLocal final : TExpr {
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        const Variant& s = SlotOf(c);
+        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
+        v = s;
+        return false;
+    }
     TLocal(int slot, TSlotType type) : Slot(slot), Type(type) {}
     int Slot;
     TSlotType Type;
+    Variant& SlotOf(TRunContext& c) const { return c.Locals[Slot]; }
     Variant Eval(TRunContext& c) const override;
     const Variant& EvalRef(TRunContext& c, Variant&) const override;
     Variant* Ref(TRunContext& c) const override;
@@ -42,9 +56,17 @@ struct TLocal final : TExpr {
 };
 
 struct TGlobal final : TExpr {
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        const Variant& s = SlotOf(c);
+        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
+        v = s;
+        return false;
+    }
     TGlobal(int slot, TSlotType type) : Slot(slot), Type(type) {}
     int Slot;
     TSlotType Type;
+    Variant& SlotOf(TRunContext& c) const { return c.Globals[Slot]; }
     Variant Eval(TRunContext& c) const override;
     const Variant& EvalRef(TRunContext& c, Variant&) const override;
     Variant* Ref(TRunContext& c) const override;
@@ -54,9 +76,17 @@ struct TGlobal final : TExpr {
 };
 
 struct TRefParam final : TExpr {
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        const Variant& s = SlotOf(c);
+        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
+        v = s;
+        return false;
+    }
     TRefParam(int index, TSlotType type) : Index(index), Type(type) {}
     int Index;
     TSlotType Type;
+    Variant& SlotOf(TRunContext& c) const { return *c.Refs[Index]; }
     Variant Eval(TRunContext& c) const override;
     const Variant& EvalRef(TRunContext& c, Variant&) const override;
     Variant* Ref(TRunContext& c) const override;
@@ -74,13 +104,82 @@ struct TObjectName final : TExpr {
 
 // ---- Operators ----------------------------------------------------------------------------------------
 
-struct TBinary final : TExpr {
+// A binary operator; MakeBinary gives each operator its own node class (TBinaryOp) so that the Integer
+// path needs no dispatch on the operator.
+struct TBinary : TExpr {
     TBinary(TBinOp op, TExprPtr l, TExprPtr r) : Op(op), L(std::move(l)), R(std::move(r)) {}
     TBinOp Op;
     TExprPtr L, R;
     Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    bool EvalCond(TRunContext& c) const override;
     bool IsConstant() const override { return L->IsConstant() && R->IsConstant(); }
+
+protected:
+    // The general paths: the left operand was no Integer (its value in v); the right one was not (in v).
+    bool LeftOther(TRunContext& c, int64_t& i, Variant& v) const;
+    bool RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const;
+    bool CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const;
 };
+
+template <TBinOp O>
+struct TBinaryOp final : TBinary {
+    TBinaryOp(TExprPtr l, TExprPtr r) : TBinary(O, std::move(l), std::move(r)) {}
+
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        int64_t a, b;
+        if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
+        if (!R->EvalI(c, b, v)) return RightOther(c, a, i, v);
+        if constexpr (O == TBinOp::Eq || O == TBinOp::Ne || O == TBinOp::Lt || O == TBinOp::Le || O == TBinOp::Gt
+                      || O == TBinOp::Ge) {
+            v = Variant(Compare(a, b));
+            return false;
+        } else if constexpr (O == TBinOp::Add || O == TBinOp::Sub || O == TBinOp::Mul || O == TBinOp::IDiv
+                             || O == TBinOp::Mod) {
+            int64_t r;
+            if constexpr (O == TBinOp::Add) r = a + b;
+            else if constexpr (O == TBinOp::Sub) r = a - b;
+            else if constexpr (O == TBinOp::Mul) r = a * b;
+            else {
+                if (b == 0) c.Fail(QStringLiteral("Division by zero"), this);
+                r = O == TBinOp::IDiv ? a / b : a % b;
+            }
+            if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
+            v = Variant(static_cast<long long>(r));
+            return false;
+        } else {
+            v = Variant(static_cast<int>(b));
+            return RightOther(c, a, i, v);
+        }
+    }
+
+    bool EvalCond(TRunContext& c) const override
+    {
+        if constexpr (O == TBinOp::Eq || O == TBinOp::Ne || O == TBinOp::Lt || O == TBinOp::Le || O == TBinOp::Gt
+                      || O == TBinOp::Ge) {
+            int64_t a, b;
+            Variant v;
+            if (!L->EvalI(c, a, v)) return CompareOther(c, false, 0, v);
+            if (!R->EvalI(c, b, v)) return CompareOther(c, true, a, v);
+            return Compare(a, b);
+        } else {
+            return TBinary::EvalCond(c);
+        }
+    }
+
+    static bool Compare(int64_t a, int64_t b)
+    {
+        if constexpr (O == TBinOp::Eq) return a == b;
+        else if constexpr (O == TBinOp::Ne) return a != b;
+        else if constexpr (O == TBinOp::Lt) return a < b;
+        else if constexpr (O == TBinOp::Le) return a <= b;
+        else if constexpr (O == TBinOp::Gt) return a > b;
+        else return a >= b;
+    }
+};
+
+TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r);
 
 enum class TUnaryOp : uint8_t { Neg, Not };
 struct TUnary final : TExpr {
@@ -127,6 +226,7 @@ struct TCallScript final : TExpr {
     const TScriptRoutine* Routine = nullptr;   // bound when the whole source is read
     TExprList Args;
     Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
 };
 
 struct TCallNative final : TExpr {
@@ -186,6 +286,7 @@ struct TExprStmt final : TStmt {
 
 struct TAssignStmt final : TStmt {
     TExprPtr Target, Value;
+    bool IntSlot = false;   // the target is a slot that takes an Integer as it comes
     TFlow Exec(TRunContext& c) const override;
 };
 

@@ -5,12 +5,12 @@
 
 namespace brs::script {
 
-namespace {
-
-[[noreturn]] void DivByZero()
+void DivisionByZero()
 {
     throw Exception(QStringLiteral("Division by zero"));
 }
+
+namespace {
 
 // A numeric operand: an integer unless it is a float or a text that holds no integer.
 struct TNum {
@@ -49,11 +49,11 @@ Variant IntArith(TBinOp op, int64_t a, int64_t b)
         if (__builtin_mul_overflow(a, b, &r)) return Variant(static_cast<double>(a) * static_cast<double>(b));
         return IntValue(r);
     case TBinOp::IDiv:
-        if (b == 0) DivByZero();
+        if (b == 0) DivisionByZero();
         if (b == -1) return IntArith(TBinOp::Sub, 0, a);
         return IntValue(a / b);
     case TBinOp::Mod:
-        if (b == 0) DivByZero();
+        if (b == 0) DivisionByZero();
         if (b == -1) return Variant(0);
         return IntValue(a % b);
     case TBinOp::And: return IntValue(a & b);
@@ -85,7 +85,7 @@ Variant Arith(TBinOp op, const Variant& a, const Variant& b)
         return IntArith(op, xi, yi);
     }
     if (op == TBinOp::FDiv) {
-        if (y.D == 0) DivByZero();
+        if (y.D == 0) DivisionByZero();
         return Variant(x.D / y.D);
     }
     if (x.IsInt && y.IsInt) return IntArith(op, x.I, y.I);

@@ -25,6 +25,7 @@ Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b);
 Variant NegateOp(const Variant& a);
 Variant NotOp(const Variant& a);
 void CheckStringLength(qsizetype length);
+[[noreturn]] void DivisionByZero();
 
 // Integer fast paths: both operands are plain Integers.
 inline bool BothInt(const Variant& a, const Variant& b)

@@ -367,7 +367,9 @@ private:
             else ParseConstSection();
         }
         if (Peek().Kind != Tok::Begin) Unexpected(QStringLiteral("'begin'"));
-        Routine->Body = ParseCompound();
+        std::unique_ptr<TCompound> body = ParseCompound();
+        if (body->Body.size() == 1) Routine->Body = std::move(body->Body.front());   // one statement runs directly
+        else Routine->Body = std::move(body);
         Expect(Tok::Semi);
         Routine = nullptr;
         LocalSyms.clear();
@@ -563,6 +565,7 @@ private:
             return st;
         }
         auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
+        st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
         st->Target = std::move(target);
         st->Value = std::move(value);
         return st;
@@ -796,7 +799,10 @@ private:
 
     TExprPtr Binary(TBinOp op, TExprPtr l, TExprPtr r, const TToken& t)
     {
-        return Fold(TExprPtr(At(new TBinary(op, std::move(l), std::move(r)), t)));
+        TExprPtr e = MakeBinary(op, std::move(l), std::move(r));
+        e->Line = t.Line;
+        e->Col = t.Col;
+        return Fold(std::move(e));
     }
 
     TExprPtr ParseExpr()

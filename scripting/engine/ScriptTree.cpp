@@ -22,32 +22,35 @@ void TRunContext::Fail(const QString& message, const TNode* at) const
     throw EScriptError(message, at ? at->Line : 0, at ? at->Col : 0);
 }
 
-Variant* TSlotStack::Push(size_t count, TMark& mark)
+// Moves to the next chunk that holds count slots, making one when none does.
+void TSlotStack::NextChunk(size_t count)
 {
     constexpr size_t ChunkSize = 4096;
-    mark = {FChunk, FTop};
-    if (FChunks.empty() || FTop + count > FSizes[FChunk]) {
-        size_t next = FChunks.empty() ? 0 : FChunk + 1;
-        while (next < FChunks.size() && FSizes[next] < count) ++next;
-        if (next >= FChunks.size()) {
-            const size_t size = std::max(ChunkSize, count);
-            FChunks.push_back(std::make_unique<Variant[]>(size));
-            FSizes.push_back(size);
-            next = FChunks.size() - 1;
-        }
-        FChunk = next;
-        FTop = 0;
+    size_t next = FChunks.empty() ? 0 : FChunk + 1;
+    while (next < FChunks.size() && FSizes[next] < count) ++next;
+    if (next >= FChunks.size()) {
+        const size_t size = std::max(ChunkSize, count);
+        FChunks.push_back(std::make_unique<Variant[]>(size));
+        FSizes.push_back(size);
+        next = FChunks.size() - 1;
     }
-    Variant* frame = &FChunks[FChunk][FTop];
-    FTop += count;
-    return frame;
+    FChunk = next;
+    FTop = 0;
 }
 
-void TSlotStack::Pop(const TMark& mark, Variant* frame, size_t count)
+bool TExpr::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 {
-    for (size_t i = 0; i < count; ++i) frame[i] = Variant();
-    FChunk = mark.Chunk;
-    FTop = mark.Top;
+    v = Eval(c);
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+bool TExpr::EvalCond(TRunContext& c) const
+{
+    Variant t;
+    const Variant& v = EvalRef(c, t);
+    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
 }
 
 void TExpr::Assign(TRunContext& c, Variant) const
@@ -98,66 +101,136 @@ Variant TObjectName::Eval(TRunContext& c) const
 
 namespace {
 
-bool Truth(const Variant& v)
+}  // namespace
+
+namespace {
+
+// Integer operands: true with an Integer result in i; false with any other result (a Boolean, an
+// Int64 or a Double after overflow) in v.
+bool IntOp(TBinOp op, int64_t a, int64_t b, int64_t& i, Variant& v)
 {
-    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
+    int64_t r;
+    switch (op) {
+    case TBinOp::Add: r = a + b; break;
+    case TBinOp::Sub: r = a - b; break;
+    case TBinOp::Mul: r = a * b; break;
+    case TBinOp::IDiv: if (b == 0) DivisionByZero(); r = a / b; break;
+    case TBinOp::Mod: if (b == 0) DivisionByZero(); r = a % b; break;
+    case TBinOp::Eq: v = Variant(a == b); return false;
+    case TBinOp::Ne: v = Variant(a != b); return false;
+    case TBinOp::Lt: v = Variant(a < b); return false;
+    case TBinOp::Le: v = Variant(a <= b); return false;
+    case TBinOp::Gt: v = Variant(a > b); return false;
+    case TBinOp::Ge: v = Variant(a >= b); return false;
+    default: v = BinaryOp(op, Variant(static_cast<int>(a)), Variant(static_cast<int>(b))); return false;
+    }
+    if (r < INT_MIN || r > INT_MAX) { v = Variant(static_cast<long long>(r)); return false; }
+    i = r;
+    return true;
 }
 
-bool EvalBool(TRunContext& c, const TExpr& e)
-{
-    Variant tmp;
-    return Truth(e.EvalRef(c, tmp));
-}
 
 }  // namespace
 
-Variant TBinary::Eval(TRunContext& c) const
+bool TBinary::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 {
-    Variant ta, tb;
-    const Variant& a = L->EvalRef(c, ta);
-    if ((Op == TBinOp::And || Op == TBinOp::Or) && a.VarType() == varBoolean) {
-        const bool x = a.RawInt() != 0;
-        if (Op == TBinOp::And && !x) return Variant(false);
-        if (Op == TBinOp::Or && x) return Variant(true);
-        const Variant& b = R->EvalRef(c, tb);
-        if (b.VarType() == varBoolean) return Variant(b.RawInt() != 0);
-        return BinaryOp(Op, a, b);
-    }
-    const Variant& b = R->EvalRef(c, tb);
+    int64_t a, b;
+    if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
+    if (!R->EvalI(c, b, v)) return RightOther(c, a, i, v);
     try {
-        if (BothInt(a, b)) {
-            const int64_t x = a.RawInt(), y = b.RawInt();
-            switch (Op) {
-            case TBinOp::Add: return IntValue(x + y);
-            case TBinOp::Sub: return IntValue(x - y);
-            case TBinOp::Mul: return IntValue(x * y);
-            case TBinOp::Lt: return Variant(x < y);
-            case TBinOp::Le: return Variant(x <= y);
-            case TBinOp::Gt: return Variant(x > y);
-            case TBinOp::Ge: return Variant(x >= y);
-            case TBinOp::Eq: return Variant(x == y);
-            case TBinOp::Ne: return Variant(x != y);
-            case TBinOp::IDiv: if (y != 0) return IntValue(x / y); break;
-            case TBinOp::Mod: if (y != 0) return IntValue(x % y); break;
-            default: break;
+        return IntOp(Op, a, b, i, v);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+}
+
+bool TBinary::RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const
+{
+    try {
+        v = BinaryOp(Op, Variant(static_cast<int>(a)), v);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
+{
+    try {
+        int64_t b;
+        if ((Op == TBinOp::And || Op == TBinOp::Or) && v.VarType() == varBoolean) {
+            const bool x = v.RawInt() != 0;
+            if (Op == TBinOp::And && !x) return false;   // v holds False
+            if (Op == TBinOp::Or && x) return false;     // v holds True
+            Variant right;
+            if (R->EvalI(c, b, right)) right = Variant(static_cast<int>(b));
+            v = right.VarType() == varBoolean ? right : BinaryOp(Op, v, right);
+        } else if (Op == TBinOp::Add && v.IsStr()) {
+            Variant t;
+            const Variant& right = R->EvalRef(c, t);
+            if (right.IsStr()) {
+                CheckStringLength(v.RawString().size() + right.RawString().size());
+                v.RawStringRef().append(right.RawString());
+            } else {
+                v = BinaryOp(Op, v, right);
             }
-        } else if (a.VarType() == varDouble && b.VarType() == varDouble) {
-            const double x = a.RawDouble(), y = b.RawDouble();
-            switch (Op) {
-            case TBinOp::Add: return Variant(x + y);
-            case TBinOp::Sub: return Variant(x - y);
-            case TBinOp::Mul: return Variant(x * y);
-            case TBinOp::Lt: return Variant(x < y);
-            case TBinOp::Gt: return Variant(x > y);
-            default: break;
-            }
+        } else {
+            Variant right;
+            if (R->EvalI(c, b, right)) right = Variant(static_cast<int>(b));
+            if (Op == TBinOp::Lt && v.VarType() == varDouble && right.VarType() == varDouble)
+                v = Variant(v.RawDouble() < right.RawDouble());
+            else
+                v = BinaryOp(Op, v, right);
         }
-        return BinaryOp(Op, a, b);
     } catch (const EScriptError&) {
         throw;
     } catch (const Exception& e) {
         c.Fail(e.Message(), this);
     }
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const
+{
+    int64_t i;
+    if (leftInt) RightOther(c, a, i, v);
+    else LeftOther(c, i, v);
+    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
+}
+
+TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
+{
+    switch (op) {
+    case TBinOp::Add: return std::make_unique<TBinaryOp<TBinOp::Add>>(std::move(l), std::move(r));
+    case TBinOp::Sub: return std::make_unique<TBinaryOp<TBinOp::Sub>>(std::move(l), std::move(r));
+    case TBinOp::Mul: return std::make_unique<TBinaryOp<TBinOp::Mul>>(std::move(l), std::move(r));
+    case TBinOp::IDiv: return std::make_unique<TBinaryOp<TBinOp::IDiv>>(std::move(l), std::move(r));
+    case TBinOp::Mod: return std::make_unique<TBinaryOp<TBinOp::Mod>>(std::move(l), std::move(r));
+    case TBinOp::Eq: return std::make_unique<TBinaryOp<TBinOp::Eq>>(std::move(l), std::move(r));
+    case TBinOp::Ne: return std::make_unique<TBinaryOp<TBinOp::Ne>>(std::move(l), std::move(r));
+    case TBinOp::Lt: return std::make_unique<TBinaryOp<TBinOp::Lt>>(std::move(l), std::move(r));
+    case TBinOp::Le: return std::make_unique<TBinaryOp<TBinOp::Le>>(std::move(l), std::move(r));
+    case TBinOp::Gt: return std::make_unique<TBinaryOp<TBinOp::Gt>>(std::move(l), std::move(r));
+    case TBinOp::Ge: return std::make_unique<TBinaryOp<TBinOp::Ge>>(std::move(l), std::move(r));
+    default: return std::make_unique<TBinary>(op, std::move(l), std::move(r));
+    }
+}
+
+Variant TBinary::Eval(TRunContext& c) const
+{
+    int64_t i;
+    Variant v;
+    if (EvalI(c, i, v)) return Variant(static_cast<int>(i));
+    return v;
+}
+
+bool TBinary::EvalCond(TRunContext& c) const
+{
+    return TExpr::EvalCond(c);
 }
 
 Variant TUnary::Eval(TRunContext& c) const
@@ -305,6 +378,28 @@ Variant CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const 
     return Invoke(c, r.Proc, &r, obj, cls, args, at);
 }
 
+// Starts a variable: Integers without a temporary.
+void InitSlot(Variant& slot, const TSlotInit& init)
+{
+    if (init.Type == TSlotType::Integer && !init.HasValue) slot.AssignInt(0);
+    else if (init.Type != TSlotType::Variant || init.HasValue) slot = InitialValue(init);
+}
+
+// A value parameter: Integers without a temporary.
+void BindValue(TRunContext& c, Variant& slot, const TExpr& arg, TSlotType type)
+{
+    int64_t i;
+    Variant v;
+    if (arg.EvalI(c, i, v)) {
+        if (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64) {
+            slot.AssignInt(static_cast<int>(i));
+            return;
+        }
+        v = Variant(static_cast<int>(i));
+    }
+    StoreValue(slot, std::move(v), type);
+}
+
 // Restores the caller's frame and pops the callee's when a call ends, also by an exception.
 struct TFrameGuard {
     TRunContext& C;
@@ -340,12 +435,12 @@ Variant RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind 
     TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
     g.Frame = c.Stack.Push(g.Size, g.Mark);
     ++c.Depth;
-    std::array<Variant*, 8> refsInline{};
+    std::array<Variant*, 8> refsInline;
     std::unique_ptr<Variant*[]> refsHeap;
     Variant** refs = refsInline.data();
     if (r.RefCount > 8) { refsHeap = std::make_unique<Variant*[]>(static_cast<size_t>(r.RefCount)); refs = refsHeap.get(); }
     bind(g.Frame, refs);
-    for (const TSlotInit& init : r.LocalInits) g.Frame[init.Slot] = InitialValue(init);
+    for (const TSlotInit& init : r.LocalInits) InitSlot(g.Frame[init.Slot], init);
     c.Locals = g.Frame;
     c.Refs = refs;
     r.Body->Exec(c);
@@ -360,7 +455,7 @@ Variant RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind 
 Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
 {
     // Parameters beyond the arguments take their defaults; usedTemp marks var parameters without storage.
-    std::array<bool, 64> usedTemp{};
+    uint64_t usedTemp = 0;
     return RunFrame(
         c, r, at,
         [&](Variant* frame, Variant** refs) {
@@ -372,17 +467,17 @@ Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& ar
                     if (!target) {
                         target = &frame[r.TempSlots[i]];
                         if (arg) *target = arg->Eval(c);
-                        if (i < usedTemp.size()) usedTemp[i] = arg != nullptr;
+                        if (arg && i < 64) usedTemp |= uint64_t(1) << i;
                     }
                     refs[r.ParamSlots[i]] = target;
                 } else {
-                    StoreValue(frame[r.ParamSlots[i]], arg ? arg->Eval(c) : p.Default->Eval(c), p.Type);
+                    BindValue(c, frame[r.ParamSlots[i]], arg ? *arg : *p.Default, p.Type);
                 }
             }
         },
         [&](Variant* frame) {
-            for (size_t i = 0; i < r.Params.size() && i < usedTemp.size(); ++i)
-                if (usedTemp[i] && args[i]->IsLValue()) args[i]->Assign(c, std::move(frame[r.TempSlots[i]]));
+            for (size_t i = 0; i < r.Params.size() && i < 64; ++i)
+                if (((usedTemp >> i) & 1U) && args[i]->IsLValue()) args[i]->Assign(c, std::move(frame[r.TempSlots[i]]));
         });
 }
 
@@ -412,6 +507,15 @@ Variant TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
     return CallRoutine(c, *Routine, Args, this);
+}
+
+bool TCallScript::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    c.Current = this;
+    v = CallRoutine(c, *Routine, Args, this);
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
 }
 
 Variant TCallNative::Eval(TRunContext& c) const
@@ -771,6 +875,13 @@ TFlow TExprStmt::Exec(TRunContext& c) const
 TFlow TAssignStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
+    if (IntSlot) {
+        int64_t i;
+        Variant v;
+        if (Value->EvalI(c, i, v)) Target->Ref(c)->AssignInt(static_cast<int>(i));
+        else Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
     Target->Assign(c, Value->Eval(c));
     return TFlow::Normal;
 }
@@ -805,14 +916,14 @@ TFlow TCompound::Exec(TRunContext& c) const
 TFlow TIf::Exec(TRunContext& c) const
 {
     c.Current = this;
-    if (EvalBool(c, *Cond)) return Then ? Then->Exec(c) : TFlow::Normal;
+    if (Cond->EvalCond(c)) return Then ? Then->Exec(c) : TFlow::Normal;
     return Else ? Else->Exec(c) : TFlow::Normal;
 }
 
 TFlow TWhile::Exec(TRunContext& c) const
 {
     c.Current = this;
-    while (EvalBool(c, *Cond)) {
+    while (Cond->EvalCond(c)) {
         const TFlow f = Body ? Body->Exec(c) : TFlow::Normal;
         if (f == TFlow::Break) break;
         if (f == TFlow::Exit) return f;
@@ -829,7 +940,7 @@ TFlow TRepeat::Exec(TRunContext& c) const
         if (f == TFlow::Break) break;
         if (f == TFlow::Exit) return f;
         c.Current = this;
-        if (EvalBool(c, *Cond)) break;
+        if (Cond->EvalCond(c)) break;
         c.Poll();
     }
     return TFlow::Normal;
@@ -847,7 +958,8 @@ TFlow TFor::Exec(TRunContext& c) const
     }
     Variant* slot = Var->Ref(c);
     for (int64_t i = from; Down ? i >= to : i <= to; Down ? --i : ++i) {
-        *slot = IntValue(i);
+        if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
+        else *slot = IntValue(i);
         const TFlow f = Body ? Body->Exec(c) : TFlow::Normal;
         if (f == TFlow::Break) break;
         if (f == TFlow::Exit) return f;

@@ -32,6 +32,11 @@ struct TExpr : TNode {
     virtual bool IsLValue() const { return false; }
     virtual void Assign(TRunContext& c, Variant value) const;
     virtual bool IsConstant() const { return false; }
+    // Integer fast path: evaluates once; true with the value in i when it is a plain Integer, otherwise
+    // false with the value in v.
+    virtual bool EvalI(TRunContext& c, int64_t& i, Variant& v) const;
+    // The value as a condition (Boolean, or converted).
+    virtual bool EvalCond(TRunContext& c) const;
     // A plain slot of a frame or of the globals: the same slot when two nodes name the same variable.
     virtual bool SameSlot(const TExpr& other) const { return false; }
 };
@@ -49,10 +54,23 @@ public:
         size_t Chunk;
         size_t Top;
     };
-    Variant* Push(size_t count, TMark& mark);
-    void Pop(const TMark& mark, Variant* frame, size_t count);
+    Variant* Push(size_t count, TMark& mark)
+    {
+        mark = {FChunk, FTop};
+        if (FChunks.empty() || FTop + count > FSizes[FChunk]) NextChunk(count);
+        Variant* frame = &FChunks[FChunk][FTop];
+        FTop += count;
+        return frame;
+    }
+    void Pop(const TMark& mark, Variant* frame, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) frame[i].Clear();
+        FChunk = mark.Chunk;
+        FTop = mark.Top;
+    }
 
 private:
+    void NextChunk(size_t count);
     std::vector<std::unique_ptr<Variant[]>> FChunks;
     std::vector<size_t> FSizes;
     size_t FChunk = 0;
