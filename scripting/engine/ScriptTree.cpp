@@ -424,10 +424,11 @@ struct TFrameGuard {
     }
 };
 
-// Pushes a frame, lets bind() fill the parameters, runs the body and returns the result; after() runs
-// in the caller's frame with the callee's frame still alive (write-back of var parameters).
-template <class Bind, class After>
-Variant RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bind, After after)
+// Pushes a frame, lets bind() fill the parameters, runs the body, gives out() the frame to take the
+// result from; after() runs in the caller's frame with the callee's frame still alive (write-back of var
+// parameters).
+template <class Bind, class Out, class After>
+void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bind, Out out, After after)
 {
     c.Poll();
     if (c.Depth >= c.MaxDepth)
@@ -444,19 +445,18 @@ Variant RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind 
     c.Locals = g.Frame;
     c.Refs = refs;
     r.Body->Exec(c);
-    Variant result = r.ResultSlot >= 0 ? std::move(g.Frame[r.ResultSlot]) : Variant();
+    out(g.Frame);
     g.Restore();
     after(g.Frame);
-    return result;
 }
 
-}  // namespace
-
-Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
+// A call from the script: arguments are expressions of the caller. Parameters beyond the arguments take
+// their defaults; usedTemp marks var parameters whose argument has no storage (written back after).
+template <class Out>
+void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, Out out)
 {
-    // Parameters beyond the arguments take their defaults; usedTemp marks var parameters without storage.
     uint64_t usedTemp = 0;
-    return RunFrame(
+    RunFrame(
         c, r, at,
         [&](Variant* frame, Variant** refs) {
             for (size_t i = 0; i < r.Params.size(); ++i) {
@@ -475,10 +475,35 @@ Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& ar
                 }
             }
         },
+        out,
         [&](Variant* frame) {
             for (size_t i = 0; i < r.Params.size() && i < 64; ++i)
                 if (((usedTemp >> i) & 1U) && args[i]->IsLValue()) args[i]->Assign(c, std::move(frame[r.TempSlots[i]]));
         });
+}
+
+}  // namespace
+
+Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
+{
+    Variant result;
+    CallWithArgs(c, r, args, at, [&](Variant* frame) {
+        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+    });
+    return result;
+}
+
+// The same, with an Integer result taken without moving a Variant.
+bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, Variant& v)
+{
+    bool isInt = false;
+    CallWithArgs(c, r, args, at, [&](Variant* frame) {
+        if (r.ResultSlot < 0) { v = Variant(); return; }
+        Variant& result = frame[r.ResultSlot];
+        if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
+        else v = std::move(result);
+    });
+    return isInt;
 }
 
 Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
@@ -486,7 +511,8 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
     if (count > static_cast<int>(r.Params.size()) || std::any_of(r.Params.begin() + count, r.Params.end(),
                                                                  [](const TParamDecl& p) { return !p.Default; }))
         throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
-    return RunFrame(
+    Variant result;
+    RunFrame(
         c, r, nullptr,
         [&](Variant* frame, Variant** refs) {
             for (size_t i = 0; i < r.Params.size(); ++i) {
@@ -500,7 +526,11 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
                 }
             }
         },
+        [&](Variant* frame) {
+            if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+        },
         [](Variant*) {});
+    return result;
 }
 
 Variant TCallScript::Eval(TRunContext& c) const
@@ -512,10 +542,7 @@ Variant TCallScript::Eval(TRunContext& c) const
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 {
     c.Current = this;
-    v = CallRoutine(c, *Routine, Args, this);
-    if (v.VarType() != varInteger) return false;
-    i = v.RawInt();
-    return true;
+    return CallRoutineI(c, *Routine, Args, this, i, v);
 }
 
 Variant TCallNative::Eval(TRunContext& c) const
