@@ -115,12 +115,52 @@ struct TBinary : TExpr {
     bool EvalCond(TRunContext& c) const override;
     bool IsConstant() const override { return L->IsConstant() && R->IsConstant(); }
 
-protected:
     // The general paths: the left operand was no Integer (its value in v); the right one was not (in v).
     bool LeftOther(TRunContext& c, int64_t& i, Variant& v) const;
     bool RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const;
     bool CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const;
 };
+
+constexpr bool IsCompareOp(TBinOp o)
+{
+    return o == TBinOp::Eq || o == TBinOp::Ne || o == TBinOp::Lt || o == TBinOp::Le || o == TBinOp::Gt || o == TBinOp::Ge;
+}
+
+template <TBinOp O>
+bool CompareInts(int64_t a, int64_t b)
+{
+    if constexpr (O == TBinOp::Eq) return a == b;
+    else if constexpr (O == TBinOp::Ne) return a != b;
+    else if constexpr (O == TBinOp::Lt) return a < b;
+    else if constexpr (O == TBinOp::Le) return a <= b;
+    else if constexpr (O == TBinOp::Gt) return a > b;
+    else return a >= b;
+}
+
+// One operator on two Integers: true with an Integer in i, false with another result in v.
+template <TBinOp O>
+bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& i, Variant& v)
+{
+    if constexpr (IsCompareOp(O)) {
+        v = Variant(CompareInts<O>(a, b));
+        return false;
+    } else if constexpr (O == TBinOp::Add || O == TBinOp::Sub || O == TBinOp::Mul || O == TBinOp::IDiv
+                         || O == TBinOp::Mod) {
+        int64_t r;
+        if constexpr (O == TBinOp::Add) r = a + b;
+        else if constexpr (O == TBinOp::Sub) r = a - b;
+        else if constexpr (O == TBinOp::Mul) r = a * b;
+        else {
+            if (b == 0) c.Fail(QStringLiteral("Division by zero"), &node);
+            r = O == TBinOp::IDiv ? a / b : a % b;
+        }
+        if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
+        v = Variant(static_cast<long long>(r));
+        return false;
+    } else {
+        return node.TBinary::EvalI(c, i, v);
+    }
+}
 
 template <TBinOp O>
 struct TBinaryOp final : TBinary {
@@ -131,51 +171,46 @@ struct TBinaryOp final : TBinary {
         int64_t a, b;
         if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
         if (!R->EvalI(c, b, v)) return RightOther(c, a, i, v);
-        if constexpr (O == TBinOp::Eq || O == TBinOp::Ne || O == TBinOp::Lt || O == TBinOp::Le || O == TBinOp::Gt
-                      || O == TBinOp::Ge) {
-            v = Variant(Compare(a, b));
-            return false;
-        } else if constexpr (O == TBinOp::Add || O == TBinOp::Sub || O == TBinOp::Mul || O == TBinOp::IDiv
-                             || O == TBinOp::Mod) {
-            int64_t r;
-            if constexpr (O == TBinOp::Add) r = a + b;
-            else if constexpr (O == TBinOp::Sub) r = a - b;
-            else if constexpr (O == TBinOp::Mul) r = a * b;
-            else {
-                if (b == 0) c.Fail(QStringLiteral("Division by zero"), this);
-                r = O == TBinOp::IDiv ? a / b : a % b;
-            }
-            if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
-            v = Variant(static_cast<long long>(r));
-            return false;
-        } else {
-            v = Variant(static_cast<int>(b));
-            return RightOther(c, a, i, v);
-        }
+        return IntOpT<O>(c, *this, a, b, i, v);
     }
 
     bool EvalCond(TRunContext& c) const override
     {
-        if constexpr (O == TBinOp::Eq || O == TBinOp::Ne || O == TBinOp::Lt || O == TBinOp::Le || O == TBinOp::Gt
-                      || O == TBinOp::Ge) {
+        if constexpr (IsCompareOp(O)) {
             int64_t a, b;
             Variant v;
             if (!L->EvalI(c, a, v)) return CompareOther(c, false, 0, v);
             if (!R->EvalI(c, b, v)) return CompareOther(c, true, a, v);
-            return Compare(a, b);
+            return CompareInts<O>(a, b);
         } else {
             return TBinary::EvalCond(c);
         }
     }
+};
 
-    static bool Compare(int64_t a, int64_t b)
+// variable op Integer constant (n - 1, i mod 7, n < 2): the variable read straight from its slot.
+template <TBinOp O, bool Global>
+struct TSlotConstOp final : TBinary {
+    TSlotConstOp(TExprPtr l, TExprPtr r, int slot, int64_t k) : TBinary(O, std::move(l), std::move(r)), Slot(slot), K(k) {}
+    int Slot;
+    int64_t K;
+
+    const Variant& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
+
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
     {
-        if constexpr (O == TBinOp::Eq) return a == b;
-        else if constexpr (O == TBinOp::Ne) return a != b;
-        else if constexpr (O == TBinOp::Lt) return a < b;
-        else if constexpr (O == TBinOp::Le) return a <= b;
-        else if constexpr (O == TBinOp::Gt) return a > b;
-        else return a >= b;
+        const Variant& x = Var(c);
+        if (x.VarType() != varInteger) return TBinary::EvalI(c, i, v);
+        return IntOpT<O>(c, *this, x.RawInt(), K, i, v);
+    }
+
+    bool EvalCond(TRunContext& c) const override
+    {
+        const Variant& x = Var(c);
+        if constexpr (IsCompareOp(O)) {
+            if (x.VarType() == varInteger) return CompareInts<O>(x.RawInt(), K);
+        }
+        return TBinary::EvalCond(c);
     }
 };
 
@@ -287,6 +322,7 @@ struct TExprStmt final : TStmt {
 struct TAssignStmt final : TStmt {
     TExprPtr Target, Value;
     bool IntSlot = false;   // the target is a slot that takes an Integer as it comes
+    int Local = -1;         // ... and it is this slot of the frame
     TFlow Exec(TRunContext& c) const override;
 };
 

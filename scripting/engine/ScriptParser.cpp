@@ -566,6 +566,7 @@ private:
         }
         auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
         st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
+        if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
         st->Target = std::move(target);
         st->Value = std::move(value);
         return st;

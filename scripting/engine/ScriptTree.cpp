@@ -202,20 +202,38 @@ bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) 
     return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
 }
 
+namespace {
+
+template <TBinOp O>
+TExprPtr MakeOp(TExprPtr l, TExprPtr r)
+{
+    auto* k = dynamic_cast<const TConst*>(r.get());
+    if (k && k->V.VarType() == varInteger) {
+        const int64_t value = k->V.RawInt();
+        if (auto* local = dynamic_cast<const TLocal*>(l.get()))
+            return std::make_unique<TSlotConstOp<O, false>>(std::move(l), std::move(r), local->Slot, value);
+        if (auto* global = dynamic_cast<const TGlobal*>(l.get()))
+            return std::make_unique<TSlotConstOp<O, true>>(std::move(l), std::move(r), global->Slot, value);
+    }
+    return std::make_unique<TBinaryOp<O>>(std::move(l), std::move(r));
+}
+
+}  // namespace
+
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
 {
     switch (op) {
-    case TBinOp::Add: return std::make_unique<TBinaryOp<TBinOp::Add>>(std::move(l), std::move(r));
-    case TBinOp::Sub: return std::make_unique<TBinaryOp<TBinOp::Sub>>(std::move(l), std::move(r));
-    case TBinOp::Mul: return std::make_unique<TBinaryOp<TBinOp::Mul>>(std::move(l), std::move(r));
-    case TBinOp::IDiv: return std::make_unique<TBinaryOp<TBinOp::IDiv>>(std::move(l), std::move(r));
-    case TBinOp::Mod: return std::make_unique<TBinaryOp<TBinOp::Mod>>(std::move(l), std::move(r));
-    case TBinOp::Eq: return std::make_unique<TBinaryOp<TBinOp::Eq>>(std::move(l), std::move(r));
-    case TBinOp::Ne: return std::make_unique<TBinaryOp<TBinOp::Ne>>(std::move(l), std::move(r));
-    case TBinOp::Lt: return std::make_unique<TBinaryOp<TBinOp::Lt>>(std::move(l), std::move(r));
-    case TBinOp::Le: return std::make_unique<TBinaryOp<TBinOp::Le>>(std::move(l), std::move(r));
-    case TBinOp::Gt: return std::make_unique<TBinaryOp<TBinOp::Gt>>(std::move(l), std::move(r));
-    case TBinOp::Ge: return std::make_unique<TBinaryOp<TBinOp::Ge>>(std::move(l), std::move(r));
+    case TBinOp::Add: return MakeOp<TBinOp::Add>(std::move(l), std::move(r));
+    case TBinOp::Sub: return MakeOp<TBinOp::Sub>(std::move(l), std::move(r));
+    case TBinOp::Mul: return MakeOp<TBinOp::Mul>(std::move(l), std::move(r));
+    case TBinOp::IDiv: return MakeOp<TBinOp::IDiv>(std::move(l), std::move(r));
+    case TBinOp::Mod: return MakeOp<TBinOp::Mod>(std::move(l), std::move(r));
+    case TBinOp::Eq: return MakeOp<TBinOp::Eq>(std::move(l), std::move(r));
+    case TBinOp::Ne: return MakeOp<TBinOp::Ne>(std::move(l), std::move(r));
+    case TBinOp::Lt: return MakeOp<TBinOp::Lt>(std::move(l), std::move(r));
+    case TBinOp::Le: return MakeOp<TBinOp::Le>(std::move(l), std::move(r));
+    case TBinOp::Gt: return MakeOp<TBinOp::Gt>(std::move(l), std::move(r));
+    case TBinOp::Ge: return MakeOp<TBinOp::Ge>(std::move(l), std::move(r));
     default: return std::make_unique<TBinary>(op, std::move(l), std::move(r));
     }
 }
@@ -379,14 +397,14 @@ Variant CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const 
 }
 
 // Starts a variable: Integers without a temporary.
-void InitSlot(Variant& slot, const TSlotInit& init)
+inline __attribute__((always_inline)) void InitSlot(Variant& slot, const TSlotInit& init)
 {
     if (init.Type == TSlotType::Integer && !init.HasValue) slot.AssignInt(0);
     else if (init.Type != TSlotType::Variant || init.HasValue) slot = InitialValue(init);
 }
 
 // A value parameter: Integers without a temporary.
-void BindValue(TRunContext& c, Variant& slot, const TExpr& arg, TSlotType type)
+inline __attribute__((always_inline)) void BindValue(TRunContext& c, Variant& slot, const TExpr& arg, TSlotType type)
 {
     int64_t i;
     Variant v;
@@ -905,7 +923,7 @@ TFlow TAssignStmt::Exec(TRunContext& c) const
     if (IntSlot) {
         int64_t i;
         Variant v;
-        if (Value->EvalI(c, i, v)) Target->Ref(c)->AssignInt(static_cast<int>(i));
+        if (Value->EvalI(c, i, v)) (Local >= 0 ? c.Locals[Local] : *Target->Ref(c)).AssignInt(static_cast<int>(i));
         else Target->Assign(c, std::move(v));
         return TFlow::Normal;
     }
