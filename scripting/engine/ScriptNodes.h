@@ -35,7 +35,23 @@ inline void StoreValue(Variant& slot, Variant&& value, TSlotType type)
     else slot = ConvertTo(type, std::move(value));
 }
 
-struct TLocal final : TExpr {
+// A variable: a slot of the current frame, of the program's globals, or behind a var parameter.
+enum class TSlotKind : uint8_t { Local, Global, Ref };
+
+template <TSlotKind K>
+struct TSlotVar final : TExpr {
+    TSlotVar(int slot, TSlotType type) : Slot(slot), Type(type) {}
+    int Slot;        // the frame or global slot, or the index of the var parameter
+    TSlotType Type;
+
+    Variant& SlotOf(TRunContext& c) const
+    {
+        if constexpr (K == TSlotKind::Local) return c.Locals[Slot];
+        else if constexpr (K == TSlotKind::Global) return c.Globals[Slot];
+        else return *c.Refs[Slot];
+    }
+    Variant Eval(TRunContext& c) const override { return SlotOf(c); }
+    const Variant& EvalRef(TRunContext& c, Variant&) const override { return SlotOf(c); }
     bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
     {
         const Variant& s = SlotOf(c);
@@ -43,57 +59,19 @@ struct TLocal final : TExpr {
         v = s;
         return false;
     }
-    TLocal(int slot, TSlotType type) : Slot(slot), Type(type) {}
-    int Slot;
-    TSlotType Type;
-    Variant& SlotOf(TRunContext& c) const { return c.Locals[Slot]; }
-    Variant Eval(TRunContext& c) const override;
-    const Variant& EvalRef(TRunContext& c, Variant&) const override;
-    Variant* Ref(TRunContext& c) const override;
+    Variant* Ref(TRunContext& c) const override { return &SlotOf(c); }
     bool IsLValue() const override { return true; }
-    void Assign(TRunContext& c, Variant value) const override;
-    bool SameSlot(const TExpr& o) const override;
+    void Assign(TRunContext& c, Variant value) const override { StoreValue(SlotOf(c), std::move(value), Type); }
+    bool SameSlot(const TExpr& o) const override
+    {
+        auto* other = dynamic_cast<const TSlotVar*>(&o);
+        return other && other->Slot == Slot;
+    }
 };
 
-struct TGlobal final : TExpr {
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
-    {
-        const Variant& s = SlotOf(c);
-        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
-        v = s;
-        return false;
-    }
-    TGlobal(int slot, TSlotType type) : Slot(slot), Type(type) {}
-    int Slot;
-    TSlotType Type;
-    Variant& SlotOf(TRunContext& c) const { return c.Globals[Slot]; }
-    Variant Eval(TRunContext& c) const override;
-    const Variant& EvalRef(TRunContext& c, Variant&) const override;
-    Variant* Ref(TRunContext& c) const override;
-    bool IsLValue() const override { return true; }
-    void Assign(TRunContext& c, Variant value) const override;
-    bool SameSlot(const TExpr& o) const override;
-};
-
-struct TRefParam final : TExpr {
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
-    {
-        const Variant& s = SlotOf(c);
-        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
-        v = s;
-        return false;
-    }
-    TRefParam(int index, TSlotType type) : Index(index), Type(type) {}
-    int Index;
-    TSlotType Type;
-    Variant& SlotOf(TRunContext& c) const { return *c.Refs[Index]; }
-    Variant Eval(TRunContext& c) const override;
-    const Variant& EvalRef(TRunContext& c, Variant&) const override;
-    Variant* Ref(TRunContext& c) const override;
-    bool IsLValue() const override { return true; }
-    void Assign(TRunContext& c, Variant value) const override;
-    bool SameSlot(const TExpr& o) const override;
-};
+using TLocal = TSlotVar<TSlotKind::Local>;
+using TGlobal = TSlotVar<TSlotKind::Global>;
+using TRefParam = TSlotVar<TSlotKind::Ref>;
 
 // A global object or variable added to the scripter by name.
 struct TObjectName final : TExpr {

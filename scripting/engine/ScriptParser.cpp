@@ -745,40 +745,25 @@ private:
     }
 
     // ---- Expressions -----------------------------------------------------------------------------------
-    static bool RelOp(Tok k, TBinOp& op)
+    // The binary operators by precedence level: 0 relational, 1 adding, 2 multiplying.
+    struct TOpEntry {
+        Tok Kind;
+        TBinOp Op;
+        int Level;
+    };
+    static constexpr TOpEntry OpTable[] = {
+        {Tok::Eq, TBinOp::Eq, 0}, {Tok::Ne, TBinOp::Ne, 0}, {Tok::Lt, TBinOp::Lt, 0}, {Tok::Le, TBinOp::Le, 0},
+        {Tok::Gt, TBinOp::Gt, 0}, {Tok::Ge, TBinOp::Ge, 0}, {Tok::Plus, TBinOp::Add, 1},
+        {Tok::Minus, TBinOp::Sub, 1}, {Tok::Or, TBinOp::Or, 1}, {Tok::Xor, TBinOp::Xor, 1},
+        {Tok::Star, TBinOp::Mul, 2}, {Tok::Slash, TBinOp::FDiv, 2}, {Tok::Div, TBinOp::IDiv, 2},
+        {Tok::Mod, TBinOp::Mod, 2}, {Tok::And, TBinOp::And, 2}, {Tok::Shl, TBinOp::Shl, 2}, {Tok::Shr, TBinOp::Shr, 2},
+    };
+    static bool OperatorAt(Tok k, int level, TBinOp& op)
     {
-        switch (k) {
-        case Tok::Eq: op = TBinOp::Eq; return true;
-        case Tok::Ne: op = TBinOp::Ne; return true;
-        case Tok::Lt: op = TBinOp::Lt; return true;
-        case Tok::Le: op = TBinOp::Le; return true;
-        case Tok::Gt: op = TBinOp::Gt; return true;
-        case Tok::Ge: op = TBinOp::Ge; return true;
-        default: return false;
+        for (const TOpEntry& e : OpTable) {
+            if (e.Kind == k && e.Level == level) { op = e.Op; return true; }
         }
-    }
-    static bool AddOp(Tok k, TBinOp& op)
-    {
-        switch (k) {
-        case Tok::Plus: op = TBinOp::Add; return true;
-        case Tok::Minus: op = TBinOp::Sub; return true;
-        case Tok::Or: op = TBinOp::Or; return true;
-        case Tok::Xor: op = TBinOp::Xor; return true;
-        default: return false;
-        }
-    }
-    static bool MulOp(Tok k, TBinOp& op)
-    {
-        switch (k) {
-        case Tok::Star: op = TBinOp::Mul; return true;
-        case Tok::Slash: op = TBinOp::FDiv; return true;
-        case Tok::Div: op = TBinOp::IDiv; return true;
-        case Tok::Mod: op = TBinOp::Mod; return true;
-        case Tok::And: op = TBinOp::And; return true;
-        case Tok::Shl: op = TBinOp::Shl; return true;
-        case Tok::Shr: op = TBinOp::Shr; return true;
-        default: return false;
-        }
+        return false;
     }
 
     // Folds operators over constants; an error (1 div 0) is left for the run.
@@ -812,7 +797,7 @@ private:
         TExprPtr left = ParseSimple();
         const TToken& t = Peek();
         TBinOp op;
-        if (RelOp(t.Kind, op)) { Next(); return Binary(op, std::move(left), ParseSimple(), t); }
+        if (OperatorAt(t.Kind, 0, op)) { Next(); return Binary(op, std::move(left), ParseSimple(), t); }
         if (t.Kind == Tok::In) {
             Next();
             auto in = std::unique_ptr<TIn>(At(new TIn, t));
@@ -831,7 +816,7 @@ private:
         for (;;) {
             const TToken& t = Peek();
             TBinOp op;
-            if (!AddOp(t.Kind, op)) return left;
+            if (!OperatorAt(t.Kind, 1, op)) return left;
             Next();
             left = Binary(op, std::move(left), ParseTerm(), t);
         }
@@ -844,7 +829,7 @@ private:
             const TToken& t = Peek();
             TBinOp op;
             if (t.Kind == Tok::As) { Next(); left.reset(At(new TIsAs(true, std::move(left), ParseFactor()), t)); continue; }
-            if (!MulOp(t.Kind, op)) return left;
+            if (!OperatorAt(t.Kind, 2, op)) return left;
             Next();
             left = Binary(op, std::move(left), ParseFactor(), t);
         }

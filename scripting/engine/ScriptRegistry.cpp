@@ -23,6 +23,20 @@ TatRoutine& TatRoutine::ByRef(std::initializer_list<int> indexes)
     return *this;
 }
 
+namespace {
+
+std::shared_ptr<TatRoutine> MakeRoutine(const QString& name, int argCount, bool hasResult, TatNativeProc proc)
+{
+    auto r = std::make_shared<TatRoutine>();
+    r->Name = name;
+    r->ArgCount = argCount;
+    r->HasResult = hasResult;
+    r->Proc = std::move(proc);
+    return r;
+}
+
+}  // namespace
+
 TatScriptClass::TatScriptClass(QString name, const TatScriptClass* parent, const TClassInfo* info)
     : FName(std::move(name)), FParent(parent), FInfo(info), FRef(std::make_unique<TatClassRef>(*this))
 {
@@ -38,12 +52,8 @@ bool TatScriptClass::InheritsFrom(const TatScriptClass* other) const
 TatRoutine& TatScriptClass::DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc,
                                          bool isClassMethod)
 {
-    auto r = std::make_shared<TatRoutine>();
-    r->Name = name;
-    r->ArgCount = argCount;
-    r->HasResult = hasResult;
+    auto r = MakeRoutine(name, argCount, hasResult, std::move(proc));
     r->IsClassMethod = isClassMethod;
-    r->Proc = std::move(proc);
     FMethods.insert(TNameKey{name}, r);
     return *r;
 }
@@ -84,11 +94,7 @@ const TatProperty* TatScriptClass::DefaultProp() const
 
 TatRoutine& TatLibrary::DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc)
 {
-    auto r = std::make_shared<TatRoutine>();
-    r->Name = name;
-    r->ArgCount = argCount;
-    r->HasResult = hasResult;
-    r->Proc = std::move(proc);
+    auto r = MakeRoutine(name, argCount, hasResult, std::move(proc));
     FRoutines.insert(TNameKey{name}, r);
     return *r;
 }

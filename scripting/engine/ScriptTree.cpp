@@ -60,36 +60,6 @@ void TExpr::Assign(TRunContext& c, Variant) const
 
 // ---- Variables ----------------------------------------------------------------------------------------
 
-Variant TLocal::Eval(TRunContext& c) const { return c.Locals[Slot]; }
-const Variant& TLocal::EvalRef(TRunContext& c, Variant&) const { return c.Locals[Slot]; }
-Variant* TLocal::Ref(TRunContext& c) const { return &c.Locals[Slot]; }
-void TLocal::Assign(TRunContext& c, Variant v) const { StoreValue(c.Locals[Slot], std::move(v), Type); }
-bool TLocal::SameSlot(const TExpr& o) const
-{
-    auto* l = dynamic_cast<const TLocal*>(&o);
-    return l && l->Slot == Slot;
-}
-
-Variant TGlobal::Eval(TRunContext& c) const { return c.Globals[Slot]; }
-const Variant& TGlobal::EvalRef(TRunContext& c, Variant&) const { return c.Globals[Slot]; }
-Variant* TGlobal::Ref(TRunContext& c) const { return &c.Globals[Slot]; }
-void TGlobal::Assign(TRunContext& c, Variant v) const { StoreValue(c.Globals[Slot], std::move(v), Type); }
-bool TGlobal::SameSlot(const TExpr& o) const
-{
-    auto* g = dynamic_cast<const TGlobal*>(&o);
-    return g && g->Slot == Slot;
-}
-
-Variant TRefParam::Eval(TRunContext& c) const { return *c.Refs[Index]; }
-const Variant& TRefParam::EvalRef(TRunContext& c, Variant&) const { return *c.Refs[Index]; }
-Variant* TRefParam::Ref(TRunContext& c) const { return c.Refs[Index]; }
-void TRefParam::Assign(TRunContext& c, Variant v) const { StoreValue(*c.Refs[Index], std::move(v), Type); }
-bool TRefParam::SameSlot(const TExpr& o) const
-{
-    auto* r = dynamic_cast<const TRefParam*>(&o);
-    return r && r->Index == Index;
-}
-
 Variant TObjectName::Eval(TRunContext& c) const
 {
     if (!c.Scripter.ObjectPresent(Slot))
@@ -965,30 +935,33 @@ TFlow TIf::Exec(TRunContext& c) const
     return Else ? Else->Exec(c) : TFlow::Normal;
 }
 
+namespace {
+
+// One pass of a loop body; false ends the loop (break, or exit, which is handed on in flow).
+bool LoopPass(TRunContext& c, const TStmt* body, const TNode* loop, TFlow& flow)
+{
+    const TFlow f = body ? body->Exec(c) : TFlow::Normal;
+    if (f == TFlow::Break) return false;
+    if (f == TFlow::Exit) { flow = f; return false; }
+    c.Current = loop;
+    return true;
+}
+
+}  // namespace
+
 TFlow TWhile::Exec(TRunContext& c) const
 {
     c.Current = this;
-    while (Cond->EvalCond(c)) {
-        const TFlow f = Body ? Body->Exec(c) : TFlow::Normal;
-        if (f == TFlow::Break) break;
-        if (f == TFlow::Exit) return f;
-        c.Current = this;
-        c.Poll();
-    }
-    return TFlow::Normal;
+    TFlow flow = TFlow::Normal;
+    while (Cond->EvalCond(c) && LoopPass(c, Body.get(), this, flow)) c.Poll();
+    return flow;
 }
 
 TFlow TRepeat::Exec(TRunContext& c) const
 {
-    for (;;) {
-        const TFlow f = Body->Exec(c);
-        if (f == TFlow::Break) break;
-        if (f == TFlow::Exit) return f;
-        c.Current = this;
-        if (Cond->EvalCond(c)) break;
-        c.Poll();
-    }
-    return TFlow::Normal;
+    TFlow flow = TFlow::Normal;
+    while (LoopPass(c, Body.get(), this, flow) && !Cond->EvalCond(c)) c.Poll();
+    return flow;
 }
 
 TFlow TFor::Exec(TRunContext& c) const
@@ -1002,16 +975,14 @@ TFlow TFor::Exec(TRunContext& c) const
         c.Fail(e.Message(), this);
     }
     Variant* slot = Var->Ref(c);
+    TFlow flow = TFlow::Normal;
     for (int64_t i = from; Down ? i >= to : i <= to; Down ? --i : ++i) {
         if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
         else *slot = IntValue(i);
-        const TFlow f = Body ? Body->Exec(c) : TFlow::Normal;
-        if (f == TFlow::Break) break;
-        if (f == TFlow::Exit) return f;
-        c.Current = this;
+        if (!LoopPass(c, Body.get(), this, flow)) break;
         c.Poll();
     }
-    return TFlow::Normal;
+    return flow;
 }
 
 namespace {

@@ -103,14 +103,19 @@ TEST(Scripter, InitializeMainAndFinalizeShareGlobals)
     EXPECT_EQ(QString(), s.ExecuteSubroutine(QStringLiteral("GetLog")).ToString());
 }
 
+QByteArray CodeOf(TatPascalScripter& s)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    s.SaveCodeToStream(buf);
+    return buf.data();
+}
+
 TEST(Scripter, CompiledCodeRoundTripsThroughAStream)
 {
     TatPascalScripter a;
     a.SetSourceText(QStringLiteral("function Main(x): Integer;\nbegin\n  result := x * 3;\nend;"));
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    a.SaveCodeToStream(buf);
-    const QByteArray code = buf.data();
+    const QByteArray code = CodeOf(a);
 
     TatPascalScripter b;
     for (int round = 0; round < 2; ++round) {   // the second load reuses the first compilation
@@ -129,10 +134,7 @@ TEST(Scripter, DamagedCodeStreamsAreRefused)
 {
     TatPascalScripter a;
     a.SetSourceText(QStringLiteral("result := 1;"));
-    QBuffer buf;
-    buf.open(QIODevice::ReadWrite);
-    a.SaveCodeToStream(buf);
-    const QByteArray good = buf.data();
+    const QByteArray good = CodeOf(a);
     QByteArray flipped = good;
     flipped[flipped.size() - 2] = 'X';
     const struct {
