@@ -130,9 +130,12 @@ Variant TatPascalScripter::RunGuarded(Body body)
     c.MaxDepth = MaxCallDepth;
     c.StepsLeft = StepBudget > 0 ? StepBudget : INT64_MAX;
     TRunContext* outer = FActive;
+    const char base = 0;
+    c.StackBase = &base;
     if (outer) {
         c.Depth = outer->Depth;
         c.StepsLeft = outer->StepsLeft;
+        c.StackBase = outer->StackBase;
     } else {
         FCancel.store(false, std::memory_order_relaxed);
     }
@@ -284,6 +287,13 @@ TScriptExceptionObject* TatPascalScripter::NewException(const QString& message, 
     FOwned.insert(e);
     FFreed.erase(e);
     return e;
+}
+
+void TatPascalScripter::NoteCreated(TPersistent* object)
+{
+    if (!object || dynamic_cast<TatClassRef*>(object) || OwnsObject(object)) return;
+    FCreated.insert(object);
+    FFreed.erase(object);
 }
 
 void TatPascalScripter::FreeOwned(TPersistent* object)

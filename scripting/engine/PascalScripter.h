@@ -99,6 +99,9 @@ public:
     TScriptExceptionObject* NewException(const QString& message, const QString& className);
     bool OwnsObject(TPersistent* object) const { return FOwned.count(object) != 0; }
     void FreeOwned(TPersistent* object);
+    // Objects a class method (a constructor) gave the script: the script may free these.
+    void NoteCreated(TPersistent* object);
+    bool ForgetCreated(TPersistent* object) { return FCreated.erase(object) != 0; }
     // Objects a script freed: their addresses, so that a script using one again gets an error.
     void NoteFreed(TPersistent* object) { FFreed.insert(object); }
     bool WasFreed(const TPersistent* object) const { return !FFreed.empty() && FFreed.count(object) != 0; }
@@ -124,6 +127,7 @@ private:
     std::vector<bool> FObjectPresent;
     std::unordered_set<TPersistent*> FOwned;
     std::unordered_set<const TPersistent*> FFreed;
+    std::unordered_set<TPersistent*> FCreated;
     struct TRunContext* FActive = nullptr;
     std::unique_ptr<TSlotStack> FStack;
     std::atomic<bool> FCancel{false};

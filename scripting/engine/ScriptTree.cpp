@@ -419,7 +419,9 @@ template <class Bind, class Out, class After>
 void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bind, Out out, After after)
 {
     c.Poll();
-    if (c.Depth >= c.MaxDepth)
+    constexpr ptrdiff_t MaxStackBytes = ptrdiff_t(2) << 20;
+    const char here = 0;
+    if (c.Depth >= c.MaxDepth || (c.StackBase && c.StackBase - &here > MaxStackBytes))
         throw EScriptError(QStringLiteral("Stack overflow"), at ? at->Line : r.Line, at ? at->Col : r.Col, true);
     TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
     g.Frame = c.Stack.Push(g.Size, g.Mark);
@@ -634,11 +636,14 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     }
 }
 
+// Free without a registered Free method: exception objects, and objects the script made through a
+// constructor; anything else belongs to the host, which frees it itself.
 void FreeObject(TRunContext& c, TPersistent* obj, const TNode* at)
 {
     if (!obj) return;
     if (dynamic_cast<TatClassRef*>(obj)) c.Fail(QStringLiteral("A class cannot be freed"), at);
     if (c.Scripter.OwnsObject(obj)) { c.Scripter.FreeOwned(obj); return; }
+    if (!c.Scripter.ForgetCreated(obj)) c.Fail(QStringLiteral("Only objects the script created can be freed"), at);
     try {
         Free(obj);
     } catch (const Exception& e) {
@@ -714,7 +719,9 @@ Variant TMember::Eval(TRunContext& c) const
     }
     if (Cache.Method) {
         c.Poll();
-        return CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
+        Variant result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
+        if (classRef && result.IsObject()) c.Scripter.NoteCreated(result.ToObject());
+        return result;
     }
     if (Cache.Prop) {
         if (Cache.Prop->IndexCount == 0 && !Args.empty()) {

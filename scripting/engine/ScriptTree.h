@@ -98,6 +98,8 @@ struct TRunContext {
     Variant** Refs = nullptr;
     int Depth = 0;
     int MaxDepth = 1000;
+    const char* StackBase = nullptr;   // where the outermost run started: deep recursion stops well before
+                                       // the thread's stack ends, however deep each call nests
     int64_t StepsLeft = INT64_MAX;
     const TNode* Current = nullptr;
     std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now

@@ -256,6 +256,16 @@ TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
     EXPECT_EQ(900, s.Execute().ToInt());   // below the cap, and the stack is whole again
 }
 
+TEST(RunawayScripts, DeepRecursionThroughDeepExpressionsStopsBeforeTheStackEnds)
+{
+    QString nested = QStringLiteral("R(n - 1)");
+    for (int i = 0; i < 90; ++i) nested = QStringLiteral("1 + (%1)").arg(nested);
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("function R(n): Integer;\nbegin\n  if n = 0 then result := 0 else result := %1;\nend;\n"
+                                   "result := R(990);").arg(nested));
+    EXPECT_EQ(QStringLiteral("Stack overflow"), ErrorOf([&] { s.Execute(); }).Message());
+}
+
 TEST(RunawayScripts, StepBudgetEndsTheRun)
 {
     TatPascalScripter s;
