@@ -467,6 +467,7 @@ void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args
         },
         out,
         [&](Variant* frame) {
+            if (!usedTemp) return;
             for (size_t i = 0; i < r.Params.size() && i < 64; ++i)
                 if (((usedTemp >> i) & 1U) && args[i]->IsLValue()) args[i]->Assign(c, std::move(frame[r.TempSlots[i]]));
         });
