@@ -280,9 +280,11 @@ private:
 
     // In a section, a name followed by one of these starts another declaration; anything else (":=",
     // "(", ".") is the first bare statement of the main block.
+    // "Name;" is a declaration unless Name is a routine or object already known (then it is a call).
     bool DeclarationFollows(std::initializer_list<Tok> after) const
     {
         if (Peek().Kind != Tok::Ident) return false;
+        if (Peek(1).Kind == Tok::Semi && KnownOutside(Peek().Text)) return false;
         return std::any_of(after.begin(), after.end(), [&](Tok k) { return Peek(1).Kind == k; });
     }
 

@@ -38,6 +38,8 @@ const TCorpusCase Corpus[] = {
     {"begin-end main with a full stop", "program P;\nbegin\n  result := 1 + 2 * 3;\nend.", Variant(7)},
     {"declarations before bare statements",
      "const A = 10;\nvar x: Integer; y;\nx := A;\ny := x * 2;\nresult := y;", Variant(20)},
+    {"a call without parentheses right after a var section",
+     "var n: Integer;\nprocedure Bump;\nbegin\n  Inc(n);\nend;\nvar m;\nBump;\nresult := n;", Variant(1)},
     {"three comment forms",
      "{ brace }\n(* paren\n   star *)\nresult := 1; // line\n{$R+} result := result + 1;", Variant(2)},
     {"uses of a registered library", "uses TestLib;\nresult := IntToStr(5);", Variant("5")},
