@@ -40,7 +40,6 @@ public:
 
 struct TTestHost {
     QStringList Said;   // texts given to Say
-    std::vector<std::unique_ptr<TPersistent>> Created;
     std::shared_ptr<TatLibrary> Library;
 };
 
