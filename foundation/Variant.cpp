@@ -1,5 +1,6 @@
 #include "Variant.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -58,7 +59,9 @@ QString Variant::TypeName() const
     case varString: return QStringLiteral("String");
     case varUString: return QStringLiteral("UnicodeString");
     case varObject: return QStringLiteral("Object");
+    default: break;
     }
+    if (IsArray()) return QStringLiteral("Array Variant");
     return QStringLiteral("Unknown");
 }
 
@@ -83,7 +86,9 @@ int64_t Variant::ToInt64() const
         return isInt ? i : RoundHalfEven(d);
     }
     case varObject: return static_cast<int64_t>(reinterpret_cast<intptr_t>(FObject));
-    default: return FInt;
+    default:
+        if (IsArray()) CastError(*this, "Int64");
+        return FInt;
     }
 }
 
@@ -101,7 +106,9 @@ double Variant::ToDouble() const
         return d;
     }
     case varObject: CastError(*this, "Double");
-    default: return static_cast<double>(FInt);
+    default:
+        if (IsArray()) CastError(*this, "Double");
+        return static_cast<double>(FInt);
     }
 }
 
@@ -120,7 +127,9 @@ bool Variant::ToBool() const
         return d != 0;
     }
     case varObject: return FObject != nullptr;
-    default: return FInt != 0;
+    default:
+        if (IsArray()) CastError(*this, "Boolean");
+        return FInt != 0;
     }
 }
 
@@ -138,7 +147,9 @@ QString Variant::ToString() const
     case varString: case varUString: case varOleStr: return FString;
     case varUInt64: return QString::number(static_cast<uint64_t>(FInt));
     case varObject: CastError(*this, "String");
-    default: return QString::number(FInt);
+    default:
+        if (IsArray()) CastError(*this, "String");
+        return QString::number(FInt);
     }
 }
 
@@ -178,6 +189,7 @@ Variant Variant::AsType(TVarType type) const
     }
     case varString: case varUString: case varOleStr: { Variant v(ToString()); v.FType = type; return v; }
     case varObject: return Variant(ToObject());
+    default: break;
     }
     CastError(*this, "Unknown");
 }
@@ -189,6 +201,7 @@ int Variant::Compare(const Variant& o) const
         if (IsNull() && o.IsNull()) return 0;
         return IsNull() ? -1 : 1;
     }
+    if (IsArray() || o.IsArray()) CastError(IsArray() ? *this : o, "Integer");
     if (IsObject() || o.IsObject()) {
         return sign(reinterpret_cast<uintptr_t>(ToObject()), reinterpret_cast<uintptr_t>(o.ToObject()));
     }
@@ -220,8 +233,50 @@ bool Variant::SameAs(const Variant& o) const
     case varSingle: case varDouble: case varCurrency: case varDate: return FDouble == o.FDouble;
     case varString: case varUString: case varOleStr: return FString == o.FString;
     case varObject: return FObject == o.FObject;
-    default: return FInt == o.FInt;
+    default:
+        if (IsArray()) {
+            const auto& a = ArrayItems(); const auto& b = o.ArrayItems();
+            return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                              [](const Variant& x, const Variant& y) { return x.SameAs(y); });
+        }
+        return FInt == o.FInt;
     }
+}
+
+Variant Variant::Array(std::vector<Variant> items)
+{
+    Variant v;
+    v.FType = static_cast<TVarType>(varArray | varVariant);
+    v.FArray = std::make_shared<std::vector<Variant>>(std::move(items));
+    return v;
+}
+
+const std::vector<Variant>& Variant::ArrayItems() const
+{
+    if (!IsArray()) CastError(*this, "Array Variant");
+    return *FArray;
+}
+
+const Variant& Variant::ArrayItem(int index) const
+{
+    const auto& items = ArrayItems();
+    if (index < 0 || index >= static_cast<int>(items.size()))
+        throw EListError(QStringLiteral("Variant or safe array index out of bounds"));
+    return items[static_cast<size_t>(index)];
+}
+
+Variant& Variant::ArrayItemRef(int index)
+{
+    ArrayItem(index);  // checks
+    if (FArray.use_count() > 1) FArray = std::make_shared<std::vector<Variant>>(*FArray);
+    return (*FArray)[static_cast<size_t>(index)];
+}
+
+void Variant::SetArrayLength(int length)
+{
+    if (!IsArray()) *this = Array({});
+    else if (FArray.use_count() > 1) FArray = std::make_shared<std::vector<Variant>>(*FArray);
+    FArray->resize(static_cast<size_t>(std::max(length, 0)));
 }
 
 }  // namespace brs

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace brs {
 
@@ -18,6 +20,7 @@ enum TVarType : uint16_t {
     varDouble = 0x0005, varCurrency = 0x0006, varDate = 0x0007, varOleStr = 0x0008, varBoolean = 0x000B,
     varShortInt = 0x0010, varByte = 0x0011, varWord = 0x0012, varLongWord = 0x0013, varInt64 = 0x0014,
     varUInt64 = 0x0015, varString = 0x0100, varUString = 0x0102, varObject = 0x0FF0,
+    varVariant = 0x000C, varArray = 0x2000,
 };
 
 class Variant {
@@ -40,6 +43,9 @@ public:
     static Variant FromCurrency(double c) { Variant v(c); v.FType = varCurrency; return v; }
     static Variant FromSmallint(int16_t i) { Variant v(static_cast<int>(i)); v.FType = varSmallint; return v; }
     static Variant FromByte(uint8_t i) { Variant v(static_cast<int>(i)); v.FType = varByte; return v; }
+    // A variant array of variants (VarType varArray or varVariant), indexed from 0. Copies share the
+    // elements until one of them writes (value semantics, as Delphi's variant arrays).
+    static Variant Array(std::vector<Variant> items);
 
     TVarType VarType() const { return FType; }
     bool IsEmpty() const { return FType == varEmpty; }
@@ -51,6 +57,15 @@ public:
     bool IsNumeric() const { return IsOrdinal() || IsFloat(); }
     bool IsStr() const { return FType == varString || FType == varUString || FType == varOleStr; }
     bool IsObject() const { return FType == varObject; }
+    bool IsArray() const { return (FType & varArray) != 0; }
+
+    // Variant arrays. ArrayLength is 0 for anything else; ArrayItem raises EVariantTypeCastError on a
+    // non-array and EListError on an index out of range. Writing unshares the elements first.
+    int ArrayLength() const { return FArray ? static_cast<int>(FArray->size()) : 0; }
+    const Variant& ArrayItem(int index) const;
+    Variant& ArrayItemRef(int index);
+    void SetArrayLength(int length);   // grows with Empty elements; makes an empty array of a non-array
+    const std::vector<Variant>& ArrayItems() const;
 
     // Conversions. Empty converts to 0, "" or false; Null raises EVariantTypeCastError, except ToString
     // which gives "" (as VarToStr does). A text that is no number raises EVariantTypeCastError.
@@ -78,6 +93,24 @@ public:
     // The same type and value (no conversion), as a test or a cache needs it.
     bool SameAs(const Variant& o) const;
 
+    // Hot paths of the script engine: store an Integer or clear (Delphi's VarClear) without going through
+    // a temporary when no text or array has to be released.
+    void AssignInt(int v)
+    {
+        if (FString.isNull() && !FArray) { FType = varInteger; FInt = v; FObject = nullptr; }
+        else *this = Variant(v);
+    }
+    void Clear()
+    {
+        if (FString.isNull() && !FArray) { FType = varEmpty; FInt = 0; FObject = nullptr; }
+        else *this = Variant();
+    }
+    // Direct access for hot paths (the script engine) that have checked VarType() first.
+    int64_t RawInt() const { return FInt; }
+    double RawDouble() const { return FDouble; }
+    const QString& RawString() const { return FString; }
+    QString& RawStringRef() { return FString; }
+
     QString TypeName() const;  // Delphi's names: "Empty", "Null", "Integer", "Double", "UnicodeString" ...
 
 private:
@@ -86,6 +119,7 @@ private:
     double FDouble = 0;
     QString FString;
     TPersistent* FObject = nullptr;
+    std::shared_ptr<std::vector<Variant>> FArray;
 };
 
 // Delphi's helpers over variants.

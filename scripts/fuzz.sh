@@ -17,6 +17,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$target"
 
+extra=()
 case "$target" in
   brs_stream_fuzzer|brs_model_fuzzer) seeds="$here/foundation/fuzz/corpus"; binary="$build/foundation/$target" ;;
   brs_search_fuzzer) seeds="$here/foundation/fuzz/search-corpus"; binary="$build/foundation/$target" ;;
@@ -25,8 +26,10 @@ case "$target" in
   brs_fuzz_tag_values) seeds="$here/metadata/fuzz/corpus/tags"; binary="$build/metadata/$target" ;;
   brs_fuzz_tif_model) seeds="$here/metadata/fuzz/corpus/model"; binary="$build/metadata/$target" ;;
   brs_fuzz_jpeg_load) seeds="$here/imaging/fuzz/corpus/jpeg"; binary="$build/imaging/$target" ;;
+  brs_script_fuzzer) seeds="$here/scripting/engine/fuzz/corpus"; binary="$build/scripting/engine/$target"
+    extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$binary" "$work" "$seeds" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048
+"$binary" "$work" "$seeds" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 "${extra[@]}"

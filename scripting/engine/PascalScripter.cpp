@@ -1,0 +1,318 @@
+#include "PascalScripter.h"
+
+#include "ScriptParser.h"
+#include "ScriptTree.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+namespace brs::script {
+
+namespace {
+
+constexpr char CodeTag[8] = {'B', 'R', 'S', 'P', 'S', 'C', '0', '1'};
+constexpr qint64 MaxCodeSource = qint64(64) << 20;
+constexpr qint64 MaxLibraryFile = qint64(16) << 20;
+constexpr int MaxCachedPrograms = 64;
+
+QByteArray SourceHash(const QByteArray& utf8)
+{
+    return QCryptographicHash::hash(utf8, QCryptographicHash::Sha256);
+}
+
+[[noreturn]] void BadStream(const QString& why)
+{
+    throw EScriptError(QStringLiteral("Invalid compiled script stream: %1").arg(why), 0, 0);
+}
+
+}  // namespace
+
+TatPascalScripter::TatPascalScripter()
+    : FSystem(std::make_shared<TatLibrary>(QStringLiteral("System"))),
+      FOwn(std::make_shared<TatLibrary>(QString())),
+      FStack(std::make_unique<TSlotStack>())
+{
+    TatScriptClass& ex = FSystem->DefineClass(QStringLiteral("Exception"), nullptr,
+                                              &TScriptExceptionObject::StaticClass());
+    ex.DefineMethod(QStringLiteral("Create"), 1, true, [](TatCall& call) {
+        const QString cls = call.Class() ? call.Class()->Name() : QStringLiteral("Exception");
+        call.Result = Variant(static_cast<TPersistent*>(call.Scripter().NewException(call.Arg(0).ToString(), cls)));
+    }, true);
+    ex.DefineProp(QStringLiteral("Message"), 0,
+                  [](TatCall& call) { call.Result = static_cast<TScriptExceptionObject*>(call.Object())->FMessage; },
+                  [](TatCall& call) { static_cast<TScriptExceptionObject*>(call.Object())->FMessage = call.Value().ToString(); });
+    FExceptionClass = &ex;
+    FSystem->AddConstant(QStringLiteral("True"), Variant(true));
+    FSystem->AddConstant(QStringLiteral("False"), Variant(false));
+    FLibraries.push_back(FSystem);
+}
+
+TatPascalScripter::~TatPascalScripter()
+{
+    FProgram.reset();
+    FCache.clear();
+    for (TPersistent* obj : FOwned) delete obj;
+}
+
+void TatPascalScripter::SetSourceCode(const QStringList& lines)
+{
+    if (lines == FSource && FProgram) return;
+    FSource = lines;
+    FProgram.reset();
+}
+
+void TatPascalScripter::Compile()
+{
+    const QString text = SourceText();
+    const QByteArray hash = SourceHash(text.toUtf8());
+    std::shared_ptr<TProgram> program = FCache.value(hash);
+    if (!program) {
+        program = CompilePascal(*this, text);
+        if (!program->UsesFiles) {
+            if (FCache.size() >= MaxCachedPrograms) FCache.clear();
+            FCache.insert(hash, program);
+        }
+    }
+    program->InitGlobals();
+    FProgram = std::move(program);
+}
+
+std::shared_ptr<TProgram> TatPascalScripter::Program()
+{
+    if (!FProgram) Compile();
+    return FProgram;
+}
+
+bool TatPascalScripter::RoutineExists(const QString& name)
+{
+    return Program()->RoutineByName.contains(TNameKey{name});
+}
+
+void TatPascalScripter::SaveCodeToStream(QIODevice& stream)
+{
+    const QByteArray utf8 = Program()->Source.toUtf8();
+    QByteArray out(CodeTag, sizeof CodeTag);
+    out += SourceHash(utf8);
+    char len[4];
+    qToLittleEndian<quint32>(static_cast<quint32>(utf8.size()), len);
+    out.append(len, 4);
+    out += utf8;
+    if (stream.write(out) != out.size()) throw EWriteError(QStringLiteral("Could not write the compiled script"));
+}
+
+void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
+{
+    const QByteArray head = stream.read(sizeof CodeTag + 32 + 4);
+    if (head.size() != static_cast<qsizetype>(sizeof CodeTag + 32 + 4) || !head.startsWith(QByteArray(CodeTag, sizeof CodeTag)))
+        BadStream(QStringLiteral("unknown format"));
+    const QByteArray hash = head.mid(sizeof CodeTag, 32);
+    const quint32 len = qFromLittleEndian<quint32>(head.constData() + sizeof CodeTag + 32);
+    if (len > MaxCodeSource) BadStream(QStringLiteral("source too large"));
+    const QByteArray utf8 = stream.read(len);
+    if (utf8.size() != static_cast<qsizetype>(len)) BadStream(QStringLiteral("truncated"));
+    if (SourceHash(utf8) != hash) BadStream(QStringLiteral("checksum mismatch"));
+    FSource = QString::fromUtf8(utf8).split(QLatin1Char('\n'));
+    FProgram.reset();
+    Compile();
+}
+
+// ---- Running ---------------------------------------------------------------------------------------
+
+template <class Body>
+Variant TatPascalScripter::RunGuarded(Body body)
+{
+    std::shared_ptr<TProgram> program = Program();
+    TRunContext c{*this, *program, *FStack, FCancel};
+    c.Globals = program->Globals.data();
+    c.MaxDepth = MaxCallDepth;
+    c.StepsLeft = StepBudget > 0 ? StepBudget : INT64_MAX;
+    TRunContext* outer = FActive;
+    const char base = 0;
+    c.StackBase = &base;
+    if (outer) {
+        c.Depth = outer->Depth;
+        c.StepsLeft = outer->StepsLeft;
+        c.StackBase = outer->StackBase;
+    } else {
+        FCancel.store(false, std::memory_order_relaxed);
+    }
+    struct TActive {
+        TatPascalScripter& S;
+        TRunContext* Outer;
+        TRunContext& C;
+        ~TActive()
+        {
+            if (Outer) Outer->StepsLeft = C.StepsLeft;
+            S.FActive = Outer;
+            --S.FRunning;
+        }
+    } active{*this, outer, c};
+    FActive = &c;
+    ++FRunning;
+    const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
+    const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
+    try {
+        return body(c);
+    } catch (EScriptError& e) {
+        if (e.Line == 0) { e.Line = line(); e.Col = col(); }
+        throw;
+    } catch (const TScriptRaise& r) {
+        const QString message = r.Object->FMessage;
+        FreeOwned(r.Object);
+        throw EScriptError(message, r.Line, r.Col);
+    } catch (const Exception& e) {
+        throw EScriptError(e.Message(), line(), col());
+    } catch (const std::exception& e) {
+        throw EScriptError(QString::fromUtf8(e.what()), line(), col());
+    }
+}
+
+Variant TatPascalScripter::Execute(const Variant& input)
+{
+    return RunGuarded([&](TRunContext& c) { return c.Program.Run(c, input); });
+}
+
+Variant TatPascalScripter::ExecuteSubroutine(const QString& name)
+{
+    std::vector<Variant> none;
+    return ExecuteSubroutine(name, none);
+}
+
+Variant TatPascalScripter::ExecuteSubroutine(const QString& name, std::vector<Variant>& args)
+{
+    const TScriptRoutine* r = Program()->RoutineByName.value(TNameKey{name});
+    if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
+    return RunGuarded([&](TRunContext& c) {
+        return c.Program.Call(c, *r, args.data(), static_cast<int>(args.size()));
+    });
+}
+
+// ---- Objects and registration ----------------------------------------------------------------------
+
+void TatPascalScripter::AddVariable(const QString& name, const Variant& value)
+{
+    auto it = FObjectSlots.constFind(TNameKey{name});
+    if (it != FObjectSlots.cend()) {
+        FObjects[static_cast<size_t>(*it)] = value;
+        FObjectPresent[static_cast<size_t>(*it)] = true;
+        return;
+    }
+    FObjectSlots.insert(TNameKey{name}, static_cast<int>(FObjects.size()));
+    FObjects.push_back(value);
+    FObjectNames.push_back(name);
+    FObjectPresent.push_back(true);
+    RegistryChanged();
+}
+
+void TatPascalScripter::RemoveObject(const QString& name)
+{
+    const int slot = ObjectSlot(name);
+    if (slot < 0) return;
+    FObjects[static_cast<size_t>(slot)] = Variant();
+    FObjectPresent[static_cast<size_t>(slot)] = false;
+}
+
+bool TatPascalScripter::HasObject(const QString& name) const
+{
+    const int slot = ObjectSlot(name);
+    return slot >= 0 && FObjectPresent[static_cast<size_t>(slot)];
+}
+
+int TatPascalScripter::ObjectSlot(const QString& name) const
+{
+    return FObjectSlots.value(TNameKey{name}, -1);
+}
+
+TatScriptClass& TatPascalScripter::DefineClass(const QString& name, const TatScriptClass* parent, const TClassInfo* info)
+{
+    RegistryChanged();
+    return FOwn->DefineClass(name, parent, info);
+}
+
+void TatPascalScripter::AddLibrary(std::shared_ptr<TatLibrary> library)
+{
+    if (!library || HasLibrary(library->Name())) return;
+    FLibraries.push_back(std::move(library));
+    RegistryChanged();
+}
+
+bool TatPascalScripter::HasLibrary(const QString& name) const
+{
+    return std::any_of(FLibraries.begin(), FLibraries.end(),
+                       [&](const auto& l) { return l->Name().compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+const TatScriptClass* TatPascalScripter::FindClass(const QString& name) const
+{
+    if (const TatScriptClass* c = FOwn->FindClass(name)) return c;
+    for (const auto& l : FLibraries)
+        if (const TatScriptClass* c = l->FindClass(name)) return c;
+    return nullptr;
+}
+
+const TatScriptClass* TatPascalScripter::ClassOf(const TPersistent* object) const
+{
+    if (!object) return nullptr;
+    const TClassInfo* own = &object->ClassType();
+    auto cached = FClassByInfo.constFind(own);
+    if (cached != FClassByInfo.cend()) return *cached;
+    const TatScriptClass* found = nullptr;
+    std::vector<const TatLibrary*> libs{FOwn.get()};
+    for (const auto& l : FLibraries) libs.push_back(l.get());
+    for (const TClassInfo* info = own; info && !found; info = info->ClassParent()) {
+        for (const TatLibrary* l : libs) {
+            for (const auto& c : l->Classes())
+                if (c->Info() == info) { found = c.get(); break; }
+            if (found) break;
+        }
+    }
+    FClassByInfo.insert(own, found);
+    return found;
+}
+
+void TatPascalScripter::RegistryChanged()
+{
+    FClassByInfo.clear();
+    FCache.clear();
+}
+
+TScriptExceptionObject* TatPascalScripter::NewException(const QString& message, const QString& className)
+{
+    auto* e = new TScriptExceptionObject;
+    e->FMessage = message;
+    e->FClassName = className;
+    FOwned.insert(e);
+    FFreed.erase(e);
+    return e;
+}
+
+void TatPascalScripter::NoteCreated(TPersistent* object)
+{
+    if (!object || dynamic_cast<TatClassRef*>(object) || OwnsObject(object)) return;
+    FCreated.insert(object);
+    FFreed.erase(object);
+}
+
+void TatPascalScripter::FreeOwned(TPersistent* object)
+{
+    if (FOwned.erase(object) == 0) return;
+    delete object;
+    FFreed.insert(object);
+}
+
+std::optional<QString> TatPascalScripter::ReadLibraryFile(const QString& name) const
+{
+    for (const QString& folder : LibOptions.SearchPath) {
+        if (folder.isEmpty()) continue;
+        const QString path = QDir(folder).filePath(name + QStringLiteral(".psc"));
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || file.size() > MaxLibraryFile || !file.open(QIODevice::ReadOnly)) continue;
+        return QString::fromUtf8(file.readAll());
+    }
+    return std::nullopt;
+}
+
+}  // namespace brs::script

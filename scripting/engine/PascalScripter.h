@@ -1,0 +1,137 @@
+// TatPascalScripter: compiles Pascal-syntax source once into a resolved tree and runs it many times. It
+// holds the source, the compiled program, the global objects and variables by name, the registered
+// libraries and classes, the script-library options for `uses`, and the controls of runaway scripts
+// (a cancel flag settable from any thread, a call-depth cap and an optional step budget).
+//
+// A scripter runs on one thread at a time; separate scripters share nothing and run in parallel.
+#pragma once
+
+#include "ScriptError.h"
+#include "ScriptRegistry.h"
+
+#include <QHash>
+#include <QIODevice>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+
+namespace brs::script {
+
+struct TProgram;
+class TSlotStack;
+
+class TatPascalScripter {
+public:
+    TatPascalScripter();
+    ~TatPascalScripter();
+    TatPascalScripter(const TatPascalScripter&) = delete;
+    TatPascalScripter& operator=(const TatPascalScripter&) = delete;
+
+    // ---- Source and compilation -------------------------------------------------------------
+    const QStringList& SourceCode() const { return FSource; }
+    void SetSourceCode(const QStringList& lines);
+    void SetSourceText(const QString& text) { SetSourceCode(text.split(QLatin1Char('\n'))); }
+    QString SourceText() const { return FSource.join(QLatin1Char('\n')); }
+    bool Compiled() const { return FProgram != nullptr; }
+    // Compiles the source; raises EScriptError with the message and position of the first error.
+    void Compile();
+    // Compiles when needed, then answers whether the script declares a routine of that name.
+    bool RoutineExists(const QString& name);
+
+    // Compiled code as a stream: a tag, a hash and the source. Loading checks both and recompiles
+    // (reusing an earlier compilation of the same source); nothing else from a stream ever runs.
+    void SaveCodeToStream(QIODevice& stream);
+    void LoadCodeFromStream(QIODevice& stream);
+
+    // ---- Running (each compiles first when needed; errors raise EScriptError) -----------------
+    // The main block; it reads the predefined variable Input and returns its `result`.
+    Variant Execute() { return Execute(Variant()); }
+    Variant Execute(const Variant& input);
+    // A routine of the script by name; arguments of var parameters are written back into args.
+    Variant ExecuteSubroutine(const QString& name);
+    Variant ExecuteSubroutine(const QString& name, std::vector<Variant>& args);
+
+    // ---- Global objects and variables by name ---------------------------------------------------
+    void AddObject(const QString& name, TPersistent* object) { AddVariable(name, Variant(object)); }
+    void AddVariable(const QString& name, const Variant& value);
+    void RemoveObject(const QString& name);
+    bool HasObject(const QString& name) const;
+
+    // ---- Registration ---------------------------------------------------------------------------
+    // The scripter's own routines, constants and classes (global, found before the libraries).
+    TatLibrary& Globals() { return *FOwn; }
+    TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc)
+    {
+        return FOwn->DefineMethod(name, argCount, hasResult, std::move(proc));
+    }
+    void AddConstant(const QString& name, const Variant& value) { FOwn->AddConstant(name, value); }
+    TatScriptClass& DefineClass(const QString& name, const TatScriptClass* parent = nullptr,
+                                const TClassInfo* info = nullptr);
+    // Adds a library with global scope; adding one the scripter already has (by name) does nothing.
+    void AddLibrary(std::shared_ptr<TatLibrary> library);
+    bool HasLibrary(const QString& name) const;
+    const std::vector<std::shared_ptr<TatLibrary>>& Libraries() const { return FLibraries; }
+    const TatScriptClass* FindClass(const QString& name) const;
+    // The registered class of an object: its own class or the nearest registered ancestor; null if none.
+    const TatScriptClass* ClassOf(const TPersistent* object) const;
+    const TatScriptClass& ExceptionClass() const { return *FExceptionClass; }
+
+    // `uses` resolves a name that is no library to "<name>.psc" on SearchPath when UseScriptFiles is set.
+    struct TLibOptions {
+        QStringList SearchPath;
+        bool UseScriptFiles = false;
+    } LibOptions;
+
+    // ---- Runaway scripts ------------------------------------------------------------------------
+    // Ends the current run with a script error at its next backward jump or call; any thread may call.
+    void Cancel() { FCancel.store(true, std::memory_order_relaxed); }
+    bool Running() const { return FRunning.load(std::memory_order_relaxed) > 0; }
+    int MaxCallDepth = 1000;   // deeper recursion is a "Stack overflow" script error
+    int64_t StepBudget = 0;    // backward jumps and calls per run; 0 = unlimited
+
+    // ---- For the engine ---------------------------------------------------------------------------
+    const Variant& ObjectValue(int slot) const { return FObjects[static_cast<size_t>(slot)]; }
+    bool ObjectPresent(int slot) const { return FObjectPresent[static_cast<size_t>(slot)]; }
+    int ObjectSlot(const QString& name) const;   // -1 when no object of that name was ever added
+    const QString& ObjectName(int slot) const { return FObjectNames[static_cast<size_t>(slot)]; }
+    TScriptExceptionObject* NewException(const QString& message, const QString& className);
+    bool OwnsObject(TPersistent* object) const { return FOwned.count(object) != 0; }
+    void FreeOwned(TPersistent* object);
+    // Objects a class method (a constructor) gave the script: the script may free these.
+    void NoteCreated(TPersistent* object);
+    bool ForgetCreated(TPersistent* object) { return FCreated.erase(object) != 0; }
+    // Objects a script freed: their addresses, so that a script using one again gets an error.
+    void NoteFreed(TPersistent* object) { FFreed.insert(object); }
+    bool WasFreed(const TPersistent* object) const { return !FFreed.empty() && FFreed.count(object) != 0; }
+    std::optional<QString> ReadLibraryFile(const QString& name) const;   // none when not found
+
+private:
+    std::shared_ptr<TProgram> Program();
+    template <class Body>
+    Variant RunGuarded(Body body);
+    void RegistryChanged();
+
+    QStringList FSource;
+    std::shared_ptr<TProgram> FProgram;
+    QHash<QByteArray, std::shared_ptr<TProgram>> FCache;   // by source hash
+    std::shared_ptr<TatLibrary> FSystem;                   // Exception and the built-in constants
+    std::shared_ptr<TatLibrary> FOwn;
+    std::vector<std::shared_ptr<TatLibrary>> FLibraries;
+    mutable QHash<const TClassInfo*, const TatScriptClass*> FClassByInfo;
+    const TatScriptClass* FExceptionClass = nullptr;
+    std::vector<Variant> FObjects;
+    std::vector<QString> FObjectNames;
+    QHash<TNameKey, int> FObjectSlots;
+    std::vector<bool> FObjectPresent;
+    std::unordered_set<TPersistent*> FOwned;
+    std::unordered_set<const TPersistent*> FFreed;
+    std::unordered_set<TPersistent*> FCreated;
+    struct TRunContext* FActive = nullptr;
+    std::unique_ptr<TSlotStack> FStack;
+    std::atomic<bool> FCancel{false};
+    std::atomic<int> FRunning{0};
+};
+
+}  // namespace brs::script

@@ -1,0 +1,390 @@
+// The node classes of the compiled tree (private to the engine: the parser builds them, ScriptTree.cpp
+// runs them). Variables are slots: of the current frame (TLocal), of the program (TGlobal), or reached
+// through a var parameter (TRefParam). Members of objects are looked up by name on first use and cached
+// per node and class.
+#pragma once
+
+#include "ScriptTree.h"
+
+namespace brs::script {
+
+using TExprPtr = std::unique_ptr<TExpr>;
+using TStmtPtr = std::unique_ptr<TStmt>;
+using TExprList = std::vector<TExprPtr>;
+
+// ---- Values and variables -------------------------------------------------------------------------
+
+struct TConst final : TExpr {
+    explicit TConst(Variant v) : V(std::move(v)) {}
+    Variant V;
+    Variant Eval(TRunContext&) const override { return V; }
+    const Variant& EvalRef(TRunContext&, Variant&) const override { return V; }
+    bool EvalI(TRunContext&, int64_t& i, Variant& v) const override
+    {
+        if (V.VarType() == varInteger) { i = V.RawInt(); return true; }
+        v = V;
+        return false;
+    }
+    bool IsConstant() const override { return true; }
+};
+
+// Declared types convert on assignment; Variant slots take values as they come.
+inline void StoreValue(Variant& slot, Variant&& value, TSlotType type)
+{
+    if (type == TSlotType::Variant || type == TSlotType::Object || type == TSlotType::Array) slot = std::move(value);
+    else slot = ConvertTo(type, std::move(value));
+}
+
+// A variable: a slot of the current frame, of the program's globals, or behind a var parameter.
+enum class TSlotKind : uint8_t { Local, Global, Ref };
+
+template <TSlotKind K>
+struct TSlotVar final : TExpr {
+    TSlotVar(int slot, TSlotType type) : Slot(slot), Type(type) {}
+    int Slot;        // the frame or global slot, or the index of the var parameter
+    TSlotType Type;
+
+    Variant& SlotOf(TRunContext& c) const
+    {
+        if constexpr (K == TSlotKind::Local) return c.Locals[Slot];
+        else if constexpr (K == TSlotKind::Global) return c.Globals[Slot];
+        else return *c.Refs[Slot];
+    }
+    Variant Eval(TRunContext& c) const override { return SlotOf(c); }
+    const Variant& EvalRef(TRunContext& c, Variant&) const override { return SlotOf(c); }
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        const Variant& s = SlotOf(c);
+        if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
+        v = s;
+        return false;
+    }
+    Variant* Ref(TRunContext& c) const override { return &SlotOf(c); }
+    bool IsLValue() const override { return true; }
+    void Assign(TRunContext& c, Variant value) const override { StoreValue(SlotOf(c), std::move(value), Type); }
+    bool SameSlot(const TExpr& o) const override
+    {
+        auto* other = dynamic_cast<const TSlotVar*>(&o);
+        return other && other->Slot == Slot;
+    }
+};
+
+using TLocal = TSlotVar<TSlotKind::Local>;
+using TGlobal = TSlotVar<TSlotKind::Global>;
+using TRefParam = TSlotVar<TSlotKind::Ref>;
+
+// A global object or variable added to the scripter by name.
+struct TObjectName final : TExpr {
+    explicit TObjectName(int slot) : Slot(slot) {}
+    int Slot;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// ---- Operators ----------------------------------------------------------------------------------------
+
+// A binary operator; MakeBinary gives each operator its own node class (TBinaryOp) so that the Integer
+// path needs no dispatch on the operator.
+struct TBinary : TExpr {
+    TBinary(TBinOp op, TExprPtr l, TExprPtr r) : Op(op), L(std::move(l)), R(std::move(r)) {}
+    TBinOp Op;
+    TExprPtr L, R;
+    Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    bool EvalCond(TRunContext& c) const override;
+    bool IsConstant() const override { return L->IsConstant() && R->IsConstant(); }
+
+    // The general paths: the left operand was no Integer (its value in v); the right one was not (in v).
+    bool LeftOther(TRunContext& c, int64_t& i, Variant& v) const;
+    bool RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const;
+    bool CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const;
+};
+
+constexpr bool IsCompareOp(TBinOp o)
+{
+    return o == TBinOp::Eq || o == TBinOp::Ne || o == TBinOp::Lt || o == TBinOp::Le || o == TBinOp::Gt || o == TBinOp::Ge;
+}
+
+template <TBinOp O>
+bool CompareInts(int64_t a, int64_t b)
+{
+    if constexpr (O == TBinOp::Eq) return a == b;
+    else if constexpr (O == TBinOp::Ne) return a != b;
+    else if constexpr (O == TBinOp::Lt) return a < b;
+    else if constexpr (O == TBinOp::Le) return a <= b;
+    else if constexpr (O == TBinOp::Gt) return a > b;
+    else return a >= b;
+}
+
+// One operator on two Integers: true with an Integer in i, false with another result in v.
+template <TBinOp O>
+bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& i, Variant& v)
+{
+    if constexpr (IsCompareOp(O)) {
+        v = Variant(CompareInts<O>(a, b));
+        return false;
+    } else if constexpr (O == TBinOp::Add || O == TBinOp::Sub || O == TBinOp::Mul || O == TBinOp::IDiv
+                         || O == TBinOp::Mod) {
+        int64_t r;
+        if constexpr (O == TBinOp::Add) r = a + b;
+        else if constexpr (O == TBinOp::Sub) r = a - b;
+        else if constexpr (O == TBinOp::Mul) r = a * b;
+        else {
+            if (b == 0) c.Fail(QStringLiteral("Division by zero"), &node);
+            r = O == TBinOp::IDiv ? a / b : a % b;
+        }
+        if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
+        v = Variant(static_cast<long long>(r));
+        return false;
+    } else {
+        return node.TBinary::EvalI(c, i, v);
+    }
+}
+
+template <TBinOp O>
+struct TBinaryOp final : TBinary {
+    TBinaryOp(TExprPtr l, TExprPtr r) : TBinary(O, std::move(l), std::move(r)) {}
+
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        int64_t a, b;
+        if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
+        if (!R->EvalI(c, b, v)) return RightOther(c, a, i, v);
+        return IntOpT<O>(c, *this, a, b, i, v);
+    }
+
+    bool EvalCond(TRunContext& c) const override
+    {
+        if constexpr (IsCompareOp(O)) {
+            int64_t a, b;
+            Variant v;
+            if (!L->EvalI(c, a, v)) return CompareOther(c, false, 0, v);
+            if (!R->EvalI(c, b, v)) return CompareOther(c, true, a, v);
+            return CompareInts<O>(a, b);
+        } else {
+            return TBinary::EvalCond(c);
+        }
+    }
+};
+
+// variable op Integer constant (n - 1, i mod 7, n < 2): the variable read straight from its slot.
+template <TBinOp O, bool Global>
+struct TSlotConstOp final : TBinary {
+    TSlotConstOp(TExprPtr l, TExprPtr r, int slot, int64_t k) : TBinary(O, std::move(l), std::move(r)), Slot(slot), K(k) {}
+    int Slot;
+    int64_t K;
+
+    const Variant& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
+
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    {
+        const Variant& x = Var(c);
+        if (x.VarType() != varInteger) return TBinary::EvalI(c, i, v);
+        return IntOpT<O>(c, *this, x.RawInt(), K, i, v);
+    }
+
+    bool EvalCond(TRunContext& c) const override
+    {
+        const Variant& x = Var(c);
+        if constexpr (IsCompareOp(O)) {
+            if (x.VarType() == varInteger) return CompareInts<O>(x.RawInt(), K);
+        }
+        return TBinary::EvalCond(c);
+    }
+};
+
+TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r);
+
+enum class TUnaryOp : uint8_t { Neg, Not };
+struct TUnary final : TExpr {
+    TUnary(TUnaryOp op, TExprPtr e) : Op(op), E(std::move(e)) {}
+    TUnaryOp Op;
+    TExprPtr E;
+    Variant Eval(TRunContext& c) const override;
+    bool IsConstant() const override { return E->IsConstant(); }
+};
+
+// One element of a set constructor: a value or a range lo..hi.
+struct TSetElem {
+    TExprPtr Lo, Hi;
+};
+
+// [a, b, c..d]: a variant array of the values (ranges expanded).
+struct TSetCtor final : TExpr {
+    std::vector<TSetElem> Elems;
+    Variant Eval(TRunContext& c) const override;
+    bool IsConstant() const override;
+};
+
+// x in [a, b..c] (tested without building the set) or x in an array value.
+struct TIn final : TExpr {
+    TExprPtr Left;
+    std::unique_ptr<TSetCtor> Set;
+    TExprPtr Right;
+    Variant Eval(TRunContext& c) const override;
+};
+
+struct TIsAs final : TExpr {
+    TIsAs(bool isAs, TExprPtr obj, TExprPtr cls) : As(isAs), Obj(std::move(obj)), Cls(std::move(cls)) {}
+    bool As;
+    TExprPtr Obj, Cls;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// ---- Calls and members ------------------------------------------------------------------------------
+
+Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at);
+
+struct TCallScript final : TExpr {
+    QString Name;
+    const TScriptRoutine* Routine = nullptr;   // bound when the whole source is read
+    TExprList Args;
+    Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+};
+
+struct TCallNative final : TExpr {
+    const TatRoutine* Routine = nullptr;
+    TExprList Args;
+    Variant Eval(TRunContext& c) const override;
+};
+
+struct TMemberCache {
+    const void* Key = nullptr;   // the TClassInfo (objects) or TatScriptClass (class references) last seen
+    const TatScriptClass* Class = nullptr;
+    const TatRoutine* Method = nullptr;
+    const TatProperty* Prop = nullptr;
+    const TPropInfo* Published = nullptr;
+    int Universal = 0;           // 1: Free, 2: ClassName
+};
+
+// obj.Name, obj.Name(args), obj.Name[indexes]; also the names inside a `with` block: then Obj is null,
+// WithObjs are the with objects (innermost first) and Fallback is what the name means outside the block
+// (null when nothing).
+struct TMember final : TExpr {
+    TExprPtr Obj;
+    std::vector<TExprPtr> WithObjs;
+    QString Name;
+    TExprList Args;
+    bool Indexed = false;          // Name[...]
+    TExprPtr Fallback;             // `with` names only
+    mutable TMemberCache Cache;
+    bool Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
+    Variant Eval(TRunContext& c) const override;
+    bool IsLValue() const override { return true; }
+    void Assign(TRunContext& c, Variant value) const override;
+};
+
+// base[i, j]: elements of arrays, characters of strings (from 1), the default property of objects.
+struct TIndex final : TExpr {
+    TExprPtr Base;
+    TExprList Indexes;
+    Variant Eval(TRunContext& c) const override;
+    bool IsLValue() const override { return Base->IsLValue(); }
+    void Assign(TRunContext& c, Variant value) const override;
+};
+
+enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength };
+struct TIntrinsic final : TExpr {
+    TIntrinsicKind Kind;
+    TExprList Args;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// ---- Statements ------------------------------------------------------------------------------------
+
+struct TExprStmt final : TStmt {
+    TExprPtr E;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TAssignStmt final : TStmt {
+    TExprPtr Target, Value;
+    bool IntSlot = false;   // the target is a slot that takes an Integer as it comes
+    int Local = -1;         // ... and it is this slot of the frame
+    TFlow Exec(TRunContext& c) const override;
+};
+
+// s := s + x on a slot: appends in place when both are strings.
+struct TAppendStmt final : TStmt {
+    TExprPtr Target, Whole;   // Whole is the TBinary s + x, evaluated as a whole in every other case
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TCompound final : TStmt {
+    std::vector<TStmtPtr> Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TIf final : TStmt {
+    TExprPtr Cond;
+    TStmtPtr Then, Else;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TWhile final : TStmt {
+    TExprPtr Cond;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TRepeat final : TStmt {
+    TExprPtr Cond;
+    std::unique_ptr<TCompound> Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TFor final : TStmt {
+    TExprPtr Var, From, To;
+    bool Down = false;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TCaseBranch {
+    std::vector<std::pair<Variant, Variant>> Ranges;   // lo, hi (equal for single values)
+    TStmtPtr Body;
+};
+struct TCase final : TStmt {
+    TExprPtr Selector;
+    std::vector<TCaseBranch> Branches;
+    TStmtPtr Else;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TExceptHandler {
+    const TatScriptClass* Class = nullptr;
+    TExprPtr Var;        // E of `on E: Class do`, or null
+    TStmtPtr Body;
+};
+struct TTryExcept final : TStmt {
+    TStmtPtr Body;
+    std::vector<TExceptHandler> Handlers;
+    TStmtPtr Else;       // the bare `except ... end`, or the else of the handlers
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TTryFinally final : TStmt {
+    TStmtPtr Body, Finally;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TRaise final : TStmt {
+    TExprPtr E;          // null: re-raise the exception being handled
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TWith final : TStmt {
+    TExprPtr Slot, Obj;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+struct TFlowStmt final : TStmt {
+    explicit TFlowStmt(TFlow f) : F(f) {}
+    TFlow F;
+    TExprPtr ExitValue;    // exit(value) in a function
+    TExprPtr ResultSlot;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+}  // namespace brs::script

@@ -1,0 +1,205 @@
+#include "ScriptOps.h"
+
+#include <array>
+#include <cmath>
+
+namespace brs::script {
+
+void DivisionByZero()
+{
+    throw Exception(QStringLiteral("Division by zero"));
+}
+
+namespace {
+
+// A numeric operand: an integer unless it is a float or a text that holds no integer.
+struct TNum {
+    bool IsInt = true;
+    int64_t I = 0;
+    double D = 0;
+};
+
+TNum ToNum(const Variant& v)
+{
+    TNum n;
+    if (v.IsFloat()) { n.IsInt = false; n.D = v.ToDouble(); return n; }
+    if (v.IsStr()) {
+        int64_t i;
+        if (TryStrToInt64(v.RawString().trimmed(), i)) { n.I = i; n.D = static_cast<double>(i); return n; }
+        n.IsInt = false;
+        n.D = v.ToDouble();  // raises for a text that is no number
+        return n;
+    }
+    n.I = v.ToInt64();  // raises for objects and arrays
+    n.D = static_cast<double>(n.I);
+    return n;
+}
+
+Variant IntArith(TBinOp op, int64_t a, int64_t b)
+{
+    int64_t r = 0;
+    switch (op) {
+    case TBinOp::Add:
+        if (__builtin_add_overflow(a, b, &r)) return Variant(static_cast<double>(a) + static_cast<double>(b));
+        return IntValue(r);
+    case TBinOp::Sub:
+        if (__builtin_sub_overflow(a, b, &r)) return Variant(static_cast<double>(a) - static_cast<double>(b));
+        return IntValue(r);
+    case TBinOp::Mul:
+        if (__builtin_mul_overflow(a, b, &r)) return Variant(static_cast<double>(a) * static_cast<double>(b));
+        return IntValue(r);
+    case TBinOp::IDiv:
+        if (b == 0) DivisionByZero();
+        if (b == -1) return IntArith(TBinOp::Sub, 0, a);
+        return IntValue(a / b);
+    case TBinOp::Mod:
+        if (b == 0) DivisionByZero();
+        if (b == -1) return Variant(0);
+        return IntValue(a % b);
+    case TBinOp::And: return IntValue(a & b);
+    case TBinOp::Or: return IntValue(a | b);
+    case TBinOp::Xor: return IntValue(a ^ b);
+    case TBinOp::Shl: return IntValue(static_cast<int64_t>(static_cast<uint64_t>(a) << (b & 63)));
+    case TBinOp::Shr: return IntValue(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
+    default: break;
+    }
+    return Variant();
+}
+
+Variant Arith(TBinOp op, const Variant& a, const Variant& b)
+{
+    if (a.IsNull() || b.IsNull()) return Variant::Null();
+    const bool boolOp = op == TBinOp::And || op == TBinOp::Or || op == TBinOp::Xor;
+    if (boolOp && a.VarType() == varBoolean && b.VarType() == varBoolean) {
+        const bool x = a.RawInt() != 0, y = b.RawInt() != 0;
+        return Variant(op == TBinOp::And ? (x && y) : op == TBinOp::Or ? (x || y) : (x != y));
+    }
+    if (op == TBinOp::Add && (a.IsStr() || a.IsEmpty()) && (b.IsStr() || b.IsEmpty()) && (a.IsStr() || b.IsStr())) {
+        CheckStringLength(a.RawString().size() + b.RawString().size());
+        return Variant(a.RawString() + b.RawString());
+    }
+    const TNum x = ToNum(a), y = ToNum(b);
+    const bool intOnly = op == TBinOp::IDiv || op == TBinOp::Mod || boolOp || op == TBinOp::Shl || op == TBinOp::Shr;
+    if (intOnly) {
+        const int64_t xi = x.IsInt ? x.I : Variant(x.D).ToInt64(), yi = y.IsInt ? y.I : Variant(y.D).ToInt64();
+        return IntArith(op, xi, yi);
+    }
+    if (op == TBinOp::FDiv) {
+        if (y.D == 0) DivisionByZero();
+        return Variant(x.D / y.D);
+    }
+    if (x.IsInt && y.IsInt) return IntArith(op, x.I, y.I);
+    switch (op) {
+    case TBinOp::Add: return Variant(x.D + y.D);
+    case TBinOp::Sub: return Variant(x.D - y.D);
+    default: return Variant(x.D * y.D);
+    }
+}
+
+}  // namespace
+
+void CheckStringLength(qsizetype length)
+{
+    if (length > MaxScriptString) throw Exception(QStringLiteral("Out of memory: string too long"));
+}
+
+Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b)
+{
+    switch (op) {
+    case TBinOp::Eq: return Variant(a == b);
+    case TBinOp::Ne: return Variant(a != b);
+    case TBinOp::Lt: return Variant(a.Compare(b) < 0);
+    case TBinOp::Le: return Variant(a.Compare(b) <= 0);
+    case TBinOp::Gt: return Variant(a.Compare(b) > 0);
+    case TBinOp::Ge: return Variant(a.Compare(b) >= 0);
+    default: return Arith(op, a, b);
+    }
+}
+
+Variant NegateOp(const Variant& a)
+{
+    if (a.IsNull()) return a;
+    const TNum n = ToNum(a);
+    return n.IsInt ? IntArith(TBinOp::Sub, 0, n.I) : Variant(-n.D);
+}
+
+Variant NotOp(const Variant& a)
+{
+    if (a.IsNull()) return a;
+    if (a.VarType() == varBoolean) return Variant(a.RawInt() == 0);
+    return IntValue(~ToNum(a).I);
+}
+
+namespace {
+struct TTypeName {
+    const char* Name;
+    TSlotType Type;
+};
+constexpr std::array TypeNames = {
+    TTypeName{"Variant", TSlotType::Variant}, TTypeName{"OleVariant", TSlotType::Variant},
+    TTypeName{"Integer", TSlotType::Integer}, TTypeName{"LongInt", TSlotType::Integer},
+    TTypeName{"Int64", TSlotType::Int64}, TTypeName{"Byte", TSlotType::Byte}, TTypeName{"Word", TSlotType::Word},
+    TTypeName{"ShortInt", TSlotType::ShortInt}, TTypeName{"SmallInt", TSlotType::SmallInt},
+    TTypeName{"Cardinal", TSlotType::Cardinal}, TTypeName{"LongWord", TSlotType::Cardinal},
+    TTypeName{"Double", TSlotType::Double}, TTypeName{"Single", TSlotType::Double},
+    TTypeName{"Extended", TSlotType::Double}, TTypeName{"Real", TSlotType::Double},
+    TTypeName{"Currency", TSlotType::Double}, TTypeName{"TDateTime", TSlotType::Date},
+    TTypeName{"TDate", TSlotType::Date}, TTypeName{"TTime", TSlotType::Date},
+    TTypeName{"String", TSlotType::String}, TTypeName{"AnsiString", TSlotType::String},
+    TTypeName{"WideString", TSlotType::String}, TTypeName{"UnicodeString", TSlotType::String},
+    TTypeName{"ShortString", TSlotType::String}, TTypeName{"Char", TSlotType::Char},
+    TTypeName{"WideChar", TSlotType::Char}, TTypeName{"AnsiChar", TSlotType::Char},
+    TTypeName{"Boolean", TSlotType::Boolean}, TTypeName{"TObject", TSlotType::Object},
+};
+}  // namespace
+
+bool SlotTypeByName(const QString& name, TSlotType& type)
+{
+    for (const TTypeName& t : TypeNames) {
+        if (name.compare(QLatin1String(t.Name), Qt::CaseInsensitive) == 0) { type = t.Type; return true; }
+    }
+    return false;
+}
+
+Variant DefaultValue(TSlotType type)
+{
+    switch (type) {
+    case TSlotType::Variant: return Variant();
+    case TSlotType::Double: return Variant(0.0);
+    case TSlotType::Date: return Variant::FromDate(0);
+    case TSlotType::String: case TSlotType::Char: return Variant(QString());
+    case TSlotType::Boolean: return Variant(false);
+    case TSlotType::Array: return Variant::Array({});
+    case TSlotType::Object: return Variant(static_cast<TPersistent*>(nullptr));
+    case TSlotType::Int64: return Variant(0LL);
+    default: return Variant(0);
+    }
+}
+
+Variant ConvertTo(TSlotType type, Variant value)
+{
+    switch (type) {
+    case TSlotType::Variant: case TSlotType::Object: case TSlotType::Array: return value;
+    case TSlotType::Integer:
+        if (value.VarType() == varInteger) return value;
+        return Variant(static_cast<int>(static_cast<int32_t>(value.ToInt64())));
+    case TSlotType::Int64: return Variant(static_cast<long long>(value.ToInt64()));
+    case TSlotType::Byte: return Variant(static_cast<int>(static_cast<uint8_t>(value.ToInt64())));
+    case TSlotType::Word: return Variant(static_cast<int>(static_cast<uint16_t>(value.ToInt64())));
+    case TSlotType::ShortInt: return Variant(static_cast<int>(static_cast<int8_t>(value.ToInt64())));
+    case TSlotType::SmallInt: return Variant(static_cast<int>(static_cast<int16_t>(value.ToInt64())));
+    case TSlotType::Cardinal: return Variant(static_cast<long long>(static_cast<uint32_t>(value.ToInt64())));
+    case TSlotType::Double:
+        if (value.VarType() == varDouble) return value;
+        return Variant(value.ToDouble());
+    case TSlotType::Date: return value.AsType(varDate);
+    case TSlotType::String:
+        if (value.VarType() == varUString) return value;
+        return Variant(value.ToString());
+    case TSlotType::Char: return Variant(value.IsStr() ? value.RawString().left(1) : value.ToString().left(1));
+    case TSlotType::Boolean: return Variant(value.ToBool());
+    }
+    return value;
+}
+
+}  // namespace brs::script

@@ -1,0 +1,1050 @@
+#include "ScriptParser.h"
+
+#include "PascalScripter.h"
+#include "ScriptLexer.h"
+#include "ScriptNodes.h"
+
+#include <QSet>
+
+namespace brs::script {
+
+namespace {
+
+constexpr int MaxNesting = 200;
+
+struct TIntrinsicName {
+    const char* Name;
+    TIntrinsicKind Kind;
+    int MinArgs, MaxArgs;
+    bool NeedsVariable;   // the first argument is written
+};
+constexpr std::array Intrinsics = {
+    TIntrinsicName{"Length", TIntrinsicKind::Length, 1, 1, false},
+    TIntrinsicName{"High", TIntrinsicKind::High, 1, 1, false},
+    TIntrinsicName{"Low", TIntrinsicKind::Low, 1, 1, false},
+    TIntrinsicName{"Ord", TIntrinsicKind::Ord, 1, 1, false},
+    TIntrinsicName{"Chr", TIntrinsicKind::Chr, 1, 1, false},
+    TIntrinsicName{"Assigned", TIntrinsicKind::Assigned, 1, 1, false},
+    TIntrinsicName{"Inc", TIntrinsicKind::Inc, 1, 2, true},
+    TIntrinsicName{"Dec", TIntrinsicKind::Dec, 1, 2, true},
+    TIntrinsicName{"SetLength", TIntrinsicKind::SetLength, 2, 2, true},
+};
+
+const TIntrinsicName* FindIntrinsic(const QString& name)
+{
+    for (const TIntrinsicName& i : Intrinsics)
+        if (name.compare(QLatin1String(i.Name), Qt::CaseInsensitive) == 0) return &i;
+    return nullptr;
+}
+
+bool Is(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+// A name in a scope: a variable in a slot, a var parameter, or a constant.
+struct TSym {
+    enum Kind { Local, Global, RefParam, Const } K = Local;
+    int Slot = 0;
+    TSlotType Type = TSlotType::Variant;
+    Variant Value;
+};
+
+struct TWithScope {
+    TSym Slot;
+};
+
+// A call of a routine declared further down, bound when the source is read.
+struct TFixup {
+    TCallScript* Call;
+    QString Name;
+    int Line, Col;
+};
+
+class TParser {
+public:
+    TParser(TatPascalScripter& s, TProgram& p) : S(s), P(p) {}
+
+    void ParseProgram(const QString& source)
+    {
+        T = Tokenize(source);
+        P.InputSlot = NewGlobal(QStringLiteral("Input"), TSlotType::Variant);
+        P.ResultSlot = NewGlobal(QStringLiteral("Result"), TSlotType::Variant);
+        auto main = std::make_unique<TCompound>();
+        if (Peek().Kind == Tok::Program) { Next(); ExpectIdent(); Expect(Tok::Semi); }
+        while (Peek().Kind != Tok::End) {
+            if (Peek().Kind == Tok::Semi || Peek().Kind == Tok::Dot) { Next(); continue; }
+            if (ParseDeclaration()) continue;
+            if (TStmtPtr st = ParseStatement()) main->Body.push_back(std::move(st));
+            const Tok k = Peek().Kind;
+            if (k != Tok::Semi && k != Tok::Dot && k != Tok::End) Unexpected(QStringLiteral("';'"));
+        }
+        P.Main = std::move(main);
+        BindFixups();
+    }
+
+private:
+    TatPascalScripter& S;
+    TProgram& P;
+    std::vector<TToken> T;
+    size_t I = 0;
+    QString File;                               // the script library being read, for messages
+    QHash<TNameKey, TSym> GlobalSyms;
+    TScriptRoutine* Routine = nullptr;          // the routine being read (null: the main block)
+    QHash<TNameKey, TSym> LocalSyms;
+    std::vector<std::pair<QString, TSym>> BlockNames;   // E of `on E: ... do`, innermost last
+    std::vector<TWithScope> Withs;
+    std::vector<TFixup> Fixups;
+    QSet<QString> UsedFiles;
+    int Nesting = 0;
+
+    // ---- Tokens ----------------------------------------------------------------------------------
+    const TToken& Peek(size_t ahead = 0) const { return T[std::min(I + ahead, T.size() - 1)]; }
+    const TToken& Next()
+    {
+        const TToken& t = T[I];
+        if (I + 1 < T.size()) ++I;
+        return t;
+    }
+    bool Accept(Tok k)
+    {
+        if (Peek().Kind != k) return false;
+        Next();
+        return true;
+    }
+    [[noreturn]] void Error(const QString& message, const TToken& at) const
+    {
+        const QString text = File.isEmpty() ? message : QStringLiteral("%1 (in %2)").arg(message, File);
+        throw EScriptError(text, at.Line, at.Col);
+    }
+    [[noreturn]] void Unexpected(const QString& expected) const
+    {
+        const TToken& t = Peek();
+        QString found = TokenText(t.Kind);
+        if (t.Kind == Tok::Ident) found = QStringLiteral("identifier '%1'").arg(t.Text);
+        Error(QStringLiteral("%1 expected but %2 found").arg(expected, found), t);
+    }
+    void Expect(Tok k)
+    {
+        if (!Accept(k)) Unexpected(TokenText(k));
+    }
+    QString ExpectIdent()
+    {
+        if (Peek().Kind != Tok::Ident) Unexpected(QStringLiteral("Identifier"));
+        return Next().Text;
+    }
+    template <class N>
+    N* At(N* node, const TToken& t)
+    {
+        node->Line = t.Line;
+        node->Col = t.Col;
+        return node;
+    }
+
+    struct TNestGuard {
+        TParser& P;
+        explicit TNestGuard(TParser& p) : P(p)
+        {
+            if (++P.Nesting > MaxNesting) P.Error(QStringLiteral("Nested too deeply"), P.Peek());
+        }
+        ~TNestGuard() { --P.Nesting; }
+    };
+
+    // ---- Slots -------------------------------------------------------------------------------------
+    int NewGlobal(const QString& name, TSlotType type)
+    {
+        const int slot = static_cast<int>(P.Globals.size());
+        P.Globals.emplace_back();
+        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}});
+        return slot;
+    }
+    // A hidden variable of the current scope (the object of a `with`, the E of a handler).
+    TSym NewHidden()
+    {
+        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}};
+        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}};
+    }
+    TExprPtr SymNode(const TSym& sym, const TToken& at)
+    {
+        TExpr* e = nullptr;
+        switch (sym.K) {
+        case TSym::Local: e = new TLocal(sym.Slot, sym.Type); break;
+        case TSym::Global: e = new TGlobal(sym.Slot, sym.Type); break;
+        case TSym::RefParam: e = new TRefParam(sym.Slot, sym.Type); break;
+        case TSym::Const: e = new TConst(sym.Value); break;
+        }
+        e->Line = at.Line;
+        e->Col = at.Col;
+        return TExprPtr(e);
+    }
+    void CheckNew(const QString& name, const TToken& at)
+    {
+        const bool taken = Routine ? LocalSyms.contains(TNameKey{name})
+                                   : (GlobalSyms.contains(TNameKey{name}) || P.RoutineByName.contains(TNameKey{name}));
+        if (taken) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), at);
+    }
+
+    // ---- Declarations ------------------------------------------------------------------------------
+    bool ParseDeclaration()
+    {
+        switch (Peek().Kind) {
+        case Tok::Uses: ParseUses(); return true;
+        case Tok::Var: Next(); ParseVarSection(); return true;
+        case Tok::Const: Next(); ParseConstSection(); return true;
+        case Tok::Procedure: case Tok::Function: ParseRoutine(); return true;
+        default: return false;
+        }
+    }
+
+    void ParseUses()
+    {
+        Next();
+        do {
+            const TToken& t = Peek();
+            const QString name = ExpectIdent();
+            if (!S.HasLibrary(name)) UseScriptFile(name, t);
+        } while (Accept(Tok::Comma));
+        Expect(Tok::Semi);
+    }
+
+    // Reads the declarations of a script library into this program.
+    void UseScriptFile(const QString& name, const TToken& at)
+    {
+        if (UsedFiles.contains(name.toLower())) return;
+        const std::optional<QString> source = S.LibOptions.UseScriptFiles ? S.ReadLibraryFile(name) : std::nullopt;
+        if (!source) Error(QStringLiteral("Library or script file not found: '%1'").arg(name), at);
+        UsedFiles.insert(name.toLower());
+        P.UsesFiles = true;
+        std::vector<TToken> saved = std::move(T);
+        const size_t savedI = I;
+        const QString savedFile = File;
+        T = Tokenize(*source);
+        I = 0;
+        File = name + QStringLiteral(".psc");
+        while (Peek().Kind != Tok::End) {
+            if (Accept(Tok::Semi)) continue;
+            if (ParseDeclaration()) continue;
+            if (Peek().Kind == Tok::Begin && Peek(1).Kind == Tok::End_) { Next(); Next(); Accept(Tok::Dot); continue; }
+            Unexpected(QStringLiteral("Declaration"));
+        }
+        T = std::move(saved);
+        I = savedI;
+        File = savedFile;
+    }
+
+    struct TTypeDecl {
+        TSlotType Type = TSlotType::Variant;
+        int ArrayLength = 0;
+        TSlotType ElemType = TSlotType::Variant;
+    };
+
+    TTypeDecl ParseType()
+    {
+        TTypeDecl d;
+        if (Accept(Tok::Array)) {
+            d.Type = TSlotType::Array;
+            if (Accept(Tok::LBrack)) {
+                ConstValue(ParseExpr());   // the low bound: arrays are indexed from 0 up to the high bound
+                const Variant hi = ConstValue(nullptr, Tok::DotDot);
+                Expect(Tok::RBrack);
+                const int64_t high = hi.ToInt64();
+                if (high < 0 || high >= MaxScriptArray) Error(QStringLiteral("Array bounds out of range"), Peek());
+                d.ArrayLength = static_cast<int>(high + 1);
+            }
+            Expect(Tok::Of);
+            d.ElemType = ParseType().Type;
+            return d;
+        }
+        const TToken& t = Peek();
+        QString name = ExpectIdent();
+        while (Accept(Tok::Dot)) name = ExpectIdent();   // Unit.TypeName
+        if (SlotTypeByName(name, d.Type)) return d;
+        if (S.FindClass(name)) { d.Type = TSlotType::Object; return d; }
+        Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), t);
+    }
+
+    // The value of a constant expression; `before` is consumed first when given (for lo..hi).
+    Variant ConstValue(TExprPtr e, Tok before = Tok::End)
+    {
+        if (before != Tok::End) {
+            // e was the low bound; read the high bound after the separator.
+            Expect(before);
+            e = ParseExpr();
+        }
+        if (!e->IsConstant()) Error(QStringLiteral("Constant expression expected"), Peek());
+        TSlotStack stack;
+        std::atomic<bool> cancel{false};
+        TRunContext c{S, P, stack, cancel};
+        return e->Eval(c);
+    }
+
+    // In a section, a name followed by one of these starts another declaration; anything else (":=",
+    // "(", ".") is the first bare statement of the main block.
+    // "Name;" is a declaration unless Name is a routine or object already known (then it is a call).
+    bool DeclarationFollows(std::initializer_list<Tok> after) const
+    {
+        if (Peek().Kind != Tok::Ident) return false;
+        if (Peek(1).Kind == Tok::Semi && KnownOutside(Peek().Text)) return false;
+        return std::any_of(after.begin(), after.end(), [&](Tok k) { return Peek(1).Kind == k; });
+    }
+
+    void ParseVarSection()
+    {
+        while (DeclarationFollows({Tok::Comma, Tok::Colon, Tok::Semi})) {
+            std::vector<std::pair<QString, TToken>> names;
+            do {
+                const TToken t = Peek();
+                names.emplace_back(ExpectIdent(), t);
+            } while (Accept(Tok::Comma));
+            TTypeDecl type;
+            if (Accept(Tok::Colon)) type = ParseType();
+            TSlotInit init{0, type.Type, type.ArrayLength, type.ElemType, false, Variant()};
+            if (Accept(Tok::Eq)) {
+                init.HasValue = true;
+                init.Value = ConvertTo(type.Type, ConstValue(ParseExpr()));
+            }
+            Expect(Tok::Semi);
+            for (const auto& [name, t] : names) {
+                CheckNew(name, t);
+                if (Routine) {
+                    init.Slot = Routine->FrameSize++;
+                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}});
+                    Routine->LocalInits.push_back(init);
+                } else {
+                    init.Slot = NewGlobal(name, type.Type);
+                    P.GlobalInits.push_back(init);
+                }
+            }
+        }
+    }
+
+    void ParseConstSection()
+    {
+        while (DeclarationFollows({Tok::Eq, Tok::Colon})) {
+            const TToken t = Peek();
+            const QString name = ExpectIdent();
+            TSlotType type = TSlotType::Variant;
+            if (Accept(Tok::Colon)) type = ParseType().Type;
+            Expect(Tok::Eq);
+            const Variant value = ConvertTo(type, ConstValue(ParseExpr()));
+            Expect(Tok::Semi);
+            CheckNew(name, t);
+            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value});
+        }
+    }
+
+    void ParseRoutine()
+    {
+        const bool isFunction = Next().Kind == Tok::Function;
+        const TToken& at = Peek();
+        if (Routine) Error(QStringLiteral("Nested routines are not supported"), at);
+        const QString name = ExpectIdent();
+        CheckNew(name, at);
+        auto r = std::make_unique<TScriptRoutine>();
+        r->Name = name;
+        r->IsFunction = isFunction;
+        r->Line = at.Line;
+        r->Col = at.Col;
+        Routine = r.get();
+        LocalSyms.clear();
+        P.RoutineByName.insert(TNameKey{name}, r.get());
+        P.Routines.push_back(std::move(r));
+        if (Accept(Tok::LParen)) {
+            if (!Accept(Tok::RParen)) {
+                do ParseParamGroup();
+                while (Accept(Tok::Semi));
+                Expect(Tok::RParen);
+            }
+        }
+        if (isFunction && Accept(Tok::Colon)) Routine->ResultType = ParseType().Type;
+        if (isFunction) {
+            Routine->ResultSlot = Routine->FrameSize++;
+            LocalSyms.insert(TNameKey{QStringLiteral("Result")},
+                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}});
+            Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, 0, TSlotType::Variant, false, Variant()});
+        }
+        Expect(Tok::Semi);
+        while (Peek().Kind == Tok::Var || Peek().Kind == Tok::Const) {
+            if (Next().Kind == Tok::Var) ParseVarSection();
+            else ParseConstSection();
+        }
+        if (Peek().Kind != Tok::Begin) Unexpected(QStringLiteral("'begin'"));
+        std::unique_ptr<TCompound> body = ParseCompound();
+        if (body->Body.size() == 1) Routine->Body = std::move(body->Body.front());   // one statement runs directly
+        else Routine->Body = std::move(body);
+        Expect(Tok::Semi);
+        Routine = nullptr;
+        LocalSyms.clear();
+    }
+
+    void ParseParamGroup()
+    {
+        bool byRef = false;
+        if (Accept(Tok::Var) || Accept(Tok::Out)) byRef = true;
+        else Accept(Tok::Const);
+        std::vector<std::pair<QString, TToken>> names;
+        do {
+            const TToken t = Peek();
+            names.emplace_back(ExpectIdent(), t);
+        } while (Accept(Tok::Comma));
+        TSlotType type = TSlotType::Variant;
+        if (Accept(Tok::Colon)) type = ParseType().Type;
+        Variant def;
+        bool hasDefault = false;
+        if (Accept(Tok::Eq)) { def = ConvertTo(type, ConstValue(ParseExpr())); hasDefault = true; }
+        for (const auto& [name, t] : names) {
+            CheckNew(name, t);
+            TParamDecl p;
+            p.Name = name;
+            p.ByRef = byRef;
+            p.Type = type;
+            if (hasDefault) p.Default = std::make_unique<TConst>(def);
+            const int slot = Routine->FrameSize++;
+            if (byRef) {
+                Routine->ParamSlots.push_back(Routine->RefCount);
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}});
+            } else {
+                Routine->ParamSlots.push_back(slot);
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}});
+            }
+            Routine->TempSlots.push_back(slot);
+            Routine->Params.push_back(std::move(p));
+        }
+    }
+
+    void BindFixups()
+    {
+        for (const TFixup& f : Fixups) {
+            const TScriptRoutine* r = P.RoutineByName.value(TNameKey{f.Name});
+            if (!r) throw EScriptError(QStringLiteral("Undeclared identifier: '%1'").arg(f.Name), f.Line, f.Col);
+            CheckScriptArgs(*r, f.Call->Args, f.Line, f.Col);
+            f.Call->Routine = r;
+        }
+    }
+
+    void CheckScriptArgs(const TScriptRoutine& r, const TExprList& args, int line, int col) const
+    {
+        bool ok = args.size() <= r.Params.size();
+        for (size_t i = args.size(); ok && i < r.Params.size(); ++i) ok = r.Params[i].Default != nullptr;
+        if (!ok) throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), line, col);
+        for (size_t i = 0; i < args.size(); ++i)
+            if (r.Params[i].ByRef && !args[i]->IsLValue())
+                throw EScriptError(QStringLiteral("Variable required for argument %1 of '%2'").arg(i + 1).arg(r.Name),
+                                   args[i]->Line, args[i]->Col);
+    }
+
+    // ---- Statements ----------------------------------------------------------------------------------
+    std::unique_ptr<TCompound> ParseCompound()
+    {
+        const TToken& at = Peek();
+        Expect(Tok::Begin);
+        auto block = std::unique_ptr<TCompound>(At(new TCompound, at));
+        ParseStatements(block->Body, {Tok::End_});
+        Expect(Tok::End_);
+        return block;
+    }
+
+    // Statements separated by ';' up to one of the closing tokens.
+    void ParseStatements(std::vector<TStmtPtr>& out, std::initializer_list<Tok> closing)
+    {
+        auto closes = [&] {
+            for (Tok k : closing)
+                if (Peek().Kind == k) return true;
+            return false;
+        };
+        while (!closes() && Peek().Kind != Tok::End) {
+            if (TStmtPtr s = ParseStatement()) out.push_back(std::move(s));
+            if (closes() || Peek().Kind == Tok::End) break;
+            if (!Accept(Tok::Semi)) Unexpected(QStringLiteral("';'"));
+        }
+    }
+
+    TStmtPtr ParseStatement()
+    {
+        TNestGuard guard(*this);
+        const TToken& t = Peek();
+        switch (t.Kind) {
+        case Tok::Begin: return ParseCompound();
+        case Tok::If: return ParseIf();
+        case Tok::Case: return ParseCase();
+        case Tok::For: return ParseFor();
+        case Tok::While: return ParseWhile();
+        case Tok::Repeat: return ParseRepeat();
+        case Tok::Try: return ParseTry();
+        case Tok::Raise: return ParseRaise();
+        case Tok::With: return ParseWith();
+        case Tok::Semi: case Tok::End_: case Tok::Else: case Tok::Until: case Tok::Except: case Tok::Finally:
+        case Tok::End:
+            return nullptr;
+        case Tok::Ident:
+            if (TStmtPtr flow = ParseFlow()) return flow;
+            return ParseSimpleStatement();
+        default:
+            if (t.Kind == Tok::LParen) return ParseSimpleStatement();
+            Unexpected(QStringLiteral("Statement"));
+        }
+    }
+
+    TStmtPtr ParseFlow()
+    {
+        const TToken& t = Peek();
+        if (IsDeclared(t.Text)) return nullptr;
+        if (Is(t.Text, "break") || Is(t.Text, "continue")) {
+            Next();
+            return TStmtPtr(At(new TFlowStmt(Is(t.Text, "break") ? TFlow::Break : TFlow::Continue), t));
+        }
+        if (!Is(t.Text, "exit")) return nullptr;
+        Next();
+        auto st = std::unique_ptr<TFlowStmt>(At(new TFlowStmt(TFlow::Exit), t));
+        if (Accept(Tok::LParen)) {
+            if (!Accept(Tok::RParen)) {
+                const TSym* result = Routine && Routine->IsFunction ? &LocalSyms[TNameKey{QStringLiteral("Result")}]
+                                   : !Routine ? &GlobalSyms[TNameKey{QStringLiteral("Result")}] : nullptr;
+                if (!result) Error(QStringLiteral("A procedure cannot exit with a value"), t);
+                st->ExitValue = ParseExpr();
+                st->ResultSlot = SymNode(*result, t);
+                Expect(Tok::RParen);
+            }
+        }
+        return st;
+    }
+
+    bool IsDeclared(const QString& name) const
+    {
+        return LocalSyms.contains(TNameKey{name}) || GlobalSyms.contains(TNameKey{name});
+    }
+
+    TStmtPtr ParseSimpleStatement()
+    {
+        const TToken& t = Peek();
+        TExprPtr target;
+        // FunctionName := value sets the result.
+        if (Routine && Routine->IsFunction && t.Kind == Tok::Ident && Peek(1).Kind == Tok::Assign
+            && t.Text.compare(Routine->Name, Qt::CaseInsensitive) == 0) {
+            Next();
+            target = SymNode(LocalSyms[TNameKey{QStringLiteral("Result")}], t);
+        } else {
+            target = ParseDesignator();
+        }
+        if (Accept(Tok::Assign)) {
+            if (!target->IsLValue()) {
+                if (auto* call = dynamic_cast<TCallScript*>(target.get()); call && !call->Routine)
+                    Error(QStringLiteral("Undeclared identifier: '%1'").arg(call->Name), t);
+                Error(QStringLiteral("Left side cannot be assigned to"), t);
+            }
+            TExprPtr value = ParseExpr();
+            return MakeAssign(std::move(target), std::move(value), t);
+        }
+        if (!dynamic_cast<TCallScript*>(target.get()) && !dynamic_cast<TCallNative*>(target.get())
+            && !dynamic_cast<TMember*>(target.get()) && !dynamic_cast<TIntrinsic*>(target.get()))
+            Unexpected(QStringLiteral("':='"));
+        auto st = std::unique_ptr<TExprStmt>(At(new TExprStmt, t));
+        st->E = std::move(target);
+        return st;
+    }
+
+    static bool IsSlot(const TExpr& e)
+    {
+        return dynamic_cast<const TLocal*>(&e) || dynamic_cast<const TGlobal*>(&e) || dynamic_cast<const TRefParam*>(&e);
+    }
+    static TSlotType SlotType(const TExpr& e)
+    {
+        if (auto* l = dynamic_cast<const TLocal*>(&e)) return l->Type;
+        if (auto* g = dynamic_cast<const TGlobal*>(&e)) return g->Type;
+        if (auto* r = dynamic_cast<const TRefParam*>(&e)) return r->Type;
+        return TSlotType::Variant;
+    }
+
+    TStmtPtr MakeAssign(TExprPtr target, TExprPtr value, const TToken& t)
+    {
+        auto* bin = dynamic_cast<TBinary*>(value.get());
+        const TSlotType type = SlotType(*target);
+        if (bin && bin->Op == TBinOp::Add && IsSlot(*target) && bin->L->SameSlot(*target)
+            && (type == TSlotType::Variant || type == TSlotType::String)) {
+            auto st = std::unique_ptr<TAppendStmt>(At(new TAppendStmt, t));
+            st->Target = std::move(target);
+            st->Whole = std::move(value);
+            return st;
+        }
+        auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
+        st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
+        if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
+        st->Target = std::move(target);
+        st->Value = std::move(value);
+        return st;
+    }
+
+    TStmtPtr ParseIf()
+    {
+        const TToken& t = Next();
+        auto st = std::unique_ptr<TIf>(At(new TIf, t));
+        st->Cond = ParseExpr();
+        Expect(Tok::Then);
+        st->Then = ParseStatement();
+        if (Accept(Tok::Else)) st->Else = ParseStatement();
+        return st;
+    }
+
+    TStmtPtr ParseWhile()
+    {
+        const TToken& t = Next();
+        auto st = std::unique_ptr<TWhile>(At(new TWhile, t));
+        st->Cond = ParseExpr();
+        Expect(Tok::Do);
+        st->Body = ParseStatement();
+        return st;
+    }
+
+    TStmtPtr ParseRepeat()
+    {
+        const TToken& t = Next();
+        auto st = std::unique_ptr<TRepeat>(At(new TRepeat, t));
+        st->Body = std::unique_ptr<TCompound>(At(new TCompound, t));
+        ParseStatements(st->Body->Body, {Tok::Until});
+        Expect(Tok::Until);
+        st->Cond = ParseExpr();
+        return st;
+    }
+
+    TStmtPtr ParseFor()
+    {
+        const TToken& t = Next();
+        auto st = std::unique_ptr<TFor>(At(new TFor, t));
+        const TToken& v = Peek();
+        st->Var = ParseDesignator();
+        if (!IsSlot(*st->Var)) Error(QStringLiteral("For loop control variable must be a simple variable"), v);
+        Expect(Tok::Assign);
+        st->From = ParseExpr();
+        if (Accept(Tok::Downto)) st->Down = true;
+        else Expect(Tok::To);
+        st->To = ParseExpr();
+        Expect(Tok::Do);
+        st->Body = ParseStatement();
+        return st;
+    }
+
+    TStmtPtr ParseCase()
+    {
+        const TToken& t = Next();
+        auto st = std::unique_ptr<TCase>(At(new TCase, t));
+        st->Selector = ParseExpr();
+        Expect(Tok::Of);
+        while (Peek().Kind != Tok::Else && Peek().Kind != Tok::End_) {
+            TCaseBranch b;
+            do {
+                const Variant lo = ConstValue(ParseExpr());
+                Variant hi = lo;
+                if (Peek().Kind == Tok::DotDot) hi = ConstValue(nullptr, Tok::DotDot);
+                b.Ranges.emplace_back(lo, hi);
+            } while (Accept(Tok::Comma));
+            Expect(Tok::Colon);
+            b.Body = ParseStatement();
+            st->Branches.push_back(std::move(b));
+            if (!Accept(Tok::Semi)) break;
+        }
+        if (Accept(Tok::Else)) {
+            auto block = std::unique_ptr<TCompound>(At(new TCompound, Peek()));
+            ParseStatements(block->Body, {Tok::End_});
+            st->Else = std::move(block);
+        }
+        Expect(Tok::End_);
+        return st;
+    }
+
+    TStmtPtr ParseTry()
+    {
+        const TToken& t = Next();
+        auto body = std::unique_ptr<TCompound>(At(new TCompound, t));
+        ParseStatements(body->Body, {Tok::Except, Tok::Finally});
+        if (Accept(Tok::Finally)) {
+            auto st = std::unique_ptr<TTryFinally>(At(new TTryFinally, t));
+            st->Body = std::move(body);
+            auto fin = std::unique_ptr<TCompound>(At(new TCompound, Peek()));
+            ParseStatements(fin->Body, {Tok::End_});
+            Expect(Tok::End_);
+            st->Finally = std::move(fin);
+            return st;
+        }
+        Expect(Tok::Except);
+        auto st = std::unique_ptr<TTryExcept>(At(new TTryExcept, t));
+        st->Body = std::move(body);
+        if (Peek().Kind == Tok::Ident && Is(Peek().Text, "on")) {
+            while (Peek().Kind == Tok::Ident && Is(Peek().Text, "on")) {
+                Next();
+                st->Handlers.push_back(ParseHandler());
+                if (!Accept(Tok::Semi)) break;
+            }
+            if (Accept(Tok::Else)) {
+                auto block = std::unique_ptr<TCompound>(At(new TCompound, Peek()));
+                ParseStatements(block->Body, {Tok::End_});
+                st->Else = std::move(block);
+            }
+        } else {
+            auto block = std::unique_ptr<TCompound>(At(new TCompound, Peek()));
+            ParseStatements(block->Body, {Tok::End_});
+            st->Else = std::move(block);
+        }
+        Expect(Tok::End_);
+        return st;
+    }
+
+    TExceptHandler ParseHandler()
+    {
+        TExceptHandler h;
+        QString varName;
+        TToken varTok;
+        if (Peek().Kind == Tok::Ident && Peek(1).Kind == Tok::Colon) {
+            varTok = Peek();
+            varName = ExpectIdent();
+            Next();
+        }
+        const TToken& ct = Peek();
+        const QString className = ExpectIdent();
+        h.Class = S.FindClass(className);
+        if (!h.Class) Error(QStringLiteral("Undeclared identifier: '%1'").arg(className), ct);
+        Expect(Tok::Do);
+        if (!varName.isEmpty()) {
+            const TSym sym = NewHidden();
+            h.Var = SymNode(sym, varTok);
+            BlockNames.emplace_back(varName, sym);
+        }
+        h.Body = ParseStatement();
+        if (!varName.isEmpty()) BlockNames.pop_back();
+        return h;
+    }
+
+    TStmtPtr ParseRaise()
+    {
+        const TToken& t = Next();
+        auto st = std::unique_ptr<TRaise>(At(new TRaise, t));
+        const Tok k = Peek().Kind;
+        if (k != Tok::Semi && k != Tok::End_ && k != Tok::Else && k != Tok::End && k != Tok::Until
+            && k != Tok::Except && k != Tok::Finally)
+            st->E = ParseExpr();
+        return st;
+    }
+
+    TStmtPtr ParseWith()
+    {
+        const TToken& t = Next();
+        std::vector<std::unique_ptr<TWith>> chain;
+        do {
+            auto w = std::unique_ptr<TWith>(At(new TWith, Peek()));
+            w->Obj = ParseExpr();
+            const TSym sym = NewHidden();
+            w->Slot = SymNode(sym, t);
+            Withs.push_back(TWithScope{sym});
+            chain.push_back(std::move(w));
+        } while (Accept(Tok::Comma));
+        Expect(Tok::Do);
+        TStmtPtr body = ParseStatement();
+        for (size_t i = 0; i < chain.size(); ++i) Withs.pop_back();
+        for (size_t i = chain.size(); i-- > 0;) {
+            chain[i]->Body = std::move(body);
+            body = std::move(chain[i]);
+        }
+        return body;
+    }
+
+    // ---- Expressions -----------------------------------------------------------------------------------
+    // The binary operators by precedence level: 0 relational, 1 adding, 2 multiplying.
+    struct TOpEntry {
+        Tok Kind;
+        TBinOp Op;
+        int Level;
+    };
+    static constexpr TOpEntry OpTable[] = {
+        {Tok::Eq, TBinOp::Eq, 0}, {Tok::Ne, TBinOp::Ne, 0}, {Tok::Lt, TBinOp::Lt, 0}, {Tok::Le, TBinOp::Le, 0},
+        {Tok::Gt, TBinOp::Gt, 0}, {Tok::Ge, TBinOp::Ge, 0}, {Tok::Plus, TBinOp::Add, 1},
+        {Tok::Minus, TBinOp::Sub, 1}, {Tok::Or, TBinOp::Or, 1}, {Tok::Xor, TBinOp::Xor, 1},
+        {Tok::Star, TBinOp::Mul, 2}, {Tok::Slash, TBinOp::FDiv, 2}, {Tok::Div, TBinOp::IDiv, 2},
+        {Tok::Mod, TBinOp::Mod, 2}, {Tok::And, TBinOp::And, 2}, {Tok::Shl, TBinOp::Shl, 2}, {Tok::Shr, TBinOp::Shr, 2},
+    };
+    static bool OperatorAt(Tok k, int level, TBinOp& op)
+    {
+        for (const TOpEntry& e : OpTable) {
+            if (e.Kind == k && e.Level == level) { op = e.Op; return true; }
+        }
+        return false;
+    }
+
+    // Folds operators over constants; an error (1 div 0) is left for the run.
+    TExprPtr Fold(TExprPtr e)
+    {
+        if (!e->IsConstant() || dynamic_cast<TConst*>(e.get())) return e;
+        try {
+            TSlotStack stack;
+            std::atomic<bool> cancel{false};
+            TRunContext c{S, P, stack, cancel};
+            auto k = std::make_unique<TConst>(e->Eval(c));
+            k->Line = e->Line;
+            k->Col = e->Col;
+            return k;
+        } catch (const Exception&) {
+            return e;
+        }
+    }
+
+    TExprPtr Binary(TBinOp op, TExprPtr l, TExprPtr r, const TToken& t)
+    {
+        TExprPtr e = MakeBinary(op, std::move(l), std::move(r));
+        e->Line = t.Line;
+        e->Col = t.Col;
+        return Fold(std::move(e));
+    }
+
+    TExprPtr ParseExpr()
+    {
+        TNestGuard guard(*this);
+        TExprPtr left = ParseSimple();
+        const TToken& t = Peek();
+        TBinOp op;
+        if (OperatorAt(t.Kind, 0, op)) { Next(); return Binary(op, std::move(left), ParseSimple(), t); }
+        if (t.Kind == Tok::In) {
+            Next();
+            auto in = std::unique_ptr<TIn>(At(new TIn, t));
+            in->Left = std::move(left);
+            if (Peek().Kind == Tok::LBrack) in->Set = ParseSetCtor();
+            else in->Right = ParseSimple();
+            return in;
+        }
+        if (t.Kind == Tok::Is) { Next(); return TExprPtr(At(new TIsAs(false, std::move(left), ParseSimple()), t)); }
+        return left;
+    }
+
+    TExprPtr ParseSimple()
+    {
+        TExprPtr left = ParseTerm();
+        for (;;) {
+            const TToken& t = Peek();
+            TBinOp op;
+            if (!OperatorAt(t.Kind, 1, op)) return left;
+            Next();
+            left = Binary(op, std::move(left), ParseTerm(), t);
+        }
+    }
+
+    TExprPtr ParseTerm()
+    {
+        TExprPtr left = ParseFactor();
+        for (;;) {
+            const TToken& t = Peek();
+            TBinOp op;
+            if (t.Kind == Tok::As) { Next(); left.reset(At(new TIsAs(true, std::move(left), ParseFactor()), t)); continue; }
+            if (!OperatorAt(t.Kind, 2, op)) return left;
+            Next();
+            left = Binary(op, std::move(left), ParseFactor(), t);
+        }
+    }
+
+    TExprPtr ParseFactor()
+    {
+        TNestGuard guard(*this);
+        const TToken& t = Peek();
+        switch (t.Kind) {
+        case Tok::Int: Next(); return TExprPtr(At(new TConst(IntValue(t.Int)), t));
+        case Tok::Float: Next(); return TExprPtr(At(new TConst(Variant(t.Float)), t));
+        case Tok::Str: Next(); return TExprPtr(At(new TConst(Variant(t.Text)), t));
+        case Tok::Nil: Next(); return TExprPtr(At(new TConst(Variant(static_cast<TPersistent*>(nullptr))), t));
+        case Tok::LParen: {
+            Next();
+            TExprPtr e = ParseExpr();
+            Expect(Tok::RParen);
+            return ParsePostfix(std::move(e));
+        }
+        case Tok::LBrack: return Fold(ParseSetCtor());
+        case Tok::Not: Next(); return Fold(TExprPtr(At(new TUnary(TUnaryOp::Not, ParseFactor()), t)));
+        case Tok::Minus: Next(); return Fold(TExprPtr(At(new TUnary(TUnaryOp::Neg, ParseFactor()), t)));
+        case Tok::Plus: Next(); return ParseFactor();
+        case Tok::Ident: return ParseDesignator();
+        default: Unexpected(QStringLiteral("Expression"));
+        }
+    }
+
+    std::unique_ptr<TSetCtor> ParseSetCtor()
+    {
+        const TToken& t = Next();
+        auto set = std::unique_ptr<TSetCtor>(At(new TSetCtor, t));
+        if (!Accept(Tok::RBrack)) {
+            do {
+                TSetElem e;
+                e.Lo = ParseExpr();
+                if (Accept(Tok::DotDot)) e.Hi = ParseExpr();
+                set->Elems.push_back(std::move(e));
+            } while (Accept(Tok::Comma));
+            Expect(Tok::RBrack);
+        }
+        return set;
+    }
+
+    TExprList ParseArgs(Tok close)
+    {
+        TExprList args;
+        if (Accept(close)) return args;
+        do args.push_back(ParseExpr());
+        while (Accept(Tok::Comma));
+        Expect(close);
+        return args;
+    }
+
+    // A name and what follows it: members, indexes, call arguments.
+    TExprPtr ParseDesignator()
+    {
+        const TToken& t = Next();
+        if (t.Kind != Tok::Ident) Error(QStringLiteral("Identifier expected"), t);
+        return ParsePostfix(ResolveName(t));
+    }
+
+    TExprPtr ParsePostfix(TExprPtr e)
+    {
+        for (;;) {
+            const TToken& t = Peek();
+            if (Accept(Tok::Dot)) {
+                const TToken& nt = Peek();
+                auto m = std::unique_ptr<TMember>(At(new TMember, nt));
+                m->Name = ExpectIdent();
+                m->Obj = std::move(e);
+                if (Accept(Tok::LParen)) m->Args = ParseArgs(Tok::RParen);
+                else if (Accept(Tok::LBrack)) { m->Args = ParseArgs(Tok::RBrack); m->Indexed = true; }
+                e = std::move(m);
+            } else if (Accept(Tok::LBrack)) {
+                auto x = std::unique_ptr<TIndex>(At(new TIndex, t));
+                x->Base = std::move(e);
+                x->Indexes = ParseArgs(Tok::RBrack);
+                if (x->Indexes.empty()) Error(QStringLiteral("Index expected"), t);
+                e = std::move(x);
+            } else {
+                return e;
+            }
+        }
+    }
+
+    const TSym* FindSym(const QString& name)
+    {
+        for (auto it = BlockNames.rbegin(); it != BlockNames.rend(); ++it)
+            if (it->first.compare(name, Qt::CaseInsensitive) == 0) return &it->second;
+        if (Routine) {
+            auto it = LocalSyms.constFind(TNameKey{name});
+            if (it != LocalSyms.cend()) return &*it;
+        }
+        auto it = GlobalSyms.constFind(TNameKey{name});
+        return it != GlobalSyms.cend() ? &*it : nullptr;
+    }
+
+    // What a name at the start of a designator means, with its call arguments read. Inside `with`, a
+    // name that is a variable or unknown is first looked up as a member of the with objects (innermost
+    // first); routines, classes and constants keep their meaning.
+    TExprPtr ResolveName(const TToken& t)
+    {
+        const QString& name = t.Text;
+        const TSym* sym = FindSym(name);
+        if (Withs.empty() || (!sym && KnownOutside(name))) return ResolvePlain(t);
+        auto m = std::unique_ptr<TMember>(At(new TMember, t));
+        m->Name = name;
+        for (auto it = Withs.rbegin(); it != Withs.rend(); ++it) m->WithObjs.push_back(SymNode(it->Slot, t));
+        if (sym) m->Fallback = SymNode(*sym, t);
+        if (Accept(Tok::LParen)) m->Args = ParseArgs(Tok::RParen);
+        else if (!sym && Accept(Tok::LBrack)) { m->Args = ParseArgs(Tok::RBrack); m->Indexed = true; }
+        return m;
+    }
+
+    bool KnownOutside(const QString& name) const
+    {
+        if (P.RoutineByName.contains(TNameKey{name}) || FindIntrinsic(name)) return true;
+        if (S.ObjectSlot(name) >= 0 && S.HasObject(name)) return true;
+        if (S.Globals().FindRoutine(name) || S.Globals().FindConstant(name) || S.Globals().FindClass(name)) return true;
+        for (const auto& l : S.Libraries()) {
+            if (l->Name().compare(name, Qt::CaseInsensitive) == 0) return true;
+            if (l->FindRoutine(name) || l->FindConstant(name) || l->FindClass(name)) return true;
+        }
+        return false;
+    }
+
+    // The name outside any `with`.
+    TExprPtr ResolvePlain(const TToken& t)
+    {
+        const QString& name = t.Text;
+        if (const TSym* sym = FindSym(name)) return SymNode(*sym, t);
+        if (const TScriptRoutine* r = P.RoutineByName.value(TNameKey{name})) return ScriptCall(r, t);
+        if (const TIntrinsicName* in = FindIntrinsic(name)) return IntrinsicCall(*in, t);
+        const int object = S.ObjectSlot(name);
+        if (object >= 0 && S.HasObject(name)) return TExprPtr(At(new TObjectName(object), t));
+        if (TExprPtr e = RegistryName(name, t, nullptr)) return e;
+        for (const auto& lib : S.Libraries()) {
+            if (lib->Name().compare(name, Qt::CaseInsensitive) == 0 && Peek().Kind == Tok::Dot) {
+                Next();
+                const TToken& mt = Peek();
+                const QString member = ExpectIdent();
+                if (TExprPtr e = RegistryName(member, mt, lib.get())) return e;
+                Error(QStringLiteral("Undeclared identifier: '%1'").arg(member), mt);
+            }
+        }
+        return ScriptCall(nullptr, t);   // a routine declared further down, or an error when bound
+    }
+
+    // A routine, constant or class of the scripter (lib null) or of one library.
+    TExprPtr RegistryName(const QString& name, const TToken& t, const TatLibrary* lib)
+    {
+        std::vector<const TatLibrary*> libs;
+        if (lib) libs.push_back(lib);
+        else {
+            libs.push_back(&S.Globals());
+            for (const auto& l : S.Libraries()) libs.push_back(l.get());
+        }
+        for (const TatLibrary* l : libs) {
+            if (const TatRoutine* r = l->FindRoutine(name)) {
+                auto call = std::unique_ptr<TCallNative>(At(new TCallNative, t));
+                call->Routine = r;
+                if (Accept(Tok::LParen)) call->Args = ParseArgs(Tok::RParen);
+                const auto n = static_cast<int>(call->Args.size());
+                if (r->ArgCount >= 0 && (n > r->ArgCount || n < r->ArgCount - r->OptionalCount))
+                    Error(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), t);
+                for (int i = 0; i < n; ++i)
+                    if (r->IsByRef(i) && !call->Args[static_cast<size_t>(i)]->IsLValue())
+                        Error(QStringLiteral("Variable required for argument %1 of '%2'").arg(i + 1).arg(r->Name), t);
+                return call;
+            }
+            if (const Variant* v = l->FindConstant(name)) return TExprPtr(At(new TConst(*v), t));
+            if (const TatScriptClass* c = l->FindClass(name)) return TExprPtr(At(new TConst(Variant(c->Ref())), t));
+        }
+        return nullptr;
+    }
+
+    TExprPtr ScriptCall(const TScriptRoutine* r, const TToken& t)
+    {
+        auto call = std::unique_ptr<TCallScript>(At(new TCallScript, t));
+        call->Name = t.Text;
+        call->Routine = r;
+        if (Accept(Tok::LParen)) call->Args = ParseArgs(Tok::RParen);
+        if (r) CheckScriptArgs(*r, call->Args, t.Line, t.Col);
+        else Fixups.push_back(TFixup{call.get(), t.Text, t.Line, t.Col});
+        return call;
+    }
+
+    TExprPtr IntrinsicCall(const TIntrinsicName& in, const TToken& t)
+    {
+        auto call = std::unique_ptr<TIntrinsic>(At(new TIntrinsic, t));
+        call->Kind = in.Kind;
+        Expect(Tok::LParen);
+        call->Args = ParseArgs(Tok::RParen);
+        const auto n = static_cast<int>(call->Args.size());
+        if (n < in.MinArgs || n > in.MaxArgs)
+            Error(QStringLiteral("Wrong number of arguments for '%1'").arg(QLatin1String(in.Name)), t);
+        if (in.NeedsVariable && !call->Args[0]->IsLValue())
+            Error(QStringLiteral("Variable required for '%1'").arg(QLatin1String(in.Name)), t);
+        return call;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QString& source)
+{
+    auto program = std::make_shared<TProgram>();
+    program->Source = source;
+    TParser(scripter, *program).ParseProgram(source);
+    program->InitGlobals();
+    return program;
+}
+
+}  // namespace brs::script

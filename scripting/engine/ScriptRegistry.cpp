@@ -1,0 +1,132 @@
+#include "ScriptRegistry.h"
+
+namespace brs::script {
+
+BRS_PUBLISHED(TScriptExceptionObject, prop("Message", &Self::FMessage))
+
+const Variant& TatCall::Arg(int index) const
+{
+    if (index < 0 || index >= FCount) throw EListError(QStringLiteral("Argument index out of range (%1)").arg(index));
+    return FArgs[index];
+}
+
+Variant& TatCall::ArgRef(int index)
+{
+    Arg(index);
+    return FArgs[index];
+}
+
+TatRoutine& TatRoutine::ByRef(std::initializer_list<int> indexes)
+{
+    for (int i : indexes)
+        if (i >= 0 && i < 64) ByRefMask |= uint64_t(1) << i;
+    return *this;
+}
+
+namespace {
+
+std::shared_ptr<TatRoutine> MakeRoutine(const QString& name, int argCount, bool hasResult, TatNativeProc proc)
+{
+    auto r = std::make_shared<TatRoutine>();
+    r->Name = name;
+    r->ArgCount = argCount;
+    r->HasResult = hasResult;
+    r->Proc = std::move(proc);
+    return r;
+}
+
+}  // namespace
+
+TatScriptClass::TatScriptClass(QString name, const TatScriptClass* parent, const TClassInfo* info)
+    : FName(std::move(name)), FParent(parent), FInfo(info), FRef(std::make_unique<TatClassRef>(*this))
+{
+}
+
+bool TatScriptClass::InheritsFrom(const TatScriptClass* other) const
+{
+    for (const TatScriptClass* c = this; c; c = c->FParent)
+        if (c == other) return true;
+    return false;
+}
+
+TatRoutine& TatScriptClass::DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc,
+                                         bool isClassMethod)
+{
+    auto r = MakeRoutine(name, argCount, hasResult, std::move(proc));
+    r->IsClassMethod = isClassMethod;
+    FMethods.insert(TNameKey{name}, r);
+    return *r;
+}
+
+TatProperty& TatScriptClass::DefineProp(const QString& name, int indexCount, TatNativeProc getter,
+                                        TatNativeProc setter)
+{
+    auto p = std::make_shared<TatProperty>(TatProperty{name, std::clamp(indexCount, 0, 2), std::move(getter),
+                                                       std::move(setter)});
+    FProps.insert(TNameKey{name}, p);
+    return *p;
+}
+
+const TatRoutine* TatScriptClass::FindMethod(const QString& name) const
+{
+    for (const TatScriptClass* c = this; c; c = c->FParent) {
+        auto it = c->FMethods.constFind(TNameKey{name});
+        if (it != c->FMethods.cend()) return it->get();
+    }
+    return nullptr;
+}
+
+const TatProperty* TatScriptClass::FindProp(const QString& name) const
+{
+    for (const TatScriptClass* c = this; c; c = c->FParent) {
+        auto it = c->FProps.constFind(TNameKey{name});
+        if (it != c->FProps.cend()) return it->get();
+    }
+    return nullptr;
+}
+
+const TatProperty* TatScriptClass::DefaultProp() const
+{
+    for (const TatScriptClass* c = this; c; c = c->FParent)
+        if (!c->FDefaultProp.isEmpty()) return c->FindProp(c->FDefaultProp);
+    return nullptr;
+}
+
+TatRoutine& TatLibrary::DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc)
+{
+    auto r = MakeRoutine(name, argCount, hasResult, std::move(proc));
+    FRoutines.insert(TNameKey{name}, r);
+    return *r;
+}
+
+void TatLibrary::AddConstant(const QString& name, const Variant& value)
+{
+    FConstants.insert(TNameKey{name}, value);
+}
+
+TatScriptClass& TatLibrary::DefineClass(const QString& name, const TatScriptClass* parent, const TClassInfo* info)
+{
+    if (TatScriptClass* existing = FClasses.value(TNameKey{name})) return *existing;
+    FClassList.push_back(std::make_unique<TatScriptClass>(name, parent, info));
+    FClasses.insert(TNameKey{name}, FClassList.back().get());
+    return *FClassList.back();
+}
+
+const TatRoutine* TatLibrary::FindRoutine(const QString& name) const
+{
+    auto it = FRoutines.constFind(TNameKey{name});
+    return it == FRoutines.cend() ? nullptr : it->get();
+}
+
+const Variant* TatLibrary::FindConstant(const QString& name) const
+{
+    auto it = FConstants.constFind(TNameKey{name});
+    return it == FConstants.cend() ? nullptr : &*it;
+}
+
+const TatScriptClass* TatLibrary::FindClass(const QString& name) const
+{
+    return FClasses.value(TNameKey{name});
+}
+
+}  // namespace brs::script

@@ -1,0 +1,141 @@
+// What a host registers on a scripter, independent of the script syntax: libraries of routines and
+// constants (with global scope: callable unqualified and qualified by the library name), classes with
+// methods, class methods (constructors get the class the script called them on) and properties with 0-2
+// indexes, and the call record a native routine sees (arguments by reference are written back after the
+// call). Also the engine's own exception object, through which scripts catch native errors by message.
+#pragma once
+
+#include "foundation/TypInfo.h"
+
+#include <QHash>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace brs::script {
+
+class TatPascalScripter;
+class TatScriptClass;
+
+// One call of a native routine, method or property accessor.
+class TatCall {
+public:
+    TatCall(TatPascalScripter& scripter, TPersistent* object, const TatScriptClass* cls, Variant* args, int count)
+        : FScripter(scripter), FObject(object), FClass(cls), FArgs(args), FCount(count) {}
+
+    TatPascalScripter& Scripter() const { return FScripter; }
+    // The instance a method or property is called on; null for global routines and class methods.
+    TPersistent* Object() const { return FObject; }
+    // The class a class method was called on (the actual class, so constructors can be virtual).
+    const TatScriptClass* Class() const { return FClass; }
+    // Arguments in order; a property accessor gets its indexes first and, when writing, the value last.
+    int ArgCount() const { return FCount; }
+    const Variant& Arg(int index) const;
+    Variant& ArgRef(int index);                // write to return through a by-reference argument
+    const Variant& Value() const { return Arg(FCount - 1); }
+    Variant Result;
+
+private:
+    TatPascalScripter& FScripter;
+    TPersistent* FObject;
+    const TatScriptClass* FClass;
+    Variant* FArgs;
+    int FCount;
+};
+
+using TatNativeProc = std::function<void(TatCall&)>;
+
+// A native routine or method. Arguments after ArgCount - OptionalCount may be left out.
+struct TatRoutine {
+    QString Name;
+    int ArgCount = 0;
+    int OptionalCount = 0;
+    uint64_t ByRefMask = 0;      // bit i: argument i is passed by reference
+    bool HasResult = false;
+    bool IsClassMethod = false;  // called on the class reference (constructors and class functions)
+    TatNativeProc Proc;
+
+    TatRoutine& ByRef(std::initializer_list<int> indexes);
+    TatRoutine& Optional(int count) { OptionalCount = count; return *this; }
+    bool IsByRef(int index) const { return index < 64 && ((ByRefMask >> index) & 1U); }
+};
+
+// A property; without a setter it is read-only.
+struct TatProperty {
+    QString Name;
+    int IndexCount = 0;
+    TatNativeProc Getter;
+    TatNativeProc Setter;
+};
+
+// The object that stands for a class in script values (what `TFoo` evaluates to).
+class TatClassRef : public TPersistent {
+public:
+    explicit TatClassRef(const TatScriptClass& cls) : Class(cls) {}
+    const TatScriptClass& Class;
+};
+
+class TatScriptClass {
+public:
+    TatScriptClass(QString name, const TatScriptClass* parent, const TClassInfo* info);
+    const QString& Name() const { return FName; }
+    const TatScriptClass* Parent() const { return FParent; }
+    const TClassInfo* Info() const { return FInfo; }
+    TPersistent* Ref() const { return FRef.get(); }
+    bool InheritsFrom(const TatScriptClass* other) const;
+
+    TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc,
+                             bool isClassMethod = false);
+    TatProperty& DefineProp(const QString& name, int indexCount, TatNativeProc getter, TatNativeProc setter = {});
+    void SetDefaultProperty(const QString& name) { FDefaultProp = name; }
+
+    // Look-ups walk the parents; null when no class in the chain has the name.
+    const TatRoutine* FindMethod(const QString& name) const;
+    const TatProperty* FindProp(const QString& name) const;
+    const TatProperty* DefaultProp() const;
+
+private:
+    QString FName;
+    const TatScriptClass* FParent;
+    const TClassInfo* FInfo;
+    std::unique_ptr<TatClassRef> FRef;
+    QHash<TNameKey, std::shared_ptr<TatRoutine>> FMethods;
+    QHash<TNameKey, std::shared_ptr<TatProperty>> FProps;
+    QString FDefaultProp;
+};
+
+// A named set of routines, constants and classes.
+class TatLibrary {
+public:
+    explicit TatLibrary(QString name) : FName(std::move(name)) {}
+    const QString& Name() const { return FName; }
+
+    TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc);
+    void AddConstant(const QString& name, const Variant& value);
+    // The parent may belong to another library; info ties objects of a C++ class to this class.
+    TatScriptClass& DefineClass(const QString& name, const TatScriptClass* parent = nullptr,
+                                const TClassInfo* info = nullptr);
+
+    const TatRoutine* FindRoutine(const QString& name) const;
+    const Variant* FindConstant(const QString& name) const;
+    const TatScriptClass* FindClass(const QString& name) const;
+    const std::vector<std::unique_ptr<TatScriptClass>>& Classes() const { return FClassList; }
+
+private:
+    QString FName;
+    QHash<TNameKey, std::shared_ptr<TatRoutine>> FRoutines;
+    QHash<TNameKey, Variant> FConstants;
+    std::vector<std::unique_ptr<TatScriptClass>> FClassList;
+    QHash<TNameKey, TatScriptClass*> FClasses;
+};
+
+// The exception object of scripts: `Exception.Create('text')`, and every native error an except block
+// catches (its class name is then "Exception" and its message the native message).
+class TScriptExceptionObject : public TPersistent {
+    BRS_CLASS(TScriptExceptionObject, TPersistent)
+public:
+    QString FMessage;
+    QString FClassName = QStringLiteral("Exception");
+};
+
+}  // namespace brs::script

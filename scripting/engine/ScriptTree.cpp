@@ -1,0 +1,1152 @@
+#include "ScriptNodes.h"
+
+#include "PascalScripter.h"
+
+#include <algorithm>
+
+namespace brs::script {
+
+// ---- Context and stack --------------------------------------------------------------------------
+
+void TRunContext::Interrupted() const
+{
+    const int line = Current ? Current->Line : 0, col = Current ? Current->Col : 0;
+    if (CancelFlag.load(std::memory_order_relaxed))
+        throw EScriptError(QStringLiteral("Script execution was cancelled"), line, col, true);
+    throw EScriptError(QStringLiteral("Script step budget exhausted"), line, col, true);
+}
+
+void TRunContext::Fail(const QString& message, const TNode* at) const
+{
+    if (!at) at = Current;
+    throw EScriptError(message, at ? at->Line : 0, at ? at->Col : 0);
+}
+
+// Moves to the next chunk that holds count slots, making one when none does.
+void TSlotStack::NextChunk(size_t count)
+{
+    constexpr size_t ChunkSize = 4096;
+    size_t next = FChunks.empty() ? 0 : FChunk + 1;
+    while (next < FChunks.size() && FSizes[next] < count) ++next;
+    if (next >= FChunks.size()) {
+        const size_t size = std::max(ChunkSize, count);
+        FChunks.push_back(std::make_unique<Variant[]>(size));
+        FSizes.push_back(size);
+        next = FChunks.size() - 1;
+    }
+    FChunk = next;
+    FTop = 0;
+}
+
+bool TExpr::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    v = Eval(c);
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+bool TExpr::EvalCond(TRunContext& c) const
+{
+    Variant t;
+    const Variant& v = EvalRef(c, t);
+    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
+}
+
+void TExpr::Assign(TRunContext& c, Variant) const
+{
+    c.Fail(QStringLiteral("Left side cannot be assigned to"), this);
+}
+
+// ---- Variables ----------------------------------------------------------------------------------------
+
+Variant TObjectName::Eval(TRunContext& c) const
+{
+    if (!c.Scripter.ObjectPresent(Slot))
+        c.Fail(QStringLiteral("Undeclared identifier: '%1'").arg(c.Scripter.ObjectName(Slot)), this);
+    return c.Scripter.ObjectValue(Slot);
+}
+
+// ---- Operators ----------------------------------------------------------------------------------------
+
+namespace {
+
+}  // namespace
+
+namespace {
+
+// Integer operands: true with an Integer result in i; false with any other result (a Boolean, an
+// Int64 or a Double after overflow) in v.
+bool IntOp(TBinOp op, int64_t a, int64_t b, int64_t& i, Variant& v)
+{
+    int64_t r;
+    switch (op) {
+    case TBinOp::Add: r = a + b; break;
+    case TBinOp::Sub: r = a - b; break;
+    case TBinOp::Mul: r = a * b; break;
+    case TBinOp::IDiv: if (b == 0) DivisionByZero(); r = a / b; break;
+    case TBinOp::Mod: if (b == 0) DivisionByZero(); r = a % b; break;
+    case TBinOp::Eq: v = Variant(a == b); return false;
+    case TBinOp::Ne: v = Variant(a != b); return false;
+    case TBinOp::Lt: v = Variant(a < b); return false;
+    case TBinOp::Le: v = Variant(a <= b); return false;
+    case TBinOp::Gt: v = Variant(a > b); return false;
+    case TBinOp::Ge: v = Variant(a >= b); return false;
+    default: v = BinaryOp(op, Variant(static_cast<int>(a)), Variant(static_cast<int>(b))); return false;
+    }
+    if (r < INT_MIN || r > INT_MAX) { v = Variant(static_cast<long long>(r)); return false; }
+    i = r;
+    return true;
+}
+
+
+}  // namespace
+
+bool TBinary::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    int64_t a, b;
+    if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
+    if (!R->EvalI(c, b, v)) return RightOther(c, a, i, v);
+    try {
+        return IntOp(Op, a, b, i, v);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+}
+
+bool TBinary::RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const
+{
+    try {
+        v = BinaryOp(Op, Variant(static_cast<int>(a)), v);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
+{
+    try {
+        int64_t b;
+        if ((Op == TBinOp::And || Op == TBinOp::Or) && v.VarType() == varBoolean) {
+            const bool x = v.RawInt() != 0;
+            if (Op == TBinOp::And && !x) return false;   // v holds False
+            if (Op == TBinOp::Or && x) return false;     // v holds True
+            Variant right;
+            if (R->EvalI(c, b, right)) right = Variant(static_cast<int>(b));
+            v = right.VarType() == varBoolean ? right : BinaryOp(Op, v, right);
+        } else if (Op == TBinOp::Add && v.IsStr()) {
+            Variant t;
+            const Variant& right = R->EvalRef(c, t);
+            if (right.IsStr()) {
+                CheckStringLength(v.RawString().size() + right.RawString().size());
+                v.RawStringRef().append(right.RawString());
+            } else {
+                v = BinaryOp(Op, v, right);
+            }
+        } else {
+            Variant right;
+            if (R->EvalI(c, b, right)) right = Variant(static_cast<int>(b));
+            if (Op == TBinOp::Lt && v.VarType() == varDouble && right.VarType() == varDouble)
+                v = Variant(v.RawDouble() < right.RawDouble());
+            else
+                v = BinaryOp(Op, v, right);
+        }
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const
+{
+    int64_t i;
+    if (leftInt) RightOther(c, a, i, v);
+    else LeftOther(c, i, v);
+    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
+}
+
+namespace {
+
+template <TBinOp O>
+TExprPtr MakeOp(TExprPtr l, TExprPtr r)
+{
+    auto* k = dynamic_cast<const TConst*>(r.get());
+    if (k && k->V.VarType() == varInteger) {
+        const int64_t value = k->V.RawInt();
+        if (auto* local = dynamic_cast<const TLocal*>(l.get()))
+            return std::make_unique<TSlotConstOp<O, false>>(std::move(l), std::move(r), local->Slot, value);
+        if (auto* global = dynamic_cast<const TGlobal*>(l.get()))
+            return std::make_unique<TSlotConstOp<O, true>>(std::move(l), std::move(r), global->Slot, value);
+    }
+    return std::make_unique<TBinaryOp<O>>(std::move(l), std::move(r));
+}
+
+}  // namespace
+
+TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
+{
+    switch (op) {
+    case TBinOp::Add: return MakeOp<TBinOp::Add>(std::move(l), std::move(r));
+    case TBinOp::Sub: return MakeOp<TBinOp::Sub>(std::move(l), std::move(r));
+    case TBinOp::Mul: return MakeOp<TBinOp::Mul>(std::move(l), std::move(r));
+    case TBinOp::IDiv: return MakeOp<TBinOp::IDiv>(std::move(l), std::move(r));
+    case TBinOp::Mod: return MakeOp<TBinOp::Mod>(std::move(l), std::move(r));
+    case TBinOp::Eq: return MakeOp<TBinOp::Eq>(std::move(l), std::move(r));
+    case TBinOp::Ne: return MakeOp<TBinOp::Ne>(std::move(l), std::move(r));
+    case TBinOp::Lt: return MakeOp<TBinOp::Lt>(std::move(l), std::move(r));
+    case TBinOp::Le: return MakeOp<TBinOp::Le>(std::move(l), std::move(r));
+    case TBinOp::Gt: return MakeOp<TBinOp::Gt>(std::move(l), std::move(r));
+    case TBinOp::Ge: return MakeOp<TBinOp::Ge>(std::move(l), std::move(r));
+    default: return std::make_unique<TBinary>(op, std::move(l), std::move(r));
+    }
+}
+
+Variant TBinary::Eval(TRunContext& c) const
+{
+    int64_t i;
+    Variant v;
+    if (EvalI(c, i, v)) return Variant(static_cast<int>(i));
+    return v;
+}
+
+bool TBinary::EvalCond(TRunContext& c) const
+{
+    return TExpr::EvalCond(c);
+}
+
+Variant TUnary::Eval(TRunContext& c) const
+{
+    Variant t;
+    const Variant& v = E->EvalRef(c, t);
+    try {
+        return Op == TUnaryOp::Neg ? NegateOp(v) : NotOp(v);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+}
+
+bool TSetCtor::IsConstant() const
+{
+    return std::all_of(Elems.begin(), Elems.end(),
+                       [](const TSetElem& e) { return e.Lo->IsConstant() && (!e.Hi || e.Hi->IsConstant()); });
+}
+
+Variant TSetCtor::Eval(TRunContext& c) const
+{
+    std::vector<Variant> items;
+    for (const TSetElem& e : Elems) {
+        if (!e.Hi) { items.push_back(e.Lo->Eval(c)); continue; }
+        const int64_t lo = e.Lo->Eval(c).ToInt64(), hi = e.Hi->Eval(c).ToInt64();
+        if (hi >= lo && hi - lo >= 256) c.Fail(QStringLiteral("Set range too large"), this);
+        for (int64_t i = lo; i <= hi; ++i) items.push_back(IntValue(i));
+    }
+    return Variant::Array(std::move(items));
+}
+
+Variant TIn::Eval(TRunContext& c) const
+{
+    const Variant x = Left->Eval(c);
+    if (Set) {
+        for (const TSetElem& e : Set->Elems) {
+            Variant t;
+            if (!e.Hi) {
+                if (x == e.Lo->EvalRef(c, t)) return Variant(true);
+            } else {
+                Variant t2;
+                if (x.Compare(e.Lo->EvalRef(c, t)) >= 0 && x.Compare(e.Hi->EvalRef(c, t2)) <= 0) return Variant(true);
+            }
+        }
+        return Variant(false);
+    }
+    const Variant set = Right->Eval(c);
+    if (!set.IsArray()) c.Fail(QStringLiteral("Set or array expected after 'in'"), this);
+    const auto& items = set.ArrayItems();
+    return Variant(std::any_of(items.begin(), items.end(), [&](const Variant& v) { return v == x; }));
+}
+
+namespace {
+
+// An object the script freed must not be touched again.
+TPersistent* Alive(TRunContext& c, TPersistent* obj, const TNode* at)
+{
+    if (obj && c.Scripter.WasFreed(obj)) c.Fail(QStringLiteral("The object was already freed"), at);
+    return obj;
+}
+
+const TatScriptClass& ClassOfRef(TRunContext& c, const Variant& v, const TNode* at)
+{
+    auto* ref = v.IsObject() ? dynamic_cast<TatClassRef*>(v.ToObject()) : nullptr;
+    if (!ref) c.Fail(QStringLiteral("Class reference expected"), at);
+    return ref->Class;
+}
+
+bool ObjectIs(TRunContext& c, TPersistent* obj, const TatScriptClass& cls)
+{
+    if (!obj) return false;
+    if (cls.Info() && obj->InheritsFrom(*cls.Info())) return true;
+    const TatScriptClass* own = c.Scripter.ClassOf(obj);
+    return own && own->InheritsFrom(&cls);
+}
+
+}  // namespace
+
+Variant TIsAs::Eval(TRunContext& c) const
+{
+    const Variant v = Obj->Eval(c);
+    const TatScriptClass& cls = ClassOfRef(c, Cls->Eval(c), this);
+    TPersistent* obj = v.IsObject() ? Alive(c, v.ToObject(), this) : nullptr;
+    const bool is = ObjectIs(c, obj, cls);
+    if (!As) return Variant(is);
+    if (obj && !is) c.Fail(QStringLiteral("Invalid class typecast"), this);
+    return v;
+}
+
+// ---- Calls ----------------------------------------------------------------------------------------------
+
+namespace {
+
+// Arguments of a native call, evaluated into a small buffer.
+class TArgBuffer {
+public:
+    explicit TArgBuffer(size_t n) : FCount(n)
+    {
+        if (n > FInline.size()) FHeap.resize(n);
+    }
+    Variant* Data() { return FHeap.empty() ? FInline.data() : FHeap.data(); }
+    int Count() const { return static_cast<int>(FCount); }
+
+private:
+    std::array<Variant, 4> FInline;
+    std::vector<Variant> FHeap;
+    size_t FCount;
+};
+
+void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* at)
+{
+    if (r.ArgCount < 0) return;
+    if (n > static_cast<size_t>(r.ArgCount) || n < static_cast<size_t>(r.ArgCount - r.OptionalCount))
+        c.Fail(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), at);
+}
+
+// Runs a native procedure: evaluates the arguments (property indexes first), calls it, writes
+// by-reference arguments back (r names them; null for property accessors).
+Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, TPersistent* obj,
+               const TatScriptClass* cls, const TExprList& args, const TNode* at)
+{
+    TArgBuffer buf(args.size());
+    Variant* data = buf.Data();
+    for (size_t i = 0; i < args.size(); ++i) data[i] = args[i]->Eval(c);
+    TatCall call(c.Scripter, obj, cls, data, buf.Count());
+    c.Current = at;
+    try {
+        proc(call);
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), at);
+    }
+    if (r && r->ByRefMask) {
+        for (size_t i = 0; i < args.size(); ++i)
+            if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) args[i]->Assign(c, std::move(data[i]));
+    }
+    return std::move(call.Result);
+}
+
+Variant CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const TatScriptClass* cls,
+                   const TExprList& args, const TNode* at)
+{
+    CheckArgCount(c, r, args.size(), at);
+    return Invoke(c, r.Proc, &r, obj, cls, args, at);
+}
+
+// Starts a variable: Integers without a temporary.
+inline __attribute__((always_inline)) void InitSlot(Variant& slot, const TSlotInit& init)
+{
+    if (init.Type == TSlotType::Integer && !init.HasValue) slot.AssignInt(0);
+    else if (init.Type != TSlotType::Variant || init.HasValue) slot = InitialValue(init);
+}
+
+// A value parameter: Integers without a temporary.
+inline __attribute__((always_inline)) void BindValue(TRunContext& c, Variant& slot, const TExpr& arg, TSlotType type)
+{
+    int64_t i;
+    Variant v;
+    if (arg.EvalI(c, i, v)) {
+        if (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64) {
+            slot.AssignInt(static_cast<int>(i));
+            return;
+        }
+        v = Variant(static_cast<int>(i));
+    }
+    StoreValue(slot, std::move(v), type);
+}
+
+// Restores the caller's frame and pops the callee's when a call ends, also by an exception.
+struct TFrameGuard {
+    TRunContext& C;
+    TSlotStack::TMark Mark;
+    Variant* Frame;
+    size_t Size;
+    Variant* SavedLocals;
+    Variant** SavedRefs;
+    bool Restored = false;
+    void Restore()
+    {
+        if (Restored) return;
+        Restored = true;
+        C.Locals = SavedLocals;
+        C.Refs = SavedRefs;
+        --C.Depth;
+    }
+    ~TFrameGuard()
+    {
+        Restore();
+        C.Stack.Pop(Mark, Frame, Size);
+    }
+};
+
+// Pushes a frame, lets bind() fill the parameters, runs the body, gives out() the frame to take the
+// result from; after() runs in the caller's frame with the callee's frame still alive (write-back of var
+// parameters).
+template <class Bind, class Out, class After>
+void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bind, Out out, After after)
+{
+    c.Poll();
+    constexpr ptrdiff_t MaxStackBytes = ptrdiff_t(2) << 20;
+    const char here = 0;
+    if (c.Depth >= c.MaxDepth || (c.StackBase && c.StackBase - &here > MaxStackBytes))
+        throw EScriptError(QStringLiteral("Stack overflow"), at ? at->Line : r.Line, at ? at->Col : r.Col, true);
+    TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
+    g.Frame = c.Stack.Push(g.Size, g.Mark);
+    ++c.Depth;
+    std::array<Variant*, 8> refsInline;
+    std::unique_ptr<Variant*[]> refsHeap;
+    Variant** refs = refsInline.data();
+    if (r.RefCount > 8) { refsHeap = std::make_unique<Variant*[]>(static_cast<size_t>(r.RefCount)); refs = refsHeap.get(); }
+    bind(g.Frame, refs);
+    for (const TSlotInit& init : r.LocalInits) InitSlot(g.Frame[init.Slot], init);
+    c.Locals = g.Frame;
+    c.Refs = refs;
+    r.Body->Exec(c);
+    out(g.Frame);
+    g.Restore();
+    after(g.Frame);
+}
+
+// A call from the script: arguments are expressions of the caller. Parameters beyond the arguments take
+// their defaults; usedTemp marks var parameters whose argument has no storage (written back after).
+template <class Out>
+void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, Out out)
+{
+    uint64_t usedTemp = 0;
+    RunFrame(
+        c, r, at,
+        [&](Variant* frame, Variant** refs) {
+            for (size_t i = 0; i < r.Params.size(); ++i) {
+                const TParamDecl& p = r.Params[i];
+                const TExpr* arg = i < args.size() ? args[i].get() : nullptr;
+                if (p.ByRef) {
+                    Variant* target = arg ? arg->Ref(c) : nullptr;
+                    if (!target) {
+                        target = &frame[r.TempSlots[i]];
+                        if (arg) *target = arg->Eval(c);
+                        if (arg && i < 64) usedTemp |= uint64_t(1) << i;
+                    }
+                    refs[r.ParamSlots[i]] = target;
+                } else {
+                    BindValue(c, frame[r.ParamSlots[i]], arg ? *arg : *p.Default, p.Type);
+                }
+            }
+        },
+        out,
+        [&](Variant* frame) {
+            if (!usedTemp) return;
+            for (size_t i = 0; i < r.Params.size() && i < 64; ++i)
+                if (((usedTemp >> i) & 1U) && args[i]->IsLValue()) args[i]->Assign(c, std::move(frame[r.TempSlots[i]]));
+        });
+}
+
+}  // namespace
+
+Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
+{
+    Variant result;
+    CallWithArgs(c, r, args, at, [&](Variant* frame) {
+        if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+    });
+    return result;
+}
+
+// The same, with an Integer result taken without moving a Variant.
+bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, Variant& v)
+{
+    bool isInt = false;
+    CallWithArgs(c, r, args, at, [&](Variant* frame) {
+        if (r.ResultSlot < 0) { v = Variant(); return; }
+        Variant& result = frame[r.ResultSlot];
+        if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
+        else v = std::move(result);
+    });
+    return isInt;
+}
+
+Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
+{
+    if (count > static_cast<int>(r.Params.size()) || std::any_of(r.Params.begin() + count, r.Params.end(),
+                                                                 [](const TParamDecl& p) { return !p.Default; }))
+        throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
+    Variant result;
+    RunFrame(
+        c, r, nullptr,
+        [&](Variant* frame, Variant** refs) {
+            for (size_t i = 0; i < r.Params.size(); ++i) {
+                const TParamDecl& p = r.Params[i];
+                const bool given = static_cast<int>(i) < count;
+                if (p.ByRef) {
+                    Variant* target = given ? &args[i] : &frame[r.TempSlots[i]];
+                    refs[r.ParamSlots[i]] = target;
+                } else {
+                    StoreValue(frame[r.ParamSlots[i]], given ? Variant(args[i]) : p.Default->Eval(c), p.Type);
+                }
+            }
+        },
+        [&](Variant* frame) {
+            if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
+        },
+        [](Variant*) {});
+    return result;
+}
+
+Variant TCallScript::Eval(TRunContext& c) const
+{
+    c.Current = this;
+    return CallRoutine(c, *Routine, Args, this);
+}
+
+bool TCallScript::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    c.Current = this;
+    return CallRoutineI(c, *Routine, Args, this, i, v);
+}
+
+Variant TCallNative::Eval(TRunContext& c) const
+{
+    c.Poll();
+    return CallNative(c, *Routine, nullptr, nullptr, Args, this);
+}
+
+// ---- Members --------------------------------------------------------------------------------------------
+
+namespace {
+
+Variant GetPublished(const TPersistent& obj, const TPropInfo& p)
+{
+    if ((p.Kind() == tkEnumeration && !p.PropType->IsBoolean()) || p.Kind() == tkSet)
+        return IntValue(GetOrdProp(obj, p));
+    return GetPropValue(obj, p);
+}
+
+void SetPublished(TPersistent& obj, const TPropInfo& p, const Variant& v)
+{
+    if (p.Kind() == tkSet && v.IsOrdinal()) SetOrdProp(obj, p, v.ToInt64());
+    else SetPropValue(obj, p, v);
+}
+
+enum TUniversal { uNone, uFree, uClassName };
+
+// Finds what Name means on the value: a method, a property, a published property or Free/ClassName.
+// Returns false when the value is no object or class reference or has no such member.
+bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMemberCache& cache, TPersistent*& obj,
+             const TatScriptClass*& classRef, const TNode* at)
+{
+    obj = nullptr;
+    classRef = nullptr;
+    if (!target.IsObject()) return false;
+    TPersistent* p = Alive(c, target.ToObject(), at);
+    if (!p) return false;
+    if (auto* ref = dynamic_cast<TatClassRef*>(p)) {
+        classRef = &ref->Class;
+        if (cache.Key == classRef) return cache.Method != nullptr;
+        cache = {};
+        cache.Key = classRef;
+        cache.Class = classRef;
+        const TatRoutine* m = classRef->FindMethod(name);
+        cache.Method = m && m->IsClassMethod ? m : nullptr;
+        return cache.Method != nullptr;
+    }
+    obj = p;
+    const TClassInfo* info = &p->ClassType();
+    if (cache.Key == info) return cache.Method || cache.Prop || cache.Published || cache.Universal;
+    cache = {};
+    cache.Key = info;
+    cache.Class = c.Scripter.ClassOf(p);
+    if (cache.Class) {
+        cache.Method = cache.Class->FindMethod(name);
+        if (!cache.Method) cache.Prop = cache.Class->FindProp(name);
+    }
+    if (!cache.Method && !cache.Prop) cache.Published = info->FindProperty(name);
+    if (!cache.Method && !cache.Prop && !cache.Published) {
+        if (name.compare(QLatin1String("Free"), Qt::CaseInsensitive) == 0) cache.Universal = uFree;
+        else if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0) cache.Universal = uClassName;
+    }
+    return cache.Method || cache.Prop || cache.Published || cache.Universal;
+}
+
+[[noreturn]] void NoMember(TRunContext& c, const Variant& target, const QString& name, const TNode* at)
+{
+    if (target.IsObject() && !target.ToObject())
+        c.Fail(QStringLiteral("Cannot access '%1' of a nil object").arg(name), at);
+    if (!target.IsObject()) c.Fail(QStringLiteral("Cannot access '%1': the value is no object").arg(name), at);
+    c.Fail(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+}
+
+// Reads a property with index arguments (none for plain properties).
+Variant GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
+                const TExprList& indexes, const TNode* at)
+{
+    if (!p.Getter) c.Fail(QStringLiteral("Property '%1' cannot be read").arg(p.Name), at);
+    if (static_cast<int>(indexes.size()) != p.IndexCount)
+        c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
+    return Invoke(c, p.Getter, nullptr, obj, cls, indexes, at);
+}
+
+void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
+             const TExprList& indexes, Variant value, const TNode* at)
+{
+    if (!p.Setter) c.Fail(QStringLiteral("Property '%1' is read-only").arg(p.Name), at);
+    if (static_cast<int>(indexes.size()) != p.IndexCount)
+        c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
+    TArgBuffer buf(indexes.size() + 1);
+    Variant* data = buf.Data();
+    for (size_t i = 0; i < indexes.size(); ++i) data[i] = indexes[i]->Eval(c);
+    data[indexes.size()] = std::move(value);
+    TatCall call(c.Scripter, obj, cls, data, buf.Count());
+    try {
+        p.Setter(call);
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), at);
+    }
+}
+
+// Free without a registered Free method: exception objects, and objects the script made through a
+// constructor; anything else belongs to the host, which frees it itself.
+void FreeObject(TRunContext& c, TPersistent* obj, const TNode* at)
+{
+    if (!obj) return;
+    if (dynamic_cast<TatClassRef*>(obj)) c.Fail(QStringLiteral("A class cannot be freed"), at);
+    if (c.Scripter.OwnsObject(obj)) { c.Scripter.FreeOwned(obj); return; }
+    if (!c.Scripter.ForgetCreated(obj)) c.Fail(QStringLiteral("Only objects the script created can be freed"), at);
+    try {
+        Free(obj);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), at);
+    }
+    c.Scripter.NoteFreed(obj);
+}
+
+QString ClassNameOf(TPersistent* obj)
+{
+    if (auto* e = dynamic_cast<TScriptExceptionObject*>(obj)) return e->FClassName;
+    return obj->ClassName();
+}
+
+// Indexes a value: arrays from 0, strings from 1 (a one-character string).
+Variant IndexValue(TRunContext& c, const Variant& v, const Variant& index, const TNode* at)
+{
+    if (v.IsArray()) {
+        const int64_t i = index.ToInt64();
+        if (i < 0 || i >= v.ArrayLength()) c.Fail(QStringLiteral("Array index out of bounds (%1)").arg(i), at);
+        return v.ArrayItem(static_cast<int>(i));
+    }
+    if (v.IsStr()) {
+        const int64_t i = index.ToInt64();
+        if (i < 1 || i > v.RawString().size()) c.Fail(QStringLiteral("String index out of bounds (%1)").arg(i), at);
+        return Variant(QString(v.RawString()[static_cast<qsizetype>(i - 1)]));
+    }
+    c.Fail(QStringLiteral("Array or string expected"), at);
+}
+
+// Writes element index of v in place.
+void SetIndexed(TRunContext& c, Variant& v, const Variant& index, Variant value, const TNode* at)
+{
+    if (v.IsArray()) {
+        const int64_t i = index.ToInt64();
+        if (i < 0 || i >= v.ArrayLength()) c.Fail(QStringLiteral("Array index out of bounds (%1)").arg(i), at);
+        v.ArrayItemRef(static_cast<int>(i)) = std::move(value);
+        return;
+    }
+    if (v.IsStr()) {
+        const int64_t i = index.ToInt64();
+        if (i < 1 || i > v.RawString().size()) c.Fail(QStringLiteral("String index out of bounds (%1)").arg(i), at);
+        const QString s = value.ToString();
+        v.RawStringRef()[static_cast<qsizetype>(i - 1)] = s.isEmpty() ? QChar() : s[0];
+        return;
+    }
+    c.Fail(QStringLiteral("Array or string expected"), at);
+}
+
+}  // namespace
+
+bool TMember::Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const
+{
+    if (Obj) {
+        target = Obj->Eval(c);
+        return Resolve(c, target, Name, Cache, obj, classRef, this);
+    }
+    for (const TExprPtr& w : WithObjs) {
+        target = w->Eval(c);
+        if (Resolve(c, target, Name, Cache, obj, classRef, this)) return true;
+    }
+    return false;
+}
+
+Variant TMember::Eval(TRunContext& c) const
+{
+    Variant target;
+    TPersistent* obj;
+    const TatScriptClass* classRef;
+    if (!Find(c, target, obj, classRef)) {
+        if (Fallback) return Fallback->Eval(c);
+        NoMember(c, target, Name, this);
+    }
+    if (Cache.Method) {
+        c.Poll();
+        Variant result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
+        if (classRef && result.IsObject()) c.Scripter.NoteCreated(result.ToObject());
+        return result;
+    }
+    if (Cache.Prop) {
+        if (Cache.Prop->IndexCount == 0 && !Args.empty()) {
+            const Variant v = GetProp(c, *Cache.Prop, obj, Cache.Class, {}, this);
+            return IndexValue(c, v, Args[0]->Eval(c), this);
+        }
+        return GetProp(c, *Cache.Prop, obj, Cache.Class, Args, this);
+    }
+    if (Cache.Published) {
+        Variant v;
+        try {
+            v = GetPublished(*obj, *Cache.Published);
+        } catch (const Exception& e) {
+            c.Fail(e.Message(), this);
+        }
+        return Args.empty() ? v : IndexValue(c, v, Args[0]->Eval(c), this);
+    }
+    if (Cache.Universal == uFree) { FreeObject(c, obj, this); return Variant(); }
+    return Variant(ClassNameOf(obj));
+}
+
+void TMember::Assign(TRunContext& c, Variant value) const
+{
+    Variant target;
+    TPersistent* obj;
+    const TatScriptClass* classRef;
+    if (!Find(c, target, obj, classRef)) {
+        if (Fallback) return Fallback->Assign(c, std::move(value));
+        NoMember(c, target, Name, this);
+    }
+    if (Cache.Method || Cache.Universal) c.Fail(QStringLiteral("'%1' cannot be assigned to").arg(Name), this);
+    if (Cache.Prop) return SetProp(c, *Cache.Prop, obj, Cache.Class, Args, std::move(value), this);
+    if (!Args.empty()) c.Fail(QStringLiteral("Property '%1' takes no index").arg(Name), this);
+    try {
+        SetPublished(*obj, *Cache.Published, value);
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+}
+
+Variant TIndex::Eval(TRunContext& c) const
+{
+    Variant v = Base->Eval(c);
+    if (v.IsObject()) {
+        TPersistent* obj = Alive(c, v.ToObject(), this);
+        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
+        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
+        if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
+        return GetProp(c, *p, obj, cls, Indexes, this);
+    }
+    for (const TExprPtr& index : Indexes) v = IndexValue(c, v, index->Eval(c), this);
+    return v;
+}
+
+void TIndex::Assign(TRunContext& c, Variant value) const
+{
+    Variant* storage = Base->Ref(c);
+    Variant copy;
+    if (!storage) { copy = Base->Eval(c); storage = &copy; }
+    if (storage->IsObject()) {
+        TPersistent* obj = Alive(c, storage->ToObject(), this);
+        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
+        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
+        if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
+        return SetProp(c, *p, obj, cls, Indexes, std::move(value), this);
+    }
+    // a[i, j] is a[i][j]: walk to the innermost container, then write.
+    Variant* cur = storage;
+    for (size_t k = 0; k + 1 < Indexes.size(); ++k) {
+        const int64_t i = Indexes[k]->Eval(c).ToInt64();
+        if (!cur->IsArray() || i < 0 || i >= cur->ArrayLength())
+            c.Fail(QStringLiteral("Array index out of bounds (%1)").arg(i), this);
+        cur = &cur->ArrayItemRef(static_cast<int>(i));
+    }
+    SetIndexed(c, *cur, Indexes.back()->Eval(c), std::move(value), this);
+    if (storage == &copy) Base->Assign(c, std::move(copy));
+}
+
+// ---- Intrinsics ----------------------------------------------------------------------------------------
+
+namespace {
+
+Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
+{
+    Variant step = n.Args.size() > 1 ? n.Args[1]->Eval(c) : Variant(1);
+    Variant* p = n.Args[0]->Ref(c);
+    const Variant cur = p ? *p : n.Args[0]->Eval(c);
+    Variant next;
+    if (BothInt(cur, step)) next = IntValue(inc ? cur.RawInt() + step.RawInt() : cur.RawInt() - step.RawInt());
+    else {
+        try {
+            next = BinaryOp(inc ? TBinOp::Add : TBinOp::Sub, cur, step);
+        } catch (const Exception& e) {
+            c.Fail(e.Message(), &n);
+        }
+    }
+    n.Args[0]->Assign(c, std::move(next));
+    return Variant();
+}
+
+Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
+{
+    const int64_t len = n.Args[1]->Eval(c).ToInt64();
+    if (len > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
+    const int size = static_cast<int>(std::max<int64_t>(len, 0));
+    Variant* p = n.Args[0]->Ref(c);
+    Variant copy;
+    if (!p) { copy = n.Args[0]->Eval(c); p = &copy; }
+    if (p->IsStr()) p->RawStringRef().resize(size, QLatin1Char(' '));
+    else p->SetArrayLength(size);
+    if (p == &copy) n.Args[0]->Assign(c, std::move(copy));
+    return Variant();
+}
+
+}  // namespace
+
+Variant TIntrinsic::Eval(TRunContext& c) const
+{
+    switch (Kind) {
+    case TIntrinsicKind::Inc: return IncDec(c, *this, true);
+    case TIntrinsicKind::Dec: return IncDec(c, *this, false);
+    case TIntrinsicKind::SetLength: return SetLengthOf(c, *this);
+    default: break;
+    }
+    Variant t;
+    const Variant& v = Args[0]->EvalRef(c, t);
+    try {
+        switch (Kind) {
+        case TIntrinsicKind::Length:
+            if (v.IsArray()) return Variant(v.ArrayLength());
+            if (v.IsEmptyOrNull()) return Variant(0);
+            return Variant(static_cast<int>(v.IsStr() ? v.RawString().size() : v.ToString().size()));
+        case TIntrinsicKind::High:
+            if (v.IsArray()) return Variant(v.ArrayLength() - 1);
+            if (v.IsStr()) return Variant(static_cast<int>(v.RawString().size()));
+            return Variant(v.ToInt64() < 0 ? -1 : INT_MAX);
+        case TIntrinsicKind::Low:
+            return Variant(v.IsStr() ? 1 : 0);
+        case TIntrinsicKind::Ord:
+            if (v.VarType() == varBoolean) return Variant(v.RawInt() ? 1 : 0);
+            if (v.IsStr()) {
+                if (v.RawString().isEmpty()) c.Fail(QStringLiteral("Ord of an empty string"), this);
+                return Variant(static_cast<int>(v.RawString()[0].unicode()));
+            }
+            return IntValue(v.ToInt64());
+        case TIntrinsicKind::Chr: {
+            const int64_t code = v.ToInt64();
+            if (code < 0 || code > 0xFFFF) c.Fail(QStringLiteral("Character code out of range (%1)").arg(code), this);
+            return Variant(QString(QChar(static_cast<char16_t>(code))));
+        }
+        case TIntrinsicKind::Assigned:
+            if (v.IsArray()) return Variant(v.ArrayLength() > 0);
+            return Variant(v.IsObject() ? v.ToObject() != nullptr : !v.IsEmptyOrNull());
+        default: break;
+        }
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+    return Variant();
+}
+
+// ---- Statements --------------------------------------------------------------------------------------
+
+TFlow TExprStmt::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    E->Eval(c);
+    return TFlow::Normal;
+}
+
+TFlow TAssignStmt::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    if (IntSlot) {
+        int64_t i;
+        Variant v;
+        if (Value->EvalI(c, i, v)) (Local >= 0 ? c.Locals[Local] : *Target->Ref(c)).AssignInt(static_cast<int>(i));
+        else Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
+    Target->Assign(c, Value->Eval(c));
+    return TFlow::Normal;
+}
+
+TFlow TAppendStmt::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    Variant* slot = Target->Ref(c);
+    const auto& whole = static_cast<const TBinary&>(*Whole);
+    if (slot->IsStr()) {
+        Variant t;
+        const Variant& add = whole.R->EvalRef(c, t);
+        if (add.IsStr() && slot->IsStr()) {
+            CheckStringLength(slot->RawString().size() + add.RawString().size());
+            slot->RawStringRef().append(add.RawString());
+            return TFlow::Normal;
+        }
+    }
+    Target->Assign(c, Whole->Eval(c));
+    return TFlow::Normal;
+}
+
+TFlow TCompound::Exec(TRunContext& c) const
+{
+    for (const TStmtPtr& s : Body) {
+        const TFlow f = s->Exec(c);
+        if (f != TFlow::Normal) return f;
+    }
+    return TFlow::Normal;
+}
+
+TFlow TIf::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    if (Cond->EvalCond(c)) return Then ? Then->Exec(c) : TFlow::Normal;
+    return Else ? Else->Exec(c) : TFlow::Normal;
+}
+
+namespace {
+
+// One pass of a loop body; false ends the loop (break, or exit, which is handed on in flow).
+bool LoopPass(TRunContext& c, const TStmt* body, const TNode* loop, TFlow& flow)
+{
+    const TFlow f = body ? body->Exec(c) : TFlow::Normal;
+    if (f == TFlow::Break) return false;
+    if (f == TFlow::Exit) { flow = f; return false; }
+    c.Current = loop;
+    return true;
+}
+
+}  // namespace
+
+TFlow TWhile::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    TFlow flow = TFlow::Normal;
+    while (Cond->EvalCond(c) && LoopPass(c, Body.get(), this, flow)) c.Poll();
+    return flow;
+}
+
+TFlow TRepeat::Exec(TRunContext& c) const
+{
+    TFlow flow = TFlow::Normal;
+    while (LoopPass(c, Body.get(), this, flow) && !Cond->EvalCond(c)) c.Poll();
+    return flow;
+}
+
+TFlow TFor::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    int64_t from, to;
+    try {
+        from = From->Eval(c).ToInt64();
+        to = To->Eval(c).ToInt64();
+    } catch (const Exception& e) {
+        c.Fail(e.Message(), this);
+    }
+    Variant* slot = Var->Ref(c);
+    TFlow flow = TFlow::Normal;
+    for (int64_t i = from; Down ? i >= to : i <= to; Down ? --i : ++i) {
+        if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
+        else *slot = IntValue(i);
+        if (!LoopPass(c, Body.get(), this, flow)) break;
+        c.Poll();
+    }
+    return flow;
+}
+
+namespace {
+
+// A label of another kind (a text against numbers) does not match.
+bool InCaseRange(const Variant& sel, const Variant& lo, const Variant& hi)
+{
+    if (BothInt(sel, lo) && BothInt(sel, hi)) return sel.RawInt() >= lo.RawInt() && sel.RawInt() <= hi.RawInt();
+    try {
+        return lo.SameAs(hi) ? sel == lo : (sel.Compare(lo) >= 0 && sel.Compare(hi) <= 0);
+    } catch (const EVariantTypeCastError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TFlow TCase::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    Variant t;
+    const Variant& sel = Selector->EvalRef(c, t);
+    for (const TCaseBranch& b : Branches) {
+        for (const auto& [lo, hi] : b.Ranges) {
+            if (InCaseRange(sel, lo, hi)) return b.Body ? b.Body->Exec(c) : TFlow::Normal;
+        }
+    }
+    return Else ? Else->Exec(c) : TFlow::Normal;
+}
+
+namespace {
+
+// The exception object for what an except block caught (raised is true when the script raised it);
+// null when it must not be caught.
+TScriptExceptionObject* Caught(TRunContext& c, std::exception_ptr ex, bool& raised)
+{
+    raised = false;
+    try {
+        std::rethrow_exception(ex);
+    } catch (const TScriptRaise& r) {
+        raised = true;
+        return r.Object;
+    } catch (const EScriptError& e) {
+        if (e.Fatal) return nullptr;
+        return c.Scripter.NewException(e.Message(), QStringLiteral("Exception"));
+    } catch (const Exception& e) {
+        return c.Scripter.NewException(e.Message(), QStringLiteral("Exception"));
+    } catch (const std::exception& e) {
+        return c.Scripter.NewException(QString::fromUtf8(e.what()), QStringLiteral("Exception"));
+    }
+}
+
+}  // namespace
+
+TFlow TTryExcept::Exec(TRunContext& c) const
+{
+    std::exception_ptr ex;
+    try {
+        return Body->Exec(c);
+    } catch (...) {
+        ex = std::current_exception();
+    }
+    bool raised;
+    TScriptExceptionObject* obj = Caught(c, ex, raised);
+    if (!obj) std::rethrow_exception(ex);
+    const TExceptHandler* handler = nullptr;
+    for (const TExceptHandler& h : Handlers) {
+        if (ObjectIs(c, obj, *h.Class)) { handler = &h; break; }
+    }
+    if (!handler && !Else) {
+        if (!raised) c.Scripter.FreeOwned(obj);
+        std::rethrow_exception(ex);
+    }
+    c.Handling.push_back(obj);
+    TFlow flow = TFlow::Normal;
+    try {
+        if (handler && handler->Var) handler->Var->Assign(c, Variant(static_cast<TPersistent*>(obj)));
+        const TStmt* body = handler ? handler->Body.get() : Else.get();
+        if (body) flow = body->Exec(c);
+    } catch (const TScriptRaise& r) {
+        c.Handling.pop_back();
+        if (r.Object != obj) c.Scripter.FreeOwned(obj);
+        throw;
+    } catch (...) {
+        c.Handling.pop_back();
+        c.Scripter.FreeOwned(obj);
+        throw;
+    }
+    c.Handling.pop_back();
+    c.Scripter.FreeOwned(obj);
+    return flow;
+}
+
+TFlow TTryFinally::Exec(TRunContext& c) const
+{
+    TFlow flow;
+    try {
+        flow = Body->Exec(c);
+    } catch (...) {
+        const TFlow f = Finally->Exec(c);
+        (void)f;
+        throw;
+    }
+    const TFlow f = Finally->Exec(c);
+    return f != TFlow::Normal ? f : flow;
+}
+
+TFlow TRaise::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    if (!E) {
+        if (c.Handling.empty()) c.Fail(QStringLiteral("Re-raising an exception is only possible in an except block"), this);
+        throw TScriptRaise{c.Handling.back(), Line, Col};
+    }
+    const Variant v = E->Eval(c);
+    auto* obj = v.IsObject() ? dynamic_cast<TScriptExceptionObject*>(Alive(c, v.ToObject(), this)) : nullptr;
+    if (!obj || !c.Scripter.OwnsObject(obj)) c.Fail(QStringLiteral("Exception object expected after 'raise'"), this);
+    throw TScriptRaise{obj, Line, Col};
+}
+
+TFlow TWith::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    Variant v = Obj->Eval(c);
+    if (!v.IsObject() || !v.ToObject()) c.Fail(QStringLiteral("'with' needs an object"), this);
+    Slot->Assign(c, std::move(v));
+    return Body ? Body->Exec(c) : TFlow::Normal;
+}
+
+TFlow TFlowStmt::Exec(TRunContext& c) const
+{
+    if (ExitValue) ResultSlot->Assign(c, ExitValue->Eval(c));
+    return F;
+}
+
+// ---- Program --------------------------------------------------------------------------------------------
+
+Variant InitialValue(const TSlotInit& init)
+{
+    if (init.HasValue) return init.Value;
+    if (init.ArrayLength <= 0) return DefaultValue(init.Type);
+    return Variant::Array(std::vector<Variant>(static_cast<size_t>(init.ArrayLength), DefaultValue(init.ElemType)));
+}
+
+void TProgram::InitGlobals()
+{
+    for (Variant& g : Globals) g = Variant();
+    for (const TSlotInit& init : GlobalInits) Globals[static_cast<size_t>(init.Slot)] = InitialValue(init);
+}
+
+Variant TProgram::Run(TRunContext& c, const Variant& input)
+{
+    Globals[static_cast<size_t>(InputSlot)] = input;
+    Globals[static_cast<size_t>(ResultSlot)] = Variant();
+    if (Main) Main->Exec(c);
+    return Globals[static_cast<size_t>(ResultSlot)];
+}
+
+}  // namespace brs::script

@@ -1,0 +1,168 @@
+// The compiled form of a script: a tree of expression and statement nodes whose names are already
+// resolved to frame slots, global slots, routines and registered members, run against a run context
+// (the current frame, the slot stack, the cancel flag and the step budget). Nodes are immutable while
+// they run except for their member caches; one program belongs to one scripter.
+#pragma once
+
+#include "ScriptError.h"
+#include "ScriptOps.h"
+#include "ScriptRegistry.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace brs::script {
+
+struct TRunContext;
+struct TScriptRoutine;
+
+struct TNode {
+    int Line = 0;
+    int Col = 0;
+    virtual ~TNode() = default;
+};
+
+struct TExpr : TNode {
+    virtual Variant Eval(TRunContext& c) const = 0;
+    // The value without a copy when it lives in a slot; otherwise evaluated into tmp.
+    virtual const Variant& EvalRef(TRunContext& c, Variant& tmp) const { tmp = Eval(c); return tmp; }
+    // L-values: the storage when the value lives in a slot (null otherwise), and assignment.
+    virtual Variant* Ref(TRunContext& c) const { return nullptr; }
+    virtual bool IsLValue() const { return false; }
+    virtual void Assign(TRunContext& c, Variant value) const;
+    virtual bool IsConstant() const { return false; }
+    // Integer fast path: evaluates once; true with the value in i when it is a plain Integer, otherwise
+    // false with the value in v.
+    virtual bool EvalI(TRunContext& c, int64_t& i, Variant& v) const;
+    // The value as a condition (Boolean, or converted).
+    virtual bool EvalCond(TRunContext& c) const;
+    // A plain slot of a frame or of the globals: the same slot when two nodes name the same variable.
+    virtual bool SameSlot(const TExpr& other) const { return false; }
+};
+
+enum class TFlow : uint8_t { Normal, Break, Continue, Exit };
+
+struct TStmt : TNode {
+    virtual TFlow Exec(TRunContext& c) const = 0;
+};
+
+// Slots of one call frame, in chunks that never move (var parameters point into them).
+class TSlotStack {
+public:
+    struct TMark {
+        size_t Chunk;
+        size_t Top;
+    };
+    Variant* Push(size_t count, TMark& mark)
+    {
+        mark = {FChunk, FTop};
+        if (FChunks.empty() || FTop + count > FSizes[FChunk]) NextChunk(count);
+        Variant* frame = &FChunks[FChunk][FTop];
+        FTop += count;
+        return frame;
+    }
+    void Pop(const TMark& mark, Variant* frame, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) frame[i].Clear();
+        FChunk = mark.Chunk;
+        FTop = mark.Top;
+    }
+
+private:
+    void NextChunk(size_t count);
+    std::vector<std::unique_ptr<Variant[]>> FChunks;
+    std::vector<size_t> FSizes;
+    size_t FChunk = 0;
+    size_t FTop = 0;
+};
+
+// A script raised an exception object (`raise Exception.Create(...)`); owned by the scripter.
+struct TScriptRaise {
+    TScriptExceptionObject* Object;
+    int Line;
+    int Col;
+};
+
+struct TProgram;
+
+struct TRunContext {
+    TRunContext(TatPascalScripter& scripter, TProgram& program, TSlotStack& stack, const std::atomic<bool>& cancel)
+        : Scripter(scripter), Program(program), Stack(stack), CancelFlag(cancel) {}
+    TatPascalScripter& Scripter;
+    TProgram& Program;
+    TSlotStack& Stack;
+    const std::atomic<bool>& CancelFlag;
+    Variant* Globals = nullptr;
+    Variant* Locals = nullptr;
+    Variant** Refs = nullptr;
+    int Depth = 0;
+    int MaxDepth = 1000;
+    const char* StackBase = nullptr;   // where the outermost run started: deep recursion stops well before
+                                       // the thread's stack ends, however deep each call nests
+    int64_t StepsLeft = INT64_MAX;
+    const TNode* Current = nullptr;
+    std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now
+
+    // Polled on backward jumps and calls: cancellation and the step budget end the run.
+    void Poll()
+    {
+        if (CancelFlag.load(std::memory_order_relaxed) || --StepsLeft < 0) Interrupted();
+    }
+    [[noreturn]] void Interrupted() const;
+    [[noreturn]] void Fail(const QString& message, const TNode* at = nullptr) const;
+};
+
+// ---- Routines -----------------------------------------------------------------------------------
+
+struct TParamDecl {
+    QString Name;
+    bool ByRef = false;
+    TSlotType Type = TSlotType::Variant;
+    std::unique_ptr<TExpr> Default;
+};
+
+// How a variable starts: the default of its type, a static array of its length, or a declared value.
+struct TSlotInit {
+    int Slot;
+    TSlotType Type;
+    int ArrayLength = 0;
+    TSlotType ElemType = TSlotType::Variant;
+    bool HasValue = false;
+    Variant Value;
+};
+Variant InitialValue(const TSlotInit& init);
+
+struct TScriptRoutine {
+    QString Name;
+    bool IsFunction = false;
+    int Line = 0, Col = 0;
+    std::vector<TParamDecl> Params;
+    std::vector<int> ParamSlots;    // value parameters: their slot; var parameters: their reference index
+    std::vector<int> TempSlots;     // var parameters: a slot that holds the value when it has no storage
+    int RefCount = 0;
+    TSlotType ResultType = TSlotType::Variant;
+    int ResultSlot = -1;
+    int FrameSize = 0;
+    std::vector<TSlotInit> LocalInits;
+    std::unique_ptr<TStmt> Body;
+};
+
+// One compiled script.
+struct TProgram {
+    QString Source;
+    std::vector<std::unique_ptr<TScriptRoutine>> Routines;
+    QHash<TNameKey, TScriptRoutine*> RoutineByName;
+    std::vector<TSlotInit> GlobalInits;
+    std::vector<Variant> Globals;
+    int InputSlot = -1;
+    int ResultSlot = -1;
+    std::unique_ptr<TStmt> Main;
+    bool UsesFiles = false;   // read script libraries from disk: compiled again each time, never cached
+
+    void InitGlobals();
+    Variant Run(TRunContext& c, const Variant& input);
+    Variant Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count);
+};
+
+}  // namespace brs::script

@@ -1,0 +1,244 @@
+// The language corpus: each script with the result of its main block, or the error (message, line,
+// column) it must end with. One table covers every construct of the Pascal syntax.
+#include "TestHost.h"
+#include "testing/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+Variant Arr(std::vector<Variant> items) { return Variant::Array(std::move(items)); }
+
+struct TCorpusCase {
+    const char* Name;
+    const char* Source;
+    Variant Expected;
+    const char* Error = nullptr;   // the message when the script must fail
+    int Line = 0, Col = 0;
+};
+
+// Element-wise for arrays, otherwise the same type and value.
+::testing::AssertionResult Same(const Variant& expected, const Variant& actual)
+{
+    if (expected.SameAs(actual)) return ::testing::AssertionSuccess();
+    auto show = [](const Variant& v) {
+        if (!v.IsArray()) return v.TypeName() + QLatin1Char(' ') + v.ToString();
+        QStringList parts;
+        for (const Variant& e : v.ArrayItems()) parts << e.TypeName() + QLatin1Char(' ') + e.ToString();
+        return QStringLiteral("[%1]").arg(parts.join(QStringLiteral(", ")));
+    };
+    return ::testing::AssertionFailure() << "expected " << show(expected).toStdString() << ", got "
+                                         << show(actual).toStdString();
+}
+
+const TCorpusCase Corpus[] = {
+    // ---- program shapes ----
+    {"bare statement (a %code block)", "result := 'test';", Variant("test")},
+    {"begin-end main with a full stop", "program P;\nbegin\n  result := 1 + 2 * 3;\nend.", Variant(7)},
+    {"declarations before bare statements",
+     "const A = 10;\nvar x: Integer; y;\nx := A;\ny := x * 2;\nresult := y;", Variant(20)},
+    {"a call without parentheses right after a var section",
+     "var n: Integer;\nprocedure Bump;\nbegin\n  Inc(n);\nend;\nvar m;\nBump;\nresult := n;", Variant(1)},
+    {"three comment forms",
+     "{ brace }\n(* paren\n   star *)\nresult := 1; // line\n{$R+} result := result + 1;", Variant(2)},
+    {"uses of a registered library", "uses TestLib;\nresult := IntToStr(5);", Variant("5")},
+
+    // ---- routines ----
+    {"procedure with var parameters",
+     "procedure Swap(var a, b: Integer);\nvar t: Integer;\nbegin\n  t := a; a := b; b := t;\nend;\n"
+     "var x, y: Integer;\nbegin\n  x := 1; y := 2;\n  Swap(x, y);\n  result := x * 10 + y;\nend.",
+     Variant(21)},
+    {"function with result and exit",
+     "function Max(a, b: Integer): Integer;\nbegin\n  if a > b then\n  begin\n    result := a;\n    exit;\n  end;\n"
+     "  result := b;\nend;\nbegin\n  result := Max(3, 7) * 10 + Max(9, 2);\nend.",
+     Variant(79)},
+    {"function name as result, call without parentheses",
+     "function Five: Integer;\nbegin\n  Five := 5;\nend;\nresult := Five + Five;", Variant(10)},
+    {"recursion", "function Fib(n: Integer): Integer;\nbegin\n  if n < 2 then result := n\n"
+                  "  else result := Fib(n - 1) + Fib(n - 2);\nend;\nresult := Fib(15);", Variant(610)},
+    {"routine declared after its caller",
+     "function A: Integer;\nbegin\n  result := B + 1;\nend;\nfunction B: Integer;\nbegin\n  result := 41;\nend;\n"
+     "result := A;", Variant(42)},
+    {"exit with a value", "function F(x): String;\nbegin\n  if x then exit('yes');\n  result := 'no';\nend;\n"
+                          "result := F(True) + F(False);", Variant("yesno")},
+    {"default parameter", "function Add(a: Integer; b: Integer = 10): Integer;\nbegin\n  result := a + b;\nend;\n"
+                          "result := Add(1) + Add(1, 2);", Variant(14)},
+    {"var argument that is an array element",
+     "procedure Twice(var v);\nbegin\n  v := v * 2;\nend;\nvar a: array of Integer;\nbegin\n  SetLength(a, 2);\n"
+     "  a[1] := 21;\n  Twice(a[1]);\n  result := a[1];\nend.", Variant(42)},
+    {"globals persist through routines",
+     "var counter: Integer;\nprocedure Bump;\nbegin\n  Inc(counter);\nend;\nbegin\n  Bump; Bump; Bump;\n"
+     "  result := counter;\nend.", Variant(3)},
+
+    // ---- statements ----
+    {"if-else chain",
+     "var x;\nbegin\n  x := 5;\n  if x < 3 then result := 'low'\n  else if x < 7 then result := 'mid'\n"
+     "  else result := 'high';\nend.", Variant("mid")},
+    {"case with ordinals, strings, ranges and else",
+     "function Kind(v): String;\nbegin\n  case v of\n    1, 2: result := 'small';\n    3..9: result := 'mid';\n"
+     "    'x': result := 'letter';\n  else\n    result := 'other';\n  end;\nend;\n"
+     "result := Kind(1) + Kind(5) + Kind('x') + Kind(100);", Variant("smallmidletterother")},
+    {"for with break and continue",
+     "var i, sum: Integer;\nbegin\n  for i := 1 to 10 do\n  begin\n    if i mod 2 = 0 then continue;\n"
+     "    if i > 7 then break;\n    sum := sum + i;\n  end;\n  result := sum;\nend.", Variant(16)},
+    {"for downto", "var i; s: String;\nfor i := 3 downto 1 do s := s + IntToStr(i);\nresult := s;", Variant("321")},
+    {"for over an empty range", "var i, n: Integer;\nfor i := 5 to 1 do n := n + 1;\nresult := n;", Variant(0)},
+    {"while and repeat",
+     "var i, n: Integer;\nbegin\n  while i < 5 do i := i + 1;\n  repeat\n    n := n + 2;\n  until n >= 7;\n"
+     "  result := i * 100 + n;\nend.", Variant(508)},
+    {"while with break", "var i;\ni := 0;\nwhile True do\nbegin\n  i := i + 1;\n  if i = 4 then break;\nend;\nresult := i;", Variant(4)},
+    {"try except on E: Exception",
+     "try\n  raise Exception.Create('boom');\nexcept\n  on E: Exception do result := 'caught ' + E.Message;\nend;",
+     Variant("caught boom")},
+    {"bare except", "try\n  raise Exception.Create('x');\n  result := 'not here';\nexcept\n  result := 'handled';\nend;",
+     Variant("handled")},
+    {"native exception caught by message",
+     "try\n  result := StrToInt('abc');\nexcept\n  on E: Exception do result := E.Message;\nend;",
+     Variant("'abc' is not a valid integer value")},
+    {"run-time error caught", "var a;\ntry\n  a := 0;\n  result := 1 div a;\nexcept\n  on E: Exception do result := E.Message;\nend;",
+     Variant("Division by zero")},
+    {"re-raise reaches the outer handler",
+     "try\n  try\n    raise Exception.Create('inner');\n  except\n    raise;\n  end;\nexcept\n"
+     "  on E: Exception do result := 'outer ' + E.Message;\nend;", Variant("outer inner")},
+    {"try finally runs on exit",
+     "var log: String;\nfunction F: Integer;\nbegin\n  try\n    log := log + 'a';\n    result := 1;\n    exit;\n"
+     "    log := log + 'x';\n  finally\n    log := log + 'f';\n  end;\nend;\nbegin\n  result := IntToStr(F) + log;\nend.",
+     Variant("1af")},
+    {"try finally runs on an exception",
+     "var log: String;\ntry\n  try\n    raise Exception.Create('e');\n  finally\n    log := 'f';\n  end;\nexcept\n"
+     "  log := log + 'x';\nend;\nresult := log;", Variant("fx")},
+    {"with on an object", "var o;\no := TStubItem.Create('abc');\nwith o do\nbegin\n  Name := Name + 'd';\n"
+                          "  result := Describe('!') + IntToStr(Count);\nend;\no.Free;", Variant("abcd!0")},
+
+    // ---- operators and literals ----
+    {"arithmetic operators",
+     "result := [1 + 2, 7 div 2, 7 mod 2, -7 div 2, 2 shl 3, 256 shr 4, 5 xor 3, not 0, -(3), 7 / 2, 2 * 1.5];",
+     Arr({3, 3, 1, -3, 16, 16, 6, -1, -3, 3.5, 3.0})},
+    {"boolean operators short-circuit",
+     "function Boom: Boolean;\nbegin\n  raise Exception.Create('evaluated');\nend;\n"
+     "result := [False and Boom, True or Boom, not True, True xor False, (1 < 2) and (2 <= 2)];",
+     Arr({false, true, false, true, true})},
+    {"comparisons", "result := [1 = 1, 1 <> 1, 'a' < 'b', 2 >= 3, 2.5 > 2, 'abc' = 'abc'];",
+     Arr({true, false, true, false, true, true})},
+    {"in with values and ranges", "var x;\nx := 3;\nresult := [x in [1..5], x in [1, 2], 'b' in ['a', 'b'], x in [7, 1..3]];",
+     Arr({true, false, true, true})},
+    {"string concatenation and literals", "result := 'It''s' + #32 + 'a' + #$42 + 'c'#33;", Variant("It's aBc!")},
+    {"hexadecimal numbers", "result := $FF + $10;", Variant(271)},
+    {"large integers become Int64", "result := 2147483647 + 1;", Variant(2147483648LL)},
+    {"is and as", "var o;\no := TStubSpecial.Create('s');\nresult := [o is TStubItem, o is TStubSpecial, (o as TStubItem).Name];\no.Free;",
+     Arr({true, true, "s"})},
+    {"failed as", "var o;\no := TStubItem.Create('s');\nresult := (o as TStubSpecial).Name;", Variant(), "Invalid class typecast", 3, 14},
+    {"nil and Assigned", "var o;\no := nil;\nresult := [Assigned(o), o = nil, Assigned(TStubItem.Create('x'))];",
+     Arr({false, true, true})},
+
+    // ---- values, arrays, strings ----
+    {"dynamic arrays", "var a: array of Integer;\nSetLength(a, 3);\na[0] := 5;\na[2] := a[0] * 2;\nresult := a[2] + Length(a) + High(a) + Low(a);",
+     Variant(15)},
+    {"static arrays start with their elements", "var b: array[0..2] of Integer;\nb[1] := 4;\nresult := b[0] + b[1] + Length(b);", Variant(7)},
+    {"array literal assigned and indexed", "var a;\na := [10, 20, 30];\na[1] := a[1] + 1;\nresult := a[1] + a[2];", Variant(51)},
+    {"arrays are values", "var a, b;\na := [1, 2];\nb := a;\nb[0] := 9;\nresult := [a[0], b[0]];", Arr({1, 9})},
+    {"string characters from 1", "var s: String;\ns := 'abc';\ns[2] := 'X';\nresult := s + s[1] + IntToStr(Length(s));", Variant("aXca3")},
+    {"Ord, Chr, Inc, Dec, SetLength on strings",
+     "var i: Integer; s: String;\ni := 5;\nInc(i);\nInc(i, 10);\nDec(i, 2);\ns := 'ab';\nSetLength(s, 1);\n"
+     "result := [i, Ord('A'), Chr(66), Ord(True), s, High('xyz'), Low('xyz')];", Arr({14, 65, "B", 1, "a", 3, 1})},
+    {"declared simple types convert on assignment",
+     "var i: Integer; s: String; d: Double; b: Boolean; r: Integer;\ni := '42';\ns := 7;\nd := 3;\nb := 1;\nr := 2.5;\n"
+     "result := [i, s, d, b, r];", Arr({42, "7", 3.0, true, 2})},
+    {"untyped variables take values as they come", "var v;\nv := 2.5;\nresult := v;", Variant(2.5)},
+    {"string append keeps other values apart", "var a, b: String;\na := 'x';\nb := a;\na := a + 'y';\nresult := a + b;", Variant("xyx")},
+    {"sets passed as arrays of ordinals", "result := SetMask([itBase, itExif]);", Variant(3)},
+    {"typed constants", "const N: Double = 2;\nresult := N;", Variant(2.0)},
+
+    // ---- objects and classes ----
+    {"class-reference call with a virtual constructor",
+     "var C, o;\nC := TStubSpecial;\no := C.Create('n');\nresult := o.ClassName + ':' + o.Name;\no.Free;", Variant("TStubSpecial:n")},
+    {"members, indexed and default properties",
+     "var L;\nL := TestList;\nL.Cells[1, 2] := 'x';\nresult := IntToStr(L.Count) + L.Items[1].Name + L[0].Name + L.Cells[1, 2];",
+     Variant("2secondfirstx")},
+    {"published properties without registration", "var o;\no := TStubItem.Create('p');\no.FileName := 'f.jpg';\nresult := o.FileName;\no.Free;",
+     Variant("f.jpg")},
+    {"method without parentheses", "var o;\no := TStubItem.Create('m');\nresult := o.ClassName;\no.Free;", Variant("TStubItem")},
+    {"exception class name and message property",
+     "var E;\nE := Exception.Create('m');\nE.Message := E.Message + '2';\nresult := E.ClassName + ' ' + E.Message;\nE.Free;",
+     Variant("Exception m2")},
+
+    // ---- compile errors ----
+    {"missing expression", "var x;\nx := ;", Variant(), "Expression expected but ';' found", 2, 6},
+    {"undeclared identifier", "result := foo + 1;", Variant(), "Undeclared identifier: 'foo'", 1, 11},
+    {"undeclared assignment target", "foo := 1;", Variant(), "Undeclared identifier: 'foo'", 1, 1},
+    {"missing end", "begin\n  result := 1;\n", Variant(), "'end' expected but end of file found", 3, 1},
+    {"unterminated string", "result := 'abc;", Variant(), "Unterminated string", 1, 11},
+    {"unterminated comment", "result := 1; { no end", Variant(), "Unterminated comment", 1, 14},
+    {"wrong argument count", "result := IntToStr(1, 2);", Variant(), "Wrong number of arguments for 'IntToStr'", 1, 11},
+    {"var parameter needs a variable",
+     "procedure P(var x);\nbegin\nend;\nP(1 + 2);", Variant(), "Variable required for argument 1 of 'P'", 4, 5},
+    {"unknown library", "uses Nowhere;\nresult := 1;", Variant(), "Library or script file not found: 'Nowhere'", 1, 6},
+    {"unknown exception class", "try\nexcept\n  on E: ENothing do ;\nend;", Variant(), "Undeclared identifier: 'ENothing'", 3, 9},
+    {"redeclared identifier", "var a;\nvar a;", Variant(), "Identifier redeclared: 'a'", 2, 5},
+    {"for needs a simple variable", "var a;\nfor a[0] := 1 to 2 do ;", Variant(), "For loop control variable must be a simple variable", 2, 5},
+    {"unknown type", "var a: TNothing;", Variant(), "Undeclared identifier: 'TNothing'", 1, 8},
+
+    // ---- run-time errors ----
+    {"division by zero", "var a;\na := 0;\nresult := 10 div a;", Variant(), "Division by zero", 3, 14},
+    {"uncaught raise", "var x;\nx := 1;\nraise Exception.Create('stop');", Variant(), "stop", 3, 1},
+    {"array index out of bounds", "var a;\na := [1];\nresult := a[3];", Variant(), "Array index out of bounds (3)", 3, 12},
+    {"native error position", "var s;\ns := 'x';\nresult := StrToInt(s);", Variant(), "'x' is not a valid integer value", 3, 11},
+    {"member of a nil object", "var o;\no := nil;\nresult := o.Name;", Variant(), "Cannot access 'Name' of a nil object", 3, 13},
+    {"unknown member", "var o;\no := TStubItem.Create('x');\nresult := o.Nothing;", Variant(), "Undeclared identifier: 'Nothing'", 3, 13},
+    {"freed object used again", "var o;\no := Exception.Create('x');\no.Free;\nresult := o.Message;", Variant(),
+     "The object was already freed", 4, 13},
+    {"host objects are not the script's to free", "TestList.Free;", Variant(), "Only objects the script created can be freed", 1, 10},
+    {"created object freed twice", "var o;\no := TStubItem.Create('x');\no.Free;\no.Free;", Variant(),
+     "The object was already freed", 4, 3},
+    {"read-only property", "TestList.Count := 3;", Variant(), "Property 'Count' is read-only", 1, 10},
+    {"text in arithmetic", "result := 'a' + 1;", Variant(), "Could not convert variant of type (UnicodeString) into type (Double)", 1, 15},
+    {"stack overflow", "procedure P;\nbegin\n  P;\nend;\nP;", Variant(), "Stack overflow", 3, 3},
+};
+
+class ScriptCorpus : public ::testing::TestWithParam<TCorpusCase> {};
+
+TEST_P(ScriptCorpus, RunsToItsResultOrError)
+{
+    const TCorpusCase& c = GetParam();
+    TatPascalScripter scripter;
+    TTestHost host;
+    InstallTestLibrary(scripter, host);
+    TStubList list;
+    TStubItem first, second;
+    first.FName = QStringLiteral("first");
+    second.FName = QStringLiteral("second");
+    list.Items = {&first, &second};
+    scripter.AddObject(QStringLiteral("TestList"), &list);
+    scripter.SetSourceText(QString::fromUtf8(c.Source));
+    if (!c.Error) {
+        Variant result;
+        try {
+            result = scripter.Execute();
+        } catch (const EScriptError& e) {
+            FAIL() << e.what() << " at " << e.Line << ":" << e.Col;
+        }
+        EXPECT_TRUE(Same(c.Expected, result));
+        return;
+    }
+    try {
+        scripter.Execute();
+        FAIL() << "no error";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(QString::fromUtf8(c.Error), e.Message());
+        EXPECT_EQ(c.Line, e.Line);
+        EXPECT_EQ(c.Col, e.Col);
+    }
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TCorpusCase>& info)
+{
+    std::string name;
+    for (const char* p = info.param.Name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pascal, ScriptCorpus, ::testing::ValuesIn(Corpus), CaseName);
+
+}  // namespace
+}  // namespace brs::script::test

@@ -1,0 +1,36 @@
+#include "ScriptFuzzInput.h"
+
+#include "scripting/engine/PascalScripter.h"
+
+#include <QBuffer>
+
+namespace brs::script::test {
+
+void ExerciseScript(QByteArrayView source)
+{
+    TatPascalScripter s;
+    s.StepBudget = 20000;
+    s.MaxCallDepth = 64;
+    s.DefineMethod(QStringLiteral("Echo"), 1, true, [](TatCall& c) { c.Result = c.Arg(0); });
+    s.DefineMethod(QStringLiteral("Fail"), 1, false, [](TatCall& c) { throw EConvertError(c.Arg(0).ToString()); });
+    s.DefineMethod(QStringLiteral("Swap"), 2, false, [](TatCall& c) { std::swap(c.ArgRef(0), c.ArgRef(1)); }).ByRef({0, 1});
+    s.SetSourceText(QString::fromUtf8(source.data(), source.size()));
+    try {
+        s.Execute(Variant(7));
+        if (s.RoutineExists(QStringLiteral("Main"))) {
+            std::vector<Variant> args{Variant(1), Variant(QStringLiteral("x"))};
+            s.ExecuteSubroutine(QStringLiteral("Main"), args);
+        }
+        QBuffer buf;
+        buf.open(QIODevice::ReadWrite);
+        s.SaveCodeToStream(buf);
+        buf.seek(0);
+        TatPascalScripter again;
+        again.StepBudget = 100;
+        again.LoadCodeFromStream(buf);
+    } catch (const EScriptError&) {
+        // a compile or run-time error of the script: the expected way out
+    }
+}
+
+}  // namespace brs::script::test

@@ -1,0 +1,306 @@
+// The scripter's operations: running the main block with Input, routines by name with var arguments
+// from C++, RoutineExists, compiled-code streams, global objects, script libraries on the search path,
+// and the controls of runaway scripts (cancel from another thread, the recursion cap, the step budget),
+// and scripters on several threads.
+#include "TestHost.h"
+#include "testing/TestPrinters.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace brs::script::test {
+namespace {
+
+// The error a run ends with; fails the test when it ends normally.
+EScriptError ErrorOf(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const EScriptError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return EScriptError(QString(), 0, 0);
+}
+
+TEST(Scripter, MainBlockReadsInputAndReturnsResult)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("result := Input * 2;"));
+    EXPECT_EQ(42, s.Execute(21).ToInt());
+    EXPECT_EQ(10, s.Execute(5).ToInt());
+    EXPECT_TRUE(s.Execute().SameAs(Variant(0)));   // Empty input counts as 0
+}
+
+TEST(Scripter, ResultStartsEmptyOnEveryRun)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("if Input then result := 'set';"));
+    EXPECT_EQ(QStringLiteral("set"), s.Execute(true).ToString());
+    EXPECT_TRUE(s.Execute(false).IsEmpty());
+}
+
+TEST(Scripter, SubroutineWritesVarArgumentsBackAndReturnsResult)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("function Main(var AContent: Variant; ADate): String;\nbegin\n"
+                                   "  AContent := AContent + 1;\n  ADate := 0;\n  result := 'r' + IntToStr(AContent);\nend;"));
+    TTestHost host;
+    InstallTestLibrary(s, host);
+    std::vector<Variant> args{Variant(41), Variant(7)};
+    EXPECT_EQ(QStringLiteral("r42"), s.ExecuteSubroutine(QStringLiteral("main"), args).ToString());
+    EXPECT_EQ(42, args[0].ToInt());   // by reference
+    EXPECT_EQ(7, args[1].ToInt());    // by value
+}
+
+TEST(Scripter, SubroutineErrors)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("procedure P(a, b);\nbegin\nend;"));
+    EXPECT_EQ(QStringLiteral("Routine not found: 'Q'"), ErrorOf([&] { s.ExecuteSubroutine(QStringLiteral("Q")); }).Message());
+    std::vector<Variant> one{Variant(1)};
+    const EScriptError e = ErrorOf([&] { s.ExecuteSubroutine(QStringLiteral("P"), one); });
+    EXPECT_EQ(QStringLiteral("Wrong number of arguments for 'P'"), e.Message());
+    EXPECT_EQ(1, e.Line);
+}
+
+TEST(Scripter, RoutineExistsCompilesFirst)
+{
+    TatPascalScripter s;
+    s.SetSourceCode({QStringLiteral("procedure Initialize;    // use this procedure for global initialization"),
+                     QStringLiteral("begin"), QStringLiteral("end;"), QString(),
+                     QStringLiteral("procedure Finalize;      // use this procedure for global finalization"),
+                     QStringLiteral("begin"), QStringLiteral("end;")});
+    EXPECT_FALSE(s.Compiled());
+    EXPECT_TRUE(s.RoutineExists(QStringLiteral("Initialize")));
+    EXPECT_TRUE(s.Compiled());
+    EXPECT_TRUE(s.RoutineExists(QStringLiteral("FINALIZE")));
+    EXPECT_FALSE(s.RoutineExists(QStringLiteral("Main")));
+    s.SetSourceText(QStringLiteral("result := ;"));
+    EXPECT_FALSE(s.Compiled());
+    EXPECT_EQ(QStringLiteral("Expression expected but ';' found"),
+              ErrorOf([&] { s.RoutineExists(QStringLiteral("Initialize")); }).Message());
+}
+
+TEST(Scripter, InitializeMainAndFinalizeShareGlobals)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("var log: String;\nprocedure Initialize;\nbegin\n  log := 'i';\nend;\n"
+                                   "procedure Finalize;\nbegin\n  log := log + 'f';\nend;\n"
+                                   "function GetLog: String;\nbegin\n  result := log;\nend;\n"
+                                   "begin\n  log := log + 'm';\n  result := log;\nend."));
+    s.ExecuteSubroutine(QStringLiteral("Initialize"));
+    EXPECT_EQ(QStringLiteral("im"), s.Execute().ToString());
+    s.ExecuteSubroutine(QStringLiteral("Finalize"));
+    EXPECT_EQ(QStringLiteral("imf"), s.ExecuteSubroutine(QStringLiteral("GetLog")).ToString());
+    s.Compile();   // compiling again starts the globals afresh
+    EXPECT_EQ(QString(), s.ExecuteSubroutine(QStringLiteral("GetLog")).ToString());
+}
+
+QByteArray CodeOf(TatPascalScripter& s)
+{
+    QBuffer buf;
+    buf.open(QIODevice::ReadWrite);
+    s.SaveCodeToStream(buf);
+    return buf.data();
+}
+
+TEST(Scripter, CompiledCodeRoundTripsThroughAStream)
+{
+    TatPascalScripter a;
+    a.SetSourceText(QStringLiteral("function Main(x): Integer;\nbegin\n  result := x * 3;\nend;"));
+    const QByteArray code = CodeOf(a);
+
+    TatPascalScripter b;
+    for (int round = 0; round < 2; ++round) {   // the second load reuses the first compilation
+        QBuffer in;
+        in.setData(code);
+        in.open(QIODevice::ReadOnly);
+        b.LoadCodeFromStream(in);
+        EXPECT_TRUE(b.Compiled());
+        std::vector<Variant> args{Variant(14)};
+        EXPECT_EQ(42, b.ExecuteSubroutine(QStringLiteral("Main"), args).ToInt());
+    }
+    EXPECT_EQ(a.SourceCode(), b.SourceCode());
+}
+
+TEST(Scripter, DamagedCodeStreamsAreRefused)
+{
+    TatPascalScripter a;
+    a.SetSourceText(QStringLiteral("result := 1;"));
+    const QByteArray good = CodeOf(a);
+    QByteArray flipped = good;
+    flipped[flipped.size() - 2] = 'X';
+    const struct {
+        QByteArray Data;
+        const char* Why;
+    } cases[] = {
+        {QByteArray("not compiled code at all, just text"), "unknown format"},
+        {good.left(good.size() - 3), "truncated"},
+        {flipped, "checksum mismatch"},
+        {QByteArray(), "unknown format"},
+    };
+    for (const auto& c : cases) {
+        TatPascalScripter b;
+        b.SetSourceText(QStringLiteral("result := 'kept';"));
+        QBuffer in;
+        in.setData(c.Data);
+        in.open(QIODevice::ReadOnly);
+        EXPECT_EQ(QStringLiteral("Invalid compiled script stream: ") + QLatin1String(c.Why),
+                  ErrorOf([&] { b.LoadCodeFromStream(in); }).Message());
+        EXPECT_EQ(QStringLiteral("kept"), b.Execute().ToString());   // the old source is untouched
+    }
+}
+
+TEST(Scripter, GlobalObjectsComeAndGo)
+{
+    TatPascalScripter s;
+    TStubItem item;
+    item.FName = QStringLiteral("it");
+    s.AddObject(QStringLiteral("Selected"), &item);
+    s.SetSourceText(QStringLiteral("result := Selected.Name;"));
+    EXPECT_EQ(QStringLiteral("it"), s.Execute().ToString());
+    s.RemoveObject(QStringLiteral("Selected"));
+    EXPECT_EQ(QStringLiteral("Undeclared identifier: 'Selected'"), ErrorOf([&] { s.Execute(); }).Message());
+    s.AddObject(QStringLiteral("Selected"), &item);
+    EXPECT_EQ(QStringLiteral("it"), s.Execute().ToString());
+}
+
+TEST(Scripter, LibrariesAreCallableQualifiedAndAddedOnce)
+{
+    TatPascalScripter s;
+    TTestHost host;
+    InstallTestLibrary(s, host);
+    const size_t count = s.Libraries().size();
+    s.AddLibrary(std::make_shared<TatLibrary>(QStringLiteral("testlib")));
+    EXPECT_EQ(count, s.Libraries().size());
+    s.SetSourceText(QStringLiteral("result := TestLib.IntToStr(5) + IntToStr(6);"));
+    EXPECT_EQ(QStringLiteral("56"), s.Execute().ToString());
+}
+
+class ScriptFiles : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    void Write(const QString& name, const QByteArray& text)
+    {
+        QFile f(Dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+};
+
+TEST_F(ScriptFiles, UsesFindsSourceOnTheSearchPathOnly)
+{
+    Write(QStringLiteral("MyLib.psc"), "uses Helper;\nfunction Twice(x): Integer;\nbegin\n  result := Half(x * 4);\nend;\n");
+    Write(QStringLiteral("Helper.psc"), "function Half(x): Integer;\nbegin\n  result := x div 2;\nend;\n");
+    Write(QStringLiteral("Compiled.pcu"), "anything");
+    TatPascalScripter s;
+    s.LibOptions.SearchPath = {QStringLiteral("/nonexistent"), Dir.path()};
+    s.LibOptions.UseScriptFiles = true;
+    s.SetSourceText(QStringLiteral("uses MyLib;\nresult := Twice(21);"));
+    EXPECT_EQ(42, s.Execute().ToInt());
+
+    s.SetSourceText(QStringLiteral("uses Compiled;\nresult := 1;"));   // .pcu files are never loaded
+    EXPECT_EQ(QStringLiteral("Library or script file not found: 'Compiled'"), ErrorOf([&] { s.Compile(); }).Message());
+
+    s.LibOptions.UseScriptFiles = false;
+    s.SetSourceText(QStringLiteral("uses MyLib;\nresult := Twice(21);"));
+    EXPECT_EQ(QStringLiteral("Library or script file not found: 'MyLib'"), ErrorOf([&] { s.Compile(); }).Message());
+}
+
+TEST_F(ScriptFiles, ErrorsInALibraryNameTheFile)
+{
+    Write(QStringLiteral("Broken.psc"), "function F: Integer;\nbegin\n  result := ;\nend;\n");
+    TatPascalScripter s;
+    s.LibOptions.SearchPath = {Dir.path()};
+    s.LibOptions.UseScriptFiles = true;
+    s.SetSourceText(QStringLiteral("uses Broken;\nresult := F;"));
+    const EScriptError e = ErrorOf([&] { s.Compile(); });
+    EXPECT_EQ(QStringLiteral("Expression expected but ';' found (in Broken.psc)"), e.Message());
+    EXPECT_EQ(3, e.Line);
+}
+
+TEST(RunawayScripts, CancelFromAnotherThreadStopsAnEndlessLoop)
+{
+    for (const char* source : {"while True do;", "while True do\n  try\n    Input := 1;\n  except\n  end;",
+                               "procedure P;\nbegin\n  P;\nend;\nrepeat until False;"}) {
+        TatPascalScripter s;
+        s.SetSourceText(QString::fromUtf8(source));
+        s.Compile();
+        auto run = std::async(std::launch::async, [&] { return ErrorOf([&] { s.Execute(); }); });
+        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) s.Cancel();
+        const EScriptError e = run.get();
+        EXPECT_EQ(QStringLiteral("Script execution was cancelled"), e.Message()) << source;
+        EXPECT_TRUE(e.Fatal);
+        s.SetSourceText(QStringLiteral("result := 1;"));   // the next run starts uncancelled
+        EXPECT_EQ(1, s.Execute().ToInt());
+    }
+}
+
+TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("function R(n: Integer): Integer;\nbegin\n  result := R(n + 1);\nend;\n"
+                                   "try\n  R(0);\nexcept\n  result := 'caught';\nend;"));
+    const EScriptError e = ErrorOf([&] { s.Execute(); });
+    EXPECT_EQ(QStringLiteral("Stack overflow"), e.Message());
+    EXPECT_EQ(3, e.Line);
+    s.SetSourceText(QStringLiteral("function R(n: Integer): Integer;\nbegin\n  if n = 0 then result := 0 else result := R(n - 1) + 1;\nend;\n"
+                                   "result := R(900);"));
+    EXPECT_EQ(900, s.Execute().ToInt());   // below the cap, and the stack is whole again
+}
+
+TEST(RunawayScripts, DeepRecursionThroughDeepExpressionsStopsBeforeTheStackEnds)
+{
+    QString nested = QStringLiteral("R(n - 1)");
+    for (int i = 0; i < 90; ++i) nested = QStringLiteral("1 + (%1)").arg(nested);
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("function R(n): Integer;\nbegin\n  if n = 0 then result := 0 else result := %1;\nend;\n"
+                                   "result := R(990);").arg(nested));
+    EXPECT_EQ(QStringLiteral("Stack overflow"), ErrorOf([&] { s.Execute(); }).Message());
+}
+
+TEST(RunawayScripts, StepBudgetEndsTheRun)
+{
+    TatPascalScripter s;
+    s.StepBudget = 1000;
+    s.SetSourceText(QStringLiteral("var i;\nwhile True do Inc(i);"));
+    EXPECT_EQ(QStringLiteral("Script step budget exhausted"), ErrorOf([&] { s.Execute(); }).Message());
+    s.SetSourceText(QStringLiteral("var i;\nfor i := 1 to 10 do ;\nresult := i;"));
+    EXPECT_EQ(10, s.Execute().ToInt());   // every run gets the whole budget
+}
+
+// A script that exercises calls, strings, arrays and exceptions.
+const char* const Workload =
+    "function Fib(n: Integer): Integer;\nbegin\n  if n < 2 then result := n else result := Fib(n - 1) + Fib(n - 2);\nend;\n"
+    "var i: Integer; s: String; a: array of Integer;\nbegin\n  SetLength(a, 50);\n"
+    "  for i := 0 to 49 do\n  begin\n    a[i] := Fib(i mod 15);\n    s := s + IntToStr(a[i] mod 7);\n"
+    "    try\n      if i mod 10 = 0 then raise Exception.Create(IntToStr(i));\n    except\n"
+    "      on E: Exception do s := s + E.Message;\n    end;\n  end;\n  result := s + IntToStr(Length(s));\nend.";
+
+TEST(Threads, EightScriptersAgreeWithOne)
+{
+    auto runOnce = [] {
+        TatPascalScripter s;
+        TTestHost host;
+        InstallTestLibrary(s, host);
+        s.SetSourceText(QString::fromUtf8(Workload));
+        QStringList results;
+        for (int i = 0; i < 20; ++i) results << s.Execute().ToString();
+        return results;
+    };
+    const QStringList expected = runOnce();
+    ASSERT_FALSE(expected.first().isEmpty());
+    std::vector<std::future<QStringList>> runs;
+    for (int t = 0; t < 8; ++t) runs.push_back(std::async(std::launch::async, runOnce));
+    for (auto& r : runs) EXPECT_EQ(expected, r.get());
+}
+
+}  // namespace
+}  // namespace brs::script::test
