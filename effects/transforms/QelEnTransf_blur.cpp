@@ -1,0 +1,266 @@
+// The Gaussian blur: a triangular kernel run along the rows into a float buffer, then along the columns.
+//
+// Every output value is the sum w(0) x v(0) + w(1) x v(1) + ... over the taps in order, in single
+// precision, rounded to the nearest integer (halves to even). The loops compute 16 such sums side by
+// side (one per lane, each in its own order) and the library is built without fused multiply-add, so
+// every machine, clone and thread count gives the same bytes as the plain scalar sum.
+#include "QelEnTransf.h"
+
+#include "QelEnTransf_frame.h"
+
+#include "imaging/EnParallel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/mman.h>
+
+namespace brs {
+
+using namespace qel_frame;
+
+BRS_PUBLISHED(TGaussianBlurTransform)
+
+std::vector<float> TGaussianBlurTransform::Weights(double Radius)
+{
+    const double r = !(Radius > 0) ? 1.0 : Radius > 99 ? 99.0 : Radius;
+    const float s = float(r) + 1.0f;
+    int n = int(s);
+    if (float(n) == s)
+        --n;
+    std::vector<float> w(size_t(2 * n + 1));
+    float sum = 0;
+    for (int i = -n; i <= n; ++i) {
+        w[size_t(i + n)] = s - float(std::abs(i));
+        sum += w[size_t(i + n)];
+    }
+    for (float& v : w)
+        v /= sum;
+    return w;
+}
+
+namespace {
+
+// ---- Weighted sums of 16 lanes ------------------------------------------------------------------------------
+
+// The fastest instruction set the machine has is picked once, when the program starts (GCC on x86-64).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define BRS_CLONED __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define BRS_CLONED
+#endif
+#define BRS_INLINE inline __attribute__((always_inline))
+
+constexpr int CLanes = 16;
+using TLanes = float __attribute__((vector_size(CLanes * sizeof(float))));
+using TByteLanes = uint8_t __attribute__((vector_size(CLanes)));
+
+BRS_INLINE TLanes Load(const float* p)
+{
+    TLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+BRS_INLINE TLanes Load(const uint8_t* p)
+{
+    TByteLanes b;
+    std::memcpy(&b, p, sizeof b);
+    return __builtin_convertvector(b, TLanes);
+}
+
+// 1.5 x 2^23: adding and subtracting it rounds a float of magnitude below 2^22 to an integer, halves to even
+// (the default rounding mode), as nearbyint does.
+constexpr float CRoundingMagic = 12582912.0f;
+
+BRS_INLINE void Store(float* p, TLanes v) { std::memcpy(p, &v, sizeof v); }
+
+BRS_INLINE void Store(uint8_t* p, TLanes v)
+{
+    const TLanes zero = {}, top = zero + 255.0f;
+    v = (v + CRoundingMagic) - CRoundingMagic;
+    v = v < zero ? zero : v;
+    v = v > top ? top : v;
+    const TByteLanes b = __builtin_convertvector(v, TByteLanes);
+    std::memcpy(p, &b, sizeof b);
+}
+
+BRS_INLINE void Store(float* p, float v) { *p = v; }
+
+BRS_INLINE void Store(uint8_t* p, float v) { *p = uint8_t(std::clamp(std::nearbyint(v), 0.0f, 255.0f)); }
+
+// Out[j] = sum over t of W[t] x Taps[t][j], for j = 0 .. Count - 1: four vectors at a time, then one,
+// then single values.
+template <class In, class Out>
+BRS_INLINE void WeightedSums(const In* const* Taps, const float* W, int TapCount, int Count, Out* Result)
+{
+    int j = 0;
+    for (; j + 4 * CLanes <= Count; j += 4 * CLanes) {
+        const TLanes w0 = W[0] + TLanes{};
+        TLanes a0 = w0 * Load(Taps[0] + j), a1 = w0 * Load(Taps[0] + j + CLanes);
+        TLanes a2 = w0 * Load(Taps[0] + j + 2 * CLanes), a3 = w0 * Load(Taps[0] + j + 3 * CLanes);
+        for (int t = 1; t < TapCount; ++t) {
+            const TLanes wt = W[t] + TLanes{};
+            const In* p = Taps[t] + j;
+            a0 = a0 + wt * Load(p);
+            a1 = a1 + wt * Load(p + CLanes);
+            a2 = a2 + wt * Load(p + 2 * CLanes);
+            a3 = a3 + wt * Load(p + 3 * CLanes);
+        }
+        Store(Result + j, a0);
+        Store(Result + j + CLanes, a1);
+        Store(Result + j + 2 * CLanes, a2);
+        Store(Result + j + 3 * CLanes, a3);
+    }
+    for (; j + CLanes <= Count; j += CLanes) {
+        TLanes a = (W[0] + TLanes{}) * Load(Taps[0] + j);
+        for (int t = 1; t < TapCount; ++t)
+            a = a + (W[t] + TLanes{}) * Load(Taps[t] + j);
+        Store(Result + j, a);
+    }
+    for (; j < Count; ++j) {
+        float a = W[0] * float(Taps[0][j]);
+        for (int t = 1; t < TapCount; ++t)
+            a = a + W[t] * float(Taps[t][j]);
+        Store(Result + j, a);
+    }
+}
+
+BRS_CLONED void SumsToFloats(const float* const* Taps, const float* W, int TapCount, int Count, float* Result)
+{
+    WeightedSums(Taps, W, TapCount, Count, Result);
+}
+
+BRS_CLONED void SumsToBytes(const float* const* Taps, const float* W, int TapCount, int Count, uint8_t* Result)
+{
+    WeightedSums(Taps, W, TapCount, Count, Result);
+}
+
+BRS_CLONED void ByteSumsToBytes(const uint8_t* const* Taps, const float* W, int TapCount, int Count, uint8_t* Result)
+{
+    WeightedSums(Taps, W, TapCount, Count, Result);
+}
+
+// ---- The passes -------------------------------------------------------------------------------------------
+
+// Floats for the rows between the passes, in large pages where the system allows (fewer page faults).
+struct TFreeFloats {
+    void operator()(float* p) const { std::free(p); }
+};
+using TFloatBuffer = std::unique_ptr<float[], TFreeFloats>;
+
+TFloatBuffer AllocateFloats(size_t Count)
+{
+    constexpr size_t CPage = size_t(2) << 20;
+    const size_t bytes = (Count * sizeof(float) + CPage - 1) / CPage * CPage;
+    void* p = std::aligned_alloc(CPage, bytes);
+    if (!p)
+        throw Exception(QStringLiteral("Out of memory"));
+#ifdef MADV_HUGEPAGE
+    madvise(p, bytes, MADV_HUGEPAGE);
+#endif
+    return TFloatBuffer(static_cast<float*>(p));
+}
+
+// One blur over an image, with the weights and the row-parallel loop with progress over both passes.
+class TBlurPasses {
+public:
+    TBlurPasses(const TGaussianBlurTransform& Transform, const TDibGraphic& Source, TDibGraphic& Result,
+                TProgressReporter& Progress)
+        : FWeights(TGaussianBlurTransform::Weights(Transform.Radius)), FHalf(int(FWeights.size() / 2)),
+          FMaxThreads(Transform.MaxThreads), FSource(Source), FResult(Result), FProgress(Progress),
+          FWidth(Source.Width()), FHeight(Source.Height()), FHorizontal(Transform.Horizontal),
+          FVertical(Transform.Vertical)
+    {
+    }
+
+    void Run()
+    {
+        if (FHorizontal && FVertical) {
+            FBuffer = AllocateFloats(size_t(FHeight) * RowValues());
+            ForEachRow([this](int y) { HorizontalRow(y, FBuffer.get() + size_t(y) * RowValues()); });
+            ForEachRow([this](int y) { VerticalRow<float>(y, FBuffer.get(), RowValues()); });
+        } else if (FHorizontal) {
+            ForEachRow([this](int y) { HorizontalRow(y, FResult.ScanLine(y)); });
+        } else if (FVertical) {
+            ForEachRow([this](int y) { VerticalRow<uint8_t>(y, FSource.ScanLine(0), size_t(FSource.ScanLineSize())); });
+        } else {
+            for (int y = 0; y < FHeight; ++y)
+                std::memcpy(FResult.ScanLine(y), FSource.ScanLine(y), RowValues());
+        }
+    }
+
+private:
+    size_t RowValues() const { return size_t(FWidth) * 3; }
+
+    // Body for every row, progress on one scale over all passes.
+    void ForEachRow(const std::function<void(int)>& Body)
+    {
+        const int passes = int(FHorizontal) + int(FVertical);
+        const int64_t first = int64_t(FPassesDone++) * FHeight, total = int64_t(passes) * FHeight;
+        ParallelRows(FHeight, int64_t(FWidth) * int64_t(FWeights.size()), FMaxThreads, Body,
+                     [&](int done) { FProgress.Report(first + done - 1, 0, total - 1); });
+    }
+
+    // Row y of the source summed along the row (the first and last pixel repeated beyond the edges).
+    template <class Out>
+    void HorizontalRow(int y, Out* Result)
+    {
+        thread_local std::vector<float> padded;
+        thread_local std::vector<const float*> taps;
+        const size_t edge = 3 * size_t(FHalf);
+        padded.resize(RowValues() + 2 * edge);
+        const uint8_t* in = FSource.ScanLine(y);
+        float* middle = padded.data() + edge;
+        for (size_t i = 0; i < RowValues(); ++i)
+            middle[i] = in[i];
+        for (size_t i = 0; i < edge; ++i) {
+            padded[i] = middle[i % 3];
+            middle[RowValues() + i] = middle[RowValues() - 3 + i % 3];
+        }
+        taps.resize(FWeights.size());
+        for (size_t t = 0; t < taps.size(); ++t)
+            taps[t] = padded.data() + 3 * t;
+        Sum(taps.data(), int(RowValues()), Result);
+    }
+
+    // Row y of Rows (Stride values apart) summed down the column (the first and last row repeated beyond
+    // the edges), rounded into the result.
+    template <class In>
+    void VerticalRow(int y, const In* Rows, size_t Stride)
+    {
+        thread_local std::vector<const In*> taps;
+        taps.resize(FWeights.size());
+        for (size_t t = 0; t < taps.size(); ++t)
+            taps[t] = Rows + size_t(std::clamp(y + int(t) - FHalf, 0, FHeight - 1)) * Stride;
+        Sum(taps.data(), int(RowValues()), FResult.ScanLine(y));
+    }
+
+    void Sum(const float* const* Taps, int Count, float* Out) { SumsToFloats(Taps, FWeights.data(), int(FWeights.size()), Count, Out); }
+    void Sum(const float* const* Taps, int Count, uint8_t* Out) { SumsToBytes(Taps, FWeights.data(), int(FWeights.size()), Count, Out); }
+    void Sum(const uint8_t* const* Taps, int Count, uint8_t* Out) { ByteSumsToBytes(Taps, FWeights.data(), int(FWeights.size()), Count, Out); }
+
+    const std::vector<float> FWeights;
+    const int FHalf, FMaxThreads;
+    const TDibGraphic& FSource;
+    TDibGraphic& FResult;
+    TProgressReporter& FProgress;
+    const int FWidth, FHeight;
+    const bool FHorizontal, FVertical;
+    int FPassesDone = 0;
+    TFloatBuffer FBuffer;
+};
+
+}  // namespace
+
+void TGaussianBlurTransform::Apply(TDibGraphic* Graphic)
+{
+    ApplyThroughCopy(*this, Graphic, "GBlur only works for 24-bit bitmaps",
+                     [this](TDibGraphic& source, TDibGraphic& result, TProgressReporter& progress) {
+                         TBlurPasses(*this, source, result, progress).Run();
+                     });
+}
+
+}  // namespace brs
