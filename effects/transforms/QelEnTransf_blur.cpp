@@ -1,8 +1,8 @@
-// The Gaussian blur: a triangular kernel run along the rows into a float buffer, then along the columns.
+// The Gaussian blur: a triangular kernel run along the rows into float rows, then down the columns.
 //
 // Every output value is the sum w(0) x v(0) + w(1) x v(1) + ... over the taps in order, in single
 // precision, rounded to the nearest integer (halves to even). The loops compute 16 such sums side by
-// side (one per lane, each in its own order) and the library is built without fused multiply-add, so
+// side (one per lane, each in the same order) and the library is built without fused multiply-add, so
 // every machine, clone and thread count gives the same bytes as the plain scalar sum.
 #include "QelEnTransf.h"
 
@@ -11,11 +11,13 @@
 #include "imaging/EnParallel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
-#include <memory>
-#include <sys/mman.h>
+#include <thread>
+#include <type_traits>
 
 namespace brs {
 
@@ -145,26 +147,12 @@ BRS_CLONED void ByteSumsToBytes(const uint8_t* const* Taps, const float* W, int 
 
 // ---- The passes -------------------------------------------------------------------------------------------
 
-// Floats for the rows between the passes, in large pages where the system allows (fewer page faults).
-struct TFreeFloats {
-    void operator()(float* p) const { std::free(p); }
-};
-using TFloatBuffer = std::unique_ptr<float[], TFreeFloats>;
-
-TFloatBuffer AllocateFloats(size_t Count)
-{
-    constexpr size_t CPage = size_t(2) << 20;
-    const size_t bytes = (Count * sizeof(float) + CPage - 1) / CPage * CPage;
-    void* p = std::aligned_alloc(CPage, bytes);
-    if (!p)
-        throw Exception(QStringLiteral("Out of memory"));
-#ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE);
-#endif
-    return TFloatBuffer(static_cast<float*>(p));
-}
-
-// One blur over an image, with the weights and the row-parallel loop with progress over both passes.
+// One blur over an image: the weights, the passes, and progress per row on the calling thread.
+//
+// With both passes the rows are cut into bands, each done whole by one thread: the thread keeps the row
+// sums of the 2n + 1 rows around the current row in a ring (row v in slot v mod 2n + 1), adds the next
+// row's sums as it moves down and sums the ring down the columns into the result. The float rows are the
+// same as with a buffer of the image's size; only the first 2n rows of each band are summed twice.
 class TBlurPasses {
 public:
     TBlurPasses(const TGaussianBlurTransform& Transform, const TDibGraphic& Source, TDibGraphic& Result,
@@ -172,20 +160,25 @@ public:
         : FWeights(TGaussianBlurTransform::Weights(Transform.Radius)), FHalf(int(FWeights.size() / 2)),
           FMaxThreads(Transform.MaxThreads), FSource(Source), FResult(Result), FProgress(Progress),
           FWidth(Source.Width()), FHeight(Source.Height()), FHorizontal(Transform.Horizontal),
-          FVertical(Transform.Vertical)
+          FVertical(Transform.Vertical), FCaller(std::this_thread::get_id())
     {
     }
 
     void Run()
     {
         if (FHorizontal && FVertical) {
-            FBuffer = AllocateFloats(size_t(FHeight) * RowValues());
-            ForEachRow([this](int y) { HorizontalRow(y, FBuffer.get() + size_t(y) * RowValues()); });
-            ForEachRow([this](int y) { VerticalRow<float>(y, FBuffer.get(), RowValues()); });
+            const int bandRows = std::max(64, 8 * FHalf);
+            ForEachBand(bandRows, [this, bandRows](int band) { BlurBand(band * bandRows, std::min(FHeight, (band + 1) * bandRows)); });
         } else if (FHorizontal) {
-            ForEachRow([this](int y) { HorizontalRow(y, FResult.ScanLine(y)); });
+            ForEachBand(1, [this](int y) {
+                HorizontalRow(y, FResult.ScanLine(y));
+                RowDone();
+            });
         } else if (FVertical) {
-            ForEachRow([this](int y) { VerticalRow<uint8_t>(y, FSource.ScanLine(0), size_t(FSource.ScanLineSize())); });
+            ForEachBand(1, [this](int y) {
+                VerticalRow(y, [this](int v) { return FSource.ScanLine(std::clamp(v, 0, FHeight - 1)); });
+                RowDone();
+            });
         } else {
             for (int y = 0; y < FHeight; ++y)
                 std::memcpy(FResult.ScanLine(y), FSource.ScanLine(y), RowValues());
@@ -195,13 +188,42 @@ public:
 private:
     size_t RowValues() const { return size_t(FWidth) * 3; }
 
-    // Body for every row, progress on one scale over all passes.
-    void ForEachRow(const std::function<void(int)>& Body)
+    // Body (band) for the bands of Rows rows on up to MaxThreads threads.
+    void ForEachBand(int Rows, const std::function<void(int)>& Body)
     {
-        const int passes = int(FHorizontal) + int(FVertical);
-        const int64_t first = int64_t(FPassesDone++) * FHeight, total = int64_t(passes) * FHeight;
-        ParallelRows(FHeight, int64_t(FWidth) * int64_t(FWeights.size()), FMaxThreads, Body,
-                     [&](int done) { FProgress.Report(first + done - 1, 0, total - 1); });
+        const int bands = (FHeight + Rows - 1) / Rows;
+        ParallelRows(bands, int64_t(Rows) * FWidth * int64_t(FWeights.size()), FMaxThreads, Body,
+                     [this](int) { ReportRows(); });
+    }
+
+    // Counts a finished row; the calling thread reports.
+    void RowDone()
+    {
+        ++FRowsDone;
+        if (std::this_thread::get_id() == FCaller)
+            ReportRows();
+    }
+
+    void ReportRows()
+    {
+        if (const int done = FRowsDone.load())
+            FProgress.Row(done - 1, FHeight);
+    }
+
+    // Rows First .. End - 1 through both passes, with the ring of row sums.
+    void BlurBand(int First, int End)
+    {
+        thread_local std::vector<float> ring;
+        const size_t taps = FWeights.size();
+        ring.resize(taps * RowValues());
+        auto slot = [&](int v) { return ring.data() + size_t((v % int(taps) + int(taps)) % int(taps)) * RowValues(); };
+        for (int v = First - FHalf; v < First + FHalf; ++v)
+            HorizontalRow(std::clamp(v, 0, FHeight - 1), slot(v));
+        for (int y = First; y < End; ++y) {
+            HorizontalRow(std::clamp(y + FHalf, 0, FHeight - 1), slot(y + FHalf));
+            VerticalRow(y, slot);
+            RowDone();
+        }
     }
 
     // Row y of the source summed along the row (the first and last pixel repeated beyond the edges).
@@ -226,15 +248,15 @@ private:
         Sum(taps.data(), int(RowValues()), Result);
     }
 
-    // Row y of Rows (Stride values apart) summed down the column (the first and last row repeated beyond
-    // the edges), rounded into the result.
-    template <class In>
-    void VerticalRow(int y, const In* Rows, size_t Stride)
+    // Result row y: the rows RowOf (y - n) .. RowOf (y + n) summed down the columns and rounded.
+    template <class RowOf>
+    void VerticalRow(int y, RowOf rowOf)
     {
+        using In = std::remove_const_t<std::remove_pointer_t<decltype(rowOf(0))>>;
         thread_local std::vector<const In*> taps;
         taps.resize(FWeights.size());
         for (size_t t = 0; t < taps.size(); ++t)
-            taps[t] = Rows + size_t(std::clamp(y + int(t) - FHalf, 0, FHeight - 1)) * Stride;
+            taps[t] = rowOf(y + int(t) - FHalf);
         Sum(taps.data(), int(RowValues()), FResult.ScanLine(y));
     }
 
@@ -249,8 +271,8 @@ private:
     TProgressReporter& FProgress;
     const int FWidth, FHeight;
     const bool FHorizontal, FVertical;
-    int FPassesDone = 0;
-    TFloatBuffer FBuffer;
+    const std::thread::id FCaller;
+    std::atomic<int> FRowsDone{0};
 };
 
 }  // namespace

@@ -132,15 +132,18 @@ TEST(GaussianBlur, FlatImageStaysFlat)
         EXPECT_TRUE(SamePixels(*Blurred(*flat, radius), *flat)) << radius;
 }
 
-TEST(GaussianBlur, ProgressRunsOnceThroughBothPasses)
+TEST(GaussianBlur, ProgressRunsOnceDownTheRowsForEitherPassOrBoth)
 {
-    auto image = MakeNoise(30, 400);
-    TGaussianBlurTransform t;
-    TProgressLog log;
-    log.Attach(t);
-    t.Apply(image.get());
-    log.ExpectConvention("blur");
-    EXPECT_GT(log.Values.size(), 90u);  // every whole percentage of 800 rows
+    for (auto [h, v] : {std::pair{true, true}, {true, false}, {false, true}}) {
+        auto image = MakeNoise(30, 400);
+        TGaussianBlurTransform t;
+        t.Horizontal = h, t.Vertical = v, t.MaxThreads = 1;
+        TProgressLog log;
+        log.Attach(t);
+        t.Apply(image.get());
+        log.ExpectConvention("blur");
+        EXPECT_EQ(log.Values.size(), 101u);  // every whole percentage of the 400 rows
+    }
 }
 
 // ---- Refusals ------------------------------------------------------------------------------------------------
