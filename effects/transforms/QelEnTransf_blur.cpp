@@ -149,10 +149,11 @@ BRS_CLONED void ByteSumsToBytes(const uint8_t* const* Taps, const float* W, int 
 
 // One blur over an image: the weights, the passes, and progress per row on the calling thread.
 //
-// With both passes the rows are cut into bands, each done whole by one thread: the thread keeps the row
-// sums of the 2n + 1 rows around the current row in a ring (row v in slot v mod 2n + 1), adds the next
-// row's sums as it moves down and sums the ring down the columns into the result. The float rows are the
-// same as with a buffer of the image's size; only the first 2n rows of each band are summed twice.
+// With both passes the rows are cut into bands and the columns into tiles, each band done whole by one
+// thread, tile by tile: the thread keeps the tile's row sums of the 2n + 1 rows around the current row in
+// a ring (row v in slot v mod 2n + 1) that stays in its cache, adds the next row's sums as it moves down
+// and sums the ring down the columns into the result. The float rows are the same as with a buffer of the
+// image's size; only the first 2n rows of each band are summed twice.
 class TBlurPasses {
 public:
     TBlurPasses(const TGaussianBlurTransform& Transform, const TDibGraphic& Source, TDibGraphic& Result,
@@ -168,16 +169,17 @@ public:
     {
         if (FHorizontal && FVertical) {
             const int bandRows = std::max(64, 8 * FHalf);
+            FTiles = (FWidth + CTilePixels - 1) / CTilePixels;
             ForEachBand(bandRows, [this, bandRows](int band) { BlurBand(band * bandRows, std::min(FHeight, (band + 1) * bandRows)); });
         } else if (FHorizontal) {
             ForEachBand(1, [this](int y) {
-                HorizontalRow(y, FResult.ScanLine(y));
-                RowDone();
+                HorizontalRow(y, 0, FWidth, FResult.ScanLine(y));
+                TileRowDone();
             });
         } else if (FVertical) {
             ForEachBand(1, [this](int y) {
-                VerticalRow(y, [this](int v) { return FSource.ScanLine(std::clamp(v, 0, FHeight - 1)); });
-                RowDone();
+                VerticalRow(y, 0, FWidth, [this](int v) { return FSource.ScanLine(std::clamp(v, 0, FHeight - 1)); });
+                TileRowDone();
             });
         } else {
             for (int y = 0; y < FHeight; ++y)
@@ -186,6 +188,9 @@ public:
     }
 
 private:
+    // Pixels of a tile: its ring of float rows fits the second-level cache for any radius up to 12.
+    static constexpr int CTilePixels = 1024;
+
     size_t RowValues() const { return size_t(FWidth) * 3; }
 
     // Body (band) for the bands of Rows rows on up to MaxThreads threads.
@@ -196,68 +201,75 @@ private:
                      [this](int) { ReportRows(); });
     }
 
-    // Counts a finished row; the calling thread reports.
-    void RowDone()
+    // Counts one row of one tile; the calling thread reports.
+    void TileRowDone()
     {
-        ++FRowsDone;
+        ++FTileRowsDone;
         if (std::this_thread::get_id() == FCaller)
             ReportRows();
     }
 
     void ReportRows()
     {
-        if (const int done = FRowsDone.load())
+        if (const int done = FTileRowsDone.load() / FTiles)
             FProgress.Row(done - 1, FHeight);
     }
 
-    // Rows First .. End - 1 through both passes, with the ring of row sums.
+    // Rows First .. End - 1 through both passes, tile by tile, with the ring of row sums.
     void BlurBand(int First, int End)
     {
         thread_local std::vector<float> ring;
-        const size_t taps = FWeights.size();
-        ring.resize(taps * RowValues());
-        auto slot = [&](int v) { return ring.data() + size_t((v % int(taps) + int(taps)) % int(taps)) * RowValues(); };
-        for (int v = First - FHalf; v < First + FHalf; ++v)
-            HorizontalRow(std::clamp(v, 0, FHeight - 1), slot(v));
-        for (int y = First; y < End; ++y) {
-            HorizontalRow(std::clamp(y + FHalf, 0, FHeight - 1), slot(y + FHalf));
-            VerticalRow(y, slot);
-            RowDone();
+        const int taps = int(FWeights.size());
+        for (int x0 = 0; x0 < FWidth; x0 += CTilePixels) {
+            const int x1 = std::min(FWidth, x0 + CTilePixels);
+            const size_t values = 3 * size_t(x1 - x0);
+            ring.resize(size_t(taps) * values);
+            auto slot = [&](int v) { return ring.data() + size_t((v % taps + taps) % taps) * values; };
+            for (int v = First - FHalf; v < First + FHalf; ++v)
+                HorizontalRow(std::clamp(v, 0, FHeight - 1), x0, x1, slot(v));
+            for (int y = First; y < End; ++y) {
+                HorizontalRow(std::clamp(y + FHalf, 0, FHeight - 1), x0, x1, slot(y + FHalf));
+                VerticalRow(y, x0, x1, slot);
+                TileRowDone();
+            }
         }
     }
 
-    // Row y of the source summed along the row (the first and last pixel repeated beyond the edges).
+    // Pixels X0 .. X1 - 1 of source row y summed along the row (the first and last pixel repeated beyond
+    // the edges) into Result.
     template <class Out>
-    void HorizontalRow(int y, Out* Result)
+    void HorizontalRow(int y, int X0, int X1, Out* Result)
     {
         thread_local std::vector<float> padded;
         thread_local std::vector<const float*> taps;
-        const size_t edge = 3 * size_t(FHalf);
-        padded.resize(RowValues() + 2 * edge);
+        const int from = X0 - FHalf, count = X1 - X0 + 2 * FHalf;
+        padded.resize(3 * size_t(count));
         const uint8_t* in = FSource.ScanLine(y);
-        float* middle = padded.data() + edge;
-        for (size_t i = 0; i < RowValues(); ++i)
-            middle[i] = in[i];
-        for (size_t i = 0; i < edge; ++i) {
-            padded[i] = middle[i % 3];
-            middle[RowValues() + i] = middle[RowValues() - 3 + i % 3];
-        }
+        const int inside = std::min(count, FWidth - from);  // pixels k < inside lie left of the right edge
+        int k = 0;
+        for (; k < count && from + k < 0; ++k)
+            std::copy(in, in + 3, padded.data() + 3 * k);
+        for (size_t i = 3 * size_t(k); i < 3 * size_t(inside); ++i)
+            padded[i] = in[3 * from + int(i)];
+        for (k = std::max(k, inside); k < count; ++k)
+            std::copy(in + 3 * (FWidth - 1), in + 3 * FWidth, padded.data() + 3 * k);
         taps.resize(FWeights.size());
         for (size_t t = 0; t < taps.size(); ++t)
             taps[t] = padded.data() + 3 * t;
-        Sum(taps.data(), int(RowValues()), Result);
+        Sum(taps.data(), 3 * (X1 - X0), Result);
     }
 
-    // Result row y: the rows RowOf (y - n) .. RowOf (y + n) summed down the columns and rounded.
+    // Pixels X0 .. X1 - 1 of result row y: the rows RowOf (y - n) .. RowOf (y + n) (pointing at pixel X0)
+    // summed down the columns and rounded.
     template <class RowOf>
-    void VerticalRow(int y, RowOf rowOf)
+    void VerticalRow(int y, int X0, int X1, RowOf rowOf)
     {
         using In = std::remove_const_t<std::remove_pointer_t<decltype(rowOf(0))>>;
         thread_local std::vector<const In*> taps;
         taps.resize(FWeights.size());
         for (size_t t = 0; t < taps.size(); ++t)
             taps[t] = rowOf(y + int(t) - FHalf);
-        Sum(taps.data(), int(RowValues()), FResult.ScanLine(y));
+        Sum(taps.data(), 3 * (X1 - X0), FResult.ScanLine(y) + 3 * X0);
     }
 
     void Sum(const float* const* Taps, int Count, float* Out) { SumsToFloats(Taps, FWeights.data(), int(FWeights.size()), Count, Out); }
@@ -272,7 +284,8 @@ private:
     const int FWidth, FHeight;
     const bool FHorizontal, FVertical;
     const std::thread::id FCaller;
-    std::atomic<int> FRowsDone{0};
+    int FTiles = 1;                       // row counts below are in rows of one tile
+    std::atomic<int> FTileRowsDone{0};
 };
 
 }  // namespace

@@ -102,6 +102,17 @@ TEST(GaussianBlur, EqualsTheReferenceSumForEveryPassAndRadius)
         }
 }
 
+TEST(GaussianBlur, EqualsTheReferenceSumAcrossBandsAndTilesOnAnyNumberOfThreads)
+{
+    // Wider than one tile of columns (the last one partly filled) and higher than one band of rows.
+    auto source = MakeNoise(1100, 150);
+    for (double radius : {2.0, 12.5})
+        for (int threads : {1, 5}) {
+            SCOPED_TRACE("radius " + std::to_string(radius) + ", threads " + std::to_string(threads));
+            EXPECT_TRUE(SamePixels(*Blurred(*source, radius, true, true, threads), *ReferenceBlur(*source, radius, true, true)));
+        }
+}
+
 TEST(GaussianBlur, BothPassesOffLeaveTheImageAndReportProgress)
 {
     auto source = MakeNoise(20, 9);
