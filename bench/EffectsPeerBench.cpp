@@ -2,7 +2,7 @@
 // levels on a generated 4000 x 3000 true-colour picture, timed for this library in process and for
 // ImageMagick (convert -gaussian-blur, convert -auto-level) and libvips (vips gaussblur) as child processes
 // on each tool's uncompressed format (.mpc, .v), with each tool's copy-only run subtracted; on all cores and
-// on one. Every figure is the fastest of the repeats.
+// on one. Every figure is the fastest of the repeats; the files lie in /dev/shm when it is there.
 //
 //   brs_bench_effects [--repeats N] [--width W] [--height H] [--ours-only] [--keep]
 //
@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
@@ -130,7 +131,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Gaussian blur and auto levels next to ImageMagick and libvips"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (3)."), QStringLiteral("n"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (5)."), QStringLiteral("n"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("width"), QStringLiteral("Image width (4000)."), QStringLiteral("px"), QStringLiteral("4000")});
     parser.addOption({QStringLiteral("height"), QStringLiteral("Image height (3000)."), QStringLiteral("px"), QStringLiteral("3000")});
     parser.addOption({QStringLiteral("ours-only"), QStringLiteral("Time this library only.")});
@@ -141,7 +142,10 @@ int main(int argc, char** argv)
     const int w = std::clamp(parser.value(QStringLiteral("width")).toInt(), 8, 20000);
     const int h = std::clamp(parser.value(QStringLiteral("height")).toInt(), 8, 20000);
 
-    QTemporaryDir work;
+    // In memory where the system has a memory file system, so that writing the outputs costs every tool
+    // little and the same.
+    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir work(shm ? QStringLiteral("/dev/shm/brs_bench_effects-XXXXXX") : QDir::tempPath() + QStringLiteral("/brs_bench_effects-XXXXXX"));
     work.setAutoRemove(!parser.isSet(QStringLiteral("keep")));
     const QDir dir(work.path());
     const QString convert = peers ? QStandardPaths::findExecutable(QStringLiteral("convert")) : QString();

@@ -58,6 +58,7 @@ namespace {
 constexpr int CLanes = 16;
 using TLanes = float __attribute__((vector_size(CLanes * sizeof(float))));
 using TByteLanes = uint8_t __attribute__((vector_size(CLanes)));
+using TIntLanes = int32_t __attribute__((vector_size(CLanes * sizeof(int32_t))));
 
 BRS_INLINE TLanes Load(const float* p)
 {
@@ -85,7 +86,8 @@ BRS_INLINE void Store(uint8_t* p, TLanes v)
     v = (v + CRoundingMagic) - CRoundingMagic;
     v = v < zero ? zero : v;
     v = v > top ? top : v;
-    const TByteLanes b = __builtin_convertvector(v, TByteLanes);
+    // Through whole numbers: a direct conversion to bytes goes lane by lane.
+    const TByteLanes b = __builtin_convertvector(__builtin_convertvector(v, TIntLanes), TByteLanes);
     std::memcpy(p, &b, sizeof b);
 }
 
@@ -106,6 +108,7 @@ BRS_INLINE void WeightedSums(const In* const* Taps, const float* W, int TapCount
         for (int t = 1; t < TapCount; ++t) {
             const TLanes wt = W[t] + TLanes{};
             const In* p = Taps[t] + j;
+            __builtin_prefetch(p + 4 * CLanes);
             a0 = a0 + wt * Load(p);
             a1 = a1 + wt * Load(p + CLanes);
             a2 = a2 + wt * Load(p + 2 * CLanes);
@@ -128,6 +131,12 @@ BRS_INLINE void WeightedSums(const In* const* Taps, const float* W, int TapCount
             a = a + W[t] * float(Taps[t][j]);
         Store(Result + j, a);
     }
+}
+
+BRS_CLONED void BytesToFloats(const uint8_t* In, size_t Count, float* Out)
+{
+    for (size_t i = 0; i < Count; ++i)
+        Out[i] = In[i];
 }
 
 BRS_CLONED void SumsToFloats(const float* const* Taps, const float* W, int TapCount, int Count, float* Result)
@@ -218,7 +227,7 @@ private:
     // Rows First .. End - 1 through both passes, tile by tile, with the ring of row sums.
     void BlurBand(int First, int End)
     {
-        thread_local std::vector<float> ring;
+        std::vector<float> ring;
         const int taps = int(FWeights.size());
         for (int x0 = 0; x0 < FWidth; x0 += CTilePixels) {
             const int x1 = std::min(FWidth, x0 + CTilePixels);
@@ -249,8 +258,8 @@ private:
         int k = 0;
         for (; k < count && from + k < 0; ++k)
             std::copy(in, in + 3, padded.data() + 3 * k);
-        for (size_t i = 3 * size_t(k); i < 3 * size_t(inside); ++i)
-            padded[i] = in[3 * from + int(i)];
+        if (inside > k)
+            BytesToFloats(in + 3 * (from + k), 3 * size_t(inside - k), padded.data() + 3 * k);
         for (k = std::max(k, inside); k < count; ++k)
             std::copy(in + 3 * (FWidth - 1), in + 3 * FWidth, padded.data() + 3 * k);
         taps.resize(FWeights.size());
