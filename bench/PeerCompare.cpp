@@ -10,6 +10,7 @@
 // class to be registered.
 #include "EnDiGrph.h"
 #include "EnTransf.h"
+#include "PeerTools.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,13 +21,10 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace brs;
+using namespace brs::bench;
 
 namespace {
 
@@ -54,87 +52,6 @@ int RunOurs(const QString& in, const QString& out)
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
     }
-}
-
-// ---- Child processes ------------------------------------------------------------------------------
-
-struct TRun {
-    bool Ok = false;
-    double Seconds = 0;
-    long MaxRssKb = 0;
-    QString Error;
-};
-
-// Runs Argv (no shell) with its output going to LogFile; wall time and peak resident memory.
-TRun RunProcess(const QStringList& Argv, const QString& LogFile)
-{
-    std::vector<QByteArray> args;
-    for (const QString& a : Argv)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const QByteArray log = LogFile.toLocal8Bit();
-
-    TRun run;
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        run.Error = QStringLiteral("fork failed");
-        return run;
-    }
-    if (pid == 0) {
-        const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.Seconds = timer.nsecsElapsed() / 1e9;
-    run.MaxRssKb = usage.ru_maxrss;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!run.Ok) {
-        QFile f(LogFile);
-        run.Error = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : QString();
-        if (run.Error.isEmpty())
-            run.Error = QStringLiteral("exit status %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    return run;
-}
-
-// ---- Inputs ---------------------------------------------------------------------------------------
-
-// A photo-like picture as a binary PPM: gradients, hard edges and grain, different for each Seed.
-bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QStringLiteral("P6\n%1 %2\n255\n").arg(w).arg(h).toLatin1());
-    QByteArray row(w * 3, '\0');
-    uint32_t seed = 2654435761u * uint32_t(Seed + 1);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28) - 8;
-            const double fx = double(x) / w, fy = double(y) / h;
-            const bool edge = ((x / (300 + 40 * Seed)) + (y / 250)) % 2 == 0;
-            row[3 * x] = char(std::clamp(int(40 + 200 * fx * fy) + grain, 0, 255));
-            row[3 * x + 1] = char(std::clamp(int(60 + 150 * fy) + (edge ? 30 : -30) + grain, 0, 255));
-            row[3 * x + 2] = char(std::clamp(int(120 + 100 * std::sin(fx * (7 + Seed) + fy * 3)) + grain, 0, 255));
-        }
-        f.write(row);
-    }
-    return f.error() == QFile::NoError;
 }
 
 QStringList MakeInputs(const QDir& Dir, int Count, int w, int h, const QString& Convert)

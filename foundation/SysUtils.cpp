@@ -16,6 +16,20 @@ int64_t RoundHalfEven(double value)
     return static_cast<int64_t>(r);
 }
 
+int MulDiv(int Number, int Numerator, int Denominator)
+{
+    if (Denominator == 0)
+        return -1;
+    const int64_t product = int64_t(Number) * Numerator;
+    int64_t quotient = product / Denominator;
+    const int64_t remainder = product % Denominator;
+    if (2 * (remainder < 0 ? -remainder : remainder) >= (Denominator < 0 ? -int64_t(Denominator) : Denominator))
+        quotient += (product < 0) == (Denominator < 0) ? 1 : -1;
+    if (quotient > INT32_MAX || quotient < INT32_MIN)
+        return -1;
+    return static_cast<int>(quotient);
+}
+
 bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
 
 int DaysInMonth(int year, int month)

@@ -1,5 +1,5 @@
 // Basic types of the whole program: the exception base with its common subclasses, TDateTime as days
-// since 1899-12-30, and the one rounding helper (halves to even).
+// since 1899-12-30, the one rounding helper (halves to even) and MulDiv (halves away from zero).
 #pragma once
 
 #include <QByteArray>
@@ -58,6 +58,10 @@ class ERIFailed : public Exception { using Exception::Exception; };
 // Every float-to-integer rounding in the program goes through this.
 int64_t RoundHalfEven(double value);
 inline int Round(double value) { return static_cast<int>(RoundHalfEven(value)); }
+
+// Number x Numerator / Denominator in 64 bits, rounded to the nearest integer with halves away from zero
+// (MulDiv (1, 1, 2) = 1, MulDiv (-1, 1, 2) = -1); -1 when Denominator is 0 or the result leaves 32 bits.
+int MulDiv(int Number, int Numerator, int Denominator);
 
 // Days since 1899-12-30 00:00; the fraction is the time of day. Negative values count backwards
 // in whole days with a positive time fraction (-1.25 is 1899-12-29 06:00).

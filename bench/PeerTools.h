@@ -1,0 +1,24 @@
+// What the side-by-side benchmarks share: a peer tool run as a child process (no shell) with its wall time
+// and peak memory, and a generated photo-like input picture.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace brs::bench {
+
+// The outcome of one child process.
+struct TRun {
+    bool Ok = false;
+    double Seconds = 0;
+    long MaxRssKb = 0;
+    QString Error;
+};
+
+// Runs Argv (no shell) with its output going to LogFile; wall time and peak resident memory.
+TRun RunProcess(const QStringList& Argv, const QString& LogFile);
+
+// A photo-like picture as a binary PPM: gradients, hard edges and grain, different for each Seed.
+bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed);
+
+}  // namespace brs::bench

@@ -1,0 +1,78 @@
+// Internal to the transforms of this library: see QelEnTransf_frame.h.
+#include "QelEnTransf_frame.h"
+
+#include "imaging/EnParallel.h"
+#include "imaging/EnTransf_rows.h"
+
+#include <memory>
+
+namespace brs::qel_frame {
+
+namespace {
+
+// Restores a graphic's resolution when it goes, whatever happened meanwhile.
+class TResolutionKeeper {
+public:
+    explicit TResolutionKeeper(TDibGraphic* Graphic)
+        : FGraphic(Graphic), FX(uint16_t(Graphic->XDotsPerInch())), FY(uint16_t(Graphic->YDotsPerInch())) {}
+    ~TResolutionKeeper()
+    {
+        FGraphic->SetXDotsPerInch(FX);
+        FGraphic->SetYDotsPerInch(FY);
+    }
+
+private:
+    TDibGraphic* FGraphic;
+    uint16_t FX, FY;
+};
+
+}  // namespace
+
+void ApplyThroughCopy(TImageTransform& Transform, TDibGraphic* Graphic, const char* Refusal, const TWork& Work)
+{
+    if (!Graphic)
+        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
+    if (Graphic->IsEmpty())
+        return;
+    if (Refusal && Graphic->ImageFormat() != ifTrueColor)
+        throw Exception(QString::fromLatin1(Refusal));
+    TProgressReporter progress(&Transform, Transform.OnProgress);
+    progress.Start();
+    std::unique_ptr<TDibGraphic> converted;
+    TDibGraphic* source = Graphic;
+    if (Graphic->ImageFormat() != ifTrueColor) {
+        TImageFormatTransform toTrueColour;
+        toTrueColour.TargetFormat = ifTrueColor;
+        toTrueColour.MaxThreads = Transform.MaxThreads;
+        converted = std::make_unique<TDibGraphic>();
+        toTrueColour.ApplyOnDest(Graphic, converted.get());
+        source = converted.get();
+    }
+    TDibGraphic result;
+    result.NewImage(source->Width(), source->Height(), ifTrueColor, nullptr, uint16_t(Graphic->XDotsPerInch()),
+                    uint16_t(Graphic->YDotsPerInch()));
+    Work(*source, result, progress);
+    progress.Done();
+    TResolutionKeeper keeper(Graphic);
+    Graphic->Assign(&result);
+}
+
+void MapRows(TDibGraphic& Source, TDibGraphic& Result, int MaxThreads, TProgressReporter& Progress,
+             const std::function<void(int y, const uint8_t* In, uint8_t* Out)>& Row)
+{
+    transform_rows::ForEachRow(Source.Height(), Source.Width(), MaxThreads, Progress,
+                               [&](int y) { Row(y, Source.ScanLine(y), Result.ScanLine(y)); });
+}
+
+TRowBlocks::TRowBlocks(int Height) : FHeight(Height), FCount(Height < MaxBlocks ? Height : MaxBlocks) {}
+
+void TRowBlocks::ForEach(int64_t CostPerRow, int MaxThreads,
+                         const std::function<void(int Block, int First, int End)>& Body) const
+{
+    const int64_t rowsPerBlock = FCount > 0 ? (FHeight + FCount - 1) / FCount : 0;
+    ParallelRows(FCount, CostPerRow * rowsPerBlock, MaxThreads, [&](int block) {
+        Body(block, int(int64_t(block) * FHeight / FCount), int(int64_t(block + 1) * FHeight / FCount));
+    });
+}
+
+}  // namespace brs::qel_frame
