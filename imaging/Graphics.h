@@ -177,8 +177,12 @@ public:
     void Draw(QPainter& Canvas, const QRect& Rect) override;
     // Reads a BMP file at the stream's position. EInvalidGraphic "Bitmap image is not valid" when it
     // cannot be read or its header asks for more pixel data than the stream holds; the bitmap stays as it was.
-    void LoadFromStream(QIODevice& Stream) override;
-    // Writes a BMP file through Qt's writer. EInvalidGraphic "Bitmap image is empty" for an empty bitmap.
+    void LoadFromStream(QIODevice& Stream) override { LoadFromStream(Stream, CMaxPixels); }
+    // The same, refusing (EInvalidGraphic "Image too large: %d x %d pixels") a header of more than MaxPixels.
+    void LoadFromStream(QIODevice& Stream, int64_t MaxPixels);
+    static constexpr int64_t CMaxPixels = int64_t(400) * 1000 * 1000;
+    // Writes a BMP file through Qt's writer, which writes 1, 4, 8 and 24 bits (15, 16 and 32-bit bitmaps
+    // as 24 bits). EInvalidGraphic "Bitmap image is empty" for an empty bitmap.
     void SaveToStream(QIODevice& Stream) override;
     // From a TBitmap: a copy; from another TGraphic: a 24-bit bitmap it is drawn on.
     void Assign(TPersistent* Source) override;

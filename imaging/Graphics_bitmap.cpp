@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace brs {
@@ -73,6 +74,9 @@ TBmpFacts ReadBmpFacts(const QByteArray& head)
         return f;
     f.DataOffset = u32(10);
     const uint32_t infoSize = u32(14);
+    static constexpr uint32_t CInfoSizes[] = {12, 16, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(CInfoSizes), std::end(CInfoSizes), infoSize) == std::end(CInfoSizes))
+        return f;
     if (infoSize == 12) {
         f.Width = u16(18);
         f.Height = u16(20);
@@ -81,7 +85,7 @@ TBmpFacts ReadBmpFacts(const QByteArray& head)
         f.Width = int32_t(u32(18));
         f.Height = std::abs(int64_t(int32_t(u32(22))));
         f.BitCount = u16(28);
-        f.Compression = u32(30);
+        f.Compression = infoSize > 16 ? u32(30) : 0;
         if (head.size() >= 62)
             f.GreenMask = u32(58);
     } else {
@@ -248,7 +252,7 @@ TBitmapCanvas::~TBitmapCanvas()
 
 // ---- Streams and copying ------------------------------------------------------------------------------------
 
-void TBitmap::LoadFromStream(QIODevice& Stream)
+void TBitmap::LoadFromStream(QIODevice& Stream, int64_t MaxPixels)
 {
     const TBmpFacts facts = ReadBmpFacts(Stream.peek(70));
     if (!facts.Valid || facts.Width < 1 || facts.Height < 1)
@@ -258,6 +262,8 @@ void TBitmap::LoadFromStream(QIODevice& Stream)
     if ((facts.Compression == 0 || facts.Compression == 3) &&
         facts.DataOffset + RowBytes(facts.Width, std::max(facts.BitCount, 1)) * facts.Height > available)
         NotValid();
+    if (facts.Width * facts.Height > MaxPixels)
+        throw EInvalidGraphic(QStringLiteral("Image too large: %1 x %2 pixels").arg(facts.Width).arg(facts.Height));
     QImageReader reader(&Stream, "bmp");
     reader.setAllocationLimit(facts.Compression == 0 || facts.Compression == 3 ? 2048 : 256);
     QImage image;

@@ -501,6 +501,73 @@ TEST(DcxGraphic, TablesThatDoNotHoldAreRefused)
     }
 }
 
+// ---- Variants each handler reads ---------------------------------------------------------------------------
+
+// An OS/2 1.x bitmap (12-byte info header, 3-byte palette entries) after Prefix bytes, all offsets counted
+// from the start of the stream.
+QByteArray Os2Bmp(const QByteArray& prefix, int w, int h, int bits, const QByteArray& palette, const QByteArray& data)
+{
+    const uint32_t offset = prefix.size() + 14 + 12 + palette.size();
+    return prefix + "BM" + Le32(offset + data.size()) + Le32(0) + Le32(offset) + Le32(12) + Le16(w) + Le16(h) +
+           Le16(1) + Le16(bits) + palette + data;
+}
+
+struct VariantCase {
+    const char* Name;
+    TDibGraphic* (*Make)();
+    QByteArray File;
+    TImageFormat Format;
+    std::vector<uint32_t> Rgb;  // top row first, 0xRRGGBB
+};
+
+template <class G>
+TDibGraphic* New() { return new G; }
+
+std::vector<VariantCase> VariantCases()
+{
+    QByteArray grey16;
+    for (int i = 0; i < 16; ++i)
+        grey16 += Le32(uint32_t(i * 0x111111));
+    QByteArray pcx4 = PcxHeader(3, 1, 4, 1, 2);
+    for (int i = 0; i < 16; ++i)
+        pcx4.replace(16 + 3 * i, 3, QByteArray(3, char(i * 16)));
+    const QByteArray bw = Bytes({0, 0, 0, 255, 255, 255});
+    const QByteArray baHeader = "BA" + Le32(40) + Le32(0) + Le16(0) + Le16(0);
+    return {
+        {"bmp rle4", New<TBitmapGraphic>,
+         Bmp(4, 2, 4, 2, grey16, Bytes({4, 0x12, 0, 0, 0, 3, 0x34, 0x50, 0, 1})), ifColor16,
+         {0x333333, 0x444444, 0x555555, 0, 0x111111, 0x222222, 0x111111, 0x222222}},
+        {"bmp os/2 1.x", New<TBitmapGraphic>, Os2Bmp({}, 2, 1, 1, bw, Bytes({0x80, 0, 0, 0})), ifBlackWhite,
+         {0xFFFFFF, 0}},
+        {"bmp os/2 bitmap array", New<TBitmapGraphic>, Os2Bmp(baHeader, 2, 1, 1, bw, Bytes({0x40, 0, 0, 0})),
+         ifBlackWhite, {0, 0xFFFFFF}},
+        {"pcx 4 bits one plane", New<TPcxGraphic>, pcx4 + Bytes({0x12, 0x30}), ifColor16, {0x101010, 0x202020, 0x303030}},
+        {"tga colour map from entry 2", New<TTgaGraphic>,
+         TgaHeader(1, 2, 1, 8, 0, 0, 24).replace(3, 4, Le16(2) + Le16(2)).replace(1, 1, "\x01") +
+             Bytes({1, 2, 3, 4, 5, 6, 2, 3}),
+         ifColor256, {0x030201, 0x060504}},
+        {"tga grey run", New<TTgaGraphic>, TgaHeader(11, 2, 1, 8) + Bytes({0x81, 77}), ifColor256, {0x4D4D4D, 0x4D4D4D}},
+        {"tga 32 bits", New<TTgaGraphic>, TgaHeader(2, 1, 1, 32) + Bytes({1, 2, 3, 4}), ifTrueColor, {0x030201}},
+    };
+}
+
+TEST(GbmFormats, VariantsEachHandlerReads)
+{
+    for (const VariantCase& c : VariantCases()) {
+        std::unique_ptr<TDibGraphic> g(c.Make());
+        QByteArray bytes = c.File;
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        g->SingleLoadFromStream(in, 1);
+        ASSERT_EQ(g->ImageFormat(), c.Format) << c.Name;
+        std::vector<uint32_t> rgb;
+        for (int y = 0; y < g->Height(); ++y)
+            for (int x = 0; x < g->Width(); ++x)
+                rgb.push_back(g->GetRGB(x, y).AsInteger());
+        EXPECT_EQ(rgb, c.Rgb) << c.Name;
+    }
+}
+
 // ---- What every class shares ------------------------------------------------------------------------------
 
 TEST(GbmFormats, AFailedLoadLeavesTheGraphicAsItWas)
