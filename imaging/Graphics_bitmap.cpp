@@ -126,7 +126,7 @@ void TBitmap::SetSize(int Width, int Height)
         throw EInvalidGraphic(QStringLiteral("The bitmap of %1 x %2 pixels is too large").arg(Width).arg(Height));
     std::vector<uint32_t> pixels(size_t(bpl * Height / 4));
     const int64_t keep = std::min<int64_t>(bpl, FBytesPerLine);
-    for (int y = 0; y < std::min(Height, FHeight); ++y)
+    for (int y = 0; keep > 0 && y < std::min(Height, FHeight); ++y)
         std::memcpy(reinterpret_cast<uint8_t*>(pixels.data()) + y * bpl, ScanLine(y), size_t(keep));
     FPixels = std::move(pixels);
     FWidth = Width;
@@ -189,7 +189,8 @@ void TBitmap::SetFromImage(const QImage& Image, TPixelFormat Format)
             for (int x = 0; x < FWidth; ++x)
                 row[x >> 1] |= uint8_t((source.constScanLine(y)[x] & 15) << (x & 1 ? 0 : 4));
         } else {
-            std::memcpy(ScanLine(y), source.constScanLine(y), size_t(std::min<qsizetype>(FBytesPerLine, source.bytesPerLine())));
+            const qsizetype bytes = std::min<qsizetype>(FBytesPerLine, source.bytesPerLine());
+            std::memcpy(ScanLine(y), source.constScanLine(y), size_t(bytes));
         }
     }
     if (Image.dotsPerMeterX() > 0 || Image.dotsPerMeterY() > 0)

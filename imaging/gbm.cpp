@@ -53,7 +53,7 @@ int64_t gbm_file_write(QIODevice& Stream, const void* Buffer, int64_t Length)
 
 bool GbmReadAt(QIODevice& Stream, int64_t Offset, void* Buffer, int64_t Length)
 {
-    return gbm_file_lseek(Stream, Offset, 0) == Offset && gbm_file_read(Stream, Buffer, Length) == Length;
+    return gbm_file_lseek(Stream, Offset, 0) == Offset && GbmReadAll(Stream, Buffer, Length);
 }
 
 bool TGbmReadAhead::Fill()

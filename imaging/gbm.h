@@ -157,10 +157,22 @@ GBM_ERR gbm_write(const QString& FileName, QIODevice* Stream, int FileType, cons
 // ---- Small helpers of the handlers ------------------------------------------------------------------------
 
 inline uint16_t GbmGet16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t GbmGet32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline uint32_t GbmGet32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 inline void GbmPut16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
 // Whether the TGA handler reads a file with this 18-byte header's image type, pixel depth and map entry size.
 bool GbmTgaTypeSupported(const uint8_t* Header);
+// Reads or writes exactly Length bytes at the stream's position; false when fewer are taken.
+inline bool GbmReadAll(QIODevice& Stream, void* Buffer, int64_t Length)
+{
+    return gbm_file_read(Stream, Buffer, Length) == Length;
+}
+inline bool GbmWriteAll(QIODevice& Stream, const void* Buffer, int64_t Length)
+{
+    return gbm_file_write(Stream, Buffer, Length) == Length;
+}
 // Reads exactly Length bytes at Offset (whence 0); false on a short read or a failed seek.
 bool GbmReadAt(QIODevice& Stream, int64_t Offset, void* Buffer, int64_t Length);
 

@@ -14,12 +14,10 @@ constexpr uint16_t CBm = 'B' | 'M' << 8;
 constexpr uint16_t CBa = 'B' | 'A' << 8;
 enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2 };
 
-bool ReadExactly(QIODevice& s, void* buffer, int64_t n) { return gbm_file_read(s, buffer, n) == n; }
-
 bool ReadWord(QIODevice& s, uint16_t& w)
 {
     uint8_t b[2];
-    if (!ReadExactly(s, b, 2))
+    if (!GbmReadAll(s, b, 2))
         return false;
     w = GbmGet16(b);
     return true;
@@ -34,7 +32,7 @@ GBM_ERR ReadInfoHeader(QIODevice& s, GBM& gbm, uint32_t& planes, uint32_t& bitCo
     TGbmBmpPrivate& p = gbm.bmp;
     if (p.Os2Old) {
         uint8_t b[8];
-        if (!ReadExactly(s, b, 8))
+        if (!GbmReadAll(s, b, 8))
             return GBM_ERR_READ;
         gbm.w = GbmGet16(b);
         gbm.h = GbmGet16(b + 2);
@@ -46,7 +44,7 @@ GBM_ERR ReadInfoHeader(QIODevice& s, GBM& gbm, uint32_t& planes, uint32_t& bitCo
     if (!ValidInfoSize(p.InfoSize))
         return GBM_ERR_NOT_SUPP;
     uint8_t b[64] = {};
-    if (!ReadExactly(s, b + 4, p.InfoSize - 4))
+    if (!GbmReadAll(s, b + 4, p.InfoSize - 4))
         return GBM_ERR_READ;
     gbm.w = int32_t(GbmGet32(b + 4));
     gbm.h = int32_t(GbmGet32(b + 8));
@@ -75,14 +73,14 @@ GBM_ERR ReadHeader(QIODevice& s, GBM& gbm, const QString& options)
         return GBM_ERR_READ;
     if (magic == CBa) {
         uint8_t skip[12];
-        if (!ReadExactly(s, skip, 12) || !ReadWord(s, magic))
+        if (!GbmReadAll(s, skip, 12) || !ReadWord(s, magic))
             return GBM_ERR_READ;
     }
     if (magic != CBm)
         return GBM_ERR_BAD_MAGIC;
     p.FileHeader = s.pos() - 2;
     uint8_t h[16];
-    if (!ReadExactly(s, h, 16))
+    if (!GbmReadAll(s, h, 16))
         return GBM_ERR_READ;
     p.DataOffset = GbmGet32(h + 8);
     p.InfoSize = GbmGet32(h + 12);
@@ -215,7 +213,7 @@ GBM_ERR ReadData(QIODevice& s, GBM& gbm, const GBM_ROWS& rows, TGbmProgress& pro
         return GBM_ERR_READ;
     if (p.Compression == BI_RGB) {
         for (int r = 0; r < gbm.h; ++r)
-            if (!ReadExactly(s, rows.Row(r), rowBytes))
+            if (!GbmReadAll(s, rows.Row(r), rowBytes))
                 return GBM_ERR_READ;
     } else {
         for (int r = 0; r < gbm.h; ++r)

@@ -191,8 +191,6 @@ void RowToPlanes(const GBM& gbm, const uint8_t* row, int bpl, bool invert, uint8
             line[i] = uint8_t(~line[i]);
 }
 
-bool WriteAll(QIODevice& s, const uint8_t* data, int64_t n) { return gbm_file_write(s, data, n) == n; }
-
 GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CROWS& rows, const QString&,
               TGbmProgress& progress)
 {
@@ -223,7 +221,7 @@ GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CRO
     h[65] = uint8_t(planes);
     GbmPut16(h + 66, uint32_t(bpl));
     GbmPut16(h + 68, 1);
-    if (!WriteAll(s, h, sizeof h))
+    if (!GbmWriteAll(s, h, sizeof h))
         return GBM_ERR_WRITE;
 
     std::vector<uint8_t> line(size_t(bpl) * planes), encoded;
@@ -232,7 +230,7 @@ GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CRO
         encoded.clear();
         for (int k = 0; k < planes; ++k)
             EncodeLine(line.data() + size_t(k) * bpl, bpl, encoded);
-        if (!WriteAll(s, encoded.data(), int64_t(encoded.size())))
+        if (!GbmWriteAll(s, encoded.data(), int64_t(encoded.size())))
             return GBM_ERR_WRITE;
         progress.Report(y, 0, gbm.h - 1);
     }
@@ -243,7 +241,7 @@ GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CRO
             table[2 + 3 * i] = palette[i].g;
             table[3 + 3 * i] = palette[i].b;
         }
-        if (!WriteAll(s, table, sizeof table))
+        if (!GbmWriteAll(s, table, sizeof table))
             return GBM_ERR_WRITE;
     }
     progress.Report(100, 0, 100);

@@ -170,7 +170,7 @@ GBM_ERR ReadData(QIODevice& s, GBM& gbm, const GBM_ROWS& rows, TGbmProgress& pro
     std::vector<uint8_t> in(static_cast<size_t>(fileRow));
     TTgaRleReader rle(s, pixelBytes);
     for (int y = 0; y < gbm.h; ++y) {
-        const bool read = t.Rle() ? rle.Row(in.data(), gbm.w) : gbm_file_read(s, in.data(), fileRow) == fileRow;
+        const bool read = t.Rle() ? rle.Row(in.data(), gbm.w) : GbmReadAll(s, in.data(), fileRow);
         if (!read)
             return GBM_ERR_READ;
         ConvertRow(in.data(), gbm.w, t.Depth(), target(y));
@@ -179,8 +179,6 @@ GBM_ERR ReadData(QIODevice& s, GBM& gbm, const GBM_ROWS& rows, TGbmProgress& pro
     progress.Report(100, 0, 100);
     return GBM_ERR_OK;
 }
-
-bool WriteAll(QIODevice& s, const void* data, int64_t n) { return gbm_file_write(s, data, n) == n; }
 
 GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CROWS& rows, const QString&,
               TGbmProgress& progress)
@@ -199,7 +197,7 @@ GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CRO
     GbmPut16(h + 12, uint32_t(gbm.w));
     GbmPut16(h + 14, uint32_t(gbm.h));
     h[16] = uint8_t(gbm.bpp);
-    if (!WriteAll(s, h, sizeof h))
+    if (!GbmWriteAll(s, h, sizeof h))
         return GBM_ERR_WRITE;
     if (mapped) {
         uint8_t map[3 * 256];
@@ -208,12 +206,12 @@ GBM_ERR Write(QIODevice& s, const GBM& gbm, const GBMRGB* palette, const GBM_CRO
             map[3 * i + 1] = palette[i].g;
             map[3 * i + 2] = palette[i].r;
         }
-        if (!WriteAll(s, map, sizeof map))
+        if (!GbmWriteAll(s, map, sizeof map))
             return GBM_ERR_WRITE;
     }
     const int64_t rowBytes = int64_t(gbm.w) * (gbm.bpp / 8);
     for (int r = 0; r < gbm.h; ++r) {
-        if (!WriteAll(s, rows.Row(r), rowBytes))
+        if (!GbmWriteAll(s, rows.Row(r), rowBytes))
             return GBM_ERR_WRITE;
         progress.Report(r, 0, gbm.h - 1);
     }

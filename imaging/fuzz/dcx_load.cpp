@@ -5,12 +5,7 @@
 
 using namespace brs;
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    fuzz::StartQt(argc, argv);
-    SetGbmReadLimits({int64_t(4) << 20, int64_t(16) << 20});  // keeps every run fast; larger images are refused
-    return 0;
-}
+BRS_FUZZ_INITIALIZE(fuzz::CapGbmReads)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -541,12 +541,14 @@ std::vector<VariantCase> VariantCases()
          {0xFFFFFF, 0}},
         {"bmp os/2 bitmap array", New<TBitmapGraphic>, Os2Bmp(baHeader, 2, 1, 1, bw, Bytes({0x40, 0, 0, 0})),
          ifBlackWhite, {0, 0xFFFFFF}},
-        {"pcx 4 bits one plane", New<TPcxGraphic>, pcx4 + Bytes({0x12, 0x30}), ifColor16, {0x101010, 0x202020, 0x303030}},
+        {"pcx 4 bits one plane", New<TPcxGraphic>, pcx4 + Bytes({0x12, 0x30}), ifColor16,
+         {0x101010, 0x202020, 0x303030}},
         {"tga colour map from entry 2", New<TTgaGraphic>,
          TgaHeader(1, 2, 1, 8, 0, 0, 24).replace(3, 4, Le16(2) + Le16(2)).replace(1, 1, "\x01") +
              Bytes({1, 2, 3, 4, 5, 6, 2, 3}),
          ifColor256, {0x030201, 0x060504}},
-        {"tga grey run", New<TTgaGraphic>, TgaHeader(11, 2, 1, 8) + Bytes({0x81, 77}), ifColor256, {0x4D4D4D, 0x4D4D4D}},
+        {"tga grey run", New<TTgaGraphic>, TgaHeader(11, 2, 1, 8) + Bytes({0x81, 77}), ifColor256,
+         {0x4D4D4D, 0x4D4D4D}},
         {"tga 32 bits", New<TTgaGraphic>, TgaHeader(2, 1, 1, 32) + Bytes({1, 2, 3, 4}), ifTrueColor, {0x030201}},
     };
 }
