@@ -256,12 +256,14 @@ TBitmapCanvas::~TBitmapCanvas()
 void TBitmap::LoadFromStream(QIODevice& Stream, int64_t MaxPixels)
 {
     const TBmpFacts facts = ReadBmpFacts(Stream.peek(70));
-    if (!facts.Valid || facts.Width < 1 || facts.Height < 1)
+    static constexpr int CBitCounts[] = {1, 4, 8, 16, 24, 32};
+    if (!facts.Valid || facts.Width < 1 || facts.Height < 1 ||
+        std::find(std::begin(CBitCounts), std::end(CBitCounts), facts.BitCount) == std::end(CBitCounts))
         NotValid();
     // Uncompressed and bit-field rows must all be present before Qt allocates the image for them.
-    const int64_t available = Stream.size() - Stream.pos();
+    const int64_t room = Stream.size() - Stream.pos() - int64_t(facts.DataOffset);
     if ((facts.Compression == 0 || facts.Compression == 3) &&
-        facts.DataOffset + RowBytes(facts.Width, std::max(facts.BitCount, 1)) * facts.Height > available)
+        (room < 0 || RowBytes(facts.Width, facts.BitCount) > room / facts.Height))
         NotValid();
     if (facts.Width * facts.Height > MaxPixels)
         throw EInvalidGraphic(QStringLiteral("Image too large: %1 x %2 pixels").arg(facts.Width).arg(facts.Height));

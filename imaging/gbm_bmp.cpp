@@ -103,7 +103,7 @@ GBM_ERR ReadHeader(QIODevice& s, GBM& gbm, const QString& options)
     const int64_t paletteEnd = PaletteOffset(p) + int64_t(p.PaletteCount) * PaletteEntryBytes(p);
     if (paletteEnd > size || p.DataOffset >= size)
         return GBM_ERR_BAD_SIZE;
-    if (p.Compression == BI_RGB && p.DataOffset + GbmRowBytes(gbm.w, gbm.bpp) * gbm.h > size)
+    if (p.Compression == BI_RGB && GbmRowBytes(gbm.w, gbm.bpp) > (size - p.DataOffset) / gbm.h)
         return GBM_ERR_BAD_SIZE;
     return GBM_ERR_OK;
 }

@@ -227,6 +227,10 @@ TEST(BmpGraphic, AFileNeitherReaderReadsIsAnError)
     // A header asking for far more rows than the file holds is refused before anything is allocated.
     EXPECT_EQ(Message([&] { Load<TBitmapGraphic>(Bmp(30000, 30000, 32, 0, {}, QByteArray(16, 'x'))); }),
               "Bitmap image is not valid");
+    // The largest sizes a header can hold: the size checks themselves must not overflow.
+    for (int bits : {24, 32})
+        EXPECT_EQ(Message([&] { Load<TBitmapGraphic>(Bmp(0x7FFFFFFF, 0x7FFFFFFF, bits, 0, {}, QByteArray(16, 'x'))); }),
+                  "Bitmap image is not valid");
 }
 
 TEST(BmpGraphic, SavedFileReadsBackAndStartsWithTheHeaders)

@@ -138,6 +138,29 @@ TEST_F(GbmPeers, ImageMagickTgaFilesReadToItsPixels)
         ExpectReadAsImageMagickReadsIt<TTgaGraphic>(*this, c);
 }
 
+// ImageMagick writes no 1-bit or 4-bit PCX: netpbm's ppmtopcx writes them (one bit plane for two colours,
+// four bit planes for sixteen).
+TEST_F(GbmPeers, NetpbmBitPlanePcxFilesReadToTheirPixels)
+{
+    const struct {
+        const char* Name;
+        TImageFormat Source;
+        QStringList Options;
+        int BitsPerPlane, Planes;
+    } cases[] = {{"1bit", ifBlackWhite, {"-packed"}, 1, 1}, {"4planes", ifColor16, {"-planes", "4"}, 1, 4}};
+    for (const auto& c : cases) {
+        auto source = MakeNoise(29, 13, c.Source, 3);
+        const QByteArray header =
+            QStringLiteral("P6\n%1 %2\n255\n").arg(source->Width()).arg(source->Height()).toLatin1();
+        const QByteArray ppm = header + RgbBytes(*source);
+        const TToolResult r = RunTool(Required("ppmtopcx"), c.Options, ppm);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        EXPECT_EQ(uint8_t(r.Out[3]), c.BitsPerPlane) << c.Name;
+        EXPECT_EQ(uint8_t(r.Out[65]), c.Planes) << c.Name;
+        EXPECT_EQ(RgbBytes(*LoadPage<TPcxGraphic>(r.Out)), RgbBytes(*source)) << c.Name;
+    }
+}
+
 TEST_F(GbmPeers, ImageMagickThreePageDcxReadsEveryPage)
 {
     QStringList pages;
