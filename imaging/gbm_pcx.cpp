@@ -101,16 +101,20 @@ public:
         for (int i = 0; i < n; ++i)
             line[i] = Next();
     }
+    // Every further byte is 255: the stream is exhausted and no run of another value is pending.
+    bool OnlyFillLeft() const { return FEnded && (FRun == 0 || FValue == 255); }
 
 private:
     uint8_t Raw()
     {
         const int b = FIn.Get();
+        FEnded = FEnded || b < 0;
         return b < 0 ? 255 : uint8_t(b);
     }
     TGbmReadAhead FIn;
     int FRun = 0;
     uint8_t FValue = 0;
+    bool FEnded = false;
 };
 
 // One decoded file line (all its planes) into a bitmap row.
@@ -146,8 +150,17 @@ GBM_ERR ReadData(QIODevice& s, GBM& gbm, const GBM_ROWS& rows, TGbmProgress& pro
     std::vector<uint8_t> line(static_cast<size_t>(lineBytes));
     TPcxDecoder decoder(s);
     for (int y = 0; y < gbm.h; ++y) {
+        uint8_t* row = rows.Row(gbm.h - 1 - y);
+        if (decoder.OnlyFillLeft()) {
+            // A file cut short: the rest are rows of 255 bytes, made once (a tiny file may claim many long lines).
+            std::fill(line.begin(), line.end(), uint8_t(255));
+            PlanesToRow(gbm, line.data(), row);
+            for (int rest = y + 1; rest < gbm.h; ++rest)
+                std::memcpy(rows.Row(gbm.h - 1 - rest), row, size_t(GbmRowBytes(gbm.w, gbm.bpp)));
+            break;
+        }
         decoder.Line(line.data(), lineBytes);
-        PlanesToRow(gbm, line.data(), rows.Row(gbm.h - 1 - y));
+        PlanesToRow(gbm, line.data(), row);
         progress.Report(y, 0, gbm.h - 1);
     }
     progress.Report(100, 0, 100);
