@@ -359,6 +359,8 @@ void TDibGraphic::Assign(TPersistent* Source)
     } else if (auto* dib = dynamic_cast<TDibGraphic*>(Source)) {
         CopyImageFrom(*dib);
         CopyFramesFrom(*dib);
+    } else if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
+        AssignFromBitmap(*bitmap);
     } else if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
         ClearFrames();
         NewImage(graphic->Width(), graphic->Height(), ifTrueColor, nullptr, 0, 0);
@@ -377,6 +379,23 @@ void TDibGraphic::AssignTo(TPersistent* Dest)
     }
     throw EVavuvuroError(QStringLiteral("Cannot assign a %1 to a %2")
                              .arg(QStringLiteral("TDibGraphic"), Dest ? Dest->ClassName() : QStringLiteral("nil")));
+}
+
+void TDibGraphic::TakeImage(TDibGraphic& Source)
+{
+    if (&Source == this) return;
+    Clear();
+    Source.EndCanvas();
+    FBits = std::move(Source.FBits);
+    FImageFormat = Source.FImageFormat;
+    FBitmapInfo = Source.FBitmapInfo;
+    FPalette = Source.FPalette;
+    FScanLineSize = Source.FScanLineSize;
+    FPaletteHandle = std::move(Source.FPaletteHandle);
+    FReader = Source.FReader;
+    FWriter = Source.FWriter;
+    if (FBits && FImageFormat != ifTrueColor) FConverter = std::make_unique<TRgbToPaletteConverter>(&FPalette);
+    Source.Clear();
 }
 
 bool GraphicsIdentical(const TDibGraphic& A, const TDibGraphic& B)

@@ -275,6 +275,14 @@ public:
     void Assign(TPersistent* Source) override;
     // Dest a TDibGraphic: Dest.Assign(this); anything else: EVavuvuroError "Cannot assign a TDibGraphic to a %s".
     void AssignTo(TPersistent* Dest) override;
+    // Moves Source's image (pixels, format, palette, resolution) into this graphic without copying the
+    // pixels and leaves Source empty; frames and settings of both stay. Format classes load into a scratch
+    // graphic and take its image only when the load succeeded.
+    void TakeImage(TDibGraphic& Source);
+    // A copy of a platform bitmap: 1, 4 and 8 bits keep their colour table as the palette (ifBlackWhite,
+    // ifColor16, ifColor256), 24 bits are copied, 15, 16 and 32 bits become ifTrueColor; the bitmap's
+    // resolution is kept. Frames are dropped.
+    void AssignFromBitmap(const TBitmap& Bitmap);
     // With MultiLoad every page becomes a frame (earlier frames are dropped) and frame 1 is shown;
     // otherwise page ImageToLoad is read.
     void LoadFromStream(QIODevice& Stream) override;

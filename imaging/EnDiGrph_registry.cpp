@@ -1,8 +1,10 @@
 // The graphic format registry: file extensions to TDibGraphic classes, and the image library's own formats.
 #include "EnDiGrph.h"
 
+#include "EnDcxGr.h"
 #include "EnJpgGr.h"
 #include "EnPngGr.h"
+#include "EnTgaGr.h"
 #include "EnTifGr.h"
 #include "jpegex.h"
 
@@ -43,7 +45,13 @@ const std::vector<TLibraryFormat>& LibraryFormats()
         {"TIFF", "TIFF file", &TTiffGraphic::StaticClass},
         {"JPG", "JPEG", &TJpegGraphic::StaticClass},
         {"JPEG", "JPEG", &TJpegGraphic::StaticClass},
+        {"TGA", "Truevision Targa", &TTgaGraphic::StaticClass},
+        {"VST", "Truevision Vista", &TTgaGraphic::StaticClass},
+        {"AFI", "Truevision Targa", &TTgaGraphic::StaticClass},
         {"PNG", "Portable Network Graphic", &TPngGraphic::StaticClass},
+        {"PCX", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
+        {"PCC", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
+        {"DCX", "DCX file", &TDcxGraphic::StaticClass},
     };
     return formats;
 }

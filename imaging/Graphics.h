@@ -1,6 +1,7 @@
 // The platform's graphic classes as the image library needs them: TGraphic (an image that loads, saves and
-// draws itself on a QPainter) and TPicture (holds one graphic and maps file extensions to graphic classes for
-// loaders and file dialogs). Saves go through the foundation's safe file writing.
+// draws itself on a QPainter), TPicture (holds one graphic and maps file extensions to graphic classes for
+// loaders and file dialogs) and TBitmap (the platform bitmap: rows in the layout of a pixel format, read
+// and written as BMP files). Saves go through the foundation's safe file writing.
 #pragma once
 
 #include "foundation/SysUtils.h"
@@ -8,11 +9,13 @@
 #include "foundation/TypInfo.h"
 
 #include <QIODevice>
+#include <QImage>
 #include <QList>
 #include <QPainter>
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace brs {
 
@@ -102,6 +105,110 @@ protected:
 
 private:
     std::unique_ptr<TGraphic> FGraphic;
+};
+
+// Pixel formats of a TBitmap: device (kept as 32 bits), 1, 4, 8, 15 (5-5-5), 16 (5-6-5), 24, 32 bits, custom
+// (kept as 32 bits).
+BRS_ENUM(TPixelFormat, pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom)
+// Where a bitmap's transparent colour comes from: its lower-left pixel, or the colour set.
+BRS_ENUM(TTransparentMode, tmAuto, tmFixed)
+
+class TBitmap;
+
+// An open canvas of a TBitmap: a QPainter over its pixels (over a true-colour copy for 1, 4 and 8 bits,
+// mapped back to the nearest colours of the colour table when the canvas closes).
+class TBitmapCanvas {
+public:
+    explicit TBitmapCanvas(TBitmap& Bitmap);
+    TBitmapCanvas(TBitmapCanvas&&) = delete;
+    ~TBitmapCanvas();
+    QPainter* operator->() { return &FPainter; }
+    QPainter& operator*() { return FPainter; }
+
+private:
+    TBitmap& FBitmap;
+    QImage FTarget;
+    bool FMapsBack;
+    QPainter FPainter;
+};
+
+// The platform bitmap: rows top-down, each padded to 32 bits, in the layout of the pixel format (1, 4 and
+// 8 bits index the colour table, most significant bits first; 15 and 16 bits little-endian words; 24 bits
+// blue, green, red; 32 bits blue, green, red, unused), with a colour table, a resolution, a QPainter canvas
+// and BMP streams read and written by Qt's BMP codec (1 to 32 bits, bit fields, V4 and V5 headers,
+// top-down rows). A new bitmap is empty with pixel format pfDevice.
+class TBitmap : public TGraphic {
+    BRS_CLASS(TBitmap, TGraphic)
+public:
+    TBitmap() = default;
+
+    TPixelFormat PixelFormat() const { return FPixelFormat; }
+    // Converts the pixels to the new format (to 1, 4 and 8 bits through the nearest colour of the colour
+    // table, which becomes the default black-and-white, 16- or 256-colour table when it has too few entries).
+    void SetPixelFormat(TPixelFormat Value);
+    void SetWidth(int Value) override { SetSize(Value, Height()); }
+    void SetHeight(int Value) override { SetSize(Width(), Value); }
+    // Keeps the pixels where old and new size overlap; new pixels are 0.
+    void SetSize(int Width, int Height);
+    int BitsPerPixel() const;
+    int BytesPerLine() const { return FBytesPerLine; }
+    // Row y (0 = top). No bounds are checked.
+    uint8_t* ScanLine(int y) { return reinterpret_cast<uint8_t*>(FPixels.data()) + int64_t(y) * FBytesPerLine; }
+    const uint8_t* ScanLine(int y) const
+    {
+        return reinterpret_cast<const uint8_t*>(FPixels.data()) + int64_t(y) * FBytesPerLine;
+    }
+    const QList<QRgb>& ColorTable() const { return FColorTable; }
+    void SetColorTable(const QList<QRgb>& Value) { FColorTable = Value; }
+    int XPelsPerMeter() const { return FXPelsPerMeter; }
+    int YPelsPerMeter() const { return FYPelsPerMeter; }
+    void SetPelsPerMeter(int X, int Y) { FXPelsPerMeter = X; FYPelsPerMeter = Y; }
+
+    // The pixels as a QImage sharing this bitmap's memory (valid until the size or format changes); for
+    // 4 bits a converted 8-bit copy. A null image when empty.
+    QImage Image() const;
+    // The colour of pixel (x, y) as a QRgb (opaque).
+    QRgb Pixel(int x, int y) const;
+
+    // tmAuto: the colour of the lower-left pixel (clBlack when empty); tmFixed: the colour set. Setting a
+    // colour makes the mode tmFixed.
+    TColor TransparentColor() const;
+    void SetTransparentColor(TColor Value) { FTransparentColor = Value; FTransparentMode = tmFixed; }
+    TTransparentMode TransparentMode() const { return FTransparentMode; }
+    void SetTransparentMode(TTransparentMode Value) { FTransparentMode = Value; }
+
+    // Stretches the bitmap into Rect; when Transparent, pixels of TransparentColor are left out.
+    void Draw(QPainter& Canvas, const QRect& Rect) override;
+    // Reads a BMP file at the stream's position. EInvalidGraphic "Bitmap image is not valid" when it
+    // cannot be read or its header asks for more pixel data than the stream holds; the bitmap stays as it was.
+    void LoadFromStream(QIODevice& Stream) override { LoadFromStream(Stream, CMaxPixels); }
+    // The same, refusing (EInvalidGraphic "Image too large: %d x %d pixels") a header of more than MaxPixels.
+    void LoadFromStream(QIODevice& Stream, int64_t MaxPixels);
+    static constexpr int64_t CMaxPixels = int64_t(400) * 1000 * 1000;
+    // Writes a BMP file through Qt's writer, which writes 1, 4, 8 and 24 bits (15, 16 and 32-bit bitmaps
+    // as 24 bits). EInvalidGraphic "Bitmap image is empty" for an empty bitmap.
+    void SaveToStream(QIODevice& Stream) override;
+    // From a TBitmap: a copy; from another TGraphic: a 24-bit bitmap it is drawn on.
+    void Assign(TPersistent* Source) override;
+
+protected:
+    bool GetEmpty() const override { return FWidth < 1 || FHeight < 1; }
+    int GetWidth() const override { return FWidth; }
+    int GetHeight() const override { return FHeight; }
+
+private:
+    friend class TBitmapCanvas;
+    // Takes a QImage of any format as the pixels of PixelFormat.
+    void SetFromImage(const QImage& Image, TPixelFormat Format);
+
+    TPixelFormat FPixelFormat = pfDevice;
+    int FWidth = 0, FHeight = 0;
+    int FBytesPerLine = 0;
+    std::vector<uint32_t> FPixels;  // 32-bit words keep every row aligned
+    QList<QRgb> FColorTable;
+    int FXPelsPerMeter = 0, FYPelsPerMeter = 0;
+    TColor FTransparentColor = clBlack;
+    TTransparentMode FTransparentMode = tmAuto;
 };
 
 // A new graphic of a registered class (through its class factory), or nil when the class cannot be made.

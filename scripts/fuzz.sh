@@ -28,6 +28,8 @@ case "$target" in
   brs_fuzz_jpeg_load) seeds="$here/imaging/fuzz/corpus/jpeg"; binary="$build/imaging/$target" ;;
   brs_script_fuzzer) seeds="$here/scripting/engine/fuzz/corpus"; binary="$build/scripting/engine/$target"
     extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
+  brs_fuzz_bmp_load|brs_fuzz_pcx_load|brs_fuzz_dcx_load|brs_fuzz_tga_load)
+    format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"
