@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QThread>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -402,14 +403,26 @@ std::unique_ptr<TDibGraphic> TDibGraphic::NewOfSameClass() const
 
 void TDibGraphic::LoadFromStream(QIODevice& Stream)
 {
+    const std::function<void()> restoreSettings = KeepSettings();
     const bool wasAnimated = FAnimated;
     FAnimated = false;
-    struct TRestore {
-        bool& Flag;
-        bool Value;
-        ~TRestore() { Flag = Value; }
-    } restore{FAnimated, wasAnimated};
+    EndCanvas();
+    TDibGraphic before;  // this graphic's image until the load succeeds
+    before.SwapImage(*this);
+    try {
+        LoadPages(Stream);
+    } catch (...) {
+        // Cleanup only: the image and settings go back as they were and the failure passes on.
+        SwapImage(before);
+        restoreSettings();
+        FAnimated = wasAnimated;
+        throw;
+    }
+    FAnimated = wasAnimated;
+}
 
+void TDibGraphic::LoadPages(QIODevice& Stream)
+{
     const qint64 start = Stream.pos();
     int count = 1;
     if (FMultiLoad) {
@@ -423,15 +436,50 @@ void TDibGraphic::LoadFromStream(QIODevice& Stream)
         SingleLoadFromStream(Stream, FImageToLoad);
         return;
     }
-    ClearFrames();
-    FCurrentFrame = -1;
+    std::vector<std::unique_ptr<TDibGraphic>> frames;
     for (int n = 1; n <= count; ++n) {
         std::unique_ptr<TDibGraphic> frame = NewOfSameClass();
         Stream.seek(start);
         frame->SingleLoadFromStream(Stream, n);
-        FFrames.push_back(std::move(frame));
+        frames.push_back(std::move(frame));
     }
+    FFrames = std::move(frames);
+    FCurrentFrame = -1;
     SetCurrentFrame(1);
+}
+
+std::function<void()> TDibGraphic::KeepSettings()
+{
+    // The published properties that the format classes add, by value.
+    const auto& all = ClassType().Properties();
+    const size_t own = TDibGraphic::StaticClass().Properties().size();
+    std::vector<std::pair<const TPropInfo*, Variant>> kept;
+    for (size_t i = own; i < all.size(); ++i) {
+        const TPropInfo* prop = all[i];
+        if (prop->HasRead() && prop->HasWrite() && prop->Kind() != tkMethod && prop->Kind() != tkClass)
+            kept.emplace_back(prop, GetPropValue(*this, *prop));
+    }
+    return [this, kept = std::move(kept), multiLoad = FMultiLoad] {
+        FMultiLoad = multiLoad;
+        for (const auto& [prop, value] : kept)
+            SetPropValue(*this, *prop, value);
+    };
+}
+
+void TDibGraphic::SwapImage(TDibGraphic& Other)
+{
+    std::swap(FBits, Other.FBits);
+    std::swap(FImageFormat, Other.FImageFormat);
+    std::swap(FBitmapInfo, Other.FBitmapInfo);
+    std::swap(FPalette, Other.FPalette);
+    std::swap(FScanLineSize, Other.FScanLineSize);
+    std::swap(FPaletteHandle, Other.FPaletteHandle);
+    std::swap(FReader, Other.FReader);
+    std::swap(FWriter, Other.FWriter);
+    // A converter reads the palette record of its own graphic.
+    for (TDibGraphic* g : {this, &Other})
+        g->FConverter = g->FBits && g->FImageFormat != ifTrueColor
+                            ? std::make_unique<TRgbToPaletteConverter>(&g->FPalette) : nullptr;
 }
 
 void TDibGraphic::AppendToStream(QIODevice&)

@@ -276,7 +276,7 @@ public:
     // Dest a TDibGraphic: Dest.Assign(this); anything else: EVavuvuroError "Cannot assign a TDibGraphic to a %s".
     void AssignTo(TPersistent* Dest) override;
     // With MultiLoad every page becomes a frame (earlier frames are dropped) and frame 1 is shown;
-    // otherwise page ImageToLoad is read.
+    // otherwise page ImageToLoad is read. A failure leaves image, frames and settings as they were.
     void LoadFromStream(QIODevice& Stream) override;
     // Writes nothing here; format classes override it.
     void SaveToStream(QIODevice& Stream) override {}
@@ -302,6 +302,10 @@ public:
 
 protected:
     bool GetEmpty() const override { return IsEmpty(); }
+    // The settings a load may change, taken before it; the function puts them back after a failed load.
+    // Here MultiLoad and the published properties the format classes add; a class that keeps more
+    // settings extends it.
+    virtual std::function<void()> KeepSettings();
     int GetWidth() const override { return FBitmapInfo.bmiHeader.biWidth; }
     int GetHeight() const override { return FBitmapInfo.bmiHeader.biHeight; }
 
@@ -314,6 +318,8 @@ private:
     };
 
     void CopyImageFrom(const TDibGraphic& Source);
+    void LoadPages(QIODevice& Stream);
+    void SwapImage(TDibGraphic& Other);  // pixels, format, header and palette; frames and settings stay
     void CopyFramesFrom(const TDibGraphic& Source);
     void FillHeader(int Width, int Height, const TMaxLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
     void EndCanvas();     // closes an open canvas, mapping palette images back

@@ -8,7 +8,7 @@
 namespace brs {
 
 // This class's own failures; failures inside the codec arrive as EJpegCodecError with the codec's text.
-class EJpegError : public Exception { using Exception::Exception; };
+class EJpegError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 
 class TJpegGraphic : public TDibGraphic {
     BRS_CLASS(TJpegGraphic, TDibGraphic)

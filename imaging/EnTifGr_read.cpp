@@ -114,7 +114,7 @@ TTiffPage DescribePage(TTiffStream& tiff)
     p.YDpi = ResolutionDpi(tif, TIFFTAG_YRESOLUTION, p.ResolutionUnit);
     if (p.Width == 0 || p.Height == 0)
         RaiseTiffError(QStringLiteral("Invalid image size %1 x %2").arg(p.Width).arg(p.Height));
-    if (int64_t(p.Width) * p.Height > TTiffGraphic::MaxPixels())
+    if (!WithinImageReadLimits(p.Width, p.Height))
         RaiseTiffError(QStringLiteral("Image too large: %1 x %2 pixels").arg(p.Width).arg(p.Height));
 
     // Samples per pixel as the scan line size shows them, and the bits of one pixel.

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
-    TPngGraphic::SetMaxPixels(int64_t(4) << 20);  // keeps every run fast; larger images are refused cleanly
+    // keeps every run fast; larger images are refused cleanly
+    SetImageReadLimits({int64_t(4) << 20, int64_t(256) << 20});
     return 0;
 }
 

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QGuiApplication app(*argc, *argv);
-    TTiffGraphic::SetMaxPixels(int64_t(1) << 16);  // keeps every run fast; larger pages are refused cleanly
+    // keeps every run fast; larger pages are refused cleanly
+    SetImageReadLimits({int64_t(1) << 16, int64_t(256) << 20});
     return 0;
 }
 
