@@ -488,6 +488,26 @@ void TOMProps::MarkClassRead(TClass AClass)
     FRead.insert(AClass);
 }
 
+TOMProps::TState TOMProps::State() const
+{
+    std::lock_guard lock(PropEngineLock());
+    TState state;
+    for (int i = 0; i < Count(); ++i)
+        state.Definitions.insert(Items(i));
+    state.Read = FRead;
+    return state;
+}
+
+void TOMProps::RestoreState(const TState& State)
+{
+    std::lock_guard lock(PropEngineLock());
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!State.Definitions.contains(Items(i)))
+            delete Items(i);  // a definition takes itself out of the index
+    FRead = State.Read;
+    FOrderValid = false;
+}
+
 TOMProp* TOMProps::AddDefinition(TClass AClass, const QString& Name)
 {
     std::lock_guard lock(PropEngineLock());

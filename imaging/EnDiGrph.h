@@ -364,6 +364,7 @@ public:
     // %s format are not supported or not registered" (with the extension as written) when none is known.
     std::unique_ptr<TDibGraphic> New(const QString& FileName) const;
     QStringList Extensions() const;
+    void Clear();
 
 private:
     struct TEntry {
@@ -377,6 +378,9 @@ private:
 
 // The program's registry, with the image library's own formats registered on first use.
 TDibGraphicRegistry& DibGraphicRegistry();
+// Back to the library's own formats only, in the program's registry and the picture class's list
+// (tests that register formats of their own end with it).
+void ResetDibGraphicRegistry();
 // Registers with the picture class (TPicture::RegisterFileFormat) and appends to the program's registry.
 void RegisterDibGraphicFormat(const QString& Extension, const QString& Description, TClass GraphicClass);
 TClass FindDibGraphicClass(const QString& FileName);

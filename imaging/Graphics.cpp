@@ -98,6 +98,12 @@ void TPicture::UnregisterGraphicClass(TClass GraphicClass)
     std::erase_if(FileFormats(), [GraphicClass](const TFileFormat& f) { return f.GraphicClass == GraphicClass; });
 }
 
+void TPicture::ClearFileFormats()
+{
+    std::lock_guard guard(FormatLock());
+    FileFormats().clear();
+}
+
 TClass TPicture::FindGraphicClass(const QString& Extension)
 {
     std::lock_guard guard(FormatLock());

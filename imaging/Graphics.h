@@ -119,6 +119,8 @@ public:
     // Extension without the dot, any case.
     static void RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass);
     static void UnregisterGraphicClass(TClass GraphicClass);
+    // Empties the format list (ResetDibGraphicRegistry fills it again with the library's formats).
+    static void ClearFileFormats();
     static TClass FindGraphicClass(const QString& Extension);
     // A file-dialog filter over every registered format (or those of one class and its descendants):
     // "All (*.jpg *.png);;JPEG (*.jpg);;Portable Network Graphic (*.png)".
