@@ -1,9 +1,31 @@
 // Brisval's executable: starts the application and shows the main window.
+#include "imaging/EnDiGrph.h"
 #include "omPublic.h"
 #include "omPublic_dialogs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMainWindow>
+#include <QScreen>
+
+namespace {
+// The image library's wait cursor, shown by the GUI.
+void ShowWaitCursor(bool Busy)
+{
+    if (Busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// Images made without a resolution get the screen's.
+void UseScreenResolution()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        brs::SetDefaultImageDpi(uint16_t(brs::Round(screen->logicalDotsPerInchX())),
+                                uint16_t(brs::Round(screen->logicalDotsPerInchY())));
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,6 +35,8 @@ int main(int argc, char** argv)
     brs::UseWidgetMessageDialogs();
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
+    brs::SetHourglassHook(&ShowWaitCursor);
+    UseScreenResolution();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));
     window.resize(1024, 700);

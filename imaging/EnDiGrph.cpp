@@ -1,10 +1,6 @@
 // TDibGraphic: image memory, pixel access, palette, resolution, frames, copying and stream loading.
 #include "EnDiGrph.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <atomic>
@@ -81,24 +77,20 @@ void Write24(uint8_t* row, int x, uint32_t v)
     p[2] = uint8_t(v >> 16);
 }
 
-// The screen's logical resolution, asked on the GUI thread and remembered for the others.
-int ScreenDpi(bool horizontal)
-{
-    static std::atomic<int> x{0}, y{0};
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (x == 0 && app && QThread::currentThread() == app->thread()) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        x = screen ? Round(screen->logicalDotsPerInchX()) : 96;
-        y = screen ? Round(screen->logicalDotsPerInchY()) : 96;
-    }
-    const int v = horizontal ? x.load() : y.load();
-    return v > 0 ? v : 96;
-}
+std::atomic<uint32_t> GDefaultDpi{96u << 16 | 96u};  // x in the high half, y in the low
 
 int32_t DpiToPelsPerMetre(uint16_t dpi) { return static_cast<int32_t>(RoundHalfEven(dpi * InchesPerMetre)); }
 int PelsPerMetreToDpi(int32_t ppm) { return static_cast<int>(RoundHalfEven(ppm / InchesPerMetre)); }
 
 }  // namespace
+
+void SetDefaultImageDpi(uint16_t XDpi, uint16_t YDpi)
+{
+    GDefaultDpi = uint32_t(XDpi > 0 ? XDpi : 96) << 16 | uint32_t(YDpi > 0 ? YDpi : 96);
+}
+
+uint16_t DefaultImageXDpi() { return uint16_t(GDefaultDpi.load() >> 16); }
+uint16_t DefaultImageYDpi() { return uint16_t(GDefaultDpi.load()); }
 
 TDibGraphic::TDibGraphic() = default;
 
@@ -167,8 +159,9 @@ void TDibGraphic::FillHeader(int Width, int Height, const TMaxLogPalette* Palett
             FBitmapInfo.bmiColors[i] = {e.peBlue, e.peGreen, e.peRed, 0};
         }
     }
-    h.biXPelsPerMeter = DpiToPelsPerMetre(XDpi > 0 ? XDpi : static_cast<uint16_t>(ScreenDpi(true)));
-    h.biYPelsPerMeter = DpiToPelsPerMetre(YDpi > 0 ? YDpi : static_cast<uint16_t>(ScreenDpi(false)));
+    const uint32_t defaults = GDefaultDpi.load(std::memory_order_relaxed);
+    h.biXPelsPerMeter = DpiToPelsPerMetre(XDpi > 0 ? XDpi : static_cast<uint16_t>(defaults >> 16));
+    h.biYPelsPerMeter = DpiToPelsPerMetre(YDpi > 0 ? YDpi : static_cast<uint16_t>(defaults));
 }
 
 void TDibGraphic::Clear()
@@ -320,7 +313,7 @@ void TDibGraphic::CopyImageFrom(const TDibGraphic& Source)
     const int xDpi = Source.XDotsPerInch(), yDpi = Source.YDotsPerInch();
     NewImage(Source.Width(), Source.Height(), Source.ImageFormat(), Source.Palette(), static_cast<uint16_t>(xDpi),
              static_cast<uint16_t>(yDpi));
-    // A source resolution of 0 stays 0 instead of becoming the screen's.
+    // A source resolution of 0 stays 0 instead of becoming the default one.
     SetXDotsPerInch(static_cast<uint16_t>(xDpi));
     SetYDotsPerInch(static_cast<uint16_t>(yDpi));
     FImageDelay = Source.FImageDelay;

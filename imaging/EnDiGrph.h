@@ -122,6 +122,11 @@ QString ImageFormatStr(int ImageFormat);
 int GetBitDepth(int ImageFormat);
 // Exchanges the first and third byte of every 3-byte group (Length div 3 groups): RGB rows <-> BGR rows.
 void SwapRedBlue(uint8_t* Buffer, size_t Length);
+// The resolution NewImage gives an image when it is asked for none: 96 x 96 dots per inch until the
+// program sets it, once at start, from the screen (0 counts as 96). Every thread sees the same value.
+void SetDefaultImageDpi(uint16_t XDpi, uint16_t YDpi);
+uint16_t DefaultImageXDpi();
+uint16_t DefaultImageYDpi();
 // The display gamma the PNG reader uses; 2.0 at start.
 extern double ScreenGamma;
 
@@ -186,7 +191,7 @@ public:
 
     // ---- The image ----------------------------------------------------------------------------------
     // Replaces the image by a new one with zeroed pixels. Palette nil takes the format's default palette;
-    // a resolution of 0 takes the screen's. Raises EVavuvuroError for a format above ifTrueColor, a width
+    // a resolution of 0 takes the default one (SetDefaultImageDpi). Raises EVavuvuroError for a format above ifTrueColor, a width
     // or height below 1, or more than MaxImageBytes of pixels; Exception "Out of resources" when memory
     // runs out. Frames stay. A failing call leaves the graphic empty.
     virtual void NewImage(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette,

@@ -45,7 +45,7 @@ private:
 };
 
 // Resolution in dots per inch from JFIF density fields: unit 1 as is, unit 2 (per centimetre) x 2.54
-// rounded halves to even, any other unit 0 (the screen's resolution then applies).
+// rounded halves to even, any other unit 0 (the default resolution then applies).
 uint16_t JpegDensityToDpi(int Unit, int Density);
 
 }  // namespace brs

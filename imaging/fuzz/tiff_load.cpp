@@ -3,14 +3,13 @@
 #include "EnTifGr.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 using namespace brs;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    static QCoreApplication app(*argc, *argv);
     // keeps every run fast; larger pages are refused cleanly
     SetImageReadLimits({int64_t(1) << 16, int64_t(256) << 20});
     return 0;
