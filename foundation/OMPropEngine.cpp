@@ -316,8 +316,9 @@ bool TOMProp::CheckValue(TPersistent* Instance, QString& ErrorMessage)
             if (v < MinValue) fail(QStringLiteral(" does not comply to the defined minimum value."));
             if (v > MaxValue) fail(QStringLiteral(" does not comply to the defined maximum value."));
         }
-    } catch (...) {
+    } catch (const Exception& e) {
         // A value that cannot be read or compared leaves the rules checked so far as they are.
+        qCDebug(lcFoundation).noquote() << "The range of" << Caption << "was not checked:" << e.Message();
     }
     return ok;
 }
