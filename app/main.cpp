@@ -1,7 +1,9 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "imaging/EnDiGrph.h"
-#include "omPublic.h"
-#include "omPublic_dialogs.h"
+#include "foundation/gui/FileDialogs.h"
+#include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/omPublic.h"
+#include "foundation/omPublic_translate.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -33,8 +35,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Brisval"));
     QApplication::setOrganizationName(QStringLiteral("Velkin"));
     brs::UseWidgetMessageDialogs();
+    brs::UseWidgetFileDialogs();
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
+    brs::ReadLanguage();
     brs::SetHourglassHook(&ShowWaitCursor);
     UseScreenResolution();
     QMainWindow window;
