@@ -1,9 +1,33 @@
 // Brisval's executable: starts the application and shows the main window.
-#include "omPublic.h"
-#include "omPublic_dialogs.h"
+#include "imaging/EnDiGrph.h"
+#include "foundation/gui/FileDialogs.h"
+#include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/omPublic.h"
+#include "foundation/omPublic_translate.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMainWindow>
+#include <QScreen>
+
+namespace {
+// The image library's wait cursor, shown by the GUI.
+void ShowWaitCursor(bool Busy)
+{
+    if (Busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// Images made without a resolution get the screen's.
+void UseScreenResolution()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        brs::SetDefaultImageDpi(uint16_t(brs::Round(screen->logicalDotsPerInchX())),
+                                uint16_t(brs::Round(screen->logicalDotsPerInchY())));
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -11,8 +35,12 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Brisval"));
     QApplication::setOrganizationName(QStringLiteral("Velkin"));
     brs::UseWidgetMessageDialogs();
+    brs::UseWidgetFileDialogs();
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
+    brs::ReadLanguage();
+    brs::SetHourglassHook(&ShowWaitCursor);
+    UseScreenResolution();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));
     window.resize(1024, 700);

@@ -37,8 +37,11 @@ function(brs_add_tests name)
   if(ARG_DEPENDS)
     add_dependencies(brs_${name}_tests ${ARG_DEPENDS})
   endif()
+  # Parameterised cases are named by their name generators, never by the bytes of their values, so
+  # CTest names stay the same from build to build. Every test has a time limit.
   gtest_discover_tests(brs_${name}_tests
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT ${BRS_TEST_TIMEOUT}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -315,8 +315,9 @@ bool TOMProp::CheckValue(TPersistent* Instance, QString& ErrorMessage)
             if (v < MinValue) fail(QStringLiteral(" does not comply to the defined minimum value."));
             if (v > MaxValue) fail(QStringLiteral(" does not comply to the defined maximum value."));
         }
-    } catch (...) {
+    } catch (const Exception& e) {
         // A value that cannot be read or compared leaves the rules checked so far as they are.
+        qCDebug(lcFoundation).noquote() << "The range of" << Caption << "was not checked:" << e.Message();
     }
     return ok;
 }
@@ -485,6 +486,26 @@ void TOMProps::MarkClassRead(TClass AClass)
 {
     std::lock_guard lock(PropEngineLock());
     FRead.insert(AClass);
+}
+
+TOMProps::TState TOMProps::State() const
+{
+    std::lock_guard lock(PropEngineLock());
+    TState state;
+    for (int i = 0; i < Count(); ++i)
+        state.Definitions.insert(Items(i));
+    state.Read = FRead;
+    return state;
+}
+
+void TOMProps::RestoreState(const TState& State)
+{
+    std::lock_guard lock(PropEngineLock());
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!State.Definitions.contains(Items(i)))
+            delete Items(i);  // a definition takes itself out of the index
+    FRead = State.Read;
+    FOrderValid = false;
 }
 
 TOMProp* TOMProps::AddDefinition(TClass AClass, const QString& Name)

@@ -137,6 +137,14 @@ public:
     bool ReadProperties(TPersistent* Object, bool StoredOnly);
     bool IsClassRead(TClass AClass) const;
     void MarkClassRead(TClass AClass);
+    // What the registry holds now (definitions and read classes), and back to it: definitions added
+    // since are freed and classes read since count as unread (tests that add definitions end with it).
+    struct TState {
+        QSet<const TOMProp*> Definitions;
+        QSet<TClass> Read;
+    };
+    TState State() const;
+    void RestoreState(const TState& State);
     // A new definition of (class, name) at the end.
     TOMProp* AddDefinition(TClass AClass, const QString& Name);
     // A copy of a definition, at the end or at the front.
@@ -189,6 +197,18 @@ std::recursive_mutex& PropEngineLock();
 TOMProps* GlobalProps();
 TOMProps* BaseProps();
 TPropEngine* PropEngine();
+
+// The global registry's state on construction, restored on destruction (a test's scope).
+class TPropRegistryScope {
+public:
+    TPropRegistryScope() : FState(GlobalProps()->State()) {}
+    ~TPropRegistryScope() { GlobalProps()->RestoreState(FState); }
+    TPropRegistryScope(const TPropRegistryScope&) = delete;
+    TPropRegistryScope& operator=(const TPropRegistryScope&) = delete;
+
+private:
+    TOMProps::TState FState;
+};
 
 // The data type a value kind stands for.
 TPropDataType DataTypeOfKind(TTypeKind Kind);

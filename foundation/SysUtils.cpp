@@ -6,6 +6,8 @@
 
 namespace brs {
 
+Q_LOGGING_CATEGORY(lcFoundation, "brs.foundation")
+
 int64_t RoundHalfEven(double value)
 {
     if (std::isnan(value))

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QLoggingCategory>
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -12,6 +13,10 @@
 namespace brs {
 
 class Variant;
+
+// The foundation's log ("brs.foundation"): an error that is handled without being raised further is
+// written here, never dropped in silence.
+Q_DECLARE_LOGGING_CATEGORY(lcFoundation)
 
 // The base of every error the program raises. The message is a user-visible text.
 class Exception : public std::exception {

@@ -182,8 +182,9 @@ void TXOMNotifiers::DoNotify(TPersistent* Sender, TPersistent* AObject, TPersist
             if (event.Assigned()) {
                 try {
                     event(Sender, AObject, AClass, PropNameOf(Prop), Kind);
-                } catch (...) {
+                } catch (const Exception& e) {
                     // A subscriber's failure does not stop the others; it stays subscribed.
+                    qCWarning(lcFoundation).noquote() << "A change subscriber failed:" << e.Message();
                 }
             }
             // Go on after the subscription just told; when it removed itself, its successor is now at i.
@@ -329,7 +330,8 @@ void TXOMNotifyThread::Deliver()
         if (n->Event.Assigned()) {
             try {
                 n->Event(n->Sender, n->Object, n->Class, PropNameOf(n->Property), n->Kind);
-            } catch (...) {
+            } catch (const Exception& e) {
+                qCWarning(lcFoundation).noquote() << "A change subscriber failed and is unsubscribed:" << e.Message();
                 failed = true;
             }
         }
@@ -346,7 +348,8 @@ void TXOMNotifyThread::Deliver()
         if (subscription) {
             try {
                 Free(subscription);
-            } catch (...) {
+            } catch (const Exception& e) {
+                qCWarning(lcFoundation).noquote() << "A failed subscription could not be freed:" << e.Message();
             }
         }
         delete n;

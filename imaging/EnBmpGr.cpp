@@ -43,7 +43,7 @@ void TBitmapGraphic::SingleLoadFromStream(QIODevice& Stream, int)
             s.seek(0);
             progress.Report(5, 0, 100);
             TBitmap bitmap;
-            bitmap.LoadFromStream(s, GbmReadLimits().MaxPixels);
+            bitmap.LoadFromStream(s, ImageReadLimits().MaxPixels);
             image.Assign(&bitmap);
             progress.Report(95, 0, 100);
         }

@@ -3,6 +3,7 @@
 // codec's own message, warnings counted and never shown. This header holds the libjpeg part.
 #pragma once
 
+#include "Graphics.h"
 #include "SysUtils.h"
 
 #include <QIODevice>
@@ -17,19 +18,13 @@
 namespace brs {
 
 // A failure reported by libjpeg: the message is the codec's text with its parameters filled in,
-// Code its message number.
-class EJpegCodecError : public Exception {
+// Code its message number (0 for an image over the read limits). The readers' image-size and working-
+// memory limits are the library's ImageReadLimits.
+class EJpegCodecError : public EImageFormatError {
 public:
-    EJpegCodecError(QString message, int code) : Exception(std::move(message)), Code(code) {}
+    EJpegCodecError(QString message, int code) : EImageFormatError(std::move(message)), Code(code) {}
     int Code;
 };
-
-// Largest image (width x height) the JPEG readers accept before allocating anything for it, and the
-// working memory libjpeg may take for one image (coefficient buffers of progressive files, transforms).
-// Both are fixed at start-up (a test or the fuzz target may lower them before any image is read).
-int64_t JpegMaxPixels();
-void SetJpegMaxPixels(int64_t pixels);
-constexpr long CJpegMaxMemory = 3L << 30;
 
 // libjpeg's standard error manager with two differences: an error ends the call in progress by a long
 // jump back to the C++ side (never unwinding through the codec), where it is raised as EJpegCodecError;
@@ -190,7 +185,7 @@ enum class TJpegRowKind { Unsupported, Gray, Bgr, Cmyk };
 // blue-green-red; CMYK and YCCK give CMYK (the codec turns YCCK into CMYK). Call after ReadHeader.
 TJpegRowKind JpegChooseOutput(TJpegDecompress& d);
 
-// Fails with Exception when width x height exceeds JpegMaxPixels.
+// Fails with EJpegCodecError when the image is outside ImageReadLimits.
 void JpegCheckImageSize(int width, int height);
 
 // Receives the decoded rows of one image: grey rows of one byte a pixel or blue-green-red rows of three.

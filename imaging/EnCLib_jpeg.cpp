@@ -5,6 +5,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -12,7 +13,6 @@ namespace brs {
 
 namespace {
 
-std::atomic<int64_t> GJpegMaxPixels{int64_t(400) * 1000 * 1000};
 
 TJpegErrorManager& ErrorManagerOf(j_common_ptr cinfo)
 {
@@ -116,20 +116,10 @@ void TermDestination(j_compress_ptr cinfo)
 
 }  // namespace
 
-int64_t JpegMaxPixels()
-{
-    return GJpegMaxPixels.load(std::memory_order_relaxed);
-}
-
-void SetJpegMaxPixels(int64_t pixels)
-{
-    GJpegMaxPixels.store(pixels, std::memory_order_relaxed);
-}
-
 void JpegCheckImageSize(int width, int height)
 {
-    if (width < 1 || height < 1 || int64_t(width) * height > JpegMaxPixels())
-        throw Exception(QStringLiteral("JPEG image of %1 x %2 pixels is too large").arg(width).arg(height));
+    if (!WithinImageReadLimits(width, height))
+        throw EJpegCodecError(QStringLiteral("JPEG image of %1 x %2 pixels is too large").arg(width).arg(height), 0);
 }
 
 // Error manager ---------------------------------------------------------------------------------
@@ -151,7 +141,7 @@ void TJpegCodec::Attach(j_common_ptr common)
 
 void TJpegCodec::Limit()
 {
-    FCommon->mem->max_memory_to_use = CJpegMaxMemory;
+    FCommon->mem->max_memory_to_use = long(std::min<int64_t>(ImageReadLimits().MaxBytes, LONG_MAX));
 }
 
 void TJpegCodec::ErrorExit(j_common_ptr cinfo)

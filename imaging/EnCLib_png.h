@@ -3,6 +3,7 @@
 // libpng calls under libpng's error jump so no C++ frame is ever jumped over.
 #pragma once
 
+#include "Graphics.h"
 #include "SysUtils.h"
 
 #include <QIODevice>
@@ -13,7 +14,7 @@
 namespace brs {
 
 // Errors of the PNG format class: libpng's message, or one of the class's fixed texts.
-class EPNGError : public Exception { using Exception::Exception; };
+class EPNGError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 
 // One libpng read or write structure pair over a stream, destroyed with the object.
 class TPngSession {

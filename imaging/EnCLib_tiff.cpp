@@ -175,7 +175,7 @@ TTiffStream::TTiffStream(QIODevice& stream, TTiffOpenMode mode) : FClient{&strea
     TIFFOpenOptions* opts = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(opts, &TTiffStream::OnError, this);
     TIFFOpenOptionsSetWarningHandlerExtR(opts, &TTiffStream::OnWarning, this);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, CTiffMaxSingleAlloc);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(opts, tmsize_t(ImageReadLimits().MaxBytes));
     FTiff = TIFFClientOpenExt("", ModeText(mode), &FClient, ReadProc, WriteProc, SeekProc, CloseProc,
                               SizeProc, MapProc, UnmapProc, opts);
     TIFFOpenOptionsFree(opts);

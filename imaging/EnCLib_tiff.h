@@ -1,8 +1,10 @@
 // libtiff on one of our streams: client procedures over the stream, libtiff's messages kept per handle
 // (never printed) so that a failure can be raised with libtiff's own words, typed field setters that
-// raise ETiffError, and the installation of the private-tag extender before the first open.
+// raise ETiffError, libtiff's largest allocation held to ImageReadLimits().MaxBytes, and the installation
+// of the private-tag extender before the first open.
 #pragma once
 
+#include "Graphics.h"
 #include "SysUtils.h"
 
 #include <QIODevice>
@@ -13,9 +15,9 @@
 namespace brs {
 
 // Errors of the TIFF format class and its glue. Every message is "ETiffError " followed by a text.
-class ETiffError : public Exception {
+class ETiffError : public EImageFormatError {
 public:
-    explicit ETiffError(const QString& text) : Exception(QStringLiteral("ETiffError ") + text) {}
+    explicit ETiffError(const QString& text) : EImageFormatError(QStringLiteral("ETiffError ") + text) {}
 };
 
 // Raises ETiffError with the text.
@@ -91,8 +93,5 @@ constexpr uint32_t CFirstPrivateTiffTag = 40000;
 
 // The text of a text tag of the current directory; empty when the tag is absent.
 QString TIFFGetStringField(TTiffStream& tiff, uint32_t tag);
-
-// The largest single allocation libtiff may make for one file.
-constexpr qint64 CTiffMaxSingleAlloc = qint64(1) << 30;
 
 }  // namespace brs

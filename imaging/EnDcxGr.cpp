@@ -66,7 +66,7 @@ void TDcxGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
         NotValid();
     const int64_t start = base + table.Offsets[ImageToLoad - 1];
     const int64_t end = ImageToLoad < int(table.Offsets.size()) ? base + table.Offsets[ImageToLoad] : Stream.size();
-    if (end - start > GbmReadLimits().MaxBytes)
+    if (end - start > ImageReadLimits().MaxBytes)
         throw EGbmError(QStringLiteral("The image of %1 bytes is too large").arg(end - start));
     if (!Stream.seek(start))
         NotValid();

@@ -1,11 +1,8 @@
 // TDibGraphic: image memory, pixel access, palette, resolution, frames, copying and stream loading.
 #include "EnDiGrph.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
-#include <QThread>
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -80,24 +77,20 @@ void Write24(uint8_t* row, int x, uint32_t v)
     p[2] = uint8_t(v >> 16);
 }
 
-// The screen's logical resolution, asked on the GUI thread and remembered for the others.
-int ScreenDpi(bool horizontal)
-{
-    static std::atomic<int> x{0}, y{0};
-    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (x == 0 && app && QThread::currentThread() == app->thread()) {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        x = screen ? Round(screen->logicalDotsPerInchX()) : 96;
-        y = screen ? Round(screen->logicalDotsPerInchY()) : 96;
-    }
-    const int v = horizontal ? x.load() : y.load();
-    return v > 0 ? v : 96;
-}
+std::atomic<uint32_t> GDefaultDpi{96u << 16 | 96u};  // x in the high half, y in the low
 
 int32_t DpiToPelsPerMetre(uint16_t dpi) { return static_cast<int32_t>(RoundHalfEven(dpi * InchesPerMetre)); }
 int PelsPerMetreToDpi(int32_t ppm) { return static_cast<int>(RoundHalfEven(ppm / InchesPerMetre)); }
 
 }  // namespace
+
+void SetDefaultImageDpi(uint16_t XDpi, uint16_t YDpi)
+{
+    GDefaultDpi = uint32_t(XDpi > 0 ? XDpi : 96) << 16 | uint32_t(YDpi > 0 ? YDpi : 96);
+}
+
+uint16_t DefaultImageXDpi() { return uint16_t(GDefaultDpi.load() >> 16); }
+uint16_t DefaultImageYDpi() { return uint16_t(GDefaultDpi.load()); }
 
 TDibGraphic::TDibGraphic() = default;
 
@@ -166,8 +159,9 @@ void TDibGraphic::FillHeader(int Width, int Height, const TMaxLogPalette* Palett
             FBitmapInfo.bmiColors[i] = {e.peBlue, e.peGreen, e.peRed, 0};
         }
     }
-    h.biXPelsPerMeter = DpiToPelsPerMetre(XDpi > 0 ? XDpi : static_cast<uint16_t>(ScreenDpi(true)));
-    h.biYPelsPerMeter = DpiToPelsPerMetre(YDpi > 0 ? YDpi : static_cast<uint16_t>(ScreenDpi(false)));
+    const uint32_t defaults = GDefaultDpi.load(std::memory_order_relaxed);
+    h.biXPelsPerMeter = DpiToPelsPerMetre(XDpi > 0 ? XDpi : static_cast<uint16_t>(defaults >> 16));
+    h.biYPelsPerMeter = DpiToPelsPerMetre(YDpi > 0 ? YDpi : static_cast<uint16_t>(defaults));
 }
 
 void TDibGraphic::Clear()
@@ -319,7 +313,7 @@ void TDibGraphic::CopyImageFrom(const TDibGraphic& Source)
     const int xDpi = Source.XDotsPerInch(), yDpi = Source.YDotsPerInch();
     NewImage(Source.Width(), Source.Height(), Source.ImageFormat(), Source.Palette(), static_cast<uint16_t>(xDpi),
              static_cast<uint16_t>(yDpi));
-    // A source resolution of 0 stays 0 instead of becoming the screen's.
+    // A source resolution of 0 stays 0 instead of becoming the default one.
     SetXDotsPerInch(static_cast<uint16_t>(xDpi));
     SetYDotsPerInch(static_cast<uint16_t>(yDpi));
     FImageDelay = Source.FImageDelay;
@@ -421,14 +415,26 @@ std::unique_ptr<TDibGraphic> TDibGraphic::NewOfSameClass() const
 
 void TDibGraphic::LoadFromStream(QIODevice& Stream)
 {
+    const std::function<void()> restoreSettings = KeepSettings();
     const bool wasAnimated = FAnimated;
     FAnimated = false;
-    struct TRestore {
-        bool& Flag;
-        bool Value;
-        ~TRestore() { Flag = Value; }
-    } restore{FAnimated, wasAnimated};
+    EndCanvas();
+    TDibGraphic before;  // this graphic's image until the load succeeds
+    before.SwapImage(*this);
+    try {
+        LoadPages(Stream);
+    } catch (...) {
+        // Cleanup only: the image and settings go back as they were and the failure passes on.
+        SwapImage(before);
+        restoreSettings();
+        FAnimated = wasAnimated;
+        throw;
+    }
+    FAnimated = wasAnimated;
+}
 
+void TDibGraphic::LoadPages(QIODevice& Stream)
+{
     const qint64 start = Stream.pos();
     int count = 1;
     if (FMultiLoad) {
@@ -442,15 +448,50 @@ void TDibGraphic::LoadFromStream(QIODevice& Stream)
         SingleLoadFromStream(Stream, FImageToLoad);
         return;
     }
-    ClearFrames();
-    FCurrentFrame = -1;
+    std::vector<std::unique_ptr<TDibGraphic>> frames;
     for (int n = 1; n <= count; ++n) {
         std::unique_ptr<TDibGraphic> frame = NewOfSameClass();
         Stream.seek(start);
         frame->SingleLoadFromStream(Stream, n);
-        FFrames.push_back(std::move(frame));
+        frames.push_back(std::move(frame));
     }
+    FFrames = std::move(frames);
+    FCurrentFrame = -1;
     SetCurrentFrame(1);
+}
+
+std::function<void()> TDibGraphic::KeepSettings()
+{
+    // The published properties that the format classes add, by value.
+    const auto& all = ClassType().Properties();
+    const size_t own = TDibGraphic::StaticClass().Properties().size();
+    std::vector<std::pair<const TPropInfo*, Variant>> kept;
+    for (size_t i = own; i < all.size(); ++i) {
+        const TPropInfo* prop = all[i];
+        if (prop->HasRead() && prop->HasWrite() && prop->Kind() != tkMethod && prop->Kind() != tkClass)
+            kept.emplace_back(prop, GetPropValue(*this, *prop));
+    }
+    return [this, kept = std::move(kept), multiLoad = FMultiLoad] {
+        FMultiLoad = multiLoad;
+        for (const auto& [prop, value] : kept)
+            SetPropValue(*this, *prop, value);
+    };
+}
+
+void TDibGraphic::SwapImage(TDibGraphic& Other)
+{
+    std::swap(FBits, Other.FBits);
+    std::swap(FImageFormat, Other.FImageFormat);
+    std::swap(FBitmapInfo, Other.FBitmapInfo);
+    std::swap(FPalette, Other.FPalette);
+    std::swap(FScanLineSize, Other.FScanLineSize);
+    std::swap(FPaletteHandle, Other.FPaletteHandle);
+    std::swap(FReader, Other.FReader);
+    std::swap(FWriter, Other.FWriter);
+    // A converter reads the palette record of its own graphic.
+    for (TDibGraphic* g : {this, &Other})
+        g->FConverter = g->FBits && g->FImageFormat != ifTrueColor
+                            ? std::make_unique<TRgbToPaletteConverter>(&g->FPalette) : nullptr;
 }
 
 void TDibGraphic::AppendToStream(QIODevice&)

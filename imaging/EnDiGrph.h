@@ -122,6 +122,11 @@ QString ImageFormatStr(int ImageFormat);
 int GetBitDepth(int ImageFormat);
 // Exchanges the first and third byte of every 3-byte group (Length div 3 groups): RGB rows <-> BGR rows.
 void SwapRedBlue(uint8_t* Buffer, size_t Length);
+// The resolution NewImage gives an image when it is asked for none: 96 x 96 dots per inch until the
+// program sets it, once at start, from the screen (0 counts as 96). Every thread sees the same value.
+void SetDefaultImageDpi(uint16_t XDpi, uint16_t YDpi);
+uint16_t DefaultImageXDpi();
+uint16_t DefaultImageYDpi();
 // The display gamma the PNG reader uses; 2.0 at start.
 extern double ScreenGamma;
 
@@ -186,7 +191,7 @@ public:
 
     // ---- The image ----------------------------------------------------------------------------------
     // Replaces the image by a new one with zeroed pixels. Palette nil takes the format's default palette;
-    // a resolution of 0 takes the screen's. Raises EVavuvuroError for a format above ifTrueColor, a width
+    // a resolution of 0 takes the default one (SetDefaultImageDpi). Raises EVavuvuroError for a format above ifTrueColor, a width
     // or height below 1, or more than MaxImageBytes of pixels; Exception "Out of resources" when memory
     // runs out. Frames stay. A failing call leaves the graphic empty.
     virtual void NewImage(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette,
@@ -284,7 +289,7 @@ public:
     // resolution is kept. Frames are dropped.
     void AssignFromBitmap(const TBitmap& Bitmap);
     // With MultiLoad every page becomes a frame (earlier frames are dropped) and frame 1 is shown;
-    // otherwise page ImageToLoad is read.
+    // otherwise page ImageToLoad is read. A failure leaves image, frames and settings as they were.
     void LoadFromStream(QIODevice& Stream) override;
     // Writes nothing here; format classes override it.
     void SaveToStream(QIODevice& Stream) override {}
@@ -310,6 +315,10 @@ public:
 
 protected:
     bool GetEmpty() const override { return IsEmpty(); }
+    // The settings a load may change, taken before it; the function puts them back after a failed load.
+    // Here MultiLoad and the published properties the format classes add; a class that keeps more
+    // settings extends it.
+    virtual std::function<void()> KeepSettings();
     int GetWidth() const override { return FBitmapInfo.bmiHeader.biWidth; }
     int GetHeight() const override { return FBitmapInfo.bmiHeader.biHeight; }
 
@@ -322,6 +331,8 @@ private:
     };
 
     void CopyImageFrom(const TDibGraphic& Source);
+    void LoadPages(QIODevice& Stream);
+    void SwapImage(TDibGraphic& Other);  // pixels, format, header and palette; frames and settings stay
     void CopyFramesFrom(const TDibGraphic& Source);
     void FillHeader(int Width, int Height, const TMaxLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
     void EndCanvas();     // closes an open canvas, mapping palette images back
@@ -366,6 +377,7 @@ public:
     // %s format are not supported or not registered" (with the extension as written) when none is known.
     std::unique_ptr<TDibGraphic> New(const QString& FileName) const;
     QStringList Extensions() const;
+    void Clear();
 
 private:
     struct TEntry {
@@ -379,6 +391,9 @@ private:
 
 // The program's registry, with the image library's own formats registered on first use.
 TDibGraphicRegistry& DibGraphicRegistry();
+// Back to the library's own formats only, in the program's registry and the picture class's list
+// (tests that register formats of their own end with it).
+void ResetDibGraphicRegistry();
 // Registers with the picture class (TPicture::RegisterFileFormat) and appends to the program's registry.
 void RegisterDibGraphicFormat(const QString& Extension, const QString& Description, TClass GraphicClass);
 TClass FindDibGraphicClass(const QString& FileName);

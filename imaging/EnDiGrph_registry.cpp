@@ -106,21 +106,43 @@ QStringList TDibGraphicRegistry::Extensions() const
     return list;
 }
 
+namespace {
+// The library's own formats, into the picture class's list and the program's registry.
+void RegisterLibraryFormats(TDibGraphicRegistry& Registry)
+{
+    for (const TLibraryFormat& f : LibraryFormats()) {
+        const TClass cls = &f.GraphicClass();
+        TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description), cls);
+        Registry.Register(QString::fromLatin1(f.Extension), cls);
+    }
+    for (const TLibraryFormat& f : PictureOnlyFormats())
+        TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description),
+                                     &f.GraphicClass());
+}
+}  // namespace
+
+void TDibGraphicRegistry::Clear()
+{
+    std::lock_guard guard(FLock);
+    FEntries.clear();
+}
+
 TDibGraphicRegistry& DibGraphicRegistry()
 {
-    static TDibGraphicRegistry& registry = [] () -> TDibGraphicRegistry& {
+    static TDibGraphicRegistry& registry = []() -> TDibGraphicRegistry& {
         static TDibGraphicRegistry r;
-        for (const TLibraryFormat& f : LibraryFormats()) {
-            const TClass cls = &f.GraphicClass();
-            TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description), cls);
-            r.Register(QString::fromLatin1(f.Extension), cls);
-        }
-        for (const TLibraryFormat& f : PictureOnlyFormats())
-            TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description),
-                                         &f.GraphicClass());
+        RegisterLibraryFormats(r);
         return r;
     }();
     return registry;
+}
+
+void ResetDibGraphicRegistry()
+{
+    TDibGraphicRegistry& registry = DibGraphicRegistry();
+    registry.Clear();
+    TPicture::ClearFileFormats();
+    RegisterLibraryFormats(registry);
 }
 
 void RegisterDibGraphicFormat(const QString& Extension, const QString& Description, TClass GraphicClass)

@@ -9,9 +9,6 @@ namespace brs {
 
 namespace {
 
-std::atomic<int64_t> GMaxPixels{TGbmReadLimits{}.MaxPixels};
-std::atomic<int64_t> GMaxBytes{TGbmReadLimits{}.MaxBytes};
-
 // The dispatch's start and end, once per process.
 struct TGbmInit {
     TGbmInit() { gbm_init(); }
@@ -50,20 +47,13 @@ Rows BottomUpRows(Graphic& g)
 
 }  // namespace
 
-TGbmReadLimits GbmReadLimits() { return {GMaxPixels.load(), GMaxBytes.load()}; }
-
-void SetGbmReadLimits(const TGbmReadLimits& Limits)
-{
-    GMaxPixels = Limits.MaxPixels;
-    GMaxBytes = Limits.MaxBytes;
-}
 
 TGbmSource::TGbmSource(QIODevice& Stream) : FDevice(&Stream)
 {
     if (Stream.pos() == 0)
         return;
     const int64_t rest = Stream.size() - Stream.pos();
-    if (rest > GMaxBytes)
+    if (rest > ImageReadLimits().MaxBytes)
         throw EGbmError(QStringLiteral("The image of %1 bytes is too large").arg(rest));
     FCopy = Stream.read(rest);
     FBuffer.setBuffer(&FCopy);
@@ -86,7 +76,7 @@ void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, 
     if (gbm_read_header(DummyName, &Stream, type, &gbm, Options) != GBM_ERR_OK)
         Fail("gbm_read_header failed.");
     const TImageFormat format = FormatOfBits(gbm.bpp);
-    if (int64_t(gbm.w) * gbm.h > GMaxPixels)
+    if (int64_t(gbm.w) * gbm.h > ImageReadLimits().MaxPixels)
         throw EGbmError(QStringLiteral("Image too large: %1 x %2 pixels").arg(gbm.w).arg(gbm.h));
 
     TMaxLogPalette palette{};

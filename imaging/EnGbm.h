@@ -12,18 +12,11 @@
 namespace brs {
 
 // Failures of the bridge, of the DCX page table and of the TGA class; each message is the text as it stands.
-class EGbmError : public Exception { using Exception::Exception; };
-class EDcxError : public Exception { using Exception::Exception; };
-class ETgaError : public Exception { using Exception::Exception; };
-
-// What one BMP, PCX, DCX or TGA load may take: the image's pixels (width x height) and the bytes of a
-// stream copied into memory (a stream read from the middle, a DCX page). Checked before allocating.
-struct TGbmReadLimits {
-    int64_t MaxPixels = int64_t(400) * 1000 * 1000;
-    int64_t MaxBytes = int64_t(1) << 31;
-};
-TGbmReadLimits GbmReadLimits();
-void SetGbmReadLimits(const TGbmReadLimits& Limits);
+// The image's pixels and the bytes of a stream copied into memory (a stream read from the middle, a DCX
+// page) are checked against ImageReadLimits() before anything is allocated.
+class EGbmError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
+class EDcxError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
+class ETgaError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 
 // Loads one image into Graphic from a stream that holds the image from its first byte (the handlers seek
 // to absolute offsets): progress 0, handler by DummyName, header, palette, NewImage, pixels straight into

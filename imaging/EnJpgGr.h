@@ -8,7 +8,7 @@
 namespace brs {
 
 // This class's own failures; failures inside the codec arrive as EJpegCodecError with the codec's text.
-class EJpegError : public Exception { using Exception::Exception; };
+class EJpegError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 
 class TJpegGraphic : public TDibGraphic {
     BRS_CLASS(TJpegGraphic, TDibGraphic)
@@ -45,7 +45,7 @@ private:
 };
 
 // Resolution in dots per inch from JFIF density fields: unit 1 as is, unit 2 (per centimetre) x 2.54
-// rounded halves to even, any other unit 0 (the screen's resolution then applies).
+// rounded halves to even, any other unit 0 (the default resolution then applies).
 uint16_t JpegDensityToDpi(int Unit, int Density);
 
 }  // namespace brs

@@ -3,11 +3,9 @@
 #include "foundation/omPublic_Shell.h"
 
 #include <QCoreApplication>
-#include <QCursor>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -186,22 +184,32 @@ QString TimeToTimeStr(const QString& Format, TDateTime Time) { return FormatDelp
 
 namespace {
 std::atomic<int> hourglassCount{0};
+std::atomic<THourglassHook> hourglassHook{nullptr};
 
-bool OnGuiThread()
+bool OnMainThread()
 {
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) &&
-           QThread::currentThread() == QCoreApplication::instance()->thread();
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+void CallHourglassHook(bool Busy)
+{
+    if (const THourglassHook hook = hourglassHook.load(); hook && OnMainThread())
+        hook(Busy);
 }
 }  // namespace
 
+void SetHourglassHook(THourglassHook Hook) { hourglassHook = Hook; }
+
 void BeginHourglass()
 {
-    if (hourglassCount.fetch_add(1) == 0 && OnGuiThread()) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    if (hourglassCount.fetch_add(1) == 0)
+        CallHourglassHook(true);
 }
 
 void EndHourglass()
 {
-    if (hourglassCount.fetch_sub(1) == 1 && OnGuiThread()) QGuiApplication::restoreOverrideCursor();
+    if (hourglassCount.fetch_sub(1) == 1)
+        CallHourglassHook(false);
 }
 
 int HourglassCount() { return hourglassCount.load(); }

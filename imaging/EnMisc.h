@@ -96,8 +96,11 @@ QString AddBackSlashToPath(const QString& Path);
 // process-wide format is touched, so these are safe on any thread.
 QString DateToDateStr(const QString& Format, TDateTime Date);
 QString TimeToTimeStr(const QString& Format, TDateTime Time);
-// Counted wait cursor of the GUI thread: the first Begin shows it, the matching last End removes it.
-// Calls from other threads only count.
+// Counted wait cursor of the GUI thread: the first Begin calls the hook with true, the matching last End
+// with false; calls from other threads only count. The image library shows nothing itself: the GUI layer
+// installs the hook (the program does at start).
+using THourglassHook = void (*)(bool Busy);
+void SetHourglassHook(THourglassHook Hook);
 void BeginHourglass();
 void EndHourglass();
 int HourglassCount();

@@ -20,8 +20,6 @@ BRS_PUBLISHED(TPngGraphic,
 
 namespace {
 
-std::atomic<int64_t> GPngMaxPixels{int64_t(400) * 1000 * 1000};
-
 constexpr int CZlibLevels[] = {1, 5, 9};
 
 // What the IHDR chunk says, and the bitmap format it becomes.
@@ -100,8 +98,6 @@ void TPngGraphic::Assign(TPersistent* Source)
 
 bool TPngGraphic::IsValidStream(QIODevice& Stream) { return HasPngSignature(Stream); }
 
-int64_t TPngGraphic::MaxPixels() { return GPngMaxPixels; }
-void TPngGraphic::SetMaxPixels(int64_t Pixels) { GPngMaxPixels = Pixels; }
 
 // ---- loading ---------------------------------------------------------------------------------------
 
@@ -121,7 +117,7 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
         png_get_IHDR(png, info, &h.Width, &h.Height, &h.Depth, &h.ColorType, &h.Interlace, nullptr, nullptr);
     });
     h.Format = FormatOf(h.Depth, h.ColorType);
-    if (int64_t(h.Width) * h.Height > MaxPixels())
+    if (!WithinImageReadLimits(h.Width, h.Height))
         throw EPNGError(QStringLiteral("Image too large: %1 x %2 pixels").arg(h.Width).arg(h.Height));
 
     // Transparency found in the file, before compositing changes the palette.

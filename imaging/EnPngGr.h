@@ -54,15 +54,11 @@ public:
     const QStringList& Warnings() const { return FWarnings; }
 
     // Decodes the PNG at the stream's position (ImageToLoad is ignored). Failures raise EPNGError with
-    // libpng's text or one of the fixed texts; the bitmap keeps what was decoded so far.
+    // libpng's text or one of the fixed texts (LoadFromStream then puts the graphic back as it was).
     void SingleLoadFromStream(QIODevice& Stream, int ImageToLoad) override;
     void SaveToStream(QIODevice& Stream) override;
     // The 8-byte PNG signature at the stream's position (kept).
     bool IsValidStream(QIODevice& Stream) override;
-
-    // The largest image (width x height) loading accepts before anything is allocated for it.
-    static int64_t MaxPixels();
-    static void SetMaxPixels(int64_t Pixels);
 
 private:
     // Property access to the colours as 32-bit RGB values (red in bits 16-23).

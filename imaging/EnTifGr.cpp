@@ -49,7 +49,6 @@ constexpr uint32_t CTextTagNumbers[ttTextTagCount] = {
     TIFFTAG_DOCUMENTNAME, TIFFTAG_IMAGEDESCRIPTION, TIFFTAG_MAKE, TIFFTAG_MODEL, TIFFTAG_PAGENAME,
     TIFFTAG_SOFTWARE, TIFFTAG_DATETIME, TIFFTAG_ARTIST, TIFFTAG_HOSTCOMPUTER};
 
-std::atomic<int64_t> GTiffMaxPixels{int64_t(400) * 1000 * 1000};
 
 }  // namespace
 
@@ -84,6 +83,18 @@ void TTiffGraphic::Assign(TPersistent* Source)
         FRowsPerStrip = tiff->FRowsPerStrip;
 }
 
+std::function<void()> TTiffGraphic::KeepSettings()
+{
+    std::array<QString, CPrivateTiffTagCount> texts;
+    for (int i = 0; i < CPrivateTiffTagCount; ++i)
+        texts[i] = FCustomTags[i]->Text;
+    return [this, texts, restore = TDibGraphic::KeepSettings()] {
+        restore();
+        for (int i = 0; i < CPrivateTiffTagCount; ++i)
+            FCustomTags[i]->Text = texts[i];
+    };
+}
+
 void TTiffGraphic::NewImage(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette,
                             uint16_t XDpi, uint16_t YDpi)
 {
@@ -116,7 +127,5 @@ bool TTiffGraphic::IsValidStream(QIODevice& Stream)
     return head == QByteArray("II\x2a\x00", 4) || head == QByteArray("MM\x00\x2a", 4);
 }
 
-int64_t TTiffGraphic::MaxPixels() { return GTiffMaxPixels; }
-void TTiffGraphic::SetMaxPixels(int64_t Pixels) { GTiffMaxPixels = Pixels; }
 
 }  // namespace brs

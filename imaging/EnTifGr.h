@@ -102,9 +102,9 @@ public:
     // "II", 42, 0 or "MM", 0, 42 at the stream's position (kept).
     bool IsValidStream(QIODevice& Stream) override;
 
-    // The largest page (width x height) loading accepts before anything is allocated for it.
-    static int64_t MaxPixels();
-    static void SetMaxPixels(int64_t Pixels);
+protected:
+    // Also the texts of the private tags, which a load replaces or clears.
+    std::function<void()> KeepSettings() override;
 
 private:
     void WritePage(QIODevice& Stream, TTiffOpenMode Mode);

@@ -3,7 +3,8 @@
 //  - strip path: pages whose samples are laid out as the bitmap's rows (1, 4 or 8-bit grey or palette
 //    indices, 8-bit RGB), strips decoded and copied (RGB turned into blue, green, red);
 //  - RGBA path: everything else (JPEG, tiles, planes, YCbCr, CMYK, Lab, other depths and sample counts),
-//    read by libtiff's RGBA reader, which applies photometric interpretation and orientation itself.
+//    read by libtiff's RGBA reader, which applies the photometric interpretation itself; its rows come
+//    as stored, whatever the orientation (only orientation 3 turns a page, on every path alike).
 #include "EnTifGr.h"
 #include "EnTransf.h"
 
@@ -100,6 +101,8 @@ TTiffPage DescribePage(TTiffStream& tiff)
     p.Compression = FieldOr<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     const bool fax = p.Compression == COMPRESSION_CCITTRLE || p.Compression == COMPRESSION_CCITTFAX3 ||
                      p.Compression == COMPRESSION_CCITTFAX4 || p.Compression == COMPRESSION_CCITTRLEW;
+    if (fax && p.Photometric == PHOTOMETRIC_MINISBLACK)
+        p.Photometric = PHOTOMETRIC_MINISWHITE;  // fax data is white-is-zero whatever the tag says
     if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &p.BitsPerSample)) {
         if (!fax)
             RaiseTiffError(QStringLiteral("Bits per sample not specified"));
@@ -114,7 +117,7 @@ TTiffPage DescribePage(TTiffStream& tiff)
     p.YDpi = ResolutionDpi(tif, TIFFTAG_YRESOLUTION, p.ResolutionUnit);
     if (p.Width == 0 || p.Height == 0)
         RaiseTiffError(QStringLiteral("Invalid image size %1 x %2").arg(p.Width).arg(p.Height));
-    if (int64_t(p.Width) * p.Height > TTiffGraphic::MaxPixels())
+    if (!WithinImageReadLimits(p.Width, p.Height))
         RaiseTiffError(QStringLiteral("Image too large: %1 x %2 pixels").arg(p.Width).arg(p.Height));
 
     // Samples per pixel as the scan line size shows them, and the bits of one pixel.
@@ -152,8 +155,10 @@ TTiffPage DescribePage(TTiffStream& tiff)
         p.Path = TReadPath::Strips;
     else
         p.Path = TReadPath::Rgba;
-    // The RGBA reader applies the photometric interpretation itself.
-    p.Invert = p.Photometric == PHOTOMETRIC_MINISWHITE && p.Path != TReadPath::Rgba;
+    // The RGBA reader applies the photometric interpretation itself; JPEG-compressed white-is-zero pages
+    // are inverted once more.
+    p.Invert = p.Photometric == PHOTOMETRIC_MINISWHITE &&
+               (p.Path != TReadPath::Rgba || p.Compression == COMPRESSION_JPEG);
     return p;
 }
 
@@ -244,8 +249,10 @@ void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
     std::vector<uint32_t> raster(size_t(width) * size_t(height));
     progress.Report(10, 0, 100);
     tiff.ClearMessages();
+    // Asking for the page's own orientation makes the reader flip nothing: rows come as stored.
+    const uint16_t orientation = FieldOr<uint16_t>(tiff.Handle(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!TIFFReadRGBAImageOriented(tiff.Handle(), uint32_t(width), uint32_t(height), raster.data(),
-                                   ORIENTATION_TOPLEFT, 1))
+                                   orientation, 1))
         tiff.Raise(QStringLiteral("TIFFReadRGBAImage"));
     progress.Report(80, 0, 100);
     const bool trueColor = g.ImageFormat() == ifTrueColor;
@@ -300,9 +307,9 @@ void TTiffGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
     }
     if (page.Invert)
         TNegativeTransform().Apply(this);
-    // The RGBA reader turns the image upright itself. Turning replaces the image, and with it the
-    // compression that NewImage resets.
-    if (page.Orientation == ORIENTATION_BOTRIGHT && page.Path != TReadPath::Rgba) {
+    // Orientation 3 turns the page by 180 degrees; every other orientation reads as stored. Turning
+    // replaces the image, and with it the compression that NewImage resets.
+    if (page.Orientation == ORIENTATION_BOTRIGHT) {
         const TTiffCompression compression = FCompression;
         TRotateTransform rotate;
         rotate.RotateAngle = 180;

@@ -4,6 +4,8 @@
 // conversion, the point operations and the 3 x 3 convolutions.
 //
 // Contract of every transform: the caller creates it, sets its fields and OnProgress, and applies it.
+// A transform never changes its own fields while it runs, so one transform (its settings) can be
+// applied by several threads at once, each to its own graphics.
 // ApplyOnDest replaces Dest through NewImage and leaves Source unchanged; Source and Dest must be two
 // different graphics (EVavuvuroError otherwise). An empty source gives an empty result unless a
 // transform says otherwise. Progress: 0 first, at most one report per row of the work (only when the
@@ -16,7 +18,11 @@
 #include "EnDiGrph.h"
 #include "EnMisc.h"
 
+#include <optional>
+
 namespace brs {
+
+struct TKernel3x3;
 
 class TImageTransform : public TPersistent {
     BRS_CLASS(TImageTransform, TPersistent)
@@ -110,9 +116,9 @@ private:
 
 // Converts to TargetFormat; palette targets get the nearest entry of each colour, optionally with the
 // rounding error spread over the neighbouring pixels (ErrorDiffusion). 16- and 256-colour targets use
-// a palette optimized for the image (OptimizePalette, stored in TargetPalette) or TargetPalette as
-// set (the default palette of the format when it has no entries). Apply does nothing when the graphic
-// already has TargetFormat.
+// a palette optimized for the image (OptimizePalette; the destination's palette then holds it) or
+// TargetPalette as set (the default palette of the format when it has no entries). Apply does nothing
+// when the graphic already has TargetFormat.
 class TImageFormatTransform : public TImageTransform {
     BRS_CLASS(TImageFormatTransform, TImageTransform)
 public:
@@ -124,7 +130,7 @@ public:
     bool ErrorDiffusion = true;
 
 private:
-    const TMaxLogPalette* PrepareTargetPalette(TDibGraphic* Source, TProgressReporter& Progress);
+    std::optional<TMaxLogPalette> PrepareTargetPalette(TDibGraphic* Source, TProgressReporter& Progress) const;
     void Diffuse(TDibGraphic* Source, TDibGraphic* Dest, TProgressReporter& Progress) const;
     void MapColours(TDibGraphic* Source, TDibGraphic* Dest, TProgressReporter& Progress) const;
 };
@@ -200,10 +206,15 @@ public:
     void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override;
     // Weights of the pixel at row offset -1..1 (first index) and column offset -1..1.
     int8_t Kernel[3][3] = {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}};
-    int8_t KernelDivisor = 1;  // 0 is replaced by 1 when the filter runs
+    int8_t KernelDivisor = 1;  // 0 is taken as 1
+
+protected:
+    // The convolution with the kernel given (the settings are not read).
+    void Convolve(TDibGraphic* Source, TDibGraphic* Dest, const TKernel3x3& Kernel3x3);
 };
 
-// Sharpens; Strength 0..100 sets the centre weight and divisor when applied.
+// Sharpens; Strength 0..100 gives the centre weight and divisor that the run uses (Kernel's outer
+// weights stay; Kernel and KernelDivisor themselves are not changed).
 class TSharpenTransform : public TConvolutionTransform {
     BRS_CLASS(TSharpenTransform, TConvolutionTransform)
 public:

@@ -29,27 +29,30 @@ namespace {
 int PaletteSizeOf(TImageFormat Format) { return Format == ifColor16 ? 16 : Format == ifColor256 ? 256 : 0; }
 }  // namespace
 
-// The palette of 16- and 256-colour targets, TargetPalette filled as the settings ask; nil for the other
-// formats (their default palettes). The optimizer's progress fills the first half of the whole.
-const TMaxLogPalette* TImageFormatTransform::PrepareTargetPalette(TDibGraphic* Source, TProgressReporter& Progress)
+// The palette of 16- and 256-colour targets as the settings ask (optimized, TargetPalette or the
+// format's default); none for the other formats (their default palettes). The optimizer's progress fills
+// the first half of the whole.
+std::optional<TMaxLogPalette> TImageFormatTransform::PrepareTargetPalette(TDibGraphic* Source,
+                                                                          TProgressReporter& Progress) const
 {
     const int count = PaletteSizeOf(TargetFormat);
     if (count == 0)
-        return nullptr;
+        return std::nullopt;
+    TMaxLogPalette palette = TargetPalette;
     if (OptimizePalette) {
         uint8_t optimizerPercent = 255;
         TVavuvuroProgressEvent passOn;
         if (OnProgress)
             passOn = TVavuvuroProgressEvent::FromFunction(
-                [&Progress](TPersistent*, uint8_t percent) { Progress.Report(percent, 0, 200); }, this);
-        BuildOptimizedPalette(*Source, TargetPalette, uint16_t(count), optimizerPercent, passOn);
-    } else if (TargetPalette.palNumEntries == 0) {
-        if (count == 16)
-            SetColor16Palette(TargetPalette);
-        else
-            SetColor256Palette(TargetPalette);
+                [&Progress](TPersistent*, uint8_t percent) { Progress.Report(percent, 0, 200); },
+                const_cast<TImageFormatTransform*>(this));
+        BuildOptimizedPalette(*Source, palette, uint16_t(count), optimizerPercent, passOn);
+    } else if (palette.palNumEntries == 0) {
+        palette = *DefaultPalette(TargetFormat);
     }
-    return &TargetPalette;
+    // A palette set by the caller may hold more entries than the format can index.
+    palette.palNumEntries = uint16_t(std::min<int>(palette.palNumEntries, count));
+    return palette;
 }
 
 void TImageFormatTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
@@ -58,14 +61,8 @@ void TImageFormatTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
         return;
     TProgressReporter progress(this, OnProgress);
     progress.Start();
-    const TMaxLogPalette* prepared = PrepareTargetPalette(Source, progress);
-    TMaxLogPalette palette;
-    if (prepared) {
-        // A palette set by the caller may hold more entries than the format can index.
-        palette = *prepared;
-        palette.palNumEntries = uint16_t(std::min<int>(palette.palNumEntries, PaletteSizeOf(TargetFormat)));
-    }
-    NewImageFrom(Source, Dest, Source->Width(), Source->Height(), TargetFormat, prepared ? &palette : nullptr);
+    const std::optional<TMaxLogPalette> palette = PrepareTargetPalette(Source, progress);
+    NewImageFrom(Source, Dest, Source->Width(), Source->Height(), TargetFormat, palette ? &*palette : nullptr);
     if (ErrorDiffusion && TargetFormat != ifTrueColor)
         Diffuse(Source, Dest, progress);
     else

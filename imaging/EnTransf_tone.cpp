@@ -241,6 +241,14 @@ void TConvertToGrayTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest
 
 void TConvolutionTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
+    TKernel3x3 kernel;
+    std::memcpy(kernel.Weights, Kernel, sizeof Kernel);
+    kernel.Divisor = KernelDivisor == 0 ? 1 : KernelDivisor;
+    Convolve(Source, Dest, kernel);
+}
+
+void TConvolutionTransform::Convolve(TDibGraphic* Source, TDibGraphic* Dest, const TKernel3x3& Kernel3x3)
+{
     CheckGraphics(Source, Dest);
     const int w = Source->Width(), h = Source->Height();
     if (w < 3 || h < 3) {
@@ -250,11 +258,6 @@ void TConvolutionTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     NewImageFrom(Source, Dest, w, h, ifTrueColor, nullptr);
-    if (KernelDivisor == 0)
-        KernelDivisor = 1;
-    TKernel3x3 kernel;
-    std::memcpy(kernel.Weights, Kernel, sizeof Kernel);
-    kernel.Divisor = KernelDivisor;
     // A destination class whose NewImage keeps another format gets each channel rounded down to a
     // multiple of 7 before the nearest palette entry is stored.
     const bool coarse = Dest->ImageFormat() != ifTrueColor;
@@ -269,7 +272,7 @@ void TConvolutionTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
         std::memcpy(out.data(), row, rowBytes);  // borders stay as they are
         if (y > 0 && y < h - 1) {
             ConvolveRow(rows.Row(y - 1, scratch.data()), row, rows.Row(y + 1, scratch.data() + 2 * rowBytes), w,
-                        kernel, out.data());
+                        Kernel3x3, out.data());
             if (coarse)
                 for (size_t i = 3; i < rowBytes - 3; ++i)
                     out[i] = uint8_t(out[i] / 7 * 7);
@@ -289,11 +292,14 @@ TSharpenTransform::TSharpenTransform()
 
 void TSharpenTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
-    // The kernel's weights add up to the divisor, so flat areas keep their colour.
+    // Kernel with the centre weight and divisor that Strength gives; they add up to the same sum, so
+    // flat areas keep their colour.
     const int a = Round((100 - BoundInteger(Strength, 0, 100)) / 4.0);
-    Kernel[1][1] = int8_t(a + 15);
-    KernelDivisor = int8_t(a + 3);
-    TConvolutionTransform::ApplyOnDest(Source, Dest);
+    TKernel3x3 kernel;
+    std::memcpy(kernel.Weights, Kernel, sizeof Kernel);
+    kernel.Weights[1][1] = int8_t(a + 15);
+    kernel.Divisor = a + 3;
+    Convolve(Source, Dest, kernel);
 }
 
 TEmbossTransform::TEmbossTransform()

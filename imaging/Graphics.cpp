@@ -15,6 +15,38 @@ BRS_PUBLISHED(TPicture,
     prop("Width", &Self::Width),
     prop("Height", &Self::Height))
 
+// ---- Read limits ---------------------------------------------------------------------------------------
+
+namespace {
+std::mutex& LimitsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+TImageReadLimits& Limits()
+{
+    static TImageReadLimits limits;
+    return limits;
+}
+}  // namespace
+
+TImageReadLimits ImageReadLimits()
+{
+    std::lock_guard guard(LimitsLock());
+    return Limits();
+}
+
+void SetImageReadLimits(const TImageReadLimits& Value)
+{
+    std::lock_guard guard(LimitsLock());
+    Limits() = Value;
+}
+
+bool WithinImageReadLimits(int64_t Width, int64_t Height)
+{
+    return Width >= 1 && Height >= 1 && Width * Height <= ImageReadLimits().MaxPixels;
+}
+
 // ---- TGraphic ------------------------------------------------------------------------------------------
 
 void TGraphic::LoadFromFile(const QString& FileName)
@@ -66,6 +98,12 @@ void TPicture::UnregisterGraphicClass(TClass GraphicClass)
     std::erase_if(FileFormats(), [GraphicClass](const TFileFormat& f) { return f.GraphicClass == GraphicClass; });
 }
 
+void TPicture::ClearFileFormats()
+{
+    std::lock_guard guard(FormatLock());
+    FileFormats().clear();
+}
+
 TClass TPicture::FindGraphicClass(const QString& Extension)
 {
     std::lock_guard guard(FormatLock());
@@ -103,13 +141,7 @@ std::unique_ptr<TGraphic> CreateGraphic(TClass GraphicClass)
     if (!GraphicClass || !GraphicClass->InheritsFrom(&TGraphic::StaticClass())) return nullptr;
     TPersistent* object = GraphicClass->CreateInstance(nullptr);
     if (!object) return nullptr;
-    try {
-        object->AfterConstruction();
-    } catch (...) {
-        delete object;
-        throw;
-    }
-    return std::unique_ptr<TGraphic>(dynamic_cast<TGraphic*>(object));
+    return std::unique_ptr<TGraphic>(dynamic_cast<TGraphic*>(Constructed(object)));
 }
 
 // ---- TPicture --------------------------------------------------------------------------------------------

@@ -2,6 +2,25 @@
 // draws itself on a QPainter), TPicture (holds one graphic and maps file extensions to graphic classes for
 // loaders and file dialogs) and TBitmap (the platform bitmap: rows in the layout of a pixel format, read
 // and written as BMP files). Saves go through the foundation's safe file writing.
+//
+// Contract of every image file format (each TGraphic class, above all the TDibGraphic format classes):
+//  - Errors. Whatever is wrong with a file's data raises EImageFormatError or the format's own class under
+//    it (EJPEG, EJpegError, EJpegCodecError, EPNGError, ETiffError, ...), each with its format's message.
+//    A file that cannot be opened raises EFOpenError, one that cannot be written EFCreateError; a request
+//    the format cannot meet (a compression the image format does not allow) raises EVavuvuroError.
+//    Running out of memory stays std::bad_alloc: it is never turned into a format error or swallowed.
+//  - Limits. Before taking memory for an image a reader checks it against ImageReadLimits(): MaxPixels
+//    (width x height of one image or page) and MaxBytes (the most working memory a codec may take for
+//    one image besides the bitmap). An image over a limit raises EImageFormatError. The limits are set
+//    once at start (tests and fuzz targets lower them) and read by every thread.
+//  - Streams. A reader reads from the stream's current position and a writer writes at it; neither
+//    needs a file name. Files are replaced only through SaveToFile's safe write.
+//  - Progress. OnProgress of the graphic, on the calling thread: 0 first, rows as they are done, 100 last.
+//  - Threads. One graphic is used by one thread at a time; different graphics load and save on
+//    different threads at once. A format's row loops use the shared pool of ParallelRows.
+//  - A failed load leaves the graphic as it was before the call: its image, frames and settings (the
+//    published properties of its format class) are put back. Only what describes the attempt itself
+//    (warnings, DataIncomplete) describes the failed load.
 #pragma once
 
 #include "foundation/SysUtils.h"
@@ -24,6 +43,20 @@ using TNotifyEvent = TEvent<void(TPersistent* Sender)>;
 
 // A picture operation on an unknown or unusable graphic.
 class EInvalidGraphic : public Exception { using Exception::Exception; };
+
+// The root of every format's errors about a file's data (see the contract above).
+class EImageFormatError : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
+
+// What readers accept before they take memory for an image (see the contract above).
+struct TImageReadLimits {
+    int64_t MaxPixels = int64_t(400) * 1000 * 1000;  // width x height of one image or page
+    int64_t MaxBytes = int64_t(3) << 30;             // a codec's working memory for one image
+};
+TImageReadLimits ImageReadLimits();
+void SetImageReadLimits(const TImageReadLimits& Limits);
+// Whether an image of Width x Height is at least 1 x 1 and within MaxPixels; a reader raises its own
+// error class when not.
+bool WithinImageReadLimits(int64_t Width, int64_t Height);
 
 // An image that knows its size, draws itself, and reads and writes its file format through a stream.
 // Streams are QIODevices (files, buffers); a graphic reads from the device's current position.
@@ -91,6 +124,8 @@ public:
     // Extension without the dot, any case.
     static void RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass);
     static void UnregisterGraphicClass(TClass GraphicClass);
+    // Empties the format list (ResetDibGraphicRegistry fills it again with the library's formats).
+    static void ClearFileFormats();
     static TClass FindGraphicClass(const QString& Extension);
     // Every registered extension once, upper case without the dot, in registration order.
     static QStringList FileExtensions();

@@ -40,7 +40,7 @@ QByteArray JpegTransformLossless(const QByteArray& jpeg, TJpegTransformCode code
 bool JpegUpdateExifDimensions(uint8_t* data, size_t length, uint32_t width, uint32_t height);
 
 // Codec failures of TJPEGImage: "JPEG error #%d" with the codec's message number.
-class EJPEG : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
+class EJPEG : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 // An operation a graphic does not allow (changing the size of a JPEG image).
 class EInvalidGraphicOperation : public Exception { using Exception::Exception; };
 

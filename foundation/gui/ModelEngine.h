@@ -10,7 +10,7 @@
 // the next Save asks for a name instead of writing over the file that could not be read.
 #pragma once
 
-#include "FileDialogs.h"
+#include "foundation/omPublic_filedlg.h"
 #include "PreLoadedMenu.h"
 
 #include "foundation/XOM.h"

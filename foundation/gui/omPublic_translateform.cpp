@@ -1,5 +1,6 @@
 #include "omPublic_translateform.h"
 
+#include "foundation/SysUtils.h"
 #include "omPublic_translate.h"
 
 #include <QAbstractButton>
@@ -118,8 +119,9 @@ void TranslateObject(QObject* object, const QString& domain)
         for (const TTextSlot& slot : TextSlots(object))
             if (!IsIgnored(object, slot.Property))
                 TranslateSlot(object, slot, domain);
-    } catch (...) {
+    } catch (const Exception& e) {
         // an object that cannot be translated keeps its texts
+        qCWarning(lcFoundation).noquote() << "Texts of" << object->objectName() << "not translated:" << e.Message();
     }
 }
 

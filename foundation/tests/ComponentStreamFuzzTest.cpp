@@ -1,6 +1,7 @@
 // Damaged streams: thousands of deterministic mutations of valid streams and texts must each end in
 // success or an error of ours, never a crash (the sanitizer build and the libFuzzer target dig deeper).
 #include "ComponentStream.h"
+#include "SampleFault.h"
 #include "StreamFuzzInput.h"
 #include "StreamSample.h"
 
@@ -38,6 +39,9 @@ QList<QByteArray> Seeds()
 
 TEST(ComponentStreamDamage, MutatedInputsNeverCrash)
 {
+    const TFaultHandlerScope reportFaults([](const char* what, const QByteArray& input) {
+        ADD_FAILURE() << what << "; input (hex): " << input.toHex().toStdString();
+    });
     const QList<QByteArray> seeds = Seeds();
     for (const QByteArray& s : seeds) ExerciseStreamInput(s);
     std::mt19937 rng(7);

@@ -3,6 +3,7 @@
 #include "ComponentStream.h"
 #include "ModelSample.h"
 #include "OMTestClasses.h"
+#include "SampleFault.h"
 #include "StreamFuzzInput.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@ using namespace sample;
 
 TEST(ModelDamage, MutatedModelDataNeverCrashesNorHalfLoads)
 {
+    const TFaultHandlerScope reportFaults([](const char* what, const QByteArray& input) {
+        ADD_FAILURE() << what << "; input (hex): " << input.toHex().toStdString();
+    });
     auto album = test::Make<TAlbum>();
     FillAlbum(*album);
     TModelStream plain, packed;

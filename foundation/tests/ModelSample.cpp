@@ -1,8 +1,8 @@
 #include "ModelSample.h"
 
 #include "ComponentStream.h"
+#include "SampleFault.h"
 
-#include <cstdlib>
 
 namespace brs::sample {
 
@@ -149,14 +149,16 @@ void ReadAs(const QByteArray& bytes, bool compressed)
     try {
         album->FromStream(stream, compressed);
     } catch (const Exception&) {
-        if (WriteComponentToBytes(*album) != before) std::abort();  // a failed read changed the model
+        if (WriteComponentToBytes(*album) != before)
+            ReportFault("a failed read changed the model", bytes);
         return;
     }
     // What was read writes, and reading that back into the same model changes nothing. (A fresh model
     // would differ where the data cleared a value whose initial value is no default, as a settings value.)
     const QByteArray again = WriteComponentToBytes(*album);
     ReadComponentFromBytes(again, *album);
-    if (WriteComponentToBytes(*album) != again) std::abort();
+    if (WriteComponentToBytes(*album) != again)
+        ReportFault("what was read does not read back the same", bytes);
 }
 
 }  // namespace

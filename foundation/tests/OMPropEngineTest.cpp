@@ -114,8 +114,23 @@ TEST(PropertyEngine, BaseRegistryHoldsTheItemBaseProperties)
     Free(bare);
 }
 
+TEST(PropertyEngine, ARegistryScopeTakesBackWhatWasAddedInIt)
+{
+    auto c = Make<TTestItems>(TClassOptions{}, nullptr, &TLooseItem::StaticClass());
+    TXOMObject* a = c->Add();
+    const int before = PropEngine()->PropCount(&TLooseItem::StaticClass());
+    {
+        TPropRegistryScope scope;
+        a->AddPropDefinition("Transient", dtUnknown);
+        EXPECT_EQ(PropEngine()->PropCount(&TLooseItem::StaticClass()), before + 1);
+    }
+    EXPECT_EQ(PropEngine()->PropCount(&TLooseItem::StaticClass()), before);
+    EXPECT_EQ(GlobalProps()->FindProp(&TLooseItem::StaticClass(), "Transient"), nullptr);
+}
+
 TEST(PropertyEngine, AddPropDefinitionOfAnUnknownNameIsHiddenAndUnstored)
 {
+    TPropRegistryScope scope;
     auto c = Make<TTestItems>(TClassOptions{}, nullptr, &TLooseItem::StaticClass());
     TXOMObject* a = c->Add();
     const int before = PropEngine()->PropCount(&TLooseItem::StaticClass());

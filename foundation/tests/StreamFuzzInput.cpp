@@ -1,10 +1,9 @@
 #include "StreamFuzzInput.h"
 
 #include "ComponentStream.h"
+#include "SampleFault.h"
 #include "StreamSample.h"
 #include "Win1252.h"
-
-#include <cstdlib>
 
 namespace brs::sample {
 
@@ -22,7 +21,8 @@ void ReadInto(const QByteArray& bytes)
     const QByteArray again = WriteComponentToBytes(model);
     Model copy;
     ReadComponentFromBytes(again, copy);
-    if (WriteComponentToBytes(copy) != again) std::abort();
+    if (WriteComponentToBytes(copy) != again)
+        ReportFault("what was read does not read back the same", bytes);
 }
 }  // namespace
 

@@ -17,7 +17,7 @@ inline void StartQt(int* argc, char*** argv)
 }
 
 // Larger images are refused cleanly.
-inline void CapGbmReads() { SetGbmReadLimits({int64_t(4) << 20, int64_t(16) << 20}); }
+inline void CapGbmReads() { SetImageReadLimits({int64_t(4) << 20, int64_t(16) << 20}); }
 
 // Loads the input into a G (every page as a frame when MultiLoad), then saves what loaded.
 template <class G>

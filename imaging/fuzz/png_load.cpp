@@ -3,15 +3,15 @@
 #include "EnPngGr.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 using namespace brs;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    TPngGraphic::SetMaxPixels(int64_t(4) << 20);  // keeps every run fast; larger images are refused cleanly
+    static QCoreApplication app(*argc, *argv);
+    // keeps every run fast; larger images are refused cleanly
+    SetImageReadLimits({int64_t(4) << 20, int64_t(256) << 20});
     return 0;
 }
 

@@ -3,15 +3,15 @@
 #include "EnTifGr.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QCoreApplication>
 
 using namespace brs;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
-    TTiffGraphic::SetMaxPixels(int64_t(1) << 16);  // keeps every run fast; larger pages are refused cleanly
+    static QCoreApplication app(*argc, *argv);
+    // keeps every run fast; larger pages are refused cleanly
+    SetImageReadLimits({int64_t(1) << 16, int64_t(256) << 20});
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
 #include <cstring>
 
 using namespace brs;
@@ -18,14 +19,26 @@ namespace {
 
 const TImageFormat AllFormats[] = {ifBlackWhite, ifGray16, ifGray256, ifColor16, ifColor256, ifTrueColor};
 
-int ScreenDpi()
-{
-    TDibGraphic g;
-    g.NewImage(1, 1, ifTrueColor, nullptr, 0, 0);
-    return g.XDotsPerInch();
-}
 
 }  // namespace
+
+TEST(DibNewImage, AnImageWithoutAResolutionGetsTheLibrarysDefaultOnEveryThread)
+{
+    EXPECT_EQ(DefaultImageXDpi(), 96);  // until the program sets it
+    SetDefaultImageDpi(150, 120);
+    for (int run = 0; run < 2; ++run) {
+        TDibGraphic g;
+        const auto make = [&] { g.NewImage(2, 2, ifGray256, nullptr, 0, 0); };
+        if (run == 0)
+            make();
+        else
+            std::thread(make).join();
+        EXPECT_EQ(g.XDotsPerInch(), 150) << run;
+        EXPECT_EQ(g.YDotsPerInch(), 120) << run;
+    }
+    SetDefaultImageDpi(0, 0);
+    EXPECT_EQ(DefaultImageYDpi(), 96);
+}
 
 // ---- Memory layout ----------------------------------------------------------------------------------------
 
@@ -114,7 +127,7 @@ TEST(DibNewImage, BlackAndWhiteDefaults)
     EXPECT_EQ(g.Palette()->palVersion, 0x300);
     EXPECT_EQ(g.BitmapInfo().bmiHeader.biClrUsed, 2u);
     EXPECT_EQ(g.BitmapInfo().bmiColors[1].rgbRed, 255);
-    EXPECT_EQ(g.XDotsPerInch(), ScreenDpi());
+    EXPECT_EQ(g.XDotsPerInch(), DefaultImageXDpi());
     EXPECT_EQ(g.GetRGB(0, 0), CBlackRgb);
     EXPECT_EQ(g.Width(), 10);
     EXPECT_EQ(g.Height(), 3);
@@ -128,7 +141,7 @@ TEST(DibNewImage, Resolution)
     EXPECT_EQ(g.ScanLineSize(), 12);
     EXPECT_EQ(g.XDotsPerInch(), 300);
     EXPECT_EQ(g.BitmapInfo().bmiHeader.biXPelsPerMeter, 11811);
-    EXPECT_EQ(g.YDotsPerInch(), ScreenDpi());
+    EXPECT_EQ(g.YDotsPerInch(), DefaultImageXDpi());
     g.SetYDotsPerInch(72);
     EXPECT_EQ(g.BitmapInfo().bmiHeader.biYPelsPerMeter, 2835);
     EXPECT_EQ(g.YDotsPerInch(), 72);

@@ -67,7 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TSaveCase{1, 1, 3, 80, false, false, 3}, TSaveCase{300, 1, 3, 80, false, false, 4},
                       TSaveCase{1, 300, 1, 80, false, false, 3}, TSaveCase{123, 77, 3, 30, false, false, 6},
                       TSaveCase{123, 77, 3, 80, true, false, 3}, TSaveCase{200, 150, 1, 95, false, true, 1.5},
-                      TSaveCase{641, 479, 3, 100, true, true, 1.5}, TSaveCase{1000, 750, 3, 90, false, false, 2}));
+                      TSaveCase{641, 479, 3, 100, true, true, 1.5}, TSaveCase{1000, 750, 3, 90, false, false, 2}),
+    [](const auto& info) {
+        const TSaveCase& c = info.param;
+        return std::to_string(c.Width) + "x" + std::to_string(c.Height) + "_" + std::to_string(c.Channels) +
+               "ch_q" + std::to_string(c.Quality) + (c.Progressive ? "_progressive" : "") +
+               (c.Optimized ? "_optimized" : "");
+    });
 
 TEST(JpegGraphic, GreyLoadsWithAll256LevelsAndTheGreyRamp)
 {

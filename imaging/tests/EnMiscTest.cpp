@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 #include <cmath>
 #include <vector>
 
@@ -169,15 +171,30 @@ TEST(EnMiscDates, DelphiFormats)
     EXPECT_EQ(TimeToTimeStr(QStringLiteral("h:nn a/p"), EncodeTime(0, 7, 0, 0)), QStringLiteral("12:07 a"));
 }
 
-TEST(EnMiscHourglass, CountsNestedCalls)
+namespace {
+std::vector<bool> hookCalls;
+void RecordHook(bool Busy) { hookCalls.push_back(Busy); }
+}  // namespace
+
+TEST(EnMiscHourglass, CountsNestedCallsAndCallsTheHookOnTheMainThreadOnly)
 {
+    hookCalls.clear();
+    SetHourglassHook(&RecordHook);
     const int before = HourglassCount();
+    ASSERT_EQ(before, 0);
     BeginHourglass();
     BeginHourglass();
-    EXPECT_EQ(HourglassCount(), before + 2);
+    EXPECT_EQ(HourglassCount(), 2);
     EndHourglass();
     EndHourglass();
-    EXPECT_EQ(HourglassCount(), before);
+    EXPECT_EQ(HourglassCount(), 0);
+    EXPECT_EQ(hookCalls, (std::vector<bool>{true, false}));
+    std::thread([] {
+        BeginHourglass();
+        EndHourglass();
+    }).join();
+    EXPECT_EQ(hookCalls.size(), 2u);  // another thread only counts
+    SetHourglassHook(nullptr);
 }
 
 TEST(EnMiscTempFiles, FirstFreeNameInAPrivateFolder)

@@ -122,8 +122,7 @@ TEST(FormatConversion, FixedAndOptimizedPalettes)
     auto source = MakeNoise(20, 20);
     TImageFormatTransform t;
     const auto fixed = Convert(*source, ifColor256, false, false, &t);
-    EXPECT_EQ(t.TargetPalette.palNumEntries, 256);
-    EXPECT_EQ(std::memcmp(&t.TargetPalette, DefaultPalette(ifColor256), sizeof t.TargetPalette), 0);
+    EXPECT_EQ(t.TargetPalette.palNumEntries, 0);  // the transform's settings stay as set
     EXPECT_EQ(std::memcmp(fixed->Palette(), DefaultPalette(ifColor256), sizeof t.TargetPalette), 0);
 
     // A palette set by the caller is used as it is; entries beyond the format's are ignored.
@@ -142,9 +141,10 @@ TEST(FormatConversion, FixedAndOptimizedPalettes)
     TImageFormatTransform optimized;
     TProgressLog log;
     const auto dest = Convert(*one, ifColor16, true, true, &optimized, &log);
-    const TPaletteEntry& e = optimized.TargetPalette.palPalEntry[0];
+    const TPaletteEntry& e = dest->Palette()->palPalEntry[0];
     EXPECT_EQ((std::array<int, 3>{e.peRed, e.peGreen, e.peBlue}), (std::array<int, 3>{200, 96, 48}));
-    EXPECT_EQ(optimized.TargetPalette.palNumEntries, 16);
+    EXPECT_EQ(dest->Palette()->palNumEntries, 16);
+    EXPECT_EQ(optimized.TargetPalette.palNumEntries, 0);
     EXPECT_EQ(dest->GetPaletteIndex(50, 50), 0);
     log.ExpectConvention("optimized");
 }

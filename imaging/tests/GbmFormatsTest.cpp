@@ -598,11 +598,11 @@ TEST(GbmFormats, AFailedLoadLeavesTheGraphicAsItWas)
 
 TEST(GbmFormats, HeadersAreCappedBeforeAnythingIsAllocated)
 {
-    const TGbmReadLimits saved = GbmReadLimits();
-    SetGbmReadLimits({1000, saved.MaxBytes});
+    const TImageReadLimits saved = ImageReadLimits();
+    SetImageReadLimits({1000, saved.MaxBytes});
     const QByteArray big = TgaHeader(2, 100, 11, 24) + QByteArray(3300, 'x');
     EXPECT_EQ(Message([&] { Load<TTgaGraphic>(big); }), "Image too large: 100 x 11 pixels");
-    SetGbmReadLimits(saved);
+    SetImageReadLimits(saved);
     EXPECT_EQ(Load<TTgaGraphic>(big)->Width(), 100);
 }
 

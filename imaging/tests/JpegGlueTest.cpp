@@ -38,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegRoundTrip,
                                            TRoundTripCase{1, 40, 1, 75, 3}, TRoundTripCase{250, 130, 3, 50, 4},
                                            TRoundTripCase{250, 130, 3, 100, 1.5},
                                            TRoundTripCase{251, 131, 1, 75, 2.5},
-                                           TRoundTripCase{640, 481, 3, 85, 2.5}));
+                                           TRoundTripCase{640, 481, 3, 85, 2.5}),
+                         [](const auto& info) {
+                             const TRoundTripCase& c = info.param;
+                             return std::to_string(c.Width) + "x" + std::to_string(c.Height) + "_" +
+                                    std::to_string(c.Channels) + "ch_q" + std::to_string(c.Quality);
+                         });
 
 TEST(JpegGlue, EmptyStreamRaisesTheCodecsEmptyInputText)
 {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -67,4 +69,49 @@ TEST(ParallelRows, NothingToDo)
     bool called = false;
     ParallelRows(0, 10, 4, [&](int) { called = true; }, [&](int) { called = true; });
     EXPECT_FALSE(called);
+}
+
+// Sets the shared pool's limit for one scope.
+struct TThreadLimitScope {
+    explicit TThreadLimitScope(int threads) : Old(ImagingThreadLimit()) { SetImagingThreadLimit(threads); }
+    ~TThreadLimitScope() { SetImagingThreadLimit(Old); }
+    int Old;
+};
+
+TEST(ParallelRows, LoopsOfSeveralCallersShareOnePoolUnderTheGlobalLimit)
+{
+    TThreadLimitScope limit(3);
+    EXPECT_EQ(ImagingThreadLimit(), 3);
+    std::mutex lock;
+    std::set<std::thread::id> seen;
+    std::set<std::thread::id> callers;
+    std::vector<std::thread> batch;
+    for (int image = 0; image < 6; ++image)
+        batch.emplace_back([&] {
+            {
+                std::lock_guard guard(lock);
+                callers.insert(std::this_thread::get_id());
+            }
+            ParallelRows(200, 100000, 8, [&](int) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                std::lock_guard guard(lock);
+                seen.insert(std::this_thread::get_id());
+            });
+        });
+    for (auto& t : batch)
+        t.join();
+    size_t helpers = 0;
+    for (const auto& id : seen)
+        helpers += callers.count(id) == 0;
+    // Six callers asking for eight threads each get at most two pool workers between them.
+    EXPECT_LE(helpers, 2u);
+}
+
+TEST(ParallelRows, ALimitOfOneRunsEveryRowOnTheCallingThread)
+{
+    TThreadLimitScope limit(1);
+    const auto caller = std::this_thread::get_id();
+    std::atomic<int> elsewhere{0};
+    ParallelRows(500, 100000, 8, [&](int) { elsewhere += std::this_thread::get_id() != caller; });
+    EXPECT_EQ(elsewhere.load(), 0);
 }

@@ -310,6 +310,12 @@ struct SaveCase {
 
 class PngRoundTrip : public ::testing::TestWithParam<SaveCase> {};
 
+std::string SaveCaseName(const ::testing::TestParamInfo<SaveCase>& info)
+{
+    const char* const names[] = {"BlackWhite", "Gray16", "Gray256", "Color16", "Color256", "TrueColor"};
+    return std::string(names[info.param.Format]) + (info.param.Progressive ? "_interlaced" : "_plain");
+}
+
 TEST_P(PngRoundTrip, ReadsBackWhatWasWrittenAndPeersAccept)
 {
     auto g = CopyAs<TPngGraphic>(*MakeNoise(41, 23, GetParam().Format, 6));
@@ -332,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, PngRoundTrip,
                          ::testing::Values(SaveCase{ifBlackWhite, true}, SaveCase{ifGray16, false},
                                            SaveCase{ifGray256, true}, SaveCase{ifColor16, false},
                                            SaveCase{ifColor256, true}, SaveCase{ifTrueColor, false},
-                                           SaveCase{ifTrueColor, true}));
+                                           SaveCase{ifTrueColor, true}),
+                         SaveCaseName);
 
 TEST(PngGraphic, BackgroundAndTransparencyChunksFollowTheFormat)
 {

@@ -98,7 +98,13 @@ TEST(GraphicRegistry, NewMakesAnEmptyGraphicOfTheClass)
     EXPECT_THROW(registry.New(QStringLiteral("a.pln")), EVavuvuroError);
 }
 
-TEST(GraphicRegistry, ProgramRegistryAndPictureClass)
+// Tests that register formats with the program's registry; each ends with the library's formats only.
+class ProgramRegistry : public ::testing::Test {
+protected:
+    void TearDown() override { ResetDibGraphicRegistry(); }
+};
+
+TEST_F(ProgramRegistry, RegistryAndPictureClass)
 {
     RegisterDibGraphicFormat(QStringLiteral("brsone"), QStringLiteral("Test one"), &TRegJpegGraphic::StaticClass());
     RegisterDibGraphicFormat(QStringLiteral("BRSONE"), QStringLiteral("Test two"), &TRegOtherGraphic::StaticClass());
@@ -111,7 +117,18 @@ TEST(GraphicRegistry, ProgramRegistryAndPictureClass)
     EXPECT_TRUE(TPicture::GraphicFilter(&TRegOtherGraphic::StaticClass()).startsWith(QStringLiteral("All (*.brsone);;")));
 }
 
-TEST(GraphicRegistry, ConcurrentCreation)
+TEST_F(ProgramRegistry, ResetLeavesTheLibraryFormatsOnly)
+{
+    const QStringList before = DibGraphicRegistry().Extensions();
+    const QString filter = TPicture::GraphicFilter();
+    RegisterDibGraphicFormat(QStringLiteral("brsreset"), QStringLiteral("Reset"), &TRegOtherGraphic::StaticClass());
+    ResetDibGraphicRegistry();
+    EXPECT_EQ(DibGraphicRegistry().Extensions(), before);
+    EXPECT_EQ(TPicture::GraphicFilter(), filter);
+    EXPECT_EQ(FindDibGraphicClass(QStringLiteral("a.brsreset")), nullptr);
+}
+
+TEST_F(ProgramRegistry, ConcurrentCreation)
 {
     RegisterDibGraphicFormat(QStringLiteral("brsmt"), QStringLiteral("Threads"), &TRegOtherGraphic::StaticClass());
     std::atomic<int> made{0};
@@ -125,7 +142,7 @@ TEST(GraphicRegistry, ConcurrentCreation)
     EXPECT_EQ(made, 1600);
 }
 
-TEST(Picture, LoadsByExtension)
+TEST_F(ProgramRegistry, PictureLoadsByExtension)
 {
     TPicture::RegisterFileFormat(QStringLiteral("brspln"), QStringLiteral("Plain"), &TRegPlainGraphic::StaticClass());
     TPicture picture;

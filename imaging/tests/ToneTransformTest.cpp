@@ -139,7 +139,7 @@ TEST(Convolution, PresetsOnFlatAndSmallImages)
     TProgressLog log;
     log.Attach(sharpen);
     auto sharpened = Transformed(sharpen, *flat);
-    EXPECT_EQ(sharpen.Kernel[1][1], 37);
+    EXPECT_EQ(sharpen.Kernel[1][1], 37);  // the preset, not changed by the run
     EXPECT_EQ(sharpen.KernelDivisor, 25);
     ASSERT_EQ(sharpened->ImageFormat(), ifTrueColor);
     for (int i = 0; i < 63; ++i)
@@ -168,7 +168,7 @@ TEST(Convolution, KernelSumsBordersAndDivisor)
     std::memcpy(t.Kernel, blur, sizeof blur);
     t.KernelDivisor = 0;
     const auto dest = Transformed(t, *source);
-    EXPECT_EQ(t.KernelDivisor, 1);  // 0 is replaced and stored
+    EXPECT_EQ(t.KernelDivisor, 0);  // taken as 1, but the setting stays
     for (int x = 0; x < 6; ++x) {
         EXPECT_EQ(dest->GetRGB(x, 0), source->GetRGB(x, 0));
         EXPECT_EQ(dest->GetRGB(x, 4), source->GetRGB(x, 4));

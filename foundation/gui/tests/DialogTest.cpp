@@ -256,6 +256,10 @@ TEST_F(WidgetDialogs, AQuestionFromAnotherThreadIsAnsweredOnTheGuiThread)
         result = Ask("From the batch", {mbYes, mbNo, mbCancel});
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
+    QTimer::singleShot(20000, &loop, [&] {
+        ADD_FAILURE() << "the question was not answered within 20 s";
+        loop.quit();
+    });
     loop.exec();
     worker.join();
     EXPECT_EQ(result, mrCancel);

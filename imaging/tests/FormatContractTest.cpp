@@ -1,0 +1,181 @@
+// The contract every format class keeps: data errors under EImageFormatError, one set of read limits,
+// and a failed load that leaves the graphic (image, frames, settings) as it was.
+#include "imaging/EnJpgGr.h"
+#include "imaging/EnPngGr.h"
+#include "imaging/EnTifGr.h"
+#include "imaging/jpegex.h"
+
+#include "FormatTestSupport.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+namespace brs {
+namespace {
+
+// Sets the read limits for one scope.
+struct TLimitsScope {
+    explicit TLimitsScope(TImageReadLimits limits) : Old(ImageReadLimits()) { SetImageReadLimits(limits); }
+    ~TLimitsScope() { SetImageReadLimits(Old); }
+    TImageReadLimits Old;
+};
+
+// One format class: how to make one, and a setting its load changes or reads.
+struct TFormatCase {
+    const char* Name;
+    std::function<std::unique_ptr<TDibGraphic>()> Make;
+    const char* Setting;       // a published property
+    Variant Value;             // set before the failed load, expected after it
+};
+
+std::vector<TFormatCase> FormatCases()
+{
+    return {
+        {"jpeg", [] { return std::make_unique<TJpegGraphic>(); }, "SaveQuality", Variant(33)},
+        {"png", [] { return std::make_unique<TPngGraphic>(); }, "ImageGamma", Variant(1.25)},
+        {"tiff", [] { return std::make_unique<TTiffGraphic>(); }, "DocumentNameTag", Variant(QStringLiteral("kept"))},
+    };
+}
+
+// A 40 x 30 true-colour gradient.
+std::unique_ptr<TDibGraphic> Gradient(const TFormatCase& c)
+{
+    auto g = c.Make();
+    g->NewImage(40, 30, ifTrueColor, nullptr, 72, 72);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            g->SetRGB(x, y, MakeRgb(uint8_t(x * 6), uint8_t(y * 8), uint8_t(x + y)));
+    return g;
+}
+
+QByteArray Saved(const TFormatCase& c)
+{
+    auto g = Gradient(c);
+    return testing::SaveToBytes(*g);
+}
+
+// Loads bytes into g through LoadFromStream; returns the exception's class name, or "" on success.
+QString LoadFailure(TDibGraphic& g, QByteArray bytes, bool* formatError = nullptr)
+{
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    try {
+        g.LoadFromStream(in);
+    } catch (const EImageFormatError& e) {
+        if (formatError) *formatError = true;
+        return e.Message();
+    } catch (const Exception& e) {
+        if (formatError) *formatError = false;
+        return e.Message();
+    }
+    return {};
+}
+
+TEST(FormatContract, DamagedDataRaisesAFormatErrorAndLeavesTheGraphicAsItWas)
+{
+    for (const TFormatCase& c : FormatCases()) {
+        const QByteArray good = Saved(c);
+        // A header cut short, and garbage after the first bytes.
+        QByteArray garbage = good.left(16);
+        garbage.append(QByteArray(200, '\x5a'));
+        for (const QByteArray& bad : {good.left(12), garbage}) {
+            auto g = c.Make();
+            g->NewImage(7, 5, ifGray256, nullptr, 150, 150);
+            g->SetPaletteIndex(3, 2, 99);
+            SetPropValue(*g, QString::fromLatin1(c.Setting), c.Value);
+            bool formatError = false;
+            const QString message = LoadFailure(*g, bad, &formatError);
+            EXPECT_FALSE(message.isEmpty()) << c.Name;
+            EXPECT_TRUE(formatError) << c.Name << ": " << message.toStdString();
+            EXPECT_EQ(g->Width(), 7) << c.Name;
+            EXPECT_EQ(g->Height(), 5) << c.Name;
+            EXPECT_EQ(g->ImageFormat(), ifGray256) << c.Name;
+            EXPECT_EQ(g->XDotsPerInch(), 150) << c.Name;
+            EXPECT_EQ(g->GetPaletteIndex(3, 2), 99) << c.Name;
+            EXPECT_EQ(g->GetRGB(3, 2), MakeRgb(99, 99, 99)) << c.Name;  // the converter sees its own palette
+            EXPECT_EQ(GetPropValue(*g, QString::fromLatin1(c.Setting)), c.Value) << c.Name;
+        }
+    }
+}
+
+TEST(FormatContract, AFailedMultiPageLoadKeepsTheFramesAndMultiLoad)
+{
+    // Two pages, the second over the read limits; and one page over them (MultiLoad drops to false
+    // for a single page before the page fails).
+    TFormatCase tiff = FormatCases()[2];
+    auto small = tiff.Make();
+    small->NewImage(10, 10, ifTrueColor, nullptr, 72, 72);
+    QByteArray twoPages = testing::SaveToBytes(*small);
+    {
+        auto big = Gradient(tiff);
+        QBuffer out(&twoPages);
+        out.open(QIODevice::ReadWrite);
+        big->AppendToStream(out);
+    }
+    TLimitsScope limits({500, ImageReadLimits().MaxBytes});
+    for (const QByteArray& file : {twoPages, Saved(tiff)}) {
+        auto g = tiff.Make();
+        g->NewImage(4, 4, ifTrueColor, nullptr, 72, 72);
+        auto frame = std::make_unique<TDibGraphic>();
+        frame->NewImage(2, 2, ifTrueColor, nullptr, 72, 72);
+        g->AddFrame(std::move(frame));
+        g->SetMultiLoad(true);
+        EXPECT_TRUE(LoadFailure(*g, file).contains(QStringLiteral("too large")));
+        ASSERT_EQ(g->FrameCount(), 1);
+        EXPECT_EQ(g->Frames(1)->Width(), 2);
+        EXPECT_TRUE(g->MultiLoad());
+        EXPECT_EQ(g->Width(), 4);
+    }
+}
+
+TEST(FormatContract, ASuccessfulLoadReplacesTheImage)
+{
+    for (const TFormatCase& c : FormatCases()) {
+        auto g = c.Make();
+        g->NewImage(7, 5, ifGray256, nullptr, 150, 150);
+        EXPECT_EQ(LoadFailure(*g, Saved(c)), QString()) << c.Name;
+        EXPECT_EQ(g->Width(), 40) << c.Name;
+        EXPECT_EQ(g->Height(), 30) << c.Name;
+    }
+}
+
+TEST(FormatContract, EveryReaderHonoursTheOneSetOfReadLimits)
+{
+    for (const TFormatCase& c : FormatCases()) {
+        const QByteArray file = Saved(c);
+        {
+            TLimitsScope small({40 * 30 - 1, ImageReadLimits().MaxBytes});
+            auto g = c.Make();
+            bool formatError = false;
+            const QString message = LoadFailure(*g, file, &formatError);
+            EXPECT_TRUE(message.contains(QStringLiteral("too large"))) << c.Name << ": " << message.toStdString();
+            EXPECT_TRUE(formatError) << c.Name;
+            EXPECT_TRUE(g->IsEmpty()) << c.Name;
+        }
+        TLimitsScope exact({40 * 30, ImageReadLimits().MaxBytes});
+        auto g = c.Make();
+        EXPECT_EQ(LoadFailure(*g, file), QString()) << c.Name;
+    }
+}
+
+TEST(FormatContract, EveryFormatErrorClassSitsUnderTheOneBase)
+{
+    const auto isFormatError = [](auto raise) {
+        try {
+            raise();
+        } catch (const EImageFormatError&) {
+            return true;
+        } catch (...) {
+            return false;
+        }
+        return false;
+    };
+    EXPECT_TRUE(isFormatError([] { throw EJPEG(QStringLiteral("x")); }));
+    EXPECT_TRUE(isFormatError([] { throw EJpegError(QStringLiteral("x")); }));
+    EXPECT_TRUE(isFormatError([] { throw EJpegCodecError(QStringLiteral("x"), 1); }));
+    EXPECT_TRUE(isFormatError([] { throw EPNGError(QStringLiteral("x")); }));
+    EXPECT_TRUE(isFormatError([] { throw ETiffError(QStringLiteral("x")); }));
+}
+
+}  // namespace
+}  // namespace brs
