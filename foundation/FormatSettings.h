@@ -10,6 +10,7 @@ namespace brs {
 
 struct TFormatSettings {
     QChar DecimalSeparator = QLatin1Char('.');
+    QChar ThousandSeparator = QLatin1Char(',');
     QChar DateSeparator = QLatin1Char('-');
     // Date format letters as the date formatting routines read them; "/" stands for DateSeparator.
     QString ShortDateFormat = QStringLiteral("yyyy/mm/dd");

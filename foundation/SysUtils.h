@@ -7,8 +7,11 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <initializer_list>
 
 namespace brs {
+
+class Variant;
 
 // The base of every error the program raises. The message is a user-visible text.
 class Exception : public std::exception {
@@ -87,6 +90,19 @@ bool TryStrToInt64(const QString& text, int64_t& value);  // decimal, or "$"/"0x
 int64_t StrToInt64(const QString& text);                  // raises EConvertError
 int StrToInt(const QString& text);                        // raises EConvertError (also on overflow)
 QString IntToStr(int64_t value);
+
+// A number through a picture of Delphi's FormatFloat: "0" a digit or 0, "#" a digit or nothing, "." the
+// decimal separator, "," anywhere before it groups thousands, "E+00" / "e-0" an exponent, quoted text and
+// other characters literally; up to three sections "positive;negative;zero". Separators come from the
+// format settings; digits are rounded halves away from zero ("#,##0.#" gives "1,234.5", "0.00" "0.13" for
+// 0.125). An empty picture gives FloatToStr.
+QString FormatFloat(const QString& Format, double Value);
+// Delphi's Format: "%[index:][-][width][.precision]type" with the types d u x (integers), e f g n m
+// (numbers), s (texts) and p (objects), "*" taking width or precision from the arguments, "%%" a percent
+// sign. EConvertError "Format '...' invalid or incompatible with argument" when a specifier is malformed or
+// its argument has the wrong type, and "No argument for format '...'" when arguments run out; arguments
+// beyond the last specifier are ignored. Include Variant.h to call it.
+QString Format(const QString& Fmt, std::initializer_list<Variant> Args);
 
 // Fixed short date and time texts: "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss" (time omitted
 // when it is midnight). Used wherever a value text of a date is needed and no user format applies.

@@ -1,5 +1,7 @@
 #include "EnMisc.h"
 
+#include "foundation/omPublic_Shell.h"
+
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDate>
@@ -242,7 +244,7 @@ QString GetTempFileName(const QString& Prefix, const QString& Extension)
 
 bool ExecWait(const QString& CommandLine, bool Visible, int& ExitCode)
 {
-    QStringList args = QProcess::splitCommand(CommandLine);
+    QStringList args = SplitCommandLine(CommandLine);
     if (args.isEmpty()) return false;
     const QString program = args.takeFirst();
     QProcess process;

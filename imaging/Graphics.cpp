@@ -75,6 +75,15 @@ TClass TPicture::FindGraphicClass(const QString& Extension)
     return nullptr;
 }
 
+QStringList TPicture::FileExtensions()
+{
+    std::lock_guard guard(FormatLock());
+    QStringList extensions;
+    for (const TFileFormat& f : FileFormats())
+        if (!extensions.contains(f.Extension)) extensions << f.Extension;
+    return extensions;
+}
+
 QString TPicture::GraphicFilter(TClass GraphicClass)
 {
     std::lock_guard guard(FormatLock());

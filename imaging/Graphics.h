@@ -50,6 +50,8 @@ public:
     void SetTransparent(bool Value) { if (Value != FTransparent) { FTransparent = Value; Changed(this); } }
     // Raises OnChange.
     virtual void Changed(TPersistent* Sender) { if (OnChange) OnChange(Sender); }
+    // The pictures an animated graphic shows in turn; 1 for a still graphic.
+    virtual int AnimationFrameCount() const { return 1; }
 
     TNotifyEvent OnChange;
 
@@ -87,6 +89,8 @@ public:
     static void RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass);
     static void UnregisterGraphicClass(TClass GraphicClass);
     static TClass FindGraphicClass(const QString& Extension);
+    // Every registered extension once, upper case without the dot, in registration order.
+    static QStringList FileExtensions();
     // A file-dialog filter over every registered format (or those of one class and its descendants):
     // "All (*.jpg *.png);;JPEG (*.jpg);;Portable Network Graphic (*.png)".
     static QString GraphicFilter(TClass GraphicClass = nullptr);

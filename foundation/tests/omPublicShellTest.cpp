@@ -1,0 +1,205 @@
+#include "FileVersionUtils.h"
+#include "omPublic_Shell.h"
+#include "omPublic_msgdlg.h"
+#include "testing/TestPrinters.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <unistd.h>
+
+namespace brs {
+namespace {
+
+// Records what would be opened and answers as told, for the life of the scope.
+class TRecordingOpener {
+public:
+    explicit TRecordingOpener(bool answer = true)
+        : FPrevious(SetUrlOpener([this, answer](const QUrl& url) { Opened << url.toString(); return answer; }))
+    {
+    }
+    ~TRecordingOpener() { SetUrlOpener(FPrevious); }
+    QStringList Opened;
+
+private:
+    TUrlOpener FPrevious;
+};
+
+TEST(ShellFolders, TempHasAFinalSeparatorAndWindowsFoldersAreEmpty)
+{
+    EXPECT_EQ(WindowsTempDir(), QDir::tempPath() + "/");
+    EXPECT_EQ(WindowsDir(), QString());
+    EXPECT_EQ(WindowsSystemDir(), QString());
+    EXPECT_EQ(WindowsSendToDir(), QString());
+    EXPECT_EQ(WindowsMyPicturesDir(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+}
+
+TEST(ShellOpen, OpenHTTPAddressOpensWebAddressesOnly)
+{
+    struct Case { const char* address; int result; const char* opened; };
+    const Case cases[] = {
+        {"www.example.com/page", ShellExecuteOK, "http://www.example.com/page"},
+        {"HTTP://Example.com/a", ShellExecuteOK, "http://example.com/a"},
+        {"hTTps://example.org", ShellExecuteOK, "https://example.org"},
+        {"localhost:8080/x", ShellExecuteOK, "http://localhost:8080/x"},   // a port is no scheme
+        {"mailto:someone@example.com", SE_ERR_NOASSOC, nullptr},
+        {"javascript:alert(1)", SE_ERR_NOASSOC, nullptr},
+        {"file:///etc/passwd", SE_ERR_NOASSOC, nullptr},
+        {"ftp://example.com", SE_ERR_NOASSOC, nullptr},
+        {"", SE_ERR_NOASSOC, nullptr},
+    };
+    for (const Case& c : cases) {
+        TRecordingOpener opener;
+        EXPECT_EQ(OpenHTTPAddress(0, QString::fromUtf8(c.address)), c.result) << c.address;
+        EXPECT_EQ(opener.Opened, c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList()) << c.address;
+    }
+    TRecordingOpener refusing(false);
+    EXPECT_EQ(OpenHTTPAddress(0, QStringLiteral("example.com")), SE_ERR_NOASSOC);
+}
+
+TEST(ShellOpen, ShellDoExecuteOpensExistingFilesAndWebAddresses)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.txt");
+    QFile(file).open(QIODevice::WriteOnly);
+    TRecordingOpener opener;
+    EXPECT_EQ(ShellDoExecute(0, file), ShellExecuteOK);
+    EXPECT_EQ(ShellDoExecute(0, dir.filePath("missing.txt")), SE_ERR_FNF);
+    EXPECT_EQ(ShellDoExecute(0, QString()), SE_ERR_FNF);
+    EXPECT_EQ(ShellDoExecute(0, QStringLiteral("https://example.com")), ShellExecuteOK);
+    EXPECT_EQ(opener.Opened, (QStringList{QUrl::fromLocalFile(file).toString(), "https://example.com"}));
+}
+
+// A folder put in front of PATH for the life of the scope.
+class TPathScope {
+public:
+    explicit TPathScope(const QString& folder, bool only = false) : FSaved(qgetenv("PATH"))
+    {
+        qputenv("PATH", only ? folder.toLocal8Bit() : folder.toLocal8Bit() + ':' + FSaved);
+    }
+    ~TPathScope() { qputenv("PATH", FSaved); }
+
+private:
+    QByteArray FSaved;
+};
+
+void WriteFile(const QString& path, const QByteArray& bytes, bool executable = false)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    if (executable) f.setPermissions(f.permissions() | QFile::ExeOwner);
+}
+
+TEST(ShellOpen, GetDefaultBrowserFollowsTheDesktopEntry)
+{
+    QTemporaryDir bin;
+    WriteFile(bin.filePath("xdg-settings"), "#!/bin/sh\necho testbrowser.desktop\n", true);
+    const QString apps = QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation);
+    WriteFile(apps + "/testbrowser.desktop",
+              "[Desktop Entry]\nName=Test\n[Desktop Action new]\nExec=false\n"
+              "[Desktop Entry]\nType=Application\nExec=sh -c true %u\n");
+    {
+        TPathScope path(bin.path());
+        EXPECT_EQ(GetDefaultBrowser(), QStandardPaths::findExecutable("sh"));
+    }
+    QTemporaryDir empty;
+    TPathScope nothing(empty.path(), true);
+    EXPECT_EQ(GetDefaultBrowser(), QString());
+    QFile::remove(apps + "/testbrowser.desktop");
+}
+
+TEST(ShellPrograms, SplitCommandLineGroupsQuotedWords)
+{
+    EXPECT_EQ(SplitCommandLine(R"(convert "my photo.jpg" out.png)"), (QStringList{"convert", "my photo.jpg", "out.png"}));
+    EXPECT_EQ(SplitCommandLine("a; rm -rf x"), (QStringList{"a;", "rm", "-rf", "x"}));
+    EXPECT_EQ(SplitCommandLine("  "), QStringList());
+}
+
+TEST(ShellPrograms, RunAppSaysWhenAProgramCannotStart)
+{
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    RunApp(QStringLiteral("/nonexistent/program --flag"), 1);
+    RunAppAndWait(QStringLiteral("/nonexistent/other"), 1);
+    RunApp(QString(), 1);
+    ASSERT_EQ(dialogs.Requests.size(), 3u);
+    EXPECT_EQ(dialogs.Requests[0].Message, "Could not launch /nonexistent/program --flag!");
+    EXPECT_EQ(dialogs.Requests[1].Message, "Could not launch /nonexistent/other!");
+}
+
+TEST(ShellPrograms, RunAppAndWaitWaitsForAProgramInItsOwnGroup)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("group");
+    // The child writes its process group (field 5 of /proc/self/stat) and only then ends.
+    RunAppAndWait(QStringLiteral("sh -c \"sleep 0.2; cut -d' ' -f5 /proc/$$/stat > '%1'\"").arg(out), 1);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const int group = f.readAll().trimmed().toInt();
+    EXPECT_GT(group, 0);
+    EXPECT_NE(group, int(::getpgrp()));
+}
+
+TEST(ShellSystem, NamesAndMemoryOfThisMachine)
+{
+    QProcess id;
+    id.start("id", {"-un"});
+    ASSERT_TRUE(id.waitForFinished());
+    const QString user = QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(GetOSUserName(), user.size() <= 21 ? user : QStringLiteral("anonymous"));
+    EXPECT_FALSE(GetLocalMachineName().contains('.'));
+
+    QFile meminfo("/proc/meminfo");
+    ASSERT_TRUE(meminfo.open(QIODevice::ReadOnly));
+    const QString total = QString::fromLatin1(meminfo.readLine()).section(':', 1).trimmed().section(' ', 0, 0);
+    EXPECT_EQ(GetTotalMemory(), uint32_t(std::min<qulonglong>(total.toULongLong() * 1024, 0xFFFFFFFFull)));
+    EXPECT_EQ(GetStartButton(), 0u);
+}
+
+TEST(ShellSystem, NewGUIDsAreNewRegistryFormGUIDs)
+{
+    const QString a = NewGUID(), b = NewGUID();
+    const QRegularExpression form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
+    EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
+    EXPECT_NE(a, b);
+}
+
+TEST(ShellSystem, HeapStatusCountsAllocatedBytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps no malloc statistics";
+#endif
+    THeapStatus& heap = HeapStatus();
+    heap.mark();
+    const std::unique_ptr<char[]> block(new char[1536]);
+    block[0] = 1;
+    EXPECT_EQ(heap.getKb(), 2);  // 1.5 and the allocator's few bytes of bookkeeping
+    EXPECT_GE(heap.getB(), 1536);
+    EXPECT_EQ(heap.getMb(), 0);
+}
+
+TEST(FileVersion, OnlyThisProgramHasAVersion)
+{
+    const TFileVersion own = GetFileVersion(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(FileVersionText(own), ProgramVersionText());
+    // The project's version, missing parts 0.
+    QStringList parts = QStringLiteral(BRS_TEST_PROGRAM_VERSION).split('.');
+    while (parts.size() < 4) parts << "0";
+    EXPECT_EQ(own, (TFileVersion{uint16_t(parts[0].toUInt()), uint16_t(parts[1].toUInt()), uint16_t(parts[2].toUInt()),
+                                 uint16_t(parts[3].toUInt())}));
+    EXPECT_EQ(GetFileVersion("/bin/sh"), TFileVersion{});
+    EXPECT_EQ(GetFileVersion("/nonexistent"), TFileVersion{});
+    EXPECT_EQ(FileVersionText({5, 1, 2, 0}), "5.1.2");
+    EXPECT_EQ(FileVersionText({5, 1, 2, 7}), "5.1.2.7");
+}
+
+}  // namespace
+}  // namespace brs

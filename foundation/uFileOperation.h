@@ -1,0 +1,51 @@
+// Moving, copying, renaming and deleting files and folders the way the desktop's file manager does:
+// questions (replace, create a folder, delete) go through the dialog service (omPublic_msgdlg.h) unless the
+// flags answer them, deleted items can go to the desktop's trash, and a replaced file is swapped in only
+// when its copy is complete, so a failed copy never truncates the file that was there. Nothing raises:
+// a refused, cancelled or failed operation answers false and is logged.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace brs {
+
+// Operations.
+constexpr int FO_MOVE = 1, FO_COPY = 2, FO_DELETE = 3, FO_RENAME = 4;
+
+// Flags.
+constexpr uint32_t FOF_SILENT = 0x0004;          // no progress window (there is none here)
+constexpr uint32_t FOF_NOCONFIRMATION = 0x0010;  // every question answered with yes
+constexpr uint32_t FOF_ALLOWUNDO = 0x0040;       // deleted items go to the trash
+constexpr uint32_t FOF_FILESONLY = 0x0080;       // a wildcard source matches files only
+constexpr uint32_t FOF_NOCONFIRMMKDIR = 0x0200;  // missing target folders are made without asking
+constexpr uint32_t FOF_NOERRORUI = 0x0400;       // no error windows (there are none here)
+constexpr uint32_t FOF_SILENTSET = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
+
+// One operation on Source: a file or folder, or a wildcard ("*", "?") in its last part. Copy and move put
+// a source into Target when Target is an existing folder (or the source is a wildcard), else at Target.
+// True when every item was done; false for a missing source, a "no" to a question, or a failure.
+bool ShellFileOperation(const QString& Source, const QString& Target, int Operation, uint32_t Flags);
+
+// Deletes a file or folder, to the trash when ToRecycleBin, asking first when Confirm.
+bool kvDeleteFile(const QString& FileName, bool Confirm, bool ToRecycleBin);
+// Renames: true at once when the names are equal (exactly: a.jpg to A.JPG renames), false when the old
+// item does not exist or the new name is taken by another item.
+bool kvRenameFile(const QString& OldName, const QString& NewName);
+bool kvRenameFolder(const QString& OldName, const QString& NewName);
+// Moves or copies a file; false at once for a move onto its own name. Silent answers every question with
+// yes (an existing target is replaced, missing folders are made); otherwise they are asked.
+bool kvMoveFile(const QString& Source, const QString& Target, bool Silent);
+bool kvCopyFile(const QString& Source, const QString& Target, bool Silent);
+// Copies or moves a folder with its content (a wildcard source: its files only).
+bool kvCopyFolder(const QString& Source, const QString& Target);
+bool kvMoveFolder(const QString& Source, const QString& Target);
+// Deletes a folder with all its content without asking, to the trash when ToRecycleBin.
+bool kvDeleteFolder(const QString& Folder, bool ToRecycleBin);
+
+// The desktop keeps no shell notifications or recent-document menu for these: all three do nothing.
+void kvAddtoDocMenu(const QString& FileName);
+void kvNotifyCreateFile(const QString& FileName);
+void kvNotifyUpdateFile(const QString& FileName);
+
+}  // namespace brs
