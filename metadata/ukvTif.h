@@ -273,6 +273,9 @@ public:
     // for a file it cannot start on, unless ASilent (what was read stays). AQuick reads only the main and
     // EXIF directories of a TIFF structure. The file is only read.
     void Load(bool ASilent = false, bool AQuick = false);
+    // Load from an open device (read from its start) as from a file of the extension ("JPG", "CRW" ...):
+    // for files already in memory. The XMP side file is looked for beside FileName when it is set.
+    void LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASilent = false, bool AQuick = false);
     // Reads the maker notes (Tag, else 50740 or 37500 of any directory) into the maker-note directory by
     // the camera make. DataSource (else the note itself) and Base are where values outside the note lie.
     void ParseMakerNotes(TTifTag* Tag = nullptr, QIODevice* DataSource = nullptr, int64_t Base = 0);

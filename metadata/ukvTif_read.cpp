@@ -434,33 +434,42 @@ void TTif::Load(bool ASilent, bool AQuick)
 {
     const QFileInfo info(FileName);
     if (!info.isFile()) return;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Reset();
+        if (!ASilent) throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        return;
+    }
+    LoadFromStream(file, info.suffix(), ASilent, AQuick);
+}
+
+void TTif::LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASilent, bool AQuick)
+{
     Reset();
     TifHeaderPosition = 0;
-    const QString ext = info.suffix().toUpper();
+    const QString ext = Extension.toUpper();
     if (ext == QLatin1String("CRW")) return;
     try {
-        QFile file(FileName);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
-        if (file.size() < 8) throw ETifError(QStringLiteral("Invalid TIF file."));
-        const QByteArray first = file.peek(2);
+        Stream.seek(0);
+        if (Stream.size() < 8) throw ETifError(QStringLiteral("Invalid TIF file."));
+        const QByteArray first = Stream.peek(2);
         if (ext == QLatin1String("X3F")) return;
-        TTifReadContext context(file.size());
+        TTifReadContext context(Stream.size());
         if (first == "8B") {
-            LoadPsd(file, context);
+            LoadPsd(Stream, context);
         } else if (first == QByteArray("\xFF\xD8", 2)) {
-            LoadJpeg(file, AQuick, context);
+            LoadJpeg(Stream, AQuick, context);
         } else if (first == "FU") {
             // A Fujifilm RAF file: its embedded preview JPEG carries the metadata.
             int64_t at = 0;
-            if (!FindStringInStream(file, QByteArray("\xFF\xD8", 2), at, 2, false)) return;
-            file.seek(at);
-            LoadJpeg(file, AQuick, context);
+            if (!FindStringInStream(Stream, QByteArray("\xFF\xD8", 2), at, 2, false)) return;
+            Stream.seek(at);
+            LoadJpeg(Stream, AQuick, context);
         } else {
             // A Minolta MRW file begins with a zero byte and "MRM"; its TIFF structure starts at 48.
-            if (first == QByteArray("\x00\x4D", 2)) file.seek(48);
-            TifHeaderPosition = file.pos();
-            LoadTiff(file, file.pos(), file, true, AQuick, context);
+            if (first == QByteArray("\x00\x4D", 2)) Stream.seek(48);
+            TifHeaderPosition = Stream.pos();
+            LoadTiff(Stream, Stream.pos(), Stream, true, AQuick, context);
         }
     } catch (const EReadError& e) {
         // A file that ends inside a header: what was read stays, the rest is skipped.

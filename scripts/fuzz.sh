@@ -24,6 +24,9 @@ case "$target" in
   brs_fuzz_png_load) seeds="$here/imaging/fuzz/corpus/png"; binary="$build/imaging/$target" ;;
   brs_fuzz_tag_values) seeds="$here/metadata/fuzz/corpus/tags"; binary="$build/metadata/$target" ;;
   brs_fuzz_tif_model) seeds="$here/metadata/fuzz/corpus/model"; binary="$build/metadata/$target" ;;
+  brs_fuzz_tif_load) seeds="$here/metadata/fuzz/corpus/load"; binary="$build/metadata/$target" ;;
+  brs_fuzz_jpeg_markers) seeds="$here/metadata/fuzz/corpus/markers"; binary="$build/metadata/$target" ;;
+  brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"

@@ -41,28 +41,9 @@ int64_t HeldBytes(const TTif& tif)
     return total;
 }
 
-QByteArray SmallTiff()
-{
-    TTiffBuilder b(true);
-    const QByteArray thumb = QByteArray("\xFF\xD8\xFF\xD9", 4);
-    b.Directories = {{{b.Ascii(271, "Canon"), b.Short(258, {8, 8, 8}), b.Pointer(cExifTag, 2),
-                       b.Undefined(cIptcTag, Dataset(2, 25, "a") + Dataset(2, 25, "b"))}, 1},
-                     {{b.Long(513, {0}), b.Long(514, {4})}},
-                     {{b.Rational(33434, 1, 250), b.Pointer(cExifInterTag, 3),
-                       b.Undefined(cMakerNoteTag, NoteDirectory(true, {b.Ascii(6, "EOS")}, 0, 0))}},
-                     {{b.Ascii(1, "R98")}}};
-    return b.Build();
-}
-
 TEST(TifDamage, EveryTruncationOfASmallJpegAndTiff)
 {
-    const QByteArray jpeg = JpegWithMakerNote("Canon", [](int64_t at) {
-        TTiffBuilder b(true);
-        return NoteDirectory(true, {b.Ascii(6, "Canon image type"), b.Long(16, {1})}, 0, at);
-    }) ;
-    const QByteArray withMore = jpeg.left(2) + Segment(0xFFED, QByteArray("Photoshop 3.0\0", 14) +
-                                                                 ResourceBlock(1028, {}, Dataset(2, 5, "Title"))) +
-                                Segment(0xFFE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(40, 'p')) + jpeg.mid(2);
+    const QByteArray withMore = SmallJpeg();
     const QByteArray tiff = SmallTiff();
     for (const auto& [name, bytes] : {std::pair{QStringLiteral("cut.jpg"), withMore}, std::pair{QStringLiteral("cut.tif"), tiff}}) {
         const int64_t limit = name.endsWith(QLatin1String(".jpg")) ? bytes.indexOf("\xFF\xDA") + 20 : bytes.size();

@@ -177,6 +177,40 @@ QByteArray JpegWithMakerNote(const QByteArray& make, const std::function<QByteAr
     return JpegWith(ExifSegment(build(position, nullptr)));
 }
 
+QByteArray SmallTiff()
+{
+    TTiffBuilder b(true);
+    const QByteArray thumb = QByteArray("\xFF\xD8\xFF\xD9", 4);
+    b.Directories = {{{b.Ascii(271, "Canon"), b.Short(258, {8, 8, 8}), b.Pointer(cExifTag, 2),
+                       b.Undefined(cIptcTag, Dataset(2, 25, "a") + Dataset(2, 25, "b"))}, 1},
+                     {{b.Long(513, {0}), b.Long(514, {4})}},
+                     {{b.Rational(33434, 1, 250), b.Pointer(cExifInterTag, 3),
+                       b.Undefined(cMakerNoteTag, NoteDirectory(true, {b.Ascii(6, "EOS")}, 0, 0))}},
+                     {{b.Ascii(1, "R98")}}};
+    return b.Build();
+}
+
+QByteArray SmallJpeg()
+{
+    const QByteArray jpeg = JpegWithMakerNote("Canon", [](int64_t at) {
+        TTiffBuilder b(true);
+        return NoteDirectory(true, {b.Ascii(6, "Canon image type"), b.Long(16, {1})}, 0, at);
+    });
+    return jpeg.left(2) +
+           Segment(0xFFED, QByteArray("Photoshop 3.0\0", 14) + ResourceBlock(1028, {}, Dataset(2, 5, "Title"))) +
+           Segment(0xFFE2, QByteArray("ICC_PROFILE\0\x01\x01", 14) + QByteArray(40, 'p')) + jpeg.mid(2);
+}
+
+QByteArray SmallPsd()
+{
+    QByteArray psd = QByteArray("8BPS\0\x01", 6).leftJustified(26, '\0');
+    psd += QByteArray("\0\0\0\x04", 4) + "mode";
+    const QByteArray blocks = ResourceBlock(1028, {}, Dataset(2, 5, "Title")) + ResourceBlock(1060, {}, "<a/>\r\n<b/>");
+    const uint32_t size = uint32_t(blocks.size());
+    for (int i = 3; i >= 0; --i) psd += char((size >> (8 * i)) & 0xFF);
+    return psd + blocks + QByteArray(8, 0);
+}
+
 // ---- Files and peers -------------------------------------------------------------------------------
 
 QString ScratchDir()

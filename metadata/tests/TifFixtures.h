@@ -87,6 +87,12 @@ QByteArray NoteDirectory(bool motorola, const std::vector<TEntry>& entries, int6
 QByteArray JpegWithMakerNote(const QByteArray& make, const std::function<QByteArray(int64_t)>& note,
                              bool motorola = true);
 
+// Small complete files: a Motorola TIFF with IFD 1, EXIF, Interoperability, IPTC and a Canon note; a
+// JPEG with a Canon note, IPTC and a one-segment ICC profile; a Photoshop file with IPTC and XMP.
+QByteArray SmallTiff();
+QByteArray SmallJpeg();
+QByteArray SmallPsd();
+
 // ---- Files and peers -------------------------------------------------------------------------------
 
 // The folder of the test's own files (removed with the process).

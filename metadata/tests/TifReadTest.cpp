@@ -266,13 +266,7 @@ TEST(TifRead, ResourceBlocksWithOddSizesEvenNamesAndTrailingBytes)
 
 TEST(TifRead, PhotoshopFileResourcesAndTheirXmp)
 {
-    QByteArray psd = QByteArray("8BPS\0\x01", 6).leftJustified(26, '\0');
-    psd += QByteArray("\0\0\0\x04", 4) + "mode";
-    const QByteArray blocks = ResourceBlock(1028, {}, Dataset(2, 5, "Title")) +
-                              ResourceBlock(1060, {}, "<a/>\r\n<b/>");
-    const uint32_t size = uint32_t(blocks.size());
-    for (int i = 3; i >= 0; --i) psd += char((size >> (8 * i)) & 0xFF);
-    psd += blocks + QByteArray(8, 0);
+    const QByteArray psd = SmallPsd();
     const auto tif = LoadTif(WriteScratch(QStringLiteral("built.psd"), psd));
     EXPECT_EQ(tif->IPTCIFD()->FindTag(5)->Value().ToString(), QStringLiteral("Title"));
     EXPECT_EQ(tif->XMPData()->List(), QStringList({QStringLiteral("<a/>"), QStringLiteral("<b/>")}));
