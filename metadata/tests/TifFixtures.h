@@ -78,10 +78,11 @@ QByteArray ResourceBlock(int code, const QByteArray& name, const QByteArray& dat
 // One IIM dataset of a record.
 QByteArray Dataset(int record, int number, const QByteArray& value);
 
-// A directory without header for a maker note: entries at note position Start, out-of-line values after
-// them, offsets counting from Origin (the position, relative to where offsets count from, of the note's
-// byte 0 minus... see the .cpp).
-QByteArray NoteDirectory(bool motorola, const std::vector<TEntry>& entries, int64_t start, int64_t noteToOrigin);
+// A directory without header for a maker note, placed at note position Start: the entries, then the
+// values of over four bytes. Offsets count from NoteToOrigin seen from the note's first byte: the note's
+// position in the TIFF structure for notes whose values count from the TIFF header, minus the base for
+// notes that count from a position of their own.
+QByteArray NoteDirectory(bool motorola, const std::vector<TEntry>& entries, int64_t start, int64_t NoteToOrigin);
 // A JPEG whose EXIF (Motorola unless said) carries the make and a maker note that Note builds, given
 // where the note's first byte lies relative to the TIFF header.
 QByteArray JpegWithMakerNote(const QByteArray& make, const std::function<QByteArray(int64_t)>& note,
