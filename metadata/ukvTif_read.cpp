@@ -41,10 +41,13 @@ void WriteOrdered(QIODevice& stream, uint32_t value, int size, TTifByteOrder ord
     if (stream.write(b, size) != size) throw EWriteError(QStringLiteral("Stream write error"));
 }
 
-// A load may hold this many tags, directories, resources and datasets, and the bytes of its file plus
-// this many value bytes: far beyond real files, small enough that a damaged one cannot exhaust memory.
+// A load may hold one tag, directory, resource or dataset per four bytes of its file (each takes at least
+// five) plus an allowance, up to a fixed cap, and value bytes of twice its file plus an allowance (a maker
+// note's values lie inside the note, itself a value): beyond what real files need, small enough that a
+// damaged one, whose directories overlap and whose values all point to the same bytes, stays cheap.
 constexpr int64_t MaxItemsPerLoad = 1 << 18;
-constexpr int64_t ExtraBytesPerLoad = 16 << 20;
+constexpr int64_t ExtraItemsPerLoad = 4096;
+constexpr int64_t ExtraBytesPerLoad = 1 << 20;
 
 }  // namespace
 
@@ -69,7 +72,8 @@ TTifByteOrder OtherByteOrder(TTifByteOrder ByteOrder)
 }
 
 TTifReadContext::TTifReadContext(int64_t SourceSize)
-    : ItemsLeft(MaxItemsPerLoad), BytesLeft(std::max<int64_t>(SourceSize, 0) + ExtraBytesPerLoad)
+    : ItemsLeft(std::min(MaxItemsPerLoad, std::max<int64_t>(SourceSize, 0) / 4 + ExtraItemsPerLoad)),
+      BytesLeft(2 * std::max<int64_t>(SourceSize, 0) + ExtraBytesPerLoad)
 {
 }
 

@@ -103,7 +103,7 @@ TEST(TifDamage, HugeCountsAndOffsetsAllocateNothing)
 }
 
 // Many directories whose entries all point to the same megabyte: without a bound the load would hold
-// gigabytes; it holds at most the file's size and the fixed allowance.
+// gigabytes; it holds at most twice the file's size and the fixed allowance.
 TEST(TifDamage, OverlappingValuesAreBounded)
 {
     const int64_t region = 1 << 20;
@@ -121,7 +121,7 @@ TEST(TifDamage, OverlappingValuesAreBounded)
     }
     const auto tif = LoadTif(WriteScratch(QStringLiteral("overlap.tif"), file));
     EXPECT_EQ(tif->IFDs()->Count(), directories);
-    EXPECT_LE(HeldBytes(*tif), int64_t(file.size()) + (16 << 20));
+    EXPECT_LE(HeldBytes(*tif), 2 * int64_t(file.size()) + (1 << 20));
     EXPECT_GT(HeldBytes(*tif), 0);
 }
 
