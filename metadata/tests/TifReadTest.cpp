@@ -210,6 +210,8 @@ TEST(TifRead, MakerNotesOfEveryForm)
         ASSERT_NE(notes->FindTag(c.Tag), nullptr) << what;
         EXPECT_EQ(notes->FindTag(c.Tag)->Value().ToString(), QLatin1String(c.Text)) << what;
         EXPECT_EQ(notes->FindTag(16)->Value().ToInt64(), 0x80000001LL) << what;
+        if (QLatin1String(c.Make) == QLatin1String("Canon"))  // formatted with the Canon table
+            EXPECT_EQ(tif->TagValue(6, TTifIFDTypes{itMakerNotes}), QLatin1String(c.Text));
         // Quick reading leaves the notes alone.
         EXPECT_EQ(LoadTif(file, true)->MakerNotes()->Tags()->Count(), 0) << what;
     }
