@@ -50,7 +50,10 @@ constexpr int64_t SearchBlockSize = 1024 * 1024;
 // writable buffer would grow there).
 int64_t ReadAt(QIODevice& stream, int64_t offset, std::vector<char>& buf, int64_t count)
 {
-    if (!stream.isSequential() && offset >= stream.size()) return 0;
+    if (!stream.isSequential()) {
+        if (offset >= stream.size()) return 0;
+        count = std::min<int64_t>(count, stream.size() - offset);
+    }
     if (!stream.seek(offset)) return -1;
     buf.resize(size_t(count));
     int64_t total = 0;

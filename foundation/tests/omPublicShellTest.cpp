@@ -176,6 +176,10 @@ TEST(ShellSystem, HeapStatusCountsAllocatedBytes)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator keeps no malloc statistics";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer's allocator keeps no malloc statistics";
+#endif
 #endif
     THeapStatus& heap = HeapStatus();
     heap.mark();
