@@ -281,7 +281,15 @@ void TOMClass::Assign(TPersistent* Source)
 
 // ---- TOMService --------------------------------------------------------------------------------------
 
-QString TOMService::NewGUID() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+// The braced text in upper case; the hex digits are turned to upper case as ASCII, which costs a fraction
+// of a full Unicode case mapping (every object of a model takes one when it is made).
+QString TOMService::NewGUID()
+{
+    QByteArray text = QUuid::createUuid().toByteArray(QUuid::WithBraces);
+    for (char& c : text)
+        if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
+    return QString::fromLatin1(text);
+}
 
 void TOMService::CopyObjects(TOMClass* Source, TOMClass* Dest, TOMObject* First)
 {

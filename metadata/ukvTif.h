@@ -8,6 +8,7 @@
 #include "foundation/XOM.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QLoggingCategory>
 
 namespace brs {
@@ -16,6 +17,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcMetadata)
 
 struct TTagTable;
 struct TTagEntry;
+struct TTifReadParams;
+struct TTifReadContext;
+
+// A file the metadata readers cannot start on: "Invalid TIF file." or "Invalid JPG file.".
+class ETifError : public Exception { using Exception::Exception; };
 
 BRS_ENUM(TTifByteOrder, tboUnknown, tboIntel, tboMotorola)
 
@@ -74,8 +80,9 @@ public:
     int Components = 0;
     // The value bytes, Intel order (see IsHeldAsInFile). Stored as the binary property "DataStream".
     QByteArray Data;
-    // Where the value lies in its file when outside the entry; -1 when inline or not placed.
-    int DataOffset = -1;
+    // Where the value lies in its file when outside the entry (from the TIFF header, as the entry stores
+    // it); -1 when inline or not placed.
+    int64_t DataOffset = -1;
     // A file from which the value bytes are copied at DataOffset instead of Data.
     QString DataSource;
 
@@ -97,6 +104,10 @@ public:
     bool IsExifInter() const { return TagNumber == cExifInterTag; }
     bool IsExifMarkerNotes() const { return TagNumber == cMakerNoteTag; }
     bool IsIPTC() const { return TagNumber == cIptcTag; }
+
+    // Reads one 12-byte entry at the stream position and its value; the stream ends right after the entry.
+    // False (the tag holds nothing useful) when the entry cannot be read.
+    bool ParseFromStream(QIODevice& Stream, const TTifReadParams& Params);
 
     // The published properties, then a copy of Data; DataOffset and DataSource are not copied.
     void Assign(TPersistent* Source) override;
@@ -137,6 +148,12 @@ public:
     TTifTag* FindTag(int Number) const { return FTags->FindTag(Number); }
     // The first tag that the dictionary knows and whose formatted value contains Text, ignoring case.
     TTifTag* FindValue(const QString& Text) const;
+    // Reads one directory at the stream position into Tags (and the thumbnail unless Params says not to);
+    // the next-IFD offset, 0 at the end of a chain or when the directory cannot be read. Never raises.
+    int64_t ParseFromStream(QIODevice& Stream, const TTifReadParams& Params);
+    // The thumbnail that tags 513 (offset from Base) and 514 (length) point to in Stream, when it is a
+    // JPEG or TIFF; nothing otherwise.
+    void ReadThumbnail(QIODevice& Stream, int64_t Base, TTifReadContext* Context = nullptr);
 
 private:
     TTifTags* FTags;
@@ -159,6 +176,7 @@ class TJpgMarker : public TXOMObject {
 public:
     explicit TJpgMarker(TCollection* Collection);
     int AppCode = 0;   // the marker word: 0xFFE0 for APP0 ... 0xFFFE for COM, and every other marker
+    int64_t Position = -1;  // where the payload began in the stream it was read from; not stored
     // The payload after the two length bytes. Stored as "DataStream".
     QByteArray Data;
     // The key by which the writer orders the segments.
@@ -178,6 +196,10 @@ public:
     TJpgMarker* Add() override { return static_cast<TJpgMarker*>(TXOMClass::Add()); }
     // The first segment of the kind; none for the kinds without an identifier.
     TJpgMarker* FindMarker(TJpgAppType Kind) const;
+    // Reads the marker segments from the stream position (right after the start-of-image bytes) up to the
+    // first byte that does not begin one (the scan data, the end-of-image marker, or a segment that does
+    // not fit the stream); the stream stays there. The number of segments.
+    int ParseFromStream(QIODevice& Stream);
 };
 
 // One Photoshop image resource ("8BIM" block).
@@ -188,6 +210,9 @@ public:
     int Code = 0;           // 1028 IPTC data, 1060 XMP ...
     QString ResourceName;   // the raw name bytes
     QByteArray Data;        // stored as "DataStream"
+    // Adds the record-2 IIM datasets of Data to a directory, one ASCII pseudo-tag per dataset; the
+    // repetitions of a repeatable dataset join one tag's value with ",".
+    void ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder);
     void Assign(TPersistent* Source) override;
     void DefineProperties(TFiler& Filer) override;
 };
@@ -201,6 +226,9 @@ public:
     TIPTCResource* Add() override { return static_cast<TIPTCResource*>(TXOMClass::Add()); }
     // The first resource with that code, or none.
     TIPTCResource* FindResource(int Code) const;
+    // Reads consecutive "8BIM" blocks from the stream position; the stream stays at the first byte that
+    // does not begin a complete block.
+    void ParseFromStream(QIODevice* Stream, TTifByteOrder ByteOrder);
 };
 
 // The document.
@@ -214,6 +242,9 @@ public:
     TTifByteOrder ByteOrder = tboUnknown;
     bool FullDng = false;   // the readers load DNG raw-file data (50828) and 37724 in full
     int DataSizeLimit = -1; // larger values are referenced, not loaded; -1 loads every value
+    // The file position of the TIFF header that the DataOffset of referenced values counts from (the
+    // EXIF segment's in a JPEG, 48 in an MRW file); set by the readers, not stored.
+    int64_t TifHeaderPosition = 0;
 
     TTifIFDs* IFDs() const { return FIFDs; }
     TTifIFD* ExifIFD() const { return FExifIFD; }
@@ -237,6 +268,22 @@ public:
     // Empties the main IFDs, the four directories, the resources and the XMP lines; FileName, ByteOrder,
     // FullDng and DataSizeLimit stay.
     void Reset();
+    // Reads the metadata of the file FileName (JPEG, TIFF and the TIFF-based RAW kinds, MRW, RAF,
+    // Photoshop; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
+    // for a file it cannot start on, unless ASilent (what was read stays). AQuick reads only the main and
+    // EXIF directories of a TIFF structure. The file is only read.
+    void Load(bool ASilent = false, bool AQuick = false);
+    // Load from an open device (read from its start) as from a file of the extension ("JPG", "CRW" ...):
+    // for files already in memory. The XMP side file is looked for beside FileName when it is set.
+    void LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASilent = false, bool AQuick = false);
+    // Reads the maker notes (Tag, else 50740 or 37500 of any directory) into the maker-note directory by
+    // the camera make. DataSource (else the note itself) and Base are where values outside the note lie.
+    void ParseMakerNotes(TTifTag* Tag = nullptr, QIODevice* DataSource = nullptr, int64_t Base = 0);
+    // Resource 1028 into the IPTC directory, resource 1060 into XMPData.
+    void LoadResources();
+    // Stores a colour profile (the whole stream, at least 12 bytes) as tag 34675 of IFD 0, replacing any;
+    // nothing without a main IFD.
+    void UpdateEmbeddedColorProfile(QIODevice* Stream);
     // The first tag with the number in the directories of the set, in the order: main IFDs, EXIF,
     // Interoperability, maker notes, IPTC. itGps selects no directory.
     TTifTag* FindTag(int Number, TTifIFDTypes Kinds) const;
@@ -276,6 +323,14 @@ public:
 private:
     // The directories of the set in search order, main IFDs first.
     std::vector<TTifIFD*> SearchOrder(TTifIFDTypes Kinds) const;
+    // The readers of one file kind (ukvTif_read.cpp).
+    void LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context);
+    void LoadPsd(QIODevice& Stream, TTifReadContext& Context);
+    void LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool CheckMagic, bool Quick,
+                  TTifReadContext& Context, bool Nested = false);
+    void LoadSidecar();
+    void LoadIccSegments(const TJpgMarkers& Markers);
+    void ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TTifReadContext& Context);
     TTifIFDs* FIFDs;
     TTifIFD* FExifIFD;
     TTifIFD* FExifInterIFD;

@@ -2,6 +2,8 @@
 // and the document's lookups of formatted values through the dictionary tables.
 #include "ukvTif.h"
 
+#include "TifRead.h"
+
 #include "foundation/CodePage.h"
 #include "TagTables.h"
 #include "foundation/Win1252.h"
@@ -149,12 +151,6 @@ bool IsValidUtf8(const QByteArray& bytes)
     return !decoder.hasError();
 }
 
-// ASCII-format bytes as text: UTF-8 when they are valid UTF-8, else Windows-1252.
-QString TextFromAsciiBytes(const QByteArray& bytes)
-{
-    return IsValidUtf8(bytes) ? QString::fromUtf8(bytes) : TextFromAnsiBytes(bytes);
-}
-
 // Text as ASCII-format bytes: Windows-1252 when every character has a code and the bytes cannot be taken
 // for UTF-8; else UTF-8. Either way TextFromAsciiBytes gives the text back.
 QByteArray AsciiBytesFromText(const QString& text)
@@ -247,6 +243,11 @@ bool EncodeValue(const Variant& value, TTifTagDataFormat format, int tag, QByteA
 }
 
 }  // namespace
+
+QString TextFromAsciiBytes(const QByteArray& Bytes)
+{
+    return IsValidUtf8(Bytes) ? QString::fromUtf8(Bytes) : TextFromAnsiBytes(Bytes);
+}
 
 // ---- TTifTag values --------------------------------------------------------------------------------
 

@@ -1,10 +1,16 @@
-// Damaged input for the metadata fuzz bodies: tags of every format with odd counts and short data, and
-// deterministic damages of a stored document, must never crash, abort or half-load (the libFuzzer targets
-// dig deeper).
+// Damaged input for the metadata fuzz bodies: tags of every format with odd counts and short data,
+// deterministic damages of a stored document, and of the reader seeds (image files, JPEG segments,
+// resource blocks), must never crash, abort or half-load (the libFuzzer targets dig deeper). With
+// BRS_WRITE_FUZZ_SEEDS set to the repository's metadata/fuzz/corpus, the reader seeds are written there.
 #include "foundation/ComponentStream.h"
+#include "TifFixtures.h"
 #include "TifSample.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 
 namespace brs {
@@ -53,6 +59,53 @@ TEST(MetadataFuzz, DamagedDocumentModelsNeverHalfLoad)
     for (const QByteArray& s : seeds) sample::ExerciseTifModelInput(s);
     std::mt19937 rng(7);
     for (int i = 0; i < 400; ++i) sample::ExerciseTifModelInput(Damaged(seeds[i % 2], rng));
+}
+
+// The reader seeds by target: the image files with their extension byte, the segments of a JPEG after its
+// start-of-image bytes, and resource blocks with their byte-order byte.
+std::map<QString, QList<QByteArray>> ReaderSeeds()
+{
+    using namespace test;
+    const auto withExt = [](int ext, const QByteArray& file) { return QByteArray(1, char(ext)) + file; };
+    const QByteArray jpeg = SmallJpeg();
+    QByteArray mrw = QByteArray("\0MRM", 4).leftJustified(48, '\0') + SmallTiff();
+    const QByteArray raf = QByteArray("FUJIFILMCCD-RAW 0201").leftJustified(64, '\0') + jpeg;
+    const QByteArray nikon = JpegWithMakerNote("NIKON", [](int64_t) {
+        TTiffBuilder b(true);
+        b.Directories = {{{b.Undefined(1, "0210"), b.Short(2, {0, 200}), b.Ascii(4, "FINE  ")}}};
+        return QByteArray("Nikon\0\x02\x10\0\0", 10) + b.Build();
+    });
+    const QByteArray blocks = ResourceBlock(1028, {}, Dataset(1, 90, "x") + Dataset(2, 25, "a") + Dataset(2, 25, "b")) +
+                              ResourceBlock(1000, "ab", "12345") + ResourceBlock(1060, "", "<x/>");
+    return {
+        {QStringLiteral("load"), {withExt(0, jpeg), withExt(1, SmallTiff()), withExt(2, mrw), withExt(3, raf),
+                                  withExt(4, SmallPsd()), withExt(0, nikon)}},
+        {QStringLiteral("markers"), {jpeg.mid(2), nikon.mid(2)}},
+        {QStringLiteral("iptc"), {QByteArray(1, 0) + blocks, QByteArray(1, 0) + blocks.left(blocks.size() - 3)}},
+    };
+}
+
+TEST(MetadataFuzz, DamagedReaderSeeds)
+{
+    const std::map<QString, void (*)(QByteArrayView)> bodies = {
+        {QStringLiteral("load"), sample::ExerciseLoadInput},
+        {QStringLiteral("markers"), sample::ExerciseJpegMarkersInput},
+        {QStringLiteral("iptc"), sample::ExerciseIptcInput},
+    };
+    const QString seedDir = qEnvironmentVariable("BRS_WRITE_FUZZ_SEEDS");
+    std::mt19937 rng(23);
+    for (const auto& [target, seeds] : ReaderSeeds()) {
+        for (int i = 0; i < seeds.size(); ++i) {
+            if (!seedDir.isEmpty()) {
+                QDir().mkpath(seedDir + QLatin1Char('/') + target);
+                QFile f(QStringLiteral("%1/%2/seed%3").arg(seedDir, target).arg(i));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(seeds[i]);
+            }
+            bodies.at(target)(seeds[i]);
+        }
+        for (int i = 0; i < 300; ++i) bodies.at(target)(Damaged(seeds[i % seeds.size()], rng));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "TagFixtures.h"
 #include "TagTables.h"
 
+#include <QBuffer>
 #include <QtEndian>
 #include <cstdlib>
 
@@ -129,6 +130,89 @@ void ExerciseTifModelInput(QByteArrayView Data)
     const QByteArray bytes = Data.toByteArray();
     ReadModelAs(bytes, false);
     ReadModelAs(bytes, true);
+}
+
+namespace {
+
+// The extensions a file kind is told by; the first input byte picks one.
+const char* const LoadExtensions[] = {"JPG", "TIF", "MRW", "RAF", "PSD", "NEF", "CRW", "X3F"};
+
+QBuffer* OpenBuffer(QBuffer& buffer, QByteArrayView Data)
+{
+    buffer.setData(Data.toByteArray());
+    buffer.open(QIODevice::ReadOnly);
+    return &buffer;
+}
+
+// What any document answers must be answerable, whatever was read.
+void AskDocument(const TTif& tif)
+{
+    (void)tif.HasMetaData();
+    (void)tif.HasIPTC();
+    (void)tif.LargestThumbStream();
+    (void)tif.TagValue(271, AllIFDTypes);
+    (void)tif.TagValue(6, AllIFDTypes);
+    (void)tif.TagValueByName(QStringLiteral("MacroMode"), AllIFDTypes);
+}
+
+}  // namespace
+
+void ExerciseLoadInput(QByteArrayView Data)
+{
+    if (Data.isEmpty()) return;
+    const QString ext = QLatin1String(LoadExtensions[uchar(Data[0]) % std::size(LoadExtensions)]);
+    QBuffer buffer;
+    OpenBuffer(buffer, Data.sliced(1));
+    const QByteArray before = buffer.data();
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    for (const bool quick : {false, true}) {
+        try {
+            tif->LoadFromStream(buffer, ext, false, quick);
+        } catch (const ETifError& e) {
+            if (e.Message() != QLatin1String("Invalid TIF file.") && e.Message() != QLatin1String("Invalid JPG file."))
+                std::abort();
+        }
+        AskDocument(*tif);
+    }
+    tif->LoadFromStream(buffer, ext, true, false);
+    AskDocument(*tif);
+    if (buffer.data() != before) std::abort();
+}
+
+void ExerciseJpegMarkersInput(QByteArrayView Data)
+{
+    QBuffer buffer;
+    OpenBuffer(buffer, Data);
+    TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
+    const int count = markers->ParseFromStream(buffer);
+    // Every segment read lies inside the input, and the stream stays where parsing stopped.
+    int64_t end = 0;
+    for (int i = 0; i < count; ++i) {
+        const TJpgMarker* m = markers->Items(i);
+        if (m->Position < 4 || m->Position + m->Data.size() > Data.size()) std::abort();
+        end = m->Position + m->Data.size();
+        (void)m->MarkerAppOrder();
+    }
+    if (count > 0 && buffer.pos() != end) std::abort();
+    for (int kind = jaJfifApp; kind <= jaCommentApp; ++kind) (void)markers->FindMarker(TJpgAppType(kind));
+}
+
+void ExerciseIptcInput(QByteArrayView Data)
+{
+    if (Data.isEmpty()) return;
+    const TTifByteOrder order = Data[0] & 1 ? tboIntel : tboMotorola;
+    QBuffer buffer;
+    OpenBuffer(buffer, Data.sliced(1));
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    tif->IPTCResources()->ParseFromStream(&buffer, order);
+    if (buffer.pos() > buffer.size()) std::abort();
+    for (int i = 0; i < tif->IPTCResources()->Count(); ++i) tif->IPTCResources()->Items(i)->ParseToIFD(tif->IPTCIFD(), order);
+    // The whole input as bare IIM data, as tag 33723 may hold it.
+    TIPTCResource* bare = tif->IPTCResources()->Add();
+    bare->Data = Data.toByteArray();
+    bare->ParseToIFD(tif->IPTCIFD(), order);
+    for (int i = 0; i < tif->IPTCIFD()->Tags()->Count(); ++i) (void)tif->IPTCIFD()->Tags()->Items(i)->Value();
+    AskDocument(*tif);
 }
 
 }  // namespace brs::sample

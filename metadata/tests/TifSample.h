@@ -20,4 +20,14 @@ void ExerciseTagInput(QByteArrayView Data);
 // anything read must write and read back unchanged, and its documents answer their lookups.
 void ExerciseTifModelInput(QByteArrayView Data);
 
+// One input read as an image file in memory (the first byte picks the extension: JPG, TIF, MRW, RAF, PSD,
+// NEF, CRW, X3F), strictly, quickly and silently: only the readers' two messages may come out, and the
+// input is never changed.
+void ExerciseLoadInput(QByteArrayView Data);
+// One input as JPEG segments after the start-of-image bytes: every segment lies inside the input.
+void ExerciseJpegMarkersInput(QByteArrayView Data);
+// One input as Photoshop resource blocks (the first byte picks the byte order), each parsed as IIM
+// datasets, and the whole input as bare IIM data.
+void ExerciseIptcInput(QByteArrayView Data);
+
 }  // namespace brs::sample

@@ -1,0 +1,64 @@
+// What the metadata readers and writers share: the byte-order primitives over a stream, the parameters
+// handed down the chain of TIFF readers, and the per-load guard that ends directory loops and bounds what
+// one damaged file can make the readers allocate.
+#pragma once
+
+#include "ukvTif.h"
+
+#include <QIODevice>
+#include <cstdint>
+#include <set>
+#include <utility>
+
+namespace brs {
+
+// Read 1, 2 or 4 bytes, reversed for tboMotorola, zero-extended. A stream that ends first raises EReadError.
+uint32_t ReadByte(QIODevice& Stream, TTifByteOrder ByteOrder = tboIntel);
+uint32_t ReadWord(QIODevice& Stream, TTifByteOrder ByteOrder);
+uint32_t ReadLong(QIODevice& Stream, TTifByteOrder ByteOrder);
+// Write the low 1, 2 or 4 bytes of a value, reversed first for tboMotorola.
+void WriteByte(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder = tboIntel);
+void WriteWord(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder);
+void WriteLong(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder);
+// Exactly Size bytes from the stream position; EReadError when fewer are there.
+QByteArray ReadBytes(QIODevice& Stream, int64_t Size);
+// Intel and Motorola exchanged; tboUnknown stays.
+TTifByteOrder OtherByteOrder(TTifByteOrder ByteOrder);
+
+// One load's guard: the directories already read (a pointer back to one of them ends a chain), and what
+// is left of the tags, resources and value bytes one file may make the readers hold.
+struct TTifReadContext {
+    explicit TTifReadContext(int64_t SourceSize);
+    // False when the directory at this position of this stream was read before in this load.
+    bool Visit(const QIODevice& Stream, int64_t Position);
+    // Takes one item (tag, directory, resource, dataset) or Size value bytes; false when the load has
+    // used up its share.
+    bool TakeItem();
+    bool TakeBytes(int64_t Size);
+
+    std::set<std::pair<const QIODevice*, int64_t>> Visited;
+    int64_t ItemsLeft;
+    int64_t BytesLeft;
+};
+
+// The arguments handed down the chain of TIFF readers.
+struct TTifReadParams {
+    QString FileName;                 // for the values that stay in the file
+    TTifByteOrder ByteOrder = tboUnknown;
+    int64_t Base = 0;                 // the TIFF header's position in the data source
+    bool NoThumbnail = false;
+    QIODevice* DataSource = nullptr;  // where values outside the entries lie; the entries' stream when none
+    bool FullDng = false;
+    int DataSizeLimit = -1;
+    TTifReadContext* Context = nullptr;
+};
+
+// The first component of a tag's held value as an unsigned number (byte, short or long; else the first
+// four bytes, as many as there are).
+uint32_t UnsignedTagValue(const TTifTag& Tag);
+// Text bytes of a file as text: UTF-8 when they are valid UTF-8, else Windows-1252.
+QString TextFromAsciiBytes(const QByteArray& Bytes);
+// The lines of an XMP packet (zero bytes that pad it dropped).
+QStringList XmpLines(const QByteArray& Packet);
+
+}  // namespace brs

@@ -1,0 +1,278 @@
+// The readers on files built byte by byte for what the peers cannot make: the RAW containers, a
+// mislabelled byte order, odd JPEG segments, the file kinds that read nothing, sidecars, every form of
+// maker note, and Photoshop resource streams and IIM datasets.
+#include "TifFixtures.h"
+#include "TifRead.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace brs::test {
+namespace {
+
+// A small Intel TIFF structure with a make of over four bytes.
+QByteArray MakeTiff(bool motorola = false)
+{
+    TTiffBuilder b(motorola);
+    b.Directories = {{{b.Ascii(271, "Minolta"), b.Short(274, {6}), b.Pointer(cExifTag, 1)}},
+                     {{b.Rational(33437, 28, 10)}}};
+    return b.Build();
+}
+
+TEST(TifRead, MrwIsReadFromItsTiffAt48AndKeepsTheHeaderPositionForReferencedValues)
+{
+    QByteArray mrw("\0MRM", 4);
+    mrw = mrw.leftJustified(48, '\0') + MakeTiff();
+    const QString file = WriteScratch(QStringLiteral("camera.mrw"), mrw);
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    tif->FileName = file;
+    tif->DataSizeLimit = 4;
+    tif->Load(false, false);
+    EXPECT_EQ(tif->TifHeaderPosition, 48);
+    const TTifTag* make = tif->FindTag(271, AllIFDTypes);
+    ASSERT_NE(make, nullptr);
+    EXPECT_TRUE(make->Data.isEmpty());
+    EXPECT_EQ(make->DataSource, file);
+    EXPECT_EQ(mrw.mid(tif->TifHeaderPosition + make->DataOffset, 8), QByteArray("Minolta\0", 8));
+    EXPECT_EQ(tif->TagValue(274, AllIFDTypes).isEmpty(), false);
+    EXPECT_EQ(tif->ExifIFD()->FindTag(33437)->DataSource, file);
+}
+
+TEST(TifRead, RafIsReadFromItsEmbeddedJpeg)
+{
+    const QByteArray jpeg = JpegWith(ExifSegment(MakeTiff(true)));
+    const QByteArray raf = QByteArray("FUJIFILMCCD-RAW 0201").leftJustified(160, '\0') + jpeg;
+    const auto tif = LoadTif(WriteScratch(QStringLiteral("camera.raf"), raf));
+    EXPECT_EQ(tif->CameraMake(), QStringLiteral("Minolta"));
+    EXPECT_EQ(tif->TifHeaderPosition, 160 + 2 + 4 + 6);
+}
+
+TEST(TifRead, DirectoryCountTooLargeIsReadInTheOtherByteOrder)
+{
+    // A Motorola body under an Intel header: the count 3 reads as 0x0300.
+    TTiffBuilder b(true);
+    b.Directories = {{{b.Short(256, {640}), b.Short(257, {480}), b.Short(274, {3})}}};
+    QByteArray tiff = b.Build();
+    tiff.replace(0, 8, QByteArray("II\x2A\0\x08\0\0\0", 8));
+    const auto tif = LoadTif(WriteScratch(QStringLiteral("mislabelled.tif"), tiff));
+    ASSERT_EQ(tif->IFDs()->Count(), 1);
+    EXPECT_EQ(tif->ByteOrder, tboIntel);
+    EXPECT_EQ(tif->IFDs()->Items(0)->Tags()->Count(), 3);
+    EXPECT_EQ(tif->TagValueRaw(256, AllIFDTypes).ToString(), QStringLiteral("640"));
+}
+
+TEST(TifRead, SegmentOfLengthTwoHasNoPayloadAndParsingGoesOn)
+{
+    const QByteArray jpeg = JpegWith(Segment(0xFFE3, {}) + ExifSegment(MakeTiff()));
+    QBuffer stream;
+    stream.setData(jpeg);
+    stream.open(QIODevice::ReadOnly);
+    stream.seek(2);
+    TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
+    ASSERT_GE(markers->ParseFromStream(stream), 2);
+    EXPECT_EQ(markers->Items(0)->AppCode, 0xFFE3);
+    EXPECT_TRUE(markers->Items(0)->Data.isEmpty());
+    EXPECT_NE(markers->FindMarker(jaExifApp), nullptr);
+    // The stream stays at the scan data, right after the start-of-scan segment.
+    EXPECT_EQ(markers->Items(markers->Count() - 1)->AppCode, 0xFFDA);
+    EXPECT_NE(uchar(jpeg[stream.pos()]), 0xFF);
+    EXPECT_EQ(LoadTif(WriteScratch(QStringLiteral("empty-segment.jpg"), jpeg))->CameraMake(), QStringLiteral("Minolta"));
+}
+
+TEST(TifRead, FileKindsThatReadNothingOrFail)
+{
+    const QByteArray tiff = MakeTiff();
+    for (const char* name : {"canon.crw", "CANON.CRW", "sigma.x3f", "SIGMA.X3F"}) {
+        const auto tif = LoadTif(WriteScratch(QLatin1String(name), tiff));
+        EXPECT_FALSE(tif->HasMetaData()) << name;
+    }
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } bad[] = {
+        {"short.tif", "II*\0"},
+        {"badmagic.tif", QByteArray("II\x2B\0\x08\0\0\0", 8) + QByteArray(8, 0)},
+        {"badexif.jpg", JpegWith(ExifSegment(QByteArray("MM\0\x2B\0\0\0\x08", 8) + QByteArray(8, 0)))},
+    };
+    for (const auto& c : bad) {
+        TOwnedPtr<TTif> tif(NewObject<TTif>());
+        tif->FileName = WriteScratch(QLatin1String(c.Name), c.Bytes);
+        try {
+            tif->Load(false, false);
+            ADD_FAILURE() << c.Name << " loaded";
+        } catch (const ETifError& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Invalid TIF file.")) << c.Name;
+        }
+        EXPECT_NO_THROW(tif->Load(true, false)) << c.Name;
+    }
+    // Unknown byte-order bytes read nothing and raise nothing; a missing file changes nothing.
+    EXPECT_FALSE(LoadTif(WriteScratch(QStringLiteral("unknown.tif"), QByteArray("XX\x2A\0\x08\0\0\0", 8)))->HasMetaData());
+    EXPECT_FALSE(LoadTif(ScratchDir() + QStringLiteral("/missing.jpg"))->HasMetaData());
+}
+
+TEST(TifRead, SidecarInAnyLetterCaseWhenTheFileHasNoXmp)
+{
+    const QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n<rdf:RDF/>\n</x:xmpmeta>\n";
+    const QString jpeg = WriteScratch(QStringLiteral("side.jpg"), JpegWith(ExifSegment(MakeTiff())));
+    WriteScratch(QStringLiteral("side.xMp"), packet);
+    const auto tif = LoadTif(jpeg);
+    EXPECT_EQ(tif->XMPData()->Count(), 3);
+    EXPECT_EQ(tif->XMPData()->Get(1), QStringLiteral("<rdf:RDF/>"));
+
+    const QByteArray embedded = JpgMarkerIdentifier(jaXmpApp) + QByteArray("<embedded/>");
+    const QString withXmp = WriteScratch(QStringLiteral("own.jpg"), JpegWith(Segment(0xFFE1, embedded)));
+    WriteScratch(QStringLiteral("own.XMP"), packet);
+    const auto own = LoadTif(withXmp);
+    ASSERT_EQ(own->XMPData()->Count(), 1);
+    EXPECT_EQ(own->XMPData()->Get(0), QStringLiteral("<embedded/>"));
+}
+
+// ---- Maker notes ----
+
+// One row of the make table: the note as the make writes it, the sub-format and one tag it must give.
+struct TNoteCase {
+    const char* Make;
+    std::function<QByteArray(int64_t)> Note;
+    const char* IFDType;
+    int Tag;              // 0: no tags
+    const char* Text;     // the tag's text (an ASCII value of over four bytes)
+    bool Motorola = true;
+};
+
+QByteArray Header(const char* bytes, int size) { return QByteArray(bytes, size); }
+
+std::vector<TEntry> NoteEntries(bool motorola)
+{
+    TTiffBuilder b(motorola);
+    return {b.Ascii(6, "Note text value"), b.Long(16, {0x80000001})};
+}
+
+std::vector<TNoteCase> NoteCases()
+{
+    const auto enclosing = [](QByteArray header, bool motorola) {
+        return [header, motorola](int64_t at) {
+            return header + NoteDirectory(motorola, NoteEntries(motorola), header.size(), at);
+        };
+    };
+    const auto selfContained = [](QByteArray header, bool motorola, int64_t base) {
+        return [header, motorola, base](int64_t) {
+            return header + NoteDirectory(motorola, NoteEntries(motorola), header.size(), -base);
+        };
+    };
+    const auto fixed = [](QByteArray bytes) { return [bytes](int64_t) { return bytes; }; };
+    QByteArray fuji = Header("FUJIFILM\x0C\0\0\0", 12);
+    const auto nikonTiff = [](int64_t) {
+        TTiffBuilder b(false);
+        b.Directories = {{NoteEntries(false)}};
+        return Header("Nikon\0\x02\x10\0\0", 10) + b.Build();
+    };
+    return {
+        {"Canon", enclosing({}, true), "", 6, "Note text value"},
+        {"OLYMPUS OPTICAL CO.,LTD", enclosing(Header("OLYMP\0\x01\0", 8), true), "", 6, "Note text value"},
+        {"CASIO COMPUTER CO.,LTD.", enclosing(Header("QVC\0\0\0", 6), true), "2", 6, "Note text value"},
+        {"CASIO", enclosing({}, true), "1", 6, "Note text value", true},
+        {"CASIO", enclosing({}, true), "1", 6, "Note text value", false},  // Motorola whatever the file says
+        {"FUJIFILM", selfContained(fuji, false, 0), "", 6, "Note text value"},
+        {"SEIKO EPSON CORP.", selfContained(Header("EPSON\0\x01\0", 8), true, 0), "", 6, "Note text value"},
+        {"SANYO Electric Co.,Ltd.", selfContained(Header("SANYO\0\x01\0", 8), true, 0), "", 6, "Note text value"},
+        {"Minolta Co., Ltd.", fixed(Header("MLY0123456789", 13)), "1", 0, nullptr},
+        {"KONICA MINOLTA", fixed(Header("KC01234567", 10)), "2", 0, nullptr},
+        {"Minolta", fixed(Header("+M+M+M+M0000", 12)), "3", 0, nullptr},
+        {"Minolta", fixed(Header("MINOLTA0000", 11)), "4", 0, nullptr},
+        {"Minolta", enclosing({}, true), "5", 6, "Note text value"},
+        {"NIKON CORPORATION", nikonTiff, "3", 6, "Note text value"},
+        {"NIKON", enclosing(Header("Nikon\0\x01\0", 8), true), "1", 6, "Note text value"},
+        {"NIKON", enclosing({}, true), "2", 6, "Note text value"},
+        {"PENTAX Corporation", selfContained({}, true, 0), "", 6, "Note text value"},
+        // Notes too short for their make's header read nothing.
+        {"CASIO", fixed("QVC\0\0"), "", 0, nullptr},
+        {"NIKON", fixed(Header("Nikon\0", 6)), "", 0, nullptr},
+        {"Minolta", fixed("MLY0123"), "", 0, nullptr},
+    };
+}
+
+TEST(TifRead, MakerNotesOfEveryForm)
+{
+    int n = 0;
+    for (const TNoteCase& c : NoteCases()) {
+        const QString file = WriteScratch(QStringLiteral("note%1.jpg").arg(n++), JpegWithMakerNote(c.Make, c.Note, c.Motorola));
+        const auto tif = LoadTif(file);
+        const TTifIFD* notes = tif->MakerNotes();
+        const std::string what = std::string(c.Make) + " " + c.IFDType + (c.Motorola ? " MM" : " II");
+        EXPECT_EQ(notes->CameraMake, QLatin1String(c.Make)) << what;
+        EXPECT_EQ(notes->IFDType, QLatin1String(c.IFDType)) << what;
+        if (!c.Tag) {
+            EXPECT_EQ(notes->Tags()->Count(), 0) << what;
+            continue;
+        }
+        ASSERT_NE(notes->FindTag(c.Tag), nullptr) << what;
+        EXPECT_EQ(notes->FindTag(c.Tag)->Value().ToString(), QLatin1String(c.Text)) << what;
+        EXPECT_EQ(notes->FindTag(16)->Value().ToInt64(), 0x80000001LL) << what;
+        if (QLatin1String(c.Make) == QLatin1String("Canon"))  // formatted with the Canon table
+            EXPECT_EQ(tif->TagValue(6, TTifIFDTypes{itMakerNotes}), QLatin1String(c.Text));
+        // Quick reading leaves the notes alone.
+        EXPECT_EQ(LoadTif(file, true)->MakerNotes()->Tags()->Count(), 0) << what;
+    }
+}
+
+// ---- Photoshop resources and IIM datasets ----
+
+TEST(TifRead, ResourceBlocksWithOddSizesEvenNamesAndTrailingBytes)
+{
+    const QByteArray iim = Dataset(1, 90, "\x1B%G") + Dataset(2, 25, "a") + Dataset(2, 25, "b ") + Dataset(2, 25, "c") +
+                           Dataset(2, 105, "One") + Dataset(2, 105, "Two") + Dataset(2, 0, "zero") +
+                           Dataset(2, 120, "cut off");
+    const QByteArray stream = ResourceBlock(1028, {}, iim.left(iim.size() - 3)) + ResourceBlock(1000, "ab", "12345") +
+                              ResourceBlock(1001, "abc", "xy") + ResourceBlock(1060, "", "<x/>", false) + "tail";
+    QBuffer buffer;
+    buffer.setData(QByteArray("head") + stream);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(4);
+    TOwnedPtr<TIPTCResources> resources(NewObject<TIPTCResources>());
+    resources->ParseFromStream(&buffer, tboMotorola);
+    ASSERT_EQ(resources->Count(), 4);
+    EXPECT_EQ(resources->Items(0)->ResourceName, QString(QChar(0)));
+    EXPECT_EQ(resources->Items(1)->ResourceName, QStringLiteral("ab"));
+    EXPECT_EQ(resources->Items(1)->Data, QByteArray("12345\0", 6));  // the pad byte is read with an odd size
+    EXPECT_EQ(resources->Items(2)->ResourceName, QStringLiteral("abc"));
+    EXPECT_EQ(resources->Items(2)->Data, QByteArray("xy"));
+    EXPECT_EQ(resources->Items(3)->Code, 1060);
+    EXPECT_EQ(buffer.peek(4), QByteArray("tail"));  // 1060's even size needs no pad: "tail" is no block
+    // A size past the end is cut to the stream.
+    QBuffer cut;
+    cut.setData(ResourceBlock(1028, "", "abcdef").left(16));
+    cut.open(QIODevice::ReadOnly);
+    resources->Clear();
+    resources->ParseFromStream(&cut, tboMotorola);
+    ASSERT_EQ(resources->Count(), 1);
+    EXPECT_EQ(resources->Items(0)->Data, QByteArray("abcd"));
+
+    // Record 2 only; repetitions of 25 join (trimmed before each join); two 105s stay two; 0 is skipped;
+    // the record-1 dataset stays in the resource's bytes.
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    TIPTCResource* iptc = tif->IPTCResources()->Add();
+    iptc->Code = 1028;
+    iptc->Data = iim.left(iim.size() - 3);
+    tif->LoadResources();
+    const TTifTags* tags = tif->IPTCIFD()->Tags();
+    ASSERT_EQ(tags->Count(), 4);
+    EXPECT_EQ(tags->Items(0)->Value().ToString(), QStringLiteral("a,b,c"));
+    EXPECT_EQ(tags->Items(1)->Value().ToString(), QStringLiteral("One"));
+    EXPECT_EQ(tags->Items(2)->Value().ToString(), QStringLiteral("Two"));
+    EXPECT_EQ(tags->Items(3)->TagNumber, 120);
+    EXPECT_EQ(tags->Items(3)->Value().ToString(), QStringLiteral("cut "));
+    EXPECT_TRUE(iptc->Data.startsWith(Dataset(1, 90, "\x1B%G")));
+}
+
+TEST(TifRead, PhotoshopFileResourcesAndTheirXmp)
+{
+    const QByteArray psd = SmallPsd();
+    const auto tif = LoadTif(WriteScratch(QStringLiteral("built.psd"), psd));
+    EXPECT_EQ(tif->IPTCIFD()->FindTag(5)->Value().ToString(), QStringLiteral("Title"));
+    EXPECT_EQ(tif->XMPData()->List(), QStringList({QStringLiteral("<a/>"), QStringLiteral("<b/>")}));
+}
+
+}  // namespace
+}  // namespace brs::test

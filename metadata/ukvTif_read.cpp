@@ -1,0 +1,487 @@
+// Reading image files into the metadata document: the file kinds (JPEG, TIFF and the TIFF-based RAW kinds,
+// MRW, RAF, Photoshop), the JPEG segments, TIFF directories and entries, thumbnails, embedded colour
+// profiles and XMP sidecars. Parsers read a QIODevice: the file, opened only for reading, or a buffer over a
+// payload. Offsets and sizes are checked against the bytes present before anything is read or allocated.
+#include "ukvTif.h"
+
+#include "TifRead.h"
+#include "foundation/omPublic_File.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <map>
+
+namespace brs {
+
+// ---- Byte order ------------------------------------------------------------------------------------
+
+namespace {
+
+uint32_t ReadOrdered(QIODevice& stream, int size, TTifByteOrder order)
+{
+    uchar b[4] = {};
+    if (stream.read(reinterpret_cast<char*>(b), size) != size) throw EReadError(QStringLiteral("Stream read error"));
+    uint32_t value = 0;
+    for (int i = 0; i < size; ++i) {
+        const int shift = order == tboMotorola ? 8 * (size - 1 - i) : 8 * i;
+        value |= uint32_t(b[i]) << shift;
+    }
+    return value;
+}
+
+void WriteOrdered(QIODevice& stream, uint32_t value, int size, TTifByteOrder order)
+{
+    char b[4];
+    for (int i = 0; i < size; ++i) {
+        const int shift = order == tboMotorola ? 8 * (size - 1 - i) : 8 * i;
+        b[i] = char((value >> shift) & 0xFF);
+    }
+    if (stream.write(b, size) != size) throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+// A load may hold one tag, directory, resource or dataset per four bytes of its file (each takes at least
+// five) plus an allowance, up to a fixed cap, and value bytes of twice its file plus an allowance (a maker
+// note's values lie inside the note, itself a value): beyond what real files need, small enough that a
+// damaged one, whose directories overlap and whose values all point to the same bytes, stays cheap.
+constexpr int64_t MaxItemsPerLoad = 1 << 18;
+constexpr int64_t ExtraItemsPerLoad = 4096;
+constexpr int64_t ExtraBytesPerLoad = 1 << 20;
+
+}  // namespace
+
+uint32_t ReadByte(QIODevice& Stream, TTifByteOrder ByteOrder) { return ReadOrdered(Stream, 1, ByteOrder); }
+uint32_t ReadWord(QIODevice& Stream, TTifByteOrder ByteOrder) { return ReadOrdered(Stream, 2, ByteOrder); }
+uint32_t ReadLong(QIODevice& Stream, TTifByteOrder ByteOrder) { return ReadOrdered(Stream, 4, ByteOrder); }
+void WriteByte(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 1, ByteOrder); }
+void WriteWord(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 2, ByteOrder); }
+void WriteLong(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 4, ByteOrder); }
+
+QByteArray ReadBytes(QIODevice& Stream, int64_t Size)
+{
+    if (Size < 0 || Size > Stream.size() - Stream.pos()) throw EReadError(QStringLiteral("Stream read error"));
+    QByteArray bytes = Stream.read(Size);
+    if (bytes.size() != Size) throw EReadError(QStringLiteral("Stream read error"));
+    return bytes;
+}
+
+TTifByteOrder OtherByteOrder(TTifByteOrder ByteOrder)
+{
+    return ByteOrder == tboIntel ? tboMotorola : ByteOrder == tboMotorola ? tboIntel : ByteOrder;
+}
+
+TTifReadContext::TTifReadContext(int64_t SourceSize)
+    : ItemsLeft(std::min(MaxItemsPerLoad, std::max<int64_t>(SourceSize, 0) / 4 + ExtraItemsPerLoad)),
+      BytesLeft(2 * std::max<int64_t>(SourceSize, 0) + ExtraBytesPerLoad)
+{
+}
+
+bool TTifReadContext::Visit(const QIODevice& Stream, int64_t Position)
+{
+    return Visited.emplace(&Stream, Position).second;
+}
+
+bool TTifReadContext::TakeItem() { return ItemsLeft > 0 && --ItemsLeft >= 0; }
+
+bool TTifReadContext::TakeBytes(int64_t Size)
+{
+    if (Size > BytesLeft) return false;
+    BytesLeft -= Size;
+    return true;
+}
+
+uint32_t UnsignedTagValue(const TTifTag& Tag)
+{
+    const QByteArray& d = Tag.Data;
+    switch (Tag.DataFormat) {
+    case tdfUnsignedByte: return d.isEmpty() ? 0 : uchar(d[0]);
+    case tdfUnsignedShort: case tdfSignedShort: return d.size() < 2 ? 0 : qFromLittleEndian<uint16_t>(d.constData());
+    default: {
+        uint32_t value = 0;
+        for (int i = 0; i < std::min<qsizetype>(4, d.size()); ++i) value |= uint32_t(uchar(d[i])) << (8 * i);
+        return value;
+    }
+    }
+}
+
+QStringList XmpLines(const QByteArray& Packet)
+{
+    QByteArray bytes = Packet;
+    while (bytes.endsWith('\0')) bytes.chop(1);
+    TStringList lines;
+    lines.SetText(TextFromAsciiBytes(bytes));
+    return lines.List();
+}
+
+namespace {
+
+// A value of Size bytes at Position of the source, when it lies there completely and the load may hold it.
+bool LoadValue(QIODevice& source, int64_t position, int64_t size, TTifReadContext* context, QByteArray& data)
+{
+    if (position < 0 || size > source.size() - position) return false;
+    if (context && !context->TakeBytes(size)) {
+        qCDebug(lcMetadata) << "A value of" << size << "bytes is beyond what one file may hold; skipped";
+        return false;
+    }
+    const int64_t back = source.pos();
+    bool loaded = source.seek(position);
+    if (loaded) {
+        data = source.read(size);
+        loaded = data.size() == size;
+        if (!loaded) data.clear();
+    }
+    source.seek(back);
+    return loaded;
+}
+
+QByteArray LowWordIntel(uint32_t value)
+{
+    char b[2];
+    qToLittleEndian<uint16_t>(uint16_t(value & 0xFFFF), b);
+    return QByteArray(b, 2);
+}
+
+}  // namespace
+
+// ---- Entries and directories -----------------------------------------------------------------------
+
+bool TTifTag::ParseFromStream(QIODevice& Stream, const TTifReadParams& Params)
+{
+    QIODevice& source = Params.DataSource ? *Params.DataSource : Stream;
+    const int64_t entry = Stream.pos();
+    bool read = false;
+    try {
+        TagNumber = int(ReadWord(Stream, Params.ByteOrder));
+        const uint32_t format = ReadWord(Stream, Params.ByteOrder);
+        DataFormat = format <= tdfDoubleFloat ? TTifTagDataFormat(format) : tdfUnknown;
+        Components = int(ReadLong(Stream, Params.ByteOrder));
+        const int64_t size = DataSize();
+        bool loaded = false;
+        if (size > 4) {
+            const uint32_t offset = ReadLong(Stream, Params.ByteOrder);
+            DataOffset = offset;
+            if (Params.DataSizeLimit >= 0 && Params.DataSizeLimit < size)
+                DataSource = Params.FileName;
+            else if (TagNumber == 37724 && !Params.FullDng)
+                DataSource = Params.FileName;
+            else if (TagNumber == 50828 && !Params.FullDng)
+                Data = LowWordIntel(offset);
+            else
+                loaded = LoadValue(source, Params.Base + offset, size, Params.Context, Data);
+        } else {
+            Data = ReadBytes(Stream, 4).left(size);
+            loaded = true;
+        }
+        if (loaded) ConvertTagByteOrder(TagNumber, Data, Params.ByteOrder, DataFormat);
+        read = true;
+    } catch (const Exception& e) {
+        qCDebug(lcMetadata) << "A directory entry cannot be read:" << e.Message();
+    }
+    Stream.seek(entry + 12);
+    return read;
+}
+
+int64_t TTifIFD::ParseFromStream(QIODevice& Stream, const TTifReadParams& Params)
+{
+    TTifReadParams params = Params;
+    int64_t next = 0;
+    try {
+        uint32_t count = ReadWord(Stream, params.ByteOrder);
+        if (count > 100) {
+            // A directory written in the other byte order than its header says.
+            params.ByteOrder = OtherByteOrder(params.ByteOrder);
+            Stream.seek(Stream.pos() - 2);
+            count = ReadWord(Stream, params.ByteOrder);
+            if (count > 100) return 0;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            if (Stream.size() - Stream.pos() < 12) throw EReadError(QStringLiteral("Stream read error"));
+            if (params.Context && !params.Context->TakeItem()) return 0;
+            TTifTag* tag = FTags->Add();
+            if (!tag->ParseFromStream(Stream, params)) Free(tag);
+        }
+        next = ReadLong(Stream, params.ByteOrder);
+        ThumbStream.clear();
+        if (!params.NoThumbnail && FindTag(513) && FindTag(514))
+            ReadThumbnail(params.DataSource ? *params.DataSource : Stream, params.Base, params.Context);
+    } catch (const Exception& e) {
+        qCDebug(lcMetadata) << "A directory cannot be read completely:" << e.Message();
+    }
+    return next;
+}
+
+void TTifIFD::ReadThumbnail(QIODevice& Stream, int64_t Base, TTifReadContext* Context)
+{
+    const TTifTag* offsetTag = FindTag(513);
+    const TTifTag* lengthTag = FindTag(514);
+    if (!offsetTag || !lengthTag) return;
+    const uint32_t offset = UnsignedTagValue(*offsetTag);
+    if (offset == 0) return;
+    QByteArray bytes;
+    if (!LoadValue(Stream, Base + offset, UnsignedTagValue(*lengthTag), Context, bytes)) return;
+    if (bytes.startsWith("\xFF\xD8") || bytes.startsWith("II") || bytes.startsWith("MM")) ThumbStream = bytes;
+}
+
+// ---- The TIFF structure ----------------------------------------------------------------------------
+
+void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool CheckMagic, bool Quick,
+                    TTifReadContext& Context, bool Nested)
+{
+    const QByteArray order = Stream.read(2);
+    ByteOrder = order == "II" ? tboIntel : order == "MM" ? tboMotorola : tboUnknown;
+    if (ByteOrder == tboUnknown) return;
+    const uint32_t magic = ReadWord(Stream, ByteOrder);
+    if (CheckMagic && magic != 42 && magic != 0x4F52 && magic != 0x0055 && magic != 0xC0E1)
+        throw ETifError(QStringLiteral("Invalid TIF file."));
+    const uint32_t first = ReadLong(Stream, ByteOrder);
+    if (first & 0x80000000u) return;
+
+    TTifReadParams params;
+    params.FileName = FileName;
+    params.ByteOrder = ByteOrder;
+    params.Base = Base;
+    params.NoThumbnail = Quick;
+    params.DataSource = &DataSource;
+    params.FullDng = FullDng;
+    params.DataSizeLimit = DataSizeLimit;
+    params.Context = &Context;
+
+    // Reads the directory at an offset into an IFD that Add supplies; the next offset, 0 when there is
+    // no directory to read there (outside the stream, or read before in this load).
+    const auto readAt = [&](int64_t offset, const auto& add, const TTifReadParams& p) -> int64_t {
+        const int64_t at = Base + offset;
+        if (at >= Stream.size() || !Context.Visit(Stream, at) || !Context.TakeItem()) return 0;
+        const int64_t back = Stream.pos();
+        Stream.seek(at);
+        const int64_t next = add()->ParseFromStream(Stream, p);
+        Stream.seek(back);
+        return next;
+    };
+    for (int64_t next = first; next != 0;) next = readAt(next, [this] { return FIFDs->Add(); }, params);
+
+    if (const TTifTag* exif = FIFDs->FindTag(cExifTag))
+        readAt(UnsignedTagValue(*exif), [this] { return FExifIFD; }, params);
+    if (Quick) return;
+    if (const TTifTag* inter = FExifIFD->FindTag(cExifInterTag)) {
+        TTifReadParams p = params;
+        p.NoThumbnail = false;
+        readAt(UnsignedTagValue(*inter), [this] { return FExifInterIFD; }, p);
+    }
+    if (const TTifTag* iptc = FIFDs->FindTag(cIptcTag)) {
+        const TOwnedPtr<TIPTCResource> resource(NewObject<TIPTCResource>(nullptr));
+        resource->Data = iptc->Data;
+        resource->ParseToIFD(FIPTCIFD, tboMotorola);
+    }
+    if (const TTifTag* xmp = FIFDs->FindTag(cXMPTag)) FXMPData->SetList(XmpLines(xmp->Data));
+    if (Nested) return;
+    LoadSidecar();
+    ParseMakerNotes(nullptr, &DataSource, Base, Context);
+}
+
+// ---- JPEG ------------------------------------------------------------------------------------------
+
+namespace {
+
+// A file may not hold more segments before its image data than this; the rest stays unread.
+constexpr int MaxJpegSegments = 1 << 16;
+
+}  // namespace
+
+int TJpgMarkers::ParseFromStream(QIODevice& Stream)
+{
+    while (Count() < MaxJpegSegments) {
+        const QByteArray marker = Stream.peek(4);
+        if (marker.size() < 2 || uchar(marker[0]) != 0xFF || uchar(marker[1]) == 0xD9) break;
+        if (marker.size() < 4) break;
+        const int length = (uchar(marker[2]) << 8) | uchar(marker[3]);
+        const int64_t payload = Stream.pos() + 4;
+        if (length < 2 || length - 2 > Stream.size() - payload) {
+            qCDebug(lcMetadata) << "A JPEG segment does not fit the file; reading stops there";
+            break;
+        }
+        Stream.seek(payload);
+        TJpgMarker* segment = Add();
+        segment->AppCode = (uchar(marker[0]) << 8) | uchar(marker[1]);
+        segment->Position = payload;
+        segment->Data = Stream.read(length - 2);
+    }
+    return Count();
+}
+
+void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
+{
+    if (Stream.read(2) != QByteArray("\xFF\xD8", 2)) throw ETifError(QStringLiteral("Invalid JPG file."));
+    const TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
+    markers->ParseFromStream(Stream);
+
+    if (const TJpgMarker* exif = markers->FindMarker(jaExifApp)) {
+        QBuffer payload;
+        payload.setData(exif->Data);
+        payload.open(QIODevice::ReadOnly);
+        payload.seek(6);
+        TifHeaderPosition = exif->Position + 6;
+        LoadTiff(payload, 6, payload, true, Quick, Context);
+        if (FIFDs->Count() > 0 && !FindTag(cUserCommentTag, AllIFDTypes)) {
+            TTifTag* comment = FIFDs->Items(0)->Tags()->Add();
+            comment->TagNumber = cUserCommentTag;
+            comment->DataFormat = tdfUndefined;
+            comment->SetValue(QStringLiteral("ASCII") + QString(3, QChar(0)));
+        }
+    }
+    if (const TJpgMarker* iptc = markers->FindMarker(jaIptcApp)) {
+        QBuffer payload;
+        payload.setData(iptc->Data);
+        payload.open(QIODevice::ReadOnly);
+        payload.seek(14);
+        FIPTCResources->ParseFromStream(&payload, tboMotorola);
+        LoadResources();
+    }
+    if (const TJpgMarker* xmp = markers->FindMarker(jaXmpApp))
+        FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
+    LoadSidecar();
+    LoadIccSegments(*markers);
+}
+
+// A profile split over several APP2 segments is joined in the order of the chunk numbers; a missing,
+// repeated or inconsistent chunk leaves the profile out rather than storing a broken one.
+void TTif::LoadIccSegments(const TJpgMarkers& Markers)
+{
+    const QByteArray id = JpgMarkerIdentifier(jaIccApp);
+    std::map<int, QByteArray> chunks;
+    int total = -1;
+    for (int i = 0; i < Markers.Count(); ++i) {
+        const TJpgMarker* m = Markers.Items(i);
+        if (!m->IsKind(jaIccApp)) continue;
+        if (m->Data.size() < id.size() + 2) return;
+        const int number = uchar(m->Data[id.size()]);
+        const int count = uchar(m->Data[id.size() + 1]);
+        if ((total >= 0 && count != total) || number < 1 || number > count ||
+            !chunks.emplace(number, m->Data.mid(id.size() + 2)).second) {
+            qCDebug(lcMetadata) << "The colour profile's segments do not fit together; the profile is left out";
+            return;
+        }
+        total = count;
+    }
+    if (chunks.empty() || int(chunks.size()) != total) return;
+    QByteArray profile;
+    for (const auto& [number, bytes] : chunks) profile += bytes;
+    QBuffer stream(&profile);
+    stream.open(QIODevice::ReadOnly);
+    UpdateEmbeddedColorProfile(&stream);
+}
+
+void TTif::UpdateEmbeddedColorProfile(QIODevice* Stream)
+{
+    if (FIFDs->Count() == 0 || !Stream || Stream->size() < 12) return;
+    while (RemoveTag(cICCTag, AllIFDTypes)) {}
+    Stream->seek(0);
+    TTifTag* tag = FIFDs->Items(0)->Tags()->Add();
+    tag->TagNumber = cICCTag;
+    tag->DataFormat = tdfUndefined;
+    tag->Data = Stream->readAll();
+    tag->Components = int(tag->Data.size());
+}
+
+// ---- Photoshop -------------------------------------------------------------------------------------
+
+void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
+{
+    Q_UNUSED(Context);
+    ByteOrder = tboMotorola;
+    Stream.seek(26);
+    const uint32_t modeData = ReadLong(Stream, ByteOrder);
+    Stream.seek(Stream.pos() + modeData);
+    if (Stream.pos() + 4 <= Stream.size()) {
+        ReadLong(Stream, ByteOrder);  // the resources section's length: the blocks end themselves
+        FIPTCResources->ParseFromStream(&Stream, tboMotorola);
+        LoadResources();
+    }
+    LoadSidecar();
+}
+
+// ---- Sidecar and file kinds ------------------------------------------------------------------------
+
+namespace {
+
+// The file with the image's name and the extension ".XMP" in any letter case; empty when there is none.
+QString SidecarFileName(const QString& imageFile)
+{
+    const QFileInfo info(imageFile);
+    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.');
+    for (int variant = 0; variant < 8; ++variant) {
+        QString ext = QStringLiteral("XMP");
+        for (int i = 0; i < 3; ++i)
+            if (variant & (1 << i)) ext[i] = ext[i].toLower();
+        const QString name = stem + ext;
+        if (QFileInfo(name).isFile()) return name;
+    }
+    return QString();
+}
+
+}  // namespace
+
+void TTif::LoadSidecar()
+{
+    if (FXMPData->Count() > 0 || FileName.isEmpty()) return;
+    const QString name = SidecarFileName(FileName);
+    if (name.isEmpty()) return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcMetadata) << "The XMP side file" << name << "cannot be read:" << file.errorString();
+        return;
+    }
+    FXMPData->SetList(XmpLines(file.readAll()));
+}
+
+void TTif::Load(bool ASilent, bool AQuick)
+{
+    const QFileInfo info(FileName);
+    if (!info.isFile()) return;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Reset();
+        if (!ASilent) throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+        return;
+    }
+    LoadFromStream(file, info.suffix(), ASilent, AQuick);
+}
+
+void TTif::LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASilent, bool AQuick)
+{
+    Reset();
+    TifHeaderPosition = 0;
+    const QString ext = Extension.toUpper();
+    if (ext == QLatin1String("CRW")) return;
+    try {
+        Stream.seek(0);
+        if (Stream.size() < 8) throw ETifError(QStringLiteral("Invalid TIF file."));
+        const QByteArray first = Stream.peek(2);
+        if (ext == QLatin1String("X3F")) return;
+        TTifReadContext context(Stream.size());
+        if (first == "8B") {
+            LoadPsd(Stream, context);
+        } else if (first == QByteArray("\xFF\xD8", 2)) {
+            LoadJpeg(Stream, AQuick, context);
+        } else if (first == "FU") {
+            // A Fujifilm RAF file: its embedded preview JPEG carries the metadata.
+            int64_t at = 0;
+            if (!FindStringInStream(Stream, QByteArray("\xFF\xD8", 2), at, 2, false)) return;
+            Stream.seek(at);
+            LoadJpeg(Stream, AQuick, context);
+        } else {
+            // A Minolta MRW file begins with a zero byte and "MRM"; its TIFF structure starts at 48.
+            if (first == QByteArray("\x00\x4D", 2)) Stream.seek(48);
+            TifHeaderPosition = Stream.pos();
+            LoadTiff(Stream, Stream.pos(), Stream, true, AQuick, context);
+        }
+    } catch (const EReadError& e) {
+        // A file that ends inside a header: what was read stays, the rest is skipped.
+        qCDebug(lcMetadata) << "Metadata of" << FileName << "read in part:" << e.Message();
+    } catch (const Exception& e) {
+        if (!ASilent) throw;
+        qCDebug(lcMetadata) << "Metadata of" << FileName << "read in part:" << e.Message();
+    }
+}
+
+}  // namespace brs
