@@ -115,12 +115,12 @@ void TWeeklySchedule::GetPeriods(TPeriod* Window, TPeriods* Target, TDateTime St
     if (WeekDays.IsEmpty()) return;
     const int64_t step = std::max(Interval, 1);
     const double first = DayOfMoment(StartMoment);
-    const double firstMonday = first - WeekDayOf(first);
+    const double firstMonday = first - static_cast<int>(WeekDayOf(first));
     const double last = DayOfMoment(Window->ToMoment());
     // The week counter grows whenever a new week (Monday to Sunday) begins.
     for (double day = DayOfMoment(Window->FromMoment()); day <= last; ++day) {
         const TWeekDay wd = WeekDayOf(day);
-        const auto week = static_cast<int64_t>((day - wd - firstMonday) / 7);
+        const auto week = static_cast<int64_t>((day - static_cast<int>(wd) - firstMonday) / 7);
         if (week % step == 0 && WeekDays.Contains(wd) && Schedule()->AddOccurrence(day, Window, Target)) return;
     }
 }
