@@ -22,8 +22,9 @@ TScheduleClock& Clock()
 
 bool Less(double a, double b) { return SafeTime(a) < SafeTime(b); }
 
-// The moments of the calendar: 0001-01-01 to 9999-12-31, 23:59:59.999.
-bool InCalendar(double m) { return std::isfinite(m) && m >= -693593.0 && m < 2958466.0; }
+// The moments schedules work with: 1899-12-30 to 9999-12-31, 23:59:59.999. (Before 1899-12-30 a moment's
+// number falls as its time of day grows, which the day-and-time arithmetic here does not follow.)
+bool InCalendar(double m) { return std::isfinite(m) && m >= 0 && m < 2958466.0; }
 
 // The week day of a day number (day 0, 1899-12-30, was a Saturday).
 TWeekDay WeekDayOf(double day) { return static_cast<TWeekDay>(((static_cast<int64_t>(day) + 5) % 7 + 7) % 7); }

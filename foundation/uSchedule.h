@@ -150,7 +150,8 @@ public:
 
     // Adds to Target the occurrences inside Window. With FromWindowStart, StartMoment becomes the window's
     // start; a StartMoment later than the window's start moves the window's start, and rtLimited makes
-    // RepeatUntil the window's end. Moments outside the calendar (years 1 to 9999) give no occurrences.
+    // RepeatUntil the window's end. Moments before 1899-12-30 or after 9999, and non-finite ones, give no
+    // occurrences.
     virtual void GetPeriods(TPeriod* Window, TPeriods* Target, bool FromWindowStart);
     // The occurrence on Day (whole days), trimmed by Window on its first and last day: added to Target when
     // it starts at StartMoment or later, and kept when it overlaps Window and is not reversed. True when the

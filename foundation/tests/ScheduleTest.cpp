@@ -3,11 +3,14 @@
 #include "ComponentStream.h"
 #include "Extended80.h"
 #include "OMTestClasses.h"
+#include "ScheduleFuzzInput.h"
 #include "uSchedule.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <random>
 
 namespace brs::test {
 namespace {
@@ -354,6 +357,28 @@ TEST_F(ScheduleTest, AScheduleInAModelFileReadsBackEqual)
     EXPECT_EQ(Written(*loaded->Schedule()).toHex(' '), Written(*saved->Schedule()).toHex(' '));
     EXPECT_EQ(loaded->Schedule()->Repeating()->RepeatUntil(), Monday + 7 + EncodeTime(23, 59, 59, 999));
     EXPECT_EQ(loaded->Schedule()->WeekSched()->Schedule(), loaded->Schedule());
+}
+
+// ---- Any stored values ---------------------------------------------------------------------------------
+
+TEST(ScheduleValues, RandomStoredValuesAndWindowsKeepTheRules)
+{
+    std::mt19937 rng(20);
+    std::uniform_int_distribution<int> byte(0, 255);
+    int productive = 0;
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray input(64 + i % 40, Qt::Uninitialized);
+        for (char& c : input) c = static_cast<char>(byte(rng));
+        const int found = sample::ExerciseScheduleInput(input);
+        ASSERT_GE(found, 0) << i << ": " << input.toHex().constData();
+        productive += found > 0 ? 1 : 0;
+    }
+    EXPECT_GT(productive, 100);  // the inputs reach the production, not only the early exits
+    for (const char* seed : {"daily", "weekly", "monthly31", "monthlyday", "yearly", "yearlyday"}) {
+        QFile file(QStringLiteral(BRS_TEST_DATA_DIR "/../../fuzz/schedule-corpus/%1.bin").arg(QLatin1String(seed)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << seed;
+        EXPECT_GT(sample::ExerciseScheduleInput(file.readAll()), 0) << seed;
+    }
 }
 
 }  // namespace brs::test
