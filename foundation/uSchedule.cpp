@@ -43,21 +43,6 @@ int YearOf(TDateTime m)
     return y;
 }
 
-// Calls Visit (year, month) for the months First + k for k = 0, Step, 2 Step ... up to Limit, beginning with
-// the first of them that is not before the month FromMonth (earlier ones lie before the window and would
-// only be removed again), until Visit answers true or the calendar ends.
-void VisitMonths(int64_t First, int64_t Step, int64_t Limit, int64_t FromMonth,
-                 const std::function<bool(int Year, int Month)>& Visit)
-{
-    Step = std::max<int64_t>(Step, 1);
-    int64_t k = FromMonth > First ? (FromMonth - First + Step - 1) / Step * Step : 0;
-    for (; k <= Limit; k += Step) {
-        const int64_t month = First + k;
-        if (month / 12 > 9999) return;
-        if (Visit(static_cast<int>(month / 12), static_cast<int>(month % 12) + 1)) return;
-    }
-}
-
 // The whole number of Length-day units between two moments.
 int64_t Units(TDateTime From, TDateTime To, double Length) { return static_cast<int64_t>((To - From) / Length); }
 
@@ -128,29 +113,42 @@ void TWeeklySchedule::GetPeriods(TPeriod* Window, TPeriods* Target, TDateTime St
 
 namespace {
 
-// The monthly kinds: the day of each visited month (0 for none) from StartMoment's month on, every Interval
-// months, up to the month of the window's end.
-void MonthlyPeriods(TSchedule* Schedule, TPeriod* Window, TPeriods* Target, TDateTime StartMoment, int Interval,
-                    const std::function<int(int Year, int Month)>& DayOf)
+using TDayOfMonth = std::function<int(int Year, int Month)>;
+
+// The occurrences on DayOf (year, month) (0 for none) of the months First + k for k = 0, Step, 2 Step ... up
+// to Limit (months counted from year 0), beginning with the first of them not before the month FromMonth:
+// earlier ones lie before the window and would only be removed again. Ends with the limit test or the
+// calendar.
+void ProduceMonths(TSchedule* Schedule, TPeriod* Window, TPeriods* Target, int64_t First, int64_t Step,
+                   int64_t Limit, int64_t FromMonth, const TDayOfMonth& DayOf)
 {
-    const int64_t limit = Units(BeginOfMonth(StartMoment), EndOfMonth(Window->ToMoment()), 30.4375);
-    VisitMonths(MonthIndex(StartMoment), Interval, limit, MonthIndex(Window->FromMoment()), [&](int y, int m) {
+    Step = std::max<int64_t>(Step, 1);
+    for (int64_t k = FromMonth > First ? (FromMonth - First + Step - 1) / Step * Step : 0; k <= Limit; k += Step) {
+        const int64_t month = First + k;
+        if (month / 12 > 9999) return;
+        const int y = static_cast<int>(month / 12), m = static_cast<int>(month % 12) + 1;
         const int day = DayOf(y, m);
-        return day > 0 && Schedule->AddOccurrence(EncodeDate(y, m, day), Window, Target);
-    });
+        if (day > 0 && Schedule->AddOccurrence(EncodeDate(y, m, day), Window, Target)) return;
+    }
 }
 
-// The yearly kinds: the day in month Month of each year from StartMoment's year to that of the window's end.
+// The monthly kinds: every Interval months from StartMoment's month up to the month of the window's end.
+void MonthlyPeriods(TSchedule* Schedule, TPeriod* Window, TPeriods* Target, TDateTime StartMoment, int Interval,
+                    const TDayOfMonth& DayOf)
+{
+    const int64_t limit = Units(BeginOfMonth(StartMoment), EndOfMonth(Window->ToMoment()), 30.4375);
+    ProduceMonths(Schedule, Window, Target, MonthIndex(StartMoment), Interval, limit,
+                  MonthIndex(Window->FromMoment()), DayOf);
+}
+
+// The yearly kinds: month Month of each year from StartMoment's year to that of the window's end.
 void YearlyPeriods(TSchedule* Schedule, TPeriod* Window, TPeriods* Target, TDateTime StartMoment, TMonth Month,
-                   const std::function<int(int Year, int Month)>& DayOf)
+                   const TDayOfMonth& DayOf)
 {
     if (Month > moDec) return;
     const int64_t limit = Units(BeginOfYear(StartMoment), EndOfYear(Window->ToMoment()), 365.25);
-    VisitMonths(int64_t(YearOf(StartMoment)) * 12 + Month, 12, limit * 12,
-                int64_t(YearOf(Window->FromMoment())) * 12 + Month, [&](int y, int m) {
-                    const int day = DayOf(y, m);
-                    return day > 0 && Schedule->AddOccurrence(EncodeDate(y, m, day), Window, Target);
-                });
+    ProduceMonths(Schedule, Window, Target, int64_t(YearOf(StartMoment)) * 12 + Month, 12, limit * 12,
+                  int64_t(YearOf(Window->FromMoment())) * 12 + Month, DayOf);
 }
 
 // DayNumber in that month when the month has that day, else 0.
@@ -167,7 +165,6 @@ BRS_PUBLISHED(TMonthlyIntervalSchedule,
 
 void TMonthlyIntervalSchedule::GetPeriods(TPeriod* Window, TPeriods* Target, TDateTime StartMoment)
 {
-    if (DayNumber < 1 || DayNumber > 31) return;
     MonthlyPeriods(Schedule(), Window, Target, StartMoment, Interval,
                    [this](int y, int m) { return DayNumberIn(DayNumber, y, m); });
 }
@@ -189,7 +186,6 @@ BRS_PUBLISHED(TYearlyIntervalSchedule,
 
 void TYearlyIntervalSchedule::GetPeriods(TPeriod* Window, TPeriods* Target, TDateTime StartMoment)
 {
-    if (DayNumber < 1 || DayNumber > 31) return;
     YearlyPeriods(Schedule(), Window, Target, StartMoment, Month,
                   [this](int y, int m) { return DayNumberIn(DayNumber, y, m); });
 }

@@ -380,4 +380,19 @@ TEST(PeriodDefinitions, CaptionsTypesAndEntryFields)
     EXPECT_EQ(q->ToMoment(), H(10));
 }
 
+TEST(PlanModel, ItemsAndCollectionsFindTheirModel)
+{
+    auto model = Make<TPlanModel>();
+    auto list = Make<TPeriods>(QStringLiteral("Periods"), model.get());
+    EXPECT_EQ(list->PlanModel(), model.get());
+    EXPECT_EQ(list->AddPeriod(0, 1)->PlanModel(), model.get());
+    auto loose = Make<TPeriods>();
+    EXPECT_EQ(loose->PlanModel(), nullptr);
+    EXPECT_EQ(loose->AddPeriod(0, 1)->PlanModel(), nullptr);
+    auto other = Make<TPlanModel>();
+    loose->SetPlanModel(other.get());
+    EXPECT_EQ(loose->AddPeriod(0, 1)->PlanModel(), other.get());
+    list.reset();
+}
+
 }  // namespace brs::test
