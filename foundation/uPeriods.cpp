@@ -10,8 +10,7 @@ namespace brs {
 
 namespace {
 
-// Comparisons of moments and lengths, on their SafeTime values.
-bool Less(double a, double b) { return SafeTime(a) < SafeTime(b); }
+bool Less(double a, double b) { return SafeLess(a, b); }
 bool LessEq(double a, double b) { return SafeTime(a) <= SafeTime(b); }
 bool Same(double a, double b) { return SafeTime(a) == SafeTime(b); }
 
@@ -27,6 +26,8 @@ template <class T>
 using TTemp = TOwnedPtr<T>;
 
 }  // namespace
+
+bool SafeLess(double A, double B) { return SafeTime(A) < SafeTime(B); }
 
 // ---- TPeriod -----------------------------------------------------------------------------------------
 

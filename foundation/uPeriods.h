@@ -17,6 +17,8 @@ inline double DayOfMoment(TDateTime Moment) { return std::trunc(Moment); }
 inline double TimeOfMoment(TDateTime Moment) { return std::fabs(Moment - std::trunc(Moment)); }
 inline constexpr double CEndOfDay = 86399999.0 / 86400000.0;  // 23:59:59.999
 inline TDateTime MomentOf(double Day, double Time) { return Day < 0 ? Day - Time : Day + Time; }
+// A < B compared on their SafeTime values, as every comparison of moments and lengths here is made.
+bool SafeLess(double A, double B);
 
 // The modes of GetPeriodInPeriod, as bits: 1 lays the period on the argument's first day as a daily time
 // window, 2 compares whole days, both compare the moments exactly.

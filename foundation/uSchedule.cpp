@@ -20,8 +20,6 @@ TScheduleClock& Clock()
     return clock;
 }
 
-bool Less(double a, double b) { return SafeTime(a) < SafeTime(b); }
-
 // The moments schedules work with: 1899-12-30 to 9999-12-31, 23:59:59.999. (Before 1899-12-30 a moment's
 // number falls as its time of day grows, which the day-and-time arithmetic here does not follow.)
 bool InCalendar(double m) { return std::isfinite(m) && m >= 0 && m < 2958466.0; }
@@ -306,11 +304,11 @@ void TSchedule::GetPeriods(TPeriod* Window, TPeriods* Target, bool FromWindowSta
     for (double m : {StartMoment, Window->FromMoment(), Window->ToMoment(), FPeriod->FromMoment(),
                      FPeriod->ToMoment(), limited ? FRepeating->RepeatUntil() : 0.0})
         if (!InCalendar(m)) return;
-    if (Less(Window->FromMoment(), StartMoment)) Window->SetFromMoment(StartMoment);
+    if (SafeLess(Window->FromMoment(), StartMoment)) Window->SetFromMoment(StartMoment);
     if (limited) Window->SetToMoment(FRepeating->RepeatUntil());
-    if (Less(Window->Delta(), 0)) return;
+    if (SafeLess(Window->Delta(), 0)) return;
     // A window that ends earlier in the day than it starts makes every occurrence reversed.
-    if (Less(TimeOfMoment(FPeriod->ToMoment()), TimeOfMoment(FPeriod->FromMoment()))) return;
+    if (SafeLess(TimeOfMoment(FPeriod->ToMoment()), TimeOfMoment(FPeriod->FromMoment()))) return;
     if (TSubScheduleObject* s = ActiveSchedule()) s->GetPeriods(Window, Target, StartMoment);
 }
 
@@ -318,12 +316,12 @@ bool TSchedule::AddOccurrence(double Day, TPeriod* Window, TPeriods* Target)
 {
     double start = TimeOfMoment(FPeriod->FromMoment()), end = TimeOfMoment(FPeriod->ToMoment());
     const TDateTime w0 = Window->FromMoment(), w1 = Window->ToMoment();
-    if (Day == DayOfMoment(w0) && Less(start, TimeOfMoment(w0))) start = TimeOfMoment(w0);
-    if (Day == DayOfMoment(w1) && Less(TimeOfMoment(w1), end)) end = TimeOfMoment(w1);
+    if (Day == DayOfMoment(w0) && SafeLess(start, TimeOfMoment(w0))) start = TimeOfMoment(w0);
+    if (Day == DayOfMoment(w1) && SafeLess(TimeOfMoment(w1), end)) end = TimeOfMoment(w1);
     const TDateTime from = MomentOf(Day, start), to = MomentOf(Day, end);
-    if (Less(from, StartMoment)) return false;
+    if (SafeLess(from, StartMoment)) return false;
     TPeriod* occurrence = Target->AddPeriod(from, to);
-    if (!occurrence->Overlaps(Window) || Less(to, from)) Free(occurrence);
+    if (!occurrence->Overlaps(Window) || SafeLess(to, from)) Free(occurrence);
     return FRepeating->LimitReached(Target);
 }
 
