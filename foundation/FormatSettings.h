@@ -15,6 +15,8 @@ struct TFormatSettings {
     // Date format letters as the date formatting routines read them; "/" stands for DateSeparator.
     QString ShortDateFormat = QStringLiteral("yyyy/mm/dd");
     QChar TimeSeparator = QLatin1Char(':');
+    // Time format letters; ":" stands for TimeSeparator.
+    QString ShortTimeFormat = QStringLiteral("hh:nn");
 };
 
 // A copy of the current settings; safe from any thread.
