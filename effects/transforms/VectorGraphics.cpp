@@ -3,6 +3,8 @@
 
 #include <QPainter>
 
+#include <functional>
+
 namespace brs {
 
 Qt::PenStyle QtPenStyle(TPenStyle Style)
@@ -21,13 +23,21 @@ QColor QtColor(TColor Color)
 
 namespace {
 
-// The Qt rectangle that, stroked with a one-pixel pen, covers the pixels of the platform rectangle
-// (Left, Top) - (Right, Bottom): its right and bottom edges excluded (Qt's stroke adds the pen's pixel).
-QRect CoveredRect(QPoint First, QPoint Second)
+// Draws the platform rectangle (Left, Top) - (Right, Bottom), right and bottom edges excluded, through
+// Shape (a Qt rectangle whose one-pixel stroke adds the pen's pixel); one pixel wide or high it is filled
+// with the pen colour (the brush's without a pen), and nothing is drawn when it is empty.
+void DrawPlatformRect(QPainter& Canvas, QPoint First, QPoint Second, const std::function<void(const QRect&)>& Shape)
 {
     const int l = std::min(First.x(), Second.x()), r = std::max(First.x(), Second.x());
     const int t = std::min(First.y(), Second.y()), b = std::max(First.y(), Second.y());
-    return QRect(l, t, r - l - 1, b - t - 1);
+    if (r - l < 1 || b - t < 1)
+        return;
+    if (r - l == 1 || b - t == 1) {
+        const bool pen = Canvas.pen().style() != Qt::NoPen;
+        Canvas.fillRect(QRect(l, t, r - l, b - t), pen ? QBrush(Canvas.pen().color()) : Canvas.brush());
+        return;
+    }
+    Shape(QRect(l, t, r - l - 1, b - t - 1));
 }
 
 int Sign(int v)
@@ -44,7 +54,7 @@ void TLineHandler::DrawHandle(QPainter& Canvas, QPoint Point, TColor PenColor, T
     Canvas.setPen(QPen(QtColor(PenColor), 1, Qt::SolidLine));
     Canvas.setBrush(QtColor(BrushColor));
     const QPoint s(HalfSize, HalfSize);
-    Canvas.drawRect(CoveredRect(Point - s, Point + s));
+    DrawPlatformRect(Canvas, Point - s, Point + s, [&](const QRect& r) { Canvas.drawRect(r); });
 }
 
 bool TLineHandler::InHandle(QPoint Point, int x, int y, int HalfSize)
@@ -99,14 +109,16 @@ void TRectangleNode::Draw(QPainter& Canvas, int Steps) const
 {
     QPoint first, second;
     GrownCorners(Steps, first, second);
-    Canvas.drawRect(CoveredRect(first, second));
+    DrawPlatformRect(Canvas, first, second, [&](const QRect& r) { Canvas.drawRect(r); });
 }
 
 void TRoundRectangleNode::Draw(QPainter& Canvas, int Steps) const
 {
     QPoint first, second;
     GrownCorners(Steps, first, second);
-    Canvas.drawRoundedRect(CoveredRect(first, second), CornerSize / 2.0, CornerSize / 2.0, Qt::AbsoluteSize);
+    DrawPlatformRect(Canvas, first, second, [&](const QRect& r) {
+        Canvas.drawRoundedRect(r, CornerSize / 2.0, CornerSize / 2.0, Qt::AbsoluteSize);
+    });
 }
 
 // ---- TVectorGraphicsList -------------------------------------------------------------------------------
