@@ -31,24 +31,6 @@ using namespace brs::bench;
 
 namespace {
 
-// The PPM that WritePhotoPpm wrote, as a true-colour image.
-std::unique_ptr<TDibGraphic> ReadPhotoPpm(const QString& FileName, int w, int h)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(FileName));
-    for (int lines = 0; lines < 3;)
-        lines += f.read(1) == "\n";
-    auto image = std::make_unique<TDibGraphic>();
-    image->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
-    for (int y = 0; y < h; ++y) {
-        if (f.read(reinterpret_cast<char*>(image->ScanLine(y)), 3 * qint64(w)) != 3 * qint64(w))
-            qFatal("%s is too short", qPrintable(FileName));
-        SwapRedBlue(image->ScanLine(y), 3 * size_t(w));
-    }
-    return image;
-}
-
 // The fastest of Repeats runs of Transform on a fresh copy of Source, in seconds.
 double TimeOurs(TImageTransform& Transform, TDibGraphic& Source, int Repeats)
 {
@@ -60,21 +42,6 @@ double TimeOurs(TImageTransform& Transform, TDibGraphic& Source, int Repeats)
         timer.start();
         Transform.Apply(&image);
         best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
-// The fastest of Repeats runs of a command, in seconds; negative when it fails.
-double TimePeer(const QStringList& Command, const QDir& Dir, int Repeats)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < Repeats; ++i) {
-        const TRun run = RunProcess(Command, Dir.filePath(QStringLiteral("peer.log")));
-        if (!run.Ok) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(Command.join(QLatin1Char(' '))), qPrintable(run.Error));
-            return -1;
-        }
-        best = std::min(best, run.Seconds);
     }
     return best;
 }
