@@ -60,13 +60,10 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Blend modes next to ImageMagick and libvips"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (3)."), QStringLiteral("n"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Image width (4000)."), QStringLiteral("px"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Image height (3000)."), QStringLiteral("px"), QStringLiteral("3000")});
+    AddSizeOptions(parser, 3);
     parser.process(app);
-    const int repeats = std::clamp(parser.value(QStringLiteral("repeats")).toInt(), 1, 50);
-    const int w = std::clamp(parser.value(QStringLiteral("width")).toInt(), 8, 20000);
-    const int h = std::clamp(parser.value(QStringLiteral("height")).toInt(), 8, 20000);
+    const TBenchSize size = SizeOptions(parser);
+    const int repeats = size.Repeats, w = size.Width, h = size.Height;
 
     const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
     QTemporaryDir work(shm ? QStringLiteral("/dev/shm/brs_bench_blend-XXXXXX") : QDir::tempPath() + QStringLiteral("/brs_bench_blend-XXXXXX"));

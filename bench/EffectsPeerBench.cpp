@@ -98,16 +98,13 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Gaussian blur and auto levels next to ImageMagick and libvips"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (5)."), QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Image width (4000)."), QStringLiteral("px"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Image height (3000)."), QStringLiteral("px"), QStringLiteral("3000")});
+    AddSizeOptions(parser, 5);
     parser.addOption({QStringLiteral("ours-only"), QStringLiteral("Time this library only.")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the work folder and print its name.")});
     parser.process(app);
     const bool peers = !parser.isSet(QStringLiteral("ours-only"));
-    const int repeats = std::clamp(parser.value(QStringLiteral("repeats")).toInt(), 1, 50);
-    const int w = std::clamp(parser.value(QStringLiteral("width")).toInt(), 8, 20000);
-    const int h = std::clamp(parser.value(QStringLiteral("height")).toInt(), 8, 20000);
+    const TBenchSize size = SizeOptions(parser);
+    const int repeats = size.Repeats, w = size.Width, h = size.Height;
 
     // In memory where the system has a memory file system, so that writing the outputs costs every tool
     // little and the same.

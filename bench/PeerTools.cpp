@@ -115,4 +115,19 @@ double TimePeer(const QStringList& Command, const QDir& Dir, int Repeats)
     return best;
 }
 
+void AddSizeOptions(QCommandLineParser& Parser, int DefaultRepeats)
+{
+    const QString repeats = QString::number(DefaultRepeats);
+    Parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (%1).").arg(repeats), QStringLiteral("n"), repeats});
+    Parser.addOption({QStringLiteral("width"), QStringLiteral("Image width (4000)."), QStringLiteral("px"), QStringLiteral("4000")});
+    Parser.addOption({QStringLiteral("height"), QStringLiteral("Image height (3000)."), QStringLiteral("px"), QStringLiteral("3000")});
+}
+
+TBenchSize SizeOptions(const QCommandLineParser& Parser)
+{
+    return {std::clamp(Parser.value(QStringLiteral("repeats")).toInt(), 1, 50),
+            std::clamp(Parser.value(QStringLiteral("width")).toInt(), 8, 20000),
+            std::clamp(Parser.value(QStringLiteral("height")).toInt(), 8, 20000)};
+}
+
 }  // namespace brs::bench
