@@ -9,9 +9,10 @@ namespace brs {
 
 Qt::PenStyle QtPenStyle(TPenStyle Style)
 {
-    static constexpr Qt::PenStyle Styles[] = {Qt::SolidLine,      Qt::DashLine, Qt::DotLine,
-                                              Qt::DashDotLine,    Qt::DashDotDotLine, Qt::NoPen,
-                                              Qt::SolidLine,      Qt::CustomDashLine, Qt::DotLine};
+    // Inside-frame and user styles draw solid (a user style has no dash pattern here); alternate as dots.
+    static constexpr Qt::PenStyle Styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
+                                              Qt::DashDotLine, Qt::DashDotDotLine, Qt::NoPen,
+                                              Qt::SolidLine,   Qt::SolidLine,      Qt::DotLine};
     const int i = int(Style);
     return i >= 0 && i < int(std::size(Styles)) ? Styles[i] : Qt::SolidLine;
 }
