@@ -130,12 +130,25 @@ TEST(DropShadow, FittedSouthEast)
 TEST(DropShadow, OuterPicturePositionsAndAdditiveGrowth)
 {
     // A 100 x 80 picture, d = 10, additive: the output grows by the margin (d diagonal, 2d otherwise).
+    // The shape: (d, d) - (W - d, H - d) straight, (d, d) - (picture size) diagonal. Shadow black on white:
+    // inside it 0, at s pixels outside the ring of the grey MulDiv (255, 10 - s, 10) shows 255 - grey
+    // (s = 5: 127, s = 6: 153).
     struct TCase {
         TWindDirection Direction;
         int X, Y;
+        std::vector<std::pair<QPoint, int>> Shadow;
     };
-    const TCase cases[] = {{wdCenter, 10, 10}, {wdN, 10, 20}, {wdE, 0, 10},  {wdS, 10, 0}, {wdW, 20, 10},
-                           {wdNE, 0, 10},      {wdSE, 0, 0},  {wdSW, 10, 0}, {wdNW, 10, 10}};
+    const TCase cases[] = {
+        {wdCenter, 10, 10, {{{5, 50}, 127}, {{115, 50}, 153}}},
+        {wdN, 10, 20, {{{50, 15}, 0}, {{50, 5}, 127}}},
+        {wdE, 0, 10, {{{105, 50}, 0}, {{115, 50}, 153}}},
+        {wdS, 10, 0, {{{50, 85}, 0}, {{50, 95}, 153}}},
+        {wdW, 20, 10, {{{15, 50}, 0}, {{5, 50}, 127}}},
+        {wdNE, 0, 10, {{{105, 50}, 153}, {{50, 5}, 127}}},
+        {wdSE, 0, 0, {{{105, 50}, 153}, {{50, 85}, 153}}},
+        {wdSW, 10, 0, {{{5, 50}, 127}, {{50, 85}, 153}}},
+        {wdNW, 10, 10, {{{5, 50}, 127}, {{50, 5}, 127}}},
+    };
     for (const TCase& c : cases) {
         const bool diagonal = c.Direction >= wdNE;
         const auto shadowed = Shadowed(100, 80, frAdditive, spOuter, c.Direction, 10);
@@ -155,6 +168,8 @@ TEST(DropShadow, OuterPicturePositionsAndAdditiveGrowth)
         if (c.X + 100 < out.Width()) {
             EXPECT_NE(out.GetRGB(c.X + 100, c.Y + 40), PictureColour) << int(c.Direction);
         }
+        for (const auto& [p, g] : c.Shadow)
+            EXPECT_EQ(out.GetRGB(p.x(), p.y()), Rgb(g, g, g)) << int(c.Direction) << " " << p.x() << "," << p.y();
     }
 }
 

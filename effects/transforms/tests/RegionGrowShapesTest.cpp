@@ -151,6 +151,19 @@ TEST(VectorShapes, HandleAtCornersAndEdges)
                            TCase{50, 40, 2}, TCase{10, 40, 3}, TCase{50, 10, 4}, TCase{50, 40 + s, 0},
                            TCase{30, 25, 0}})
         EXPECT_EQ(shape.HandleAt(c.X, c.Y, s), c.Expected) << c.X << "," << c.Y;
+    // Handles: pen of width 1 around a brush square (x - s, y - s) - (x + s, y + s), right and bottom excluded.
+    QImage image(60, 50, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    {
+        QPainter p(&image);
+        shape.DrawHandles(p, clRed, clBlue, s);
+    }
+    EXPECT_EQ(image.pixel(7, 7), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(12, 12), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(10, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(13, 10), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(50, 37), qRgb(255, 0, 0));  // the fourth corner (50, 10) and the second (50, 40)
+    EXPECT_EQ(image.pixel(47, 7), qRgb(255, 0, 0));
     shape.Offset(QPoint(5, -5));
     EXPECT_EQ(shape.HandleAt(15, 5, s), 1);
     EXPECT_EQ(shape.TopLeft, QPoint(15, 5));
