@@ -31,24 +31,6 @@ using namespace brs::bench;
 
 namespace {
 
-// The PPM that WritePhotoPpm wrote, as a true-colour image.
-std::unique_ptr<TDibGraphic> ReadPhotoPpm(const QString& FileName, int w, int h)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s", qPrintable(FileName));
-    for (int lines = 0; lines < 3;)
-        lines += f.read(1) == "\n";
-    auto image = std::make_unique<TDibGraphic>();
-    image->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
-    for (int y = 0; y < h; ++y) {
-        if (f.read(reinterpret_cast<char*>(image->ScanLine(y)), 3 * qint64(w)) != 3 * qint64(w))
-            qFatal("%s is too short", qPrintable(FileName));
-        SwapRedBlue(image->ScanLine(y), 3 * size_t(w));
-    }
-    return image;
-}
-
 // The fastest of Repeats runs of Transform on a fresh copy of Source, in seconds.
 double TimeOurs(TImageTransform& Transform, TDibGraphic& Source, int Repeats)
 {
@@ -60,21 +42,6 @@ double TimeOurs(TImageTransform& Transform, TDibGraphic& Source, int Repeats)
         timer.start();
         Transform.Apply(&image);
         best = std::min(best, timer.nsecsElapsed() / 1e9);
-    }
-    return best;
-}
-
-// The fastest of Repeats runs of a command, in seconds; negative when it fails.
-double TimePeer(const QStringList& Command, const QDir& Dir, int Repeats)
-{
-    double best = std::numeric_limits<double>::max();
-    for (int i = 0; i < Repeats; ++i) {
-        const TRun run = RunProcess(Command, Dir.filePath(QStringLiteral("peer.log")));
-        if (!run.Ok) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(Command.join(QLatin1Char(' '))), qPrintable(run.Error));
-            return -1;
-        }
-        best = std::min(best, run.Seconds);
     }
     return best;
 }
@@ -131,16 +98,13 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Gaussian blur and auto levels next to ImageMagick and libvips"));
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (5)."), QStringLiteral("n"), QStringLiteral("5")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Image width (4000)."), QStringLiteral("px"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Image height (3000)."), QStringLiteral("px"), QStringLiteral("3000")});
+    AddSizeOptions(parser, 5);
     parser.addOption({QStringLiteral("ours-only"), QStringLiteral("Time this library only.")});
     parser.addOption({QStringLiteral("keep"), QStringLiteral("Keep the work folder and print its name.")});
     parser.process(app);
     const bool peers = !parser.isSet(QStringLiteral("ours-only"));
-    const int repeats = std::clamp(parser.value(QStringLiteral("repeats")).toInt(), 1, 50);
-    const int w = std::clamp(parser.value(QStringLiteral("width")).toInt(), 8, 20000);
-    const int h = std::clamp(parser.value(QStringLiteral("height")).toInt(), 8, 20000);
+    const TBenchSize size = SizeOptions(parser);
+    const int repeats = size.Repeats, w = size.Width, h = size.Height;
 
     // In memory where the system has a memory file system, so that writing the outputs costs every tool
     // little and the same.

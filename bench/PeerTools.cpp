@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,6 +82,52 @@ bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed)
         f.write(row);
     }
     return f.error() == QFile::NoError;
+}
+
+std::unique_ptr<TDibGraphic> ReadPhotoPpm(const QString& FileName, int w, int h)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(FileName));
+    for (int lines = 0; lines < 3;)
+        lines += f.read(1) == "\n";
+    auto image = std::make_unique<TDibGraphic>();
+    image->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
+    for (int y = 0; y < h; ++y) {
+        if (f.read(reinterpret_cast<char*>(image->ScanLine(y)), 3 * qint64(w)) != 3 * qint64(w))
+            qFatal("%s is too short", qPrintable(FileName));
+        SwapRedBlue(image->ScanLine(y), 3 * size_t(w));
+    }
+    return image;
+}
+
+double TimePeer(const QStringList& Command, const QDir& Dir, int Repeats)
+{
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < Repeats; ++i) {
+        const TRun run = RunProcess(Command, Dir.filePath(QStringLiteral("peer.log")));
+        if (!run.Ok) {
+            std::fprintf(stderr, "%s failed: %s\n", qPrintable(Command.join(QLatin1Char(' '))), qPrintable(run.Error));
+            return -1;
+        }
+        best = std::min(best, run.Seconds);
+    }
+    return best;
+}
+
+void AddSizeOptions(QCommandLineParser& Parser, int DefaultRepeats)
+{
+    const QString repeats = QString::number(DefaultRepeats);
+    Parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs per figure (%1).").arg(repeats), QStringLiteral("n"), repeats});
+    Parser.addOption({QStringLiteral("width"), QStringLiteral("Image width (4000)."), QStringLiteral("px"), QStringLiteral("4000")});
+    Parser.addOption({QStringLiteral("height"), QStringLiteral("Image height (3000)."), QStringLiteral("px"), QStringLiteral("3000")});
+}
+
+TBenchSize SizeOptions(const QCommandLineParser& Parser)
+{
+    return {std::clamp(Parser.value(QStringLiteral("repeats")).toInt(), 1, 50),
+            std::clamp(Parser.value(QStringLiteral("width")).toInt(), 8, 20000),
+            std::clamp(Parser.value(QStringLiteral("height")).toInt(), 8, 20000)};
 }
 
 }  // namespace brs::bench

@@ -2,8 +2,14 @@
 // and peak memory, and a generated photo-like input picture.
 #pragma once
 
+#include "imaging/EnDiGrph.h"
+
+#include <QCommandLineParser>
+#include <QDir>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace brs::bench {
 
@@ -20,5 +26,19 @@ TRun RunProcess(const QStringList& Argv, const QString& LogFile);
 
 // A photo-like picture as a binary PPM: gradients, hard edges and grain, different for each Seed.
 bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed);
+
+// The PPM that WritePhotoPpm wrote, as a true-colour image (fatal when it cannot be read).
+std::unique_ptr<TDibGraphic> ReadPhotoPpm(const QString& FileName, int w, int h);
+
+// The options every side-by-side benchmark takes: --repeats (DefaultRepeats), --width (4000), --height (3000).
+struct TBenchSize {
+    int Repeats, Width, Height;
+};
+void AddSizeOptions(QCommandLineParser& Parser, int DefaultRepeats);
+// The values after Parser.process, clamped to sane ranges.
+TBenchSize SizeOptions(const QCommandLineParser& Parser);
+
+// The fastest of Repeats runs of a command (its log in Dir), in seconds; negative when it fails.
+double TimePeer(const QStringList& Command, const QDir& Dir, int Repeats);
 
 }  // namespace brs::bench

@@ -8,25 +8,17 @@
 
 namespace brs::qel_frame {
 
-namespace {
-
-// Restores a graphic's resolution when it goes, whatever happened meanwhile.
-class TResolutionKeeper {
-public:
-    explicit TResolutionKeeper(TDibGraphic* Graphic)
-        : FGraphic(Graphic), FX(uint16_t(Graphic->XDotsPerInch())), FY(uint16_t(Graphic->YDotsPerInch())) {}
-    ~TResolutionKeeper()
-    {
-        FGraphic->SetXDotsPerInch(FX);
-        FGraphic->SetYDotsPerInch(FY);
-    }
-
-private:
-    TDibGraphic* FGraphic;
-    uint16_t FX, FY;
-};
-
-}  // namespace
+TDibGraphic* TrueColourOf(TDibGraphic* Graphic, int MaxThreads, std::unique_ptr<TDibGraphic>& Holder)
+{
+    if (Graphic->ImageFormat() == ifTrueColor)
+        return Graphic;
+    TImageFormatTransform toTrueColour;
+    toTrueColour.TargetFormat = ifTrueColor;
+    toTrueColour.MaxThreads = MaxThreads;
+    Holder = std::make_unique<TDibGraphic>();
+    toTrueColour.ApplyOnDest(Graphic, Holder.get());
+    return Holder.get();
+}
 
 void ApplyThroughCopy(TImageTransform& Transform, TDibGraphic* Graphic, const char* Refusal, const TWork& Work)
 {
@@ -39,15 +31,7 @@ void ApplyThroughCopy(TImageTransform& Transform, TDibGraphic* Graphic, const ch
     TProgressReporter progress(&Transform, Transform.OnProgress);
     progress.Start();
     std::unique_ptr<TDibGraphic> converted;
-    TDibGraphic* source = Graphic;
-    if (Graphic->ImageFormat() != ifTrueColor) {
-        TImageFormatTransform toTrueColour;
-        toTrueColour.TargetFormat = ifTrueColor;
-        toTrueColour.MaxThreads = Transform.MaxThreads;
-        converted = std::make_unique<TDibGraphic>();
-        toTrueColour.ApplyOnDest(Graphic, converted.get());
-        source = converted.get();
-    }
+    TDibGraphic* source = TrueColourOf(Graphic, Transform.MaxThreads, converted);
     TDibGraphic result;
     result.NewImage(source->Width(), source->Height(), ifTrueColor, nullptr, uint16_t(Graphic->XDotsPerInch()),
                     uint16_t(Graphic->YDotsPerInch()));

@@ -5,8 +5,30 @@
 #include "imaging/EnTransf.h"
 
 #include <functional>
+#include <memory>
 
 namespace brs::qel_frame {
+
+// Restores a graphic's resolution when it goes, whatever happened meanwhile.
+class TResolutionKeeper {
+public:
+    explicit TResolutionKeeper(TDibGraphic* Graphic)
+        : FGraphic(Graphic), FX(uint16_t(Graphic->XDotsPerInch())), FY(uint16_t(Graphic->YDotsPerInch())) {}
+    ~TResolutionKeeper()
+    {
+        FGraphic->SetXDotsPerInch(FX);
+        FGraphic->SetYDotsPerInch(FY);
+    }
+    TResolutionKeeper(const TResolutionKeeper&) = delete;
+    TResolutionKeeper& operator=(const TResolutionKeeper&) = delete;
+
+private:
+    TDibGraphic* FGraphic;
+    uint16_t FX, FY;
+};
+
+// Graphic itself when it is true colour, else a true-colour copy kept in Holder.
+TDibGraphic* TrueColourOf(TDibGraphic* Graphic, int MaxThreads, std::unique_ptr<TDibGraphic>& Holder);
 
 // The work of an in-place transform: Result (a new true-colour image of Source's size and resolution) from
 // Source (the graphic's pixels as true colour), reporting progress per row.
