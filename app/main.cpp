@@ -1,6 +1,7 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "omPublic.h"
 #include "omPublic_dialogs.h"
+#include "uPublic.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     brs::UseWidgetMessageDialogs();
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
+    const brs::TPublicSetup setup;
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));
     window.resize(1024, 700);
