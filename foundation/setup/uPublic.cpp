@@ -6,6 +6,7 @@
 #include "FileVersionUtils.h"
 #include "PublicFunctions.h"
 #include "SetupGraphics.h"
+#include "SharedPictures.h"
 #include "VolumeInfo.h"
 #include "imaging/EnJpgGr.h"
 #include "omPublic.h"
@@ -213,6 +214,7 @@ void InitializePublic()
     ResourceFileBitmap();
     VersionCode = FileVersion();
     ShowTipOfTheDay = ReadSetting(QStringLiteral("Tips"), QStringLiteral("Show"), true).ToBool();
+    LoadSharedPictures();
     SetUpFolders();
     TimeZoneOffset = SystemTimeZoneOffset();
 }
@@ -220,6 +222,7 @@ void InitializePublic()
 void FinalizePublic()
 {
     std::lock_guard guard(InitCritical());
+    FreeSharedPictures();
     UseMediaCache = false;
     try {
         WriteToRegistry(QStringLiteral("Tips"), QStringLiteral("Show"), ShowTipOfTheDay);

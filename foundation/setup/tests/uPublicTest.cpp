@@ -3,6 +3,7 @@
 #include "foundation/tests/ScratchFolder.h"
 #include "imaging/EnDiGrph.h"
 #include "testing/TestPrinters.h"
+#include "SharedPictures.h"
 #include "uPublic.h"
 
 #include <QBuffer>
@@ -146,6 +147,29 @@ TEST(ApplicationSetup, NamedResources)
     EXPECT_EQ(sample.Width(), 64);
     EXPECT_EQ(sample.Height(), 48);
     EnumSampleGraphic(nullptr);
+}
+
+TEST(ApplicationSetup, SharedPicturesAndCursors)
+{
+    InitializePublic();
+    // Transparent pictures lose their lower-left colour; the others keep it.
+    const struct {
+        const QImage& picture;
+        int width;
+        bool transparent;
+    } pictures[] = {{FolderBitmap, 16, true}, {SelectedBitmap, 16, false}, {RatingStar5, 80, true}, {OnlineBitmap, 16, true}};
+    for (const auto& p : pictures) {
+        ASSERT_FALSE(p.picture.isNull());
+        EXPECT_EQ(p.picture.width(), p.width);
+        EXPECT_EQ(qAlpha(p.picture.pixel(0, p.picture.height() - 1)), p.transparent ? 0 : 255);
+        EXPECT_EQ(qAlpha(p.picture.pixel(p.width / 2, 8)), 255);  // the glyph itself is drawn
+    }
+    EXPECT_THROW(LoadResourceBitmap("NOSUCH", true), EFOpenError);
+    EXPECT_EQ(SharedCursor(crFootprint).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(SharedCursor(crNoCursor).shape(), Qt::BitmapCursor);
+    EXPECT_EQ(SharedCursor(5).shape(), Qt::ArrowCursor);
+    FinalizePublic();
+    EXPECT_TRUE(FolderBitmap.isNull());
 }
 
 }  // namespace
