@@ -6,35 +6,84 @@
 #include "omPublic_File.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <dirent.h>
+#include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace brs {
 namespace {
 
 QString WithSlash(const QString& Folder) { return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'); }
 
-// The entries of a folder in name order (without case), or none when it cannot be read.
-QFileInfoList ListFolder(const QString& Folder)
+struct TEntry {
+    QString Name;
+    bool IsDir;
+};
+
+// The entries of a folder in name order (without case), or none when it cannot be read. The type comes
+// from the listing itself; only links and unknown types are looked up.
+std::vector<TEntry> ListFolder(const QString& Folder)
 {
-    return QDir(Folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                      QDir::Name | QDir::IgnoreCase);
+    std::vector<TEntry> entries;
+    const QByteArray folder = QFile::encodeName(Folder);
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+        bool isDir = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isDir = ::stat((folder + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
+        entries.push_back({QFile::decodeName(name), isDir});
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
+        const int order = a.Name.compare(b.Name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.Name < b.Name;
+    });
+    return entries;
 }
 
-// The mask list as patterns: ".tif" means "*.tif", "*.*" every name.
-QList<QRegularExpression> MaskPatterns(const QString& Masks)
+// One mask: "*.ext" compares the end of the name, anything else goes through a wildcard pattern.
+class TMask {
+public:
+    explicit TMask(const QString& Mask)
+    {
+        const QString tail = Mask.mid(1);
+        if (Mask.startsWith(QLatin1Char('*')) && !tail.contains(QLatin1Char('*')) && !tail.contains(QLatin1Char('?'))
+            && !tail.contains(QLatin1Char('[')))
+            FSuffix = tail;
+        else
+            FPattern = QRegularExpression(QRegularExpression::wildcardToRegularExpression(Mask),
+                                          QRegularExpression::CaseInsensitiveOption);
+    }
+    bool Matches(const QString& Name) const
+    {
+        return FSuffix ? Name.endsWith(*FSuffix, Qt::CaseInsensitive) : FPattern.match(Name).hasMatch();
+    }
+
+private:
+    std::optional<QString> FSuffix;
+    QRegularExpression FPattern;
+};
+
+// The mask list: ".tif" means "*.tif", "*.*" every name.
+std::vector<TMask> MaskPatterns(const QString& Masks)
 {
-    QList<QRegularExpression> patterns;
+    std::vector<TMask> patterns;
     for (QString mask : FromCommaText(Masks)) {
         mask = mask.trimmed();
         if (mask.isEmpty()) continue;
         if (mask.startsWith(QLatin1Char('.'))) mask.prepend(QLatin1Char('*'));
         if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
-        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
-                                       QRegularExpression::CaseInsensitiveOption);
+        patterns.emplace_back(mask);
     }
     return patterns;
 }
@@ -79,7 +128,7 @@ private:
 };
 
 struct TSearchArgs {
-    QList<QRegularExpression> Masks;
+    std::vector<TMask> Masks;
     TDateTime MinDate;
     bool Recursive;
     int MaxCount;
@@ -116,11 +165,11 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
 {
     if (!Search.Enter(FolderText)) return TOutcome::Done;
     const QString folder = WithSlash(FolderText);
-    const QFileInfoList entries = ListFolder(folder);
-    for (const QRegularExpression& mask : Args.Masks) {
-        for (const QFileInfo& entry : entries) {
-            if (entry.isDir() || !mask.match(entry.fileName()).hasMatch()) continue;
-            const QString name = folder + entry.fileName();
+    const std::vector<TEntry> entries = ListFolder(folder);
+    for (const TMask& mask : Args.Masks) {
+        for (const TEntry& entry : entries) {
+            if (entry.IsDir || !mask.Matches(entry.Name)) continue;
+            const QString name = folder + entry.Name;
             if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name)) continue;
             Search.Add(name);
             bool stop = false;
@@ -132,9 +181,9 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
     }
     if (!Args.Recursive) return TOutcome::Done;
     QStringList subFolders;
-    for (const QFileInfo& entry : entries) {
-        const QString name = folder + entry.fileName();
-        if (entry.isDir()) subFolders << name;
+    for (const TEntry& entry : entries) {
+        const QString name = folder + entry.Name;
+        if (entry.IsDir) subFolders << name;
         if (ProgressStep(Args, FolderText, name)) return TOutcome::Stopped;
     }
     for (const QString& sub : subFolders) {
@@ -149,9 +198,9 @@ void EnumOneFolder(TSearch& Search, const QString& FolderText, bool Recursive, T
     if (!Search.Enter(FolderText)) return;
     const QString folder = WithSlash(FolderText);
     QStringList added;
-    for (const QFileInfo& entry : ListFolder(folder)) {
-        const QString name = folder + entry.fileName();
-        if (!entry.isDir() || !IsNewEnough(name, MinDate) || Search.Contains(name)) continue;
+    for (const TEntry& entry : ListFolder(folder)) {
+        const QString name = folder + entry.Name;
+        if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name)) continue;
         Search.Add(name);
         added << name;
     }
