@@ -173,7 +173,9 @@ bool ParseProxyText(const QString& Text, QString& Host, int& Port)
         return !Host.isEmpty();
     }
     Host = text.left(colon);
-    Port = text.mid(colon + 1).toInt();  // 0 when it is no number
+    bool number = false;
+    const uint port = text.mid(colon + 1).trimmed().toUInt(&number);
+    Port = number && port <= 65535 ? static_cast<int>(port) : 0;  // 0 when it is no port number
     return !Host.isEmpty();
 }
 

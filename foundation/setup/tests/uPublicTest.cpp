@@ -28,6 +28,8 @@ TEST(ApplicationSetup, ProxyTexts)
         {"socks=s:1080", false, "", 80},  // names no http proxy
         {"proxyhost", true, "proxyhost", 80},
         {"proxyhost:port", true, "proxyhost", 0},
+        {"proxyhost:-99", true, "proxyhost", 0},
+        {"proxyhost:70000", true, "proxyhost", 0},
         {"", false, "", 80},
     };
     for (const auto& c : cases) {
