@@ -140,9 +140,9 @@ void LoadResourceString(const QString& Name, bool Scrambled, QString& Text)
     Text.clear();
     QFile resource(ResourcePath(Name, Scrambled ? QStringLiteral("ENCTEXT") : QStringLiteral("TEXT")));
     if (!resource.open(QIODevice::ReadOnly)) return;
-    const QString text = QString::fromUtf8(resource.readAll());
-    if (!Scrambled) Text = text;
-    else if (!TryDecodeString(text, Text)) Text.clear();
+    const QByteArray bytes = resource.readAll();
+    if (!Scrambled) Text = QString::fromUtf8(bytes);
+    else if (!TryDecodeString(QString::fromLatin1(bytes), Text)) Text.clear();  // a text of bytes
 }
 
 void EnumSampleGraphic(TGraphic* Graphic)

@@ -143,6 +143,12 @@ TEST(ApplicationSetup, NamedResources)
     QString text = "stale";
     LoadResourceString("NOSUCH", true, text);
     EXPECT_EQ(text, "");
+    LoadResourceString("README", false, text);
+    EXPECT_EQ(text, "Plain resource text\nsecond line");
+    LoadResourceString("LICENCE", true, text);
+    EXPECT_EQ(text, "Licence text for the tests");
+    LoadResourceString("LICENCE", false, text);  // no plain text of that name
+    EXPECT_EQ(text, "");
 
     TDibGraphic sample;
     EnumSampleGraphic(&sample);
