@@ -4,6 +4,7 @@
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/omPublic.h"
 #include "foundation/omPublic_translate.h"
+#include "foundation/setup/uPublic.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     brs::UseWidgetFileDialogs();
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
-    brs::ReadLanguage();
+    const brs::TPublicSetup setup;
     brs::SetHourglassHook(&ShowWaitCursor);
     UseScreenResolution();
     QMainWindow window;

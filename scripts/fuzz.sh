@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, ASan and UBSan in build-fuzz/ and runs one of them.
-# Usage: scripts/fuzz.sh [seconds=60] [target=brs_stream_fuzzer|brs_model_fuzzer|brs_search_fuzzer|...]
+# Usage: scripts/fuzz.sh [seconds=60] [target=brs_stream_fuzzer|brs_model_fuzzer|brs_search_fuzzer|brs_proxy_fuzzer|...]
 # New inputs go to a scratch folder; the committed seed corpus is only read.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -22,6 +22,7 @@ case "$target" in
   brs_stream_fuzzer|brs_model_fuzzer) seeds="$here/foundation/fuzz/corpus"; binary="$build/foundation/$target" ;;
   brs_search_fuzzer) seeds="$here/foundation/fuzz/search-corpus"; binary="$build/foundation/$target" ;;
   brs_schedule_fuzzer) seeds="$here/foundation/fuzz/schedule-corpus"; binary="$build/foundation/$target" ;;
+  brs_proxy_fuzzer) seeds="$here/foundation/fuzz/proxy-corpus"; binary="$build/foundation/$target" ;;
   brs_fuzz_tiff_load) seeds="$here/imaging/fuzz/corpus/tiff"; binary="$build/imaging/$target" ;;
   brs_fuzz_png_load) seeds="$here/imaging/fuzz/corpus/png"; binary="$build/imaging/$target" ;;
   brs_fuzz_tag_values) seeds="$here/metadata/fuzz/corpus/tags"; binary="$build/metadata/$target" ;;

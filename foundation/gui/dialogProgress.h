@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Animate.h"
+#include "ProgressSink.h"
 #include "uCorvitForm.h"
 
 class QLabel;
@@ -26,7 +27,7 @@ class TAnchorLayout;
 // The label's HTML as Qt's rich text shows it: a font size is a point size, as the label's markup means.
 QString HtmlLabelText(const QString& Html);
 
-class TdlgProgress : public TCorvitForm {
+class TdlgProgress : public TCorvitForm, public TProgressSink {
     Q_OBJECT
     Q_PROPERTY(QString ProgressText READ ProgressText WRITE SetProgressText)
     Q_PROPERTY(bool Cancel READ Cancel WRITE SetCancel)
@@ -41,8 +42,8 @@ public:
     QString ProgressText() const { return FProgressText; }
     // Shows the text centred (it may carry the label's tags: <br>, <font size="7">...</font>), then brings
     // the dialog to the front, repaints it and processes the pending events.
-    void SetProgressText(const QString& Value);
-    bool Cancel() const { return FCancel; }
+    void SetProgressText(const QString& Value) override;
+    bool Cancel() const override { return FCancel; }
     void SetCancel(bool Value) { FCancel = Value; }
     int Max() const;
     // The bar's maximum only: no repaint, no events.

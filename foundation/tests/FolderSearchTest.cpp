@@ -1,0 +1,147 @@
+#include "FolderSearch.h"
+#include "ScratchFolder.h"
+#include "omPublic_File.h"
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+#include <utime.h>
+
+namespace brs {
+namespace {
+
+class FolderSearchTest : public ::testing::Test, protected TScratchFolder {
+protected:
+    // The list's names relative to the scratch folder.
+    QStringList Relative(const TStringList& list) const
+    {
+        QStringList names;
+        for (const QString& name : list.List()) names << QDir(Root()).relativeFilePath(name);
+        return names;
+    }
+    QStringList Search(const QString& masks, bool recursive, TDateTime minDate = 0)
+    {
+        TStringList list;
+        EXPECT_TRUE(SearchFolder(Root(), masks, list, minDate, recursive, -1));
+        return Relative(list);
+    }
+};
+
+// A sink that answers Cancel once it has shown a given number of texts.
+class TScriptedSink : public TProgressSink {
+public:
+    explicit TScriptedSink(int cancelAfter) : FCancelAfter(cancelAfter) {}
+    void SetProgressText(const QString& Value) override { Texts << Value; }
+    bool Cancel() const override { return FCancelAfter >= 0 && Texts.size() >= FCancelAfter; }
+    QStringList Texts;
+
+private:
+    int FCancelAfter;
+};
+
+TEST_F(FolderSearchTest, MasksFindEachMatchingFileOnceInNameOrder)
+{
+    for (const char* name : {"b.jpg", "A.JPG", "c.tif", "d.png", "e.jpg.txt", "sub/f.jpg"}) Make(name);
+    struct Case {
+        const char* masks;
+        bool recursive;
+        QStringList expected;
+    } cases[] = {
+        {"*.jpg,.tif", false, {"A.JPG", "b.jpg", "c.tif"}},
+        {"*.jpg, *.JPG, a*", false, {"A.JPG", "b.jpg"}},  // a file matching two masks is listed once
+        {".jpg", true, {"A.JPG", "b.jpg", "sub/f.jpg"}},
+        {"*.*", false, {"A.JPG", "b.jpg", "c.tif", "d.png", "e.jpg.txt"}},
+        {"*.gif", true, {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Search(c.masks, c.recursive), c.expected) << c.masks;
+}
+
+TEST_F(FolderSearchTest, MaximumCountCountsTheNamesAlreadyListed)
+{
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) Make(name);
+    TStringList list;
+    for (int i = 0; i < 10; ++i) list.Add(QStringLiteral("/elsewhere/%1.jpg").arg(i));
+    QStringList reported;
+    const auto callback = [&](TStrings&, const QString& name, bool&) { reported << name; };
+    EXPECT_TRUE(SearchFolderEx(Root(), "*.jpg", list, 0, true, 10, callback, nullptr, {}));
+    EXPECT_EQ(list.Count(), 11);
+    EXPECT_EQ(reported, QStringList{Path("1.jpg")});
+    // A name already in the list (compared without case) is neither added nor reported.
+    reported.clear();
+    list.Add(Path("2.JPG"));
+    EXPECT_TRUE(SearchFolderEx(Root(), "*.jpg", list, 0, false, -1, callback, nullptr, {}));
+    EXPECT_EQ(reported, QStringList{Path("3.jpg")});
+}
+
+TEST_F(FolderSearchTest, CallbackAndCancelStopTheSearch)
+{
+    for (const char* name : {"a/1.jpg", "b/2.jpg", "c/3.jpg", "x.txt"}) Make(name);
+    TStringList list;
+    const auto stopAtFirst = [](TStrings&, const QString&, bool& stop) { stop = true; };
+    EXPECT_FALSE(SearchFolderEx(Root(), "*.jpg", list, 0, true, -1, stopAtFirst, nullptr, {}));
+    EXPECT_EQ(Relative(list), QStringList{"a/1.jpg"});
+
+    // Cancel while the start folder's entries are listed: no sub-folder is searched.
+    const QString root = Root();
+    TScriptedSink sink(2);
+    list.Clear();
+    EXPECT_FALSE(SearchFolderEx(root, "*.jpg", list, 0, true, -1, {}, &sink, "Reading %s"));
+    EXPECT_EQ(list.Count(), 0);
+    const QString base = QDir(root).dirName();
+    EXPECT_EQ(sink.Texts, (QStringList{"Reading " + base + "/a", "Reading " + base + "/b"}));
+
+    // Progress names are relative to the folder text; with a trailing slash the folder is not named.
+    TScriptedSink quiet(-1);
+    list.Clear();
+    EXPECT_TRUE(SearchFolderEx(root + "/a/", "*.jpg", list, 0, false, -1, {}, &quiet, "%s"));
+    EXPECT_EQ(quiet.Texts, QStringList{"1.jpg"});
+}
+
+TEST_F(FolderSearchTest, DateFilterAppliesToFilesButEnumSubDirsSkipsOldFolders)
+{
+    const TDateTime old = EncodeDate(2001, 1, 1), cut = EncodeDate(2020, 1, 1);
+    Make("old/new.jpg");
+    Make("old/older.jpg");
+    Make("old/deeper/x.jpg");
+    Make("fresh/y.jpg");
+    ASSERT_TRUE(SetFileStamp(Path("old/older.jpg"), old));
+    const utimbuf times{978350400, 978350400};  // 2001-01-01
+    ASSERT_EQ(::utime(QFile::encodeName(Path("old")).constData(), &times), 0);
+    EXPECT_EQ(Search("*.jpg", true, cut), (QStringList{"fresh/y.jpg", "old/new.jpg", "old/deeper/x.jpg"}));
+
+    TStringList dirs;
+    EnumSubDirs(Root(), dirs, true, cut);
+    EXPECT_EQ(Relative(dirs), QStringList{"fresh"});
+    dirs.Clear();
+    EnumSubDirs(Root(), dirs, true, 0);
+    EXPECT_EQ(Relative(dirs), (QStringList{"fresh", "old", "old/deeper"}));
+}
+
+TEST_F(FolderSearchTest, LinkLoopsEndAndMissingFoldersAddNothing)
+{
+    Make("a/1.jpg");
+    ASSERT_TRUE(QFile::link(Root(), Path("a/up")));
+    EXPECT_EQ(Search("*.jpg", true), QStringList{"a/1.jpg"});
+    TStringList dirs;
+    EnumSubDirs(Root(), dirs, true, 0);
+    EXPECT_EQ(Relative(dirs), (QStringList{"a", "a/up"}));
+
+    TStringList list;
+    EXPECT_TRUE(SearchFolder(Path("missing"), "*.*", list, 0, true, -1));
+    EnumSubDirs(Path("missing"), list, true, 0);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(FolderSearchTest, CurrentDirectoryStaysAlsoWhenTheCallbackRaises)
+{
+    Make("sub/1.jpg");
+    const QString before = QDir::currentPath();
+    TStringList list;
+    const auto raise = [](TStrings&, const QString&, bool&) { throw std::runtime_error("callback failed"); };
+    EXPECT_THROW(SearchFolderEx(Root(), "*.jpg", list, 0, true, -1, raise, nullptr, {}), std::runtime_error);
+    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_EQ(Relative(list), QStringList{"sub/1.jpg"});
+}
+
+}  // namespace
+}  // namespace brs
