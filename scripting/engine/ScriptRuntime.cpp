@@ -1,0 +1,34 @@
+// Registration of the run-time libraries and the table helpers they share.
+#include "ScriptRuntime.h"
+#include "RuntimeTable.h"
+
+namespace brs::script {
+
+void DefineFunctions(TatLibrary& library, std::initializer_list<TRtlFunc> table)
+{
+    for (const TRtlFunc& f : table) {
+        const TRtlFn fn = f.Fn;
+        library.DefineMethod(QString::fromLatin1(f.Name), f.ArgCount, true, [fn](TatCall& c) { c.Result = fn(c); })
+            .Optional(f.OptionalCount);
+    }
+}
+
+void DefineProcedures(TatLibrary& library, std::initializer_list<TRtlProcEntry> table)
+{
+    for (const TRtlProcEntry& p : table)
+        library.DefineMethod(QString::fromLatin1(p.Name), p.ArgCount, false, p.Proc).ByRef(p.ByRef);
+}
+
+void InstallRuntimeLibraries(TatPascalScripter& scripter)
+{
+    if (scripter.HasLibrary(QStringLiteral("SysUtils"))) return;
+    InstallSystem(scripter.SystemLibrary());
+    const auto add = [&](const char* name, auto install) {
+        auto lib = std::make_shared<TatLibrary>(QString::fromLatin1(name));
+        install(*lib);
+        scripter.AddLibrary(lib);
+    };
+    add("SysUtils", [&](TatLibrary& l) { InstallSysUtils(l, scripter.ExceptionClass()); });
+}
+
+}  // namespace brs::script

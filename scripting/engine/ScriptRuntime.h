@@ -1,0 +1,16 @@
+// The run-time libraries scripts see besides the language: System, SysUtils, StrUtils, DateUtils and Math,
+// each routine behaving as its Pascal run-time namesake. They are added per scripter (their exception
+// classes derive from the scripter's own Exception class); `uses` of a library name resolves to them.
+#pragma once
+
+#include "PascalScripter.h"
+
+namespace brs::script {
+
+// Adds every run-time library to the scripter; adding them twice does nothing.
+void InstallRuntimeLibraries(TatPascalScripter& scripter);
+
+// The Delphi FormatDateTime of the scripts' date texts (English month and day names).
+QString ScriptFormatDateTime(const QString& format, TDateTime value);
+
+}  // namespace brs::script

@@ -1,0 +1,273 @@
+// The run-time libraries called from scripts: each routine with ordinary values and the edges that matter
+// (empty texts, Copy past the end, Format with a wrong argument, write-back of var arguments, the
+// exception classes scripts catch), written as tables of a script expression and its expected text.
+#include "scripting/engine/ScriptRuntime.h"
+#include "testing/TestPrinters.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+struct TCase {
+    const char* Source;     // an expression, or statements that set result
+    const char* Expected;   // the text of the result
+};
+
+// Runs the source with the run-time libraries; an expression without ":=" becomes the result.
+QString RunScript(const QString& source)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.SetSourceText(source.contains(QLatin1String(":=")) ? source : QStringLiteral("result := ") + source + u';');
+    try {
+        return s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+// The message and class a statement raises, caught by the script as the given class.
+QString Caught(const char* statement, const char* cls)
+{
+    return RunScript(QStringLiteral("try\n  %1;\n  result := 'none';\nexcept\n  on E: %2 do result := E.ClassName + ': ' + E.Message;\n"
+                              "  else result := 'other';\nend;").arg(QString::fromUtf8(statement), QString::fromUtf8(cls)));
+}
+
+void ExpectTable(std::initializer_list<TCase> table)
+{
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source))) << c.Source;
+}
+
+TEST(RuntimeSystem, TextRoutines)
+{
+    ExpectTable({
+        {"Copy('Hello', 2, 3)", "ell"},
+        {"Copy('Hello', 4, 100)", "lo"},
+        {"Copy('Hello', 6, 1)", ""},
+        {"Copy('Hello', 0, 2)", "He"},
+        {"Copy('Hello', 2, -1)", ""},
+        {"Copy('', 1, 1)", ""},
+        {"Pos('lo', 'Hello')", "4"},
+        {"Pos('', 'Hello')", "0"},
+        {"Pos('x', '')", "0"},
+        {"Pos('l', 'Hello', 4)", "4"},
+        {"var s;\ns := 'Hello'; Delete(s, 2, 2); result := s", "Hlo"},
+        {"var s;\ns := 'Hello'; Delete(s, 4, 100); result := s", "Hel"},
+        {"var s;\ns := 'Hello'; Delete(s, 6, 1); Delete(s, 0, 1); result := s", "Hello"},
+        {"var s;\ns := 'Hello'; Insert('XY', s, 3); result := s", "HeXYllo"},
+        {"var s;\ns := 'Hello'; Insert('!', s, 99); Insert('<', s, -5); result := s", "<Hello!"},
+        {"UpCase('a') + UpCase('1')", "A1"},
+        {"var v, c;\nVal('42', v, c); result := IntToStr(v) + '/' + IntToStr(c)", "42/0"},
+        {"var v, c;\nVal('12a', v, c); result := c", "3"},
+        {"var v, c;\nVal('2.5', v, c); result := FloatToStr(v * 2) + '/' + IntToStr(c)", "5/0"},
+        {"var s;\nStr(42, s); result := s", "42"},
+    });
+}
+
+TEST(RuntimeSystem, Numbers)
+{
+    ExpectTable({
+        {"Abs(-3)", "3"},
+        {"Abs(-2.5)", "2.5"},
+        {"Round(2.5)", "2"},
+        {"Round(3.5)", "4"},
+        {"Round(-2.5)", "-2"},
+        {"Trunc(-2.7)", "-2"},
+        {"Int(-2.7)", "-2"},
+        {"Frac(2.75)", "0.75"},
+        {"Sqr(3)", "9"},
+        {"Sqrt(16)", "4"},
+        {"Exp(0)", "1"},
+        {"Ln(1)", "0"},
+        {"Odd(3)", "True"},
+        {"Trunc(Pi * 1000)", "3141"},
+        {"var x;\nx := Random(10); result := (x >= 0) and (x < 10)", "True"},
+        {"var x;\nx := Random; result := (x >= 0) and (x < 1)", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Sqrt(-1)", "EInvalidOp"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Ln(0)", "EMathError"));
+}
+
+TEST(RuntimeSystem, Variants)
+{
+    ExpectTable({
+        {"VarType(1) = varInteger", "True"},
+        {"VarType('a') = varUString", "True"},
+        {"VarIsNull(Null)", "True"},
+        {"VarIsEmpty(Unassigned)", "True"},
+        {"VarIsEmpty(Null)", "False"},
+        {"VarToStr(Null) + VarToStr(12)", "12"},
+        {"VarArrayHighBound(VarArrayOf([1, 2, 3]), 1)", "2"},
+        {"var a;\na := VarArrayOf(['x', 2]); result := a[0] + VarToStr(a[1])", "x2"},
+    });
+}
+
+TEST(RuntimeSysUtils, Conversions)
+{
+    ExpectTable({
+        {"IntToStr(-15)", "-15"},
+        {"IntToHex(255, 4)", "00FF"},
+        {"IntToHex(0, 0)", "0"},
+        {"StrToInt(' 12')", "12"},
+        {"StrToInt('$1F')", "31"},
+        {"StrToIntDef('x', 7)", "7"},
+        {"StrToIntDef('', -1)", "-1"},
+        {"StrToFloat('2.5') * 2", "5"},
+        {"FloatToStr(0.1)", "0.1"},
+        {"FormatFloat('#,##0.00', 1234.5)", "1,234.50"},
+        {"FormatFloat('0.#', 0)", "0"},
+        {"Format('%d-%s', [3, 'x'])", "3-x"},
+        {"Format('%5.2f|%-3s|', [3.14159, 'a'])", " 3.14|a  |"},
+        {"Format('%x %%', [255])", "FF %"},
+        {"Format('no args', [])", "no args"},
+    });
+    EXPECT_EQ(QStringLiteral("EConvertError: 'abc' is not a valid integer value"), Caught("StrToInt('abc')", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: '' is not a valid integer value"), Caught("StrToInt('')", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: '1,5' is not a valid floating point value"),
+              Caught("StrToFloat('1,5')", "Exception"));
+    EXPECT_EQ(QStringLiteral("EConvertError: Format '%d' invalid or incompatible with argument"),
+              Caught("Format('%d', ['x'])", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: No argument for format '%s %s'"), Caught("Format('%s %s', ['a'])", "EConvertError"));
+    // An error of another class passes an except block for EConvertError.
+    EXPECT_EQ(QStringLiteral("other"), Caught("Sqrt(-1)", "EConvertError"));
+}
+
+TEST(RuntimeSysUtils, TextsAndComparison)
+{
+    ExpectTable({
+        {"'[' + Trim('  a b '#9) + ']'", "[a b]"},
+        {"'[' + TrimLeft('  a ') + ']'", "[a ]"},
+        {"'[' + TrimRight('  a ') + ']'", "[  a]"},
+        {"'[' + Trim('') + ']'", "[]"},
+        {"UpperCase('abc1')", "ABC1"},
+        {"LowerCase('ABC1')", "abc1"},
+        {"CompareText('abc', 'ABD') < 0", "True"},
+        {"CompareText('abc', 'ABC')", "0"},
+        {"CompareStr('b', 'a') > 0", "True"},
+        {"SameText('Abc', 'aBC')", "True"},
+        {"QuotedStr('it''s')", "'it''s'"},
+        {"QuotedStr('')", "''"},
+        {"BoolToStr(True) + BoolToStr(False)", "-10"},
+        {"BoolToStr(True, True) + BoolToStr(False, True)", "TrueFalse"},
+    });
+}
+
+TEST(RuntimeSysUtils, Dates)
+{
+    ExpectTable({
+        {"DateToStr(EncodeDate(2024, 2, 29))", "2024-02-29"},
+        {"DateTimeToStr(EncodeDate(2021, 3, 4))", "2021-03-04"},
+        {"DateTimeToStr(EncodeDate(2021, 3, 4) + EncodeTime(5, 6, 7, 0))", "2021-03-04 05:06:07"},
+        {"TimeToStr(EncodeTime(23, 59, 58, 999))", "23:59:58"},
+        {"DateToStr(StrToDate('2020-01-02') + 1)", "2020-01-03"},
+        {"DayOfWeek(EncodeDate(2024, 1, 1))", "2"},
+        {"DayOfWeek(EncodeDate(2024, 1, 7))", "1"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 1, 31), 1))", "2024-02-29"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 1, 31), -2))", "2023-11-30"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 12, 15)))", "2025-01-15"},
+        {"IsLeapYear(1900) or not IsLeapYear(2000)", "False"},
+        {"var y, m, d;\nDecodeDate(EncodeDate(1999, 12, 31), y, m, d); result := Format('%d/%d/%d', [y, m, d])", "1999/12/31"},
+        {"var h, n, s, z;\nDecodeTime(EncodeTime(1, 2, 3, 4), h, n, s, z); result := Format('%d:%d:%d.%d', [h, n, s, z])", "1:2:3.4"},
+        {"Trunc(Date) = Date", "True"},
+        {"Abs(Now - (Date + Time)) < 1 / 86400", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid argument to date encode"), Caught("EncodeDate(2023, 2, 29)", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: 'soon' is not a valid date"), Caught("StrToDate('soon')", "EConvertError"));
+}
+
+TEST(RuntimeSysUtils, FormatDateTime)
+{
+    // Thursday 2021-03-04 17:05:09.045
+    const char* at = "EncodeDate(2021, 3, 4) + EncodeTime(17, 5, 9, 45)";
+    const TCase table[] = {
+        {"yyyy-mm-dd hh:nn:ss.zzz", "2021-03-04 17:05:09.045"},
+        {"d/m/yy", "4-3-21"},
+        {"dddd d mmmm yyyy", "Thursday 4 March 2021"},
+        {"ddd, mmm", "Thu, Mar"},
+        {"hh:mm", "17:05"},
+        {"h:nn am/pm", "5:05 pm"},
+        {"h:nn AM/PM", "5:05 PM"},
+        {"hh a/p", "05 p"},
+        {"h ampm", "5 PM"},
+        {"\"day\" d 'of' m", "day 4 of 3"},
+        {"ddddd", "2021-03-04"},
+        {"dddddd", "Thursday, March 4, 2021"},
+        {"c", "2021-03-04 17:05:09"},
+        {"t", "17:05"},
+        {"tt", "17:05:09"},
+        {"YYYYMMDD_HHNNSS", "20210304_170509"},
+        {"", "2021-03-04 17:05:09"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected),
+                  RunScript(QStringLiteral("FormatDateTime('%1', %2)").arg(QString::fromUtf8(c.Source).replace(u'\'', QStringLiteral("''")),
+                                                                      QString::fromUtf8(at))))
+            << c.Source;
+    EXPECT_EQ(QStringLiteral("12:00 am"), RunScript(QStringLiteral("FormatDateTime('h:nn am/pm', EncodeDate(2021, 3, 4))")));
+}
+
+TEST(RuntimeSysUtils, FileNames)
+{
+    ExpectTable({
+        {"ExtractFileName('/a/b.c/d.txt')", "d.txt"},
+        {"ExtractFileName('d.txt')", "d.txt"},
+        {"ExtractFilePath('/a/b.c/d.txt')", "/a/b.c/"},
+        {"ExtractFilePath('d.txt')", ""},
+        {"ExtractFileDir('/a/b/d.txt')", "/a/b"},
+        {"ExtractFileDir('/d.txt')", "/"},
+        {"ExtractFileExt('/a/b.c/d.tar.gz')", ".gz"},
+        {"ExtractFileExt('/a/b.c/d')", ""},
+        {"ChangeFileExt('x/y.jpg', '.png')", "x/y.png"},
+        {"ChangeFileExt('x.d/y', '.png')", "x.d/y.png"},
+        {"ChangeFileExt('y.jpg', '')", "y"},
+        {"IncludeTrailingPathDelimiter('/a')", "/a/"},
+        {"IncludeTrailingPathDelimiter('/a/')", "/a/"},
+        {"ExcludeTrailingPathDelimiter('/a/')", "/a"},
+    });
+}
+
+TEST(RuntimeSysUtils, FilesInATemporaryFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = QStringLiteral(
+        "var d;\nd := '%1';\nresult := '';\n"
+        "procedure Add(b: Boolean);\nbegin\n  result := result + Copy(BoolToStr(b, True), 1, 1);\nend;\n"
+        "Add(ForceDirectories(d + '/x/y')); Add(DirectoryExists(d + '/x/y'));\n"
+        "Add(CreateDir(d + '/x')); Add(CreateDir(d + '/z'));\n"
+        "Add(FileExists(d + '/x')); Add(FileExists(d + '/none'));\n"
+        "Add(DeleteFile(d + '/none')); Add(DeleteFile(d + '/z'));\n"
+        "Add(RenameFile(d + '/x', d + '/w')); Add(DirectoryExists(d + '/w'));");
+    EXPECT_EQ(QStringLiteral("TT" "FT" "FF" "FF" "TT"), RunScript(script.arg(dir.path())));
+}
+
+TEST(RuntimeSysUtils, RenameFileNeverReplaces)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    EXPECT_EQ(QStringLiteral("False"),
+              RunScript(QStringLiteral("RenameFile('%1/a.txt', '%1/b.txt')").arg(dir.path())));
+    QFile b(dir.filePath(QStringLiteral("b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("b.txt"), b.readAll());
+}
+
+TEST(RuntimeSysUtils, AbortAndExceptionClasses)
+{
+    EXPECT_EQ(QStringLiteral("EAbort: Operation aborted"), Caught("Abort", "EAbort"));
+    EXPECT_EQ(QStringLiteral("EConvertError: mine"), Caught("raise EConvertError.Create('mine')", "Exception"));
+    EXPECT_EQ(QStringLiteral("EFOpenError: x"), Caught("raise EFOpenError.Create('x')", "EStreamError"));
+    EXPECT_EQ(QStringLiteral("other"), Caught("raise Exception.Create('plain')", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("done"), RunScript(QStringLiteral("uses SysUtils, System;\nSleep(1);\nresult := 'done';")));
+}
+
+}  // namespace
+}  // namespace brs::script::test
