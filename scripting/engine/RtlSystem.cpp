@@ -9,17 +9,6 @@
 namespace brs::script {
 namespace {
 
-[[noreturn]] void InvalidOp()
-{
-    throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
-}
-
-double Checked(double value)
-{
-    if (std::isnan(value) || std::isinf(value)) InvalidOp();
-    return value;
-}
-
 // Copy(S, Index, Count): Index below 1 counts as 1, Count past the end takes what is there.
 Variant Copy(TatCall& c)
 {
@@ -107,8 +96,8 @@ Variant Random(TatCall& c)
     return range <= 0 ? Variant(0) : Variant(static_cast<long long>(g->bounded(static_cast<quint64>(range))));
 }
 
-Variant Trunc(TatCall& c) { return Variant(static_cast<long long>(std::trunc(Checked(D(c, 0))))); }
-Variant Round(TatCall& c) { return Variant(static_cast<long long>(RoundHalfEven(Checked(D(c, 0))))); }
+Variant Trunc(TatCall& c) { return Whole(std::trunc(D(c, 0))); }
+Variant Round(TatCall& c) { return Whole(std::nearbyint(D(c, 0))); }   // halves to even
 
 Variant VarToStr(TatCall& c) { return c.Arg(0).IsNull() ? QString() : c.Arg(0).ToString(); }
 
@@ -137,12 +126,12 @@ void InstallSystem(TatLibrary& system)
         {"UpCase", 1, 0, UpCase},
         {"Abs", 1, 0, Abs},
         {"Sqr", 1, 0, Sqr},
-        {"Sqrt", 1, 0, [](TatCall& c) -> Variant { return Checked(std::sqrt(D(c, 0))); }},
+        {"Sqrt", 1, 0, [](TatCall& c) -> Variant { return Finite(std::sqrt(D(c, 0))); }},
         {"Sin", 1, 0, [](TatCall& c) -> Variant { return std::sin(D(c, 0)); }},
         {"Cos", 1, 0, [](TatCall& c) -> Variant { return std::cos(D(c, 0)); }},
         {"ArcTan", 1, 0, [](TatCall& c) -> Variant { return std::atan(D(c, 0)); }},
-        {"Exp", 1, 0, [](TatCall& c) -> Variant { return Checked(std::exp(D(c, 0))); }},
-        {"Ln", 1, 0, [](TatCall& c) -> Variant { return D(c, 0) <= 0 ? (InvalidOp(), 0.0) : std::log(D(c, 0)); }},
+        {"Exp", 1, 0, [](TatCall& c) -> Variant { return Finite(std::exp(D(c, 0))); }},
+        {"Ln", 1, 0, [](TatCall& c) -> Variant { return D(c, 0) <= 0 ? (InvalidFloatOp(), 0.0) : std::log(D(c, 0)); }},
         {"Int", 1, 0, [](TatCall& c) -> Variant { return std::trunc(D(c, 0)); }},
         {"Frac", 1, 0, [](TatCall& c) -> Variant { return D(c, 0) - std::trunc(D(c, 0)); }},
         {"Trunc", 1, 0, Trunc},

@@ -35,6 +35,11 @@ inline int64_t I64(TatCall& c, int i) { return c.Arg(i).ToInt64(); }
 inline double D(TatCall& c, int i) { return c.Arg(i).ToDouble(); }
 inline bool Has(TatCall& c, int i) { return c.ArgCount() > i; }
 
+// EInvalidOp "Invalid floating point operation", for what has no finite result.
+[[noreturn]] void InvalidFloatOp();
+double Finite(double value);   // the value, or InvalidFloatOp when it is NaN or infinite
+Variant Whole(double value);    // an already whole number as Int64, InvalidFloatOp outside its range
+
 void InstallSystem(TatLibrary& system);
 void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception);
 void InstallStrUtils(TatLibrary& lib);

@@ -2,7 +2,26 @@
 #include "ScriptRuntime.h"
 #include "RuntimeTable.h"
 
+#include <cmath>
+
 namespace brs::script {
+
+void InvalidFloatOp()
+{
+    throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+}
+
+double Finite(double value)
+{
+    if (!std::isfinite(value)) InvalidFloatOp();
+    return value;
+}
+
+Variant Whole(double value)
+{
+    if (!(std::fabs(value) < 9223372036854775808.0)) InvalidFloatOp();
+    return Variant(static_cast<long long>(value));
+}
 
 void DefineFunctions(TatLibrary& library, std::initializer_list<TRtlFunc> table)
 {
@@ -29,6 +48,8 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter)
         scripter.AddLibrary(lib);
     };
     add("SysUtils", [&](TatLibrary& l) { InstallSysUtils(l, scripter.ExceptionClass()); });
+    add("StrUtils", InstallStrUtils);
+    add("Math", InstallMath);
 }
 
 }  // namespace brs::script

@@ -269,5 +269,76 @@ TEST(RuntimeSysUtils, AbortAndExceptionClasses)
     EXPECT_EQ(QStringLiteral("done"), RunScript(QStringLiteral("uses SysUtils, System;\nSleep(1);\nresult := 'done';")));
 }
 
+TEST(RuntimeStrUtils, Routines)
+{
+    ExpectTable({
+        {"ReplaceStr('a-b-A', 'a', 'x')", "x-b-A"},
+        {"ReplaceText('a-b-A', 'a', 'x')", "x-b-x"},
+        {"ReplaceStr('abc', '', 'x')", "abc"},
+        {"AnsiReplaceText('', 'a', 'x')", ""},
+        {"ContainsText('Hello', 'ELL')", "True"},
+        {"ContainsStr('Hello', 'ELL')", "False"},
+        {"StartsText('he', 'Hello')", "True"},
+        {"StartsStr('he', 'Hello')", "False"},
+        {"EndsText('LO', 'Hello')", "True"},
+        {"AnsiEndsStr('', 'Hello')", "True"},
+        {"LeftStr('Hello', 2) + '|' + LeftStr('Hi', 5) + '|' + LeftStr('Hi', -1)", "He|Hi|"},
+        {"RightStr('Hello', 3) + '|' + RightStr('Hi', 5)", "llo|Hi"},
+        {"MidStr('Hello', 2, 3) + '|' + MidStr('Hello', 5, 9) + '|' + MidStr('Hello', 9, 1)", "ell|o|"},
+        {"DupeString('ab', 3) + '|' + DupeString('ab', 0)", "ababab|"},
+        {"ReverseString('abc') + ReverseString('')", "cba"},
+        {"PosEx('a', 'banana', 3)", "4"},
+        {"PosEx('a', 'banana', 0)", "0"},
+        {"PosEx('a', 'banana', 7)", "0"},
+        {"PosEx('a', 'banana')", "2"},
+        {"IndexStr('b', ['a', 'b'])", "1"},
+        {"IndexStr('B', ['a', 'b'])", "-1"},
+        {"IndexText('B', ['a', 'b'])", "1"},
+        {"IndexText('x', [])", "-1"},
+        {"MatchText('A', ['a'])", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("Exception: Out of memory: string too long"), Caught("DupeString('abc', 1000000000)", "Exception"));
+}
+
+TEST(RuntimeMath, Routines)
+{
+    ExpectTable({
+        {"Min(3, -2)", "-2"},
+        {"Max(3, -2)", "3"},
+        {"Max(1, 2.5)", "2.5"},
+        {"VarType(Max(1, 2)) = varInt64", "True"},
+        {"Power(2, 10)", "1024"},
+        {"Power(-2, 3)", "-8"},
+        {"Power(4, 0.5)", "2"},
+        {"Power(0, 0)", "1"},
+        {"IntPower(2, -2)", "0.25"},
+        {"Ceil(1.2)", "2"},
+        {"Ceil(-1.2)", "-1"},
+        {"Floor(-1.2)", "-2"},
+        {"Floor(3)", "3"},
+        {"Log10(1000)", "3"},
+        {"Log2(8)", "3"},
+        {"LogN(3, 81)", "4"},
+        {"RoundTo(1234567, 3)", "1235000"},
+        {"RoundTo(3.14159, -2)", "3.14"},
+        {"RoundTo(2.5, 0)", "2"},
+        {"Sign(-0.5)", "-1"},
+        {"Sign(0)", "0"},
+        {"Sign(7)", "1"},
+        {"InRange(5, 1, 5)", "True"},
+        {"InRange(0, 1, 5)", "False"},
+        {"EnsureRange(9, 1, 5)", "5"},
+        {"EnsureRange(-9, 1, 5)", "1"},
+        {"EnsureRange(3, 1, 5)", "3"},
+        {"SameValue(0.1 + 0.2, 0.3)", "True"},
+        {"SameValue(1, 1.1)", "False"},
+        {"SameValue(1, 1.1, 0.2)", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Power(-8, 0.5)", "EInvalidOp"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Log10(0)", "EMathError"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Trunc(1e30)", "EInvalidOp"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Ceil(1e300 * 1e300)", "EInvalidOp"));
+}
+
 }  // namespace
 }  // namespace brs::script::test
