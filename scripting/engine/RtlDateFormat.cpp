@@ -28,7 +28,7 @@ TParts Decode(TDateTime value)
     TParts p{};
     DecodeDate(value, p.Year, p.Month, p.Day);
     DecodeTime(value, p.Hour, p.Min, p.Sec, p.MSec);
-    const int64_t day = static_cast<int64_t>(std::floor(value));
+    const int64_t day = static_cast<int64_t>(std::trunc(value));
     p.WeekDay = static_cast<int>(((day + 6) % 7 + 7) % 7);
     p.HasTime = p.Hour || p.Min || p.Sec || p.MSec;
     return p;

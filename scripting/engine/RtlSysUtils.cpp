@@ -139,22 +139,11 @@ void DecodeTimeProc(TatCall& c)
 // 1 = Sunday ... 7 = Saturday; day 0 (1899-12-30) was a Saturday.
 Variant DayOfWeekFn(TatCall& c)
 {
-    const int64_t day = static_cast<int64_t>(std::floor(D(c, 0)));
+    const int64_t day = static_cast<int64_t>(std::trunc(D(c, 0)));
     return static_cast<int>(((day + 6) % 7 + 7) % 7 + 1);
 }
 
-// IncMonth keeps the time and clips the day to the length of the target month.
-Variant IncMonthFn(TatCall& c)
-{
-    const TDateTime v = D(c, 0);
-    int y, m, d;
-    DecodeDate(v, y, m, d);
-    const int64_t months = int64_t(y) * 12 + (m - 1) + (Has(c, 1) ? I64(c, 1) : 1);
-    y = static_cast<int>(months / 12);
-    m = static_cast<int>(months % 12) + 1;
-    const TDateTime date = EncodeDate(y, m, std::min(d, DaysInMonth(y, m)));
-    return DateOf(date + (v - std::floor(v)) * (date < 0 ? -1 : 1));
-}
+Variant IncMonthFn(TatCall& c) { return DateOf(AddMonths(D(c, 0), Has(c, 1) ? I64(c, 1) : 1)); }
 
 // File names: both separators count, as scripts written elsewhere use "\".
 qsizetype LastDelimiter(const QString& s, bool withDrive)
@@ -232,6 +221,20 @@ const struct {
 };
 
 }  // namespace
+
+// The time stays; the day is clipped to the length of the target month.
+TDateTime AddMonths(TDateTime value, int64_t count)
+{
+    int y, m, d;
+    DecodeDate(value, y, m, d);
+    const int64_t months = int64_t(y) * 12 + (m - 1) + count;
+    if (months < 12 || months >= 10000 * 12) throw EConvertError(QStringLiteral("Invalid argument to date encode"));
+    y = static_cast<int>(months / 12);
+    m = static_cast<int>(months % 12) + 1;
+    const TDateTime date = EncodeDate(y, m, std::min(d, DaysInMonth(y, m)));
+    const double time = std::fabs(value - std::trunc(value));
+    return date < 0 ? date - time : date + time;
+}
 
 void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception)
 {

@@ -40,6 +40,9 @@ inline bool Has(TatCall& c, int i) { return c.ArgCount() > i; }
 double Finite(double value);   // the value, or InvalidFloatOp when it is NaN or infinite
 Variant Whole(double value);    // an already whole number as Int64, InvalidFloatOp outside its range
 
+// The date moved by whole months (IncMonth, IncYear).
+TDateTime AddMonths(TDateTime value, int64_t count);
+
 void InstallSystem(TatLibrary& system);
 void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception);
 void InstallStrUtils(TatLibrary& lib);

@@ -49,6 +49,7 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter)
     };
     add("SysUtils", [&](TatLibrary& l) { InstallSysUtils(l, scripter.ExceptionClass()); });
     add("StrUtils", InstallStrUtils);
+    add("DateUtils", InstallDateUtils);
     add("Math", InstallMath);
 }
 

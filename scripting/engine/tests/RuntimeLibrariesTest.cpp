@@ -340,5 +340,49 @@ TEST(RuntimeMath, Routines)
     EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Ceil(1e300 * 1e300)", "EInvalidOp"));
 }
 
+TEST(RuntimeDateUtils, Routines)
+{
+    // Thursday 2021-03-04 17:05:09.045
+    const QString at = QStringLiteral("EncodeDateTime(2021, 3, 4, 17, 5, 9, 45)");
+    const TCase table[] = {
+        {"var y, m, d, h, n, s, z;\nDecodeDateTime(AT, y, m, d, h, n, s, z);\n"
+         "result := Format('%d-%d-%d %d:%d:%d.%d', [y, m, d, h, n, s, z])", "2021-3-4 17:5:9.45"},
+        {"Format('%d %d %d %d %d %d %d', [YearOf(AT), MonthOf(AT), DayOf(AT), HourOf(AT), MinuteOf(AT), SecondOf(AT), MilliSecondOf(AT)])",
+         "2021 3 4 17 5 9 45"},
+        {"DateTimeToStr(DateOf(AT))", "2021-03-04"},
+        {"FormatDateTime('hh:nn:ss.zzz', TimeOf(AT))", "17:05:09.045"},
+        {"DateToStr(IncYear(EncodeDate(2024, 2, 29)))", "2025-02-28"},
+        {"DateToStr(IncWeek(EncodeDate(2021, 12, 30)))", "2022-01-06"},
+        {"DateToStr(IncDay(EncodeDate(2021, 3, 1), -1))", "2021-02-28"},
+        {"DateTimeToStr(IncHour(AT, 7))", "2021-03-05 00:05:09"},
+        {"DateTimeToStr(IncMinute(AT, -6))", "2021-03-04 16:59:09"},
+        {"DateTimeToStr(IncSecond(AT, 51))", "2021-03-04 17:06:00"},
+        {"FormatDateTime('ss.zzz', IncMilliSecond(AT, 955))", "10.000"},
+        {"DateTimeToStr(IncHour(EncodeDate(1899, 12, 29), 6))", "1899-12-29 06:00:00"},
+        {"DateTimeToStr(IncHour(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), 20))", "1899-12-30 02:00:00"},
+        {"DaysBetween(EncodeDate(2021, 1, 1), EncodeDate(2021, 3, 1))", "59"},
+        {"DaysBetween(AT, IncHour(AT, -23))", "0"},
+        {"WeeksBetween(EncodeDate(2021, 1, 1), EncodeDate(2021, 1, 15))", "2"},
+        {"HoursBetween(AT, IncMinute(AT, 119))", "1"},
+        {"MinutesBetween(AT, IncSecond(AT, -60))", "1"},
+        {"SecondsBetween(AT, IncMilliSecond(AT, 999))", "0"},
+        {"DaysBetween(EncodeDate(1899, 12, 29), EncodeDate(1899, 12, 31))", "2"},
+        {"DateTimeToStr(StartOfTheDay(AT))", "2021-03-04"},
+        {"FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', EndOfTheDay(AT))", "2021-03-04 23:59:59.999"},
+        {"DayOfTheWeek(AT)", "4"},
+        {"DayOfTheWeek(EncodeDate(2021, 3, 7))", "7"},
+        {"WeekOf(EncodeDate(2021, 1, 3))", "53"},
+        {"WeekOf(EncodeDate(2021, 1, 4))", "1"},
+        {"DayOfTheYear(AT)", "63"},
+        {"DaysInMonth(EncodeDate(2024, 2, 10))", "29"},
+        {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
+        {"Today = Date", "True"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source).replace(QStringLiteral("AT"), at))) << c.Source;
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid argument to time encode"),
+              Caught("EncodeDateTime(2021, 3, 4, 24, 0, 0, 0)", "EConvertError"));
+}
+
 }  // namespace
 }  // namespace brs::script::test
