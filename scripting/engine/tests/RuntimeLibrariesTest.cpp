@@ -2,6 +2,7 @@
 // (empty texts, Copy past the end, Format with a wrong argument, write-back of var arguments, the
 // exception classes scripts catch), written as tables of a script expression and its expected text.
 #include "scripting/engine/ScriptRuntime.h"
+#include "foundation/omPublic_Text.h"
 #include "testing/TestPrinters.h"
 
 #include <QTemporaryDir>
@@ -382,6 +383,52 @@ TEST(RuntimeDateUtils, Routines)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source).replace(QStringLiteral("AT"), at))) << c.Source;
     EXPECT_EQ(QStringLiteral("EConvertError: Invalid argument to time encode"),
               Caught("EncodeDateTime(2021, 3, 4, 24, 0, 0, 0)", "EConvertError"));
+}
+
+// The date presets of macro parameters: each a routine Main(AContent, ADate) with one result line, the
+// decoded ones first taking the date apart. AddLeadingChars comes from the program's bindings.
+TEST(RuntimeDatePresets, GiveTheirTextsForAFixedDate)
+{
+    const struct {
+        bool Decoded;
+        const char* Line;
+        const char* Expected;
+    } presets[] = {
+        {false, "  result := FormatDateTime ('dd mmm yy', ADate)", "04 Mar 21"},
+        {false, "  result := FormatDateTime ('dd mmm yy hh:nn:ss', ADate)", "04 Mar 21 07:05:09"},
+        {false, "  result := FormatDateTime ('yyyy', ADate)", "2021"},
+        {false, "  result := FormatDateTime ('yy', ADate)", "21"},
+        {true, "  result := AddLeadingChars (IntToStr (m), '0', 2, False);", "03"},
+        {true, "  result := IntToStr (m);", "3"},
+        {false, "  result := FormatDateTime ('mmm', ADate);", "Mar"},
+        {true, "  result := AddLeadingChars (IntToStr (d), '0', 2, False);", "04"},
+        {true, "  result := IntToStr (d);", "4"},
+        {false, "  result := FormatDateTime ('ddd', ADate);", "Thu"},
+        {true, "  result := AddLeadingChars (IntToStr (h), '0', 2, False);", "07"},
+        {true, "  result := IntToStr (h);", "7"},
+        {true, "  result := AddLeadingChars (IntToStr (n), '0', 2, False);", "05"},
+        {true, "  result := IntToStr (n);", "5"},
+        {true, "  result := AddLeadingChars (IntToStr (s), '0', 2, False);", "09"},
+        {true, "  result := IntToStr (s);", "9"},
+        {true, "  result := AddLeadingChars (IntToStr (ms), '0', 3, False);", "045"},
+        {true, "  result := IntToStr (ms);", "45"},
+    };
+    const TDateTime date = EncodeDate(2021, 3, 4) + EncodeTime(7, 5, 9, 45);
+    for (const auto& p : presets) {
+        QStringList lines{QStringLiteral("function Main (AContent: Variant; ADate: TDateTime): String;")};
+        if (p.Decoded) lines << QStringLiteral("var") << QStringLiteral("  y, m, d, h, n, s, ms: Word;");
+        lines << QStringLiteral("begin");
+        if (p.Decoded) lines << QStringLiteral("  DecodeDateTime(ADate, y, m, d, h, n, s, ms);");
+        lines << QString::fromUtf8(p.Line) << QStringLiteral("end;");
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.DefineMethod(QStringLiteral("AddLeadingChars"), 4, true, [](TatCall& c) {
+            c.Result = AddLeadingChars(c.Arg(0).ToString(), c.Arg(1).ToString().front(), c.Arg(2).ToInt(), c.Arg(3).ToBool());
+        });
+        s.SetSourceCode(lines);
+        std::vector<Variant> args{Variant::Null(), Variant::FromDate(date)};
+        EXPECT_EQ(QString::fromUtf8(p.Expected), s.ExecuteSubroutine(QStringLiteral("Main"), args).ToString()) << p.Line;
+    }
 }
 
 }  // namespace
