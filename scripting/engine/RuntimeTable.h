@@ -48,5 +48,6 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception);
 void InstallStrUtils(TatLibrary& lib);
 void InstallDateUtils(TatLibrary& lib);
 void InstallMath(TatLibrary& lib);
+void InstallClasses(TatLibrary& lib);
 
 }  // namespace brs::script

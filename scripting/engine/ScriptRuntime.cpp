@@ -51,6 +51,7 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter)
     add("StrUtils", InstallStrUtils);
     add("DateUtils", InstallDateUtils);
     add("Math", InstallMath);
+    add("Classes", InstallClasses);
 }
 
 }  // namespace brs::script

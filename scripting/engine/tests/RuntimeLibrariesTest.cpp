@@ -431,5 +431,40 @@ TEST(RuntimeDatePresets, GiveTheirTextsForAFixedDate)
     }
 }
 
+TEST(RuntimeClasses, StringLists)
+{
+    const char* make = "var l;\nl := TStringList.Create;\n";
+    const TCase table[] = {
+        {"l.Add('b'); l.Add('a'); l.Insert(0, 'c'); l[1] := 'B'; result := l.Text", "c\r\nB\r\na\r\n"},
+        {"l.Text := 'x'#10'y'; l.Delete(0); result := IntToStr(l.Count) + l[0]", "1y"},
+        {"l.Add('a b'); l.Add('c\"d'); l.Add('e'); l.Add(''); result := l.CommaText", "\"a b\",\"c\"\"d\",e,"},
+        {"l.CommaText := 'x,\"y z\",\"q\"\"r\"'; result := IntToStr(l.Count) + '|' + l[1] + '|' + l[2]", "3|y z|q\"r"},
+        {"l.Delimiter := ';'; l.DelimitedText := 'a;\"b;c\";d'; result := l[1] + '|' + l.DelimitedText", "b;c|a;\"b;c\";d"},
+        {"l.Add('k=v'); l.Add('n=m'); l.Values['n'] := 'z'; result := l.Names[1] + l.Values['N'] + l.Values['x'] + IntToStr(l.IndexOfName('K'))",
+         "nz0"},
+        {"l.Sorted := True; l.Add('b'); l.Add('C'); l.Add('a'); result := l.CommaText", "a,b,C"},
+        {"l.Add('b'); l.Add('a'); l.Sort; result := IntToStr(l.IndexOf('B')) + IntToStr(l.IndexOf('x'))", "1-1"},
+        {"result := l is TStrings; l.Free", "True"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(make) + QString::fromUtf8(c.Source))) << c.Source;
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (5)"),
+              Caught("TStringList.Create.Strings[5]", "EListError"));
+}
+
+TEST(RuntimeClasses, StringListFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = QStringLiteral(
+        "var a, b;\na := TStringList.Create;\na.Add('één');\na.Add('two');\na.SaveToFile('%1/l.txt');\n"
+        "b := TStringList.Create;\nb.LoadFromFile('%1/l.txt');\nresult := b.CommaText;");
+    EXPECT_EQ(QStringLiteral("één,two"), RunScript(script.arg(dir.path())));
+    EXPECT_TRUE(Caught(QStringLiteral("TStringList.Create.LoadFromFile('%1/none.txt')").arg(dir.path()).toUtf8().constData(), "EFOpenError")
+                    .startsWith(QStringLiteral("EFOpenError: Cannot open file")));
+    EXPECT_TRUE(Caught(QStringLiteral("TStringList.Create.SaveToFile('%1/no/such/l.txt')").arg(dir.path()).toUtf8().constData(), "EStreamError")
+                    .startsWith(QStringLiteral("EFCreateError: Cannot create file")));
+}
+
 }  // namespace
 }  // namespace brs::script::test
