@@ -49,5 +49,6 @@ void InstallStrUtils(TatLibrary& lib);
 void InstallDateUtils(TatLibrary& lib);
 void InstallMath(TatLibrary& lib);
 void InstallClasses(TatLibrary& lib);
+void InstallDialogs(TatLibrary& lib);
 
 }  // namespace brs::script

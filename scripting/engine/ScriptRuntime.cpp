@@ -52,6 +52,7 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter)
     add("DateUtils", InstallDateUtils);
     add("Math", InstallMath);
     add("Classes", InstallClasses);
+    add("Dialogs", InstallDialogs);
 }
 
 }  // namespace brs::script

@@ -3,6 +3,7 @@
 // exception classes scripts catch), written as tables of a script expression and its expected text.
 #include "scripting/engine/ScriptRuntime.h"
 #include "foundation/omPublic_Text.h"
+#include "foundation/omPublic_msgdlg.h"
 #include "testing/TestPrinters.h"
 
 #include <QTemporaryDir>
@@ -464,6 +465,40 @@ TEST(RuntimeClasses, StringListFiles)
                     .startsWith(QStringLiteral("EFOpenError: Cannot open file")));
     EXPECT_TRUE(Caught(QStringLiteral("TStringList.Create.SaveToFile('%1/no/such/l.txt')").arg(dir.path()).toUtf8().constData(), "EStreamError")
                     .startsWith(QStringLiteral("EFCreateError: Cannot create file")));
+}
+
+TEST(RuntimeDialogs, AnsweredByTheTestService)
+{
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    dialogs.Press(mbOK);   // ShowMessage
+    dialogs.Press(mbNo);
+    dialogs.Type(QStringLiteral("typed"));
+    dialogs.PressEscape();
+    dialogs.PressEscape();
+    const QString script = QStringLiteral(
+        "var v, w;\nShowMessage('hello');\n"
+        "result := IntToStr(MessageDlg('Go on?', mtConfirmation, [mbYes, mbNo], 0)) + '|' + IntToStr(mrNo);\n"
+        "v := 'old';\nresult := result + '|' + BoolToStr(InputQuery('Cap', 'Name:', v), True) + '|' + v;\n"
+        "w := 'keep';\nresult := result + '|' + BoolToStr(InputQuery('Cap', 'Other:', w), True) + '|' + w;\n"
+        "result := result + '|' + InputBox('Cap', 'Third:', 'default');");
+    EXPECT_EQ(QStringLiteral("7|7|True|typed|False|keep|default"), RunScript(script));
+    ASSERT_EQ(2u, dialogs.Requests.size());
+    EXPECT_EQ(QStringLiteral("hello"), dialogs.Requests[0].Message);
+    EXPECT_EQ(mtCustom, dialogs.Requests[0].DlgType);
+    EXPECT_EQ(QStringLiteral("Go on?"), dialogs.Requests[1].Message);
+    EXPECT_EQ(mtConfirmation, dialogs.Requests[1].DlgType);
+    EXPECT_EQ((TMsgDlgButtons{mbYes, mbNo}), dialogs.Requests[1].Buttons);
+    EXPECT_EQ((QStringList{QStringLiteral("Name:"), QStringLiteral("Other:"), QStringLiteral("Third:")}), dialogs.Prompts);
+}
+
+TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
+{
+    EXPECT_EQ(QStringLiteral("3"), RunScript(QStringLiteral("uses System, SysUtils, StrUtils, DateUtils, Math, Classes, Dialogs;\n"
+                                                        "result := Math.Max(1, 3);")));
+    for (const char* name : {"Forms", "Graphics", "Controls", "Masks", "XMLDoc", "Printers", "DB"})
+        EXPECT_EQ(QStringLiteral("error: Library or script file not found: '%1'").arg(QString::fromLatin1(name)),
+                  RunScript(QStringLiteral("uses %1;\nresult := 1;").arg(QString::fromLatin1(name))));
 }
 
 }  // namespace
