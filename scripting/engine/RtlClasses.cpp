@@ -70,7 +70,7 @@ void SaveToFile(TatCall& c)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(S(c, 0), f.errorString()));
 }
 
-void DefineStrings(TatScriptClass& cls)
+void DefineStrings(TatScriptClass& cls, bool files)
 {
     cls.DefineMethod(QStringLiteral("Add"), 1, true, [](TatCall& c) { c.Result = List(c).Add(S(c, 0)); });
     cls.DefineMethod(QStringLiteral("Insert"), 2, false, [](TatCall& c) { List(c).Insert(I(c, 0), S(c, 1)); });
@@ -83,8 +83,10 @@ void DefineStrings(TatScriptClass& cls)
         for (int i = 0; i < l.size(); ++i)
             if (NameOf(l[i]).compare(S(c, 0), Qt::CaseInsensitive) == 0) { c.Result = i; break; }
     });
-    cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, LoadFromFile);
-    cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
+    if (files) {
+        cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, LoadFromFile);
+        cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
+    }
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); });
     cls.DefineProp(QStringLiteral("Strings"), 1, [](TatCall& c) { c.Result = List(c).Get(I(c, 0)); },
                    [](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); });
@@ -126,12 +128,12 @@ void DefineStringList(TatScriptClass& cls)
 
 }  // namespace
 
-void InstallClasses(TatLibrary& lib)
+void InstallClasses(TatLibrary& lib, bool files)
 {
     TatScriptClass& object = lib.DefineClass(QStringLiteral("TObject"));
     TatScriptClass& persistent = lib.DefineClass(QStringLiteral("TPersistent"), &object);
     TatScriptClass& strings = lib.DefineClass(QStringLiteral("TStrings"), &persistent, &TStrings::StaticClass());
-    DefineStrings(strings);
+    DefineStrings(strings, files);
     DefineStringList(lib.DefineClass(QStringLiteral("TStringList"), &strings, &TScriptStringList::StaticClass()));
 }
 

@@ -236,7 +236,7 @@ TDateTime AddMonths(TDateTime value, int64_t count)
     return date < 0 ? date - time : date + time;
 }
 
-void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception)
+void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool files)
 {
     DefineFunctions(lib, {
         {"IntToStr", 1, 0, [](TatCall& c) -> Variant { return IntToStr(I64(c, 0)); }},
@@ -282,19 +282,23 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception)
         {"ChangeFileExt", 2, 0, ChangeFileExt},
         {"IncludeTrailingPathDelimiter", 1, 0, IncludeTrailingPathDelimiter},
         {"ExcludeTrailingPathDelimiter", 1, 0, ExcludeTrailingPathDelimiter},
-        {"FileExists", 1, 0, FileExists},
-        {"DirectoryExists", 1, 0, DirectoryExists},
-        {"DeleteFile", 1, 0, DeleteFile},
-        {"RenameFile", 2, 0, RenameFile},
-        {"CreateDir", 1, 0, CreateDir},
-        {"ForceDirectories", 1, 0, ForceDirectories},
-        {"GetCurrentDir", 0, 0, [](TatCall&) -> Variant { return QDir::currentPath(); }},
     });
+    if (files) {
+        DefineFunctions(lib, {
+            {"FileExists", 1, 0, FileExists},
+            {"DirectoryExists", 1, 0, DirectoryExists},
+            {"DeleteFile", 1, 0, DeleteFile},
+            {"RenameFile", 2, 0, RenameFile},
+            {"CreateDir", 1, 0, CreateDir},
+            {"ForceDirectories", 1, 0, ForceDirectories},
+            {"GetCurrentDir", 0, 0, [](TatCall&) -> Variant { return QDir::currentPath(); }},
+        });
+        DefineProcedures(lib, {{"Sleep", 1, {}, Sleep}});
+    }
     DefineProcedures(lib, {
         {"DecodeDate", 4, {1, 2, 3}, DecodeDateProc},
         {"DecodeTime", 5, {1, 2, 3, 4}, DecodeTimeProc},
         {"Abort", 0, {}, Abort},
-        {"Sleep", 1, {}, Sleep},
     });
     for (const auto& e : ExceptionClasses) {
         const TatScriptClass* parent = e.Parent ? lib.FindClass(QString::fromLatin1(e.Parent)) : &exception;

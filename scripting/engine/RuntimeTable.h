@@ -44,11 +44,12 @@ Variant Whole(double value);    // an already whole number as Int64, InvalidFloa
 TDateTime AddMonths(TDateTime value, int64_t count);
 
 void InstallSystem(TatLibrary& system);
-void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception);
+// files: declare the routines that touch files and Sleep.
+void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool files);
 void InstallStrUtils(TatLibrary& lib);
 void InstallDateUtils(TatLibrary& lib);
 void InstallMath(TatLibrary& lib);
-void InstallClasses(TatLibrary& lib);
+void InstallClasses(TatLibrary& lib, bool files);
 void InstallDialogs(TatLibrary& lib);
 
 }  // namespace brs::script

@@ -38,7 +38,7 @@ void DefineProcedures(TatLibrary& library, std::initializer_list<TRtlProcEntry> 
         library.DefineMethod(QString::fromLatin1(p.Name), p.ArgCount, false, p.Proc).ByRef(p.ByRef);
 }
 
-void InstallRuntimeLibraries(TatPascalScripter& scripter)
+void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
 {
     if (scripter.HasLibrary(QStringLiteral("SysUtils"))) return;
     InstallSystem(scripter.SystemLibrary());
@@ -47,11 +47,12 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter)
         install(*lib);
         scripter.AddLibrary(lib);
     };
-    add("SysUtils", [&](TatLibrary& l) { InstallSysUtils(l, scripter.ExceptionClass()); });
+    const bool files = access == TRuntimeAccess::Full;
+    add("SysUtils", [&](TatLibrary& l) { InstallSysUtils(l, scripter.ExceptionClass(), files); });
     add("StrUtils", InstallStrUtils);
     add("DateUtils", InstallDateUtils);
     add("Math", InstallMath);
-    add("Classes", InstallClasses);
+    add("Classes", [&](TatLibrary& l) { InstallClasses(l, files); });
     add("Dialogs", InstallDialogs);
 }
 

@@ -7,8 +7,12 @@
 
 namespace brs::script {
 
+// What the libraries may reach outside the scripter: everything, or (for fuzzing and untrusted checks)
+// neither files nor the clock's Sleep; the file routines are then not declared at all.
+enum class TRuntimeAccess { Full, NoFiles };
+
 // Adds every run-time library to the scripter; adding them twice does nothing.
-void InstallRuntimeLibraries(TatPascalScripter& scripter);
+void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access = TRuntimeAccess::Full);
 
 // The Delphi FormatDateTime of the scripts' date texts (English month and day names).
 QString ScriptFormatDateTime(const QString& format, TDateTime value);

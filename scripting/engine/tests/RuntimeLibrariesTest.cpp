@@ -501,5 +501,16 @@ TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
                   RunScript(QStringLiteral("uses %1;\nresult := 1;").arg(QString::fromLatin1(name))));
 }
 
+TEST(RuntimeLibraries, WithoutFilesTheFileRoutinesAreNotDeclared)
+{
+    for (const char* call : {"DeleteFile('x')", "RenameFile('a', 'b')", "ForceDirectories('d')", "Sleep(1000)",
+                             "TStringList.Create.SaveToFile('x')"}) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s, TRuntimeAccess::NoFiles);
+        s.SetSourceText(QString::fromLatin1(call) + u';');
+        EXPECT_THROW(s.Execute(), EScriptError) << call;
+    }
+}
+
 }  // namespace
 }  // namespace brs::script::test
