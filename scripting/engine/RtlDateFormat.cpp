@@ -2,6 +2,7 @@
 // right after an hour), yy yyyy, h hh, n nn, s ss, z zzz, t tt, c, am/pm a/p ampm, "/" and ":" as the
 // separators of the format settings, quoted text literally. Month and day names are English.
 #include "ScriptRuntime.h"
+#include "RuntimeTable.h"
 
 #include "foundation/FormatSettings.h"
 
@@ -28,8 +29,7 @@ TParts Decode(TDateTime value)
     TParts p{};
     DecodeDate(value, p.Year, p.Month, p.Day);
     DecodeTime(value, p.Hour, p.Min, p.Sec, p.MSec);
-    const int64_t day = static_cast<int64_t>(std::trunc(value));
-    p.WeekDay = static_cast<int>(((day + 6) % 7 + 7) % 7);
+    p.WeekDay = WeekDayOf(value);
     p.HasTime = p.Hour || p.Min || p.Sec || p.MSec;
     return p;
 }
@@ -131,6 +131,13 @@ private:
 };
 
 }  // namespace
+
+// Day 0 (1899-12-30) was a Saturday; days before it count backwards by whole days.
+int WeekDayOf(TDateTime value)
+{
+    const int64_t day = static_cast<int64_t>(std::trunc(value));
+    return static_cast<int>(((day + 6) % 7 + 7) % 7);
+}
 
 QString ScriptFormatDateTime(const QString& format, TDateTime value)
 {

@@ -54,14 +54,6 @@ Variant RightStr(TatCall& c)
     return n <= 0 ? QString() : S(c, 0).right(static_cast<qsizetype>(n));
 }
 
-Variant MidStr(TatCall& c)
-{
-    const QString s = S(c, 0);
-    const int64_t start = std::max<int64_t>(I64(c, 1), 1), count = I64(c, 2);
-    if (start > s.size() || count <= 0) return QString();
-    return s.mid(static_cast<qsizetype>(start - 1), static_cast<qsizetype>(std::min<int64_t>(count, s.size())));
-}
-
 Variant DupeString(TatCall& c)
 {
     const QString s = S(c, 0);
@@ -76,15 +68,6 @@ Variant ReverseString(TatCall& c)
     QString s = S(c, 0);
     std::reverse(s.begin(), s.end());
     return s;
-}
-
-// PosEx(SubStr, S, Offset): 0 when Offset is outside the text or SubStr is empty.
-Variant PosEx(TatCall& c)
-{
-    const QString sub = S(c, 0), s = S(c, 1);
-    const int64_t offset = Has(c, 2) ? I64(c, 2) : 1;
-    if (sub.isEmpty() || offset < 1 || offset > s.size()) return 0;
-    return static_cast<int>(s.indexOf(sub, static_cast<qsizetype>(offset - 1)) + 1);
 }
 
 }  // namespace
@@ -106,10 +89,10 @@ void InstallStrUtils(TatLibrary& lib)
         {"MatchText", 2, 0, Match<false>},          {"AnsiMatchText", 2, 0, Match<false>},
         {"LeftStr", 2, 0, LeftStr},                 {"AnsiLeftStr", 2, 0, LeftStr},
         {"RightStr", 2, 0, RightStr},               {"AnsiRightStr", 2, 0, RightStr},
-        {"MidStr", 3, 0, MidStr},                   {"AnsiMidStr", 3, 0, MidStr},
+        {"MidStr", 3, 0, CopyText},                 {"AnsiMidStr", 3, 0, CopyText},
         {"DupeString", 2, 0, DupeString},
         {"ReverseString", 1, 0, ReverseString},     {"AnsiReverseString", 1, 0, ReverseString},
-        {"PosEx", 3, 1, PosEx},
+        {"PosEx", 3, 1, PosText},
     });
 }
 

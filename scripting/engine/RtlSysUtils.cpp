@@ -136,11 +136,10 @@ void DecodeTimeProc(TatCall& c)
     c.ArgRef(4) = z;
 }
 
-// 1 = Sunday ... 7 = Saturday; day 0 (1899-12-30) was a Saturday.
+// 1 = Sunday ... 7 = Saturday.
 Variant DayOfWeekFn(TatCall& c)
 {
-    const int64_t day = static_cast<int64_t>(std::trunc(D(c, 0)));
-    return static_cast<int>(((day + 6) % 7 + 7) % 7 + 1);
+    return WeekDayOf(D(c, 0)) + 1;
 }
 
 Variant IncMonthFn(TatCall& c) { return DateOf(AddMonths(D(c, 0), Has(c, 1) ? I64(c, 1) : 1)); }

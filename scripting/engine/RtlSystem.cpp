@@ -9,24 +9,6 @@
 namespace brs::script {
 namespace {
 
-// Copy(S, Index, Count): Index below 1 counts as 1, Count past the end takes what is there.
-Variant Copy(TatCall& c)
-{
-    const QString s = S(c, 0);
-    const int64_t index = std::max<int64_t>(I64(c, 1), 1);
-    const int64_t count = Has(c, 2) ? I64(c, 2) : s.size();
-    if (index > s.size() || count <= 0) return QString();
-    return s.mid(static_cast<qsizetype>(index - 1), static_cast<qsizetype>(std::min<int64_t>(count, s.size())));
-}
-
-Variant Pos(TatCall& c)
-{
-    const QString sub = S(c, 0), s = S(c, 1);
-    const int64_t offset = Has(c, 2) ? I64(c, 2) : 1;
-    if (sub.isEmpty() || offset < 1 || offset > s.size()) return 0;
-    return static_cast<int>(s.indexOf(sub, static_cast<qsizetype>(offset - 1)) + 1);
-}
-
 void Delete(TatCall& c)
 {
     QString s = S(c, 0);
@@ -118,11 +100,30 @@ Variant VarArrayHighBound(TatCall& c)
 
 }  // namespace
 
+// Copy(S, Index, Count): Index below 1 counts as 1, Count past the end takes what is there.
+Variant CopyText(TatCall& c)
+{
+    const QString s = S(c, 0);
+    const int64_t index = std::max<int64_t>(I64(c, 1), 1);
+    const int64_t count = Has(c, 2) ? I64(c, 2) : s.size();
+    if (index > s.size() || count <= 0) return QString();
+    return s.mid(static_cast<qsizetype>(index - 1), static_cast<qsizetype>(std::min<int64_t>(count, s.size())));
+}
+
+// 0 when SubStr is empty or Offset lies outside the text.
+Variant PosText(TatCall& c)
+{
+    const QString sub = S(c, 0), s = S(c, 1);
+    const int64_t offset = Has(c, 2) ? I64(c, 2) : 1;
+    if (sub.isEmpty() || offset < 1 || offset > s.size()) return 0;
+    return static_cast<int>(s.indexOf(sub, static_cast<qsizetype>(offset - 1)) + 1);
+}
+
 void InstallSystem(TatLibrary& system)
 {
     DefineFunctions(system, {
-        {"Copy", 3, 1, Copy},
-        {"Pos", 3, 1, Pos},
+        {"Copy", 3, 1, CopyText},
+        {"Pos", 3, 1, PosText},
         {"UpCase", 1, 0, UpCase},
         {"Abs", 1, 0, Abs},
         {"Sqr", 1, 0, Sqr},

@@ -40,6 +40,13 @@ inline bool Has(TatCall& c, int i) { return c.ArgCount() > i; }
 double Finite(double value);   // the value, or InvalidFloatOp when it is NaN or infinite
 Variant Whole(double value);    // an already whole number as Int64, InvalidFloatOp outside its range
 
+// Copy(S, Index[, Count]) and Pos(SubStr, S[, Offset]) of System; StrUtils' MidStr and PosEx are the same.
+Variant CopyText(TatCall& c);
+Variant PosText(TatCall& c);
+
+// 0 = Sunday ... 6 = Saturday.
+int WeekDayOf(TDateTime value);
+
 // The date moved by whole months (IncMonth, IncYear).
 TDateTime AddMonths(TDateTime value, int64_t count);
 
