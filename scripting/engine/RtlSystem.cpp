@@ -32,24 +32,27 @@ Variant UpCase(TatCall& c)
     return s.isEmpty() ? s : QString(s.at(0).toUpper());
 }
 
-// Val(S, V, Code): Code is 0, or the position of the first character that stops the number.
+// Val(S, V, Code): Code is 0, or the position of the first character that stops the number (1 for an
+// empty text; trailing blanks stop it, leading ones do not).
 void Val(TatCall& c)
 {
     const QString s = S(c, 0);
+    const bool usable = !s.trimmed().isEmpty() && !s.back().isSpace();
     int64_t i = 0;
     double d = 0;
-    if (TryStrToInt64(s, i) && !s.trimmed().isEmpty()) {
+    if (usable && TryStrToInt64(s, i)) {
         c.ArgRef(1) = Variant(static_cast<long long>(i));
         c.ArgRef(2) = 0;
         return;
     }
-    if (!s.trimmed().isEmpty() && !s.endsWith(QLatin1Char(' ')) && TryStrToFloat(s, d)) {
+    if (usable && TryStrToFloat(s, d)) {
         c.ArgRef(1) = d;
         c.ArgRef(2) = 0;
         return;
     }
     qsizetype good = s.size() - 1;   // the longest prefix that still is a number
     while (good > 0 && !TryStrToFloat(s.left(good), d)) --good;
+    good = std::max<qsizetype>(good, 0);
     c.ArgRef(1) = good > 0 ? Variant(d) : Variant(0);
     c.ArgRef(2) = static_cast<int>(good + 1);
 }

@@ -64,6 +64,9 @@ TEST(RuntimeSystem, TextRoutines)
         {"UpCase('a') + UpCase('1')", "A1"},
         {"var v, c;\nVal('42', v, c); result := IntToStr(v) + '/' + IntToStr(c)", "42/0"},
         {"var v, c;\nVal('12a', v, c); result := c", "3"},
+        {"var v, c;\nVal('12 ', v, c); result := c", "3"},
+        {"var v, c;\nVal('', v, c); result := c", "1"},
+        {"var v, c;\nVal('x', v, c); result := c", "1"},
         {"var v, c;\nVal('2.5', v, c); result := FloatToStr(v * 2) + '/' + IntToStr(c)", "5/0"},
         {"var s;\nStr(42, s); result := s", "42"},
     });
