@@ -1,6 +1,6 @@
-// The run-time libraries scripts see besides the language: System, SysUtils, StrUtils, DateUtils and Math,
-// each routine behaving as its Pascal run-time namesake. They are added per scripter (their exception
-// classes derive from the scripter's own Exception class); `uses` of a library name resolves to them.
+// The run-time libraries scripts see besides the language: System, SysUtils, StrUtils, DateUtils, Math,
+// Classes and Dialogs, each routine behaving as its Pascal run-time namesake. They are added per scripter
+// (their exception classes derive from the scripter's own Exception class); `uses` resolves their names.
 #pragma once
 
 #include "PascalScripter.h"
