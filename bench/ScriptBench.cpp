@@ -1,10 +1,11 @@
 // The script engine next to Lua 5.4 (a bytecode interpreter of the same dynamic kind) and Python 3 on
 // the same algorithms: recursive Fibonacci(27), an integer loop with div and mod, a 1 MB string built by
-// concatenation, and a one-line script compiled once and run 100 000 times. Every side times itself in
+// concatenation, the string routines (IntToStr, Copy, Pos, FormatDateTime against Lua's string functions and
+// os.date and Python's str and time.strftime), and a one-line script compiled once and run 100 000 times. Every side times itself in
 // process CPU time (start-up and compilation excluded) and prints a checksum; the checksums must match.
 // Prints best-of-N seconds and the ratios ours / Lua and ours / Python (goal: below 2 and below 1).
 // Usage: brs_bench_script [repeats]
-#include "scripting/engine/PascalScripter.h"
+#include "scripting/engine/ScriptRuntime.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,6 +51,19 @@ const TWorkload Workloads[] = {
      "local s = '' for i = 1, 1024 do s = s .. piece end\nprint(os.clock() - t, #s + s:byte(500000))",
      "import time\nt = time.process_time()\npiece = ''\nfor i in range(128):\n    piece = piece + 'abcdefgh'\n"
      "s = ''\nfor i in range(1024):\n    s = s + piece\nprint(time.process_time() - t, len(s) + ord(s[499999]))"},
+    {"string routines 200k",
+     "var i, sum: Integer; s, d: String;\nbegin\n  sum := 0;\n  for i := 1 to 200000 do\n  begin\n"
+     "    s := IntToStr(i * 7);\n    sum := sum + Pos('3', s) + Length(Copy(s, 2, 3));\n"
+     "    d := FormatDateTime('yyyy-mm-dd', 44000 + i mod 1000);\n    sum := sum + Ord(d[10]) + Ord(d[6]);\n  end;\n"
+     "  result := sum;\nend.",
+     "local t = os.clock() local sum = 0\nfor i = 1, 200000 do\n  local s = tostring(i * 7)\n"
+     "  sum = sum + (s:find('3', 1, true) or 0) + #s:sub(2, 4)\n"
+     "  local d = os.date('!%Y-%m-%d', (44000 + i % 1000 - 25569) * 86400)\n  sum = sum + d:byte(10) + d:byte(6)\nend\n"
+     "print(os.clock() - t, sum)",
+     "import time\nt = time.process_time()\nsum = 0\nfor i in range(1, 200001):\n    s = str(i * 7)\n"
+     "    sum += s.find('3') + 1 + len(s[1:4])\n"
+     "    d = time.strftime('%Y-%m-%d', time.gmtime((44000 + i % 1000 - 25569) * 86400))\n    sum += ord(d[9]) + ord(d[5])\n"
+     "print(time.process_time() - t, sum)"},
     {"one line x 100000",
      "result := Input * 2 + 1;",
      "local f = load('local x = ... return x * 2 + 1')\nlocal t = os.clock() local sum = 0\n"
@@ -72,6 +86,7 @@ struct TTiming {
 TTiming RunOurs(const TWorkload& w)
 {
     TatPascalScripter s;
+    InstallRuntimeLibraries(s);
     s.SetSourceText(QString::fromUtf8(w.Pascal));
     s.Compile();
     const double t = CpuSeconds();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <vector>
 
 namespace brs {
 
@@ -114,6 +115,7 @@ QString FormatFloat(const QString& Format, double Value);
 // its argument has the wrong type, and "No argument for format '...'" when arguments run out; arguments
 // beyond the last specifier are ignored. Include Variant.h to call it.
 QString Format(const QString& Fmt, std::initializer_list<Variant> Args);
+QString Format(const QString& Fmt, const std::vector<Variant>& Args);   // arguments known at run time
 
 // Fixed short date and time texts: "yyyy-mm-dd", "hh:nn:ss", "yyyy-mm-dd hh:nn:ss" (time omitted
 // when it is midnight). Used wherever a value text of a date is needed and no user format applies.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <vector>
 
 namespace brs {
@@ -231,7 +232,7 @@ struct TSpecifier {
 
 class TFormatter {
 public:
-    TFormatter(const QString& format, std::initializer_list<Variant> args) : FFormat(format), FArgs(args) {}
+    TFormatter(const QString& format, std::span<const Variant> args) : FFormat(format), FArgs(args) {}
 
     QString Run()
     {
@@ -360,13 +361,18 @@ private:
     }
 
     const QString& FFormat;
-    std::initializer_list<Variant> FArgs;
+    std::span<const Variant> FArgs;
     qsizetype FPos = 0;
     qsizetype FArg = 0;
 };
 
 }  // namespace
 
-QString Format(const QString& Fmt, std::initializer_list<Variant> Args) { return TFormatter(Fmt, Args).Run(); }
+QString Format(const QString& Fmt, std::initializer_list<Variant> Args)
+{
+    return TFormatter(Fmt, std::span<const Variant>(Args.begin(), Args.size())).Run();
+}
+
+QString Format(const QString& Fmt, const std::vector<Variant>& Args) { return TFormatter(Fmt, Args).Run(); }
 
 }  // namespace brs

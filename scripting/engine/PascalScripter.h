@@ -62,6 +62,8 @@ public:
     // ---- Registration ---------------------------------------------------------------------------
     // The scripter's own routines, constants and classes (global, found before the libraries).
     TatLibrary& Globals() { return *FOwn; }
+    // The library "System": Exception, True and False, and what the run-time libraries add to it.
+    TatLibrary& SystemLibrary() { return *FSystem; }
     TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc)
     {
         return FOwn->DefineMethod(name, argCount, hasResult, std::move(proc));

@@ -14,6 +14,8 @@ public:
     int Col = 0;
     // Cancellation, an exhausted step budget and a stack overflow end the run: no except block catches them.
     bool Fatal = false;
+    // The class a script's except block sees the error as ("EConvertError" for a failed conversion ...).
+    QString ClassName = QStringLiteral("Exception");
 };
 
 }  // namespace brs::script

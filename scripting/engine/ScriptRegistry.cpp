@@ -1,4 +1,5 @@
 #include "ScriptRegistry.h"
+#include "ScriptError.h"
 
 namespace brs::script {
 
@@ -127,6 +128,38 @@ const Variant* TatLibrary::FindConstant(const QString& name) const
 const TatScriptClass* TatLibrary::FindClass(const QString& name) const
 {
     return FClasses.value(TNameKey{name});
+}
+
+namespace {
+
+template <class E>
+bool IsA(const Exception& e) { return dynamic_cast<const E*>(&e) != nullptr; }
+
+// Most derived first.
+const struct {
+    bool (*Test)(const Exception&);
+    const char* Name;
+} NativeErrorClasses[] = {
+    {IsA<EVariantTypeCastError>, "EVariantTypeCastError"},
+    {IsA<EConvertError>, "EConvertError"},
+    {IsA<EFOpenError>, "EFOpenError"},
+    {IsA<EFCreateError>, "EFCreateError"},
+    {IsA<EReadError>, "EReadError"},
+    {IsA<EWriteError>, "EWriteError"},
+    {IsA<EStreamError>, "EStreamError"},
+    {IsA<EListError>, "EListError"},
+    {IsA<EAbort>, "EAbort"},
+};
+
+}  // namespace
+
+QString ScriptClassNameOf(const Exception& error)
+{
+    if (const auto* c = dynamic_cast<const EScriptClassedError*>(&error)) return c->ClassName;
+    if (const auto* s = dynamic_cast<const EScriptError*>(&error)) return s->ClassName;
+    for (const auto& entry : NativeErrorClasses)
+        if (entry.Test(error)) return QString::fromLatin1(entry.Name);
+    return QStringLiteral("Exception");
 }
 
 }  // namespace brs::script

@@ -138,4 +138,15 @@ public:
     QString FClassName = QStringLiteral("Exception");
 };
 
+// A native error that scripts catch as an object of a named exception class ("EInvalidOp" ...).
+class EScriptClassedError : public Exception {
+public:
+    EScriptClassedError(QString className, QString message) : Exception(std::move(message)), ClassName(std::move(className)) {}
+    QString ClassName;
+};
+
+// The script class name of a native error: its own for EScriptClassedError, the Pascal run time's name
+// for the foundation's errors (EConvertError, EAbort, EStreamError ...), "Exception" otherwise.
+QString ScriptClassNameOf(const Exception& error);
+
 }  // namespace brs::script

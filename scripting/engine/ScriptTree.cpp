@@ -22,6 +22,14 @@ void TRunContext::Fail(const QString& message, const TNode* at) const
     throw EScriptError(message, at ? at->Line : 0, at ? at->Col : 0);
 }
 
+void TRunContext::Fail(const Exception& error, const TNode* at) const
+{
+    if (!at) at = Current;
+    EScriptError e(error.Message(), at ? at->Line : 0, at ? at->Col : 0);
+    e.ClassName = ScriptClassNameOf(error);
+    throw e;
+}
+
 // Moves to the next chunk that holds count slots, making one when none does.
 void TSlotStack::NextChunk(size_t count)
 {
@@ -110,7 +118,7 @@ bool TBinary::EvalI(TRunContext& c, int64_t& i, Variant& v) const
     try {
         return IntOp(Op, a, b, i, v);
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
 }
 
@@ -119,7 +127,7 @@ bool TBinary::RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) cons
     try {
         v = BinaryOp(Op, Variant(static_cast<int>(a)), v);
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
     if (v.VarType() != varInteger) return false;
     i = v.RawInt();
@@ -157,7 +165,7 @@ bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
     } catch (const EScriptError&) {
         throw;
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
     if (v.VarType() != varInteger) return false;
     i = v.RawInt();
@@ -228,7 +236,7 @@ Variant TUnary::Eval(TRunContext& c) const
     try {
         return Op == TUnaryOp::Neg ? NegateOp(v) : NotOp(v);
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
 }
 
@@ -292,6 +300,10 @@ bool ObjectIs(TRunContext& c, TPersistent* obj, const TatScriptClass& cls)
     if (!obj) return false;
     if (cls.Info() && obj->InheritsFrom(*cls.Info())) return true;
     const TatScriptClass* own = c.Scripter.ClassOf(obj);
+    // Exception objects stand for every exception class; their class name says which.
+    if (const auto* e = dynamic_cast<const TScriptExceptionObject*>(obj)) {
+        if (const TatScriptClass* named = c.Scripter.FindClass(e->FClassName)) own = named;
+    }
     return own && own->InheritsFrom(&cls);
 }
 
@@ -350,7 +362,7 @@ Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, T
     } catch (const EScriptError&) {
         throw;
     } catch (const Exception& e) {
-        c.Fail(e.Message(), at);
+        c.Fail(e, at);
     }
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
@@ -633,7 +645,7 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     } catch (const EScriptError&) {
         throw;
     } catch (const Exception& e) {
-        c.Fail(e.Message(), at);
+        c.Fail(e, at);
     }
 }
 
@@ -648,7 +660,7 @@ void FreeObject(TRunContext& c, TPersistent* obj, const TNode* at)
     try {
         Free(obj);
     } catch (const Exception& e) {
-        c.Fail(e.Message(), at);
+        c.Fail(e, at);
     }
     c.Scripter.NoteFreed(obj);
 }
@@ -736,7 +748,7 @@ Variant TMember::Eval(TRunContext& c) const
         try {
             v = GetPublished(*obj, *Cache.Published);
         } catch (const Exception& e) {
-            c.Fail(e.Message(), this);
+            c.Fail(e, this);
         }
         return Args.empty() ? v : IndexValue(c, v, Args[0]->Eval(c), this);
     }
@@ -759,7 +771,7 @@ void TMember::Assign(TRunContext& c, Variant value) const
     try {
         SetPublished(*obj, *Cache.Published, value);
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
 }
 
@@ -816,7 +828,7 @@ Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
         try {
             next = BinaryOp(inc ? TBinOp::Add : TBinOp::Sub, cur, step);
         } catch (const Exception& e) {
-            c.Fail(e.Message(), &n);
+            c.Fail(e, &n);
         }
     }
     n.Args[0]->Assign(c, std::move(next));
@@ -881,7 +893,7 @@ Variant TIntrinsic::Eval(TRunContext& c) const
     } catch (const EScriptError&) {
         throw;
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
     return Variant();
 }
@@ -980,7 +992,7 @@ TFlow TFor::Exec(TRunContext& c) const
         from = From->Eval(c).ToInt64();
         to = To->Eval(c).ToInt64();
     } catch (const Exception& e) {
-        c.Fail(e.Message(), this);
+        c.Fail(e, this);
     }
     Variant* slot = Var->Ref(c);
     TFlow flow = TFlow::Normal;
@@ -1035,9 +1047,9 @@ TScriptExceptionObject* Caught(TRunContext& c, std::exception_ptr ex, bool& rais
         return r.Object;
     } catch (const EScriptError& e) {
         if (e.Fatal) return nullptr;
-        return c.Scripter.NewException(e.Message(), QStringLiteral("Exception"));
+        return c.Scripter.NewException(e.Message(), e.ClassName);
     } catch (const Exception& e) {
-        return c.Scripter.NewException(e.Message(), QStringLiteral("Exception"));
+        return c.Scripter.NewException(e.Message(), ScriptClassNameOf(e));
     } catch (const std::exception& e) {
         return c.Scripter.NewException(QString::fromUtf8(e.what()), QStringLiteral("Exception"));
     }

@@ -111,6 +111,8 @@ struct TRunContext {
     }
     [[noreturn]] void Interrupted() const;
     [[noreturn]] void Fail(const QString& message, const TNode* at = nullptr) const;
+    // A native error at the node, keeping the exception class scripts catch it as.
+    [[noreturn]] void Fail(const Exception& error, const TNode* at) const;
 };
 
 // ---- Routines -----------------------------------------------------------------------------------

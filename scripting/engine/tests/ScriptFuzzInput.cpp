@@ -1,6 +1,7 @@
 #include "ScriptFuzzInput.h"
 
-#include "scripting/engine/PascalScripter.h"
+#include "scripting/engine/ScriptRuntime.h"
+#include "foundation/omPublic_msgdlg.h"
 
 #include <QBuffer>
 
@@ -8,7 +9,11 @@ namespace brs::script::test {
 
 void ExerciseScript(QByteArrayView source)
 {
+    // The run-time libraries without files or Sleep; dialogs answer as Escape without a window.
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
     TatPascalScripter s;
+    InstallRuntimeLibraries(s, TRuntimeAccess::NoFiles);
     s.StepBudget = 20000;
     s.MaxCallDepth = 64;
     s.DefineMethod(QStringLiteral("Echo"), 1, true, [](TatCall& c) { c.Result = c.Arg(0); });

@@ -1,0 +1,140 @@
+// The library Classes: TObject, TPersistent and the string lists scripts make (items as the default
+// property, Count, Text, CommaText, DelimitedText with Delimiter, Names, Values, Sorted, IndexOf, Sort,
+// LoadFromFile and SaveToFile as UTF-8 text).
+#include "RuntimeTable.h"
+
+#include "foundation/Classes.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace brs::script {
+
+// A string list with the state only scripts use: keeping itself sorted and its delimiter.
+class TScriptStringList : public TStringList {
+    BRS_CLASS(TScriptStringList, TStringList)
+public:
+    bool FSorted = false;
+    QChar FDelimiter = QLatin1Char(',');
+
+    int Add(const QString& s) override
+    {
+        if (!FSorted) return TStringList::Add(s);
+        const auto at = std::lower_bound(FList.begin(), FList.end(), s,
+                                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        const int index = static_cast<int>(at - FList.begin());
+        FList.insert(index, s);
+        return index;
+    }
+
+    void Sort()
+    {
+        std::stable_sort(FList.begin(), FList.end(),
+                         [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    }
+};
+
+BRS_PUBLISHED(TScriptStringList)
+
+namespace {
+
+TStrings& List(TatCall& c) { return *static_cast<TStrings*>(c.Object()); }
+TScriptStringList* Own(TatCall& c)
+{
+    auto* l = dynamic_cast<TScriptStringList*>(c.Object());
+    if (!l) throw Exception(QStringLiteral("Not a string list made by a script"));
+    return l;
+}
+
+QString NameOf(const QString& line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.left(eq);
+}
+
+void LoadFromFile(TatCall& c)
+{
+    QFile f(S(c, 0));
+    if (!f.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(S(c, 0), f.errorString()));
+    QString text = QString::fromUtf8(f.readAll());
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    List(c).SetText(text);
+}
+
+// Written through a temporary file, so a failed save leaves the old file whole.
+void SaveToFile(TatCall& c)
+{
+    QSaveFile f(S(c, 0));
+    if (!f.open(QIODevice::WriteOnly) || f.write(List(c).Text().toUtf8()) < 0 || !f.commit())
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(S(c, 0), f.errorString()));
+}
+
+void DefineStrings(TatScriptClass& cls, bool files)
+{
+    cls.DefineMethod(QStringLiteral("Add"), 1, true, [](TatCall& c) { c.Result = List(c).Add(S(c, 0)); });
+    cls.DefineMethod(QStringLiteral("Insert"), 2, false, [](TatCall& c) { List(c).Insert(I(c, 0), S(c, 1)); });
+    cls.DefineMethod(QStringLiteral("Delete"), 1, false, [](TatCall& c) { List(c).Delete(I(c, 0)); });
+    cls.DefineMethod(QStringLiteral("Clear"), 0, false, [](TatCall& c) { List(c).Clear(); });
+    cls.DefineMethod(QStringLiteral("IndexOf"), 1, true, [](TatCall& c) { c.Result = List(c).IndexOf(S(c, 0)); });
+    cls.DefineMethod(QStringLiteral("IndexOfName"), 1, true, [](TatCall& c) {
+        const QStringList& l = List(c).List();
+        c.Result = -1;
+        for (int i = 0; i < l.size(); ++i)
+            if (NameOf(l[i]).compare(S(c, 0), Qt::CaseInsensitive) == 0) { c.Result = i; break; }
+    });
+    if (files) {
+        cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, LoadFromFile);
+        cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
+    }
+    cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); });
+    cls.DefineProp(QStringLiteral("Strings"), 1, [](TatCall& c) { c.Result = List(c).Get(I(c, 0)); },
+                   [](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); });
+    cls.SetDefaultProperty(QStringLiteral("Strings"));
+    cls.DefineProp(QStringLiteral("Text"), 0, [](TatCall& c) { c.Result = List(c).Text(); },
+                   [](TatCall& c) { List(c).SetText(S(c, 0)); });
+    cls.DefineProp(QStringLiteral("CommaText"), 0, [](TatCall& c) { c.Result = List(c).CommaText(); },
+                   [](TatCall& c) { List(c).SetCommaText(S(c, 0)); });
+    cls.DefineProp(QStringLiteral("Names"), 1, [](TatCall& c) { c.Result = NameOf(List(c).Get(I(c, 0))); });
+    cls.DefineProp(QStringLiteral("Values"), 1, [](TatCall& c) { c.Result = List(c).Values(S(c, 0)); },
+                   [](TatCall& c) { List(c).SetValues(S(c, 0), S(c, 1)); });
+}
+
+void DefineStringList(TatScriptClass& cls)
+{
+    cls.DefineMethod(QStringLiteral("Create"), 0, true, [](TatCall& c) {
+        c.Result = Variant(static_cast<TPersistent*>(new TScriptStringList));
+    }, true);
+    cls.DefineMethod(QStringLiteral("Sort"), 0, false, [](TatCall& c) { Own(c)->Sort(); });
+    cls.DefineProp(QStringLiteral("Sorted"), 0, [](TatCall& c) { c.Result = Own(c)->FSorted; },
+                   [](TatCall& c) {
+                       Own(c)->FSorted = c.Value().ToBool();
+                       if (Own(c)->FSorted) Own(c)->Sort();
+                   });
+    cls.DefineProp(QStringLiteral("Delimiter"), 0, [](TatCall& c) { c.Result = QString(Own(c)->FDelimiter); },
+                   [](TatCall& c) {
+                       const QString d = c.Value().ToString();
+                       if (d.size() != 1) throw EConvertError(QStringLiteral("Delimiter must be one character"));
+                       Own(c)->FDelimiter = d[0];
+                   });
+    cls.DefineProp(QStringLiteral("DelimitedText"), 0,
+                   [](TatCall& c) { c.Result = ToCommaText(List(c).List(), Own(c)->FDelimiter); },
+                   [](TatCall& c) {
+                       TScriptStringList* l = Own(c);
+                       l->Clear();
+                       for (const QString& s : FromCommaText(c.Value().ToString(), l->FDelimiter)) l->Add(s);
+                   });
+}
+
+}  // namespace
+
+void InstallClasses(TatLibrary& lib, bool files)
+{
+    TatScriptClass& object = lib.DefineClass(QStringLiteral("TObject"));
+    TatScriptClass& persistent = lib.DefineClass(QStringLiteral("TPersistent"), &object);
+    TatScriptClass& strings = lib.DefineClass(QStringLiteral("TStrings"), &persistent, &TStrings::StaticClass());
+    DefineStrings(strings, files);
+    DefineStringList(lib.DefineClass(QStringLiteral("TStringList"), &strings, &TScriptStringList::StaticClass()));
+}
+
+}  // namespace brs::script

@@ -1,0 +1,519 @@
+// The run-time libraries called from scripts: each routine with ordinary values and the edges that matter
+// (empty texts, Copy past the end, Format with a wrong argument, write-back of var arguments, the
+// exception classes scripts catch), written as tables of a script expression and its expected text.
+#include "scripting/engine/ScriptRuntime.h"
+#include "foundation/omPublic_Text.h"
+#include "foundation/omPublic_msgdlg.h"
+#include "testing/TestPrinters.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+struct TCase {
+    const char* Source;     // an expression, or statements that set result
+    const char* Expected;   // the text of the result
+};
+
+// Runs the source with the run-time libraries; an expression without ":=" becomes the result.
+QString RunScript(const QString& source)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.SetSourceText(source.contains(QLatin1String(":=")) ? source : QStringLiteral("result := ") + source + u';');
+    try {
+        return s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+// The message and class a statement raises, caught by the script as the given class.
+QString Caught(const char* statement, const char* cls)
+{
+    return RunScript(QStringLiteral("try\n  %1;\n  result := 'none';\nexcept\n  on E: %2 do result := E.ClassName + ': ' + E.Message;\n"
+                              "  else result := 'other';\nend;").arg(QString::fromUtf8(statement), QString::fromUtf8(cls)));
+}
+
+void ExpectTable(std::initializer_list<TCase> table)
+{
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source))) << c.Source;
+}
+
+TEST(RuntimeSystem, TextRoutines)
+{
+    ExpectTable({
+        {"Copy('Hello', 2, 3)", "ell"},
+        {"Copy('Hello', 4, 100)", "lo"},
+        {"Copy('Hello', 6, 1)", ""},
+        {"Copy('Hello', 0, 2)", "He"},
+        {"Copy('Hello', 2, -1)", ""},
+        {"Copy('', 1, 1)", ""},
+        {"Pos('lo', 'Hello')", "4"},
+        {"Pos('', 'Hello')", "0"},
+        {"Pos('x', '')", "0"},
+        {"Pos('l', 'Hello', 4)", "4"},
+        {"var s;\ns := 'Hello'; Delete(s, 2, 2); result := s", "Hlo"},
+        {"var s;\ns := 'Hello'; Delete(s, 4, 100); result := s", "Hel"},
+        {"var s;\ns := 'Hello'; Delete(s, 6, 1); Delete(s, 0, 1); result := s", "Hello"},
+        {"var s;\ns := 'Hello'; Insert('XY', s, 3); result := s", "HeXYllo"},
+        {"var s;\ns := 'Hello'; Insert('!', s, 99); Insert('<', s, -5); result := s", "<Hello!"},
+        {"UpCase('a') + UpCase('1')", "A1"},
+        {"var v, c;\nVal('42', v, c); result := IntToStr(v) + '/' + IntToStr(c)", "42/0"},
+        {"var v, c;\nVal('12a', v, c); result := c", "3"},
+        {"var v, c;\nVal('12 ', v, c); result := c", "3"},
+        {"var v, c;\nVal('', v, c); result := c", "1"},
+        {"var v, c;\nVal('x', v, c); result := c", "1"},
+        {"var v, c;\nVal('2.5', v, c); result := FloatToStr(v * 2) + '/' + IntToStr(c)", "5/0"},
+        {"var s;\nStr(42, s); result := s", "42"},
+    });
+}
+
+TEST(RuntimeSystem, Numbers)
+{
+    ExpectTable({
+        {"Abs(-3)", "3"},
+        {"Abs(-2.5)", "2.5"},
+        {"Round(2.5)", "2"},
+        {"Round(3.5)", "4"},
+        {"Round(-2.5)", "-2"},
+        {"Trunc(-2.7)", "-2"},
+        {"Int(-2.7)", "-2"},
+        {"Frac(2.75)", "0.75"},
+        {"Sqr(3)", "9"},
+        {"Sqrt(16)", "4"},
+        {"Exp(0)", "1"},
+        {"Ln(1)", "0"},
+        {"Odd(3)", "True"},
+        {"Trunc(Pi * 1000)", "3141"},
+        {"var x;\nx := Random(10); result := (x >= 0) and (x < 10)", "True"},
+        {"var x;\nx := Random; result := (x >= 0) and (x < 1)", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Sqrt(-1)", "EInvalidOp"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Ln(0)", "EMathError"));
+}
+
+TEST(RuntimeSystem, Variants)
+{
+    ExpectTable({
+        {"VarType(1) = varInteger", "True"},
+        {"VarType('a') = varUString", "True"},
+        {"VarIsNull(Null)", "True"},
+        {"VarIsEmpty(Unassigned)", "True"},
+        {"VarIsEmpty(Null)", "False"},
+        {"VarToStr(Null) + VarToStr(12)", "12"},
+        {"VarArrayHighBound(VarArrayOf([1, 2, 3]), 1)", "2"},
+        {"var a;\na := VarArrayOf(['x', 2]); result := a[0] + VarToStr(a[1])", "x2"},
+    });
+}
+
+TEST(RuntimeSysUtils, Conversions)
+{
+    ExpectTable({
+        {"IntToStr(-15)", "-15"},
+        {"IntToHex(255, 4)", "00FF"},
+        {"IntToHex(0, 0)", "0"},
+        {"StrToInt(' 12')", "12"},
+        {"StrToInt('$1F')", "31"},
+        {"StrToIntDef('x', 7)", "7"},
+        {"StrToIntDef('', -1)", "-1"},
+        {"StrToFloat('2.5') * 2", "5"},
+        {"FloatToStr(0.1)", "0.1"},
+        {"FormatFloat('#,##0.00', 1234.5)", "1,234.50"},
+        {"FormatFloat('0.#', 0)", "0"},
+        {"Format('%d-%s', [3, 'x'])", "3-x"},
+        {"Format('%5.2f|%-3s|', [3.14159, 'a'])", " 3.14|a  |"},
+        {"Format('%x %%', [255])", "FF %"},
+        {"Format('no args', [])", "no args"},
+    });
+    EXPECT_EQ(QStringLiteral("EConvertError: 'abc' is not a valid integer value"), Caught("StrToInt('abc')", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: '' is not a valid integer value"), Caught("StrToInt('')", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: '1,5' is not a valid floating point value"),
+              Caught("StrToFloat('1,5')", "Exception"));
+    EXPECT_EQ(QStringLiteral("EConvertError: Format '%d' invalid or incompatible with argument"),
+              Caught("Format('%d', ['x'])", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: No argument for format '%s %s'"), Caught("Format('%s %s', ['a'])", "EConvertError"));
+    // An error of another class passes an except block for EConvertError.
+    EXPECT_EQ(QStringLiteral("other"), Caught("Sqrt(-1)", "EConvertError"));
+}
+
+TEST(RuntimeSysUtils, TextsAndComparison)
+{
+    ExpectTable({
+        {"'[' + Trim('  a b '#9) + ']'", "[a b]"},
+        {"'[' + TrimLeft('  a ') + ']'", "[a ]"},
+        {"'[' + TrimRight('  a ') + ']'", "[  a]"},
+        {"'[' + Trim('') + ']'", "[]"},
+        {"UpperCase('abc1')", "ABC1"},
+        {"LowerCase('ABC1')", "abc1"},
+        {"CompareText('abc', 'ABD') < 0", "True"},
+        {"CompareText('abc', 'ABC')", "0"},
+        {"CompareStr('b', 'a') > 0", "True"},
+        {"SameText('Abc', 'aBC')", "True"},
+        {"QuotedStr('it''s')", "'it''s'"},
+        {"QuotedStr('')", "''"},
+        {"BoolToStr(True) + BoolToStr(False)", "-10"},
+        {"BoolToStr(True, True) + BoolToStr(False, True)", "TrueFalse"},
+    });
+}
+
+TEST(RuntimeSysUtils, Dates)
+{
+    ExpectTable({
+        {"DateToStr(EncodeDate(2024, 2, 29))", "2024-02-29"},
+        {"DateTimeToStr(EncodeDate(2021, 3, 4))", "2021-03-04"},
+        {"DateTimeToStr(EncodeDate(2021, 3, 4) + EncodeTime(5, 6, 7, 0))", "2021-03-04 05:06:07"},
+        {"TimeToStr(EncodeTime(23, 59, 58, 999))", "23:59:58"},
+        {"DateToStr(StrToDate('2020-01-02') + 1)", "2020-01-03"},
+        {"DayOfWeek(EncodeDate(2024, 1, 1))", "2"},
+        {"DayOfWeek(EncodeDate(2024, 1, 7))", "1"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 1, 31), 1))", "2024-02-29"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 1, 31), -2))", "2023-11-30"},
+        {"DateToStr(IncMonth(EncodeDate(2024, 12, 15)))", "2025-01-15"},
+        {"IsLeapYear(1900) or not IsLeapYear(2000)", "False"},
+        {"var y, m, d;\nDecodeDate(EncodeDate(1999, 12, 31), y, m, d); result := Format('%d/%d/%d', [y, m, d])", "1999/12/31"},
+        {"var h, n, s, z;\nDecodeTime(EncodeTime(1, 2, 3, 4), h, n, s, z); result := Format('%d:%d:%d.%d', [h, n, s, z])", "1:2:3.4"},
+        {"Trunc(Date) = Date", "True"},
+        {"Abs(Now - (Date + Time)) < 1 / 86400", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid argument to date encode"), Caught("EncodeDate(2023, 2, 29)", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: 'soon' is not a valid date"), Caught("StrToDate('soon')", "EConvertError"));
+}
+
+TEST(RuntimeSysUtils, FormatDateTime)
+{
+    // Thursday 2021-03-04 17:05:09.045
+    const char* at = "EncodeDate(2021, 3, 4) + EncodeTime(17, 5, 9, 45)";
+    const TCase table[] = {
+        {"yyyy-mm-dd hh:nn:ss.zzz", "2021-03-04 17:05:09.045"},
+        {"d/m/yy", "4-3-21"},
+        {"dddd d mmmm yyyy", "Thursday 4 March 2021"},
+        {"ddd, mmm", "Thu, Mar"},
+        {"hh:mm", "17:05"},
+        {"h:nn am/pm", "5:05 pm"},
+        {"h:nn AM/PM", "5:05 PM"},
+        {"hh a/p", "05 p"},
+        {"h ampm", "5 PM"},
+        {"\"day\" d 'of' m", "day 4 of 3"},
+        {"ddddd", "2021-03-04"},
+        {"dddddd", "Thursday, March 4, 2021"},
+        {"c", "2021-03-04 17:05:09"},
+        {"t", "17:05"},
+        {"tt", "17:05:09"},
+        {"YYYYMMDD_HHNNSS", "20210304_170509"},
+        {"", "2021-03-04 17:05:09"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected),
+                  RunScript(QStringLiteral("FormatDateTime('%1', %2)").arg(QString::fromUtf8(c.Source).replace(u'\'', QStringLiteral("''")),
+                                                                      QString::fromUtf8(at))))
+            << c.Source;
+    EXPECT_EQ(QStringLiteral("12:00 am"), RunScript(QStringLiteral("FormatDateTime('h:nn am/pm', EncodeDate(2021, 3, 4))")));
+}
+
+TEST(RuntimeSysUtils, FileNames)
+{
+    ExpectTable({
+        {"ExtractFileName('/a/b.c/d.txt')", "d.txt"},
+        {"ExtractFileName('d.txt')", "d.txt"},
+        {"ExtractFilePath('/a/b.c/d.txt')", "/a/b.c/"},
+        {"ExtractFilePath('d.txt')", ""},
+        {"ExtractFileDir('/a/b/d.txt')", "/a/b"},
+        {"ExtractFileDir('/d.txt')", "/"},
+        {"ExtractFileExt('/a/b.c/d.tar.gz')", ".gz"},
+        {"ExtractFileExt('/a/b.c/d')", ""},
+        {"ChangeFileExt('x/y.jpg', '.png')", "x/y.png"},
+        {"ChangeFileExt('x.d/y', '.png')", "x.d/y.png"},
+        {"ChangeFileExt('y.jpg', '')", "y"},
+        {"IncludeTrailingPathDelimiter('/a')", "/a/"},
+        {"IncludeTrailingPathDelimiter('/a/')", "/a/"},
+        {"ExcludeTrailingPathDelimiter('/a/')", "/a"},
+    });
+}
+
+TEST(RuntimeSysUtils, FilesInATemporaryFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = QStringLiteral(
+        "var d;\nd := '%1';\nresult := '';\n"
+        "procedure Add(b: Boolean);\nbegin\n  result := result + Copy(BoolToStr(b, True), 1, 1);\nend;\n"
+        "Add(ForceDirectories(d + '/x/y')); Add(DirectoryExists(d + '/x/y'));\n"
+        "Add(CreateDir(d + '/x')); Add(CreateDir(d + '/z'));\n"
+        "Add(FileExists(d + '/x')); Add(FileExists(d + '/none'));\n"
+        "Add(DeleteFile(d + '/none')); Add(DeleteFile(d + '/z'));\n"
+        "Add(RenameFile(d + '/x', d + '/w')); Add(DirectoryExists(d + '/w'));");
+    EXPECT_EQ(QStringLiteral("TT" "FT" "FF" "FF" "TT"), RunScript(script.arg(dir.path())));
+}
+
+TEST(RuntimeSysUtils, RenameFileNeverReplaces)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"a.txt", "b.txt"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    EXPECT_EQ(QStringLiteral("False"),
+              RunScript(QStringLiteral("RenameFile('%1/a.txt', '%1/b.txt')").arg(dir.path())));
+    QFile b(dir.filePath(QStringLiteral("b.txt")));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("b.txt"), b.readAll());
+}
+
+TEST(RuntimeSysUtils, AbortAndExceptionClasses)
+{
+    EXPECT_EQ(QStringLiteral("EAbort: Operation aborted"), Caught("Abort", "EAbort"));
+    EXPECT_EQ(QStringLiteral("EConvertError: mine"), Caught("raise EConvertError.Create('mine')", "Exception"));
+    EXPECT_EQ(QStringLiteral("EFOpenError: x"), Caught("raise EFOpenError.Create('x')", "EStreamError"));
+    EXPECT_EQ(QStringLiteral("other"), Caught("raise Exception.Create('plain')", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("done"), RunScript(QStringLiteral("uses SysUtils, System;\nSleep(1);\nresult := 'done';")));
+}
+
+TEST(RuntimeStrUtils, Routines)
+{
+    ExpectTable({
+        {"ReplaceStr('a-b-A', 'a', 'x')", "x-b-A"},
+        {"ReplaceText('a-b-A', 'a', 'x')", "x-b-x"},
+        {"ReplaceStr('abc', '', 'x')", "abc"},
+        {"AnsiReplaceText('', 'a', 'x')", ""},
+        {"ContainsText('Hello', 'ELL')", "True"},
+        {"ContainsStr('Hello', 'ELL')", "False"},
+        {"StartsText('he', 'Hello')", "True"},
+        {"StartsStr('he', 'Hello')", "False"},
+        {"EndsText('LO', 'Hello')", "True"},
+        {"AnsiEndsStr('', 'Hello')", "True"},
+        {"LeftStr('Hello', 2) + '|' + LeftStr('Hi', 5) + '|' + LeftStr('Hi', -1)", "He|Hi|"},
+        {"RightStr('Hello', 3) + '|' + RightStr('Hi', 5)", "llo|Hi"},
+        {"MidStr('Hello', 2, 3) + '|' + MidStr('Hello', 5, 9) + '|' + MidStr('Hello', 9, 1)", "ell|o|"},
+        {"DupeString('ab', 3) + '|' + DupeString('ab', 0)", "ababab|"},
+        {"ReverseString('abc') + ReverseString('')", "cba"},
+        {"PosEx('a', 'banana', 3)", "4"},
+        {"PosEx('a', 'banana', 0)", "0"},
+        {"PosEx('a', 'banana', 7)", "0"},
+        {"PosEx('a', 'banana')", "2"},
+        {"IndexStr('b', ['a', 'b'])", "1"},
+        {"IndexStr('B', ['a', 'b'])", "-1"},
+        {"IndexText('B', ['a', 'b'])", "1"},
+        {"IndexText('x', [])", "-1"},
+        {"MatchText('A', ['a'])", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("Exception: Out of memory: string too long"), Caught("DupeString('abc', 1000000000)", "Exception"));
+}
+
+TEST(RuntimeMath, Routines)
+{
+    ExpectTable({
+        {"Min(3, -2)", "-2"},
+        {"Max(3, -2)", "3"},
+        {"Max(1, 2.5)", "2.5"},
+        {"VarType(Max(1, 2)) = varInt64", "True"},
+        {"Power(2, 10)", "1024"},
+        {"Power(-2, 3)", "-8"},
+        {"Power(4, 0.5)", "2"},
+        {"Power(0, 0)", "1"},
+        {"IntPower(2, -2)", "0.25"},
+        {"Ceil(1.2)", "2"},
+        {"Ceil(-1.2)", "-1"},
+        {"Floor(-1.2)", "-2"},
+        {"Floor(3)", "3"},
+        {"Log10(1000)", "3"},
+        {"Log2(8)", "3"},
+        {"LogN(3, 81)", "4"},
+        {"RoundTo(1234567, 3)", "1235000"},
+        {"RoundTo(3.14159, -2)", "3.14"},
+        {"RoundTo(2.5, 0)", "2"},
+        {"Sign(-0.5)", "-1"},
+        {"Sign(0)", "0"},
+        {"Sign(7)", "1"},
+        {"InRange(5, 1, 5)", "True"},
+        {"InRange(0, 1, 5)", "False"},
+        {"EnsureRange(9, 1, 5)", "5"},
+        {"EnsureRange(-9, 1, 5)", "1"},
+        {"EnsureRange(3, 1, 5)", "3"},
+        {"SameValue(0.1 + 0.2, 0.3)", "True"},
+        {"SameValue(1, 1.1)", "False"},
+        {"SameValue(1, 1.1, 0.2)", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Power(-8, 0.5)", "EInvalidOp"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Log10(0)", "EMathError"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Trunc(1e30)", "EInvalidOp"));
+    EXPECT_EQ(QStringLiteral("EInvalidOp: Invalid floating point operation"), Caught("Ceil(1e300 * 1e300)", "EInvalidOp"));
+}
+
+TEST(RuntimeDateUtils, Routines)
+{
+    // Thursday 2021-03-04 17:05:09.045
+    const QString at = QStringLiteral("EncodeDateTime(2021, 3, 4, 17, 5, 9, 45)");
+    const TCase table[] = {
+        {"var y, m, d, h, n, s, z;\nDecodeDateTime(AT, y, m, d, h, n, s, z);\n"
+         "result := Format('%d-%d-%d %d:%d:%d.%d', [y, m, d, h, n, s, z])", "2021-3-4 17:5:9.45"},
+        {"Format('%d %d %d %d %d %d %d', [YearOf(AT), MonthOf(AT), DayOf(AT), HourOf(AT), MinuteOf(AT), SecondOf(AT), MilliSecondOf(AT)])",
+         "2021 3 4 17 5 9 45"},
+        {"DateTimeToStr(DateOf(AT))", "2021-03-04"},
+        {"FormatDateTime('hh:nn:ss.zzz', TimeOf(AT))", "17:05:09.045"},
+        {"DateToStr(IncYear(EncodeDate(2024, 2, 29)))", "2025-02-28"},
+        {"DateToStr(IncWeek(EncodeDate(2021, 12, 30)))", "2022-01-06"},
+        {"DateToStr(IncDay(EncodeDate(2021, 3, 1), -1))", "2021-02-28"},
+        {"DateTimeToStr(IncHour(AT, 7))", "2021-03-05 00:05:09"},
+        {"DateTimeToStr(IncMinute(AT, -6))", "2021-03-04 16:59:09"},
+        {"DateTimeToStr(IncSecond(AT, 51))", "2021-03-04 17:06:00"},
+        {"FormatDateTime('ss.zzz', IncMilliSecond(AT, 955))", "10.000"},
+        {"DateTimeToStr(IncHour(EncodeDate(1899, 12, 29), 6))", "1899-12-29 06:00:00"},
+        {"DateTimeToStr(IncHour(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), 20))", "1899-12-30 02:00:00"},
+        {"DaysBetween(EncodeDate(2021, 1, 1), EncodeDate(2021, 3, 1))", "59"},
+        {"DaysBetween(AT, IncHour(AT, -23))", "0"},
+        {"WeeksBetween(EncodeDate(2021, 1, 1), EncodeDate(2021, 1, 15))", "2"},
+        {"HoursBetween(AT, IncMinute(AT, 119))", "1"},
+        {"MinutesBetween(AT, IncSecond(AT, -60))", "1"},
+        {"SecondsBetween(AT, IncMilliSecond(AT, 999))", "0"},
+        {"DaysBetween(EncodeDate(1899, 12, 29), EncodeDate(1899, 12, 31))", "2"},
+        {"DateTimeToStr(StartOfTheDay(AT))", "2021-03-04"},
+        {"FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', EndOfTheDay(AT))", "2021-03-04 23:59:59.999"},
+        {"DayOfTheWeek(AT)", "4"},
+        {"DayOfTheWeek(EncodeDate(2021, 3, 7))", "7"},
+        {"WeekOf(EncodeDate(2021, 1, 3))", "53"},
+        {"WeekOf(EncodeDate(2021, 1, 4))", "1"},
+        {"DayOfTheYear(AT)", "63"},
+        {"DaysInMonth(EncodeDate(2024, 2, 10))", "29"},
+        {"DaysInMonth(EncodeDate(2023, 2, 10))", "28"},
+        {"Today = Date", "True"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source).replace(QStringLiteral("AT"), at))) << c.Source;
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid argument to time encode"),
+              Caught("EncodeDateTime(2021, 3, 4, 24, 0, 0, 0)", "EConvertError"));
+}
+
+// The date presets of macro parameters: each a routine Main(AContent, ADate) with one result line, the
+// decoded ones first taking the date apart. AddLeadingChars comes from the program's bindings.
+TEST(RuntimeDatePresets, GiveTheirTextsForAFixedDate)
+{
+    const struct {
+        bool Decoded;
+        const char* Line;
+        const char* Expected;
+    } presets[] = {
+        {false, "  result := FormatDateTime ('dd mmm yy', ADate)", "04 Mar 21"},
+        {false, "  result := FormatDateTime ('dd mmm yy hh:nn:ss', ADate)", "04 Mar 21 07:05:09"},
+        {false, "  result := FormatDateTime ('yyyy', ADate)", "2021"},
+        {false, "  result := FormatDateTime ('yy', ADate)", "21"},
+        {true, "  result := AddLeadingChars (IntToStr (m), '0', 2, False);", "03"},
+        {true, "  result := IntToStr (m);", "3"},
+        {false, "  result := FormatDateTime ('mmm', ADate);", "Mar"},
+        {true, "  result := AddLeadingChars (IntToStr (d), '0', 2, False);", "04"},
+        {true, "  result := IntToStr (d);", "4"},
+        {false, "  result := FormatDateTime ('ddd', ADate);", "Thu"},
+        {true, "  result := AddLeadingChars (IntToStr (h), '0', 2, False);", "07"},
+        {true, "  result := IntToStr (h);", "7"},
+        {true, "  result := AddLeadingChars (IntToStr (n), '0', 2, False);", "05"},
+        {true, "  result := IntToStr (n);", "5"},
+        {true, "  result := AddLeadingChars (IntToStr (s), '0', 2, False);", "09"},
+        {true, "  result := IntToStr (s);", "9"},
+        {true, "  result := AddLeadingChars (IntToStr (ms), '0', 3, False);", "045"},
+        {true, "  result := IntToStr (ms);", "45"},
+    };
+    const TDateTime date = EncodeDate(2021, 3, 4) + EncodeTime(7, 5, 9, 45);
+    for (const auto& p : presets) {
+        QStringList lines{QStringLiteral("function Main (AContent: Variant; ADate: TDateTime): String;")};
+        if (p.Decoded) lines << QStringLiteral("var") << QStringLiteral("  y, m, d, h, n, s, ms: Word;");
+        lines << QStringLiteral("begin");
+        if (p.Decoded) lines << QStringLiteral("  DecodeDateTime(ADate, y, m, d, h, n, s, ms);");
+        lines << QString::fromUtf8(p.Line) << QStringLiteral("end;");
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.DefineMethod(QStringLiteral("AddLeadingChars"), 4, true, [](TatCall& c) {
+            c.Result = AddLeadingChars(c.Arg(0).ToString(), c.Arg(1).ToString().front(), c.Arg(2).ToInt(), c.Arg(3).ToBool());
+        });
+        s.SetSourceCode(lines);
+        std::vector<Variant> args{Variant::Null(), Variant::FromDate(date)};
+        EXPECT_EQ(QString::fromUtf8(p.Expected), s.ExecuteSubroutine(QStringLiteral("Main"), args).ToString()) << p.Line;
+    }
+}
+
+TEST(RuntimeClasses, StringLists)
+{
+    const char* make = "var l;\nl := TStringList.Create;\n";
+    const TCase table[] = {
+        {"l.Add('b'); l.Add('a'); l.Insert(0, 'c'); l[1] := 'B'; result := l.Text", "c\r\nB\r\na\r\n"},
+        {"l.Text := 'x'#10'y'; l.Delete(0); result := IntToStr(l.Count) + l[0]", "1y"},
+        {"l.Add('a b'); l.Add('c\"d'); l.Add('e'); l.Add(''); result := l.CommaText", "\"a b\",\"c\"\"d\",e,"},
+        {"l.CommaText := 'x,\"y z\",\"q\"\"r\"'; result := IntToStr(l.Count) + '|' + l[1] + '|' + l[2]", "3|y z|q\"r"},
+        {"l.Delimiter := ';'; l.DelimitedText := 'a;\"b;c\";d'; result := l[1] + '|' + l.DelimitedText", "b;c|a;\"b;c\";d"},
+        {"l.Add('k=v'); l.Add('n=m'); l.Values['n'] := 'z'; result := l.Names[1] + l.Values['N'] + l.Values['x'] + IntToStr(l.IndexOfName('K'))",
+         "nz0"},
+        {"l.Sorted := True; l.Add('b'); l.Add('C'); l.Add('a'); result := l.CommaText", "a,b,C"},
+        {"l.Add('b'); l.Add('a'); l.Sort; result := IntToStr(l.IndexOf('B')) + IntToStr(l.IndexOf('x'))", "1-1"},
+        {"result := l is TStrings; l.Free", "True"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(make) + QString::fromUtf8(c.Source))) << c.Source;
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (5)"),
+              Caught("TStringList.Create.Strings[5]", "EListError"));
+}
+
+TEST(RuntimeClasses, StringListFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString script = QStringLiteral(
+        "var a, b;\na := TStringList.Create;\na.Add('één');\na.Add('two');\na.SaveToFile('%1/l.txt');\n"
+        "b := TStringList.Create;\nb.LoadFromFile('%1/l.txt');\nresult := b.CommaText;");
+    EXPECT_EQ(QStringLiteral("één,two"), RunScript(script.arg(dir.path())));
+    EXPECT_TRUE(Caught(QStringLiteral("TStringList.Create.LoadFromFile('%1/none.txt')").arg(dir.path()).toUtf8().constData(), "EFOpenError")
+                    .startsWith(QStringLiteral("EFOpenError: Cannot open file")));
+    EXPECT_TRUE(Caught(QStringLiteral("TStringList.Create.SaveToFile('%1/no/such/l.txt')").arg(dir.path()).toUtf8().constData(), "EStreamError")
+                    .startsWith(QStringLiteral("EFCreateError: Cannot create file")));
+}
+
+TEST(RuntimeDialogs, AnsweredByTheTestService)
+{
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    dialogs.Press(mbOK);   // ShowMessage
+    dialogs.Press(mbNo);
+    dialogs.Type(QStringLiteral("typed"));
+    dialogs.PressEscape();
+    dialogs.PressEscape();
+    const QString script = QStringLiteral(
+        "var v, w;\nShowMessage('hello');\n"
+        "result := IntToStr(MessageDlg('Go on?', mtConfirmation, [mbYes, mbNo], 0)) + '|' + IntToStr(mrNo);\n"
+        "v := 'old';\nresult := result + '|' + BoolToStr(InputQuery('Cap', 'Name:', v), True) + '|' + v;\n"
+        "w := 'keep';\nresult := result + '|' + BoolToStr(InputQuery('Cap', 'Other:', w), True) + '|' + w;\n"
+        "result := result + '|' + InputBox('Cap', 'Third:', 'default');");
+    EXPECT_EQ(QStringLiteral("7|7|True|typed|False|keep|default"), RunScript(script));
+    ASSERT_EQ(2u, dialogs.Requests.size());
+    EXPECT_EQ(QStringLiteral("hello"), dialogs.Requests[0].Message);
+    EXPECT_EQ(mtCustom, dialogs.Requests[0].DlgType);
+    EXPECT_EQ(QStringLiteral("Go on?"), dialogs.Requests[1].Message);
+    EXPECT_EQ(mtConfirmation, dialogs.Requests[1].DlgType);
+    EXPECT_EQ((TMsgDlgButtons{mbYes, mbNo}), dialogs.Requests[1].Buttons);
+    EXPECT_EQ((QStringList{QStringLiteral("Name:"), QStringLiteral("Other:"), QStringLiteral("Third:")}), dialogs.Prompts);
+}
+
+TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
+{
+    EXPECT_EQ(QStringLiteral("3"), RunScript(QStringLiteral("uses System, SysUtils, StrUtils, DateUtils, Math, Classes, Dialogs;\n"
+                                                        "result := Math.Max(1, 3);")));
+    for (const char* name : {"Forms", "Graphics", "Controls", "Masks", "XMLDoc", "Printers", "DB"})
+        EXPECT_EQ(QStringLiteral("error: Library or script file not found: '%1'").arg(QString::fromLatin1(name)),
+                  RunScript(QStringLiteral("uses %1;\nresult := 1;").arg(QString::fromLatin1(name))));
+}
+
+TEST(RuntimeLibraries, WithoutFilesTheFileRoutinesAreNotDeclared)
+{
+    for (const char* call : {"DeleteFile('x')", "RenameFile('a', 'b')", "ForceDirectories('d')", "Sleep(1000)",
+                             "TStringList.Create.SaveToFile('x')"}) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s, TRuntimeAccess::NoFiles);
+        s.SetSourceText(QString::fromLatin1(call) + u';');
+        EXPECT_THROW(s.Execute(), EScriptError) << call;
+    }
+}
+
+}  // namespace
+}  // namespace brs::script::test
