@@ -101,6 +101,181 @@ bool TPngGraphic::IsValidStream(QIODevice& Stream) { return HasPngSignature(Stre
 
 // ---- loading ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Reads the chunks up to the image data and checks the header against the formats and read limits.
+TPngHeader ReadHeader(TPngReader& reader)
+{
+    const png_structp png = reader.Png();
+    const png_infop info = reader.Info();
+    TPngHeader h;
+    reader.Guard([&] {
+        png_read_info(png, info);
+        png_get_IHDR(png, info, &h.Width, &h.Height, &h.Depth, &h.ColorType, &h.Interlace, nullptr, nullptr);
+    });
+    h.Format = FormatOf(h.Depth, h.ColorType);
+    if (!WithinImageReadLimits(h.Width, h.Height))
+        throw EPNGError(QStringLiteral("Image too large: %1 x %2 pixels").arg(h.Width).arg(h.Height));
+    return h;
+}
+
+// The transparent colour of the file's tRNS chunk, read before compositing changes the palette: the
+// first fully transparent palette entry, or the chunk's colour; black when there is none.
+TRgb FileTransparentColor(png_structp png, png_infop info, const TPngHeader& h)
+{
+    png_bytep alpha = nullptr;
+    int count = 0;
+    png_color_16p colour = nullptr;
+    png_colorp plte = nullptr;
+    int plteCount = 0;
+    png_get_tRNS(png, info, &alpha, &count, &colour);
+    if (h.ColorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &plte, &plteCount)) {
+        for (int i = 0; i < std::min(count, plteCount); ++i)
+            if (alpha[i] == 0)
+                return MakeRgb(plte[i].red, plte[i].green, plte[i].blue);
+    } else if (colour) {
+        return MakeRgb(BackgroundChannel(colour->red, h.Depth, h.ColorType),
+                       BackgroundChannel(colour->green, h.Depth, h.ColorType),
+                       BackgroundChannel(colour->blue, h.Depth, h.ColorType));
+    }
+    return CBlackRgb;
+}
+
+// Depth and order of the samples: 16-bit samples cut to 8, colour rows in blue, green, red order.
+void SetUpSampleLayout(TPngReader& reader, const TPngHeader& h)
+{
+    const png_structp png = reader.Png();
+    reader.Guard([&] {
+        if (h.Depth == 16) {
+            png_set_strip_16(png);
+            png_set_swap(png);
+        }
+        if (h.Format == ifTrueColor)
+            png_set_bgr(png);
+    });
+}
+
+// Gamma: an sRGB file is taken as it is; otherwise (above 2 bits) the file gamma is converted to the
+// screen gamma, and imageGamma becomes the file's (0.5 without a gAMA chunk). Returns the sRGB
+// rendering intent, -1 without an sRGB chunk.
+int SetUpGamma(TPngReader& reader, int depth, double& imageGamma)
+{
+    const png_structp png = reader.Png();
+    int intent = 0;
+    if (png_get_sRGB(png, reader.Info(), &intent))
+        return intent;
+    if (depth > 2) {
+        double fileGamma = 0;
+        imageGamma = png_get_gAMA(png, reader.Info(), &fileGamma) && fileGamma != 0 ? fileGamma : 0.5;
+        const double screen = ScreenGamma, image = imageGamma;
+        reader.Guard([&] { png_set_gamma(png, screen, image); });
+    }
+    return -1;
+}
+
+// Background: alpha and transparency are composited onto the file's bKGD colour, or onto
+// backgroundColor (the one before the load when overwriteFileBackground). A bKGD chunk replaces
+// backgroundColor and sets saveWithBackground.
+void SetUpBackground(TPngReader& reader, const TPngHeader& h, bool overwriteFileBackground,
+                     TRgb& backgroundColor, bool& saveWithBackground)
+{
+    const png_structp png = reader.Png();
+    png_color_16 own{};
+    own.red = backgroundColor.Red;
+    own.green = backgroundColor.Green;
+    own.blue = backgroundColor.Blue;
+    own.gray = png_uint_16((backgroundColor.Red * 77 + backgroundColor.Green * 151 + backgroundColor.Blue * 28) >> 8);
+    png_color_16p fileBackground = nullptr;
+    if (png_get_bKGD(png, reader.Info(), &fileBackground)) {
+        backgroundColor = MakeRgb(BackgroundChannel(fileBackground->red, h.Depth, h.ColorType),
+                                  BackgroundChannel(fileBackground->green, h.Depth, h.ColorType),
+                                  BackgroundChannel(fileBackground->blue, h.Depth, h.ColorType));
+        saveWithBackground = true;
+        if (overwriteFileBackground)
+            reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
+        else
+            reader.Guard([&] { png_set_background(png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0); });
+    } else {
+        reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
+    }
+}
+
+// Dots per inch of a pHYs chunk in pixels per metre; 0 without one or with another unit.
+void ReadResolution(png_structp png, png_infop info, uint16_t& xDpi, uint16_t& yDpi)
+{
+    png_uint_32 xppm = 0, yppm = 0;
+    int unit = 0;
+    xDpi = yDpi = 0;
+    if (png_get_pHYs(png, info, &xppm, &yppm, &unit) && unit == PNG_RESOLUTION_METER) {
+        xDpi = DpiOfPixelsPerMetre(xppm);
+        yDpi = DpiOfPixelsPerMetre(yppm);
+    }
+}
+
+// The number of passes over the rows: 7 for Adam7, 1 for none; any other method is refused.
+int SetUpInterlace(TPngReader& reader, const TPngHeader& h)
+{
+    int passes = 1;
+    if (h.Interlace == PNG_INTERLACE_ADAM7)
+        reader.Guard([&] { passes = png_set_interlace_handling(reader.Png()); });
+    else if (h.Interlace != PNG_INTERLACE_NONE)
+        throw EPNGError(QStringLiteral("Interlace type not valid"));
+    return passes;
+}
+
+// The PLTE chunk as a palette of at most 256 entries.
+TMaxLogPalette ReadPalette(png_structp png, png_infop info)
+{
+    TMaxLogPalette palette;
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png, info, &entries, &count))
+        throw EPNGError(QStringLiteral("png_get_PLTE failed"));
+    palette.palVersion = 0x300;
+    palette.palNumEntries = uint16_t(std::clamp(count, 0, 256));
+    for (int i = 0; i < palette.palNumEntries; ++i)
+        palette.palPalEntry[i] = {entries[i].red, entries[i].green, entries[i].blue, 0};
+    return palette;
+}
+
+// Two-bit samples go through row buffers and are widened to the 4-bit format's indices (grey levels
+// 0-3 become 0, 5, 10, 15).
+void ReadTwoBitRows(TPngReader& reader, TDibGraphic& g, const TPngHeader& h, size_t rowBytes, int passes,
+                    TProgressReporter& progress)
+{
+    const int width = g.Width(), height = g.Height();
+    std::vector<png_byte> rows(rowBytes * size_t(height));
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            png_bytep row = rows.data() + rowBytes * size_t(y);
+            reader.Guard([&] { png_read_row(reader.Png(), row, nullptr); });
+        }
+    const int factor = h.ColorType == PNG_COLOR_TYPE_GRAY ? 5 : 1;
+    for (int y = 0; y < height; ++y) {
+        const png_byte* row = rows.data() + rowBytes * size_t(y);
+        for (int x = 0; x < width; ++x)
+            g.SetPaletteIndex(x, y, factor * ((row[x >> 2] >> (6 - 2 * (x & 3))) & 3));
+        progress.Row(y, height);
+    }
+}
+
+// Every other depth is read straight into the bitmap's rows.
+void ReadRows(TPngReader& reader, TDibGraphic& g, size_t rowBytes, int passes, TProgressReporter& progress)
+{
+    if (rowBytes > size_t(g.ScanLineSize()))
+        throw EPNGError(QStringLiteral("Unexpected row size %1").arg(rowBytes));
+    const int height = g.Height();
+    const int64_t span = int64_t(passes) * (height - 1);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            png_bytep row = g.ScanLine(y);
+            reader.Guard([&] { png_read_row(reader.Png(), row, nullptr); });
+            progress.Report(y + int64_t(height - 1) * pass, 0, span);
+        }
+}
+
+}  // namespace
+
 void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
 {
     TProgressReporter progress(this, OnProgress);
@@ -111,151 +286,153 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     const png_infop info = reader.Info();
     const auto keepWarnings = qScopeGuard([&] { FWarnings = reader.Warnings(); });
 
-    TPngHeader h;
-    reader.Guard([&] {
-        png_read_info(png, info);
-        png_get_IHDR(png, info, &h.Width, &h.Height, &h.Depth, &h.ColorType, &h.Interlace, nullptr, nullptr);
-    });
-    h.Format = FormatOf(h.Depth, h.ColorType);
-    if (!WithinImageReadLimits(h.Width, h.Height))
-        throw EPNGError(QStringLiteral("Image too large: %1 x %2 pixels").arg(h.Width).arg(h.Height));
-
-    // Transparency found in the file, before compositing changes the palette.
+    const TPngHeader h = ReadHeader(reader);
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
-    TRgb fileTransparent = CBlackRgb;
-    if (hasTrns) {
-        png_bytep alpha = nullptr;
-        int count = 0;
-        png_color_16p colour = nullptr;
-        png_colorp plte = nullptr;
-        int plteCount = 0;
-        png_get_tRNS(png, info, &alpha, &count, &colour);
-        if (h.ColorType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(png, info, &plte, &plteCount)) {
-            for (int i = 0; i < std::min(count, plteCount); ++i)
-                if (alpha[i] == 0) {
-                    fileTransparent = MakeRgb(plte[i].red, plte[i].green, plte[i].blue);
-                    break;
-                }
-        } else if (colour) {
-            fileTransparent = MakeRgb(BackgroundChannel(colour->red, h.Depth, h.ColorType),
-                                      BackgroundChannel(colour->green, h.Depth, h.ColorType),
-                                      BackgroundChannel(colour->blue, h.Depth, h.ColorType));
-        }
-    }
-
-    // Depth and order of the samples.
-    reader.Guard([&] {
-        if (h.Depth == 16) {
-            png_set_strip_16(png);
-            png_set_swap(png);
-        }
-        if (h.Format == ifTrueColor)
-            png_set_bgr(png);
-    });
-
-    // Gamma: an sRGB file is taken as it is; otherwise (above 2 bits) the file gamma is converted to
-    // the screen gamma.
-    int intent = 0;
-    if (png_get_sRGB(png, info, &intent)) {
-        FSrgbIntent = intent;
-    } else {
-        FSrgbIntent = -1;
-        if (h.Depth > 2) {
-            double fileGamma = 0;
-            FImageGamma = png_get_gAMA(png, info, &fileGamma) && fileGamma != 0 ? fileGamma : 0.5;
-            const double screen = ScreenGamma, image = FImageGamma;
-            reader.Guard([&] { png_set_gamma(png, screen, image); });
-        }
-    }
-
-    // Background: alpha and transparency are composited onto the file's bKGD colour, or onto
-    // BackgroundColor (the one before the load with OverwriteFileBackground).
-    png_color_16 own{};
-    own.red = FBackgroundColor.Red;
-    own.green = FBackgroundColor.Green;
-    own.blue = FBackgroundColor.Blue;
-    own.gray = png_uint_16((FBackgroundColor.Red * 77 + FBackgroundColor.Green * 151 + FBackgroundColor.Blue * 28) >> 8);
-    png_color_16p fileBackground = nullptr;
-    if (png_get_bKGD(png, info, &fileBackground)) {
-        FBackgroundColor = MakeRgb(BackgroundChannel(fileBackground->red, h.Depth, h.ColorType),
-                                   BackgroundChannel(fileBackground->green, h.Depth, h.ColorType),
-                                   BackgroundChannel(fileBackground->blue, h.Depth, h.ColorType));
-        FSaveWithBackground = true;
-        if (FOverwriteFileBackground)
-            reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
-        else
-            reader.Guard([&] { png_set_background(png, fileBackground, PNG_BACKGROUND_GAMMA_FILE, 1, 1.0); });
-    } else {
-        reader.Guard([&] { png_set_background(png, &own, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0); });
-    }
+    const TRgb fileTransparent = hasTrns ? FileTransparentColor(png, info, h) : CBlackRgb;
+    SetUpSampleLayout(reader, h);
+    FSrgbIntent = SetUpGamma(reader, h.Depth, FImageGamma);
+    SetUpBackground(reader, h, FOverwriteFileBackground, FBackgroundColor, FSaveWithBackground);
     // Transparency is saved again only from a tRNS chunk, and only by formats that can carry it.
     if (hasTrns && (h.Format == ifTrueColor || h.Format == ifColor16 || h.Format == ifColor256)) {
         FSaveTransparent = true;
         FTransparentColor = fileTransparent;
     }
-
-    png_uint_32 xppm = 0, yppm = 0;
-    int unit = 0;
     uint16_t xDpi = 0, yDpi = 0;
-    if (png_get_pHYs(png, info, &xppm, &yppm, &unit) && unit == PNG_RESOLUTION_METER) {
-        xDpi = DpiOfPixelsPerMetre(xppm);
-        yDpi = DpiOfPixelsPerMetre(yppm);
-    }
-
-    int passes = 1;
-    if (h.Interlace == PNG_INTERLACE_ADAM7)
-        reader.Guard([&] { passes = png_set_interlace_handling(png); });
-    else if (h.Interlace != PNG_INTERLACE_NONE)
-        throw EPNGError(QStringLiteral("Interlace type not valid"));
+    ReadResolution(png, info, xDpi, yDpi);
+    const int passes = SetUpInterlace(reader, h);
 
     reader.Guard([&] { png_read_update_info(png, info); });
     const size_t rowBytes = png_get_rowbytes(png, info);
-    TMaxLogPalette palette;
     const bool paletteType = h.ColorType == PNG_COLOR_TYPE_PALETTE;
-    if (paletteType) {
-        png_colorp entries = nullptr;
-        int count = 0;
-        if (!png_get_PLTE(png, info, &entries, &count))
-            throw EPNGError(QStringLiteral("png_get_PLTE failed"));
-        palette.palVersion = 0x300;
-        palette.palNumEntries = uint16_t(std::clamp(count, 0, 256));
-        for (int i = 0; i < palette.palNumEntries; ++i)
-            palette.palPalEntry[i] = {entries[i].red, entries[i].green, entries[i].blue, 0};
-    }
-
+    const TMaxLogPalette palette = paletteType ? ReadPalette(png, info) : TMaxLogPalette();
     NewImage(int(h.Width), int(h.Height), h.Format, paletteType ? &palette : nullptr, xDpi, yDpi);
-    const int width = Width(), height = Height();
-    const int64_t span = int64_t(passes) * (height - 1);
-
-    if (h.Depth == 2) {
-        // Two-bit samples go through row buffers and are widened to the 4-bit format's indices.
-        std::vector<png_byte> rows(rowBytes * size_t(height));
-        for (int pass = 0; pass < passes; ++pass)
-            for (int y = 0; y < height; ++y) {
-                png_bytep row = rows.data() + rowBytes * size_t(y);
-                reader.Guard([&] { png_read_row(png, row, nullptr); });
-            }
-        const int factor = h.ColorType == PNG_COLOR_TYPE_GRAY ? 5 : 1;
-        for (int y = 0; y < height; ++y) {
-            const png_byte* row = rows.data() + rowBytes * size_t(y);
-            for (int x = 0; x < width; ++x)
-                SetPaletteIndex(x, y, factor * ((row[x >> 2] >> (6 - 2 * (x & 3))) & 3));
-            progress.Row(y, height);
-        }
-    } else {
-        if (rowBytes > size_t(ScanLineSize()))
-            throw EPNGError(QStringLiteral("Unexpected row size %1").arg(rowBytes));
-        for (int pass = 0; pass < passes; ++pass)
-            for (int y = 0; y < height; ++y) {
-                png_bytep row = ScanLine(y);
-                reader.Guard([&] { png_read_row(png, row, nullptr); });
-                progress.Report(y + int64_t(height - 1) * pass, 0, span);
-            }
-    }
+    if (h.Depth == 2)
+        ReadTwoBitRows(reader, *this, h, rowBytes, passes, progress);
+    else
+        ReadRows(reader, *this, rowBytes, passes, progress);
     progress.Done();
 }
 
 // ---- saving ----------------------------------------------------------------------------------------
+
+namespace {
+
+// How an image is written: its PNG colour type, depth and interlacing.
+struct TPngLayout {
+    bool Grey = false, TrueColor = false;
+    int Depth = 8, ColorType = PNG_COLOR_TYPE_RGB, Interlace = PNG_INTERLACE_NONE;
+};
+
+// Grey formats (and black-and-white with plain black and white) as grey, true colour as RGB, the rest
+// as a palette; at most 8 bits a sample.
+TPngLayout LayoutOf(const TDibGraphic& g, bool progressive)
+{
+    const TImageFormat format = g.ImageFormat();
+    TPngLayout l;
+    l.Grey = format == ifGray16 || format == ifGray256 || (format == ifBlackWhite && IsBlackAndWhite(*g.Palette()));
+    l.TrueColor = format == ifTrueColor;
+    l.Depth = std::min(GetBitDepth(format), 8);
+    l.ColorType = l.TrueColor ? PNG_COLOR_TYPE_RGB : l.Grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
+    l.Interlace = progressive ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
+    return l;
+}
+
+// Writes the PLTE chunk for a palette image (also a two-colour image whose colours are not plain
+// black and white); returns the number of palette entries the depth allows.
+int WritePalette(TPngWriter& writer, const TMaxLogPalette& pal, const TPngLayout& l)
+{
+    const int paletteCount = std::min<int>(pal.palNumEntries, 1 << l.Depth);
+    std::vector<png_color> plte(size_t(std::max(paletteCount, 1)));
+    if (l.ColorType == PNG_COLOR_TYPE_PALETTE) {
+        for (int i = 0; i < paletteCount; ++i)
+            plte[i] = {pal.palPalEntry[i].peRed, pal.palPalEntry[i].peGreen, pal.palPalEntry[i].peBlue};
+        png_colorp entries = plte.data();
+        writer.Guard([&] { png_set_PLTE(writer.Png(), writer.Info(), entries, paletteCount); });
+    }
+    return paletteCount;
+}
+
+// pHYs in pixels per metre, and gAMA when the gamma is set.
+void WriteResolutionAndGamma(TPngWriter& writer, const TDibGraphic& g, double imageGamma)
+{
+    const png_structp png = writer.Png();
+    const png_infop info = writer.Info();
+    const png_uint_32 xppm = png_uint_32(RoundHalfEven(g.XDotsPerInch() / CMetersPerInch));
+    const png_uint_32 yppm = png_uint_32(RoundHalfEven(g.YDotsPerInch() / CMetersPerInch));
+    writer.Guard([&] { png_set_pHYs(png, info, xppm, yppm, PNG_RESOLUTION_METER); });
+    if (imageGamma > 0)
+        writer.Guard([&] { png_set_gAMA(png, info, imageGamma); });
+}
+
+// bKGD: the colour itself for true colour, the nearest palette index for palette and grey images.
+void WriteBackground(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, TRgb colour)
+{
+    png_color_16 background{};
+    if (l.TrueColor) {
+        background.red = colour.Red;
+        background.green = colour.Green;
+        background.blue = colour.Blue;
+    } else if (l.Grey) {
+        background.gray = g.RgbToPaletteConverter()->GetIndex(colour);
+    } else {
+        background.index = png_byte(g.RgbToPaletteConverter()->GetIndex(colour));
+    }
+    writer.Guard([&] { png_set_bKGD(writer.Png(), writer.Info(), &background); });
+}
+
+// tRNS: the colour itself for true colour; for a palette image the nearest entry becomes fully
+// transparent and every other entry stays opaque.
+void WriteTransparency(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, TRgb colour, int paletteCount)
+{
+    std::vector<png_byte> alpha(size_t(std::max(paletteCount, 1)), 255);
+    png_color_16 transparent{};
+    int count = 0;
+    if (l.TrueColor) {
+        transparent.red = colour.Red;
+        transparent.green = colour.Green;
+        transparent.blue = colour.Blue;
+    } else {
+        const int index = g.RgbToPaletteConverter()->GetIndex(colour);
+        if (index < paletteCount)
+            alpha[size_t(index)] = 0;
+        count = paletteCount;
+    }
+    png_bytep alphas = l.TrueColor ? nullptr : alpha.data();
+    writer.Guard([&] { png_set_tRNS(writer.Png(), writer.Info(), alphas, count, &transparent); });
+}
+
+// Writes the chunks before the image data; returns the number of passes over the rows.
+int StartImageData(TPngWriter& writer, const TPngLayout& l, int zlibLevel)
+{
+    const png_structp png = writer.Png();
+    const png_infop info = writer.Info();
+    int passes = 1;
+    writer.Guard([&] {
+        png_set_compression_level(png, zlibLevel);
+        png_write_info(png, info);
+        if (l.TrueColor)
+            png_set_bgr(png);
+        if (l.Interlace == PNG_INTERLACE_ADAM7)
+            passes = png_set_interlace_handling(png);
+    });
+    return passes;
+}
+
+// The bitmap's rows, once per pass, then the chunks after the image data.
+void WriteRows(TPngWriter& writer, TDibGraphic& g, int passes, TProgressReporter& progress)
+{
+    const int rows = g.Height();
+    const int64_t span = int64_t(passes) * (rows - 1);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < rows; ++y) {
+            png_bytep row = g.ScanLine(y);
+            writer.Guard([&] { png_write_row(writer.Png(), row); });
+            progress.Report(y + int64_t(rows - 1) * pass, 0, span);
+        }
+    writer.Guard([&] { png_write_end(writer.Png(), writer.Info()); });
+}
+
+}  // namespace
 
 void TPngGraphic::SaveToStream(QIODevice& Stream)
 {
@@ -265,98 +442,25 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
     progress.Start();
     FWarnings.clear();
     TPngWriter writer(Stream);
-    const png_structp png = writer.Png();
-    const png_infop info = writer.Info();
     const auto keepWarnings = qScopeGuard([&] { FWarnings = writer.Warnings(); });
 
-    const TImageFormat format = ImageFormat();
-    const bool grey = format == ifGray16 || format == ifGray256 ||
-                      (format == ifBlackWhite && IsBlackAndWhite(*Palette()));
-    const bool truecolor = format == ifTrueColor;
-    const int depth = std::min(GetBitDepth(format), 8);
-    const int colorType = truecolor ? PNG_COLOR_TYPE_RGB : grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
-    const int interlace = FSaveProgressive ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE;
-    if (FSaveTransparent && grey)
+    const TPngLayout l = LayoutOf(*this, FSaveProgressive);
+    if (FSaveTransparent && l.Grey)
         throw EPNGError(QStringLiteral("Gray scale transparent PNG images are not supported.\r"
                                        "Use the ifColor16 or ifColor256 image format instead."));
-
     const png_uint_32 width = png_uint_32(Width()), height = png_uint_32(Height());
     writer.Guard([&] {
-        png_set_IHDR(png, info, width, height, depth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT,
-                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_IHDR(writer.Png(), writer.Info(), width, height, l.Depth, l.ColorType, l.Interlace,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     });
-
-    // The palette (also for a two-colour image whose colours are not plain black and white).
-    const TMaxLogPalette& pal = *Palette();
-    const int paletteCount = std::min<int>(pal.palNumEntries, 1 << depth);
-    std::vector<png_color> plte(size_t(std::max(paletteCount, 1)));
-    if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i < paletteCount; ++i)
-            plte[i] = {pal.palPalEntry[i].peRed, pal.palPalEntry[i].peGreen, pal.palPalEntry[i].peBlue};
-        png_colorp entries = plte.data();
-        writer.Guard([&] { png_set_PLTE(png, info, entries, paletteCount); });
-    }
-
-    const png_uint_32 xppm = png_uint_32(RoundHalfEven(XDotsPerInch() / CMetersPerInch));
-    const png_uint_32 yppm = png_uint_32(RoundHalfEven(YDotsPerInch() / CMetersPerInch));
-    writer.Guard([&] { png_set_pHYs(png, info, xppm, yppm, PNG_RESOLUTION_METER); });
-    if (FImageGamma > 0) {
-        const double gamma = FImageGamma;
-        writer.Guard([&] { png_set_gAMA(png, info, gamma); });
-    }
-
-    // Colours of bKGD and tRNS: the nearest palette index for palette and grey images.
-    const auto nearestIndex = [&](TRgb c) { return RgbToPaletteConverter()->GetIndex(c); };
-    if (FSaveWithBackground) {
-        png_color_16 background{};
-        if (truecolor) {
-            background.red = FBackgroundColor.Red;
-            background.green = FBackgroundColor.Green;
-            background.blue = FBackgroundColor.Blue;
-        } else if (grey) {
-            background.gray = nearestIndex(FBackgroundColor);
-        } else {
-            background.index = png_byte(nearestIndex(FBackgroundColor));
-        }
-        writer.Guard([&] { png_set_bKGD(png, info, &background); });
-    }
-    std::vector<png_byte> alpha(size_t(std::max(paletteCount, 1)), 255);
-    if (FSaveTransparent) {
-        png_color_16 transparent{};
-        int count = 0;
-        if (truecolor) {
-            transparent.red = FTransparentColor.Red;
-            transparent.green = FTransparentColor.Green;
-            transparent.blue = FTransparentColor.Blue;
-        } else {
-            const int index = nearestIndex(FTransparentColor);
-            if (index < paletteCount)
-                alpha[size_t(index)] = 0;
-            count = paletteCount;
-        }
-        png_bytep alphas = alpha.data();
-        writer.Guard([&] { png_set_tRNS(png, info, truecolor ? nullptr : alphas, count, &transparent); });
-    }
-
+    const int paletteCount = WritePalette(writer, *Palette(), l);
+    WriteResolutionAndGamma(writer, *this, FImageGamma);
+    if (FSaveWithBackground)
+        WriteBackground(writer, *this, l, FBackgroundColor);
+    if (FSaveTransparent)
+        WriteTransparency(writer, *this, l, FTransparentColor, paletteCount);
     const int level = CZlibLevels[FCompressionLevel <= pcHigh ? FCompressionLevel : pcMedium];
-    int passes = 1;
-    writer.Guard([&] {
-        png_set_compression_level(png, level);
-        png_write_info(png, info);
-        if (truecolor)
-            png_set_bgr(png);
-        if (interlace == PNG_INTERLACE_ADAM7)
-            passes = png_set_interlace_handling(png);
-    });
-    const int rows = Height();
-    const int64_t span = int64_t(passes) * (rows - 1);
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < rows; ++y) {
-            png_bytep row = ScanLine(y);
-            writer.Guard([&] { png_write_row(png, row); });
-            progress.Report(y + int64_t(rows - 1) * pass, 0, span);
-        }
-    writer.Guard([&] { png_write_end(png, info); });
+    WriteRows(writer, *this, StartImageData(writer, l, level), progress);
     progress.Done();
 }
 

@@ -137,10 +137,12 @@ void TJPEGImage::Progress(TProgressStage Stage, uint8_t Percent, bool RedrawNow,
 
 // ---- Stored file --------------------------------------------------------------------------------------
 
+// The new file and what its header says are taken only once the header has been read, so a file that
+// fails leaves the stored file, the decoded bitmap and the settings as they were.
 void TJPEGImage::ReadJpegStream(int64_t Size, QIODevice& Stream)
 {
-    NewData();
-    FBitmap.reset();
+    auto next = std::make_shared<TJPEGData>();
+    bool progressive = FProgressiveEncoding;
     QByteArray bytes = Size < 0 ? Stream.readAll() : Stream.read(Size);
     if (!bytes.isEmpty()) {
         auto data = std::make_shared<const QByteArray>(std::move(bytes));
@@ -148,13 +150,16 @@ void TJPEGImage::ReadJpegStream(int64_t Size, QIODevice& Stream)
         TJpegDecompress d;
         d.SetSource(*OpenReader(data, in));
         WithJpegErrors([&] { d.ReadHeader(); });
-        FData->Data = data;
-        FData->Width = int(d.Info()->image_width);
-        FData->Height = int(d.Info()->image_height);
-        FData->Gray = d.Info()->jpeg_color_space == JCS_GRAYSCALE;
-        FData->CMYK = d.Info()->out_color_space == JCS_CMYK && d.Info()->num_components == 4;
-        FProgressiveEncoding = jpeg_has_multiple_scans(d.Info());
+        next->Data = data;
+        next->Width = int(d.Info()->image_width);
+        next->Height = int(d.Info()->image_height);
+        next->Gray = d.Info()->jpeg_color_space == JCS_GRAYSCALE;
+        next->CMYK = d.Info()->out_color_space == JCS_CMYK && d.Info()->num_components == 4;
+        progressive = jpeg_has_multiple_scans(d.Info());
     }
+    FData = std::move(next);
+    FBitmap.reset();
+    FProgressiveEncoding = progressive;
     Changed(this);
 }
 

@@ -92,6 +92,7 @@ public:
     void SetHeight(int Value) override;
 
     // Takes Size bytes of the stream as the new file and reads its header (size, grey, CMYK, progressive).
+    // A header that cannot be read raises EJPEG and leaves the file, bitmap and settings as they were.
     void ReadJpegStream(int64_t Size, QIODevice& Stream);
     void EnsureEncoded();
     // The decoded bitmap, decoded first when there is none. Owned by this image.

@@ -8,6 +8,7 @@
 #include "FormatTestSupport.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace brs {
@@ -94,6 +95,62 @@ TEST(FormatContract, DamagedDataRaisesAFormatErrorAndLeavesTheGraphicAsItWas)
             EXPECT_EQ(g->GetPaletteIndex(3, 2), 99) << c.Name;
             EXPECT_EQ(g->GetRGB(3, 2), MakeRgb(99, 99, 99)) << c.Name;  // the converter sees its own palette
             EXPECT_EQ(GetPropValue(*g, QString::fromLatin1(c.Setting)), c.Value) << c.Name;
+        }
+    }
+}
+
+// The deferred-decode JPEG image keeps the same promise, through LoadFromStream and form streaming
+// alike: its file, size, decoded bitmap and settings stay as they were, and no change is announced.
+TEST(FormatContract, AFailedLoadLeavesTheDeferredJpegImageAsItWas)
+{
+    const QByteArray good = Saved(FormatCases()[0]);
+    QByteArray garbage = good.left(16);
+    garbage.append(QByteArray(200, '\x5a'));
+    const QByteArray bads[] = {good.left(12), garbage, QByteArray("definitely not a jpeg")};
+    const auto bitmap = Gradient(FormatCases()[0]);
+    const std::function<void(TJPEGImage&, QIODevice&)> loads[] = {
+        [](TJPEGImage& j, QIODevice& in) { j.LoadFromStream(in); },
+        [](TJPEGImage& j, QIODevice& in) { j.ReadData(in); },
+    };
+    for (const bool fromFile : {true, false}) {
+        for (size_t l = 0; l < std::size(loads); ++l) {
+            for (const QByteArray& bad : bads) {
+                const std::string name = (fromFile ? "file, " : "bitmap, ") + std::to_string(l) + ", " +
+                                         std::to_string(bad.size()) + " bytes";
+                TJPEGImage j;
+                if (fromFile) {
+                    QByteArray bytes = good;
+                    QBuffer in(&bytes);
+                    in.open(QIODevice::ReadOnly);
+                    j.LoadFromStream(in);
+                } else {
+                    j.Assign(bitmap.get());
+                }
+                j.SetProgressiveEncoding(true);
+                TDibGraphic* const decoded = j.DecodeBitmap();
+                const TRgb pixel = decoded->GetRGB(5, 3);
+                const QByteArray data = j.Data();
+                int changes = 0;
+                j.OnChange = TNotifyEvent::FromFunction([&](TPersistent*) { ++changes; }, nullptr);
+
+                QByteArray stream = bad;
+                if (l == 1) {
+                    const uint32_t size = qToLittleEndian(uint32_t(bad.size()));
+                    stream.prepend(reinterpret_cast<const char*>(&size), 4);
+                }
+                QBuffer in(&stream);
+                in.open(QIODevice::ReadOnly);
+                EXPECT_THROW(loads[l](j, in), EJPEG) << name;
+                EXPECT_EQ(j.HasData(), fromFile) << name;
+                EXPECT_EQ(j.Data(), data) << name;
+                EXPECT_EQ(j.Width(), 40) << name;
+                EXPECT_EQ(j.Height(), 30) << name;
+                EXPECT_FALSE(j.IsGray()) << name;
+                EXPECT_TRUE(j.ProgressiveEncoding()) << name;
+                EXPECT_EQ(j.DecodeBitmap(), decoded) << name;
+                EXPECT_EQ(j.DecodeBitmap()->GetRGB(5, 3), pixel) << name;
+                EXPECT_EQ(changes, 0) << name;
+            }
         }
     }
 }

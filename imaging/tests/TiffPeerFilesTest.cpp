@@ -117,6 +117,38 @@ TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsWhiteIsZero)
     EXPECT_EQ(MaxChannelDifference(g, RgbBytes(*source)), 0);
 }
 
+// Uncompressed tiled 8-bit RGB files load to ImageMagick's pixels, whether the picture fills its tiles
+// or leaves the last column and row of tiles partly empty. ImageMagick is required: the test fails
+// without it.
+class RequiredPeerFiles : public PeerFiles {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(Tool("convert").isEmpty()) << "ImageMagick is not installed";
+        PeerFiles::SetUp();
+    }
+};
+
+TEST_F(RequiredPeerFiles, UncompressedTiledRgbLoadsAsImageMagickReadsIt)
+{
+    struct Size {
+        int Width, Height;
+    };
+    for (const Size size : {Size{32, 32}, Size{45, 37}, Size{17, 1}, Size{3, 40}}) {
+        const std::string name = std::to_string(size.Width) + "x" + std::to_string(size.Height);
+        auto source = MakeNoise(size.Width, size.Height, ifTrueColor, 7);
+        ConvertFrom(*source, {"-define", "tiff:tile-geometry=16x16", "-compress", "none"}, Path("tiled.tif"));
+        QFile in(Path("tiled.tif"));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << name;
+        TTiffGraphic g;
+        EXPECT_NO_THROW(g.SingleLoadFromStream(in, 1)) << name;
+        EXPECT_EQ(g.ImageFormat(), ifTrueColor) << name;
+        EXPECT_EQ(g.Compression(), tcNone) << name;
+        EXPECT_EQ(MaxChannelDifference(g, PeerRgb(Path("tiled.tif"))), 0) << name;
+        EXPECT_EQ(MaxChannelDifference(g, RgbBytes(*source)), 0) << name;
+    }
+}
+
 // Palette files of 1 and 2 bits a pixel keep their colours.
 TEST(TiffGraphic, LowDepthPaletteFilesKeepTheirColours)
 {
