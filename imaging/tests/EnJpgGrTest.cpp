@@ -302,8 +302,8 @@ TEST(JpegGraphic, GarbageUnderAJpgNameFailsWithTheCodecsMessage)
 TEST(JpegGraphic, PeerToolsAcceptEveryFileWeWriteAndReadOurDensity)
 {
     QString jpeginfo = Tool("jpeginfo"), identify = Tool("identify"), exiftool = Tool("exiftool");
-    if (jpeginfo.isEmpty() || identify.isEmpty() || exiftool.isEmpty())
-        GTEST_SKIP() << "jpeginfo, identify or exiftool is not installed";
+    ASSERT_FALSE(jpeginfo.isEmpty() || identify.isEmpty() || exiftool.isEmpty())
+        << "jpeginfo, identify or exiftool is not installed";
     QTemporaryDir dir;
     struct {
         int W, H, Channels, Quality;

@@ -92,13 +92,12 @@ inline int MaxChannelDifference(const TDibGraphic& g, const QByteArray& rgb)
     return worst;
 }
 
-// Runs ImageMagick's convert; the test is skipped when it is not installed.
+// Runs ImageMagick's convert; the test fails when it is not installed (scripts/setup.sh installs it).
 class PeerFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (Tool("convert").isEmpty())
-            GTEST_SKIP() << "ImageMagick is not installed";
+        ASSERT_FALSE(Tool("convert").isEmpty()) << "ImageMagick is not installed";
         ASSERT_TRUE(Dir.isValid());
     }
     QString Path(const QString& name) const { return Dir.filePath(name); }

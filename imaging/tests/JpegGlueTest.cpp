@@ -231,8 +231,7 @@ TEST(JpegGlue, CmykAndYcckFilesDecodeToTheirColours)
 TEST(JpegGlue, ImageMagickCmykAndGreyFilesDecodeToTheExpectedColours)
 {
     QString convert = Tool("convert");
-    if (convert.isEmpty())
-        GTEST_SKIP() << "ImageMagick is not installed";
+    ASSERT_FALSE(convert.isEmpty()) << "ImageMagick is not installed";
     QTemporaryDir dir;
     struct {
         const char* Colour;

@@ -84,8 +84,7 @@ protected:
     void SetUp() override
     {
         FJpegtran = Tool("jpegtran");
-        if (FJpegtran.isEmpty())
-            GTEST_SKIP() << "jpegtran is not installed";
+        ASSERT_FALSE(FJpegtran.isEmpty()) << "jpegtran is not installed";
     }
     QByteArray Jpegtran(const QByteArray& src, const char* args)
     {
@@ -164,8 +163,7 @@ TEST(JpegTransform, SegmentsKeepTheirOrderAndExifStaysFirstWithTheNewSize)
     EXPECT_EQ(jfifs, 1);
 
     QString exiftool = Tool("exiftool");
-    if (exiftool.isEmpty())
-        GTEST_SKIP() << "exiftool is not installed";
+    ASSERT_FALSE(exiftool.isEmpty()) << "exiftool is not installed";
     QTemporaryDir dir;
     WriteFile(dir.filePath("r.jpg"), out);
     TToolResult r = RunTool(exiftool, {"-n", "-s3", "-ExifImageWidth", "-ExifImageHeight", "-Orientation",

@@ -49,8 +49,7 @@ TEST_P(TiffPeerFiles, ReadAsImageMagickReadsThem)
     ConvertFrom(*source, c.Options, Path("peer.tif"));
     QString file = Path("peer.tif");
     if (!c.Tiffcp.isEmpty()) {
-        if (Tool("tiffcp").isEmpty())
-            GTEST_SKIP() << "tiffcp is not installed";
+        ASSERT_FALSE(Tool("tiffcp").isEmpty()) << "tiffcp is not installed";
         const TToolResult r = RunTool(Tool("tiffcp"), c.Tiffcp + QStringList{file, Path("copy.tif")});
         ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
         file = Path("copy.tif");
@@ -100,8 +99,7 @@ TEST_F(PeerFiles, OrientationBottomRightLoadsTurned)
 // whatever its photometric tag says, so its pixels come out inverted against the peer's.
 TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsWhiteIsZero)
 {
-    if (Tool("tiffcp").isEmpty())
-        GTEST_SKIP() << "tiffcp is not installed";
+    ASSERT_FALSE(Tool("tiffcp").isEmpty()) << "tiffcp is not installed";
     auto source = MakeNoise(40, 9, ifBlackWhite, 4);
     ConvertFrom(*source, {"-monochrome", "-depth", "1", "-define", "quantum:polarity=min-is-black", "-compress", "none"},
                 Path("mb.tif"));
@@ -118,18 +116,8 @@ TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsWhiteIsZero)
 }
 
 // Uncompressed tiled 8-bit RGB files load to ImageMagick's pixels, whether the picture fills its tiles
-// or leaves the last column and row of tiles partly empty. ImageMagick is required: the test fails
-// without it.
-class RequiredPeerFiles : public PeerFiles {
-protected:
-    void SetUp() override
-    {
-        ASSERT_FALSE(Tool("convert").isEmpty()) << "ImageMagick is not installed";
-        PeerFiles::SetUp();
-    }
-};
-
-TEST_F(RequiredPeerFiles, UncompressedTiledRgbLoadsAsImageMagickReadsIt)
+// or leaves the last column and row of tiles partly empty.
+TEST_F(PeerFiles, UncompressedTiledRgbLoadsAsImageMagickReadsIt)
 {
     struct Size {
         int Width, Height;
