@@ -1,6 +1,8 @@
-// Date and time texts in the program's date format letters (d dd ddd dddd, m mm mmm mmmm, yy yyyy, h hh,
-// n nn, s ss, z zzz, am/pm, a/p, quoted literals; "/" and ":" stand for the date and time separators).
-// The one formatter behind the period texts and the image library's date routines.
+// Date and time texts in the program's date format letters (d dd ddd dddd, ddddd for the short date format,
+// dddddd for the long one, m mm mmm mmmm, yy yyyy, h hh, n nn, s ss, z zzz, t tt for the short and long time,
+// c for the short date and, when there is a time, the long time, am/pm a/p ampm, quoted literals; "/" and
+// ":" stand for the date and time separators). The one formatter behind the period texts, the image
+// library's date routines and the scripts' FormatDateTime.
 #pragma once
 
 #include "FormatSettings.h"
@@ -13,5 +15,7 @@ namespace brs {
 QString FormatDateTime(const QString& Format, TDateTime Value, const TFormatSettings& Settings);
 // The same with the program's current format settings.
 QString FormatDateTime(const QString& Format, TDateTime Value);
+// 0 for Sunday to 6 for Saturday, also for days before 1899-12-30.
+int DayOfWeekIndex(TDateTime Value);
 
 }  // namespace brs
