@@ -212,6 +212,10 @@ struct TXOMNotifyThread::Impl {
     bool WakeRequested = false;
     bool Delivered = false;
     QObject* Receiver = nullptr;  // lives in the GUI thread; queued deliveries are invoked on it
+    // The GUI thread, taken once on the thread that starts the object model (the program's main thread).
+    // The worker never asks the application object for it: the application may be destroyed between
+    // that question and the answer while the globals still live.
+    QThread* GuiThread = nullptr;
 };
 
 // Started with the object model's globals; at the end told to terminate, waited for, and its queue freed.
@@ -240,6 +244,8 @@ TXOMNotifyThread* TXOMNotifyThread::Existing() { return gNotifyThread.load(); }
 
 TXOMNotifyThread::TXOMNotifyThread() : FImpl(std::make_unique<Impl>())
 {
+    const QCoreApplication* app = QCoreApplication::instance();
+    FImpl->GuiThread = app ? app->thread() : QThread::currentThread();
     FQueue = NewObject<TXOMNotifiers>(QStringLiteral("thread notifiers"));
     FImpl->Thread = QThread::create([this] { Run(); });
     FImpl->Thread->start(QThread::IdlePriority);
@@ -296,11 +302,10 @@ void TXOMNotifyThread::Run()
 
 bool TXOMNotifyThread::PostDelivery()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QueueCount() == 0) return false;
+    if (!QCoreApplication::instance() || QueueCount() == 0) return false;
     if (!FImpl->Receiver) {
         FImpl->Receiver = new QObject;
-        FImpl->Receiver->moveToThread(app->thread());
+        FImpl->Receiver->moveToThread(FImpl->GuiThread);
     }
     return QMetaObject::invokeMethod(
         FImpl->Receiver,
