@@ -5,6 +5,7 @@
 #include "foundation/omPublic.h"
 #include "foundation/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
+#include "model/uWallSched_Files.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
     const brs::TPublicSetup setup;
+    const brs::TDataModelSetup dataModel;
     brs::SetHourglassHook(&ShowWaitCursor);
     UseScreenResolution();
     QMainWindow window;

@@ -3,6 +3,7 @@
 #include "foundation/ComponentStream.h"
 #include "TagFixtures.h"
 #include "TagTables.h"
+#include "testing/ModelReadCheck.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -94,25 +95,13 @@ void ExerciseTagInput(QByteArrayView Data)
 
 namespace {
 
-void ReadModelAs(const QByteArray& bytes, bool compressed)
+void FillModel(TTifModel& Model) { FillCanon(*Model.Tifs()->Add()); }
+
+// What any document read must answer.
+void AskModel(TTifModel& Model)
 {
-    TOwnedPtr<TTifModel> model(NewObject<TTifModel>());
-    FillCanon(*model->Tifs()->Add());
-    model->MaxStreamSize = 1 << 20;
-    const QByteArray before = WriteComponentToBytes(*model);
-    TModelStream stream;
-    stream.write(bytes);
-    try {
-        model->FromStream(stream, compressed);
-    } catch (const Exception&) {
-        if (WriteComponentToBytes(*model) != before) std::abort();  // a failed read changed the model
-        return;
-    }
-    const QByteArray again = WriteComponentToBytes(*model);
-    ReadComponentFromBytes(again, *model);
-    if (WriteComponentToBytes(*model) != again) std::abort();
-    for (int i = 0; i < model->Tifs()->Count(); ++i) {
-        TTif* tif = model->Tifs()->Items(i);
+    for (int i = 0; i < Model.Tifs()->Count(); ++i) {
+        TTif* tif = Model.Tifs()->Items(i);
         (void)tif->HasMetaData();
         (void)tif->HasIPTC();
         (void)tif->LargestThumbStream();
@@ -128,8 +117,7 @@ void ReadModelAs(const QByteArray& bytes, bool compressed)
 void ExerciseTifModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
-    ReadModelAs(bytes, false);
-    ReadModelAs(bytes, true);
+    for (const bool compressed : {false, true}) CheckModelRead<TTifModel>(bytes, compressed, FillModel, AskModel);
 }
 
 namespace {

@@ -1,0 +1,72 @@
+#include "EnJpgScan.h"
+
+#include "jpegex.h"
+
+#include "foundation/omPublic_File.h"
+
+#include <QLoggingCategory>
+
+namespace brs {
+
+Q_LOGGING_CATEGORY(lcJpegScan, "brisval.imaging.jpegscan", QtInfoMsg)
+
+namespace {
+
+const QByteArray JpegStart("\xFF\xD8\xFF", 3);
+const QByteArray JpegEnd("\xFF\xD9", 2);
+constexpr int64_t DefaultMaxSize = 2097152;
+
+// Decodes the picture that begins at Start into Target; whether it decoded and has enough pixels.
+bool DecodeCandidate(QIODevice& Stream, int64_t Start, TDibGraphic& Target, int64_t MinPixels)
+{
+    try {
+        if (!Stream.seek(Start)) return false;
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(Stream);
+        Target.Assign(&jpeg);
+        return MinPixels == 0 || int64_t(Target.Width()) * Target.Height() > MinPixels;
+    } catch (const Exception& e) {
+        qCDebug(lcJpegScan) << "Candidate at" << Start << "skipped:" << e.Message();
+        return false;
+    }
+}
+
+}  // namespace
+
+bool FindJpegInStream(QIODevice& Stream, int64_t& StartPos, int64_t& EndPos, TDibGraphic* Graphic,
+                      int64_t MinPixels, bool Backwards, int64_t MinSize, int64_t MaxSize)
+{
+    const int64_t size = Stream.size();
+    if (MaxSize == -1) MaxSize = DefaultMaxSize;
+    if (MinSize == -1) MinSize = 0;
+    TDibGraphic scratch;
+    TDibGraphic& target = Graphic ? *Graphic : scratch;
+    StartPos = Backwards ? size : -1;
+    EndPos = 0;
+    // Where the search for the next start bytes begins: forwards the first byte a match may start at,
+    // backwards the last one.
+    int64_t from = Backwards ? size : 0;
+    for (;;) {
+        int64_t found = 0;
+        if (!FindStringInStream(Stream, JpegStart, found, from, Backwards)) {
+            StartPos = size;
+            return false;
+        }
+        StartPos = found;
+        int64_t endMark = 0;
+        EndPos = FindStringInStream(Stream, JpegEnd, endMark, found, false) ? endMark + 2 : size;
+        const int64_t length = EndPos - StartPos;
+        if (length >= MinSize && length <= MaxSize && DecodeCandidate(Stream, StartPos, target, MinPixels))
+            return true;
+        if (Backwards) {
+            if (StartPos <= 0) return false;
+            from = StartPos - 1;
+        } else {
+            // A picture may begin right where the rejected one ended.
+            if (EndPos >= size) return false;
+            from = EndPos;
+        }
+    }
+}
+
+}  // namespace brs

@@ -1,0 +1,54 @@
+// Image records in damaged model files: the fuzz target's checks over its seeds and over random damage
+// of a filled model (the libFuzzer target digs deeper).
+#include "ImageModelSample.h"
+#include "ModelTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <random>
+
+namespace brs::test {
+
+TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
+{
+    QByteArray plain;
+    QByteArray packed;
+    {
+        TOwnedPtr<sample::TImageRecordModel> model(NewObject<sample::TImageRecordModel>());
+        sample::FillImageItem(*model->Images()->Add());
+        model->Images()->Add()->FileName = QStringLiteral("/b.png");
+        TModelStream a;
+        model->ToStream(a, false);
+        plain = a.data();
+        TModelStream b;
+        b.open(QIODevice::ReadWrite);
+        model->ToStream(b, true);
+        packed = b.data();
+    }
+    const QDir seeds(QStringLiteral(BRS_TEST_DATA_DIR "/../../fuzz/corpus"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        QFile f(seeds.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        sample::ExerciseImageModelInput(f.readAll());
+    }
+    std::mt19937 rng(21);
+    for (int i = 0; i < 400; ++i) {
+        QByteArray input = i % 2 ? packed : plain;
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const auto at = qsizetype(rng() % input.size());
+            switch (rng() % 3) {
+            case 0: input[at] = char(rng()); break;
+            case 1: input.remove(at, 1 + qsizetype(rng() % 8)); break;
+            default: input.truncate(at); break;
+            }
+            if (input.isEmpty()) break;
+        }
+        sample::ExerciseImageModelInput(input);
+    }
+    SUCCEED();
+}
+
+}  // namespace brs::test

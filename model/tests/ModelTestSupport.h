@@ -1,0 +1,80 @@
+// What the data-model tests share: hand-assembled component-stream bytes, a scope that restores the image
+// records' hooks and the translation settings, and a scratch folder.
+#pragma once
+
+#include "uWallSched.h"
+
+#include "foundation/ComponentStream.h"
+#include "foundation/omPublic_translate.h"
+
+#include <QByteArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <initializer_list>
+
+namespace brs::test {
+
+// The stream's pieces, assembled by hand.
+struct TBytes {
+    QByteArray Data;
+    TBytes& Raw(std::initializer_list<int> Bytes)
+    {
+        for (int b : Bytes) Data.append(static_cast<char>(b));
+        return *this;
+    }
+    TBytes& Short(const QByteArray& Text)
+    {
+        Data.append(static_cast<char>(Text.size()));
+        Data.append(Text);
+        return *this;
+    }
+    TBytes& Name(const QByteArray& Text) { return Short(Text); }
+    TBytes& Ident(const QByteArray& Text) { Raw({vaIdent}); return Short(Text); }
+    TBytes& Str(const QByteArray& Text) { Raw({vaString}); return Short(Text); }
+    TBytes& Binary(const QByteArray& Bytes)
+    {
+        const auto n = static_cast<uint32_t>(Bytes.size());
+        Raw({vaBinary, int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF), int(n >> 24)});
+        Data.append(Bytes);
+        return *this;
+    }
+    // GUID, then the state every object writes.
+    TBytes& Identity(const QByteArray& Path, const QByteArray& GUID)
+    {
+        Name(Path + "GUID").Str(GUID);
+        return Name(Path + "State").Ident("omCreated");
+    }
+};
+
+inline QByteArray Written(TPersistent& Object)
+{
+    QByteArray out;
+    TWriter writer(out);
+    writer.WriteProperties(Object);
+    return out;
+}
+
+// Resets the hooks of image records and the language after each test.
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override { FFolder = GetTranslationInstance().TextDomainFolder(); }
+    void TearDown() override
+    {
+        GetTranslationInstance().BindTextDomainFolder(FFolder);
+        ResetImageItemHooks();
+        SetScheduleClock({});
+        SwitchLanguage(QStringLiteral("__none"));
+    }
+    // The test catalogue "xx".
+    static void UseTestLanguage()
+    {
+        GetTranslationInstance().BindTextDomainFolder(QStringLiteral(BRS_TEST_LOCALE_DIR));
+        SwitchLanguage(QStringLiteral("xx"));
+    }
+    QTemporaryDir Scratch;
+
+private:
+    QString FFolder;
+};
+
+}  // namespace brs::test

@@ -1,0 +1,8 @@
+// The data model's main unit: image records, the process-wide values and file types, named script objects
+// and the kinds of effects, each in a header of its own.
+#pragma once
+
+#include "uWallSched_Effects.h"
+#include "uWallSched_Files.h"
+#include "uWallSched_ImageItem.h"
+#include "uWallSched_ScriptObjects.h"

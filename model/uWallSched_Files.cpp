@@ -1,0 +1,163 @@
+#include "uWallSched_Files.h"
+
+#include "uWallSched_Effects.h"
+
+#include "foundation/omPublic.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <atomic>
+
+namespace brs {
+
+QStringList UnSaveableExtentions;
+QStringList PhantomExtentions;
+QStringList SupportedMusicExtentions;
+QString ICMFolder;
+QString AdobeICMFile;
+QString sRGBICMFile;
+bool AllowRAWMetaWriting = false;
+bool DoBreak = false;
+QString WaterMarkText;
+bool RecursiveFolderLoad = true;
+
+namespace {
+
+// The lists' entries, in this order.
+const char* const UnSaveableList[] = {".EPS", ".CRW", ".CR2", ".NEF", ".PEF", ".RAW", ".X3F", ".MRW",
+                                      ".ORF", ".DNG", ".RAF", ".DCR", ".PSD", ".PDD", ".PSP", ".PSPIMAGE",
+                                      ".JFIF", ".RLE", ".DIB", ".SRF", ".STN", ".AI"};
+const char* const MusicList[] = {".MP3", ".WAV", ".MP2"};
+const char* const PhantomList[] = {".THM", ".WAV", ".MP3", ".XMP", ".XML", ".EXIF", ".KVRAW"};
+
+template <size_t N>
+QStringList ListOf(const char* const (&Entries)[N])
+{
+    QStringList list;
+    for (const char* e : Entries) list << QString::fromLatin1(e);
+    return list;
+}
+
+// Where a profile is looked for after ICMFolder: Debian's icc-profiles-free, then colord's.
+constexpr const char* DistributionProfiles = "/usr/share/color/icc/";
+
+QString FirstExisting(const QStringList& Candidates)
+{
+    for (const QString& c : Candidates)
+        if (QFileInfo(c).isFile()) return c;
+    return Candidates.first();
+}
+
+std::atomic<bool> GlobalModelSaving{false};
+std::atomic<bool> GlobalModelLoading{false};
+thread_local bool CopyingRecord = false;
+
+// The extension with its dot, upper case; empty when the name has none.
+QString UpperExtension(const QString& FileName)
+{
+    const QString name = QFileInfo(FileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot).toUpper();
+}
+
+bool ListHolds(const QStringList& List, const QString& FileName)
+{
+    const std::lock_guard lock(ImageCritical());
+    const QString ext = UpperExtension(FileName);
+    return !ext.isEmpty() && List.contains(ext, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+std::recursive_mutex& ImageCritical()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+std::recursive_mutex& ThumbCritical()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+bool ModelSaving() { return CopyingRecord || GlobalModelSaving.load(); }
+bool ModelLoading() { return CopyingRecord || GlobalModelLoading.load(); }
+void SetModelSaving(bool Value) { GlobalModelSaving = Value; }
+void SetModelLoading(bool Value) { GlobalModelLoading = Value; }
+
+TModelCopyBracket::TModelCopyBracket() : FPrevious(CopyingRecord) { CopyingRecord = true; }
+TModelCopyBracket::~TModelCopyBracket() { CopyingRecord = FPrevious; }
+
+bool IsSupportedImageFile(const QString& FileName) { return ListHolds(SupportedExtentions, FileName); }
+bool IsPhantomFile(const QString& FileName) { return ListHolds(PhantomExtentions, FileName); }
+bool IsSupportedMusicFile(const QString& FileName) { return ListHolds(SupportedMusicExtentions, FileName); }
+bool IsSaveableImageFile(const QString& FileName) { return !ListHolds(UnSaveableExtentions, FileName); }
+
+std::unique_ptr<TGraphic> NewGraphic(const QString& FileName)
+{
+    const std::lock_guard lock(ImageCritical());
+    if (!IsSupportedImageFile(FileName)) return nullptr;
+    return NewDibGraphic(FileName);
+}
+
+QString UNCFileName(const QString& FileName) { return FileName; }
+
+QString DefaultAdobeICMFile()
+{
+    const QString dir = QLatin1String(DistributionProfiles);
+    return FirstExisting({ICMFolder + QLatin1String("adod6522.icm"), dir + QLatin1String("compatibleWithAdobeRGB1998.icc"),
+                          dir + QLatin1String("colord/AdobeRGB1998.icc")});
+}
+
+QString DefaultsRGBICMFile()
+{
+    const QString dir = QLatin1String(DistributionProfiles);
+    return FirstExisting({ICMFolder + QLatin1String("sRGB Color Space Profile.icm"), dir + QLatin1String("sRGB.icc"),
+                          dir + QLatin1String("colord/sRGB.icc")});
+}
+
+void ReadModelExtensions()
+{
+    const std::lock_guard lock(ImageCritical());
+    SupportedExtentions.clear();
+    for (const QString& ext : DibGraphicRegistry().Extensions()) {
+        const QString entry = QLatin1Char('.') + ext.toUpper();
+        if (!SupportedExtentions.contains(entry)) SupportedExtentions << entry;
+    }
+}
+
+void InitializeDataModel()
+{
+    const std::lock_guard startLock(InitCritical());
+    const std::lock_guard lock(ImageCritical());
+    AllowRAWMetaWriting = false;
+    DoBreak = false;
+    RecursiveFolderLoad = ReadFromRegistry(QString(), QStringLiteral("RecursiveFolderLoad"), 1).ToInt() == 1;
+    ICMFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc/");
+    AdobeICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("AdobeFileName"), DefaultAdobeICMFile()).ToString();
+    sRGBICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("sRGBFileName"), DefaultsRGBICMFile()).ToString();
+    ReadModelExtensions();
+    UnSaveableExtentions = ListOf(UnSaveableList);
+    PhantomExtentions = ListOf(PhantomList);
+    SupportedMusicExtentions = ListOf(MusicList);
+    SetModelSaving(false);
+    SetModelLoading(false);
+    InitEffectNames();
+}
+
+void FinalizeDataModel()
+{
+    const std::lock_guard startLock(InitCritical());
+    const std::lock_guard lock(ImageCritical());
+    UnSaveableExtentions.clear();
+    PhantomExtentions.clear();
+    SupportedMusicExtentions.clear();
+    ICMFolder.clear();
+    AdobeICMFile.clear();
+    sRGBICMFile.clear();
+    WaterMarkText.clear();
+    ClearEffectNames();
+}
+
+}  // namespace brs

@@ -1,0 +1,88 @@
+// The data model's process-wide values: the unit's locks, the lists of extensions that say which files the
+// program reads, cannot write, plays or carries along as side files, the tests built on them, the creation
+// of a graphic for a file, the colour-profile file names, the switches scripts and the image model set, and
+// the unit's start and end.
+#pragma once
+
+#include "foundation/setup/uPublic.h"  // SupportedExtentions, the foundation's list this unit reads
+#include "imaging/EnJpgScan.h"          // FindJpegInStream, the embedded-JPEG scan of the readers
+#include "imaging/Graphics.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <mutex>
+
+namespace brs {
+
+// The unit's lock: re-entrant, guarding what thumbnail reader threads share with the GUI thread (copying
+// records, volume information, bitmap release, the picture of a missing image, graphic creation).
+std::recursive_mutex& ImageCritical();
+// A second re-entrant lock, offered to scripts; the program's own code does not take it.
+std::recursive_mutex& ThumbCritical();
+
+// Extensions with their dot, upper case, filled at the unit's start and read-only afterwards; looked up
+// without regard to case. SupportedExtentions (readable formats) is the foundation's list.
+extern QStringList UnSaveableExtentions;      // readable but not writable
+extern QStringList PhantomExtentions;         // side files that travel with an image
+extern QStringList SupportedMusicExtentions;  // playable sound files
+
+// The folder of the user's colour profiles ($XDG_DATA_HOME/icc/, created only when a profile is written
+// there) and the profile files of the settings "AdobeFileName" and "sRGBFileName" of section "ICM".
+extern QString ICMFolder;
+extern QString AdobeICMFile;
+extern QString sRGBICMFile;
+extern bool AllowRAWMetaWriting;   // metadata may be written into RAW files; false
+extern bool DoBreak;               // a stop flag for scripts; the program does not read it
+extern QString WaterMarkText;      // the watermark text drawn when none is given; scripts set it
+extern bool RecursiveFolderLoad;   // the setting "RecursiveFolderLoad" (default 1) is 1
+
+// Set by the image model for the duration of a save (load). A record being copied sees both as true on
+// its own thread only, so a copy made by a reader thread never switches off a save on the GUI thread.
+bool ModelSaving();
+bool ModelLoading();
+void SetModelSaving(bool Value);
+void SetModelLoading(bool Value);
+// Both flags true on the calling thread for as long as it lives (the copy bracket of record assignment).
+class TModelCopyBracket {
+public:
+    TModelCopyBracket();
+    ~TModelCopyBracket();
+    TModelCopyBracket(const TModelCopyBracket&) = delete;
+    TModelCopyBracket& operator=(const TModelCopyBracket&) = delete;
+
+private:
+    bool FPrevious;
+};
+
+// The tests by extension, each under ImageCritical. A name without extension is not supported, not a side
+// file, not music, and saveable; so is any extension no list holds.
+bool IsSupportedImageFile(const QString& FileName);
+bool IsPhantomFile(const QString& FileName);
+bool IsSupportedMusicFile(const QString& FileName);
+bool IsSaveableImageFile(const QString& FileName);
+// A new, empty graphic of the image library's class for a supported image file; none for any other file.
+// Errors of the creation pass through after the lock is released.
+std::unique_ptr<TGraphic> NewGraphic(const QString& FileName);
+// The file name unchanged.
+QString UNCFileName(const QString& FileName);
+
+// The default profile files: the customary names in ICMFolder when present, else the distribution's
+// profiles (icc-profiles-free, then colord), else the customary name in ICMFolder.
+QString DefaultAdobeICMFile();
+QString DefaultsRGBICMFile();
+// Refills SupportedExtentions from the image library's format registry (".JPG", ".PNG" ..., each once).
+void ReadModelExtensions();
+
+// The unit's start and end, under the foundation's start-up lock: the switches, the colour profiles, the
+// extension lists and the effect names; the end clears them again. main() holds a TDataModelSetup.
+void InitializeDataModel();
+void FinalizeDataModel();
+struct TDataModelSetup {
+    TDataModelSetup() { InitializeDataModel(); }
+    ~TDataModelSetup() { FinalizeDataModel(); }
+    TDataModelSetup(const TDataModelSetup&) = delete;
+    TDataModelSetup& operator=(const TDataModelSetup&) = delete;
+};
+
+}  // namespace brs

@@ -1,0 +1,333 @@
+#include "uWallSched_ImageItem.h"
+
+#include "foundation/omPublic_File.h"
+#include "foundation/omPublic_Text.h"
+#include "foundation/omPublic_translate.h"
+#include "imaging/jpegex.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace brs {
+
+Q_LOGGING_CATEGORY(lcModel, "brisval.model", QtInfoMsg)
+
+namespace {
+
+TImageItemHooks DefaultHooks()
+{
+    TImageItemHooks h;
+    h.MediumLoaded = [](TImageItem&) { return true; };
+    h.ShortExif = [](TImageItem&) { return QString(); };
+    h.ImageDimensions = [](TImageItem& Item) { return Item.ImageSize; };
+    h.DeterminePhotoDate = [](TImageItem& Item) { return Item.CleanExifPhotoDate(); };
+    h.ImageCollection = [](const TImageItem&) { return nullptr; };
+    h.IsStaticCollection = [](const TImageCollection*) { return true; };
+    h.ImageModel = [](const TImageItem&) { return nullptr; };
+    h.ThumbSize = [](const TImageModel*) { return 120; };
+    return h;
+}
+
+// The operations whose bodies come with the loading, thumbnail and file code of the record.
+[[noreturn]] void NotAvailable(const char* Operation)
+{
+    throw Exception(QStringLiteral("TImageItem.%1 is not available in this version").arg(QLatin1String(Operation)));
+}
+
+constexpr int DefaultThumbWidth = 120;
+constexpr int HintFileNameLength = 35;
+const QString Indent = QStringLiteral("<ind x=\"90\">");
+
+// One line of the info tip: the translated label, then the value in bold.
+QString HintLine(const char* Label, const QString& Value)
+{
+    return TranslateText(QString::fromLatin1(Label)) + Indent + QLatin1String("<b>") + Value.toHtmlEscaped() +
+           QLatin1String("</b><br>");
+}
+
+}  // namespace
+
+TImageItemHooks& ImageItemHooks()
+{
+    static TImageItemHooks hooks = DefaultHooks();
+    return hooks;
+}
+
+void ResetImageItemHooks() { ImageItemHooks() = DefaultHooks(); }
+
+// ---- Construction, persistence and copies -----------------------------------------------------------
+
+BRS_PUBLISHED(TImageItem,
+    prop("ImageName", &Self::GetImageName, &Self::SetImageName),
+    prop("ImageDescription", &Self::ImageDescription, &Self::SetImageDescription),
+    prop("FileName", &Self::FileName),
+    prop("FileNameOnly", &Self::FileNameOnly),
+    prop("FileNamePath", &Self::FileNamePath),
+    prop("FileStamp", &Self::FileStamp).Type(TypeInfoTDateTime()),
+    prop("FileSize", &Self::FileSize),
+    prop("ImageSize", &Self::ImageSize),
+    prop("Schedule", &Self::Schedule, &Self::SetSchedule),
+    prop("Remark", &Self::Remark),
+    prop("HotItem", &Self::HotItem, &Self::SetHotItem),
+    prop("Expired", &Self::Expired),
+    prop("PhotoDate", &Self::GetPhotoDate, &Self::SetPhotoDate).Type(TypeInfoTDateTime()),
+    prop("CleanExifPhotoDate", &Self::CleanExifPhotoDate).Type(TypeInfoTDateTime()),
+    prop("UDF1", &Self::UDF1),
+    prop("UDF2", &Self::UDF2),
+    prop("UDF3", &Self::UDF3),
+    prop("UDF4", &Self::UDF4),
+    prop("UDF5", &Self::UDF5),
+    prop("UserGUID", &Self::UserGUID),
+    prop("MediumType", &Self::MediumType, &Self::SetMediumType),
+    prop("MediumName", &Self::FMediumName, &Self::SetMediumName),
+    prop("MediumSerial", &Self::MediumSerial, &Self::SetMediumSerial),
+    prop("EmbedsWav", &Self::EmbedsWav),
+    prop("__Rating", &Self::GetRatingProp),
+    prop("__Cataloged", &Self::GetCatalogedProp))
+
+TImageItem::TImageItem(TCollection* Collection)
+    : TXOMObject(Collection),
+      FSchedule(NewObject<TSchedule>(nullptr)),
+      FImageDescription(NewObject<TStringList>()),
+      FGraphic(std::make_unique<TDibGraphic>())
+{
+}
+
+TImageItem::~TImageItem()
+{
+    Free(FSchedule);
+    Free(FImageDescription);
+}
+
+uint32_t TImageItem::FileSizeOf(int64_t Bytes)
+{
+    return Bytes <= 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(Bytes, UINT32_MAX));
+}
+
+void TImageItem::Assign(TPersistent* Source)
+{
+    {
+        const std::lock_guard lock(ImageCritical());
+        const TModelCopyBracket bracket;
+        TXOMObject::Assign(Source);
+    }
+    if (auto* src = dynamic_cast<TImageItem*>(Source); src && src != this) ThumbStream = src->ThumbStream;
+}
+
+void TImageItem::BaseAssign(TPersistent* Source, bool AssignClasses)
+{
+    const std::lock_guard lock(ImageCritical());
+    const TModelCopyBracket bracket;
+    TXOMObject::BaseAssign(Source, AssignClasses);
+}
+
+void TImageItem::DefineProperties(TFiler& Filer)
+{
+    TXOMObject::DefineProperties(Filer);
+    Filer.DefineBinaryProperty(QStringLiteral("ThumbData"), [this](const QByteArray& b) { ThumbStream.append(b); },
+                               [this] { return ThumbStream; }, true);
+    Filer.DefineBinaryProperty(QStringLiteral("MiniThumbData"), [](const QByteArray&) {}, [] { return QByteArray(); },
+                               true);
+}
+
+// ---- Fields with effects -----------------------------------------------------------------------------
+
+QString TImageItem::GetImageName() const { return FImageName.isEmpty() ? FileNameOnly() : FImageName; }
+
+QString TImageItem::FileNameOnly() const { return QFileInfo(FileName).fileName(); }
+
+QString TImageItem::FileNamePath() const
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : FileName.left(slash + 1);
+}
+
+TXOMClass* TImageItem::ImageList() const
+{
+    auto* list = dynamic_cast<TXOMClass*>(Collection());
+    return list && list->ItemClass()->InheritsFrom(&TImageItem::StaticClass()) ? list : nullptr;
+}
+
+void TImageItem::SetHotItem(bool Value)
+{
+    if (Value)
+        if (TXOMClass* list = ImageList())
+            for (int i = 0; i < list->Count(); ++i)
+                if (auto* other = dynamic_cast<TImageItem*>(list->Items(i)); other && other != this) other->FHotItem = false;
+    FHotItem = Value;
+}
+
+TDateTime TImageItem::GetPhotoDate()
+{
+    if (FPhotoDate <= 0 && !ModelSaving()) FPhotoDate = ImageItemHooks().DeterminePhotoDate(*this);
+    return FPhotoDate;
+}
+
+void TImageItem::SetMediumType(TMediumType Value)
+{
+    FMediumType = Value;
+    FHintText.clear();
+}
+
+void TImageItem::SetMediumName(const QString& Value)
+{
+    FMediumName = Value;
+    FHintText.clear();
+}
+
+void TImageItem::SetMediumSerial(int32_t Value)
+{
+    FMediumSerial = Value;
+    FHintText.clear();
+}
+
+std::unique_ptr<TDibGraphic> TImageItem::ReplaceGraphic(std::unique_ptr<TDibGraphic> Value)
+{
+    if (!Value) Value = std::make_unique<TDibGraphic>();
+    std::swap(Value, FGraphic);
+    return Value;
+}
+
+// ---- Accessors ------------------------------------------------------------------------------------------
+
+QString TImageItem::ImageFileSize() const { return GetSizeString(FileSize, 0, true); }
+
+QString TImageItem::ImageDimensions() { return ImageItemHooks().ImageDimensions(*this); }
+
+TImageCollection* TImageItem::ImageCollection() const { return ImageItemHooks().ImageCollection(*this); }
+
+TImageModel* TImageItem::ImageModel() const { return ImageItemHooks().ImageModel(*this); }
+
+int TImageItem::ThumbWidth() const
+{
+    const TImageModel* model = ImageModel();
+    return model ? ImageItemHooks().ThumbSize(model) : DefaultThumbWidth;
+}
+
+bool TImageItem::MediumLoaded() { return ImageItemHooks().MediumLoaded(*this); }
+
+void TImageItem::EnumThumbnail(TDibGraphic* Bitmap) const
+{
+    if (!Bitmap || ThumbStream.isEmpty()) return;
+    try {
+        QBuffer buffer;
+        buffer.setData(ThumbStream);
+        buffer.open(QIODevice::ReadOnly);
+        TJPEGImage jpeg;
+        jpeg.LoadFromStream(buffer);
+        TDibGraphic decoded;
+        decoded.Assign(&jpeg);
+        Bitmap->Assign(&decoded);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "The thumbnail of" << FileName << "does not decode:" << e.Message();
+    }
+}
+
+void TImageItem::CheckExpired()
+{
+    if (Expired) return;
+    if (ThumbStream.isEmpty() || FileSize == 0 || FileStampGMT(FileName) != FileStamp) Expired = true;
+}
+
+bool TImageItem::MustUpdateThumb()
+{
+    if (!MediumLoaded()) return ThumbStream.isEmpty();
+    if (Expired || ThumbStream.isEmpty()) return true;
+    if (const TImageCollection* collection = ImageCollection();
+        collection && !ImageItemHooks().IsStaticCollection(collection) && QFileInfo::exists(FileName) &&
+        FileStampGMT(FileName) != FileStamp)
+        return true;
+    return FileSize == 0;
+}
+
+bool TImageItem::IsSameFileAs(const TImageItem* Other) const
+{
+    return Other && FMediumType == Other->FMediumType && FMediumName == Other->FMediumName &&
+           FMediumSerial == Other->FMediumSerial && FileName.compare(Other->FileName, Qt::CaseInsensitive) == 0;
+}
+
+// ---- Hint texts -------------------------------------------------------------------------------------------
+
+QString TImageItem::GetHintText()
+{
+    if (!MediumLoaded())
+        return Format(TranslateText(QStringLiteral(
+                          "Disk or medium where this image is stored can not be accessed.<br><br>Please insert/attach "
+                          "medium or drive \"<font color=\"#FF0000\"><b>%s</b></font>\" first.")),
+                      {FMediumName.toHtmlEscaped()});
+    if (!FHintText.isEmpty() && FMediumType == mtFixed) return FHintText;
+
+    const QString summary = ImageItemHooks().ShortExif(*this);
+    const QString exif =
+        summary.isEmpty()
+            ? QLatin1String("<font color=\"#AA0000\"><i>") + TranslateText(QStringLiteral("No Exif info available")) +
+                  QLatin1String("</i></font>")
+            : QLatin1String("<font color=\"#00AA00\"><b>") + summary.toHtmlEscaped() + QLatin1String("</b></font>");
+    QString text = HintLine("Source", ShortStringStyle(FileName, HintFileNameLength, false, QStringLiteral("...")));
+    text += HintLine("Photo Date/Time", DateTimeToStr(GetPhotoDate()));
+    if (FileSize != 0) text += HintLine("Size", ImageFileSize());
+    if (const QString dimensions = ImageDimensions();
+        !dimensions.isEmpty() && dimensions.compare(QLatin1String("0x0"), Qt::CaseInsensitive) != 0)
+        text += HintLine("Dimensions", dimensions);
+    text += QLatin1String("<br>") + exif;
+    FHintText = text;
+    return text;
+}
+
+QString TImageItem::StatusBarHintText()
+{
+    QString text = GetHintText();
+    text.replace(QLatin1String("<br>"), QLatin1String("; ")).replace(Indent, QLatin1String(": "));
+    return QLatin1String("<p align=\"center\">") + text + QLatin1String("</p>");
+}
+
+// ---- Operations on the file ---------------------------------------------------------------------------------
+
+void TImageItem::Unload()
+{
+    const std::lock_guard lock(ImageCritical());
+    FGraphic->Clear();
+}
+
+void TImageItem::LoadImageFile(uint8_t, uint8_t, bool) { NotAvailable("LoadImageFile"); }
+void TImageItem::StoreThumbFromGraphic(TDibGraphic*, TResizeSettings*, QIODevice*, bool, bool)
+{
+    NotAvailable("StoreThumbFromGraphic");
+}
+void TImageItem::Load(uint8_t QuickRead, uint8_t FastLoad) { LoadImageFile(QuickRead, FastLoad, true); }
+bool TImageItem::SaveBase(const QString&, const QString&, int, int64_t, bool, bool, bool, TTiffCompression)
+{
+    NotAvailable("SaveBase");
+}
+bool TImageItem::Save(int JpegQuality, int64_t MaxFileSize, const QString& ICCProfileFile, bool KeepExif,
+                      bool KeepIPTC, bool NotifyShell, TTiffCompression Compression)
+{
+    return SaveBase(FileName, ICCProfileFile, JpegQuality, MaxFileSize, KeepExif, KeepIPTC, NotifyShell, Compression);
+}
+bool TImageItem::ConvertTo(const QString&, bool, const QString&, int, int64_t, bool, bool, TTiffCompression)
+{
+    NotAvailable("ConvertTo");
+}
+bool TImageItem::DefineImage(const QString&, bool, int, bool, bool, bool) { NotAvailable("DefineImage"); }
+bool TImageItem::ReaderDefineImage(const QString&, bool, int, uint8_t, uint8_t, bool, bool)
+{
+    NotAvailable("__ReaderDefineImage");
+}
+void TImageItem::StoreImage(const QString&) { NotAvailable("StoreImage"); }
+QString TImageItem::StoreThumb(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, bool, bool,
+                               bool, TColor, TDibGraphic*)
+{
+    NotAvailable("StoreThumb");
+}
+QString TImageItem::StoreSmallImage(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, int,
+                                    int, int, bool, bool, bool, TColor, TImageCaptions*, TICSSettings*,
+                                    TEffectObjects*, TStrings*, TOptions*, bool)
+{
+    NotAvailable("StoreSmallImage");
+}
+bool TImageItem::CreateThumb(TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateThumb"); }
+bool TImageItem::CreateSmall(QIODevice*, TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateSmall"); }
+void TImageItem::DeleteFromDisk(bool) { NotAvailable("DeleteFromDisk"); }
+
+}  // namespace brs

@@ -1,0 +1,206 @@
+// The image record: one image file with the facts read from it (stamp, size, pixel dimensions, photo
+// date), the medium that holds it, a stored JPEG thumbnail, user fields and a bitmap loaded on demand.
+// Its published properties are its persistent fields; the thumbnail travels as the binary property
+// "ThumbData". What the record learns from its collection, its model, its medium and its EXIF data is
+// asked through ImageItemHooks(), which the units of those answer.
+#pragma once
+
+#include "uWallSched_Files.h"
+
+#include "foundation/Classes.h"
+#include "foundation/XOM.h"
+#include "foundation/uSchedule.h"
+#include "imaging/EnDiGrph.h"
+#include "imaging/EnTifGr.h"
+
+#include <QByteArray>
+#include <functional>
+#include <memory>
+
+namespace brs {
+
+class TImageItem;
+class TImageCollection;
+class TImageModel;
+class TResizeSettings;
+class TFrameDesign;
+class THTMLResource;
+class TImageCaptions;
+class TICSSettings;
+class TEffectObjects;
+class TOptions;
+class TStrings;
+
+BRS_ENUM(TMediumType, mtFixed, mtSwapable)
+
+// What an image record asks of the units around it. Each answer has a default for a record on its own:
+// the medium is present, there is no EXIF summary, the dimensions are ImageSize, the photo date stays as
+// stored, and no collection or model holds the record.
+struct TImageItemHooks {
+    std::function<bool(TImageItem&)> MediumLoaded;
+    std::function<QString(TImageItem&)> ShortExif;
+    std::function<QString(TImageItem&)> ImageDimensions;
+    std::function<TDateTime(TImageItem&)> DeterminePhotoDate;
+    std::function<TImageCollection*(const TImageItem&)> ImageCollection;
+    std::function<bool(const TImageCollection*)> IsStaticCollection;
+    std::function<TImageModel*(const TImageItem&)> ImageModel;
+    std::function<int(const TImageModel*)> ThumbSize;  // the model's thumbnail size option
+};
+TImageItemHooks& ImageItemHooks();
+// Back to the defaults (tests).
+void ResetImageItemHooks();
+
+class TImageItem : public TXOMObject {
+    BRS_CLASS(TImageItem, TXOMObject)
+public:
+    explicit TImageItem(TCollection* Collection);
+    ~TImageItem() override;
+
+    // ---- Persistent fields (published) ----
+    QString GetImageName() const;  // the stored name, or the file name without folder when that is empty
+    void SetImageName(const QString& Value) { FImageName = Value; }
+    TStringList* ImageDescription() const { return FImageDescription; }
+    void SetImageDescription(TStringList* Value) { FImageDescription->Assign(Value); }
+    QString FileNameOnly() const;
+    QString FileNamePath() const;  // with a trailing separator
+    TSchedule* Schedule() const { return FSchedule; }
+    void SetSchedule(TSchedule* Value) { FSchedule->Assign(Value); }
+    bool HotItem() const { return FHotItem; }
+    // True clears the flag of every other record of the record's image list first.
+    void SetHotItem(bool Value);
+    // The stored date, determined first when it is not above 0 (not while ModelSaving).
+    TDateTime GetPhotoDate();
+    void SetPhotoDate(TDateTime Value) { FPhotoDate = Value; }
+    TDateTime CleanExifPhotoDate() const { return FPhotoDate; }
+    TMediumType MediumType() const { return FMediumType; }
+    const QString& MediumName() const { return FMediumName; }
+    int32_t MediumSerial() const { return FMediumSerial; }
+    // Each clears HintText.
+    void SetMediumType(TMediumType Value);
+    void SetMediumName(const QString& Value);
+    void SetMediumSerial(int32_t Value);
+
+    QString FileName;
+    TDateTime FileStamp = 0;  // last-write time in UTC when the file facts were read
+    uint32_t FileSize = 0;
+    QString ImageSize;        // "1600x1200"; empty or "0x0" when unknown
+    QString Remark;
+    bool Expired = false;
+    QString UDF1, UDF2, UDF3, UDF4, UDF5;
+    QString UserGUID;
+    bool EmbedsWav = false;
+    // The complete bytes of the thumbnail's JPEG file, or empty. Stored as "ThumbData".
+    QByteArray ThumbStream;
+
+    // A file size as FileSize keeps it: sizes of 4 GiB and more become 4294967295.
+    static uint32_t FileSizeOf(int64_t Bytes);
+
+    // ---- Public, not published (scripts: _Rating, _IsMainVersion, _IsVersion, _IsPropped) ----
+    TDibGraphic* Graphic() const { return FGraphic.get(); }
+    // Puts Value in place of the bitmap and hands the old one back.
+    std::unique_ptr<TDibGraphic> ReplaceGraphic(std::unique_ptr<TDibGraphic> Value);
+    int32_t Rating() const { return FRating; }
+    void SetRating(int32_t Value) { FRating = Value; }
+    bool IsMainVersion() const { return FIsMainVersion; }
+    void SetIsMainVersion(bool Value) { FIsMainVersion = Value; }
+    bool IsVersion() const { return FIsVersion; }
+    void SetIsVersion(bool Value) { FIsVersion = Value; }
+    bool IsPropped() const { return FCataloged; }
+    void SetIsPropped(bool Value) { FCataloged = Value; }
+    TImageCollection* Versions = nullptr;  // attached by the browser's version tools; not owned
+
+    QString ImageFileSize() const;  // FileSize as size text
+    QString ImageDimensions();
+    TImageCollection* ImageCollection() const;
+    TImageModel* ImageModel() const;
+    int ThumbWidth() const;  // the model's thumbnail size; 120 outside an image model
+    bool MediumLoaded();
+
+    bool HasThumb() const { return !ThumbStream.isEmpty(); }
+    void ClearThumb() { ThumbStream.clear(); }
+    // Decodes the thumbnail into Bitmap; with no thumbnail or bytes that do not decode, Bitmap stays as it was.
+    void EnumThumbnail(TDibGraphic* Bitmap) const;
+    // Sets Expired when the thumbnail is missing, the size is 0 or the file's stamp changed; never clears it.
+    void CheckExpired();
+    // Whether a reader should rebuild the thumbnail and file facts.
+    bool MustUpdateThumb();
+    // Same medium (type, name with case, serial) and the same file name ignoring case.
+    bool IsSameFileAs(const TImageItem* Other) const;
+
+    // The browser's info tip as markup (cached in HintText while the medium is fixed), and its one-line form
+    // for the status bar. The texts inserted into the markup are escaped.
+    QString GetHintText();
+    const QString& HintText() const { return FHintText; }
+    void SetHintText(const QString& Value) { FHintText = Value; }
+    QString StatusBarHintText();
+
+    // ---- Copies ----
+    // Under ImageCritical with the copy bracket (ModelSaving and ModelLoading on this thread): the object
+    // model's assign; then, for an image record, a copy of its thumbnail. The bitmap is not copied.
+    void Assign(TPersistent* Source) override;
+    // The object model's base assign in the same bracket; no thumbnail.
+    void BaseAssign(TPersistent* Source, bool AssignClasses) override;
+    // "ThumbData" (always written) and "MiniThumbData" (written empty; its bytes are skipped on reading).
+    void DefineProperties(TFiler& Filer) override;
+    void DefineProps() override {}
+
+    // ---- The record's operations on its file, in their order ----
+    virtual void LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRotation);
+    virtual void StoreThumbFromGraphic(TDibGraphic* Source, TResizeSettings* Settings, QIODevice* Target,
+                                       bool Square, bool Orient);
+    virtual void Load(uint8_t QuickRead, uint8_t FastLoad);
+    // Empties the bitmap (under ImageCritical).
+    virtual void Unload();
+    virtual bool SaveBase(const QString& SourceFileName, const QString& ICCProfileFile, int JpegQuality,
+                          int64_t MaxFileSize, bool KeepExif, bool KeepIPTC, bool NotifyShell,
+                          TTiffCompression Compression);
+    virtual bool Save(int JpegQuality, int64_t MaxFileSize, const QString& ICCProfileFile, bool KeepExif,
+                      bool KeepIPTC, bool NotifyShell, TTiffCompression Compression);
+    virtual bool ConvertTo(const QString& TargetFileName, bool UnloadAfterwards, const QString& ICCProfileFile,
+                           int JpegQuality, int64_t MaxFileSize, bool KeepExif, bool KeepIPTC,
+                           TTiffCompression Compression);
+    virtual bool DefineImage(const QString& ImageFileName, bool MakeThumb, int ThumbSize, bool UseEmbedded,
+                             bool Ignored, bool Orient);
+    // Scripts: __ReaderDefineImage.
+    virtual bool ReaderDefineImage(const QString& ImageFileName, bool MakeThumb, int ThumbSize, uint8_t QuickRead,
+                                   uint8_t FastLoad, bool Orient, bool UseOffline);
+    virtual void StoreImage(const QString& TargetFileName);
+    virtual QString StoreThumb(const QString& Prefix, TFrameDesign* Design, QString& Dimensions,
+                               TResizeSettings* Settings, THTMLResource* Background, bool Square, bool Unique,
+                               bool Orient, TColor BackgroundColor, TDibGraphic* Badge);
+    virtual QString StoreSmallImage(const QString& Folder, TFrameDesign* Design, QString& Dimensions,
+                                    TResizeSettings* Settings, THTMLResource* Overlay, int OverlayX, int OverlayY,
+                                    int OverlayPlacement, bool Ignored, bool KeepMetadata, bool AutoRotate,
+                                    TColor BackgroundColor, TImageCaptions* Captions, TICSSettings* ColorSettings,
+                                    TEffectObjects* Effects, TStrings* BatchResults, TOptions* Options,
+                                    bool Sharpen);
+    virtual bool CreateThumb(TResizeSettings* Settings, bool Orient, bool UseEmbedded, bool Ignored,
+                             bool RebuildExifThumb);
+    virtual bool CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool Orient, bool UseEmbedded,
+                             bool Ignored, bool RebuildExifThumb);
+    virtual void DeleteFromDisk(bool ToRecycleBin);
+
+private:
+    // The record's list when it is a list of image records.
+    TXOMClass* ImageList() const;
+    // For a read-only published property.
+    int32_t GetRatingProp() const { return FRating; }
+    bool GetCatalogedProp() const { return FCataloged; }
+
+    TSchedule* FSchedule;
+    TStringList* FImageDescription;
+    std::unique_ptr<TDibGraphic> FGraphic;
+    QString FImageName;
+    QString FHintText;
+    bool FHotItem = false;
+    TDateTime FPhotoDate = -1.0;
+    TMediumType FMediumType = mtFixed;
+    QString FMediumName;
+    int32_t FMediumSerial = 0;
+    bool FIsMainVersion = false;
+    bool FIsVersion = false;
+    int32_t FRating = -1;
+    bool FCataloged = false;
+};
+
+}  // namespace brs
