@@ -283,19 +283,23 @@ void ReadTiles(TTiffStream& tiff, TDibGraphic& g, int64_t bitsPerPixel, TProgres
     }
 }
 
-void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
+// The whole page as libtiff's RGBA raster, rows as stored: asking for the page's own orientation makes
+// the reader flip nothing.
+std::vector<uint32_t> ReadRgbaRaster(TTiffStream& tiff, int width, int height)
 {
-    const int height = g.Height(), width = g.Width();
-    progress.Report(5, 0, 100);
     std::vector<uint32_t> raster(size_t(width) * size_t(height));
-    progress.Report(10, 0, 100);
     tiff.ClearMessages();
-    // Asking for the page's own orientation makes the reader flip nothing: rows come as stored.
     const uint16_t orientation = FieldOr<uint16_t>(tiff.Handle(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!TIFFReadRGBAImageOriented(tiff.Handle(), uint32_t(width), uint32_t(height), raster.data(),
                                    orientation, 1))
         tiff.Raise(QStringLiteral("TIFFReadRGBAImage"));
-    progress.Report(80, 0, 100);
+    return raster;
+}
+
+// The raster's colours into the bitmap: blue, green, red for true colour, the nearest palette entry otherwise.
+void CopyRgbaRaster(const std::vector<uint32_t>& raster, TDibGraphic& g)
+{
+    const int height = g.Height(), width = g.Width();
     const bool trueColor = g.ImageFormat() == ifTrueColor;
     for (int y = 0; y < height; ++y) {
         const uint32_t* src = raster.data() + size_t(y) * width;
@@ -312,10 +316,57 @@ void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
             }
         }
     }
+}
+
+void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
+{
+    progress.Report(5, 0, 100);
+    progress.Report(10, 0, 100);
+    const std::vector<uint32_t> raster = ReadRgbaRaster(tiff, g.Width(), g.Height());
+    progress.Report(80, 0, 100);
+    CopyRgbaRaster(raster, g);
     progress.Report(90, 0, 100);
 }
 
+// The pixels of the page, by its path; white-is-zero pages turned into black-is-zero where the path has
+// not done so.
+void ReadPixels(TTiffStream& tiff, const TTiffPage& page, TDibGraphic& g, TProgressReporter& progress)
+{
+    switch (page.Path) {
+    case TReadPath::Sixteen: ReadSixteen(tiff, g, progress); break;
+    case TReadPath::Strips: ReadStrips(tiff, g, progress); break;
+    case TReadPath::Tiles: ReadTiles(tiff, g, page.Bits, progress); break;
+    case TReadPath::Rgba: ReadRgba(tiff, g, progress); break;
+    }
+    if (page.Invert)
+        TNegativeTransform().Apply(&g);
+}
+
 }  // namespace
+
+// The private tags enabled for loading (the others cleared) and the standard text tags of the page.
+void TTiffGraphic::ReadTextTags(TTiffStream& tiff)
+{
+    for (int i = 0; i < CPrivateTiffTagCount; ++i) {
+        TCustomTiffTag& tag = *FCustomTags[i];
+        tag.Text = tag.LoadEnabled ? TIFFGetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i)) : QString();
+    }
+    for (int t = 0; t < ttTextTagCount; ++t)
+        FTextTags[t] = TIFFGetStringField(tiff, TiffTextTagNumber(TTiffTextTag(t)));
+}
+
+// Orientation 3 turns the page by 180 degrees; every other orientation reads as stored. Turning replaces
+// the image, and with it the compression that NewImage resets.
+void TTiffGraphic::ApplyOrientation(uint16_t Orientation)
+{
+    if (Orientation != ORIENTATION_BOTRIGHT)
+        return;
+    const TTiffCompression compression = FCompression;
+    TRotateTransform rotate;
+    rotate.RotateAngle = 180;
+    rotate.Apply(this);
+    FCompression = compression;
+}
 
 void TTiffGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
 {
@@ -331,33 +382,11 @@ void TTiffGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
 
     NewImage(int(page.Width), int(page.Height), page.Format, page.HasPalette ? &page.Palette : nullptr,
              page.XDpi, page.YDpi);
-
-    for (int i = 0; i < CPrivateTiffTagCount; ++i) {
-        TCustomTiffTag& tag = *FCustomTags[i];
-        tag.Text = tag.LoadEnabled ? TIFFGetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i)) : QString();
-    }
-    for (int t = 0; t < ttTextTagCount; ++t)
-        FTextTags[t] = TIFFGetStringField(tiff, TiffTextTagNumber(TTiffTextTag(t)));
+    ReadTextTags(tiff);
     SetCompression(CompressionOfTag(tif, page.Compression));
     FRowsPerStrip = RowsPerStripOfFile(tif, page.Height);
-
-    switch (page.Path) {
-    case TReadPath::Sixteen: ReadSixteen(tiff, *this, progress); break;
-    case TReadPath::Strips: ReadStrips(tiff, *this, progress); break;
-    case TReadPath::Tiles: ReadTiles(tiff, *this, page.Bits, progress); break;
-    case TReadPath::Rgba: ReadRgba(tiff, *this, progress); break;
-    }
-    if (page.Invert)
-        TNegativeTransform().Apply(this);
-    // Orientation 3 turns the page by 180 degrees; every other orientation reads as stored. Turning
-    // replaces the image, and with it the compression that NewImage resets.
-    if (page.Orientation == ORIENTATION_BOTRIGHT) {
-        const TTiffCompression compression = FCompression;
-        TRotateTransform rotate;
-        rotate.RotateAngle = 180;
-        rotate.Apply(this);
-        FCompression = compression;
-    }
+    ReadPixels(tiff, page, *this, progress);
+    ApplyOrientation(page.Orientation);
 
     FWarnings = tiff.Warnings();
     tiff.Close();
