@@ -108,6 +108,9 @@ protected:
 
 private:
     void WritePage(QIODevice& Stream, TTiffOpenMode Mode);
+    void WriteTextTags(TTiffStream& tiff) const;
+    void ReadTextTags(TTiffStream& tiff);
+    void ApplyOrientation(uint16_t Orientation);
 
     TTiffCompression FCompression = tcNone;
     int32_t FRowsPerStrip = CDefaultRowsPerStrip;

@@ -2,9 +2,10 @@
 //  - 16-bit path: one-sample 16-bit grey or palette pages, read by scan lines, the high byte kept;
 //  - strip path: pages whose samples are laid out as the bitmap's rows (1, 4 or 8-bit grey or palette
 //    indices, 8-bit RGB), strips decoded and copied (RGB turned into blue, green, red);
-//  - tile path: uncompressed tiled 8-bit RGB pages with their samples together, tiles decoded and
-//    copied (libtiff's RGBA reader refuses their tiles when the file is not memory-mapped, as ours is not);
-//  - RGBA path: everything else (JPEG, tiles, planes, YCbCr, CMYK, Lab, other depths and sample counts),
+//  - tile path: tiled pages laid out as the bitmap's rows with their samples together (1, 4 or 8-bit
+//    grey or palette indices, 8-bit RGB), not JPEG-coded: tiles decoded and copied (libtiff's RGBA
+//    reader refuses uncompressed tiles when the file is not memory-mapped, as ours is not);
+//  - RGBA path: everything else (JPEG, planes, YCbCr, CMYK, Lab, other depths and sample counts),
 //    read by libtiff's RGBA reader, which applies the photometric interpretation itself; its rows come
 //    as stored, whatever the orientation (only orientation 3 turns a page, on every path alike).
 #include "EnTifGr.h"
@@ -145,21 +146,17 @@ TTiffPage DescribePage(TTiffStream& tiff)
         p.HasPalette = true;
     }
 
-    const bool rgbaByLayout = p.Compression == COMPRESSION_JPEG || p.Tiled ||
-                              p.Photometric == PHOTOMETRIC_SEPARATED || p.Photometric == PHOTOMETRIC_YCBCR ||
-                              p.BitsPerSample > 8 || p.Planar > PLANARCONFIG_CONTIG ||
-                              !(p.Bits == 1 || p.Bits == 4 || p.Bits == 8 || p.Bits == 24);
+    // Strips and tiles whose decoded samples are the bitmap's rows are copied; the rest is read as RGBA.
+    const bool rowsByLayout = p.Compression != COMPRESSION_JPEG && p.Photometric != PHOTOMETRIC_SEPARATED &&
+                              p.Photometric != PHOTOMETRIC_YCBCR && p.BitsPerSample <= 8 &&
+                              p.Planar <= PLANARCONFIG_CONTIG &&
+                              (p.Bits == 1 || p.Bits == 4 || p.Bits == 8 || p.Bits == 24);
     const bool sixteen = p.BitsPerSample == 16 && p.SamplesPerPixel == 1 && !p.Tiled &&
                          (grey || p.Photometric == PHOTOMETRIC_PALETTE);
-    const bool plainTiles = p.Tiled && p.Compression == COMPRESSION_NONE && p.Photometric == PHOTOMETRIC_RGB &&
-                            p.BitsPerSample == 8 && p.SamplesPerPixel == 3 && p.Bits == 24 &&
-                            p.Planar == PLANARCONFIG_CONTIG && p.Format == ifTrueColor;
     if (sixteen)
         p.Path = TReadPath::Sixteen;
-    else if (plainTiles)
-        p.Path = TReadPath::Tiles;
-    else if (!rgbaByLayout && RowsMatchFormat(p))
-        p.Path = TReadPath::Strips;
+    else if (rowsByLayout && RowsMatchFormat(p))
+        p.Path = p.Tiled ? TReadPath::Tiles : TReadPath::Strips;
     else
         p.Path = TReadPath::Rgba;
     // The RGBA reader applies the photometric interpretation itself; JPEG-compressed white-is-zero pages
@@ -249,51 +246,60 @@ void ReadStrips(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
     }
 }
 
-// Blue, green, red rows from the tiles of an uncompressed 8-bit RGB page; the parts of the last column
-// and row of tiles that lie outside the picture are skipped.
-void ReadTiles(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
+// The bitmap's rows from the tiles of a page laid out as them (indices of the bitmap's depth, or 8-bit
+// RGB turned into blue, green, red); the parts of the last column and row of tiles that lie outside the
+// picture are skipped. Tile widths are multiples of 16 pixels, so every tile starts on a whole byte.
+void ReadTiles(TTiffStream& tiff, TDibGraphic& g, int64_t bitsPerPixel, TProgressReporter& progress)
 {
     TIFF* tif = tiff.Handle();
     const int64_t height = g.Height(), width = g.Width();
     const int64_t tileWidth = FieldOr<uint32_t>(tif, TIFFTAG_TILEWIDTH, 0);
     const int64_t tileHeight = FieldOr<uint32_t>(tif, TIFFTAG_TILELENGTH, 0);
     const int64_t tileRow = TIFFTileRowSize64(tif), tileSize = TIFFTileSize64(tif);
-    if (tileWidth <= 0 || tileHeight <= 0 || tileRow < tileWidth * 3 || tileSize < tileRow * tileHeight)
+    const auto bytesOf = [bitsPerPixel](int64_t pixels) { return (pixels * bitsPerPixel + 7) / 8; };
+    if (tileWidth <= 0 || tileHeight <= 0 || tileWidth % 16 != 0 || tileRow < bytesOf(tileWidth) ||
+        tileSize < tileRow * tileHeight)
         tiff.Raise(QStringLiteral("TIFFTileSize"));
     if (tileSize > ImageReadLimits().MaxBytes)
         tiff.Raise(QStringLiteral("Tile too large: %1 x %2 pixels").arg(tileWidth).arg(tileHeight));
     std::vector<uint8_t> buffer(static_cast<size_t>(tileSize));
+    const bool rgb = g.ImageFormat() == ifTrueColor;
     for (int64_t top = 0; top < height; top += tileHeight) {
         const int64_t rows = std::min(tileHeight, height - top);
         for (int64_t left = 0; left < width; left += tileWidth) {
-            const size_t bytes = size_t(std::min(tileWidth, width - left)) * 3;
+            const size_t bytes = size_t(bytesOf(std::min(tileWidth, width - left)));
             tiff.ClearMessages();
             const uint32_t tile = TIFFComputeTile(tif, uint32_t(left), uint32_t(top), 0, 0);
             if (TIFFReadEncodedTile(tif, tile, buffer.data(), tileSize) < 0)
                 tiff.Raise(QStringLiteral("TIFFReadEncodedTile"));
             for (int64_t r = 0; r < rows; ++r) {
-                uint8_t* dst = g.ScanLine(int(top + r)) + left * 3;
+                uint8_t* dst = g.ScanLine(int(top + r)) + bytesOf(left);
                 std::memcpy(dst, buffer.data() + r * tileRow, bytes);
-                SwapRedBlue(dst, bytes);
+                if (rgb)
+                    SwapRedBlue(dst, bytes);
             }
         }
         progress.Row(int(top), int(height));
     }
 }
 
-void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
+// The whole page as libtiff's RGBA raster, rows as stored: asking for the page's own orientation makes
+// the reader flip nothing.
+std::vector<uint32_t> ReadRgbaRaster(TTiffStream& tiff, int width, int height)
 {
-    const int height = g.Height(), width = g.Width();
-    progress.Report(5, 0, 100);
     std::vector<uint32_t> raster(size_t(width) * size_t(height));
-    progress.Report(10, 0, 100);
     tiff.ClearMessages();
-    // Asking for the page's own orientation makes the reader flip nothing: rows come as stored.
     const uint16_t orientation = FieldOr<uint16_t>(tiff.Handle(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     if (!TIFFReadRGBAImageOriented(tiff.Handle(), uint32_t(width), uint32_t(height), raster.data(),
                                    orientation, 1))
         tiff.Raise(QStringLiteral("TIFFReadRGBAImage"));
-    progress.Report(80, 0, 100);
+    return raster;
+}
+
+// The raster's colours into the bitmap: blue, green, red for true colour, the nearest palette entry otherwise.
+void CopyRgbaRaster(const std::vector<uint32_t>& raster, TDibGraphic& g)
+{
+    const int height = g.Height(), width = g.Width();
     const bool trueColor = g.ImageFormat() == ifTrueColor;
     for (int y = 0; y < height; ++y) {
         const uint32_t* src = raster.data() + size_t(y) * width;
@@ -310,10 +316,57 @@ void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
             }
         }
     }
+}
+
+void ReadRgba(TTiffStream& tiff, TDibGraphic& g, TProgressReporter& progress)
+{
+    progress.Report(5, 0, 100);
+    progress.Report(10, 0, 100);
+    const std::vector<uint32_t> raster = ReadRgbaRaster(tiff, g.Width(), g.Height());
+    progress.Report(80, 0, 100);
+    CopyRgbaRaster(raster, g);
     progress.Report(90, 0, 100);
 }
 
+// The pixels of the page, by its path; white-is-zero pages turned into black-is-zero where the path has
+// not done so.
+void ReadPixels(TTiffStream& tiff, const TTiffPage& page, TDibGraphic& g, TProgressReporter& progress)
+{
+    switch (page.Path) {
+    case TReadPath::Sixteen: ReadSixteen(tiff, g, progress); break;
+    case TReadPath::Strips: ReadStrips(tiff, g, progress); break;
+    case TReadPath::Tiles: ReadTiles(tiff, g, page.Bits, progress); break;
+    case TReadPath::Rgba: ReadRgba(tiff, g, progress); break;
+    }
+    if (page.Invert)
+        TNegativeTransform().Apply(&g);
+}
+
 }  // namespace
+
+// The private tags enabled for loading (the others cleared) and the standard text tags of the page.
+void TTiffGraphic::ReadTextTags(TTiffStream& tiff)
+{
+    for (int i = 0; i < CPrivateTiffTagCount; ++i) {
+        TCustomTiffTag& tag = *FCustomTags[i];
+        tag.Text = tag.LoadEnabled ? TIFFGetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i)) : QString();
+    }
+    for (int t = 0; t < ttTextTagCount; ++t)
+        FTextTags[t] = TIFFGetStringField(tiff, TiffTextTagNumber(TTiffTextTag(t)));
+}
+
+// Orientation 3 turns the page by 180 degrees; every other orientation reads as stored. Turning replaces
+// the image, and with it the compression that NewImage resets.
+void TTiffGraphic::ApplyOrientation(uint16_t Orientation)
+{
+    if (Orientation != ORIENTATION_BOTRIGHT)
+        return;
+    const TTiffCompression compression = FCompression;
+    TRotateTransform rotate;
+    rotate.RotateAngle = 180;
+    rotate.Apply(this);
+    FCompression = compression;
+}
 
 void TTiffGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
 {
@@ -329,33 +382,11 @@ void TTiffGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
 
     NewImage(int(page.Width), int(page.Height), page.Format, page.HasPalette ? &page.Palette : nullptr,
              page.XDpi, page.YDpi);
-
-    for (int i = 0; i < CPrivateTiffTagCount; ++i) {
-        TCustomTiffTag& tag = *FCustomTags[i];
-        tag.Text = tag.LoadEnabled ? TIFFGetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i)) : QString();
-    }
-    for (int t = 0; t < ttTextTagCount; ++t)
-        FTextTags[t] = TIFFGetStringField(tiff, TiffTextTagNumber(TTiffTextTag(t)));
+    ReadTextTags(tiff);
     SetCompression(CompressionOfTag(tif, page.Compression));
     FRowsPerStrip = RowsPerStripOfFile(tif, page.Height);
-
-    switch (page.Path) {
-    case TReadPath::Sixteen: ReadSixteen(tiff, *this, progress); break;
-    case TReadPath::Strips: ReadStrips(tiff, *this, progress); break;
-    case TReadPath::Tiles: ReadTiles(tiff, *this, progress); break;
-    case TReadPath::Rgba: ReadRgba(tiff, *this, progress); break;
-    }
-    if (page.Invert)
-        TNegativeTransform().Apply(this);
-    // Orientation 3 turns the page by 180 degrees; every other orientation reads as stored. Turning
-    // replaces the image, and with it the compression that NewImage resets.
-    if (page.Orientation == ORIENTATION_BOTRIGHT) {
-        const TTiffCompression compression = FCompression;
-        TRotateTransform rotate;
-        rotate.RotateAngle = 180;
-        rotate.Apply(this);
-        FCompression = compression;
-    }
+    ReadPixels(tiff, page, *this, progress);
+    ApplyOrientation(page.Orientation);
 
     FWarnings = tiff.Warnings();
     tiff.Close();

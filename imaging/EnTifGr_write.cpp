@@ -60,6 +60,63 @@ bool WhiteIsIndexZero(const TMaxLogPalette& palette)
     return palette.palNumEntries >= 2 && level(0) > level(1);
 }
 
+// Compression, its options, strip height and JPEG quality; every page is written with its samples together.
+void WriteCodingTags(TTiffStream& tiff, TTiffCompression compression, int32_t rowsPerStrip, uint8_t jpegQuality)
+{
+    if (compression == tcGroup3_1d || compression == tcGroup3_2d) {
+        TIFFSetIntField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
+        TIFFSetIntField(tiff, TIFFTAG_GROUP3OPTIONS,
+                        compression == tcGroup3_2d ? GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS : GROUP3OPT_FILLBITS);
+    }
+    TIFFSetIntField(tiff, TIFFTAG_ROWSPERSTRIP, compression == tcJPEG ? TTiffGraphic::CJpegRowsPerStrip : rowsPerStrip);
+    TIFFSetIntField(tiff, TIFFTAG_COMPRESSION, CCompressionTags[compression]);
+    if (compression == tcJPEG)
+        TIFFSetPseudoTag(tiff, TIFFTAG_JPEGQUALITY, jpegQuality);
+    TIFFSetIntField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+}
+
+// Resolution in dots per inch, size, sample layout, colour map, page type, orientation and fill order.
+void WriteImageTags(TTiffStream& tiff, const TDibGraphic& g, const TFormatLayout& layout, bool fillOrderLSB2MSB)
+{
+    TIFFSetIntField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetFloatField(tiff, TIFFTAG_XRESOLUTION, float(g.XDotsPerInch()));
+    TIFFSetFloatField(tiff, TIFFTAG_YRESOLUTION, float(g.YDotsPerInch()));
+    TIFFSetIntField(tiff, TIFFTAG_IMAGEWIDTH, g.Width());
+    TIFFSetIntField(tiff, TIFFTAG_IMAGELENGTH, g.Height());
+    TIFFSetIntField(tiff, TIFFTAG_BITSPERSAMPLE, layout.BitsPerSample);
+    TIFFSetIntField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.SamplesPerPixel);
+    TIFFSetIntField(tiff, TIFFTAG_PHOTOMETRIC, layout.Photometric);
+    if (layout.Photometric == PHOTOMETRIC_PALETTE)
+        WriteColorMap(tiff, *g.Palette(), layout.BitsPerSample);
+    TIFFSetIntField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    TIFFSetIntField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetIntField(tiff, TIFFTAG_FILLORDER, fillOrderLSB2MSB ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
+}
+
+// The rows, scan line by scan line: true colour as red, green, blue; black-and-white with the file's
+// black as 1 under min-is-white and as 0 under min-is-black, whichever palette entry of the image is the
+// black one.
+void WriteRows(TTiffStream& tiff, TDibGraphic& g, const TFormatLayout& layout, TProgressReporter& progress)
+{
+    const TImageFormat format = g.ImageFormat();
+    const bool invertBits = format == ifBlackWhite &&
+                            ((layout.Photometric == PHOTOMETRIC_MINISWHITE) != WhiteIsIndexZero(*g.Palette()));
+    const int rowBytes = format == ifTrueColor ? g.Width() * 3 : g.ScanLineSize();
+    std::vector<uint8_t> row(static_cast<size_t>(g.ScanLineSize()));
+    for (int y = 0; y < g.Height(); ++y) {
+        std::memcpy(row.data(), g.ScanLine(y), row.size());
+        if (invertBits)
+            for (int i = 0; i < rowBytes; ++i)
+                row[i] = uint8_t(~row[i]);
+        if (format == ifTrueColor)
+            SwapRedBlue(row.data(), size_t(rowBytes));
+        tiff.ClearMessages();
+        if (TIFFWriteScanline(tiff.Handle(), row.data(), uint32_t(y), 0) < 0)
+            tiff.Raise(QStringLiteral("TIFFWriteScanLine"));
+        progress.Row(y, g.Height());
+    }
+}
+
 }  // namespace
 
 void TTiffGraphic::SaveToStream(QIODevice& Stream)
@@ -91,18 +148,20 @@ void TTiffGraphic::WritePage(QIODevice& Stream, TTiffOpenMode Mode)
     FWarnings.clear();
     TTiffStream tiff(Stream, Mode);
 
-    const TTiffCompression compression = FCompression;
-    if (compression == tcGroup3_1d || compression == tcGroup3_2d) {
-        TIFFSetIntField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX3);
-        TIFFSetIntField(tiff, TIFFTAG_GROUP3OPTIONS,
-                        compression == tcGroup3_2d ? GROUP3OPT_2DENCODING | GROUP3OPT_FILLBITS : GROUP3OPT_FILLBITS);
-    }
-    TIFFSetIntField(tiff, TIFFTAG_ROWSPERSTRIP, compression == tcJPEG ? CJpegRowsPerStrip : FRowsPerStrip);
-    TIFFSetIntField(tiff, TIFFTAG_COMPRESSION, CCompressionTags[compression]);
-    if (compression == tcJPEG)
-        TIFFSetPseudoTag(tiff, TIFFTAG_JPEGQUALITY, FJpegQuality);
-    TIFFSetIntField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    WriteCodingTags(tiff, FCompression, FRowsPerStrip, FJpegQuality);
+    WriteTextTags(tiff);
+    const TFormatLayout layout = LayoutOf(ImageFormat(), FCompression);
+    WriteImageTags(tiff, *this, layout, FFillOrderLSB2MSB);
+    WriteRows(tiff, *this, layout, progress);
+    FWarnings = tiff.Warnings();
+    tiff.Close();
+    progress.Done();
+}
 
+// The private tags enabled for saving (also when empty), the standard text tags that are set, and a
+// software name and the current time where those two are not.
+void TTiffGraphic::WriteTextTags(TTiffStream& tiff) const
+{
     for (int i = 0; i < CPrivateTiffTagCount; ++i)
         if (FCustomTags[i]->SaveEnabled)
             TIFFSetStringField(tiff, CFirstPrivateTiffTag + uint32_t(i), FCustomTags[i]->Text);
@@ -114,45 +173,6 @@ void TTiffGraphic::WritePage(QIODevice& Stream, TTiffOpenMode Mode)
     if (FTextTags[ttDateTime].isEmpty())
         TIFFSetStringField(tiff, TIFFTAG_DATETIME,
                            QDateTime::currentDateTime().toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
-
-    TIFFSetIntField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetFloatField(tiff, TIFFTAG_XRESOLUTION, float(XDotsPerInch()));
-    TIFFSetFloatField(tiff, TIFFTAG_YRESOLUTION, float(YDotsPerInch()));
-    TIFFSetIntField(tiff, TIFFTAG_IMAGEWIDTH, Width());
-    TIFFSetIntField(tiff, TIFFTAG_IMAGELENGTH, Height());
-
-    const TImageFormat format = ImageFormat();
-    const TFormatLayout layout = LayoutOf(format, compression);
-    TIFFSetIntField(tiff, TIFFTAG_BITSPERSAMPLE, layout.BitsPerSample);
-    TIFFSetIntField(tiff, TIFFTAG_SAMPLESPERPIXEL, layout.SamplesPerPixel);
-    TIFFSetIntField(tiff, TIFFTAG_PHOTOMETRIC, layout.Photometric);
-    if (layout.Photometric == PHOTOMETRIC_PALETTE)
-        WriteColorMap(tiff, *Palette(), layout.BitsPerSample);
-    TIFFSetIntField(tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
-    TIFFSetIntField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetIntField(tiff, TIFFTAG_FILLORDER, FFillOrderLSB2MSB ? FILLORDER_LSB2MSB : FILLORDER_MSB2LSB);
-
-    // Black-and-white rows are written with the file's black as 1 under min-is-white and as 0 under
-    // min-is-black, whichever palette entry of the image is the black one.
-    const bool invertBits = format == ifBlackWhite &&
-                            ((layout.Photometric == PHOTOMETRIC_MINISWHITE) != WhiteIsIndexZero(*Palette()));
-    const int rowBytes = format == ifTrueColor ? Width() * 3 : ScanLineSize();
-    std::vector<uint8_t> row(static_cast<size_t>(ScanLineSize()));
-    for (int y = 0; y < Height(); ++y) {
-        std::memcpy(row.data(), ScanLine(y), row.size());
-        if (invertBits)
-            for (int i = 0; i < rowBytes; ++i)
-                row[i] = uint8_t(~row[i]);
-        if (format == ifTrueColor)
-            SwapRedBlue(row.data(), size_t(rowBytes));
-        tiff.ClearMessages();
-        if (TIFFWriteScanline(tiff.Handle(), row.data(), uint32_t(y), 0) < 0)
-            tiff.Raise(QStringLiteral("TIFFWriteScanLine"));
-        progress.Row(y, Height());
-    }
-    FWarnings = tiff.Warnings();
-    tiff.Close();
-    progress.Done();
 }
 
 }  // namespace brs

@@ -3,6 +3,8 @@
 #include "EnTifGr.h"
 #include "FormatTestSupport.h"
 
+#include <QSet>
+
 namespace brs {
 namespace {
 
@@ -115,26 +117,51 @@ TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsWhiteIsZero)
     EXPECT_EQ(MaxChannelDifference(g, RgbBytes(*source)), 0);
 }
 
-// Uncompressed tiled 8-bit RGB files load to ImageMagick's pixels, whether the picture fills its tiles
-// or leaves the last column and row of tiles partly empty.
-TEST_F(PeerFiles, UncompressedTiledRgbLoadsAsImageMagickReadsIt)
+// Uncompressed tiled files of every layout the tile reader copies (8-bit RGB, 8-bit grey, 8 and 4-bit
+// palettes, bilevel) load to ImageMagick's pixels, whether the picture fills its tiles or leaves the last
+// column and row of tiles partly empty. ImageMagick writes a palette of at most 16 colours with 4 bits and
+// changes the colours it reduces to 4 bits a channel, so palettes are checked against its reading only.
+TEST_F(PeerFiles, UncompressedTiledFilesLoadAsImageMagickReadsThem)
 {
+    struct Layout {
+        const char* Name;
+        TImageFormat Format;
+        QStringList Options;
+        bool KeepsColours;  // ImageMagick writes the source's colours unchanged
+    };
+    const Layout layouts[] = {
+        {"rgb", ifTrueColor, {}, true},
+        {"grey", ifGray256, {"-colorspace", "gray", "-type", "grayscale"}, true},
+        {"palette", ifColor256, {"-type", "palette"}, false},
+        {"palette16", ifColor16, {"-type", "palette", "-depth", "4"}, false},
+        {"bilevel", ifBlackWhite, {"-monochrome", "-depth", "1"}, true},
+    };
     struct Size {
         int Width, Height;
     };
-    for (const Size size : {Size{32, 32}, Size{45, 37}, Size{17, 1}, Size{3, 40}}) {
-        const std::string name = std::to_string(size.Width) + "x" + std::to_string(size.Height);
-        auto source = MakeNoise(size.Width, size.Height, ifTrueColor, 7);
-        ConvertFrom(*source, {"-define", "tiff:tile-geometry=16x16", "-compress", "none"}, Path("tiled.tif"));
-        QFile in(Path("tiled.tif"));
-        ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << name;
-        TTiffGraphic g;
-        EXPECT_NO_THROW(g.SingleLoadFromStream(in, 1)) << name;
-        EXPECT_EQ(g.ImageFormat(), ifTrueColor) << name;
-        EXPECT_EQ(g.Compression(), tcNone) << name;
-        EXPECT_EQ(MaxChannelDifference(g, PeerRgb(Path("tiled.tif"))), 0) << name;
-        EXPECT_EQ(MaxChannelDifference(g, RgbBytes(*source)), 0) << name;
-    }
+    for (const Layout& layout : layouts)
+        for (const Size size : {Size{32, 32}, Size{45, 37}, Size{17, 1}, Size{3, 40}}) {
+            const std::string name =
+                std::string(layout.Name) + " " + std::to_string(size.Width) + "x" + std::to_string(size.Height);
+            auto source = MakeNoise(size.Width, size.Height, layout.Format, 7);
+            QSet<uint32_t> colours;
+            for (int y = 0; y < size.Height; ++y)
+                for (int x = 0; x < size.Width; ++x)
+                    colours.insert(source->GetRGB(x, y).AsInteger());
+            const TImageFormat expected = layout.Format == ifColor256 && colours.size() <= 16 ? ifColor16 : layout.Format;
+            ConvertFrom(*source, layout.Options + QStringList{"-define", "tiff:tile-geometry=16x16", "-compress", "none"},
+                        Path("tiled.tif"));
+            QFile in(Path("tiled.tif"));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly)) << name;
+            TTiffGraphic g;
+            EXPECT_NO_THROW(g.SingleLoadFromStream(in, 1)) << name;
+            EXPECT_EQ(g.ImageFormat(), expected) << name;
+            EXPECT_EQ(g.Compression(), tcNone) << name;
+            EXPECT_EQ(MaxChannelDifference(g, PeerRgb(Path("tiled.tif"))), 0) << name;
+            if (layout.KeepsColours) {
+                EXPECT_EQ(MaxChannelDifference(g, RgbBytes(*source)), 0) << name;
+            }
+        }
 }
 
 // Palette files of 1 and 2 bits a pixel keep their colours.
