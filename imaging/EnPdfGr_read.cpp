@@ -220,6 +220,7 @@ bool ReadBox(const QByteArray& Text, TPDFPage& Page)
     return true;
 }
 
+constexpr qsizetype CFirstChunk = 4 * 1024;
 constexpr qsizetype CChunk = 64 * 1024;
 
 }  // namespace
@@ -461,9 +462,10 @@ QByteArray TPDFParser::ObjectText(int Number)
     const int64_t offset = FObjects[found->second].Offset;
     if (offset <= 0 || offset >= FEnd - FStart)
         Fail(QStringLiteral("Invalid PDF stream: object offset %1 not valid !").arg(Number));
+    // Most objects are short: the first read is small, later ones large.
     QByteArray text;
     for (int64_t at = offset; at < FEnd - FStart;) {
-        const QByteArray chunk = ReadAt(at, CChunk);
+        const QByteArray chunk = ReadAt(at, text.isEmpty() ? CFirstChunk : CChunk);
         if (chunk.isEmpty())
             break;
         const qsizetype searchFrom = std::max<qsizetype>(0, text.size() - 5);

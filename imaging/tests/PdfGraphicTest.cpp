@@ -149,6 +149,27 @@ TEST(PdfWriter, ProgressOfSaveGoesThroughTheImagesEventWhichStaysAssigned)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), 100);
+    // Loading reports through the image too, for DCT and CCITT pages alike.
+    ExpectProgressOfSaveAndLoad(pdf);
+    auto bilevel = CopyAs<TPdfGraphic>(*MakeNoise(40, 30, ifBlackWhite, 1));
+    ExpectProgressOfSaveAndLoad(*bilevel);
+}
+
+TEST(PdfReader, ADocumentWithoutPagesHasNoPageOne)
+{
+    THandPdf pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    const QByteArray bytes = pdf.Finish(1);
+    EXPECT_EQ(PdfPageCount(bytes), 0);
+    for (const bool multiLoad : {false, true}) {
+        TPdfGraphic g;
+        g.NewImage(3, 3, ifGray256, nullptr, 72, 72);
+        g.SetMultiLoad(multiLoad);
+        EXPECT_EQ(Message([&] { LoadFromBytes(g, bytes); }), "Page 1 does not exist") << multiLoad;
+        EXPECT_EQ(g.MultiLoad(), multiLoad);
+        EXPECT_EQ(g.Width(), 3);
+    }
 }
 
 TEST(PdfWriter, ZeroDpiIsWrittenAt72AndTinyImagesKeepAPage)
