@@ -55,7 +55,7 @@ protected:
 struct TPeerPages {
     std::unique_ptr<TDibGraphic> Color = SmoothPicture(600, 300, ifTrueColor, 300);
     std::unique_ptr<TDibGraphic> Gray = SmoothPicture(300, 150, ifGray256, 300);
-    std::unique_ptr<TDibGraphic> Bilevel = MakeNoise(240, 120, ifBlackWhite, 9);
+    std::unique_ptr<TDibGraphic> Bilevel = MakeNoise(300, 150, ifBlackWhite, 9);
     std::unique_ptr<TDibGraphic> Palette = MakeNoise(60, 30, ifColor16, 3);
     TPeerPages()
     {
@@ -106,7 +106,7 @@ TEST_F(PdfPeers, PopplerSeesThePagesTheirSizesEncodingsAndResolutions)
     const QString file = Write("pages.pdf", SavedPdf(pages.All()));
     const QByteArray info = Run("pdfinfo", {"-f", "1", "-l", "4", file});
     EXPECT_TRUE(QString::fromLatin1(info).contains(QRegularExpression("Pages:\\s+4\\n"))) << info.toStdString();
-    const char* sizes[] = {"144 x 72 pts", "72 x 36 pts", "58 x 29 pts", "14 x 7 pts"};
+    const char* sizes[] = {"144 x 72 pts", "72 x 36 pts", "72 x 36 pts", "14 x 7 pts"};
     for (int n = 0; n < 4; ++n)
         EXPECT_TRUE(QString::fromLatin1(info).contains(
             QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+%2").arg(n + 1).arg(sizes[n]))))
@@ -117,7 +117,7 @@ TEST_F(PdfPeers, PopplerSeesThePagesTheirSizesEncodingsAndResolutions)
     const std::vector<QStringList> expected = {
         {"1", "image", "600", "300", "rgb", "8", "jpeg", "300", "300"},
         {"2", "image", "300", "150", "gray", "8", "jpeg", "300", "300"},
-        {"3", "image", "240", "120", "gray", "1", "ccitt", "298", "298"},
+        {"3", "image", "300", "150", "gray", "1", "ccitt", "300", "300"},
         {"4", "image", "60", "30", "rgb", "8", "jpeg", "309", "309"},
     };
     EXPECT_EQ(rows, expected);
