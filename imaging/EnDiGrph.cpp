@@ -439,7 +439,7 @@ void TDibGraphic::LoadPages(QIODevice& Stream)
     int count = 1;
     if (FMultiLoad) {
         count = GetImageCount(Stream);
-        if (count == 1) {
+        if (count <= 1) {  // one page, or none: then the single load raises the format's own error
             FMultiLoad = false;
             Stream.seek(start);
         }

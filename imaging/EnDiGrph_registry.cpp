@@ -3,6 +3,7 @@
 
 #include "EnDcxGr.h"
 #include "EnJpgGr.h"
+#include "EnPdfGr.h"
 #include "EnPngGr.h"
 #include "EnTgaGr.h"
 #include "EnTifGr.h"
@@ -52,6 +53,7 @@ const std::vector<TLibraryFormat>& LibraryFormats()
         {"PCX", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
         {"PCC", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
         {"DCX", "DCX file", &TDcxGraphic::StaticClass},
+        {"PDF", "PDF file", &TPdfGraphic::StaticClass},
     };
     return formats;
 }

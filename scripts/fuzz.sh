@@ -25,6 +25,7 @@ case "$target" in
   brs_proxy_fuzzer) seeds="$here/foundation/fuzz/proxy-corpus"; binary="$build/foundation/$target" ;;
   brs_fuzz_tiff_load) seeds="$here/imaging/fuzz/corpus/tiff"; binary="$build/imaging/$target" ;;
   brs_fuzz_png_load) seeds="$here/imaging/fuzz/corpus/png"; binary="$build/imaging/$target" ;;
+  brs_fuzz_pdf_load) seeds="$here/imaging/fuzz/corpus/pdf"; binary="$build/imaging/$target" ;;
   brs_fuzz_tag_values) seeds="$here/metadata/fuzz/corpus/tags"; binary="$build/metadata/$target" ;;
   brs_fuzz_tif_model) seeds="$here/metadata/fuzz/corpus/model"; binary="$build/metadata/$target" ;;
   brs_fuzz_jpeg_load) seeds="$here/imaging/fuzz/corpus/jpeg"; binary="$build/imaging/$target" ;;
