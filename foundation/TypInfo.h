@@ -285,6 +285,9 @@ private:
     TMethod FMethod;
 };
 
+// The plain event of components: only the sender.
+using TNotifyEvent = TEvent<void(TPersistent* Sender)>;
+
 template <class T> struct IsEvent : std::false_type {};
 template <class S> struct IsEvent<TEvent<S>> : std::true_type {};
 template <class T> struct IsSet : std::false_type {};

@@ -294,6 +294,18 @@ Variant ReadFromRegistry(const QString& Section, const QString& Name, const Vari
     return stored ? DecodeValue(*stored, Default) : Default;
 }
 
+std::optional<int> ReadStoredNumber(const QString& Section, const QString& Name)
+{
+    try {
+        const Variant v = ReadFromRegistry(Section, Name, Variant());
+        if (v.IsEmptyOrNull())
+            return std::nullopt;
+        return v.ToInt();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void WriteToRegistry(const QString& Section, const QString& Name, const Variant& Value)
 {
     std::lock_guard guard(PublicLock());

@@ -10,6 +10,7 @@
 
 #include <QChar>
 #include <QString>
+#include <optional>
 
 namespace brs {
 
@@ -26,6 +27,8 @@ Variant ReadFromRegistry(const QString& Section, const QString& Name, const Vari
 // A folder or file that cannot be opened skips the write silently; a file that cannot be saved raises
 // ERegistryException("Failed to set data for '<name>'").
 void WriteToRegistry(const QString& Section, const QString& Name, const Variant& Value);
+// A stored number: unset when the value is missing or cannot be read as a number (a damaged value).
+std::optional<int> ReadStoredNumber(const QString& Section, const QString& Name);
 // Deletes the value when it exists; nothing otherwise.
 void DeleteFromRegistry(const QString& Section, const QString& Name);
 

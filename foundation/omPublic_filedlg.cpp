@@ -63,19 +63,35 @@ IFileDialogs& FileDialogs()
 
 IFileDialogs* SetFileDialogs(IFileDialogs* Dialogs) { return Installed.exchange(Dialogs); }
 
+std::optional<TScriptedFileDialogs::TChoice> TScriptedFileDialogs::NextAnswer()
+{
+    if (FAnswers.empty())
+        return std::nullopt;
+    const std::optional<TChoice> answer = FAnswers.front();
+    FAnswers.pop_front();
+    return answer;
+}
+
 bool TScriptedFileDialogs::Execute(TFileDialogRequest& Request)
 {
     Requests.push_back(Request);
-    if (FAnswers.empty())
-        return false;
-    const std::optional<TChoice> answer = FAnswers.front();
-    FAnswers.pop_front();
+    const std::optional<TChoice> answer = NextAnswer();
     if (!answer)
         return false;
     Request.FileName = answer->FileName;
     Request.Files = QStringList{answer->FileName};
     if (answer->FilterIndex > 0)
         Request.FilterIndex = answer->FilterIndex;
+    return true;
+}
+
+bool TScriptedFileDialogs::SelectFolder(TFolderDialogRequest& Request)
+{
+    FolderRequests.push_back(Request);
+    const std::optional<TChoice> answer = NextAnswer();
+    if (!answer)
+        return false;
+    Request.Folder = answer->FileName;
     return true;
 }
 

@@ -41,11 +41,25 @@ QStringList QtNameFilters(const QString& Filter);
 // The file name with the default extension added when it has none (DefaultExt with or without its dot).
 QString WithDefaultExt(const QString& FileName, const QString& DefaultExt);
 
+// The root of a folder chooser that stands for the whole file system.
+inline constexpr const char* RootDesktop = "rfDesktop";
+
+// One folder chooser to show. On confirmation the service sets Folder to the chosen folder.
+struct TFolderDialogRequest {
+    QString Caption;
+    QString Question;          // the text above the folders
+    QString Root;              // the top of the tree: a folder, or RootDesktop
+    bool AllowCreate = false;  // offers a line for making a sub-folder of the selected folder
+    QString Folder;            // selected when the chooser opens (when it exists); the choice on confirmation
+};
+
 class IFileDialogs {
 public:
     virtual ~IFileDialogs() = default;
     // Shows the dialog; true when the user confirmed a choice.
     virtual bool Execute(TFileDialogRequest& Request) = 0;
+    // Shows the folder chooser; true when the user confirmed a folder. Without a window: cancelled.
+    virtual bool SelectFolder(TFolderDialogRequest&) { return false; }
 };
 
 // The service in use (not owned). Without one installed every dialog is cancelled.
@@ -63,19 +77,23 @@ private:
     IFileDialogs* FPrevious;
 };
 
-// Answers from a queue: a file name chosen, or cancel; with the queue empty it cancels. Records requests.
+// Answers from a queue: a file name (or folder) chosen, or cancel; with the queue empty it cancels. Records
+// requests.
 class TScriptedFileDialogs : public IFileDialogs {
 public:
     void Choose(const QString& FileName, int FilterIndex = 0) { FAnswers.push_back(TChoice{FileName, FilterIndex}); }
     void Cancel() { FAnswers.push_back(std::nullopt); }
     bool Execute(TFileDialogRequest& Request) override;
+    bool SelectFolder(TFolderDialogRequest& Request) override;
     std::vector<TFileDialogRequest> Requests;
+    std::vector<TFolderDialogRequest> FolderRequests;
 
 private:
     struct TChoice {
         QString FileName;
         int FilterIndex;  // 0: the one the dialog opened with
     };
+    std::optional<TChoice> NextAnswer();
     std::deque<std::optional<TChoice>> FAnswers;
 };
 
@@ -109,5 +127,12 @@ public:
 protected:
     TFileDialogRequest::TKind Kind() const override { return TFileDialogRequest::fdSave; }
 };
+
+// The folder chooser with the question text and, when AllowCreate, a line for making a sub-folder. A Folder
+// that is empty or no existing folder becomes the folder last chosen (the setting "SelectFolderDir"), else
+// the user's pictures folder, else the home folder, and stays so when the user cancels. A Root that is no
+// existing folder becomes RootDesktop. On confirmation Folder takes the choice, which is remembered.
+bool SelectFolder(const QString& Caption, const QString& Question, const QString& Root, bool AllowCreate,
+                  QString& Folder);
 
 }  // namespace brs

@@ -55,6 +55,11 @@ public:
         return MsgDlgEscapeResult(request.Buttons);
     }
     bool ShowInputQuery(const QString&, const QString&, QString&) override { return false; }
+    TAskOnceAnswer ShowAskOnce(const TAskOnceRequest& request) override
+    {
+        std::fprintf(stderr, "Info: %s\n", qUtf8Printable(request.Message));
+        return IMessageDialogs::ShowAskOnce(request);
+    }
 };
 
 TNoWindowDialogs NoWindowDialogs;
@@ -95,6 +100,11 @@ QString MessageDialogText(const QString& caption, const QString& message, const 
            + QStringLiteral("\r\n") + rule;
 }
 
+TAskOnceAnswer IMessageDialogs::ShowAskOnce(const TAskOnceRequest& request)
+{
+    return TAskOnceAnswer{MsgDlgEscapeResult(request.Buttons), false};
+}
+
 IMessageDialogs& MessageDialogs()
 {
     IMessageDialogs* installed = InstalledDialogs.load();
@@ -112,17 +122,28 @@ std::optional<TScriptedMessageDialogs::TAnswer> TScriptedMessageDialogs::NextAns
     return answer;
 }
 
+TModalResult TScriptedMessageDialogs::ResultOf(const std::optional<TAnswer>& answer, TMsgDlgButtons buttons)
+{
+    if (!answer || answer->Kind == TAnswer::Escape || answer->Kind == TAnswer::Typed)
+        return MsgDlgEscapeResult(buttons);
+    if (answer->Kind == TAnswer::Enter) {
+        const auto def = MsgDlgDefaultButton(buttons);
+        return def ? MsgDlgButtonResult(*def) : mrNone;
+    }
+    return buttons.Contains(answer->Btn) ? MsgDlgButtonResult(answer->Btn) : MsgDlgEscapeResult(buttons);
+}
+
 TModalResult TScriptedMessageDialogs::ShowMessageDialog(const TMessageDialogRequest& request)
 {
     Requests.push_back(request);
+    return ResultOf(NextAnswer(), request.Buttons);
+}
+
+TAskOnceAnswer TScriptedMessageDialogs::ShowAskOnce(const TAskOnceRequest& request)
+{
+    AskOnceRequests.push_back(request);
     const auto answer = NextAnswer();
-    if (!answer || answer->Kind == TAnswer::Escape || answer->Kind == TAnswer::Typed)
-        return MsgDlgEscapeResult(request.Buttons);
-    if (answer->Kind == TAnswer::Enter) {
-        const auto def = MsgDlgDefaultButton(request.Buttons);
-        return def ? MsgDlgButtonResult(*def) : mrNone;
-    }
-    return request.Buttons.Contains(answer->Btn) ? MsgDlgButtonResult(answer->Btn) : MsgDlgEscapeResult(request.Buttons);
+    return TAskOnceAnswer{ResultOf(answer, request.Buttons), answer && answer->Tick};
 }
 
 bool TScriptedMessageDialogs::ShowInputQuery(const QString&, const QString& prompt, QString& value)

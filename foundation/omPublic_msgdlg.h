@@ -51,6 +51,21 @@ struct TMessageDialogRequest {
     QString HelpFileName;
 };
 
+// One ask-once dialog to show (AskOnce, SayOnce): the message (the label's rich text, shown centred), the
+// buttons, either OK and Cancel or Yes and No, or OK alone for a notice, and the check box "do not show this
+// again", unticked.
+struct TAskOnceRequest {
+    QString Key;
+    QString Message;
+    TMsgDlgButtons Buttons;
+};
+// The modal result of the button pressed (closing the window answers as Escape: Cancel, else No, else OK)
+// and whether the user ticked the check box.
+struct TAskOnceAnswer {
+    TModalResult Result = mrCancel;
+    bool DoNotShowAgain = false;
+};
+
 // The dialog service.
 class IMessageDialogs {
 public:
@@ -60,6 +75,8 @@ public:
     // Shows the one-line input dialog: true and the edited value on OK, false and the value unchanged
     // otherwise.
     virtual bool ShowInputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
+    // Shows an ask-once dialog modally. A service without a window answers as Escape, the box unticked.
+    virtual TAskOnceAnswer ShowAskOnce(const TAskOnceRequest& request);
 };
 
 // The service in use; it is not owned. Without one installed (or after installing null) a service without
@@ -84,24 +101,33 @@ private:
 // queue empty it presses Escape. Tests use it, and so can work that must not wait for a user.
 class TScriptedMessageDialogs : public IMessageDialogs {
 public:
-    void Press(TMsgDlgBtn button) { FAnswers.push_back(TAnswer{TAnswer::Button, button, {}}); }
+    // DoNotShowAgain ticks the check box of an ask-once dialog first.
+    void Press(TMsgDlgBtn button, bool DoNotShowAgain = false)
+    {
+        FAnswers.push_back(TAnswer{TAnswer::Button, button, {}, DoNotShowAgain});
+    }
     void PressEnter() { FAnswers.push_back(TAnswer{TAnswer::Enter, mbOK, {}}); }
-    void PressEscape() { FAnswers.push_back(TAnswer{TAnswer::Escape, mbOK, {}}); }
+    void PressEscape(bool DoNotShowAgain = false) { FAnswers.push_back(TAnswer{TAnswer::Escape, mbOK, {}, DoNotShowAgain}); }
     void Type(const QString& text) { FAnswers.push_back(TAnswer{TAnswer::Typed, mbOK, text}); }
 
     TModalResult ShowMessageDialog(const TMessageDialogRequest& request) override;
     bool ShowInputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    TAskOnceAnswer ShowAskOnce(const TAskOnceRequest& request) override;
 
     std::vector<TMessageDialogRequest> Requests;   // every message dialog asked for
     QStringList Prompts;                           // every input prompt asked for
+    std::vector<TAskOnceRequest> AskOnceRequests;  // every ask-once dialog shown
 
 private:
     struct TAnswer {
         enum TKind { Button, Enter, Escape, Typed } Kind;
         TMsgDlgBtn Btn;
         QString Text;
+        bool Tick = false;
     };
     std::optional<TAnswer> NextAnswer();
+    // The result of a press (none: Escape) in a dialog with these buttons.
+    static TModalResult ResultOf(const std::optional<TAnswer>& answer, TMsgDlgButtons buttons);
     std::deque<TAnswer> FAnswers;
 };
 
@@ -122,5 +148,17 @@ void ShowMessage(const QString& Msg);
 bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value);
 // The edited text, or the default when cancelled.
 QString InputBox(const QString& Caption, const QString& Prompt, const QString& Default);
+
+// ---- Questions and notices the user can switch off --------------------------------------------------------
+// Each use has a key chosen by the caller. The section "AskOnce" keeps "KV" + key, whether the user ticked
+// "do not show this again" (0 or 1), and "KV_Res_" + key, the last answer given (a modal result).
+
+// The question with two buttons: OK and Cancel when Buttons is exactly those two, Yes and No for any other
+// set. Once the box is ticked the question is not shown again and answers DefaultResult, or with
+// DefaultResult 0 the stored answer (one that is neither button's result counts as the first button's).
+// Otherwise the answer given is stored. The box's state is written back in either case.
+TModalResult AskOnce(const QString& Key, const QString& Text, TMsgDlgButtons Buttons, TModalResult DefaultResult);
+// The notice with OK alone: true when it was shown, false once the user has ticked the box.
+bool SayOnce(const QString& Key, const QString& Text);
 
 }  // namespace brs

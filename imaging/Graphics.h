@@ -38,9 +38,6 @@
 
 namespace brs {
 
-// An event with only its sender.
-using TNotifyEvent = TEvent<void(TPersistent* Sender)>;
-
 // A picture operation on an unknown or unusable graphic.
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 

@@ -1,5 +1,7 @@
 #include "FileDialogs.h"
 
+#include "dialogSelectFolder.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
@@ -37,6 +39,25 @@ bool TWidgetFileDialogs::Execute(TFileDialogRequest& Request)
             Request.FilterIndex = static_cast<int>(i) + 1;
     }
     delete dialog.data();
+    return confirmed;
+}
+
+bool TWidgetFileDialogs::SelectFolder(TFolderDialogRequest& Request)
+{
+    bool confirmed = false;
+    OnGuiThread([&] {
+        auto* dialog = NewForm<TdlgSelectFolder>();
+        dialog->SetFolder(Request.Folder);
+        dialog->SetQuestion(Request.Question);
+        dialog->setWindowTitle(Request.Caption);
+        dialog->SetRoot(Request.Root);
+        dialog->SetAllowCreate(Request.AllowCreate);
+        ExecInFrontOfActiveWindow(dialog, [&] {
+            confirmed = dialog->result() == QDialog::Accepted && !dialog->Folder().isEmpty();
+            if (confirmed)
+                Request.Folder = dialog->Folder();
+        });
+    });
     return confirmed;
 }
 

@@ -10,6 +10,8 @@ namespace brs {
 class TWidgetFileDialogs : public IFileDialogs {
 public:
     bool Execute(TFileDialogRequest& Request) override;
+    // Shows TdlgSelectFolder (dialogSelectFolder.h) on the GUI thread, modally in front of the active window.
+    bool SelectFolder(TFolderDialogRequest& Request) override;
 };
 
 // Installs one TWidgetFileDialogs as the process's file-dialog service.

@@ -1,5 +1,7 @@
 #include "omPublic_dialogs.h"
 
+#include "dialogAskOnce.h"
+
 #include "omPublic_translate.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
+#include <QCheckBox>
 
 namespace brs {
 
@@ -144,32 +147,6 @@ TModalResult ResultOf(const QMessageBox* box)
     return clicked ? clicked->property("ModalResult").toInt() : mrCancel;
 }
 
-// Runs a piece of GUI work on the GUI thread, waiting for it when called from another thread.
-template <class Work>
-void OnGuiThread(Work&& work)
-{
-    if (!qApp || QThread::currentThread() == qApp->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(qApp, std::forward<Work>(work), Qt::BlockingQueuedConnection);
-}
-
-// Shows a dialog modally in front of the active window (its transient parent, which gets the activation
-// back when the dialog closes), takes the answer and deletes it; nothing is answered when the dialog went
-// with its parent meanwhile.
-template <class Answer>
-void ExecInFrontOfActiveWindow(QDialog* dialog, Answer answer)
-{
-    QPointer<QDialog> guard(dialog);
-    if (QWidget* active = QApplication::activeWindow())
-        dialog->setParent(active, dialog->windowFlags());
-    dialog->exec();
-    if (guard) {
-        answer();
-        delete dialog;
-    }
-}
-
 // The one-line input dialog: prompt, an edit box of at most 255 characters, OK and Cancel.
 class TInputQueryForm : public QDialog {
 public:
@@ -217,6 +194,26 @@ private:
 };
 
 }  // namespace
+
+void OnGuiThread(const std::function<void()>& Work)
+{
+    if (!qApp || QThread::currentThread() == qApp->thread())
+        Work();
+    else
+        QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
+}
+
+void ExecInFrontOfActiveWindow(QDialog* Dialog, const std::function<void()>& Answer)
+{
+    QPointer<QDialog> guard(Dialog);
+    if (QWidget* active = QApplication::activeWindow())
+        Dialog->setParent(active, Dialog->windowFlags());
+    Dialog->exec();
+    if (guard) {
+        Answer();
+        delete Dialog;
+    }
+}
 
 TPosition FormPosition(const QWidget* form)
 {
@@ -333,6 +330,23 @@ bool TWidgetMessageDialogs::ShowInputQuery(const QString& caption, const QString
         });
     });
     return accepted;
+}
+
+TAskOnceAnswer TWidgetMessageDialogs::ShowAskOnce(const TAskOnceRequest& request)
+{
+    TAskOnceAnswer answer;
+    OnGuiThread([&] {
+        auto* dialog = NewForm<TdlgAskOnce>();
+        dialog->SetMessage(request.Message);
+        dialog->SetButtons(request.Buttons);
+        dialog->show();
+        dialog->hide();
+        ExecInFrontOfActiveWindow(dialog, [&] {
+            answer.Result = dialog->result();
+            answer.DoNotShowAgain = dialog->cbAskAgain->isChecked();
+        });
+    });
+    return answer;
 }
 
 void UseWidgetMessageDialogs()

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <functional>
 
+class QDialog;
 class QMessageBox;
 class QScreen;
 class QWidget;
@@ -48,10 +49,20 @@ class TWidgetMessageDialogs : public IMessageDialogs {
 public:
     TModalResult ShowMessageDialog(const TMessageDialogRequest& request) override;
     bool ShowInputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    // Shows TdlgAskOnce (dialogAskOnce.h), once shown and hidden so that it comes to the front, then modally.
+    TAskOnceAnswer ShowAskOnce(const TAskOnceRequest& request) override;
 
     // Called when a dialog's Help button is pressed; the dialog stays open.
     std::function<void(int HelpCtx, const QString& HelpFileName)> OnHelp;
 };
+
+// Runs a piece of GUI work on the GUI thread, waiting for it when called from another thread.
+void OnGuiThread(const std::function<void()>& Work);
+
+// Shows a dialog modally in front of the active window (its transient parent, which gets the activation
+// back when the dialog closes), takes the answer and deletes it; nothing is answered when the dialog went
+// with its parent meanwhile.
+void ExecInFrontOfActiveWindow(QDialog* Dialog, const std::function<void()>& Answer);
 
 // Installs one TWidgetMessageDialogs as the process's dialog service.
 void UseWidgetMessageDialogs();

@@ -29,14 +29,7 @@ const char* const ValueMonitor = "Monitor";
 // A stored number; unset when the value is missing or cannot be read as a number.
 std::optional<int> ReadNumber(const QString& section, const char* name)
 {
-    try {
-        const Variant v = ReadFromRegistry(section, QLatin1String(name), Variant());
-        if (v.IsEmptyOrNull())
-            return std::nullopt;
-        return v.ToInt();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return ReadStoredNumber(section, QLatin1String(name));
 }
 
 // The size a stored length may have: positive and not beyond the whole desktop.

@@ -1,5 +1,6 @@
 // The message and input dialogs shown for real (offscreen, with the two monitors of tests/data/screens.json:
 // "First" 1280x1024 at 0,0 and "Second" 1920x1200 at 1280,0) and the placement helpers.
+#include "ModalAnswer.h"
 #include "omPublic_dialogs.h"
 #include "omPublic_translate.h"
 
@@ -24,30 +25,6 @@ namespace brs {
 namespace {
 
 QScreen* Screen(int i) { return QGuiApplication::screens().at(i); }
-
-// Runs the action on the next modal dialog once it is shown. The timer polls the event loop that the
-// dialog's exec runs; it is gone when the helper goes out of scope.
-class ModalAnswer {
-public:
-    explicit ModalAnswer(std::function<void(QWidget*)> action) : FTimer(std::make_unique<QTimer>())
-    {
-        FTimer->setInterval(5);
-        QObject::connect(FTimer.get(), &QTimer::timeout, [this, action] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || FDone)
-                return;
-            FDone = true;
-            FTimer->stop();
-            action(modal);
-        });
-        FTimer->start();
-    }
-    bool Done() const { return FDone; }
-
-private:
-    std::unique_ptr<QTimer> FTimer;
-    bool FDone = false;
-};
 
 std::vector<QPushButton*> ButtonsLeftToRight(QWidget* dialog)
 {
@@ -251,17 +228,7 @@ TEST_F(WidgetDialogs, AQuestionFromAnotherThreadIsAnsweredOnTheGuiThread)
         QTest::keyClick(w, Qt::Key_Escape);
     });
     TModalResult result = mrNone;
-    QEventLoop loop;
-    std::thread worker([&] {
-        result = Ask("From the batch", {mbYes, mbNo, mbCancel});
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QTimer::singleShot(20000, &loop, [&] {
-        ADD_FAILURE() << "the question was not answered within 20 s";
-        loop.quit();
-    });
-    loop.exec();
-    worker.join();
+    EXPECT_TRUE(RunOnWorkerThread([&] { result = Ask("From the batch", {mbYes, mbNo, mbCancel}); })) << "the question was not answered within 20 s";
     EXPECT_EQ(result, mrCancel);
     EXPECT_EQ(dialogThread, qApp->thread());
 }

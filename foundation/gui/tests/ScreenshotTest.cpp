@@ -2,10 +2,13 @@
 //   BRS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x1024x24" \
 //       build/foundation/brs_foundation_gui_tests --gtest_filter='Screenshots.*'
 // Skipped unless BRS_SCREENSHOT_DIR is set.
+#include "dialogAskOnce.h"
 #include "dialogProgress.h"
+#include "dialogSelectFolder.h"
 #include "omPublic.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +79,36 @@ TEST(Screenshots, ProgressDialogAndBaseForm)
         form->show();
         SaveScreen("base-form.png");
         EXPECT_EQ(QRect(form->pos(), form->size()), QRect(40, 30, 360, 160));
+    }
+}
+
+TEST(Screenshots, SelectFolderAndAskOnce)
+{
+    if (ShotFolder().isEmpty())
+        GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    {
+        std::unique_ptr<TdlgSelectFolder> dialog(NewForm<TdlgSelectFolder>());
+        dialog->setWindowTitle("Add folder");
+        dialog->SetQuestion("Which folder holds the pictures you want to add to the collection?");
+        dialog->SetFolder(QDir::homePath());
+        dialog->SetAllowCreate(true);
+        dialog->show();
+        SaveScreen("select-folder.png");
+    }
+    {
+        std::unique_ptr<TdlgAskOnce> dialog(NewForm<TdlgAskOnce>());
+        dialog->SetMessage("Do you want to show the picture <b>full screen</b>?");
+        dialog->SetButtons({mbYes, mbNo});
+        dialog->cbAskAgain->setChecked(true);
+        dialog->show();
+        SaveScreen("ask-once.png");
+        dialog->hide();
+        dialog->SetMessage("The pictures were copied to the output folder.");
+        dialog->SetButtons({mbOK});
+        dialog->cbAskAgain->setChecked(false);
+        dialog->show();
+        SaveScreen("say-once.png");
     }
 }
 
