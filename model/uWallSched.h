@@ -6,3 +6,5 @@
 #include "uWallSched_Files.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_ScriptObjects.h"
+#include "uWallSched_Settings.h"
+#include "uWallSched_Users.h"
