@@ -22,7 +22,8 @@ BRS_PUBLISHED(TImageRecordModel,
     prop("Rename", &Self::Rename, &Self::SetRename),
     prop("Redate", &Self::Redate, &Self::SetRedate),
     prop("Raw", &Self::Raw, &Self::SetRaw),
-    prop("Users", &Self::Users, &Self::SetUsers))
+    prop("Users", &Self::Users, &Self::SetUsers),
+    prop("Options", &Self::GetOptions, &Self::SetOptions))
 
 TImageRecordModel::TImageRecordModel(TComponent* Owner)
     : TXOMModel(Owner),
@@ -32,12 +33,14 @@ TImageRecordModel::TImageRecordModel(TComponent* Owner)
       FRename(NewObject<TRenameSettings>(nullptr)),
       FRedate(NewObject<TRedateSettings>(nullptr)),
       FRaw(NewObject<TRawSettings>(nullptr)),
-      FUsers(NewObject<TkvUsers>(QStringLiteral("Users"), this))
+      FUsers(NewObject<TkvUsers>(QStringLiteral("Users"), this)),
+      FOptions(NewObject<TOptions>(nullptr))
 {
 }
 
 TImageRecordModel::~TImageRecordModel()
 {
+    Free(FOptions);
     Free(FUsers);
     for (TPersistent* part : std::initializer_list<TPersistent*>{FRaw, FRedate, FRename, FResize, FSave}) Free(part);
     Free(FImages);
@@ -175,6 +178,18 @@ void FillSettings(TImageRecordModel& Model)
     guest->SetDefaultShare(QStringLiteral("/srv/photos"));
     guest->Authorization()->Image()->SetLevel(250);
     guest->Authorization()->User()->SetLevel(0);
+
+    TOptions* options = Model.GetOptions();
+    options->ThumbSize = 240;
+    options->SlideShowCaptionsFont()->Style = {fsItalic, fsUnderline};
+    options->SlideShowCaptionsFont()->SetSize(14);
+    options->CollectionBackColor = clBtnFace;
+    options->PersonalNotes()->SetList({QStringLiteral("note \u00e9")});
+    options->FavoriteFolders()->SetList({QStringLiteral("/photos"), QStringLiteral("/scans")});
+    options->ICSPrinterSettings()->Intent = iiRelative;
+    options->SMTPServerName = QStringLiteral("mail.example.org");
+    options->UseReadAhead = !options->UseReadAhead;
+    options->ThumbBorderColor = TColor(0x123456);
 }
 
 namespace {
@@ -206,6 +221,8 @@ void Ask(TImageRecordModel& Model)
             if (level % 100 != 0 || level < 0 || level > 400 || set->Read() != (level >= 100)) std::abort();
         }
     }
+    (void)Model.GetOptions()->ParseMask(Model.GetOptions()->SaveAsFileMask);
+    (void)Model.GetOptions()->SlideShowCaptionsFont()->ToQFont();
     (void)Model.Resize()->WidthDisplayValue();
     (void)Model.Resize()->HeightDisplayValue();
     (void)Model.Resize()->ResolutionDisplayValue();

@@ -1,8 +1,9 @@
-// A model holding a list of image records, one settings object of each kind and a list of users, for the
+// A model holding a list of image records, one settings object of each kind, a list of users and options, for the
 // data-model tests and the image-model fuzz target.
 #pragma once
 
 #include "uWallSched_ImageItem.h"
+#include "uWallSched_Options.h"
 #include "uWallSched_Settings.h"
 #include "uWallSched_Users.h"
 
@@ -38,6 +39,8 @@ public:
     void SetRaw(TRawSettings* Value) { FRaw->Assign(Value); }
     TkvUsers* Users() const { return FUsers; }
     void SetUsers(TkvUsers* Value) { FUsers->Assign(Value); }
+    TOptions* GetOptions() const { return FOptions; }
+    void SetOptions(TOptions* Value) { FOptions->Assign(Value); }
 
 private:
     TImageRecords* FImages;
@@ -47,13 +50,14 @@ private:
     TRedateSettings* FRedate;
     TRawSettings* FRaw;
     TkvUsers* FUsers;
+    TOptions* FOptions;
 };
 
 // A small JPEG file (Width x Height, one flat colour) as a thumbnail's bytes.
 QByteArray SampleJpeg(int Width, int Height);
 // Sets every persistent field of the record away from its default, a thumbnail and schedule values.
 void FillImageItem(TImageItem& Item);
-// Sets the settings objects' fields away from their defaults and adds two users.
+// Sets the fields of the settings objects and options away from their defaults and adds two users.
 void FillSettings(TImageRecordModel& Model);
 
 // One fuzz input: read as a plain and as a compressed model. A failed read leaves the model as it was;

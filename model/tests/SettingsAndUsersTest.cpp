@@ -205,7 +205,7 @@ TEST_F(Settings, DefaultRawSettingsWriteTheDeclaredProperties)
     EXPECT_EQ(Written(*raw).toHex(' ').toStdString(), e.Data.toHex(' ').toStdString());
 }
 
-TEST_F(Settings, EverySettingsClassAndUserReadsBackFromAModelFile)
+TEST_F(Settings, EverySettingsClassUsersAndOptionsReadBackFromAModelFile)
 {
     const QString file = Scratch.filePath(QStringLiteral("settings.brs"));
     for (const bool compressed : {false, true}) {
@@ -217,7 +217,8 @@ TEST_F(Settings, EverySettingsClassAndUserReadsBackFromAModelFile)
         const std::pair<TPersistent*, TPersistent*> parts[] = {
             {saved->SaveSettings(), loaded->SaveSettings()},     {saved->Resize(), loaded->Resize()},
             {saved->Rename(), loaded->Rename()}, {saved->Redate(), loaded->Redate()},
-            {saved->Raw(), loaded->Raw()},       {saved->Users(), loaded->Users()}};
+            {saved->Raw(), loaded->Raw()},       {saved->Users(), loaded->Users()},
+            {saved->GetOptions(), loaded->GetOptions()}};
         for (const auto& [a, b] : parts)
             EXPECT_EQ(Written(*b).toHex(' '), Written(*a).toHex(' ')) << a->ClassName().toStdString();
         ASSERT_EQ(loaded->Users()->Count(), 2);
