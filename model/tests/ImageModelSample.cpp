@@ -200,6 +200,14 @@ void Fill(TImageRecordModel& Model)
     FillSettings(Model);
 }
 
+// A schedule starting at 0 is not written (a float 0 never is) and so reads back with the start a new
+// schedule gets, today: records are made anew when a model is read.
+void Settle(TImageRecordModel& Model)
+{
+    for (int i = 0; i < Model.Images()->Count(); ++i)
+        if (TSchedule* s = Model.Images()->Items(i)->Schedule(); s->StartMoment == 0) s->StartMoment = ScheduleToday();
+}
+
 // What any record read must answer.
 void Ask(TImageRecordModel& Model)
 {
@@ -234,7 +242,7 @@ void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
     for (const bool compressed : {false, true})
-        CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask);
+        CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask, Settle);
 }
 
 }  // namespace brs::sample
