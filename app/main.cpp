@@ -1,6 +1,7 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "imaging/EnDiGrph.h"
 #include "foundation/gui/FileDialogs.h"
+#include "foundation/keychain/KeychainSecretStore.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/omPublic.h"
 #include "foundation/omPublic_translate.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
     const brs::TPublicSetup setup;
+    brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
     const brs::TDataModelSetup dataModel;
     brs::SetHourglassHook(&ShowWaitCursor);
     UseScreenResolution();

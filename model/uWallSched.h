@@ -4,5 +4,8 @@
 
 #include "uWallSched_Effects.h"
 #include "uWallSched_Files.h"
+#include "uWallSched_Options.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_ScriptObjects.h"
+#include "uWallSched_Settings.h"
+#include "uWallSched_Users.h"

@@ -1,6 +1,7 @@
 #include "uWallSched_Files.h"
 
 #include "uWallSched_Effects.h"
+#include "uWallSched_Users.h"
 
 #include "foundation/omPublic.h"
 
@@ -48,6 +49,12 @@ QString FirstExisting(const QStringList& Candidates)
     return Candidates.first();
 }
 
+std::function<TDateTime()>& ModelClock()
+{
+    static std::function<TDateTime()> clock;
+    return clock;
+}
+
 std::atomic<bool> GlobalModelSaving{false};
 std::atomic<bool> GlobalModelLoading{false};
 thread_local bool CopyingRecord = false;
@@ -80,6 +87,9 @@ std::recursive_mutex& ThumbCritical()
     static std::recursive_mutex lock;
     return lock;
 }
+
+TDateTime ModelNow() { return ModelClock() ? ModelClock()() : Now(); }
+void SetModelClock(std::function<TDateTime()> Clock) { ModelClock() = std::move(Clock); }
 
 bool ModelSaving() { return CopyingRecord || GlobalModelSaving.load(); }
 bool ModelLoading() { return CopyingRecord || GlobalModelLoading.load(); }
@@ -133,6 +143,7 @@ void InitializeDataModel()
     const std::lock_guard lock(ImageCritical());
     AllowRAWMetaWriting = false;
     DoBreak = false;
+    CreateCurrentUser();
     RecursiveFolderLoad = ReadFromRegistry(QString(), QStringLiteral("RecursiveFolderLoad"), 1).ToInt() == 1;
     ICMFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc/");
     AdobeICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("AdobeFileName"), DefaultAdobeICMFile()).ToString();
@@ -158,6 +169,7 @@ void FinalizeDataModel()
     sRGBICMFile.clear();
     WaterMarkText.clear();
     ClearEffectNames();
+    FreeCurrentUser();
 }
 
 }  // namespace brs

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -55,6 +56,10 @@ private:
     bool FPrevious;
 };
 
+// The moment the data model takes its date defaults from: the system clock unless a clock is set (tests).
+TDateTime ModelNow();
+void SetModelClock(std::function<TDateTime()> Clock);  // an empty clock restores the system clock
+
 // The tests by extension, each under ImageCritical. A name without extension is not supported, not a side
 // file, not music, and saveable; so is any extension no list holds.
 bool IsSupportedImageFile(const QString& FileName);
@@ -75,7 +80,8 @@ QString DefaultsRGBICMFile();
 void ReadModelExtensions();
 
 // The unit's start and end, under the foundation's start-up lock: the switches, the colour profiles, the
-// extension lists and the effect names; the end clears them again. main() holds a TDataModelSetup.
+// extension lists, the current user and the effect names; the end clears them again. main() holds a
+// TDataModelSetup.
 void InitializeDataModel();
 void FinalizeDataModel();
 struct TDataModelSetup {

@@ -22,6 +22,7 @@ TImageItemHooks DefaultHooks()
     h.ShortExif = [](TImageItem&) { return QString(); };
     h.ImageDimensions = [](TImageItem& Item) { return Item.ImageSize; };
     h.DeterminePhotoDate = [](TImageItem& Item) { return Item.CleanExifPhotoDate(); };
+    h.ExifValue = [](TImageItem&, const QString&) { return QString(); };
     h.ImageCollection = [](const TImageItem&) { return nullptr; };
     h.IsStaticCollection = [](const TImageCollection*) { return true; };
     h.ImageModel = [](const TImageItem&) { return nullptr; };
@@ -194,6 +195,8 @@ std::unique_ptr<TDibGraphic> TImageItem::ReplaceGraphic(std::unique_ptr<TDibGrap
 QString TImageItem::ImageFileSize() const { return GetSizeString(FileSize, 0, true); }
 
 QString TImageItem::ImageDimensions() { return ImageItemHooks().ImageDimensions(*this); }
+
+QString TImageItem::ExifValue(const QString& TagName) { return ImageItemHooks().ExifValue(*this, TagName); }
 
 TImageCollection* TImageItem::ImageCollection() const { return ImageItemHooks().ImageCollection(*this); }
 

@@ -34,13 +34,14 @@ class TStrings;
 BRS_ENUM(TMediumType, mtFixed, mtSwapable)
 
 // What an image record asks of the units around it. Each answer has a default for a record on its own:
-// the medium is present, there is no EXIF summary, the dimensions are ImageSize, the photo date stays as
+// the medium is present, there is no EXIF summary or tag, the dimensions are ImageSize, the photo date stays as
 // stored, and no collection or model holds the record.
 struct TImageItemHooks {
     std::function<bool(TImageItem&)> MediumLoaded;
     std::function<QString(TImageItem&)> ShortExif;
     std::function<QString(TImageItem&)> ImageDimensions;
     std::function<TDateTime(TImageItem&)> DeterminePhotoDate;
+    std::function<QString(TImageItem&, const QString&)> ExifValue;  // a tag's value as text, by tag name
     std::function<TImageCollection*(const TImageItem&)> ImageCollection;
     std::function<bool(const TImageCollection*)> IsStaticCollection;
     std::function<TImageModel*(const TImageItem&)> ImageModel;
@@ -111,6 +112,7 @@ public:
 
     QString ImageFileSize() const;  // FileSize as size text
     QString ImageDimensions();
+    QString ExifValue(const QString& TagName);
     TImageCollection* ImageCollection() const;
     TImageModel* ImageModel() const;
     int ThumbWidth() const;  // the model's thumbnail size; 120 outside an image model

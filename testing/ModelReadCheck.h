@@ -1,7 +1,8 @@
 // The check a model-file fuzz input goes through: read into a filled model, plain or compressed. A failed
 // read must leave the model as it was; whatever was read must write, and read back into the same model
-// without a change; then Ask puts its questions to what was read. Aborts on a fault, so a fuzzer keeps
-// the input.
+// without a change; then Ask puts its questions to what was read. Settle (when given) first puts values
+// that the stored form cannot keep (see its caller) where reading them back would put them. Aborts on a
+// fault, so a fuzzer keeps the input.
 #pragma once
 
 #include "foundation/ComponentStream.h"
@@ -15,7 +16,8 @@ namespace brs::sample {
 
 template <class TModel>
 void CheckModelRead(const QByteArray& Bytes, bool Compressed, const std::function<void(TModel&)>& Fill,
-                    const std::function<void(TModel&)>& Ask)
+                    const std::function<void(TModel&)>& Ask,
+                    const std::function<void(TModel&)>& Settle = nullptr)
 {
     TOwnedPtr<TModel> model(NewObject<TModel>());
     Fill(*model);
@@ -29,6 +31,7 @@ void CheckModelRead(const QByteArray& Bytes, bool Compressed, const std::functio
         if (WriteComponentToBytes(*model) != before) std::abort();  // a failed read changed the model
         return;
     }
+    if (Settle) Settle(*model);
     const QByteArray again = WriteComponentToBytes(*model);
     ReadComponentFromBytes(again, *model);
     if (WriteComponentToBytes(*model) != again) std::abort();

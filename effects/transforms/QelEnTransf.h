@@ -22,6 +22,12 @@ namespace brs {
 
 BRS_ENUM(TAutoLevelColor, alcRed, alcGreen, alcBlue)
 
+// The settings of an ICC profile conversion: rendering intent, precalculation of the transform and the
+// pixel layouts of input and output.
+BRS_ENUM(TICSIntent, iiPerceptual, iiRelative, iiSaturation, iiAbsolute)
+BRS_ENUM(TICSPrecalculation, pcNone, pcNormal, pcHighRes, pcLowRes)
+BRS_ENUM(TICSFormat, ifBGR8, ifRGB8, ifGRAY8, ifCMY8, ifCMYK8, ifKYMC8)
+
 // One channel's level percentage; what the percentage means is up to the transform that reads it.
 class TAutoLevelColorValue : public TXOMObject {
     BRS_CLASS(TAutoLevelColorValue, TXOMObject)

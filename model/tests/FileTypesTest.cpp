@@ -15,19 +15,7 @@ namespace brs::test {
 
 namespace {
 
-class FileTypes : public ModelTest {
-protected:
-    void SetUp() override
-    {
-        ModelTest::SetUp();
-        InitializeDataModel();
-    }
-    void TearDown() override
-    {
-        FinalizeDataModel();
-        ModelTest::TearDown();
-    }
-};
+using FileTypes = DataModelTest;
 
 }  // namespace
 

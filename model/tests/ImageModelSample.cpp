@@ -16,14 +16,35 @@ TImageRecords::TImageRecords(const QString& Name, TPersistent* Owner)
 }
 
 BRS_PUBLISHED(TImageRecordModel,
-    prop("Images", &Self::Images, &Self::SetImages))
+    prop("Images", &Self::Images, &Self::SetImages),
+    prop("Save", &Self::SaveSettings, &Self::SetSaveSettings),
+    prop("Resize", &Self::Resize, &Self::SetResize),
+    prop("Rename", &Self::Rename, &Self::SetRename),
+    prop("Redate", &Self::Redate, &Self::SetRedate),
+    prop("Raw", &Self::Raw, &Self::SetRaw),
+    prop("Users", &Self::Users, &Self::SetUsers),
+    prop("Options", &Self::GetOptions, &Self::SetOptions))
 
 TImageRecordModel::TImageRecordModel(TComponent* Owner)
-    : TXOMModel(Owner), FImages(NewObject<TImageRecords>(QStringLiteral("Images"), this))
+    : TXOMModel(Owner),
+      FImages(NewObject<TImageRecords>(QStringLiteral("Images"), this)),
+      FSave(NewObject<TSaveSettings>(nullptr)),
+      FResize(NewObject<TResizeSettings>(nullptr)),
+      FRename(NewObject<TRenameSettings>(nullptr)),
+      FRedate(NewObject<TRedateSettings>(nullptr)),
+      FRaw(NewObject<TRawSettings>(nullptr)),
+      FUsers(NewObject<TkvUsers>(QStringLiteral("Users"), this)),
+      FOptions(NewObject<TOptions>(nullptr))
 {
 }
 
-TImageRecordModel::~TImageRecordModel() { Free(FImages); }
+TImageRecordModel::~TImageRecordModel()
+{
+    Free(FOptions);
+    Free(FUsers);
+    for (TPersistent* part : std::initializer_list<TPersistent*>{FRaw, FRedate, FRename, FResize, FSave}) Free(part);
+    Free(FImages);
+}
 
 QByteArray SampleJpeg(int Width, int Height)
 {
@@ -66,9 +87,126 @@ void FillImageItem(TImageItem& Item)
     Item.ThumbStream = SampleJpeg(16, 12);
 }
 
+void FillSettings(TImageRecordModel& Model)
+{
+    TSaveSettings* save = Model.SaveSettings();
+    save->JPGSaveQuality = 75;
+    save->JPGProgressive = true;
+    save->JPGKeepExif = false;
+    save->JPGKeepIPTC = false;
+    save->JPGFileSized = true;
+    save->JPGMaxFileSize = 3000000000u;
+    save->UseICM = true;
+    save->ICMSettings()->SourceICSFile = QStringLiteral("/icc/in.icc");
+    save->ICMSettings()->TargetICSFile = QStringLiteral("/icc/out.icc");
+    save->ICMSettings()->Intent = iiAbsolute;
+    save->ICMSettings()->WBCompensation = false;
+    save->ICMSettings()->NoTransForm = true;
+    save->ICMSettings()->Precalculation = pcLowRes;
+    save->ICMSettings()->InputFormat = ifCMYK8;
+    save->ICMSettings()->OutputFormat = ifRGB8;
+    save->ICMSettings()->AutoInputProfile = false;
+    save->SetFileName(QStringLiteral("/out/%FileName.png"));
+    save->OutputFormat = QStringLiteral(".PNG");
+    save->AllowOverwrite = true;
+    save->TifCompression = tcZLib;
+
+    TResizeSettings* resize = Model.Resize();
+    resize->Width = 1024;
+    resize->Height = 0;
+    resize->WidthDisplayUnit = suCm;
+    resize->HeightDisplayUnit = suInch;
+    resize->Resolution = 72.5;
+    resize->ResolutionDisplayUnit = suCm;
+    resize->Proportional = false;
+    resize->ProportionalSetting = rsHeight;
+    resize->EnlargeSmallImages = false;
+    resize->MaintainRatio = true;
+    resize->Interpolated = true;
+    resize->Filter = ifMitchell;
+    resize->Format = ifGray256;
+
+    TRenameSettings* rename = Model.Rename();
+    rename->Mask = QStringLiteral("%Date_%Counter");
+    rename->Unique = true;
+    rename->SetNumberOffset(100);
+    rename->NumberLength = 4;
+
+    TRedateSettings* redate = Model.Redate();
+    redate->ChangeFileDate = false;
+    redate->ChangeExifDate = false;
+    redate->FileDate = 38000;
+    redate->FileTime = 0.25;
+    redate->FileTimeAlso = false;
+    redate->FileDateAsExif = false;
+    redate->ExifChangeStyle = csSingle;
+    redate->ExifDateTime = 38000.75;
+    redate->ExifShiftDays = -3;
+    redate->ExifShiftHours = 5;
+    redate->ExifShiftMinutes = -70;
+    redate->ExifShiftSeconds = 59;
+
+    TRawSettings* raw = Model.Raw();
+    raw->AhdInterpolation = false;
+    raw->QuickInterpolation = true;
+    raw->HalfSize = true;
+    raw->AutoWB = false;
+    raw->CustomWB = false;
+    raw->Gamma = 0.45f;
+    raw->Brightness = 1.5f;
+    raw->RedScale = 1.25f;
+    raw->GreenScale = 0.5f;
+    raw->BlueScale = 2.0f;
+    raw->ICMSettings()->Intent = iiSaturation;
+    raw->ColorBalance()->SetLevel(alcGreen, -20);
+    raw->AfterBrightness = 12;
+    raw->UseLevels = true;
+    raw->LevelsColors()->SetLevel(alcBlue, 40);
+    raw->LevelsValue = 3;
+    raw->ReduceColorBleeding = true;
+    raw->ColorBleedingValue = 10;
+    raw->ColorBleedingColor = 0x00FF00;
+
+    TkvUser* admin = Model.Users()->Add();
+    admin->SetGUID(AdministratorGUID);
+    admin->UserName = QStringLiteral("Admin");
+    admin->FullUserName = QStringLiteral("Administrator");
+    admin->Authorization()->AllowAll();
+    TkvUser* guest = Model.Users()->Add();
+    guest->UserName = QStringLiteral("guest");
+    guest->UserPassword = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
+    guest->SetDefaultShare(QStringLiteral("/srv/photos"));
+    guest->Authorization()->Image()->SetLevel(250);
+    guest->Authorization()->User()->SetLevel(0);
+
+    TOptions* options = Model.GetOptions();
+    options->ThumbSize = 240;
+    options->SlideShowCaptionsFont()->Style = {fsItalic, fsUnderline};
+    options->SlideShowCaptionsFont()->SetSize(14);
+    options->CollectionBackColor = clBtnFace;
+    options->PersonalNotes()->SetList({QStringLiteral("note \u00e9")});
+    options->FavoriteFolders()->SetList({QStringLiteral("/photos"), QStringLiteral("/scans")});
+    options->ICSPrinterSettings()->Intent = iiRelative;
+    options->SMTPServerName = QStringLiteral("mail.example.org");
+    options->UseReadAhead = !options->UseReadAhead;
+    options->ThumbBorderColor = TColor(0x123456);
+}
+
 namespace {
 
-void Fill(TImageRecordModel& Model) { FillImageItem(*Model.Images()->Add()); }
+void Fill(TImageRecordModel& Model)
+{
+    FillImageItem(*Model.Images()->Add());
+    FillSettings(Model);
+}
+
+// A schedule starting at 0 is not written (a float 0 never is) and so reads back with the start a new
+// schedule gets, today: records are made anew when a model is read.
+void Settle(TImageRecordModel& Model)
+{
+    for (int i = 0; i < Model.Images()->Count(); ++i)
+        if (TSchedule* s = Model.Images()->Items(i)->Schedule(); s->StartMoment == 0) s->StartMoment = ScheduleToday();
+}
 
 // What any record read must answer.
 void Ask(TImageRecordModel& Model)
@@ -84,6 +222,18 @@ void Ask(TImageRecordModel& Model)
         copy->Assign(item);
         if (copy->ThumbStream != item->ThumbStream) std::abort();
     }
+    for (int i = 0; i < Model.Users()->Count(); ++i) {
+        TUserAuthorization* rights = Model.Users()->Items(i)->Authorization();
+        for (TAuthorizationItem* set : {rights->Catalog(), rights->User(), rights->Image()}) {
+            const int level = set->Level();
+            if (level % 100 != 0 || level < 0 || level > 400 || set->Read() != (level >= 100)) std::abort();
+        }
+    }
+    (void)Model.GetOptions()->ParseMask(Model.GetOptions()->SaveAsFileMask);
+    (void)Model.GetOptions()->SlideShowCaptionsFont()->ToQFont();
+    (void)Model.Resize()->WidthDisplayValue();
+    (void)Model.Resize()->HeightDisplayValue();
+    (void)Model.Resize()->ResolutionDisplayValue();
 }
 
 }  // namespace
@@ -92,7 +242,7 @@ void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
     for (const bool compressed : {false, true})
-        CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask);
+        CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask, Settle);
 }
 
 }  // namespace brs::sample

@@ -1,7 +1,11 @@
-// A model holding a list of image records, for the record tests and the image-model fuzz target.
+// A model holding a list of image records, one settings object of each kind, a list of users and options, for the
+// data-model tests and the image-model fuzz target.
 #pragma once
 
 #include "uWallSched_ImageItem.h"
+#include "uWallSched_Options.h"
+#include "uWallSched_Settings.h"
+#include "uWallSched_Users.h"
 
 #include <QByteArrayView>
 
@@ -23,15 +27,38 @@ public:
     ~TImageRecordModel() override;
     TImageRecords* Images() const { return FImages; }
     void SetImages(TImageRecords* Value) { FImages->Assign(Value); }
+    TSaveSettings* SaveSettings() const { return FSave; }
+    void SetSaveSettings(TSaveSettings* Value) { FSave->Assign(Value); }
+    TResizeSettings* Resize() const { return FResize; }
+    void SetResize(TResizeSettings* Value) { FResize->Assign(Value); }
+    TRenameSettings* Rename() const { return FRename; }
+    void SetRename(TRenameSettings* Value) { FRename->Assign(Value); }
+    TRedateSettings* Redate() const { return FRedate; }
+    void SetRedate(TRedateSettings* Value) { FRedate->Assign(Value); }
+    TRawSettings* Raw() const { return FRaw; }
+    void SetRaw(TRawSettings* Value) { FRaw->Assign(Value); }
+    TkvUsers* Users() const { return FUsers; }
+    void SetUsers(TkvUsers* Value) { FUsers->Assign(Value); }
+    TOptions* GetOptions() const { return FOptions; }
+    void SetOptions(TOptions* Value) { FOptions->Assign(Value); }
 
 private:
     TImageRecords* FImages;
+    TSaveSettings* FSave;
+    TResizeSettings* FResize;
+    TRenameSettings* FRename;
+    TRedateSettings* FRedate;
+    TRawSettings* FRaw;
+    TkvUsers* FUsers;
+    TOptions* FOptions;
 };
 
 // A small JPEG file (Width x Height, one flat colour) as a thumbnail's bytes.
 QByteArray SampleJpeg(int Width, int Height);
 // Sets every persistent field of the record away from its default, a thumbnail and schedule values.
 void FillImageItem(TImageItem& Item);
+// Sets the fields of the settings objects and options away from their defaults and adds two users.
+void FillSettings(TImageRecordModel& Model);
 
 // One fuzz input: read as a plain and as a compressed model. A failed read leaves the model as it was;
 // anything read writes, and reads back into the model without a change; the records answer their

@@ -38,11 +38,11 @@ struct TBytes {
         Data.append(Bytes);
         return *this;
     }
-    // GUID, then the state every object writes.
-    TBytes& Identity(const QByteArray& Path, const QByteArray& GUID)
+    // GUID, then the state every object writes (a collection's items are added as omInserted).
+    TBytes& Identity(const QByteArray& Path, const QByteArray& GUID, const QByteArray& State = "omCreated")
     {
         Name(Path + "GUID").Str(GUID);
-        return Name(Path + "State").Ident("omCreated");
+        return Name(Path + "State").Ident(State);
     }
 };
 
@@ -75,6 +75,22 @@ protected:
 
 private:
     QString FFolder;
+};
+
+// With the data model's unit started for each test.
+class DataModelTest : public ModelTest {
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        InitializeDataModel();
+    }
+    void TearDown() override
+    {
+        FinalizeDataModel();
+        SetModelClock({});
+        ModelTest::TearDown();
+    }
 };
 
 }  // namespace brs::test

@@ -1,0 +1,36 @@
+// The keyring store against a real Secret Service: a private session bus with an unlocked keyring
+// (dbus-run-session and gnome-keyring-daemon), in which the probe program writes, reads and removes a
+// secret. Skipped with the reason when that session cannot start here.
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(KeychainStore, ASecretRoundTripsThroughTheSecretService)
+{
+    for (const char* tool : {"dbus-run-session", "gnome-keyring-daemon"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+            GTEST_SKIP() << tool << " is missing: install dbus-daemon and gnome-keyring";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess session;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    session.setProcessEnvironment(env);
+    // The keyring daemon prints its variables; the probe runs once it is unlocked. Exit 3: no keyring.
+    const QString script = QStringLiteral(
+        "printf 'test' | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3; "
+        "\"$0\"");
+    session.start(QStringLiteral("dbus-run-session"),
+                  {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                   QStringLiteral(BRS_KEYCHAIN_PROBE)});
+    ASSERT_TRUE(session.waitForFinished(60000));
+    const QString errors = QString::fromLocal8Bit(session.readAllStandardError());
+    if (session.exitStatus() != QProcess::NormalExit || session.exitCode() == 3 || session.exitCode() == 2)
+        GTEST_SKIP() << "no Secret Service session could be started here (exit " << session.exitCode()
+                     << "): " << errors.toStdString();
+    EXPECT_EQ(session.exitCode(), 0) << errors.toStdString();
+}

@@ -1,0 +1,93 @@
+// The users of the photo catalogue and their rights: a right set is a level from read (100) to owner (400)
+// kept as cumulative flags; an authorization holds the right sets for the catalogue, users and images; a
+// user has names, the catalogue's stored form of its password, a default share and an authorization. The
+// program works as CurrentUser, the built-in administrator made at the unit's start.
+#pragma once
+
+#include "uWallSched_Files.h"
+
+#include "foundation/XOM.h"
+
+namespace brs {
+
+// The GUID of the built-in administrator.
+inline const QString AdministratorGUID = QStringLiteral("{A3B7F2D5-1E94-4C6A-B7D3-95E0C8A41F27}");
+
+// One right set. Writing a level sets the flags by the thresholds 100 (read), 200 (write), 300 (delete) and
+// 400 (owner), each including the ones below; reading gives the threshold of the highest right held.
+class TAuthorizationItem : public TXOMObject {
+    BRS_CLASS(TAuthorizationItem, TXOMObject)
+public:
+    explicit TAuthorizationItem(TCollection* Collection = nullptr);
+    int Level();  // also stores the value read
+    void SetLevel(int Value);
+    void AllowAll() { SetLevel(1000); }
+    bool Read() const { return FRead; }
+    bool Write() const { return FWrite; }
+    bool Delete() const { return FDelete; }
+    bool Owner() const { return FOwner; }
+
+private:
+    int FLevel = 0;
+    bool FRead = false, FWrite = false, FDelete = false, FOwner = false;
+};
+
+// The rights of a user on the catalogue, on users and on images; new ones are read only.
+class TUserAuthorization : public TXOMObject {
+    BRS_CLASS(TUserAuthorization, TXOMObject)
+public:
+    explicit TUserAuthorization(TCollection* Collection = nullptr);
+    ~TUserAuthorization() override;
+    TAuthorizationItem* Catalog() const { return FCatalog; }
+    TAuthorizationItem* User() const { return FUser; }
+    TAuthorizationItem* Image() const { return FImage; }
+    void SetCatalog(TAuthorizationItem* Value) { FCatalog->Assign(Value); }
+    void SetUser(TAuthorizationItem* Value) { FUser->Assign(Value); }
+    void SetImage(TAuthorizationItem* Value) { FImage->Assign(Value); }
+    // AllowAll on the catalogue, users and images, in that order.
+    void AllowAll();
+
+private:
+    TAuthorizationItem* FCatalog;
+    TAuthorizationItem* FUser;
+    TAuthorizationItem* FImage;
+};
+
+class TkvUser : public TXOMObject {
+    BRS_CLASS(TkvUser, TXOMObject)
+public:
+    explicit TkvUser(TCollection* Collection = nullptr);
+    ~TkvUser() override;
+    TUserAuthorization* Authorization() const { return FAuthorization; }
+    void SetAuthorization(TUserAuthorization* Value) { FAuthorization->Assign(Value); }
+    const QString& DefaultShare() const { return FDefaultShare; }
+    void SetDefaultShare(const QString& Value) { FDefaultShare = UNCFileName(Value); }
+    // Whether the GUID is the administrator's, letter case included.
+    bool IsAdmin() const { return GUID() == AdministratorGUID; }
+
+    QString UserName;
+    // The catalogue's stored form of the password (its digest), never the clear text; empty for a new user.
+    QString UserPassword;
+    QString FullUserName;
+
+private:
+    QString FDefaultShare;
+    TUserAuthorization* FAuthorization;
+};
+
+class TkvUsers : public TXOMClass {
+    BRS_CLASS(TkvUsers, TXOMClass)
+public:
+    explicit TkvUsers(const QString& Name = QStringLiteral("Users"), TPersistent* Owner = nullptr);
+    TkvUser* GetItems(int Index) const override { return static_cast<TkvUser*>(GetItem(Index)); }
+    TkvUser* Items(int Index) const { return GetItems(Index); }
+    TkvUser* Add() override { return static_cast<TkvUser*>(TXOMClass::Add()); }
+};
+
+// The user the program works as: the built-in administrator ("Admin", "Administrator") from the unit's
+// start to its end; none outside. Only the program sets it.
+TkvUser* CurrentUser();
+void CreateCurrentUser();  // when there is none yet
+void FreeCurrentUser();
+
+}  // namespace brs
