@@ -79,6 +79,19 @@ bool TScriptedFileDialogs::Execute(TFileDialogRequest& Request)
     return true;
 }
 
+bool SelectFolder(const QString& Caption, const QString& Root, QString& Folder)
+{
+    TFileDialogRequest request;
+    request.Kind = TFileDialogRequest::fdFolder;
+    request.Title = Caption;
+    request.InitialDir = Folder.isEmpty() ? Root : Folder;
+    request.FileName = Folder;
+    if (!FileDialogs().Execute(request) || request.FileName.isEmpty())
+        return false;
+    Folder = request.FileName;
+    return true;
+}
+
 bool TOpenDialog::Execute()
 {
     TFileDialogRequest request;

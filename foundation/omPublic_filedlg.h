@@ -22,9 +22,10 @@ BRS_ENUM(TOpenOption, ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeD
 using TOpenOptions = TSet<TOpenOption>;
 
 // One file dialog to show. On confirmation the service fills FileName (the first file), Files and
-// FilterIndex (1-based) with the user's choice.
+// FilterIndex (1-based) with the user's choice. A folder dialog (fdFolder) picks an existing folder,
+// starting in InitialDir with FileName preselected, and answers it in FileName; filters do not apply.
 struct TFileDialogRequest {
-    enum TKind { fdOpen, fdSave } Kind = fdOpen;
+    enum TKind { fdOpen, fdSave, fdFolder } Kind = fdOpen;
     QString Title;
     QString Filter;
     int FilterIndex = 1;
@@ -78,6 +79,10 @@ private:
     };
     std::deque<std::optional<TChoice>> FAnswers;
 };
+
+// The folder chooser: Caption as its title, starting at Folder (or Root when Folder is empty). True and
+// the chosen folder in Folder when the user confirmed one; false and Folder unchanged otherwise.
+bool SelectFolder(const QString& Caption, const QString& Root, QString& Folder);
 
 // The open dialog: its settings and the last choice, kept between uses.
 class TOpenDialog : public TComponent {

@@ -10,16 +10,20 @@ namespace brs {
 bool TWidgetFileDialogs::Execute(TFileDialogRequest& Request)
 {
     const bool saving = Request.Kind == TFileDialogRequest::fdSave;
+    const bool folder = Request.Kind == TFileDialogRequest::fdFolder;
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), Request.Title, Request.InitialDir);
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    if (saving)
+    if (folder) {
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    } else if (saving)
         dialog->setFileMode(QFileDialog::AnyFile);
     else if (Request.Options.Contains(ofAllowMultiSelect))
         dialog->setFileMode(QFileDialog::ExistingFiles);
     else
         dialog->setFileMode(Request.Options.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !Request.Options.Contains(ofOverwritePrompt));
-    const QStringList filters = QtNameFilters(Request.Filter);
+    const QStringList filters = folder ? QStringList() : QtNameFilters(Request.Filter);
     if (!filters.isEmpty()) {
         dialog->setNameFilters(filters);
         dialog->selectNameFilter(filters.value(std::clamp<qsizetype>(Request.FilterIndex - 1, 0, filters.size() - 1)));

@@ -4,6 +4,7 @@
 #include "RuntimeTable.h"
 #include "ScriptRuntime.h"
 
+#include "foundation/DateFormat.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/Variant.h"
 
@@ -104,7 +105,7 @@ Variant DateTimeToStrFn(TatCall& c) { return ScriptFormatDateTime(QStringLiteral
 Variant StrToDateTimeFn(TatCall& c)
 {
     TDateTime d = 0;
-    if (!TryStrToDateTime(S(c, 0).trimmed(), d))
+    if (!TryStrToDateTime(S(c, 0), d, GetFormatSettings()))
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(S(c, 0)));
     return DateOf(d);
 }
@@ -112,7 +113,7 @@ Variant StrToDateTimeFn(TatCall& c)
 Variant StrToDateFn(TatCall& c)
 {
     TDateTime d = 0;
-    if (!TryStrToDateTime(S(c, 0).trimmed(), d) || d != std::floor(d))
+    if (!TryStrToDate(S(c, 0), d, GetFormatSettings()))
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(S(c, 0)));
     return DateOf(d);
 }

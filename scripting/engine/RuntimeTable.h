@@ -57,6 +57,9 @@ void InstallStrUtils(TatLibrary& lib);
 void InstallDateUtils(TatLibrary& lib);
 void InstallMath(TatLibrary& lib);
 void InstallClasses(TatLibrary& lib, bool files);
+// TList, TCollection and TCollectionItem of Classes.
+void InstallLists(TatLibrary& lib, const TatScriptClass& object, const TatScriptClass& persistent);
 void InstallDialogs(TatLibrary& lib);
+void InstallFileCtrl(TatLibrary& lib);
 
 }  // namespace brs::script
