@@ -1,6 +1,7 @@
 // The program's one date and time formatter (see DateFormat.h).
 #include "DateFormat.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace brs {
@@ -29,7 +30,26 @@ TParts Decode(TDateTime value)
     return p;
 }
 
-QString Num(int value, int width) { return QString::number(value).rightJustified(width, QLatin1Char('0')); }
+// The number with leading zeros up to width digits, appended without a temporary text.
+void AppendNum(QString& out, int value, int width)
+{
+    char16_t text[24];
+    int end = 24, at = end;
+    unsigned v = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        text[--at] = static_cast<char16_t>(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    while (end - at < std::min(width, 20)) text[--at] = u'0';
+    if (value < 0) text[--at] = u'-';
+    out.append(reinterpret_cast<const QChar*>(text + at), end - at);
+}
+
+char16_t AsciiLower(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u;
+}
 
 bool StartsWithCI(QStringView s, qsizetype at, const char* word)
 {
@@ -44,15 +64,16 @@ public:
     {
         if (depth > 2) return;   // a short date format that names itself
         // A 12-hour clock when the format has an am/pm marker.
-        const bool twelve = f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
-                            f.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
-                            f.contains(QLatin1String("ampm"), Qt::CaseInsensitive);
+        const bool twelve = (f.contains(u'a') || f.contains(u'A')) &&
+                            (f.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                             f.contains(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+                             f.contains(QLatin1String("ampm"), Qt::CaseInsensitive));
         bool afterHour = false;
         for (qsizetype i = 0; i < f.size();) {
             const QChar ch = f[i];
-            const QChar lower = ch.toLower();
+            const QChar lower(AsciiLower(ch));
             qsizetype n = 1;
-            while (i + n < f.size() && f[i + n].toLower() == lower) ++n;
+            while (i + n < f.size() && AsciiLower(f[i + n]) == lower.unicode()) ++n;
             if (ch == u'\'' || ch == u'"') {
                 const qsizetype end = f.indexOf(ch, i + 1);
                 Out += f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
@@ -72,21 +93,21 @@ private:
     {
         const char letter = static_cast<char>(lower.unicode());
         switch (letter) {
-        case 'y': Out += n <= 2 ? Num(P.Year % 100, 2) : Num(P.Year, 4); break;
+        case 'y': n <= 2 ? AppendNum(Out, P.Year % 100, 2) : AppendNum(Out, P.Year, 4); break;
         case 'm':
-            if (afterHour) Out += Num(P.Min, n >= 2 ? 2 : 1);
+            if (afterHour) AppendNum(Out, P.Min, n >= 2 ? 2 : 1);
             else if (n >= 3) Out += (n == 3 ? Fs.ShortMonthNames : Fs.LongMonthNames)[size_t(P.Month - 1)];
-            else Out += Num(P.Month, int(n));
+            else AppendNum(Out, P.Month, int(n));
             break;
         case 'd':
-            if (n <= 2) Out += Num(P.Day, int(n));
+            if (n <= 2) AppendNum(Out, P.Day, int(n));
             else if (n <= 4) Out += (n == 3 ? Fs.ShortDayNames : Fs.LongDayNames)[size_t(P.WeekDay)];
             else Run(n == 5 ? Fs.ShortDateFormat : Fs.LongDateFormat, depth + 1);
             break;
-        case 'h': Out += Num(twelve ? (P.Hour % 12 == 0 ? 12 : P.Hour % 12) : P.Hour, n >= 2 ? 2 : 1); break;
-        case 'n': Out += Num(P.Min, n >= 2 ? 2 : 1); break;
-        case 's': Out += Num(P.Sec, n >= 2 ? 2 : 1); break;
-        case 'z': Out += Num(P.MSec, n >= 3 ? 3 : 1); break;
+        case 'h': AppendNum(Out, twelve ? (P.Hour % 12 == 0 ? 12 : P.Hour % 12) : P.Hour, n >= 2 ? 2 : 1); break;
+        case 'n': AppendNum(Out, P.Min, n >= 2 ? 2 : 1); break;
+        case 's': AppendNum(Out, P.Sec, n >= 2 ? 2 : 1); break;
+        case 'z': AppendNum(Out, P.MSec, n >= 3 ? 3 : 1); break;
         case 't': Run(n == 1 ? Fs.ShortTimeFormat : Fs.LongTimeFormat, depth + 1); break;
         case 'c':
             Run(Fs.ShortDateFormat, depth + 1);
@@ -121,7 +142,7 @@ private:
     }
 
     const TParts P;
-    const TFormatSettings Fs;
+    const TFormatSettings& Fs;
 };
 
 }  // namespace
@@ -271,13 +292,14 @@ bool TryStrToDateTime(const QString& Text, TDateTime& Value, const TFormatSettin
 QString FormatDateTime(const QString& Format, TDateTime Value, const TFormatSettings& Settings)
 {
     TDateFormatter formatter(Decode(Value), Settings);
+    formatter.Out.reserve(Format.size() + 24);
     formatter.Run(Format.isEmpty() ? Settings.ShortDateFormat + QLatin1Char(' ') + Settings.ShortTimeFormat : Format, 0);
     return formatter.Out;
 }
 
 QString FormatDateTime(const QString& Format, TDateTime Value)
 {
-    return FormatDateTime(Format, Value, GetFormatSettings());
+    return FormatDateTime(Format, Value, *FormatSettingsSnapshot());
 }
 
 }  // namespace brs

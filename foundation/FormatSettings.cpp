@@ -10,14 +10,19 @@ std::mutex& SettingsLock()
     static std::mutex lock;
     return lock;
 }
-TFormatSettings& Current()
+std::shared_ptr<const TFormatSettings>& Current()
 {
-    static TFormatSettings settings;
+    static std::shared_ptr<const TFormatSettings> settings = std::make_shared<const TFormatSettings>();
     return settings;
 }
 }  // namespace
 
 TFormatSettings GetFormatSettings()
+{
+    return *FormatSettingsSnapshot();
+}
+
+std::shared_ptr<const TFormatSettings> FormatSettingsSnapshot()
 {
     std::lock_guard guard(SettingsLock());
     return Current();
@@ -25,8 +30,9 @@ TFormatSettings GetFormatSettings()
 
 void SetFormatSettings(const TFormatSettings& value)
 {
+    auto copy = std::make_shared<const TFormatSettings>(value);
     std::lock_guard guard(SettingsLock());
-    Current() = value;
+    Current().swap(copy);
 }
 
 TFormatSettings WithTranslatedNames(TFormatSettings settings, const std::function<QString(const QString&)>& Translate)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace brs {
 
@@ -52,6 +53,9 @@ void CopyNames(const TFormatSettings& from, TFormatSettings& to);
 
 // A copy of the current settings; safe from any thread.
 TFormatSettings GetFormatSettings();
+// The current settings without copying them (for formatting in loops); they never change under the
+// holder, SetFormatSettings puts new ones in place.
+std::shared_ptr<const TFormatSettings> FormatSettingsSnapshot();
 void SetFormatSettings(const TFormatSettings& value);
 
 }  // namespace brs

@@ -152,7 +152,9 @@ void InstallClasses(TatLibrary& lib, bool files)
     TatScriptClass& persistent = lib.DefineClass(QStringLiteral("TPersistent"), &object);
     TatScriptClass& strings = lib.DefineClass(QStringLiteral("TStrings"), &persistent, &TStrings::StaticClass());
     DefineStrings(strings, files);
-    DefineStringList(lib.DefineClass(QStringLiteral("TStringList"), &strings, &TScriptStringList::StaticClass()));
+    TatScriptClass& stringList = lib.DefineClass(QStringLiteral("TStringList"), &strings, &TScriptStringList::StaticClass());
+    DefineStringList(stringList);
+    stringList.SetFreedWithScripter(true);
     InstallLists(lib, object, persistent);
     InstallStreams(lib, object, files);
 }

@@ -254,7 +254,10 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
         {"DateTimeToStr", 1, 0, DateTimeToStrFn},
         {"StrToDate", 1, 0, StrToDateFn},
         {"StrToDateTime", 1, 0, StrToDateTimeFn},
-        {"FormatDateTime", 2, 0, [](TatCall& c) -> Variant { return ScriptFormatDateTime(S(c, 0), D(c, 1)); }},
+        {"FormatDateTime", 2, 0, [](TatCall& c) -> Variant {
+             QString tmp;
+             return ScriptFormatDateTime(SRef(c, 0, tmp), D(c, 1));
+         }},
         {"Trim", 1, 0, Trim},
         {"TrimLeft", 1, 0, TrimLeft},
         {"TrimRight", 1, 0, TrimRight},

@@ -88,8 +88,8 @@ public:
                              bool isClassMethod = false);
     TatProperty& DefineProp(const QString& name, int indexCount, TatNativeProc getter, TatNativeProc setter = {});
     void SetDefaultProperty(const QString& name) { FDefaultProp = name; }
-    // Objects of this class that a script made and never freed are freed with the scripter (streams,
-    // so that an open file is closed and a new one put in place).
+    // Objects of this class that a script made and never freed are freed with the scripter (the run
+    // time's lists and streams, which no host takes over).
     void SetFreedWithScripter(bool value) { FFreedWithScripter = value; }
     bool FreedWithScripter() const { return FFreedWithScripter; }
 
