@@ -201,7 +201,11 @@ void DefineCollection(TatScriptClass& cls)
     });
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = Coll(c).Count(); });
     cls.DefineProp(QStringLiteral("Items"), 1, [](TatCall& c) { c.Result = Variant(static_cast<TPersistent*>(Coll(c).GetItem(I(c, 0)))); },
-                   [](TatCall& c) { Coll(c).SetItem(I(c, 0), dynamic_cast<TCollectionItem*>(c.Value().ToObject())); });
+                   [](TatCall& c) {
+                       auto* source = dynamic_cast<TCollectionItem*>(c.Value().ToObject());
+                       if (!source) throw EConvertError(QStringLiteral("Invalid class typecast: an item is needed"));
+                       Coll(c).SetItem(I(c, 0), source);
+                   });
     cls.SetDefaultProperty(QStringLiteral("Items"));
 }
 

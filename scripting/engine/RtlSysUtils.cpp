@@ -105,7 +105,7 @@ Variant DateTimeToStrFn(TatCall& c) { return ScriptFormatDateTime(QStringLiteral
 Variant StrToDateTimeFn(TatCall& c)
 {
     TDateTime d = 0;
-    if (!TryStrToDateTime(S(c, 0), d, GetFormatSettings()))
+    if (!TryStrToDateTime(S(c, 0), d, *FormatSettingsSnapshot()))
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(S(c, 0)));
     return DateOf(d);
 }
@@ -113,7 +113,7 @@ Variant StrToDateTimeFn(TatCall& c)
 Variant StrToDateFn(TatCall& c)
 {
     TDateTime d = 0;
-    if (!TryStrToDate(S(c, 0), d, GetFormatSettings()))
+    if (!TryStrToDate(S(c, 0), d, *FormatSettingsSnapshot()))
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(S(c, 0)));
     return DateOf(d);
 }

@@ -663,6 +663,9 @@ TEST(RuntimeClasses, Collections)
               Caught("TCollection.Create(TStringList)", "EConvertError"));
     EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (3)"),
               Caught("TCollection.Create(TCollectionItem).Items[3]", "EListError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid class typecast: an item is needed"),
+              RunScript(QStringLiteral("var c;\nc := TCollection.Create(TCollectionItem); c.Add;\n"
+                                       "try c[0] := nil; except on E: Exception do result := E.ClassName + ': ' + E.Message; end;")));
 }
 
 TEST(RuntimeFileCtrl, SelectDirectoryAnsweredByTheTestService)
