@@ -1,5 +1,6 @@
 // The message and input dialogs shown for real (offscreen, with the two monitors of tests/data/screens.json:
 // "First" 1280x1024 at 0,0 and "Second" 1920x1200 at 1280,0) and the placement helpers.
+#include "FileDialogs.h"
 #include "omPublic_dialogs.h"
 #include "omPublic_translate.h"
 
@@ -9,10 +10,12 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -307,6 +310,36 @@ TEST(ForceForegroundWindow, RestoresAMinimisedWindowAndActivatesIt)
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_TRUE(ForceForegroundWindow(&window));
     EXPECT_FALSE(ForceForegroundWindow(nullptr));
+}
+
+// The folder chooser is a QFileDialog that shows and answers folders only.
+TEST(WidgetFolderDialog, ChoosesAFolderOrLeavesTheOldOneOnCancel)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    const QString sub = QDir(dir.path()).filePath(QStringLiteral("sub"));
+    TWidgetFileDialogs widgets;
+    TFileDialogsScope scope(&widgets);
+    QString folder = dir.path();
+    bool foldersOnly = false;
+    {
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            foldersOnly = dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+            dialog->selectFile(sub);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        EXPECT_TRUE(SelectFolder(QStringLiteral("Pick"), QString(), folder));
+    }
+    EXPECT_TRUE(foldersOnly);
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(sub).canonicalPath());
+    {
+        ModalAnswer answer([](QWidget* modal) { QMetaObject::invokeMethod(modal, "reject", Qt::QueuedConnection); });
+        EXPECT_FALSE(SelectFolder(QStringLiteral("Pick"), QString(), folder));
+    }
+    EXPECT_EQ(QDir(folder).canonicalPath(), QDir(sub).canonicalPath());
 }
 
 }  // namespace
