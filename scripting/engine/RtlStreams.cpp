@@ -135,6 +135,11 @@ void TScriptMemoryStream::SaveToFile(const QString& fileName) const
 TScriptFileStream::TScriptFileStream(const QString& fileName, int mode) : FFileName(fileName)
 {
     if ((mode & fmCreate) == fmCreate) {
+        // A folder or a file the user may not write is refused now, not when the stream is freed.
+        const QFileInfo target(fileName);
+        if (target.isDir() || (target.exists() && !target.isWritable()))
+            throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2")
+                                    .arg(fileName, QString::fromLocal8Bit(std::strerror(target.isDir() ? EISDIR : EACCES))));
         FReplacement = std::make_unique<TAtomicFile>(fileName);
         FFile = &FReplacement->Device();
         return;

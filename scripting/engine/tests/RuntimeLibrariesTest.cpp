@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -607,6 +608,11 @@ TEST_F(RuntimeFiles, FileStreamErrorsAndFailedScripts)
     EXPECT_TRUE(Raised("TFileStream.Create('%1/no/such/x.txt', fmCreate)", "EStreamError")
                     .startsWith(QStringLiteral("EFCreateError: Cannot create file \"%1/no/such/x.txt\". ").arg(Dir.path())));
     EXPECT_TRUE(Raised("TFileStream.Create('%1', fmOpenRead)", "EFOpenError").startsWith(QStringLiteral("EFOpenError: ")));
+    EXPECT_TRUE(Raised("TFileStream.Create('%1', fmCreate)", "EFCreateError").startsWith(QStringLiteral("EFCreateError: ")));
+    QFile::setPermissions(Path("keep.txt"), QFile::ReadOwner);
+    if (!QFileInfo(Path("keep.txt")).isWritable())   // root may write anyway
+        EXPECT_TRUE(Raised("TFileStream.Create('%1/keep.txt', fmCreate)", "EFCreateError").startsWith(QStringLiteral("EFCreateError: ")));
+    QFile::setPermissions(Path("keep.txt"), QFile::ReadOwner | QFile::WriteOwner);
     // A script that fails before freeing its fmCreate stream leaves the old file as it was, and no
     // temporary file behind.
     EXPECT_TRUE(Run("var f;\nf := TFileStream.Create('%1/keep.txt', fmCreate);\nf.Write('garbage', 7);\n"
