@@ -4,7 +4,7 @@
 // os.date and Python's str and time.strftime), and a one-line script compiled once and run 100 000 times. Every side times itself in
 // process CPU time (start-up and compilation excluded) and prints a checksum; the checksums must match.
 // Prints best-of-N seconds and the ratios ours / Lua and ours / Python (goal: below 2 and below 1).
-// Usage: brs_bench_script [repeats]
+// Usage: brs_bench_script [repeats] [workload]   (a workload name runs only ours on it, 20 times, for a profiler)
 #include "scripting/engine/ScriptRuntime.h"
 
 #include <QCoreApplication>
@@ -127,6 +127,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    if (argc > 2) {
+        for (const TWorkload& w : Workloads)
+            if (QString::fromUtf8(w.Name).startsWith(QString::fromUtf8(argv[2]))) {
+                double total = 0;
+                for (int i = 0; i < 20; ++i) total += RunOurs(w).Seconds;
+                std::printf("%-20s %10.4f s per run\n", w.Name, total / 20);
+            }
+        return 0;
+    }
     const QString lua = QStandardPaths::findExecutable(QStringLiteral("lua5.4"));
     const QString python = QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
                                                                             : QStandardPaths::findExecutable(QStringLiteral("python3"));

@@ -198,7 +198,8 @@ QString FormatFloat(const QString& Format, double Value)
 {
     if (Format.isEmpty() || !std::isfinite(Value)) return FloatToStr(Value);
     const QStringList sections = PictureSections(Format);
-    const TFormatSettings fs = GetFormatSettings();
+    const auto snapshot = FormatSettingsSnapshot();
+    const TFormatSettings& fs = *snapshot;
     QString section = sections[0];
     bool minus = Value < 0;
     if (Value < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
@@ -302,7 +303,8 @@ private:
 
     QString Convert(const TSpecifier& s, const Variant& v) const
     {
-        const TFormatSettings fs = GetFormatSettings();
+        const auto snapshot = FormatSettingsSnapshot();
+        const TFormatSettings& fs = *snapshot;
         switch (s.Type.unicode()) {
         case 'd': case 'u': case 'x': {
             if (!IsInteger(v)) InvalidFormat(FFormat);

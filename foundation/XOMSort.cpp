@@ -97,7 +97,7 @@ QByteArray MakeKey(TXOMObject* Item, const std::vector<TOMProp*>& Definitions, T
 
 QByteArray TXOMQuickSort::SortKey(TXOMObject* Item, const std::vector<TOMProp*>& Definitions, TSortOptions Options)
 {
-    return MakeKey(Item, Definitions, Options, GetFormatSettings().DecimalSeparator);
+    return MakeKey(Item, Definitions, Options, FormatSettingsSnapshot()->DecimalSeparator);
 }
 
 void TXOMQuickSort::QuickSort(std::span<int32_t> Values)
@@ -119,7 +119,7 @@ void TXOMQuickSort::Sort(TXOMClass* Collection, const QStringList& Names, TSortT
     TListLock lock(Collection);
     std::vector<QByteArray> keys;
     keys.reserve(Collection->Count());
-    const QChar separator = GetFormatSettings().DecimalSeparator;
+    const QChar separator = FormatSettingsSnapshot()->DecimalSeparator;
     for (int i = 0; i < Collection->Count(); ++i)
         keys.push_back(MakeKey(Collection->GetItems(i), definitions, Options, separator));
     const auto keyAt = [&](int i) -> const QByteArray& { return keys[i]; };

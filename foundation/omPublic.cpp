@@ -256,6 +256,7 @@ void InitializeStore()
         ReadFromRegistry(QString(), QStringLiteral("RVNShortDateFormat"), s.Format.ShortDateFormat).ToString();
     if (!format.isEmpty())
         s.Format.ShortDateFormat = format;
+    CopyNames(GetFormatSettings(), s.Format);   // the names belong to the language, not to the store
     SetFormatSettings(s.Format);
     s.Ready = true;
 }

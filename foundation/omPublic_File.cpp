@@ -41,23 +41,40 @@ QString ResolvedTarget(const QString& FileName)
 
 }  // namespace
 
-void WriteFileAtomically(const QString& LinkOrFile, const std::function<void(QIODevice&)>& Write, bool StartWithOriginal)
+TAtomicFile::TAtomicFile(const QString& LinkOrFile)
+    : FFileName(ResolvedTarget(LinkOrFile)),
+      FTemp(std::make_unique<QTemporaryFile>(QFileInfo(FFileName).absolutePath() + QStringLiteral("/.") +
+                                             QFileInfo(FFileName).fileName() + QStringLiteral(".XXXXXX")))
 {
-    const QString FileName = ResolvedTarget(LinkOrFile);
-    const QFileInfo info(FileName);
-    QTemporaryFile temp(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) RaiseCreateError(FileName, temp.errorString());
-    if (StartWithOriginal) CopyOriginalInto(FileName, temp);
-    Write(temp);
+    if (!FTemp->open()) RaiseCreateError(FFileName, FTemp->errorString());
+}
+
+TAtomicFile::~TAtomicFile() = default;
+
+QFile& TAtomicFile::Device() { return *FTemp; }
+
+void TAtomicFile::Commit()
+{
+    QTemporaryFile& temp = *FTemp;
+    if (!temp.isOpen()) RaiseCreateError(FFileName, QStringLiteral("The file was already replaced"));
     if (!temp.flush() || temp.error() != QFile::NoError || ::fsync(temp.handle()) != 0)
-        RaiseCreateError(FileName, temp.errorString());
+        RaiseCreateError(FFileName, temp.errorString());
+    const QFileInfo info(FFileName);
     const QFile::Permissions keep = info.exists() ? info.permissions()
                                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     temp.setPermissions(keep);
     temp.close();
-    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(FileName).constData()) != 0)
-        RaiseCreateError(FileName, QString::fromLocal8Bit(std::strerror(errno)));
+    if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(FFileName).constData()) != 0)
+        RaiseCreateError(FFileName, QString::fromLocal8Bit(std::strerror(errno)));
     temp.setAutoRemove(false);
+}
+
+void WriteFileAtomically(const QString& LinkOrFile, const std::function<void(QIODevice&)>& Write, bool StartWithOriginal)
+{
+    TAtomicFile file(LinkOrFile);
+    if (StartWithOriginal) CopyOriginalInto(file.FileName(), file.Device());
+    Write(file.Device());
+    file.Commit();
 }
 
 }  // namespace brs

@@ -11,6 +11,10 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class QFile;
+class QTemporaryFile;
 
 namespace brs {
 
@@ -19,6 +23,24 @@ namespace brs {
 // FileName in one rename. On any exception the temporary file is removed and FileName is left as it was.
 // A symbolic link is followed: the file it points to is replaced and the link stays.
 // Raises EFCreateError (or EFOpenError for a missing original) with the file name and the system's reason.
+// The same as an object, for writers that outlive one call: a temporary file in FileName's folder, open
+// for reading and writing, that Commit renames over FileName (keeping its permissions); destroyed
+// without Commit, the temporary file is removed and FileName stays as it was. Links are followed as above.
+class TAtomicFile {
+public:
+    explicit TAtomicFile(const QString& FileName);   // EFCreateError when no temporary file can be made
+    ~TAtomicFile();
+    TAtomicFile(const TAtomicFile&) = delete;
+    TAtomicFile& operator=(const TAtomicFile&) = delete;
+    const QString& FileName() const { return FFileName; }   // the target, links resolved
+    QFile& Device();
+    void Commit();   // EFCreateError with the system's reason; once only
+
+private:
+    QString FFileName;
+    std::unique_ptr<QTemporaryFile> FTemp;
+};
+
 void WriteFileAtomically(const QString& FileName, const std::function<void(QIODevice&)>& Write,
                          bool StartWithOriginal = false);
 

@@ -164,7 +164,7 @@ bool IsValidNumberString(const QString& text, bool hexadecimal)
         return false;
     if (hexadecimal)
         return std::all_of(t.begin(), t.end(), IsUpperHexDigit);
-    const QChar decimal = GetFormatSettings().DecimalSeparator;
+    const QChar decimal = FormatSettingsSnapshot()->DecimalSeparator;
     int digits = 0, separators = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t[i];

@@ -1,4 +1,5 @@
 #include "omPublic_translate.h"
+#include "FormatSettings.h"
 
 #include "omPublic.h"
 
@@ -44,6 +45,7 @@ QString TranslateText(const QString& text, const QString& domain)
 void SwitchLanguage(const QString& code)
 {
     GetTranslationInstance().UseLanguage(code);
+    SetFormatSettings(WithTranslatedNames(GetFormatSettings(), [](const QString& name) { return TranslateText(name); }));
 }
 
 void ReadLanguage()

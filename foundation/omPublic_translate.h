@@ -14,7 +14,8 @@ QString TranslateText(const QString& text);
 // The text in the current language of the given domain ("" is "default").
 QString TranslateText(const QString& text, const QString& domain);
 
-// Uses the language's catalogues from now on ("en", "de", "pt_BR"; "__none" translates nothing).
+// Uses the language's catalogues from now on ("en", "de", "pt_BR"; "__none" translates nothing), and the
+// language's month and day names in the format settings.
 void SwitchLanguage(const QString& code);
 
 // The process's translation instance. Its catalogue folder starts as the first that exists of

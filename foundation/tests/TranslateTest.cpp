@@ -1,3 +1,4 @@
+#include "DateFormat.h"
 #include "Gettext.h"
 #include "SysUtils.h"
 #include "omPublic.h"
@@ -100,6 +101,21 @@ TEST_F(Translation, ListsTheLanguagesOfADomain)
     shipped.UseLanguage("de");
     EXPECT_EQ(shipped.gettext("&Yes"), "&Ja");
     EXPECT_EQ(shipped.gettext("Confirm"), QString::fromUtf8("Best\xc3\xa4tigen"));
+}
+
+TEST_F(Translation, MonthAndDayNamesComeFromTheLanguage)
+{
+    GetTranslationInstance().BindTextDomainFolder(ShippedLocale);
+    const TDateTime thursday = EncodeDate(2021, 3, 4);
+    const QString format = QStringLiteral("ddd dddd d mmm mmmm");
+    SwitchLanguage("de");
+    EXPECT_EQ(FormatDateTime(format, thursday), QString::fromUtf8("Do Donnerstag 4 M\xc3\xa4r M\xc3\xa4rz"));
+    EXPECT_EQ(GetFormatSettings().LongMonthNames[4], "Mai");
+    SwitchLanguage("en");
+    EXPECT_EQ(FormatDateTime(format, thursday), "Thu Thursday 4 Mar March");
+    SwitchLanguage("de");
+    SwitchLanguage("__none");
+    EXPECT_EQ(FormatDateTime(format, thursday), "Thu Thursday 4 Mar March");
 }
 
 TEST_F(Translation, ReadLanguageTakesTheSettingOrTheOnlyCatalogueOrEnglish)

@@ -52,6 +52,10 @@ TatPascalScripter::TatPascalScripter()
 
 TatPascalScripter::~TatPascalScripter()
 {
+    for (TPersistent* obj : FCreated) {
+        const TatScriptClass* cls = ClassOf(obj);
+        if (cls && cls->FreedWithScripter()) delete obj;
+    }
     FProgram.reset();
     FCache.clear();
     for (TPersistent* obj : FOwned) delete obj;

@@ -107,6 +107,9 @@ public:
     // Objects a script freed: their addresses, so that a script using one again gets an error.
     void NoteFreed(TPersistent* object) { FFreed.insert(object); }
     bool WasFreed(const TPersistent* object) const { return !FFreed.empty() && FFreed.count(object) != 0; }
+    // A new object the host made at an address a freed one had (collection items).
+    void NoteAlive(const TPersistent* object) { FFreed.erase(object); }
+    bool CreatedByScript(TPersistent* object) const { return FCreated.count(object) != 0; }
     std::optional<QString> ReadLibraryFile(const QString& name) const;   // none when not found
 
 private:

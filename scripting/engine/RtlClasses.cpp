@@ -1,7 +1,8 @@
 // The library Classes: TObject, TPersistent and the string lists scripts make (items as the default
 // property, Count, Text, CommaText, DelimitedText with Delimiter, Names, Values, Sorted, IndexOf, Sort,
-// LoadFromFile and SaveToFile as UTF-8 text).
-#include "RuntimeTable.h"
+// LoadFromFile, SaveToFile, LoadFromStream and SaveToStream as UTF-8 text), then the lists, collections
+// and streams.
+#include "RtlStreams.h"
 
 #include "foundation/Classes.h"
 
@@ -52,14 +53,29 @@ QString NameOf(const QString& line)
     return eq < 0 ? QString() : line.left(eq);
 }
 
+void SetUtf8Text(TStrings& list, const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
+    list.SetText(text);
+}
+
 void LoadFromFile(TatCall& c)
 {
     QFile f(S(c, 0));
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(S(c, 0), f.errorString()));
-    QString text = QString::fromUtf8(f.readAll());
-    if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    List(c).SetText(text);
+    SetUtf8Text(List(c), f.readAll());
+}
+
+// From the stream's position to its end.
+void LoadFromStream(TatCall& c) { SetUtf8Text(List(c), StreamArg(c, 0).ReadToEnd()); }
+
+// At the stream's position.
+void SaveToStream(TatCall& c)
+{
+    const QByteArray bytes = List(c).Text().toUtf8();
+    StreamArg(c, 0).WriteBuffer(bytes.constData(), bytes.size());
 }
 
 // Written through a temporary file, so a failed save leaves the old file whole.
@@ -83,6 +99,8 @@ void DefineStrings(TatScriptClass& cls, bool files)
         for (int i = 0; i < l.size(); ++i)
             if (NameOf(l[i]).compare(S(c, 0), Qt::CaseInsensitive) == 0) { c.Result = i; break; }
     });
+    cls.DefineMethod(QStringLiteral("LoadFromStream"), 1, false, LoadFromStream);
+    cls.DefineMethod(QStringLiteral("SaveToStream"), 1, false, SaveToStream);
     if (files) {
         cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, LoadFromFile);
         cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
@@ -134,7 +152,11 @@ void InstallClasses(TatLibrary& lib, bool files)
     TatScriptClass& persistent = lib.DefineClass(QStringLiteral("TPersistent"), &object);
     TatScriptClass& strings = lib.DefineClass(QStringLiteral("TStrings"), &persistent, &TStrings::StaticClass());
     DefineStrings(strings, files);
-    DefineStringList(lib.DefineClass(QStringLiteral("TStringList"), &strings, &TScriptStringList::StaticClass()));
+    TatScriptClass& stringList = lib.DefineClass(QStringLiteral("TStringList"), &strings, &TScriptStringList::StaticClass());
+    DefineStringList(stringList);
+    stringList.SetFreedWithScripter(true);
+    InstallLists(lib, object, persistent);
+    InstallStreams(lib, object, files);
 }
 
 }  // namespace brs::script

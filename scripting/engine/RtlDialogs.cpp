@@ -1,8 +1,9 @@
 // The library Dialogs: ShowMessage, MessageDlg with its type, button and result constants, InputQuery
-// and InputBox, all through the foundation's dialog service (tests and unattended work answer them
-// without a window).
+// and InputBox; and FileCtrl's SelectDirectory. All go through the foundation's dialog services (tests
+// and unattended work answer them without a window).
 #include "RuntimeTable.h"
 
+#include "foundation/omPublic_filedlg.h"
 #include "foundation/omPublic_msgdlg.h"
 
 namespace brs::script {
@@ -85,6 +86,22 @@ void InstallDialogs(TatLibrary& lib)
     lib.AddConstant(QStringLiteral("mbYesNoCancel"), Variant::Array(ButtonArray({mbYes, mbNo, mbCancel})));
     lib.AddConstant(QStringLiteral("mbOKCancel"), Variant::Array(ButtonArray({mbOK, mbCancel})));
     lib.AddConstant(QStringLiteral("mbAbortRetryIgnore"), Variant::Array(ButtonArray({mbAbort, mbRetry, mbIgnore})));
+}
+
+// SelectDirectory(Caption, Root, var Directory): true and the folder chosen in Directory when the user
+// confirmed one.
+void InstallFileCtrl(TatLibrary& lib)
+{
+    lib.DefineMethod(QStringLiteral("SelectDirectory"), 3, true, [](TatCall& c) {
+        TFolderDialogRequest request;
+        request.Caption = S(c, 0);
+        request.Root = S(c, 1).isEmpty() ? QString::fromLatin1(RootDesktop) : S(c, 1);
+        request.Folder = S(c, 2);
+        const bool chosen = FileDialogs().SelectFolder(request) && !request.Folder.isEmpty();
+        if (chosen)
+            c.ArgRef(2) = request.Folder;
+        c.Result = chosen;
+    }).ByRef({2});
 }
 
 }  // namespace brs::script

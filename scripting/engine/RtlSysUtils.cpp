@@ -4,6 +4,7 @@
 #include "RuntimeTable.h"
 #include "ScriptRuntime.h"
 
+#include "foundation/DateFormat.h"
 #include "foundation/FormatSettings.h"
 #include "foundation/Variant.h"
 
@@ -104,7 +105,7 @@ Variant DateTimeToStrFn(TatCall& c) { return ScriptFormatDateTime(QStringLiteral
 Variant StrToDateTimeFn(TatCall& c)
 {
     TDateTime d = 0;
-    if (!TryStrToDateTime(S(c, 0).trimmed(), d))
+    if (!TryStrToDateTime(S(c, 0), d, *FormatSettingsSnapshot()))
         throw EConvertError(QStringLiteral("'%1' is not a valid date and time").arg(S(c, 0)));
     return DateOf(d);
 }
@@ -112,7 +113,7 @@ Variant StrToDateTimeFn(TatCall& c)
 Variant StrToDateFn(TatCall& c)
 {
     TDateTime d = 0;
-    if (!TryStrToDateTime(S(c, 0).trimmed(), d) || d != std::floor(d))
+    if (!TryStrToDate(S(c, 0), d, *FormatSettingsSnapshot()))
         throw EConvertError(QStringLiteral("'%1' is not a valid date").arg(S(c, 0)));
     return DateOf(d);
 }
@@ -253,7 +254,10 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
         {"DateTimeToStr", 1, 0, DateTimeToStrFn},
         {"StrToDate", 1, 0, StrToDateFn},
         {"StrToDateTime", 1, 0, StrToDateTimeFn},
-        {"FormatDateTime", 2, 0, [](TatCall& c) -> Variant { return ScriptFormatDateTime(S(c, 0), D(c, 1)); }},
+        {"FormatDateTime", 2, 0, [](TatCall& c) -> Variant {
+             QString tmp;
+             return ScriptFormatDateTime(SRef(c, 0, tmp), D(c, 1));
+         }},
         {"Trim", 1, 0, Trim},
         {"TrimLeft", 1, 0, TrimLeft},
         {"TrimRight", 1, 0, TrimRight},

@@ -106,7 +106,8 @@ Variant VarArrayHighBound(TatCall& c)
 // Copy(S, Index, Count): Index below 1 counts as 1, Count past the end takes what is there.
 Variant CopyText(TatCall& c)
 {
-    const QString s = S(c, 0);
+    QString tmp;
+    const QString& s = SRef(c, 0, tmp);
     const int64_t index = std::max<int64_t>(I64(c, 1), 1);
     const int64_t count = Has(c, 2) ? I64(c, 2) : s.size();
     if (index > s.size() || count <= 0) return QString();
@@ -116,7 +117,9 @@ Variant CopyText(TatCall& c)
 // 0 when SubStr is empty or Offset lies outside the text.
 Variant PosText(TatCall& c)
 {
-    const QString sub = S(c, 0), s = S(c, 1);
+    QString tmpSub, tmp;
+    const QString& sub = SRef(c, 0, tmpSub);
+    const QString& s = SRef(c, 1, tmp);
     const int64_t offset = Has(c, 2) ? I64(c, 2) : 1;
     if (sub.isEmpty() || offset < 1 || offset > s.size()) return 0;
     return static_cast<int>(s.indexOf(sub, static_cast<qsizetype>(offset - 1)) + 1);

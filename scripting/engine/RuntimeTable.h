@@ -30,6 +30,14 @@ void DefineProcedures(TatLibrary& library, std::initializer_list<TRtlProcEntry> 
 
 // Argument shorthands.
 inline QString S(TatCall& c, int i) { return c.Arg(i).ToString(); }
+// The text of an argument without copying one that already is a text (tmp holds a converted one).
+inline const QString& SRef(TatCall& c, int i, QString& tmp)
+{
+    const Variant& v = c.Arg(i);
+    if (v.IsStr()) return v.RawString();
+    tmp = v.ToString();
+    return tmp;
+}
 inline int I(TatCall& c, int i) { return c.Arg(i).ToInt(); }
 inline int64_t I64(TatCall& c, int i) { return c.Arg(i).ToInt64(); }
 inline double D(TatCall& c, int i) { return c.Arg(i).ToDouble(); }
@@ -57,6 +65,9 @@ void InstallStrUtils(TatLibrary& lib);
 void InstallDateUtils(TatLibrary& lib);
 void InstallMath(TatLibrary& lib);
 void InstallClasses(TatLibrary& lib, bool files);
+// TList, TCollection and TCollectionItem of Classes.
+void InstallLists(TatLibrary& lib, const TatScriptClass& object, const TatScriptClass& persistent);
 void InstallDialogs(TatLibrary& lib);
+void InstallFileCtrl(TatLibrary& lib);
 
 }  // namespace brs::script

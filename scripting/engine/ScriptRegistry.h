@@ -88,6 +88,10 @@ public:
                              bool isClassMethod = false);
     TatProperty& DefineProp(const QString& name, int indexCount, TatNativeProc getter, TatNativeProc setter = {});
     void SetDefaultProperty(const QString& name) { FDefaultProp = name; }
+    // Objects of this class that a script made and never freed are freed with the scripter (the run
+    // time's lists and streams, which no host takes over).
+    void SetFreedWithScripter(bool value) { FFreedWithScripter = value; }
+    bool FreedWithScripter() const { return FFreedWithScripter; }
 
     // Look-ups walk the parents; null when no class in the chain has the name.
     const TatRoutine* FindMethod(const QString& name) const;
@@ -102,6 +106,7 @@ private:
     QHash<TNameKey, std::shared_ptr<TatRoutine>> FMethods;
     QHash<TNameKey, std::shared_ptr<TatProperty>> FProps;
     QString FDefaultProp;
+    bool FFreedWithScripter = false;
 };
 
 // A named set of routines, constants and classes.

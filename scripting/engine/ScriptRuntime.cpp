@@ -51,6 +51,7 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
     add("SysUtils", [&](TatLibrary& l) { InstallSysUtils(l, scripter.ExceptionClass(), files); });
     add("StrUtils", InstallStrUtils);
     add("DateUtils", InstallDateUtils);
+    add("FileCtrl", InstallFileCtrl);
     add("Math", InstallMath);
     add("Classes", [&](TatLibrary& l) { InstallClasses(l, files); });
     add("Dialogs", InstallDialogs);

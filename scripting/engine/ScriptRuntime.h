@@ -1,5 +1,5 @@
-// The run-time libraries scripts see besides the language: System, SysUtils, StrUtils, DateUtils, Math,
-// Classes and Dialogs, each routine behaving as its Pascal run-time namesake. They are added per scripter
+// The run-time libraries scripts see besides the language: System, SysUtils, StrUtils, DateUtils,
+// FileCtrl, Math, Classes and Dialogs, each routine behaving as its Pascal run-time namesake. They are added per scripter
 // (their exception classes derive from the scripter's own Exception class); `uses` resolves their names.
 #pragma once
 
@@ -14,7 +14,7 @@ enum class TRuntimeAccess { Full, NoFiles };
 // Adds every run-time library to the scripter; adding them twice does nothing.
 void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access = TRuntimeAccess::Full);
 
-// The Delphi FormatDateTime of the scripts' date texts (English month and day names).
+// The Delphi FormatDateTime of the scripts' date texts (names and formats from the program's settings).
 QString ScriptFormatDateTime(const QString& format, TDateTime value);
 
 }  // namespace brs::script

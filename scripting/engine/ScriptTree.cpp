@@ -3,6 +3,8 @@
 #include "PascalScripter.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
 
 namespace brs::script {
 
@@ -325,19 +327,49 @@ Variant TIsAs::Eval(TRunContext& c) const
 namespace {
 
 // Arguments of a native call, evaluated into a small buffer.
+// The arguments of a native call: up to four in place, constructed only as far as they are evaluated.
 class TArgBuffer {
 public:
     explicit TArgBuffer(size_t n) : FCount(n)
     {
-        if (n > FInline.size()) FHeap.resize(n);
+        if (n > Inline) FHeap.resize(n);
     }
-    Variant* Data() { return FHeap.empty() ? FInline.data() : FHeap.data(); }
+    ~TArgBuffer()
+    {
+        if (FHeap.empty())
+            for (size_t i = 0; i < FBuilt; ++i) Inlined()[i].~Variant();
+    }
+    TArgBuffer(const TArgBuffer&) = delete;
+    TArgBuffer& operator=(const TArgBuffer&) = delete;
+    // Evaluates each argument straight into its place.
+    void Fill(TRunContext& c, const TExprList& args)
+    {
+        if (!FHeap.empty()) {
+            for (size_t i = 0; i < args.size(); ++i) FHeap[i] = args[i]->Eval(c);
+            return;
+        }
+        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(args[FBuilt]->Eval(c));
+    }
+    // Property setters: the value after the indexes.
+    void Put(size_t i, Variant value)
+    {
+        if (!FHeap.empty()) {
+            FHeap[i] = std::move(value);
+            return;
+        }
+        for (; FBuilt < i; ++FBuilt) new (&Inlined()[FBuilt]) Variant();
+        new (&Inlined()[FBuilt++]) Variant(std::move(value));
+    }
+    Variant* Data() { return FHeap.empty() ? Inlined() : FHeap.data(); }
     int Count() const { return static_cast<int>(FCount); }
 
 private:
-    std::array<Variant, 4> FInline;
+    static constexpr size_t Inline = 4;
+    Variant* Inlined() { return std::launder(reinterpret_cast<Variant*>(FInline)); }
+    alignas(Variant) unsigned char FInline[Inline * sizeof(Variant)];
     std::vector<Variant> FHeap;
     size_t FCount;
+    size_t FBuilt = 0;
 };
 
 void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* at)
@@ -353,8 +385,8 @@ Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, T
                const TatScriptClass* cls, const TExprList& args, const TNode* at)
 {
     TArgBuffer buf(args.size());
+    buf.Fill(c, args);
     Variant* data = buf.Data();
-    for (size_t i = 0; i < args.size(); ++i) data[i] = args[i]->Eval(c);
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     c.Current = at;
     try {
@@ -636,9 +668,9 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     if (static_cast<int>(indexes.size()) != p.IndexCount)
         c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
     TArgBuffer buf(indexes.size() + 1);
+    buf.Fill(c, indexes);
+    buf.Put(indexes.size(), std::move(value));
     Variant* data = buf.Data();
-    for (size_t i = 0; i < indexes.size(); ++i) data[i] = indexes[i]->Eval(c);
-    data[indexes.size()] = std::move(value);
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     try {
         p.Setter(call);
@@ -672,6 +704,17 @@ QString ClassNameOf(TPersistent* obj)
 }
 
 // Indexes a value: arrays from 0, strings from 1 (a one-character string).
+// A one-character text; Latin-1 characters share one text each, so s[i] allocates nothing.
+QString CharText(QChar ch)
+{
+    static const std::array<QString, 256> latin1 = [] {
+        std::array<QString, 256> t;
+        for (int i = 0; i < 256; ++i) t[static_cast<size_t>(i)] = QString(QChar(static_cast<char16_t>(i)));
+        return t;
+    }();
+    return ch.unicode() < 256 ? latin1[ch.unicode()] : QString(ch);
+}
+
 Variant IndexValue(TRunContext& c, const Variant& v, const Variant& index, const TNode* at)
 {
     if (v.IsArray()) {
@@ -682,7 +725,7 @@ Variant IndexValue(TRunContext& c, const Variant& v, const Variant& index, const
     if (v.IsStr()) {
         const int64_t i = index.ToInt64();
         if (i < 1 || i > v.RawString().size()) c.Fail(QStringLiteral("String index out of bounds (%1)").arg(i), at);
-        return Variant(QString(v.RawString()[static_cast<qsizetype>(i - 1)]));
+        return Variant(CharText(v.RawString()[static_cast<qsizetype>(i - 1)]));
     }
     c.Fail(QStringLiteral("Array or string expected"), at);
 }
@@ -883,7 +926,7 @@ Variant TIntrinsic::Eval(TRunContext& c) const
         case TIntrinsicKind::Chr: {
             const int64_t code = v.ToInt64();
             if (code < 0 || code > 0xFFFF) c.Fail(QStringLiteral("Character code out of range (%1)").arg(code), this);
-            return Variant(QString(QChar(static_cast<char16_t>(code))));
+            return Variant(CharText(QChar(static_cast<char16_t>(code))));
         }
         case TIntrinsicKind::Assigned:
             if (v.IsArray()) return Variant(v.ArrayLength() > 0);

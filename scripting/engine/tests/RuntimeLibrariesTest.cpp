@@ -3,9 +3,14 @@
 // exception classes scripts catch), written as tables of a script expression and its expected text.
 #include "scripting/engine/ScriptRuntime.h"
 #include "foundation/omPublic_Text.h"
+#include "foundation/FormatSettings.h"
+#include "foundation/omPublic_filedlg.h"
 #include "foundation/omPublic_msgdlg.h"
 #include "testing/TestPrinters.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -495,9 +500,296 @@ TEST(RuntimeDialogs, AnsweredByTheTestService)
     EXPECT_EQ((QStringList{QStringLiteral("Name:"), QStringLiteral("Other:"), QStringLiteral("Third:")}), dialogs.Prompts);
 }
 
+// Runs a table of scripts that each start with the given prefix.
+void ExpectTableAfter(const QString& prefix, std::initializer_list<TCase> table)
+{
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(prefix + QString::fromUtf8(c.Source))) << c.Source;
+}
+
+QByteArray FileBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(RuntimeClasses, MemoryStreams)
+{
+    ExpectTableAfter(QStringLiteral("var m, s, n, i, j;\nm := TMemoryStream.Create;\n"), {
+        {"m.Write('abc', 3); m.Position := 0; n := m.Read(s, 2);\n"
+         "result := IntToStr(n) + s + IntToStr(m.Position) + IntToStr(m.Size)", "2ab23"},
+        {"m.Write('abc', 3); m.Position := 1; s := ''; n := m.Read(s, 10); result := IntToStr(n) + s", "2bc"},
+        {"m.Write('abc', 9); result := m.Size", "3"},
+        {"i := -2; m.Write(i, 4); m.Write(258, 2); m.Position := 0; j := 0; m.Read(j, 4); i := 0; m.Read(i, 2);\n"
+         "result := IntToStr(j) + '/' + IntToStr(i) + '/' + IntToStr(m.Size)", "-2/258/6"},
+        {"m.Write(2.5, 8); m.Position := 0; i := 0.0; m.Read(i, 8); result := FloatToStr(i)", "2.5"},
+        {"m.Write('hello', 5); result := IntToStr(m.Seek(-2, soFromEnd)) + IntToStr(m.Seek(1, soCurrent)) +\n"
+         "  IntToStr(m.Seek(-9, soBeginning)) + IntToStr(m.Position)", "34-14"},
+        {"m.Position := 4; m.Write('x', 1); m.Position := 0; m.Read(s, 5); result := IntToStr(m.Size) + IntToStr(Ord(s[1])) + s[5]", "50x"},
+        {"m.Write('hello', 5); m.Size := 2; result := IntToStr(m.Position) + IntToStr(m.Size)", "22"},
+        {"m.Write('hello', 5); m.Clear; result := IntToStr(m.Position) + IntToStr(m.Size)", "00"},
+        {"m.Write('hello', 5); n := TMemoryStream.Create; n.Write('>', 1); n.CopyFrom(m, 0);\n"
+         "n.Position := 0; n.Read(s, 9); result := s", ">hello"},
+        {"m.Write('hello', 5); m.Position := 1; n := TMemoryStream.Create; n.CopyFrom(m, 3); n.Position := 0;\n"
+         "n.Read(s, 9); result := s", "ell"},
+        {"m.Write('hello', 5); m.Position := 3; n := TMemoryStream.Create; n.LoadFromStream(m); n.Position := 2;\n"
+         "n.SaveToStream(m); m.Position := 0; m.Read(s, 20); result := IntToStr(n.Position) + s", "2hellohello"},
+        {"i := TStringList.Create; i.Add('a'); i.Add('b'); m.Write('>', 1); i.SaveToStream(m); m.Position := 1;\n"
+         "j := TStringList.Create; j.LoadFromStream(m); result := j.CommaText + IntToStr(m.Size)", "a,b7"},
+        {"result := (m is TStream) and not (m is TStrings)", "True"},
+    });
+    EXPECT_EQ(QStringLiteral("EReadError: Stream read error|ab"),
+              RunScript(QStringLiteral("var m, s;\nm := TMemoryStream.Create; m.Write('ab', 2); m.Position := 0; s := 'ab';\n"
+                                       "try m.ReadBuffer(s, 3); except on E: EStreamError do result := E.ClassName + ': ' + E.Message; end;\n"
+                                       "result := result + '|' + s;")));
+    EXPECT_EQ(QStringLiteral("EWriteError: Stream write error"),
+              Caught("TMemoryStream.Create.WriteBuffer('ab', 3)", "EWriteError"));
+    EXPECT_EQ(QStringLiteral("EReadError: Stream read error"),
+              Caught("TMemoryStream.Create.CopyFrom(TMemoryStream.Create, 2)", "EReadError"));
+    EXPECT_EQ(QStringLiteral("EStreamError: Out of memory while expanding memory stream"),
+              Caught("TMemoryStream.Create.Size := 1000000000000", "EStreamError"));
+}
+
+class RuntimeFiles : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+    QString Path(const char* name) const { return Dir.filePath(QString::fromLatin1(name)); }
+    // The script with %1 standing for the folder.
+    QString Run(const char* script) const { return RunScript(QString::fromUtf8(script).arg(Dir.path())); }
+    QString Raised(const char* statement, const char* cls) const
+    {
+        return Caught(QString::fromUtf8(statement).arg(Dir.path()).toUtf8().constData(), cls);
+    }
+    QTemporaryDir Dir;
+};
+
+TEST_F(RuntimeFiles, FileStreamModes)
+{
+    WriteBytes(Path("old.txt"), "abcdef");
+    // fmOpenWrite and fmOpenReadWrite write in place; nothing is cut off.
+    EXPECT_EQ(QStringLiteral("2"), Run("var f;\nf := TFileStream.Create('%1/old.txt', fmOpenWrite or fmShareDenyWrite);\n"
+                                       "result := f.Write('XY', 2); f.Free;"));
+    EXPECT_EQ(QByteArray("XYcdef"), FileBytes(Path("old.txt")));
+    EXPECT_EQ(QStringLiteral("cd6"), Run("var f, s;\nf := TFileStream.Create('%1/old.txt', fmOpenReadWrite);\n"
+                                         "f.Seek(2, soFromBeginning); f.Read(s, 2); f.Position := 5; f.Write('!', 1);\n"
+                                         "result := s + IntToStr(f.Size); f.Free;"));
+    EXPECT_EQ(QByteArray("XYcde!"), FileBytes(Path("old.txt")));
+    // fmOpenRead writes nothing.
+    EXPECT_EQ(QStringLiteral("0|XYcde!"), Run("var f, s;\nf := TFileStream.Create('%1/old.txt', fmOpenRead);\n"
+                                              "result := IntToStr(f.Write('zz', 2)) + '|'; f.Read(s, 100); result := result + s;\n"
+                                              "f.Free;"));
+    EXPECT_EQ(QStringLiteral("EWriteError: Stream write error"),
+              Raised("TFileStream.Create('%1/old.txt', fmOpenRead).WriteBuffer('z', 1)", "EStreamError"));
+    // fmCreate makes a new file; the old one stays whole until the stream is freed.
+    EXPECT_EQ(QStringLiteral("XYcde!|new"), Run("var f, g, s;\nf := TFileStream.Create('%1/old.txt', fmCreate);\n"
+                                                "f.Write('new', 3);\ng := TFileStream.Create('%1/old.txt', fmOpenRead);\n"
+                                                "g.Read(s, 100); g.Free; f.Free;\n"
+                                                "g := TFileStream.Create('%1/old.txt', fmOpenRead); result := s + '|';\n"
+                                                "g.Read(s, 100); result := result + s; g.Free;"));
+    EXPECT_EQ(QStringLiteral("3"), Run("var f;\nf := TFileStream.Create('%1/made.bin', fmCreate or fmShareExclusive);\n"
+                                       "f.Write(65, 1); f.Write('BC', 2); result := f.Size; f.Free;"));
+    EXPECT_EQ(QByteArray("ABC"), FileBytes(Path("made.bin")));
+    EXPECT_EQ(QStringLiteral("%1/made.bin").arg(Dir.path()),
+              Run("var f;\nf := TFileStream.Create('%1/made.bin', fmOpenRead); result := f.FileName; f.Free;"));
+}
+
+TEST_F(RuntimeFiles, FileStreamErrorsAndFailedScripts)
+{
+    WriteBytes(Path("keep.txt"), "precious");
+    EXPECT_TRUE(Raised("TFileStream.Create('%1/none.txt', fmOpenRead)", "EFOpenError")
+                    .startsWith(QStringLiteral("EFOpenError: Cannot open file \"%1/none.txt\". ").arg(Dir.path())));
+    EXPECT_TRUE(Raised("TFileStream.Create('%1/no/such/x.txt', fmCreate)", "EStreamError")
+                    .startsWith(QStringLiteral("EFCreateError: Cannot create file \"%1/no/such/x.txt\". ").arg(Dir.path())));
+    EXPECT_TRUE(Raised("TFileStream.Create('%1', fmOpenRead)", "EFOpenError").startsWith(QStringLiteral("EFOpenError: ")));
+    EXPECT_TRUE(Raised("TFileStream.Create('%1', fmCreate)", "EFCreateError").startsWith(QStringLiteral("EFCreateError: ")));
+    QFile::setPermissions(Path("keep.txt"), QFile::ReadOwner);
+    if (!QFileInfo(Path("keep.txt")).isWritable())   // root may write anyway
+        EXPECT_TRUE(Raised("TFileStream.Create('%1/keep.txt', fmCreate)", "EFCreateError").startsWith(QStringLiteral("EFCreateError: ")));
+    QFile::setPermissions(Path("keep.txt"), QFile::ReadOwner | QFile::WriteOwner);
+    // A script that fails before freeing its fmCreate stream leaves the old file as it was, and no
+    // temporary file behind.
+    EXPECT_TRUE(Run("var f;\nf := TFileStream.Create('%1/keep.txt', fmCreate);\nf.Write('garbage', 7);\n"
+                    "StrToInt('x');\nf.Free;").startsWith(QStringLiteral("error: ")));
+    EXPECT_EQ(QByteArray("precious"), FileBytes(Path("keep.txt")));
+    EXPECT_EQ(QStringList{QStringLiteral("keep.txt")}, QDir(Dir.path()).entryList(QDir::Files | QDir::Hidden));
+}
+
+TEST_F(RuntimeFiles, MemoryStreamFiles)
+{
+    WriteBytes(Path("in.bin"), QByteArray("a\0b", 3));
+    EXPECT_EQ(QStringLiteral("3"), Run("var m;\nm := TMemoryStream.Create; m.LoadFromFile('%1/in.bin'); m.Position := 3;\n"
+                                       "m.Write('c', 1); m.SaveToFile('%1/out.bin'); result := m.Position - 1; m.Free;"));
+    EXPECT_EQ(QByteArray("a\0bc", 4), FileBytes(Path("out.bin")));
+    EXPECT_TRUE(Raised("TMemoryStream.Create.LoadFromFile('%1/none.bin')", "EFOpenError").startsWith(QStringLiteral("EFOpenError: Cannot open file")));
+    EXPECT_TRUE(Raised("TMemoryStream.Create.SaveToFile('%1/no/out.bin')", "EFCreateError").startsWith(QStringLiteral("EFCreateError: Cannot create file")));
+}
+
+TEST(RuntimeClasses, Lists)
+{
+    ExpectTableAfter(QStringLiteral("var l, a, b;\nl := TList.Create;\na := TStringList.Create; b := TStringList.Create;\n"), {
+        {"l.Add(a); l.Add(b); l.Add(a); result := IntToStr(l.Count) + IntToStr(l.IndexOf(b)) + IntToStr(l.IndexOf(a))", "310"},
+        {"l.Add(a); result := IntToStr(l.IndexOf(b)) + IntToStr(l.Remove(b)) + IntToStr(l.Remove(a)) + IntToStr(l.Count)", "-1-100"},
+        {"l.Add(1); l.Add('1'); result := IntToStr(l.IndexOf('1')) + IntToStr(l.IndexOf(1))", "10"},
+        {"l.Add(a); l.Insert(0, b); l.Insert(2, nil); result := (l[0] = b) and (l.Items[1] = a) and (l.Last = nil)", "True"},
+        {"l.Add(a); l.Add(nil); l.Add(b); l.Add(nil); l.Pack; result := IntToStr(l.Count) + BoolToStr(l.First = a, True)", "2True"},
+        {"l.Add(a); l.Add(b); l.Exchange(0, 1); result := (l[0] = b) and (l[1] = a)", "True"},
+        {"l.Add(1); l.Add(2); l.Add(3); l.Move(0, 2); l.Delete(0); result := IntToStr(l[0]) + IntToStr(l[1])", "31"},
+        {"l.Add(a); result := (l.Extract(a) = a) and (l.Extract(a) = nil) and (l.Count = 0)", "True"},
+        {"l.Count := 2; result := (l[1] = nil) and (l.Capacity >= 2)", "True"},
+        {"l.Add(a); l[0] := b; l.Clear; result := l.Count", "0"},
+    });
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (5)"), Caught("TList.Create.Items[5]", "EListError"));
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (0)"), Caught("TList.Create.First", "EListError"));
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (-1)"), Caught("TList.Create.Last", "EListError"));
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (2)"), Caught("TList.Create.Insert(2, nil)", "EListError"));
+    EXPECT_EQ(QStringLiteral("EListError: List count out of bounds (-1)"), Caught("TList.Create.Count := -1", "EListError"));
+    EXPECT_EQ(QStringLiteral("EListError: List capacity out of bounds (-1)"), Caught("TList.Create.Capacity := -1", "EListError"));
+}
+
+TEST(RuntimeClasses, Collections)
+{
+    ExpectTableAfter(QStringLiteral("var c, a, b;\nc := TCollection.Create(TCollectionItem);\na := c.Add; b := c.Add;\n"), {
+        {"b.Index := 0; result := IntToStr(c.Count) + IntToStr(a.Index) + IntToStr(c.Items[0].ID) + IntToStr(c[1].ID)", "2110"},
+        {"result := (a.Collection = c) and (c.FindItemID(1) = b) and (c.FindItemID(7) = nil) and (a.DisplayName = 'TCollectionItem')", "True"},
+        {"c.Insert(1); result := IntToStr(c.Count) + IntToStr(b.Index) + IntToStr(c[1].ID)", "322"},
+        {"a.Free; result := IntToStr(c.Count) + IntToStr(b.Index)", "10"},
+        {"c.BeginUpdate; c.Add; c.EndUpdate; c.EndUpdate; result := c.Count", "3"},
+        {"c.Delete(0); result := a.Index", "error: The object was already freed"},
+        {"c.Clear; result := IntToStr(c.Count) + IntToStr(b.ID)", "error: The object was already freed"},
+        {"c.Free; result := a.Index", "error: The object was already freed"},
+    });
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid class typecast: an item class is needed"),
+              Caught("TCollection.Create(TStringList)", "EConvertError"));
+    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (3)"),
+              Caught("TCollection.Create(TCollectionItem).Items[3]", "EListError"));
+    EXPECT_EQ(QStringLiteral("EConvertError: Invalid class typecast: an item is needed"),
+              RunScript(QStringLiteral("var c;\nc := TCollection.Create(TCollectionItem); c.Add;\n"
+                                       "try c[0] := nil; except on E: Exception do result := E.ClassName + ': ' + E.Message; end;")));
+}
+
+TEST(RuntimeFileCtrl, SelectDirectoryAnsweredByTheTestService)
+{
+    TScriptedFileDialogs dialogs;
+    TFileDialogsScope scope(&dialogs);
+    dialogs.Choose(QStringLiteral("/chosen/folder"));
+    dialogs.Cancel();
+    const QString script = QStringLiteral(
+        "var d;\nd := '/start';\nresult := BoolToStr(SelectDirectory('Pick a folder', '/', d), True) + ' ' + d;\n"
+        "result := result + ' ' + BoolToStr(FileCtrl.SelectDirectory('Again', '/root', d), True) + ' ' + d;");
+    EXPECT_EQ(QStringLiteral("True /chosen/folder False /chosen/folder"), RunScript(script));
+    ASSERT_EQ(2u, dialogs.FolderRequests.size());
+    EXPECT_EQ(QStringLiteral("Pick a folder"), dialogs.FolderRequests[0].Caption);
+    EXPECT_EQ(QStringLiteral("/"), dialogs.FolderRequests[0].Root);
+    EXPECT_EQ(QStringLiteral("/start"), dialogs.FolderRequests[0].Folder);
+    EXPECT_EQ(QStringLiteral("/root"), dialogs.FolderRequests[1].Root);
+    EXPECT_EQ(QStringLiteral("/chosen/folder"), dialogs.FolderRequests[1].Folder);
+}
+
+// Runs the tests with the program's format settings changed and puts them back afterwards.
+class RuntimeFormatSettings : public ::testing::Test {
+protected:
+    void SetUp() override { FSaved = GetFormatSettings(); }
+    void TearDown() override { SetFormatSettings(FSaved); }
+    TFormatSettings FSaved;
+};
+
+TEST_F(RuntimeFormatSettings, DateTextsFollowTheNamesAndFormats)
+{
+    TFormatSettings fs = FSaved;
+    fs.DateSeparator = QLatin1Char('.');
+    fs.ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    fs.LongDateFormat = QStringLiteral("dddd d. mmmm yyyy");
+    fs.LongTimeFormat = QStringLiteral("hh.nn.ss");
+    fs.ShortMonthNames[2] = QStringLiteral("Mrz");
+    fs.LongMonthNames[2] = QStringLiteral("M\u00e4rz");
+    fs.ShortDayNames[4] = QStringLiteral("Do");
+    fs.LongDayNames[4] = QStringLiteral("Donnerstag");
+    SetFormatSettings(fs);
+    const QString at = QStringLiteral("EncodeDate(2021, 3, 4) + EncodeTime(17, 5, 9, 0)");
+    const TCase table[] = {
+        {"DateToStr(AT)", "04.03.2021"},
+        {"DateTimeToStr(AT)", "04.03.2021 17.05.09"},
+        {"TimeToStr(AT)", "17.05.09"},
+        {"FormatDateTime('dddddd', AT)", "Donnerstag 4. M\u00e4rz 2021"},
+        {"FormatDateTime('ddd dd mmm', AT)", "Do 04 Mrz"},
+        {"DateToStr(StrToDate('4.3.2021'))", "04.03.2021"},
+        {"DateToStr(StrToDate('04.03.99'))", "04.03.1999"},
+        {"DateToStr(StrToDate('04.03.21'))", "04.03.2021"},
+        {"DateTimeToStr(StrToDateTime('4.3.2021 17:05:09'))", "04.03.2021 17.05.09"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source).replace(QStringLiteral("AT"), at))) << c.Source;
+    EXPECT_EQ(QStringLiteral("EConvertError: '2021-03-04' is not a valid date"), Caught("StrToDate('2021-03-04')", "EConvertError"));
+}
+
+TEST_F(RuntimeFormatSettings, StrToDateReadsInTheOrderOfTheShortDateFormat)
+{
+    int year, month, day;
+    DecodeDate(Date(), year, month, day);
+    const QString thisYear = QString::number(year);
+    const struct {
+        const char* Format;
+        const char* Text;
+        QString Expected;   // yyyy-mm-dd hh:nn:ss, or the error
+    } table[] = {
+        {"yyyy/mm/dd", "2021-03-04", "2021-03-04 00:00:00"},
+        {"yyyy/mm/dd", " 2021 - 3 - 4 ", "2021-03-04 00:00:00"},
+        {"yyyy/mm/dd", "2021-3-4-", "2021-03-04 00:00:00"},
+        {"yyyy/mm/dd", "3-4", thisYear + "-03-04 00:00:00"},
+        {"m/d/yy", "3-4-2021", "2021-03-04 00:00:00"},
+        {"m/d/yy", "3-4", thisYear + "-03-04 00:00:00"},
+        {"d/m/yyyy", "4-3", thisYear + "-03-04 00:00:00"},
+        {"yyyy/mm/dd", "2021-02-29", "error"},
+        {"yyyy/mm/dd", "2021-03-04 10:00", "error"},
+        {"yyyy/mm/dd", "2021-03", "error"},
+        {"yyyy/mm/dd", "2021/03/04", "error"},
+        {"yyyy/mm/dd", "", "error"},
+        {"yyyy/mm/dd", "20210-03-04", "error"},
+    };
+    for (const auto& c : table) {
+        TFormatSettings fs = FSaved;
+        fs.ShortDateFormat = QString::fromLatin1(c.Format);
+        fs.DateSeparator = QLatin1Char('-');
+        SetFormatSettings(fs);
+        const QString got = RunScript(QStringLiteral("try\n  result := FormatDateTime('yyyy-mm-dd hh:nn:ss', StrToDate('%1'));\n"
+                                                     "except\n  result := 'error';\nend;").arg(QString::fromLatin1(c.Text)));
+        EXPECT_EQ(c.Expected, got) << c.Format << " " << c.Text;
+    }
+}
+
+TEST_F(RuntimeFormatSettings, StrToDateTimeTakesADateATimeOrBoth)
+{
+    const TCase table[] = {
+        {"2021-03-04 17:05", "2021-03-04 17:05:00.000"},
+        {"2021-03-04 17:05:09.045", "2021-03-04 17:05:09.045"},
+        {"2021-03-04 1:05 PM", "2021-03-04 13:05:00.000"},
+        {"2021-03-04 am 12:30", "2021-03-04 00:30:00.000"},
+        {"2021-03-04", "2021-03-04 00:00:00.000"},
+        {"1899-12-29 06:00", "1899-12-29 06:00:00.000"},
+        {"17:05", "1899-12-30 17:05:00.000"},
+        {"9", "1899-12-30 09:00:00.000"},
+        {"2021-03-04 13:05 PM", "error"},
+        {"2021-03-04 24:00", "error"},
+        {"2021-03-04 17:05 x", "error"},
+        {"17:", "error"},
+    };
+    for (const TCase& c : table)
+        EXPECT_EQ(QString::fromUtf8(c.Expected),
+                  RunScript(QStringLiteral("try\n  result := FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', StrToDateTime('%1'));\n"
+                                           "except\n  result := 'error';\nend;").arg(QString::fromUtf8(c.Source))))
+            << c.Source;
+}
+
 TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
 {
-    EXPECT_EQ(QStringLiteral("3"), RunScript(QStringLiteral("uses System, SysUtils, StrUtils, DateUtils, Math, Classes, Dialogs;\n"
+    EXPECT_EQ(QStringLiteral("3"), RunScript(QStringLiteral("uses System, SysUtils, StrUtils, DateUtils, FileCtrl, Math, Classes, Dialogs;\n"
                                                         "result := Math.Max(1, 3);")));
     for (const char* name : {"Forms", "Graphics", "Controls", "Masks", "XMLDoc", "Printers", "DB"})
         EXPECT_EQ(QStringLiteral("error: Library or script file not found: '%1'").arg(QString::fromLatin1(name)),
@@ -507,7 +799,8 @@ TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
 TEST(RuntimeLibraries, WithoutFilesTheFileRoutinesAreNotDeclared)
 {
     for (const char* call : {"DeleteFile('x')", "RenameFile('a', 'b')", "ForceDirectories('d')", "Sleep(1000)",
-                             "TStringList.Create.SaveToFile('x')"}) {
+                             "TStringList.Create.SaveToFile('x')", "TFileStream.Create('x', fmCreate)",
+                             "TMemoryStream.Create.SaveToFile('x')"}) {
         TatPascalScripter s;
         InstallRuntimeLibraries(s, TRuntimeAccess::NoFiles);
         s.SetSourceText(QString::fromLatin1(call) + u';');

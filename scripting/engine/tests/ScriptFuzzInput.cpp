@@ -1,6 +1,7 @@
 #include "ScriptFuzzInput.h"
 
 #include "scripting/engine/ScriptRuntime.h"
+#include "foundation/omPublic_filedlg.h"
 #include "foundation/omPublic_msgdlg.h"
 
 #include <QBuffer>
@@ -12,6 +13,8 @@ void ExerciseScript(QByteArrayView source)
     // The run-time libraries without files or Sleep; dialogs answer as Escape without a window.
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
+    TScriptedFileDialogs fileDialogs;
+    TFileDialogsScope fileScope(&fileDialogs);
     TatPascalScripter s;
     InstallRuntimeLibraries(s, TRuntimeAccess::NoFiles);
     s.StepBudget = 20000;
