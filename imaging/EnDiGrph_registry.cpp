@@ -6,6 +6,7 @@
 #include "EnPngGr.h"
 #include "EnTgaGr.h"
 #include "EnTifGr.h"
+#include "GIFImage.h"
 #include "jpegex.h"
 
 namespace brs {
@@ -63,6 +64,7 @@ const std::vector<TLibraryFormat>& PictureOnlyFormats()
     static const std::vector<TLibraryFormat> formats = {
         {"jpeg", "JPEG Image File", &TJPEGImage::StaticClass},
         {"jpg", "JPEG Image File", &TJPEGImage::StaticClass},
+        {"gif", "GIF Image", &TGIFImage::StaticClass},
     };
     return formats;
 }

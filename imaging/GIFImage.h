@@ -13,6 +13,7 @@
 
 #include <QIODevice>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -159,6 +160,8 @@ public:
     TDitherEngine& operator=(const TDitherEngine&) = delete;
     virtual uint8_t MapPixel(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B);
     virtual void AdvanceRow();
+    // Moves on one pixel without mapping it.
+    virtual void SkipPixel() { StepColumn(); }
     void StepColumn() { CurrentColumn += StepDirection; }
 
     TColorLookup* ColorMap;
@@ -173,6 +176,11 @@ public:
     TFloydSteinbergDitherer(int Width, TColorLookup* Lookup);
     uint8_t MapPixel(uint8_t Red, uint8_t Green, uint8_t Blue, uint8_t& R, uint8_t& G, uint8_t& B) override;
     void AdvanceRow() override;
+    void SkipPixel() override
+    {
+        StepColumn();
+        FPosition += StepDirection;
+    }
 
 private:
     struct TChannel {
@@ -474,8 +482,53 @@ public:
     const std::vector<uint8_t>& PixelData() const { return FPixels; }
     // Sets the size and a zeroed pixel buffer of that size.
     void SetSize(int NewWidth, int NewHeight);
-    // Drops the frame's cached palette.
-    void ResetFramePalette() { FFramePalette.reset(); }
+    // Drops the frame's palette (and a rendering made with another).
+    void ResetFramePalette() { SetFramePalette(nullptr); }
+
+    // ---- Rendering, placement, pixels and import
+    // The frame rendered to an 8-bit bitmap with the frame palette (dithered to the web palette when the
+    // image dithers), made on first use; nil for an empty frame.
+    TBitmap* FrameBitmap();
+    void SetBitmapPresent(bool Value);
+    // Renders again when a mask is still to be made; whether the frame has a mask (a 1-bit bitmap, bit 1
+    // = transparent pixel).
+    bool MaskAvailable();
+    const TBitmap* Mask() const { return FMask.get(); }
+    // Frees the rendering and its mask (the mask is made again with the next rendering).
+    void FreeBitmap();
+    // The palette the frame renders with: its own, the web palette when the image dithers, the image's
+    // palette when the frame has no colours, else one made from the local map.
+    const TMaxLogPalette* FramePalette();
+    void SetFramePalette(std::unique_ptr<TMaxLogPalette> Palette);
+    // 1 left, 2 top, 3 width, 4 height.
+    int Placement(int Which) const;
+    void SetPlacementValue(int Which, int Value);
+    // Moves and sizes the frame (new zeroed pixels when the size changes); a logical screen too small
+    // for it grows, with warnings when it had a size.
+    void SetPlacement(int NewLeft, int NewTop, int NewWidth, int NewHeight);
+    QRect ScreenRect() const { return QRect(Left, Top, Width, Height); }
+    // The frame's rectangle mapped from the logical screen onto Rect (MulDiv, rounding).
+    QRect ScaledBounds(const QRect& Rect) const;
+    // "Invalid pixel coordinates" outside the frame; "Image is empty" for a frame of no pixels.
+    uint8_t PixelIndex(int x, int y);
+    uint8_t* RowPixels(int y);
+    void AllocatePixels();
+    void ReleasePixels();
+    // From another frame, a TBitmap (reduced with the image's settings above 8 bits; its transparent
+    // colour becomes a transparent index), another graphic (drawn or assigned to a bitmap first) or a
+    // picture.
+    void Assign(TPersistent* Source) override;
+    // Makes the pixels whose mask value is not 0 transparent, when the local map has room for one more
+    // colour. Mask(x, y) is asked for every pixel.
+    void AddMask(const std::function<bool(int x, int y)>& Masked);
+    // Draws the frame stretched (or tiled in image-sized cells) into Rect, through its mask when
+    // Transparent.
+    void PaintFrame(QPainter& Canvas, const QRect& Rect, bool Tile, bool Transparent);
+
+protected:
+    void AssignTo(TPersistent* Dest) override;
+
+public:
     // The frame's pixels within the limits of one load ("Image is too large (%1 x %2 pixels)" when not).
     void CheckPixelLimits() const;
     // Pixels decoded from the stream at the code-size byte.
@@ -494,6 +547,14 @@ private:
     std::unique_ptr<TGIFExtensionList> FExtensions;
     std::vector<uint8_t> FPixels;
     std::unique_ptr<TMaxLogPalette> FFramePalette;
+    std::unique_ptr<TBitmap> FBitmap, FMask;
+    bool FMaskPending = true;
+
+    void Render();
+    void AssignBitmap(TBitmap& Source);
+    void ImportRows(TBitmap& Bitmap);
+    // The rendering with its mask as a picture with alpha (transparent where the mask is set).
+    QImage MaskedImage();
 };
 
 // The trailer byte ";".
@@ -657,6 +718,14 @@ private:
 
 // ---- The graphic -------------------------------------------------------------------------------
 
+// How an image is painted: bit values 0x0001 threaded ... 0x0400 auto-dither.
+BRS_ENUM(TGIFPainterOption, gpoThreaded, gpoTransparent, gpoAnimate, gpoLoop, gpoLoopForever, gpoCheckCanvas,
+         gpoDirect, gpoClearOnLoop, gpoTile, gpoDither, gpoAutoDither)
+using TGIFPainterOptions = TSet<TGIFPainterOption>;
+
+// Option bits of TGIFImage::OptimizeFrames.
+enum : int { foCropFrames = 1, foMergeFrames = 2, foCleanup = 4, foColorMaps = 8, foReduceColors = 16 };
+
 // A GIF file: the header, the frames and the trailer.
 class TGIFImage : public TGraphic {
     BRS_CLASS(TGIFImage, TGraphic)
@@ -692,12 +761,49 @@ public:
     bool ReserveDecodedPixels(int64_t Count);
     const TMaxLogPalette* ImagePalette() const { return FImagePalette.get(); }
 
+    // ---- The graphic
+    // The frame count of the animation (1 for a still or empty image).
+    int AnimationFrameCount() const override;
+    // Makes a frame from a graphic (or takes a frame as it is) and appends it; "Object type not supported
+    // for operation" for anything else. The index of the frame.
+    int AppendFrame(TPersistent* Source);
+    // The whole image on a bitmap of the logical screen's size, made on first use; nil when empty.
+    TBitmap* ImageBitmap();
+    void FreeImageBitmap();
+    bool HasTransparency() const;
+    TColor ScreenBackgroundColor();
+    TGIFGlobalColorMap* SharedColorMap() const { return FHeader->ColorMap(); }
+    bool UsesDither() const;
+    // The palette the image renders with: the rendering's, the image palette, the web palette when
+    // dithering, the first frame's when there are no global colours, else one of the global map.
+    // "No global or local color table defined" when asked again while it is being found.
+    const TMaxLogPalette* GetPalette();
+    // From another GIF image (frames, extensions and maps; not the compression kind), else a new frame
+    // made from the source.
+    void Assign(TPersistent* Source) override;
+    // Optimizes the frames under the option bits (foCropFrames ... foReduceColors).
+    void OptimizeFrames(int Options, TPaletteReduction Reduction = prWeb216, int ReductionBits = 8,
+                        TDiffusionKind Dither = dkNone);
+    // Replaces every colour map by one global map sorted by use.
+    void OptimizeColorMaps();
+    // Whether the screen shows 8 bits per pixel or fewer (false: true-colour screens).
+    static bool PaletteDisplay;
+
     // 0: LZW, 1: run-length.
     uint8_t CompressionKind = 0;
+    TGIFPainterOptions PaintOptions = TGIFPainterOptions::FromBits(0x060F);
+    TPaletteReduction ReductionMethod = prWeb216;
+    int ReductionBitCount = 8;
+    TDiffusionKind DitherKind = dkNone;
+    int SpeedPercent = 100;
+    TColor PaintBackground = clNone;
+    // Set when a palette change made the renderings anew.
+    bool PaletteModified = false;
     TGIFWarning OnGIFWarning;
     TProgressEvent OnProgress;
 
 protected:
+    void AssignTo(TPersistent* Dest) override;
     bool GetEmpty() const override { return FImages->ItemCount() == 0; }
     int GetWidth() const override { return FHeader->Width; }
     int GetHeight() const override { return FHeader->Height; }
@@ -706,7 +812,9 @@ private:
     std::unique_ptr<TGIFHeader> FHeader;
     std::unique_ptr<TGIFImageList> FImages;
     std::unique_ptr<TMaxLogPalette> FImagePalette;
+    std::unique_ptr<TBitmap> FCachedBitmap;
     int64_t FDecodedPixels = 0;
+    bool FInsidePalette = false;
 };
 
 }  // namespace brs

@@ -255,6 +255,7 @@ void TGIFSubImage::Clear()
     FPixels.clear();
     FPixels.shrink_to_fit();
     FFramePalette.reset();
+    FreeBitmap();
     Width = Height = 0;
     HasTransparentIndex = false;
 }
