@@ -525,6 +525,15 @@ public:
     // Transparent.
     void PaintFrame(QPainter& Canvas, const QRect& Rect, bool Tile, bool Transparent);
 
+    // ---- Optimization
+    // Whether the frame has a transparent colour index (its control extension's flag).
+    bool Transparent() const { return HasTransparentIndex && ControlExtension; }
+    // Makes the pixels that show the same colour as the frame underneath transparent.
+    void MergeWithPrevious(TGIFSubImage* Previous);
+    // Crops the frame to the box of its pixels that are not transparent; a frame of only transparent
+    // pixels is cleared.
+    void CropTransparentBorder();
+
 protected:
     void AssignTo(TPersistent* Dest) override;
 
@@ -555,6 +564,8 @@ private:
     void ImportRows(TBitmap& Bitmap);
     // The rendering with its mask as a picture with alpha (transparent where the mask is set).
     QImage MaskedImage();
+    // A colour index for transparency: another frame's when both use the global map, else black added.
+    int AllocateTransparentIndex();
 };
 
 // The trailer byte ";".
