@@ -1,7 +1,6 @@
 // Fuzz target of the GIF reader: any input loads or fails with a GIFException (or another format error),
 // never crashes. A loaded tree is written again with the LZW and with the run-length encoder.
-#include "FuzzLoad.h"
-#include "GIFImage.h"
+#include "FuzzGif.h"
 
 using namespace brs;
 
@@ -12,15 +11,8 @@ BRS_FUZZ_INITIALIZE(CapGifReads)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
     TGIFImage gif;
-    gif.OnGIFWarning = TGIFWarning::FromFunction([](TPersistent*, int, const QString&) {}, nullptr);
-    try {
-        gif.LoadFromStream(in);
-    } catch (const Exception&) {
-    }
+    fuzz::LoadGif(gif, data, size);
     for (uint8_t kind : {0, 1}) {
         gif.CompressionKind = kind;
         try {

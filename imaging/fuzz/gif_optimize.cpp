@@ -1,8 +1,7 @@
 // Fuzz target of the GIF frames and optimization: any input loads or fails with an exception (keeping the
 // image as it was); whatever loaded renders every frame with its mask, is optimized with every frame bit
 // and into one colour map, and is written again.
-#include "FuzzLoad.h"
-#include "GIFImage.h"
+#include "FuzzGif.h"
 
 #include <QImage>
 
@@ -14,15 +13,8 @@ BRS_FUZZ_INITIALIZE(CapGifReads)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    QBuffer in(&bytes);
-    in.open(QIODevice::ReadOnly);
     TGIFImage gif;
-    gif.OnGIFWarning = TGIFWarning::FromFunction([](TPersistent*, int, const QString&) {}, nullptr);
-    try {
-        gif.LoadFromStream(in);
-    } catch (const Exception&) {
-    }
+    fuzz::LoadGif(gif, data, size);
     try {
         QImage canvas(17, 13, QImage::Format_RGB32);
         QPainter painter(&canvas);
