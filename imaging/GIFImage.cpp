@@ -13,6 +13,7 @@ TGIFImage::TGIFImage()
 
 TGIFImage::~TGIFImage()
 {
+    StopPainting();
     FImages->ClearItems();
 }
 
@@ -20,6 +21,7 @@ bool TGIFImage::PaletteDisplay = false;
 
 void TGIFImage::ClearImage()
 {
+    StopPainting();
     FreeImageBitmap();
     FImages->ClearItems();
     FHeader->ColorMap()->ClearColors();
@@ -52,13 +54,6 @@ void TGIFImage::SetHeight(int Value)
         FHeader->Height = uint16_t(std::clamp(Value, 0, 0xFFFF));
         Changed(this);
     }
-}
-
-void TGIFImage::Draw(QPainter& Canvas, const QRect& Rect)
-{
-    if (Empty())
-        return;
-    FImages->Frame(0)->PaintFrame(Canvas, Rect, PaintOptions.Contains(gpoTile), PaintOptions.Contains(gpoTransparent));
 }
 
 int TGIFImage::AnimationFrameCount() const
@@ -107,7 +102,14 @@ TBitmap* TGIFImage::ImageBitmap()
     return FCachedBitmap.get();
 }
 
-void TGIFImage::FreeImageBitmap() { FCachedBitmap.reset(); }
+void TGIFImage::FreeImageBitmap()
+{
+    if (FActivePainter)
+        FActivePainter->Halt();
+    FActivePainter = nullptr;
+    FCachedImage.reset();
+    FCachedBitmap.reset();
+}
 
 bool TGIFImage::HasTransparency() const
 {

@@ -734,6 +734,8 @@ BRS_ENUM(TGIFPainterOption, gpoThreaded, gpoTransparent, gpoAnimate, gpoLoop, gp
          gpoDirect, gpoClearOnLoop, gpoTile, gpoDither, gpoAutoDither)
 using TGIFPainterOptions = TSet<TGIFPainterOption>;
 
+class TGIFPainter;
+
 // Option bits of TGIFImage::OptimizeFrames.
 enum : int { foCropFrames = 1, foMergeFrames = 2, foCleanup = 4, foColorMaps = 8, foReduceColors = 16 };
 
@@ -800,6 +802,22 @@ public:
     // Whether the screen shows 8 bits per pixel or fewer (false: true-colour screens).
     static bool PaletteDisplay;
 
+    // ---- Animation
+    // Makes a painter of the image onto Target (a picture the caller keeps alive) in Rect; nil for an
+    // empty image or rectangle. A threaded painter is returned unstarted (Launch starts it on the GUI
+    // thread's timer); an unthreaded one runs its whole animation at once and nil is returned. Slot, when
+    // given, names the painter while it lives.
+    TGIFPainter* CreatePainter(TGIFPainter** Slot, QImage* Target, TGIFPainterOptions Options, const QRect& Rect);
+    // Stops the painter Draw started; stops every painter of the image.
+    void StopDrawPainter();
+    void StopPainting();
+    TGIFPainter* ActivePainter() const { return FActivePainter; }
+    const std::vector<TGIFPainter*>& Painters() const { return FPainters; }
+    // The painters' clock (milliseconds) and sleep: the system's unless a test sets its own.
+    static std::function<int64_t()> PainterClock;
+    static std::function<void(int64_t Ms)> PainterSleep;
+    TNotifyEvent OnAnimationStart, OnFramePaint, OnFramePainted, OnAnimationLoop, OnAnimationEnd;
+
     // 0: LZW, 1: run-length.
     uint8_t CompressionKind = 0;
     TGIFPainterOptions PaintOptions = TGIFPainterOptions::FromBits(0x060F);
@@ -824,8 +842,74 @@ private:
     std::unique_ptr<TGIFImageList> FImages;
     std::unique_ptr<TMaxLogPalette> FImagePalette;
     std::unique_ptr<TBitmap> FCachedBitmap;
+    std::unique_ptr<QImage> FCachedImage;  // what the animation painter shows, when one runs
     int64_t FDecodedPixels = 0;
     bool FInsidePalette = false;
+    bool FInsideDraw = false;
+    QPainter* FDrawCanvas = nullptr;  // the caller's canvas while Draw runs
+    TGIFPainter* FActivePainter = nullptr;
+    std::vector<TGIFPainter*> FPainters;
+    friend class TGIFPainter;
+};
+
+// Shows the frames of an image one after another with their delays (12 ms a unit; 10 units without a
+// control extension, 3 at least, 1000 at most unthreaded; scaled by the speed, half of an overrun taken
+// off the next wait), disposal methods (4 to 7 as 1) and loop count, painting into a picture. Threaded,
+// a timer of the GUI thread drives it; unthreaded, Run paints the whole animation with sleeps.
+class TGIFPainter : public TPersistent {
+public:
+    TGIFPainter(TGIFImage* Image, TGIFPainterOptions Options, const QRect& Rect, QImage* Target,
+                TGIFPainter** Slot = nullptr);
+    ~TGIFPainter() override;
+    // Starts a threaded painter.
+    void Launch();
+    // Ends the animation at once (a threaded painter finishes on the GUI thread's next turn).
+    void Halt();
+    bool Terminated() const { return FTerminated; }
+    bool Threaded() const { return FOptions.Contains(gpoThreaded); }
+    // The whole animation on the calling thread.
+    void Run();
+    int ActiveFrame() const { return FActiveFrame; }
+    void SetActiveFrame(int Value) { FActiveFrame = Value; }
+    bool Started() const { return FStarted; }
+    // The waits of the animation so far, in milliseconds (for tests and diagnostics).
+    const std::vector<int64_t>& Waits() const { return FWaits; }
+    QImage* Target() const { return FTarget; }
+    const QRect& Rect() const { return FRect; }
+    TGIFImage* Image() const { return FImage; }
+
+    TNotifyEvent OnAnimationStart, OnFramePaint, OnFramePainted, OnAnimationLoop, OnAnimationEnd;
+
+private:
+    void Start();
+    // The wait before the active frame is painted, rendering it first; -1 without limit.
+    int64_t NextWait();
+    // Paints the active frame and moves on; false when the animation has ended.
+    bool PaintAndAdvance();
+    bool BeginPass();
+    void Finish();
+    void Fire(const TNotifyEvent& Event);
+    void PaintFrameDirect();
+    void PaintFrameBuffered();
+    void ClearFrameArea(QImage& Surface);
+    void Schedule(int64_t Ms);
+    // Runs Paint with a painter on the target: the caller's canvas while Draw runs on it, else a new one.
+    void WithTarget(const std::function<void(QPainter&)>& Paint);
+
+    TGIFImage* FImage;
+    TGIFPainterOptions FOptions;
+    QRect FRect;
+    QImage* FTarget;
+    TGIFPainter** FSlot;
+    int FSpeed;
+    QColor FBackground;
+    std::unique_ptr<QImage> FBackup, FFrameBuffer, FBackgroundImage;
+    int FActiveFrame = -1, FDisposal = 1, FPreviousDisposal = 1;
+    int FLoopsLeft = 1, FLoopStart = 0, FDelay = 0;
+    bool FLoopSeen = false, FStarted = false, FTerminated = false, FFinished = false, FPaintedInPass = false;
+    int64_t FTimeMark = 0, FCarry = 0;
+    std::vector<int64_t> FWaits;
+    std::unique_ptr<class QTimer> FTimer;
 };
 
 }  // namespace brs

@@ -123,6 +123,7 @@ void TGIFImage::OptimizeFrames(int Options, TPaletteReduction Reduction, int, TD
 {
     if (FImages->ItemCount() == 0)
         return;
+    StopPainting();
     FreeImageBitmap();
     const int total = 6 * FImages->ItemCount();
     int steps = 0;
@@ -288,6 +289,7 @@ int ChannelSum(uint32_t Color) { return int(Color & 0xFF) + int((Color >> 8) & 0
 
 void TGIFImage::OptimizeColorMaps()
 {
+    StopPainting();
     FreeImageBitmap();
     std::vector<std::unique_ptr<THistogram>> histograms;
     bool transparencyUsed = false;
