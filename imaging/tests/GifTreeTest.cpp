@@ -306,6 +306,37 @@ TEST(GifExtensions, TransparentIndexOutsideTheMapWarns)
     EXPECT_EQ(gif.Frame(0)->ControlExtension, nullptr);
 }
 
+TEST(GifRead, LoadAndSaveReportProgress)
+{
+    auto image = NewImage(2, 2);
+    image->Images()->AppendItem(new TGIFSubImage(image.get()));
+    image->Images()->Frame(1)->SetSize(1, 1);
+    QStringList seen;
+    image->OnProgress = TProgressEvent::FromFunction(
+        [&](TPersistent* sender, TProgressStage stage, uint8_t percent, bool, const QRect&, const QString& msg) {
+            EXPECT_EQ(sender, image.get());
+            seen << QStringLiteral("%1 %2 %3").arg(int(stage)).arg(percent).arg(msg);
+        },
+        nullptr);
+    const QByteArray file = SaveGif(*image);
+    EXPECT_EQ(seen, QStringList({"0 0 Saving...", "1 50 Saving...", "1 100 Saving...", "2 100 Saving..."}));
+    seen.clear();
+    QByteArray copy = file;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    image->LoadFromStream(in);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_EQ(seen.first(), "0 0 Loading...");
+    EXPECT_EQ(seen.last(), "2 100 Loading...");
+    seen.clear();
+    QByteArray cut = file.left(20);
+    QBuffer bad(&cut);
+    bad.open(QIODevice::ReadOnly);
+    EXPECT_EQ(Message([&] { image->LoadFromStream(bad); }), "Premature end of data");
+    EXPECT_EQ(seen.last(), "2 0 Loading...");
+    image->OnProgress = nullptr;
+}
+
 // ---- Colour maps ---------------------------------------------------------------------------------
 
 TEST(GifColorMap, CapacityFindAndOverflow)
