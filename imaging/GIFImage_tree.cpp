@@ -72,10 +72,7 @@ void TGIFItem::ReportWarning(int Severity, const QString& Message)
 
 void TGIFItem::SaveToNamedFile(const QString& FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    SaveToStream(file);
+    WriteFileAtomically(FileName, [this](QIODevice& Stream) { SaveToStream(Stream); });
 }
 
 void TGIFItem::LoadFromNamedFile(const QString& FileName)

@@ -4,6 +4,7 @@
 #include "ImagingTestUtil.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace brs {
@@ -304,6 +305,20 @@ TEST(GifExtensions, TransparentIndexOutsideTheMapWarns)
     delete control;
     EXPECT_FALSE(gif.Frame(0)->HasTransparentIndex);
     EXPECT_EQ(gif.Frame(0)->ControlExtension, nullptr);
+}
+
+TEST(GifRead, ItemsSaveToAndLoadFromNamedFiles)
+{
+    QTemporaryDir dir;
+    auto image = NewImage(2, 1);
+    image->Images()->Frame(0)->PixelData()[1] = 1;
+    const QString file = dir.filePath("frame.bin");
+    image->Images()->Frame(0)->SaveToNamedFile(file);
+    auto back = NewImage(2, 1);
+    back->Images()->Frame(0)->LoadFromNamedFile(file);
+    EXPECT_EQ(PixelBytes(*back->Images()->Frame(0)), QByteArray("\0\1", 2));
+    EXPECT_EQ(Message([&] { back->Images()->Frame(0)->LoadFromNamedFile(dir.filePath("missing")); }).left(18),
+              "Cannot open file \"");
 }
 
 TEST(GifRead, LoadAndSaveReportProgress)
