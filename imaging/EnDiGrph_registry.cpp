@@ -7,6 +7,7 @@
 #include "EnPngGr.h"
 #include "EnTgaGr.h"
 #include "EnTifGr.h"
+#include "GIFImage.h"
 #include "jpegex.h"
 
 namespace brs {
@@ -65,6 +66,7 @@ const std::vector<TLibraryFormat>& PictureOnlyFormats()
     static const std::vector<TLibraryFormat> formats = {
         {"jpeg", "JPEG Image File", &TJPEGImage::StaticClass},
         {"jpg", "JPEG Image File", &TJPEGImage::StaticClass},
+        {"gif", "GIF Image", &TGIFImage::StaticClass},
     };
     return formats;
 }

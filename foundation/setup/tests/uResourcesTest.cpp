@@ -2,6 +2,7 @@
 #include "foundation/ComponentStream.h"
 #include "foundation/XOM.h"
 #include "foundation/tests/ScratchFolder.h"
+#include "imaging/GIFImage.h"
 #include "testing/TestPrinters.h"
 #include "uResources.h"
 
@@ -47,6 +48,7 @@ class TFakeGifScope {
 public:
     TFakeGifScope()
     {
+        DibGraphicRegistry();  // the library's own formats first, so that this later registration wins
         TPicture::RegisterFileFormat(QStringLiteral("GIF"), QStringLiteral("Test animation"), &TFakeAnimation::StaticClass());
         CollectGraphicExtensions();
     }
@@ -143,6 +145,36 @@ TEST_F(Resources, EnumPictureShowsStillPicturesAndElseThePlaceholder)
         }
     }
     List.New()->EnumPicture(nullptr);  // nothing to fill
+}
+
+// A GIF of Frames frames of 6 x 4 pixels.
+QByteArray GifBytes(int Frames)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(6, 4);
+    TGIFImage gif;
+    for (int i = 0; i < Frames; ++i)
+        gif.AppendFrame(&bitmap);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    gif.SaveToStream(buffer);
+    return buffer.data();
+}
+
+TEST_F(Resources, EnumPictureOfRealGifsShowsStillOnesAndThePlaceholderForAnimations)
+{
+    ResetDibGraphicRegistry();
+    CollectGraphicExtensions();
+    for (auto [frames, still] : {std::pair{1, true}, std::pair{2, false}}) {
+        THTMLResource* r = List.New();
+        r->SetExtension(QStringLiteral(".gif"));
+        r->SetData(GifBytes(frames));
+        TPicture picture;
+        r->EnumPicture(&picture);
+        EXPECT_EQ(dynamic_cast<TGIFImage*>(picture.Graphic()) != nullptr, still) << frames;
+        EXPECT_EQ(picture.Width(), still ? 6 : 32) << frames;
+    }
 }
 
 TEST_F(Resources, StoreWritesOneFileInsideTheFolder)

@@ -1,0 +1,249 @@
+// GIF frames and the GIF graphic: frames made from bitmaps, placement with its warnings, pixel access,
+// rendering with masks, painting, the image's palette, defaults, copies and the picture registration.
+#include "GifTestSupport.h"
+#include "ImagingTestUtil.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace brs {
+namespace {
+
+using testing::SaveGif;
+using testing::TLoadedGif;
+using test::Message;
+
+// A 24-bit bitmap of Colors distinct colours (one a pixel, then repeated).
+std::unique_ptr<TBitmap> TrueColour(int w, int h, int colors)
+{
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf24bit);
+    b->SetSize(w, h);
+    for (int i = 0; i < w * h; ++i) {
+        uint8_t* p = b->ScanLine(i / w) + 3 * (i % w);
+        const int c = i % colors;
+        p[0] = uint8_t(c * 7);
+        p[1] = uint8_t(c / 3);
+        p[2] = uint8_t(255 - c % 200);
+    }
+    return b;
+}
+
+// An 8-bit bitmap using Colors entries of its table, its transparent colour that of entry 0.
+std::unique_ptr<TBitmap> Paletted(int colors)
+{
+    auto b = std::make_unique<TBitmap>();
+    b->SetPixelFormat(pf8bit);
+    b->SetSize(16, 16);
+    QList<QRgb> table;
+    for (int i = 0; i < 256; ++i)
+        table << qRgb(i, 255 - i, i / 2);
+    b->SetColorTable(table);
+    for (int i = 0; i < 256; ++i)
+        b->ScanLine(i / 16)[i % 16] = uint8_t(i % colors);
+    b->SetTransparentColor(TColor(0 | 255 << 8 | 0 << 16));  // the colour of entry 0
+    b->SetTransparent(true);
+    return b;
+}
+
+TEST(GifImage, NewImageDefaults)
+{
+    TGIFImage image;
+    EXPECT_EQ(image.Width(), 0);
+    EXPECT_EQ(image.Height(), 0);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.PaintOptions.Bits(), 0x060Fu);
+    EXPECT_EQ(image.SpeedPercent, 100);
+    EXPECT_EQ(image.ReductionMethod, prWeb216);
+    EXPECT_EQ(image.DitherKind, dkNone);
+    EXPECT_EQ(image.ReductionBitCount, 8);
+    EXPECT_EQ(image.PaintBackground, clNone);
+    EXPECT_FALSE(image.UsesDither());
+    EXPECT_EQ(image.AnimationFrameCount(), 1);
+}
+
+TEST(GifImage, AppendingATrueColourBitmapReducesItToTheWebPalette)
+{
+    TLoadedGif gif;
+    auto bitmap = TrueColour(20, 15, 300);
+    EXPECT_EQ(gif.Image->AppendFrame(bitmap.get()), 0);
+    EXPECT_EQ(bitmap->PixelFormat(), pf24bit);
+    ASSERT_EQ(gif.Image->Images()->ItemCount(), 1);
+    EXPECT_EQ(gif.Image->Width(), 20);
+    EXPECT_EQ(gif.Image->Height(), 15);
+    EXPECT_TRUE(gif.Warnings.isEmpty());
+    TGIFColorMap* map = gif.Frame(0)->ColorMap();
+    ASSERT_GE(map->Count(), 216);
+    const TMaxLogPalette web = MakeWebPalette();
+    for (int i = 0; i < 216; ++i)
+        ASSERT_EQ(map->ColorAt(i), TColor(web.palPalEntry[i].peRed | web.palPalEntry[i].peGreen << 8 |
+                                          web.palPalEntry[i].peBlue << 16)) << i;
+    // Each pixel shows the web colour of the source's.
+    const uint8_t* p = bitmap->ScanLine(3) + 3 * 5;
+    uint8_t r, g, b;
+    EXPECT_EQ(gif.Frame(0)->PixelIndex(5, 3), TNetscapeColorLookup().MapColor(p[2], p[1], p[0], r, g, b));
+    EXPECT_EQ(Message([&] { gif.Frame(0)->PixelIndex(20, 0); }), "Invalid pixel coordinates");
+    EXPECT_EQ(Message([&] { gif.Image->AppendFrame(gif.Image->Header()); }), "Object type not supported for operation");
+}
+
+TEST(GifImage, KeptTrueColourOfTooManyColoursOverflows)
+{
+    TGIFImage image;
+    image.ReductionMethod = prKeepTrueColor;
+    auto bitmap = TrueColour(20, 15, 300);
+    EXPECT_EQ(Message([&] { image.AppendFrame(bitmap.get()); }), "Color table overflow");
+    EXPECT_EQ(image.Images()->ItemCount(), 0);
+    auto few = TrueColour(20, 15, 30);
+    image.AppendFrame(few.get());
+    EXPECT_EQ(image.Images()->Frame(0)->ColorMap()->Count(), 30);
+    EXPECT_EQ(image.Images()->Frame(0)->ColorMap()->ColorAt(1), TColor((255 - 1) | 0 << 8 | 7 << 16));
+}
+
+TEST(GifImage, TransparentPalettedBitmapsGainATransparentIndexWhenThereIsRoom)
+{
+    for (auto [colors, expectTransparency] : {std::pair{256, false}, std::pair{200, true}}) {
+        TGIFImage image;
+        auto bitmap = Paletted(colors);
+        image.AppendFrame(bitmap.get());
+        TGIFSubImage* frame = image.Images()->Frame(0);
+        EXPECT_EQ(image.HasTransparency(), expectTransparency) << colors;
+        if (!expectTransparency)
+            continue;
+        ASSERT_TRUE(frame->ControlExtension);
+        const int t = frame->ControlExtension->TransparentIndex();
+        EXPECT_LE(t, 200);
+        EXPECT_EQ(frame->PixelIndex(0, 0), t);
+        EXPECT_EQ(frame->PixelIndex(1, 0) == t, false);
+        EXPECT_TRUE(frame->MaskAvailable());
+        EXPECT_EQ(frame->Mask()->ScanLine(0)[0] & 0xC0, 0x80);  // pixel 0 masked, pixel 1 not
+    }
+}
+
+TEST(GifFrame, PlacementGrowsTheScreenWithWarnings)
+{
+    struct TCase {
+        int ScreenWidth;
+        QStringList Warnings;
+    } cases[] = {{40, {"Image width too small for contained frames", "Image exceeds Logical Screen size"}}, {0, {}}};
+    for (const TCase& c : cases) {
+        TLoadedGif gif;
+        gif.Image->Header()->Width = uint16_t(c.ScreenWidth);
+        gif.Image->Header()->Height = 10;
+        auto* frame = new TGIFSubImage(gif.Image.get());
+        gif.Image->Images()->AppendItem(frame);
+        frame->SetPlacement(5, 0, 10, 10);
+        gif.Image->Header()->Width = uint16_t(c.ScreenWidth);
+        frame->PixelData()[3] = 9;
+        frame->SetPlacementValue(3, 50);
+        EXPECT_EQ(gif.Warnings, c.Warnings) << c.ScreenWidth;
+        EXPECT_EQ(gif.Image->Width(), 55);
+        EXPECT_EQ(frame->PixelData(), std::vector<uint8_t>(500, 0));
+        EXPECT_EQ(frame->Placement(1), 5);
+        EXPECT_EQ(Message([&] { gif.Image->SetWidth(54); }), "Image width too small for contained frames");
+        EXPECT_EQ(gif.Image->Width(), 55);
+    }
+}
+
+TEST(GifFrame, ScaledBoundsRoundWithMulDiv)
+{
+    TGIFImage image;
+    image.Header()->Width = 3;
+    image.Header()->Height = 3;
+    TGIFSubImage frame(&image);
+    frame.SetPlacement(1, 1, 1, 2);
+    EXPECT_EQ(frame.ScaledBounds(QRect(10, 20, 10, 10)), QRect(QPoint(13, 23), QPoint(16, 29)));
+}
+
+TEST(GifFrame, RenderingPlainDitheredAndThroughTheMask)
+{
+    TLoadedGif gif;
+    testing::TGifBytes g;
+    g.Header(2, 1, {0xFF0000, 0x336699}).Control(1, 0, 0).Descriptor(0, 0, 2, 1).Data(2, testing::PackCodes({{4, 3}, {0, 3}, {1, 3}, {5, 3}})).Trailer();
+    ASSERT_EQ(gif.Load(g.Bytes), "");
+    TGIFSubImage* frame = gif.Frame(0);
+    TBitmap* plain = frame->FrameBitmap();
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->PixelFormat(), pf8bit);
+    EXPECT_EQ(plain->Pixel(1, 0), qRgb(0x33, 0x66, 0x99));
+    ASSERT_TRUE(frame->MaskAvailable());
+
+    // Painted through the mask: the transparent pixel keeps what was there.
+    QImage canvas(2, 1, QImage::Format_RGB32);
+    canvas.fill(Qt::green);
+    {
+        QPainter p(&canvas);
+        gif.Image->Draw(p, QRect(0, 0, 2, 1));
+    }
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 255, 0));
+    EXPECT_EQ(canvas.pixel(1, 0), qRgb(0x33, 0x66, 0x99));
+
+    // Dithered: web colours, the transparent pixel holds the web index of its colour plus one.
+    gif.Image->PaintOptions.Exclude(gpoAutoDither);
+    EXPECT_TRUE(gif.Image->UsesDither());
+    frame->ResetFramePalette();
+    frame->FreeBitmap();
+    TBitmap* dithered = frame->FrameBitmap();
+    EXPECT_EQ(dithered->ScanLine(0)[1], 1 * 36 + 2 * 6 + 3);
+    EXPECT_EQ(dithered->ScanLine(0)[0], 5 * 36 + 1);
+    EXPECT_EQ(dithered->Pixel(1, 0), qRgb(0x33, 0x66, 0x99));
+}
+
+TEST(GifImage, PaletteWithoutAnyColoursRaises)
+{
+    TGIFImage image;
+    auto* frame = new TGIFSubImage(&image);
+    frame->SetSize(1, 1);
+    image.Images()->AppendItem(frame);
+    EXPECT_EQ(Message([&] { image.GetPalette(); }), "No global or local color table defined");
+    image.Header()->ColorMap()->AddColor(clRed);
+    ASSERT_TRUE(image.GetPalette());
+    EXPECT_EQ(image.GetPalette()->palNumEntries, 1);
+}
+
+TEST(GifImage, AssignCopiesTheTreeButNotTheCompression)
+{
+    TLoadedGif source;
+    testing::TGifBytes g;
+    g.Header(2, 1, {0xFF0000, 0x336699}).Raw("!\xFE").Byte(2).Raw("hi").Byte(0).Control(1, 7, 1);
+    g.Descriptor(0, 0, 2, 1).Data(2, testing::PackCodes({{4, 3}, {0, 3}, {1, 3}, {5, 3}})).Trailer();
+    ASSERT_EQ(source.Load(g.Bytes), "");
+    source.Image->CompressionKind = 1;
+    TGIFImage copy;
+    copy.Assign(source.Image.get());
+    EXPECT_EQ(copy.CompressionKind, 0);
+    EXPECT_FALSE(copy.OnGIFWarning.Assigned());
+    EXPECT_FALSE(copy.OnProgress.Assigned());
+    source.Image->CompressionKind = 0;
+    EXPECT_EQ(SaveGif(copy), SaveGif(*source.Image));
+    ASSERT_TRUE(copy.Images()->Frame(0)->ControlExtension);
+    EXPECT_EQ(copy.Images()->Frame(0)->ControlExtension->DelayTime(), 7);
+    EXPECT_EQ(copy.Images()->Frame(0)->ControlExtension->ParentFrame(), copy.Images()->Frame(0));
+
+    TBitmap bitmap;
+    bitmap.Assign(&copy);
+    EXPECT_EQ(bitmap.Width(), 2);
+    TBitmap rendered;
+    rendered.Assign(copy.ImageBitmap());
+    EXPECT_EQ(rendered.Pixel(1, 0), qRgb(0x33, 0x66, 0x99));
+    EXPECT_EQ(copy.ImageBitmap()->Pixel(1, 0), qRgb(0x33, 0x66, 0x99));
+}
+
+TEST(GifImage, PicturesLoadGifFilesThroughTheGifClass)
+{
+    ResetDibGraphicRegistry();
+    QTemporaryDir dir;
+    auto bitmap = TrueColour(4, 3, 5);
+    TGIFImage image;
+    image.AppendFrame(bitmap.get());
+    image.AppendFrame(bitmap.get());
+    image.SaveToFile(dir.filePath("two.gif"));
+    TPicture picture;
+    picture.LoadFromFile(dir.filePath("two.gif"));
+    auto* loaded = dynamic_cast<TGIFImage*>(picture.Graphic());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->AnimationFrameCount(), 2);
+    EXPECT_EQ(DibGraphicRegistry().Find("x.gif"), nullptr);
+}
+
+}  // namespace
+}  // namespace brs
