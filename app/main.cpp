@@ -1,5 +1,6 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "imaging/EnDiGrph.h"
+#include "imaging/gui/ClipbrdQt.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/omPublic.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     brs::SetApplicationCode(QStringLiteral("BRS"));
     const brs::TPublicSetup setup;
     brs::SetHourglassHook(&ShowWaitCursor);
+    brs::UseQtClipboard();
     UseScreenResolution();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));
