@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 #include <QtEndian>
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace brs {
@@ -72,7 +74,8 @@ const TIconEntry& ChooseEntry(const std::vector<TIconEntry>& entries)
     return *best;
 }
 
-// A PNG entry: composited once on black and once on white, which gives back its colours and alpha.
+// A PNG entry: composited by TPngGraphic once on black and once on white, which gives back its colours
+// and alpha. The PNG reader composites in linear light (screen gamma), so both are taken back there first.
 QImage DecodePngEntry(const QByteArray& data)
 {
     const auto composite = [&](TRgb background) {
@@ -90,6 +93,9 @@ QImage DecodePngEntry(const QByteArray& data)
         return png.ToQImage();
     };
     const QImage onBlack = composite(CBlackRgb), onWhite = composite(CWhiteRgb);
+    const double gamma = ScreenGamma > 0 ? ScreenGamma : 2.0;
+    std::array<double, 256> linear;
+    for (int i = 0; i < 256; ++i) linear[i] = std::pow(i / 255.0, gamma);
     QImage picture(onBlack.size(), QImage::Format_ARGB32);
     if (picture.isNull()) throw Exception(QStringLiteral("Out of resources"));
     for (int y = 0; y < picture.height(); ++y) {
@@ -97,10 +103,15 @@ QImage DecodePngEntry(const QByteArray& data)
         const auto* w = reinterpret_cast<const QRgb*>(onWhite.constScanLine(y));
         auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < picture.width(); ++x) {
-            const int spread = std::max({qRed(w[x]) - qRed(b[x]), qGreen(w[x]) - qGreen(b[x]), qBlue(w[x]) - qBlue(b[x])});
-            const int alpha = std::clamp(255 - spread, 0, 255);
-            const auto unmix = [alpha](int c) { return alpha ? std::min(255, (c * 255 + alpha / 2) / alpha) : 0; };
-            out[x] = qRgba(unmix(qRed(b[x])), unmix(qGreen(b[x])), unmix(qBlue(b[x])), alpha);
+            const int channels[3][2] = {{qRed(b[x]), qRed(w[x])}, {qGreen(b[x]), qGreen(w[x])}, {qBlue(b[x]), qBlue(w[x])}};
+            double spread = 0;
+            for (const auto& c : channels) spread = std::max(spread, linear[c[1]] - linear[c[0]]);
+            const double alpha = std::clamp(1.0 - spread, 0.0, 1.0);
+            const auto unmix = [&](int onBlackValue) {
+                if (alpha <= 0) return 0;
+                return std::clamp(int(std::lround(255.0 * std::pow(std::min(1.0, linear[onBlackValue] / alpha), 1.0 / gamma))), 0, 255);
+            };
+            out[x] = qRgba(unmix(channels[0][0]), unmix(channels[1][0]), unmix(channels[2][0]), int(std::lround(alpha * 255)));
         }
     }
     return picture;
