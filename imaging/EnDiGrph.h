@@ -139,7 +139,8 @@ class TDibGraphic;
 // and scripts force it to exercise the display palette).
 bool IsPaletteScreen();
 void SetPaletteScreen(bool Value);
-// The fixed 256-colour halftone palette (the 20 static colours, the 6 x 6 x 6 colour cube and 20 grays).
+// The fixed 256-colour halftone palette: the 20 static colours of a palette screen, the 6 x 6 x 6 colour
+// cube and grays, every entry a different colour.
 const TMaxLogPalette& HalftonePalette();
 // The colour Draw leaves transparent, by the graphic's TransparentPixel: one of its corner pixels or its
 // TransparentColor; as a TColor (red in the low byte). Exception "Invalid TransparentPixel" for any

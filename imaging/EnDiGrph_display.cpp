@@ -18,6 +18,8 @@ constexpr uint8_t CStaticColors[20][3] = {
     {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
 
+// The first ten static colours, the 6 x 6 x 6 cube of the levels 0, 51 ... 255 (without the static
+// colours it holds), grays up to entry 245, the last ten static colours.
 TMaxLogPalette MakeHalftone()
 {
     TMaxLogPalette p{};
@@ -25,15 +27,18 @@ TMaxLogPalette MakeHalftone()
     p.palNumEntries = 256;
     int n = 0;
     const auto add = [&](int r, int g, int b) { p.palPalEntry[n++] = {uint8_t(r), uint8_t(g), uint8_t(b), 0}; };
+    const auto isStatic = [](int r, int g, int b) {
+        for (const auto& c : CStaticColors)
+            if (c[0] == r && c[1] == g && c[2] == b) return true;
+        return false;
+    };
     for (int i = 0; i < 10; ++i) add(CStaticColors[i][0], CStaticColors[i][1], CStaticColors[i][2]);
     for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b) add(r * 51, g * 51, b * 51);
-    // Twenty grays between the cube's levels (which already hold 0, 51, ... 255).
-    for (int i = 0; i < 20; ++i) {
-        const int gray = 8 + i * 12 + (i / 4) * 3;
-        add(gray, gray, gray);
-    }
+            for (int b = 0; b < 6; ++b)
+                if (!isStatic(r * 51, g * 51, b * 51)) add(r * 51, g * 51, b * 51);
+    // Grays 4, 13, 22 ...: none of them is a cube level or a static gray.
+    for (int gray = 4; n < 246; gray += 9) add(gray, gray, gray);
     for (int i = 10; i < 20; ++i) add(CStaticColors[i][0], CStaticColors[i][1], CStaticColors[i][2]);
     return p;
 }
