@@ -402,6 +402,9 @@ private:
     void EndCanvas();     // closes an open canvas, mapping palette images back
     void StopQuantizeThread();  // waits for the quantize thread and drops what it has not delivered
     QImage DisplayImage() const;  // the pixels as Draw paints them
+    // The pixels of Visible (a part of Rect) as Draw shows them with the image stretched into Rect, nearest
+    // pixel; Transparent's colour fully transparent when given.
+    QImage SampleForDisplay(const QRect& Rect, const QRect& Visible, const TRgb* Transparent) const;
     void AbandonCanvas(); // ends an open canvas without mapping (the image goes away)
     void MapCanvasBack(const QImage& Drawn);
     std::unique_ptr<TDibGraphic> NewOfSameClass() const;

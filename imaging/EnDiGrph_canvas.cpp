@@ -164,21 +164,99 @@ QImage TDibGraphic::DisplayImage() const
     }
 }
 
+namespace {
+
+// The part of Rect the painter can show (its device and clip), in the painter's coordinates; empty when
+// the painter's transform does more than move, or nothing of Rect shows.
+QRect VisiblePart(const QPainter& Canvas, const QRect& Rect)
+{
+    if (Rect.width() <= 0 || Rect.height() <= 0 || Canvas.transform().type() > QTransform::TxTranslate) return {};
+    QRect area = Rect;
+    if (const QPaintDevice* device = Canvas.device())
+        area &= Canvas.transform().inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+    if (Canvas.hasClipping()) area &= Canvas.clipBoundingRect().toAlignedRect();
+    return area;
+}
+
+// For each of Count places from First on a side of Length stretched from Size pixels: the source pixel
+// whose centre is nearest (the pixel under the place's centre).
+std::vector<int> NearestPixels(int First, int Count, int Length, int Size)
+{
+    std::vector<int> map(static_cast<size_t>(Count));
+    for (int i = 0; i < Count; ++i)
+        map[i] = std::clamp(int((int64_t(2 * (First + i) + 1) * Size) / (int64_t(2) * Length)), 0, Size - 1);
+    return map;
+}
+
+}  // namespace
+
+QImage TDibGraphic::SampleForDisplay(const QRect& Rect, const QRect& Visible, const TRgb* Transparent) const
+{
+    const std::vector<int> columns = NearestPixels(Visible.x() - Rect.x(), Visible.width(), Rect.width(), Width());
+    const std::vector<int> rows = NearestPixels(Visible.y() - Rect.y(), Visible.height(), Rect.height(), Height());
+    QImage shown(Visible.size(), Transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (shown.isNull()) throw Exception(QStringLiteral("Out of resources"));
+    const uint32_t key = Transparent ? Transparent->AsInteger() & 0xFFFFFFU : 0;
+    const auto shownColor = [&](uint32_t rgb) -> QRgb {
+        return Transparent && rgb == key ? 0 : 0xFF000000U | rgb;
+    };
+    QRgb table[256];
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = FPalette.palPalEntry[i];
+        table[i] = i < FPalette.palNumEntries ? shownColor(uint32_t(e.peRed) << 16 | e.peGreen << 8 | e.peBlue)
+                                              : shownColor(0);
+    }
+    for (int y = 0; y < Visible.height(); ++y) {
+        const uint8_t* row = ScanLine(rows[y]);
+        auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        const int w = Visible.width();
+        switch (FImageFormat) {
+        case ifTrueColor:
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = row + 3 * int64_t(columns[x]);
+                out[x] = shownColor(uint32_t(p[2]) << 16 | p[1] << 8 | p[0]);
+            }
+            break;
+        case ifGray256:
+        case ifColor256:
+            for (int x = 0; x < w; ++x) out[x] = table[row[columns[x]]];
+            break;
+        default:
+            for (int x = 0; x < w; ++x) out[x] = table[FReader(row, columns[x])];
+            break;
+        }
+    }
+    return shown;
+}
+
 void TDibGraphic::Draw(QPainter& Canvas, const QRect& Rect)
 {
     if (!IsEmpty()) {
         // On a palette screen the display palette is prepared; a QPainter realises none, so what follows
         // draws the same either way.
         if (IsPaletteScreen()) CreateOptimizedPalette();
-        const QImage source = DisplayImage();
+        TRgb key;
         if (Transparent()) {
-            StretchBltTransparent(Canvas, Rect.left(), Rect.top(), Rect.width(), Rect.height(), source, 0, 0, Width(),
-                                  Height(), EffectiveTransparentColor(*this));
-        } else {
-            Canvas.save();
-            Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour on colour: nearest pixel
-            Canvas.drawImage(Rect, source);
-            Canvas.restore();
+            const TColor c = EffectiveTransparentColor(*this);
+            key = MakeRgb(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+        }
+        // Palette images and transparent drawing sample only the pixels that show; true colour is
+        // stretched by Qt straight from the pixel memory; a painter that scales or turns gets the whole
+        // picture.
+        const QRect visible = FImageFormat != ifTrueColor || Transparent() ? VisiblePart(Canvas, Rect) : QRect();
+        if (!visible.isEmpty()) {
+            Canvas.drawImage(visible.topLeft(), SampleForDisplay(Rect, visible, Transparent() ? &key : nullptr));
+        } else if (Canvas.transform().type() > QTransform::TxTranslate || FImageFormat == ifTrueColor) {
+            const QImage source = DisplayImage();
+            if (Transparent()) {
+                StretchBltTransparent(Canvas, Rect.left(), Rect.top(), Rect.width(), Rect.height(), source, 0, 0,
+                                      Width(), Height(), TColor(key.Red | key.Green << 8 | key.Blue << 16));
+            } else {
+                Canvas.save();
+                Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour on colour: nearest pixel
+                Canvas.drawImage(Rect, source);
+                Canvas.restore();
+            }
         }
     }
     if (OnDrawn) OnDrawn(this);

@@ -79,6 +79,32 @@ TEST(Display, PaletteImagesDrawTheirColoursTransparentOrNot)
     }
 }
 
+TEST(Display, ClippedAndMovedPaintersShowTheSamePixels)
+{
+    for (TImageFormat f : {ifColor16, ifColor256, ifTrueColor}) {
+        auto g = MakeNoise(9, 5, f, 6);
+        g->SetTransparent(f == ifTrueColor);  // true colour samples only when transparent
+        const auto paint = [&](const std::function<void(QPainter&)>& setUp, const QRect& rect) {
+            QImage canvas(40, 30, QImage::Format_RGB32);
+            canvas.fill(CBackground);
+            QPainter painter(&canvas);
+            setUp(painter);
+            g->Draw(painter, rect);
+            return canvas;
+        };
+        const QRect rect(3, 2, 26, 17);  // not a whole multiple of the image's size
+        const QImage whole = paint([](QPainter&) {}, rect);
+        const QRect clip(10, 5, 8, 6);
+        const QImage clipped = paint([&](QPainter& p) { p.setClipRect(clip); }, rect);
+        const QImage moved = paint([](QPainter& p) { p.translate(5, 4); }, rect.translated(-5, -4));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                ASSERT_EQ(clipped.pixel(x, y), clip.contains(x, y) ? whole.pixel(x, y) : CBackground) << int(f);
+                ASSERT_EQ(moved.pixel(x, y), whole.pixel(x, y)) << int(f);
+            }
+    }
+}
+
 TEST(Display, StretchBltTransparentCopiesASourceAreaStretched)
 {
     QImage source(4, 4, QImage::Format_RGB32);
