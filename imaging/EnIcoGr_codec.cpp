@@ -131,9 +131,11 @@ QImage DecodeBmpEntry(const QByteArray& data)
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) InvalidIcon();
     const int64_t height = fullHeight / 2;
     if (!WithinImageReadLimits(width, height)) InvalidIcon();
+    // Palette entries; a true-colour entry's optional table of colours-used entries is skipped.
     const int64_t colors = bits <= 8 ? (colorsUsed ? int64_t(colorsUsed) : 1 << bits) : 0;
-    if (colors > (int64_t(1) << std::min(bits, 8))) InvalidIcon();
-    const int64_t tableAt = headerSize, colorAt = tableAt + 4 * colors;
+    const int64_t tableEntries = bits <= 8 ? colors : int64_t(colorsUsed);
+    if (colors > (int64_t(1) << std::min(bits, 8)) || tableEntries > 256) InvalidIcon();
+    const int64_t tableAt = headerSize, colorAt = tableAt + 4 * tableEntries;
     const int64_t colorRow = RowBytes(width, bits), maskRow = RowBytes(width, 1);
     const int64_t maskAt = colorAt + colorRow * height;
     if (colorAt > size || colorRow * height > size - colorAt) InvalidIcon();
@@ -240,6 +242,8 @@ void TIcon::Draw(QPainter& Canvas, const QRect& Rect)
 
 void TIcon::LoadFromStream(QIODevice& Stream)
 {
+    // Icons are small: a stream larger than a codec may take for one image is no icon.
+    if (Stream.size() - Stream.pos() > ImageReadLimits().MaxBytes) InvalidIcon();
     const QByteArray file = Stream.readAll();
     const std::vector<TIconEntry> entries = ReadDirectory(file);
     const TIconEntry& entry = ChooseEntry(entries);
