@@ -323,8 +323,8 @@ public:
     // ---- Interchange with platform bitmaps, packed DIBs and the clipboard --------------------------------
     // Replaces the image by a copy of a platform bitmap: 1, 4 and 8 bits keep their colour table as the
     // palette (ifBlackWhite, ifColor16, ifColor256), 24 bits are copied, 15, 16 and 32 bits become
-    // ifTrueColor; the bitmap's resolution is kept (0 when it has none). Frames stay. EInvalidGraphic
-    // "Invalid bitmap" for an empty bitmap.
+    // ifTrueColor; the bitmap's resolution is kept (the default one when it has none). Frames stay.
+    // EInvalidGraphic "Invalid bitmap" for an empty bitmap.
     void AssignFromBitmapHandle(const TBitmap& Bitmap);
     // Replaces the image by a copy of a packed DIB (40-byte or larger header, colour table, rows; the
     // caller keeps the bytes). Every size in the header is checked against the bytes present and the read

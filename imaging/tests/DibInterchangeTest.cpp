@@ -15,7 +15,7 @@ using brs::test::Message;
 
 // A packed DIB assembled by hand: the 40-byte header, Extra bytes (bit-field masks), the colour table
 // (blue, green, red, 0 from qRgb values) and the pixel bytes as given.
-struct TDibSpec {
+struct TDibLayout {
     int Width = 2, Height = 2;  // negative: top-down
     int Bits = 24;
     uint32_t Compression = 0;
@@ -27,7 +27,7 @@ struct TDibSpec {
     int32_t PelsPerMeter = 3780;
 };
 
-QByteArray Dib(const TDibSpec& s)
+QByteArray Dib(const TDibLayout& s)
 {
     QByteArray d(40, '\0');
     auto* p = reinterpret_cast<uint8_t*>(d.data());
@@ -80,7 +80,7 @@ const QRgb R = qRgb(255, 0, 0), G = qRgb(0, 255, 0), B = qRgb(0, 0, 255), W = qR
 
 struct TDibCase {
     const char* Name;
-    TDibSpec Spec;
+    TDibLayout Layout;
     TImageFormat Format;
     QList<QRgb> Expected;  // top-down
 };
@@ -124,7 +124,7 @@ TEST(DibInterchange, PackedDibsGiveTheirFormatAndPixels)
 {
     for (const TDibCase& c : DibCases()) {
         TDibGraphic g;
-        EXPECT_EQ(Message([&] { g.AssignFromDIBHandle(Dib(c.Spec)); }), "<no exception>") << c.Name;
+        EXPECT_EQ(Message([&] { g.AssignFromDIBHandle(Dib(c.Layout)); }), "<no exception>") << c.Name;
         EXPECT_EQ(g.ImageFormat(), c.Format) << c.Name;
         EXPECT_EQ(Colors(g), c.Expected) << c.Name;
     }
