@@ -42,22 +42,6 @@ namespace brs {
 // An event with only its sender.
 using TNotifyEvent = TEvent<void(TPersistent* Sender)>;
 
-class TBitmap;
-
-// Clipboard formats of the graphic exchange: the platform bitmap, the packed device-independent bitmap and
-// the palette; formats registered by name are numbered from 0xC000 (Clipbrd.h).
-constexpr uint16_t CF_BITMAP = 2;
-constexpr uint16_t CF_DIB = 8;
-constexpr uint16_t CF_PALETTE = 9;
-
-// The data of one clipboard format: CF_BITMAP carries a bitmap, every other format (CF_DIB, registered
-// formats) a block of bytes. Data without either is no data.
-struct TClipboardData {
-    std::shared_ptr<const TBitmap> Bitmap;
-    QByteArray Bytes;
-    bool IsEmpty() const { return !Bitmap && Bytes.isEmpty(); }
-};
-
 // A picture operation on an unknown or unusable graphic.
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 
@@ -74,6 +58,22 @@ void SetImageReadLimits(const TImageReadLimits& Limits);
 // Whether an image of Width x Height is at least 1 x 1 and within MaxPixels; a reader raises its own
 // error class when not.
 bool WithinImageReadLimits(int64_t Width, int64_t Height);
+
+class TBitmap;
+
+// Clipboard formats of the graphic exchange: the platform bitmap, the packed device-independent bitmap and
+// the palette; formats registered by name are numbered from 0xC000 (Clipbrd.h).
+constexpr uint16_t CF_BITMAP = 2;
+constexpr uint16_t CF_DIB = 8;
+constexpr uint16_t CF_PALETTE = 9;
+
+// The data of one clipboard format: CF_BITMAP carries a bitmap, every other format (CF_DIB, registered
+// formats) a block of bytes. Data without either is no data.
+struct TClipboardData {
+    std::shared_ptr<const TBitmap> Bitmap;
+    QByteArray Bytes;
+    bool IsEmpty() const { return !Bitmap && Bytes.isEmpty(); }
+};
 
 // An image that knows its size, draws itself, and reads and writes its file format through a stream.
 // Streams are QIODevices (files, buffers); a graphic reads from the device's current position.
