@@ -1,5 +1,6 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "imaging/EnDiGrph.h"
+#include "imaging/gui/ClipbrdQt.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/keychain/KeychainSecretStore.h"
 #include "foundation/gui/omPublic_dialogs.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
     const brs::TDataModelSetup dataModel;
     brs::SetHourglassHook(&ShowWaitCursor);
+    brs::UseQtClipboard();
     UseScreenResolution();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));

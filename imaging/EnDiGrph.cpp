@@ -1,6 +1,10 @@
 // TDibGraphic: image memory, pixel access, palette, resolution, frames, copying and stream loading.
 #include "EnDiGrph.h"
 
+#include "Clipbrd.h"
+#include "EnIcoGr.h"
+
+#include <QBuffer>
 #include <algorithm>
 #include <functional>
 #include <atomic>
@@ -166,6 +170,7 @@ void TDibGraphic::FillHeader(int Width, int Height, const TMaxLogPalette* Palett
 
 void TDibGraphic::Clear()
 {
+    StopQuantizeThread();
     AbandonCanvas();
     FConverter.reset();
     FPaletteHandle.clear();
@@ -353,8 +358,21 @@ void TDibGraphic::Assign(TPersistent* Source)
     } else if (auto* dib = dynamic_cast<TDibGraphic*>(Source)) {
         CopyImageFrom(*dib);
         CopyFramesFrom(*dib);
+    } else if (auto* clipboard = dynamic_cast<TClipboard*>(Source)) {
+        ClearFrames();
+        clipboard->Open();
+        try {
+            LoadFromClipboardFormat(CF_BITMAP, clipboard->GetAsHandle(CF_BITMAP),
+                                    PaletteFromClipboardBytes(clipboard->GetAsHandle(CF_PALETTE).Bytes));
+        } catch (...) {
+            clipboard->Close();  // cleanup only; the failure passes on
+            throw;
+        }
+        clipboard->Close();
     } else if (auto* bitmap = dynamic_cast<TBitmap*>(Source)) {
-        AssignFromBitmap(*bitmap);
+        ClearFrames();
+        AssignFromBitmapHandle(*bitmap);
+        if (bitmap->PixelFormat() == pf4bit || bitmap->PixelFormat() == pf8bit) SetPaletteHandle(bitmap->ColorTable());
     } else if (auto* graphic = dynamic_cast<TGraphic*>(Source)) {
         ClearFrames();
         NewImage(graphic->Width(), graphic->Height(), ifTrueColor, nullptr, 0, 0);
@@ -371,6 +389,29 @@ void TDibGraphic::AssignTo(TPersistent* Dest)
         dib->Assign(this);
         return;
     }
+    if (auto* bitmap = dynamic_cast<TBitmap*>(Dest)) {
+        bitmap->SetPixelFormat(pf24bit);
+        bitmap->SetSize(Width(), Height());
+        if (!bitmap->Empty()) {
+            TBitmapCanvas canvas(*bitmap);
+            Draw(*canvas, QRect(0, 0, Width(), Height()));
+        }
+        return;
+    }
+    if (auto* icon = dynamic_cast<TIcon*>(Dest)) {
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        if (auto* self = dynamic_cast<TIconGraphic*>(this)) {
+            self->SaveToStream(stream);
+        } else {
+            TIconGraphic converted;
+            converted.Assign(this);
+            converted.SaveToStream(stream);
+        }
+        stream.seek(0);
+        icon->LoadFromStream(stream);
+        return;
+    }
     throw EVavuvuroError(QStringLiteral("Cannot assign a %1 to a %2")
                              .arg(QStringLiteral("TDibGraphic"), Dest ? Dest->ClassName() : QStringLiteral("nil")));
 }
@@ -379,6 +420,7 @@ void TDibGraphic::TakeImage(TDibGraphic& Source)
 {
     if (&Source == this) return;
     Clear();
+    Source.StopQuantizeThread();
     Source.EndCanvas();
     FBits = std::move(Source.FBits);
     FImageFormat = Source.FImageFormat;
@@ -480,6 +522,8 @@ std::function<void()> TDibGraphic::KeepSettings()
 
 void TDibGraphic::SwapImage(TDibGraphic& Other)
 {
+    StopQuantizeThread();
+    Other.StopQuantizeThread();
     std::swap(FBits, Other.FBits);
     std::swap(FImageFormat, Other.FImageFormat);
     std::swap(FBitmapInfo, Other.FBitmapInfo);

@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace brs {
@@ -130,6 +131,38 @@ uint16_t DefaultImageYDpi();
 // The display gamma the PNG reader uses; 2.0 at start.
 extern double ScreenGamma;
 
+// ---- Display: palette screens, transparency ---------------------------------------------------------------
+
+class TDibGraphic;
+
+// Whether the screen shows colours through a palette. No screen here has one: false unless forced (tests
+// and scripts force it to exercise the display palette).
+bool IsPaletteScreen();
+void SetPaletteScreen(bool Value);
+// The fixed 256-colour halftone palette: the 20 static colours of a palette screen, the 6 x 6 x 6 colour
+// cube and grays, every entry a different colour.
+const TMaxLogPalette& HalftonePalette();
+// The colour Draw leaves transparent, by the graphic's TransparentPixel: one of its corner pixels or its
+// TransparentColor; as a TColor (red in the low byte). Exception "Invalid TransparentPixel" for any
+// other mode value.
+TColor EffectiveTransparentColor(const TDibGraphic& Graphic);
+// Stretches the source area (SourceX, SourceY, SourceWidth, SourceHeight) of Source onto the area (X, Y,
+// Width, Height) of Dest, nearest pixel, leaving Dest unchanged where the source has TransparentColor.
+void StretchBltTransparent(QPainter& Dest, int X, int Y, int Width, int Height, const QImage& Source, int SourceX,
+                           int SourceY, int SourceWidth, int SourceHeight, TColor TransparentColor);
+
+// ---- Interchange helpers ---------------------------------------------------------------------------------
+
+// 1 -> ifBlackWhite, 4 -> ifColor16, 8 -> ifColor256, 24 -> ifTrueColor; other bit counts raise
+// EVavuvuroError "Unsupported bit count".
+TImageFormat BitCountToImageFormat(int BitCount);
+// Whether every entry has red = green = blue (true for an empty palette).
+bool IsGrayPalette(const TMaxLogPalette& Palette);
+// Writes a packed DIB as a BMP file (14-byte file header, then the DIB): the pixel offset counts the
+// header, bit-field masks and colour table. The DIB is checked as AssignFromDIBHandle checks it
+// (EVavuvuroError "Invalid HDIB"); nothing is written when it fails.
+void DibHandleToBmpStream(const QByteArray& Dib, QIODevice& Stream);
+
 // Maps colours to the nearest entry of a palette, with a 1020-slot cache keyed by the colour's 32-bit
 // value. The palette is not copied: the converter always sees its owner's current entries (cached
 // results stay as they were found).
@@ -154,6 +187,7 @@ private:
 };
 
 class TDibGraphic;
+class TQuantizeThread;
 struct TDibCanvasState;
 
 // An open canvas of a TDibGraphic (see the unit comment): use it as a QPainter pointer. Closing it (or its
@@ -233,7 +267,7 @@ public:
     // The display palette as a colour table; for palette formats made from Palette() on first use.
     const QList<QRgb>& PaletteHandle();
     void SetPaletteHandle(const QList<QRgb>& Value) { FPaletteHandle = Value; }
-    void DestroyOptimizedPalette() { FPaletteHandle.clear(); }
+    void DestroyOptimizedPalette() { SetPaletteHandle({}); }
     // Kept as pixels per metre in the header; read and written in whole dots per inch.
     int XDotsPerInch() const;
     int YDotsPerInch() const;
@@ -243,7 +277,9 @@ public:
     // ---- Drawing ----------------------------------------------------------------------------------------
     // EVavuvuroError on an empty graphic.
     TDibCanvas Canvas();
-    // Stretches the whole image into Rect (nearest pixel), then raises OnDrawn.
+    // Stretches the whole image into Rect (nearest pixel), then raises OnDrawn. With Transparent() the
+    // pixels of EffectiveTransparentColor leave Canvas as it was. On a palette screen it starts
+    // CreateOptimizedPalette first (a QPainter realises no palette, so the picture drawn is the same).
     void Draw(QPainter& Canvas, const QRect& Rect) override;
     // A true-colour copy (QImage::Format_RGB32); a null image when empty. EVavuvuroError when the copy
     // would exceed MaxImageBytes (a palette image's canvas draws on such a copy).
@@ -284,10 +320,38 @@ public:
     // pixels and leaves Source empty; frames and settings of both stay. Format classes load into a scratch
     // graphic and take its image only when the load succeeded.
     void TakeImage(TDibGraphic& Source);
-    // A copy of a platform bitmap: 1, 4 and 8 bits keep their colour table as the palette (ifBlackWhite,
-    // ifColor16, ifColor256), 24 bits are copied, 15, 16 and 32 bits become ifTrueColor; the bitmap's
-    // resolution is kept. Frames are dropped.
-    void AssignFromBitmap(const TBitmap& Bitmap);
+    // ---- Interchange with platform bitmaps, packed DIBs and the clipboard --------------------------------
+    // Replaces the image by a copy of a platform bitmap: 1, 4 and 8 bits keep their colour table as the
+    // palette (ifBlackWhite, ifColor16, ifColor256), 24 bits are copied, 15, 16 and 32 bits become
+    // ifTrueColor; the bitmap's resolution is kept (the default one when it has none). Frames stay.
+    // EInvalidGraphic "Invalid bitmap" for an empty bitmap.
+    void AssignFromBitmapHandle(const TBitmap& Bitmap);
+    // Replaces the image by a copy of a packed DIB (40-byte or larger header, colour table, rows; the
+    // caller keeps the bytes). Every size in the header is checked against the bytes present and the read
+    // limits first; a short or inconsistent DIB raises EVavuvuroError "Invalid HDIB" and the image stays as
+    // it was. 1, 4, 8 and 24 bits are copied (palettes of grays give ifGray16 and ifGray256, top-down rows
+    // are turned, a 24-bit DIB's colour table is skipped); 16 and 32 bits (bit fields honoured) and RLE
+    // data go through a BMP stream and TBitmap.
+    void AssignFromDIBHandle(const QByteArray& Dib);
+    // The image as a packed DIB: the 40-byte header, the palette's colour table and the rows bottom-up.
+    // EVavuvuroError "Graphic is empty" for an empty graphic.
+    QByteArray AsDibHandle() const;
+    // CF_BITMAP (the clipboard's bitmap): AssignFromBitmapHandle; with IsPaletteScreen() the bitmap is
+    // drawn onto a new true-colour image instead. Other formats and no data raise EInvalidGraphic "Unknown
+    // clipboard format, %d".
+    void LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData& AData, const QList<QRgb>& APalette) override;
+    // CF_BITMAP with a new bitmap of the image (1 bit for ifBlackWhite, else 32 bits as the screen's); no
+    // palette. EVavuvuroError "CopyBitmap: CreateBitmap failed" for an empty graphic.
+    void SaveToClipboardFormat(uint16_t& AFormat, TClipboardData& AData, QList<QRgb>& APalette) override;
+
+    // ---- Display palette ------------------------------------------------------------------------------
+    // On a palette screen (IsPaletteScreen) a true-colour image without a palette handle gets an optimized
+    // 256-colour palette from a TQuantizeThread, started at most once in the graphic's life. The thread is
+    // waited for before the image is cleared, replaced, reloaded or freed; its result and the Changed
+    // notification reach the GUI thread as a queued call (directly when there is no application object).
+    void CreateOptimizedPalette();
+    // Whether a quantize thread was ever started for this graphic.
+    bool QuantizeThreadStarted() const { return FQuantizeStarted; }
     // With MultiLoad every page becomes a frame (earlier frames are dropped) and frame 1 is shown;
     // otherwise page ImageToLoad is read. A failure leaves image, frames and settings as they were.
     void LoadFromStream(QIODevice& Stream) override;
@@ -336,6 +400,11 @@ private:
     void CopyFramesFrom(const TDibGraphic& Source);
     void FillHeader(int Width, int Height, const TMaxLogPalette* Palette, uint16_t XDpi, uint16_t YDpi);
     void EndCanvas();     // closes an open canvas, mapping palette images back
+    void StopQuantizeThread();  // waits for the quantize thread and drops what it has not delivered
+    QImage DisplayImage() const;  // the pixels as Draw paints them
+    // The pixels of Visible (a part of Rect) as Draw shows them with the image stretched into Rect, nearest
+    // pixel; Transparent's colour fully transparent when given.
+    QImage SampleForDisplay(const QRect& Rect, const QRect& Visible, const TRgb* Transparent) const;
     void AbandonCanvas(); // ends an open canvas without mapping (the image goes away)
     void MapCanvasBack(const QImage& Drawn);
     std::unique_ptr<TDibGraphic> NewOfSameClass() const;
@@ -358,6 +427,27 @@ private:
     TTransparentPixelMode FTransparentPixel = tpBottomLeft;
     TRgb FTransparentColor = CWhiteRgb;
     std::shared_ptr<TDibCanvasState> FCanvas;
+    bool FQuantizeStarted = false;
+    std::unique_ptr<TQuantizeThread> FQuantizeThread;
+};
+
+// Computes the optimized display palette of one true-colour graphic on a thread of its own and hands it
+// (palette record and handle) to the graphic with a Changed notification on the GUI thread. Created by
+// CreateOptimizedPalette, owned by the graphic, which waits for it.
+class TQuantizeThread {
+public:
+    explicit TQuantizeThread(TDibGraphic& Graphic);
+    ~TQuantizeThread();  // WaitFor
+    void Start();
+    // Waits for the computation; a result not yet delivered is dropped.
+    void WaitFor();
+
+private:
+    struct TDelivery;
+    void Execute();
+    TDibGraphic& FGraphic;
+    std::shared_ptr<TDelivery> FDelivery;
+    std::thread FThread;
 };
 
 // False unless both have the same width and height; then whether every pixel's red, green and blue agree.

@@ -2,6 +2,8 @@
 // the graphic onto another painter, and the true-colour QImage copy.
 #include "EnDiGrph.h"
 
+#include <algorithm>
+
 namespace brs {
 
 // The painter shared by every open TDibCanvas of one graphic. Owner is cleared when the graphic ends the
@@ -119,19 +121,182 @@ QImage TDibGraphic::ToQImage() const
     return image;
 }
 
+QImage TDibGraphic::DisplayImage() const
+{
+    const int w = Width(), h = Height();
+    uchar* bits = FBits.get();
+    switch (FImageFormat) {
+    case ifTrueColor: return QImage(bits, w, h, FScanLineSize, QImage::Format_BGR888);
+    case ifBlackWhite:
+    case ifGray256:
+    case ifColor256: {
+        // The rows as they are, with the palette as colour table (indices past its entries show black).
+        QImage view(bits, w, h, FScanLineSize, FImageFormat == ifBlackWhite ? QImage::Format_Mono : QImage::Format_Indexed8);
+        QList<QRgb> table(FImageFormat == ifBlackWhite ? 2 : 256, qRgb(0, 0, 0));
+        for (int i = 0; i < std::min<int>(FPalette.palNumEntries, table.size()); ++i) {
+            const TPaletteEntry& e = FPalette.palPalEntry[i];
+            table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+        }
+        view.setColorTable(table);
+        return view;
+    }
+    default: {
+        // Qt has no 4-bit format: the rows become bytes.
+        QImage view(w, h, QImage::Format_Indexed8);
+        if (view.isNull()) throw Exception(QStringLiteral("Out of resources"));
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* row = ScanLine(y);
+            uint8_t* dest = view.scanLine(y);
+            for (int x = 0; x + 1 < w; x += 2) {
+                dest[x] = row[x >> 1] >> 4;
+                dest[x + 1] = row[x >> 1] & 0x0F;
+            }
+            if (w & 1) dest[w - 1] = row[w >> 1] >> 4;
+        }
+        QList<QRgb> table(16, qRgb(0, 0, 0));
+        for (int i = 0; i < std::min<int>(FPalette.palNumEntries, 16); ++i) {
+            const TPaletteEntry& e = FPalette.palPalEntry[i];
+            table[i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+        }
+        view.setColorTable(table);
+        return view;
+    }
+    }
+}
+
+namespace {
+
+// The part of Rect the painter can show (its device and clip), in the painter's coordinates; empty when
+// the painter's transform does more than move, or nothing of Rect shows.
+QRect VisiblePart(const QPainter& Canvas, const QRect& Rect)
+{
+    if (Rect.width() <= 0 || Rect.height() <= 0 || Canvas.transform().type() > QTransform::TxTranslate) return {};
+    QRect area = Rect;
+    if (const QPaintDevice* device = Canvas.device())
+        area &= Canvas.transform().inverted().mapRect(QRect(0, 0, device->width(), device->height()));
+    if (Canvas.hasClipping()) area &= Canvas.clipBoundingRect().toAlignedRect();
+    return area;
+}
+
+// For each of Count places from First on a side of Length stretched from Size pixels: the source pixel
+// whose centre is nearest (the pixel under the place's centre).
+std::vector<int> NearestPixels(int First, int Count, int Length, int Size)
+{
+    std::vector<int> map(static_cast<size_t>(Count));
+    for (int i = 0; i < Count; ++i)
+        map[i] = std::clamp(int((int64_t(2 * (First + i) + 1) * Size) / (int64_t(2) * Length)), 0, Size - 1);
+    return map;
+}
+
+}  // namespace
+
+QImage TDibGraphic::SampleForDisplay(const QRect& Rect, const QRect& Visible, const TRgb* Transparent) const
+{
+    const std::vector<int> columns = NearestPixels(Visible.x() - Rect.x(), Visible.width(), Rect.width(), Width());
+    const std::vector<int> rows = NearestPixels(Visible.y() - Rect.y(), Visible.height(), Rect.height(), Height());
+    QImage shown(Visible.size(), Transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    if (shown.isNull()) throw Exception(QStringLiteral("Out of resources"));
+    const uint32_t key = Transparent ? Transparent->AsInteger() & 0xFFFFFFU : 0;
+    const auto shownColor = [&](uint32_t rgb) -> QRgb {
+        return Transparent && rgb == key ? 0 : 0xFF000000U | rgb;
+    };
+    QRgb table[256];
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = FPalette.palPalEntry[i];
+        table[i] = i < FPalette.palNumEntries ? shownColor(uint32_t(e.peRed) << 16 | e.peGreen << 8 | e.peBlue)
+                                              : shownColor(0);
+    }
+    for (int y = 0; y < Visible.height(); ++y) {
+        const uint8_t* row = ScanLine(rows[y]);
+        auto* out = reinterpret_cast<QRgb*>(shown.scanLine(y));
+        const int w = Visible.width();
+        switch (FImageFormat) {
+        case ifTrueColor:
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = row + 3 * int64_t(columns[x]);
+                out[x] = shownColor(uint32_t(p[2]) << 16 | p[1] << 8 | p[0]);
+            }
+            break;
+        case ifGray256:
+        case ifColor256:
+            for (int x = 0; x < w; ++x) out[x] = table[row[columns[x]]];
+            break;
+        default:
+            for (int x = 0; x < w; ++x) out[x] = table[FReader(row, columns[x])];
+            break;
+        }
+    }
+    return shown;
+}
+
 void TDibGraphic::Draw(QPainter& Canvas, const QRect& Rect)
 {
     if (!IsEmpty()) {
-        const QImage source = FImageFormat == ifTrueColor
-                                  ? QImage(static_cast<const uchar*>(FBits.get()), Width(), Height(), FScanLineSize,
-                                           QImage::Format_BGR888)
-                                  : ToQImage();
-        Canvas.save();
-        Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour on colour: nearest pixel
-        Canvas.drawImage(Rect, source);
-        Canvas.restore();
+        // On a palette screen the display palette is prepared; a QPainter realises none, so what follows
+        // draws the same either way.
+        if (IsPaletteScreen()) CreateOptimizedPalette();
+        TRgb key;
+        if (Transparent()) {
+            const TColor c = EffectiveTransparentColor(*this);
+            key = MakeRgb(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16));
+        }
+        // Palette images and transparent drawing sample only the pixels that show; true colour is
+        // stretched by Qt straight from the pixel memory; a painter that scales or turns gets the whole
+        // picture.
+        const QRect visible = FImageFormat != ifTrueColor || Transparent() ? VisiblePart(Canvas, Rect) : QRect();
+        if (!visible.isEmpty()) {
+            Canvas.drawImage(visible.topLeft(), SampleForDisplay(Rect, visible, Transparent() ? &key : nullptr));
+        } else if (Canvas.transform().type() > QTransform::TxTranslate || FImageFormat == ifTrueColor) {
+            const QImage source = DisplayImage();
+            if (Transparent()) {
+                StretchBltTransparent(Canvas, Rect.left(), Rect.top(), Rect.width(), Rect.height(), source, 0, 0,
+                                      Width(), Height(), TColor(key.Red | key.Green << 8 | key.Blue << 16));
+            } else {
+                Canvas.save();
+                Canvas.setRenderHint(QPainter::SmoothPixmapTransform, false);  // colour on colour: nearest pixel
+                Canvas.drawImage(Rect, source);
+                Canvas.restore();
+            }
+        }
     }
     if (OnDrawn) OnDrawn(this);
+}
+
+TColor EffectiveTransparentColor(const TDibGraphic& Graphic)
+{
+    const int right = Graphic.Width() - 1, bottom = Graphic.Height() - 1;
+    TRgb c;
+    switch (Graphic.TransparentPixel()) {
+    case tpTopLeft: c = Graphic.GetRGB(0, 0); break;
+    case tpTopRight: c = Graphic.GetRGB(right, 0); break;
+    case tpBottomLeft: c = Graphic.GetRGB(0, bottom); break;
+    case tpBottomRight: c = Graphic.GetRGB(right, bottom); break;
+    case tpUseTransparentColor: c = Graphic.TransparentColor(); break;
+    default: throw Exception(QStringLiteral("Invalid TransparentPixel"));
+    }
+    return TColor(c.Red | c.Green << 8 | c.Blue << 16);
+}
+
+void StretchBltTransparent(QPainter& Dest, int X, int Y, int Width, int Height, const QImage& Source, int SourceX,
+                           int SourceY, int SourceWidth, int SourceHeight, TColor TransparentColor)
+{
+    // The source area with the transparent colour's pixels made fully transparent; stretched nearest
+    // pixel, so every destination pixel is either the source's colour or left alone.
+    const QRect area = QRect(SourceX, SourceY, SourceWidth, SourceHeight).intersected(Source.rect());
+    if (area.isEmpty() || Width == 0 || Height == 0) return;
+    QImage masked = Source.copy(area).convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = qRgb(TransparentColor & 0xFF, (TransparentColor >> 8) & 0xFF, (TransparentColor >> 16) & 0xFF);
+    for (int y = 0; y < masked.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(masked.scanLine(y));
+        for (int x = 0; x < masked.width(); ++x)
+            if (row[x] == key) row[x] = 0;
+    }
+    Dest.save();
+    Dest.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    Dest.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Dest.drawImage(QRect(X, Y, Width, Height), masked,
+                   QRect(SourceX - area.x(), SourceY - area.y(), SourceWidth, SourceHeight));
+    Dest.restore();
 }
 
 }  // namespace brs

@@ -62,6 +62,16 @@ void TGraphic::SaveToFile(const QString& FileName)
     WriteFileAtomically(FileName, [this](QIODevice& stream) { SaveToStream(stream); });
 }
 
+void TGraphic::LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData&, const QList<QRgb>&)
+{
+    throw EInvalidGraphic(QStringLiteral("Unknown clipboard format, %1").arg(AFormat));
+}
+
+void TGraphic::SaveToClipboardFormat(uint16_t& AFormat, TClipboardData&, QList<QRgb>&)
+{
+    throw EInvalidGraphic(QStringLiteral("Unknown clipboard format, %1").arg(AFormat));
+}
+
 // ---- Picture format list --------------------------------------------------------------------------------
 
 namespace {

@@ -27,6 +27,7 @@
 #include "foundation/omPublic_File.h"
 #include "foundation/TypInfo.h"
 
+#include <QByteArray>
 #include <QIODevice>
 #include <QImage>
 #include <QList>
@@ -54,6 +55,22 @@ void SetImageReadLimits(const TImageReadLimits& Limits);
 // Whether an image of Width x Height is at least 1 x 1 and within MaxPixels; a reader raises its own
 // error class when not.
 bool WithinImageReadLimits(int64_t Width, int64_t Height);
+
+class TBitmap;
+
+// Clipboard formats of the graphic exchange: the platform bitmap, the packed device-independent bitmap and
+// the palette; formats registered by name are numbered from 0xC000 (Clipbrd.h).
+constexpr uint16_t CF_BITMAP = 2;
+constexpr uint16_t CF_DIB = 8;
+constexpr uint16_t CF_PALETTE = 9;
+
+// The data of one clipboard format: CF_BITMAP carries a bitmap, every other format (CF_DIB, registered
+// formats) a block of bytes. Data without either is no data.
+struct TClipboardData {
+    std::shared_ptr<const TBitmap> Bitmap;
+    QByteArray Bytes;
+    bool IsEmpty() const { return !Bitmap && Bytes.isEmpty(); }
+};
 
 // An image that knows its size, draws itself, and reads and writes its file format through a stream.
 // Streams are QIODevices (files, buffers); a graphic reads from the device's current position.
@@ -85,6 +102,13 @@ public:
     virtual void Changed(TPersistent* Sender) { if (OnChange) OnChange(Sender); }
     // The pictures an animated graphic shows in turn; 1 for a still graphic.
     virtual int AnimationFrameCount() const { return 1; }
+
+    // The clipboard protocol (the clipboard itself is in Clipbrd.h): a graphic reads itself from the data
+    // of a clipboard format (with the clipboard's palette, empty when there is none) and tells the format,
+    // data and palette it puts on the clipboard. Here both raise EInvalidGraphic "Unknown clipboard
+    // format, %d".
+    virtual void LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData& AData, const QList<QRgb>& APalette);
+    virtual void SaveToClipboardFormat(uint16_t& AFormat, TClipboardData& AData, QList<QRgb>& APalette);
 
     TNotifyEvent OnChange;
 
@@ -222,6 +246,15 @@ public:
     void SaveToStream(QIODevice& Stream) override;
     // From a TBitmap: a copy; from another TGraphic: a 24-bit bitmap it is drawn on.
     void Assign(TPersistent* Source) override;
+    // Takes a copy of Image's pixels: 1-bit images as pf1bit, other indexed images as pf8bit (both with
+    // their colour table), images with an alpha channel as pf32bit, everything else as pf24bit; a null
+    // image empties the bitmap.
+    void AssignImage(const QImage& Image);
+    // CF_BITMAP: a copy of the clipboard's bitmap; other formats raise EInvalidGraphic "Unknown clipboard
+    // format, %d".
+    void LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData& AData, const QList<QRgb>& APalette) override;
+    // CF_BITMAP with a copy of this bitmap; no palette.
+    void SaveToClipboardFormat(uint16_t& AFormat, TClipboardData& AData, QList<QRgb>& APalette) override;
 
 protected:
     bool GetEmpty() const override { return FWidth < 1 || FHeight < 1; }

@@ -315,4 +315,42 @@ void TBitmap::Assign(TPersistent* Source)
     }
 }
 
+void TBitmap::AssignImage(const QImage& Image)
+{
+    if (Image.isNull()) {
+        FPixels.clear();
+        FWidth = FHeight = FBytesPerLine = 0;
+        Changed(this);
+        return;
+    }
+    TPixelFormat format = pf24bit;
+    if (Image.format() == QImage::Format_Mono || Image.format() == QImage::Format_MonoLSB)
+        format = pf1bit;
+    else if (Image.format() == QImage::Format_Indexed8)
+        format = pf8bit;
+    else if (Image.hasAlphaChannel())
+        format = pf32bit;
+    FColorTable = format == pf1bit || format == pf8bit ? Image.colorTable() : QList<QRgb>();
+    const QImage source = format == pf1bit ? Image.convertToFormat(QImage::Format_Mono)
+                          : format == pf32bit ? Image.convertToFormat(QImage::Format_ARGB32)
+                                              : Image;
+    SetFromImage(source, format);
+}
+
+void TBitmap::LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData& AData, const QList<QRgb>& APalette)
+{
+    if (AFormat != CF_BITMAP || !AData.Bitmap)
+        TGraphic::LoadFromClipboardFormat(AFormat, AData, APalette);
+    Assign(const_cast<TBitmap*>(AData.Bitmap.get()));
+}
+
+void TBitmap::SaveToClipboardFormat(uint16_t& AFormat, TClipboardData& AData, QList<QRgb>& APalette)
+{
+    auto copy = std::make_shared<TBitmap>();
+    copy->Assign(this);
+    AFormat = CF_BITMAP;
+    AData = {std::move(copy), {}};
+    APalette.clear();
+}
+
 }  // namespace brs

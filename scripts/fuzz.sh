@@ -35,6 +35,9 @@ case "$target" in
     format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_load) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_optimize) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
+
+  brs_fuzz_dib_handle) seeds="$here/imaging/fuzz/corpus/dib"; binary="$build/imaging/$target" ;;
+  brs_fuzz_ico_load) seeds="$here/imaging/fuzz/corpus/ico"; binary="$build/imaging/$target" ;;
   brs_fuzz_tif_load) seeds="$here/metadata/fuzz/corpus/load"; binary="$build/metadata/$target" ;;
   brs_fuzz_jpeg_markers) seeds="$here/metadata/fuzz/corpus/markers"; binary="$build/metadata/$target" ;;
   brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
