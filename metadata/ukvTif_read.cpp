@@ -263,6 +263,9 @@ void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool
     if (const TTifTag* exif = FIFDs->FindTag(cExifTag))
         readAt(UnsignedTagValue(*exif), [this] { return FExifIFD; }, params);
     if (Quick) return;
+    // The GPS directory is kept for the writers, outside the directories lookups search.
+    if (const TTifTag* gps = FIFDs->FindTag(cGpsTag); gps && !Nested)
+        readAt(UnsignedTagValue(*gps), [this] { return FGpsIFD; }, params);
     if (const TTifTag* inter = FExifIFD->FindTag(cExifInterTag)) {
         TTifReadParams p = params;
         p.NoThumbnail = false;
