@@ -401,7 +401,7 @@ bool TTif::UpdateTags(QString* Reason, QStringList* Warnings)
     if (ext == QLatin1String("SRF") || ext == QLatin1String("MRW") || ext == QLatin1String("RAF"))
         return refuse(QStringLiteral("Metadata is never written into %1 files").arg(ext));
     if (!info.isFile()) return refuse(QStringLiteral("The file \"%1\" does not exist").arg(FileName));
-    if (!(info.permissions() & (QFile::WriteOwner | QFile::WriteUser | QFile::WriteGroup | QFile::WriteOther)))
+    if (!(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
         return refuse(QStringLiteral("The file \"%1\" is read-only").arg(FileName));
     QFile old(FileName);
     if (!old.open(QIODevice::ReadOnly))

@@ -220,6 +220,7 @@ std::pair<int, int> StripTags(const TTifIFD& ifd)
 void TTifIFD::SaveToStream(QIODevice& Stream, int64_t Position, int64_t& Next, TTifByteOrder ByteOrder, int64_t Shift,
                            TTifIFD* MakerNotes, TTifWriteContext* Context)
 {
+    FTags->SortByNumber();  // values and entries in the same order, so that a rewrite writes the same bytes
     const bool makerNotes = Context && Context->MakerNotes;
     const bool dropThumb = Context && Context->MaxThumbnail >= 0 && ThumbStream.size() > Context->MaxThumbnail;
     if (dropThumb) Context->DroppedThumbnails.push_back(this);
