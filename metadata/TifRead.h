@@ -59,8 +59,10 @@ struct TTifReadParams {
 // One write's state: which tags the structure leaves out, which thumbnails it drops, where the values that
 // stay in the source file lie, and what the document must change once the write is complete.
 struct TTifWriteContext {
-    // Tags of the standard directories (not the maker notes) that the structure leaves out.
+    // Tags of the standard directories (not the maker notes) that the structure leaves out, by number and
+    // one by one.
     std::set<int> Excluded;
+    std::set<const TTifTag*> Skipped;
     // Thumbnails larger than this are left out (-1: none).
     int64_t MaxThumbnail = -1;
     // The file position of the TIFF header that DataOffset of values with a DataSource counts from, and the

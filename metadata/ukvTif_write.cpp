@@ -119,7 +119,8 @@ QString SoftwareTagText() { return QStringLiteral("Brisval %1").arg(ProgramVersi
 
 bool IsTagWritten(const TTifTag& Tag, const TTifWriteContext* Context)
 {
-    if (Context && !Context->MakerNotes && Context->Excluded.count(Tag.TagNumber)) return false;
+    if (Context && !Context->MakerNotes && (Context->Excluded.count(Tag.TagNumber) || Context->Skipped.count(&Tag)))
+        return false;
     const int64_t size = Tag.DataSize();
     return size <= 4 || !Tag.DataSource.isEmpty() || Tag.Data.size() >= size;
 }
@@ -363,6 +364,11 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
     }
 
     if (FGpsIFD->Tags()->Count() == 0) context.Excluded.insert(cGpsTag);
+    // The empty UserComment the JPEG reader gives IFD 0 belongs to no file.
+    for (int i = 0; i < FIFDs->Count(); ++i)
+        if (const TTifTag* comment = FIFDs->Items(i)->FindTag(cUserCommentTag);
+            comment && comment->Data == QByteArray("ASCII\0\0\0", 8))
+            context.Skipped.insert(comment);
     const auto writeAt = [&](TTifIFD* ifd, TTifIFD* makerNotes) {
         SeekEndEven(Stream);
         const int64_t at = Stream.pos();

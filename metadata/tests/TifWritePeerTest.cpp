@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace brs::test {
 namespace {
@@ -183,6 +184,111 @@ TEST(TifWritePeer, PhotoshopFileGetsNewResources)
     ExpectCleanRewrite(source, file, {QStringLiteral("XMP-dc")});
     EXPECT_EQ(PeerValue(ExiftoolTags(file), QStringLiteral("IPTC:Headline")), QStringLiteral("PSD headline"));
     RunPeer(QStringLiteral("identify"), {file});
+}
+
+// A TIFF with Photoshop layer data is written whole: the strips of every page are carried into the new
+// file, the layer data is copied from the old one.
+TEST(TifWritePeer, TiffWithLayerDataIsRewrittenWhole)
+{
+    const QString blob = WriteScratch(QStringLiteral("layers.bin"), QByteArray("Adobe Photoshop Document Data Block\0", 36) +
+                                                                        QByteArray(5000, 'L'));
+    const struct {
+        const char* Name;
+        const char* Endian;
+    } cases[] = {{"layers-ii.tif", "tiff:endian=lsb"}, {"layers-mm.tif", "tiff:endian=msb"}};
+    for (const auto& c : cases) {
+        const QString source = ScratchDir() + QLatin1Char('/') + QLatin1String(c.Name);
+        RunPeer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("gradient:red-blue"),
+                                            QStringLiteral("-size"), QStringLiteral("32x16"), QStringLiteral("plasma:"),
+                                            QStringLiteral("-compress"), QStringLiteral("none"), QStringLiteral("-define"),
+                                            QStringLiteral("tiff:rows-per-strip=8"), QStringLiteral("-define"),
+                                            QLatin1String(c.Endian), source});
+        RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                             QStringLiteral("-ImageSourceData<=") + blob, QStringLiteral("-Artist=Before"),
+                                             source});
+        const QString file = Copy(source, QStringLiteral("w-") + QLatin1String(c.Name));
+        const auto tif = LoadTif(file);
+        ASSERT_NE(tif->FindTag(37724, AllIFDTypes), nullptr);
+        SetText(*tif, 315, QStringLiteral("After"));
+        QString reason;
+        ASSERT_TRUE(tif->UpdateTags(&reason)) << reason.toStdString();
+        EXPECT_LT(QFileInfo(file).size(), QFileInfo(source).size() + 1024) << c.Name;  // not appended to
+        ExpectCleanRewrite(source, file, {});
+        EXPECT_EQ(RunPeer(QStringLiteral("convert"), {file + QStringLiteral("[1]"), QStringLiteral("rgb:-")}),
+                  RunPeer(QStringLiteral("convert"), {source + QStringLiteral("[1]"), QStringLiteral("rgb:-")}));
+        EXPECT_EQ(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ImageSourceData"), file}),
+                  ReadFile(blob));
+        EXPECT_EQ(PeerValue(ExiftoolTags(file), QStringLiteral("IFD0:Artist")), QStringLiteral("After"));
+        RunPeer(QStringLiteral("tiffinfo"), {file});
+        RunPeer(QStringLiteral("identify"), {file});
+        // Written again, from the document the first write left.
+        SetText(*tif, 315, QStringLiteral("Again"));
+        ASSERT_TRUE(tif->UpdateTags(&reason)) << reason.toStdString();
+        ExpectCleanRewrite(source, file, {});
+        EXPECT_EQ(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-ImageSourceData"), file}),
+                  ReadFile(blob));
+    }
+}
+
+// Sub-directories point into the old file in ways the whole rewrite does not follow: it refuses.
+TEST(TifWritePeer, TiffWithLayerDataAndSubDirectoriesIsNotWritten)
+{
+    TTiffBuilder b(false);
+    b.Directories = {{{b.Short(256, {2}), b.Short(257, {1}), b.Short(258, {8}), b.Short(262, {1}),
+                       b.Long(273, {8}), b.Short(277, {1}), b.Long(278, {1}), b.Long(279, {2}),
+                       b.Long(330, {8}), b.Undefined(37724, QByteArray(16, 'L'))}}};
+    const QString file = WriteScratch(QStringLiteral("subifd.tif"), b.Build());
+    const QByteArray before = ReadFile(file);
+    const auto tif = LoadTif(file);
+    QString reason;
+    EXPECT_FALSE(tif->UpdateTags(&reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("330"))) << reason.toStdString();
+    EXPECT_EQ(ReadFile(file), before);
+}
+
+// Maker notes rebuilt from their directories read back in exiftool with the edited value, and exiftool
+// finds nothing new: Canon (values counted from the EXIF header), Nikon with its own TIFF structure and
+// Nikon without a header.
+TEST(TifWritePeer, EditedMakerNotesReadBackInExiftool)
+{
+    const struct {
+        const char* Make;
+        const char* Key;
+        int Tag;
+        std::function<QByteArray(int64_t)> Note;
+    } cases[] = {
+        {"Canon", "Canon:CanonImageType", 6,
+         [](int64_t at) {
+             TTiffBuilder b(true);
+             return NoteDirectory(true, {b.Ascii(6, "Image type text"), b.Ascii(7, "Firmware 1.0"), b.Long(16, {0x80000001})}, 0, at);
+         }},
+        {"NIKON CORPORATION", "Nikon:Quality", 4,
+         [](int64_t) {
+             TTiffBuilder b(true);
+             b.Directories = {{{b.Undefined(1, "0210"), b.Short(2, {0, 200}), b.Ascii(4, "FINE  "), b.Ascii(5, "AUTO        ")}}};
+             return QByteArray("Nikon\0\x02\x10\0\0", 10) + b.Build();
+         }},
+        {"NIKON", "Nikon:Quality", 4,
+         [](int64_t at) {
+             TTiffBuilder b(true);
+             return NoteDirectory(true, {b.Ascii(4, "NORMAL"), b.Ascii(5, "AUTO        ")}, 0, at);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString source = WriteScratch(QStringLiteral("note-src%1.jpg").arg(n), JpegWithMakerNote(c.Make, c.Note));
+        const QString file = Copy(source, QStringLiteral("note-w%1.jpg").arg(n++));
+        const auto tif = LoadTif(file);
+        ASSERT_NE(tif->MakerNotes()->FindTag(c.Tag), nullptr) << c.Make;
+        tif->MakerNotes()->FindTag(c.Tag)->SetValue(QStringLiteral("EDITED value"));
+        QString reason;
+        ASSERT_TRUE(tif->UpdateTags(&reason)) << reason.toStdString();
+        EXPECT_EQ(NewWarnings(source, file).join(QLatin1Char('\n')).toStdString(), "") << c.Make;
+        EXPECT_EQ(PeerValue(ExiftoolTags(file), QLatin1String(c.Key)), QStringLiteral("EDITED value")) << c.Make;
+        const auto again = LoadTif(file);
+        EXPECT_EQ(again->MakerNotes()->Tags()->Count(), tif->MakerNotes()->Tags()->Count()) << c.Make;
+        EXPECT_EQ(again->MakerNotes()->IFDType, tif->MakerNotes()->IFDType) << c.Make;
+    }
 }
 
 }  // namespace
