@@ -258,13 +258,6 @@ bool TTif::RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTif
     };
     std::vector<TTable> saved;
     std::vector<TTifIFD*> withStrips;
-    const auto restore = [&saved] {
-        for (const TTable& t : saved) {
-            t.Tag->DataFormat = t.Format;
-            t.Tag->Components = t.Components;
-            t.Tag->Data = t.Data;
-        }
-    };
     const auto freeStrips = [&withStrips] {
         for (TTifIFD* ifd : withStrips) FreeAndNil(ifd->TifStripData);
     };
@@ -293,7 +286,14 @@ bool TTif::RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTif
         }
         for (TTifTag* tag : {offsets, counts}) saved.push_back({tag, tag->DataFormat, tag->Components, tag->Data});
     }
-    Context.UndoOnFailure.push_back(restore);
+    // The strip tables get the new file's offsets; a failed write puts the old ones back.
+    Context.UndoOnFailure.push_back([saved] {
+        for (const TTable& t : saved) {
+            t.Tag->DataFormat = t.Format;
+            t.Tag->Components = t.Components;
+            t.Tag->Data = t.Data;
+        }
+    });
     try {
         SaveTifHeaderToStream(New, Order);
         SaveTagsToStream(New, Order, true, 0, &Context);
