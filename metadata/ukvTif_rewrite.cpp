@@ -211,13 +211,14 @@ void TTif::RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
     WriteLong(New, modeLength, tboMotorola);
     WriteBytes(New, ReadBytes(Old, modeLength));
     const uint32_t sectionLength = ReadLong(Old, tboMotorola);
-    QBuffer section;
-    section.setData(ReadBytes(Old, sectionLength));
-    section.open(QIODevice::ReadOnly);
-    // Blocks of other signatures, where the "8BIM" blocks end, stay after the new ones.
+    const int64_t sectionStart = Old.pos();
+    const QByteArray section = ReadBytes(Old, sectionLength);
+    // Blocks of other signatures, where the "8BIM" blocks the reader took end, stay after the new ones.
+    Old.seek(sectionStart);
     const TOwnedPtr<TIPTCResources> old(NewObject<TIPTCResources>());
-    old->ParseFromStream(&section, tboMotorola);
-    const QByteArray tail = section.readAll();
+    old->ParseFromStream(&Old, tboMotorola);
+    const QByteArray tail = section.mid(std::min<int64_t>(Old.pos() - sectionStart, section.size()));
+    Old.seek(sectionStart + sectionLength);
 
     StoreResources();
     QByteArray resources;

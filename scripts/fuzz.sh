@@ -35,6 +35,7 @@ case "$target" in
   brs_fuzz_tif_load) seeds="$here/metadata/fuzz/corpus/load"; binary="$build/metadata/$target" ;;
   brs_fuzz_jpeg_markers) seeds="$here/metadata/fuzz/corpus/markers"; binary="$build/metadata/$target" ;;
   brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
+  brs_fuzz_tif_rewrite) seeds="$here/metadata/fuzz/corpus/rewrite"; binary="$build/metadata/$target" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"
