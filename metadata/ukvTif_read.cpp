@@ -396,8 +396,13 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
     const uint32_t modeData = ReadLong(Stream, ByteOrder);
     Stream.seek(Stream.pos() + modeData);
     if (Stream.pos() + 4 <= Stream.size()) {
-        ReadLong(Stream, ByteOrder);  // the resources section's length: the blocks end themselves
-        FIPTCResources->ParseFromStream(&Stream, tboMotorola);
+        // The blocks are read up to the section's end (or the file's), so that the layer data after it is
+        // never taken for resources that a rewrite would then put into the section.
+        const int64_t length = ReadLong(Stream, ByteOrder);
+        QBuffer section;
+        section.setData(Stream.read(std::min<int64_t>(length, Stream.size() - Stream.pos())));
+        section.open(QIODevice::ReadOnly);
+        FIPTCResources->ParseFromStream(&section, tboMotorola);
         LoadResources();
     }
     LoadSidecar();

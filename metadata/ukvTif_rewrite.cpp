@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <unistd.h>
+#include <vector>
 
 namespace brs {
 
@@ -52,9 +54,24 @@ QString SegmentName(const TJpgMarker& m)
     return QStringLiteral("%1").arg(m.AppCode, 4, 16, QLatin1Char('0')).toUpper();
 }
 
+// The rest of a device: between two files by the kernel, else through one buffer small enough to be
+// reused rather than mapped afresh.
 void CopyRest(QIODevice& from, QIODevice& to)
 {
-    for (QByteArray chunk; !(chunk = from.read(1 << 20)).isEmpty();) WriteBytes(to, chunk);
+    auto* inFile = qobject_cast<QFileDevice*>(&from);
+    auto* outFile = qobject_cast<QFileDevice*>(&to);
+    if (inFile && outFile && inFile->handle() >= 0 && outFile->handle() >= 0 && outFile->flush()) {
+        loff_t in = from.pos(), out = to.pos();
+        const loff_t end = from.size();
+        while (in < end) {
+            const ssize_t n = ::copy_file_range(inFile->handle(), &in, outFile->handle(), &out, size_t(end - in), 0);
+            if (n <= 0) break;  // not supported here: the rest goes through the buffer
+        }
+        if (!from.seek(in) || !to.seek(out)) throw EWriteError(QStringLiteral("Stream seek error"));
+    }
+    std::vector<char> buffer(1 << 16);
+    for (qint64 n; (n = from.read(buffer.data(), qint64(buffer.size()))) > 0;)
+        if (to.write(buffer.data(), n) != n) throw EWriteError(QStringLiteral("Stream write error"));
 }
 
 // Numbers of a strip table (SHORT or LONG components).
@@ -211,14 +228,13 @@ void TTif::RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
     WriteLong(New, modeLength, tboMotorola);
     WriteBytes(New, ReadBytes(Old, modeLength));
     const uint32_t sectionLength = ReadLong(Old, tboMotorola);
-    const int64_t sectionStart = Old.pos();
-    const QByteArray section = ReadBytes(Old, sectionLength);
+    QBuffer section;
+    section.setData(ReadBytes(Old, sectionLength));
+    section.open(QIODevice::ReadOnly);
     // Blocks of other signatures, where the "8BIM" blocks the reader took end, stay after the new ones.
-    Old.seek(sectionStart);
     const TOwnedPtr<TIPTCResources> old(NewObject<TIPTCResources>());
-    old->ParseFromStream(&Old, tboMotorola);
-    const QByteArray tail = section.mid(std::min<int64_t>(Old.pos() - sectionStart, section.size()));
-    Old.seek(sectionStart + sectionLength);
+    old->ParseFromStream(&section, tboMotorola);
+    const QByteArray tail = section.readAll();
 
     StoreResources();
     QByteArray resources;

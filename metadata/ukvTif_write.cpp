@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <vector>
 
 namespace brs {
 
@@ -39,11 +40,12 @@ void CopyFromDevice(QIODevice& stream, QIODevice& source, const QString& name, i
     const int64_t back = source.pos();
     if (position < 0 || size > source.size() - position || !source.seek(position))
         throw EReadError(QStringLiteral("A value of %1 bytes lies outside \"%2\"").arg(size).arg(name));
+    std::vector<char> buffer(size_t(std::min<int64_t>(size, 1 << 16)));
     for (int64_t left = size; left > 0;) {
-        const QByteArray chunk = source.read(std::min<int64_t>(left, 1 << 20));
-        if (chunk.isEmpty()) throw EReadError(QStringLiteral("\"%1\" cannot be read: %2").arg(name, source.errorString()));
-        WriteBytes(stream, chunk);
-        left -= chunk.size();
+        const qint64 n = source.read(buffer.data(), std::min<int64_t>(left, int64_t(buffer.size())));
+        if (n <= 0) throw EReadError(QStringLiteral("\"%1\" cannot be read: %2").arg(name, source.errorString()));
+        if (stream.write(buffer.data(), n) != n) throw EWriteError(QStringLiteral("Stream write error"));
+        left -= n;
     }
     source.seek(back);
 }
