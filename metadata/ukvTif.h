@@ -358,11 +358,29 @@ public:
     Variant TagValueRaw(int Number, TTifIFDTypes Kinds) const;
     // The formatted value of the tag a name stands for; Canon sub-table names reach one array element.
     QString TagValueByName(const QString& Name, TTifIFDTypes Kinds) const;
-    // The formatted Make tag.
+    // ---- Derived values and summaries (ukvTif_summary.cpp) ----
+    // The formatted Make and Model tags.
     QString CameraMake() const;
-    // Derived values that a later unit computes; empty until then.
+    QString CameraModel() const;
+    // "width x height" as the picture is seen (swapped for the orientations that turn it); empty without
+    // a width.
+    QString Dimensions() const;
+    // The date taken as stored (original, else digitized, else the file's date), with ":" and the
+    // sub-second digits when there are; empty when unknown. PhotoExifDate: as a date-time, 0 when unknown.
+    QString PhotoDate() const;
+    TDateTime PhotoExifDate() const;
+    // ISO from tag 34855, else from the Nikon or Canon maker notes (read on demand); empty otherwise.
     QString ISOValue() const;
+    // The lens: DNG LensInfo, else the Nikon or Canon maker-note values; empty for other makes.
     QString LensInformation() const;
+    QString ExposureTime() const;
+    // Make-model, then date, focal length, f-number, exposure time, ISO and flash where present.
+    QString ShortExifString(const QString& Separator, bool WithLabels) const;
+    // The file summary: "label = value" lines each ended by a carriage return alone.
+    QString LongExifString() const;
+    // Adds the dump of the directories of the set ("caption = value" lines, a line of one space after
+    // each directory); nothing without EXIF.
+    void DumpExif(TStrings& List, TTifIFDTypes Kinds) const;
 
     // ---- Writing (ukvTif_write.cpp, ukvTif_rewrite.cpp) ----
 
@@ -397,6 +415,28 @@ public:
     // note will lie in the structure written); notes of the makes kept as read stay as they are.
     void WriteMakerNotes(TTifTag* Tag, TTifIFD* MakerNotes, int64_t OutputPosition, TTifByteOrder Order,
                          TTifWriteContext* Context = nullptr);
+
+    // ---- Transfer, colour profiles and removal (ukvTif_transfer.cpp) ----
+    // Copies this document's metadata into Target: the EXIF and GPS pointers with their directories, the
+    // Interoperability, maker-note and IPTC directories, the XMP lines, the thumbnail, and the main-IFD tags
+    // 270, 271, 272, 274, 306, 33432 and 34675 (into IFD 0, given to a target without one).
+    void SyncToTif(TTif* Target);
+    // Writes this document's EXIF and IPTC into another existing file (synchronised into that file's own
+    // document, or as they are when it has no main IFD). False with the reason when nothing was written.
+    bool WriteToFile(const QString& Name, QString* Reason = nullptr);
+    // A profile of over 12 bytes in tag 50833, 50831 or 34675.
+    bool HasEmbeddedColorProfile() const;
+    // Empties the stream and writes the profile of the first of 50833, 50831, 34675 present, when it has
+    // over 12 bytes.
+    void ExtractEmbeddedColorProfile(QIODevice& Stream) const;
+    // Removes the first tag 34675; 50831 and 50833 stay.
+    void RemoveEmbeddedColorProfile();
+    // Each true when there was something to remove. RemoveXMP takes tag 700 out of the main IFDs too.
+    bool RemoveExif();
+    bool RemoveIptc();
+    bool RemoveXMP();
+    // Empties every thumbnail and removes the first tags 513 and 514; always false.
+    bool RemoveThumbnail();
 
     // Stores the document alone in a compressed model file, and reads the first document of one back
     // (a missing file changes nothing).
@@ -457,6 +497,10 @@ public:
 private:
     TTifs* FTifs;
 };
+
+// A date-time of an EXIF date text "yyyy:mm:dd hh:nn:ss", sub-second digits after position 20 read as a
+// fraction of a second; 0 when the text is no such date.
+TDateTime ExifDateToDateTime(const QString& Text);
 
 // What tag 305 (Software) of a written file says: the program's name and version.
 QString SoftwareTagText();

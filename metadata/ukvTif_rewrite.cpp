@@ -382,7 +382,9 @@ void TTif::CommitWrite(TTifWriteContext& Context)
     for (const auto& [number, kinds] : Context.RemoveAfter)
         while (RemoveTag(number, kinds)) {}
     for (TTifIFD* ifd : Context.DroppedThumbnails) ifd->ThumbStream.clear();
-    for (TTifTag* tag : Context.SourcedTags) tag->DataOffset = tag->WrittenOffset;
+    // Values copied from the file just replaced now lie where the new file has them.
+    for (TTifTag* tag : Context.SourcedTags)
+        if (tag->DataSource == Context.SourceFile) tag->DataOffset = tag->WrittenOffset;
     TifHeaderPosition = Context.NewHeaderPosition;
     for (const QString& warning : Context.Warnings) qCWarning(lcMetadata).noquote() << FileName << ":" << warning;
 }
