@@ -258,6 +258,15 @@ QJsonObject ExiftoolTags(const QString& file)
     return doc.isArray() && !doc.array().isEmpty() ? doc.array().at(0).toObject() : QJsonObject();
 }
 
+TTifTag* AddTag(TTifIFD& ifd, int number, TTifTagDataFormat format, const Variant& value)
+{
+    TTifTag* tag = ifd.Tags()->Add();
+    tag->TagNumber = number;
+    tag->DataFormat = format;
+    tag->SetValue(value);
+    return tag;
+}
+
 TOwnedPtr<TTif> LoadTif(const QString& file, bool quick)
 {
     TOwnedPtr<TTif> tif(NewObject<TTif>());

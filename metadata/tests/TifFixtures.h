@@ -105,6 +105,9 @@ QByteArray RunPeer(const QString& program, const QStringList& arguments);
 // exiftool -j -G1 -n -D of a file: "Group:Name" to {"id", "val"}.
 QJsonObject ExiftoolTags(const QString& file);
 
+// A tag of the number and format added to a directory with a value.
+TTifTag* AddTag(TTifIFD& ifd, int number, TTifTagDataFormat format, const Variant& value);
+
 // A document read from a file.
 TOwnedPtr<TTif> LoadTif(const QString& file, bool quick = false);
 

@@ -15,20 +15,11 @@
 namespace brs::test {
 namespace {
 
-TTifTag* Put(TTifIFD& ifd, int number, TTifTagDataFormat format, const Variant& value)
-{
-    TTifTag* tag = ifd.Tags()->Add();
-    tag->TagNumber = number;
-    tag->DataFormat = format;
-    tag->SetValue(value);
-    return tag;
-}
-
 // A document with IFD 0 and the EXIF pointer, so that it has EXIF.
 TOwnedPtr<TTif> ExifDocument()
 {
     TOwnedPtr<TTif> tif(NewObject<TTif>());
-    Put(*tif->IFDs()->Add(), cExifTag, tdfUnsignedLong, 0);
+    AddTag(*tif->IFDs()->Add(), cExifTag, tdfUnsignedLong, 0);
     return tif;
 }
 
@@ -45,9 +36,9 @@ TEST(TifSummary, DimensionsFollowTheOrientation)
     for (const auto& c : cases) {
         const auto tif = ExifDocument();
         TTifIFD& target = c.ExifSizes ? *tif->ExifIFD() : *tif->IFDs()->Items(0);
-        Put(target, c.ExifSizes ? 40962 : 256, tdfUnsignedLong, 3000);
-        Put(target, c.ExifSizes ? 40963 : 257, tdfUnsignedLong, 2000);
-        if (c.Orientation) Put(*tif->IFDs()->Items(0), 274, tdfUnsignedShort, c.Orientation);
+        AddTag(target, c.ExifSizes ? 40962 : 256, tdfUnsignedLong, 3000);
+        AddTag(target, c.ExifSizes ? 40963 : 257, tdfUnsignedLong, 2000);
+        if (c.Orientation) AddTag(*tif->IFDs()->Items(0), 274, tdfUnsignedShort, c.Orientation);
         EXPECT_EQ(tif->Dimensions(), QLatin1String(c.Expected)) << c.Orientation << c.ExifSizes;
     }
     EXPECT_EQ(ExifDocument()->Dimensions(), QString());
@@ -75,10 +66,10 @@ TEST(TifSummary, PhotoDateCascadeAndSubSeconds)
         const int subTag = c.Original && QByteArray(c.Original) != "0000:00:00 00:00:00" ? 37521
                            : c.Digitized                                                   ? 37522
                                                                                             : 37520;
-        if (c.Original) Put(exif, 36867, tdfAsciiString, QString::fromLatin1(c.Original));
-        if (c.Digitized) Put(exif, 36868, tdfAsciiString, QString::fromLatin1(c.Digitized));
-        if (c.DateTime) Put(*tif->IFDs()->Items(0), 306, tdfAsciiString, QString::fromLatin1(c.DateTime));
-        if (c.SubSecond) Put(exif, subTag, tdfAsciiString, QString::fromLatin1(c.SubSecond));
+        if (c.Original) AddTag(exif, 36867, tdfAsciiString, QString::fromLatin1(c.Original));
+        if (c.Digitized) AddTag(exif, 36868, tdfAsciiString, QString::fromLatin1(c.Digitized));
+        if (c.DateTime) AddTag(*tif->IFDs()->Items(0), 306, tdfAsciiString, QString::fromLatin1(c.DateTime));
+        if (c.SubSecond) AddTag(exif, subTag, tdfAsciiString, QString::fromLatin1(c.SubSecond));
         EXPECT_EQ(tif->PhotoDate(), QLatin1String(c.Expected)) << c.Expected;
         const TDateTime when = tif->PhotoExifDate();
         EXPECT_EQ(when == 0, QByteArray(c.Expected).isEmpty()) << c.Expected;
@@ -126,7 +117,7 @@ TEST(TifSummary, IsoFromTheTagOrTheMakerNotes)
     EXPECT_EQ(LoadTif(canon)->ISOValue(), QStringLiteral("100"));
     // The EXIF tag comes first.
     const auto tif = ExifDocument();
-    Put(*tif->ExifIFD(), 34855, tdfUnsignedShort, 400);
+    AddTag(*tif->ExifIFD(), 34855, tdfUnsignedShort, 400);
     EXPECT_EQ(tif->ISOValue(), QStringLiteral("400"));
 }
 
@@ -134,10 +125,10 @@ TEST(TifSummary, ShortAndLongStrings)
 {
     const auto tif = ExifDocument();
     TTifIFD& ifd0 = *tif->IFDs()->Items(0);
-    Put(ifd0, 271, tdfAsciiString, QStringLiteral("M"));
-    Put(ifd0, 272, tdfAsciiString, QStringLiteral("X"));
-    Put(ifd0, 306, tdfAsciiString, QStringLiteral("2005:06:01 12:00:00"));
-    Put(*tif->ExifIFD(), 34855, tdfUnsignedShort, 100);
+    AddTag(ifd0, 271, tdfAsciiString, QStringLiteral("M"));
+    AddTag(ifd0, 272, tdfAsciiString, QStringLiteral("X"));
+    AddTag(ifd0, 306, tdfAsciiString, QStringLiteral("2005:06:01 12:00:00"));
+    AddTag(*tif->ExifIFD(), 34855, tdfUnsignedShort, 100);
     EXPECT_EQ(tif->ShortExifString(QStringLiteral(", "), false), QStringLiteral("M-X, 2005:06:01, ISO-100"));
     EXPECT_EQ(tif->ShortExifString(QStringLiteral(" | "), true),
               QStringLiteral("M-X | Date/Time: 2005:06:01 | ISO: 100"));
@@ -168,9 +159,9 @@ TEST(TifSummary, DumpOfAnExiftoolFile)
     EXPECT_TRUE(lines.contains(QStringLiteral("Image headline = Head line"))) << lines.join(QLatin1Char('|')).toStdString();
     // A Nikon file whose ExifVersion is no number is dumped with the first Nikon table.
     const auto nikon = ExifDocument();
-    Put(*nikon->IFDs()->Items(0), 271, tdfAsciiString, QStringLiteral("NIKON"));
-    Put(*nikon->ExifIFD(), 36864, tdfUndefined, QStringLiteral("0x2"));
-    Put(*nikon->MakerNotes(), 2, tdfAsciiString, QStringLiteral("ISO 200"));
+    AddTag(*nikon->IFDs()->Items(0), 271, tdfAsciiString, QStringLiteral("NIKON"));
+    AddTag(*nikon->ExifIFD(), 36864, tdfUndefined, QStringLiteral("0x2"));
+    AddTag(*nikon->MakerNotes(), 2, tdfAsciiString, QStringLiteral("ISO 200"));
     TStringList nikonDump;
     EXPECT_NO_THROW(nikon->DumpExif(nikonDump, AllIFDTypes));
     EXPECT_TRUE(nikonDump.List().contains(QStringLiteral(" ")));

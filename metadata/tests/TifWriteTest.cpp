@@ -22,15 +22,6 @@ QByteArray Long32Intel(uint32_t v)
     return b;
 }
 
-TTifTag* AddTag(TTifIFD& ifd, int number, TTifTagDataFormat format, const Variant& value)
-{
-    TTifTag* tag = ifd.Tags()->Add();
-    tag->TagNumber = number;
-    tag->DataFormat = format;
-    tag->SetValue(value);
-    return tag;
-}
-
 QByteArray Structure(TTif& tif, TTifByteOrder order)
 {
     QByteArray bytes;
