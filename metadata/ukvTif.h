@@ -22,6 +22,7 @@ struct TTifReadContext;
 struct TTifWriteContext;
 class TTifIFD;
 class TTif;
+class TDibGraphic;
 
 // A file the metadata readers cannot start on: "Invalid TIF file." or "Invalid JPG file.".
 class ETifError : public Exception { using Exception::Exception; };
@@ -424,6 +425,13 @@ public:
     // Writes this document's EXIF and IPTC into another existing file (synchronised into that file's own
     // document, or as they are when it has no main IFD). False with the reason when nothing was written.
     bool WriteToFile(const QString& Name, QString* Reason = nullptr);
+    // Writes the graphic to Name once, with this document's metadata carried in (ukvTif_graphic.cpp):
+    // a JPEG graphic with MaxSize over 1 is fitted to that size (JPGSaveMaxSize; when nothing fits it is
+    // saved with its own settings and a warning says so); Dpi over 0 sets tags 282, 283 and 296;
+    // UpdateDimensions sets 256, 257, 40962 and 40963. The name actually written (a fitted JPEG keeps a
+    // JPEG extension, any other becomes ".JPG").
+    QString WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool UpdateDimensions, int Dpi, int MaxSize,
+                             QStringList* Warnings = nullptr);
     // A profile of over 12 bytes in tag 50833, 50831 or 34675.
     bool HasEmbeddedColorProfile() const;
     // Empties the stream and writes the profile of the first of 50833, 50831, 34675 present, when it has
@@ -497,6 +505,11 @@ public:
 private:
     TTifs* FTifs;
 };
+
+// Writes the graphic as the JPEG of the highest quality from 100 down to 20 whose file, with three times
+// the document's metadata size allowed for, stays within MaxSize; a JPEG extension of the name is kept,
+// another becomes ".JPG". False, with nothing written, when no quality fits.
+bool JPGSaveMaxSize(TDibGraphic* Graphic, const QString& FileName, uint32_t MaxSize, TTif* Tif);
 
 // A date-time of an EXIF date text "yyyy:mm:dd hh:nn:ss", sub-second digits after position 20 read as a
 // fraction of a second; 0 when the text is no such date.

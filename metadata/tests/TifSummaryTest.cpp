@@ -2,6 +2,8 @@
 // colour profile and the removal of EXIF, IPTC, XMP and thumbnails, written and checked by exiftool.
 #include "TifFixtures.h"
 #include "TifSample.h"
+#include "imaging/EnJpgGr.h"
+#include "imaging/EnTifGr.h"
 
 #include "foundation/DateFormat.h"
 #include "foundation/SysUtils.h"
@@ -281,6 +283,115 @@ TEST(TifTransfer, SyncToADocumentWithoutIfdAndWriteToFile)
         RunPeer(QStringLiteral("identify"), {target});
     }
     EXPECT_EQ(from->FileName, source);
+}
+
+}  // namespace
+}  // namespace brs::test
+
+// ---- Saving a graphic with the metadata ------------------------------------------------------------
+
+namespace brs::test {
+namespace {
+
+// A picture of the kind: smooth gradients (a photo) or noise.
+std::unique_ptr<TJpegGraphic> Picture(bool noise, int w = 160, int h = 120)
+{
+    auto g = std::make_unique<TJpegGraphic>();
+    g->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = g->ScanLine(y);
+        for (int x = 0; x < 3 * w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            row[x] = noise ? uint8_t(seed >> 24) : uint8_t((x * 255) / (3 * w) ^ (y * 2));
+        }
+    }
+    return g;
+}
+
+// The quality the scan from 100 down to 20 keeps, written out literally; 0 when none fits.
+int ScannedQuality(TDibGraphic& graphic, int64_t budget)
+{
+    TJpegGraphic jpeg;
+    jpeg.Assign(&graphic);
+    for (int quality = 100; quality >= 20; --quality) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        jpeg.SetSaveQuality(quality);
+        jpeg.SaveToStream(out);
+        if (bytes.size() <= budget) return quality;
+    }
+    return 0;
+}
+
+TEST(TifGraphic, MaxSizeQualityIsTheScansAndTheFileFits)
+{
+    const QString source = MakeFile(QStringLiteral("budget-src.jpg"), {}, ExifArguments);
+    const auto tif = LoadTif(source);
+    for (const bool noise : {false, true}) {
+        const auto picture = Picture(noise);
+        for (const int budget : {3000, 6000, 9000, 15000, 40000, 200000, 2000}) {
+            const QString file = ScratchDir() + QStringLiteral("/budget.jpeg");
+            QFile::remove(file);
+            const bool saved = JPGSaveMaxSize(picture.get(), file, uint32_t(budget), tif.get());
+            QByteArray metadata;
+            QBuffer out(&metadata);
+            out.open(QIODevice::WriteOnly);
+            tif->SaveToStream(out, tboIntel, true);
+            const int expected = ScannedQuality(*picture, budget - 3 * metadata.size());
+            EXPECT_EQ(saved, expected > 0) << noise << " " << budget;
+            if (!saved) continue;
+            const QByteArray written = ReadFile(file);  // the ".jpeg" name is kept
+            EXPECT_LE(written.size(), budget);
+            TJpegGraphic check;
+            check.Assign(picture.get());
+            check.SetSaveQuality(expected);
+            QByteArray reference;
+            QBuffer ref(&reference);
+            ref.open(QIODevice::WriteOnly);
+            check.SaveToStream(ref);
+            EXPECT_EQ(written, reference) << noise << " " << budget << " quality " << expected;
+        }
+    }
+    EXPECT_FALSE(JPGSaveMaxSize(Picture(false).get(), ScratchDir() + QStringLiteral("/none.png"), 100, nullptr));
+    EXPECT_TRUE(JPGSaveMaxSize(Picture(false).get(), ScratchDir() + QStringLiteral("/other.png"), 100000, nullptr));
+    EXPECT_FALSE(ReadFile(ScratchDir() + QStringLiteral("/other.JPG")).isEmpty());
+}
+
+TEST(TifGraphic, WrittenGraphicCarriesTheSourceMetadata)
+{
+    const QString source = MakeFile(QStringLiteral("graphic-src.jpg"), {}, ExifArguments + IptcXmpArguments);
+    for (const int maxSize : {0, 1, 400000, -1}) {
+        const auto tif = LoadTif(source);
+        std::unique_ptr<TDibGraphic> picture = Picture(false, 200, 100);
+        QString file = ScratchDir() + QStringLiteral("/graphic-%1.jpeg").arg(maxSize);
+        if (maxSize < 0) {  // a TIFF target, whose encoder writes an IFD 0 of its own
+            auto tiff = std::make_unique<TTiffGraphic>();
+            tiff->Assign(picture.get());
+            picture = std::move(tiff);
+            file = ScratchDir() + QStringLiteral("/graphic.tif");
+        }
+        QStringList warnings;
+        const QString written = tif->WriteGraphicFile(picture.get(), file, true, 300, maxSize, &warnings);
+        EXPECT_EQ(written, file);
+        EXPECT_TRUE(warnings.isEmpty());
+        const QJsonObject tags = ExiftoolTags(file);
+        const auto value = [&tags](const char* key) {
+            return tags.value(QLatin1String(key)).toObject().value(QStringLiteral("val")).toVariant().toString();
+        };
+        EXPECT_EQ(value("IFD0:Make"), QStringLiteral("Canon"));
+        EXPECT_EQ(value("IFD0:XResolution"), QStringLiteral("300"));
+        EXPECT_EQ(value("IFD0:ResolutionUnit"), QStringLiteral("2"));
+        EXPECT_EQ(value("IFD0:ImageWidth"), QStringLiteral("200"));
+        EXPECT_EQ(value("ExifIFD:ExifImageWidth"), QStringLiteral("200"));
+        EXPECT_EQ(value("ExifIFD:ExifImageHeight"), QStringLiteral("100"));
+        EXPECT_EQ(value("IPTC:Headline"), QStringLiteral("Head line"));
+        EXPECT_FALSE(value("GPS:GPSLatitude").isEmpty());
+        EXPECT_FALSE(value("XMP-dc:Title").isEmpty());
+        RunPeer(QStringLiteral("identify"), {file});
+        if (maxSize < 0) RunPeer(QStringLiteral("tiffinfo"), {file});
+    }
 }
 
 }  // namespace
