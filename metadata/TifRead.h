@@ -6,9 +6,12 @@
 #include "ukvTif.h"
 
 #include <QIODevice>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace brs {
 
@@ -52,6 +55,51 @@ struct TTifReadParams {
     int DataSizeLimit = -1;
     TTifReadContext* Context = nullptr;
 };
+
+// One write's state: which tags the structure leaves out, which thumbnails it drops, where the values that
+// stay in the source file lie, and what the document must change once the write is complete.
+struct TTifWriteContext {
+    // Tags of the standard directories (not the maker notes) that the structure leaves out, by number and
+    // one by one.
+    std::set<int> Excluded;
+    std::set<const TTifTag*> Skipped;
+    // Thumbnails larger than this are left out (-1: none).
+    int64_t MaxThumbnail = -1;
+    // The file position of the TIFF header that DataOffset of values with a DataSource counts from, and the
+    // file being rewritten, open as Source: values and strips of that file are copied from Source.
+    int64_t SourceBase = 0;
+    QString SourceFile;
+    QIODevice* Source = nullptr;
+    // Inside a maker note: tag numbers mean what the maker says, so 513 and 514 stay as they are.
+    bool MakerNotes = false;
+    // The document written, which rebuilds its maker note.
+    TTif* Document = nullptr;
+    // Filled while writing: the tags whose values came from the file, the thumbnails left out, and where
+    // the written TIFF header lies in the new file.
+    std::vector<TTifTag*> SourcedTags;
+    std::vector<TTifIFD*> DroppedThumbnails;
+    int64_t NewHeaderPosition = 0;
+    QString Reason;
+    QStringList Warnings;
+    // The excluded tags the write takes out of the document when it is complete.
+    std::vector<std::pair<int, TTifIFDTypes>> RemoveAfter;
+    // What puts the document back when the write fails.
+    std::vector<std::function<void()>> UndoOnFailure;
+};
+
+// Whether a write keeps a tag: its value is there (held, or in its DataSource file) and no rule leaves it
+// out.
+bool IsTagWritten(const TTifTag& Tag, const TTifWriteContext* Context);
+// Writes all bytes; EWriteError when the device takes fewer.
+void WriteBytes(QIODevice& Stream, const QByteArray& Bytes);
+// Seeks to the end of the stream and pads it to an even size with a zero byte.
+void SeekEndEven(QIODevice& Stream);
+// Size bytes at Position of the file Name (the rewritten file through Context->Source), copied to the stream.
+void CopyValue(QIODevice& Stream, const QString& Name, int64_t Position, int64_t Size, const TTifWriteContext* Context);
+// A tag's value bytes as held, or from its DataSource file.
+QByteArray HeldOrSourceBytes(const TTifTag& Tag, const TTifWriteContext* Context);
+// The XMP lines as a packet: UTF-8, each line ended by CR LF.
+QByteArray XmpPacket(const QStringList& Lines);
 
 // The first component of a tag's held value as an unsigned number (byte, short or long; else the first
 // four bytes, as many as there are).

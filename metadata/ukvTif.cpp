@@ -2,6 +2,7 @@
 
 #include "TagDictionary.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 
 namespace brs {
@@ -276,6 +277,7 @@ TTif::TTif(TCollection* Collection)
       FExifInterIFD(NamedIFD("Exif Interoperability IFD")),
       FExifMarkerNotesIFD(NamedIFD("Exif Marker Notes IFD")),
       FIPTCIFD(NamedIFD("Iptc IFD")),
+      FGpsIFD(NamedIFD("Gps IFD")),
       FIPTCResources(NewObject<TIPTCResources>(QStringLiteral("IPTCResources"), this)),
       FXMPData(new TStringList)
 {
@@ -285,6 +287,7 @@ TTif::~TTif()
 {
     delete FXMPData;
     Free(FIPTCResources);
+    Free(FGpsIFD);
     Free(FIPTCIFD);
     Free(FExifMarkerNotesIFD);
     Free(FExifInterIFD);
@@ -292,10 +295,43 @@ TTif::~TTif()
     Free(FIFDs);
 }
 
+void TTif::Assign(TPersistent* Source)
+{
+    TXOMObject::Assign(Source);
+    if (auto* src = dynamic_cast<TTif*>(Source); src && src != this) FGpsIFD->Assign(src->FGpsIFD);
+}
+
+// The GPS directory travels as a small TIFF structure of its own (Intel order, the directory as IFD 0).
+void TTif::DefineProperties(TFiler& Filer)
+{
+    TXOMObject::DefineProperties(Filer);
+    Filer.DefineBinaryProperty(
+        QStringLiteral("GpsDataStream"),
+        [this](const QByteArray& bytes) {
+            QBuffer in;
+            in.setData(bytes);
+            in.open(QIODevice::ReadOnly);
+            const TOwnedPtr<TTif> gps(NewObject<TTif>());
+            gps->LoadFromStream(in, QStringLiteral("TIF"), true, true);
+            FGpsIFD->Clear();
+            if (gps->IFDs()->Count() > 0) FGpsIFD->Tags()->Assign(gps->IFDs()->Items(0)->Tags());
+        },
+        [this] {
+            const TOwnedPtr<TTif> gps(NewObject<TTif>());
+            gps->IFDs()->Add()->Tags()->Assign(FGpsIFD->Tags());
+            QByteArray bytes;
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            gps->SaveToStream(out, tboIntel, false);
+            return bytes;
+        },
+        FGpsIFD->Tags()->Count() > 0);
+}
+
 void TTif::Reset()
 {
     FIFDs->Clear();
-    for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD, FIPTCIFD}) ifd->Clear();
+    for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD, FIPTCIFD, FGpsIFD}) ifd->Clear();
     FIPTCResources->Clear();
     FXMPData->Clear();
 }

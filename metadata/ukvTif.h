@@ -19,6 +19,10 @@ struct TTagTable;
 struct TTagEntry;
 struct TTifReadParams;
 struct TTifReadContext;
+struct TTifWriteContext;
+class TTifIFD;
+class TTif;
+class TDibGraphic;
 
 // A file the metadata readers cannot start on: "Invalid TIF file." or "Invalid JPG file.".
 class ETifError : public Exception { using Exception::Exception; };
@@ -47,6 +51,7 @@ inline constexpr int cXMPTag = 700;
 inline constexpr int cExifInterTag = 40965;
 inline constexpr int cMakerNoteTag = 37500;
 inline constexpr int cUserCommentTag = 37510;
+inline constexpr int cGpsTag = 34853;
 
 // Bytes of one component of a format; 0 for tdfUnknown and numbers outside 1..12.
 int BytesPerComponent(int DataFormat);
@@ -108,6 +113,14 @@ public:
     // Reads one 12-byte entry at the stream position and its value; the stream ends right after the entry.
     // False (the tag holds nothing useful) when the entry cannot be read.
     bool ParseFromStream(QIODevice& Stream, const TTifReadParams& Params);
+    // Writes the 12-byte entry: number, format, count, then a value of 4 bytes or less in the order
+    // (zero-padded) or the offset WriteData put the value at.
+    void SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder) const;
+    // Writes a value of over 4 bytes at the stream position (from the DataSource file when it has one, else
+    // Data converted to the order) and remembers where (plus Shift); a smaller value is left to the entry.
+    void WriteData(QIODevice& Stream, TTifByteOrder ByteOrder, int64_t Shift = 0, TTifWriteContext* Context = nullptr);
+    // Where the last write put the value (from the header of the structure written); -1 when inline.
+    int64_t WrittenOffset = -1;
 
     // The published properties, then a copy of Data; DataOffset and DataSource are not copied.
     void Assign(TPersistent* Source) override;
@@ -123,6 +136,14 @@ public:
     TTifTag* Add() override { return static_cast<TTifTag*>(TXOMClass::Add()); }
     // The first tag with that number, or none.
     TTifTag* FindTag(int Number) const;
+    // Sorts the tags by number, keeping the order of equal numbers.
+    void SortByNumber();
+    // The entry count and the entries of the tags a write keeps (see TTifWriteContext), sorted by number.
+    void SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder, TTifWriteContext* Context = nullptr) const;
+    // The values of over 4 bytes in collection order, each at an even position; the maker note (37500) is
+    // rebuilt from MakerNotes first when given.
+    void SaveDataToStream(QIODevice& Stream, TTifByteOrder ByteOrder, int64_t Shift, TTifIFD* MakerNotes,
+                          TTifWriteContext* Context = nullptr);
 };
 
 // One directory.
@@ -154,6 +175,11 @@ public:
     // The thumbnail that tags 513 (offset from Base) and 514 (length) point to in Stream, when it is a
     // JPEG or TIFF; nothing otherwise.
     void ReadThumbnail(QIODevice& Stream, int64_t Base, TTifReadContext* Context = nullptr);
+    // Writes the directory at Position with its data area after it (strips, values, thumbnail); Next gets
+    // the position of its next-IFD field (written as 0). Offsets are stream positions plus Shift. Tags 513
+    // and 514 follow the thumbnail. MakerNotes, when given, rebuilds tag 37500 first.
+    void SaveToStream(QIODevice& Stream, int64_t Position, int64_t& Next, TTifByteOrder ByteOrder, int64_t Shift = 0,
+                      TTifIFD* MakerNotes = nullptr, TTifWriteContext* Context = nullptr);
 
 private:
     TTifTags* FTags;
@@ -183,6 +209,8 @@ public:
     int MarkerAppOrder() const;
     // Whether the segment is of that kind: its marker word, and its payload begins with the identifier.
     bool IsKind(TJpgAppType Kind) const;
+    // The marker, the length and the payload; ETifError when the payload is over 65533 bytes.
+    void SaveToStream(QIODevice& Stream) const;
     void Assign(TPersistent* Source) override;
     void DefineProperties(TFiler& Filer) override;
 };
@@ -200,6 +228,9 @@ public:
     // first byte that does not begin one (the scan data, the end-of-image marker, or a segment that does
     // not fit the stream); the stream stays there. The number of segments.
     int ParseFromStream(QIODevice& Stream);
+    // Writes the segments sorted by MarkerAppOrder (equal keys keep their order). Raises ETifError naming a
+    // segment whose payload does not fit a segment's 16-bit length.
+    void SaveToStream(QIODevice& Stream) const;
 };
 
 // One Photoshop image resource ("8BIM" block).
@@ -213,6 +244,16 @@ public:
     // Adds the record-2 IIM datasets of Data to a directory, one ASCII pseudo-tag per dataset; the
     // repetitions of a repeatable dataset join one tag's value with ",".
     void ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder);
+    // Replaces Data with the datasets of a directory: the record-1 datasets Data held first, then one
+    // record-2 dataset per ASCII tag sorted by number. The repeatable datasets (20, 25) are split at ","
+    // into tags of their own, which the directory keeps.
+    void ParseFromIFD(TTifIFD* IFD, TTifByteOrder ByteOrder);
+    // Appends one record-2 dataset to Data: the text without the zero bytes it may end with. ETifError when
+    // the text is over 32767 bytes.
+    void AddRawString(int Dataset, QByteArray Text, TTifByteOrder ByteOrder);
+    // One "8BIM" block: the name as an even-padded Pascal string, Data padded to an even size (the
+    // resource keeps the pad byte).
+    void SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder);
     void Assign(TPersistent* Source) override;
     void DefineProperties(TFiler& Filer) override;
 };
@@ -229,6 +270,8 @@ public:
     // Reads consecutive "8BIM" blocks from the stream position; the stream stays at the first byte that
     // does not begin a complete block.
     void ParseFromStream(QIODevice* Stream, TTifByteOrder ByteOrder);
+    // Every resource in collection order.
+    void SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder);
 };
 
 // The document.
@@ -251,6 +294,9 @@ public:
     TTifIFD* ExifInterIFD() const { return FExifInterIFD; }
     TTifIFD* ExifMarkerNotesIFD() const { return FExifMarkerNotesIFD; }
     TTifIFD* IPTCIFD() const { return FIPTCIFD; }
+    // The GPS directory that tag 34853 points to, kept so that writing can put it back and repoint the tag.
+    // Lookups never search it (itGps selects no directory). Stored as the binary property "GpsDataStream".
+    TTifIFD* GpsIFD() const { return FGpsIFD; }
     TIPTCResources* IPTCResources() const { return FIPTCResources; }
     TStringList* XMPData() const { return FXMPData; }
     TTifIFD* Exif() const { return FExifIFD; }
@@ -265,8 +311,12 @@ public:
     void SetIPTCResources(TIPTCResources* Value) { FIPTCResources->Assign(Value); }
     void SetXMPData(TStringList* Value) { FXMPData->Assign(Value); }
 
-    // Empties the main IFDs, the four directories, the resources and the XMP lines; FileName, ByteOrder,
-    // FullDng and DataSizeLimit stay.
+    // The published properties, then the GPS directory.
+    void Assign(TPersistent* Source) override;
+    void DefineProperties(TFiler& Filer) override;
+
+    // Empties the main IFDs, the four directories, the GPS directory, the resources and the XMP lines;
+    // FileName, ByteOrder, FullDng and DataSizeLimit stay.
     void Reset();
     // Reads the metadata of the file FileName (JPEG, TIFF and the TIFF-based RAW kinds, MRW, RAF,
     // Photoshop; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
@@ -309,11 +359,92 @@ public:
     Variant TagValueRaw(int Number, TTifIFDTypes Kinds) const;
     // The formatted value of the tag a name stands for; Canon sub-table names reach one array element.
     QString TagValueByName(const QString& Name, TTifIFDTypes Kinds) const;
-    // The formatted Make tag.
+    // ---- Derived values and summaries (ukvTif_summary.cpp) ----
+    // The formatted Make and Model tags.
     QString CameraMake() const;
-    // Derived values that a later unit computes; empty until then.
+    QString CameraModel() const;
+    // "width x height" as the picture is seen (swapped for the orientations that turn it); empty without
+    // a width.
+    QString Dimensions() const;
+    // The date taken as stored (original, else digitized, else the file's date), with ":" and the
+    // sub-second digits when there are; empty when unknown. PhotoExifDate: as a date-time, 0 when unknown.
+    QString PhotoDate() const;
+    TDateTime PhotoExifDate() const;
+    // ISO from tag 34855, else from the Nikon or Canon maker notes (read on demand); empty otherwise.
     QString ISOValue() const;
+    // The lens: DNG LensInfo, else the Nikon or Canon maker-note values; empty for other makes.
     QString LensInformation() const;
+    QString ExposureTime() const;
+    // Make-model, then date, focal length, f-number, exposure time, ISO and flash where present.
+    QString ShortExifString(const QString& Separator, bool WithLabels) const;
+    // The file summary: "label = value" lines each ended by a carriage return alone.
+    QString LongExifString() const;
+    // Adds the dump of the directories of the set ("caption = value" lines, a line of one space after
+    // each directory); nothing without EXIF.
+    void DumpExif(TStrings& List, TTifIFDTypes Kinds) const;
+
+    // ---- Writing (ukvTif_write.cpp, ukvTif_rewrite.cpp) ----
+
+    // Writes the document back into the file FileName through a temporary file in its folder that replaces
+    // it in one rename: a JPEG gets new segments, a Photoshop file a new resources section, a TIFF a new
+    // set of directories after the old ones (rewritten whole when it holds Photoshop layer data). False,
+    // with the reason, when nothing was written: a file that is missing or has no write bit, a raw kind that
+    // is never written (SRF, MRW, RAF), unknown first bytes, a TIFF whose image data cannot be carried over.
+    // What was dropped (oversized thumbnails or maker notes) is added to Warnings. Raises when writing fails
+    // (a segment too large, the disk); the file is then as it was. Sets tag 305 and, for JPEG files, moves
+    // tags 34675, 33723 and 700 out of the document into their segments.
+    bool UpdateTags(QString* Reason = nullptr, QStringList* Warnings = nullptr);
+    bool Save(QString* Reason = nullptr, QStringList* Warnings = nullptr) { return UpdateTags(Reason, Warnings); }
+    // What UpdateTags writes, from the file's bytes in Old to New, for files in memory. False with the
+    // reason when the kind is not written (New then holds nothing).
+    bool RewriteStream(QIODevice& Old, QIODevice& New, QString* Reason = nullptr, QStringList* Warnings = nullptr);
+    // A complete TIFF structure (header and directories) at the stream position. Sync first puts XMPData
+    // and the IPTC directory into tags 700 and 33723.
+    void SaveToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, TTifWriteContext* Context = nullptr);
+    // "II" or "MM" (Intel for tboUnknown), 42, and a zero IFD 0 offset.
+    static void SaveTifHeaderToStream(QIODevice& Stream, TTifByteOrder Order);
+    // Writes every directory at the end of a stream whose TIFF header is at position 0 and links them:
+    // the Interoperability, EXIF and GPS directories, then the main IFDs in order, IFD 0 linked from the
+    // header. Reserved has no effect.
+    void SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, int Reserved = 0,
+                          TTifWriteContext* Context = nullptr);
+    // XMPData into resource 1060 and the IPTC directory into resource 1028 (each found or added; 1060 only
+    // found without AddXmpResource, for JPEG files, which carry XMP in its own segment).
+    void StoreResources(bool AddXmpResource = true);
+    // Rebuilds the maker note's bytes from the maker-note directory by the make it was read with, its
+    // values placed after the directory with offsets as its make counts them (OutputPosition: where the
+    // note will lie in the structure written); notes of the makes kept as read stay as they are.
+    void WriteMakerNotes(TTifTag* Tag, TTifIFD* MakerNotes, int64_t OutputPosition, TTifByteOrder Order,
+                         TTifWriteContext* Context = nullptr);
+
+    // ---- Transfer, colour profiles and removal (ukvTif_transfer.cpp) ----
+    // Copies this document's metadata into Target: the EXIF and GPS pointers with their directories, the
+    // Interoperability, maker-note and IPTC directories, the XMP lines, the thumbnail, and the main-IFD tags
+    // 270, 271, 272, 274, 306, 33432 and 34675 (into IFD 0, given to a target without one).
+    void SyncToTif(TTif* Target);
+    // Writes this document's EXIF and IPTC into another existing file (synchronised into that file's own
+    // document, or as they are when it has no main IFD). False with the reason when nothing was written.
+    bool WriteToFile(const QString& Name, QString* Reason = nullptr);
+    // Writes the graphic to Name once, with this document's metadata carried in (ukvTif_graphic.cpp):
+    // a JPEG graphic with MaxSize over 1 is fitted to that size (JPGSaveMaxSize; when nothing fits it is
+    // saved with its own settings and a warning says so); Dpi over 0 sets tags 282, 283 and 296;
+    // UpdateDimensions sets 256, 257, 40962 and 40963. The name actually written (a fitted JPEG keeps a
+    // JPEG extension, any other becomes ".JPG").
+    QString WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool UpdateDimensions, int Dpi, int MaxSize,
+                             QStringList* Warnings = nullptr);
+    // A profile of over 12 bytes in tag 50833, 50831 or 34675.
+    bool HasEmbeddedColorProfile() const;
+    // Empties the stream and writes the profile of the first of 50833, 50831, 34675 present, when it has
+    // over 12 bytes.
+    void ExtractEmbeddedColorProfile(QIODevice& Stream) const;
+    // Removes the first tag 34675; 50831 and 50833 stay.
+    void RemoveEmbeddedColorProfile();
+    // Each true when there was something to remove. RemoveXMP takes tag 700 out of the main IFDs too.
+    bool RemoveExif();
+    bool RemoveIptc();
+    bool RemoveXMP();
+    // Empties every thumbnail and removes the first tags 513 and 514; always false.
+    bool RemoveThumbnail();
 
     // Stores the document alone in a compressed model file, and reads the first document of one back
     // (a missing file changes nothing).
@@ -331,11 +462,22 @@ private:
     void LoadSidecar();
     void LoadIccSegments(const TJpgMarkers& Markers);
     void ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TTifReadContext& Context);
+    // The writers of one file kind (ukvTif_rewrite.cpp); false with the reason when they refuse.
+    bool Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
+    void RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
+    void RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context);
+    bool RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
+    void AppendTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context);
+    // The document changes a finished write brings (see UpdateTags).
+    void CommitWrite(TTifWriteContext& Context);
+    // Tag 305 and the DNG raw data (50828) before a write.
+    void PrepareWrite(QIODevice& Old);
     TTifIFDs* FIFDs;
     TTifIFD* FExifIFD;
     TTifIFD* FExifInterIFD;
     TTifIFD* FExifMarkerNotesIFD;
     TTifIFD* FIPTCIFD;
+    TTifIFD* FGpsIFD;
     TIPTCResources* FIPTCResources;
     TStringList* FXMPData;
 };
@@ -363,6 +505,18 @@ public:
 private:
     TTifs* FTifs;
 };
+
+// Writes the graphic as the JPEG of the highest quality from 100 down to 20 whose file, with three times
+// the document's metadata size allowed for, stays within MaxSize; a JPEG extension of the name is kept,
+// another becomes ".JPG". False, with nothing written, when no quality fits.
+bool JPGSaveMaxSize(TDibGraphic* Graphic, const QString& FileName, uint32_t MaxSize, TTif* Tif);
+
+// A date-time of an EXIF date text "yyyy:mm:dd hh:nn:ss", sub-second digits after position 20 read as a
+// fraction of a second; 0 when the text is no such date.
+TDateTime ExifDateToDateTime(const QString& Text);
+
+// What tag 305 (Software) of a written file says: the program's name and version.
+QString SoftwareTagText();
 
 // One element of an expanded Canon maker-note array (Parent, a tag of CanonTagTable) that a sub-table
 // entry names; empty without a parent or without such an element.

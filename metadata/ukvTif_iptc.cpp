@@ -115,3 +115,118 @@ void TTif::LoadResources()
 }
 
 }  // namespace brs
+
+// ---- Writing ---------------------------------------------------------------------------------------
+
+namespace brs {
+
+namespace {
+
+// The datasets of one record in IIM data: each whole dataset's bytes, in order. Reading stops at the first
+// byte that does not begin a dataset or at a dataset that does not fit.
+QByteArray DatasetsOfRecord(const QByteArray& data, int record)
+{
+    QByteArray kept;
+    for (qsizetype at = 0; at + 5 <= data.size() && uchar(data[at]) == 0x1C;) {
+        int64_t size = (uchar(data[at + 3]) << 8) | uchar(data[at + 4]);
+        qsizetype header = 5;
+        if (size & 0x8000) {
+            // An extended dataset: the low bits give how many bytes the size takes.
+            const int sizeBytes = int(size & 0x7FFF);
+            if (sizeBytes > 4 || at + 5 + sizeBytes > data.size()) break;
+            size = 0;
+            for (int i = 0; i < sizeBytes; ++i) size = (size << 8) | uchar(data[at + 5 + i]);
+            header += sizeBytes;
+        }
+        if (size > data.size() - at - header) break;
+        if (uchar(data[at + 1]) == record) kept += data.mid(at, header + size);
+        at += header + size;
+    }
+    return kept;
+}
+
+}  // namespace
+
+void TIPTCResource::AddRawString(int Dataset, QByteArray Text, TTifByteOrder ByteOrder)
+{
+    // IIM text is not zero-terminated; the zero bytes a held value ends with stay out of the file.
+    while (Text.endsWith('\0')) Text.chop(1);
+    if (Text.size() > 0x7FFF)
+        throw ETifError(QStringLiteral("The IPTC dataset 2:%1 is %2 bytes long; a dataset holds at most 32767")
+                            .arg(Dataset)
+                            .arg(Text.size()));
+    QBuffer out(&Data);
+    out.open(QIODevice::WriteOnly | QIODevice::Append);
+    WriteBytes(out, QByteArray("\x1C\x02", 2));
+    WriteByte(out, uint32_t(Dataset) & 0xFF);
+    WriteWord(out, uint32_t(Text.size()), ByteOrder);
+    WriteBytes(out, Text);
+}
+
+void TIPTCResource::ParseFromIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
+{
+    if (!IFD) return;
+    const QByteArray record1 = DatasetsOfRecord(Data, 1);
+    Data = record1;
+    TTifTags* tags = IFD->Tags();
+    const int present = tags->Count();
+    for (int i = 0; i < present; ++i) {
+        TTifTag* tag = tags->Items(i);
+        if (!IsRepeatableDataset(tag->TagNumber)) continue;
+        const QString text = tag->Value().ToString();
+        if (text.isEmpty()) continue;
+        const QStringList items = text.split(QLatin1Char(','));
+        if (items.size() < 2) continue;
+        tag->SetValue(items.first());
+        for (qsizetype k = 1; k < items.size(); ++k) {
+            TTifTag* copy = tags->Add();
+            copy->AssignButGUID(tag);
+            copy->SetValue(items[k]);
+        }
+    }
+    tags->SortByNumber();
+    for (int i = 0; i < tags->Count(); ++i) {
+        const TTifTag* tag = tags->Items(i);
+        if (tag->DataFormat == tdfAsciiString) AddRawString(tag->TagNumber, tag->Data, ByteOrder);
+    }
+}
+
+void TIPTCResource::SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder)
+{
+    // The name as a Pascal string padded to an even size; the reader holds the empty name as one zero byte.
+    QByteArray name = ResourceName.toLatin1().left(255);
+    if (name == QByteArray(1, '\0')) name.clear();
+    QByteArray block = ResourceSignature;
+    QBuffer out(&block);
+    out.open(QIODevice::WriteOnly | QIODevice::Append);
+    WriteWord(out, uint32_t(Code), ByteOrder);
+    WriteByte(out, uint32_t(name.size()));
+    WriteBytes(out, name);
+    if (name.size() % 2 == 0) WriteByte(out, 0);
+    if (Data.size() % 2) Data += '\0';
+    WriteLong(out, uint32_t(Data.size()), ByteOrder);
+    WriteBytes(Stream, block);
+    WriteBytes(Stream, Data);
+}
+
+void TIPTCResources::SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder)
+{
+    for (int i = 0; i < Count(); ++i) Items(i)->SaveToStream(Stream, ByteOrder);
+}
+
+void TTif::StoreResources(bool AddXmpResource)
+{
+    const auto resource = [this](int code) {
+        TIPTCResource* found = FIPTCResources->FindResource(code);
+        if (!found) {
+            found = FIPTCResources->Add();
+            found->Code = code;
+        }
+        return found;
+    };
+    if (FXMPData->Count() > 0 && (AddXmpResource || FIPTCResources->FindResource(1060)))
+        resource(1060)->Data = XmpPacket(FXMPData->List());
+    if (FIPTCIFD->Tags()->Count() > 0) resource(1028)->ParseFromIFD(FIPTCIFD, tboMotorola);
+}
+
+}  // namespace brs

@@ -29,30 +29,32 @@ struct TMakerNoteForm {
     TNoteValues Values;
     int Base;               // self-contained values: where offsets count from within the note
     TNoteOrder Order;
+    bool Rebuilt;           // written back from the directory; otherwise the note's bytes stay as read
 };
 
 using V = TNoteValues;
 using O = TNoteOrder;
 
 // In the order the rows are tried; the first row of the make whose header matches is taken. Fujifilm
-// offsets count from the start of the note.
+// offsets count from the start of the note. The writer rebuilds a note at the row's directory start, in the
+// row's byte order (the document's: the order of the structure written).
 const TMakerNoteForm MakerNoteForms[] = {
-    {"CANON", 0, {}, nullptr, 0, V::Enclosing, 0, O::Document},
-    {"OLYMP", 0, {}, nullptr, 8, V::Enclosing, 0, O::Document},
-    {"CASIO", 6, QByteArrayView("QVC\0\0\0", 6), "2", 6, V::Enclosing, 0, O::Motorola},
-    {"CASIO", 6, {}, "1", 0, V::Enclosing, 0, O::Motorola},
-    {"FUJIF", 0, {}, nullptr, 12, V::SelfContained, 0, O::Intel},
-    {"SEIKO", 0, {}, nullptr, 8, V::SelfContained, 0, O::Document},
-    {"SANYO", 0, {}, nullptr, 8, V::SelfContained, 0, O::Document},
-    {"MINOL|KONIC", 8, QByteArrayView("MLY"), "1", NotRead, V::Enclosing, 0, O::Document},
-    {"MINOL|KONIC", 8, QByteArrayView("KC"), "2", NotRead, V::Enclosing, 0, O::Document},
-    {"MINOL|KONIC", 8, QByteArrayView("+M+M+M+M"), "3", NotRead, V::Enclosing, 0, O::Document},
-    {"MINOL|KONIC", 8, QByteArrayView("MINOL"), "4", NotRead, V::Enclosing, 0, O::Document},
-    {"MINOL|KONIC", 8, {}, "5", 0, V::Enclosing, 0, O::Document},
-    {"NIKON", 7, QByteArrayView("Nikon\0\x02", 7), "3", NikonTiff, V::Enclosing, 0, O::Document},
-    {"NIKON", 7, QByteArrayView("Nikon\0\x01", 7), "1", 8, V::Enclosing, 0, O::Document},
-    {"NIKON", 7, {}, "2", 0, V::Enclosing, 0, O::Document},
-    {"", 0, {}, nullptr, 0, V::SelfContained, 0, O::Document},
+    {"CANON", 0, {}, nullptr, 0, V::Enclosing, 0, O::Document, true},
+    {"OLYMP", 0, {}, nullptr, 8, V::Enclosing, 0, O::Document, true},
+    {"CASIO", 6, QByteArrayView("QVC\0\0\0", 6), "2", 6, V::Enclosing, 0, O::Motorola, true},
+    {"CASIO", 6, {}, "1", 0, V::Enclosing, 0, O::Motorola, true},
+    {"FUJIF", 0, {}, nullptr, 12, V::SelfContained, 0, O::Intel, true},
+    {"SEIKO", 0, {}, nullptr, 8, V::SelfContained, 0, O::Document, false},
+    {"SANYO", 0, {}, nullptr, 8, V::SelfContained, 0, O::Document, false},
+    {"MINOL|KONIC", 8, QByteArrayView("MLY"), "1", NotRead, V::Enclosing, 0, O::Document, false},
+    {"MINOL|KONIC", 8, QByteArrayView("KC"), "2", NotRead, V::Enclosing, 0, O::Document, false},
+    {"MINOL|KONIC", 8, QByteArrayView("+M+M+M+M"), "3", NotRead, V::Enclosing, 0, O::Document, false},
+    {"MINOL|KONIC", 8, QByteArrayView("MINOL"), "4", NotRead, V::Enclosing, 0, O::Document, false},
+    {"MINOL|KONIC", 8, {}, "5", 0, V::Enclosing, 0, O::Document, true},
+    {"NIKON", 7, QByteArrayView("Nikon\0\x02", 7), "3", NikonTiff, V::Enclosing, 0, O::Document, true},
+    {"NIKON", 7, QByteArrayView("Nikon\0\x01", 7), "1", 8, V::Enclosing, 0, O::Document, true},
+    {"NIKON", 7, {}, "2", 0, V::Enclosing, 0, O::Document, true},
+    {"", 0, {}, nullptr, 0, V::SelfContained, 0, O::Document, false},
 };
 
 bool MakeMatches(const TMakerNoteForm& form, const QString& prefix)
@@ -145,6 +147,46 @@ void TTif::ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TT
     }
     own.seek(form->Start);
     notes->ParseFromStream(own, params);
+}
+
+}  // namespace brs
+
+namespace brs {
+
+void TTif::WriteMakerNotes(TTifTag* Tag, TTifIFD* MakerNotes, int64_t OutputPosition, TTifByteOrder Order,
+                           TTifWriteContext* Context)
+{
+    if (!Tag || !MakerNotes || MakerNotes->Tags()->Count() == 0 || MakerNotes->CameraMake.isEmpty()) return;
+    const TMakerNoteForm* form = FormOf(MakerNotes->CameraMake, Tag->Data);
+    if (!form || !form->Rebuilt) return;
+
+    TTifWriteContext notes;
+    notes.MakerNotes = true;
+    notes.SourceBase = Context ? Context->SourceBase : TifHeaderPosition;
+    if (Context) {
+        notes.Source = Context->Source;
+        notes.SourceFile = Context->SourceFile;
+    }
+    QByteArray data;
+    QBuffer out(&data);
+    out.open(QIODevice::ReadWrite);
+    if (form->Start == NikonTiff) {
+        // A complete TIFF structure after the 10 header bytes; its offsets count from its own header.
+        WriteBytes(out, Tag->Data.left(10));
+        const TOwnedPtr<TTif> nested(NewObject<TTif>());
+        nested->IFDs()->Add()->Assign(MakerNotes);
+        nested->SaveToStream(out, Order, false);
+    } else {
+        WriteBytes(out, Tag->Data.left(form->Start));
+        // Offsets count from the start of the structure written (the note's place in it plus the position
+        // within the note), or from the note itself for the makes whose notes are self-contained.
+        const int64_t shift = form->Values == V::Enclosing ? OutputPosition : form->Base;
+        int64_t next = 0;
+        MakerNotes->SaveToStream(out, form->Start, next, OrderOf(form->Order, Order), shift, nullptr, &notes);
+    }
+    if (Context) Context->SourcedTags.insert(Context->SourcedTags.end(), notes.SourcedTags.begin(), notes.SourcedTags.end());
+    Tag->Data = data;
+    Tag->Components = int(data.size() / std::max(1, BytesPerComponent(Tag->DataFormat)));
 }
 
 }  // namespace brs

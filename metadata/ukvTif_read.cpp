@@ -263,6 +263,9 @@ void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool
     if (const TTifTag* exif = FIFDs->FindTag(cExifTag))
         readAt(UnsignedTagValue(*exif), [this] { return FExifIFD; }, params);
     if (Quick) return;
+    // The GPS directory is kept for the writers, outside the directories lookups search.
+    if (const TTifTag* gps = FIFDs->FindTag(cGpsTag); gps && !Nested)
+        readAt(UnsignedTagValue(*gps), [this] { return FGpsIFD; }, params);
     if (const TTifTag* inter = FExifIFD->FindTag(cExifInterTag)) {
         TTifReadParams p = params;
         p.NoThumbnail = false;
@@ -393,8 +396,13 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
     const uint32_t modeData = ReadLong(Stream, ByteOrder);
     Stream.seek(Stream.pos() + modeData);
     if (Stream.pos() + 4 <= Stream.size()) {
-        ReadLong(Stream, ByteOrder);  // the resources section's length: the blocks end themselves
-        FIPTCResources->ParseFromStream(&Stream, tboMotorola);
+        // The blocks are read up to the section's end (or the file's), so that the layer data after it is
+        // never taken for resources that a rewrite would then put into the section.
+        const int64_t length = ReadLong(Stream, ByteOrder);
+        QBuffer section;
+        section.setData(Stream.read(std::min<int64_t>(length, Stream.size() - Stream.pos())));
+        section.open(QIODevice::ReadOnly);
+        FIPTCResources->ParseFromStream(&section, tboMotorola);
         LoadResources();
     }
     LoadSidecar();

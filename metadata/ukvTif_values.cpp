@@ -385,10 +385,6 @@ QString SubTableValue(const TTifTag* Parent, const TTagEntry& Entry)
 
 QString TTif::CameraMake() const { return TagValue(271, AllIFDTypes); }
 
-// Filled in by the unit of derived values.
-QString TTif::ISOValue() const { return QString(); }
-QString TTif::LensInformation() const { return QString(); }
-
 namespace {
 
 // A tag's formatted value through an entry, with the ISO fallback of ISOSpeedRatings.

@@ -35,13 +35,13 @@ case "$target" in
     format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_load) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_optimize) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
-
   brs_fuzz_dib_handle) seeds="$here/imaging/fuzz/corpus/dib"; binary="$build/imaging/$target" ;;
   brs_fuzz_ico_load) seeds="$here/imaging/fuzz/corpus/ico"; binary="$build/imaging/$target" ;;
   brs_fuzz_tif_load) seeds="$here/metadata/fuzz/corpus/load"; binary="$build/metadata/$target" ;;
   brs_fuzz_jpeg_markers) seeds="$here/metadata/fuzz/corpus/markers"; binary="$build/metadata/$target" ;;
   brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
   brs_fuzz_image_model) seeds="$here/model/fuzz/corpus"; binary="$build/model/$target" ;;
+  brs_fuzz_tif_rewrite) seeds="$here/metadata/fuzz/corpus/rewrite"; binary="$build/metadata/$target" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"

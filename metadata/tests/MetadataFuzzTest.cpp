@@ -80,6 +80,7 @@ std::map<QString, QList<QByteArray>> ReaderSeeds()
     return {
         {QStringLiteral("load"), {withExt(0, jpeg), withExt(1, SmallTiff()), withExt(2, mrw), withExt(3, raf),
                                   withExt(4, SmallPsd()), withExt(0, nikon)}},
+        {QStringLiteral("rewrite"), {withExt(0, jpeg), withExt(1, SmallTiff()), withExt(4, SmallPsd()), withExt(0, nikon)}},
         {QStringLiteral("markers"), {jpeg.mid(2), nikon.mid(2)}},
         {QStringLiteral("iptc"), {QByteArray(1, 0) + blocks, QByteArray(1, 0) + blocks.left(blocks.size() - 3)}},
     };
@@ -89,6 +90,7 @@ TEST(MetadataFuzz, DamagedReaderSeeds)
 {
     const std::map<QString, void (*)(QByteArrayView)> bodies = {
         {QStringLiteral("load"), sample::ExerciseLoadInput},
+        {QStringLiteral("rewrite"), sample::ExerciseRewriteInput},
         {QStringLiteral("markers"), sample::ExerciseJpegMarkersInput},
         {QStringLiteral("iptc"), sample::ExerciseIptcInput},
     };

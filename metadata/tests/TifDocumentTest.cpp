@@ -267,7 +267,7 @@ TEST(TifDocument, TagValuesByName)
         {"ImageType", {itMakerNotes}, "IMG:EOS 10D JPEG"},
         {"MacroMode", {itExif}, ""},
         {"ISO", AllIFDTypes, ""},
-        {"LensInformation", AllIFDTypes, ""},
+        {"LensInformation", AllIFDTypes, "- mm"},          // Canon: short and long focal length, none here
     };
     for (const auto& c : cases) EXPECT_EQ(tif->TagValueByName(c.Name, c.Kinds), c.Expected) << c.Name;
 }

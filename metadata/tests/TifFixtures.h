@@ -105,7 +105,22 @@ QByteArray RunPeer(const QString& program, const QStringList& arguments);
 // exiftool -j -G1 -n -D of a file: "Group:Name" to {"id", "val"}.
 QJsonObject ExiftoolTags(const QString& file);
 
+// A tag of the number and format added to a directory with a value.
+TTifTag* AddTag(TTifIFD& ifd, int number, TTifTagDataFormat format, const Variant& value);
+
 // A document read from a file.
 TOwnedPtr<TTif> LoadTif(const QString& file, bool quick = false);
+
+// ---- Peer-made files ------------------------------------------------------------------------------
+
+// exiftool arguments for EXIF (IFD 0, EXIF, GPS, Interoperability) and for IPTC and XMP.
+extern const QStringList ExifArguments;
+extern const QStringList IptcXmpArguments;
+// An ImageMagick file of the name (its extension chooses the format) filled by exiftool.
+QString MakeFile(const QString& name, const QStringList& convertOptions, const QStringList& exiftoolArguments);
+// A small JPEG to use as a thumbnail.
+QString ThumbnailFile();
+// A valid colour profile of more than 64 KB (lcms2).
+QByteArray LargeProfile();
 
 }  // namespace brs::test

@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QtEndian>
 #include <gtest/gtest.h>
-#include <lcms2.h>
 #include <cmath>
 #include <map>
 
@@ -140,37 +139,6 @@ void ExpectAgreement(const TTif& tif, const QString& file, const QStringList& gr
     }
 }
 
-const QStringList ExifArguments = {
-    QStringLiteral("-Make=Canon"), QStringLiteral("-Model=Test Camera"), QStringLiteral("-Orientation#=6"),
-    QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=0.004"),
-    QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"), QStringLiteral("-GPSLatitude=48.5"),
-    QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=9.25"), QStringLiteral("-GPSLongitudeRef=E"),
-    QStringLiteral("-UserComment=Hello world"), QStringLiteral("-InteropIndex=R98"), QStringLiteral("-Artist=Someone"),
-};
-const QStringList IptcXmpArguments = {
-    QStringLiteral("-IPTC:Keywords=alpha"), QStringLiteral("-IPTC:Keywords=beta"), QStringLiteral("-IPTC:Keywords=gamma"),
-    QStringLiteral("-IPTC:Headline=Head line"), QStringLiteral("-IPTC:City=Bern"), QStringLiteral("-XMP-dc:Title=Titel"),
-    QStringLiteral("-XMP-dc:Subject=one"), QStringLiteral("-XMP-dc:Subject=two"),
-};
-
-// An ImageMagick file of the name (its extension chooses the format) filled by exiftool.
-QString MakeFile(const QString& name, const QStringList& convertOptions, const QStringList& exiftoolArguments)
-{
-    const QString path = ScratchDir() + QLatin1Char('/') + name;
-    RunPeer(QStringLiteral("convert"), QStringList{QStringLiteral("-size"), QStringLiteral("64x48"),
-                                                   QStringLiteral("gradient:red-blue")} + convertOptions + QStringList{path});
-    RunPeer(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} +
-                                            exiftoolArguments + QStringList{path});
-    return path;
-}
-
-QString ThumbnailFile()
-{
-    const QString path = ScratchDir() + QStringLiteral("/thumb.jpg");
-    RunPeer(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x12"), QStringLiteral("xc:blue"), path});
-    return path;
-}
-
 void ExpectXmpLines(const TTif& tif, const QString& file)
 {
     QString packet = QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), file}));
@@ -289,26 +257,6 @@ TEST(TifReadPeer, MakerNotesAgreeWithExiftool)
 }
 
 // ---- Colour profiles ----
-
-// A valid profile of more than 64 KB: sRGB primaries with long tabulated tone curves.
-QByteArray LargeProfile()
-{
-    std::vector<cmsUInt16Number> table(40000);
-    for (size_t i = 0; i < table.size(); ++i) table[i] = cmsUInt16Number(i * 65535 / (table.size() - 1));
-    cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data());
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsCIExyY white;
-    cmsWhitePointFromTemp(&white, 6504);
-    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(qsizetype(size), 0);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    cmsFreeToneCurve(curve);
-    return bytes;
-}
 
 // The file's APP2 segments and the rest, split.
 QList<QByteArray> SegmentsOf(const QByteArray& jpeg, int marker, QByteArray& rest)

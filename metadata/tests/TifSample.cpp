@@ -203,4 +203,43 @@ void ExerciseIptcInput(QByteArrayView Data)
     AskDocument(*tif);
 }
 
+namespace {
+
+// The document of an input read silently as the extension, and its rewrite into memory; empty when the
+// writers refuse the kind. Errors of the writers (a segment too large, a value outside the input) are
+// exceptions of the root class; anything else ends the run.
+QByteArray RewriteOnce(const QByteArray& input, const QString& ext, TOwnedPtr<TTif>& tif)
+{
+    QByteArray in = input, out;
+    QBuffer from(&in), to(&out);
+    from.open(QIODevice::ReadOnly);
+    to.open(QIODevice::ReadWrite);
+    tif.reset(NewObject<TTif>());
+    tif->LoadFromStream(from, ext, true, false);
+    AskDocument(*tif);
+    try {
+        if (!tif->RewriteStream(from, to)) return {};
+    } catch (const Exception&) {
+        return {};
+    }
+    if (in != input) std::abort();  // the old bytes are only read
+    return out;
+}
+
+}  // namespace
+
+void ExerciseRewriteInput(QByteArrayView Data)
+{
+    if (Data.isEmpty()) return;
+    const QString ext = QLatin1String(LoadExtensions[uchar(Data[0]) % std::size(LoadExtensions)]);
+    TOwnedPtr<TTif> tif;
+    const QByteArray first = RewriteOnce(Data.sliced(1).toByteArray(), ext, tif);
+    if (first.isEmpty()) return;
+    const QByteArray second = RewriteOnce(first, ext, tif);
+    if (second.isEmpty()) return;
+    // JPEG and Photoshop files are rewritten, not appended to: a rewrite of a rewrite repeats its bytes.
+    const QByteArray third = RewriteOnce(second, ext, tif);
+    if ((first.startsWith("\xFF\xD8") || first.startsWith("8B")) && third != second) std::abort();
+}
+
 }  // namespace brs::sample

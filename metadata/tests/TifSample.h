@@ -24,6 +24,9 @@ void ExerciseTifModelInput(QByteArrayView Data);
 // NEF, CRW, X3F), strictly, quickly and silently: only the readers' two messages may come out, and the
 // input is never changed.
 void ExerciseLoadInput(QByteArrayView Data);
+// One input read as an image file in memory as for ExerciseLoadInput, rewritten into memory, read and
+// rewritten again: a JPEG or Photoshop rewrite of a rewrite gives the same bytes.
+void ExerciseRewriteInput(QByteArrayView Data);
 // One input as JPEG segments after the start-of-image bytes: every segment lies inside the input.
 void ExerciseJpegMarkersInput(QByteArrayView Data);
 // One input as Photoshop resource blocks (the first byte picks the byte order), each parsed as IIM

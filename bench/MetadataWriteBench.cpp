@@ -1,0 +1,132 @@
+// Changing one tag in many large JPEG files: TTif.Load, one tag set, UpdateTags (a whole new file through
+// a temporary file and a rename) over generated 12-megapixel camera JPEGs, timed next to one
+// exiv2 -M"set Exif.Image.Artist x" run over copies of the same files.
+//
+//   brs_bench_metadata_write [--count N] [--width W] [--height H]
+#include "ukvTif.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace brs;
+
+namespace {
+
+bool Run(const QString& program, const QStringList& arguments)
+{
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty()) {
+        std::fprintf(stderr, "%s is missing\n", qPrintable(program));
+        return false;
+    }
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(exe, arguments);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// One camera JPEG of the size with EXIF, GPS, a thumbnail, IPTC and XMP.
+QString MakeBase(const QString& dir, int width, int height)
+{
+    const QString base = dir + QStringLiteral("/base.jpg");
+    const QString thumb = dir + QStringLiteral("/thumb.jpg");
+    if (!Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(width).arg(height),
+                                         QStringLiteral("plasma:"), QStringLiteral("-quality"), QStringLiteral("90"), base}) ||
+        !Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("xc:gray"), thumb}) ||
+        !Run(QStringLiteral("exiftool"),
+             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
+              QStringLiteral("-Model=Canon EOS 10D"), QStringLiteral("-Orientation#=6"),
+              QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=0.004"),
+              QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"), QStringLiteral("-GPSLatitude=48.5"),
+              QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=9.25"), QStringLiteral("-GPSLongitudeRef=E"),
+              QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-IPTC:Keywords=harbour"),
+              QStringLiteral("-IPTC:Headline=Evening"), QStringLiteral("-XMP-dc:Title=Evening"), base}))
+        return {};
+    return base;
+}
+
+QStringList Copies(const QString& base, const QString& dir, int count)
+{
+    QDir().mkpath(dir);
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::copy(base, name)) return {};
+        files << name;
+    }
+    return files;
+}
+
+double TimeOurs(const QStringList& files)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& f : files) {
+        TOwnedPtr<TTif> tif(NewObject<TTif>());
+        tif->FileName = f;
+        tif->Load(false, false);
+        TTifIFD* ifd0 = tif->IFDs()->Items(0);
+        TTifTag* artist = ifd0->FindTag(315);
+        if (!artist) {
+            artist = ifd0->Tags()->Add();
+            artist->TagNumber = 315;
+            artist->DataFormat = tdfAsciiString;
+        }
+        artist->SetValue(QStringLiteral("x"));
+        if (!tif->UpdateTags()) return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double TimeExiv2(const QStringList& files)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!Run(QStringLiteral("exiv2"), QStringList{QStringLiteral("-M"), QStringLiteral("set Exif.Image.Artist x")} + files))
+        return -1;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Files to change."), QStringLiteral("N"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("width"), QStringLiteral("Picture width."), QStringLiteral("W"), QStringLiteral("4000")});
+    parser.addOption({QStringLiteral("height"), QStringLiteral("Picture height."), QStringLiteral("H"), QStringLiteral("3000")});
+    parser.addHelpOption();
+    parser.process(app);
+    const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
+
+    QTemporaryDir dir;
+    const QString base = MakeBase(dir.path(), parser.value(QStringLiteral("width")).toInt(),
+                                  parser.value(QStringLiteral("height")).toInt());
+    if (base.isEmpty()) {
+        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
+        return 1;
+    }
+    // Each tool changes fresh copies; one set at a time is on disk.
+    QStringList files = Copies(base, dir.path() + QStringLiteral("/ours"), count);
+    const double ours = TimeOurs(files);
+    QDir(dir.path() + QStringLiteral("/ours")).removeRecursively();
+    files = Copies(base, dir.path() + QStringLiteral("/exiv2"), count);
+    const double exiv2 = TimeExiv2(files);
+
+    std::printf("%d JPEG files of %lld bytes, one tag changed in each\n", count, QFile(base).size());
+    std::printf("%-40s %10s %12s\n", "writer", "total ms", "ms per file");
+    if (ours >= 0) std::printf("%-40s %10.1f %12.2f\n", "TTif.Load + UpdateTags", ours, ours / count);
+    else std::printf("UpdateTags refused a file\n");
+    if (exiv2 >= 0) std::printf("%-40s %10.1f %12.2f\n", "exiv2 -M (one process)", exiv2, exiv2 / count);
+    else std::printf("exiv2 is missing or failed\n");
+    return ours >= 0 && exiv2 >= 0 ? 0 : 1;
+}

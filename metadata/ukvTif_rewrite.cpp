@@ -1,0 +1,450 @@
+// Writing a document back into its image file: a JPEG gets its metadata segments rebuilt and sorted, a
+// Photoshop file a new image-resources section, a TIFF a new set of directories after the old ones (or a
+// whole new file when it carries Photoshop layer data). The writers read the old file and write a new one;
+// UpdateTags puts the new one in place with a single rename, so a failure leaves the file as it was.
+#include "ukvTif.h"
+
+#include "TifRead.h"
+#include "foundation/omPublic_File.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <unistd.h>
+#include <vector>
+
+namespace brs {
+
+namespace {
+
+// A write refused before anything was written; UpdateTags answers false with the reason.
+class ERefused : public Exception { using Exception::Exception; };
+
+constexpr int64_t MaxSegmentPayload = 65533;
+// An ICC chunk: a segment's payload less "ICC_PROFILE", a zero byte and the chunk number and count.
+constexpr int64_t MaxIccChunk = MaxSegmentPayload - 14;
+
+enum class TFileKind { Unknown, Jpeg, Psd, Tiff };
+
+TFileKind KindOf(const QByteArray& first)
+{
+    if (first.startsWith("\xFF\xD8")) return TFileKind::Jpeg;
+    if (first.startsWith("8B")) return TFileKind::Psd;
+    if (first.startsWith("II") || first.startsWith("MM")) return TFileKind::Tiff;
+    return TFileKind::Unknown;
+}
+
+// The TIFF magic numbers the readers accept (TIFF, Olympus, Panasonic and 0xC0E1).
+bool IsKnownTiffMagic(const QByteArray& first)
+{
+    if (first.size() < 4) return false;
+    const uint32_t magic = first.startsWith("II") ? qFromLittleEndian<uint16_t>(first.constData() + 2)
+                                                  : qFromBigEndian<uint16_t>(first.constData() + 2);
+    return magic == 42 || magic == 0x4F52 || magic == 0x0055 || magic == 0xC0E1;
+}
+
+QString SegmentName(const TJpgMarker& m)
+{
+    static const std::pair<TJpgAppType, const char*> names[] = {
+        {jaExifApp, "EXIF"}, {jaXmpApp, "XMP"}, {jaIccApp, "ICC profile"}, {jaIptcApp, "IPTC (Photoshop)"}};
+    for (const auto& [kind, name] : names)
+        if (m.IsKind(kind)) return QLatin1String(name);
+    return QStringLiteral("%1").arg(m.AppCode, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The rest of a device: between two files by the kernel, else through one buffer small enough to be
+// reused rather than mapped afresh.
+void CopyRest(QIODevice& from, QIODevice& to)
+{
+    auto* inFile = qobject_cast<QFileDevice*>(&from);
+    auto* outFile = qobject_cast<QFileDevice*>(&to);
+    if (inFile && outFile && inFile->handle() >= 0 && outFile->handle() >= 0 && outFile->flush()) {
+        loff_t in = from.pos(), out = to.pos();
+        const loff_t end = from.size();
+        while (in < end) {
+            const ssize_t n = ::copy_file_range(inFile->handle(), &in, outFile->handle(), &out, size_t(end - in), 0);
+            if (n <= 0) break;  // not supported here: the rest goes through the buffer
+        }
+        if (!from.seek(in) || !to.seek(out)) throw EWriteError(QStringLiteral("Stream seek error"));
+    }
+    std::vector<char> buffer(1 << 16);
+    for (qint64 n; (n = from.read(buffer.data(), qint64(buffer.size()))) > 0;)
+        if (to.write(buffer.data(), n) != n) throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+// Numbers of a strip table (SHORT or LONG components).
+std::vector<uint32_t> TableValues(const TTifTag& tag)
+{
+    std::vector<uint32_t> values;
+    const int unit = tag.DataFormat == tdfUnsignedShort ? 2 : 4;
+    for (qsizetype at = 0; at + unit <= tag.Data.size() && int64_t(values.size()) < uint32_t(tag.Components); at += unit)
+        values.push_back(unit == 2 ? qFromLittleEndian<uint16_t>(tag.Data.constData() + at)
+                                   : qFromLittleEndian<uint32_t>(tag.Data.constData() + at));
+    return values;
+}
+
+const TTifIFDTypes StandardIFDs = TTifIFDTypes{itBase, itExif, itInterExif};
+
+}  // namespace
+
+// ---- JPEG segments ---------------------------------------------------------------------------------
+
+void TJpgMarker::SaveToStream(QIODevice& Stream) const
+{
+    if (Data.size() > MaxSegmentPayload)
+        throw ETifError(QStringLiteral("The %1 segment is %2 bytes long; a JPEG segment holds at most %3")
+                            .arg(SegmentName(*this))
+                            .arg(Data.size())
+                            .arg(MaxSegmentPayload));
+    QByteArray head(4, '\0');
+    qToBigEndian<uint16_t>(uint16_t(AppCode), head.data());
+    qToBigEndian<uint16_t>(uint16_t(Data.size() + 2), head.data() + 2);
+    WriteBytes(Stream, head);
+    WriteBytes(Stream, Data);
+}
+
+void TJpgMarkers::SaveToStream(QIODevice& Stream) const
+{
+    std::vector<std::pair<int, TJpgMarker*>> order;
+    for (int i = 0; i < Count(); ++i) order.emplace_back(Items(i)->MarkerAppOrder(), Items(i));
+    for (const auto& [key, marker] : order)
+        if (marker->Data.size() > MaxSegmentPayload) marker->SaveToStream(Stream);  // raises before writing
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, marker] : order) {
+        marker->Position = Stream.pos() + 4;
+        marker->SaveToStream(Stream);
+    }
+}
+
+void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
+{
+    Old.seek(0);
+    if (Old.read(2) != QByteArray("\xFF\xD8", 2)) throw ETifError(QStringLiteral("Invalid JPG file."));
+    const TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
+    markers->ParseFromStream(Old);
+    const int64_t scan = Old.pos();
+
+    // New segments go at index 3 (right after the EXIF segment in a collection of three, at the end of a
+    // smaller one); the sort by kind then puts them in place.
+    const int initial = markers->Count();
+    const auto addSegment = [&](int code) {
+        TJpgMarker* m = markers->Add();
+        m->AppCode = code;
+        if (initial >= 4) m->SetIndex(3);
+        else if (initial == 3) m->SetIndex(1);
+        return m;
+    };
+
+    TJpgMarker* exif = markers->FindMarker(jaExifApp);
+    if (!exif) exif = addSegment(0xFFE1);
+    exif->SetIndex(0);
+    exif->Data.clear();
+
+    TJpgMarker* xmp = markers->FindMarker(jaXmpApp);
+    if (FXMPData->Count() == 0) {
+        if (xmp) Free(xmp);
+    } else {
+        if (!xmp) xmp = addSegment(0xFFE1);
+        xmp->Data = JpgMarkerIdentifier(jaXmpApp) + XmpPacket(FXMPData->List());
+    }
+
+    // The colour profile in numbered chunks where the first profile segment was; every old chunk goes.
+    const TTifTag* profileTag = FindTag(cICCTag, StandardIFDs);
+    int iccAt = -1;
+    for (int i = markers->Count() - 1; i >= 0; --i)
+        if (markers->Items(i)->IsKind(jaIccApp)) {
+            iccAt = i;
+            markers->Delete(i);
+        }
+    if (profileTag) {
+        const QByteArray profile = HeldOrSourceBytes(*profileTag, &Context);
+        const int64_t chunks = std::max<int64_t>(1, (profile.size() + MaxIccChunk - 1) / MaxIccChunk);
+        if (chunks > 255)
+            throw ETifError(QStringLiteral("The colour profile is %1 bytes long; a JPEG holds at most %2")
+                                .arg(profile.size())
+                                .arg(255 * MaxIccChunk));
+        for (int64_t c = 0; c < chunks; ++c) {
+            TJpgMarker* m = addSegment(0xFFE2);
+            if (iccAt >= 0) m->SetIndex(std::min(iccAt + int(c), markers->Count() - 1));
+            m->Data = JpgMarkerIdentifier(jaIccApp) + char(c + 1) + char(chunks) + profile.mid(c * MaxIccChunk, MaxIccChunk);
+        }
+    }
+    // In a JPEG the profile, IPTC and XMP travel in their segments only.
+    for (int number : {cICCTag, cIptcTag, cXMPTag}) {
+        Context.Excluded.insert(number);
+        Context.RemoveAfter.emplace_back(number, StandardIFDs);
+    }
+
+    if (FIFDs->Count() == 0) {
+        Free(exif);  // no IFD 0, nothing an EXIF block could hold
+        exif = nullptr;
+    } else {
+        if (const TTifTag* note = FExifIFD->FindTag(cMakerNoteTag); note && note->DataSize() > 65535) {
+            Context.Excluded.insert(cMakerNoteTag);
+            Context.RemoveAfter.emplace_back(cMakerNoteTag, TTifIFDTypes{itExif});
+            Context.Warnings << QStringLiteral("The maker note (%1 bytes) does not fit a JPEG segment and was left out")
+                                    .arg(note->DataSize());
+        }
+        Context.MaxThumbnail = 65535;
+        QBuffer payload(&exif->Data);
+        payload.open(QIODevice::WriteOnly);
+        WriteBytes(payload, JpgMarkerIdentifier(jaExifApp));
+        SaveToStream(payload, tboIntel, false, &Context);
+        for (const TTifIFD* ifd : Context.DroppedThumbnails)
+            Context.Warnings << QStringLiteral("A thumbnail of %1 bytes does not fit a JPEG segment and was left out")
+                                    .arg(ifd->ThumbStream.size());
+    }
+
+    StoreResources(false);
+    TJpgMarker* iptc = markers->FindMarker(jaIptcApp);
+    if (FIPTCResources->Count() == 0) {
+        if (iptc) Free(iptc);
+    } else {
+        if (!iptc) iptc = addSegment(0xFFED);
+        QBuffer payload(&iptc->Data);
+        payload.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        WriteBytes(payload, JpgMarkerIdentifier(jaIptcApp));
+        FIPTCResources->SaveToStream(payload, tboMotorola);
+    }
+
+    const int64_t start = New.pos();
+    WriteBytes(New, QByteArray("\xFF\xD8", 2));
+    markers->SaveToStream(New);
+    if (exif) Context.NewHeaderPosition = exif->Position - start + 6;
+    Old.seek(scan);
+    CopyRest(Old, New);
+}
+
+// ---- Photoshop -------------------------------------------------------------------------------------
+
+void TTif::RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
+{
+    Q_UNUSED(Context);
+    Old.seek(0);
+    WriteBytes(New, ReadBytes(Old, 26));
+    const uint32_t modeLength = ReadLong(Old, tboMotorola);
+    WriteLong(New, modeLength, tboMotorola);
+    WriteBytes(New, ReadBytes(Old, modeLength));
+    const uint32_t sectionLength = ReadLong(Old, tboMotorola);
+    QBuffer section;
+    section.setData(ReadBytes(Old, sectionLength));
+    section.open(QIODevice::ReadOnly);
+    // Blocks of other signatures, where the "8BIM" blocks the reader took end, stay after the new ones.
+    const TOwnedPtr<TIPTCResources> old(NewObject<TIPTCResources>());
+    old->ParseFromStream(&section, tboMotorola);
+    const QByteArray tail = section.readAll();
+
+    StoreResources();
+    QByteArray resources;
+    QBuffer out(&resources);
+    out.open(QIODevice::WriteOnly);
+    FIPTCResources->SaveToStream(out, tboMotorola);
+    resources += tail;
+    WriteLong(New, uint32_t(resources.size()), tboMotorola);
+    WriteBytes(New, resources);
+    CopyRest(Old, New);
+}
+
+// ---- TIFF ------------------------------------------------------------------------------------------
+
+void TTif::AppendTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context)
+{
+    Old.seek(0);
+    CopyRest(Old, New);
+    SaveTagsToStream(New, Order, true, 0, &Context);
+}
+
+bool TTif::RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTifWriteContext& Context)
+{
+    // Directories that point into the old file in ways this writer does not follow refuse the rewrite.
+    static const int pointers[] = {288, 289, 330, 400};
+    for (int i = 0; i < FIFDs->Count(); ++i)
+        for (int number : pointers)
+            if (FIFDs->Items(i)->FindTag(number)) {
+                Context.Reason = QStringLiteral("IFD %1 holds tag %2, which points to data a rewrite cannot carry over").arg(i).arg(number);
+                return false;
+            }
+
+    struct TTable {
+        TTifTag* Tag;
+        TTifTagDataFormat Format;
+        int Components;
+        QByteArray Data;
+    };
+    std::vector<TTable> saved;
+    std::vector<TTifIFD*> withStrips;
+    const auto freeStrips = [&withStrips] {
+        for (TTifIFD* ifd : withStrips) FreeAndNil(ifd->TifStripData);
+    };
+    for (int i = 0; i < FIFDs->Count(); ++i) {
+        TTifIFD* ifd = FIFDs->Items(i);
+        const int offsetsNumber = ifd->FindTag(273) || ifd->FindTag(279) ? 273 : 324;
+        TTifTag* offsets = ifd->FindTag(offsetsNumber);
+        TTifTag* counts = ifd->FindTag(offsetsNumber == 273 ? 279 : 325);
+        if (!offsets && !counts) continue;
+        const std::vector<uint32_t> at = offsets ? TableValues(*offsets) : std::vector<uint32_t>();
+        const std::vector<uint32_t> size = counts ? TableValues(*counts) : std::vector<uint32_t>();
+        bool fits = offsets && counts && at.size() == size.size() && int64_t(at.size()) == uint32_t(offsets->Components);
+        for (size_t k = 0; fits && k < at.size(); ++k) fits = int64_t(at[k]) + size[k] <= Old.size() - Context.SourceBase;
+        if (!fits) {
+            freeStrips();
+            Context.Reason = QStringLiteral("The image data of IFD %1 cannot be located in the file").arg(i);
+            return false;
+        }
+        ifd->TifStripData = NewObject<TTifTags>();
+        withStrips.push_back(ifd);
+        for (size_t k = 0; k < at.size(); ++k) {
+            TTifTag* strip = ifd->TifStripData->Add();
+            strip->DataOffset = at[k];
+            strip->DataSource = FileName;
+            strip->Components = int(size[k]);
+        }
+        for (TTifTag* tag : {offsets, counts}) saved.push_back({tag, tag->DataFormat, tag->Components, tag->Data});
+    }
+    // The strip tables get the new file's offsets; a failed write puts the old ones back.
+    Context.UndoOnFailure.push_back([saved] {
+        for (const TTable& t : saved) {
+            t.Tag->DataFormat = t.Format;
+            t.Tag->Components = t.Components;
+            t.Tag->Data = t.Data;
+        }
+    });
+    try {
+        SaveTifHeaderToStream(New, Order);
+        SaveTagsToStream(New, Order, true, 0, &Context);
+    } catch (...) {
+        freeStrips();
+        throw;
+    }
+    freeStrips();
+    return true;
+}
+
+// ---- The file --------------------------------------------------------------------------------------
+
+void TTif::PrepareWrite(QIODevice& Old)
+{
+    if (FIFDs->Count() > 0) {
+        TTifIFD* ifd0 = FIFDs->Items(0);
+        TTifTag* software = ifd0->FindTag(305);
+        if (!software) {
+            software = ifd0->Tags()->Add();
+            software->TagNumber = 305;
+        }
+        software->DataFormat = tdfAsciiString;
+        software->SetValue(SoftwareTagText());
+    }
+    // The DNG raw data is not loaded by a reader; it is read in full so that it is written back whole.
+    if (TTifTag* raw = FindTag(50828, AllIFDTypes); raw && !FullDng) {
+        const TOwnedPtr<TTif> full(NewObject<TTif>());
+        full->FileName = FileName;
+        full->FullDng = true;
+        full->LoadFromStream(Old, QFileInfo(FileName).suffix(), true, false);
+        if (const TTifTag* loaded = full->FindTag(50828, AllIFDTypes)) raw->Assign(const_cast<TTifTag*>(loaded));
+        else RemoveTag(50828, AllIFDTypes);
+    }
+}
+
+bool TTif::Rewrite(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
+{
+    Old.seek(0);
+    const QByteArray first = Old.peek(4);
+    const TFileKind kind = KindOf(first);
+    if (kind == TFileKind::Unknown) {
+        Context.Reason = QStringLiteral("The file is no JPEG, TIFF or Photoshop file");
+        return false;
+    }
+    if (kind == TFileKind::Tiff && !IsKnownTiffMagic(first)) {
+        Context.Reason = QStringLiteral("The file is a TIFF variant that is not written");
+        return false;
+    }
+    if (kind == TFileKind::Tiff && FIFDs->Count() == 0) {
+        Context.Reason = QStringLiteral("The document has no TIFF directory to write");
+        return false;
+    }
+    PrepareWrite(Old);
+    switch (kind) {
+    case TFileKind::Jpeg: RewriteJpeg(Old, New, Context); return true;
+    case TFileKind::Psd: RewritePsd(Old, New, Context); return true;
+    default: {
+        const TTifByteOrder order = first.startsWith("II") ? tboIntel : tboMotorola;
+        if (FindTag(37724, AllIFDTypes)) return RewriteTiff(Old, New, order, Context);
+        AppendTiff(Old, New, order, Context);
+        return true;
+    }
+    }
+}
+
+void TTif::CommitWrite(TTifWriteContext& Context)
+{
+    for (const auto& [number, kinds] : Context.RemoveAfter)
+        while (RemoveTag(number, kinds)) {}
+    for (TTifIFD* ifd : Context.DroppedThumbnails) ifd->ThumbStream.clear();
+    // Values copied from the file just replaced now lie where the new file has them.
+    for (TTifTag* tag : Context.SourcedTags)
+        if (tag->DataSource == Context.SourceFile) tag->DataOffset = tag->WrittenOffset;
+    TifHeaderPosition = Context.NewHeaderPosition;
+    for (const QString& warning : Context.Warnings) qCWarning(lcMetadata).noquote() << FileName << ":" << warning;
+}
+
+bool TTif::RewriteStream(QIODevice& Old, QIODevice& New, QString* Reason, QStringList* Warnings)
+{
+    TTifWriteContext context;
+    context.SourceBase = TifHeaderPosition;
+    context.SourceFile = FileName;
+    context.Source = &Old;
+    bool written = false;
+    try {
+        written = Rewrite(Old, New, context);
+    } catch (...) {
+        for (const auto& undo : context.UndoOnFailure) undo();
+        throw;
+    }
+    if (Reason) *Reason = context.Reason;
+    if (!written) return false;
+    CommitWrite(context);
+    if (Warnings) *Warnings << context.Warnings;
+    return true;
+}
+
+bool TTif::UpdateTags(QString* Reason, QStringList* Warnings)
+{
+    const auto refuse = [Reason](const QString& why) {
+        if (Reason) *Reason = why;
+        return false;
+    };
+    const QFileInfo info(FileName);
+    const QString ext = info.suffix().toUpper();
+    if (ext == QLatin1String("SRF") || ext == QLatin1String("MRW") || ext == QLatin1String("RAF"))
+        return refuse(QStringLiteral("Metadata is never written into %1 files").arg(ext));
+    if (!info.isFile()) return refuse(QStringLiteral("The file \"%1\" does not exist").arg(FileName));
+    if (!(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther)))
+        return refuse(QStringLiteral("The file \"%1\" is read-only").arg(FileName));
+    QFile old(FileName);
+    if (!old.open(QIODevice::ReadOnly))
+        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, old.errorString()));
+
+    TTifWriteContext context;
+    context.SourceBase = TifHeaderPosition;
+    context.SourceFile = FileName;
+    context.Source = &old;
+    try {
+        WriteFileAtomically(FileName, [&](QIODevice& temp) {
+            if (!Rewrite(old, temp, context)) throw ERefused(context.Reason);
+        });
+    } catch (const ERefused& e) {
+        return refuse(e.Message());
+    } catch (const Exception& e) {
+        for (const auto& undo : context.UndoOnFailure) undo();
+        if (e.Message().contains(FileName)) throw;
+        throw EFCreateError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, e.Message()));
+    }
+    CommitWrite(context);
+    if (Reason) Reason->clear();
+    if (Warnings) *Warnings << context.Warnings;
+    return true;
+}
+
+}  // namespace brs

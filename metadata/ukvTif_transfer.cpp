@@ -1,0 +1,159 @@
+// Moving metadata between documents and files, the embedded colour profile, and removing EXIF, IPTC, XMP
+// and thumbnails from a document (UpdateTags then writes what is left).
+#include "ukvTif.h"
+
+#include "TifRead.h"
+
+#include <QBuffer>
+#include <QFileDevice>
+#include <QFileInfo>
+
+namespace brs {
+
+namespace {
+
+// The profile tags in the order they are asked: DNG's AsShotICCProfile and CurrentICCProfile, then ICC.
+constexpr int ProfileTags[] = {50833, 50831, cICCTag};
+
+const TTifIFDTypes MainIFDs = TTifIFDTypes{itBase};
+
+// A copy of the tag in the directory.
+void PutCopy(TTifIFD& ifd, TTifTag& tag) { ifd.Tags()->Add()->Assign(&tag); }
+
+}  // namespace
+
+// ---- Colour profiles -------------------------------------------------------------------------------
+
+bool TTif::HasEmbeddedColorProfile() const
+{
+    for (int number : ProfileTags)
+        if (const TTifTag* tag = FindTag(number, AllIFDTypes); tag && tag->DataSize() > 12) return true;
+    return false;
+}
+
+void TTif::ExtractEmbeddedColorProfile(QIODevice& Stream) const
+{
+    if (auto* buffer = qobject_cast<QBuffer*>(&Stream)) buffer->buffer().clear();
+    else if (auto* file = qobject_cast<QFileDevice*>(&Stream)) file->resize(0);
+    Stream.seek(0);
+    for (int number : ProfileTags)
+        if (const TTifTag* tag = FindTag(number, AllIFDTypes)) {
+            TTifWriteContext context;
+            context.SourceBase = TifHeaderPosition;
+            if (tag->DataSize() > 12) WriteBytes(Stream, HeldOrSourceBytes(*tag, &context));
+            return;
+        }
+}
+
+void TTif::RemoveEmbeddedColorProfile() { RemoveTag(cICCTag, AllIFDTypes); }
+
+// ---- Removing --------------------------------------------------------------------------------------
+
+bool TTif::RemoveExif()
+{
+    if (!HasExif()) return false;
+    for (int number : {cExifTag, cExifInterTag, cMakerNoteTag, 270, 271, 272, 274, 306, 33432})
+        RemoveTag(number, AllIFDTypes);
+    for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD}) ifd->Clear();
+    for (int i = 0; i < FIFDs->Count(); ++i) FIFDs->Items(i)->ThumbStream.clear();
+    return true;
+}
+
+bool TTif::RemoveIptc()
+{
+    if (!HasIPTC()) return false;
+    RemoveTag(cIptcTag, AllIFDTypes);
+    FIPTCIFD->Clear();
+    if (TIPTCResource* resource = FIPTCResources->FindResource(1028)) Free(resource);
+    return true;
+}
+
+bool TTif::RemoveXMP()
+{
+    if (!HasXMP()) return false;
+    FXMPData->Clear();
+    if (TIPTCResource* resource = FIPTCResources->FindResource(1060)) Free(resource);
+    // A TIFF carries the packet in tag 700, which a write with no lines would leave as it was.
+    while (RemoveTag(cXMPTag, MainIFDs)) {}
+    return true;
+}
+
+bool TTif::RemoveThumbnail()
+{
+    while (const QByteArray* thumb = ThumbStream()) const_cast<QByteArray*>(thumb)->clear();
+    RemoveTag(513, AllIFDTypes);
+    RemoveTag(514, AllIFDTypes);
+    return false;
+}
+
+// ---- Transfer --------------------------------------------------------------------------------------
+
+void TTif::SyncToTif(TTif* Target)
+{
+    if (!Target || Target == this) return;
+    // A target without a main directory gets an IFD 0 to hold what is copied.
+    const auto ifd0 = [Target] {
+        if (Target->IFDs()->Count() == 0) Target->IFDs()->Add();
+        return Target->IFDs()->Items(0);
+    };
+    // The EXIF and GPS pointers, so that the target writes those directories.
+    for (int number : {cExifTag, cGpsTag})
+        if (TTifTag* pointer = FIFDs->FindTag(number)) {
+            if (TTifTag* own = Target->IFDs()->FindTag(number)) own->Assign(pointer);
+            else PutCopy(*ifd0(), *pointer);
+        }
+    Target->ExifIFD()->Assign(FExifIFD);
+    Target->ExifInterIFD()->Assign(FExifInterIFD);
+    Target->ExifMarkerNotesIFD()->Assign(FExifMarkerNotesIFD);
+    Target->IPTCIFD()->Assign(FIPTCIFD);
+    if (FIFDs->FindTag(cGpsTag)) Target->GpsIFD()->Assign(FGpsIFD);
+    Target->XMPData()->Assign(FXMPData);
+
+    if (const QByteArray* thumb = ThumbStream()) {
+        TTifIFD* holder = nullptr;
+        for (int i = 0; i < Target->IFDs()->Count() && !holder; ++i)
+            if (Target->IFDs()->Items(i)->FindTag(513)) holder = Target->IFDs()->Items(i);
+        if (!holder && FExifIFD->Tags()->Count() > 0) holder = Target->ExifIFD();
+        if (!holder && Target->IFDs()->Count() > 2) holder = Target->IFDs()->Items(1);
+        if (!holder && Target->IFDs()->Count() > 0) holder = Target->IFDs()->Add();
+        if (holder) holder->ThumbStream = *thumb;
+    } else if (const QByteArray* targetThumb = Target->ThumbStream()) {
+        const_cast<QByteArray*>(targetThumb)->clear();
+    }
+
+    for (int number : {270, 271, 272, 274, 306, 33432, cICCTag})
+        if (TTifTag* tag = FIFDs->FindTag(number)) {
+            while (Target->RemoveTag(number, MainIFDs)) {}
+            PutCopy(*ifd0(), *tag);
+        }
+}
+
+bool TTif::WriteToFile(const QString& Name, QString* Reason)
+{
+    if ((!HasExif() && !HasIPTC()) || !QFileInfo(Name).isFile() || !QFileInfo(FileName).isFile()) {
+        if (Reason) *Reason = QStringLiteral("Nothing to write, or a file is missing");
+        return false;
+    }
+    const TOwnedPtr<TTif> target(NewObject<TTif>());
+    target->FileName = Name;
+    target->Load(true, false);
+    if (target->IFDs()->Count() > 0) {
+        SyncToTif(target.get());
+        return target->UpdateTags(Reason);
+    }
+    // A target without a main directory gets this document as it is.
+    const QString own = FileName;
+    const int64_t header = TifHeaderPosition;
+    FileName = Name;
+    try {
+        const bool written = UpdateTags(Reason);
+        FileName = own;
+        if (written) TifHeaderPosition = header;
+        return written;
+    } catch (...) {
+        FileName = own;
+        throw;
+    }
+}
+
+}  // namespace brs
