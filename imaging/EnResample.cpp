@@ -266,42 +266,56 @@ inline TLanes SumContributors(const TLanes* pixels, const TContributor* c, const
     return sum;
 }
 
-// The horizontal pass over one row: runs of four outputs with separate accumulators, the rest one by one.
+// The horizontal pass over two rows at once (Pixels[1] may equal Pixels[0] for a last odd row): runs of
+// four outputs of both rows with separate accumulators, sharing each weight; the rest one by one.
 BRS_RESAMPLE_CLONES
-void HorizontalRow(const TLanes* pixels, const TWeightRuns& runs, const TContributorList& list, uint8_t* out)
+void HorizontalRows(const TLanes* const* pixels, const TWeightRuns& runs, const TContributorList& list,
+                    uint8_t* const* out)
 {
     const int count = list.Count(), taps = runs.Taps;
     const int* first = runs.First.data();
     const float* weights = runs.Weights.data();
+    const TLanes *a = pixels[0], *b = pixels[1];
+    uint8_t *outA = out[0], *outB = out[1];
     int i = 0;
     while (i < count) {
         if (i + 4 <= count && first[i] >= 0 && first[i + 1] >= 0 && first[i + 2] >= 0 && first[i + 3] >= 0) {
-            const TLanes *p0 = pixels + first[i], *p1 = pixels + first[i + 1], *p2 = pixels + first[i + 2],
-                         *p3 = pixels + first[i + 3];
+            const int f0 = first[i], f1 = first[i + 1], f2 = first[i + 2], f3 = first[i + 3];
             const float *w0 = weights + size_t(i) * taps, *w1 = w0 + taps, *w2 = w1 + taps, *w3 = w2 + taps;
-            TLanes s0 = {0.0f, 0.0f, 0.0f, 0.0f}, s1 = s0, s2 = s0, s3 = s0;
+            TLanes a0 = {0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
             for (int k = 0; k < taps; ++k) {
-                s0 += p0[k] * w0[k];
-                s1 += p1[k] * w1[k];
-                s2 += p2[k] * w2[k];
-                s3 += p3[k] * w3[k];
+                a0 += a[f0 + k] * w0[k];
+                b0 += b[f0 + k] * w0[k];
+                a1 += a[f1 + k] * w1[k];
+                b1 += b[f1 + k] * w1[k];
+                a2 += a[f2 + k] * w2[k];
+                b2 += b[f2 + k] * w2[k];
+                a3 += a[f3 + k] * w3[k];
+                b3 += b[f3 + k] * w3[k];
             }
-            StorePixel(out + 3 * i, s0);
-            StorePixel(out + 3 * i + 3, s1);
-            StorePixel(out + 3 * i + 6, s2);
-            StorePixel(out + 3 * i + 9, s3);
+            StorePixel(outA + 3 * i, a0);
+            StorePixel(outA + 3 * i + 3, a1);
+            StorePixel(outA + 3 * i + 6, a2);
+            StorePixel(outA + 3 * i + 9, a3);
+            StorePixel(outB + 3 * i, b0);
+            StorePixel(outB + 3 * i + 3, b1);
+            StorePixel(outB + 3 * i + 6, b2);
+            StorePixel(outB + 3 * i + 9, b3);
             i += 4;
             continue;
         }
         if (first[i] >= 0) {
-            const TLanes* p = pixels + first[i];
             const float* w = weights + size_t(i) * taps;
-            TLanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (int k = 0; k < taps; ++k)
-                sum += p[k] * w[k];
-            StorePixel(out + 3 * i, sum);
+            TLanes sa = {0.0f, 0.0f, 0.0f, 0.0f}, sb = sa;
+            for (int k = 0; k < taps; ++k) {
+                sa += a[first[i] + k] * w[k];
+                sb += b[first[i] + k] * w[k];
+            }
+            StorePixel(outA + 3 * i, sa);
+            StorePixel(outB + 3 * i, sb);
         } else {
-            StorePixel(out + 3 * i, SumContributors(pixels, list.Begin(i), list.End(i)));
+            StorePixel(outA + 3 * i, SumContributors(a, list.Begin(i), list.End(i)));
+            StorePixel(outB + 3 * i, SumContributors(b, list.Begin(i), list.End(i)));
         }
         ++i;
     }
@@ -402,13 +416,19 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
     std::fill_n(work.get() + workStride * size_t(sh), 16, uint8_t(0));
     const TWeightRuns runs = MakeWeightRuns(Columns, sw);
 
-    auto horizontal = [&](int y) {
+    // Rows in pairs (the last one alone when the count is odd).
+    const int pairs = (sh + 1) / 2;
+    auto horizontal = [&](int pair) {
         thread_local std::vector<uint8_t> scratch;
         thread_local std::vector<TLanes> pixels;
+        const int y = 2 * pair, rowCount = std::min(2, sh - y);
         scratch.resize(size_t(sw) * 3);
-        pixels.resize(sw);
-        ExpandRow(Source.Row(y, scratch.data()), sw, pixels.data());
-        HorizontalRow(pixels.data(), runs, Columns, work.get() + workStride * y);
+        pixels.resize(size_t(sw) * 2);
+        const TLanes* rows[2] = {pixels.data(), pixels.data() + (rowCount == 2 ? sw : 0)};
+        uint8_t* out[2] = {work.get() + workStride * y, work.get() + workStride * (y + rowCount - 1)};
+        for (int r = 0; r < rowCount; ++r)
+            ExpandRow(Source.Row(y + r, scratch.data()), sw, pixels.data() + size_t(r) * sw);
+        HorizontalRows(rows, runs, Columns, out);
     };
     auto vertical = [&](int y) {
         thread_local std::vector<const uint8_t*> rows;
@@ -426,12 +446,15 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
         VerticalRow(rows.data(), weights.data(), int(rows.size()), chunked, sums.data(), out.data());
         Sink(y, out.data());
     };
-    auto report = [&](int pass, int total) {
-        return Progress ? std::function<void(int)>([&, pass, total](int done) { Progress(pass, done, total); })
+    // Progress in rows of each pass (the horizontal pass finishes two at a time).
+    const auto report = [&](int pass, int rowsPerStep, int total) {
+        return Progress ? std::function<void(int)>([&, pass, rowsPerStep, total](int done) {
+            Progress(pass, std::min(rowsPerStep * done, total), total);
+        })
                         : std::function<void(int)>();
     };
-    ParallelRows(sh, dw * AverageContributors(Columns), MaxThreads, horizontal, report(0, sh));
-    ParallelRows(dh, dw * AverageContributors(Rows), MaxThreads, vertical, report(1, dh));
+    ParallelRows(pairs, 2 * dw * AverageContributors(Columns), MaxThreads, horizontal, report(0, 2, sh));
+    ParallelRows(dh, dw * AverageContributors(Rows), MaxThreads, vertical, report(1, 1, dh));
 }
 
 }  // namespace brs
