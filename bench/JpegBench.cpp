@@ -1,6 +1,9 @@
-// Decoding and encoding throughput of the JPEG format class on generated 12-megapixel pictures, next to
-// libjpeg-turbo's djpeg and cjpeg on the same files (their process start-up measured on a 1 x 1 file and
-// taken off). Prints one line per picture; the ratio is ours / theirs in time (below 1.15 is the goal).
+// Decoding and encoding of the JPEG format class on generated 12-megapixel pictures, next to libjpeg-turbo
+// called directly on the same bytes: both sides in memory (the file as a byte array, the picture as blue,
+// green, red or grey rows), the same quality (90), the same codec settings (the library defaults: 4:2:0,
+// no optimised Huffman tables, baseline), so the ratio is what the format class adds to the codec.
+// Each figure is the median of the repeats, ours and the codec's runs taken in turns. Prints one line per
+// picture; the ratio is ours / codec in time.
 // Usage: brs_bench_jpeg [repeats]
 #include "EnJpgGr.h"
 
@@ -8,15 +11,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <vector>
+
+#include <jpeglib.h>
 
 using namespace brs;
 
@@ -54,54 +57,68 @@ void Paint(TJpegGraphic& g, const TBenchPicture& p)
     }
 }
 
-double BestMs(int repeats, const std::function<void()>& work)
+double Ms(const std::function<void()>& work)
 {
-    double best = 1e100;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
+    QElapsedTimer t;
+    t.start();
+    work();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The codec alone: the file's bytes to rows of the picture's layout (blue, green, red or grey).
+void CodecDecode(const QByteArray& file, std::vector<uint8_t>& pixels)
+{
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(file.constData()), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&info, TRUE);
+    if (info.jpeg_color_space != JCS_GRAYSCALE)
+        info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    const size_t stride = size_t(info.output_width) * info.output_components;
+    pixels.resize(stride * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = pixels.data() + stride * info.output_scanline;
+        jpeg_read_scanlines(&info, &row, 1);
     }
-    return best;
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
 }
 
-double ToolMs(int repeats, const QString& tool, const QStringList& args)
+// The codec alone: rows of the picture to a file's bytes at quality 90, the codec's default settings.
+void CodecEncode(const TJpegGraphic& g, QByteArray& file)
 {
-    return BestMs(repeats, [&] {
-        QProcess p;
-        p.start(tool, args);
-        p.waitForFinished(-1);
-        if (p.exitCode() != 0)
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(tool), p.readAllStandardError().constData());
-    });
-}
-
-void WriteFile(const QString& path, const QByteArray& data)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
-}
-
-// The picture as PPM or PGM, cjpeg's input.
-QByteArray Netpbm(TJpegGraphic& g)
-{
+    jpeg_compress_struct info{};
+    jpeg_error_mgr error{};
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
     const bool grey = g.ImageFormat() == ifGray256;
-    QByteArray out = QByteArray(grey ? "P5\n" : "P6\n") + QByteArray::number(g.Width()) + " " +
-                     QByteArray::number(g.Height()) + "\n255\n";
-    for (int y = 0; y < g.Height(); ++y) {
-        const uint8_t* row = g.ScanLine(y);
-        if (grey) {
-            out.append(reinterpret_cast<const char*>(row), g.Width());
-            continue;
-        }
-        for (int x = 0; x < g.Width(); ++x) {
-            const char rgb[3] = {char(row[3 * x + 2]), char(row[3 * x + 1]), char(row[3 * x])};
-            out.append(rgb, 3);
-        }
+    info.image_width = JDIMENSION(g.Width());
+    info.image_height = JDIMENSION(g.Height());
+    info.input_components = grey ? 1 : 3;
+    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, CQuality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<uint8_t*>(g.ScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
     }
-    return out;
+    jpeg_finish_compress(&info);
+    file = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
 }
 
 }  // namespace
@@ -111,57 +128,41 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const QString djpeg = QStandardPaths::findExecutable("djpeg");
-    const QString cjpeg = QStandardPaths::findExecutable("cjpeg");
-    QTemporaryDir dir;
-
-    double djpegStart = 0, cjpegStart = 0;
-    if (!djpeg.isEmpty() && !cjpeg.isEmpty()) {
-        TJpegGraphic tiny;
-        tiny.NewImage(1, 1, ifTrueColor, nullptr, 72, 72);
-        QString jpg = dir.filePath("tiny.jpg"), ppm = dir.filePath("tiny.ppm");
-        tiny.SaveToFile(jpg);
-        WriteFile(ppm, Netpbm(tiny));
-        djpegStart = ToolMs(repeats, djpeg, {"-outfile", "/dev/null", jpg});
-        cjpegStart = ToolMs(repeats, cjpeg, {"-quality", "90", "-outfile", "/dev/null", ppm});
-    } else {
-        std::printf("djpeg/cjpeg not installed (package libjpeg-turbo-progs): only our numbers\n");
-    }
-
-    std::printf("%-18s %6s | %9s %9s %6s | %9s %9s %6s\n", "picture", "MB", "decode ms", "djpeg ms", "ratio",
-                "encode ms", "cjpeg ms", "ratio");
-    int n = 0;
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+    std::printf("In memory on both sides; load average %s\n", loadAverage.constData());
+    std::printf("%-18s %6s | %9s %9s %6s | %9s %9s %6s\n", "picture", "MB", "decode ms", "codec ms", "ratio",
+                "encode ms", "codec ms", "ratio");
     for (const TBenchPicture& p : CPictures) {
         TJpegGraphic g;
         Paint(g, p);
         g.SetSaveQuality(CQuality);
-        QByteArray file;
-        double encode = BestMs(repeats, [&] {
-            file.clear();
-            QBuffer out(&file);
-            out.open(QIODevice::WriteOnly);
-            g.SaveToStream(out);
-        });
-        double decode = BestMs(repeats, [&] {
-            QBuffer in(&file);
-            in.open(QIODevice::ReadOnly);
-            TJpegGraphic back;
-            back.LoadFromStream(in);
-        });
-        double theirDecode = 0, theirEncode = 0;
-        if (!djpeg.isEmpty() && !cjpeg.isEmpty()) {
-            QString jpg = dir.filePath(QString("p%1.jpg").arg(n)), pnm = dir.filePath(QString("p%1.pnm").arg(n));
-            ++n;
-            WriteFile(jpg, file);
-            WriteFile(pnm, Netpbm(g));
-            theirDecode = ToolMs(repeats, djpeg, {"-outfile", "/dev/null", jpg}) - djpegStart;
-            theirEncode = ToolMs(repeats, cjpeg, {"-quality", "90", "-outfile", "/dev/null", pnm}) - cjpegStart;
+        QByteArray file, codecFile;
+        std::vector<uint8_t> pixels;
+        std::vector<double> encode, codecEncode, decode, codecDecode;
+        for (int r = 0; r < repeats; ++r) {
+            encode.push_back(Ms([&] {
+                file.clear();
+                QBuffer out(&file);
+                out.open(QIODevice::WriteOnly);
+                g.SaveToStream(out);
+            }));
+            codecEncode.push_back(Ms([&] { CodecEncode(g, codecFile); }));
+            decode.push_back(Ms([&] {
+                QBuffer in(&file);
+                in.open(QIODevice::ReadOnly);
+                TJpegGraphic back;
+                back.LoadFromStream(in);
+            }));
+            codecDecode.push_back(Ms([&] { CodecDecode(file, pixels); }));
         }
-        std::printf("%-18s %6.2f | %9.1f %9.1f %6.2f | %9.1f %9.1f %6.2f\n", p.Name, file.size() / 1e6, decode,
-                    theirDecode, theirDecode > 0 ? decode / theirDecode : 0, encode, theirEncode,
-                    theirEncode > 0 ? encode / theirEncode : 0);
+        if (file != codecFile)
+            std::printf("(%s: our file and the codec's differ in %s)\n", p.Name,
+                        file.size() == codecFile.size() ? "content" : "size");
+        const double d = Median(decode), cd = Median(codecDecode), e = Median(encode), ce = Median(codecEncode);
+        std::printf("%-18s %6.2f | %9.1f %9.1f %6.2f | %9.1f %9.1f %6.2f\n", p.Name, file.size() / 1e6, d, cd, d / cd,
+                    e, ce, e / ce);
     }
-    std::printf("(%d x %d pixels, quality %d, best of %d runs; tool times without their start-up: %.1f / %.1f ms)\n",
-                CWidth, CHeight, CQuality, repeats, djpegStart, cjpegStart);
+    std::printf("(%d x %d pixels, quality %d, median of %d runs taken in turns)\n", CWidth, CHeight, CQuality, repeats);
     return 0;
 }

@@ -16,8 +16,11 @@
 
 namespace brs::bench {
 
-TRun RunProcess(const QStringList& Argv, const QString& LogFile)
+TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env)
 {
+    std::vector<QByteArray> env;
+    for (const QString& e : Env)
+        env.push_back(e.toLocal8Bit());
     std::vector<QByteArray> args;
     for (const QString& a : Argv)
         args.push_back(a.toLocal8Bit());
@@ -42,6 +45,8 @@ TRun RunProcess(const QStringList& Argv, const QString& LogFile)
             dup2(fd, 2);
             close(fd);
         }
+        for (QByteArray& e : env)
+            putenv(e.data());
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -21,8 +21,9 @@ struct TRun {
     QString Error;
 };
 
-// Runs Argv (no shell) with its output going to LogFile; wall time and peak resident memory.
-TRun RunProcess(const QStringList& Argv, const QString& LogFile);
+// Runs Argv (no shell) with its output going to LogFile and the environment variables of Env ("NAME=value")
+// added to ours; wall time and peak resident memory.
+TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env = {});
 
 // A photo-like picture as a binary PPM: gradients, hard edges and grain, different for each Seed.
 bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed);

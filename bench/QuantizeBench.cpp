@@ -1,6 +1,11 @@
-// The optimized palette of a 12-megapixel photo-like image, timed beside ImageMagick's reduction of the
-// same image to 256 colours without dithering ("convert -colors 256 +dither"), when convert is installed.
+// The optimized palette of a 12-megapixel photo-like image (Google Benchmark), then quantize and map like for
+// like: our reduction to 256 colours without dithering (palette chosen and every pixel mapped to it, in
+// memory) beside ImageMagick's "-colors 256 +dither" with its file input and output taken off: each
+// ImageMagick figure is the median of runs of "convert photo.mpc -colors 256 +dither null:" less the
+// median of runs of "convert photo.mpc null:" (its own memory-mapped format in, nothing out), the runs of
+// both taken in turns. Both sides on one thread.
 #include "imaging/EnQuantz.h"
+#include "imaging/EnTransf.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +16,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <vector>
 
 using namespace brs;
 
@@ -50,17 +57,27 @@ const TDibGraphic& Image()
     return *image;
 }
 
-double OursMilliseconds(int runs)
+double Median(std::vector<double> v)
 {
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        TMaxLogPalette palette;
-        uint8_t last = 255;
-        const auto start = std::chrono::steady_clock::now();
-        BuildOptimizedPalette(Image(), palette, 256, last, TVavuvuroProgressEvent());
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double Milliseconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Quantize and map in memory: the 256-colour conversion with an optimized palette and no dithering.
+double OursQuantizeAndMap()
+{
+    TImageFormatTransform t;
+    t.TargetFormat = ifColor256, t.OptimizePalette = true, t.ErrorDiffusion = false, t.MaxThreads = 1;
+    TDibGraphic source, dest;
+    source.Assign(const_cast<TDibGraphic*>(&Image()));
+    return Milliseconds([&] { t.ApplyOnDest(&source, &dest); });
 }
 
 bool WritePpm(const TDibGraphic& g, const QString& name)
@@ -77,24 +94,15 @@ bool WritePpm(const TDibGraphic& g, const QString& name)
     return file.error() == QFile::NoError;
 }
 
-// The best of `runs` timed runs of convert with the given operations between input and output, or a
-// negative value when it is missing or fails.
-double ImageMagickMilliseconds(int runs, const QStringList& operations)
+// One run of ImageMagick's program with the arguments, in milliseconds; negative when it fails.
+double ImageMagickRun(const QString& convert, const QStringList& arguments)
 {
-    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("photo.ppm")), out = dir.filePath(QStringLiteral("reduced.ppm"));
-    if (convert.isEmpty() || !dir.isValid() || !WritePpm(Image(), in)) return -1;
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QProcess process;
-        const auto start = std::chrono::steady_clock::now();
-        process.start(convert, QStringList{in} + operations + QStringList{out});
-        if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-            return -1;
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    return best;
+    QProcess process;
+    const double ms = Milliseconds([&] {
+        process.start(convert, arguments);
+        process.waitForFinished(-1);
+    });
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1;
 }
 
 void BM_BuildOptimizedPalette12MP(benchmark::State& state)
@@ -120,17 +128,35 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ours = OursMilliseconds(5);
-    const double peer = ImageMagickMilliseconds(
-        3, {QStringLiteral("-colors"), QStringLiteral("256"), QStringLiteral("+dither")});
-    const double peerCopy = ImageMagickMilliseconds(3, {});
-    std::printf("\n256-colour palette of a %d x %d photo-like image (best of runs):\n", ImageWidth, ImageHeight);
-    std::printf("  BuildOptimizedPalette                  %10.1f ms\n", ours);
-    if (peer < 0)
-        std::printf("  convert -colors 256 +dither            (ImageMagick not available)\n");
-    else
-        std::printf("  convert -colors 256 +dither            %10.1f ms  (whole run: read, reduce, write)\n"
-                    "  convert without reduction              %10.1f ms  (read and write only)\n",
-                    peer, peerCopy);
+    constexpr int CRuns = 5;
+    // ImageMagick's own program rather than a wrapper script in front of it, where it can be found.
+    QString convert = QStandardPaths::findExecutable(QStringLiteral("convert-im6.q16"));
+    if (convert.isEmpty())
+        convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    QTemporaryDir dir;
+    const QString ppm = dir.filePath(QStringLiteral("photo.ppm")), mpc = dir.filePath(QStringLiteral("photo.mpc"));
+    const QStringList limit{QStringLiteral("-limit"), QStringLiteral("thread"), QStringLiteral("1")};
+    const bool peer = !convert.isEmpty() && WritePpm(Image(), ppm) && ImageMagickRun(convert, {ppm, mpc}) >= 0;
+    std::vector<double> ours, reduce, copy;
+    for (int i = 0; i < CRuns; ++i) {
+        ours.push_back(OursQuantizeAndMap());
+        if (!peer)
+            continue;
+        reduce.push_back(ImageMagickRun(
+            convert, limit + QStringList{mpc, QStringLiteral("-colors"), QStringLiteral("256"), QStringLiteral("+dither"),
+                                         QStringLiteral("null:")}));
+        copy.push_back(ImageMagickRun(convert, limit + QStringList{mpc, QStringLiteral("null:")}));
+    }
+    std::printf("\nQuantize and map to 256 colours without dithering, %d x %d photo-like image, one thread, median of %d:\n",
+                ImageWidth, ImageHeight, CRuns);
+    std::printf("  ours (in memory)                         %10.1f ms\n", Median(ours));
+    if (!peer) {
+        std::printf("  ImageMagick                              (not available)\n");
+        return 0;
+    }
+    const double theirs = Median(reduce) - Median(copy);
+    std::printf("  ImageMagick -colors 256 +dither          %10.1f ms  (run %.1f ms less read and start-up %.1f ms)\n",
+                theirs, Median(reduce), Median(copy));
+    std::printf("  ours / ImageMagick                       %10.2f\n", Median(ours) / theirs);
     return 0;
 }

@@ -1,18 +1,42 @@
 # Helpers shared by the subsystem folders.
 
+# brs_use_internals(<target> <name> <dir>)
+# Lets the target include the headers private to library brs_<name>: those of <dir>/internal, included by
+# their bare names. Each of them refuses to compile without BRS_INSIDE_<NAME>, which only the library, its
+# tests and its fuzz targets get; other libraries see the public headers only.
+function(brs_use_internals target name dir)
+  string(TOUPPER ${name} upper)
+  target_compile_definitions(${target} PRIVATE BRS_INSIDE_${upper})
+  if(EXISTS ${dir}/internal)
+    target_include_directories(${target} PRIVATE ${dir}/internal)
+  endif()
+endfunction()
+
 # brs_add_subsystem(<name> [SOURCE_DIR <dir>] LINKS <libs...>)
 # One static library brs_<name> from the .cpp files of the folder (the current one, or SOURCE_DIR below it;
-# tests/ excluded), headers side by side.
+# tests/ excluded), public headers side by side, private ones in internal/ (brs_use_internals).
 function(brs_add_subsystem name)
   cmake_parse_arguments(ARG "" "SOURCE_DIR" "LINKS;SOURCES" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(ARG_SOURCE_DIR)
     set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SOURCE_DIR})
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.h ${dir}/internal/*.h)
   add_library(brs_${name} STATIC ${srcs} ${ARG_SOURCES})
   target_include_directories(brs_${name} PUBLIC ${dir} ${CMAKE_SOURCE_DIR})
+  brs_use_internals(brs_${name} ${name} ${dir})
   target_link_libraries(brs_${name} PUBLIC ${ARG_LINKS})
+  # Each private header, included from outside the library, stops the compiler with its own message.
+  if(BRS_BUILD_TESTS)
+    file(GLOB internals ${dir}/internal/*.h)
+    foreach(header ${internals})
+      get_filename_component(unit ${header} NAME_WE)
+      add_test(NAME ${name}.PrivateHeader.${unit}
+        COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -x c++ -include ${header} /dev/null)
+      set_tests_properties(${name}.PrivateHeader.${unit} PROPERTIES
+        PASS_REGULAR_EXPRESSION "a header private to" TIMEOUT ${BRS_TEST_TIMEOUT})
+    endforeach()
+  endif()
 endfunction()
 
 # brs_add_tests(<name> [SOURCE_DIR <dir>] LINKS <libs...> [DEFINITIONS <defs...>] [DEPENDS <targets...>])
@@ -34,6 +58,7 @@ function(brs_add_tests name)
   add_executable(brs_${name}_tests ${srcs})
   target_link_libraries(brs_${name}_tests PRIVATE brs_${name} ${ARG_LINKS} brs_testmain GTest::gtest GTest::gmock)
   target_compile_definitions(brs_${name}_tests PRIVATE BRS_TEST_DATA_DIR="${dir}/tests/data" ${ARG_DEFINITIONS})
+  brs_use_internals(brs_${name}_tests ${name} ${dir})
   if(ARG_DEPENDS)
     add_dependencies(brs_${name}_tests ${ARG_DEPENDS})
   endif()

@@ -1,5 +1,7 @@
 #include "EnCLib_png.h"
 
+#include "EnPngGr.h"
+
 namespace brs {
 
 namespace {

@@ -1,6 +1,8 @@
 // TPngGraphic: PNG reading and writing over libpng.
 #include "EnPngGr.h"
 
+#include "EnCLib_png.h"
+
 #include <QScopeGuard>
 #include <vector>
 

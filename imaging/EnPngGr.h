@@ -4,12 +4,14 @@
 // chunks, the chosen zlib level and optional interlacing.
 #pragma once
 
-#include "EnCLib_png.h"
 #include "EnDiGrph.h"
 
 #include <atomic>
 
 namespace brs {
+
+// Errors of the PNG format class: libpng's message, or one of the class's fixed texts.
+class EPNGError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 
 // zlib level when saving: 1, 5 or 9.
 BRS_ENUM(TPngCompressionLevel, pcLow, pcMedium, pcHigh)

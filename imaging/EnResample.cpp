@@ -5,8 +5,9 @@
 #include "foundation/SysUtils.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <numbers>
 
 namespace brs {
@@ -66,17 +67,6 @@ int MirrorPixel(int64_t j, int size)
 {
     const int64_t p = j < 0 ? -j : (j >= size ? 2 * int64_t(size) - 1 - j : j);
     return p >= 0 && p < size ? int(p) : -1;
-}
-
-// A channel sum bounded to 0..255 and rounded to the nearest integer, halves to even (as Round does; done
-// here inline with the default rounding mode because it runs once per channel of every pixel of both passes).
-inline uint8_t ClampRound(float v)
-{
-    if (v >= 255.0f)
-        return 255;
-    if (v <= 0.0f)
-        return 0;
-    return static_cast<uint8_t>(std::nearbyint(v));
 }
 
 int64_t AverageContributors(const TContributorList& list)
@@ -165,60 +155,306 @@ TContributorList AreaContributors(int SourceSize, int DestSize)
     return list;
 }
 
+// ---- The passes ------------------------------------------------------------------------------------
+//
+// Every output value is the sum, in single precision and in the contributors' order, of source value x
+// weight, bounded to 0..255 and rounded to the nearest integer, halves to even. The kernels below keep
+// exactly those multiplications and additions per value and only change how many values are worked on at
+// once, so their results are the same bytes whatever the instruction set.
+
+#if defined(__clang__)
+// Multiplications and additions stay separate (GCC does so in the standard modes the build uses); a fused
+// form would round differently.
+#pragma clang fp contract(off)
+#endif
+
+namespace {
+
+// The wide vector types below are passed between inline helpers of this file only, so the warning that
+// their calling convention differs between instruction sets does not concern them.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+typedef float TLanes __attribute__((vector_size(16)));  // one pixel: blue, green, red, 0
+typedef float TFloat8 __attribute__((vector_size(32)));
+typedef float TFloat16 __attribute__((vector_size(64)));
+typedef uint8_t TBytes8 __attribute__((vector_size(8)));
+typedef uint8_t TBytes16 __attribute__((vector_size(16)));
+typedef int16_t TShort8 __attribute__((vector_size(16)));
+typedef int16_t TShort16 __attribute__((vector_size(32)));
+typedef int32_t TInt8 __attribute__((vector_size(32)));
+typedef int32_t TInt16 __attribute__((vector_size(64)));
+
+// Bytes as floats, and integer-valued floats in 0..255 as bytes (by way of the wider integers, which the
+// compiler turns into vector unpacking and packing rather than one value at a time).
+inline TFloat16 ToFloats(TBytes16 v)
+{
+    return __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(v, TShort16), TInt16), TFloat16);
+}
+inline TFloat8 ToFloats(TBytes8 v)
+{
+    return __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(v, TShort8), TInt8), TFloat8);
+}
+inline TBytes8 ToBytes(TFloat8 v)
+{
+    return __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(v, TInt8), TShort8), TBytes8);
+}
+inline TBytes8 Load8(const uint8_t* p)
+{
+    TBytes8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Adding 1.5 x 2^23 to a value in 0..255 leaves a float whose last place is 1: the addition rounds it to
+// an integer as the default rounding mode does (halves to even), and the subtraction is exact.
+constexpr float CRoundingBias = 12582912.0f;
+
+// Bounded to 0..255 and rounded, halves to even (the vertical pass does the same on sixteen values).
+inline TLanes ClampRoundLanes(TLanes v)
+{
+    const TLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    v = v < zero ? zero : v;
+    v = v > zero + 255.0f ? zero + 255.0f : v;
+    return (v + CRoundingBias) - CRoundingBias;
+}
+
+inline void StorePixel(uint8_t* out, TLanes sum)
+{
+    const TLanes r = ClampRoundLanes(sum);
+    out[0] = uint8_t(r[0]);
+    out[1] = uint8_t(r[1]);
+    out[2] = uint8_t(r[2]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+// The same code once for the baseline and once for AVX2 (without FMA, which would fuse and so change the
+// sums); the loader picks one at start.
+#define BRS_RESAMPLE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BRS_RESAMPLE_CLONES
+#endif
+
+// Source pixels as lanes: four pixels (twelve bytes, spread to sixteen with a zero in every fourth) at a
+// time while sixteen bytes can be read, the rest one by one.
+BRS_RESAMPLE_CLONES
+void ExpandRow(const uint8_t* src, int width, TLanes* pixels)
+{
+    int x = 0;
+    for (; x + 6 <= width; x += 4, src += 12) {
+        TBytes16 bytes;
+        std::memcpy(&bytes, src, sizeof bytes);
+#if defined(__clang__)
+        const TBytes16 spread =
+            __builtin_shufflevector(bytes, TBytes16{}, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+#else
+        const TBytes16 spread =
+            __builtin_shuffle(bytes, TBytes16{}, TBytes16{0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16});
+#endif
+        const TFloat16 f = ToFloats(spread);
+        std::memcpy(pixels + x, &f, sizeof f);
+    }
+    for (; x < width; ++x, src += 3)
+        pixels[x] = TLanes{float(src[0]), float(src[1]), float(src[2]), 0.0f};
+}
+
+// One output pixel from its contributor list (outputs whose sources are not one ascending run).
+inline TLanes SumContributors(const TLanes* pixels, const TContributor* c, const TContributor* end)
+{
+    TLanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (; c != end; ++c)
+        sum += pixels[c->Pixel] * c->Weight;
+    return sum;
+}
+
+// The horizontal pass over two rows at once (Pixels[1] may equal Pixels[0] for a last odd row): runs of
+// four outputs of both rows with separate accumulators, sharing each weight; the rest one by one.
+BRS_RESAMPLE_CLONES
+void HorizontalRows(const TLanes* const* pixels, const TWeightRuns& runs, const TContributorList& list,
+                    uint8_t* const* out)
+{
+    const int count = list.Count(), taps = runs.Taps;
+    const int* first = runs.First.data();
+    const float* weights = runs.Weights.data();
+    const TLanes *a = pixels[0], *b = pixels[1];
+    uint8_t *outA = out[0], *outB = out[1];
+    int i = 0;
+    while (i < count) {
+        if (i + 4 <= count && first[i] >= 0 && first[i + 1] >= 0 && first[i + 2] >= 0 && first[i + 3] >= 0) {
+            const int f0 = first[i], f1 = first[i + 1], f2 = first[i + 2], f3 = first[i + 3];
+            const float *w0 = weights + size_t(i) * taps, *w1 = w0 + taps, *w2 = w1 + taps, *w3 = w2 + taps;
+            TLanes a0 = {0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+            for (int k = 0; k < taps; ++k) {
+                a0 += a[f0 + k] * w0[k];
+                b0 += b[f0 + k] * w0[k];
+                a1 += a[f1 + k] * w1[k];
+                b1 += b[f1 + k] * w1[k];
+                a2 += a[f2 + k] * w2[k];
+                b2 += b[f2 + k] * w2[k];
+                a3 += a[f3 + k] * w3[k];
+                b3 += b[f3 + k] * w3[k];
+            }
+            StorePixel(outA + 3 * i, a0);
+            StorePixel(outA + 3 * i + 3, a1);
+            StorePixel(outA + 3 * i + 6, a2);
+            StorePixel(outA + 3 * i + 9, a3);
+            StorePixel(outB + 3 * i, b0);
+            StorePixel(outB + 3 * i + 3, b1);
+            StorePixel(outB + 3 * i + 6, b2);
+            StorePixel(outB + 3 * i + 9, b3);
+            i += 4;
+            continue;
+        }
+        if (first[i] >= 0) {
+            const float* w = weights + size_t(i) * taps;
+            TLanes sa = {0.0f, 0.0f, 0.0f, 0.0f}, sb = sa;
+            for (int k = 0; k < taps; ++k) {
+                sa += a[first[i] + k] * w[k];
+                sb += b[first[i] + k] * w[k];
+            }
+            StorePixel(outA + 3 * i, sa);
+            StorePixel(outB + 3 * i, sb);
+        } else {
+            StorePixel(outA + 3 * i, SumContributors(a, list.Begin(i), list.End(i)));
+            StorePixel(outB + 3 * i, SumContributors(b, list.Begin(i), list.End(i)));
+        }
+        ++i;
+    }
+}
+
+// The vertical pass for one output row: the contributor rows added to a row of sums one after the other,
+// up to four in one sweep (the additions of each value keep their order), eight bytes at a time; then the
+// sums bounded, rounded and stored. Bytes is a multiple of 16; the rows may be read that far.
+BRS_RESAMPLE_CLONES
+void VerticalRow(const uint8_t* const* rows, const float* weights, int count, size_t bytes, float* sums,
+                 uint8_t* out)
+{
+    const auto load = [sums](size_t g) {
+        TFloat8 v;
+        std::memcpy(&v, sums + 8 * g, sizeof v);
+        return v;
+    };
+    const auto store = [sums](size_t g, TFloat8 v) { std::memcpy(sums + 8 * g, &v, sizeof v); };
+    const size_t groups = bytes / 8;
+    std::fill_n(sums, bytes, 0.0f);
+    int c = 0;
+    for (; c + 4 <= count; c += 4) {
+        const uint8_t *r0 = rows[c], *r1 = rows[c + 1], *r2 = rows[c + 2], *r3 = rows[c + 3];
+        const float w0 = weights[c], w1 = weights[c + 1], w2 = weights[c + 2], w3 = weights[c + 3];
+        for (size_t g = 0; g < groups; ++g) {
+            TFloat8 sum = load(g);
+            sum += ToFloats(Load8(r0 + 8 * g)) * w0;
+            sum += ToFloats(Load8(r1 + 8 * g)) * w1;
+            sum += ToFloats(Load8(r2 + 8 * g)) * w2;
+            sum += ToFloats(Load8(r3 + 8 * g)) * w3;
+            store(g, sum);
+        }
+    }
+    for (; c < count; ++c) {
+        const uint8_t* r = rows[c];
+        const float w = weights[c];
+        for (size_t g = 0; g < groups; ++g)
+            store(g, load(g) + ToFloats(Load8(r + 8 * g)) * w);
+    }
+    const TFloat8 zero = {}, top = zero + 255.0f;
+    for (size_t g = 0; g < groups; ++g) {
+        TFloat8 v = load(g);
+        v = v < zero ? zero : v;
+        v = v > top ? top : v;
+        v = (v + CRoundingBias) - CRoundingBias;
+        const TBytes8 r = ToBytes(v);
+        std::memcpy(out + 8 * g, &r, sizeof r);
+    }
+}
+
+}  // namespace
+
+TWeightRuns MakeWeightRuns(const TContributorList& List, int SourceSize)
+{
+    TWeightRuns runs;
+    const int count = List.Count();
+    runs.First.assign(count, -1);
+    // An output takes the run form when its sources ascend; the run spans its first to last source.
+    std::vector<int> span(count, 0);
+    for (int i = 0; i < count; ++i) {
+        const TContributor *b = List.Begin(i), *e = List.End(i);
+        bool ascending = b != e;
+        for (const TContributor* c = b; ascending && c + 1 < e; ++c)
+            ascending = c[1].Pixel > c->Pixel;
+        if (ascending) {
+            span[i] = e[-1].Pixel - b->Pixel + 1;
+            runs.Taps = std::max(runs.Taps, span[i]);
+        }
+    }
+    if (runs.Taps == 0 || runs.Taps > SourceSize) {
+        runs.Taps = 0;
+        return runs;
+    }
+    // Every run is Taps long: it starts at its first source, or earlier where that would pass the last
+    // pixel; the places without a contributor get weight 0, which adds nothing to a sum.
+    runs.Weights.assign(size_t(count) * runs.Taps, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        if (span[i] == 0)
+            continue;
+        const int start = std::min(List.Begin(i)->Pixel, SourceSize - runs.Taps);
+        runs.First[i] = start;
+        float* w = runs.Weights.data() + size_t(i) * runs.Taps;
+        for (const TContributor* c = List.Begin(i); c != List.End(i); ++c)
+            w[c->Pixel - start] = c->Weight;
+    }
+    return runs;
+}
+
 void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
                  const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress)
 {
-    // Four single-precision lanes summed lane by lane: each lane does exactly the multiplications and
-    // additions of one channel's scalar sum, in the same order, so the results are the scalar ones.
-    typedef float TLanes __attribute__((vector_size(16)));
-    constexpr size_t CLanes = 4;
-
     const int sw = Source.Width, dw = Columns.Count(), dh = Rows.Count(), sh = Source.Height;
     const size_t workStride = size_t(dw) * 3;
-    const size_t laneGroups = (workStride + CLanes - 1) / CLanes;
-    // Every byte is written by the horizontal pass; the last row's last lane group reads CLanes bytes past it.
-    const std::unique_ptr<uint8_t[]> work(new uint8_t[workStride * size_t(sh) + CLanes]);
-    std::fill_n(work.get() + workStride * size_t(sh), CLanes, uint8_t(0));
+    const size_t chunked = (workStride + 15) / 16 * 16;
+    // Every byte of the rows is written by the horizontal pass; the last row's last chunk of the vertical
+    // pass reads up to 15 bytes past it.
+    const std::unique_ptr<uint8_t[]> work(new uint8_t[workStride * size_t(sh) + 16]);
+    std::fill_n(work.get() + workStride * size_t(sh), 16, uint8_t(0));
+    const TWeightRuns runs = MakeWeightRuns(Columns, sw);
 
-    auto horizontal = [&](int y) {
+    // Rows in pairs (the last one alone when the count is odd).
+    const int pairs = (sh + 1) / 2;
+    auto horizontal = [&](int pair) {
         thread_local std::vector<uint8_t> scratch;
-        thread_local std::vector<TLanes> pixels;  // blue, green, red, 0
+        thread_local std::vector<TLanes> pixels;
+        const int y = 2 * pair, rowCount = std::min(2, sh - y);
         scratch.resize(size_t(sw) * 3);
-        pixels.resize(sw);
-        const uint8_t* src = Source.Row(y, scratch.data());
-        for (int x = 0; x < sw; ++x, src += 3)
-            pixels[x] = TLanes{float(src[0]), float(src[1]), float(src[2]), 0.0f};
-        uint8_t* out = work.get() + workStride * y;
-        for (int i = 0; i < dw; ++i, out += 3) {
-            TLanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
-            for (const TContributor* c = Columns.Begin(i); c != Columns.End(i); ++c)
-                sum += pixels[c->Pixel] * c->Weight;
-            out[0] = ClampRound(sum[0]);
-            out[1] = ClampRound(sum[1]);
-            out[2] = ClampRound(sum[2]);
-        }
+        pixels.resize(size_t(sw) * 2);
+        const TLanes* rows[2] = {pixels.data(), pixels.data() + (rowCount == 2 ? sw : 0)};
+        uint8_t* out[2] = {work.get() + workStride * y, work.get() + workStride * (y + rowCount - 1)};
+        for (int r = 0; r < rowCount; ++r)
+            ExpandRow(Source.Row(y + r, scratch.data()), sw, pixels.data() + size_t(r) * sw);
+        HorizontalRows(rows, runs, Columns, out);
     };
     auto vertical = [&](int y) {
-        thread_local std::vector<TLanes> sums;
+        thread_local std::vector<const uint8_t*> rows;
+        thread_local std::vector<float> weights;
+        thread_local std::vector<float> sums;
         thread_local std::vector<uint8_t> out;
-        sums.assign(laneGroups, TLanes{0.0f, 0.0f, 0.0f, 0.0f});
-        out.resize(laneGroups * CLanes);
+        rows.clear();
+        weights.clear();
         for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c) {
-            const uint8_t* row = work.get() + workStride * c->Pixel;
-            for (size_t g = 0; g < laneGroups; ++g, row += CLanes)
-                sums[g] += TLanes{float(row[0]), float(row[1]), float(row[2]), float(row[3])} * c->Weight;
+            rows.push_back(work.get() + workStride * c->Pixel);
+            weights.push_back(c->Weight);
         }
-        for (size_t g = 0; g < laneGroups; ++g)
-            for (size_t k = 0; k < CLanes; ++k)
-                out[g * CLanes + k] = ClampRound(sums[g][k]);
+        sums.resize(chunked);
+        out.resize(chunked);
+        VerticalRow(rows.data(), weights.data(), int(rows.size()), chunked, sums.data(), out.data());
         Sink(y, out.data());
     };
-    auto report = [&](int pass, int total) {
-        return Progress ? std::function<void(int)>([&, pass, total](int done) { Progress(pass, done, total); })
+    // Progress in rows of each pass (the horizontal pass finishes two at a time).
+    const auto report = [&](int pass, int rowsPerStep, int total) {
+        return Progress ? std::function<void(int)>([&, pass, rowsPerStep, total](int done) {
+            Progress(pass, std::min(rowsPerStep * done, total), total);
+        })
                         : std::function<void(int)>();
     };
-    ParallelRows(sh, dw * AverageContributors(Columns), MaxThreads, horizontal, report(0, sh));
-    ParallelRows(dh, dw * AverageContributors(Rows), MaxThreads, vertical, report(1, dh));
+    ParallelRows(pairs, 2 * dw * AverageContributors(Columns), MaxThreads, horizontal, report(0, 2, sh));
+    ParallelRows(dh, dw * AverageContributors(Rows), MaxThreads, vertical, report(1, 1, dh));
 }
 
 }  // namespace brs

@@ -1,6 +1,7 @@
 // Resampling filters and the separable two-pass resampler of 24-bit rows: for each destination column
 // and each destination row a list of contributors (source pixel, weight) is built once and then used
-// for every row and every column of the passes.
+// for every row and every column of the passes; the column lists are laid out as runs of weights
+// (TWeightRuns) that the horizontal pass sums four destination pixels at a time.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +63,18 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
 TContributorList NearestContributors(int SourceSize, int DestSize);
 // Each destination pixel averages the source area it covers, partly covered pixels by their share.
 TContributorList AreaContributors(int SourceSize, int DestSize);
+
+// A contributor list laid out for the horizontal pass, built once per resize and shared by every row and
+// thread: each destination pixel whose sources ascend gets a run of Taps weights (the longest such span in
+// the list) from source pixel First, with weight 0 where the list has none, so its sum takes the same
+// steps as the list's; the others (mirrored at an edge) have First -1 and are summed from the list. Taps is
+// 0 (every pixel from the list) when a run would be longer than the source.
+struct TWeightRuns {
+    int Taps = 0;
+    std::vector<int> First;      // by destination pixel
+    std::vector<float> Weights;  // Taps per destination pixel
+};
+TWeightRuns MakeWeightRuns(const TContributorList& List, int SourceSize);
 
 // A picture read as rows of blue, green, red bytes (3 x Width bytes per row).
 struct TBgrSource {

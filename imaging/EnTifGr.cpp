@@ -2,6 +2,8 @@
 // EnTifGr_read.cpp, writing in EnTifGr_write.cpp.
 #include "EnTifGr.h"
 
+#include "EnCLib_tiff.h"
+
 #include <atomic>
 
 namespace brs {

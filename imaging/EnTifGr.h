@@ -3,13 +3,26 @@
 // quality, fill order, nine standard text tags and twenty private text tags (40000 to 40019) it carries.
 #pragma once
 
-#include "EnCLib_tiff.h"
 #include "EnDiGrph.h"
 
 #include <array>
 #include <memory>
 
 namespace brs {
+
+// Errors of the TIFF format class and its glue. Every message is "ETiffError " followed by a text.
+class ETiffError : public EImageFormatError {
+public:
+    explicit ETiffError(const QString& text) : EImageFormatError(QStringLiteral("ETiffError ") + text) {}
+};
+
+// The twenty private text tags 40000 to 40019 ("UserTag1" to "UserTag20").
+constexpr int CPrivateTiffTagCount = 20;
+constexpr uint32_t CFirstPrivateTiffTag = 40000;
+
+// The library's own libtiff handle and open modes (internal).
+class TTiffStream;
+enum TTiffOpenMode : int;
 
 // The compression used when writing, and the one found when reading.
 BRS_ENUM(TTiffCompression, tcNone, tcPackbits, tcGroup3_1d, tcGroup3_2d, tcGroup4, tcZLib, tcJPEG, tcLZW)

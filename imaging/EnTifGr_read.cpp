@@ -9,6 +9,8 @@
 //    read by libtiff's RGBA reader, which applies the photometric interpretation itself; its rows come
 //    as stored, whatever the orientation (only orientation 3 turns a page, on every path alike).
 #include "EnTifGr.h"
+
+#include "EnCLib_tiff.h"
 #include "EnTransf.h"
 
 #include <cstring>

@@ -1,6 +1,8 @@
 // TTiffGraphic writing: one page, as a new file or appended to an existing one.
 #include "EnTifGr.h"
 
+#include "EnCLib_tiff.h"
+
 #include <QDateTime>
 #include <cstring>
 #include <vector>

@@ -17,7 +17,9 @@
 
 #include "EnDiGrph.h"
 #include "EnMisc.h"
+#include "EnResample.h"
 
+#include <functional>
 #include <optional>
 
 namespace brs {
@@ -235,3 +237,31 @@ void RgbToHsl(TRgb Color, float& Hue, float& Saturation, float& Lightness);
 TRgb HslToRgb(float Hue, float Saturation, float Lightness);
 
 }  // namespace brs
+
+// What every transform's ApplyOnDest uses, also for transforms of other libraries: the checks it starts
+// with, the row-parallel loop with progress, and a graphic's rows read and written as blue, green, red
+// bytes, safe to use on different rows from several threads at once.
+namespace brs::transform_rows {
+
+// Refuses missing graphics and Source == Dest (EVavuvuroError).
+void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest);
+// Dest.Assign (Source), and an empty Dest when Source is empty (Assign keeps Dest's image then).
+void CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest);
+// CheckGraphics; for an empty Source also an empty Dest, and false: nothing left to do.
+bool PrepareOnDest(TDibGraphic* Source, TDibGraphic* Dest);
+
+// Body (row) for rows 0 .. Count - 1 on up to MaxThreads threads (ParallelRows), progress per finished row.
+void ForEachRow(int Count, int64_t CostPerRow, int MaxThreads, TProgressReporter& Progress,
+                const std::function<void(int)>& Body);
+
+// Dest becomes a new image (Width x Height, Format, Palette as NewImage takes them) with Source's resolution.
+void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
+                  const TMaxLogPalette* Palette);
+
+// The rows of Graphic: true colour directly, palette formats expanded through the palette (as RGB reads).
+TBgrSource BgrRowsOf(TDibGraphic* Graphic);
+// Writes row y of Graphic from blue, green, red bytes: true colour copies them, palette formats store the
+// nearest palette entry (as SetRGB does, through a converter of the call's own).
+void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr);
+
+}  // namespace brs::transform_rows

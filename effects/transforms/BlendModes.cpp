@@ -3,8 +3,6 @@
 
 #include "QelEnTransf_frame.h"
 
-#include "imaging/EnTransf_rows.h"
-
 #include <QLinearGradient>
 #include <QPainter>
 

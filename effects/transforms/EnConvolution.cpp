@@ -1,8 +1,6 @@
 // The sized convolution and its blur preset; see EnConvolution.h.
 #include "EnConvolution.h"
 
-#include "imaging/EnTransf_rows.h"
-
 #include <cstring>
 #include <vector>
 

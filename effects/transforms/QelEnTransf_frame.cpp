@@ -2,7 +2,6 @@
 #include "QelEnTransf_frame.h"
 
 #include "imaging/EnParallel.h"
-#include "imaging/EnTransf_rows.h"
 
 #include <memory>
 

@@ -2,6 +2,7 @@
 // appending, and libpng sessions that turn libpng errors into exceptions.
 #include "EnCLib_png.h"
 #include "EnCLib_tiff.h"
+#include "EnPngGr.h"
 #include "ImagingTestUtil.h"
 
 #include <QBuffer>

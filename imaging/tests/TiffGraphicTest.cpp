@@ -1,5 +1,6 @@
 // TTiffGraphic: round trips of every compression and pixel format, the tags written and read, pages,
 // files made by peer tools, and damaged files.
+#include "EnCLib_tiff.h"
 #include "EnTifGr.h"
 #include "FormatTestSupport.h"
 

@@ -4,7 +4,11 @@
 // of the private-tag extender before the first open.
 #pragma once
 
-#include "Graphics.h"
+#ifndef BRS_INSIDE_IMAGING
+#error "a header private to the image library: include its public headers instead"
+#endif
+
+#include "EnTifGr.h"
 #include "SysUtils.h"
 
 #include <QIODevice>
@@ -14,17 +18,11 @@
 
 namespace brs {
 
-// Errors of the TIFF format class and its glue. Every message is "ETiffError " followed by a text.
-class ETiffError : public EImageFormatError {
-public:
-    explicit ETiffError(const QString& text) : EImageFormatError(QStringLiteral("ETiffError ") + text) {}
-};
-
 // Raises ETiffError with the text.
 [[noreturn]] void RaiseTiffError(const QString& text);
 
 // How a TIFF is opened on a stream: read, write a new file, append a directory to an existing file.
-enum TTiffOpenMode { tomRead = 0, tomWrite = 1, tomAppend = 2 };
+enum TTiffOpenMode : int { tomRead = 0, tomWrite = 1, tomAppend = 2 };
 
 // One libtiff handle over a stream, from open to close. The stream belongs to the caller and stays
 // open; offsets seen by libtiff count from the stream's position at the time of the open, so a TIFF
@@ -86,10 +84,8 @@ void TIFFSetColormap(TTiffStream& tiff, const uint16_t* red, const uint16_t* gre
 // Sets a pseudo-tag (the JPEG quality 65537) with one integer; the result is not checked.
 void TIFFSetPseudoTag(TTiffStream& tiff, uint32_t tag, int value);
 
-// The twenty private text tags 40000 to 40019 ("UserTag1" to "UserTag20"), known to every TIFF
-// handle opened here through a tag extender installed once per process.
-constexpr int CPrivateTiffTagCount = 20;
-constexpr uint32_t CFirstPrivateTiffTag = 40000;
+// The private text tags (CFirstPrivateTiffTag, CPrivateTiffTagCount) are known to every TIFF handle
+// opened here through a tag extender installed once per process.
 
 // The text of a text tag of the current directory; empty when the tag is absent.
 QString TIFFGetStringField(TTiffStream& tiff, uint32_t tag);

@@ -1,37 +1,18 @@
-// Internal to the transforms (namespace transform_rows): the checks every ApplyOnDest starts with, the
-// row-parallel loop with progress, and a graphic's rows read and written as blue, green, red bytes or
-// gathered pixel by pixel, safe to use on different rows from several threads at once.
+// Internal to the transforms (namespace transform_rows): a graphic's rows gathered pixel by pixel, safe to
+// use on different rows from several threads at once. The checks every ApplyOnDest starts with, the
+// row-parallel loop and the rows read and written as blue, green, red bytes are public, in EnTransf.h.
 #pragma once
 
-#include "EnDiGrph.h"
-#include "EnMisc.h"
-#include "EnResample.h"
+#ifndef BRS_INSIDE_IMAGING
+#error "a header private to the image library: include its public headers instead"
+#endif
+
+#include "EnTransf.h"
 
 #include <functional>
 #include <vector>
 
 namespace brs::transform_rows {
-
-// Refuses missing graphics and Source == Dest (EVavuvuroError).
-void CheckGraphics(TDibGraphic* Source, TDibGraphic* Dest);
-// Dest.Assign (Source), and an empty Dest when Source is empty (Assign keeps Dest's image then).
-void CopyUnchanged(TDibGraphic* Source, TDibGraphic* Dest);
-// CheckGraphics; for an empty Source also an empty Dest, and false: nothing left to do.
-bool PrepareOnDest(TDibGraphic* Source, TDibGraphic* Dest);
-
-// Body (row) for rows 0 .. Count - 1 on up to MaxThreads threads (ParallelRows), progress per finished row.
-void ForEachRow(int Count, int64_t CostPerRow, int MaxThreads, TProgressReporter& Progress,
-                const std::function<void(int)>& Body);
-
-// Dest becomes a new image (Width x Height, Format, Palette as NewImage takes them) with Source's resolution.
-void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height, TImageFormat Format,
-                  const TMaxLogPalette* Palette);
-
-// The rows of Graphic: true colour directly, palette formats expanded through the palette (as RGB reads).
-TBgrSource BgrRowsOf(TDibGraphic* Graphic);
-// Writes row y of Graphic from blue, green, red bytes: true colour copies them, palette formats store the
-// nearest palette entry (as SetRGB does, through a converter of the call's own).
-void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr);
 
 // A row body that fills destination row r pixel by pixel from the source pixel that Map names: Map (c, r,
 // sx, sy) returns false for a pixel outside the source, which gets Fill (FillIndex for palette formats).

@@ -3,6 +3,10 @@
 // of one row of blue, green, red bytes. No image class is involved; the transforms apply these.
 #pragma once
 
+#ifndef BRS_INSIDE_IMAGING
+#error "a header private to the image library: include its public headers instead"
+#endif
+
 #include <array>
 #include <cstdint>
 

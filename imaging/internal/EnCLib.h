@@ -3,6 +3,10 @@
 // codec's own message, warnings counted and never shown. This header holds the libjpeg part.
 #pragma once
 
+#ifndef BRS_INSIDE_IMAGING
+#error "a header private to the image library: include its public headers instead"
+#endif
+
 #include "Graphics.h"
 #include "SysUtils.h"
 

@@ -3,6 +3,10 @@
 // libpng calls under libpng's error jump so no C++ frame is ever jumped over.
 #pragma once
 
+#ifndef BRS_INSIDE_IMAGING
+#error "a header private to the image library: include its public headers instead"
+#endif
+
 #include "Graphics.h"
 #include "SysUtils.h"
 
@@ -12,9 +16,6 @@
 #include <png.h>
 
 namespace brs {
-
-// Errors of the PNG format class: libpng's message, or one of the class's fixed texts.
-class EPNGError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
 
 // One libpng read or write structure pair over a stream, destroyed with the object.
 class TPngSession {

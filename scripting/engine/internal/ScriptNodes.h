@@ -4,6 +4,10 @@
 // per node and class.
 #pragma once
 
+#ifndef BRS_INSIDE_SCRIPT_ENGINE
+#error "a header private to the script engine: include its public headers instead"
+#endif
+
 #include "ScriptTree.h"
 
 namespace brs::script {

@@ -2,6 +2,10 @@
 // that keep state, from any thread.
 #pragma once
 
+#ifndef BRS_INSIDE_FOUNDATION
+#error "a header private to the foundation library: include its public headers instead"
+#endif
+
 #include <mutex>
 
 namespace brs {

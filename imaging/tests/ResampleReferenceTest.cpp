@@ -1,0 +1,183 @@
+// The resampler's passes against a plain scalar form of the same sums: for every filter, the nearest and
+// area lists, enlarging and reducing, 1-pixel, odd and very wide sizes, one thread and all, and every pixel
+// format through the resize transform, the bytes are the same.
+#include "EnResample.h"
+#include "EnTransf.h"
+#include "TransformTestUtil.h"
+
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace brs {
+namespace {
+
+using namespace brs::testing;
+
+struct TRows {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Bgr;
+    uint8_t* Row(int y) { return Bgr.data() + size_t(y) * Width * 3; }
+    const uint8_t* Row(int y) const { return Bgr.data() + size_t(y) * Width * 3; }
+};
+
+TRows NoiseRows(int w, int h)
+{
+    TRows rows{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    for (size_t i = 0; i < rows.Bgr.size(); ++i) {
+        const uint32_t v = Hash(int(i % 3000), int(i / 3000), 5);
+        // Mostly noise, with runs of 0 and 255 so that bounding and rounding are both exercised.
+        rows.Bgr[i] = v % 7 == 0 ? 0 : v % 7 == 1 ? 255 : uint8_t(v >> 8);
+    }
+    return rows;
+}
+
+// One value: bounded to 0..255, rounded halves to even.
+uint8_t ClampRound(float v)
+{
+    if (v >= 255.0f)
+        return 255;
+    if (v <= 0.0f)
+        return 0;
+    return uint8_t(std::nearbyint(v));
+}
+
+// The two passes as plain loops: each channel of each pixel summed in single precision over the
+// contributors in their order, the horizontal pass into bytes, then the vertical pass over those.
+TRows ReferenceResample(const TRows& src, const TContributorList& cols, const TContributorList& rows)
+{
+    TRows work{cols.Count(), src.Height, std::vector<uint8_t>(size_t(cols.Count()) * src.Height * 3)};
+    for (int y = 0; y < src.Height; ++y)
+        for (int i = 0; i < cols.Count(); ++i)
+            for (int ch = 0; ch < 3; ++ch) {
+                float sum = 0.0f;
+                for (const TContributor* c = cols.Begin(i); c != cols.End(i); ++c)
+                    sum += float(src.Row(y)[3 * c->Pixel + ch]) * c->Weight;
+                work.Row(y)[3 * i + ch] = ClampRound(sum);
+            }
+    TRows out{cols.Count(), rows.Count(), std::vector<uint8_t>(size_t(cols.Count()) * rows.Count() * 3)};
+    for (int y = 0; y < rows.Count(); ++y)
+        for (int x = 0; x < out.Width * 3; ++x) {
+            float sum = 0.0f;
+            for (const TContributor* c = rows.Begin(y); c != rows.End(y); ++c)
+                sum += float(work.Row(c->Pixel)[x]) * c->Weight;
+            out.Row(y)[x] = ClampRound(sum);
+        }
+    return out;
+}
+
+TRows FastResample(const TRows& src, const TContributorList& cols, const TContributorList& rows, int threads)
+{
+    TRows out{cols.Count(), rows.Count(), std::vector<uint8_t>(size_t(cols.Count()) * rows.Count() * 3)};
+    const TBgrSource source{src.Width, src.Height, [&](int y, uint8_t*) { return src.Row(y); }};
+    ResampleBgr(source, cols, rows, [&](int y, const uint8_t* bgr) { std::memcpy(out.Row(y), bgr, out.Width * 3); },
+                threads);
+    return out;
+}
+
+struct TSizeCase {
+    const char* Name;
+    int SourceWidth, SourceHeight, DestWidth, DestHeight;
+};
+
+const TSizeCase CSizeCases[] = {
+    {"quarter", 401, 203, 100, 51},       {"enlarge", 37, 29, 150, 70},     {"slight_reduce", 120, 90, 113, 81},
+    {"one_pixel_source", 1, 1, 9, 4},     {"one_column", 1, 57, 3, 20},     {"one_row_dest", 90, 40, 33, 2},
+    {"very_wide", 6001, 3, 1499, 2},      {"very_tall", 3, 900, 2, 301},    {"odd", 45, 37, 17, 23},
+    {"tiny_dest", 350, 260, 2, 2},        {"two_to_many", 2, 2, 77, 5},
+};
+
+// Which contributor lists a case uses: a filter (index), or the nearest or area lists.
+constexpr int CNearest = CResampleFilterCount, CArea = CResampleFilterCount + 1;
+
+TContributorList ListFor(int kind, int sourceSize, int destSize)
+{
+    if (kind == CNearest)
+        return NearestContributors(sourceSize, destSize);
+    if (kind == CArea)
+        return AreaContributors(sourceSize, destSize);
+    return FilterContributors(ResampleFilters[kind], sourceSize, destSize);
+}
+
+std::string KindName(int kind)
+{
+    return kind == CNearest ? "nearest" : kind == CArea ? "area" : ResampleFilters[kind].Name;
+}
+
+class ResamplerAgainstReference : public ::testing::TestWithParam<TSizeCase> {};
+
+TEST_P(ResamplerAgainstReference, GivesTheSameBytesForEveryListWithOneThreadAndWithAll)
+{
+    const TSizeCase& s = GetParam();
+    const TRows src = NoiseRows(s.SourceWidth, s.SourceHeight);
+    for (int kind = 0; kind <= CArea; ++kind) {
+        const TContributorList cols = ListFor(kind, s.SourceWidth, s.DestWidth);
+        const TContributorList rows = ListFor(kind, s.SourceHeight, s.DestHeight);
+        const TRows expected = ReferenceResample(src, cols, rows);
+        for (int threads : {1, 0}) {
+            const TRows actual = FastResample(src, cols, rows, threads);
+            ASSERT_EQ(actual.Bgr, expected.Bgr) << KindName(kind) << ", threads " << threads;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResamplerAgainstReference, ::testing::ValuesIn(CSizeCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The runs of a list sum exactly the list's contributors: every weight of the list sits at its pixel's
+// place in its run, every other place of the run is 0, and mirrored outputs keep the list.
+TEST(WeightRuns, HoldTheListsWeightsAtTheirPixelsAndZeroElsewhere)
+{
+    for (int kind = 0; kind <= CArea; ++kind)
+        for (auto [sourceSize, destSize] : {std::pair{401, 100}, {37, 150}, {6001, 1499}, {5, 2}}) {
+            const TContributorList list = ListFor(kind, sourceSize, destSize);
+            const TWeightRuns runs = MakeWeightRuns(list, sourceSize);
+            ASSERT_LE(runs.Taps, sourceSize);
+            for (int i = 0; i < list.Count(); ++i) {
+                if (runs.First[i] < 0)
+                    continue;
+                std::vector<float> expected(runs.Taps, 0.0f);
+                for (const TContributor* c = list.Begin(i); c != list.End(i); ++c) {
+                    ASSERT_GE(c->Pixel, runs.First[i]) << KindName(kind) << " " << i;
+                    ASSERT_LT(c->Pixel - runs.First[i], runs.Taps) << KindName(kind) << " " << i;
+                    expected[c->Pixel - runs.First[i]] = c->Weight;
+                }
+                const std::vector<float> actual(runs.Weights.begin() + ptrdiff_t(i) * runs.Taps,
+                                                runs.Weights.begin() + ptrdiff_t(i + 1) * runs.Taps);
+                ASSERT_EQ(actual, expected) << KindName(kind) << " " << i;
+            }
+        }
+}
+
+// Every pixel format through the resize transform: its colours resampled as the reference does, then
+// stored as the format stores colours.
+TEST(ResizeTransformAgainstReference, EveryPixelFormatGivesTheReferenceResult)
+{
+    for (TImageFormat format : {ifBlackWhite, ifGray16, ifGray256, ifColor16, ifColor256, ifTrueColor})
+        for (int filter = 0; filter < CResampleFilterCount; ++filter) {
+            auto source = MakeNoise(61, 23, format, 3);
+            TResizeTransform resize;
+            resize.TargetWidth = 17, resize.TargetHeight = 40, resize.Resample = true;
+            resize.FilterIndex = uint8_t(filter);
+            TDibGraphic actual;
+            resize.ApplyOnDest(source.get(), &actual);
+
+            const TBgrSource rows = transform_rows::BgrRowsOf(source.get());
+            TRows src{source->Width(), source->Height(), std::vector<uint8_t>(size_t(source->Width()) * source->Height() * 3)};
+            std::vector<uint8_t> scratch(size_t(src.Width) * 3);
+            for (int y = 0; y < src.Height; ++y)
+                std::memcpy(src.Row(y), rows.Row(y, scratch.data()), size_t(src.Width) * 3);
+            const TRows reference = ReferenceResample(src, FilterContributors(ResampleFilters[filter], 61, 17),
+                                                      FilterContributors(ResampleFilters[filter], 23, 40));
+            TDibGraphic expected;
+            expected.NewImage(17, 40, format, source->Palette(), 96, 72);
+            for (int y = 0; y < 40; ++y)
+                transform_rows::WriteBgrRow(&expected, y, reference.Row(y));
+            EXPECT_TRUE(SamePixels(actual, expected)) << int(format) << " " << ResampleFilters[filter].Name;
+        }
+}
+
+}  // namespace
+}  // namespace brs
