@@ -291,6 +291,72 @@ TEST(GeometryFlip, BothFlipsInOneCall)
     }
 }
 
+namespace {
+
+// The graphic as a binary PPM, and a PPM (as ImageMagick writes it: one header, 8 bits) back as pixels.
+QByteArray ToPpm(const TDibGraphic& g)
+{
+    QByteArray out = QStringLiteral("P6\n%1 %2\n255\n").arg(g.Width()).arg(g.Height()).toLatin1();
+    for (int y = 0; y < g.Height(); ++y)
+        for (int x = 0; x < g.Width(); ++x) {
+            const TRgb c = g.GetRGB(x, y);
+            out.append(char(c.Red)).append(char(c.Green)).append(char(c.Blue));
+        }
+    return out;
+}
+
+std::unique_ptr<TDibGraphic> FromPpm(const QByteArray& ppm)
+{
+    const QList<QByteArray> head = ppm.left(64).simplified().split(' ');
+    if (head.size() < 4 || head[0] != "P6") return nullptr;
+    const int w = head[1].toInt(), h = head[2].toInt();
+    auto g = std::make_unique<TDibGraphic>();
+    g->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
+    const qsizetype start = ppm.size() - qsizetype(w) * h * 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const char* p = ppm.constData() + start + (qsizetype(y) * w + x) * 3;
+            g->SetRGB(x, y, MakeRgb(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])));
+        }
+    return g;
+}
+
+}  // namespace
+
+TEST(GeometryPeer, TurnsFlipsAndCropsMatchImageMagick)
+{
+    const QString convert = Tool("convert");
+    ASSERT_FALSE(convert.isEmpty()) << "ImageMagick is not installed";
+    std::mt19937 rng(7);
+    auto source = std::make_unique<TDibGraphic>();
+    source->NewImage(37, 23, ifTrueColor, nullptr, 72, 72);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) source->SetRGB(x, y, TRgb::FromInteger(rng() & 0xFFFFFF));
+    const struct {
+        const char* Name;
+        QStringList Args;
+        std::function<void(TDibGraphic*)> Ours;
+    } cases[] = {
+        {"rotate 90", {"-rotate", "90"}, [](TDibGraphic* g) { RotateGraphic(g, 90, clWhite); }},
+        {"rotate -90", {"-rotate", "-90"}, [](TDibGraphic* g) { RotateGraphic(g, -90, clWhite); }},
+        {"rotate 180", {"-rotate", "180"}, [](TDibGraphic* g) { RotateGraphic(g, -180, clWhite); }},
+        {"flop", {"-flop"}, [](TDibGraphic* g) { FlipGraphic(g, true, false); }},
+        {"flip", {"-flip"}, [](TDibGraphic* g) { FlipGraphic(g, false, true); }},
+        {"both", {"-flip", "-flop"}, [](TDibGraphic* g) { FlipGraphic(g, true, true); }},
+        {"crop", {"-crop", "20x9+5+11", "+repage"}, [](TDibGraphic* g) { CropGraphic(g, {5, 11, 25, 20}); }},
+        {"ratio", {"-crop", "23x23+7+0", "+repage"}, [](TDibGraphic* g) { CropGraphicToRatio(g, true, 1, 1); }},
+    };
+    for (const auto& c : cases) {
+        const testing::TToolResult peer = RunTool(convert, QStringList{"ppm:-"} + c.Args + QStringList{"ppm:-"},
+                                                  ToPpm(*source));
+        ASSERT_EQ(peer.ExitCode, 0) << c.Name << peer.Err.toStdString();
+        auto g = std::make_unique<TDibGraphic>();
+        g->Assign(source.get());
+        c.Ours(g.get());
+        EXPECT_TRUE(ToPpm(*g) == ToPpm(*FromPpm(peer.Out))) << c.Name;
+    }
+}
+
 // ---- Crop and ratio -------------------------------------------------------------------------------------
 
 TEST(GeometryCrop, RatioRectangles)
