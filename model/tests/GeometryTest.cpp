@@ -456,6 +456,14 @@ TEST(GeometryCanvas, FittingKeepsTheResolution)
         EXPECT_EQ(SizeOf(*g), c.Result);
         EXPECT_EQ(g->XDotsPerInch(), 72);
     }
+    // A palette image lands on a true-colour canvas with its colours.
+    TDibGraphic grey;
+    grey.NewImage(3, 2, ifGray256, nullptr, 96, 96);
+    grey.SetPaletteIndex(2, 1, 200);
+    CanvasSizeGraphic(&grey, 5, 4, clWhite, wdCenter, false, false);
+    EXPECT_EQ(grey.ImageFormat(), ifTrueColor);
+    EXPECT_EQ(grey.GetRGB(3, 2), MakeRgb(200, 200, 200));
+    EXPECT_EQ(grey.GetRGB(4, 3), MakeRgb(255, 255, 255));
     auto g = Picture(4, 4);
     EXPECT_THROW(CanvasSizeGraphic(g.get(), 0, 10, clBlack, wdN, false, false), EVavuvuroError);
     EXPECT_EQ(SizeOf(*g), QSize(4, 4));
