@@ -4,6 +4,7 @@
 
 #include "uWallSched_Effects.h"
 #include "uWallSched_Files.h"
+#include "uWallSched_Geometry.h"
 #include "uWallSched_Options.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_ScriptObjects.h"
