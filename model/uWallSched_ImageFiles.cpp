@@ -1,6 +1,11 @@
 // The image record's medium information and the operations on its file and side files.
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Medium.h"
+#include "uWallSched_Settings.h"
+#include "uWallSched_Wallpaper.h"
+
+#include "imaging/EnBmpGr.h"
+#include "imaging/EnTransf.h"
 
 #include "foundation/omPublic_File.h"
 #include "foundation/uFileOperation.h"
@@ -9,6 +14,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace brs {
@@ -189,6 +195,88 @@ bool TImageItem::FileReadOnly(bool ReadOnly)
     for (const QString& side : SideFilesOf(FileName))
         if (!SetWritable(side, ReadOnly)) qCWarning(lcModel) << "side file attribute not changed:" << side;
     return done;
+}
+
+}  // namespace brs
+
+namespace brs {
+
+namespace {
+
+// The centred rectangle of the picture with the ratio WidthPart : HeightPart (swapped for a portrait
+// picture when TurnForPortrait).
+void CropToRatio(TDibGraphic& Picture, bool TurnForPortrait, int WidthPart, int HeightPart)
+{
+    const int W = Picture.Width(), H = Picture.Height();
+    double X = WidthPart, Y = HeightPart;
+    if (TurnForPortrait && H > W) std::swap(X, Y);
+    int w, h;
+    if (X > Y) {
+        w = W;
+        h = Round(W / X * Y);
+        if (h > H) { h = H; w = Round(H / Y * X); }
+    } else {
+        w = Round(H / Y * X);
+        h = H;
+        if (w > W) { w = W; h = Round(W / X * Y); }
+    }
+    TCropTransform crop;
+    crop.CropAsRect = true;
+    crop.CropLeft = Round((W - w) / 2.0);
+    crop.CropTop = Round((H - h) / 2.0);
+    crop.CropRight = W - crop.CropLeft;
+    crop.CropBottom = H - crop.CropTop;
+    crop.Apply(&Picture);
+}
+
+// Width x Height exactly, or with KeepRatio the picture's ratio fitted by its longer side first.
+void ResizeInto(TDibGraphic& Picture, int Width, int Height, bool KeepRatio)
+{
+    const double W = Picture.Width(), H = Picture.Height();
+    int w = Width, h = Height;
+    if (KeepRatio) {
+        if (W > H) {
+            h = Round(Width * H / W);
+            if (h > Height) { h = Height; w = Round(Height * W / H); }
+        } else {
+            w = Round(Height * W / H);
+            if (w > Width) { w = Width; h = Round(Width * H / W); }
+        }
+    }
+    TResizeTransform resize;
+    resize.TargetWidth = std::max(w, 1);
+    resize.TargetHeight = std::max(h, 1);
+    resize.Apply(&Picture);
+    const TResizeSettings defaults(nullptr);
+    Picture.SetXDotsPerInch(static_cast<uint16_t>(defaults.Resolution));
+    Picture.SetYDotsPerInch(static_cast<uint16_t>(defaults.Resolution));
+}
+
+}  // namespace
+
+bool TImageItem::SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bool Crop)
+{
+    const QString target = WallpaperFileName();
+    try {
+        TBitmapGraphic picture;
+        if (Graphic() && !Graphic()->IsEmpty()) {
+            picture.Assign(Graphic());
+        } else {
+            std::unique_ptr<TGraphic> loaded = NewGraphic(FileName);
+            if (!loaded) throw Exception(QStringLiteral("Unsupported image file: %1").arg(FileName));
+            loaded->LoadFromFile(FileName);
+            picture.Assign(loaded.get());
+        }
+        if (picture.IsEmpty()) return false;
+        if (Crop && Width > 0 && Height > 0) CropToRatio(picture, true, Width, Height);
+        if (Width > 0 && Height > 0) ResizeInto(picture, Width, Height, KeepRatio);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+        picture.SaveToFile(target);
+    } catch (const Exception& e) {
+        qCWarning(lcModel) << "wallpaper not written:" << e.Message();
+        return false;
+    }
+    return WallpaperSetter().Apply(target);
 }
 
 }  // namespace brs

@@ -208,6 +208,10 @@ public:
     bool DeleteFile(bool Confirm, bool ToRecycleBin);
     // Read-only: no write bit for anyone; writable: the owner may write. Image and side files.
     bool FileReadOnly(bool ReadOnly);
+    // Writes the picture (a copy of Graphic, or the file read afresh), cropped to Width : Height when Crop
+    // (turned for portrait pictures) and resized to Width x Height (keeping its ratio inside that box when
+    // KeepRatio), as a bitmap to WallpaperFileName() and hands it to the desktop; true when the desktop took it.
+    bool SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bool Crop);
     // The existing side files of FileName, with their spelling on disk, in PhantomExtentions' order.
     static QStringList SideFilesOf(const QString& FileName);
 

@@ -4,6 +4,7 @@
 #include "uWallSched_Wallpaper.h"
 
 #include <QFile>
+#include <QImage>
 #include <QStandardPaths>
 
 namespace brs::test {
@@ -114,6 +115,86 @@ TEST_F(WallpaperTest, UnknownDesktopsAndFailingToolsGiveFalse)
         TEnvScope desktop("XDG_CURRENT_DESKTOP", "KDE");  // the tool is missing
         EXPECT_FALSE(setter.Apply(QStringLiteral("/w.bmp")));
     }
+}
+
+// A setter that records the files it was given.
+struct TRecordingSetter : TWallpaperSetter {
+    QStringList* Applied;
+    explicit TRecordingSetter(QStringList* List) : Applied(List) {}
+    bool Apply(const QString& FileName) override
+    {
+        *Applied << FileName;
+        return true;
+    }
+};
+
+class RecordWallpaperTest : public DataModelTest {
+protected:
+    void TearDown() override
+    {
+        SetWallpaperSetter(nullptr);
+        DataModelTest::TearDown();
+    }
+    QString Picture(int Width, int Height)
+    {
+        QImage image(Width, Height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        const QString path = Scratch.filePath(QStringLiteral("p%1x%2.png").arg(Width).arg(Height));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+};
+
+TEST_F(RecordWallpaperTest, WritesABitmapOfTheScreenSizeWithThePicturesRatio)
+{
+    TEnvScope data("XDG_DATA_HOME", QFile::encodeName(Scratch.filePath(QStringLiteral("data"))));
+    QStringList applied;
+    SetWallpaperSetter(std::make_unique<TRecordingSetter>(&applied));
+    const struct {
+        int W, H;
+        bool Keep, Crop;
+        int TW, TH;
+    } cases[] = {
+        {800, 450, true, false, 1024, 576},   // wide: the width fills
+        {300, 400, true, false, 576, 768},    // portrait: the height fills
+        {400, 300, true, false, 1024, 768},   // the screen's ratio, enlarged
+        {300, 400, false, false, 1024, 768},  // stretched
+        {300, 400, true, true, 576, 768},     // cropped to 3 : 4 (turned), then fitted
+        {800, 450, true, true, 1024, 768},    // cropped to 4 : 3
+    };
+    for (const auto& c : cases) {
+        auto item = std::make_unique<TImageItem>(nullptr);
+        item->FileName = Picture(c.W, c.H);
+        ASSERT_TRUE(item->SetAsWindowsWallpaper(1024, 768, c.Keep, c.Crop)) << c.W << "x" << c.H;
+        const QImage written(WallpaperFileName(), "BMP");
+        EXPECT_EQ(written.size(), QSize(c.TW, c.TH)) << c.W << "x" << c.H << " keep " << c.Keep << " crop " << c.Crop;
+        EXPECT_EQ(written.pixelColor(c.TW / 2, c.TH / 2), QColor(Qt::red));
+    }
+    EXPECT_EQ(applied.size(), 6);
+    EXPECT_EQ(applied.value(0), Scratch.filePath(QStringLiteral("data/Velkin/BRS/tamsor_wallpaper.bmp")));
+}
+
+TEST_F(RecordWallpaperTest, UnknownDesktopOrUnreadablePictureGivesFalse)
+{
+    TEnvScope data("XDG_DATA_HOME", QFile::encodeName(Scratch.filePath(QStringLiteral("data"))));
+    TEnvScope desktop("XDG_CURRENT_DESKTOP", "SomethingElse");
+    auto item = std::make_unique<TImageItem>(nullptr);
+    item->FileName = Picture(40, 30);
+    EXPECT_FALSE(item->SetAsWindowsWallpaper(1024, 768, true, false));
+    EXPECT_EQ(QImage(WallpaperFileName()).size(), QSize(1024, 768));  // written, not taken
+
+    QStringList applied;
+    SetWallpaperSetter(std::make_unique<TRecordingSetter>(&applied));
+    QFile broken(Scratch.filePath(QStringLiteral("broken.png")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("\x89PNG not really");
+    broken.close();
+    item->FileName = broken.fileName();
+    EXPECT_FALSE(item->SetAsWindowsWallpaper(1024, 768, true, false));
+    item->FileName = Scratch.filePath(QStringLiteral("missing.png"));
+    EXPECT_FALSE(item->SetAsWindowsWallpaper(1024, 768, true, false));
+    EXPECT_TRUE(applied.isEmpty());
+    EXPECT_EQ(QImage(WallpaperFileName()).size(), QSize(1024, 768));  // the last good one stays
 }
 
 }  // namespace
