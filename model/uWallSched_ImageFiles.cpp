@@ -156,9 +156,13 @@ bool TImageItem::CopyFile(const QString& TargetFileName, bool Silent, bool Throu
 bool TImageItem::RenameFile(const QString& NewFileName)
 {
     if (!MediumLoaded()) return false;
-    if (NewFileName == FileName) return true;
-    if (!QFileInfo::exists(FileName) || !kvRenameFile(FileName, NewFileName)) return false;
-    TransferSideFiles(FileName, NewFileName, [](const QString& s, const QString& t) { return kvMoveFile(s, t, true); });
+    // A bare name stays in the image's folder, never in the working folder.
+    const QString target = QFileInfo(NewFileName).isRelative() && !FileName.isEmpty()
+        ? QFileInfo(FileName).dir().filePath(NewFileName)
+        : NewFileName;
+    if (target == FileName) return true;
+    if (!QFileInfo::exists(FileName) || !kvRenameFile(FileName, target)) return false;
+    TransferSideFiles(FileName, target, [](const QString& s, const QString& t) { return kvMoveFile(s, t, true); });
     return true;
 }
 

@@ -202,7 +202,7 @@ public:
     bool MoveFile(const QString& TargetFileName, bool Silent);
     // Through the shell the questions are asked unless Silent; otherwise an existing target is replaced.
     bool CopyFile(const QString& TargetFileName, bool Silent, bool ThroughShell);
-    // Names compare exactly: a.jpg to A.JPG renames.
+    // Names compare exactly: a.jpg to A.JPG renames. A name without folder stays in the image's folder.
     bool RenameFile(const QString& NewFileName);
     // Remark reads "InDel" while it runs and is empty afterwards.
     bool DeleteFile(bool Confirm, bool ToRecycleBin);

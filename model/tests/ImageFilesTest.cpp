@@ -340,6 +340,10 @@ TEST_F(ImageFilesTest, RenameTakesTheSideFilesAlongAndHonoursCase)
     EXPECT_FALSE(renamed->RenameFile(Src + "/other.jpg"));  // taken by another file
     EXPECT_EQ(Content(Src + "/other.jpg"), QByteArray("other image"));
     EXPECT_FALSE(Item(Src + "/none.jpg")->RenameFile(Src + "/none2.jpg"));
+
+    // A bare name renames within the image's folder.
+    ASSERT_TRUE(renamed->RenameFile(QStringLiteral("b.jpg")));
+    EXPECT_EQ(Names(Src), (QStringList{"IMG_10.XMP", "b.WAV", "b.XMP", "b.jpg", "b.thm", "other.jpg"}));
 }
 
 TEST_F(ImageFilesTest, DeleteMarksTheRecordAndTrashesImageAndSideFiles)
