@@ -18,7 +18,6 @@ namespace {
 TImageItemHooks DefaultHooks()
 {
     TImageItemHooks h;
-    h.MediumLoaded = [](TImageItem&) { return true; };
     h.ShortExif = [](TImageItem&) { return QString(); };
     h.ImageDimensions = [](TImageItem& Item) { return Item.ImageSize; };
     h.DeterminePhotoDate = [](TImageItem& Item) { return Item.CleanExifPhotoDate(); };
@@ -208,7 +207,6 @@ int TImageItem::ThumbWidth() const
     return model ? ImageItemHooks().ThumbSize(model) : DefaultThumbWidth;
 }
 
-bool TImageItem::MediumLoaded() { return ImageItemHooks().MediumLoaded(*this); }
 
 void TImageItem::EnumThumbnail(TDibGraphic* Bitmap) const
 {
@@ -317,7 +315,6 @@ bool TImageItem::ReaderDefineImage(const QString&, bool, int, uint8_t, uint8_t, 
 {
     NotAvailable("__ReaderDefineImage");
 }
-void TImageItem::StoreImage(const QString&) { NotAvailable("StoreImage"); }
 QString TImageItem::StoreThumb(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, bool, bool,
                                bool, TColor, TDibGraphic*)
 {
@@ -331,6 +328,5 @@ QString TImageItem::StoreSmallImage(const QString&, TFrameDesign*, QString&, TRe
 }
 bool TImageItem::CreateThumb(TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateThumb"); }
 bool TImageItem::CreateSmall(QIODevice*, TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateSmall"); }
-void TImageItem::DeleteFromDisk(bool) { NotAvailable("DeleteFromDisk"); }
 
 }  // namespace brs

@@ -8,6 +8,7 @@
 #include "uWallSched_Files.h"
 
 #include "foundation/Classes.h"
+#include "foundation/VolumeInfo.h"
 #include "foundation/XOM.h"
 #include "foundation/uSchedule.h"
 #include "imaging/EnDiGrph.h"
@@ -31,13 +32,18 @@ class TEffectObjects;
 class TOptions;
 class TStrings;
 
-BRS_ENUM(TMediumType, mtFixed, mtSwapable)
+// The medium type is the foundation's; its names for streams and texts.
+inline const TTypeInfo& BrsTypeInfo(TMediumType*)
+{
+    static const TTypeInfo info = MakeEnumTypeInfo("TMediumType", "mtFixed, mtSwapable");
+    return info;
+}
 
 // What an image record asks of the units around it. Each answer has a default for a record on its own:
-// the medium is present, there is no EXIF summary or tag, the dimensions are ImageSize, the photo date stays as
+// (MediumLoaded empty: the record asks the volume itself), there is no EXIF summary or tag, the dimensions are ImageSize, the photo date stays as
 // stored, and no collection or model holds the record.
 struct TImageItemHooks {
-    std::function<bool(TImageItem&)> MediumLoaded;
+    std::function<bool(TImageItem&)> MediumLoaded;  // tests: stands in for the volume when set
     std::function<QString(TImageItem&)> ShortExif;
     std::function<QString(TImageItem&)> ImageDimensions;
     std::function<TDateTime(TImageItem&)> DeterminePhotoDate;
@@ -116,6 +122,8 @@ public:
     TImageCollection* ImageCollection() const;
     TImageModel* ImageModel() const;
     int ThumbWidth() const;  // the model's thumbnail size; 120 outside an image model
+    // Whether the file's medium is present: always for no file name or a fixed medium; else the volume must
+    // answer with the stored label (ignoring case) and, when MediumSerial is not 0, the stored serial.
     bool MediumLoaded();
 
     bool HasThumb() const { return !ThumbStream.isEmpty(); }
@@ -181,6 +189,31 @@ public:
     virtual bool CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool Orient, bool UseEmbedded,
                              bool Ignored, bool RebuildExifThumb);
     virtual void DeleteFromDisk(bool ToRecycleBin);
+
+    // ---- The file and its side files (PhantomExtentions) ----
+    // Side files are found with their extension in any letter case and keep their spelling; a side file
+    // already at the target is replaced by the move or copy itself. Every operation answers false and
+    // touches nothing when the medium is absent; only the image file's outcome is reported.
+    // MediumType from the volume (or the path), and for a swapable medium its label and serial.
+    void UpdateFileInfoBase();
+    // The medium, FileSize and FileStamp; unless KeepMetadata, the photo date and EXIF dimensions again.
+    void UpdateFileInfo(bool KeepMetadata);
+    // FileName is not changed by these; the caller sets it.
+    bool MoveFile(const QString& TargetFileName, bool Silent);
+    // Through the shell the questions are asked unless Silent; otherwise an existing target is replaced.
+    bool CopyFile(const QString& TargetFileName, bool Silent, bool ThroughShell);
+    // Names compare exactly: a.jpg to A.JPG renames. A name without folder stays in the image's folder.
+    bool RenameFile(const QString& NewFileName);
+    // Remark reads "InDel" while it runs and is empty afterwards.
+    bool DeleteFile(bool Confirm, bool ToRecycleBin);
+    // Read-only: no write bit for anyone; writable: the owner may write. Image and side files.
+    bool FileReadOnly(bool ReadOnly);
+    // Writes the picture (a copy of Graphic, or the file read afresh), cropped to Width : Height when Crop
+    // (turned for portrait pictures) and resized to Width x Height (keeping its ratio inside that box when
+    // KeepRatio), as a bitmap to WallpaperFileName() and hands it to the desktop; true when the desktop took it.
+    bool SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bool Crop);
+    // The existing side files of FileName, with their spelling on disk, in PhantomExtentions' order.
+    static QStringList SideFilesOf(const QString& FileName);
 
 private:
     // The record's list when it is a list of image records.

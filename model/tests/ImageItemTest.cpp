@@ -403,7 +403,8 @@ TEST_F(ModelTest, HintTextsWithAndWithoutExifAndForAnAbsentMedium)
     ImageItemHooks().ShortExif = [](TImageItem&) { return QStringLiteral("Canon <EOS> 1/60s"); };
     EXPECT_EQ(item->GetHintText(), item->HintText());
     EXPECT_TRUE(item->HintText().contains(QLatin1String("No Exif")));
-    // Built again on a removable medium, with the EXIF summary escaped.
+    // Built again on a removable medium (present), with the EXIF summary escaped.
+    ImageItemHooks().MediumLoaded = [](TImageItem&) { return true; };
     item->SetMediumType(mtSwapable);
     EXPECT_EQ(item->GetHintText(), body + "<font color=\"#00AA00\"><b>Canon &lt;EOS&gt; 1/60s</b></font>");
     EXPECT_EQ(item->StatusBarHintText(),

@@ -1,0 +1,286 @@
+// The image record's medium information and the operations on its file and side files.
+#include "uWallSched_ImageItem.h"
+#include "uWallSched_Medium.h"
+#include "uWallSched_Settings.h"
+#include "uWallSched_Wallpaper.h"
+
+#include "imaging/EnBmpGr.h"
+#include "imaging/EnTransf.h"
+
+#include "foundation/omPublic_File.h"
+#include "foundation/uFileOperation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
+
+namespace {
+
+// The file name up to (not including) the extension of its last part, folder spelling kept.
+QString WithoutExtension(const QString& FileName)
+{
+    const QString name = QFileInfo(FileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? FileName.left(FileName.size() - (name.size() - dot)) : FileName;
+}
+
+QString ExtensionOf(const QString& FileName)
+{
+    const QString name = QFileInfo(FileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot) : QString();
+}
+
+// The files of a folder named Base plus Extension, the extension compared ignoring case.
+QStringList FilesWithExtension(const QString& Base, const QString& Extension)
+{
+    const QFileInfo base(Base);
+    const QDir folder = base.dir();
+    const QString stem = base.fileName() + QLatin1Char('.');
+    QStringList found;
+    if (!folder.exists()) return found;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (!name.startsWith(stem)) continue;
+        if (name.mid(stem.size() - 1).compare(Extension, Qt::CaseInsensitive) == 0)
+            found << folder.filePath(name);
+    }
+    return found;
+}
+
+// Where a side file goes beside Target: a side file of the same extension already there keeps its spelling
+// (and is replaced), else the source's spelling is used.
+QString SideTarget(const QString& Side, const QString& Target)
+{
+    const QString extension = ExtensionOf(Side);
+    const QString exact = WithoutExtension(Target) + extension;
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList there = FilesWithExtension(WithoutExtension(Target), extension);
+    return there.isEmpty() ? exact : there.first();
+}
+
+// Moves or copies each side file of Source beside Target; failures are logged, not reported.
+template <class Transfer>
+void TransferSideFiles(const QString& Source, const QString& Target, Transfer transfer)
+{
+    for (const QString& side : TImageItem::SideFilesOf(Source)) {
+        const QString target = SideTarget(side, Target);
+        if (target == side) continue;
+        if (!transfer(side, target)) qCWarning(lcModel) << "side file not transferred:" << side << "to" << target;
+    }
+}
+
+bool SetWritable(const QString& FileName, bool ReadOnly)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(FileName);
+    if (::stat(path.constData(), &st) != 0) return false;
+    const mode_t mode = ReadOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
+    return ::chmod(path.constData(), mode & 07777) == 0;
+}
+
+}  // namespace
+
+QStringList TImageItem::SideFilesOf(const QString& FileName)
+{
+    QStringList sides;
+    if (FileName.isEmpty()) return sides;
+    const QString base = WithoutExtension(FileName);
+    for (const QString& extension : PhantomExtentions)
+        for (const QString& side : FilesWithExtension(base, extension))
+            if (side != FileName && !sides.contains(side)) sides << side;
+    return sides;
+}
+
+bool TImageItem::MediumLoaded()
+{
+    if (const auto& stand = ImageItemHooks().MediumLoaded) return stand(*this);
+    if (FileName.isEmpty() || FMediumType == mtFixed) return true;
+    TMediumType type = FMediumType;
+    TVolumeInformation info;
+    if (!VolumeInformation(FileName, type, info)) return false;
+    if (info.FileSystemName.isEmpty() && info.VolumeSerialNumber == 0) return false;
+    if (info.VolumeName.trimmed().compare(FMediumName, Qt::CaseInsensitive) != 0) return false;
+    return FMediumSerial == 0 || info.VolumeSerialNumber == FMediumSerial;
+}
+
+void TImageItem::UpdateFileInfoBase()
+{
+    TMediumType type = FMediumType;
+    TVolumeInformation info;
+    if (!VolumeInformation(FileName, type, info)) type = VolumeProvider().MediumType(FileName);
+    SetMediumType(type);
+    SetMediumName(QString());
+    SetMediumSerial(0);
+    if (type != mtFixed) {
+        SetMediumName(GetVolumeName(FileName));
+        SetMediumSerial(GetVolumeSerial(FileName));
+    }
+}
+
+void TImageItem::UpdateFileInfo(bool KeepMetadata)
+{
+    UpdateFileInfoBase();
+    FileSize = FileSizeOf(SizeOfFile(FileName));
+    FileStamp = FileStampGMT(FileName);
+    if (KeepMetadata || FileName.isEmpty() || !QFileInfo::exists(FileName)) return;
+    FPhotoDate = 0;
+    GetPhotoDate();
+    if (!Graphic() || Graphic()->IsEmpty()) {
+        const QString dimensions = ImageItemHooks().ImageDimensions(*this);
+        if (!dimensions.isEmpty()) ImageSize = dimensions;
+    }
+}
+
+bool TImageItem::MoveFile(const QString& TargetFileName, bool Silent)
+{
+    if (!MediumLoaded() || !kvMoveFile(FileName, TargetFileName, Silent)) return false;
+    // The image is gone from its old place: its side files are found by the old name still.
+    TransferSideFiles(FileName, TargetFileName, [](const QString& s, const QString& t) { return kvMoveFile(s, t, true); });
+    return true;
+}
+
+bool TImageItem::CopyFile(const QString& TargetFileName, bool Silent, bool ThroughShell)
+{
+    if (!MediumLoaded() || !kvCopyFile(FileName, TargetFileName, Silent || !ThroughShell)) return false;
+    TransferSideFiles(FileName, TargetFileName, [](const QString& s, const QString& t) { return kvCopyFile(s, t, true); });
+    return true;
+}
+
+bool TImageItem::RenameFile(const QString& NewFileName)
+{
+    if (!MediumLoaded()) return false;
+    // A bare name stays in the image's folder, never in the working folder.
+    const QString target = QFileInfo(NewFileName).isRelative() && !FileName.isEmpty()
+        ? QFileInfo(FileName).dir().filePath(NewFileName)
+        : NewFileName;
+    if (target == FileName) return true;
+    if (!QFileInfo::exists(FileName) || !kvRenameFile(FileName, target)) return false;
+    TransferSideFiles(FileName, target, [](const QString& s, const QString& t) { return kvMoveFile(s, t, true); });
+    return true;
+}
+
+bool TImageItem::DeleteFile(bool Confirm, bool ToRecycleBin)
+{
+    if (!MediumLoaded()) return false;
+    struct TRemarkScope {
+        QString& Remark;
+        explicit TRemarkScope(QString& r) : Remark(r) { Remark = QStringLiteral("InDel"); }
+        ~TRemarkScope() { Remark.clear(); }
+    } remark(Remark);
+    // The side files are found before the image goes.
+    const QStringList sides = SideFilesOf(FileName);
+    if (!kvDeleteFile(FileName, Confirm, ToRecycleBin)) return false;
+    for (const QString& side : sides)
+        if (!kvDeleteFile(side, false, ToRecycleBin)) qCWarning(lcModel) << "side file not deleted:" << side;
+    return true;
+}
+
+void TImageItem::DeleteFromDisk(bool ToRecycleBin)
+{
+    if (MediumLoaded() && QFileInfo::exists(FileName)) DeleteFile(false, ToRecycleBin);
+}
+
+void TImageItem::StoreImage(const QString& TargetFileName)
+{
+    if (!TargetFileName.isEmpty() && QFileInfo::exists(FileName)) CopyFile(TargetFileName, false, true);
+}
+
+bool TImageItem::FileReadOnly(bool ReadOnly)
+{
+    if (!MediumLoaded() || FileName.isEmpty()) return false;
+    const bool done = SetWritable(FileName, ReadOnly);
+    for (const QString& side : SideFilesOf(FileName))
+        if (!SetWritable(side, ReadOnly)) qCWarning(lcModel) << "side file attribute not changed:" << side;
+    return done;
+}
+
+}  // namespace brs
+
+namespace brs {
+
+namespace {
+
+// The centred rectangle of the picture with the ratio WidthPart : HeightPart (swapped for a portrait
+// picture when TurnForPortrait).
+void CropToRatio(TDibGraphic& Picture, bool TurnForPortrait, int WidthPart, int HeightPart)
+{
+    const int W = Picture.Width(), H = Picture.Height();
+    double X = WidthPart, Y = HeightPart;
+    if (TurnForPortrait && H > W) std::swap(X, Y);
+    int w, h;
+    if (X > Y) {
+        w = W;
+        h = Round(W / X * Y);
+        if (h > H) { h = H; w = Round(H / Y * X); }
+    } else {
+        w = Round(H / Y * X);
+        h = H;
+        if (w > W) { w = W; h = Round(W / X * Y); }
+    }
+    TCropTransform crop;
+    crop.CropAsRect = true;
+    crop.CropLeft = Round((W - w) / 2.0);
+    crop.CropTop = Round((H - h) / 2.0);
+    crop.CropRight = W - crop.CropLeft;
+    crop.CropBottom = H - crop.CropTop;
+    crop.Apply(&Picture);
+}
+
+// Width x Height exactly, or with KeepRatio the picture's ratio fitted by its longer side first.
+void ResizeInto(TDibGraphic& Picture, int Width, int Height, bool KeepRatio)
+{
+    const double W = Picture.Width(), H = Picture.Height();
+    int w = Width, h = Height;
+    if (KeepRatio) {
+        if (W > H) {
+            h = Round(Width * H / W);
+            if (h > Height) { h = Height; w = Round(Height * W / H); }
+        } else {
+            w = Round(Height * W / H);
+            if (w > Width) { w = Width; h = Round(Width * H / W); }
+        }
+    }
+    TResizeTransform resize;
+    resize.TargetWidth = std::max(w, 1);
+    resize.TargetHeight = std::max(h, 1);
+    resize.Apply(&Picture);
+    const TResizeSettings defaults(nullptr);
+    Picture.SetXDotsPerInch(static_cast<uint16_t>(defaults.Resolution));
+    Picture.SetYDotsPerInch(static_cast<uint16_t>(defaults.Resolution));
+}
+
+}  // namespace
+
+bool TImageItem::SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bool Crop)
+{
+    const QString target = WallpaperFileName();
+    try {
+        TBitmapGraphic picture;
+        if (Graphic() && !Graphic()->IsEmpty()) {
+            picture.Assign(Graphic());
+        } else {
+            std::unique_ptr<TGraphic> loaded = NewGraphic(FileName);
+            if (!loaded) throw Exception(QStringLiteral("Unsupported image file: %1").arg(FileName));
+            loaded->LoadFromFile(FileName);
+            picture.Assign(loaded.get());
+        }
+        if (picture.IsEmpty()) return false;
+        if (Crop && Width > 0 && Height > 0) CropToRatio(picture, true, Width, Height);
+        if (Width > 0 && Height > 0) ResizeInto(picture, Width, Height, KeepRatio);
+        if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
+        picture.SaveToFile(target);
+    } catch (const Exception& e) {
+        qCWarning(lcModel) << "wallpaper not written:" << e.Message();
+        return false;
+    }
+    return WallpaperSetter().Apply(target);
+}
+
+}  // namespace brs

@@ -1,0 +1,46 @@
+// The medium information of image records: where a file's volume is mounted, its label, serial and file
+// system and whether it can be swapped, asked through one replaceable provider (tests fake fixed,
+// removable, absent and relabelled media), and the volume lookup the records use, through the medium cache.
+#pragma once
+
+#include "foundation/VolumeInfo.h"
+
+#include <QString>
+#include <memory>
+
+namespace brs {
+
+class TVolumeProvider {
+public:
+    virtual ~TVolumeProvider() = default;
+    // The mount point of the file's folder; empty when that folder does not exist (an unmounted drive).
+    virtual QString MountPoint(const QString& FileName) = 0;
+    // The volume mounted at MountPoint; false when it cannot be read.
+    virtual bool ReadVolume(const QString& MountPoint, TVolumeInformation& Information) = 0;
+    // The medium type of the file's drive. A file whose folder is missing lies on an unplugged medium:
+    // swapable under /media, /run/media and /mnt, else fixed.
+    virtual TMediumType MediumType(const QString& FileName) = 0;
+};
+
+// The provider over the foundation's volume routines.
+class TSystemVolumeProvider : public TVolumeProvider {
+public:
+    QString MountPoint(const QString& FileName) override;
+    bool ReadVolume(const QString& MountPoint, TVolumeInformation& Information) override;
+    TMediumType MediumType(const QString& FileName) override;
+};
+
+TVolumeProvider& VolumeProvider();
+// Installs a provider (nullptr: the system's again) and hands back the one it replaces.
+std::unique_ptr<TVolumeProvider> SetVolumeProvider(std::unique_ptr<TVolumeProvider> Provider);
+
+// Under ImageCritical: the volume of the file's drive, from the medium cache when UseMediaCache is on and
+// the drive is there; a volume read afresh updates MediumType when its serial is not 0 and goes into the
+// cache (a failed read too). False when the drive is unknown or the read fails.
+bool VolumeInformation(const QString& FileName, TMediumType& MediumType, TVolumeInformation& Information);
+// The trimmed volume label, or empty.
+QString GetVolumeName(const QString& FileName);
+// The volume serial number, or 0.
+int32_t GetVolumeSerial(const QString& FileName);
+
+}  // namespace brs
