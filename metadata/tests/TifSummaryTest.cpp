@@ -9,6 +9,7 @@
 #include "foundation/SysUtils.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -192,6 +193,48 @@ TEST(TifSummary, DamagedDocumentsSummarise)
             (void)tif->LensInformation();
             (void)tif->ExposureTime();
         });
+    }
+}
+
+// Every file of the readers' and the writers' fuzz seeds, whole and cut short at every 13th byte, loaded
+// as each kind of file: its summaries and dump give values or nothing, never an exception.
+TEST(TifSummary, FuzzSeedsAndTheirCutFormsSummarise)
+{
+    QStringList seeds;
+    for (const char* folder : {"load", "markers", "rewrite"}) {
+        const QDir dir(QStringLiteral(BRS_METADATA_CORPUS "/") + QLatin1String(folder));
+        for (const QString& name : dir.entryList(QDir::Files, QDir::Name)) seeds << dir.filePath(name);
+    }
+    ASSERT_GE(seeds.size(), 8);
+    for (const QString& seed : seeds) {
+        QFile file(seed);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(seed);
+        const QByteArray whole = file.readAll();
+        for (qsizetype length = whole.size(); length > 0; length -= 13) {
+            for (const QString& kind : {QStringLiteral("JPG"), QStringLiteral("TIF"), QStringLiteral("PSD")}) {
+                QByteArray copy = whole.left(length);
+                QBuffer in(&copy);
+                in.open(QIODevice::ReadOnly);
+                const TOwnedPtr<TTif> tif(NewObject<TTif>());
+                TStringList dump;
+                EXPECT_NO_THROW({
+                    try {
+                        tif->LoadFromStream(in, kind, true);
+                    } catch (const ETifError&) {
+                    }
+                    tif->DumpExif(dump, AllIFDTypes);
+                    (void)tif->ShortExifString(QStringLiteral(", "), true);
+                    (void)tif->LongExifString();
+                    (void)tif->PhotoDate();
+                    (void)tif->PhotoExifDate();
+                    (void)tif->Dimensions();
+                    (void)tif->CameraModel();
+                    (void)tif->ISOValue();
+                    (void)tif->LensInformation();
+                    (void)tif->ExposureTime();
+                }) << qPrintable(seed) << " cut to " << length << " as " << qPrintable(kind);
+            }
+        }
     }
 }
 
