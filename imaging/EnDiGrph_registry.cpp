@@ -122,6 +122,7 @@ void RegisterLibraryFormats(TDibGraphicRegistry& Registry)
     for (const TLibraryFormat& f : PictureOnlyFormats())
         TPicture::RegisterFileFormat(QString::fromLatin1(f.Extension), QString::fromLatin1(f.Description),
                                      &f.GraphicClass());
+    GIFClipboardFormat();
 }
 }  // namespace
 

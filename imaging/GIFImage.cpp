@@ -1,6 +1,10 @@
 // The GIF graphic: owns the block tree, loads and saves it with progress, and passes warnings on.
 #include "GIFImage.h"
 
+#include "Clipbrd.h"
+
+#include <QBuffer>
+
 namespace brs {
 
 BRS_PUBLISHED(TGIFImage)
@@ -165,6 +169,7 @@ void TGIFImage::Assign(TPersistent* Source)
         try {
             Progress(this, psStarting, 0, false, copying);
             FHeader->Assign(source->Header());
+            PainterPriority = source->PainterPriority;
             PaintBackground = source->PaintBackground;
             PaintOptions = source->PaintOptions;
             ReductionMethod = source->ReductionMethod;
@@ -208,6 +213,48 @@ void TGIFImage::AssignTo(TPersistent* Dest)
         return;
     }
     TGraphic::AssignTo(Dest);
+}
+
+uint16_t GIFClipboardFormat()
+{
+    static const uint16_t format = RegisterClipboardFormat(QStringLiteral("GIF Image"), QStringLiteral("image/gif"));
+    return format;
+}
+
+void TGIFImage::LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData& AData, const QList<QRgb>& APalette)
+{
+    TClipboardData data = AData;
+    if (data.IsEmpty())
+        data = Clipboard()->GetAsHandle(AFormat);
+    if (AFormat == GIFClipboardFormat() && !data.Bytes.isEmpty()) {
+        QBuffer stream(&data.Bytes);
+        stream.open(QIODevice::ReadOnly);
+        LoadFromStream(stream);
+        return;
+    }
+    if (AFormat == CF_BITMAP && data.Bitmap) {
+        TBitmap bitmap;
+        bitmap.LoadFromClipboardFormat(AFormat, data, APalette);
+        Assign(&bitmap);
+        return;
+    }
+    throw GIFException(QStringLiteral("Unsupported clipboard format"));
+}
+
+void TGIFImage::SaveToClipboardFormat(uint16_t& AFormat, TClipboardData& AData, QList<QRgb>& APalette)
+{
+    TBitmap* image = ImageBitmap();
+    if (!image)
+        return;
+    image->SaveToClipboardFormat(AFormat, AData, APalette);
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    SaveToStream(stream);
+    try {
+        Clipboard()->SetAsHandle(GIFClipboardFormat(), {nullptr, stream.data()});
+    } catch (const EClipboardException&) {
+        throw GIFException(QStringLiteral("Failed to store GIF on clipboard"));
+    }
 }
 
 int TGIFImage::GIFVersion() const

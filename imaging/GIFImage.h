@@ -10,6 +10,7 @@
 #include "imaging/jpegex.h"
 
 #include "foundation/Classes.h"
+#include "foundation/ThreadTimer.h"
 
 #include <QIODevice>
 #include <array>
@@ -799,6 +800,13 @@ public:
                         TDiffusionKind Dither = dkNone);
     // Replaces every colour map by one global map sorted by use.
     void OptimizeColorMaps();
+    // The clipboard: CF_BITMAP or the "GIF Image" format (the GIF file; with empty data the clipboard's
+    // data of the format is read); any other format raises "Unsupported clipboard format".
+    void LoadFromClipboardFormat(uint16_t AFormat, const TClipboardData& AData, const QList<QRgb>& APalette) override;
+    // The first frame as the rendered image (CF_BITMAP) in the arguments, and the GIF file put on the
+    // clipboard beside it under "GIF Image"; nothing for an empty image. "Failed to store GIF on clipboard"
+    // when there is no clipboard.
+    void SaveToClipboardFormat(uint16_t& AFormat, TClipboardData& AData, QList<QRgb>& APalette) override;
     // Whether the screen shows 8 bits per pixel or fewer (false: true-colour screens).
     static bool PaletteDisplay;
 
@@ -825,6 +833,8 @@ public:
     int ReductionBitCount = 8;
     TDiffusionKind DitherKind = dkNone;
     int SpeedPercent = 100;
+    // Copied with the image; painters run on the GUI thread's timer, so it gives them no priority.
+    TThreadPriority PainterPriority = tpNormal;
     TColor PaintBackground = clNone;
     // Set when a palette change made the renderings anew.
     bool PaletteModified = false;
@@ -851,6 +861,9 @@ private:
     std::vector<TGIFPainter*> FPainters;
     friend class TGIFPainter;
 };
+
+// The clipboard format of GIF files, "GIF Image" (under the MIME type image/gif), registered on first use.
+uint16_t GIFClipboardFormat();
 
 // Shows the frames of an image one after another with their delays (12 ms a unit; 10 units without a
 // control extension, 3 at least, 1000 at most unthreaded; scaled by the speed, half of an overrun taken

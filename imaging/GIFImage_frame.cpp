@@ -2,6 +2,7 @@
 // mask, the frame palette, placement on the logical screen, pixel access, frames made from bitmaps and
 // other graphics, and painting a frame stretched or tiled.
 #include "GIFImage.h"
+#include "EnIcoGr.h"
 
 #include <QBuffer>
 #include <cstring>
@@ -305,9 +306,20 @@ void TGIFSubImage::Assign(TPersistent* Source)
         Clear();
         if (graphic->Empty())
             return;
+        // The graphic drawn onto a 24-bit bitmap of its size (TBitmap's assignment of a graphic).
         TBitmap bitmap;
         bitmap.Assign(graphic);
         AssignBitmap(bitmap);
+        // An icon's transparent pixels are those of its mask (1 = transparent).
+        QImage mask;
+        if (auto* icon = dynamic_cast<TIcon*>(graphic))
+            mask = icon->MaskBitmap();
+        else if (auto* iconGraphic = dynamic_cast<TIconGraphic*>(graphic))
+            mask = iconGraphic->IconMask();
+        if (!mask.isNull()) {
+            AddMask([&](int x, int y) { return mask.valid(x, y) && mask.pixelIndex(x, y) != 0; });
+            FreeBitmap();
+        }
         return;
     }
     TGIFItem::Assign(Source);

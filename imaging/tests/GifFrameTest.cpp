@@ -2,6 +2,7 @@
 // rendering with masks, painting, the image's palette, defaults, copies and the picture registration.
 #include "GifTestSupport.h"
 #include "ImagingTestUtil.h"
+#include "imaging/EnIcoGr.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -208,9 +209,13 @@ TEST(GifImage, AssignCopiesTheTreeButNotTheCompression)
     g.Descriptor(0, 0, 2, 1).Data(2, testing::PackCodes({{4, 3}, {0, 3}, {1, 3}, {5, 3}})).Trailer();
     ASSERT_EQ(source.Load(g.Bytes), "");
     source.Image->CompressionKind = 1;
+    source.Image->PainterPriority = tpLowest;
+    source.Image->SpeedPercent = 50;
     TGIFImage copy;
     copy.Assign(source.Image.get());
     EXPECT_EQ(copy.CompressionKind, 0);
+    EXPECT_EQ(copy.SpeedPercent, 100);
+    EXPECT_EQ(copy.PainterPriority, tpLowest);
     EXPECT_FALSE(copy.OnGIFWarning.Assigned());
     EXPECT_FALSE(copy.OnProgress.Assigned());
     source.Image->CompressionKind = 0;
@@ -226,6 +231,68 @@ TEST(GifImage, AssignCopiesTheTreeButNotTheCompression)
     rendered.Assign(copy.ImageBitmap());
     EXPECT_EQ(rendered.Pixel(1, 0), qRgb(0x33, 0x66, 0x99));
     EXPECT_EQ(copy.ImageBitmap()->Pixel(1, 0), qRgb(0x33, 0x66, 0x99));
+}
+
+// A 6 x 4 icon of three colours whose mask marks the pixels with x + y == 3 (or none).
+std::unique_ptr<TIcon> MaskedIcon(bool anyMasked)
+{
+    QImage color(6, 4, QImage::Format_ARGB32);
+    QImage mask(6, 4, QImage::Format_Mono);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mask.fill(0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            color.setPixel(x, y, x < 2 ? qRgb(255, 0, 0) : x < 4 ? qRgb(0, 0, 255) : qRgb(0, 255, 0));
+            if (anyMasked && x + y == 3)
+                mask.setPixel(x, y, 1);
+        }
+    auto icon = std::make_unique<TIcon>();
+    icon->SetPicture(color, mask);
+    return icon;
+}
+
+TEST(GifFrame, IconsGiveTheirMaskAsTheTransparentIndex)
+{
+    struct Case {
+        const char* Name;
+        bool ThroughIconFile;
+        bool AnyMasked;
+    };
+    for (const Case c : {Case{"icon", false, true}, Case{"icon file", true, true}, Case{"opaque icon", false, false}}) {
+        SCOPED_TRACE(c.Name);
+        auto icon = MaskedIcon(c.AnyMasked);
+        TIconGraphic iconFile;
+        TGraphic* source = icon.get();
+        if (c.ThroughIconFile) {
+            QBuffer stream;
+            stream.open(QIODevice::ReadWrite);
+            icon->SaveToStream(stream);
+            stream.seek(0);
+            iconFile.LoadFromStream(stream);
+            ASSERT_FALSE(iconFile.IconMask().isNull());
+            source = &iconFile;
+        }
+        TGIFImage image;
+        image.AppendFrame(source);
+        TGIFSubImage* frame = image.Images()->Frame(0);
+        ASSERT_EQ(frame->Width, 6);
+        ASSERT_EQ(frame->Height, 4);
+        EXPECT_EQ(image.HasTransparency(), c.AnyMasked);
+        if (!c.AnyMasked) {
+            EXPECT_FALSE(frame->ControlExtension);
+            continue;
+        }
+        ASSERT_TRUE(frame->ControlExtension);
+        const int t = frame->ControlExtension->TransparentIndex();
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(frame->PixelIndex(x, y) == t, x + y == 3) << x << "," << y;
+        // The opaque pixels keep their colours.
+        EXPECT_EQ(frame->ColorMap()->ColorAt(frame->PixelIndex(0, 0)) & 0xFFFFFF, TColor(0x0000FF));
+        EXPECT_EQ(frame->ColorMap()->ColorAt(frame->PixelIndex(5, 3)) & 0xFFFFFF, TColor(0x00FF00));
+        ASSERT_TRUE(frame->MaskAvailable());
+        EXPECT_EQ(frame->Mask()->ScanLine(0)[0] & 0xF0, 0x10);  // row 0: only pixel 3 masked
+    }
 }
 
 TEST(GifImage, PicturesLoadGifFilesThroughTheGifClass)

@@ -1,14 +1,18 @@
 // The system clipboard behind TClipboard (the offscreen platform's clipboard lives in this process):
 // images travel both ways as CF_BITMAP and CF_DIB, registered formats under their MIME types, and a
-// failed copy leaves the clipboard as it was.
+// failed copy leaves the clipboard as it was. GIF images travel as the GIF file under image/gif beside
+// their first frame as an image.
 #include "imaging/gui/ClipbrdQt.h"
 
 #include "imaging/EnDiGrph.h"
+#include "imaging/GIFImage.h"
 #include "imaging/tests/ImagingTestUtil.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace brs {
@@ -112,6 +116,121 @@ TEST(Clipboard, WithoutAnInstalledClipboardItCannotBeOpened)
     TClipboard* before = SetClipboard(nullptr);
     EXPECT_EQ(Message([] { Clipboard(); }), "Cannot open clipboard");
     SetClipboard(before);
+}
+
+// ---- GIF images ----------------------------------------------------------------------------------------
+
+// A 24-bit bitmap of w x h coloured by Color(x, y).
+void Fill(TBitmap& b, int w, int h, const std::function<QRgb(int x, int y)>& Color)
+{
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = Color(x, y);
+            uint8_t* p = b.ScanLine(y) + 3 * x;
+            p[0] = uint8_t(qBlue(c));
+            p[1] = uint8_t(qGreen(c));
+            p[2] = uint8_t(qRed(c));
+        }
+}
+
+// A two-frame animation of 5 x 3: red and blue halves, then a smaller green frame.
+std::unique_ptr<TGIFImage> Animation()
+{
+    auto image = std::make_unique<TGIFImage>();
+    TBitmap first, second;
+    Fill(first, 5, 3, [](int x, int) { return x < 2 ? qRgb(255, 0, 0) : qRgb(0, 0, 255); });
+    Fill(second, 2, 2, [](int, int) { return qRgb(0, 255, 0); });
+    image->AppendFrame(&first);
+    image->AppendFrame(&second);
+    return image;
+}
+
+QByteArray GifBytes(TGIFImage& image)
+{
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    image.SaveToStream(stream);
+    return stream.data();
+}
+
+TEST_F(QtClipboard, GifCopyPutsTheFileAndTheFirstFrameOnTheClipboard)
+{
+    auto image = Animation();
+    Clipboard()->Assign(image.get());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->data("image/gif"), GifBytes(*image));
+    const QImage shown = QGuiApplication::clipboard()->image();
+    ASSERT_EQ(shown.size(), QSize(5, 3));
+    EXPECT_EQ(shown.pixel(0, 0) | 0xFF000000U, qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(4, 2) | 0xFF000000U, qRgb(0, 0, 255));
+
+    // Pasting the GIF format gives the whole animation back; pasting the bitmap one frame.
+    TGIFImage fromGif;
+    fromGif.LoadFromClipboardFormat(GIFClipboardFormat(), {}, {});
+    EXPECT_EQ(fromGif.Images()->ItemCount(), 2);
+    EXPECT_EQ(GifBytes(fromGif), GifBytes(*image));
+    TGIFImage fromBitmap;
+    fromBitmap.LoadFromClipboardFormat(CF_BITMAP, {}, {});
+    ASSERT_EQ(fromBitmap.Images()->ItemCount(), 1);
+    EXPECT_EQ(fromBitmap.Width(), 5);
+    TGIFSubImage* frame = fromBitmap.Images()->Frame(0);
+    EXPECT_EQ(frame->ColorMap()->ColorAt(frame->PixelIndex(0, 0)) & 0xFFFFFF, 0x0000FF);
+    EXPECT_EQ(frame->ColorMap()->ColorAt(frame->PixelIndex(4, 2)) & 0xFFFFFF, 0xFF0000);
+}
+
+TEST_F(QtClipboard, GifDataGivenIsReadInsteadOfTheClipboard)
+{
+    auto image = Animation();
+    TGIFImage pasted;
+    pasted.LoadFromClipboardFormat(GIFClipboardFormat(), {nullptr, GifBytes(*image)}, {});
+    EXPECT_EQ(pasted.Images()->ItemCount(), 2);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(!data || data->formats().isEmpty());
+}
+
+TEST_F(QtClipboard, GifFailuresLeaveClipboardAndImageAsTheyWere)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    // An empty image puts nothing on the clipboard.
+    TGIFImage empty;
+    uint16_t format = 0;
+    TClipboardData data;
+    QList<QRgb> palette;
+    empty.SaveToClipboardFormat(format, data, palette);
+    EXPECT_TRUE(data.IsEmpty());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+
+    auto image = Animation();
+    struct Case {
+        const char* Name;
+        uint16_t Format;
+        TClipboardData Data;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"text format", 1, {nullptr, QByteArray("x")}, "Unsupported clipboard format"},
+        {"nothing of the GIF format", GIFClipboardFormat(), {}, "Unsupported clipboard format"},
+        {"damaged GIF", GIFClipboardFormat(), {nullptr, QByteArray("GIF89a\x05")}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString message = Message([&] { image->LoadFromClipboardFormat(c.Format, c.Data, {}); });
+        EXPECT_FALSE(message.isEmpty());
+        if (c.Error) {
+            EXPECT_EQ(message, c.Error);
+        }
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
+    EXPECT_EQ(image->Images()->ItemCount(), 2);
+
+    // Without a clipboard the GIF cannot be stored.
+    TClipboard* installed = SetClipboard(nullptr);
+    const QString message = Message([&] { image->SaveToClipboardFormat(format, data, palette); });
+    SetClipboard(installed);
+    EXPECT_EQ(message, "Failed to store GIF on clipboard");
 }
 
 }  // namespace
