@@ -5,6 +5,7 @@
 #include "EnJpgGr.h"
 #include "EnPdfGr.h"
 #include "EnPngGr.h"
+#include "EnPpmGr.h"
 #include "EnTgaGr.h"
 #include "EnTifGr.h"
 #include "GIFImage.h"
@@ -50,6 +51,9 @@ const std::vector<TLibraryFormat>& LibraryFormats()
         {"TGA", "Truevision Targa", &TTgaGraphic::StaticClass},
         {"VST", "Truevision Vista", &TTgaGraphic::StaticClass},
         {"AFI", "Truevision Targa", &TTgaGraphic::StaticClass},
+        {"PPM", "Portable Pixelmap", &TPpmGraphic::StaticClass},
+        {"PGM", "Portable Greymap", &TPpmGraphic::StaticClass},
+        {"PBM", "Portable Bitmap", &TPpmGraphic::StaticClass},
         {"PNG", "Portable Network Graphic", &TPngGraphic::StaticClass},
         {"PCX", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
         {"PCC", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
