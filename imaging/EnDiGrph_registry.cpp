@@ -2,6 +2,7 @@
 #include "EnDiGrph.h"
 
 #include "EnDcxGr.h"
+#include "EnEpsGr.h"
 #include "EnJpgGr.h"
 #include "EnPdfGr.h"
 #include "EnPngGr.h"
@@ -57,6 +58,7 @@ const std::vector<TLibraryFormat>& LibraryFormats()
         {"PNG", "Portable Network Graphic", &TPngGraphic::StaticClass},
         {"PCX", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
         {"PCC", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
+        {"EPS", "Encapsulated postscript", &TEPSGraphic::StaticClass},
         {"DCX", "DCX file", &TDcxGraphic::StaticClass},
         {"PDF", "PDF file", &TPdfGraphic::StaticClass},
     };
