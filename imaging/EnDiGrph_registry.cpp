@@ -2,9 +2,11 @@
 #include "EnDiGrph.h"
 
 #include "EnDcxGr.h"
+#include "EnEpsGr.h"
 #include "EnJpgGr.h"
 #include "EnPdfGr.h"
 #include "EnPngGr.h"
+#include "EnPpmGr.h"
 #include "EnTgaGr.h"
 #include "EnTifGr.h"
 #include "GIFImage.h"
@@ -50,9 +52,13 @@ const std::vector<TLibraryFormat>& LibraryFormats()
         {"TGA", "Truevision Targa", &TTgaGraphic::StaticClass},
         {"VST", "Truevision Vista", &TTgaGraphic::StaticClass},
         {"AFI", "Truevision Targa", &TTgaGraphic::StaticClass},
+        {"PPM", "Portable Pixelmap", &TPpmGraphic::StaticClass},
+        {"PGM", "Portable Greymap", &TPpmGraphic::StaticClass},
+        {"PBM", "Portable Bitmap", &TPpmGraphic::StaticClass},
         {"PNG", "Portable Network Graphic", &TPngGraphic::StaticClass},
         {"PCX", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
         {"PCC", "ZSoft PC Paintbrush", &TPcxGraphic::StaticClass},
+        {"EPS", "Encapsulated postscript", &TEPSGraphic::StaticClass},
         {"DCX", "DCX file", &TDcxGraphic::StaticClass},
         {"PDF", "PDF file", &TPdfGraphic::StaticClass},
     };

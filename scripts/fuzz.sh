@@ -33,6 +33,8 @@ case "$target" in
     extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
   brs_fuzz_bmp_load|brs_fuzz_pcx_load|brs_fuzz_dcx_load|brs_fuzz_tga_load)
     format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
+  brs_fuzz_ppm_load) seeds="$here/imaging/fuzz/corpus/ppm"; binary="$build/imaging/$target" ;;
+  brs_fuzz_eps_load) seeds="$here/imaging/fuzz/corpus/eps"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_load) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_optimize) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
   brs_fuzz_dib_handle) seeds="$here/imaging/fuzz/corpus/dib"; binary="$build/imaging/$target" ;;
