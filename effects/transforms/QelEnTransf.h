@@ -147,4 +147,91 @@ public:
     uint8_t Threshold = 25;
 };
 
+// ---- Colour transforms -----------------------------------------------------------------------------------
+
+// Black and white: one bit per pixel (palette black, white). Without Dither each pixel takes the nearer of
+// black and white. With Dither the pixels first take the nearest of the 16 greys i x 17, then cells of 4 x 4
+// pixels (fewer at the right and bottom edges) become white where the pixel's grey level is above 13 when
+// every level of the cell is 0, 1, 14 or 15, and otherwise the halftone pattern MonoDitherPattern of the
+// cell's mean level (sum div pixel count): bits 15..12 the top row from the left, ..., 3..0 the bottom row,
+// a set bit white.
+class TConvertToMonoTransform : public TImageTransform {
+    BRS_CLASS(TConvertToMonoTransform, TImageTransform)
+public:
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    static uint16_t MonoDitherPattern(int MeanLevel);
+
+    uint8_t Dither = 0;
+};
+
+// Sepia toning: grey m = (299 R + 587 G + 114 B) div 1000, each channel m x its level / 100 rounded (halves
+// to even) and limited to 255. The levels in ColorValues are the channels' shares in per cent, 100 for a
+// channel without an entry; the constructor sets red 120, green 100, blue 70.
+class TSephiaTransform : public TImageTransform {
+    BRS_CLASS(TSephiaTransform, TImageTransform)
+public:
+    TSephiaTransform();
+    ~TSephiaTransform() override;
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    TAutoLevelColorValues* ColorValues() const { return FColorValues; }
+    void SetColorValues(TAutoLevelColorValues* Value) { FColorValues->Assign(Value); }
+
+    double RedWeight = 0.299;
+    double GreenWeight = 0.587;
+    double BlueWeight = 0.114;
+
+private:
+    TAutoLevelColorValues* FColorValues;
+};
+
+// Colour balance: each channel changed by its level in per cent (AdjustByPercent, truncated); a channel
+// without an entry counts as 0. With all three levels 0 nothing happens and no progress is reported. The
+// constructor sets all three levels to 100.
+class TColorBalanceTransform : public TImageTransform {
+    BRS_CLASS(TColorBalanceTransform, TImageTransform)
+public:
+    TColorBalanceTransform();
+    ~TColorBalanceTransform() override;
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    TAutoLevelColorValues* ColorValues() const { return FColorValues; }
+    void SetColorValues(TAutoLevelColorValues* Value) { FColorValues->Assign(Value); }
+
+private:
+    TAutoLevelColorValues* FColorValues;
+};
+
+// The point tone operations 1..12 on red, green and blue (saturation up/down by Strength, contrast up/down,
+// lighten, darken, and the six mixes of one channel with another); Operation 0 changes nothing.
+class TQelPellarkTransform : public TImageTransform {
+    BRS_CLASS(TQelPellarkTransform, TImageTransform)
+public:
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    // The pixel (R, G, B) after Operation with Strength, each channel limited to 0..255.
+    static void ApplyToPixel(int Operation, int Strength, uint8_t& R, uint8_t& G, uint8_t& B);
+
+    uint8_t Operation = 0;
+
+protected:
+    virtual int CurrentStrength() const { return 1; }
+};
+
+// The tone operator with a strength -5..5 (default 1) for the saturation operations.
+class TPellarkColorTransform : public TQelPellarkTransform {
+    BRS_CLASS(TPellarkColorTransform, TQelPellarkTransform)
+public:
+    int Strength() const { return FStrength; }
+    // Clamps Value to -5..5.
+    void SetStrength(int Value);
+
+protected:
+    int CurrentStrength() const override { return FStrength; }
+
+private:
+    int FStrength = 1;
+};
+
 }  // namespace brs
