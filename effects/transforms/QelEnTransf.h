@@ -14,6 +14,10 @@
 #include "foundation/XOM.h"
 #include "imaging/EnTransf.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
 #include <vector>
 
 namespace brs {
@@ -232,6 +236,59 @@ protected:
 
 private:
     int FStrength = 1;
+};
+
+// ---- ICC profile conversion --------------------------------------------------------------------------------
+
+// The colour engine's pixel format word of a format (3 bytes per pixel for ifBGR8, ifRGB8 and ifCMY8).
+uint32_t ICSFormatWord(TICSFormat Format);
+
+// The display name of a profile file: its product description when it is an RGB profile of the input,
+// display, colour space, output or abstract class, else empty. A name that is no existing file is looked for
+// by its file name in ProfileFolder, then in the system's ICC folders. A file that cannot be read as a
+// profile gives its file name without path; an empty result gives "Unnamed" (translated).
+QString GetICSProfileDescription(const QString& FileName, const QString& ProfileFolder = {});
+// The same for profile bytes in memory; Name stands for the file name on an error.
+QString GetICSProfileDescriptionOfData(const QByteArray& Profile, const QString& Name);
+
+// Converts the pixels from the source profile to the target profile through the colour engine, each row in
+// one call (rows on up to MaxThreads threads). Nothing happens, silently, when a profile is not given, the
+// two names are equal (case-insensitive), a file is missing or the two descriptions are equal (case-
+// insensitive). Apply never raises for the colour engine: when the conversion cannot run because of a format
+// of another pixel size than 3 bytes or an error of the engine (a damaged profile, a format that does not
+// fit a profile), the image stays unchanged and LastError says why; LastError is cleared at every start.
+// SourceProfileData, when not empty, is the source profile itself (an embedded profile) in place of
+// SourceICSFile. The opened profiles and the engine's transform are kept for the next image while no field
+// changes.
+class TICSTransform : public TImageTransform {
+    BRS_CLASS(TICSTransform, TImageTransform)
+public:
+    TICSTransform();
+    ~TICSTransform() override;
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    // The engine's flag word: black-point compensation $2000, null transform $200, and $100 (pcNone), 0
+    // (pcNormal), $400 (pcHighRes) or $800 (pcLowRes).
+    uint32_t Flags() const;
+    // Writes the embedded colour profile of the image file into ProfileFileName (replacing it, through a
+    // temporary file) and returns true; false and nothing written when the file has none or its metadata
+    // cannot be read. Raises the file error when the profile file cannot be written.
+    static bool ExtractProfile(const QString& ImageFileName, const QString& ProfileFileName);
+
+    QString SourceICSFile;
+    QString TargetICSFile;
+    QByteArray SourceProfileData;
+    TICSIntent Intent = iiPerceptual;
+    bool WBCompensation = false;
+    bool NoTransForm = false;
+    TICSPrecalculation Precalculation = pcNormal;
+    TICSFormat InputFormat = ifBGR8;
+    TICSFormat OutputFormat = ifBGR8;
+    QString LastError;
+
+private:
+    struct TEngine;
+    std::unique_ptr<TEngine> FEngine;
 };
 
 }  // namespace brs
