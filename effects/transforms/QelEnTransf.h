@@ -14,6 +14,10 @@
 #include "foundation/XOM.h"
 #include "imaging/EnTransf.h"
 
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
 #include <vector>
 
 namespace brs {
@@ -145,6 +149,146 @@ public:
     void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
 
     uint8_t Threshold = 25;
+};
+
+// ---- Colour transforms -----------------------------------------------------------------------------------
+
+// Black and white: one bit per pixel (palette black, white). Without Dither each pixel takes the nearer of
+// black and white. With Dither the pixels first take the nearest of the 16 greys i x 17, then cells of 4 x 4
+// pixels (fewer at the right and bottom edges) become white where the pixel's grey level is above 13 when
+// every level of the cell is 0, 1, 14 or 15, and otherwise the halftone pattern MonoDitherPattern of the
+// cell's mean level (sum div pixel count): bits 15..12 the top row from the left, ..., 3..0 the bottom row,
+// a set bit white.
+class TConvertToMonoTransform : public TImageTransform {
+    BRS_CLASS(TConvertToMonoTransform, TImageTransform)
+public:
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    static uint16_t MonoDitherPattern(int MeanLevel);
+
+    uint8_t Dither = 0;
+};
+
+// Sepia toning: grey m = (299 R + 587 G + 114 B) div 1000, each channel m x its level / 100 rounded (halves
+// to even) and limited to 255. The levels in ColorValues are the channels' shares in per cent, 100 for a
+// channel without an entry; the constructor sets red 120, green 100, blue 70.
+class TSephiaTransform : public TImageTransform {
+    BRS_CLASS(TSephiaTransform, TImageTransform)
+public:
+    TSephiaTransform();
+    ~TSephiaTransform() override;
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    TAutoLevelColorValues* ColorValues() const { return FColorValues; }
+    void SetColorValues(TAutoLevelColorValues* Value) { FColorValues->Assign(Value); }
+
+    double RedWeight = 0.299;
+    double GreenWeight = 0.587;
+    double BlueWeight = 0.114;
+
+private:
+    TAutoLevelColorValues* FColorValues;
+};
+
+// Colour balance: each channel changed by its level in per cent (AdjustByPercent, truncated); a channel
+// without an entry counts as 0. With all three levels 0 nothing happens and no progress is reported. The
+// constructor sets all three levels to 100.
+class TColorBalanceTransform : public TImageTransform {
+    BRS_CLASS(TColorBalanceTransform, TImageTransform)
+public:
+    TColorBalanceTransform();
+    ~TColorBalanceTransform() override;
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    TAutoLevelColorValues* ColorValues() const { return FColorValues; }
+    void SetColorValues(TAutoLevelColorValues* Value) { FColorValues->Assign(Value); }
+
+private:
+    TAutoLevelColorValues* FColorValues;
+};
+
+// The point tone operations 1..12 on red, green and blue (saturation up/down by Strength, contrast up/down,
+// lighten, darken, and the six mixes of one channel with another); Operation 0 changes nothing.
+class TQelPellarkTransform : public TImageTransform {
+    BRS_CLASS(TQelPellarkTransform, TImageTransform)
+public:
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    // The pixel (R, G, B) after Operation with Strength, each channel limited to 0..255.
+    static void ApplyToPixel(int Operation, int Strength, uint8_t& R, uint8_t& G, uint8_t& B);
+
+    uint8_t Operation = 0;
+
+protected:
+    virtual int CurrentStrength() const { return 1; }
+};
+
+// The tone operator with a strength -5..5 (default 1) for the saturation operations.
+class TPellarkColorTransform : public TQelPellarkTransform {
+    BRS_CLASS(TPellarkColorTransform, TQelPellarkTransform)
+public:
+    int Strength() const { return FStrength; }
+    // Clamps Value to -5..5.
+    void SetStrength(int Value);
+
+protected:
+    int CurrentStrength() const override { return FStrength; }
+
+private:
+    int FStrength = 1;
+};
+
+// ---- ICC profile conversion --------------------------------------------------------------------------------
+
+// The colour engine's pixel format word of a format (3 bytes per pixel for ifBGR8, ifRGB8 and ifCMY8).
+uint32_t ICSFormatWord(TICSFormat Format);
+
+// The display name of a profile file: its product description when it is an RGB profile of the input,
+// display, colour space, output or abstract class, else empty. A name that is no existing file is looked for
+// by its file name in ProfileFolder, then in the system's ICC folders. A file that cannot be read as a
+// profile gives its file name without path; an empty result gives "Unnamed" (translated).
+QString GetICSProfileDescription(const QString& FileName, const QString& ProfileFolder = {});
+// The same for profile bytes in memory; Name stands for the file name on an error.
+QString GetICSProfileDescriptionOfData(const QByteArray& Profile, const QString& Name);
+
+// Converts the pixels from the source profile to the target profile through the colour engine, each row in
+// one call (rows on up to MaxThreads threads). Nothing happens, silently, when a profile is not given, the
+// two names are equal (case-insensitive), a file is missing or the two descriptions are equal (case-
+// insensitive). Apply never raises for the colour engine: when the conversion cannot run because of a format
+// of another pixel size than 3 bytes or an error of the engine (a damaged profile, a format that does not
+// fit a profile), the image stays unchanged and LastError says why; LastError is cleared at every start.
+// SourceProfileData, when not empty, is the source profile itself (an embedded profile) in place of
+// SourceICSFile. The opened profiles and the engine's transform are kept for the next image while no field
+// changes.
+class TICSTransform : public TImageTransform {
+    BRS_CLASS(TICSTransform, TImageTransform)
+public:
+    TICSTransform();
+    ~TICSTransform() override;
+    void Apply(TDibGraphic* Graphic) override;
+    void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    // The engine's flag word: black-point compensation $2000, null transform $200, and $100 (pcNone), 0
+    // (pcNormal), $400 (pcHighRes) or $800 (pcLowRes).
+    uint32_t Flags() const;
+    // Writes the embedded colour profile of the image file into ProfileFileName (replacing it, through a
+    // temporary file) and returns true; false and nothing written when the file has none or its metadata
+    // cannot be read. Raises the file error when the profile file cannot be written.
+    static bool ExtractProfile(const QString& ImageFileName, const QString& ProfileFileName);
+
+    QString SourceICSFile;
+    QString TargetICSFile;
+    QByteArray SourceProfileData;
+    TICSIntent Intent = iiPerceptual;
+    bool WBCompensation = false;
+    bool NoTransForm = false;
+    TICSPrecalculation Precalculation = pcNormal;
+    TICSFormat InputFormat = ifBGR8;
+    TICSFormat OutputFormat = ifBGR8;
+    QString LastError;
+
+private:
+    struct TEngine;
+    std::unique_ptr<TEngine> FEngine;
 };
 
 }  // namespace brs

@@ -47,6 +47,18 @@ const std::vector<TCase>& Cases()
              t->Seed = 99;
              return t;
          }},
+        {"sepia", [] { return std::make_unique<TSephiaTransform>(); }},
+        {"colour balance", [] {
+             auto t = std::make_unique<TColorBalanceTransform>();
+             t->ColorValues()->SetLevel(alcGreen, -30);
+             return t;
+         }},
+        {"saturation up", [] {
+             auto t = std::make_unique<TPellarkColorTransform>();
+             t->Operation = 1;
+             t->SetStrength(4);
+             return t;
+         }},
         {"mask", [] {
              auto t = std::make_unique<TMaskTransform>();
              t->Threshold = 128;

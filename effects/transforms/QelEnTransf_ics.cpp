@@ -1,0 +1,248 @@
+// The ICC profile conversion over lcms2 and the profile descriptions.
+#include "QelEnTransf.h"
+
+#include "QelEnTransf_frame.h"
+
+#include "foundation/omPublic_File.h"
+#include "foundation/omPublic_translate.h"
+#include "metadata/ukvTif.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <lcms2.h>
+
+#include <tuple>
+
+namespace brs {
+
+using namespace qel_frame;
+
+BRS_PUBLISHED(TICSTransform)
+
+namespace {
+
+const char* const CEngineErrorText = "Color management found errors in one or more of your existing color profiles.";
+
+// An lcms2 context whose errors are only recorded (the handler never leaves through lcms's frames); the
+// caller reads Message after the call returns.
+class TCmsContext {
+public:
+    TCmsContext() : FContext(cmsCreateContext(nullptr, this)) { cmsSetLogErrorHandlerTHR(FContext, &Record); }
+    ~TCmsContext() { cmsDeleteContext(FContext); }
+    TCmsContext(const TCmsContext&) = delete;
+    TCmsContext& operator=(const TCmsContext&) = delete;
+    cmsContext Handle() const { return FContext; }
+    QString Message;
+
+private:
+    static void Record(cmsContext Context, cmsUInt32Number, const char* Text)
+    {
+        auto* self = static_cast<TCmsContext*>(cmsGetContextUserData(Context));
+        if (self && self->Message.isEmpty())
+            self->Message = QString::fromUtf8(Text ? Text : "");
+    }
+    cmsContext FContext;
+};
+
+// Closes a profile when it goes.
+struct TProfile {
+    cmsHPROFILE Handle = nullptr;
+    TProfile() = default;
+    explicit TProfile(cmsHPROFILE h) : Handle(h) {}
+    ~TProfile() { Reset(); }
+    TProfile(const TProfile&) = delete;
+    TProfile& operator=(const TProfile&) = delete;
+    void Reset(cmsHPROFILE h = nullptr)
+    {
+        if (Handle)
+            cmsCloseProfile(Handle);
+        Handle = h;
+    }
+};
+
+bool AcceptedClass(cmsProfileClassSignature c)
+{
+    return c == cmsSigInputClass || c == cmsSigDisplayClass || c == cmsSigColorSpaceClass || c == cmsSigOutputClass ||
+           c == cmsSigAbstractClass;
+}
+
+// The description of an open profile when it is RGB of an accepted class; Failed when the engine reported.
+QString DescriptionOf(TCmsContext& Context, cmsHPROFILE Profile, bool& Failed)
+{
+    QString result;
+    if (Profile && cmsGetColorSpace(Profile) == cmsSigRgbData && AcceptedClass(cmsGetDeviceClass(Profile))) {
+        const cmsUInt32Number size = cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", nullptr, 0);
+        if (size > 0) {
+            QByteArray text(int(size), '\0');
+            cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", text.data(), size);
+            result = QString::fromLatin1(text.constData());
+        }
+    }
+    Failed = !Profile || !Context.Message.isEmpty();
+    return result;
+}
+
+QString FinishDescription(const QString& Description, bool Failed, const QString& Name)
+{
+    if (Failed)
+        return QFileInfo(Name).fileName();
+    return Description.isEmpty() ? TranslateText(QStringLiteral("Unnamed")) : Description;
+}
+
+QStringList SystemProfileFolders()
+{
+    return {QDir::homePath() + QStringLiteral("/.local/share/icc"), QDir::homePath() + QStringLiteral("/.color/icc"),
+            QStringLiteral("/usr/local/share/color/icc"), QStringLiteral("/usr/share/color/icc"),
+            QStringLiteral("/var/lib/color/icc"), QStringLiteral("/var/lib/colord/icc")};
+}
+
+int PixelBytes(TICSFormat Format) { return int(T_CHANNELS(ICSFormatWord(Format)) + T_EXTRA(ICSFormatWord(Format))) * int(T_BYTES(ICSFormatWord(Format))); }
+
+}  // namespace
+
+uint32_t ICSFormatWord(TICSFormat Format)
+{
+    switch (Format) {
+    case ifBGR8: return TYPE_BGR_8;
+    case ifRGB8: return TYPE_RGB_8;
+    case ifGRAY8: return TYPE_GRAY_8;
+    case ifCMY8: return TYPE_CMY_8;
+    case ifCMYK8: return TYPE_CMYK_8;
+    case ifKYMC8: return TYPE_KYMC_8;
+    }
+    return TYPE_BGR_8;
+}
+
+QString GetICSProfileDescription(const QString& FileName, const QString& ProfileFolder)
+{
+    QString path = FileName;
+    if (!FileName.isEmpty() && !QFileInfo(path).isFile()) {
+        const QString name = QFileInfo(FileName).fileName();
+        QStringList folders = SystemProfileFolders();
+        if (!ProfileFolder.isEmpty())
+            folders.prepend(ProfileFolder);
+        for (const QString& folder : folders)
+            if (QFileInfo(QDir(folder).filePath(name)).isFile()) {
+                path = QDir(folder).filePath(name);
+                break;
+            }
+    }
+    if (FileName.isEmpty() || !QFileInfo(path).isFile())
+        return FinishDescription({}, false, FileName);
+    TCmsContext context;
+    TProfile profile(cmsOpenProfileFromFileTHR(context.Handle(), QFile::encodeName(path).constData(), "r"));
+    bool failed = false;
+    const QString description = DescriptionOf(context, profile.Handle, failed);
+    return FinishDescription(description, failed, FileName);
+}
+
+QString GetICSProfileDescriptionOfData(const QByteArray& Profile, const QString& Name)
+{
+    TCmsContext context;
+    TProfile profile(cmsOpenProfileFromMemTHR(context.Handle(), Profile.constData(), cmsUInt32Number(Profile.size())));
+    bool failed = false;
+    const QString description = DescriptionOf(context, profile.Handle, failed);
+    return FinishDescription(description, failed, Name);
+}
+
+// ---- The conversion ------------------------------------------------------------------------------------------
+
+// The opened profiles and transform of the fields in Key.
+struct TICSTransform::TEngine {
+    using TKey = std::tuple<QString, QByteArray, QString, int, uint32_t, uint32_t, uint32_t>;
+    TKey Key;
+    TCmsContext Context;
+    TProfile Input, Output;
+    cmsHTRANSFORM Transform = nullptr;
+    ~TEngine()
+    {
+        if (Transform)
+            cmsDeleteTransform(Transform);
+    }
+};
+
+TICSTransform::TICSTransform() = default;
+TICSTransform::~TICSTransform() = default;
+
+uint32_t TICSTransform::Flags() const
+{
+    uint32_t flags = 0;
+    if (WBCompensation)
+        flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;
+    if (NoTransForm)
+        flags |= cmsFLAGS_NULLTRANSFORM;
+    switch (Precalculation) {
+    case pcNone: flags |= cmsFLAGS_NOOPTIMIZE; break;
+    case pcNormal: break;
+    case pcHighRes: flags |= cmsFLAGS_HIGHRESPRECALC; break;
+    case pcLowRes: flags |= cmsFLAGS_LOWRESPRECALC; break;
+    }
+    return flags;
+}
+
+void TICSTransform::Apply(TDibGraphic* Graphic)
+{
+    LastError.clear();
+    if (!Graphic)
+        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
+    const bool fromData = !SourceProfileData.isEmpty();
+    if ((!fromData && SourceICSFile.isEmpty()) || TargetICSFile.isEmpty() || Graphic->IsEmpty())
+        return;
+    if (!fromData && SourceICSFile.compare(TargetICSFile, Qt::CaseInsensitive) == 0)
+        return;
+    if ((!fromData && !QFileInfo(SourceICSFile).isFile()) || !QFileInfo(TargetICSFile).isFile())
+        return;
+    const QString sourceDescription = fromData ? GetICSProfileDescriptionOfData(SourceProfileData, SourceICSFile)
+                                               : GetICSProfileDescription(SourceICSFile);
+    if (sourceDescription.compare(GetICSProfileDescription(TargetICSFile), Qt::CaseInsensitive) == 0)
+        return;
+    if (PixelBytes(InputFormat) != 3 || PixelBytes(OutputFormat) != 3) {
+        LastError = QStringLiteral("Colour profile conversion supports only formats of three bytes per pixel");
+        return;
+    }
+    TEngine::TKey key{fromData ? QString() : SourceICSFile, SourceProfileData, TargetICSFile, int(Intent), Flags(),
+                      ICSFormatWord(InputFormat), ICSFormatWord(OutputFormat)};
+    if (!FEngine || FEngine->Key != key) {
+        FEngine.reset();
+        auto engine = std::make_unique<TEngine>();
+        engine->Key = key;
+        cmsContext ctx = engine->Context.Handle();
+        engine->Input.Reset(fromData ? cmsOpenProfileFromMemTHR(ctx, SourceProfileData.constData(),
+                                                                cmsUInt32Number(SourceProfileData.size()))
+                                     : cmsOpenProfileFromFileTHR(ctx, QFile::encodeName(SourceICSFile).constData(), "r"));
+        if (engine->Input.Handle)
+            engine->Output.Reset(cmsOpenProfileFromFileTHR(ctx, QFile::encodeName(TargetICSFile).constData(), "r"));
+        if (engine->Input.Handle && engine->Output.Handle)
+            engine->Transform = cmsCreateTransformTHR(ctx, engine->Input.Handle, ICSFormatWord(InputFormat),
+                                                      engine->Output.Handle, ICSFormatWord(OutputFormat),
+                                                      cmsUInt32Number(Intent), Flags());
+        if (!engine->Transform) {
+            LastError = QString::fromLatin1(CEngineErrorText) + QStringLiteral("\n\n") + engine->Context.Message;
+            return;
+        }
+        FEngine = std::move(engine);
+    }
+    cmsHTRANSFORM transform = FEngine->Transform;
+    ApplyThroughCopy(*this, Graphic, nullptr, [&](TDibGraphic& source, TDibGraphic& result, TProgressReporter& progress) {
+        const cmsUInt32Number w = cmsUInt32Number(source.Width());
+        MapRows(source, result, MaxThreads, progress,
+                [&](int, const uint8_t* in, uint8_t* out) { cmsDoTransform(transform, in, out, w); });
+    });
+}
+
+bool TICSTransform::ExtractProfile(const QString& ImageFileName, const QString& ProfileFileName)
+{
+    TTif tif;
+    tif.FileName = ImageFileName;
+    try {
+        tif.Load(true);
+    } catch (const Exception&) {
+        return false;
+    }
+    if (!tif.HasEmbeddedColorProfile())
+        return false;
+    WriteFileAtomically(ProfileFileName, [&](QIODevice& Stream) { tif.ExtractEmbeddedColorProfile(Stream); });
+    return true;
+}
+
+}  // namespace brs
