@@ -4,6 +4,7 @@
 #include "uWallSched_Users.h"
 
 #include "foundation/omPublic.h"
+#include "imaging/GIFImage.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -108,6 +109,8 @@ std::unique_ptr<TGraphic> NewGraphic(const QString& FileName)
 {
     const std::lock_guard lock(ImageCritical());
     if (!IsSupportedImageFile(FileName)) return nullptr;
+    if (QFileInfo(FileName).suffix().compare(QLatin1String("gif"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<TGIFImage>();
     return NewDibGraphic(FileName);
 }
 

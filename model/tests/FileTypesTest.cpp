@@ -7,6 +7,7 @@
 #include "imaging/EnBmpGr.h"
 #include "imaging/EnJpgGr.h"
 #include "imaging/EnPngGr.h"
+#include "imaging/GIFImage.h"
 
 #include <QBuffer>
 #include <thread>
@@ -91,6 +92,14 @@ TEST_F(FileTypes, NewGraphicMakesTheRegisteredClassOrNothing)
     EXPECT_TRUE(bmp->InheritsFrom(TBitmapGraphic::StaticClass()));
     EXPECT_EQ(NewGraphic(QStringLiteral("/p/readme.txt")), nullptr);
     EXPECT_EQ(NewGraphic(QStringLiteral("/p/readme")), nullptr);
+    // GIF files get the GIF image class once their extension is a supported one.
+    EXPECT_EQ(NewGraphic(QStringLiteral("/p/a.gif")), nullptr);
+    SupportedExtentions << QStringLiteral(".GIF");
+    const std::unique_ptr<TGraphic> gif = NewGraphic(QStringLiteral("/p/a.Gif"));
+    SupportedExtentions.removeAll(QStringLiteral(".GIF"));
+    ASSERT_NE(gif, nullptr);
+    EXPECT_NE(dynamic_cast<TGIFImage*>(gif.get()), nullptr);
+    EXPECT_TRUE(gif->Empty());
 }
 
 TEST_F(FileTypes, ColourProfilesComeFromTheSettingsOrTheDefaults)
