@@ -65,8 +65,7 @@ int main(int argc, char** argv)
     const TBenchSize size = SizeOptions(parser);
     const int repeats = size.Repeats, w = size.Width, h = size.Height;
 
-    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir work(shm ? QStringLiteral("/dev/shm/brs_bench_blend-XXXXXX") : QDir::tempPath() + QStringLiteral("/brs_bench_blend-XXXXXX"));
+    QTemporaryDir work(ScratchDirTemplate(QStringLiteral("brs_bench_blend")));
     const QDir dir(work.path());
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));

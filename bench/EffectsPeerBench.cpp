@@ -108,8 +108,7 @@ int main(int argc, char** argv)
 
     // In memory where the system has a memory file system, so that writing the outputs costs every tool
     // little and the same.
-    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir work(shm ? QStringLiteral("/dev/shm/brs_bench_effects-XXXXXX") : QDir::tempPath() + QStringLiteral("/brs_bench_effects-XXXXXX"));
+    QTemporaryDir work(ScratchDirTemplate(QStringLiteral("brs_bench_effects")));
     work.setAutoRemove(!parser.isSet(QStringLiteral("keep")));
     const QDir dir(work.path());
     const QString convert = peers ? QStandardPaths::findExecutable(QStringLiteral("convert")) : QString();

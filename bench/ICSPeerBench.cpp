@@ -48,8 +48,7 @@ int main(int argc, char** argv)
     AddSizeOptions(parser, 5);
     parser.process(app);
     const TBenchSize size = SizeOptions(parser);
-    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir work(shm ? QStringLiteral("/dev/shm/brs_bench_ics-XXXXXX") : QDir::tempPath() + QStringLiteral("/brs_bench_ics-XXXXXX"));
+    QTemporaryDir work(ScratchDirTemplate(QStringLiteral("brs_bench_ics")));
     const QDir dir(work.path());
     const QString srgb = dir.filePath(QStringLiteral("srgb.icc")), adobe = dir.filePath(QStringLiteral("adobe.icc"));
     SaveProfile(cmsCreate_sRGBProfile(), "Bench sRGB", srgb);

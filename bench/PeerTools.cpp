@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -15,6 +16,12 @@
 #include <vector>
 
 namespace brs::bench {
+
+QString ScratchDirTemplate(const QString& Name)
+{
+    const bool shm = QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    return (shm ? QStringLiteral("/dev/shm/") : QDir::tempPath() + QLatin1Char('/')) + Name + QStringLiteral("-XXXXXX");
+}
 
 TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env)
 {

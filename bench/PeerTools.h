@@ -21,6 +21,10 @@ struct TRun {
     QString Error;
 };
 
+// A QTemporaryDir template for a benchmark's scratch files: in /dev/shm when it is writable (so file
+// input and output cost little), else in the system's temporary folder.
+QString ScratchDirTemplate(const QString& Name);
+
 // Runs Argv (no shell) with its output going to LogFile and the environment variables of Env ("NAME=value")
 // added to ours; wall time and peak resident memory.
 TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env = {});
