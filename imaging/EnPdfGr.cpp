@@ -55,6 +55,10 @@ void TPdfGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
         reader->OnProgress = TVavuvuroProgressEvent::FromFunction(
             [this](TPersistent*, uint8_t Percent) { OnProgress(this, Percent); }, this);
     reader->SingleLoadFromStream(buffer, 1);
+    // A JPEG cut short decodes to a partly grey picture; inside a document that is a damaged page, and
+    // the page's previous contents stay.
+    if (image.Dct && static_cast<TJpegGraphic&>(*reader).DataIncomplete())
+        throw EPdfError(QStringLiteral("Invalid PDF stream: image data of page %1 is incomplete !").arg(ImageToLoad));
 
     // A page without a box keeps the resolution the image carries.
     if (const int x = BoxDpi(image.Width, page.X2))

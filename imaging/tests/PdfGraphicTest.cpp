@@ -514,6 +514,31 @@ TEST(PdfReader, DamagedDocumentsRaiseClearErrorsAndLeaveTheImage)
     }
 }
 
+TEST(PdfReader, AJpegPageCutShortIsADamagedPage)
+{
+    auto image = SmoothPicture(256, 192, ifTrueColor, 72);
+    TJpegGraphic jpeg;
+    jpeg.Assign(image.get());
+    const QByteArray whole = SaveToBytes(jpeg);
+    const QByteArray entries = "/Width 256 /Height 192 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode";
+
+    TPdfGraphic complete;
+    LoadFromBytes(complete, OneImagePdf(entries, whole));
+    EXPECT_EQ(complete.Width(), 256);
+
+    TPdfGraphic g;
+    g.NewImage(7, 5, ifTrueColor, nullptr, 150, 150);
+    g.SetRGB(3, 2, MakeRgb(1, 2, 3));
+    try {
+        LoadFromBytes(g, OneImagePdf(entries, whole.left(whole.size() * 3 / 4)));
+        ADD_FAILURE() << "no error";
+    } catch (const EImageFormatError& e) {
+        EXPECT_EQ(e.Message().toStdString(), "Invalid PDF stream: image data of page 1 is incomplete !");
+    }
+    EXPECT_EQ(g.Width(), 7);
+    EXPECT_EQ(g.GetRGB(3, 2), MakeRgb(1, 2, 3));
+}
+
 TEST(PdfReader, CyclesAndDeepTreesAreRefused)
 {
     const QByteArray gray = Raw(4, 3, 1, 3);
