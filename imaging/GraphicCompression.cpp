@@ -16,7 +16,7 @@ void TPackbitsRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int Pac
         --packed;
         if (n >= 0) {
             const int count = std::min({n + 1, left, packed});
-            std::memcpy(out, in, size_t(count));
+            if (count > 0) std::memcpy(out, in, size_t(count));
             in += count;
             out += count;
             packed -= count;
@@ -24,7 +24,8 @@ void TPackbitsRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int Pac
         } else if (n != -128) {
             if (packed < 1) break;
             const int count = std::min(1 - n, left);
-            std::memset(out, *in++, size_t(count));
+            if (count > 0) std::memset(out, *in, size_t(count));
+            ++in;
             --packed;
             out += count;
             left -= count;
@@ -43,13 +44,14 @@ void TPSPRLEDecoder::Unpack(const uint8_t*& Source, uint8_t*& Dest, int PackedSi
         if (c >= 128) {
             if (packed < 1) break;
             const int count = std::min(c - 128, left);
-            std::memset(out, *in++, size_t(count));
+            if (count > 0) std::memset(out, *in, size_t(count));
+            ++in;
             --packed;
             out += count;
             left -= count;
         } else {
             const int count = std::min({c, left, packed});
-            std::memcpy(out, in, size_t(count));
+            if (count > 0) std::memcpy(out, in, size_t(count));
             in += c;
             out += count;
             packed -= c;

@@ -1,6 +1,8 @@
 // The format list of the layered-image readers: registration with the picture class, a second
 // registration, moving an extension to another class, removal, and the start-up table.
 #include "ImagingTestUtil.h"
+#include "LayeredFileBuilders.h"
+#include "JpegTestSupport.h"
 #include "imaging/EnIcoGr.h"
 #include "imaging/GraphicEx.h"
 
@@ -98,6 +100,20 @@ TEST_F(FormatList, StartupTable)
     EXPECT_EQ(bitmap.Count, 3);
     EXPECT_EQ(bitmap.Description, "Windows bitmaps");
     EXPECT_EQ(FileFormatList()->Extensions()[size_t(FileFormatList()->FindExtension("psp"))]->FormatKinds, 24u);
+
+    // The picture class opens Photoshop files by name through the reader.
+    QTemporaryDir dir;
+    const QString file = dir.filePath("picture.pdd");
+    testing::WriteFile(file, testing::TPsdFile{1, 1, 8, 2, 1, {}, 1, {testing::ByteList({0, 255})}}.Bytes());
+    TPicture picture;
+    picture.LoadFromFile(file);
+    auto* psd = dynamic_cast<TPSDGraphic*>(picture.Graphic());
+    ASSERT_NE(psd, nullptr);
+    EXPECT_EQ(psd->Width(), 2);
+    EXPECT_EQ(psd->Properties().Scheme, scGray);
+    TPicture copy;
+    copy.Assign(&picture);
+    EXPECT_EQ(dynamic_cast<TPSDGraphic*>(copy.Graphic())->Properties().Packing, pkPackBits);
 
     FinalizeFileFormatList();
     EXPECT_EQ(FileFormatList(), nullptr);
