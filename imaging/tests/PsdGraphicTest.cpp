@@ -140,6 +140,8 @@ TEST(PsdReader, RefusedFiles)
         {"indexed without a palette", with([](TPsdFile& f) { f.Mode = 2; }),
          "The indexed Photoshop image has no palette"},
         {"zero width", with([](TPsdFile& f) { f.Width = 0; }), "Invalid image size: 0 x 1 pixels"},
+        {"sizes near 2^32", with([](TPsdFile& f) { f.Width = f.Height = 0xFFFF0000; }),
+         "Image too large: 4294901760 x 4294901760 pixels"},
     };
     for (const auto& c : cases) EXPECT_EQ(Message([&] { Load(c.Bytes); }), c.Message) << c.Case;
 
