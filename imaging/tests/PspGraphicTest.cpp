@@ -106,7 +106,13 @@ TEST(PspReader, PalettesDepthsAndLayers)
         {"version 3 skips layer types other than 0", version3Types, ifColor256, "c80000 00c800"},
         {"of a longer palette the first 256 entries", longPalette, ifColor256, "28323c"},
     };
-    for (const auto& c : cases) testing::ExpectPicture<TEnPspGraphic>(c.Case, c.File.Bytes(), c.Format, c.Expected);
+    for (const auto& c : cases)
+        for (const uint16_t compression : {0, 1, 2}) {
+            TPspFile f = c.File;
+            f.Compression = compression;
+            const std::string name = c.Case + std::string(", compression ") + std::to_string(compression);
+            testing::ExpectPicture<TEnPspGraphic>(name.c_str(), f.Bytes(), c.Format, c.Expected);
+        }
 }
 
 TEST(PspReader, TheFirstLayerOnlyAndAFourthChannel)
@@ -176,6 +182,13 @@ TEST(PspReader, RefusedAndDamagedFiles)
 
 TEST(PspReader, PropertiesAndSignature)
 {
+    QTemporaryDir dir;
+    testing::WriteFile(dir.filePath("a.psp"), Rgb24(3, 0).Bytes());
+    testing::WriteFile(dir.filePath("b.psp"), QByteArray(100, 'x'));
+    EXPECT_TRUE(TPSPGraphic().CanLoadFile(dir.filePath("a.psp")));
+    EXPECT_FALSE(TPSPGraphic().CanLoadFile(dir.filePath("b.psp")));
+    EXPECT_FALSE(TPSPGraphic().CanLoadFile(dir.filePath("missing.psp")));
+
     TPspFile f = Rgb24(5, 2);
     f.Resolution = 40;
     f.ResolutionUnit = 2;
