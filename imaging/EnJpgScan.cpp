@@ -23,6 +23,8 @@ bool DecodeCandidate(QIODevice& Stream, int64_t Start, TDibGraphic& Target, int6
         if (!Stream.seek(Start)) return false;
         TJPEGImage jpeg;
         jpeg.LoadFromStream(Stream);
+        // The header alone is read so far: a size over the read limits is refused before any pixels are.
+        if (!WithinImageReadLimits(jpeg.Width(), jpeg.Height())) return false;
         Target.Assign(&jpeg);
         Decoded = true;
         return MinPixels == 0 || int64_t(Target.Width()) * Target.Height() > MinPixels;

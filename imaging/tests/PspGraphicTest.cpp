@@ -322,5 +322,23 @@ TEST(JpegScan, AFalseResultLeavesNoRejectedPicture)
     }
 }
 
+TEST(JpegScan, APictureOverTheReadLimitsIsRefusedUndecoded)
+{
+    QByteArray data = QByteArray(10, 1) + Jpeg(8, 6);
+    QBuffer in(&data);
+    in.open(QIODevice::ReadOnly);
+    const TImageReadLimits saved = ImageReadLimits();
+    SetImageReadLimits({47, saved.MaxBytes});
+    TDibGraphic g;
+    int64_t start = 0, end = 0;
+    const bool found = FindJpegInStream(in, start, end, &g, 0, false, -1, -1);
+    SetImageReadLimits(saved);
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(g.IsEmpty());
+    in.seek(0);
+    EXPECT_TRUE(FindJpegInStream(in, start, end, &g, 0, false, -1, -1));
+    EXPECT_EQ(g.Width(), 8);
+}
+
 }  // namespace
 }  // namespace brs
