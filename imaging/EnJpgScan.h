@@ -18,7 +18,8 @@ namespace brs {
 // EndPos (the position after FF D9) of the accepted picture; false when no candidate is left. Never raises
 // for bad data: a candidate that does not decode or whose size is over the read limits is skipped, and a
 // read error ends the scan. When the result is false, Graphic is empty if a rejected candidate was decoded
-// into it, else as it was. Touches only Stream and Graphic, so threads with streams and graphics of their own may scan at the same time.
+// into it, else as it was. Touches only Stream and Graphic, so threads with streams and graphics of their
+// own may scan at the same time.
 bool FindJpegInStream(QIODevice& Stream, int64_t& StartPos, int64_t& EndPos, TDibGraphic* Graphic,
                       int64_t MinPixels, bool Backwards, int64_t MinSize, int64_t MaxSize);
 
