@@ -162,7 +162,7 @@ void TPSDGraphic::ReadImage(QIODevice& Stream)
         in.Skip(modeLength);
     }
     in.Skip(in.U32(true));      // image resources
-    in.Skip(in.U32(true) + 2);  // layer and mask information, compression word
+    in.Skip(int64_t(in.U32(true)) + 2);  // layer and mask information, compression word
 
     const int bytes = p.SampleBits > 8 ? 2 : 1;
     const int64_t rowBytes = single ? (int64_t(width) * p.SampleBits + 7) / 8 : int64_t(width) * bytes;
