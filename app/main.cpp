@@ -1,5 +1,6 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "imaging/EnDiGrph.h"
+#include "imaging/GraphicEx.h"
 #include "imaging/gui/ClipbrdQt.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/keychain/KeychainSecretStore.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     brs::UseWidgetFileDialogs();
     brs::SetCompany(QStringLiteral("Velkin"));
     brs::SetApplicationCode(QStringLiteral("BRS"));
+    const brs::TFileFormatListSetup pictureFormats;  // before the set-up collects the picture extensions
     const brs::TPublicSetup setup;
     brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
     const brs::TDataModelSetup dataModel;

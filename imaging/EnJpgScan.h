@@ -16,9 +16,10 @@ namespace brs {
 // Forwards the scan starts at the stream's start and goes on right after a rejected candidate; backwards
 // it starts at the stream's end and goes on before a rejected candidate's start. True with StartPos and
 // EndPos (the position after FF D9) of the accepted picture; false when no candidate is left. Never raises
-// for bad data: a candidate that does not decode is skipped, and a read error ends the scan. Graphic may
-// hold a picture that had too few pixels when the result is false. Touches only Stream and Graphic, so
-// threads with streams and graphics of their own may scan at the same time.
+// for bad data: a candidate that does not decode or whose size is over the read limits is skipped, and a
+// read error ends the scan. When the result is false, Graphic is empty if a rejected candidate was decoded
+// into it, else as it was. Touches only Stream and Graphic, so threads with streams and graphics of their
+// own may scan at the same time.
 bool FindJpegInStream(QIODevice& Stream, int64_t& StartPos, int64_t& EndPos, TDibGraphic* Graphic,
                       int64_t MinPixels, bool Backwards, int64_t MinSize, int64_t MaxSize);
 

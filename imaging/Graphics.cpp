@@ -44,7 +44,8 @@ void SetImageReadLimits(const TImageReadLimits& Value)
 
 bool WithinImageReadLimits(int64_t Width, int64_t Height)
 {
-    return Width >= 1 && Height >= 1 && Width * Height <= ImageReadLimits().MaxPixels;
+    // Divided, not multiplied: sizes read from a file may be near 2^32 each.
+    return Width >= 1 && Height >= 1 && Width <= ImageReadLimits().MaxPixels / Height;
 }
 
 // ---- TGraphic ------------------------------------------------------------------------------------------

@@ -44,6 +44,10 @@ case "$target" in
   brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
   brs_fuzz_image_model) seeds="$here/model/fuzz/corpus"; binary="$build/model/$target" ;;
   brs_fuzz_tif_rewrite) seeds="$here/metadata/fuzz/corpus/rewrite"; binary="$build/metadata/$target" ;;
+  brs_fuzz_psd_load) seeds="$here/imaging/fuzz/corpus/psd"; binary="$build/imaging/$target" ;;
+  brs_fuzz_psp_load) seeds="$here/imaging/fuzz/corpus/psp"; binary="$build/imaging/$target" ;;
+  brs_fuzz_decoders) seeds="$here/imaging/fuzz/corpus/decoders"; binary="$build/imaging/$target" ;;
+  brs_fuzz_jpeg_scan) seeds="$here/imaging/fuzz/corpus/jpegscan"; binary="$build/imaging/$target" ;;
   brs_fuzz_ics_profile) seeds="$here/effects/transforms/fuzz/corpus/ics"; binary="$build/effects/transforms/$target" ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac

@@ -42,6 +42,27 @@ void LoadAndSave(const uint8_t* data, size_t size, bool MultiLoad = false)
     }
 }
 
+// Loads the input with a layered-image Reader, then with the format class G with QuickRead set.
+template <class Reader, class G>
+void LoadReaderAndFormat(const uint8_t* data, size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    Reader reader;
+    try {
+        reader.LoadFromStream(in);
+    } catch (const Exception&) {
+    }
+    G g;
+    g.SetQuickRead(true);
+    in.seek(0);
+    try {
+        g.LoadFromStream(in);
+    } catch (const Exception&) {
+    }
+}
+
 }  // namespace brs::fuzz
 
 // The start-up entry point of a target: Qt, then Setup.
