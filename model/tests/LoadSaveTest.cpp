@@ -122,6 +122,21 @@ public:
 };
 int TFailingGraphic::Tries = 0;
 
+// A format whose reader fails while FailuresLeft is above 0 ("busy" with the try), then reads a 3 x 2 picture.
+class TFlakyGraphic : public TDibGraphic {
+    BRS_CLASS(TFlakyGraphic, TDibGraphic)
+public:
+    static int FailuresLeft, Tries;
+    void SingleLoadFromStream(QIODevice&, int) override
+    {
+        ++Tries;
+        if (FailuresLeft-- > 0) throw EImageFormatError(QStringLiteral("busy %1").arg(Tries));
+        NewImage(3, 2, ifTrueColor, nullptr, 0, 0);
+    }
+};
+int TFlakyGraphic::FailuresLeft = 0;
+int TFlakyGraphic::Tries = 0;
+
 // A stand-in for the RAW reader's class.
 class TStandInRawGraphic : public TTiffGraphic {
     BRS_CLASS(TStandInRawGraphic, TTiffGraphic)
@@ -138,9 +153,9 @@ protected:
     QString Dir() const { return Scratch.path(); }
     QString Path(const QString& Name) const { return Scratch.filePath(Name); }
     // A JPEG by our writer with EXIF (DateTimeOriginal), IPTC (Keywords) and XMP (Title) added by exiftool.
-    QString SourceWithMetadata(const QString& Name)
+    QString SourceWithMetadata(const QString& Name, int Width = 64, int Height = 48)
     {
-        const QString file = WritePicture(Path(Name), 64, 48);
+        const QString file = WritePicture(Path(Name), Width, Height);
         Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05",
                                           "-EXIF:Make=Velkin", "-IPTC:Keywords=harbour", "-XMP-dc:Title=Pier", file});
         return file;
@@ -619,9 +634,164 @@ TEST_F(LoadSaveTest, ATiffOfTheCanonEos1DsIsRaw)
     }
 }
 
+
+TEST_F(LoadSaveTest, MetadataTooLargeForAJpegSegmentIsWrittenWithoutItsXmpAndAWarning)
+{
+    // A TIFF source whose XMP packet (over 64 KB) no JPEG segment holds; a TIFF tag does.
+    const QString source = WritePicture(Path("big-xmp.tif"), 64, 48);
+    Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05",
+                                      "-IPTC:Keywords=harbour", "-XMP-dc:Description=" + QString(70000, 'd'), source});
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    auto item = ItemWith(Path("small.jpg"), *loaded->Graphic());
+    ASSERT_TRUE(item->SaveBase(source, QString(), 90, 0, true, true, false, tcLZW));
+    const QJsonObject tags = ExifTool(item->FileName);
+    EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
+    EXPECT_EQ(tags["IPTC:Keywords"].toString(), "harbour");
+    EXPECT_FALSE(tags.contains("XMP:Description"));
+    ASSERT_EQ(item->SaveWarnings().size(), 1);
+    EXPECT_TRUE(item->SaveWarnings()[0].contains("without its XMP packet"));
+    Peer(QStringLiteral("jpeginfo"), {"-c", item->FileName});
+}
+
+TEST_F(LoadSaveTest, TheProfileSetsTheExifColourSpaceAndIsEmbedded)
+{
+    sRGBICMFile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    AdobeICMFile = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    ASSERT_TRUE(QFileInfo::exists(sRGBICMFile) && QFileInfo::exists(AdobeICMFile)) << "icc-profiles-free";
+    const QString source = SourceWithMetadata(QStringLiteral("p.jpg"));
+    Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:ColorSpace=Uncalibrated", source});
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    const struct {
+        const char* Name;
+        QString Profile;
+        bool KeepExif;
+        const char* ColorSpace;  // nullptr: no EXIF colour space
+        bool Embedded;
+    } cases[] = {
+        {"srgb.jpg", sRGBICMFile, true, "sRGB", true},
+        {"adobe.jpg", AdobeICMFile, true, "Uncalibrated", true},
+        {"adobe.tif", AdobeICMFile, true, "Uncalibrated", true},
+        {"other.jpg", Path("nowhere.icc"), true, "sRGB", false},
+        {"none.jpg", QString(), true, "Uncalibrated", false},  // the source's
+        {"noexif.jpg", AdobeICMFile, false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto item = ItemWith(Path(c.Name), *loaded->Graphic());
+        ASSERT_TRUE(item->SaveBase(source, c.Profile, 90, 0, c.KeepExif, true, false, tcLZW));
+        const QJsonObject tags = ExifTool(item->FileName);
+        if (c.ColorSpace) {
+            EXPECT_EQ(tags["EXIF:ColorSpace"].toString(), c.ColorSpace);
+        } else {
+            EXPECT_FALSE(tags.contains("EXIF:ColorSpace"));
+        }
+        EXPECT_EQ(tags.contains("ICC_Profile:ProfileDescription"), c.Embedded);
+    }
+}
+
+TEST_F(LoadSaveTest, AJpegByteBudgetIsMetWithAndWithoutMetadata)
+{
+    const QString source = SourceWithMetadata(QStringLiteral("b.jpg"), 320, 240);
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    constexpr int Budget = 20000;
+    ASSERT_TRUE(ItemWith(Path("q100.jpg"), *loaded->Graphic())->SaveBase(QString(), QString(), 100, 0, false, false, false, tcLZW));
+    ASSERT_GT(QFileInfo(Path("q100.jpg")).size(), Budget);  // the budget makes a difference
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        auto item = ItemWith(Path(keep ? "kept.jpg" : "plain.jpg"), *loaded->Graphic());
+        const auto jpeg = std::make_unique<TJpegGraphic>();
+        jpeg->Assign(loaded->Graphic());
+        item->ReplaceGraphic(std::unique_ptr<TDibGraphic>(new TJpegGraphic));
+        item->Graphic()->Assign(jpeg.get());
+        ASSERT_TRUE(item->SaveBase(source, QString(), 100, Budget, keep, keep, false, tcLZW));
+        EXPECT_LE(QFileInfo(item->FileName).size(), Budget);
+        EXPECT_EQ(ExifTool(item->FileName).contains("EXIF:DateTimeOriginal"), keep);
+        EXPECT_TRUE(item->SaveWarnings().isEmpty()) << item->SaveWarnings().join(' ').toStdString();
+    }
+    // No quality fits: written with the quality asked for, and a warning.
+    auto item = ItemWith(Path("tight.jpg"), *loaded->Graphic());
+    item->ReplaceGraphic(std::unique_ptr<TDibGraphic>(new TJpegGraphic));
+    item->Graphic()->Assign(loaded->Graphic());
+    ASSERT_TRUE(item->SaveBase(QString(), QString(), 77, 200, false, false, false, tcLZW));
+    EXPECT_EQ(Peer(QStringLiteral("identify"), {"-format", "%Q", item->FileName}), "77");
+    EXPECT_EQ(item->SaveWarnings().size(), 1);
+}
+
+TEST_F(LoadSaveTest, LoadingRetriesAsOftenAsAsked)
+{
+    RegisterDibGraphicFormat(QStringLiteral("FLK"), QStringLiteral("Flaky"), &TFlakyGraphic::StaticClass());
+    const QString file = Put(Path("p.flk"), "any");
+    const struct {
+        int Failures, Attempts;
+        bool Loaded;
+    } cases[] = {{0, 1, true}, {2, 3, true}, {3, 3, false}, {1, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Failures << " failures, " << c.Attempts << " attempts");
+        TFlakyGraphic::FailuresLeft = c.Failures;
+        TFlakyGraphic::Tries = 0;
+        auto item = Item(file);
+        item->NewGraphic(file);
+        QString message;
+        EXPECT_EQ(TImageItem::LoadGraphic(item->Graphic(), file, c.Attempts, &message), c.Loaded);
+        EXPECT_EQ(TFlakyGraphic::Tries, std::min(c.Failures + 1, c.Attempts));
+        if (!c.Loaded) {
+            EXPECT_EQ(message, QStringLiteral("busy %1").arg(c.Attempts));
+            ExpectPlaceholder(*item->Graphic());
+        } else {
+            EXPECT_EQ(item->Graphic()->Width(), 3);
+        }
+    }
+}
+
+TEST_F(LoadSaveTest, TheResolutionComesFromThePictureOrItsExif)
+{
+    // A 300-dpi PNG keeps its resolution; a 96-dpi picture takes the EXIF resolution.
+    TPngGraphic png;
+    png.NewImage(4, 4, ifTrueColor, nullptr, 300, 300);
+    png.SaveToFile(Path("r300.png"));
+    auto item = Item(Path("r300.png"));
+    item->Load(0, 0);
+    EXPECT_EQ(item->Graphic()->XDotsPerInch(), 300);
+
+    TJpegGraphic jpeg;
+    jpeg.NewImage(4, 4, ifTrueColor, nullptr, 96, 96);
+    jpeg.SaveToFile(Path("r96.jpg"));
+    ImageItemHooks().ExifValue = [](TImageItem&, const QString& Name) {
+        return Name == "XResolution" ? QStringLiteral("240") : QString();
+    };
+    auto exif = Item(Path("r96.jpg"));
+    exif->Load(0, 0);
+    EXPECT_EQ(exif->Graphic()->XDotsPerInch(), 240);
+    EXPECT_EQ(exif->Graphic()->YDotsPerInch(), 240);
+}
+
+TEST_F(LoadSaveTest, TheCrossPictureAndTheReleasedBitmap)
+{
+    TBitmap bitmap;
+    CrossImage(&bitmap, 120, 80, QStringLiteral("WWWWWW"));
+    ASSERT_EQ(bitmap.Width(), 120);
+    ASSERT_EQ(bitmap.Height(), 80);
+    const QImage image = bitmap.Image();
+    // The text lies in the top rows, centred: dark pixels there, as many left of the middle as right.
+    int left = 0, right = 0;
+    for (int y = 1; y < 20; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (qGray(image.pixel(x, y)) < 100 && qRed(image.pixel(x, y)) < 200) (x < 60 ? left : right)++;
+    EXPECT_GT(left, 10);
+    EXPECT_LE(std::abs(left - right), std::max(left, right) / 4);
+    EXPECT_EQ(QColor(image.pixel(60, 40)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(110, 40)), QColor(Qt::white));
+    ReleaseBitmap(&bitmap);
+    EXPECT_TRUE(bitmap.Empty());
+    ReleaseBitmap(nullptr);
+}
 }  // namespace
 
 BRS_PUBLISHED(TFailingGraphic)
+BRS_PUBLISHED(TFlakyGraphic)
 BRS_PUBLISHED(TStandInRawGraphic)
 
 }  // namespace brs::test
