@@ -121,6 +121,17 @@ void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
     AssignBitmap(Graphic, bitmap);
 }
 
+// The readers' fast paths (embedded previews, half-size conversion) by the load's switches; 0 and 0 load the
+// full image. The RAW reader's graphic (its QuickRead, ForcedHalfSize kept from the graphic before, FastLoad)
+// and the Photoshop and Paint Shop Pro graphics (QuickRead when QuickRead is not 0) take them here once those
+// classes are built; the library's own formats have no such switches.
+void SetReaderSwitches(TDibGraphic& Graphic, uint8_t QuickRead, uint8_t FastLoad)
+{
+    (void)Graphic;
+    (void)QuickRead;
+    (void)FastLoad;
+}
+
 // One try: the graphic reads the file itself when it is a JPEG class or its extension has a registered
 // class; otherwise the file is read as a picture of any registered kind.
 void LoadOnce(TGraphic* Graphic, const QString& FileName)
@@ -384,11 +395,8 @@ bool TImageItem::LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, 
 void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRotation)
 {
     if (FGraphic->IsEmpty()) {
-        // The RAW reader's ForcedHalfSize, QuickRead and FastLoad switches and the QuickRead switch of the
-        // Photoshop and Paint Shop Pro readers are set here once those graphic classes are built.
-        (void)QuickRead;
-        (void)FastLoad;
         NewGraphic(ExtensionIn(FileName, {".thm"}) ? QStringLiteral("*.jpg") : FileName);
+        SetReaderSwitches(*FGraphic, QuickRead, FastLoad);
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
         FLoadState.Graphic = FGraphic.get();
