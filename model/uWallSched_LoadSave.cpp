@@ -104,7 +104,8 @@ void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
     // bitmap's transparent colour (the screen's background colour may be one the picture shows).
     const TGIFGraphicControlExtension* control = still && count == 1 ? Gif.Images()->Frame(0)->ControlExtension : nullptr;
     const bool transparent = control && control->TransparentColorFlag();
-    const TColor background = Gif.ScreenBackgroundColor();
+    // The screen's background colour; black when there is no global colour table to take it from.
+    const TColor background = Gif.SharedColorMap()->Count() > 0 ? Gif.ScreenBackgroundColor() : clBlack;
     {
         TBitmapCanvas canvas(bitmap);
         canvas->fillRect(QRect(0, 0, Gif.Width(), Gif.Height()),

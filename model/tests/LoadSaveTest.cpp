@@ -277,6 +277,15 @@ TEST_F(LoadSaveTest, AGifShowsItsMiddleFrameAndAStillOneKeepsItsTransparency)
         EXPECT_FALSE(graphic.Transparent());
     }
 
+    // A frame with only a colour table of its own (none for the screen).
+    testing::TGifBytes local;
+    local.Header(1, 1).Descriptor(0, 0, 1, 1, 0x81).Colors(colors, 4).Data(2, testing::PackCodes({{4, 3}, {2, 3}, {5, 3}}));
+    TDibGraphic localGraphic;
+    QString why;
+    ASSERT_TRUE(TImageItem::LoadGraphic(&localGraphic, Put(Path("local.gif"), local.Trailer().Bytes), 3, &why))
+        << why.toStdString();
+    EXPECT_EQ(localGraphic.GetRGB(0, 0), rgb[2]);
+
     // Two pixels, index 0 (red, also the screen's background colour) and the transparent index 1 (green).
     testing::TGifBytes still;
     still.Header(2, 1, colors).Control(1, 0, 1).Descriptor(0, 0, 2, 1).Data(2, testing::PackCodes({{4, 3}, {0, 3}, {1, 3}, {5, 3}}));
