@@ -52,6 +52,7 @@ struct TImageItemHooks {
     std::function<bool(const TImageCollection*)> IsStaticCollection;
     std::function<TImageModel*(const TImageItem&)> ImageModel;
     std::function<int(const TImageModel*)> ThumbSize;  // the model's thumbnail size option
+    std::function<TOptions*(const TImageModel*)> ModelOptions;  // the model's program options; none by default
 };
 TImageItemHooks& ImageItemHooks();
 // Back to the defaults (tests).
@@ -215,6 +216,48 @@ public:
     // The existing side files of FileName, with their spelling on disk, in PhantomExtentions' order.
     static QStringList SideFilesOf(const QString& FileName);
 
+    // ---- Loading, saving and conversion (uWallSched_LoadSave.cpp) ----
+    // FileName's extension, ignoring case: ".jpg", ".jpeg", ".jpe", ".thm"; ".nef"; ".crw" and ".thm"; a RAW
+    // extension, or a ".tif"/".tiff" whose EXIF "Model" is "Canon EOS-1DS" (IsTif is then false); a format
+    // that can be written.
+    bool IsJpeg() const;
+    bool IsTif();
+    bool IsNef() const;
+    bool IsCrw() const;
+    bool IsRaw();
+    bool IsSaveable() const;
+    // Replaces Graphic by an empty graphic of the class registered for the file's extension (a plain
+    // TDibGraphic when none is).
+    void NewGraphic(const QString& GraphicFileName);
+    // Loads the file into Graphic with up to Attempts tries; never raises (out of memory aside). False with
+    // a 100 x 100 red-cross picture saying why ("not exist", "invalid size", an error) when the file is
+    // missing, unreadable or of no size; Message, when given, receives the reason (the last error).
+    static bool LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, int Attempts, QString* Message = nullptr);
+    // The graphic's resolution from the record (its own, or the EXIF resolution of a 96-dpi picture).
+    void RetrieveResolution();
+    // Writes Graphic to Target in the format of Target's extension, carrying Source's EXIF and IPTC (with
+    // XMP) when kept; one atomic write per try, Attempts + 1 tries. Raises when the format cannot be
+    // written or every try failed.
+    bool SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName, const QString& TargetFileName, bool KeepExif,
+                     bool KeepIPTC, int JpegQuality, int64_t MaxFileSize, int Attempts, bool NotifyShell,
+                     TTiffCompression Compression);
+    // Whether Graphic is the red-cross picture of a failed load (never saved), and why the load failed.
+    bool IsLoadPlaceholder() const;
+    const QString& LoadMessage() const { return FLoadState.Message; }
+    // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
+    const QStringList& SaveWarnings() const { return FSaveWarnings; }
+
+    // ---- EXIF answers loading and saving ask (uWallSched_ExifHooks.cpp, until the record's EXIF access) ----
+    // The file that holds the metadata: the ".THM" side file when there is one, else the image.
+    QString ExifFileName();
+    bool HasExif();
+    bool HasIPTC();
+    // Whether the metadata may be written in place (medium present; JPEG, TIFF, ".THM", DNG, PSD; some RAW
+    // kinds with AllowRAWMetaWriting).
+    bool CanUpdateExif();
+    void UpdateExifThumb(bool FromImage);
+    void AutoRotateOnExif(bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted);
+
 private:
     // The record's list when it is a list of image records.
     TXOMClass* ImageList() const;
@@ -236,6 +279,24 @@ private:
     bool FIsVersion = false;
     int32_t FRating = -1;
     bool FCataloged = false;
+    // While SaveBase runs: the ICC profile file whose colour space (and profile) go with the metadata.
+    QString FSaveProfile;
+    // What the last load into Graphic left (uWallSched_LoadSave.cpp).
+    struct TLoadState {
+        const TDibGraphic* Graphic = nullptr;  // the graphic the load filled
+        bool Placeholder = false;              // it holds the red cross
+        bool DataIncomplete = false;           // a JPEG whose data ended early
+        QString LoadedFrom;
+        QString Message;
+    };
+    TLoadState FLoadState;
+    QStringList FSaveWarnings;
 };
+
+// Under ImageCritical: empties a platform bitmap (nil is accepted; errors are ignored).
+void ReleaseBitmap(TBitmap* Bitmap);
+// Under ImageCritical: Bitmap becomes a white Width x Height picture with Text centred at the top and both
+// diagonals in red, 3 pixels wide: the picture of an image that could not be loaded.
+void CrossImage(TBitmap* Bitmap, int Width, int Height, const QString& Text);
 
 }  // namespace brs
