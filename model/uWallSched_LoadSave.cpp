@@ -14,6 +14,8 @@
 #include "foundation/uFileOperation.h"
 #include "imaging/EnJpgGr.h"
 #include "imaging/EnPngGr.h"
+#include "imaging/EnPsdGr.h"
+#include "imaging/EnPspGr.h"
 #include "imaging/EnTransf.h"
 #include "imaging/GIFImage.h"
 #include "metadata/ukvTif.h"
@@ -124,14 +126,17 @@ void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
 }
 
 // The readers' fast paths (embedded previews, half-size conversion) by the load's switches; 0 and 0 load the
-// full image. The RAW reader's graphic (its QuickRead, ForcedHalfSize kept from the graphic before, FastLoad)
-// and the Photoshop and Paint Shop Pro graphics (QuickRead when QuickRead is not 0) take them here once those
-// classes are built; the library's own formats have no such switches.
+// full image. The Photoshop and Paint Shop Pro graphics take QuickRead when it is not 0; the RAW reader's
+// graphic (its QuickRead, ForcedHalfSize kept from the graphic before, FastLoad) takes them here once that
+// class is built; the library's other formats have no such switches.
 void SetReaderSwitches(TDibGraphic& Graphic, uint8_t QuickRead, uint8_t FastLoad)
 {
-    (void)Graphic;
-    (void)QuickRead;
     (void)FastLoad;
+    if (QuickRead == 0) return;
+    if (auto* psd = dynamic_cast<TEnPsdGraphic*>(&Graphic))
+        psd->SetQuickRead(true);
+    else if (auto* psp = dynamic_cast<TEnPspGraphic*>(&Graphic))
+        psp->SetQuickRead(true);
 }
 
 // One try: the graphic reads the file itself when it is a JPEG class or its extension has a registered

@@ -9,6 +9,9 @@
 #include "imaging/EnPngGr.h"
 #include "imaging/EnTifGr.h"
 #include "imaging/tests/GifTestSupport.h"
+#include "imaging/tests/JpegTestSupport.h"
+#include "imaging/tests/LayeredFileBuilders.h"
+#include "imaging/EnPspGr.h"
 #include "metadata/ukvTif.h"
 
 #include <QDir>
@@ -276,6 +279,30 @@ TEST_F(LoadSaveTest, ARecordLoadsItsFileAndKnowsAPlaceholder)
     ExpectPlaceholder(*bad->Graphic());
     bad->Unload();
     EXPECT_FALSE(bad->IsLoadPlaceholder());
+}
+
+TEST_F(LoadSaveTest, QuickReadTakesThePaintShopProPreview)
+{
+    RegisterDibGraphicFormat(QStringLiteral("PSPIMAGE"), QStringLiteral("PaintshopPro file"),
+                             &TEnPspGraphic::StaticClass());
+    testing::TPspFile f;
+    f.Width = 3;
+    f.Height = 2;
+    f.Layers = {{0, {{1, QByteArray(6, 10)}, {2, QByteArray(6, 20)}, {3, QByteArray(6, 30)}}}};
+    testing::TPixels preview = testing::MakePicture(120, 81, 3);
+    f.ExtraBlock = testing::Encode(preview);
+    auto item = Item(Put(Path("p.pspimage"), f.Bytes()));
+    const struct {
+        uint8_t QuickRead;
+        const char* Size;
+    } cases[] = {{0, "3x2"}, {1, "120x81"}, {0, "3x2"}};
+    for (const auto& c : cases) {
+        item->Load(c.QuickRead, 0);
+        EXPECT_TRUE(dynamic_cast<TEnPspGraphic*>(item->Graphic())) << int(c.QuickRead);
+        EXPECT_FALSE(item->IsLoadPlaceholder()) << item->LoadMessage().toStdString();
+        EXPECT_EQ(item->ImageSize, c.Size) << int(c.QuickRead);
+        item->Unload();
+    }
 }
 
 TEST_F(LoadSaveTest, AGifShowsItsMiddleFrameAndAStillOneKeepsItsTransparency)
