@@ -4,7 +4,14 @@
 #include "uWallSched_Users.h"
 
 #include "foundation/omPublic.h"
+#include "imaging/EnBmpGr.h"
+#include "imaging/EnIcoGr.h"
+#include "imaging/EnPdfGr.h"
+#include "imaging/EnPsdGr.h"
+#include "imaging/EnPspGr.h"
+#include "imaging/EnSTNGr.h"
 #include "imaging/GIFImage.h"
+#include "imaging/Graphics.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -130,14 +137,48 @@ QString DefaultsRGBICMFile()
                           dir + QLatin1String("colord/sRGB.icc")});
 }
 
+void RegisterModelGraphicFormats()
+{
+    DibGraphicRegistry();  // the image library's own formats first
+    // Only the registrations below count for these classes in the picture class's list.
+    for (TClass c : {&TBitmapGraphic::StaticClass(), &TIconGraphic::StaticClass(), &TStnGraphic::StaticClass(),
+                     &TPdfGraphic::StaticClass(), &TEnPsdGraphic::StaticClass(), &TEnPspGraphic::StaticClass()})
+        TPicture::UnregisterGraphicClass(c);
+    struct TRow {
+        const char* Extension;
+        const char* Description;
+        TClass GraphicClass;
+    };
+    // The camera-RAW rows wait for the RAW reader.
+    const TRow rows[] = {
+        {"BMP", "Bitmap file", &TBitmapGraphic::StaticClass()},
+        {"ICO", "Windows icon", &TIconGraphic::StaticClass()},
+        {"PSD", "Photoshop file", &TEnPsdGraphic::StaticClass()},
+        {"PDD", "Photoshop file", &TEnPsdGraphic::StaticClass()},
+        {"PSP", "PaintshopPro file", &TEnPspGraphic::StaticClass()},
+        {"PSPIMAGE", "PaintshopPro file", &TEnPspGraphic::StaticClass()},
+        {"STN", "Fractal File", &TStnGraphic::StaticClass()},
+    };
+    // A row whose class is already the registered one (a start after an end in the same process) only goes
+    // back into the picture class's list.
+    const auto registerRow = [](const QString& Extension, const QString& Description, TClass GraphicClass) {
+        const TClass known = FindDibGraphicClass(QStringLiteral("*.") + Extension);
+        if (!known)
+            RegisterDibGraphicFormat(Extension, Description, GraphicClass);
+        else if (known == GraphicClass)
+            TPicture::RegisterFileFormat(Extension, Description, GraphicClass);
+    };
+    for (const TRow& row : rows)
+        registerRow(QString::fromLatin1(row.Extension), QString::fromLatin1(row.Description), row.GraphicClass);
+    // PDF files are pictures of the program only when the setting asks for them.
+    if (ReadFromRegistry(QString(), QStringLiteral("PDFSupport"), 0).ToInt() == 1)
+        registerRow(QStringLiteral("PDF"), QStringLiteral("Adobe PDF Files"), &TPdfGraphic::StaticClass());
+}
+
 void ReadModelExtensions()
 {
     const std::lock_guard lock(ImageCritical());
-    SupportedExtentions.clear();
-    for (const QString& ext : DibGraphicRegistry().Extensions()) {
-        const QString entry = QLatin1Char('.') + ext.toUpper();
-        if (!SupportedExtentions.contains(entry)) SupportedExtentions << entry;
-    }
+    ReadSupportedExtentions();
 }
 
 void InitializeDataModel()
@@ -151,6 +192,7 @@ void InitializeDataModel()
     ICMFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc/");
     AdobeICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("AdobeFileName"), DefaultAdobeICMFile()).ToString();
     sRGBICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("sRGBFileName"), DefaultsRGBICMFile()).ToString();
+    RegisterModelGraphicFormats();
     ReadModelExtensions();
     UnSaveableExtentions = ListOf(UnSaveableList);
     PhantomExtentions = ListOf(PhantomList);

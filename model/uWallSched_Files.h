@@ -76,7 +76,10 @@ QString UNCFileName(const QString& FileName);
 // profiles (icc-profiles-free, then colord), else the customary name in ICMFolder.
 QString DefaultAdobeICMFile();
 QString DefaultsRGBICMFile();
-// Refills SupportedExtentions from the image library's format registry (".JPG", ".PNG" ..., each once).
+// Registers the program's further graphic formats with the image library, each extension only when no class
+// is registered for it yet.
+void RegisterModelGraphicFormats();
+// Refills SupportedExtentions from every registered picture format (".JPG", ".PNG", ".GIF" ..., each once).
 void ReadModelExtensions();
 
 // The unit's start and end, under the foundation's start-up lock: the switches, the colour profiles, the

@@ -5,6 +5,12 @@
 
 #include "foundation/omPublic.h"
 #include "imaging/EnBmpGr.h"
+#include "imaging/EnIcoGr.h"
+#include "imaging/EnPdfGr.h"
+#include "imaging/EnPsdGr.h"
+#include "imaging/EnPspGr.h"
+#include "imaging/EnSTNGr.h"
+#include "imaging/Graphics.h"
 #include "imaging/EnJpgGr.h"
 #include "imaging/EnPngGr.h"
 #include "imaging/GIFImage.h"
@@ -34,7 +40,11 @@ TEST_F(FileTypes, TestsByExtension)
         {"/p/photo.kvraw", false, true, false, true},
         {"/p/photo.WAV", false, true, true, true},
         {"/p/song.mp2", false, false, true, true},
-        {"/p/layers.PSD", false, false, false, false},
+        {"/p/layers.PSD", true, false, false, false},
+        {"/p/drawing.stn", true, false, false, false},
+        {"/p/anim.gif", true, false, false, true},
+        {"/p/icon.ico", true, false, false, true},
+        {"/p/doc.pdf", false, false, false, true},
         {"/p/photo.nef", false, false, false, false},
         {"/p/notes.txt", false, false, false, true},
         {"/p/photo.unknownext", false, false, false, true},
@@ -60,8 +70,8 @@ TEST_F(FileTypes, TestsByExtension)
 TEST_F(FileTypes, SupportedExtensionsFollowTheFormatRegistry)
 {
     EXPECT_EQ(SupportedExtentions.count(".JPG"), 1);
-    for (const QString& ext : DibGraphicRegistry().Extensions())
-        EXPECT_TRUE(SupportedExtentions.contains("." + ext)) << ext.toStdString();
+    for (const QString& ext : TPicture::FileExtensions())
+        EXPECT_TRUE(SupportedExtentions.contains("." + ext.toUpper())) << ext.toStdString();
     RegisterDibGraphicFormat(QStringLiteral("zzq"), QStringLiteral("Test format"), &TBitmapGraphic::StaticClass());
     ReadModelExtensions();
     EXPECT_TRUE(IsSupportedImageFile(QStringLiteral("/p/a.Zzq")));
@@ -70,10 +80,56 @@ TEST_F(FileTypes, SupportedExtensionsFollowTheFormatRegistry)
     EXPECT_FALSE(IsSupportedImageFile(QStringLiteral("/p/a.zzq")));
 }
 
+TEST_F(FileTypes, TheUnitStartRegistersTheProgramsFormats)
+{
+    const struct {
+        const char* Extension;
+        TClass Class;
+    } rows[] = {
+        {"BMP", &TBitmapGraphic::StaticClass()},   {"ICO", &TIconGraphic::StaticClass()},
+        {"PSD", &TEnPsdGraphic::StaticClass()},    {"PDD", &TEnPsdGraphic::StaticClass()},
+        {"PSP", &TEnPspGraphic::StaticClass()},    {"PSPIMAGE", &TEnPspGraphic::StaticClass()},
+        {"STN", &TStnGraphic::StaticClass()},
+    };
+    // Twice: a start after an end in the same process gives the same lists.
+    for (int start = 0; start < 2; ++start) {
+        for (const auto& row : rows) {
+            const QString name = QStringLiteral("/p/a.") + QString::fromLatin1(row.Extension).toLower();
+            EXPECT_EQ(FindDibGraphicClass(name), row.Class) << row.Extension;
+            EXPECT_TRUE(IsSupportedImageFile(name)) << row.Extension;
+            EXPECT_EQ(TPicture::FileExtensions().count(QString::fromLatin1(row.Extension)), 1) << row.Extension;
+        }
+        // PDF files are read only when the setting asks for them; NEF needs the RAW reader.
+        EXPECT_FALSE(IsSupportedImageFile(QStringLiteral("/p/a.pdf")));
+        EXPECT_FALSE(IsSupportedImageFile(QStringLiteral("/p/a.nef")));
+        EXPECT_TRUE(UnSaveableExtentions.contains(".NEF"));
+        EXPECT_TRUE(IsSupportedImageFile(QStringLiteral("/p/a.gif")));
+        FinalizeDataModel();
+        InitializeDataModel();
+    }
+    WriteToRegistry(QString(), QStringLiteral("PDFSupport"), Variant(1));
+    FinalizeDataModel();
+    InitializeDataModel();
+    EXPECT_TRUE(IsSupportedImageFile(QStringLiteral("/p/a.PDF")));
+    EXPECT_EQ(FindDibGraphicClass(QStringLiteral("/p/a.pdf")), &TPdfGraphic::StaticClass());
+    WriteToRegistry(QString(), QStringLiteral("PDFSupport"), Variant(0));
+
+    // A format registered before the start keeps its extension.
+    ResetDibGraphicRegistry();
+    RegisterDibGraphicFormat(QStringLiteral("STN"), QStringLiteral("Own"), &TBitmapGraphic::StaticClass());
+    FinalizeDataModel();
+    InitializeDataModel();
+    EXPECT_EQ(FindDibGraphicClass(QStringLiteral("/p/a.stn")), &TBitmapGraphic::StaticClass());
+    ResetDibGraphicRegistry();
+    RegisterModelGraphicFormats();
+    ReadModelExtensions();
+}
+
 TEST_F(FileTypes, NewGraphicMakesTheRegisteredClassOrNothing)
 {
     for (const QString& ext : DibGraphicRegistry().Extensions()) {
         const QString name = "/p/a." + ext.toLower();
+        if (!IsSupportedImageFile(name)) continue;
         const std::unique_ptr<TGraphic> graphic = NewGraphic(name);
         ASSERT_NE(graphic, nullptr) << ext.toStdString();
         EXPECT_EQ(&graphic->ClassType(), FindDibGraphicClass(name)) << ext.toStdString();
@@ -82,21 +138,19 @@ TEST_F(FileTypes, NewGraphicMakesTheRegisteredClassOrNothing)
     const std::unique_ptr<TGraphic> jpeg = NewGraphic(QStringLiteral("/p/a.jpeg"));
     ASSERT_NE(jpeg, nullptr);
     EXPECT_TRUE(jpeg->InheritsFrom(TJpegGraphic::StaticClass()));
-    // A format registered later (as the unit start registers the bitmap files) once the list is read again.
-    EXPECT_EQ(NewGraphic(QStringLiteral("/p/a.BMP")), nullptr);
-    RegisterDibGraphicFormat(QStringLiteral("BMP"), QStringLiteral("Bitmap file"), &TBitmapGraphic::StaticClass());
-    ReadModelExtensions();
     const std::unique_ptr<TGraphic> bmp = NewGraphic(QStringLiteral("/p/a.BMP"));
-    ResetDibGraphicRegistry();
     ASSERT_NE(bmp, nullptr);
     EXPECT_TRUE(bmp->InheritsFrom(TBitmapGraphic::StaticClass()));
+    // Without the program's formats, a bitmap file is no picture.
+    ResetDibGraphicRegistry();
+    ReadModelExtensions();
+    EXPECT_EQ(NewGraphic(QStringLiteral("/p/a.BMP")), nullptr);
+    RegisterModelGraphicFormats();
+    ReadModelExtensions();
     EXPECT_EQ(NewGraphic(QStringLiteral("/p/readme.txt")), nullptr);
     EXPECT_EQ(NewGraphic(QStringLiteral("/p/readme")), nullptr);
-    // GIF files get the GIF image class once their extension is a supported one.
-    EXPECT_EQ(NewGraphic(QStringLiteral("/p/a.gif")), nullptr);
-    SupportedExtentions << QStringLiteral(".GIF");
+    // GIF files get the GIF image class.
     const std::unique_ptr<TGraphic> gif = NewGraphic(QStringLiteral("/p/a.Gif"));
-    SupportedExtentions.removeAll(QStringLiteral(".GIF"));
     ASSERT_NE(gif, nullptr);
     EXPECT_NE(dynamic_cast<TGIFImage*>(gif.get()), nullptr);
     EXPECT_TRUE(gif->Empty());

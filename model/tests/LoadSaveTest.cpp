@@ -397,12 +397,14 @@ TEST_F(LoadSaveTest, EveryWritableFormatIsReadBackByUsAndThePeers)
         auto back = Item(file);
         back->Load(0, 0);
         EXPECT_FALSE(back->IsLoadPlaceholder()) << back->LoadMessage().toStdString();
-        EXPECT_EQ(back->ImageSize, "48x32");
         const QString lower = ext.toLower();
+        // An icon is written at the icon size, holding the picture's top-left corner.
+        const char* size = lower == "ico" ? "32x32" : "48x32";
+        EXPECT_EQ(back->ImageSize, size);
         if (lower == "pdf") {
             EXPECT_TRUE(Peer(QStringLiteral("pdfinfo"), {file}).contains("Pages:"));
         } else {
-            EXPECT_EQ(IdentifySize(file), "48x32");
+            EXPECT_EQ(IdentifySize(file), size);
         }
         if (lower == "jpg" || lower == "jpeg") Peer(QStringLiteral("jpeginfo"), {"-c", file});
         if (lower == "png") Peer(QStringLiteral("pngcheck"), {file});
@@ -624,7 +626,7 @@ TEST_F(LoadSaveTest, ConvertToLeavesAnUnloadedRecordUnloaded)
 {
     const QString source = SourceWithMetadata(QStringLiteral("c.jpg"));
     auto item = Item(source);
-    EXPECT_FALSE(item->ConvertTo(Path("c.psd"), true, QString(), 90, 0, true, true, tcLZW));  // not a format we read
+    EXPECT_FALSE(item->ConvertTo(Path("c.xyz"), true, QString(), 90, 0, true, true, tcLZW));  // not a format we know
     ASSERT_TRUE(item->ConvertTo(Path("c.tif"), false, QString(), 90, 0, true, false, tcLZW));
     EXPECT_TRUE(item->Graphic()->IsEmpty());
     EXPECT_EQ(item->FileName, source);
