@@ -337,6 +337,30 @@ TMetafile ReadWmf(QIODevice& Stream, bool Placeable, int Dpi)
 
 // ---- EMF -------------------------------------------------------------------------------------------------
 
+// Records that name an object table entry, and where (byte offset in the record): the creating ones and
+// those that select, delete or use one. Stock objects (bit 31 set) are not in the table.
+struct TEmfObjectRecord {
+    uint32_t Type;
+    int At;
+    bool Creates;
+};
+constexpr TEmfObjectRecord CEmfObjectRecords[] = {
+    {37, 8, false},  {40, 8, false},  {48, 8, false},  {50, 8, false},  {51, 8, false},  {71, 24, false},
+    {72, 24, false}, {38, 8, true},   {39, 8, true},   {49, 8, true},   {82, 8, true},   {93, 8, true},
+    {94, 8, true},   {95, 8, true},   {99, 8, true},   {122, 8, true},
+};
+
+void CheckEmfObject(const TReader& Record, uint32_t Type, uint32_t Handles)
+{
+    for (const TEmfObjectRecord& r : CEmfObjectRecords) {
+        if (r.Type != Type) continue;
+        const uint32_t index = Record.U32(r.At);
+        if (!r.Creates && (index & 0x80000000u)) return;
+        if (index == 0 || index >= Handles) Invalid(QStringLiteral("object %1 out of range").arg(index));
+        return;
+    }
+}
+
 TMetafile ReadEmf(QIODevice& Stream, int Dpi)
 {
     TMetafile m;
@@ -344,6 +368,7 @@ TMetafile ReadEmf(QIODevice& Stream, int Dpi)
     QByteArray data;
     const int64_t maxBytes = ImageReadLimits().MaxBytes;
     int64_t records = 0;
+    uint32_t handles = 0;
     for (;;) {
         const int64_t start = data.size();
         const QByteArray recordHead = ReadRecordHead(Stream, 8);
@@ -356,6 +381,11 @@ TMetafile ReadEmf(QIODevice& Stream, int Dpi)
         AppendRecord(Stream, data, recordHead, size);
         ++records;
         if (!U_emf_record_safe(data.constData() + start)) Invalid(QStringLiteral("a damaged record %1").arg(type));
+        if (records == 1) {
+            if (size < CEmfHeaderSize) Invalid(QStringLiteral("a wrong header"));
+            handles = qFromLittleEndian<uint16_t>(data.constData() + 56);
+        }
+        CheckEmfObject(TReader(data, start, size), type, handles);
         if (type == CEmrEof) break;
     }
     const TReader h(data, 0, qFromLittleEndian<uint32_t>(data.constData() + 4));
@@ -377,6 +407,9 @@ TMetafile ReadEmf(QIODevice& Stream, int Dpi)
     const double sx = double(devWidth) / (mmWidth * 100.0), sy = double(devHeight) / (mmHeight * 100.0);
     const double left = std::round(frameLeft * sx) - h.I32(8), top = std::round(frameTop * sy) - h.I32(12);
     m.Frame = QRectF(left, top, std::max(1.0, std::round(frameWidth * sx)), std::max(1.0, std::round(frameHeight * sy)));
+    // The header's sizes made to agree with the records read.
+    qToLittleEndian<uint32_t>(uint32_t(data.size()), data.data() + 48);
+    qToLittleEndian<uint32_t>(uint32_t(records), data.data() + 52);
     m.Data = data;
     return m;
 }

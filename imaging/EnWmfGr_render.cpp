@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -71,21 +72,29 @@ public:
         options.function = GdDeviceOverBackground;
         const unsigned long flags =
             WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-        if (wmf_api_create(&FApi, flags, &options) != wmf_E_None) Refused("libwmf");
-        if (wmf_mem_open(FApi, reinterpret_cast<unsigned char*>(FData.data()), long(FData.size())) != wmf_E_None)
+        // A failed step still leaves an API to destroy.
+        const bool ready =
+            wmf_api_create(&FApi, flags, &options) == wmf_E_None &&
+            wmf_mem_open(FApi, reinterpret_cast<unsigned char*>(FData.data()), long(FData.size())) == wmf_E_None &&
+            wmf_scan(FApi, 0, &FBounds) == wmf_E_None;
+        if (!ready) {
+            Destroy();
             Refused("libwmf");
-        if (wmf_scan(FApi, 0, &FBounds) != wmf_E_None) Refused("libwmf");
+        }
     }
-    ~TWmfSession()
-    {
-        if (FApi) wmf_api_destroy(FApi);
-    }
+    ~TWmfSession() { Destroy(); }
     TWmfSession(const TWmfSession&) = delete;
     TWmfSession& operator=(const TWmfSession&) = delete;
     wmfAPI* Api() const { return FApi; }
     const wmfD_Rect& Bounds() const { return FBounds; }
 
 private:
+    void Destroy()
+    {
+        if (FApi) wmf_api_destroy(FApi);
+        FApi = nullptr;
+    }
+
     QByteArray FData;
     wmfAPI* FApi = nullptr;
     wmfD_Rect FBounds{};
@@ -101,19 +110,32 @@ QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
     box.BR.x = float(Metafile.Frame.right());
     box.BR.y = float(Metafile.Frame.bottom());
     wmf_gd_t* device = WMF_GD_GetData(session.Api());
-    device->type = wmf_gd_image;
+    if (!(device->flags & WMF_GD_SUPPORTS_PNG)) Refused("libwmf");
+    // The picture comes out as a PNG into memory: the device then frees its own picture, which it would
+    // leave to us, without a way to free it, if it handed it out.
+    char* pngBytes = nullptr;
+    size_t pngSize = 0;
+    FILE* png = open_memstream(&pngBytes, &pngSize);
+    if (!png) throw std::bad_alloc();
+    const auto closePng = [&] {
+        if (png) std::fclose(png);
+        png = nullptr;
+    };
+    const std::unique_ptr<char*, void (*)(char**)> freePng(&pngBytes, [](char** p) { std::free(*p); });
+    device->type = wmf_gd_png;
+    device->file = png;
+    device->flags |= WMF_GD_OUTPUT_FILE;
     device->width = unsigned(Metafile.Width);
     device->height = unsigned(Metafile.Height);
     device->bbox = box;
     session.Api()->user_data = &Background;
-    if (wmf_play(session.Api(), 0, &box) != wmf_E_None || !device->gd_image) Refused("libwmf");
-    const int* pixels = wmf_gd_image_pixels(device->gd_image);
-    QImage image(Metafile.Width, Metafile.Height, QImage::Format_RGB32);
-    for (int y = 0; y < Metafile.Height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < Metafile.Width; ++x)
-            row[x] = 0xFF000000u | (uint32_t(pixels[size_t(y) * Metafile.Width + x]) & 0xFFFFFF);
-    }
+    const wmf_error_t played = wmf_play(session.Api(), 0, &box);
+    device->file = nullptr;
+    closePng();
+    if (played != wmf_E_None) Refused("libwmf");
+    QImage image = QImage::fromData(QByteArray::fromRawData(pngBytes, qsizetype(pngSize)), "PNG")
+                       .convertToFormat(QImage::Format_RGB32);
+    if (image.size() != QSize(Metafile.Width, Metafile.Height)) Refused("libwmf");
     return image;
 }
 

@@ -21,16 +21,25 @@ namespace {
 using testing::CPictureHeight;
 using testing::CPictureWidth;
 
-enum class TFile { PlaceableWmf, PlainWmf, Emf };
+enum class TFile { PlaceableWmf, PlainWmf, Emf, EmfInnerBounds };
 
 QByteArray Picture(TFile kind)
 {
-    return kind == TFile::Emf ? testing::UemfEmf() : testing::UemfWmf(kind == TFile::PlaceableWmf);
+    switch (kind) {
+    case TFile::Emf: return testing::UemfEmf();
+    case TFile::EmfInnerBounds: return testing::UemfEmf(QRect(QPoint(10, 10), QPoint(289, 189)));
+    default: return testing::UemfWmf(kind == TFile::PlaceableWmf);
+    }
 }
 
 const char* Name(TFile kind)
 {
-    return kind == TFile::Emf ? "EMF" : kind == TFile::PlaceableWmf ? "placeable WMF" : "plain WMF";
+    switch (kind) {
+    case TFile::Emf: return "EMF";
+    case TFile::EmfInnerBounds: return "EMF with inner bounds";
+    case TFile::PlaceableWmf: return "placeable WMF";
+    default: return "plain WMF";
+    }
 }
 
 QString LoadFailure(TMetaFileGraphic& g, QByteArray bytes)
@@ -41,7 +50,7 @@ QString LoadFailure(TMetaFileGraphic& g, QByteArray bytes)
 // The placeable WMF and the EMF say their size; the plain WMF is sized by its drawing's bounds below.
 TEST(MetafileGraphic, PicturesLoadToTheirSizeAndColoursOverTheBackground)
 {
-    for (TFile kind : {TFile::PlaceableWmf, TFile::Emf}) {
+    for (TFile kind : {TFile::PlaceableWmf, TFile::Emf, TFile::EmfInnerBounds}) {
         const QByteArray file = Picture(kind);
         for (TRgb background : {CWhiteRgb, CBlackRgb, MakeRgb(255, 255, 0)}) {
             SCOPED_TRACE(::testing::Message() << Name(kind) << " over " << std::hex << background.AsInteger());
@@ -217,6 +226,9 @@ TEST(MetafileGraphic, DamagedFilesAreRefusedAndLeaveTheGraphicAsItWas)
         {Patched(emf, emfRect, 1), "a misplaced header"},
         {Patched(emf, emfDib + 48, 0x7FFF0000), "a damaged record 81"},
         {Patched(emf, 72, 0), "no reference device"},
+        {Patched(emf, EmfRecord(emf, 37) + 8, 7), "object 7 out of range"},
+        {Patched(emf, EmfRecord(emf, 39) + 8, 0), "object 0 out of range"},
+        {Patched(emf, 56, 1, 2), "object 1 out of range"},
         {Patched(emf, 32, 0), "an empty frame"},
         {Patched(emf, 32, 0x7FFFFFF0), "a picture of 81164736 x 200 pixels"},
     };

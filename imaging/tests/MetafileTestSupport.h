@@ -88,7 +88,8 @@ inline QByteArray UemfWmf(bool placeable)
     return ReadFile(dir.filePath("t.wmf"));
 }
 
-inline QByteArray UemfEmf()
+// Bounds (device pixels, inclusive) the whole picture unless given: libemf2svg's SVG starts at their corner.
+inline QByteArray UemfEmf(QRect Bounds = QRect(0, 0, CPictureWidth, CPictureHeight))
 {
     QTemporaryDir dir;
     const QByteArray name = dir.filePath("t.emf").toLocal8Bit();
@@ -99,7 +100,7 @@ inline QByteArray UemfEmf()
     emf_htable_create(32, 32, &eht);
     const auto add = [&](char* record) { emf_append(reinterpret_cast<U_ENHMETARECORD*>(record), et, 1); };
     // A reference device of 96 dpi, 10 inches square; the frame (0.01 mm) is 300 x 200 pixels.
-    const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(CPictureWidth - 1, CPictureHeight - 1));
+    const U_RECTL bounds = rectl_set(pointl_set(Bounds.left(), Bounds.top()), pointl_set(Bounds.right(), Bounds.bottom()));
     const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(7938, 5292));
     add(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(960, 960), sizel_set(254, 254), 0));
     add(createbrushindirect_set(&brush, eht, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
