@@ -350,6 +350,25 @@ constexpr TEmfObjectRecord CEmfObjectRecords[] = {
     {94, 8, true},   {95, 8, true},   {99, 8, true},   {122, 8, true},
 };
 
+// Text given as glyph indices sends libemf2svg to fontconfig, which it then shuts down (FcFini) under
+// Qt's feet: such text is dropped (no characters) in our copy of the record.
+constexpr uint32_t CEtoGlyphIndex = 0x0010;
+
+void DropGlyphIndexText(QByteArray& Data, int64_t Start, uint32_t Type, uint32_t Size)
+{
+    const auto dropAt = [&](int64_t text) {  // an EMRTEXT: reference (8), characters, offset, options
+        if (text + 16 > Size) return;
+        const uint32_t options = qFromLittleEndian<uint32_t>(Data.constData() + Start + text + 16);
+        if (options & CEtoGlyphIndex) qToLittleEndian<uint32_t>(0, Data.data() + Start + text + 8);
+    };
+    if (Type == 83 || Type == 84) {  // EMR_EXTTEXTOUTA / W: bounds, mode, scales, then the text
+        dropAt(36);
+    } else if ((Type == 96 || Type == 97) && Size >= 40) {  // EMR_POLYTEXTOUTA / W: a count of them
+        const uint32_t count = qFromLittleEndian<uint32_t>(Data.constData() + Start + 36);
+        for (uint32_t i = 0; i < count && 40 + int64_t(i) * 40 + 40 <= Size; ++i) dropAt(40 + int64_t(i) * 40);
+    }
+}
+
 void CheckEmfObject(const TReader& Record, uint32_t Type, uint32_t Handles)
 {
     for (const TEmfObjectRecord& r : CEmfObjectRecords) {
@@ -386,6 +405,7 @@ TMetafile ReadEmf(QIODevice& Stream, int Dpi)
             handles = qFromLittleEndian<uint16_t>(data.constData() + 56);
         }
         CheckEmfObject(TReader(data, start, size), type, handles);
+        DropGlyphIndexText(data, start, type, size);
         if (type == CEmrEof) break;
     }
     const TReader h(data, 0, qFromLittleEndian<uint32_t>(data.constData() + 4));

@@ -47,6 +47,18 @@ QString LoadFailure(TMetaFileGraphic& g, QByteArray bytes)
     return test::Message([&] { testing::LoadFromBytes(g, bytes); });
 }
 
+// The number of text pixels in the picture's text area.
+int TextPixels(const TDibGraphic& g)
+{
+    int text = 0;
+    for (int y = testing::CTextArea.top(); y <= testing::CTextArea.bottom(); ++y)
+        for (int x = testing::CTextArea.left(); x <= testing::CTextArea.right(); ++x) {
+            const TRgb c = g.GetRGB(x, y);
+            text += testing::IsTextPixel(qRgb(c.Red, c.Green, c.Blue));
+        }
+    return text;
+}
+
 // The placeable WMF and the EMF say their size; the plain WMF is sized by its drawing's bounds below.
 TEST(MetafileGraphic, PicturesLoadToTheirSizeAndColoursOverTheBackground)
 {
@@ -72,13 +84,7 @@ TEST(MetafileGraphic, PicturesLoadToTheirSizeAndColoursOverTheBackground)
                     EXPECT_EQ(qRgb(c.Red, c.Green, c.Blue), expected) << "at " << s.X << ", " << s.Y;
                 }
             }
-            int text = 0;
-            for (int y = testing::CTextArea.top(); y <= testing::CTextArea.bottom(); ++y)
-                for (int x = testing::CTextArea.left(); x <= testing::CTextArea.right(); ++x) {
-                    const TRgb c = g.GetRGB(x, y);
-                    text += testing::IsTextPixel(qRgb(c.Red, c.Green, c.Blue));
-                }
-            EXPECT_GT(text, 30) << "the text is drawn";
+            EXPECT_GT(TextPixels(g), 30) << "the text is drawn";
         }
     }
 }
@@ -241,6 +247,24 @@ TEST(MetafileGraphic, DamagedFilesAreRefusedAndLeaveTheGraphicAsItWas)
         EXPECT_EQ(g.Width(), 3) << why;
         EXPECT_EQ(g.ImageFormat(), ifGray256) << why;
         EXPECT_EQ(g.GetRGB(2, 1), MakeRgb(9, 9, 9)) << why;
+    }
+}
+
+// Text given as glyph indices would send libemf2svg to fontconfig, which it shuts down after: it is left
+// out, and text drawn afterwards still shows.
+TEST(MetafileGraphic, EmfTextOfGlyphIndicesIsLeftOut)
+{
+    QByteArray glyphs = testing::UemfEmf();
+    const int text = EmfRecord(glyphs, 84);
+    ASSERT_GT(text, 0);
+    qToLittleEndian<uint32_t>(0x0010, glyphs.data() + text + 52);  // ETO_GLYPH_INDEX
+    for (int i = 0; i < 3; ++i) {
+        TMetaFileGraphic g;
+        testing::LoadFromBytes(g, glyphs);
+        EXPECT_EQ(TextPixels(g), 0);
+        EXPECT_EQ(g.GetRGB(50, 35), MakeRgb(255, 0, 0));
+        testing::LoadFromBytes(g, testing::UemfEmf());
+        EXPECT_GT(TextPixels(g), 30);
     }
 }
 
