@@ -16,6 +16,12 @@
 #include <libwmf/gd.h>
 #include <libwmf/ipa.h>
 
+// libemf2svg shuts fontconfig down (FcFini) after looking up a font for some text, while Qt's font
+// database keeps using it: fontconfig's state is then gone under Qt's feet. The program defines FcFini
+// itself, doing nothing, so that every caller (libemf2svg's included) keeps fontconfig as it is; fontconfig
+// frees its state when the process ends.
+extern "C" void FcFini(void) {}
+
 namespace brs::metafile {
 
 void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& Height);
