@@ -269,6 +269,52 @@ void CheckWmfParams(uint16_t Function, const TReader& Record, TWmfObjects& Objec
     }
 }
 
+// libwmf draws a wide pen by stamping it at every point of a line, and FreeType makes a bitmap of every
+// glyph: a pen or a font as big as the coordinates allow keeps it busy for minutes or takes gigabytes. Pens
+// are kept to 64 pixels and fonts to twice the picture's height (4096 pixels at most), measured with the
+// smallest window extent the records set (the one that magnifies most).
+struct TWmfMagnitudes {
+    std::vector<int64_t> Pens, Fonts;  // record starts
+    double ExtentX = 0, ExtentY = 0;   // the smallest window extent, 0 while none is set
+    double CurrentX = 0, CurrentY = 0;
+
+    void Note(uint16_t Function, const TReader& Record, int64_t Start)
+    {
+        if (Function == 0x02FA) Pens.push_back(Start);
+        if (Function == 0x02FB) Fonts.push_back(Start);
+        if (Function == 0x020C) {  // SETWINDOWEXT: y, x
+            CurrentY = std::max(1, std::abs(int(Record.I16(6))));
+            CurrentX = std::max(1, std::abs(int(Record.I16(8))));
+        } else if (Function == 0x0410 && CurrentX > 0) {  // SCALEWINDOWEXT: y denominator, y, x denominator, x
+            const int yDen = Record.I16(6), yNum = Record.I16(8), xDen = Record.I16(10), xNum = Record.I16(12);
+            if (yDen != 0) CurrentY = std::max(1.0, std::abs(CurrentY * yNum / yDen));
+            if (xDen != 0) CurrentX = std::max(1.0, std::abs(CurrentX * xNum / xDen));
+        } else {
+            return;
+        }
+        ExtentX = ExtentX > 0 ? std::min(ExtentX, CurrentX) : CurrentX;
+        ExtentY = ExtentY > 0 ? std::min(ExtentY, CurrentY) : CurrentY;
+    }
+
+    // Clamps the pens and fonts of Data; Units x Units is the drawing's own extent when no window is set.
+    void Clamp(QByteArray& Data, double UnitsX, double UnitsY, int Width, int Height) const
+    {
+        const double perPixel = std::min((ExtentX > 0 ? ExtentX : UnitsX) / std::max(1, Width),
+                                         (ExtentY > 0 ? ExtentY : UnitsY) / std::max(1, Height));
+        const auto limit = [&](int64_t at, double cap) {
+            const int16_t value = qFromLittleEndian<int16_t>(Data.constData() + at);
+            const int16_t bound = int16_t(std::clamp(cap, 1.0, 32767.0));
+            if (std::abs(int(value)) > bound) qToLittleEndian<int16_t>(value < 0 ? int16_t(-bound) : bound, Data.data() + at);
+        };
+        for (int64_t pen : Pens) limit(pen + 8, 64 * perPixel);  // style, then the width's x
+        const double glyphs = std::min(4096.0, 2.0 * Height) * perPixel;
+        for (int64_t font : Fonts) {  // height, width
+            limit(font + 6, glyphs);
+            limit(font + 8, glyphs);
+        }
+    }
+};
+
 TMetafile ReadWmf(QIODevice& Stream, bool Placeable, int Dpi)
 {
     TMetafile m;
@@ -298,6 +344,7 @@ TMetafile ReadWmf(QIODevice& Stream, bool Placeable, int Dpi)
     // The records, read as far as their sizes say, up to the end record.
     QByteArray data = head;
     TWmfObjects table(objects);
+    TWmfMagnitudes magnitudes;
     uint32_t largest = 0;
     const int64_t maxBytes = ImageReadLimits().MaxBytes;
     for (;;) {
@@ -318,20 +365,28 @@ TMetafile ReadWmf(QIODevice& Stream, bool Placeable, int Dpi)
         if (known->DibAt >= 0 && !(optionalDib && words == uint32_t((function >> 8) + 3)))
             CheckDib(record, 6 + int64_t(known->DibAt) * 2);
         CheckWmfParams(function, record, table);
+        magnitudes.Note(function, record, start);
         if (function == 0) break;
     }
     // The header's sizes made to agree with the records (libwmf trusts them).
     qToLittleEndian<uint32_t>(uint32_t((data.size() - at) / 2), data.data() + at + 6);
     qToLittleEndian<uint32_t>(largest, data.data() + at + 12);
-    m.Data = data;
-    if (!Placeable) {
+    double unitsX = 0, unitsY = 0;
+    if (Placeable) {
+        unitsX = std::abs(h.I16(10) - h.I16(6));
+        unitsY = std::abs(h.I16(12) - h.I16(8));
+    } else {
         int width = 0, height = 0;
-        ScanWmf(m.Data, Dpi, m.Frame, width, height);
+        ScanWmf(data, Dpi, m.Frame, width, height);
         if (!WithinImageReadLimits(width, height))
             Invalid(QStringLiteral("a picture of %1 x %2 pixels").arg(width).arg(height));
         m.Width = width;
         m.Height = height;
+        unitsX = m.Frame.width();
+        unitsY = m.Frame.height();
     }
+    magnitudes.Clamp(data, unitsX, unitsY, m.Width, m.Height);
+    m.Data = data;
     return m;
 }
 

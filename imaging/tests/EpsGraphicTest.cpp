@@ -59,7 +59,8 @@ TEST(EpsGraphic, TheTiffPreviewLoadsAlsoWhenAWmfOneIsThere)
     image->SetYDotsPerInch(300);
     const QByteArray tiff = TiffPreview(*image);
     const QByteArray fakeWmf = QByteArray::fromHex("d7cdc69a") + QByteArray(40, 'w');
-    for (const QByteArray& file : {Eps({}, tiff), Eps(fakeWmf, tiff), QByteArray("leading bytes") + Eps(fakeWmf, tiff)}) {
+    for (const QByteArray& file : {Eps({}, tiff), Eps(fakeWmf, tiff), Eps(testing::UemfWmf(true), tiff),
+                                   QByteArray("leading bytes") + Eps(fakeWmf, tiff)}) {
         QByteArray bytes = file;
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);

@@ -136,6 +136,28 @@ TEST(MetafileGraphic, APlainWmfIsDrawnWithinItsBounds)
         EXPECT_GT(counts[color], 200) << std::hex << color;
 }
 
+// A pen as wide as the coordinates allow would keep libwmf stamping it for minutes: pens are drawn at most
+// 64 pixels wide, so the line across the picture (5 wide, widened to 9000 units here) covers 64 rows.
+TEST(MetafileGraphic, WmfPensAreDrawnAtMost64PixelsWide)
+{
+    QByteArray wmf = testing::UemfWmf(true);
+    int pens = 0;
+    for (int at = 22 + 18; at + 6 <= wmf.size();) {
+        const uint32_t words = qFromLittleEndian<uint32_t>(wmf.constData() + at);
+        if (qFromLittleEndian<uint16_t>(wmf.constData() + at + 4) == 0x02FA && ++pens == 2)
+            qToLittleEndian<int16_t>(9000, wmf.data() + at + 8);
+        if (words < 3) break;
+        at += int(words) * 2;
+    }
+    ASSERT_EQ(pens, 2);
+    TMetaFileGraphic g;
+    testing::LoadFromBytes(g, wmf);
+    int blue = 0;
+    for (int y = 0; y < g.Height(); ++y) blue += g.GetRGB(150, y) == MakeRgb(0, 0, 255);
+    EXPECT_GE(blue, 60);
+    EXPECT_LE(blue, 68);
+}
+
 TEST(MetafileGraphic, IsValidStreamKnowsEmfAndPlaceableWmf)
 {
     QByteArray emf(100, '\0');
