@@ -271,8 +271,10 @@ void CheckWmfParams(uint16_t Function, const TReader& Record, TWmfObjects& Objec
 
 // libwmf draws a wide pen by stamping it at every point of a line, and FreeType makes a bitmap of every
 // glyph: a pen or a font as big as the coordinates allow keeps it busy for minutes or takes gigabytes. Pens
-// are kept to 64 pixels and fonts to twice the picture's height (4096 pixels at most), measured with the
+// are kept to 16 pixels and fonts to twice the picture's height (4096 pixels at most), measured with the
 // smallest window extent the records set (the one that magnifies most).
+constexpr double CMaxPenPixels = 16;
+
 struct TWmfMagnitudes {
     std::vector<int64_t> Pens, Fonts;  // record starts
     double ExtentX = 0, ExtentY = 0;   // the smallest window extent, 0 while none is set
@@ -306,7 +308,7 @@ struct TWmfMagnitudes {
             const int16_t bound = int16_t(std::clamp(cap, 1.0, 32767.0));
             if (std::abs(int(value)) > bound) qToLittleEndian<int16_t>(value < 0 ? int16_t(-bound) : bound, Data.data() + at);
         };
-        for (int64_t pen : Pens) limit(pen + 8, 64 * perPixel);  // style, then the width's x
+        for (int64_t pen : Pens) limit(pen + 8, CMaxPenPixels * perPixel);  // style, then the width's x
         const double glyphs = std::min(4096.0, 2.0 * Height) * perPixel;
         for (int64_t font : Fonts) {  // height, width
             limit(font + 6, glyphs);

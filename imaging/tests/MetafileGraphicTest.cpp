@@ -137,8 +137,8 @@ TEST(MetafileGraphic, APlainWmfIsDrawnWithinItsBounds)
 }
 
 // A pen as wide as the coordinates allow would keep libwmf stamping it for minutes: pens are drawn at most
-// 64 pixels wide, so the line across the picture (5 wide, widened to 9000 units here) covers 64 rows.
-TEST(MetafileGraphic, WmfPensAreDrawnAtMost64PixelsWide)
+// 16 pixels wide, so the line across the picture (5 wide, widened to 9000 units here) covers 16 rows.
+TEST(MetafileGraphic, WmfPensAreDrawnAtMost16PixelsWide)
 {
     QByteArray wmf = testing::UemfWmf(true);
     int pens = 0;
@@ -154,8 +154,8 @@ TEST(MetafileGraphic, WmfPensAreDrawnAtMost64PixelsWide)
     testing::LoadFromBytes(g, wmf);
     int blue = 0;
     for (int y = 0; y < g.Height(); ++y) blue += g.GetRGB(150, y) == MakeRgb(0, 0, 255);
-    EXPECT_GE(blue, 60);
-    EXPECT_LE(blue, 68);
+    EXPECT_GE(blue, 14);
+    EXPECT_LE(blue, 18);
 }
 
 TEST(MetafileGraphic, IsValidStreamKnowsEmfAndPlaceableWmf)
