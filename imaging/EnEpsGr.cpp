@@ -1,7 +1,8 @@
-// TEPSGraphic: the DOS EPS header and its TIFF preview.
+// TEPSGraphic: the DOS EPS header and its TIFF or WMF preview.
 #include "EnEpsGr.h"
 
 #include "EnTifGr.h"
+#include "EnWmfGr.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -39,17 +40,20 @@ void TEPSGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     if (header.size() != CHeaderSize || !header.startsWith(QByteArray(CEpsMagic, 4))) NoPreview();
     const auto field = [&](int offset) { return qFromLittleEndian<uint32_t>(header.constData() + offset); };
     const uint32_t wmfLength = field(16), tiffLength = field(24);
-    if (tiffLength == 0) {
-        if (wmfLength == 0) NoPreview();
-        throw EImageFormatError(QStringLiteral("EPS file has only a WMF preview, which cannot be read"));
-    }
-    QByteArray bytes = ReadPreview(Stream, start, field(20), tiffLength);
+    if (tiffLength == 0 && wmfLength == 0) NoPreview();
+    const bool tiff = tiffLength != 0;
+    QByteArray bytes = tiff ? ReadPreview(Stream, start, field(20), tiffLength)
+                            : ReadPreview(Stream, start, field(12), wmfLength);
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
-    TTiffGraphic preview;
-    preview.OnProgress = OnProgress;
-    preview.SingleLoadFromStream(in, 1);
-    TakeImage(preview);
+    std::unique_ptr<TDibGraphic> preview;
+    if (tiff)
+        preview = std::make_unique<TTiffGraphic>();
+    else
+        preview = std::make_unique<TMetaFileGraphic>();  // over white
+    preview->OnProgress = OnProgress;
+    preview->SingleLoadFromStream(in, 1);
+    TakeImage(*preview);
 }
 
 bool TEPSGraphic::IsValidStream(QIODevice& Stream)

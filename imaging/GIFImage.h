@@ -737,6 +737,28 @@ using TGIFPainterOptions = TSet<TGIFPainterOption>;
 
 class TGIFPainter;
 
+// A picture whose end the painters drawing into it can see (a guarded target): a threaded gpoDirect
+// painter draws into the caller's picture after Draw has returned only when it is one of these, and stops
+// touching it once it is destroyed (with gpoCheckCanvas the painter then ends).
+class TGuardedImage : public QImage {
+public:
+    using QImage::QImage;
+    TGuardedImage() = default;
+    explicit TGuardedImage(const QImage& Image) : QImage(Image) {}
+    // A copy shares the pixels but is a picture of its own, with its own guard.
+    TGuardedImage(const TGuardedImage& Other) : QImage(Other) {}
+    TGuardedImage& operator=(const TGuardedImage& Other)
+    {
+        QImage::operator=(Other);
+        return *this;
+    }
+    // Expires when this picture is destroyed.
+    std::weak_ptr<const void> Guard() const { return FAlive; }
+
+private:
+    std::shared_ptr<const int> FAlive = std::make_shared<const int>(0);
+};
+
 // Option bits of TGIFImage::OptimizeFrames.
 enum : int { foCropFrames = 1, foMergeFrames = 2, foCleanup = 4, foColorMaps = 8, foReduceColors = 16 };
 
@@ -811,8 +833,8 @@ public:
     static bool PaletteDisplay;
 
     // ---- Animation
-    // Makes a painter of the image onto Target (a picture the caller keeps alive) in Rect; nil for an
-    // empty image or rectangle. A threaded painter is returned unstarted (Launch starts it on the GUI
+    // Makes a painter of the image onto Target in Rect; nil for an empty image or rectangle. Target is a
+    // picture the caller keeps alive while the painter runs, or a TGuardedImage, whose end the painter sees. A threaded painter is returned unstarted (Launch starts it on the GUI
     // thread's timer); an unthreaded one runs its whole animation at once and nil is returned. Slot, when
     // given, names the painter while it lives.
     TGIFPainter* CreatePainter(TGIFPainter** Slot, QImage* Target, TGIFPainterOptions Options, const QRect& Rect);
@@ -887,7 +909,9 @@ public:
     bool Started() const { return FStarted; }
     // The waits of the animation so far, in milliseconds (for tests and diagnostics).
     const std::vector<int64_t>& Waits() const { return FWaits; }
-    QImage* Target() const { return FTarget; }
+    // The picture painted into; nil once a guarded one is gone.
+    QImage* Target() const { return TargetAlive() ? FTarget : nullptr; }
+    bool TargetAlive() const { return !FTargetGuarded || !FTargetGuard.expired(); }
     const QRect& Rect() const { return FRect; }
     TGIFImage* Image() const { return FImage; }
 
@@ -901,6 +925,8 @@ private:
     bool PaintAndAdvance();
     bool BeginPass();
     void Finish();
+    // The end of a threaded painter's animation: finishes it and frees it on the GUI thread's next turn.
+    void Release();
     void Fire(const TNotifyEvent& Event);
     void PaintFrameDirect();
     void PaintFrameBuffered();
@@ -913,6 +939,8 @@ private:
     TGIFPainterOptions FOptions;
     QRect FRect;
     QImage* FTarget;
+    std::weak_ptr<const void> FTargetGuard;  // set for a TGuardedImage
+    bool FTargetGuarded = false;
     TGIFPainter** FSlot;
     int FSpeed;
     QColor FBackground;

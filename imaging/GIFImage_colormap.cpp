@@ -194,7 +194,8 @@ void TGIFColorMap::Assign(TPersistent* Source)
     FCount = source->FCount;
     FSorted = source->FSorted;
     FData.assign(size_t(FCapacity) * 3, 0);
-    std::memcpy(FData.data(), source->FData.data(), size_t(FCount) * 3);
+    if (FCount > 0)  // an empty map may have no storage at all
+        std::memcpy(FData.data(), source->FData.data(), size_t(FCount) * 3);
     ColorsChanged();
 }
 

@@ -3,6 +3,7 @@
 // other graphics, and painting a frame stretched or tiled.
 #include "GIFImage.h"
 #include "EnIcoGr.h"
+#include "EnWmfGr.h"
 
 #include <QBuffer>
 #include <cstring>
@@ -310,12 +311,15 @@ void TGIFSubImage::Assign(TPersistent* Source)
         TBitmap bitmap;
         bitmap.Assign(graphic);
         AssignBitmap(bitmap);
-        // An icon's transparent pixels are those of its mask (1 = transparent).
+        // An icon's transparent pixels are those of its mask (1 = transparent), a metafile's those it leaves
+        // undrawn.
         QImage mask;
         if (auto* icon = dynamic_cast<TIcon*>(graphic))
             mask = icon->MaskBitmap();
         else if (auto* iconGraphic = dynamic_cast<TIconGraphic*>(graphic))
             mask = iconGraphic->IconMask();
+        else if (auto* metafile = dynamic_cast<TMetaFileGraphic*>(graphic))
+            mask = metafile->UndrawnMask();
         if (!mask.isNull()) {
             AddMask([&](int x, int y) { return mask.valid(x, y) && mask.pixelIndex(x, y) != 0; });
             FreeBitmap();

@@ -41,6 +41,10 @@ TGIFPainter::TGIFPainter(TGIFImage* Image, TGIFPainterOptions Options, const QRe
                          TGIFPainter** Slot)
     : FImage(Image), FOptions(Options), FRect(Rect), FTarget(Target), FSlot(Slot), FSpeed(Image->SpeedPercent)
 {
+    if (const auto* guarded = dynamic_cast<const TGuardedImage*>(Target)) {
+        FTargetGuard = guarded->Guard();
+        FTargetGuarded = true;
+    }
     if (FSlot)
         *FSlot = this;
     if (Image->PaintBackground != clNone)
@@ -155,6 +159,11 @@ bool TGIFPainter::PaintAndAdvance()
         }
     }
     FDisposal = disposal > 3 ? 1 : disposal;
+    // A target that is gone ends a checking painter quietly; any other paints nowhere from now on.
+    if (!TargetAlive() && FOptions.Contains(gpoCheckCanvas)) {
+        FTerminated = true;
+        return false;
+    }
     if (FBackup)
         PaintFrameBuffered();
     else
@@ -211,18 +220,18 @@ void TGIFPainter::Launch()
         if (PaintAndAdvance())
             Schedule(NextWait());
         else
-            Halt();
+            Release();
     });
     Start();
     if (!BeginPass()) {
-        Halt();
+        Release();
         return;
     }
     // The first frame is painted at once (a threaded painter starts without a delay).
     if (PaintAndAdvance())
         Schedule(NextWait());
     else
-        Halt();
+        Release();
 }
 
 void TGIFPainter::Schedule(int64_t Ms)
@@ -236,9 +245,16 @@ void TGIFPainter::Halt()
     if (FFinished)
         return;
     FTerminated = true;
-    if (!Threaded())
+    if (Threaded())
+        Release();
+}
+
+void TGIFPainter::Release()
+{
+    // A threaded painter finishes now (OnAnimationEnd unless it was halted) and is freed on the GUI
+    // thread's next turn.
+    if (FFinished)
         return;
-    // A threaded painter finishes now and is freed on the GUI thread's next turn.
     Finish();
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), [this] { delete this; });
@@ -271,6 +287,8 @@ void TGIFPainter::Finish()
 
 void TGIFPainter::WithTarget(const std::function<void(QPainter&)>& Paint)
 {
+    if (!TargetAlive())
+        return;
     if (FImage && FImage->FDrawCanvas && FImage->FDrawCanvas->device() == FTarget) {
         FImage->FDrawCanvas->save();
         Paint(*FImage->FDrawCanvas);
@@ -404,12 +422,15 @@ void TGIFImage::Draw(QPainter& Canvas, const QRect& Rect)
         FImages->Frame(0)->PaintFrame(Canvas, Rect, tile, PaintOptions.Contains(gpoTransparent));
         return;
     }
-    if (PaintOptions.Contains(gpoDirect)) {
-        auto* device = dynamic_cast<QImage*>(Canvas.device());
-        if (!device) {
-            FImages->Frame(0)->PaintFrame(Canvas, Rect, tile, PaintOptions.Contains(gpoTransparent));
-            return;
-        }
+    // Direct painting into the caller's picture: an unthreaded painter ends inside this call, a threaded one
+    // only into a guarded picture; a plain picture it could outlive gets the image's own picture instead.
+    auto* device = dynamic_cast<QImage*>(Canvas.device());
+    const bool direct = device && (!PaintOptions.Contains(gpoThreaded) || dynamic_cast<TGuardedImage*>(device));
+    if (PaintOptions.Contains(gpoDirect) && !device) {
+        FImages->Frame(0)->PaintFrame(Canvas, Rect, tile, PaintOptions.Contains(gpoTransparent));
+        return;
+    }
+    if (PaintOptions.Contains(gpoDirect) && direct) {
         if (FActivePainter && FActivePainter->Target() == device && FActivePainter->Rect() == Rect)
             return;
         StopDrawPainter();
@@ -421,7 +442,7 @@ void TGIFImage::Draw(QPainter& Canvas, const QRect& Rect)
         StopDrawPainter();
         FCachedImage = std::make_unique<QImage>(Width(), Height(), QImage::Format_RGB32);
         FCachedImage->fill(ToQColor(PaintBackground != clNone ? PaintBackground : clWhite));
-        if (auto* device = dynamic_cast<QImage*>(Canvas.device()))
+        if (device)
             *FCachedImage = device->copy(Rect).scaled(Width(), Height()).convertToFormat(QImage::Format_RGB32);
         const QRect whole(0, 0, Width(), Height());
         if (TGIFPainter* painter = CreatePainter(&FActivePainter, FCachedImage.get(), PaintOptions, whole))

@@ -35,6 +35,8 @@ case "$target" in
     format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
   brs_fuzz_ppm_load) seeds="$here/imaging/fuzz/corpus/ppm"; binary="$build/imaging/$target" ;;
   brs_fuzz_eps_load) seeds="$here/imaging/fuzz/corpus/eps"; binary="$build/imaging/$target" ;;
+  brs_fuzz_wmf_load) seeds="$here/imaging/fuzz/corpus/wmf"; binary="$build/imaging/$target" ;;
+  brs_fuzz_emf_load) seeds="$here/imaging/fuzz/corpus/emf"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_load) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
   brs_fuzz_gif_optimize) seeds="$here/imaging/fuzz/corpus/gif"; binary="$build/imaging/$target" ;;
   brs_fuzz_dib_handle) seeds="$here/imaging/fuzz/corpus/dib"; binary="$build/imaging/$target" ;;

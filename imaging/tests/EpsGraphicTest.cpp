@@ -2,8 +2,10 @@
 // section, or none, and damaged headers.
 #include "imaging/EnEpsGr.h"
 #include "imaging/EnTifGr.h"
+#include "imaging/EnWmfGr.h"
 
 #include "FormatTestSupport.h"
+#include "MetafileTestSupport.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -57,7 +59,8 @@ TEST(EpsGraphic, TheTiffPreviewLoadsAlsoWhenAWmfOneIsThere)
     image->SetYDotsPerInch(300);
     const QByteArray tiff = TiffPreview(*image);
     const QByteArray fakeWmf = QByteArray::fromHex("d7cdc69a") + QByteArray(40, 'w');
-    for (const QByteArray& file : {Eps({}, tiff), Eps(fakeWmf, tiff), QByteArray("leading bytes") + Eps(fakeWmf, tiff)}) {
+    for (const QByteArray& file : {Eps({}, tiff), Eps(fakeWmf, tiff), Eps(testing::UemfWmf(true), tiff),
+                                   QByteArray("leading bytes") + Eps(fakeWmf, tiff)}) {
         QByteArray bytes = file;
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
@@ -80,7 +83,8 @@ TEST(EpsGraphic, FilesWithoutAReadablePreviewFailAndLeaveTheGraphicAsItWas)
         {Eps({}, tiff, tiff.size() + 1), "EPS file does not have a preview"},
         {Eps({}, tiff, 0xFFFFFFF0u), "EPS file does not have a preview"},
         {Eps({}, tiff).left(20), "EPS file does not have a preview"},
-        {Eps(QByteArray(60, 'w'), {}), "EPS file has only a WMF preview, which cannot be read"},
+        {Eps(QByteArray(60, 'w'), {}), "Metafile is not valid (a wrong header)"},
+        {Eps(testing::UemfWmf(true), {}).chopped(1), "EPS file does not have a preview"},
     };
     for (const auto& [file, expected] : cases) {
         TEPSGraphic g;
@@ -96,6 +100,29 @@ TEST(EpsGraphic, FilesWithoutAReadablePreviewFailAndLeaveTheGraphicAsItWas)
     broken.replace(4, 4, QByteArray("\xff\xff\xff\x7f", 4));
     EXPECT_FALSE(LoadFailure(g, Eps({}, broken)).isEmpty());
     EXPECT_TRUE(g.IsEmpty());
+}
+
+// Without a TIFF preview the WMF one is drawn over white, whatever the EPS graphic's own settings.
+TEST(EpsGraphic, AWmfPreviewLoadsWhenThereIsNoTiffOne)
+{
+    for (bool placeable : {true, false}) {
+        // A plain WMF is as big as its drawing says.
+        TMetaFileGraphic wmf;
+        testing::LoadFromBytes(wmf, testing::UemfWmf(placeable));
+        TEPSGraphic g;
+        std::vector<int> reports;
+        g.OnProgress = TVavuvuroProgressEvent::FromFunction([&](TPersistent*, uint8_t p) { reports.push_back(p); }, &reports);
+        testing::LoadFromBytes(g, Eps(testing::UemfWmf(placeable), {}));
+        EXPECT_EQ(testing::RgbBytes(g), testing::RgbBytes(wmf)) << placeable;
+        EXPECT_EQ(g.ImageFormat(), ifTrueColor);
+        if (placeable) {
+            ASSERT_EQ(g.Width(), testing::CPictureWidth);
+            ASSERT_EQ(g.Height(), testing::CPictureHeight);
+            for (const testing::TSample& s : testing::CSamples)
+                EXPECT_EQ(g.GetRGB(s.X, s.Y).AsInteger(), (s.Color ? s.Color : 0xFFFFFFu) & 0xFFFFFF) << s.X << ", " << s.Y;
+        }
+        EXPECT_EQ(reports, std::vector<int>({0, 95, 100}));  // the preview's progress
+    }
 }
 
 TEST(EpsGraphic, IsValidStreamLooksAtTheMagic)

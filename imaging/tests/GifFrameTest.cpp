@@ -3,6 +3,8 @@
 #include "GifTestSupport.h"
 #include "ImagingTestUtil.h"
 #include "imaging/EnIcoGr.h"
+#include "imaging/EnWmfGr.h"
+#include "MetafileTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -292,6 +294,37 @@ TEST(GifFrame, IconsGiveTheirMaskAsTheTransparentIndex)
         EXPECT_EQ(frame->ColorMap()->ColorAt(frame->PixelIndex(5, 3)) & 0xFFFFFF, TColor(0x00FF00));
         ASSERT_TRUE(frame->MaskAvailable());
         EXPECT_EQ(frame->Mask()->ScanLine(0)[0] & 0xF0, 0x10);  // row 0: only pixel 3 masked
+    }
+}
+
+// A metafile becomes a frame whose transparent pixels are those it leaves undrawn: the drawing over white
+// and over black differ there.
+TEST(GifFrame, MetafilesGiveWhatTheyLeaveUndrawnAsTheTransparentIndex)
+{
+    for (const bool emf : {true, false}) {
+        SCOPED_TRACE(emf ? "EMF" : "WMF");
+        TMetaFileGraphic metafile;
+        testing::LoadFromBytes(metafile, emf ? testing::UemfEmf() : testing::UemfWmf(true));
+        TGIFImage image;
+        image.AppendFrame(&metafile);
+        TGIFSubImage* frame = image.Images()->Frame(0);
+        ASSERT_EQ(frame->Width, testing::CPictureWidth);
+        ASSERT_EQ(frame->Height, testing::CPictureHeight);
+        ASSERT_TRUE(frame->ControlExtension);
+        ASSERT_TRUE(image.HasTransparency());
+        const int t = frame->ControlExtension->TransparentIndex();
+        for (const testing::TSample& s : testing::CSamples) {
+            if (s.Thin) continue;
+            EXPECT_EQ(frame->PixelIndex(s.X, s.Y) == t, s.Color == 0) << s.X << ", " << s.Y;
+        }
+        const QImage mask = metafile.UndrawnMask();
+        int transparent = 0;
+        for (int y = 0; y < frame->Height; ++y)
+            for (int x = 0; x < frame->Width; ++x) {
+                ASSERT_EQ(frame->PixelIndex(x, y) == t, mask.pixelIndex(x, y) == 1) << x << ", " << y;
+                transparent += frame->PixelIndex(x, y) == t;
+            }
+        EXPECT_GT(transparent, frame->Width * frame->Height / 2);
     }
 }
 

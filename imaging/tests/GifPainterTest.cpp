@@ -208,6 +208,105 @@ TEST_F(GifPainter, AThreadedPainterRunsOnTheTimerAndOnlyOncePerCanvasAndRectangl
     EXPECT_EQ(image->ActivePainter(), nullptr);
 }
 
+// Runs the GUI thread's events until the image has no painter left (3 s at most).
+void RunUntilNoPainters(const TGIFImage& image)
+{
+    QEventLoop loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (image.Painters().empty())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+}
+
+// A guarded target destroyed while its painter runs is never painted into again: with gpoCheckCanvas the
+// painter ends quietly at its next frame (no OnAnimationEnd), without it the animation runs on, painting
+// nowhere. The sanitizer build catches any write into the freed picture.
+TEST_F(GifPainter, APainterStopsTouchingItsGuardedTargetOnceItIsGone)
+{
+    const std::vector<TFrameSpec> frames = {{QRect(0, 0, 2, 2), 0, 1}, {QRect(0, 0, 2, 2), 1, 1, 2},
+                                            {QRect(0, 0, 2, 2), 2, 1}};
+    struct TCase {
+        bool Threaded, Check;
+        int Painted;  // frames painted in all
+        int Ended;    // OnAnimationEnd
+    } cases[] = {{false, true, 1, 0}, {false, false, 3, 1}, {true, true, 1, 0}, {true, false, 3, 1}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "threaded " << c.Threaded << ", check " << c.Check);
+        if (c.Threaded)
+            TGIFImage::PainterClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        auto image = Animation(2, 2, frames);
+        auto target = std::make_unique<TGuardedImage>(2, 2, QImage::Format_RGB32);
+        target->fill(Qt::black);
+        int painted = 0, ended = 0;
+        const auto dropTarget = [&](TPersistent* sender) {
+            EXPECT_EQ(target->pixel(0, 0), qRgb(255, 0, 0));  // the first frame
+            target.reset();
+            EXPECT_EQ(static_cast<TGIFPainter*>(sender)->Target(), nullptr);
+        };
+        // Unthreaded, the target goes while the painter runs, right after the first frame; threaded, right
+        // after Draw, which paints the first frame at once.
+        image->OnFramePainted = TNotifyEvent::FromFunction(
+            [&](TPersistent* sender) {
+                if (++painted == 1 && !c.Threaded)
+                    dropTarget(sender);
+            },
+            &painted);
+        image->OnAnimationEnd = TNotifyEvent::FromFunction([&](TPersistent*) { ++ended; }, &ended);
+        TGIFPainterOptions options = TGIFPainterOptions::FromBits(0x060F);
+        options.Include(gpoDirect);
+        if (c.Check)
+            options.Include(gpoCheckCanvas);
+        if (!c.Threaded) {
+            options.Exclude(gpoThreaded);
+            EXPECT_EQ(image->CreatePainter(nullptr, target.get(), options, QRect(0, 0, 2, 2)), nullptr);
+        } else {
+            image->PaintOptions = options;
+            {
+                QPainter p(target.get());
+                image->Draw(p, QRect(0, 0, 2, 2));
+            }
+            ASSERT_NE(image->ActivePainter(), nullptr);
+            ASSERT_EQ(image->ActivePainter()->Target(), target.get());
+            ASSERT_EQ(painted, 1);
+            dropTarget(image->ActivePainter());
+            RunUntilNoPainters(*image);
+        }
+        EXPECT_EQ(target, nullptr);
+        EXPECT_EQ(painted, c.Painted);
+        EXPECT_EQ(ended, c.Ended);
+        EXPECT_TRUE(image->Painters().empty());
+        EXPECT_EQ(image->ActivePainter(), nullptr);
+    }
+}
+
+// A threaded painter could outlive a plain picture, whose end it cannot see: Draw with gpoDirect gives it
+// the image's own picture, so destroying the caller's one is harmless.
+TEST_F(GifPainter, AThreadedPainterNeverPaintsDirectlyIntoAPlainPicture)
+{
+    TGIFImage::PainterClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+    auto image = Animation(2, 2, {{QRect(0, 0, 2, 2), 0, 1}, {QRect(0, 0, 2, 2), 1, 1}});
+    image->PaintOptions.Include(gpoDirect);
+    int painted = 0;
+    image->OnFramePainted = TNotifyEvent::FromFunction([&](TPersistent*) { ++painted; }, &painted);
+    {
+        auto canvas = std::make_unique<QImage>(2, 2, QImage::Format_RGB32);
+        canvas->fill(Qt::black);
+        QPainter p(canvas.get());
+        image->Draw(p, canvas->rect());
+        p.end();
+        ASSERT_NE(image->ActivePainter(), nullptr);
+        EXPECT_NE(image->ActivePainter()->Target(), canvas.get());
+        EXPECT_EQ(canvas->pixel(0, 0), qRgb(255, 0, 0));  // the first frame, drawn from the image's picture
+    }
+    RunUntilNoPainters(*image);
+    EXPECT_EQ(painted, 2);
+    EXPECT_TRUE(image->Painters().empty());
+}
+
 // The frames a painter shows equal ImageMagick's coalesced frames (disposal 0 to 3, transparency).
 TEST_F(GifPainter, FramesShownEqualImageMagicksCoalescedFrames)
 {

@@ -1,0 +1,213 @@
+// Rendering of checked metafiles: WMF through libwmf's gd device (its picture first filled with our
+// background), EMF through libemf2svg's SVG drawn by Qt SVG over the background. Neither library is known
+// to be safe on more than one thread at a time, so each runs under a lock.
+#include "EnWmfGr_metafile.h"
+
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <libwmf/ipa.h>
+
+// libemf2svg shuts fontconfig down (FcFini) after looking up a font for some text, while Qt's font
+// database keeps using it: fontconfig's state is then gone under Qt's feet. The program defines FcFini
+// itself, doing nothing, so that every caller (libemf2svg's included) keeps fontconfig as it is; fontconfig
+// frees its state when the process ends.
+extern "C" void FcFini(void) {}
+
+namespace brs::metafile {
+
+void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& Height);
+
+namespace {
+
+std::mutex& RendererLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+[[noreturn]] void Refused(const char* Library)
+{
+    throw EImageFormatError(QStringLiteral("Metafile is not valid (%1 cannot draw it)").arg(QLatin1String(Library)));
+}
+
+// ---- libwmf --------------------------------------------------------------------------------------------
+
+// The gd device's own start, which makes its picture and fills it white; ours then fills it with the
+// background colour that the caller hangs on the API (user_data, a QRgb). The device hands its picture out
+// only at its end, so it is taken here from the device's own data, whose first field it is (libwmf 0.2's
+// gd device); the tests of every background would see a change.
+void (*GdDeviceBegin)(wmfAPI*) = nullptr;
+
+void DeviceBeginOverBackground(wmfAPI* Api)
+{
+    GdDeviceBegin(Api);
+    const wmf_gd_t* device = WMF_GD_GetData(Api);
+    if (!device->gd_data || !Api->user_data) return;
+    void* picture = *static_cast<void* const*>(device->gd_data);
+    if (!picture) return;
+    const QRgb background = *static_cast<const QRgb*>(Api->user_data);
+    int* pixels = wmf_gd_image_pixels(picture);
+    if (pixels) std::fill(pixels, pixels + size_t(device->width) * device->height, int(background & 0xFFFFFF));
+}
+
+void GdDeviceOverBackground(wmfAPI* Api)
+{
+    wmf_gd_function(Api);
+    auto* functions = static_cast<wmfFunctionReference*>(Api->function_reference);
+    if (functions->device_begin != DeviceBeginOverBackground) {
+        GdDeviceBegin = functions->device_begin;
+        functions->device_begin = DeviceBeginOverBackground;
+    }
+}
+
+// One libwmf session on a copy of the metafile's bytes, scanned (libwmf plays only what it scanned).
+class TWmfSession {
+public:
+    explicit TWmfSession(const QByteArray& Data) : FData(Data)
+    {
+        wmfAPI_Options options{};
+        options.function = GdDeviceOverBackground;
+        const unsigned long flags =
+            WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        // A failed step still leaves an API to destroy.
+        const bool ready =
+            wmf_api_create(&FApi, flags, &options) == wmf_E_None &&
+            wmf_mem_open(FApi, reinterpret_cast<unsigned char*>(FData.data()), long(FData.size())) == wmf_E_None &&
+            wmf_scan(FApi, 0, &FBounds) == wmf_E_None;
+        if (!ready) {
+            Destroy();
+            Refused("libwmf");
+        }
+    }
+    ~TWmfSession() { Destroy(); }
+    TWmfSession(const TWmfSession&) = delete;
+    TWmfSession& operator=(const TWmfSession&) = delete;
+    wmfAPI* Api() const { return FApi; }
+    const wmfD_Rect& Bounds() const { return FBounds; }
+
+private:
+    void Destroy()
+    {
+        if (FApi) wmf_api_destroy(FApi);
+        FApi = nullptr;
+    }
+
+    QByteArray FData;
+    wmfAPI* FApi = nullptr;
+    wmfD_Rect FBounds{};
+};
+
+QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
+{
+    std::lock_guard guard(RendererLock());
+    TWmfSession session(Metafile.Data);
+    wmfD_Rect box{};
+    box.TL.x = float(Metafile.Frame.left());
+    box.TL.y = float(Metafile.Frame.top());
+    box.BR.x = float(Metafile.Frame.right());
+    box.BR.y = float(Metafile.Frame.bottom());
+    wmf_gd_t* device = WMF_GD_GetData(session.Api());
+    if (!(device->flags & WMF_GD_SUPPORTS_PNG)) Refused("libwmf");
+    // The picture comes out as a PNG into memory: the device then frees its own picture, which it would
+    // leave to us, without a way to free it, if it handed it out.
+    char* pngBytes = nullptr;
+    size_t pngSize = 0;
+    FILE* png = open_memstream(&pngBytes, &pngSize);
+    if (!png) throw std::bad_alloc();
+    const auto closePng = [&] {
+        if (png) std::fclose(png);
+        png = nullptr;
+    };
+    const std::unique_ptr<char*, void (*)(char**)> freePng(&pngBytes, [](char** p) { std::free(*p); });
+    device->type = wmf_gd_png;
+    device->file = png;
+    device->flags |= WMF_GD_OUTPUT_FILE;
+    device->width = unsigned(Metafile.Width);
+    device->height = unsigned(Metafile.Height);
+    device->bbox = box;
+    session.Api()->user_data = &Background;
+    const wmf_error_t played = wmf_play(session.Api(), 0, &box);
+    device->file = nullptr;
+    closePng();
+    if (played != wmf_E_None) Refused("libwmf");
+    QImage image = QImage::fromData(QByteArray::fromRawData(pngBytes, qsizetype(pngSize)), "PNG")
+                       .convertToFormat(QImage::Format_RGB32);
+    if (image.size() != QSize(Metafile.Width, Metafile.Height)) Refused("libwmf");
+    return image;
+}
+
+// ---- libemf2svg ----------------------------------------------------------------------------------------
+
+QImage RenderEmf(const TMetafile& Metafile, QRgb Background)
+{
+    QByteArray svg;
+    {
+        std::lock_guard guard(RendererLock());
+        QByteArray data = Metafile.Data;
+        char nameSpace[] = "";
+        generatorOptions options{};
+        options.nameSpace = nameSpace;
+        options.svgDelimiter = true;
+        char* out = nullptr;
+        size_t length = 0;
+        const int ok = emf2svg(data.data(), size_t(data.size()), &out, &length, &options);
+        const std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
+        if (!ok || !out) Refused("libemf2svg");
+        svg = QByteArray(out, qsizetype(length));
+    }
+    QSvgRenderer renderer(svg);
+    if (!renderer.isValid()) Refused("Qt SVG");
+    renderer.setViewBox(Metafile.Frame);
+    QImage image(Metafile.Width, Metafile.Height, QImage::Format_RGB32);
+    image.fill(Background);
+    QPainter painter(&image);
+    renderer.render(&painter, QRectF(0, 0, Metafile.Width, Metafile.Height));
+    return image;
+}
+
+}  // namespace
+
+void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& Height)
+{
+    std::lock_guard guard(RendererLock());
+    TWmfSession session(Data);
+    const wmfD_Rect& b = session.Bounds();
+    Bounds = QRectF(QPointF(b.TL.x, b.TL.y), QPointF(b.BR.x, b.BR.y));
+    // libwmf's size at the resolution (its units taken as points).
+    unsigned width = 0, height = 0;
+    if (wmf_display_size(session.Api(), &width, &height, Dpi, Dpi) != wmf_E_None) Refused("libwmf");
+    Width = int(std::min<unsigned>(width, 1u << 30));
+    Height = int(std::min<unsigned>(height, 1u << 30));
+}
+
+QImage Render(const TMetafile& Metafile, QRgb Background)
+{
+    return Metafile.Kind == TKind::Emf ? RenderEmf(Metafile, Background) : RenderWmf(Metafile, Background);
+}
+
+QImage UndrawnMask(const TMetafile& Metafile)
+{
+    const QImage onWhite = Render(Metafile, qRgb(255, 255, 255));
+    const QImage onBlack = Render(Metafile, qRgb(0, 0, 0));
+    QImage mask(Metafile.Width, Metafile.Height, QImage::Format_Mono);
+    mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    mask.fill(0);
+    for (int y = 0; y < Metafile.Height; ++y) {
+        const auto* white = reinterpret_cast<const QRgb*>(onWhite.constScanLine(y));
+        const auto* black = reinterpret_cast<const QRgb*>(onBlack.constScanLine(y));
+        for (int x = 0; x < Metafile.Width; ++x)
+            if (((white[x] ^ black[x]) & 0xFFFFFF) != 0) mask.setPixel(x, y, 1);
+    }
+    return mask;
+}
+
+}  // namespace brs::metafile
