@@ -2,6 +2,7 @@
 #include "GraphicEx.h"
 
 #include "EnIcoGr.h"
+#include "EnWmfGr.h"
 #include "GraphicEx_stream.h"
 
 #include <QBuffer>
@@ -221,10 +222,8 @@ const std::vector<TStartupFormat>& StartupFormats()
     static const std::vector<TStartupFormat> formats = {
         {"bmp", "Windows bitmaps", "", &TBitmap::StaticClass, 8},
         {"ico", "Windows icons", "", &TIconGraphic::StaticClass, 8},
-        // wmf and emf belong to the metafile graphic TMetaFileGraphic: until that class is linked in, these
-        // two rows register nothing.
-        {"wmf", "Windows metafiles", "", nullptr, 16},
-        {"emf", "Windows metafiles", "Windows enhanced meta files", nullptr, 16},
+        {"wmf", "Windows metafiles", "", &TMetaFileGraphic::StaticClass, 16},
+        {"emf", "Windows metafiles", "Windows enhanced meta files", &TMetaFileGraphic::StaticClass, 16},
         {"jfif", "JPG images", "JFIF images", &TJPEGImage::StaticClass, 8},
         {"jpg", "", "JPG images", &TJPEGImage::StaticClass, 8},
         {"jpe", "", "JPE images", &TJPEGImage::StaticClass, 8},

@@ -10,6 +10,7 @@
 #include "imaging/EnPsdGr.h"
 #include "imaging/EnPspGr.h"
 #include "imaging/EnSTNGr.h"
+#include "imaging/EnWmfGr.h"
 #include "imaging/GIFImage.h"
 #include "imaging/Graphics.h"
 
@@ -141,7 +142,8 @@ void RegisterModelGraphicFormats()
 {
     DibGraphicRegistry();  // the image library's own formats first
     // Only the registrations below count for these classes in the picture class's list.
-    for (TClass c : {&TBitmapGraphic::StaticClass(), &TIconGraphic::StaticClass(), &TStnGraphic::StaticClass(),
+    for (TClass c : {&TBitmapGraphic::StaticClass(), &TIconGraphic::StaticClass(), &TMetaFileGraphic::StaticClass(),
+                     &TStnGraphic::StaticClass(),
                      &TPdfGraphic::StaticClass(), &TEnPsdGraphic::StaticClass(), &TEnPspGraphic::StaticClass()})
         TPicture::UnregisterGraphicClass(c);
     struct TRow {
@@ -170,6 +172,12 @@ void RegisterModelGraphicFormats()
     };
     for (const TRow& row : rows)
         registerRow(QString::fromLatin1(row.Extension), QString::fromLatin1(row.Description), row.GraphicClass);
+    // Both metafile kinds, as the WMF row decides.
+    const TClass wmf = FindDibGraphicClass(QStringLiteral("*.WMF"));
+    if (!wmf || wmf == &TMetaFileGraphic::StaticClass()) {
+        registerRow(QStringLiteral("WMF"), QStringLiteral("Windows meta file"), &TMetaFileGraphic::StaticClass());
+        registerRow(QStringLiteral("EMF"), QStringLiteral("Enhanced meta file"), &TMetaFileGraphic::StaticClass());
+    }
     // PDF files are pictures of the program only when the setting asks for them.
     if (ReadFromRegistry(QString(), QStringLiteral("PDFSupport"), 0).ToInt() == 1)
         registerRow(QStringLiteral("PDF"), QStringLiteral("Adobe PDF Files"), &TPdfGraphic::StaticClass());

@@ -4,6 +4,7 @@
 #include "LayeredFileBuilders.h"
 #include "JpegTestSupport.h"
 #include "imaging/EnIcoGr.h"
+#include "imaging/EnWmfGr.h"
 #include "imaging/GraphicEx.h"
 
 #include <gtest/gtest.h>
@@ -78,13 +79,13 @@ TEST_F(FormatList, StartupTable)
     ASSERT_NE(FileFormatList(), nullptr);
     QStringList extensions;
     for (const auto& e : FileFormatList()->Extensions()) extensions << e->Extension;
-    // wmf and emf join when the metafile graphic is part of the library.
-    EXPECT_EQ(extensions, (QStringList{"bmp", "ico", "jfif", "jpg", "jpe", "jpeg", "rle", "dib", "psd", "pdd", "psp"}));
+    EXPECT_EQ(extensions, (QStringList{"bmp", "ico", "wmf", "emf", "jfif", "jpg", "jpe", "jpeg", "rle", "dib", "psd", "pdd", "psp"}));
     const struct {
         const char* Extension;
         TClass Class;
     } classes[] = {
         {"bmp", &TBitmap::StaticClass()},      {"ico", &TIconGraphic::StaticClass()},
+        {"wmf", &TMetaFileGraphic::StaticClass()}, {"emf", &TMetaFileGraphic::StaticClass()},
         {"jfif", &TJPEGImage::StaticClass()},  {"jpe", &TJPEGImage::StaticClass()},
         {"rle", &TBitmap::StaticClass()},      {"dib", &TBitmap::StaticClass()},
         {"psd", &TPSDGraphic::StaticClass()},  {"pdd", &TPSDGraphic::StaticClass()},
@@ -94,6 +95,7 @@ TEST_F(FormatList, StartupTable)
     const QString filter = TPicture::GraphicFilter();
     for (const char* entry : {"Windows bitmaps (*.bmp)", "Run length encoded Windows bitmaps (*.rle)",
                               "Device independant Windows bitmaps (*.dib)", "JFIF images (*.jfif)",
+                              "Windows metafiles (*.wmf)", "Windows enhanced meta files (*.emf)",
                               "Photoshop images (*.psd)", "Photoshop images (*.pdd)", "Paintshop Pro images (*.psp)"})
         EXPECT_TRUE(filter.contains(QString::fromLatin1(entry))) << entry;
     const auto& bitmap = *FileFormatList()->Classes()[size_t(FileFormatList()->FindGraphicClass(&TBitmap::StaticClass()))];

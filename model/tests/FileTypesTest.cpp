@@ -10,6 +10,7 @@
 #include "imaging/EnPsdGr.h"
 #include "imaging/EnPspGr.h"
 #include "imaging/EnSTNGr.h"
+#include "imaging/EnWmfGr.h"
 #include "imaging/Graphics.h"
 #include "imaging/EnJpgGr.h"
 #include "imaging/EnPngGr.h"
@@ -89,7 +90,8 @@ TEST_F(FileTypes, TheUnitStartRegistersTheProgramsFormats)
         {"BMP", &TBitmapGraphic::StaticClass()},   {"ICO", &TIconGraphic::StaticClass()},
         {"PSD", &TEnPsdGraphic::StaticClass()},    {"PDD", &TEnPsdGraphic::StaticClass()},
         {"PSP", &TEnPspGraphic::StaticClass()},    {"PSPIMAGE", &TEnPspGraphic::StaticClass()},
-        {"STN", &TStnGraphic::StaticClass()},
+        {"STN", &TStnGraphic::StaticClass()},      {"WMF", &TMetaFileGraphic::StaticClass()},
+        {"EMF", &TMetaFileGraphic::StaticClass()},
     };
     // Twice: a start after an end in the same process gives the same lists.
     for (int start = 0; start < 2; ++start) {
@@ -120,6 +122,12 @@ TEST_F(FileTypes, TheUnitStartRegistersTheProgramsFormats)
     FinalizeDataModel();
     InitializeDataModel();
     EXPECT_EQ(FindDibGraphicClass(QStringLiteral("/p/a.stn")), &TBitmapGraphic::StaticClass());
+    // The WMF row decides for both metafile kinds.
+    ResetDibGraphicRegistry();
+    RegisterDibGraphicFormat(QStringLiteral("WMF"), QStringLiteral("Own"), &TBitmapGraphic::StaticClass());
+    FinalizeDataModel();
+    InitializeDataModel();
+    EXPECT_EQ(FindDibGraphicClass(QStringLiteral("/p/a.emf")), nullptr);
     ResetDibGraphicRegistry();
     RegisterModelGraphicFormats();
     ReadModelExtensions();

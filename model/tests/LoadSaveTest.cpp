@@ -403,6 +403,11 @@ TEST_F(LoadSaveTest, EveryWritableFormatIsReadBackByUsAndThePeers)
         EXPECT_EQ(back->ImageSize, size);
         if (lower == "pdf") {
             EXPECT_TRUE(Peer(QStringLiteral("pdfinfo"), {file}).contains("Pages:"));
+        } else if (lower == "wmf" || lower == "emf") {
+            // Metafiles are written as enhanced metafiles under either name; ImageMagick reads neither here.
+            Peer(QStringLiteral("emf2svg-conv"), {"-i", file, "-o", file + ".svg"});
+            EXPECT_TRUE(Content(file + ".svg").contains("<svg")) << lower.toStdString();
+            QFile::remove(file + ".svg");
         } else {
             EXPECT_EQ(IdentifySize(file), size);
         }
