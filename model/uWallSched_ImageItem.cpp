@@ -1,4 +1,5 @@
 #include "uWallSched_ImageItem.h"
+#include "uWallSched_Exif.h"
 
 #include "foundation/omPublic_File.h"
 #include "foundation/omPublic_Text.h"
@@ -18,10 +19,10 @@ namespace {
 TImageItemHooks DefaultHooks()
 {
     TImageItemHooks h;
-    h.ShortExif = [](TImageItem&) { return QString(); };
-    h.ImageDimensions = [](TImageItem& Item) { return Item.ImageSize; };
-    h.DeterminePhotoDate = [](TImageItem& Item) { return Item.CleanExifPhotoDate(); };
-    h.ExifValue = [](TImageItem&, const QString&) { return QString(); };
+    h.ShortExif = [](TImageItem& Item) { return Item.ShortExif(); };
+    h.ImageDimensions = ReadExifDimensions;
+    h.DeterminePhotoDate = DetermineExifPhotoDate;
+    h.ExifValue = [](TImageItem& Item, const QString& Tag) { return Item.ExifValueTyped(Tag, AllIFDTypes); };
     h.ImageCollection = [](const TImageItem&) { return nullptr; };
     h.IsStaticCollection = [](const TImageCollection*) { return true; };
     h.ImageModel = [](const TImageItem&) { return nullptr; };
@@ -292,10 +293,6 @@ void TImageItem::Unload()
 }
 
 void TImageItem::LoadImageFile(uint8_t, uint8_t, bool) { NotAvailable("LoadImageFile"); }
-void TImageItem::StoreThumbFromGraphic(TDibGraphic*, TResizeSettings*, QIODevice*, bool, bool)
-{
-    NotAvailable("StoreThumbFromGraphic");
-}
 void TImageItem::Load(uint8_t QuickRead, uint8_t FastLoad) { LoadImageFile(QuickRead, FastLoad, true); }
 bool TImageItem::SaveBase(const QString&, const QString&, int, int64_t, bool, bool, bool, TTiffCompression)
 {
@@ -310,23 +307,5 @@ bool TImageItem::ConvertTo(const QString&, bool, const QString&, int, int64_t, b
 {
     NotAvailable("ConvertTo");
 }
-bool TImageItem::DefineImage(const QString&, bool, int, bool, bool, bool) { NotAvailable("DefineImage"); }
-bool TImageItem::ReaderDefineImage(const QString&, bool, int, uint8_t, uint8_t, bool, bool)
-{
-    NotAvailable("__ReaderDefineImage");
-}
-QString TImageItem::StoreThumb(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, bool, bool,
-                               bool, TColor, TDibGraphic*)
-{
-    NotAvailable("StoreThumb");
-}
-QString TImageItem::StoreSmallImage(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, int,
-                                    int, int, bool, bool, bool, TColor, TImageCaptions*, TICSSettings*,
-                                    TEffectObjects*, TStrings*, TOptions*, bool)
-{
-    NotAvailable("StoreSmallImage");
-}
-bool TImageItem::CreateThumb(TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateThumb"); }
-bool TImageItem::CreateSmall(QIODevice*, TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateSmall"); }
 
 }  // namespace brs
