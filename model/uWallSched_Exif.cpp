@@ -2,6 +2,7 @@
 // thread and frees it before returning; questions never raise, writes report whether they wrote.
 #include "uWallSched_Exif.h"
 #include "uWallSched_Geometry.h"
+#include "uWallSched_Options.h"
 
 #include "foundation/omPublic_File.h"
 #include "imaging/EnJpgGr.h"
@@ -33,8 +34,6 @@ bool HasExtension(const QString& FileName, std::initializer_list<const char*> Ex
         if (suffix.compare(QLatin1String(e), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
-
-bool IsNefFile(const QString& FileName) { return HasExtension(FileName, {"nef"}); }
 
 // The orientation tables, by the index of 1, 3, 6 and 8.
 constexpr int Orientations[4] = {1, 3, 6, 8};
@@ -83,12 +82,13 @@ TTifIFD* ThumbnailDirectory(TTif& Tif)
     return nullptr;
 }
 
-// Writes the record's turned graphic over its file, keeping the metadata.
-void SaveOverFile(TImageItem& Item, int Quality)
+// The JPEG quality of a save: the one given, or for -1 the model's JPGSaveQuality, else 90.
+int SaveQualityOf(const TImageItem& Item, int Quality)
 {
-    (void)Item;
-    (void)Quality;
-    throw Exception(QStringLiteral("TImageItem.SaveGraphic is not available in this version"));
+    if (Quality != -1) return Quality;
+    const TImageModel* model = Item.ImageModel();
+    const TOptions* options = model && ImageItemHooks().ModelOptions ? ImageItemHooks().ModelOptions(model) : nullptr;
+    return options ? options->JPGSaveQuality : 90;
 }
 
 // Turns a graphic clockwise (pixels, white corners); nothing for 0.
@@ -246,10 +246,7 @@ void TImageItem::DeInitExif(TOwnedPtr<TTif>& Tif) { Tif.reset(); }
 bool TImageItem::CanUpdateExif()
 {
     if (!MediumLoaded()) return false;
-    if (IsJpegFileName(FileName) || !ThmFileOf(FileName).isEmpty() || HasExtension(FileName, {"dng", "psd"}))
-        return true;
-    if (HasExtension(FileName, {"tif", "tiff"}))
-        return ExifValue(QStringLiteral("Model")) != QLatin1String("Canon EOS-1DS");
+    if (IsJpeg() || IsTif() || !ThmFileOf(FileName).isEmpty() || HasExtension(FileName, {"dng", "psd"})) return true;
     return AllowRAWMetaWriting && HasExtension(FileName, {"nef", "orf", "cr2"});
 }
 
@@ -264,9 +261,20 @@ bool TImageItem::HasExif()
     }
 }
 
+bool TImageItem::HasIPTC()
+{
+    if (!MediumLoaded()) return false;
+    try {
+        return TExifDocument(*this, ValueLimit)->HasIPTC();
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "IPTC of" << FileName << "not read:" << e.Message();
+        return false;
+    }
+}
+
 bool TImageItem::HasExifThumb()
 {
-    if (!ThmFileOf(FileName).isEmpty() || IsNefFile(FileName)) return true;
+    if (!ThmFileOf(FileName).isEmpty() || IsNef()) return true;
     try {
         return TExifDocument(*this, ThumbLimit)->HasExifThumb();
     } catch (const Exception& e) {
@@ -358,7 +366,7 @@ bool TImageItem::EnumExifThumb(TDibGraphic* Graphic)
                 qCDebug(lcModel) << "side file" << thm << "not read:" << e.Message();
             }
         }
-        if (IsNefFile(FileName)) {
+        if (IsNef()) {
             const bool load = FGraphic->IsEmpty();
             try {
                 if (load) Load(1, 0);
@@ -464,7 +472,7 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
     }
     const int angle = ExifOrientationTurn(Tif->TagValueByName(QStringLiteral("Orientation"), AllIFDTypes), Inverted);
     if (angle == 0) return;
-    if (WriteBack && IsJpegFileName(FileName)) {
+    if (WriteBack && IsJpeg()) {
         // The lossless turn of the file, then what the effect processor does after it, without its events.
         RotateJpegFileLossless(FileName, static_cast<int>(NormalizeRotateAngle(angle)));
         UpdateFileInfo(false);
@@ -477,7 +485,8 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
     if (load) Load(0, 0);
     TUnloadAtEnd unload{this, load};
     TurnGraphic(FGraphic.get(), angle);
-    if (WriteBack) SaveOverFile(*this, SaveQuality);
+    if (WriteBack)
+        SaveGraphic(FGraphic.get(), FileName, FileName, true, true, SaveQualityOf(*this, SaveQuality), 0, 3, true, tcLZW);
 }
 
 // ---- Writes -------------------------------------------------------------------------------------------------

@@ -266,7 +266,7 @@ bool TImageItem::SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bo
         if (Graphic() && !Graphic()->IsEmpty()) {
             picture.Assign(Graphic());
         } else {
-            std::unique_ptr<TGraphic> loaded = NewGraphic(FileName);
+            std::unique_ptr<TGraphic> loaded = brs::NewGraphic(FileName);
             if (!loaded) throw Exception(QStringLiteral("Unsupported image file: %1").arg(FileName));
             loaded->LoadFromFile(FileName);
             picture.Assign(loaded.get());

@@ -27,13 +27,8 @@ TImageItemHooks DefaultHooks()
     h.IsStaticCollection = [](const TImageCollection*) { return true; };
     h.ImageModel = [](const TImageItem&) { return nullptr; };
     h.ThumbSize = [](const TImageModel*) { return 120; };
+    h.ModelOptions = [](const TImageModel*) -> TOptions* { return nullptr; };
     return h;
-}
-
-// The operations whose bodies come with the loading, thumbnail and file code of the record.
-[[noreturn]] void NotAvailable(const char* Operation)
-{
-    throw Exception(QStringLiteral("TImageItem.%1 is not available in this version").arg(QLatin1String(Operation)));
 }
 
 constexpr int DefaultThumbWidth = 120;
@@ -187,6 +182,7 @@ std::unique_ptr<TDibGraphic> TImageItem::ReplaceGraphic(std::unique_ptr<TDibGrap
 {
     if (!Value) Value = std::make_unique<TDibGraphic>();
     std::swap(Value, FGraphic);
+    FLoadState = {};
     return Value;
 }
 
@@ -290,22 +286,14 @@ void TImageItem::Unload()
 {
     const std::lock_guard lock(ImageCritical());
     FGraphic->Clear();
+    FLoadState = {};
 }
 
-void TImageItem::LoadImageFile(uint8_t, uint8_t, bool) { NotAvailable("LoadImageFile"); }
 void TImageItem::Load(uint8_t QuickRead, uint8_t FastLoad) { LoadImageFile(QuickRead, FastLoad, true); }
-bool TImageItem::SaveBase(const QString&, const QString&, int, int64_t, bool, bool, bool, TTiffCompression)
-{
-    NotAvailable("SaveBase");
-}
 bool TImageItem::Save(int JpegQuality, int64_t MaxFileSize, const QString& ICCProfileFile, bool KeepExif,
                       bool KeepIPTC, bool NotifyShell, TTiffCompression Compression)
 {
     return SaveBase(FileName, ICCProfileFile, JpegQuality, MaxFileSize, KeepExif, KeepIPTC, NotifyShell, Compression);
-}
-bool TImageItem::ConvertTo(const QString&, bool, const QString&, int, int64_t, bool, bool, TTiffCompression)
-{
-    NotAvailable("ConvertTo");
 }
 
 }  // namespace brs

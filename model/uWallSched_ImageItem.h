@@ -54,6 +54,7 @@ struct TImageItemHooks {
     std::function<bool(const TImageCollection*)> IsStaticCollection;
     std::function<TImageModel*(const TImageItem&)> ImageModel;
     std::function<int(const TImageModel*)> ThumbSize;  // the model's thumbnail size option
+    std::function<TOptions*(const TImageModel*)> ModelOptions;  // the model's program options; none by default
 };
 TImageItemHooks& ImageItemHooks();
 // Back to the defaults (tests).
@@ -100,6 +101,9 @@ public:
     bool EmbedsWav = false;
     // The complete bytes of the thumbnail's JPEG file, or empty. Stored as "ThumbData".
     QByteArray ThumbStream;
+    // Not persistent: above 0, LoadImageFile decodes a JPEG at the codec's smallest scale that covers this
+    // many pixels (a record made for a thumbnail); ImageSize still gets the file's own size.
+    int LoadScaleBox = 0;
 
     // A file size as FileSize keeps it: sizes of 4 GiB and more become 4294967295.
     static uint32_t FileSizeOf(int64_t Bytes);
@@ -217,6 +221,37 @@ public:
     // The existing side files of FileName, with their spelling on disk, in PhantomExtentions' order.
     static QStringList SideFilesOf(const QString& FileName);
 
+    // ---- Loading, saving and conversion (uWallSched_LoadSave.cpp) ----
+    // FileName's extension, ignoring case: ".jpg", ".jpeg", ".jpe", ".thm"; ".nef"; ".crw" and ".thm"; a RAW
+    // extension, or a ".tif"/".tiff" whose EXIF "Model" is "Canon EOS-1DS" (IsTif is then false); a format
+    // that can be written.
+    bool IsJpeg() const;
+    bool IsTif();
+    bool IsNef() const;
+    bool IsCrw() const;
+    bool IsRaw();
+    bool IsSaveable() const;
+    // Replaces Graphic by an empty graphic of the class registered for the file's extension (a plain
+    // TDibGraphic when none is).
+    void NewGraphic(const QString& GraphicFileName);
+    // Loads the file into Graphic with up to Attempts tries; never raises (out of memory aside). False with
+    // a 100 x 100 red-cross picture saying why ("not exist", "invalid size", an error) when the file is
+    // missing, unreadable or of no size; Message, when given, receives the reason (the last error).
+    static bool LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, int Attempts, QString* Message = nullptr);
+    // The graphic's resolution from the record (its own, or the EXIF resolution of a 96-dpi picture).
+    void RetrieveResolution();
+    // Writes Graphic to Target in the format of Target's extension, carrying Source's EXIF and IPTC (with
+    // XMP) when kept; one atomic write per try, Attempts + 1 tries. Raises when the format cannot be
+    // written or every try failed.
+    bool SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName, const QString& TargetFileName, bool KeepExif,
+                     bool KeepIPTC, int JpegQuality, int64_t MaxFileSize, int Attempts, bool NotifyShell,
+                     TTiffCompression Compression);
+    // Whether Graphic is the red-cross picture of a failed load (never saved), and why the load failed.
+    bool IsLoadPlaceholder() const;
+    const QString& LoadMessage() const { return FLoadState.Message; }
+    // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
+    const QStringList& SaveWarnings() const { return FSaveWarnings; }
+
     // ---- EXIF access (uWallSched_Exif.cpp) ----
     // Questions answer their empty value (false, empty text) when the metadata cannot be read; the writes
     // answer false when nothing was written. Each opens and frees its own document.
@@ -231,6 +266,7 @@ public:
     static QString ThmFileOf(const QString& FileName);
     bool CanUpdateExif();
     bool HasExif();
+    bool HasIPTC();  // the IPTC directory or tag of the EXIF file (limit 5120)
     bool HasExifThumb();
     QString ExifValueTyped(const QString& TagName, TTifIFDTypes Kinds);
     QString ShortExif();
@@ -274,6 +310,24 @@ private:
     bool FIsVersion = false;
     int32_t FRating = -1;
     bool FCataloged = false;
+    // After a save: the EXIF colour space and the embedded profile of the profile file (none when empty).
+    void SetColorSpaceAndProfile(const QString& ICCProfileFile);
+    // What the last load into Graphic left (uWallSched_LoadSave.cpp).
+    struct TLoadState {
+        const TDibGraphic* Graphic = nullptr;  // the graphic the load filled
+        bool Placeholder = false;              // it holds the red cross
+        bool DataIncomplete = false;           // a JPEG whose data ended early
+        QString LoadedFrom;
+        QString Message;
+    };
+    TLoadState FLoadState;
+    QStringList FSaveWarnings;
 };
+
+// Under ImageCritical: empties a platform bitmap (nil is accepted; errors are ignored).
+void ReleaseBitmap(TBitmap* Bitmap);
+// Under ImageCritical: Bitmap becomes a white Width x Height picture with Text centred at the top and both
+// diagonals in red, 3 pixels wide: the picture of an image that could not be loaded.
+void CrossImage(TBitmap* Bitmap, int Width, int Height, const QString& Text);
 
 }  // namespace brs

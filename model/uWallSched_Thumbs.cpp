@@ -37,7 +37,7 @@ TOwnedPtr<T> Make()
 TOptions* OptionsOf(const TImageItem& Item)
 {
     const TImageModel* model = Item.ImageModel();
-    return model && ThumbHooks().ModelOptions ? ThumbHooks().ModelOptions(model) : nullptr;
+    return model && ImageItemHooks().ModelOptions ? ImageItemHooks().ModelOptions(model) : nullptr;
 }
 
 // A true-colour copy of any picture into Dest (drawn at (0, 0) for other formats) at Dpi when converted.
@@ -58,49 +58,13 @@ QByteArray ReadWholeFile(const QString& FileName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The picture that stands for a missing image: a red cross from corner to corner under the text.
-void CrossPicture(TDibGraphic* Graphic, int Width, int Height, const QString& Text)
-{
-    const std::lock_guard lock(ImageCritical());
-    Graphic->NewImage(Width, Height, ifTrueColor, nullptr, 72, 72);
-    Graphic->Fill(MakeRgb(255, 255, 255));
-    TDibCanvas canvas = Graphic->Canvas();
-    QPainter& p = *canvas;
-    const int textWidth = p.fontMetrics().horizontalAdvance(Text);
-    p.setPen(Qt::black);
-    p.drawText(QPoint(Round(Width / 2.0 - textWidth / 2.0), 1 + p.fontMetrics().ascent()), Text);
-    p.setPen(QPen(QColor(255, 0, 0), 3));
-    p.drawLine(0, 0, Width - 1, Height - 1);
-    p.drawLine(Width - 1, 0, 0, Height - 1);
-}
-
 TRgb RgbOf(TColor Color) { return MakeRgb(uint8_t(Color & 0xFF), uint8_t((Color >> 8) & 0xFF), uint8_t((Color >> 16) & 0xFF)); }
-
-bool IsNefFileName(const QString& FileName) { return QFileInfo(FileName).suffix().compare(QLatin1String("nef"), Qt::CaseInsensitive) == 0; }
-
-bool IsRawFileName(const QString& FileName)
-{
-    static const QStringList raw = {"crw", "cr2", "raf", "nef", "orf", "srf", "dng", "pef", "mrw", "x3f", "dcr"};
-    return raw.contains(QFileInfo(FileName).suffix().toLower());
-}
-
-bool SaveGraphic(TDibGraphic*, const QString&, const QString&, bool, bool, int, int64_t, int, bool, TTiffCompression)
-{
-    throw Exception(QStringLiteral("TImageItem.SaveGraphic is not available in this version"));
-}
 
 // Loads the record's file into its bitmap for a thumbnail of Box pixels: a JPEG decoded at the codec's
 // smallest scale that covers the box, any other file in full.
 void LoadScaled(TImageItem& Item, int Box, bool ApplyRotation)
 {
-    if (IsJpegFileName(Item.FileName)) {
-        auto jpeg = std::make_unique<TJpegGraphic>();
-        jpeg->SetLoadScaleBox(Box);
-        jpeg->LoadFromFile(Item.FileName);
-        Item.ReplaceGraphic(std::move(jpeg));
-        (void)ApplyRotation;
-        return;
-    }
+    Item.LoadScaleBox = Box;
     Item.LoadImageFile(0, 1, ApplyRotation);
 }
 
@@ -211,7 +175,7 @@ void TImageItem::StoreThumbFromGraphic(TDibGraphic* Source, TResizeSettings* Set
     if (Square) CropGraphicToRatio(picture, true, 1, 1);
     CanvasSizeGraphic(picture, Settings->Width, Settings->Width, clWhite, wdCenter, true, false);
     if (const TOptions* options = OptionsOf(*this)) picture->SetSaveQuality(options->ThumbQuality);
-    if (Orient && !IsNefFileName(FileName))
+    if (Orient && !IsNef())
         temp->AutoRotateOnExif(false, picture->SaveQuality(), false, true);
     const QByteArray bytes = EncodeJpeg(temp->Graphic(), picture->SaveQuality());
     if (auto* buffer = dynamic_cast<QBuffer*>(Target)) {
@@ -237,7 +201,7 @@ bool TImageItem::CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool 
                              bool RebuildExifThumb)
 {
     ThumbStream.clear();
-    if (UseEmbedded && !IsNefFileName(FileName)) {
+    if (UseEmbedded && !IsNef()) {
         if (!FGraphic->IsEmpty()) {
             StoreThumbFromGraphic(FGraphic.get(), Settings, Target, false, Orient);
             return false;
@@ -260,6 +224,9 @@ bool TImageItem::CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool 
                 if (std::max(FGraphic->Width(), FGraphic->Height()) < box) {
                     auto temp = Make<TImageItem>();
                     temp->FileName = FileName;
+                    temp->SetMediumType(FMediumType);
+                    temp->SetMediumName(FMediumName);
+                    temp->SetMediumSerial(FMediumSerial);
                     LoadScaled(*temp, box, !Orient);
                     FGraphic->Assign(temp->Graphic());
                 }
@@ -319,7 +286,9 @@ bool TImageItem::ReaderDefineImage(const QString& ImageFileName, bool MakeThumb,
         if (!wasEmpty) {
             picture.Assign(FGraphic.get());
         } else if (!QFileInfo::exists(FileName)) {
-            CrossPicture(&picture, ThumbSize, ThumbSize, QStringLiteral("not exists"));
+            TBitmap cross;
+            CrossImage(&cross, ThumbSize, ThumbSize, QStringLiteral("not exists"));
+            picture.AssignFromBitmapHandle(cross);
         } else if (!offline.isEmpty() && QFileInfo::exists(offline)) {
             DecodeJpegInto(ReadWholeFile(offline), &picture);
             fromOffline = true;
@@ -357,7 +326,7 @@ QString TImageItem::StoreThumb(const QString& Prefix, TFrameDesign* Design, QStr
     TUnloadAtEnd unload{this, load};
     if (load) Load(0, 0);
     if (Settings->Width < 1) Settings->Width = ThumbWidth();
-    if (IsRawFileName(FileName)) Orient = false;
+    if (IsRaw()) Orient = false;
 
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
@@ -450,7 +419,7 @@ QString TImageItem::StoreSmallImage(const QString& Folder, TFrameDesign* Design,
         sharpen.Strength = SharpenStrength;
         sharpen.Apply(copy->Graphic());
     }
-    if (AutoRotate && !IsRawFileName(FileName)) copy->AutoRotateOnExif(false, -1, true, true);
+    if (AutoRotate && !IsRaw()) copy->AutoRotateOnExif(false, -1, true, true);
     if (Design && ThumbHooks().Frame) ThumbHooks().Frame(Design, *copy, *copy->Graphic());
     if (Overlay) {
         TPicture overlay;

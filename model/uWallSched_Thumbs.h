@@ -10,9 +10,9 @@
 
 namespace brs {
 
-// What the thumbnail and web-file operations ask of the frame, caption, colour-management and batch units
-// and of the image model. Unset, a step does nothing (no frame, no captions, no colour change, no effect
-// run) and a record is outside any model's options. They never show a message.
+// What the thumbnail and web-file operations ask of the frame, caption, colour-management and batch units.
+// Unset, a step does nothing (no frame, no captions, no colour change, no effect run). They never show a
+// message.
 struct TThumbHooks {
     // Renders the design around the picture (replacing it); false when the design has no framers.
     std::function<bool(TFrameDesign* Design, TImageItem& Item, TDibGraphic& Picture)> Frame;
@@ -21,8 +21,6 @@ struct TThumbHooks {
     // Runs the effect list over the copy (whose Graphic holds the picture), writing into Folder.
     std::function<void(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results)>
         Effects;
-    // The options of the image model that holds a record.
-    std::function<TOptions*(const TImageModel* Model)> ModelOptions;
 };
 TThumbHooks& ThumbHooks();
 void ResetThumbHooks();
