@@ -69,17 +69,24 @@ bool WriteBack(TTif& Tif)
     return false;
 }
 
-// The directory whose thumbnail the EXIF thumbnail is: the one holding a thumbnail, else the EXIF
-// directory when it has tags, else IFD 1 when there are two or more main IFDs, else the only IFD 0.
+// The directory whose thumbnail the EXIF thumbnail is: the one holding a thumbnail; else IFD 1, added
+// after IFD 0 (with JPEG compression) when the file has IFD 0 only, where EXIF readers look for it; the
+// EXIF directory only for a document without main directories.
 TTifIFD* ThumbnailDirectory(TTif& Tif)
 {
     if (!Tif.ExifIFD()->ThumbStream.isEmpty()) return Tif.ExifIFD();
     for (int i = 0; i < Tif.IFDs()->Count(); ++i)
         if (!Tif.IFDs()->Items(i)->ThumbStream.isEmpty()) return Tif.IFDs()->Items(i);
-    if (Tif.ExifIFD()->Tags()->Count() > 0) return Tif.ExifIFD();
     if (Tif.IFDs()->Count() >= 2) return Tif.IFDs()->Items(1);
-    if (Tif.IFDs()->Count() == 1) return Tif.IFDs()->Items(0);
-    return nullptr;
+    if (Tif.IFDs()->Count() == 1) {
+        TTifIFD* thumbnail = Tif.IFDs()->Add();
+        TTifTag* compression = thumbnail->Tags()->Add();
+        compression->TagNumber = 259;
+        compression->DataFormat = tdfUnsignedShort;
+        compression->SetValue(Variant(6));
+        return thumbnail;
+    }
+    return Tif.ExifIFD()->Tags()->Count() > 0 ? Tif.ExifIFD() : nullptr;
 }
 
 // The JPEG quality of a save: the one given, or for -1 the model's JPGSaveQuality, else 90.
@@ -467,8 +474,11 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
 {
     if (!Tif || !Tif->HasExif()) return;
     if (WriteBack) {
+        // A missing file counts as read-only; so does one without any write bit.
         const QFileInfo file(FileName);
-        if (!IsSaveableImageFile(FileName) || !CanUpdateExif() || !file.exists() || !file.isWritable()) return;
+        const bool readOnly =
+            !file.exists() || !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        if (!IsSaveableImageFile(FileName) || !CanUpdateExif() || readOnly) return;
     }
     const int angle = ExifOrientationTurn(Tif->TagValueByName(QStringLiteral("Orientation"), AllIFDTypes), Inverted);
     if (angle == 0) return;

@@ -151,10 +151,10 @@ QString TImageItem::_BuildThumbFileName(const QString& Prefix, bool Unique) cons
 {
     QString name = Prefix + FileNameOnly();
     if (QFileInfo(name).suffix().toLower() != QLatin1String("jpg")) name += QLatin1String(".jpg");
-    if (Unique) name = UniqueFileName(name, -1, QStringLiteral("("), QStringLiteral(")"));
-    const QFileInfo info(name);
+    // Cleaned first, so that the name found free is the one used and its "(n)" stays.
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
-    return name.left(slash + 1) + BuildValidFileName(info.fileName());
+    name = name.left(slash + 1) + BuildValidFileName(name.mid(slash + 1));
+    return Unique ? UniqueFileName(name, -1, QStringLiteral("("), QStringLiteral(")")) : name;
 }
 
 QString TImageItem::_BuildImageFileName(const QString& Prefix) const { return _BuildThumbFileName(Prefix, false); }
@@ -241,8 +241,11 @@ bool TImageItem::CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool 
     FHintText.clear();
     const bool load = FGraphic->IsEmpty();
     TUnloadAtEnd unload{this, load};
-    if (load) Load(1, 1);
-    StoreThumbFromGraphic(FGraphic.get(), Settings, Target, false, Orient && UseEmbedded);
+    // Loaded here for an oriented thumbnail, the picture skips the open-time rotation setting and is turned
+    // by its EXIF orientation below, so it comes out upright whatever that setting says.
+    if (load && Orient) LoadImageFile(1, 1, false);
+    else if (load) Load(1, 1);
+    StoreThumbFromGraphic(FGraphic.get(), Settings, Target, false, Orient && (UseEmbedded || load));
     if (RebuildExifThumb) UpdateExifThumb(true);
     return UseEmbedded;
 }
@@ -257,7 +260,10 @@ bool TImageItem::DefineImage(const QString& ImageFileName, bool MakeThumb, int T
         if (MakeThumb) {
             auto settings = Make<TResizeSettings>();
             settings->Reset();
+            // The box is square: the embedded thumbnail is measured against the requested size, not the
+            // reset height.
             settings->Width = ThumbSize;
+            settings->Height = ThumbSize;
             CreateThumb(settings.get(), Orient, UseEmbedded, Ignored, false);
         }
         UpdateFileInfo(false);

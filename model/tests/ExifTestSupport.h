@@ -36,6 +36,14 @@ inline QByteArray JpegBytes(int w, int h, int Quality = 90)
     return testing::SaveToBytes(g);
 }
 
+inline QByteArray SolidJpeg(int w, int h, TRgb Colour)
+{
+    TJpegGraphic g;
+    g.NewImage(w, h, ifTrueColor, nullptr, 72, 72);
+    g.Fill(Colour);
+    return testing::SaveToBytes(g);
+}
+
 inline QString WriteBytes(const QString& Path, const QByteArray& Bytes)
 {
     QFile f(Path);
@@ -100,6 +108,43 @@ inline QSize JpegSize(const QByteArray& Bytes)
         return {};
     }
     return {g.Width(), g.Height()};
+}
+
+inline std::unique_ptr<TJpegGraphic> DecodedJpeg(const QByteArray& Bytes)
+{
+    auto g = std::make_unique<TJpegGraphic>();
+    testing::LoadFromBytes(*g, Bytes);
+    return g;
+}
+
+// Mean absolute difference per channel of two pictures of the same size; -1 for different sizes.
+inline double MeanDifference(const TDibGraphic& A, const TDibGraphic& B)
+{
+    if (A.Width() != B.Width() || A.Height() != B.Height()) return -1;
+    double sum = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int x = 0; x < A.Width(); ++x) {
+            const TRgb a = A.GetRGB(x, y), b = B.GetRGB(x, y);
+            sum += std::abs(a.Red - b.Red) + std::abs(a.Green - b.Green) + std::abs(a.Blue - b.Blue);
+        }
+    return sum / (3.0 * A.Width() * A.Height());
+}
+
+// A binary PPM (as ImageMagick writes it: one header, 8 bits) as a true-colour graphic; none when it is not one.
+inline std::unique_ptr<TDibGraphic> PpmPicture(const QByteArray& Ppm)
+{
+    const QList<QByteArray> head = Ppm.left(64).simplified().split(' ');
+    if (head.size() < 4 || head[0] != "P6") return nullptr;
+    const int w = head[1].toInt(), h = head[2].toInt();
+    auto g = std::make_unique<TDibGraphic>();
+    g->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
+    const qsizetype start = Ppm.size() - qsizetype(w) * h * 3;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const char* p = Ppm.constData() + start + (qsizetype(y) * w + x) * 3;
+            g->SetRGB(x, y, MakeRgb(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])));
+        }
+    return g;
 }
 
 // Resets the EXIF and thumbnail hooks with the record's.
