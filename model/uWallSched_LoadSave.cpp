@@ -531,8 +531,9 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
         const TOptions* options = model ? ImageItemHooks().ModelOptions(model) : nullptr;
         JpegQuality = options ? options->JPGSaveQuality : DefaultJpegQuality;
     }
-    SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize, SaveAttempts,
-                NotifyShell, Compression);
+    if (!SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize,
+                     SaveAttempts, NotifyShell, Compression))
+        return false;
     if (KeepExif) UpdateExifThumb(true);
     UpdateFileInfo(true);
     SetColorSpaceAndProfile(ICCProfileFile);

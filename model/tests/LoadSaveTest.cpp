@@ -12,16 +12,22 @@
 #include "metadata/ukvTif.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace brs::test {
 namespace {
 
 // A peer program's output; the test fails when the program is missing or does not succeed.
-[[maybe_unused]] QByteArray Peer(const QString& Program, const QStringList& Arguments)
+QByteArray Peer(const QString& Program, const QStringList& Arguments)
 {
     const QString path = QStandardPaths::findExecutable(Program);
     if (path.isEmpty()) {
@@ -35,6 +41,21 @@ namespace {
         << Program.toStdString() << " " << Arguments.join(' ').toStdString() << ": "
         << p.readAllStandardError().toStdString() << p.readAllStandardOutput().toStdString();
     return p.readAllStandardOutput();
+}
+
+// exiftool's tags of a file as "Group:Name" -> value text.
+QJsonObject ExifTool(const QString& FileName)
+{
+    const QJsonArray all = QJsonDocument::fromJson(Peer(QStringLiteral("exiftool"), {"-json", "-G", FileName})).array();
+    return all.isEmpty() ? QJsonObject() : all.first().toObject();
+}
+
+// The peer's picture size of a file ("48x32"), the format forced where its extension is not the peer's.
+QString IdentifySize(const QString& FileName)
+{
+    QString ext = QFileInfo(FileName).suffix().toLower();
+    const QString forced = ext == "vst" || ext == "afi" ? "tga:" : ext == "pcc" ? "pcx:" : "";
+    return QString::fromLatin1(Peer(QStringLiteral("identify"), {"-format", "%wx%h\n", forced + FileName})).section('\n', 0, 0);
 }
 
 // A true-colour picture whose pixel (x, y) is (4x, 4y, 128) at 72 dpi.
@@ -76,10 +97,69 @@ void ExpectPlaceholder(const TDibGraphic& Graphic)
     EXPECT_EQ(Graphic.GetRGB(50, 90), MakeRgb(255, 255, 255));
 }
 
+// A record of the file holding a copy of the picture (not loaded from the file).
+std::unique_ptr<TImageItem> ItemWith(const QString& FileName, const TDibGraphic& Picture)
+{
+    auto item = Item(FileName);
+    auto copy = std::make_unique<TDibGraphic>();
+    copy->Assign(const_cast<TDibGraphic*>(&Picture));
+    item->ReplaceGraphic(std::move(copy));
+    return item;
+}
+
+QStringList FilesIn(const QString& Folder) { return QDir(Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+// A format whose encoder writes some bytes and fails, counting its tries.
+class TFailingGraphic : public TDibGraphic {
+    BRS_CLASS(TFailingGraphic, TDibGraphic)
+public:
+    static int Tries;
+    void SaveToStream(QIODevice& Stream) override
+    {
+        Stream.write(QByteArray(4096, 'x'));
+        throw Exception(QStringLiteral("encoder failed on try %1").arg(++Tries));
+    }
+};
+int TFailingGraphic::Tries = 0;
+
+// A format whose reader fails while FailuresLeft is above 0 ("busy" with the try), then reads a 3 x 2 picture.
+class TFlakyGraphic : public TDibGraphic {
+    BRS_CLASS(TFlakyGraphic, TDibGraphic)
+public:
+    static int FailuresLeft, Tries;
+    void SingleLoadFromStream(QIODevice&, int) override
+    {
+        ++Tries;
+        if (FailuresLeft-- > 0) throw EImageFormatError(QStringLiteral("busy %1").arg(Tries));
+        NewImage(3, 2, ifTrueColor, nullptr, 0, 0);
+    }
+};
+int TFlakyGraphic::FailuresLeft = 0;
+int TFlakyGraphic::Tries = 0;
+
+// A stand-in for the RAW reader's class.
+class TStandInRawGraphic : public TTiffGraphic {
+    BRS_CLASS(TStandInRawGraphic, TTiffGraphic)
+};
+
 class LoadSaveTest : public DataModelTest {
 protected:
+    void TearDown() override
+    {
+        ResetDibGraphicRegistry();
+        ReadModelExtensions();
+        DataModelTest::TearDown();
+    }
     QString Dir() const { return Scratch.path(); }
     QString Path(const QString& Name) const { return Scratch.filePath(Name); }
+    // A JPEG by our writer with EXIF (DateTimeOriginal), IPTC (Keywords) and XMP (Title) added by exiftool.
+    QString SourceWithMetadata(const QString& Name, int Width = 64, int Height = 48)
+    {
+        const QString file = WritePicture(Path(Name), Width, Height);
+        Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05",
+                                          "-EXIF:Make=Velkin", "-IPTC:Keywords=harbour", "-XMP-dc:Title=Pier", file});
+        return file;
+    }
 };
 
 // ---- Loading ------------------------------------------------------------------------------------------------
@@ -240,5 +320,478 @@ TEST_F(LoadSaveTest, EveryReaderFuzzSeedEndsAsAPictureOrThePlaceholder)
     EXPECT_GT(seeds, 50);
 }
 
+// ---- Saving ---------------------------------------------------------------------------------------------------
+
+TEST_F(LoadSaveTest, EveryWritableFormatIsReadBackByUsAndThePeers)
+{
+    const std::unique_ptr<TDibGraphic> picture = Picture(48, 32);
+    int formats = 0;
+    for (const QString& ext : TPicture::FileExtensions()) {
+        const QString file = Path(QLatin1String("out.") + ext.toLower());
+        if (!IsSaveableImageFile(file)) continue;
+        SCOPED_TRACE(ext.toStdString());
+        ++formats;
+        auto item = ItemWith(file, *picture);
+        ASSERT_TRUE(item->SaveBase(QString(), QString(), -1, 0, false, false, true, tcLZW));
+        auto back = Item(file);
+        back->Load(0, 0);
+        EXPECT_FALSE(back->IsLoadPlaceholder()) << back->LoadMessage().toStdString();
+        EXPECT_EQ(back->ImageSize, "48x32");
+        const QString lower = ext.toLower();
+        if (lower == "pdf") {
+            EXPECT_TRUE(Peer(QStringLiteral("pdfinfo"), {file}).contains("Pages:"));
+        } else {
+            EXPECT_EQ(IdentifySize(file), "48x32");
+        }
+        if (lower == "jpg" || lower == "jpeg") Peer(QStringLiteral("jpeginfo"), {"-c", file});
+        if (lower == "png") Peer(QStringLiteral("pngcheck"), {file});
+        if (lower == "tif" || lower == "tiff") Peer(QStringLiteral("tiffinfo"), {file});
+    }
+    EXPECT_GE(formats, 14);  // JPEG, TIFF, PNG, GIF, Targa, the anymaps, PCX, DCX, PDF ...
+    EXPECT_EQ(FilesIn(Dir()).filter(QStringLiteral("~")).size(), 0);
+}
+
+TEST_F(LoadSaveTest, FormatOptionsQualityAndTheSoftwareTag)
+{
+    // PNG to PNG keeps the transparency settings.
+    TPngGraphic png;
+    png.Assign(Picture(8, 8).get());
+    png.SetSaveTransparent(true);
+    png.SetTransparentColor(MakeRgb(0, 0, 128));
+    png.SetCompressionLevel(pcHigh);
+    auto item = Item(Path("t.png"));
+    ASSERT_TRUE(item->SaveGraphic(&png, QString(), item->FileName, false, false, -1, 0, 3, false, tcLZW));
+    TPngGraphic back;
+    back.LoadFromFile(item->FileName);
+    EXPECT_TRUE(back.SaveTransparent());
+    EXPECT_EQ(back.TransparentColor(), MakeRgb(0, 0, 128));
+    Peer(QStringLiteral("pngcheck"), {item->FileName});
+
+    // -1 (SaveGraphic) and 0 (SaveBase outside a model) give quality 90; a model gives its option.
+    const std::unique_ptr<TDibGraphic> picture = Picture(64, 64);
+    ASSERT_TRUE(item->SaveGraphic(&png, QString(), Path("q1.jpg"), false, false, -1, 0, 3, false, tcLZW));
+    EXPECT_EQ(Peer(QStringLiteral("identify"), {"-format", "%Q", Path("q1.jpg")}), "90");
+    ASSERT_TRUE(ItemWith(Path("q0.jpg"), *picture)->SaveBase(QString(), QString(), 0, 0, false, false, false, tcLZW));
+    EXPECT_EQ(Peer(QStringLiteral("identify"), {"-format", "%Q", Path("q0.jpg")}), "90");
+    TOptions options;
+    options.JPGSaveQuality = 75;
+    ImageItemHooks().ImageModel = [](const TImageItem&) { return reinterpret_cast<TImageModel*>(1); };
+    ImageItemHooks().ModelOptions = [&](const TImageModel*) { return &options; };
+    ASSERT_TRUE(ItemWith(Path("qm.jpg"), *picture)->SaveBase(QString(), QString(), 0, 0, false, false, false, tcLZW));
+    EXPECT_EQ(Peer(QStringLiteral("identify"), {"-format", "%Q", Path("qm.jpg")}), "75");
+    ResetImageItemHooks();
+
+    // A TIFF carries the program's full title and the compression asked for.
+    ASSERT_TRUE(ItemWith(Path("s.tif"), *picture)->SaveBase(QString(), QString(), 0, 0, false, false, false, tcZLib));
+    const QJsonObject tags = ExifTool(Path("s.tif"));
+    EXPECT_EQ(tags["EXIF:Software"].toString(), "Brisval - Image Batch Processor");
+    EXPECT_EQ(tags["EXIF:Compression"].toString(), "Deflate");  // 32946
+}
+
+TEST_F(LoadSaveTest, KeptMetadataInTheFourCombinationsToJpegAndTiff)
+{
+    const QString source = SourceWithMetadata(QStringLiteral("source.jpg"));
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    for (const char* ext : {"jpg", "tif"})
+        for (const bool keepExif : {false, true})
+            for (const bool keepIptc : {false, true}) {
+                const QString target = Path(QStringLiteral("k%1%2.%3").arg(keepExif).arg(keepIptc).arg(QLatin1String(ext)));
+                SCOPED_TRACE(target.toStdString());
+                auto item = ItemWith(target, *loaded->Graphic());
+                ASSERT_TRUE(item->SaveBase(source, QString(), 90, 0, keepExif, keepIptc, false, tcLZW));
+                const QJsonObject tags = ExifTool(target);
+                EXPECT_EQ(tags.contains("EXIF:DateTimeOriginal"), keepExif);
+                EXPECT_EQ(tags.contains("IPTC:Keywords"), keepIptc);
+                EXPECT_EQ(tags.contains("XMP:Title"), keepIptc);
+                if (keepExif) {
+                    EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
+                }
+                if (keepIptc) {
+                    EXPECT_EQ(tags["IPTC:Keywords"].toString(), "harbour");
+                }
+                EXPECT_TRUE(item->SaveWarnings().isEmpty()) << item->SaveWarnings().join('\n').toStdString();
+            }
+
+    // A PNG carries none of it: written without, with a warning.
+    auto png = ItemWith(Path("k.png"), *loaded->Graphic());
+    ASSERT_TRUE(png->SaveBase(source, QString(), 90, 0, true, true, false, tcLZW));
+    const QJsonObject tags = ExifTool(png->FileName);
+    EXPECT_FALSE(tags.contains("EXIF:DateTimeOriginal"));
+    EXPECT_FALSE(tags.contains("IPTC:Keywords"));
+    EXPECT_EQ(png->SaveWarnings().size(), 1);
+    EXPECT_TRUE(png->SaveWarnings().value(0).contains("Can not write Exif to this file type .png"));
+}
+
+TEST_F(LoadSaveTest, ASaveOverItsOwnSourceKeepsTheMetadataReadBeforeTheWrite)
+{
+    const QString source = SourceWithMetadata(QStringLiteral("self.jpg"));
+    auto item = Item(source);
+    item->Load(0, 0);
+    ASSERT_TRUE(item->Save(80, 0, QString(), true, true, false, tcLZW));
+    EXPECT_TRUE(item->Graphic()->IsEmpty() == false);
+    const QJsonObject tags = ExifTool(source);
+    EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
+    EXPECT_EQ(tags["IPTC:Keywords"].toString(), "harbour");
+    EXPECT_EQ(tags["XMP:Title"].toString(), "Pier");
+    Peer(QStringLiteral("jpeginfo"), {"-c", source});
+}
+
+TEST_F(LoadSaveTest, FailuresRaiseTheTextsAndLeaveTheTargetAsItWas)
+{
+    RegisterDibGraphicFormat(QStringLiteral("FLR"), QStringLiteral("Failing"), &TFailingGraphic::StaticClass());
+    const std::unique_ptr<TDibGraphic> picture = Picture(16, 16);
+
+    // Four tries, then the text with the last error; an existing file stays as it was, no temporary file.
+    const QString target = Put(Path("out.flr"), "the user's file");
+    TFailingGraphic::Tries = 0;
+    auto item = ItemWith(target, *picture);
+    try {
+        item->SaveBase(QString(), QString(), 90, 0, false, false, false, tcLZW);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error saving image to file " + target + "\n\nencoder failed on try 4");
+    }
+    EXPECT_EQ(TFailingGraphic::Tries, 4);
+    EXPECT_EQ(Content(target), "the user's file");
+    EXPECT_EQ(FilesIn(Dir()), QStringList{"out.flr"});
+
+    // A format that cannot be written.
+    try {
+        ItemWith(Path("x.psd"), *picture)->SaveBase(QString(), QString(), 90, 0, false, false, false, tcLZW);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), Path("x.psd") + "\n\nBrisval can not save this file type. Try saving it to a different file type.");
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("x.psd")));
+
+    // A folder that cannot be made (a file stands in its way): the notice, false, nothing written.
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    Put(Path("blocker"), "a file");
+    EXPECT_FALSE(ItemWith(Path("blocker/sub/x.jpg"), *picture)->SaveBase(QString(), QString(), 90, 0, false, false, false, tcLZW));
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Message, "Failed to access or create the specified folder. The image can not be saved "
+                                           "to the specified file name.");
+}
+
+TEST_F(LoadSaveTest, AReadOnlyTargetIsWrittenOnlyWhenTheUserSaysYes)
+{
+    const std::unique_ptr<TDibGraphic> picture = Picture(16, 16);
+    const QString target = Put(Path("ro.png"), "read-only bytes");
+    ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    const QString question = "The specified output file name is read only. Would you still like to save the file?";
+
+    dialogs.Press(mbNo);
+    EXPECT_FALSE(ItemWith(target, *picture)->SaveBase(QString(), QString(), 90, 0, false, false, false, tcLZW));
+    EXPECT_EQ(Content(target), "read-only bytes");
+    dialogs.PressEscape();  // closing the question is No
+    EXPECT_FALSE(ItemWith(target, *picture)->SaveBase(QString(), QString(), 90, 0, false, false, false, tcLZW));
+    EXPECT_EQ(Content(target), "read-only bytes");
+
+    dialogs.Press(mbYes);
+    EXPECT_TRUE(ItemWith(target, *picture)->SaveBase(QString(), QString(), 90, 0, false, false, false, tcLZW));
+    EXPECT_TRUE(Content(target).startsWith("\x89PNG"));
+    EXPECT_TRUE(QFileInfo(target).permissions() & QFileDevice::WriteOwner);
+    ASSERT_EQ(dialogs.AskOnceRequests.size(), 3u);
+    for (const TAskOnceRequest& r : dialogs.AskOnceRequests) {
+        EXPECT_EQ(r.Key, "saveReadOnly");
+        EXPECT_EQ(r.Message, question);
+        EXPECT_EQ(r.Buttons, (TMsgDlgButtons{mbYes, mbNo}));
+    }
+}
+
+TEST_F(LoadSaveTest, APlaceholderOrAJpegThatEndsEarlyIsNotWrittenOverTheFile)
+{
+    const QString damaged = Put(Path("damaged.jpg"), QByteArray(500, '\x11'));
+    auto item = Item(damaged);
+    item->Load(0, 0);
+    ASSERT_TRUE(item->IsLoadPlaceholder());
+    try {
+        item->Save(90, 0, QString(), true, true, false, tcLZW);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Error saving image to file " + damaged + "\n\n" + item->LoadMessage());
+    }
+    EXPECT_EQ(Content(damaged), QByteArray(500, '\x11'));
+    // Unloaded, SaveBase loads the file itself and refuses the same way; nor does a conversion write it.
+    auto unloaded = Item(damaged);
+    EXPECT_THROW(unloaded->Save(90, 0, QString(), true, true, false, tcLZW), Exception);
+    EXPECT_TRUE(unloaded->Graphic()->IsEmpty());
+    EXPECT_THROW(unloaded->ConvertTo(Path("copy.png"), true, QString(), 90, 0, false, false, tcLZW), Exception);
+    EXPECT_FALSE(QFileInfo::exists(Path("copy.png")));
+    EXPECT_EQ(Content(damaged), QByteArray(500, '\x11'));
+
+    const QByteArray whole = Content(WritePicture(Path("whole.jpg"), 256, 192));
+    const QString cut = Put(Path("cut.jpg"), whole.left(whole.size() * 3 / 4));
+    auto partial = Item(cut);
+    partial->Load(0, 0);
+    ASSERT_FALSE(partial->IsLoadPlaceholder());
+    EXPECT_THROW(partial->Save(90, 0, QString(), false, false, false, tcLZW), Exception);
+    EXPECT_EQ(Content(cut), whole.left(whole.size() * 3 / 4));
+    EXPECT_TRUE(partial->ConvertTo(Path("rescued.png"), false, QString(), 90, 0, false, false, tcLZW));
+    EXPECT_EQ(IdentifySize(Path("rescued.png")), "256x192");
+    EXPECT_EQ(FilesIn(Dir()), (QStringList{"cut.jpg", "damaged.jpg", "rescued.png", "whole.jpg"}));
+}
+
+TEST_F(LoadSaveTest, AWriteStoppedByTheFileSizeLimitLeavesTheTargetAsItWas)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child checks the outcome itself: the code says which check failed (0: all held).
+    const auto limitedSave = [this]() -> int {
+        const QString target = Put(Path("limited.tif"), "the user's file");
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16 * 1024, 16 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        try {
+            ItemWith(target, *Picture(256, 256))->SaveBase(QString(), QString(), 90, 0, false, false, false, tcNone);
+            code = 1;
+        } catch (const Exception& e) {
+            if (!e.Message().startsWith("Error saving image to file " + target)) code = 2;
+        }
+        if (Content(target) != "the user's file") code = 3;
+        if (FilesIn(Dir()) != QStringList{"limited.tif"}) code = 4;
+        return code;
+    };
+    EXPECT_EXIT(std::_Exit(limitedSave()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LoadSaveTest, ConvertToLeavesAnUnloadedRecordUnloaded)
+{
+    const QString source = SourceWithMetadata(QStringLiteral("c.jpg"));
+    auto item = Item(source);
+    EXPECT_FALSE(item->ConvertTo(Path("c.psd"), true, QString(), 90, 0, true, true, tcLZW));  // not a format we read
+    ASSERT_TRUE(item->ConvertTo(Path("c.tif"), false, QString(), 90, 0, true, false, tcLZW));
+    EXPECT_TRUE(item->Graphic()->IsEmpty());
+    EXPECT_EQ(item->FileName, source);
+    EXPECT_EQ(IdentifySize(Path("c.tif")), "64x48");
+    const QJsonObject tags = ExifTool(Path("c.tif"));
+    EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
+    EXPECT_FALSE(tags.contains("IPTC:Keywords"));
+
+    // A loaded record keeps its graphic (the same object) when asked to.
+    item->Load(0, 0);
+    const TDibGraphic* graphic = item->Graphic();
+    ASSERT_TRUE(item->ConvertTo(Path("c.png"), false, QString(), 90, 0, false, false, tcLZW));
+    EXPECT_EQ(item->Graphic(), graphic);
+    EXPECT_EQ(item->ImageSize, "64x48");
+    ASSERT_TRUE(item->ConvertTo(Path("c2.png"), true, QString(), 90, 0, false, false, tcLZW));
+    EXPECT_TRUE(item->Graphic()->IsEmpty());
+}
+
+TEST_F(LoadSaveTest, ATiffOfTheCanonEos1DsIsRaw)
+{
+    ImageItemHooks().ExifValue = [](TImageItem& Item, const QString& Name) {
+        const TOwnedPtr<TTif> tif(NewObject<TTif>());
+        tif->FileName = Item.FileName;
+        tif->Load(true);
+        return tif->TagValueByName(Name, AllIFDTypes).trimmed();
+    };
+    const auto tiffOf = [&](const QString& Name, const QString& Model) {
+        TTiffGraphic tiff;
+        tiff.Assign(Picture(8, 8).get());
+        tiff.SetScannerModelTag(Model);
+        tiff.SaveToFile(Path(Name));
+        return Item(Path(Name));
+    };
+    auto raw = tiffOf("eos.tif", "Canon EOS-1DS");
+    auto other = tiffOf("other.tif", "Canon EOS-1D");
+    EXPECT_TRUE(raw->IsRaw());
+    EXPECT_FALSE(raw->IsTif());
+    EXPECT_FALSE(other->IsRaw());
+    EXPECT_TRUE(other->IsTif());
+
+    // Opened with the class registered for ".cr2" (the RAW reader), the TIFF class while there is none.
+    raw->NewGraphic(raw->FileName);
+    EXPECT_EQ(&raw->Graphic()->ClassType(), &TTiffGraphic::StaticClass());
+    RegisterDibGraphicFormat(QStringLiteral("CR2"), QStringLiteral("Canon RAW"), &TStandInRawGraphic::StaticClass());
+    raw->NewGraphic(raw->FileName);
+    EXPECT_EQ(&raw->Graphic()->ClassType(), &TStandInRawGraphic::StaticClass());
+    other->NewGraphic(other->FileName);
+    EXPECT_EQ(&other->Graphic()->ClassType(), &TTiffGraphic::StaticClass());
+
+    const struct {
+        const char* Name;
+        bool Jpeg, Nef, Crw, Raw, Saveable;
+    } cases[] = {
+        {"a.JPG", true, false, false, false, true},  {"a.jpe", true, false, false, false, true},
+        {"a.Thm", true, false, true, false, true},   {"a.NEF", false, true, false, true, false},
+        {"a.crw", false, false, true, true, false},  {"a.dng", false, false, false, true, false},
+        {"a.x3f", false, false, false, true, false}, {"a.psd", false, false, false, false, false},
+        {"a.png", false, false, false, false, true}, {"noext", false, false, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto item = Item(Path(c.Name));
+        EXPECT_EQ(item->IsJpeg(), c.Jpeg);
+        EXPECT_EQ(item->IsNef(), c.Nef);
+        EXPECT_EQ(item->IsCrw(), c.Crw);
+        EXPECT_EQ(item->IsRaw(), c.Raw);
+        EXPECT_EQ(item->IsSaveable(), c.Saveable);
+    }
+}
+
+
+TEST_F(LoadSaveTest, MetadataTooLargeForAJpegSegmentIsWrittenWithoutItsXmpAndAWarning)
+{
+    // A TIFF source whose XMP packet (over 64 KB) no JPEG segment holds; a TIFF tag does.
+    const QString source = WritePicture(Path("big-xmp.tif"), 64, 48);
+    Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05",
+                                      "-IPTC:Keywords=harbour", "-XMP-dc:Description=" + QString(70000, 'd'), source});
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    auto item = ItemWith(Path("small.jpg"), *loaded->Graphic());
+    ASSERT_TRUE(item->SaveBase(source, QString(), 90, 0, true, true, false, tcLZW));
+    const QJsonObject tags = ExifTool(item->FileName);
+    EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
+    EXPECT_EQ(tags["IPTC:Keywords"].toString(), "harbour");
+    EXPECT_FALSE(tags.contains("XMP:Description"));
+    ASSERT_EQ(item->SaveWarnings().size(), 1);
+    EXPECT_TRUE(item->SaveWarnings()[0].contains("without its XMP packet"));
+    Peer(QStringLiteral("jpeginfo"), {"-c", item->FileName});
+}
+
+TEST_F(LoadSaveTest, TheProfileSetsTheExifColourSpaceAndIsEmbedded)
+{
+    sRGBICMFile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    AdobeICMFile = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    ASSERT_TRUE(QFileInfo::exists(sRGBICMFile) && QFileInfo::exists(AdobeICMFile)) << "icc-profiles-free";
+    const QString source = SourceWithMetadata(QStringLiteral("p.jpg"));
+    Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:ColorSpace=Uncalibrated", source});
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    const struct {
+        const char* Name;
+        QString Profile;
+        bool KeepExif;
+        const char* ColorSpace;  // nullptr: no EXIF colour space
+        bool Embedded;
+    } cases[] = {
+        {"srgb.jpg", sRGBICMFile, true, "sRGB", true},
+        {"adobe.jpg", AdobeICMFile, true, "Uncalibrated", true},
+        {"adobe.tif", AdobeICMFile, true, "Uncalibrated", true},
+        {"other.jpg", Path("nowhere.icc"), true, "sRGB", false},
+        {"none.jpg", QString(), true, "Uncalibrated", false},  // the source's
+        {"noexif.jpg", AdobeICMFile, false, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto item = ItemWith(Path(c.Name), *loaded->Graphic());
+        ASSERT_TRUE(item->SaveBase(source, c.Profile, 90, 0, c.KeepExif, true, false, tcLZW));
+        const QJsonObject tags = ExifTool(item->FileName);
+        if (c.ColorSpace) {
+            EXPECT_EQ(tags["EXIF:ColorSpace"].toString(), c.ColorSpace);
+        } else {
+            EXPECT_FALSE(tags.contains("EXIF:ColorSpace"));
+        }
+        EXPECT_EQ(tags.contains("ICC_Profile:ProfileDescription"), c.Embedded);
+    }
+}
+
+TEST_F(LoadSaveTest, AJpegByteBudgetIsMetWithAndWithoutMetadata)
+{
+    const QString source = SourceWithMetadata(QStringLiteral("b.jpg"), 320, 240);
+    auto loaded = Item(source);
+    loaded->Load(0, 0);
+    constexpr int Budget = 20000;
+    ASSERT_TRUE(ItemWith(Path("q100.jpg"), *loaded->Graphic())->SaveBase(QString(), QString(), 100, 0, false, false, false, tcLZW));
+    ASSERT_GT(QFileInfo(Path("q100.jpg")).size(), Budget);  // the budget makes a difference
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        auto item = ItemWith(Path(keep ? "kept.jpg" : "plain.jpg"), *loaded->Graphic());
+        const auto jpeg = std::make_unique<TJpegGraphic>();
+        jpeg->Assign(loaded->Graphic());
+        item->ReplaceGraphic(std::unique_ptr<TDibGraphic>(new TJpegGraphic));
+        item->Graphic()->Assign(jpeg.get());
+        ASSERT_TRUE(item->SaveBase(source, QString(), 100, Budget, keep, keep, false, tcLZW));
+        EXPECT_LE(QFileInfo(item->FileName).size(), Budget);
+        EXPECT_EQ(ExifTool(item->FileName).contains("EXIF:DateTimeOriginal"), keep);
+        EXPECT_TRUE(item->SaveWarnings().isEmpty()) << item->SaveWarnings().join(' ').toStdString();
+    }
+    // No quality fits: written with the quality asked for, and a warning.
+    auto item = ItemWith(Path("tight.jpg"), *loaded->Graphic());
+    item->ReplaceGraphic(std::unique_ptr<TDibGraphic>(new TJpegGraphic));
+    item->Graphic()->Assign(loaded->Graphic());
+    ASSERT_TRUE(item->SaveBase(QString(), QString(), 77, 200, false, false, false, tcLZW));
+    EXPECT_EQ(Peer(QStringLiteral("identify"), {"-format", "%Q", item->FileName}), "77");
+    EXPECT_EQ(item->SaveWarnings().size(), 1);
+}
+
+TEST_F(LoadSaveTest, LoadingRetriesAsOftenAsAsked)
+{
+    RegisterDibGraphicFormat(QStringLiteral("FLK"), QStringLiteral("Flaky"), &TFlakyGraphic::StaticClass());
+    const QString file = Put(Path("p.flk"), "any");
+    const struct {
+        int Failures, Attempts;
+        bool Loaded;
+    } cases[] = {{0, 1, true}, {2, 3, true}, {3, 3, false}, {1, 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.Failures << " failures, " << c.Attempts << " attempts");
+        TFlakyGraphic::FailuresLeft = c.Failures;
+        TFlakyGraphic::Tries = 0;
+        auto item = Item(file);
+        item->NewGraphic(file);
+        QString message;
+        EXPECT_EQ(TImageItem::LoadGraphic(item->Graphic(), file, c.Attempts, &message), c.Loaded);
+        EXPECT_EQ(TFlakyGraphic::Tries, std::min(c.Failures + 1, c.Attempts));
+        if (!c.Loaded) {
+            EXPECT_EQ(message, QStringLiteral("busy %1").arg(c.Attempts));
+            ExpectPlaceholder(*item->Graphic());
+        } else {
+            EXPECT_EQ(item->Graphic()->Width(), 3);
+        }
+    }
+}
+
+TEST_F(LoadSaveTest, TheResolutionComesFromThePictureOrItsExif)
+{
+    // A 300-dpi PNG keeps its resolution; a 96-dpi picture takes the EXIF resolution.
+    TPngGraphic png;
+    png.NewImage(4, 4, ifTrueColor, nullptr, 300, 300);
+    png.SaveToFile(Path("r300.png"));
+    auto item = Item(Path("r300.png"));
+    item->Load(0, 0);
+    EXPECT_EQ(item->Graphic()->XDotsPerInch(), 300);
+
+    TJpegGraphic jpeg;
+    jpeg.NewImage(4, 4, ifTrueColor, nullptr, 96, 96);
+    jpeg.SaveToFile(Path("r96.jpg"));
+    ImageItemHooks().ExifValue = [](TImageItem&, const QString& Name) {
+        return Name == "XResolution" ? QStringLiteral("240") : QString();
+    };
+    auto exif = Item(Path("r96.jpg"));
+    exif->Load(0, 0);
+    EXPECT_EQ(exif->Graphic()->XDotsPerInch(), 240);
+    EXPECT_EQ(exif->Graphic()->YDotsPerInch(), 240);
+}
+
+TEST_F(LoadSaveTest, TheCrossPictureAndTheReleasedBitmap)
+{
+    TBitmap bitmap;
+    CrossImage(&bitmap, 120, 80, QStringLiteral("WWWWWW"));
+    ASSERT_EQ(bitmap.Width(), 120);
+    ASSERT_EQ(bitmap.Height(), 80);
+    const QImage image = bitmap.Image();
+    // The text lies in the top rows, centred: dark pixels there, as many left of the middle as right.
+    int left = 0, right = 0;
+    for (int y = 1; y < 20; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (qGray(image.pixel(x, y)) < 100 && qRed(image.pixel(x, y)) < 200) (x < 60 ? left : right)++;
+    EXPECT_GT(left, 10);
+    EXPECT_LE(std::abs(left - right), std::max(left, right) / 4);
+    EXPECT_EQ(QColor(image.pixel(60, 40)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(110, 40)), QColor(Qt::white));
+    ReleaseBitmap(&bitmap);
+    EXPECT_TRUE(bitmap.Empty());
+    ReleaseBitmap(nullptr);
+}
 }  // namespace
+
+BRS_PUBLISHED(TFailingGraphic)
+BRS_PUBLISHED(TFlakyGraphic)
+BRS_PUBLISHED(TStandInRawGraphic)
+
 }  // namespace brs::test
