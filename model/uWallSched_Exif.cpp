@@ -69,16 +69,16 @@ bool WriteBack(TTif& Tif)
     return false;
 }
 
-// The directory whose thumbnail the EXIF thumbnail is: the one holding a thumbnail; else IFD 1, added
-// after IFD 0 (with JPEG compression) when the file has IFD 0 only, where EXIF readers look for it; the
-// EXIF directory only for a document without main directories.
-TTifIFD* ThumbnailDirectory(TTif& Tif)
+// The directory whose thumbnail the EXIF thumbnail is: the one holding a thumbnail. Else, in a JPEG's
+// EXIF data, IFD 1 (added after IFD 0 with JPEG compression when missing), where EXIF readers look for the
+// thumbnail; in other files the EXIF directory when it has tags, else IFD 1 when there are two or more
+// main directories, else IFD 0.
+TTifIFD* ThumbnailDirectory(TTif& Tif, bool Jpeg)
 {
     if (!Tif.ExifIFD()->ThumbStream.isEmpty()) return Tif.ExifIFD();
     for (int i = 0; i < Tif.IFDs()->Count(); ++i)
         if (!Tif.IFDs()->Items(i)->ThumbStream.isEmpty()) return Tif.IFDs()->Items(i);
-    if (Tif.IFDs()->Count() >= 2) return Tif.IFDs()->Items(1);
-    if (Tif.IFDs()->Count() == 1) {
+    if (Jpeg && Tif.IFDs()->Count() == 1) {
         TTifIFD* thumbnail = Tif.IFDs()->Add();
         TTifTag* compression = thumbnail->Tags()->Add();
         compression->TagNumber = 259;
@@ -86,6 +86,9 @@ TTifIFD* ThumbnailDirectory(TTif& Tif)
         compression->SetValue(Variant(6));
         return thumbnail;
     }
+    if (!Jpeg && Tif.ExifIFD()->Tags()->Count() > 0) return Tif.ExifIFD();
+    if (Tif.IFDs()->Count() >= 2) return Tif.IFDs()->Items(1);
+    if (Tif.IFDs()->Count() == 1) return Tif.IFDs()->Items(0);
     return Tif.ExifIFD()->Tags()->Count() > 0 ? Tif.ExifIFD() : nullptr;
 }
 
@@ -407,7 +410,7 @@ void TImageItem::UpdateExifThumbFromGraphic(TDibGraphic* Graphic)
         return;
     }
     if (TTifTag* pseudo = tif->IPTCIFD()->FindTag(198)) Free(pseudo);
-    TTifIFD* directory = ThumbnailDirectory(*tif.Tif);
+    TTifIFD* directory = ThumbnailDirectory(*tif.Tif, IsJpeg());
     if (!directory) return;
     directory->ThumbStream = EncodeJpeg(Graphic, quality);
     WriteBack(*tif.Tif);
