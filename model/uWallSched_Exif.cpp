@@ -498,8 +498,10 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
     if (load) Load(0, 0);
     TUnloadAtEnd unload{this, load};
     TurnGraphic(FGraphic.get(), angle);
-    if (WriteBack)
-        SaveGraphic(FGraphic.get(), FileName, FileName, true, true, SaveQualityOf(*this, SaveQuality), 0, 3, true, tcLZW);
+    if (!WriteBack) return;
+    SaveGraphic(FGraphic.get(), FileName, FileName, true, true, SaveQualityOf(*this, SaveQuality), 0, 3, true, tcLZW);
+    // The pixels are upright now: the kept orientation tag must not turn them a second time.
+    UpdateExifRotationOrientation(false, false, 0);
 }
 
 // ---- Writes -------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "foundation/omPublic_File.h"
 #include "foundation/setup/uPublic.h"
 #include "foundation/setup/uResources.h"
+#include "imaging/EnTifGr.h"
 
 #include <QDir>
 
@@ -312,6 +313,26 @@ TEST_F(ExifTest, LosslessAutoRotationMatchesJpegtran)
     const QByteArray lockedBefore = ReadBytes(locked);
     RecordFor(locked)->AutoRotateOnExif(true, -1, false, true);
     EXPECT_EQ(ReadBytes(locked), lockedBefore);
+}
+
+TEST_F(ExifTest, AutoRotationOfATiffRewritesItsPixelsAndOrientation)
+{
+    const QString tif = Path("turn.tif");
+    {
+        TTiffGraphic g;
+        PaintMarked(g, 64, 48);
+        g.SaveToFile(tif);
+    }
+    SetTags(tif, {"-Orientation=6", "-FNumber=4"});
+    auto item = RecordFor(tif);
+    item->AutoRotateOnExif(true, -1, false, true);
+    EXPECT_EQ(TagOf(tif, QStringLiteral("Orientation")), QStringLiteral("1")) << "not turned twice when shown";
+    EXPECT_EQ(TagOf(tif, QStringLiteral("FNumber")), QStringLiteral("4")) << "the EXIF data is kept";
+    TTiffGraphic turned;
+    turned.LoadFromFile(tif);
+    ASSERT_EQ(QSize(turned.Width(), turned.Height()), QSize(48, 64));
+    EXPECT_GT(turned.GetRGB(45, 2).Blue, 200) << "the top-left corner went to the top right";
+    EXPECT_TRUE(item->Graphic()->IsEmpty());
 }
 
 TEST_F(ExifTest, AutoRotationInMemoryTurnsTheLoadedPicture)
