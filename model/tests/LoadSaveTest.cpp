@@ -788,6 +788,45 @@ TEST_F(LoadSaveTest, TheCrossPictureAndTheReleasedBitmap)
     EXPECT_TRUE(bitmap.Empty());
     ReleaseBitmap(nullptr);
 }
+
+TEST_F(LoadSaveTest, WhereTheMetadataLiesAndWhetherItMayBeWritten)
+{
+    const QString source = SourceWithMetadata(QStringLiteral("IMG_2.jpg"));
+    auto item = Item(source);
+    EXPECT_EQ(item->ExifFileName(), source);
+    EXPECT_TRUE(item->HasExif());
+    EXPECT_TRUE(item->HasIPTC());
+    auto plain = Item(WritePicture(Path("plain.png")));
+    EXPECT_FALSE(plain->HasExif());
+    EXPECT_FALSE(plain->HasIPTC());
+
+    // A camera's ".THM" side file holds the metadata of a RAW or video file.
+    auto raw = Item(Put(Path("IMG_3.CR2"), "raw bytes"));
+    QFile::copy(source, Path("IMG_3.thm"));
+    EXPECT_EQ(raw->ExifFileName(), Path("IMG_3.thm"));
+    EXPECT_TRUE(raw->HasExif());
+    EXPECT_TRUE(raw->CanUpdateExif());
+
+    const struct {
+        const char* Name;
+        bool Plain, WithRawWriting;
+    } cases[] = {{"a.jpg", true, true}, {"a.TIF", true, true}, {"a.dng", true, true}, {"a.psd", true, true},
+                 {"a.nef", false, true}, {"a.orf", false, true}, {"a.cr2", false, true}, {"a.crw", false, false},
+                 {"a.png", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto other = Item(Path(c.Name));
+        AllowRAWMetaWriting = false;
+        EXPECT_EQ(other->CanUpdateExif(), c.Plain);
+        AllowRAWMetaWriting = true;
+        EXPECT_EQ(other->CanUpdateExif(), c.WithRawWriting);
+        AllowRAWMetaWriting = false;
+    }
+    // Nothing is written on an absent medium.
+    ImageItemHooks().MediumLoaded = [](TImageItem&) { return false; };
+    EXPECT_FALSE(item->CanUpdateExif());
+    EXPECT_FALSE(item->HasExif());
+}
 }  // namespace
 
 BRS_PUBLISHED(TFailingGraphic)
