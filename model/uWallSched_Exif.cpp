@@ -380,7 +380,8 @@ bool TImageItem::EnumExifThumb(TDibGraphic* Graphic)
             const bool load = FGraphic->IsEmpty();
             try {
                 if (load) Load(1, 0);
-                Graphic->Assign(FGraphic.get());
+                // The cross of a failed load is no thumbnail.
+                if (!IsLoadPlaceholder()) Graphic->Assign(FGraphic.get());
             } catch (const Exception& e) {
                 qCDebug(lcModel) << "picture of" << FileName << "not read:" << e.Message();
             }
@@ -425,6 +426,7 @@ void TImageItem::UpdateExifThumb(bool FromImage)
         const bool load = FGraphic->IsEmpty();
         if (load) Load(0, 1);
         TUnloadAtEnd unload{this, load};
+        if (IsLoadPlaceholder()) return;  // the file did not load: its thumbnail stays
         thumb.Assign(FGraphic.get());
         auto settings = TOwnedPtr<TResizeSettings>(NewObject<TResizeSettings>(nullptr));
         settings->Width = ExifThumbBox;
@@ -497,6 +499,7 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
     const bool load = FGraphic->IsEmpty() && !KeepUnloaded;
     if (load) Load(0, 0);
     TUnloadAtEnd unload{this, load};
+    if (IsLoadPlaceholder()) return;  // the file did not load: nothing to turn, nothing written over it
     TurnGraphic(FGraphic.get(), angle);
     if (!WriteBack) return;
     SaveGraphic(FGraphic.get(), FileName, FileName, true, true, SaveQualityOf(*this, SaveQuality), 0, 3, true, tcLZW);

@@ -410,6 +410,9 @@ QString TImageItem::StoreSmallImage(const QString& Folder, TFrameDesign* Design,
         square->Fill(RgbOf(BackgroundColor));
         {
             TDibCanvas canvas = square->Canvas();
+            // The background is a filled rectangle whose outline the canvas's pen (black, 1 pixel) draws.
+            canvas->setPen(Qt::black);
+            canvas->drawRect(0, 0, Settings->Width - 1, Settings->Width - 1);
             const QPoint at = OverlayPosition(4, 0, 0, QSize(Settings->Width, Settings->Width),
                                               QSize(picture->Width(), picture->Height()));
             picture->Draw(*canvas, QRect(at, QSize(picture->Width(), picture->Height())));

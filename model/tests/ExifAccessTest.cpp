@@ -233,6 +233,26 @@ TEST_F(ExifTest, ExifThumbnailFromSideFileOrDocument)
     EXPECT_FALSE(RecordFor(QString())->EnumExifThumb(nullptr));
 }
 
+TEST_F(ExifTest, ThumbnailOfASideFileIsTheWholeSideFile)
+{
+    const QString raw = WriteBytes(Path("cam.crw"), "raw bytes");
+    const QString side = MakeTaggedJpeg(Path("cam.THM"), 160, 120, {"-Make=Velkin", "-FNumber=4"});
+    auto item = RecordFor(raw);
+    ASSERT_TRUE(item->CanUpdateExif());
+    ASSERT_TRUE(item->HasExif());
+    TJpegGraphic small;
+    small.NewImage(40, 30, ifTrueColor, nullptr, 72, 72);
+    small.Fill(MakeRgb(0, 200, 0));
+    item->UpdateExifThumbFromGraphic(&small);
+    EXPECT_EQ(JpegSize(ReadBytes(side)), QSize(40, 30));
+    EXPECT_EQ(TagOf(side, QStringLiteral("Make")), QStringLiteral("Velkin")) << "its metadata is written back";
+    EXPECT_EQ(ReadBytes(raw), QByteArray("raw bytes"));
+    // A picture that does not load is no thumbnail.
+    const QString nef = WriteBytes(Path("bad.nef"), "not a picture");
+    TJpegGraphic none;
+    EXPECT_FALSE(RecordFor(nef)->EnumExifThumb(&none));
+}
+
 // ---- Photo date -----------------------------------------------------------------------------------------------
 
 TEST_F(ExifTest, PhotoDateFromExifXmpOrFileStamp)

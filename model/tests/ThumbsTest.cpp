@@ -416,6 +416,8 @@ TEST_F(ExifTest, WebSizeCopies)
             EXPECT_GT(top.Red, 200) << "background";
             EXPECT_LT(top.Green, 50);
             EXPECT_GT(middle.Green, 60) << "the picture";
+            const TRgb edge = picture->GetRGB(0, 60);
+            EXPECT_LT(edge.Red, 140) << "the outline of the background rectangle";
         }
         EXPECT_TRUE(item->Graphic()->IsEmpty());
     }
