@@ -178,12 +178,10 @@ void TImageItem::StoreThumbFromGraphic(TDibGraphic* Source, TResizeSettings* Set
     if (Orient && !IsNef())
         temp->AutoRotateOnExif(false, picture->SaveQuality(), false, true);
     const QByteArray bytes = EncodeJpeg(temp->Graphic(), picture->SaveQuality());
-    if (auto* buffer = dynamic_cast<QBuffer*>(Target)) {
-        buffer->buffer().clear();
-        buffer->seek(0);
-    } else {
-        Target->seek(0);
-    }
+    // The stream is emptied first: a buffer is cleared, a file cut to nothing.
+    if (auto* buffer = dynamic_cast<QBuffer*>(Target)) buffer->buffer().clear();
+    else if (auto* file = dynamic_cast<QFileDevice*>(Target)) file->resize(0);
+    Target->seek(0);
     Target->write(bytes);
 }
 

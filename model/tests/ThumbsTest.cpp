@@ -244,6 +244,48 @@ TEST_F(ExifTest, NefFilesNeverUseTheirEmbeddedThumbnail)
     EXPECT_TRUE(IsGreen(DecodedJpeg(other.data())->GetRGB(80, 60)));
 }
 
+TEST_F(ExifTest, ThumbnailFromAGraphicSquareAndModelQuality)
+{
+    TDibGraphic grey;  // not true colour: drawn onto a true-colour picture first
+    grey.NewImage(300, 200, ifGray256, nullptr, 72, 72);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) grey.SetPaletteIndex(x, y, (x * 7 + y * 3) % 256);
+    auto item = RecordFor(Path("g.png"));
+    const struct {
+        bool Square;
+        int Quality;  // 0: outside a model
+        QSize Expected;
+    } cases[] = {{false, 0, {120, 80}}, {true, 0, {120, 120}}, {false, 20, {120, 80}}, {false, 100, {120, 80}}};
+    TOwnedPtr<TOptions> options(NewObject<TOptions>(nullptr));
+    QMap<int, qsizetype> sizes;
+    for (const auto& c : cases) {
+        const int quality = c.Quality;
+        ImageItemHooks().ImageModel = [quality](const TImageItem&) {
+            return quality ? reinterpret_cast<TImageModel*>(uintptr_t(1)) : nullptr;
+        };
+        options->ThumbQuality = quality;
+        ImageItemHooks().ModelOptions = [&](const TImageModel*) { return options.get(); };
+        QFile target(Path("thumb.jpg"));
+        ASSERT_TRUE(target.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        target.write(QByteArray(100000, 'x'));  // emptied first
+        item->StoreThumbFromGraphic(&grey, BoxSettings(120).get(), &target, c.Square, true);
+        target.close();
+        const QByteArray bytes = ReadBytes(Path("thumb.jpg"));
+        EXPECT_EQ(JpegSize(bytes), c.Expected) << c.Square << " " << c.Quality;
+        if (!c.Square) sizes[c.Quality] = bytes.size();
+    }
+    EXPECT_LT(sizes[20], sizes[0]) << "the model's ThumbQuality is used";
+    EXPECT_LT(sizes[0], sizes[100]) << "80 outside a model";
+    // Nothing for an empty box or an empty picture.
+    QBuffer untouched;
+    untouched.open(QIODevice::ReadWrite);
+    untouched.write("kept");
+    item->StoreThumbFromGraphic(&grey, BoxSettings(0).get(), &untouched, false, false);
+    TDibGraphic empty;
+    item->StoreThumbFromGraphic(&empty, BoxSettings(120).get(), &untouched, false, false);
+    EXPECT_EQ(untouched.data(), QByteArray("kept"));
+}
+
 // ---- Orientation -----------------------------------------------------------------------------------------------
 
 TEST_F(ExifTest, ThumbnailsComeOutUprightLikeImageMagick)
