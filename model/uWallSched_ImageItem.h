@@ -310,8 +310,8 @@ private:
     bool FIsVersion = false;
     int32_t FRating = -1;
     bool FCataloged = false;
-    // After a save: the EXIF colour space and the embedded profile of the profile file (none when empty).
-    void SetColorSpaceAndProfile(const QString& ICCProfileFile);
+    // While SaveBase runs: the ICC profile file whose colour space (and profile) go with the metadata.
+    QString FSaveProfile;
     // What the last load into Graphic left (uWallSched_LoadSave.cpp).
     struct TLoadState {
         const TDibGraphic* Graphic = nullptr;  // the graphic the load filled

@@ -1,7 +1,8 @@
 // The image record's bitmap: the graphic class chosen for its file, loading with retries and a red-cross
 // picture when that fails, releasing it, and writing a graphic in the format of the target's extension
 // with the source's EXIF, IPTC and XMP carried over or dropped (SaveGraphic, SaveBase, Save, ConvertTo).
-// Every write is one atomic replacement of the target: a failure leaves an existing file as it was.
+// A save is one atomic replacement of the target, picture and metadata (with the colour space and profile
+// asked for) written together: a failure leaves an existing file as it was.
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Options.h"
 #include "uWallSched_Settings.h"
@@ -104,7 +105,8 @@ void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
     // bitmap's transparent colour (the screen's background colour may be one the picture shows).
     const TGIFGraphicControlExtension* control = still && count == 1 ? Gif.Images()->Frame(0)->ControlExtension : nullptr;
     const bool transparent = control && control->TransparentColorFlag();
-    const TColor background = Gif.ScreenBackgroundColor();
+    // The screen's background colour; black when there is no global colour table to take it from.
+    const TColor background = Gif.SharedColorMap()->Count() > 0 ? Gif.ScreenBackgroundColor() : clBlack;
     {
         TBitmapCanvas canvas(bitmap);
         canvas->fillRect(QRect(0, 0, Gif.Width(), Gif.Height()),
@@ -119,6 +121,17 @@ void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
         bitmap.SetTransparentColor(control->TransparentRGB());
     }
     AssignBitmap(Graphic, bitmap);
+}
+
+// The readers' fast paths (embedded previews, half-size conversion) by the load's switches; 0 and 0 load the
+// full image. The RAW reader's graphic (its QuickRead, ForcedHalfSize kept from the graphic before, FastLoad)
+// and the Photoshop and Paint Shop Pro graphics (QuickRead when QuickRead is not 0) take them here once those
+// classes are built; the library's own formats have no such switches.
+void SetReaderSwitches(TDibGraphic& Graphic, uint8_t QuickRead, uint8_t FastLoad)
+{
+    (void)Graphic;
+    (void)QuickRead;
+    (void)FastLoad;
 }
 
 // One try: the graphic reads the file itself when it is a JPEG class or its extension has a registered
@@ -212,11 +225,34 @@ void WritePlainFile(TGraphic* Graphic, const QString& Target, int64_t MaxSize, Q
     Graphic->SaveToFile(Target);
 }
 
+// The EXIF colour space of the profile file (65535, uncalibrated, for the Adobe RGB file; 1, sRGB, for any
+// other) and, when the file exists, the profile itself embedded (a profile that cannot be read is left out
+// with a warning).
+void SetColorSpaceAndProfile(TTif& Tif, const QString& ICCProfileFile, QStringList& Warnings)
+{
+    TTifTag* tag = Tif.FindTag(ColorSpaceTag, TTifIFDTypes{itExif});
+    if (!tag) {
+        tag = Tif.ExifIFD()->Tags()->Add();
+        tag->TagNumber = ColorSpaceTag;
+        tag->DataFormat = tdfUnsignedShort;
+    }
+    const bool adobe = ICCProfileFile.compare(sRGBICMFile, Qt::CaseInsensitive) != 0 &&
+                       ICCProfileFile.compare(AdobeICMFile, Qt::CaseInsensitive) == 0;
+    tag->SetValue(adobe ? ColorSpaceUncalibrated : ColorSpaceSRGB);
+    if (QFileInfo(ICCProfileFile).isFile()) {
+        QFile profile(ICCProfileFile);
+        if (profile.open(QIODevice::ReadOnly))
+            Tif.UpdateEmbeddedColorProfile(&profile);
+        else
+            Warnings << QStringLiteral("The colour profile \"%1\" was not embedded: %2").arg(ICCProfileFile, profile.errorString());
+    }
+}
+
 // The picture with the document's metadata, minus what is not kept, in one write; only JPEG and TIFF
 // files carry it. A refusal of the metadata (a segment over its size) is tried once more without the XMP
 // packet.
 void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool KeepExif, bool KeepIPTC,
-                       int64_t MaxSize, QStringList& Warnings)
+                       int64_t MaxSize, const QString& ICCProfileFile, QStringList& Warnings)
 {
     if (Tif.HasExif() && !KeepExif) {
         Tif.RemoveExif();
@@ -232,6 +268,7 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
     if (!dib || !(dynamic_cast<TJpegGraphic*>(dib) || dynamic_cast<TTiffGraphic*>(dib)))
         throw Exception(Format(TranslateText(QStringLiteral("Can not write Exif to this file type %s")),
                                {FileExtension(Target)}));
+    if (!ICCProfileFile.trimmed().isEmpty() && Tif.HasExif()) SetColorSpaceAndProfile(Tif, ICCProfileFile, Warnings);
     const int budget = int(std::clamp<int64_t>(MaxSize, 0, INT32_MAX));
     try {
         Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
@@ -384,11 +421,8 @@ bool TImageItem::LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, 
 void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRotation)
 {
     if (FGraphic->IsEmpty()) {
-        // The RAW reader's ForcedHalfSize, QuickRead and FastLoad switches and the QuickRead switch of the
-        // Photoshop and Paint Shop Pro readers are set here once those graphic classes are built.
-        (void)QuickRead;
-        (void)FastLoad;
         NewGraphic(ExtensionIn(FileName, {".thm"}) ? QStringLiteral("*.jpg") : FileName);
+        SetReaderSwitches(*FGraphic, QuickRead, FastLoad);
         if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) jpeg->SetLoadScaleBox(LoadScaleBox);
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
@@ -468,7 +502,8 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
         try {
             if ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC())) {
                 try {
-                    WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveWarnings);
+                    WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveProfile,
+                                      FSaveWarnings);
                 } catch (const Exception& e) {
                     FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message());
                     WritePlainFile(output, TargetFileName, 0, FSaveWarnings);
@@ -531,37 +566,18 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
         const TOptions* options = model ? ImageItemHooks().ModelOptions(model) : nullptr;
         JpegQuality = options ? options->JPGSaveQuality : DefaultJpegQuality;
     }
+    // The colour space and profile travel with the metadata in the save's one write.
+    struct TProfileDuringSave {
+        QString& Slot;
+        ~TProfileDuringSave() { Slot.clear(); }
+    } profile{FSaveProfile};
+    if (CanUpdateExif()) FSaveProfile = ICCProfileFile.trimmed();
     if (!SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize,
                      SaveAttempts, NotifyShell, Compression))
         return false;
     if (KeepExif) UpdateExifThumb(true);
     UpdateFileInfo(true);
-    SetColorSpaceAndProfile(ICCProfileFile);
     return true;
-}
-
-void TImageItem::SetColorSpaceAndProfile(const QString& ICCProfileFile)
-{
-    if (ICCProfileFile.trimmed().isEmpty() || !CanUpdateExif()) return;
-    const TOwnedPtr<TTif> tif(NewObject<TTif>());
-    tif->FileName = ExifFileName();
-    tif->DataSizeLimit = -1;
-    tif->Load(true);
-    if (!tif->HasExif()) return;
-    TTifTag* tag = tif->FindTag(ColorSpaceTag, TTifIFDTypes{itExif});
-    if (!tag) {
-        tag = tif->ExifIFD()->Tags()->Add();
-        tag->TagNumber = ColorSpaceTag;
-        tag->DataFormat = tdfUnsignedShort;
-    }
-    const bool adobe = ICCProfileFile.compare(sRGBICMFile, Qt::CaseInsensitive) != 0 &&
-                       ICCProfileFile.compare(AdobeICMFile, Qt::CaseInsensitive) == 0;
-    tag->SetValue(adobe ? ColorSpaceUncalibrated : ColorSpaceSRGB);
-    if (QFileInfo(ICCProfileFile).isFile()) {
-        QFile profile(ICCProfileFile);
-        if (profile.open(QIODevice::ReadOnly)) tif->UpdateEmbeddedColorProfile(&profile);
-    }
-    tif->UpdateTags();
 }
 
 bool TImageItem::ConvertTo(const QString& TargetFileName, bool UnloadAfterwards, const QString& ICCProfileFile,

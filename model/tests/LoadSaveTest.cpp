@@ -58,6 +58,17 @@ QString IdentifySize(const QString& FileName)
     return QString::fromLatin1(Peer(QStringLiteral("identify"), {"-format", "%wx%h\n", forced + FileName})).section('\n', 0, 0);
 }
 
+// The CRC-32 of PNG chunks (ISO 3309, reflected, polynomial 0xEDB88320).
+uint32_t Crc32(const QByteArray& Bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : Bytes) {
+        crc ^= uint8_t(c);
+        for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
 // A true-colour picture whose pixel (x, y) is (4x, 4y, 128) at 72 dpi.
 std::unique_ptr<TDibGraphic> Picture(int Width, int Height)
 {
@@ -169,22 +180,26 @@ TEST_F(LoadSaveTest, DamagedAndMissingFilesGiveThePlaceholderNeverAnException)
     const QByteArray jpeg = Content(WritePicture(Path("ok.jpg"), 256, 192));
     const QByteArray png = Content(WritePicture(Path("ok.png")));
     const QByteArray tiff = Content(WritePicture(Path("ok.tif")));
-    // A PNG whose header claims 60000 x 60000 (IHDR with its CRC as the header says, nothing after).
-    QByteArray huge = png.left(8);
-    {
-        QByteArray ihdr("IHDR");
-        for (int v : {60000, 60000}) ihdr += QByteArray::fromHex(QByteArray::number(v, 16).rightJustified(8, '0'));
-        ihdr += QByteArray::fromHex("0802000000");
-        huge += QByteArray::fromHex("0000000D") + ihdr + QByteArray(4, '\0');
-    }
-    // A JPEG start of frame claiming 60000 x 60000.
-    const QByteArray hugeJpeg = QByteArray::fromHex("FFD8FFC0001108EA60EA6003012200021101031101FFD9");
+    // Our own PNG and JPEG with headers claiming 60 000 x 60 000 (the IHDR's CRC made anew).
+    const auto bigEndian = [](QByteArray& Bytes, qsizetype At, uint32_t Value, int Size) {
+        for (int i = 0; i < Size; ++i) Bytes[At + i] = char(Value >> (8 * (Size - 1 - i)));
+    };
+    QByteArray huge = png;
+    ASSERT_EQ(huge.mid(12, 4), "IHDR");
+    bigEndian(huge, 16, 60000, 4);
+    bigEndian(huge, 20, 60000, 4);
+    bigEndian(huge, 29, Crc32(huge.mid(12, 17)), 4);
+    QByteArray hugeJpeg = jpeg;
+    const qsizetype sof = hugeJpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    bigEndian(hugeJpeg, sof + 5, 60000, 2);
+    bigEndian(hugeJpeg, sof + 7, 60000, 2);
 
     const struct {
         const char* Name;
         QByteArray Bytes;
         bool Exists;
-        const char* Message;  // the reason given; empty: any error text
+        const char* Message;  // what the reason says; nullptr: any error text
     } cases[] = {
         {"missing.jpg", {}, false, "not exist"},
         {"empty.jpg", {}, true, nullptr},
@@ -196,8 +211,8 @@ TEST_F(LoadSaveTest, DamagedAndMissingFilesGiveThePlaceholderNeverAnException)
         {"garbage.tif", QByteArray(300, '\x5A'), true, nullptr},
         {"garbage.gif", QByteArray(300, '\x5A'), true, nullptr},
         {"text.jpg", "This is a text file, not a picture.\n", true, nullptr},
-        {"huge.png", huge, true, nullptr},
-        {"huge.jpg", hugeJpeg, true, nullptr},
+        {"huge.png", huge, true, "too large"},
+        {"huge.jpg", hugeJpeg, true, "too large"},
         {"truncated.png", png.left(png.size() / 2), true, nullptr},
         {"truncated.tif", tiff.left(40), true, nullptr},
         {"truncated.gif", QByteArray("GIF89a\x10\x00", 8), true, nullptr},
@@ -206,15 +221,25 @@ TEST_F(LoadSaveTest, DamagedAndMissingFilesGiveThePlaceholderNeverAnException)
         SCOPED_TRACE(c.Name);
         const QString file = Path(c.Name);
         if (c.Exists) Put(file, c.Bytes);
-        TDibGraphic graphic;
-        QString message;
-        bool loaded = true;
-        EXPECT_NO_THROW(loaded = TImageItem::LoadGraphic(&graphic, file, 3, &message));
-        EXPECT_FALSE(loaded);
-        ExpectPlaceholder(graphic);
-        if (c.Message) EXPECT_EQ(message, QString::fromLatin1(c.Message));
-        else EXPECT_FALSE(message.isEmpty());
+        // Through the record, so that the reader of the extension's format reads the file.
+        auto item = Item(file);
+        EXPECT_NO_THROW(item->Load(0, 0));
+        EXPECT_TRUE(item->IsLoadPlaceholder());
+        ExpectPlaceholder(*item->Graphic());
+        const QString message = item->LoadMessage();
+        if (c.Message) {
+            EXPECT_TRUE(message.contains(QLatin1String(c.Message))) << message.toStdString();
+        } else {
+            EXPECT_FALSE(message.isEmpty());
+        }
     }
+
+    // The routine itself, on a graphic of no format.
+    TDibGraphic direct;
+    QString reason;
+    EXPECT_FALSE(TImageItem::LoadGraphic(&direct, Path("missing.jpg"), 3, &reason));
+    EXPECT_EQ(reason, "not exist");
+    ExpectPlaceholder(direct);
 
     // A JPEG that ends early still gives its picture, marked as incomplete.
     const QString cut = Put(Path("cut.jpg"), jpeg.left(jpeg.size() * 3 / 4));
@@ -276,6 +301,15 @@ TEST_F(LoadSaveTest, AGifShowsItsMiddleFrameAndAStillOneKeepsItsTransparency)
         EXPECT_EQ(graphic.GetRGB(0, 0), rgb[c.Shown]);
         EXPECT_FALSE(graphic.Transparent());
     }
+
+    // A frame with only a colour table of its own (none for the screen).
+    testing::TGifBytes local;
+    local.Header(1, 1).Descriptor(0, 0, 1, 1, 0x81).Colors(colors, 4).Data(2, testing::PackCodes({{4, 3}, {2, 3}, {5, 3}}));
+    TDibGraphic localGraphic;
+    QString why;
+    ASSERT_TRUE(TImageItem::LoadGraphic(&localGraphic, Put(Path("local.gif"), local.Trailer().Bytes), 3, &why))
+        << why.toStdString();
+    EXPECT_EQ(localGraphic.GetRGB(0, 0), rgb[2]);
 
     // Two pixels, index 0 (red, also the screen's background colour) and the transparent index 1 (green).
     testing::TGifBytes still;
