@@ -226,9 +226,11 @@ inline void StorePixel(uint8_t* out, TLanes sum)
     out[2] = uint8_t(r[2]);
 }
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 // The same code once for the baseline and once for AVX2 (without FMA, which would fuse and so change the
-// sums); the loader picks one at start.
+// sums); the loader picks one at start. Not under the sanitizers: their instrumented resolvers would run
+// before the sanitizer's run time is set up.
 #define BRS_RESAMPLE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BRS_RESAMPLE_CLONES

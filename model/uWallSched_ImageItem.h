@@ -13,6 +13,7 @@
 #include "foundation/uSchedule.h"
 #include "imaging/EnDiGrph.h"
 #include "imaging/EnTifGr.h"
+#include "metadata/ukvTif.h"
 
 #include <QByteArray>
 #include <functional>
@@ -40,8 +41,9 @@ inline const TTypeInfo& BrsTypeInfo(TMediumType*)
 }
 
 // What an image record asks of the units around it. Each answer has a default for a record on its own:
-// (MediumLoaded empty: the record asks the volume itself), there is no EXIF summary or tag, the dimensions are ImageSize, the photo date stays as
-// stored, and no collection or model holds the record.
+// (MediumLoaded empty: the record asks the volume itself), the EXIF summary, tags, dimensions and photo
+// date are read from the file (uWallSched_Exif), and no collection or model holds the record. Tests
+// stand in for any of them.
 struct TImageItemHooks {
     std::function<bool(TImageItem&)> MediumLoaded;  // tests: stands in for the volume when set
     std::function<QString(TImageItem&)> ShortExif;
@@ -99,6 +101,9 @@ public:
     bool EmbedsWav = false;
     // The complete bytes of the thumbnail's JPEG file, or empty. Stored as "ThumbData".
     QByteArray ThumbStream;
+    // Not persistent: above 0, LoadImageFile decodes a JPEG at the codec's smallest scale that covers this
+    // many pixels (a record made for a thumbnail); ImageSize still gets the file's own size.
+    int LoadScaleBox = 0;
 
     // A file size as FileSize keeps it: sizes of 4 GiB and more become 4294967295.
     static uint32_t FileSizeOf(int64_t Bytes);
@@ -247,16 +252,42 @@ public:
     // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
     const QStringList& SaveWarnings() const { return FSaveWarnings; }
 
-    // ---- EXIF answers loading and saving ask (uWallSched_ExifHooks.cpp, until the record's EXIF access) ----
-    // The file that holds the metadata: the ".THM" side file when there is one, else the image.
+    // ---- EXIF access (uWallSched_Exif.cpp) ----
+    // Questions answer their empty value (false, empty text) when the metadata cannot be read; the writes
+    // answer false when nothing was written. Each opens and frees its own document.
+    // A new document for ExifFileName, read with read errors swallowed; DataSizeLimit: the largest value
+    // read into memory (5120 for values, 10240 with the thumbnail, -1 everything, before a write).
+    void InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit);
+    static void DeInitExif(TOwnedPtr<TTif>& Tif);
+    // The image file; its camera side file "<name>.THM" (any letter case) when present; the offline copy
+    // while the medium is absent.
     QString ExifFileName();
-    bool HasExif();
-    bool HasIPTC();
-    // Whether the metadata may be written in place (medium present; JPEG, TIFF, ".THM", DNG, PSD; some RAW
-    // kinds with AllowRAWMetaWriting).
+    // The camera side file "<name>.THM" of FileName in any letter case, or empty.
+    static QString ThmFileOf(const QString& FileName);
     bool CanUpdateExif();
+    bool HasExif();
+    bool HasIPTC();  // the IPTC directory or tag of the EXIF file (limit 5120)
+    bool HasExifThumb();
+    QString ExifValueTyped(const QString& TagName, TTifIFDTypes Kinds);
+    QString ShortExif();
+    // Fills both lists (the tag dump, the long summary) and Thumb; false without both lists or metadata.
+    bool EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb);
+    bool EnumExifThumb(TDibGraphic* Graphic);
+    void UpdateExifThumbFromGraphic(TDibGraphic* Graphic);
     void UpdateExifThumb(bool FromImage);
+    void UpdateExifRotationOrientation(bool Relative, bool RotateThumbs, double Angle);
     void AutoRotateOnExif(bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted);
+    void AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted);
+    bool WriteExifComment(const QString& Text);
+    bool WriteExifDateTime(TDateTime Value);
+    bool RemoveExifAndIPTC();
+
+    // ---- Thumbnail file names (uWallSched_Thumbs.cpp) ----
+    // The catalogue's offline copy: CatalogDir/Thumbs/<first CatalogThumbStorageLevel of GUID>/<GUID>.thm.
+    QString OfflineThumbFileName() const;
+    // Prefix + the file's name (+ ".jpg" unless it ends so), made unique when asked, the name part cleaned.
+    QString _BuildThumbFileName(const QString& Prefix, bool Unique) const;
+    QString _BuildImageFileName(const QString& Prefix) const;
 
 private:
     // The record's list when it is a list of image records.

@@ -428,6 +428,7 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
     if (FGraphic->IsEmpty()) {
         NewGraphic(ExtensionIn(FileName, {".thm"}) ? QStringLiteral("*.jpg") : FileName);
         SetReaderSwitches(*FGraphic, QuickRead, FastLoad);
+        if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) jpeg->SetLoadScaleBox(LoadScaleBox);
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
         FLoadState.Graphic = FGraphic.get();
@@ -445,7 +446,12 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
             if (rotate.ToInt() == 1) AutoRotateOnExif(false, -1, false, true);
         }
     }
-    if (!FGraphic->IsEmpty()) ImageSize = QStringLiteral("%1x%2").arg(FGraphic->Width()).arg(FGraphic->Height());
+    if (!FGraphic->IsEmpty()) {
+        const auto* jpeg = dynamic_cast<const TJpegGraphic*>(FGraphic.get());
+        const bool scaled = jpeg && jpeg->LoadScaleBox() > 0 && jpeg->FileWidth() > 0;
+        ImageSize = scaled ? QStringLiteral("%1x%2").arg(jpeg->FileWidth()).arg(jpeg->FileHeight())
+                           : QStringLiteral("%1x%2").arg(FGraphic->Width()).arg(FGraphic->Height());
+    }
 }
 
 void TImageItem::RetrieveResolution()
