@@ -9,6 +9,8 @@
 #include "foundation/setup/uPublic.h"
 #include "foundation/setup/uResources.h"
 #include "imaging/EnJpgGr.h"
+#include "imaging/EnPsdGr.h"
+#include "imaging/EnPspGr.h"
 #include "uWallSched_Options.h"
 
 #include <QBuffer>
@@ -82,6 +84,9 @@ QSize LoadReaderPicture(TImageItem& Item, TDibGraphic* Picture, int Box, uint8_t
     if (!dib) return {};
     auto* jpeg = dynamic_cast<TJpegGraphic*>(dib);
     if (jpeg) jpeg->SetLoadScaleBox(Box);
+    // Layered files give their embedded previews (the RAW reader's switches join with its class).
+    if (auto* psd = dynamic_cast<TEnPsdGraphic*>(dib)) psd->SetQuickRead(true);
+    if (auto* psp = dynamic_cast<TEnPspGraphic*>(dib)) psp->SetQuickRead(true);
     try {
         dib->LoadFromFile(Item.FileName);
     } catch (const Exception& e) {

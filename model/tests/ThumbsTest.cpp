@@ -7,6 +7,7 @@
 #include "foundation/setup/uPublic.h"
 #include "foundation/setup/uResources.h"
 #include "imaging/EnTifGr.h"
+#include "imaging/tests/LayeredFileBuilders.h"
 
 #include <QDir>
 
@@ -168,6 +169,26 @@ TEST_F(ExifTest, ReaderDecodesJpegsAtAReducedScaleButKeepsTheFileSize)
     auto settings = BoxSettings(160);
     ResizeGraphic(full.get(), *settings);
     EXPECT_LT(MeanDifference(*DecodedJpeg(item->ThumbStream), *full), 4.0);
+}
+
+TEST_F(ExifTest, ReaderTakesTheLayeredFilesPreview)
+{
+    testing::TPspFile f;  // the data model's start registers the format
+    f.Width = 3;
+    f.Height = 2;
+    f.Layers = {{0, {{1, QByteArray(6, 10)}, {2, QByteArray(6, 20)}, {3, QByteArray(6, 30)}}}};
+    const QString layersOnly = WriteBytes(Path("plain.pspimage"), f.Bytes());
+    f.ExtraBlock = JpegBytes(240, 162);
+    const QString withPreview = WriteBytes(Path("preview.pspimage"), f.Bytes());
+    const struct {
+        QString File;
+        QSize Thumb;
+    } cases[] = {{withPreview, QSize(160, 108)}, {layersOnly, QSize(3, 2)}};
+    for (const auto& c : cases) {
+        auto item = RecordFor(c.File);
+        ASSERT_TRUE(item->ReaderDefineImage(QString(), true, 160, 0, 0, true, false)) << c.File.toStdString();
+        EXPECT_EQ(JpegSize(item->ThumbStream), c.Thumb) << c.File.toStdString();
+    }
 }
 
 TEST_F(ExifTest, SideFileAndOfflineCopyAreUsed)
