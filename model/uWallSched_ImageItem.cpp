@@ -1,5 +1,7 @@
 #include "uWallSched_ImageItem.h"
 
+#include "uWallSched_Collections.h"
+
 #include "foundation/omPublic_File.h"
 #include "foundation/omPublic_Text.h"
 #include "foundation/omPublic_translate.h"
@@ -22,8 +24,8 @@ TImageItemHooks DefaultHooks()
     h.ImageDimensions = [](TImageItem& Item) { return Item.ImageSize; };
     h.DeterminePhotoDate = [](TImageItem& Item) { return Item.CleanExifPhotoDate(); };
     h.ExifValue = [](TImageItem&, const QString&) { return QString(); };
-    h.ImageCollection = [](const TImageItem&) { return nullptr; };
-    h.IsStaticCollection = [](const TImageCollection*) { return true; };
+    h.ImageCollection = [](const TImageItem& Item) { return CollectionOfRecord(Item); };
+    h.IsStaticCollection = [](const TImageCollection* Collection) { return IsStaticCollection(Collection); };
     h.ImageModel = [](const TImageItem&) { return nullptr; };
     h.ThumbSize = [](const TImageModel*) { return 120; };
     return h;
