@@ -208,18 +208,23 @@ void TImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
 {
     TCollection::Notify(Item, Action);
     if (!FIndex) return;
+    const std::lock_guard lock(Lock());
     if (Action == cnAdded) FIndex->Added(Item);
     else FIndex->Removed(Item);
 }
 
 void TImageItems::ItemChanged(TPersistent* Sender, TOMObject* Item, TOMProp* Prop)
 {
-    if (Item && Item->Collection() == this) FIndex->Added(Item);
+    if (Item && Item->Collection() == this) {
+        const std::lock_guard lock(Lock());
+        FIndex->Added(Item);
+    }
     TXOMClass::ItemChanged(Sender, Item, Prop);
 }
 
 void TImageItems::Reindex(TImageItem* Item)
 {
+    const std::lock_guard lock(Lock());
     if (Item && Item->Collection() == this) FIndex->Added(Item);
 }
 
@@ -234,6 +239,7 @@ bool TImageItems::MatchesFile(const TImageItem& Item, const QString& FileName, T
 TImageItem* TImageItems::FindFile(const QString& FileName, TMediumType MediumType, const QString& MediumName,
                                   int32_t MediumSerial, bool FullPath)
 {
+    const std::lock_guard lock(Lock());
     std::vector<TImageItem*> hits;
     for (const TCollectionItem* c : FIndex->Bucket(*this, FileName, FullPath)) {
         auto* item = const_cast<TImageItem*>(static_cast<const TImageItem*>(c));
@@ -245,6 +251,7 @@ TImageItem* TImageItems::FindFile(const QString& FileName, TMediumType MediumTyp
 int TImageItems::CountFile(const QString& FileName, TMediumType MediumType, const QString& MediumName,
                            int32_t MediumSerial, bool FullPath)
 {
+    const std::lock_guard lock(Lock());
     const auto& bucket = FIndex->Bucket(*this, FileName, FullPath);
     return static_cast<int>(std::count_if(bucket.begin(), bucket.end(), [&](const TCollectionItem* c) {
         return MatchesFile(*static_cast<const TImageItem*>(c), FileName, MediumType, MediumName, MediumSerial, FullPath);
@@ -253,6 +260,7 @@ int TImageItems::CountFile(const QString& FileName, TMediumType MediumType, cons
 
 std::vector<TImageItem*> TImageItems::FindPath(const QString& FileName)
 {
+    const std::lock_guard lock(Lock());
     std::vector<TImageItem*> hits;
     for (const TCollectionItem* c : FIndex->Bucket(*this, FileName, true)) {
         auto* item = const_cast<TImageItem*>(static_cast<const TImageItem*>(c));
@@ -270,6 +278,7 @@ std::vector<TImageItem*> TImageItems::FindPath(const QString& FileName)
 std::vector<TImageItem*> TImageItems::FindInFolder(const QString& Folder)
 {
     const QString base = FolderBase(Folder);
+    const std::lock_guard lock(Lock());
     std::vector<TImageItem*> hits = FIndex->All(*this);
     std::erase_if(hits, [&](const TImageItem* item) { return !InFolder(item->FileName, base); });
     return hits;
@@ -337,10 +346,9 @@ void TImageCollection::DefineProps()
                       {"_Sort", dtMethod, "&Sort by Name"},
                       {"FromExplorer", dtUnknown, nullptr, false, false},
                       {"FromCatalog", dtUnknown, nullptr, false, false}});
-    if (TOMProp* source = GetProp(QStringLiteral("CollectionSource"))) {
-        source->ReadOnly = true;
-        source->SetShowReadOnly(true);
-    }
+    // Shown read-only; the definition stays writable, since copies (Assign, BaseAssign, list copies) skip
+    // read-only definitions and would lose the folder of every copied collection.
+    if (TOMProp* source = GetProp(QStringLiteral("CollectionSource"))) source->SetShowReadOnly(true);
 }
 
 int TImageCollection::TotalImages() const

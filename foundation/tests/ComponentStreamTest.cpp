@@ -492,6 +492,30 @@ TEST(ComponentStreamReader, RefusesNestingBeyondTheLimit)
     EXPECT_THROW(ObjectBinaryToText(nested(5000)), EReadError);
 }
 
+// The writer takes two steps per level of collections where the reader takes one, and writes the (empty)
+// collections of the deepest items that the stream may leave out: a tree read at the reader's limit still
+// writes, and reads back the same.
+TEST(ComponentStreamReader, ATreeReadAtTheLimitWritesAgain)
+{
+    const auto nested = [](int depth) {
+        Bytes b;
+        b.Header("TTreeModel").Str("Roots").Byte(14);
+        for (int i = 1; i < depth; ++i) b.Byte(1).Str("Children").Byte(14);
+        b.Byte(1).Byte(0);
+        for (int i = 1; i < depth; ++i) b.Byte(0).Byte(0);
+        b.Byte(0);
+        return QByteArray(b.End());
+    };
+    TTreeModel deep;
+    ReadComponentFromBytes(nested(MaxStreamNesting - 1), deep);
+    EXPECT_THROW(ReadComponentFromBytes(nested(MaxStreamNesting), deep), EReadError);
+    const QByteArray written = WriteComponentToBytes(deep);
+    TTreeModel again;
+    ReadComponentFromBytes(written, again);
+    EXPECT_EQ(WriteComponentToBytes(again), written);
+    EXPECT_TRUE(ObjectBinaryToText(written).startsWith("object"));  // the text form of what was written
+}
+
 // ---- Text form -----------------------------------------------------------------------------------------
 
 TEST(ComponentStreamText, FormatsEveryValueKind)

@@ -145,6 +145,37 @@ TEST_F(Collections, ATreeWithDescriptionsSubFoldersAndRecordsReadsBackFromAModel
     }
 }
 
+TEST_F(Collections, DeepTreesReadUpToTheStreamCapAndWriteAgain)
+{
+    // A chain of sub-collections D levels deep, each with nothing but its SubFolders.
+    const auto chain = [](int Depth) {
+        TBytes e;
+        for (int i = 0; i < Depth; ++i) e.Name("SubFolders").Raw({vaCollection, vaList});
+        for (int i = 0; i < Depth; ++i) e.Raw({vaNull, vaNull});
+        return e.Raw({vaNull}).Data;
+    };
+    for (const auto& [depth, readable] : {std::pair{20, true}, std::pair{MaxStreamNesting - 1, true},
+                                          std::pair{MaxStreamNesting, false}, std::pair{5000, false}}) {
+        TOwnedPtr<TImageCollection> c(NewObject<TImageCollection>(nullptr));
+        TReader reader(chain(depth));
+        if (!readable) {
+            EXPECT_THROW(reader.ReadProperties(*c), EReadError) << depth;
+            continue;
+        }
+        reader.ReadProperties(*c);
+        int levels = 0;
+        TImageCollection* at = c.get();
+        for (; at->SubFolders()->Count() == 1; at = at->SubFolders()->Items(0)) ++levels;
+        EXPECT_EQ(levels, depth);
+        EXPECT_EQ(at->TopCollection(), c.get());
+        // What was read writes again and reads back the same.
+        const QByteArray written = Written(*c);
+        TOwnedPtr<TImageCollection> again(NewObject<TImageCollection>(nullptr));
+        TReader(written + QByteArray(1, char(vaNull))).ReadProperties(*again);
+        EXPECT_EQ(Written(*again).size(), written.size()) << depth;  // the same but for the GUIDs
+    }
+}
+
 // ---- Properties ---------------------------------------------------------------------------------------------
 
 TEST_F(Collections, PropertyMetadataAndStateIndexes)
@@ -173,7 +204,7 @@ TEST_F(Collections, PropertyMetadataAndStateIndexes)
         EXPECT_EQ(p->Visible, k.Visible) << k.Name;
         EXPECT_EQ(p->DataType, k.DataType) << k.Name;
     }
-    EXPECT_TRUE(c->GetProp(QStringLiteral("CollectionSource"))->ReadOnly);
+    EXPECT_TRUE(c->GetProp(QStringLiteral("CollectionSource"))->ShowReadOnly());
     EXPECT_TRUE(c->GetProp(QStringLiteral("CollectionName"))->EntryField);
     EXPECT_EQ(c->EntryString(), "Trip");
     EXPECT_EQ(c->Items()->GetProperty(QStringLiteral("_Sort"))->Caption, "&Sort by Name");
@@ -261,12 +292,16 @@ TEST_F(Collections, BaseAssignCopiesTheDescriptionAndTheTree)
 {
     auto list = NewList();
     TImageCollection* source = AddCollection(list.get(), QStringLiteral("Source"));
+    source->CollectionSource = QStringLiteral("/photos/source");
+    source->SetFromExplorer(true);
     source->CollectionDescription()->SetList({QStringLiteral("one"), QStringLiteral("two")});
     AddRecord(source, QStringLiteral("/a.jpg"));
     AddRecord(AddCollection(source->SubFolders(), QStringLiteral("sub")), QStringLiteral("/s/b.jpg"));
     TImageCollection* target = AddCollection(list.get());
     target->BaseAssign(source, true);
     EXPECT_EQ(target->CollectionName, "Source");
+    EXPECT_EQ(target->CollectionSource, "/photos/source");  // shown read-only, copied all the same
+    EXPECT_TRUE(target->FromExplorer());
     EXPECT_EQ(target->CollectionDescription()->List(), source->CollectionDescription()->List());
     EXPECT_EQ(target->TotalImages(), 2);
     TImageCollection* copied = target->SubFolders()->Items(0);
