@@ -467,18 +467,21 @@ TEST(ComponentStreamReader, RefusesMoreItemsAndLinesThanTheCap)
     EXPECT_EQ(TReader(QByteArray()).MaxItems, MaxStreamItems);
 }
 
+// Roots = < item Children = < item Children = < ... depth levels deep, one item at each.
+QByteArray nested(int depth)
+{
+    Bytes b;
+    b.Header("TTreeModel").Str("Roots").Byte(14);
+    for (int i = 1; i < depth; ++i) b.Byte(1).Str("Children").Byte(14);
+    b.Byte(1).Byte(0);
+    for (int i = 1; i < depth; ++i) b.Byte(0).Byte(0);
+    b.Byte(0);
+    return QByteArray(b.End());
+}
+
 TEST(ComponentStreamReader, RefusesNestingBeyondTheLimit)
 {
-    // Roots = < item Children = < item Children = < ... deeper than any legitimate model.
-    const auto nested = [](int depth) {
-        Bytes b;
-        b.Header("TTreeModel").Str("Roots").Byte(14);
-        for (int i = 1; i < depth; ++i) b.Byte(1).Str("Children").Byte(14);
-        b.Byte(1).Byte(0);
-        for (int i = 1; i < depth; ++i) b.Byte(0).Byte(0);
-        b.Byte(0);
-        return QByteArray(b.End());
-    };
+    // Deeper than any legitimate model.
     TTreeModel ok;
     ReadComponentFromBytes(nested(50), ok);
     EXPECT_EQ(ok.Roots()->Count(), 1);
@@ -497,15 +500,6 @@ TEST(ComponentStreamReader, RefusesNestingBeyondTheLimit)
 // writes, and reads back the same.
 TEST(ComponentStreamReader, ATreeReadAtTheLimitWritesAgain)
 {
-    const auto nested = [](int depth) {
-        Bytes b;
-        b.Header("TTreeModel").Str("Roots").Byte(14);
-        for (int i = 1; i < depth; ++i) b.Byte(1).Str("Children").Byte(14);
-        b.Byte(1).Byte(0);
-        for (int i = 1; i < depth; ++i) b.Byte(0).Byte(0);
-        b.Byte(0);
-        return QByteArray(b.End());
-    };
     TTreeModel deep;
     ReadComponentFromBytes(nested(MaxStreamNesting - 1), deep);
     EXPECT_THROW(ReadComponentFromBytes(nested(MaxStreamNesting), deep), EReadError);
