@@ -67,85 +67,118 @@ TPersistent* OwnerModelOf(TCollection* List)
 // ---- The file index of a list of records ----------------------------------------------------------------
 //
 // Records are kept by the exact path and by the name part of their FileName at the time they were keyed.
-// Added and changed records are keyed at the next look-up (a record is added before its file name is set).
-// Answers are checked against the records' current values, and list positions (for the first match in list
-// order) against the list itself, so a reordered list never gives a wrong first match. Entries are keyed by
-// the item as a TCollectionItem: the list is told of an item before it is fully made and after it is gone.
+// Added and changed records are keyed at the next look-up (a record joins its list before its file name is
+// set). Each bucket is kept in list order through the records' list positions: appending a record, or taking
+// the last one away, keeps the positions; any other change of the list's order drops them, and the next
+// look-up that needs them counts them afresh and puts the buckets back in order as it meets them. Answers
+// are checked against the records' current values. Entries are keyed by the item as a TCollectionItem: the
+// list hears of an item before it is fully made and after it is gone.
 
 class TImageItems::TFileIndex {
 public:
-    void Added(const TCollectionItem* Item) { FPending.insert(Item); }
-    void Removed(const TCollectionItem* Item)
+    using TItem = const TCollectionItem*;
+
+    void Added(TItem Item, int Position, bool Appended)
+    {
+        FPending.insert(Item);
+        if (Appended && FPositionsValid) FPositions.insert(Item, Position);
+        FOrderKept = Appended;
+    }
+    void Changed(TItem Item) { FPending.insert(Item); }
+    void Removed(TItem Item, bool WasLast)
     {
         FPending.remove(Item);
         FPositions.remove(Item);
         Unkey(Item);
+        FOrderKept = WasLast;
     }
-    void Clear()
+    // The list's order changed: the positions stay only after an append or after the last item went.
+    void OrderChanged()
     {
-        FPending.clear();
-        FPositions.clear();
-        FKeys.clear();
-        FByPath.clear();
-        FByName.clear();
+        if (!FOrderKept) FPositionsValid = false;
+        FOrderKept = false;
     }
+    int Position(TItem Item) const { return FPositionsValid ? FPositions.value(Item, -1) : -1; }
 
-    // The records listed under the path (FullPath) or under the name part of FileName.
-    const QList<const TCollectionItem*>& Bucket(const TImageItems& List, const QString& FileName, bool FullPath)
+    // The records listed under the path (FullPath) or under the name part of FileName, in list order.
+    const QList<TItem>& Bucket(const TImageItems& List, const QString& FileName, bool FullPath)
     {
         Settle(List);
-        static const QList<const TCollectionItem*> none;
-        const auto& map = FullPath ? FByPath : FByName;
-        const auto it = map.constFind(FullPath ? FileName : NamePart(FileName).toString());
-        return it == map.cend() ? none : *it;
-    }
-
-    // The candidate that comes first in the list.
-    TImageItem* First(const TImageItems& List, const std::vector<TImageItem*>& Candidates)
-    {
-        if (Candidates.empty()) return nullptr;
-        if (Candidates.size() == 1) return Candidates.front();
-        const auto& items = List.ItemList();
-        const auto positionOf = [&](const TImageItem* c) {
-            const auto it = FPositions.constFind(c);
-            return it != FPositions.cend() && *it < static_cast<int>(items.size()) && items[*it] == c ? *it : -1;
-        };
-        if (std::any_of(Candidates.begin(), Candidates.end(), [&](const TImageItem* c) { return positionOf(c) < 0; })) {
-            FPositions.clear();
-            for (int i = 0; i < static_cast<int>(items.size()); ++i) FPositions.insert(items[i], i);
+        static const QList<TItem> none;
+        auto& map = FullPath ? FByPath : FByName;
+        const auto it = map.find(FullPath ? FileName : NamePart(FileName).toString());
+        if (it == map.end()) return none;
+        if (it->SortedAt != FGeneration || !FPositionsValid) {
+            Count(List);
+            std::sort(it->Items.begin(), it->Items.end(),
+                      [this](TItem a, TItem b) { return FPositions.value(a) < FPositions.value(b); });
+            it->SortedAt = FGeneration;
         }
-        return *std::min_element(Candidates.begin(), Candidates.end(),
-                                 [&](const TImageItem* a, const TImageItem* b) { return positionOf(a) < positionOf(b); });
+        return it->Items;
     }
 
-    // Every keyed record of the list (for the folder look-up).
+    // Every keyed record of the list (for the folder look-up), in no order.
     std::vector<TImageItem*> All(const TImageItems& List)
     {
         Settle(List);
         std::vector<TImageItem*> out;
-        for (auto it = FKeys.cbegin(); it != FKeys.cend(); ++it) out.push_back(const_cast<TImageItem*>(Record(it.key())));
+        for (auto it = FKeys.cbegin(); it != FKeys.cend(); ++it)
+            out.push_back(const_cast<TImageItem*>(static_cast<const TImageItem*>(it.key())));
         return out;
     }
 
 private:
-    static const TImageItem* Record(const TCollectionItem* Item) { return static_cast<const TImageItem*>(Item); }
+    struct TBucket {
+        QList<TItem> Items;
+        quint64 SortedAt = 0;  // the generation of positions the items are in order for
+    };
+    struct TKeys {
+        QString Path;
+        QString Name;
+    };
+
+    // The list positions afresh, when they were dropped.
+    void Count(const TImageItems& List)
+    {
+        if (FPositionsValid) return;
+        const auto& items = List.ItemList();
+        FPositions.clear();
+        FPositions.reserve(static_cast<qsizetype>(items.size()));
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) FPositions.insert(items[i], i);
+        FPositionsValid = true;
+        ++FGeneration;
+    }
 
     void Settle(const TImageItems& List)
     {
         if (FPending.isEmpty()) return;
-        for (const TCollectionItem* item : std::as_const(FPending)) {
+        for (TItem item : std::as_const(FPending)) {
             Unkey(item);
             if (item->Collection() != &List || !dynamic_cast<const TImageItem*>(item)) continue;
-            const QString& path = Record(item)->FileName;
+            const QString& path = static_cast<const TImageItem*>(item)->FileName;
             const QString name = NamePart(path).toString();
             FKeys.insert(item, {path, name});
-            FByPath[path].append(item);
-            FByName[name].append(item);
+            Insert(FByPath[path], item);
+            Insert(FByName[name], item);
         }
         FPending.clear();
     }
 
-    void Unkey(const TCollectionItem* Item)
+    // Into its place when the bucket is in order (an appended record goes last); else at the end.
+    void Insert(TBucket& Bucket, TItem Item)
+    {
+        const int position = Position(Item);
+        if (Bucket.SortedAt != FGeneration || position < 0) {
+            Bucket.Items.append(Item);
+            Bucket.SortedAt = 0;
+            return;
+        }
+        const auto at = std::upper_bound(Bucket.Items.begin(), Bucket.Items.end(), position,
+                                         [this](int p, TItem b) { return p < FPositions.value(b); });
+        Bucket.Items.insert(at, Item);
+    }
+
+    void Unkey(TItem Item)
     {
         const auto it = FKeys.constFind(Item);
         if (it == FKeys.cend()) return;
@@ -154,23 +187,22 @@ private:
         FKeys.erase(it);
     }
 
-    static void Drop(QHash<QString, QList<const TCollectionItem*>>& Map, const QString& Key, const TCollectionItem* Item)
+    static void Drop(QHash<QString, TBucket>& Map, const QString& Key, TItem Item)
     {
         const auto it = Map.find(Key);
         if (it == Map.end()) return;
-        it->removeOne(Item);
-        if (it->isEmpty()) Map.erase(it);
+        it->Items.removeOne(Item);
+        if (it->Items.isEmpty()) Map.erase(it);
     }
 
-    struct TKeys {
-        QString Path;
-        QString Name;
-    };
-    QSet<const TCollectionItem*> FPending;
-    QHash<const TCollectionItem*, TKeys> FKeys;
-    QHash<QString, QList<const TCollectionItem*>> FByPath;
-    QHash<QString, QList<const TCollectionItem*>> FByName;
-    QHash<const TCollectionItem*, int> FPositions;
+    QSet<TItem> FPending;
+    QHash<TItem, TKeys> FKeys;
+    QHash<QString, TBucket> FByPath;
+    QHash<QString, TBucket> FByName;
+    QHash<TItem, int> FPositions;
+    bool FPositionsValid = true;  // an empty list's positions are all known
+    bool FOrderKept = false;      // the last change appended or took the last item
+    quint64 FGeneration = 1;
 };
 
 // ---- TImageItems ---------------------------------------------------------------------------------------
@@ -209,15 +241,25 @@ void TImageItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
     TCollection::Notify(Item, Action);
     if (!FIndex) return;
     const std::lock_guard lock(Lock());
-    if (Action == cnAdded) FIndex->Added(Item);
-    else FIndex->Removed(Item);
+    // An item joins at the end of the list; one that leaves is still in it.
+    const auto& items = ItemList();
+    if (Action == cnAdded) FIndex->Added(Item, Count() - 1, !items.empty() && items.back() == Item);
+    else FIndex->Removed(Item, !items.empty() && items.back() == Item);
+}
+
+void TImageItems::Changed()
+{
+    TXOMClass::Changed();
+    if (!FIndex) return;
+    const std::lock_guard lock(Lock());
+    FIndex->OrderChanged();
 }
 
 void TImageItems::ItemChanged(TPersistent* Sender, TOMObject* Item, TOMProp* Prop)
 {
     if (Item && Item->Collection() == this) {
         const std::lock_guard lock(Lock());
-        FIndex->Added(Item);
+        FIndex->Changed(Item);
     }
     TXOMClass::ItemChanged(Sender, Item, Prop);
 }
@@ -225,7 +267,7 @@ void TImageItems::ItemChanged(TPersistent* Sender, TOMObject* Item, TOMProp* Pro
 void TImageItems::Reindex(TImageItem* Item)
 {
     const std::lock_guard lock(Lock());
-    if (Item && Item->Collection() == this) FIndex->Added(Item);
+    if (Item && Item->Collection() == this) FIndex->Changed(Item);
 }
 
 bool TImageItems::MatchesFile(const TImageItem& Item, const QString& FileName, TMediumType MediumType,
@@ -240,12 +282,11 @@ TImageItem* TImageItems::FindFile(const QString& FileName, TMediumType MediumTyp
                                   int32_t MediumSerial, bool FullPath)
 {
     const std::lock_guard lock(Lock());
-    std::vector<TImageItem*> hits;
-    for (const TCollectionItem* c : FIndex->Bucket(*this, FileName, FullPath)) {
-        auto* item = const_cast<TImageItem*>(static_cast<const TImageItem*>(c));
-        if (MatchesFile(*item, FileName, MediumType, MediumName, MediumSerial, FullPath)) hits.push_back(item);
-    }
-    return FIndex->First(*this, hits);
+    for (const TCollectionItem* c : FIndex->Bucket(*this, FileName, FullPath))
+        if (auto* item = const_cast<TImageItem*>(static_cast<const TImageItem*>(c));
+            MatchesFile(*item, FileName, MediumType, MediumName, MediumSerial, FullPath))
+            return item;
+    return nullptr;
 }
 
 int TImageItems::CountFile(const QString& FileName, TMediumType MediumType, const QString& MediumName,
@@ -262,17 +303,10 @@ std::vector<TImageItem*> TImageItems::FindPath(const QString& FileName)
 {
     const std::lock_guard lock(Lock());
     std::vector<TImageItem*> hits;
-    for (const TCollectionItem* c : FIndex->Bucket(*this, FileName, true)) {
-        auto* item = const_cast<TImageItem*>(static_cast<const TImageItem*>(c));
-        if (item->FileName == FileName) hits.push_back(item);
-    }
-    std::vector<TImageItem*> ordered;
-    while (!hits.empty()) {
-        TImageItem* first = FIndex->First(*this, hits);
-        ordered.push_back(first);
-        hits.erase(std::find(hits.begin(), hits.end(), first));
-    }
-    return ordered;
+    for (const TCollectionItem* c : FIndex->Bucket(*this, FileName, true))
+        if (auto* item = const_cast<TImageItem*>(static_cast<const TImageItem*>(c)); item->FileName == FileName)
+            hits.push_back(item);
+    return hits;
 }
 
 std::vector<TImageItem*> TImageItems::FindInFolder(const QString& Folder)

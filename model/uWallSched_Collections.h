@@ -83,6 +83,7 @@ public:
 
 protected:
     void Notify(TCollectionItem* Item, TCollectionNotification Action) override;
+    void Changed() override;
 
 private:
     class TFileIndex;

@@ -393,7 +393,7 @@ TEST_F(Collections, TheIndexAgreesWithAPlainScanAfterRandomEdits)
     const auto randomItem = [&]() -> TImageItem* { return items->Count() ? items->Items(int(rng() % items->Count())) : nullptr; };
     for (int step = 0; step < 3000; ++step) {
         TImageItem* item = randomItem();
-        switch (rng() % 10) {
+        switch (rng() % 12) {
         case 0: case 1: {
             TImageItem* added = items->Add();  // the name comes after the record joined the list
             added->FileName = randomName();
@@ -407,6 +407,10 @@ TEST_F(Collections, TheIndexAgreesWithAPlainScanAfterRandomEdits)
         case 6: if (items->Count() > 1) items->Exchange(int(rng() % items->Count()), int(rng() % items->Count())); break;
         case 7: items->Sort({rng() % 2 ? QStringLiteral("FileName") : QStringLiteral("FileSize")}, stAscending); break;
         case 8: if (item) item->SetCollection(parking->Items()); break;
+        case 10:
+            static_cast<TImageItem*>(items->Insert(int(rng() % (items->Count() + 1))))->FileName = randomName();
+            break;
+        case 11: if (rng() % 20 == 0) items->Clear(); break;
         default:
             if (parking->Items()->Count()) parking->Items()->Items(0)->SetCollection(items);
             if (item) item->SetIndex(int(rng() % items->Count()));
