@@ -457,6 +457,7 @@ TImageItem* TImageCollection::DefineImage(const QString& FileName, bool MakeThum
 {
     TImageItem* item = FItems->Add();
     item->DefineImage(FileName, MakeThumb, ThumbSize, UseEmbedded, false, false);
+    FItems->Reindex(item);  // the definition stores the file name directly
     return item;
 }
 

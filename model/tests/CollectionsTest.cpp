@@ -236,6 +236,11 @@ TEST_F(Collections, ReadOnlyValuesAreComputedAndTheSortCommandsSortByName)
     EXPECT_EQ(c->SubFolders()->CountRelevant(), 1);
     EXPECT_EQ(c->SubFolders()->CountFilled(), 2);
     EXPECT_EQ(c->Items()->GetNames(), "b.jpg,a.jpg");
+    EXPECT_EQ(c->Items()->CountLoaded(), 0);
+    auto picture = std::make_unique<TDibGraphic>();
+    picture->NewImage(2, 2, ifTrueColor, nullptr, 0, 0);
+    c->Items()->Items(1)->ReplaceGraphic(std::move(picture));
+    EXPECT_EQ(c->Items()->CountLoaded(), 1);
 
     TPublishedMethod::FromMethod(GetMethodProp(*c, *GetPropInfo(*c, QStringLiteral("_Sort"))))();
     EXPECT_EQ(Order(c), "ab");
