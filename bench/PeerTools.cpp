@@ -142,4 +142,11 @@ TBenchSize SizeOptions(const QCommandLineParser& Parser)
             std::clamp(Parser.value(QStringLiteral("height")).toInt(), 8, 20000)};
 }
 
+double MedianOf(std::vector<double> Times)
+{
+    if (Times.empty()) return 0;
+    std::sort(Times.begin(), Times.end());
+    return Times[Times.size() / 2];
+}
+
 }  // namespace brs::bench

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace brs::bench {
 
@@ -42,6 +43,9 @@ struct TBenchSize {
 void AddSizeOptions(QCommandLineParser& Parser, int DefaultRepeats);
 // The values after Parser.process, clamped to sane ranges.
 TBenchSize SizeOptions(const QCommandLineParser& Parser);
+
+// The median of run times (the upper one of an even count); 0 for none.
+double MedianOf(std::vector<double> Times);
 
 // The fastest of Repeats runs of a command (its log in Dir), in seconds; negative when it fails.
 double TimePeer(const QStringList& Command, const QDir& Dir, int Repeats);

@@ -36,4 +36,6 @@ QString FileVersionText(const TFileVersion& Version)
 
 QString ProgramVersionText() { return FileVersionText(ProgramVersion); }
 
+QString ProgramTitle() { return QStringLiteral("Brisval - Image Batch Processor"); }
+
 }  // namespace brs

@@ -18,5 +18,8 @@ TFileVersion GetFileVersion(const QString& FileName);
 QString FileVersionText(const TFileVersion& Version);
 // The running program's version text.
 QString ProgramVersionText();
+// The program's full title: its name, " - " and its subtitle ("Brisval - Image Batch Processor"), as the
+// TIFF software tag and the IPTC originating program carry it.
+QString ProgramTitle();
 
 }  // namespace brs

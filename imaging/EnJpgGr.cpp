@@ -53,6 +53,15 @@ uint16_t JpegDensityToDpi(int Unit, int Density)
 
 TJpegGraphic::TJpegGraphic() = default;
 
+int TJpegGraphic::ScaleDenominatorFor(int LongerSide, int Box)
+{
+    if (Box <= 0) return 1;
+    // The codec rounds a scaled side up, as this does.
+    for (int denominator : {8, 4, 2})
+        if ((int64_t(LongerSide) + denominator - 1) / denominator >= Box) return denominator;
+    return 1;
+}
+
 void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
 {
     TProgressReporter progress(this, OnProgress);
@@ -66,6 +75,10 @@ void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
     if (kind == TJpegRowKind::Unsupported)
         throw EJpegError("Unsupported color space");
     JpegCheckImageSize(int(d.Info()->image_width), int(d.Info()->image_height));
+    FFileWidth = int(d.Info()->image_width);
+    FFileHeight = int(d.Info()->image_height);
+    d.Info()->scale_num = 1;
+    d.Info()->scale_denom = unsigned(ScaleDenominatorFor(std::max(FFileWidth, FFileHeight), FLoadScaleBox));
     d.StartDecompress();
     TJpegHeaderInfo h = d.GetHeaderInfo();
     if (h.Components != SamplesOf(kind))

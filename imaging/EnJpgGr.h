@@ -23,6 +23,17 @@ public:
     bool OptimizedHuffmanCodes() const { return FOptimizedHuffmanCodes; }
     void SetOptimizedHuffmanCodes(bool Value) { FOptimizedHuffmanCodes = Value; }
 
+    // Load option for thumbnails: above 0, a load decodes at the smallest of the codec's DCT scales 1/8,
+    // 1/4, 1/2 whose longer side still covers this many pixels, else in full (0: always in full). The
+    // option stays set for later loads; FileWidth and FileHeight give the size the file itself holds.
+    int LoadScaleBox() const { return FLoadScaleBox; }
+    void SetLoadScaleBox(int Value) { FLoadScaleBox = std::max(0, Value); }
+    // The denominator of the scale for a picture whose longer side is LongerSide (1, 2, 4 or 8).
+    static int ScaleDenominatorFor(int LongerSide, int Box);
+    // After a load: the picture's size in the file (the bitmap is smaller after a scaled load).
+    int FileWidth() const { return FFileWidth; }
+    int FileHeight() const { return FFileHeight; }
+
     // Decodes the JPEG at the stream's position into the bitmap. ImageToLoad is ignored.
     void SingleLoadFromStream(QIODevice& Stream, int ImageToLoad) override;
     // Encodes the bitmap (ifGray256 or ifTrueColor) as a complete JPEG file at the stream's position.
@@ -42,6 +53,9 @@ private:
     bool FOptimizedHuffmanCodes = false;
     bool FDataIncomplete = false;
     long FLoadWarnings = 0;
+    int FLoadScaleBox = 0;
+    int FFileWidth = 0;
+    int FFileHeight = 0;
 };
 
 // Resolution in dots per inch from JFIF density fields: unit 1 as is, unit 2 (per centimetre) x 2.54

@@ -573,21 +573,10 @@ void TImageCollection::ImportFromFolder(const QString&, TImageCollection*, const
     NotAvailable("ImportFromFolder");
 }
 
-namespace {
-// Each record rotated by its EXIF orientation (while the record's EXIF rotation is not built, the operation
-// is not available).
-template <class TRecord>
-void RotateRecords(TImageItems& Items, int Quality)
+void TImageCollection::AutoRotateOnExif(bool, int Quality)
 {
-    if constexpr (requires(TRecord& item) { item.AutoRotateOnExif(true, Quality, true, true); }) {
-        for (int i = 0; i < Items.Count(); ++i) static_cast<TRecord*>(Items.Items(i))->AutoRotateOnExif(true, Quality, true, true);
-    } else {
-        NotAvailable("AutoRotateOnExif");
-    }
+    for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->AutoRotateOnExif(true, Quality, true, true);
 }
-}  // namespace
-
-void TImageCollection::AutoRotateOnExif(bool, int Quality) { RotateRecords<TImageItem>(*FItems, Quality); }
 
 bool TImageCollection::Search(const QString& Text, TStrings* Result, bool UsePeriod, TPeriod* Period,
                               const std::function<QString(TImageItem&)>& Field)

@@ -1,11 +1,11 @@
 // The image record's medium information and the operations on its file and side files.
+#include "uWallSched_Geometry.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Medium.h"
 #include "uWallSched_Settings.h"
 #include "uWallSched_Wallpaper.h"
 
 #include "imaging/EnBmpGr.h"
-#include "imaging/EnTransf.h"
 
 #include "foundation/omPublic_File.h"
 #include "foundation/uFileOperation.h"
@@ -205,77 +205,38 @@ bool TImageItem::FileReadOnly(bool ReadOnly)
 
 namespace brs {
 
-namespace {
-
-// The centred rectangle of the picture with the ratio WidthPart : HeightPart (swapped for a portrait
-// picture when TurnForPortrait).
-void CropToRatio(TDibGraphic& Picture, bool TurnForPortrait, int WidthPart, int HeightPart)
-{
-    const int W = Picture.Width(), H = Picture.Height();
-    double X = WidthPart, Y = HeightPart;
-    if (TurnForPortrait && H > W) std::swap(X, Y);
-    int w, h;
-    if (X > Y) {
-        w = W;
-        h = Round(W / X * Y);
-        if (h > H) { h = H; w = Round(H / Y * X); }
-    } else {
-        w = Round(H / Y * X);
-        h = H;
-        if (w > W) { w = W; h = Round(W / X * Y); }
-    }
-    TCropTransform crop;
-    crop.CropAsRect = true;
-    crop.CropLeft = Round((W - w) / 2.0);
-    crop.CropTop = Round((H - h) / 2.0);
-    crop.CropRight = W - crop.CropLeft;
-    crop.CropBottom = H - crop.CropTop;
-    crop.Apply(&Picture);
-}
-
-// Width x Height exactly, or with KeepRatio the picture's ratio fitted by its longer side first.
-void ResizeInto(TDibGraphic& Picture, int Width, int Height, bool KeepRatio)
-{
-    const double W = Picture.Width(), H = Picture.Height();
-    int w = Width, h = Height;
-    if (KeepRatio) {
-        if (W > H) {
-            h = Round(Width * H / W);
-            if (h > Height) { h = Height; w = Round(Height * W / H); }
-        } else {
-            w = Round(Height * W / H);
-            if (w > Width) { w = Width; h = Round(Width * H / W); }
-        }
-    }
-    TResizeTransform resize;
-    resize.TargetWidth = std::max(w, 1);
-    resize.TargetHeight = std::max(h, 1);
-    resize.Apply(&Picture);
-    const TResizeSettings defaults(nullptr);
-    Picture.SetXDotsPerInch(static_cast<uint16_t>(defaults.Resolution));
-    Picture.SetYDotsPerInch(static_cast<uint16_t>(defaults.Resolution));
-}
-
-}  // namespace
-
 bool TImageItem::SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bool Crop)
 {
     const QString target = WallpaperFileName();
     try {
-        TBitmapGraphic picture;
-        if (Graphic() && !Graphic()->IsEmpty()) {
-            picture.Assign(Graphic());
+        // A temporary record of the same file with a copy of the picture, or the file read afresh.
+        const auto item = std::make_unique<TImageItem>(nullptr);
+        TImageItem& wallpaper = *item;
+        wallpaper.FileName = FileName;
+        if (!Graphic()->IsEmpty()) {
+            auto copy = std::make_unique<TDibGraphic>();
+            copy->Assign(Graphic());
+            wallpaper.ReplaceGraphic(std::move(copy));
         } else {
-            std::unique_ptr<TGraphic> loaded = NewGraphic(FileName);
-            if (!loaded) throw Exception(QStringLiteral("Unsupported image file: %1").arg(FileName));
-            loaded->LoadFromFile(FileName);
-            picture.Assign(loaded.get());
+            wallpaper.Load(0, 1);
+            if (wallpaper.IsLoadPlaceholder()) {
+                qCWarning(lcModel) << "wallpaper not written:" << FileName << wallpaper.LoadMessage();
+                return false;
+            }
         }
-        if (picture.IsEmpty()) return false;
-        if (Crop && Width > 0 && Height > 0) CropToRatio(picture, true, Width, Height);
-        if (Width > 0 && Height > 0) ResizeInto(picture, Width, Height, KeepRatio);
-        if (!QDir().mkpath(QFileInfo(target).absolutePath())) return false;
-        picture.SaveToFile(target);
+        // Written as a bitmap: the picture goes into the bitmap class, whose own format is BMP.
+        auto bitmap = std::make_unique<TBitmapGraphic>();
+        bitmap->Assign(wallpaper.Graphic());
+        wallpaper.ReplaceGraphic(std::move(bitmap));
+        if (Crop) CropGraphicToRatio(wallpaper.Graphic(), true, Width, Height);
+        TResizeSettings size(nullptr);
+        size.Width = Width;
+        size.Height = Height;
+        size.MaintainRatio = KeepRatio;
+        size.Proportional = false;
+        ResizeGraphic(wallpaper.Graphic(), size);
+        wallpaper.FileName = target;
+        if (!wallpaper.Save(90, 0, QString(), true, true, true, tcLZW)) return false;
     } catch (const Exception& e) {
         qCWarning(lcModel) << "wallpaper not written:" << e.Message();
         return false;

@@ -1,6 +1,7 @@
 #include "uWallSched_ImageItem.h"
 
 #include "uWallSched_Collections.h"
+#include "uWallSched_Exif.h"
 
 #include "foundation/omPublic_File.h"
 #include "foundation/omPublic_Text.h"
@@ -20,21 +21,16 @@ namespace {
 TImageItemHooks DefaultHooks()
 {
     TImageItemHooks h;
-    h.ShortExif = [](TImageItem&) { return QString(); };
-    h.ImageDimensions = [](TImageItem& Item) { return Item.ImageSize; };
-    h.DeterminePhotoDate = [](TImageItem& Item) { return Item.CleanExifPhotoDate(); };
-    h.ExifValue = [](TImageItem&, const QString&) { return QString(); };
+    h.ShortExif = [](TImageItem& Item) { return Item.ShortExif(); };
+    h.ImageDimensions = ReadExifDimensions;
+    h.DeterminePhotoDate = DetermineExifPhotoDate;
+    h.ExifValue = [](TImageItem& Item, const QString& Tag) { return Item.ExifValueTyped(Tag, AllIFDTypes); };
     h.ImageCollection = [](const TImageItem& Item) { return CollectionOfRecord(Item); };
     h.IsStaticCollection = [](const TImageCollection* Collection) { return IsStaticCollection(Collection); };
     h.ImageModel = [](const TImageItem&) { return nullptr; };
     h.ThumbSize = [](const TImageModel*) { return 120; };
+    h.ModelOptions = [](const TImageModel*) -> TOptions* { return nullptr; };
     return h;
-}
-
-// The operations whose bodies come with the loading, thumbnail and file code of the record.
-[[noreturn]] void NotAvailable(const char* Operation)
-{
-    throw Exception(QStringLiteral("TImageItem.%1 is not available in this version").arg(QLatin1String(Operation)));
 }
 
 constexpr int DefaultThumbWidth = 120;
@@ -188,6 +184,7 @@ std::unique_ptr<TDibGraphic> TImageItem::ReplaceGraphic(std::unique_ptr<TDibGrap
 {
     if (!Value) Value = std::make_unique<TDibGraphic>();
     std::swap(Value, FGraphic);
+    FLoadState = {};
     return Value;
 }
 
@@ -291,44 +288,14 @@ void TImageItem::Unload()
 {
     const std::lock_guard lock(ImageCritical());
     FGraphic->Clear();
+    FLoadState = {};
 }
 
-void TImageItem::LoadImageFile(uint8_t, uint8_t, bool) { NotAvailable("LoadImageFile"); }
-void TImageItem::StoreThumbFromGraphic(TDibGraphic*, TResizeSettings*, QIODevice*, bool, bool)
-{
-    NotAvailable("StoreThumbFromGraphic");
-}
 void TImageItem::Load(uint8_t QuickRead, uint8_t FastLoad) { LoadImageFile(QuickRead, FastLoad, true); }
-bool TImageItem::SaveBase(const QString&, const QString&, int, int64_t, bool, bool, bool, TTiffCompression)
-{
-    NotAvailable("SaveBase");
-}
 bool TImageItem::Save(int JpegQuality, int64_t MaxFileSize, const QString& ICCProfileFile, bool KeepExif,
                       bool KeepIPTC, bool NotifyShell, TTiffCompression Compression)
 {
     return SaveBase(FileName, ICCProfileFile, JpegQuality, MaxFileSize, KeepExif, KeepIPTC, NotifyShell, Compression);
 }
-bool TImageItem::ConvertTo(const QString&, bool, const QString&, int, int64_t, bool, bool, TTiffCompression)
-{
-    NotAvailable("ConvertTo");
-}
-bool TImageItem::DefineImage(const QString&, bool, int, bool, bool, bool) { NotAvailable("DefineImage"); }
-bool TImageItem::ReaderDefineImage(const QString&, bool, int, uint8_t, uint8_t, bool, bool)
-{
-    NotAvailable("__ReaderDefineImage");
-}
-QString TImageItem::StoreThumb(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, bool, bool,
-                               bool, TColor, TDibGraphic*)
-{
-    NotAvailable("StoreThumb");
-}
-QString TImageItem::StoreSmallImage(const QString&, TFrameDesign*, QString&, TResizeSettings*, THTMLResource*, int,
-                                    int, int, bool, bool, bool, TColor, TImageCaptions*, TICSSettings*,
-                                    TEffectObjects*, TStrings*, TOptions*, bool)
-{
-    NotAvailable("StoreSmallImage");
-}
-bool TImageItem::CreateThumb(TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateThumb"); }
-bool TImageItem::CreateSmall(QIODevice*, TResizeSettings*, bool, bool, bool, bool) { NotAvailable("CreateSmall"); }
 
 }  // namespace brs

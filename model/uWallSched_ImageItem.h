@@ -13,6 +13,7 @@
 #include "foundation/uSchedule.h"
 #include "imaging/EnDiGrph.h"
 #include "imaging/EnTifGr.h"
+#include "metadata/ukvTif.h"
 
 #include <QByteArray>
 #include <functional>
@@ -40,8 +41,9 @@ inline const TTypeInfo& BrsTypeInfo(TMediumType*)
 }
 
 // What an image record asks of the units around it. Each answer has a default for a record on its own:
-// (MediumLoaded empty: the record asks the volume itself), there is no EXIF summary or tag, the dimensions are ImageSize, the photo date stays as
-// stored, and no collection or model holds the record.
+// (MediumLoaded empty: the record asks the volume itself), the EXIF summary, tags, dimensions and photo
+// date are read from the file (uWallSched_Exif), and no collection or model holds the record. Tests
+// stand in for any of them.
 struct TImageItemHooks {
     std::function<bool(TImageItem&)> MediumLoaded;  // tests: stands in for the volume when set
     std::function<QString(TImageItem&)> ShortExif;
@@ -52,6 +54,7 @@ struct TImageItemHooks {
     std::function<bool(const TImageCollection*)> IsStaticCollection;
     std::function<TImageModel*(const TImageItem&)> ImageModel;
     std::function<int(const TImageModel*)> ThumbSize;  // the model's thumbnail size option
+    std::function<TOptions*(const TImageModel*)> ModelOptions;  // the model's program options; none by default
 };
 TImageItemHooks& ImageItemHooks();
 // Back to the defaults (tests).
@@ -98,6 +101,9 @@ public:
     bool EmbedsWav = false;
     // The complete bytes of the thumbnail's JPEG file, or empty. Stored as "ThumbData".
     QByteArray ThumbStream;
+    // Not persistent: above 0, LoadImageFile decodes a JPEG at the codec's smallest scale that covers this
+    // many pixels (a record made for a thumbnail); ImageSize still gets the file's own size.
+    int LoadScaleBox = 0;
 
     // A file size as FileSize keeps it: sizes of 4 GiB and more become 4294967295.
     static uint32_t FileSizeOf(int64_t Bytes);
@@ -215,6 +221,74 @@ public:
     // The existing side files of FileName, with their spelling on disk, in PhantomExtentions' order.
     static QStringList SideFilesOf(const QString& FileName);
 
+    // ---- Loading, saving and conversion (uWallSched_LoadSave.cpp) ----
+    // FileName's extension, ignoring case: ".jpg", ".jpeg", ".jpe", ".thm"; ".nef"; ".crw" and ".thm"; a RAW
+    // extension, or a ".tif"/".tiff" whose EXIF "Model" is "Canon EOS-1DS" (IsTif is then false); a format
+    // that can be written.
+    bool IsJpeg() const;
+    bool IsTif();
+    bool IsNef() const;
+    bool IsCrw() const;
+    bool IsRaw();
+    bool IsSaveable() const;
+    // Replaces Graphic by an empty graphic of the class registered for the file's extension (a plain
+    // TDibGraphic when none is).
+    void NewGraphic(const QString& GraphicFileName);
+    // Loads the file into Graphic with up to Attempts tries; never raises (out of memory aside). False with
+    // a 100 x 100 red-cross picture saying why ("not exist", "invalid size", an error) when the file is
+    // missing, unreadable or of no size; Message, when given, receives the reason (the last error).
+    static bool LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, int Attempts, QString* Message = nullptr);
+    // The graphic's resolution from the record (its own, or the EXIF resolution of a 96-dpi picture).
+    void RetrieveResolution();
+    // Writes Graphic to Target in the format of Target's extension, carrying Source's EXIF and IPTC (with
+    // XMP) when kept; one atomic write per try, Attempts + 1 tries. Raises when the format cannot be
+    // written or every try failed.
+    bool SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName, const QString& TargetFileName, bool KeepExif,
+                     bool KeepIPTC, int JpegQuality, int64_t MaxFileSize, int Attempts, bool NotifyShell,
+                     TTiffCompression Compression);
+    // Whether Graphic is the red-cross picture of a failed load (never saved), and why the load failed.
+    bool IsLoadPlaceholder() const;
+    const QString& LoadMessage() const { return FLoadState.Message; }
+    // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
+    const QStringList& SaveWarnings() const { return FSaveWarnings; }
+
+    // ---- EXIF access (uWallSched_Exif.cpp) ----
+    // Questions answer their empty value (false, empty text) when the metadata cannot be read; the writes
+    // answer false when nothing was written. Each opens and frees its own document.
+    // A new document for ExifFileName, read with read errors swallowed; DataSizeLimit: the largest value
+    // read into memory (5120 for values, 10240 with the thumbnail, -1 everything, before a write).
+    void InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit);
+    static void DeInitExif(TOwnedPtr<TTif>& Tif);
+    // The image file; its camera side file "<name>.THM" (any letter case) when present; the offline copy
+    // while the medium is absent.
+    QString ExifFileName();
+    // The camera side file "<name>.THM" of FileName in any letter case, or empty.
+    static QString ThmFileOf(const QString& FileName);
+    bool CanUpdateExif();
+    bool HasExif();
+    bool HasIPTC();  // the IPTC directory or tag of the EXIF file (limit 5120)
+    bool HasExifThumb();
+    QString ExifValueTyped(const QString& TagName, TTifIFDTypes Kinds);
+    QString ShortExif();
+    // Fills both lists (the tag dump, the long summary) and Thumb; false without both lists or metadata.
+    bool EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb);
+    bool EnumExifThumb(TDibGraphic* Graphic);
+    void UpdateExifThumbFromGraphic(TDibGraphic* Graphic);
+    void UpdateExifThumb(bool FromImage);
+    void UpdateExifRotationOrientation(bool Relative, bool RotateThumbs, double Angle);
+    void AutoRotateOnExif(bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted);
+    void AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted);
+    bool WriteExifComment(const QString& Text);
+    bool WriteExifDateTime(TDateTime Value);
+    bool RemoveExifAndIPTC();
+
+    // ---- Thumbnail file names (uWallSched_Thumbs.cpp) ----
+    // The catalogue's offline copy: CatalogDir/Thumbs/<first CatalogThumbStorageLevel of GUID>/<GUID>.thm.
+    QString OfflineThumbFileName() const;
+    // Prefix + the file's name (+ ".jpg" unless it ends so), made unique when asked, the name part cleaned.
+    QString _BuildThumbFileName(const QString& Prefix, bool Unique) const;
+    QString _BuildImageFileName(const QString& Prefix) const;
+
 private:
     // The record's list when it is a list of image records.
     TXOMClass* ImageList() const;
@@ -236,6 +310,24 @@ private:
     bool FIsVersion = false;
     int32_t FRating = -1;
     bool FCataloged = false;
+    // While SaveBase runs: the ICC profile file whose colour space (and profile) go with the metadata.
+    QString FSaveProfile;
+    // What the last load into Graphic left (uWallSched_LoadSave.cpp).
+    struct TLoadState {
+        const TDibGraphic* Graphic = nullptr;  // the graphic the load filled
+        bool Placeholder = false;              // it holds the red cross
+        bool DataIncomplete = false;           // a JPEG whose data ended early
+        QString LoadedFrom;
+        QString Message;
+    };
+    TLoadState FLoadState;
+    QStringList FSaveWarnings;
 };
+
+// Under ImageCritical: empties a platform bitmap (nil is accepted; errors are ignored).
+void ReleaseBitmap(TBitmap* Bitmap);
+// Under ImageCritical: Bitmap becomes a white Width x Height picture with Text centred at the top and both
+// diagonals in red, 3 pixels wide: the picture of an image that could not be loaded.
+void CrossImage(TBitmap* Bitmap, int Width, int Height, const QString& Text);
 
 }  // namespace brs

@@ -148,6 +148,47 @@ TEST(JpegGraphic, DensityBecomesDotsPerInch)
     EXPECT_EQ(JpegDensityToDpi(2, 65535), 65535);  // bounded, not wrapped
 }
 
+TEST(JpegGraphic, ScaledLoadTakesTheSmallestDctScaleThatCoversTheBox)
+{
+    TPixels p = MakePicture(1000, 600, 3);
+    const QByteArray file = Encode(p);
+    const struct {
+        int Box, Width, Height, Denominator;
+    } cases[] = {
+        {0, 1000, 600, 1},   {125, 125, 75, 8},  {126, 250, 150, 4}, {160, 250, 150, 4},
+        {250, 250, 150, 4},  {251, 500, 300, 2}, {500, 500, 300, 2}, {501, 1000, 600, 1},
+        {4000, 1000, 600, 1},
+    };
+    const QString djpeg = Tool("djpeg");
+    ASSERT_FALSE(djpeg.isEmpty()) << "djpeg (libjpeg-turbo-progs) is not installed";
+    for (const auto& c : cases) {
+        TJpegGraphic g;
+        g.SetLoadScaleBox(c.Box);
+        LoadFromBytes(g, file);
+        EXPECT_EQ(g.Width(), c.Width) << c.Box;
+        EXPECT_EQ(g.Height(), c.Height) << c.Box;
+        EXPECT_EQ(g.FileWidth(), 1000) << c.Box;
+        EXPECT_EQ(g.FileHeight(), 600) << c.Box;
+        EXPECT_EQ(g.LoadScaleBox(), c.Box) << "the option stays for later loads";
+        // The codec's own scaled decode, pixel for pixel.
+        const TToolResult peer = RunTool(djpeg, {"-scale", QStringLiteral("1/%1").arg(c.Denominator), "-ppm"}, file);
+        ASSERT_EQ(peer.ExitCode, 0) << peer.Err.toStdString();
+        const QByteArray header = QStringLiteral("P6\n%1 %2\n255\n").arg(c.Width).arg(c.Height).toLatin1();
+        ASSERT_TRUE(peer.Out.startsWith(header)) << c.Box;
+        int differing = 0;
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x) {
+                const char* rgb = peer.Out.constData() + header.size() + (qsizetype(y) * c.Width + x) * 3;
+                const uint8_t* bgr = g.ScanLine(y) + x * 3;
+                differing += bgr[2] != uint8_t(rgb[0]) || bgr[1] != uint8_t(rgb[1]) || bgr[0] != uint8_t(rgb[2]);
+            }
+        EXPECT_EQ(differing, 0) << c.Box;
+    }
+    EXPECT_EQ(TJpegGraphic::ScaleDenominatorFor(7, 1), 8);  // a scaled side rounds up: 1 pixel covers 1
+    EXPECT_EQ(TJpegGraphic::ScaleDenominatorFor(9, 2), 8);
+    EXPECT_EQ(TJpegGraphic::ScaleDenominatorFor(100, -3), 1);
+}
+
 TEST(JpegGraphic, ProgressGoesFromZeroTo100OncePerPercent)
 {
     for (int height : {1, 37, 450}) {

@@ -1,5 +1,6 @@
 // Image collections: their stored form, property metadata and write rules, the look-ups by file (through the
 // index, checked against a plain scan), sorting, searching, renaming, naming, clean-ups and copies.
+#include "ExifTestSupport.h"
 #include "ImageModelSample.h"
 #include "ModelTestSupport.h"
 
@@ -865,6 +866,72 @@ TEST_F(Collections, ARecordKnowsItsCollectionAndWhetherItIsStatic)
     EXPECT_EQ(loose->ImageCollection(), nullptr);
     c->Clear();
     EXPECT_EQ(c->TotalImages(), 0);
+}
+
+// ---- With image files ----------------------------------------------------------------------------------------
+
+class CollectionFiles : public ExifTest {};
+
+TEST_F(CollectionFiles, AddImageAndDefineImageAddARecordWhateverTheDefinitionAnswers)
+{
+    auto list = NewList();
+    TImageCollection* c = AddCollection(list.get());
+    const QString file = WriteBytes(Path("a.jpg"), JpegBytes(64, 48));
+    TImageItem* defined = c->DefineImage(file, true, 100, false);
+    ASSERT_EQ(c->Images(), 1);
+    EXPECT_EQ(c->Items()->Items(0), defined);
+    EXPECT_EQ(defined->FileName, file);
+    EXPECT_TRUE(defined->HasThumb());
+    EXPECT_EQ(defined->FileSize, uint32_t(ReadBytes(file).size()));
+    EXPECT_EQ(c->FindFileName(file, defined->MediumType(), defined->MediumName(), defined->MediumSerial(), true, false),
+              defined);
+    // A file that is not there: the definition fails, and the new record is kept and answered all the same.
+    TImageItem* missing = c->AddImage(Path("gone.jpg"), true);
+    ASSERT_EQ(c->Images(), 2);
+    EXPECT_EQ(c->Items()->Items(1), missing);
+    EXPECT_TRUE(missing->FileName.isEmpty());
+    EXPECT_FALSE(missing->HasThumb());
+}
+
+TEST_F(CollectionFiles, AutoRotateOnExifTurnsTheOwnRecordsAndWritesThemBack)
+{
+    auto list = NewList();
+    TImageCollection* c = AddCollection(list.get());
+    const QString own = MakeTaggedJpeg(Path("own.jpg"), 64, 48, {"-Orientation=6", "-FNumber=4"});
+    const QString below = MakeTaggedJpeg(Path("below.jpg"), 64, 48, {"-Orientation=6", "-FNumber=4"});
+    AddRecord(c, own);
+    AddRecord(AddCollection(c->SubFolders()), below);
+    const QByteArray belowBefore = ReadBytes(below);
+    c->AutoRotateOnExif(false, 90);  // the flag is not used
+    EXPECT_EQ(TagOf(own, QStringLiteral("Orientation")), QStringLiteral("1"));
+    EXPECT_EQ(JpegSize(ReadBytes(own)), QSize(48, 64));
+    EXPECT_TRUE(c->Items()->Items(0)->Graphic()->IsEmpty()) << "kept unloaded";
+    EXPECT_EQ(ReadBytes(below), belowBefore) << "sub-collections are not visited";
+}
+
+TEST_F(CollectionFiles, PhotoDatesReadFromTheFilesSortAndFilterByPeriod)
+{
+    auto list = NewList();
+    TImageCollection* c = AddCollection(list.get());
+    const std::pair<const char*, const char*> photos[] = {
+        {"late.jpg", "2006:03:06 23:30:00"}, {"other.jpg", "2006:03:07 08:00:00"}, {"early.jpg", "2006:03:06 06:15:00"}};
+    for (const auto& [name, date] : photos) {
+        const QString file = MakeTaggedJpeg(Path(QString::fromLatin1(name)), 32, 24,
+                                            {QStringLiteral("-DateTimeOriginal=%1").arg(QString::fromLatin1(date))});
+        AddRecord(c, file)->SetImageName(QStringLiteral("photo"));
+    }
+    const TDateTime day = EncodeDate(2006, 3, 6);
+    TOwnedPtr<TPeriod> period(NewObject<TPeriod>(nullptr));
+    period->SetRange(day, day);
+    TStringList hits;
+    EXPECT_TRUE(c->SearchTitle(QStringLiteral("PHOTO"), &hits, true, period.get()));
+    EXPECT_EQ(hits.List(), (QStringList{Path("late.jpg"), Path("early.jpg")}));
+    c->LastSort = csPhotoDate;
+    c->ReSort();
+    EXPECT_EQ(Order(c), "elo");
+    c->LastSortOrder = stDescending;
+    c->ReSort();
+    EXPECT_EQ(Order(c), "ole");
 }
 
 }  // namespace brs::test

@@ -1,5 +1,6 @@
 // The geometry operations on one graphic: resize rules and sentinels, rotation (pixels and the lossless
 // JPEG file turn against jpegtran), flip, crop, RatioRect and canvas size.
+#include "ExifTestSupport.h"
 #include "uWallSched_Geometry.h"
 
 #include "imaging/jpegex.h"
@@ -293,7 +294,7 @@ TEST(GeometryFlip, BothFlipsInOneCall)
 
 namespace {
 
-// The graphic as a binary PPM, and a PPM (as ImageMagick writes it: one header, 8 bits) back as pixels.
+// The graphic as a binary PPM.
 QByteArray ToPpm(const TDibGraphic& g)
 {
     QByteArray out = QStringLiteral("P6\n%1 %2\n255\n").arg(g.Width()).arg(g.Height()).toLatin1();
@@ -303,22 +304,6 @@ QByteArray ToPpm(const TDibGraphic& g)
             out.append(char(c.Red)).append(char(c.Green)).append(char(c.Blue));
         }
     return out;
-}
-
-std::unique_ptr<TDibGraphic> FromPpm(const QByteArray& ppm)
-{
-    const QList<QByteArray> head = ppm.left(64).simplified().split(' ');
-    if (head.size() < 4 || head[0] != "P6") return nullptr;
-    const int w = head[1].toInt(), h = head[2].toInt();
-    auto g = std::make_unique<TDibGraphic>();
-    g->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
-    const qsizetype start = ppm.size() - qsizetype(w) * h * 3;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const char* p = ppm.constData() + start + (qsizetype(y) * w + x) * 3;
-            g->SetRGB(x, y, MakeRgb(uint8_t(p[0]), uint8_t(p[1]), uint8_t(p[2])));
-        }
-    return g;
 }
 
 }  // namespace
@@ -353,7 +338,7 @@ TEST(GeometryPeer, TurnsFlipsAndCropsMatchImageMagick)
         auto g = std::make_unique<TDibGraphic>();
         g->Assign(source.get());
         c.Ours(g.get());
-        EXPECT_TRUE(ToPpm(*g) == ToPpm(*FromPpm(peer.Out))) << c.Name;
+        EXPECT_TRUE(ToPpm(*g) == ToPpm(*test::PpmPicture(peer.Out))) << c.Name;
     }
 }
 

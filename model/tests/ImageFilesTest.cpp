@@ -69,20 +69,6 @@ TVolumeInformation Volume(const char* Label, int32_t Serial, const char* FileSys
     return info;
 }
 
-QByteArray Content(const QString& FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QString Put(const QString& FileName, const QByteArray& Bytes)
-{
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile f(FileName);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << FileName.toStdString();
-    f.write(Bytes);
-    return FileName;
-}
 
 QStringList Names(const QString& Folder)
 {

@@ -8,6 +8,9 @@
 #include "foundation/omPublic_translate.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <initializer_list>
@@ -52,6 +55,23 @@ inline QByteArray Written(TPersistent& Object)
     TWriter writer(out);
     writer.WriteProperties(Object);
     return out;
+}
+
+// A file's bytes, or "<missing>".
+inline QByteArray Content(const QString& FileName)
+{
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Writes the bytes (folders made as needed) and answers the name.
+inline QString Put(const QString& FileName, const QByteArray& Bytes)
+{
+    QDir().mkpath(QFileInfo(FileName).absolutePath());
+    QFile f(FileName);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << FileName.toStdString();
+    f.write(Bytes);
+    return FileName;
 }
 
 // Resets the hooks of image records and the language after each test.

@@ -174,6 +174,25 @@ TEST_F(RecordWallpaperTest, WritesABitmapOfTheScreenSizeWithThePicturesRatio)
     EXPECT_EQ(applied.value(0), Scratch.filePath(QStringLiteral("data/Velkin/BRS/tamsor_wallpaper.bmp")));
 }
 
+TEST_F(RecordWallpaperTest, ALoadedRecordGivesACopyOfItsPictureAndKeepsIt)
+{
+    TEnvScope data("XDG_DATA_HOME", QFile::encodeName(Scratch.filePath(QStringLiteral("data"))));
+    QStringList applied;
+    SetWallpaperSetter(std::make_unique<TRecordingSetter>(&applied));
+    auto item = std::make_unique<TImageItem>(nullptr);
+    item->FileName = Picture(300, 400);  // red on disk
+    item->Load(0, 0);
+    item->Graphic()->Fill(MakeRgb(0, 0, 255));  // blue in memory, as an edit leaves it
+    const TDibGraphic* graphic = item->Graphic();
+    ASSERT_TRUE(item->SetAsWindowsWallpaper(1024, 768, true, true));
+    const QImage written(WallpaperFileName(), "BMP");
+    EXPECT_EQ(written.size(), QSize(576, 768));
+    EXPECT_EQ(written.pixelColor(288, 384), QColor(Qt::blue));
+    EXPECT_EQ(item->Graphic(), graphic);
+    EXPECT_EQ(QSize(graphic->Width(), graphic->Height()), QSize(300, 400));
+    EXPECT_EQ(applied.size(), 1);
+}
+
 TEST_F(RecordWallpaperTest, UnknownDesktopOrUnreadablePictureGivesFalse)
 {
     TEnvScope data("XDG_DATA_HOME", QFile::encodeName(Scratch.filePath(QStringLiteral("data"))));

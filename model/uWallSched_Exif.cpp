@@ -1,0 +1,566 @@
+// The image record's EXIF access: every operation opens a metadata document of its own on the calling
+// thread and frees it before returning; questions never raise, writes report whether they wrote.
+#include "uWallSched_Exif.h"
+#include "uWallSched_Geometry.h"
+#include "uWallSched_Options.h"
+
+#include "foundation/omPublic_File.h"
+#include "imaging/EnJpgGr.h"
+#include "metadata/TagDictionary.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cmath>
+
+namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
+
+namespace {
+
+constexpr int ValueLimit = 5120;   // questions about values
+constexpr int ThumbLimit = 10240;  // questions that need the embedded thumbnail
+constexpr int NoLimit = -1;        // before anything is written back
+constexpr int ExifThumbBox = 160;
+constexpr int OrientationTag = 274;
+
+bool HasExtension(const QString& FileName, std::initializer_list<const char*> Extensions)
+{
+    const QString suffix = QFileInfo(FileName).suffix();
+    for (const char* e : Extensions)
+        if (suffix.compare(QLatin1String(e), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// The orientation tables, by the index of 1, 3, 6 and 8.
+constexpr int Orientations[4] = {1, 3, 6, 8};
+int OrientationIndex(int Value)
+{
+    for (int i = 0; i < 4; ++i)
+        if (Orientations[i] == Value) return i;
+    return 0;
+}
+
+// A document read through the record, freed when it goes.
+struct TExifDocument {
+    TOwnedPtr<TTif> Tif;
+    TExifDocument(TImageItem& Item, int Limit) { Item.InitExif(Tif, Limit); }
+    TTif* operator->() const { return Tif.get(); }
+};
+
+void LoadSilently(TTif& Tif)
+{
+    try {
+        Tif.Load(true, false);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "metadata of" << Tif.FileName << "not read:" << e.Message();
+    }
+}
+
+// Writes the document back; false (logged) when the file could not take it.
+bool WriteBack(TTif& Tif)
+{
+    QString reason;
+    if (Tif.UpdateTags(&reason)) return true;
+    qCInfo(lcModel) << "metadata of" << Tif.FileName << "not written:" << reason;
+    return false;
+}
+
+// The directory whose thumbnail the EXIF thumbnail is: the one holding a thumbnail. Else, in a JPEG's
+// EXIF data, IFD 1 (added after IFD 0 with JPEG compression when missing), where EXIF readers look for the
+// thumbnail; in other files the EXIF directory when it has tags, else IFD 1 when there are two or more
+// main directories, else IFD 0.
+TTifIFD* ThumbnailDirectory(TTif& Tif, bool Jpeg)
+{
+    if (!Tif.ExifIFD()->ThumbStream.isEmpty()) return Tif.ExifIFD();
+    for (int i = 0; i < Tif.IFDs()->Count(); ++i)
+        if (!Tif.IFDs()->Items(i)->ThumbStream.isEmpty()) return Tif.IFDs()->Items(i);
+    if (Jpeg && Tif.IFDs()->Count() == 1) {
+        TTifIFD* thumbnail = Tif.IFDs()->Add();
+        TTifTag* compression = thumbnail->Tags()->Add();
+        compression->TagNumber = 259;
+        compression->DataFormat = tdfUnsignedShort;
+        compression->SetValue(Variant(6));
+        return thumbnail;
+    }
+    if (!Jpeg && Tif.ExifIFD()->Tags()->Count() > 0) return Tif.ExifIFD();
+    if (Tif.IFDs()->Count() >= 2) return Tif.IFDs()->Items(1);
+    if (Tif.IFDs()->Count() == 1) return Tif.IFDs()->Items(0);
+    return Tif.ExifIFD()->Tags()->Count() > 0 ? Tif.ExifIFD() : nullptr;
+}
+
+// The JPEG quality of a save: the one given, or for -1 the model's JPGSaveQuality, else 90.
+int SaveQualityOf(const TImageItem& Item, int Quality)
+{
+    if (Quality != -1) return Quality;
+    const TImageModel* model = Item.ImageModel();
+    const TOptions* options = model && ImageItemHooks().ModelOptions ? ImageItemHooks().ModelOptions(model) : nullptr;
+    return options ? options->JPGSaveQuality : 90;
+}
+
+// Turns a graphic clockwise (pixels, white corners); nothing for 0.
+void TurnGraphic(TDibGraphic* Graphic, int Angle)
+{
+    if (Angle % 360 != 0) RotateGraphic(Graphic, NormalizeRotateAngle(Angle), clWhite);
+}
+
+}  // namespace
+
+TExifXmpHooks& ExifXmpHooks()
+{
+    static TExifXmpHooks hooks;
+    return hooks;
+}
+
+void ResetExifXmpHooks() { ExifXmpHooks() = TExifXmpHooks(); }
+
+// ---- Orientation tables --------------------------------------------------------------------------------
+
+int NormalOrientation(int Value) { return Orientations[OrientationIndex(Value)]; }
+
+int TurnedOrientation(int Old, bool Relative, double Angle)
+{
+    Old = NormalOrientation(Old);
+    while (Angle > 360) Angle -= 360;
+    if (Angle != std::trunc(Angle)) return Old;
+    // Rows: the angle's column (0, 90, 180, 270); columns: absolute, then relative from 1, 3, 6, 8.
+    static constexpr int Table[4][5] = {
+        {1, 1, 3, 6, 8},
+        {8, 8, 6, 1, 3},
+        {3, 3, 1, 8, 6},
+        {6, 6, 8, 3, 1},
+    };
+    int row = 0;
+    switch (static_cast<int>(Angle)) {
+    case 90: case -270: row = 1; break;
+    case 180: case -180: row = 2; break;
+    case 270: case -90: row = 3; break;
+    default: row = 0; break;
+    }
+    return Relative ? Table[row][1 + OrientationIndex(Old)] : Table[row][0];
+}
+
+int OrientationTurn(int Old, int New)
+{
+    static constexpr int Table[4][4] = {
+        {0, 180, -90, 90},
+        {180, 0, 90, -90},
+        {90, -90, 0, 180},
+        {-90, 90, 180, 0},
+    };
+    return Table[OrientationIndex(Old)][OrientationIndex(New)];
+}
+
+int DisplayTurn(int Orientation)
+{
+    static constexpr int Turns[4] = {0, 180, 90, -90};
+    return Turns[OrientationIndex(Orientation)];
+}
+
+int ExifOrientationTurn(const QString& OrientationText, bool Inverted)
+{
+    if (OrientationText == QString::fromUtf8("Rotated 180\u00b0")) return 180;
+    if (OrientationText == QString::fromUtf8("CounterClockwise 90\u00b0")) return Inverted ? 90 : -90;
+    if (OrientationText == QString::fromUtf8("Clockwise 90\u00b0")) return Inverted ? 270 : 90;
+    return 0;
+}
+
+// ---- JPEG bytes -------------------------------------------------------------------------------------------
+
+void DecodeJpegInto(const QByteArray& Bytes, TDibGraphic* Graphic, int Box)
+{
+    QByteArray copy = Bytes;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(Graphic)) {
+        const int kept = jpeg->LoadScaleBox();
+        jpeg->SetLoadScaleBox(Box);
+        try {
+            jpeg->LoadFromStream(in);
+        } catch (...) {
+            jpeg->SetLoadScaleBox(kept);
+            throw;
+        }
+        jpeg->SetLoadScaleBox(kept);
+        return;
+    }
+    TJpegGraphic decoded;
+    decoded.SetLoadScaleBox(Box);
+    decoded.LoadFromStream(in);
+    Graphic->Assign(&decoded);
+}
+
+QByteArray EncodeJpeg(TDibGraphic* Graphic, int Quality)
+{
+    TJpegGraphic jpeg;
+    if (Graphic->ImageFormat() == ifTrueColor || Graphic->ImageFormat() == ifGray256) {
+        jpeg.Assign(Graphic);
+    } else {
+        TImageFormatTransform toTrueColour;
+        toTrueColour.TargetFormat = ifTrueColor;
+        toTrueColour.ApplyOnDest(Graphic, &jpeg);
+    }
+    jpeg.SetSaveQuality(Quality);
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    jpeg.SaveToStream(out);
+    return bytes;
+}
+
+// ---- Which file, which document -----------------------------------------------------------------------
+
+QString TImageItem::ThmFileOf(const QString& FileName)
+{
+    if (FileName.isEmpty()) return QString();
+    const QFileInfo info(FileName);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = info.dir().filePath(dot > 0 ? name.left(dot) : name);
+    // Every spelling of the three letters: a few lookups instead of listing the folder.
+    for (int mask = 0; mask < 8; ++mask) {
+        QString candidate = base + QLatin1Char('.');
+        const char letters[] = "THM";
+        for (int i = 0; i < 3; ++i)
+            candidate += (mask & (1 << i)) ? QChar::fromLatin1(letters[i]).toLower() : QChar::fromLatin1(letters[i]);
+        if (candidate != FileName && QFileInfo(candidate).isFile()) return candidate;
+    }
+    return QString();
+}
+
+QString TImageItem::ExifFileName()
+{
+    if (!MediumLoaded()) return OfflineThumbFileName();
+    const QString thm = ThmFileOf(FileName);
+    return thm.isEmpty() ? FileName : thm;
+}
+
+void TImageItem::InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit)
+{
+    Tif.reset(NewObject<TTif>(nullptr));
+    const QString name = ExifFileName();
+    Tif->FileName = name;
+    Tif->DataSizeLimit = DataSizeLimit;
+    LoadSilently(*Tif);
+    if (Tif->FileName.compare(name, Qt::CaseInsensitive) != 0) {
+        Tif->FileName = name;
+        LoadSilently(*Tif);
+    }
+}
+
+void TImageItem::DeInitExif(TOwnedPtr<TTif>& Tif) { Tif.reset(); }
+
+bool TImageItem::CanUpdateExif()
+{
+    if (!MediumLoaded()) return false;
+    if (IsJpeg() || IsTif() || !ThmFileOf(FileName).isEmpty() || HasExtension(FileName, {"dng", "psd"})) return true;
+    return AllowRAWMetaWriting && HasExtension(FileName, {"nef", "orf", "cr2"});
+}
+
+bool TImageItem::HasExif()
+{
+    if (!MediumLoaded()) return false;
+    try {
+        return TExifDocument(*this, ValueLimit)->HasExif();
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "EXIF of" << FileName << "not read:" << e.Message();
+        return false;
+    }
+}
+
+bool TImageItem::HasIPTC()
+{
+    if (!MediumLoaded()) return false;
+    try {
+        return TExifDocument(*this, ValueLimit)->HasIPTC();
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "IPTC of" << FileName << "not read:" << e.Message();
+        return false;
+    }
+}
+
+bool TImageItem::HasExifThumb()
+{
+    if (!ThmFileOf(FileName).isEmpty() || IsNef()) return true;
+    try {
+        return TExifDocument(*this, ThumbLimit)->HasExifThumb();
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "EXIF of" << FileName << "not read:" << e.Message();
+        return false;
+    }
+}
+
+QString TImageItem::ExifValueTyped(const QString& TagName, TTifIFDTypes Kinds)
+{
+    if (!MediumLoaded()) return QString();
+    try {
+        return TExifDocument(*this, ValueLimit)->TagValueByName(TagName, Kinds);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "EXIF value" << TagName << "of" << FileName << "not read:" << e.Message();
+        return QString();
+    }
+}
+
+QString TImageItem::ShortExif()
+{
+    try {
+        return TExifDocument(*this, ValueLimit)->ShortExifString(QStringLiteral(" "), false);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "EXIF summary of" << FileName << "not read:" << e.Message();
+        return QString();
+    }
+}
+
+bool TImageItem::EnumExif(TStrings* ExifList, TStrings* Text, TDibGraphic* Thumb)
+{
+    if (!ExifList || !Text) return false;
+    try {
+        TExifDocument tif(*this, NoLimit);
+        if (!tif->HasMetaData()) return false;
+        tif->DumpExif(*ExifList, AllIFDTypes);
+        EnumExifThumb(Thumb);
+        Text->SetText(tif->LongExifString());
+        return true;
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "EXIF of" << FileName << "not listed:" << e.Message();
+        return false;
+    }
+}
+
+QString ReadExifDimensions(TImageItem& Item)
+{
+    if (Item.ImageSize.isEmpty() || Item.ImageSize == QLatin1String("0x0")) {
+        try {
+            TOwnedPtr<TTif> tif;
+            Item.InitExif(tif, ValueLimit);
+            Item.ImageSize = tif->Dimensions();
+        } catch (const Exception& e) {
+            qCDebug(lcModel) << "dimensions of" << Item.FileName << "not read:" << e.Message();
+        }
+    }
+    return Item.ImageSize;
+}
+
+TDateTime DetermineExifPhotoDate(TImageItem& Item)
+{
+    // A record without a file has nothing to read the date from: it keeps what it holds.
+    if (Item.FileName.isEmpty()) return Item.CleanExifPhotoDate();
+    TDateTime date = 0;
+    try {
+        TOwnedPtr<TTif> tif;
+        Item.InitExif(tif, ValueLimit);
+        date = tif->PhotoExifDate();
+        if (date == 0 && tif->HasXMP() && ExifXmpHooks().PhotoDate) date = ExifXmpHooks().PhotoDate(*tif);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "photo date of" << Item.FileName << "not read:" << e.Message();
+    }
+    if (date == 0 && Item.MediumLoaded()) date = FileStampGMT(Item.FileName);
+    return date;
+}
+
+// ---- The embedded thumbnail ------------------------------------------------------------------------------
+
+bool TImageItem::EnumExifThumb(TDibGraphic* Graphic)
+{
+    if (!Graphic || FileName.isEmpty()) return false;
+    try {
+        if (const QString thm = ThmFileOf(FileName); !thm.isEmpty()) {
+            try {
+                QFile file(thm);
+                if (file.open(QIODevice::ReadOnly)) DecodeJpegInto(file.readAll(), Graphic);
+                if (Graphic->Width() > 0) return true;
+            } catch (const Exception& e) {
+                qCDebug(lcModel) << "side file" << thm << "not read:" << e.Message();
+            }
+        }
+        if (IsNef()) {
+            const bool load = FGraphic->IsEmpty();
+            try {
+                if (load) Load(1, 0);
+                // The cross of a failed load is no thumbnail.
+                if (!IsLoadPlaceholder()) Graphic->Assign(FGraphic.get());
+            } catch (const Exception& e) {
+                qCDebug(lcModel) << "picture of" << FileName << "not read:" << e.Message();
+            }
+            if (load) Unload();
+            if (Graphic->Width() > 0) return true;
+        }
+        TExifDocument tif(*this, ThumbLimit);
+        if (!tif->HasExifThumb()) return false;
+        DecodeJpegInto(*tif->ThumbStream(), Graphic);
+        return true;
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "EXIF thumbnail of" << FileName << "not read:" << e.Message();
+        return false;
+    }
+}
+
+void TImageItem::UpdateExifThumbFromGraphic(TDibGraphic* Graphic)
+{
+    if (!Graphic || !CanUpdateExif()) return;
+    TExifDocument tif(*this, NoLimit);
+    const int quality = dynamic_cast<TJpegGraphic*>(Graphic) ? static_cast<TJpegGraphic*>(Graphic)->SaveQuality() : 80;
+    if (const QString thm = ThmFileOf(FileName); !thm.isEmpty()) {
+        // The whole side file is the thumbnail; its metadata goes back into the new file.
+        const QByteArray bytes = EncodeJpeg(Graphic, quality);
+        WriteFileAtomically(thm, [&](QIODevice& Out) { Out.write(bytes); });
+        WriteBack(*tif.Tif);
+        return;
+    }
+    if (TTifTag* pseudo = tif->IPTCIFD()->FindTag(198)) Free(pseudo);
+    TTifIFD* directory = ThumbnailDirectory(*tif.Tif, IsJpeg());
+    if (!directory) return;
+    directory->ThumbStream = EncodeJpeg(Graphic, quality);
+    WriteBack(*tif.Tif);
+}
+
+void TImageItem::UpdateExifThumb(bool FromImage)
+{
+    if (!CanUpdateExif() || !HasExif()) return;
+    TJpegGraphic thumb;
+    if (FromImage) {
+        UpdateExifRotationOrientation(false, false, 0);
+        const bool load = FGraphic->IsEmpty();
+        if (load) Load(0, 1);
+        TUnloadAtEnd unload{this, load};
+        if (IsLoadPlaceholder()) return;  // the file did not load: its thumbnail stays
+        thumb.Assign(FGraphic.get());
+        auto settings = TOwnedPtr<TResizeSettings>(NewObject<TResizeSettings>(nullptr));
+        settings->Width = ExifThumbBox;
+        settings->Height = ExifThumbBox;
+        settings->Proportional = true;
+        ResizeGraphic(&thumb, *settings);
+    } else if (!EnumExifThumb(&thumb)) {
+        return;
+    }
+    UpdateExifThumbFromGraphic(&thumb);
+}
+
+// ---- Orientation -------------------------------------------------------------------------------------------
+
+void TImageItem::UpdateExifRotationOrientation(bool Relative, bool RotateThumbs, double Angle)
+{
+    if (!CanUpdateExif()) return;
+    int oldOrientation = 1, newOrientation = 1;
+    {
+        TExifDocument tif(*this, NoLimit);
+        TTifTag* tag = tif->FindTag(OrientationTag, AllIFDTypes);
+        if (!tag) return;
+        oldOrientation = NormalOrientation(tag->Value().ToInt());
+        newOrientation = TurnedOrientation(oldOrientation, Relative, Angle);
+        if (newOrientation != oldOrientation) {
+            tag->SetValue(Variant(newOrientation));
+            if (tif->HasXMP() && ExifXmpHooks().SetOrientation) ExifXmpHooks().SetOrientation(*tif.Tif, newOrientation);
+            WriteBack(*tif.Tif);
+        }
+    }
+    if (!RotateThumbs || oldOrientation == newOrientation) return;
+    const int turn = OrientationTurn(oldOrientation, newOrientation);
+    TJpegGraphic thumb;
+    if (turn == 0 || !EnumExifThumb(&thumb) || thumb.Width() == 0 || thumb.Height() == 0) return;
+    TurnGraphic(&thumb, turn);
+    UpdateExifThumbFromGraphic(&thumb);
+    TurnGraphic(&thumb, DisplayTurn(newOrientation));
+    ThumbStream = EncodeJpeg(&thumb, thumb.SaveQuality());
+    UpdateFileInfo(false);
+}
+
+void TImageItem::AutoRotateOnExif(bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted)
+{
+    TOwnedPtr<TTif> tif;
+    InitExif(tif, ValueLimit);
+    AutoRotateOnTifExif(tif.get(), WriteBack, SaveQuality, KeepUnloaded, Inverted);
+}
+
+void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality, bool KeepUnloaded, bool Inverted)
+{
+    if (!Tif || !Tif->HasExif()) return;
+    if (WriteBack) {
+        // A missing file counts as read-only; so does one without any write bit.
+        const QFileInfo file(FileName);
+        const bool readOnly =
+            !file.exists() || !(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+        if (!IsSaveableImageFile(FileName) || !CanUpdateExif() || readOnly) return;
+    }
+    const int angle = ExifOrientationTurn(Tif->TagValueByName(QStringLiteral("Orientation"), AllIFDTypes), Inverted);
+    if (angle == 0) return;
+    if (WriteBack && IsJpeg()) {
+        // The lossless turn of the file, then what the effect processor does after it, without its events.
+        RotateJpegFileLossless(FileName, static_cast<int>(NormalizeRotateAngle(angle)));
+        UpdateFileInfo(false);
+        UpdateExifThumb(true);
+        DefineImage(FileName, true, ThumbWidth(), true, false, true);
+        Unload();
+        return;
+    }
+    const bool load = FGraphic->IsEmpty() && !KeepUnloaded;
+    if (load) Load(0, 0);
+    TUnloadAtEnd unload{this, load};
+    if (IsLoadPlaceholder()) return;  // the file did not load: nothing to turn, nothing written over it
+    TurnGraphic(FGraphic.get(), angle);
+    if (!WriteBack) return;
+    SaveGraphic(FGraphic.get(), FileName, FileName, true, true, SaveQualityOf(*this, SaveQuality), 0, 3, true, tcLZW);
+    // The pixels are upright now: the kept orientation tag must not turn them a second time.
+    UpdateExifRotationOrientation(false, false, 0);
+}
+
+// ---- Writes -------------------------------------------------------------------------------------------------
+
+bool TImageItem::WriteExifComment(const QString& Text)
+{
+    if (!CanUpdateExif()) return false;
+    try {
+        TExifDocument tif(*this, NoLimit);
+        if (!tif->HasExif()) return false;
+        TTifTag* tag = tif->FindTag(cUserCommentTag, AllIFDTypes);
+        if (!tag) return false;
+        const QString text = Text.size() >= 256 ? Text.left(255) : Text;
+        QByteArray value("ASCII\0\0\0", 8);
+        value += text.toLatin1();
+        tag->Data = value;
+        tag->Components = static_cast<int>(value.size() / std::max(1, BytesPerComponent(tag->DataFormat)));
+        return WriteBack(*tif.Tif);
+    } catch (const Exception& e) {
+        qCInfo(lcModel) << "comment of" << FileName << "not written:" << e.Message();
+        return false;
+    }
+}
+
+bool TImageItem::WriteExifDateTime(TDateTime Value)
+{
+    if (!CanUpdateExif()) return false;
+    try {
+        TExifDocument tif(*this, NoLimit);
+        bool found = false;
+        for (int number : {306, 36867})
+            if (TTifTag* tag = tif->FindTag(number, AllIFDTypes)) {
+                tag->SetValue(Variant(DateTimeToExifDate(Value)));
+                found = true;
+            }
+        if (!found || !WriteBack(*tif.Tif)) return false;
+        SetPhotoDate(Value);
+        return true;
+    } catch (const Exception& e) {
+        qCInfo(lcModel) << "date of" << FileName << "not written:" << e.Message();
+        return false;
+    }
+}
+
+bool TImageItem::RemoveExifAndIPTC()
+{
+    if (!HasExif() || !CanUpdateExif()) return false;
+    try {
+        TExifDocument tif(*this, NoLimit);
+        if (!tif->RemoveExif()) return false;
+        tif->RemoveIptc();
+        return WriteBack(*tif.Tif);
+    } catch (const Exception& e) {
+        qCInfo(lcModel) << "EXIF of" << FileName << "not removed:" << e.Message();
+        return false;
+    }
+}
+
+}  // namespace brs

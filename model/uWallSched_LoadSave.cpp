@@ -1,0 +1,619 @@
+// The image record's bitmap: the graphic class chosen for its file, loading with retries and a red-cross
+// picture when that fails, releasing it, and writing a graphic in the format of the target's extension
+// with the source's EXIF, IPTC and XMP carried over or dropped (SaveGraphic, SaveBase, Save, ConvertTo).
+// A save is one atomic replacement of the target, picture and metadata (with the colour space and profile
+// asked for) written together: a failure leaves an existing file as it was.
+#include "uWallSched_ImageItem.h"
+#include "uWallSched_Options.h"
+#include "uWallSched_Settings.h"
+
+#include "foundation/FileVersionUtils.h"
+#include "foundation/omPublic_msgdlg.h"
+#include "foundation/omPublic.h"
+#include "foundation/omPublic_translate.h"
+#include "foundation/uFileOperation.h"
+#include "imaging/EnJpgGr.h"
+#include "imaging/EnPngGr.h"
+#include "imaging/EnTransf.h"
+#include "imaging/GIFImage.h"
+#include "metadata/ukvTif.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <sys/stat.h>
+
+namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
+
+namespace {
+
+constexpr int PlaceholderSize = 100;
+constexpr int LoadAttempts = 3;
+constexpr int SaveAttempts = 3;
+constexpr int DefaultJpegQuality = 90;
+constexpr int ColorSpaceTag = 40961;
+constexpr uint16_t ColorSpaceSRGB = 1;
+constexpr uint16_t ColorSpaceUncalibrated = 65535;
+const QString CanonTiffRawModel = QStringLiteral("Canon EOS-1DS");
+
+// The extension of the name's last part with its dot, as written; empty without one.
+QString FileExtension(const QString& FileName)
+{
+    const QString name = QFileInfo(FileName).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+bool ExtensionIn(const QString& FileName, std::initializer_list<const char*> Extensions)
+{
+    const QString ext = FileExtension(FileName);
+    for (const char* e : Extensions)
+        if (ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+bool IsTiffExtension(const QString& FileName) { return ExtensionIn(FileName, {".tif", ".tiff"}); }
+
+// "Error saving image to file " with the target and the reason.
+[[noreturn]] void RaiseSaveError(const QString& Target, const QString& Reason)
+{
+    throw Exception(QStringLiteral("Error saving image to file ") + Target + QLatin1String("\n\n") + Reason);
+}
+
+// ---- Loading ------------------------------------------------------------------------------------------
+
+// Bitmap's pixels and transparency into Graphic: a TDibGraphic takes a copy of the pixels (the transparent
+// colour becomes its drawing transparency), any other graphic assigns the bitmap.
+void AssignBitmap(TGraphic* Graphic, const TBitmap& Bitmap)
+{
+    auto* dib = dynamic_cast<TDibGraphic*>(Graphic);
+    if (!dib) {
+        Graphic->Assign(const_cast<TBitmap*>(&Bitmap));
+        return;
+    }
+    dib->AssignFromBitmapHandle(Bitmap);
+    dib->SetTransparent(Bitmap.Transparent());
+    if (Bitmap.Transparent()) {
+        const TColor c = Bitmap.TransparentColor();
+        dib->SetTransparentPixel(tpUseTransparentColor);
+        dib->SetTransparentColor(MakeRgb(uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)));
+    }
+}
+
+void AssignCross(TGraphic* Graphic, const QString& Text)
+{
+    TBitmap cross;
+    CrossImage(&cross, PlaceholderSize, PlaceholderSize, Text);
+    AssignBitmap(Graphic, cross);
+}
+
+// The frame a GIF file shows: frame 0 of a still image, over the background colour made transparent
+// when the image is; of an animation the middle frame (round(count / 2), at least 1).
+void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
+{
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(pf24bit);
+    bitmap.SetSize(Gif.Width(), Gif.Height());
+    const int count = Gif.Images()->ItemCount();
+    const bool still = count <= 1;
+    const int index = still ? 0 : std::max(1, Round(count / 2.0));
+    // A still image's transparent pixels keep the colour of its transparent index, which becomes the
+    // bitmap's transparent colour (the screen's background colour may be one the picture shows).
+    const TGIFGraphicControlExtension* control = still && count == 1 ? Gif.Images()->Frame(0)->ControlExtension : nullptr;
+    const bool transparent = control && control->TransparentColorFlag();
+    // The screen's background colour; black when there is no global colour table to take it from.
+    const TColor background = Gif.SharedColorMap()->Count() > 0 ? Gif.ScreenBackgroundColor() : clBlack;
+    {
+        TBitmapCanvas canvas(bitmap);
+        canvas->fillRect(QRect(0, 0, Gif.Width(), Gif.Height()),
+                         QColor(background & 0xFF, (background >> 8) & 0xFF, (background >> 16) & 0xFF));
+        if (index < count) {
+            TGIFSubImage* frame = Gif.Images()->Frame(index);
+            frame->PaintFrame(*canvas, frame->ScreenRect(), false, !transparent);
+        }
+    }
+    if (transparent) {
+        bitmap.SetTransparent(true);
+        bitmap.SetTransparentColor(control->TransparentRGB());
+    }
+    AssignBitmap(Graphic, bitmap);
+}
+
+// The readers' fast paths (embedded previews, half-size conversion) by the load's switches; 0 and 0 load the
+// full image. The RAW reader's graphic (its QuickRead, ForcedHalfSize kept from the graphic before, FastLoad)
+// and the Photoshop and Paint Shop Pro graphics (QuickRead when QuickRead is not 0) take them here once those
+// classes are built; the library's own formats have no such switches.
+void SetReaderSwitches(TDibGraphic& Graphic, uint8_t QuickRead, uint8_t FastLoad)
+{
+    (void)Graphic;
+    (void)QuickRead;
+    (void)FastLoad;
+}
+
+// One try: the graphic reads the file itself when it is a JPEG class or its extension has a registered
+// class; otherwise the file is read as a picture of any registered kind.
+void LoadOnce(TGraphic* Graphic, const QString& FileName)
+{
+    if (dynamic_cast<TJPEGImage*>(Graphic) || dynamic_cast<TJpegGraphic*>(Graphic) ||
+        FindDibGraphicClass(QLatin1Char('*') + FileExtension(FileName))) {
+        Graphic->LoadFromFile(FileName);
+        return;
+    }
+    TPicture picture;
+    picture.LoadFromFile(FileName);
+    if (auto* gif = dynamic_cast<TGIFImage*>(picture.Graphic());
+        gif && FileExtension(FileName).toUpper() == QLatin1String(".GIF")) {
+        DrawGifFrame(*gif, Graphic);
+        return;
+    }
+    Graphic->Assign(picture.Graphic());
+}
+
+// ---- Saving -------------------------------------------------------------------------------------------
+
+// A bitmap the JPEG encoder takes: palette images become true colour (grey levels stay).
+void MakeJpegEncodable(TDibGraphic& Graphic)
+{
+    if (Graphic.IsEmpty() || Graphic.ImageFormat() == ifTrueColor || Graphic.ImageFormat() == ifGray256) return;
+    TImageFormatTransform toTrueColor;
+    toTrueColor.TargetFormat = ifTrueColor;
+    toTrueColor.Apply(&Graphic);
+}
+
+// The graphic of the target's class with the picture and the options the Part carries over.
+std::unique_ptr<TDibGraphic> TargetGraphic(TDibGraphic* Source, const QString& Extension, int Quality,
+                                           TTiffCompression Compression)
+{
+    std::unique_ptr<TDibGraphic> target;
+    try {
+        target = NewDibGraphic(QLatin1Char('*') + Extension);
+    } catch (const EVavuvuroError&) {
+        throw EVavuvuroError(QStringLiteral("File type not supported: ") + Extension);
+    }
+    target->Assign(Source);
+    if (auto* png = dynamic_cast<TPngGraphic*>(target.get())) {
+        if (auto* from = dynamic_cast<TPngGraphic*>(Source)) {
+            png->SetTransparent(from->Transparent());
+            png->SetSaveTransparent(from->SaveTransparent());
+            png->SetTransparentColor(from->TransparentColor());
+            png->SetBackgroundColor(from->BackgroundColor());
+            png->SetSaveWithBackground(from->SaveWithBackground());
+            png->SetCompressionLevel(from->CompressionLevel());
+        }
+    }
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(target.get())) {
+        if (auto* from = dynamic_cast<TJpegGraphic*>(Source)) {
+            jpeg->SetSaveProgressive(from->SaveProgressive());
+            jpeg->SetOptimizedHuffmanCodes(from->OptimizedHuffmanCodes());
+        }
+        jpeg->SetSaveQuality(Quality == -1 ? DefaultJpegQuality : Quality);
+        MakeJpegEncodable(*jpeg);
+    }
+    if (auto* tiff = dynamic_cast<TTiffGraphic*>(target.get())) {
+        tiff->SetSoftwareTag(ProgramTitle());
+        tiff->SetCompression(Compression);
+    }
+    return target;
+}
+
+// A GIF of the picture: colours reduced to an optimized system palette without dithering, maps optimized.
+std::unique_ptr<TGIFImage> TargetGif(TDibGraphic* Source)
+{
+    auto gif = std::make_unique<TGIFImage>();
+    gif->ReductionMethod = prOptimizedSystem;
+    gif->DitherKind = dkNone;
+    TBitmap copy;
+    copy.Assign(Source);
+    gif->Assign(&copy);
+    gif->OptimizeColorMaps();
+    return gif;
+}
+
+// The picture alone: a JPEG within the byte budget when one is set and met, else in the graphic's format.
+void WritePlainFile(TGraphic* Graphic, const QString& Target, int64_t MaxSize, QStringList& Warnings)
+{
+    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(Graphic); jpeg && MaxSize > 1) {
+        if (JPGSaveMaxSize(jpeg, Target, uint32_t(std::min<int64_t>(MaxSize, UINT32_MAX)), nullptr)) return;
+        Warnings << QStringLiteral("No JPEG quality keeps \"%1\" within %2 bytes; it was saved with its own quality")
+                        .arg(Target)
+                        .arg(MaxSize);
+    }
+    Graphic->SaveToFile(Target);
+}
+
+// The EXIF colour space of the profile file (65535, uncalibrated, for the Adobe RGB file; 1, sRGB, for any
+// other) and, when the file exists, the profile itself embedded (a profile that cannot be read is left out
+// with a warning).
+void SetColorSpaceAndProfile(TTif& Tif, const QString& ICCProfileFile, QStringList& Warnings)
+{
+    TTifTag* tag = Tif.FindTag(ColorSpaceTag, TTifIFDTypes{itExif});
+    if (!tag) {
+        tag = Tif.ExifIFD()->Tags()->Add();
+        tag->TagNumber = ColorSpaceTag;
+        tag->DataFormat = tdfUnsignedShort;
+    }
+    const bool adobe = ICCProfileFile.compare(sRGBICMFile, Qt::CaseInsensitive) != 0 &&
+                       ICCProfileFile.compare(AdobeICMFile, Qt::CaseInsensitive) == 0;
+    tag->SetValue(adobe ? ColorSpaceUncalibrated : ColorSpaceSRGB);
+    if (QFileInfo(ICCProfileFile).isFile()) {
+        QFile profile(ICCProfileFile);
+        if (profile.open(QIODevice::ReadOnly))
+            Tif.UpdateEmbeddedColorProfile(&profile);
+        else
+            Warnings << QStringLiteral("The colour profile \"%1\" was not embedded: %2").arg(ICCProfileFile, profile.errorString());
+    }
+}
+
+// The picture with the document's metadata, minus what is not kept, in one write; only JPEG and TIFF
+// files carry it. A refusal of the metadata (a segment over its size) is tried once more without the XMP
+// packet.
+void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool KeepExif, bool KeepIPTC,
+                       int64_t MaxSize, const QString& ICCProfileFile, QStringList& Warnings)
+{
+    if (Tif.HasExif() && !KeepExif) {
+        Tif.RemoveExif();
+    } else if (!KeepIPTC) {
+        Tif.RemoveIptc();
+        Tif.RemoveXMP();
+    }
+    if ((Tif.HasIPTC() || Tif.HasXMP()) && !KeepIPTC) {
+        Tif.RemoveIptc();
+        Tif.RemoveXMP();
+    }
+    auto* dib = dynamic_cast<TDibGraphic*>(Graphic);
+    if (!dib || !(dynamic_cast<TJpegGraphic*>(dib) || dynamic_cast<TTiffGraphic*>(dib)))
+        throw Exception(Format(TranslateText(QStringLiteral("Can not write Exif to this file type %s")),
+                               {FileExtension(Target)}));
+    if (!ICCProfileFile.trimmed().isEmpty() && Tif.HasExif()) SetColorSpaceAndProfile(Tif, ICCProfileFile, Warnings);
+    const int budget = int(std::clamp<int64_t>(MaxSize, 0, INT32_MAX));
+    try {
+        Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+    } catch (const ETifError& e) {
+        if (!Tif.HasXMP()) throw;
+        Warnings << QStringLiteral("The metadata of \"%1\" was written without its XMP packet: %2").arg(Target, e.Message());
+        Tif.RemoveXMP();
+        Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+    }
+}
+
+// The ".THM" side file of the image, in any letter case, when there is one.
+QString ThumbSideFile(const QString& FileName)
+{
+    for (const QString& side : TImageItem::SideFilesOf(FileName))
+        if (FileExtension(side).compare(QLatin1String(".thm"), Qt::CaseInsensitive) == 0) return side;
+    return QString();
+}
+
+// No write bit for anyone (also for root, who could write anyway).
+bool HasNoWriteBit(const QString& FileName)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(FileName).constData(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool GiveOwnerWrite(const QString& FileName)
+{
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(FileName);
+    return ::stat(path.constData(), &st) == 0 && ::chmod(path.constData(), (st.st_mode | S_IWUSR) & 07777) == 0;
+}
+
+bool SameFile(const QString& A, const QString& B)
+{
+    if (A.isEmpty() || B.isEmpty()) return false;
+    const QString a = QFileInfo(A).canonicalFilePath(), b = QFileInfo(B).canonicalFilePath();
+    return a.isEmpty() || b.isEmpty() ? QFileInfo(A).absoluteFilePath() == QFileInfo(B).absoluteFilePath() : a == b;
+}
+
+}  // namespace
+
+// ---- Unit routines --------------------------------------------------------------------------------------
+
+void ReleaseBitmap(TBitmap* Bitmap)
+{
+    const std::lock_guard lock(ImageCritical());
+    if (!Bitmap) return;
+    try {
+        Bitmap->SetSize(0, 0);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "bitmap not released:" << e.Message();
+    }
+}
+
+void CrossImage(TBitmap* Bitmap, int Width, int Height, const QString& Text)
+{
+    const std::lock_guard lock(ImageCritical());
+    Bitmap->SetPixelFormat(pf24bit);
+    Bitmap->SetSize(Width, Height);
+    TBitmapCanvas canvas(*Bitmap);
+    canvas->fillRect(QRect(0, 0, Width, Height), Qt::white);
+    canvas->setPen(Qt::black);
+    const int textWidth = canvas->fontMetrics().horizontalAdvance(Text);
+    canvas->drawText(Round(Width / 2.0 - textWidth / 2.0), 1 + canvas->fontMetrics().ascent(), Text);
+    canvas->setPen(QPen(Qt::red, 3));
+    canvas->drawLine(0, 0, Width, Height);
+    canvas->drawLine(Width, 0, 0, Height);
+}
+
+// ---- Format predicates ------------------------------------------------------------------------------------
+
+bool TImageItem::IsJpeg() const { return ExtensionIn(FileName, {".jpg", ".jpeg", ".jpe", ".thm"}); }
+
+bool TImageItem::IsTif() { return IsTiffExtension(FileName) && !IsRaw(); }
+
+bool TImageItem::IsNef() const { return ExtensionIn(FileName, {".nef"}); }
+
+bool TImageItem::IsCrw() const { return ExtensionIn(FileName, {".crw", ".thm"}); }
+
+bool TImageItem::IsRaw()
+{
+    // The RAW reader's graphic class counts too once it is built.
+    if (ExtensionIn(FileName, {".crw", ".cr2", ".raf", ".nef", ".orf", ".srf", ".dng", ".pef", ".mrw", ".x3f", ".dcr"}))
+        return true;
+    return IsTiffExtension(FileName) && ExifValue(QStringLiteral("Model")) == CanonTiffRawModel;
+}
+
+bool TImageItem::IsSaveable() const { return IsSaveableImageFile(FileName); }
+
+bool TImageItem::IsLoadPlaceholder() const
+{
+    return FLoadState.Placeholder && FLoadState.Graphic == FGraphic.get() && !FGraphic->IsEmpty();
+}
+
+// ---- Loading --------------------------------------------------------------------------------------------------
+
+void TImageItem::NewGraphic(const QString& GraphicFileName)
+{
+    std::unique_ptr<TDibGraphic> graphic;
+    const QString ext = FileExtension(GraphicFileName);
+    if (FindDibGraphicClass(QLatin1Char('*') + ext)) {
+        // A TIFF of this camera is its RAW format, read by the RAW reader when that is registered.
+        const bool cameraRaw = ext.compare(QLatin1String(".tif"), Qt::CaseInsensitive) == 0 &&
+                               FindDibGraphicClass(QStringLiteral("*.cr2")) &&
+                               ExifValue(QStringLiteral("Model")) == CanonTiffRawModel;
+        graphic = NewDibGraphic(cameraRaw ? QStringLiteral("*.cr2") : GraphicFileName);
+    }
+    ReplaceGraphic(std::move(graphic));
+}
+
+bool TImageItem::LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, int Attempts, QString* Message)
+{
+    QString reason;
+    bool loaded = false;
+    try {
+        if (!QFileInfo(GraphicFileName).isFile()) {
+            reason = QStringLiteral("not exist");
+            AssignCross(Graphic, reason);
+        } else {
+            QString lastError;
+            for (int failed = 0; failed < Attempts;) {
+                try {
+                    LoadOnce(Graphic, GraphicFileName);
+                    break;
+                } catch (const Exception& e) {
+                    lastError = e.Message();
+                    ++failed;
+                }
+            }
+            if (Graphic->Empty() || Graphic->Width() == 0 || Graphic->Height() == 0) {
+                reason = lastError.isEmpty() ? QStringLiteral("invalid size") : lastError;
+                AssignCross(Graphic, QStringLiteral("invalid size"));
+            } else {
+                loaded = true;
+            }
+        }
+    } catch (const Exception& e) {
+        reason = e.Message();
+        try {
+            AssignCross(Graphic, reason);
+        } catch (const Exception& again) {
+            qCWarning(lcModel) << "no placeholder for" << GraphicFileName << again.Message();
+        }
+    }
+    if (Message) *Message = reason;
+    return loaded;
+}
+
+void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRotation)
+{
+    if (FGraphic->IsEmpty()) {
+        NewGraphic(ExtensionIn(FileName, {".thm"}) ? QStringLiteral("*.jpg") : FileName);
+        SetReaderSwitches(*FGraphic, QuickRead, FastLoad);
+        if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) jpeg->SetLoadScaleBox(LoadScaleBox);
+        QString message;
+        const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
+        FLoadState.Graphic = FGraphic.get();
+        FLoadState.Placeholder = !loaded;
+        FLoadState.Message = message;
+        FLoadState.LoadedFrom = FileName;
+        const auto* jpeg = dynamic_cast<const TJpegGraphic*>(FGraphic.get());
+        FLoadState.DataIncomplete = loaded && jpeg && jpeg->DataIncomplete();
+        RetrieveResolution();
+        UpdateFileInfo(false);
+        if (ApplyRotation && loaded) {
+            const bool raw = IsRaw();
+            const Variant rotate = raw ? ReadFromRegistry(QStringLiteral("Raw"), QStringLiteral("AutoRotateOnOpen"), 1)
+                                       : ReadFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
+            if (rotate.ToInt() == 1) AutoRotateOnExif(false, -1, false, true);
+        }
+    }
+    if (!FGraphic->IsEmpty()) {
+        const auto* jpeg = dynamic_cast<const TJpegGraphic*>(FGraphic.get());
+        const bool scaled = jpeg && jpeg->LoadScaleBox() > 0 && jpeg->FileWidth() > 0;
+        ImageSize = scaled ? QStringLiteral("%1x%2").arg(jpeg->FileWidth()).arg(jpeg->FileHeight())
+                           : QStringLiteral("%1x%2").arg(FGraphic->Width()).arg(FGraphic->Height());
+    }
+}
+
+void TImageItem::RetrieveResolution()
+{
+    TResizeSettings settings(nullptr);
+    settings.InitializeFromImage(this);
+    const auto dpi = uint16_t(std::clamp(Round(settings.Resolution), 0, 65535));
+    FGraphic->SetXDotsPerInch(dpi);
+    FGraphic->SetYDotsPerInch(dpi);
+}
+
+// ---- Saving -----------------------------------------------------------------------------------------------------
+
+bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName, const QString& TargetFileName,
+                             bool KeepExif, bool KeepIPTC, int JpegQuality, int64_t MaxFileSize, int Attempts,
+                             bool NotifyShell, TTiffCompression Compression)
+{
+    if (TargetFileName.isEmpty()) return false;
+    if (!IsSaveableImageFile(TargetFileName))
+        throw Exception(TargetFileName + QLatin1String("\n\n") +
+                        Format(TranslateText(QStringLiteral(
+                                   "%s can not save this file type. Try saving it to a different file type.")),
+                               {QStringLiteral("Brisval")}));
+    const QString ext = FileExtension(TargetFileName);
+    const TOwnedPtr<TTif> tif(NewObject<TTif>());
+    std::unique_ptr<TGraphic> owned;
+    TGraphic* output = Graphic;
+    if (FindDibGraphicClass(QLatin1Char('*') + ext)) {
+        owned = TargetGraphic(Graphic, ext, JpegQuality, Compression);
+        output = owned.get();
+        if (!SourceFileName.isEmpty() && (KeepExif || KeepIPTC)) {
+            // Read whole before the target is replaced: a save over its own source copies nothing from
+            // the new file.
+            const QString side = ThumbSideFile(SourceFileName);
+            tif->FileName = side.isEmpty() ? SourceFileName : side;
+            tif->DataSizeLimit = -1;
+            tif->FullDng = true;
+            tif->Load(true);
+            if (!((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()))) tif->Reset();
+        }
+    } else if (ext.toUpper() == QLatin1String(".GIF")) {
+        owned = TargetGif(Graphic);
+        output = owned.get();
+    } else if (Graphic && &Graphic->ClassType() == &TDibGraphic::StaticClass()) {
+        // A bare bitmap has no file format of its own to fall back on.
+        throw EVavuvuroError(QStringLiteral("File type not supported: ") + ext);
+    }
+
+    const bool existed = QFileInfo::exists(TargetFileName);
+    QString lastError;
+    bool written = false;
+    for (int count = 0; !written && count <= Attempts;) {
+        try {
+            if ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC())) {
+                try {
+                    WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveProfile,
+                                      FSaveWarnings);
+                } catch (const Exception& e) {
+                    FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message());
+                    WritePlainFile(output, TargetFileName, 0, FSaveWarnings);
+                }
+            } else {
+                WritePlainFile(output, TargetFileName, MaxFileSize, FSaveWarnings);
+            }
+            if (NotifyShell && QFileInfo::exists(TargetFileName))
+                existed ? kvNotifyUpdateFile(TargetFileName) : kvNotifyCreateFile(TargetFileName);
+            written = true;
+        } catch (const Exception& e) {
+            lastError = e.Message();
+            ++count;
+        }
+    }
+    if (!written) RaiseSaveError(TargetFileName, lastError);
+    return true;
+}
+
+bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfileFile, int JpegQuality,
+                          int64_t MaxFileSize, bool KeepExif, bool KeepIPTC, bool NotifyShell,
+                          TTiffCompression Compression)
+{
+    FSaveWarnings.clear();
+    if (MediumLoaded() && QFileInfo::exists(FileName) && HasNoWriteBit(FileName)) {
+        const TModalResult answer = AskOnce(
+            QStringLiteral("saveReadOnly"),
+            TranslateText(QStringLiteral(
+                "The specified output file name is read only. Would you still like to save the file?")),
+            {mbYes, mbNo}, 0);
+        if (answer != mrYes) return false;
+        if (!GiveOwnerWrite(FileName)) {
+            Say(TranslateText(QStringLiteral(
+                "Failed to remove the read only flag. The image can not be saved to the specified file name.")));
+            return false;
+        }
+    }
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (!QDir(folder).exists() && !QDir().mkpath(folder)) {
+        Say(TranslateText(QStringLiteral("Failed to access or create the specified folder. The image can not be "
+                                         "saved to the specified file name.")));
+        return false;
+    }
+
+    const bool unloadAtEnd = FGraphic->IsEmpty();
+    if (unloadAtEnd) Load(0, 0);
+    struct TUnloadAtEnd {
+        TImageItem* Item;
+        ~TUnloadAtEnd() { if (Item) Item->Unload(); }
+    } unload{unloadAtEnd ? this : nullptr};
+
+    if (IsLoadPlaceholder()) RaiseSaveError(FileName, FLoadState.Message);
+    if (FLoadState.DataIncomplete && FLoadState.Graphic == FGraphic.get() && SameFile(FileName, FLoadState.LoadedFrom))
+        RaiseSaveError(FileName, TranslateText(QStringLiteral(
+                                     "The picture was read from a damaged file whose data ends early; it is not "
+                                     "written over that file.")));
+
+    if (JpegQuality < 1) {
+        const TImageModel* model = ImageModel();
+        const TOptions* options = model ? ImageItemHooks().ModelOptions(model) : nullptr;
+        JpegQuality = options ? options->JPGSaveQuality : DefaultJpegQuality;
+    }
+    // The colour space and profile travel with the metadata in the save's one write.
+    struct TProfileDuringSave {
+        QString& Slot;
+        ~TProfileDuringSave() { Slot.clear(); }
+    } profile{FSaveProfile};
+    if (CanUpdateExif()) FSaveProfile = ICCProfileFile.trimmed();
+    if (!SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize,
+                     SaveAttempts, NotifyShell, Compression))
+        return false;
+    if (KeepExif) UpdateExifThumb(true);
+    UpdateFileInfo(true);
+    return true;
+}
+
+bool TImageItem::ConvertTo(const QString& TargetFileName, bool UnloadAfterwards, const QString& ICCProfileFile,
+                           int JpegQuality, int64_t MaxFileSize, bool KeepExif, bool KeepIPTC,
+                           TTiffCompression Compression)
+{
+    if (!IsSupportedImageFile(TargetFileName)) return false;
+    if (FGraphic->IsEmpty()) UnloadAfterwards = true;
+    if (UnloadAfterwards) Load(0, 0);
+    struct TUnloadAtEnd {
+        TImageItem* Item;
+        ~TUnloadAtEnd() { if (Item) Item->Unload(); }
+    } unload{UnloadAfterwards ? this : nullptr};
+
+    // The temporary record writes this record's graphic (lent, not copied) and gives it back.
+    const auto target = std::make_unique<TImageItem>(nullptr);
+    target->FileName = TargetFileName;
+    struct TLend {
+        TImageItem& From;
+        TImageItem& To;
+        TLend(TImageItem& f, TImageItem& t) : From(f), To(t)
+        {
+            const TLoadState state = From.FLoadState;
+            To.ReplaceGraphic(From.ReplaceGraphic(nullptr));
+            To.FLoadState = state;
+            From.FLoadState = state;
+        }
+        ~TLend()
+        {
+            const TLoadState state = From.FLoadState;
+            From.ReplaceGraphic(To.ReplaceGraphic(nullptr));
+            From.FLoadState = state;
+            From.FSaveWarnings = To.FSaveWarnings;
+        }
+    } lend(*this, *target);
+    return target->SaveBase(FileName, ICCProfileFile, JpegQuality, MaxFileSize, KeepExif, KeepIPTC, true, Compression);
+}
+
+}  // namespace brs

@@ -1,0 +1,31 @@
+// Thumbnails of an image record: the stored JPEG thumbnail (from a loaded bitmap, the EXIF thumbnail, a
+// camera's ".THM" side file, the catalogue's offline copy or the full image), the reader threads' path,
+// and the web thumbnail and web-size files. The record's operations are declared with TImageItem; this
+// header holds the steps that later units fill in.
+#pragma once
+
+#include "uWallSched_ImageItem.h"
+
+#include <functional>
+
+namespace brs {
+
+// What the thumbnail and web-file operations ask of the frame, caption, colour-management and batch units.
+// Unset, a step does nothing (no frame, no captions, no colour change, no effect run). They never show a
+// message.
+struct TThumbHooks {
+    // Renders the design around the picture (replacing it); false when the design has no framers.
+    std::function<bool(TFrameDesign* Design, TImageItem& Item, TDibGraphic& Picture)> Frame;
+    std::function<void(TImageCaptions* Captions, TImageItem& Item, TOptions* Options)> Captions;
+    std::function<void(TICSSettings* Settings, TImageItem& Item, TOptions* Options)> ColorManagement;
+    // Runs the effect list over the copy (whose Graphic holds the picture), writing into Folder.
+    std::function<void(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results)>
+        Effects;
+};
+TThumbHooks& ThumbHooks();
+void ResetThumbHooks();
+
+// Where StoreSmallImage puts the overlay picture (w x h) on the image (W x H) for a placement code.
+QPoint OverlayPosition(int Placement, int X, int Y, QSize Image, QSize Overlay);
+
+}  // namespace brs
