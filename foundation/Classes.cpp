@@ -95,22 +95,52 @@ void TStrings::Put(int i, const QString& s)
 int TStrings::Add(const QString& s)
 {
     FList.append(s);
+    if (!FObjects.isEmpty()) FObjects.append(nullptr);
     return FList.size() - 1;
+}
+
+TPersistent* TStrings::Objects(int i) const
+{
+    if (i < 0 || i >= FList.size()) ListIndexError(i);
+    return i < FObjects.size() ? FObjects[i] : nullptr;
+}
+
+void TStrings::PutObject(int i, TPersistent* Object)
+{
+    if (i < 0 || i >= FList.size()) ListIndexError(i);
+    if (FObjects.isEmpty()) {
+        if (!Object) return;
+        FObjects.resize(FList.size(), nullptr);
+    }
+    FObjects[i] = Object;
+}
+
+int TStrings::AddObject(const QString& s, TPersistent* Object)
+{
+    const int i = Add(s);
+    if (i >= 0) PutObject(i, Object);
+    return i;
 }
 
 void TStrings::Insert(int i, const QString& s)
 {
     if (i < 0 || i > FList.size()) ListIndexError(i);
     FList.insert(i, s);
+    if (!FObjects.isEmpty()) FObjects.insert(i, nullptr);
 }
 
 void TStrings::Delete(int i)
 {
     if (i < 0 || i >= FList.size()) ListIndexError(i);
     FList.removeAt(i);
+    if (i < FObjects.size()) FObjects.removeAt(i);
 }
 
-void TStrings::Clear() { FList.clear(); }
+void TStrings::Clear()
+{
+    FList.clear();
+    FObjects.clear();
+}
 
 int TStrings::IndexOf(const QString& s) const
 {
@@ -129,6 +159,7 @@ QString TStrings::Text() const
 void TStrings::SetText(const QString& text)
 {
     FList.clear();
+    FObjects.clear();
     int start = 0;
     const int n = text.size();
     for (int i = 0; i < n; ++i) {
@@ -142,7 +173,7 @@ void TStrings::SetText(const QString& text)
 }
 
 QString TStrings::CommaText() const { return ToCommaText(FList); }
-void TStrings::SetCommaText(const QString& text) { FList = FromCommaText(text); }
+void TStrings::SetCommaText(const QString& text) { SetList(FromCommaText(text)); }
 
 QString TStrings::Values(const QString& name) const
 {
@@ -158,18 +189,19 @@ void TStrings::SetValues(const QString& name, const QString& value)
     for (int i = 0; i < FList.size(); ++i) {
         const int eq = FList[i].indexOf(QLatin1Char('='));
         if (eq >= 0 && FList[i].left(eq).compare(name, Qt::CaseInsensitive) == 0) {
-            if (value.isEmpty()) FList.removeAt(i);
+            if (value.isEmpty()) Delete(i);
             else FList[i] = name + QLatin1Char('=') + value;
             return;
         }
     }
-    if (!value.isEmpty()) FList.append(name + QLatin1Char('=') + value);
+    if (!value.isEmpty()) TStrings::Add(name + QLatin1Char('=') + value);
 }
 
 void TStrings::Assign(TPersistent* Source)
 {
     if (auto* s = dynamic_cast<TStrings*>(Source)) {
         FList = s->FList;
+        FObjects = s->FObjects;
         return;
     }
     TPersistent::Assign(Source);
@@ -177,7 +209,7 @@ void TStrings::Assign(TPersistent* Source)
 
 void TStrings::DefineProperties(TFiler& Filer)
 {
-    Filer.DefineStringsProperty(QStringLiteral("Strings"), [this](const QStringList& l) { FList = l; },
+    Filer.DefineStringsProperty(QStringLiteral("Strings"), [this](const QStringList& l) { SetList(l); },
                                 [this] { return FList; }, !FList.isEmpty());
 }
 

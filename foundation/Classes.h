@@ -37,7 +37,7 @@ public:
     void Clear();
     int IndexOf(const QString& s) const;          // case-insensitive, as Delphi's default
     const QStringList& List() const { return FList; }
-    void SetList(const QStringList& l) { FList = l; }
+    void SetList(const QStringList& l) { FList = l; FObjects.clear(); }
     QString Text() const;                         // lines each ended by CR LF
     void SetText(const QString& text);            // splits at CR LF, LF or CR
     QString CommaText() const;
@@ -46,9 +46,17 @@ public:
     void SetValues(const QString& name, const QString& value);
     void Assign(TPersistent* Source) override;
     void DefineProperties(TFiler& Filer) override;
+    // The object a line carries (a plain reference, not owned); none unless one was given. Lines keep their
+    // objects when lines before them come or go; replacing the whole text drops them.
+    TPersistent* Objects(int i) const;                // EListError out of range
+    void PutObject(int i, TPersistent* Object);       // EListError out of range
+    int AddObject(const QString& s, TPersistent* Object);
 
 protected:
     QStringList FList;
+
+private:
+    QList<TPersistent*> FObjects;  // empty, or one per line
 };
 
 class TStringList : public TStrings {

@@ -216,7 +216,7 @@ void TWriter::WriteRootComponent(TComponent& root)
 
 void TWriter::WriteProperties(TPersistent& instance)
 {
-    const Nesting nesting(FDepth, TooDeep);
+    const Nesting nesting(FDepth, TooDeep, MaxWriteNesting);
     for (const TPropInfo* prop : instance.ClassType().Properties()) {
         // Without write access a value could not be read back, so it is not written.
         if (!prop->HasRead() || !prop->HasWrite() || !prop->IsStored(instance)) continue;
@@ -343,7 +343,7 @@ QString TWriter::ComponentReference(const TComponent& component) const
 
 void TWriter::WriteCollection(TCollection& collection)
 {
-    const Nesting nesting(FDepth, TooDeep);
+    const Nesting nesting(FDepth, TooDeep, MaxWriteNesting);
     const TRestore path(FPropPath, QString());  // item paths start afresh
     WriteValue(vaCollection);
     for (TCollectionItem* item : collection.ItemList()) {

@@ -34,19 +34,24 @@ inline constexpr char FilerSignature[4] = {'T', 'P', 'F', '0'};
 // Nested lists, collections and child records deeper than this are refused as damaged.
 inline constexpr int MaxStreamNesting = 200;
 
+// The writer's limit: a level of collection nesting takes it two steps (the collection and its item), and
+// owned objects take steps the stream does not show, so anything the reader accepts can be written again.
+inline constexpr int MaxWriteNesting = 4 * MaxStreamNesting;
+
 // Collection items and string-list lines one stream may create. Each takes hundreds of times the two
 // bytes it needs in the stream, so without a cap a small (or well compressed) damaged file could
 // exhaust memory.
 inline constexpr qsizetype MaxStreamItems = 1'000'000;
 
 namespace detail {
-// Counts one level of nesting for as long as it lives; past MaxStreamNesting it raises E(message).
+// Counts one level of nesting for as long as it lives; past the limit (MaxStreamNesting unless given) it raises
+// E(message).
 template <class E>
 class TNestingGuard {
 public:
-    TNestingGuard(int& depth, const char* message) : FDepth(depth)
+    TNestingGuard(int& depth, const char* message, int limit = MaxStreamNesting) : FDepth(depth)
     {
-        if (++FDepth > MaxStreamNesting) {
+        if (++FDepth > limit) {
             --FDepth;
             throw E(QString::fromLatin1(message));
         }

@@ -448,6 +448,9 @@ void TReader::ReadCollection(TCollection& collection)
         SkipOrderIndex();
         ReadListBegin();
         CountItem();
+        // An item's own collections are written one level deeper, even when the stream leaves them out; an
+        // item is taken only where they still fit, so what is read can be written and read again.
+        if (FDepth >= MaxStreamNesting) throw EReadError(QString::fromLatin1(TooDeep));
         TCollectionItem* item = collection.AddItem();
         while (!EndOfList()) ReadProperty(*item);
         ReadListEnd();

@@ -96,7 +96,7 @@ private:
 
     void ConvertObject()
     {
-        const Nesting nesting(FDepth, "Stream nested too deeply");
+        const Nesting nesting(FDepth, "Stream nested too deeply", MaxWriteNesting);
         ConvertHeader();
         ++FLevel;
         while (!FReader.EndOfList()) ConvertProperty(true);
@@ -146,7 +146,7 @@ private:
 
     void ConvertValue()
     {
-        const Nesting nesting(FDepth, "Stream nested too deeply");
+        const Nesting nesting(FDepth, "Stream nested too deeply", MaxWriteNesting);
         switch (FReader.NextValue()) {
         case vaList:
             FReader.ReadValue();

@@ -35,6 +35,8 @@ using TClassOptions = TSet<TClassOption>;
 BRS_ENUM(TSortType, stAscending, stDescending)
 BRS_ENUM(TFilterCondition, fcEquals, fcSmallerThen, fcSmallerEqualTo, fcGreaterThen, fcGreaterEqualTo)
 BRS_ENUM(TStage, sDevelop, sTest, sDeploy)
+// How a list shows its items: large icons, small icons, a list, the report (details) view.
+BRS_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
 
 // A subscriber of a collection: told the sender, the item (or collection) concerned, the collection, the
 // property's name (empty when none) and the kind of change.

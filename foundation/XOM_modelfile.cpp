@@ -83,23 +83,27 @@ void Truncate(QIODevice& Stream)
 }
 
 // Sets the Destroying flag of every registered collection for as long as it lives, then puts back each
-// collection's own value.
+// collection's own value. A collection freed meanwhile (one owned by an item that the read replaced) has
+// left the registry with its entry, so it is found through the entry and skipped when that is gone.
 class TDestroyingScope {
 public:
     explicit TDestroyingScope(TModelClasses& Classes)
     {
-        for (int i = 0; i < Classes.Count(); ++i)
-            if (TXOMClass* c = Classes.GetItems(i)->RegisteredClass) FSaved.emplace_back(c, c->Destroying.exchange(true));
+        for (int i = 0; i < Classes.Count(); ++i) {
+            TModelClass* entry = Classes.GetItems(i);
+            if (TXOMClass* c = entry->RegisteredClass) FSaved.emplace_back(TOMObjectRef(entry), c->Destroying.exchange(true));
+        }
     }
     ~TDestroyingScope()
     {
-        for (auto& [c, was] : FSaved) c->Destroying = was;
+        for (auto& [entry, was] : FSaved)
+            if (auto* e = static_cast<TModelClass*>(entry.Get()); e && e->RegisteredClass) e->RegisteredClass->Destroying = was;
     }
     TDestroyingScope(const TDestroyingScope&) = delete;
     TDestroyingScope& operator=(const TDestroyingScope&) = delete;
 
 private:
-    std::vector<std::pair<TXOMClass*, bool>> FSaved;
+    std::vector<std::pair<TOMObjectRef, bool>> FSaved;
 };
 
 // Keeps "<file>.~bu~" as a second name of the previous file while a save runs, and removes it at the end,

@@ -2,6 +2,7 @@
 // and the kinds of effects, each in a header of its own.
 #pragma once
 
+#include "uWallSched_Collections.h"
 #include "uWallSched_Effects.h"
 #include "uWallSched_Files.h"
 #include "uWallSched_Geometry.h"

@@ -1,4 +1,6 @@
 #include "uWallSched_ImageItem.h"
+
+#include "uWallSched_Collections.h"
 #include "uWallSched_Exif.h"
 
 #include "foundation/omPublic_File.h"
@@ -23,8 +25,8 @@ TImageItemHooks DefaultHooks()
     h.ImageDimensions = ReadExifDimensions;
     h.DeterminePhotoDate = DetermineExifPhotoDate;
     h.ExifValue = [](TImageItem& Item, const QString& Tag) { return Item.ExifValueTyped(Tag, AllIFDTypes); };
-    h.ImageCollection = [](const TImageItem&) { return nullptr; };
-    h.IsStaticCollection = [](const TImageCollection*) { return true; };
+    h.ImageCollection = [](const TImageItem& Item) { return CollectionOfRecord(Item); };
+    h.IsStaticCollection = [](const TImageCollection* Collection) { return IsStaticCollection(Collection); };
     h.ImageModel = [](const TImageItem&) { return nullptr; };
     h.ThumbSize = [](const TImageModel*) { return 120; };
     h.ModelOptions = [](const TImageModel*) -> TOptions* { return nullptr; };

@@ -9,6 +9,7 @@
 // dragged) and its click is delivered by a queued call.
 #pragma once
 
+#include "foundation/PublicTypes.h"
 #include "foundation/TypInfo.h"
 
 #include <QListView>
@@ -30,8 +31,8 @@ struct TLVHotSpot {
 // The hot spots of a list; they belong to the host that made them, and the same ones apply to every item.
 using TLVHotSpots = QList<TLVHotSpot*>;
 
-// The view styles: icons (where hot spots live), small icons, a list, and the report (details) view.
-BRS_ENUM(TViewStyle, vsIcon, vsSmallIcon, vsList, vsReport)
+// The view styles (TViewStyle, PublicTypes.h): icons (where hot spots live), small icons, a list, and the
+// report (details) view.
 
 class TCollectionListView;
 using TLVNotifyEvent = TEvent<void(QObject* Sender)>;

@@ -467,18 +467,21 @@ TEST(ComponentStreamReader, RefusesMoreItemsAndLinesThanTheCap)
     EXPECT_EQ(TReader(QByteArray()).MaxItems, MaxStreamItems);
 }
 
+// Roots = < item Children = < item Children = < ... depth levels deep, one item at each.
+QByteArray nested(int depth)
+{
+    Bytes b;
+    b.Header("TTreeModel").Str("Roots").Byte(14);
+    for (int i = 1; i < depth; ++i) b.Byte(1).Str("Children").Byte(14);
+    b.Byte(1).Byte(0);
+    for (int i = 1; i < depth; ++i) b.Byte(0).Byte(0);
+    b.Byte(0);
+    return QByteArray(b.End());
+}
+
 TEST(ComponentStreamReader, RefusesNestingBeyondTheLimit)
 {
-    // Roots = < item Children = < item Children = < ... deeper than any legitimate model.
-    const auto nested = [](int depth) {
-        Bytes b;
-        b.Header("TTreeModel").Str("Roots").Byte(14);
-        for (int i = 1; i < depth; ++i) b.Byte(1).Str("Children").Byte(14);
-        b.Byte(1).Byte(0);
-        for (int i = 1; i < depth; ++i) b.Byte(0).Byte(0);
-        b.Byte(0);
-        return QByteArray(b.End());
-    };
+    // Deeper than any legitimate model.
     TTreeModel ok;
     ReadComponentFromBytes(nested(50), ok);
     EXPECT_EQ(ok.Roots()->Count(), 1);
@@ -490,6 +493,21 @@ TEST(ComponentStreamReader, RefusesNestingBeyondTheLimit)
         EXPECT_TRUE(e.Message().endsWith("Stream nested too deeply")) << e.Message().toStdString();
     }
     EXPECT_THROW(ObjectBinaryToText(nested(5000)), EReadError);
+}
+
+// The writer takes two steps per level of collections where the reader takes one, and writes the (empty)
+// collections of the deepest items that the stream may leave out: a tree read at the reader's limit still
+// writes, and reads back the same.
+TEST(ComponentStreamReader, ATreeReadAtTheLimitWritesAgain)
+{
+    TTreeModel deep;
+    ReadComponentFromBytes(nested(MaxStreamNesting - 1), deep);
+    EXPECT_THROW(ReadComponentFromBytes(nested(MaxStreamNesting), deep), EReadError);
+    const QByteArray written = WriteComponentToBytes(deep);
+    TTreeModel again;
+    ReadComponentFromBytes(written, again);
+    EXPECT_EQ(WriteComponentToBytes(again), written);
+    EXPECT_TRUE(ObjectBinaryToText(written).startsWith("object"));  // the text form of what was written
 }
 
 // ---- Text form -----------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "TypInfo.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace brs {
 namespace {
@@ -143,6 +144,46 @@ TEST(CommaText, TextEndsAtTheFirstZeroCharacter)
     EXPECT_EQ(FromCommaText(QString::fromLatin1("a,b\0c,d", 7)), (QStringList{"a", "b"}));
     EXPECT_EQ(FromCommaText(QString::fromLatin1("\0x", 2)), QStringList());
     EXPECT_EQ(FromCommaText(QString::fromLatin1("\"a\0b\",c", 7)), (QStringList{"a"}));
+}
+
+// Each line's object follows its line; a step that replaces the whole text drops them.
+TEST(StringsObjects, FollowTheirLines)
+{
+    TStringList owners[3];
+    TPersistent* a = &owners[0];
+    TPersistent* b = &owners[1];
+    TPersistent* c = &owners[2];
+    struct Step {
+        const char* Case;
+        std::function<void(TStringList&)> Do;
+        QStringList Lines;
+        std::vector<TPersistent*> Objects;
+    };
+    const Step steps[] = {
+        {"a line without an object", [](TStringList& l) { l.Add("x"); }, {"x"}, {nullptr}},
+        {"add with objects", [&](TStringList& l) { l.AddObject("a", a); l.AddObject("b", b); }, {"x", "a", "b"}, {nullptr, a, b}},
+        {"insert in front", [](TStringList& l) { l.Insert(0, "i"); }, {"i", "x", "a", "b"}, {nullptr, nullptr, a, b}},
+        {"delete before", [](TStringList& l) { l.Delete(1); }, {"i", "a", "b"}, {nullptr, a, b}},
+        {"put keeps the object", [](TStringList& l) { l.Put(1, "A"); }, {"i", "A", "b"}, {nullptr, a, b}},
+        {"put an object", [&](TStringList& l) { l.PutObject(0, c); }, {"i", "A", "b"}, {c, a, b}},
+        {"a value removed", [](TStringList& l) { l.SetValues("A", ""); }, {"i", "A", "b"}, {c, a, b}},
+        {"plain add after", [](TStringList& l) { l.Add("z"); }, {"i", "A", "b", "z"}, {c, a, b, nullptr}},
+        {"new text", [](TStringList& l) { l.SetText("p\nq"); }, {"p", "q"}, {nullptr, nullptr}},
+    };
+    TStringList list;
+    for (const Step& s : steps) {
+        s.Do(list);
+        ASSERT_EQ(list.List(), s.Lines) << s.Case;
+        for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.Objects(i), s.Objects[i]) << s.Case << " line " << i;
+    }
+    TStringList copy;
+    list.PutObject(1, b);
+    copy.Assign(&list);
+    EXPECT_EQ(copy.Objects(1), b);
+    copy.Clear();
+    copy.Add("after clear");
+    EXPECT_EQ(copy.Objects(0), nullptr);
+    EXPECT_THROW(copy.Objects(1), EListError);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// libFuzzer target for image records (thumbnails, schedules) stored in model files, plain and compressed
-// (built with -DBRS_FUZZ=ON). Run: scripts/fuzz.sh 60 brs_fuzz_image_model
+// libFuzzer target for image records (thumbnails, schedules) and trees of image collections stored in model
+// files, plain and compressed (built with -DBRS_FUZZ=ON). Run: scripts/fuzz.sh 60 brs_fuzz_image_model
 #include "ImageModelSample.h"
 
 #include <cstddef>

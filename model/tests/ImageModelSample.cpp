@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <cstdlib>
+#include <functional>
 
 namespace brs::sample {
 
@@ -23,7 +24,8 @@ BRS_PUBLISHED(TImageRecordModel,
     prop("Redate", &Self::Redate, &Self::SetRedate),
     prop("Raw", &Self::Raw, &Self::SetRaw),
     prop("Users", &Self::Users, &Self::SetUsers),
-    prop("Options", &Self::GetOptions, &Self::SetOptions))
+    prop("Options", &Self::GetOptions, &Self::SetOptions),
+    prop("Collections", &Self::Collections, &Self::SetCollections))
 
 TImageRecordModel::TImageRecordModel(TComponent* Owner)
     : TXOMModel(Owner),
@@ -34,12 +36,14 @@ TImageRecordModel::TImageRecordModel(TComponent* Owner)
       FRedate(NewObject<TRedateSettings>(nullptr)),
       FRaw(NewObject<TRawSettings>(nullptr)),
       FUsers(NewObject<TkvUsers>(QStringLiteral("Users"), this)),
-      FOptions(NewObject<TOptions>(nullptr))
+      FOptions(NewObject<TOptions>(nullptr)),
+      FCollections(NewObject<TImageCollections>(QStringLiteral("Collections"), this))
 {
 }
 
 TImageRecordModel::~TImageRecordModel()
 {
+    Free(FCollections);
     Free(FOptions);
     Free(FUsers);
     for (TPersistent* part : std::initializer_list<TPersistent*>{FRaw, FRedate, FRename, FResize, FSave}) Free(part);
@@ -192,12 +196,57 @@ void FillSettings(TImageRecordModel& Model)
     options->ThumbBorderColor = TColor(0x123456);
 }
 
+void FillCollections(TImageCollections& Collections)
+{
+    TImageCollection* trip = Collections.Add();
+    trip->CollectionName = QStringLiteral("Trip \u00e9");
+    trip->CollectionSource = QStringLiteral("/photos/trip");
+    trip->CollectionDescription()->SetList({QStringLiteral("first line"), QStringLiteral("second")});
+    trip->SetFromCatalog(true);
+    trip->ViewStyle = vsReport;
+    trip->LastUsedTemplate = QStringLiteral("/templates/web");
+    trip->LastUsedTargetDir = QStringLiteral("/out");
+    trip->LastUsedFTPDir = QStringLiteral("/pub");
+    trip->IsStatic = true;
+    trip->LastSort = csPhotoDate;
+    trip->LastSortOrder = stDescending;
+    trip->UDF1 = QStringLiteral("c1");
+    trip->UDF5 = QStringLiteral("c5");
+    trip->Remark = QStringLiteral("remark");
+    FillImageItem(*trip->Items()->Add());
+    trip->Items()->Add()->FileName = QStringLiteral("/photos/trip/b.png");
+    TImageCollection* day = trip->SubFolders()->Add();
+    day->CollectionName = QStringLiteral("Day 1");
+    day->Items()->Add()->FileName = QStringLiteral("/photos/trip/day1/c.jpg");
+    day->SubFolders()->Add()->CollectionName = QStringLiteral("Empty");
+    TImageCollection* up = trip->SubFolders()->Add();
+    up->CollectionName = QStringLiteral("Up (..)");
+    up->UpToParentEntry = true;
+    up->SetFromExplorer(true);
+    trip->SetLocked(true);
+    TImageCollection* browsed = Collections.Add();
+    browsed->SetFromExplorer(true);
+    browsed->CollectionSource = QStringLiteral("/scans");
+    browsed->SubFolders()->GalleryName = QStringLiteral("gallery");
+}
+
 namespace {
 
 void Fill(TImageRecordModel& Model)
 {
     FillImageItem(*Model.Images()->Add());
     FillSettings(Model);
+    FillCollections(*Model.Collections());
+}
+
+// Every record of the collections' trees.
+void ForEachRecord(TImageCollections& Collections, const std::function<void(TImageItem&)>& Do)
+{
+    for (int c = 0; c < Collections.Count(); ++c) {
+        TImageCollection* collection = Collections.Items(c);
+        for (int i = 0; i < collection->Items()->Count(); ++i) Do(*collection->Items()->Items(i));
+        ForEachRecord(*collection->SubFolders(), Do);
+    }
 }
 
 // A schedule starting at 0 is not written (a float 0 never is) and so reads back with the start a new
@@ -206,7 +255,39 @@ void Settle(TImageRecordModel& Model)
 {
     for (int i = 0; i < Model.Images()->Count(); ++i)
         if (TSchedule* s = Model.Images()->Items(i)->Schedule(); s->StartMoment == 0) s->StartMoment = ScheduleToday();
+    ForEachRecord(*Model.Collections(), [](TImageItem& Item) {
+        if (Item.Schedule()->StartMoment == 0) Item.Schedule()->StartMoment = ScheduleToday();
+    });
 }
+
+// What any tree of collections read must answer (the stream reader's caps bound its depth).
+void AskCollections(TImageCollections& Collections)
+{
+    for (int c = 0; c < Collections.Count(); ++c) {
+        TImageCollection* collection = Collections.Items(c);
+        const int total = collection->TotalImages();
+        if (total < collection->Images() || collection->SubCollections() > collection->SubFolders()->Count())
+            std::abort();
+        if (total > 0 && !collection->HasImages(true)) std::abort();
+        (void)collection->TopCollection();
+        (void)collection->FindHotItem();
+        (void)collection->EntryString();
+        (void)Collections.UniqueCollectionName(collection, QStringLiteral("Collection"));
+        if (Collections.FindCollection(collection->GUID()) == nullptr) std::abort();
+        TStringList hits;
+        (void)collection->SearchTitle(QStringLiteral("a"), &hits, false, nullptr);
+        for (int i = 0; i < collection->Items()->Count(); ++i) {
+            TImageItem* item = collection->Items()->Items(i);
+            if (item->ImageCollection() != collection) std::abort();
+            TImageItem* found = collection->FindFileName(item->FileName, item->MediumType(), item->MediumName(),
+                                                         item->MediumSerial(), true, false);
+            if (!found || found->Index() > item->Index()) std::abort();
+        }
+        collection->ReSort();
+        AskCollections(*collection->SubFolders());
+    }
+}
+
 
 // What any record read must answer.
 void Ask(TImageRecordModel& Model)
@@ -234,6 +315,7 @@ void Ask(TImageRecordModel& Model)
     (void)Model.Resize()->WidthDisplayValue();
     (void)Model.Resize()->HeightDisplayValue();
     (void)Model.Resize()->ResolutionDisplayValue();
+    AskCollections(*Model.Collections());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A model holding a list of image records, one settings object of each kind, a list of users and options, for the
-// data-model tests and the image-model fuzz target.
+// A model holding a list of image records, one settings object of each kind, a list of users, options and a tree
+// of image collections, for the data-model tests and the image-model fuzz target.
 #pragma once
 
+#include "uWallSched_Collections.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Options.h"
 #include "uWallSched_Settings.h"
@@ -41,6 +42,8 @@ public:
     void SetUsers(TkvUsers* Value) { FUsers->Assign(Value); }
     TOptions* GetOptions() const { return FOptions; }
     void SetOptions(TOptions* Value) { FOptions->Assign(Value); }
+    TImageCollections* Collections() const { return FCollections; }
+    void SetCollections(TImageCollections* Value) { FCollections->Assign(Value); }
 
 private:
     TImageRecords* FImages;
@@ -51,6 +54,7 @@ private:
     TRawSettings* FRaw;
     TkvUsers* FUsers;
     TOptions* FOptions;
+    TImageCollections* FCollections;
 };
 
 // A small JPEG file (Width x Height, one flat colour) as a thumbnail's bytes.
@@ -59,6 +63,9 @@ QByteArray SampleJpeg(int Width, int Height);
 void FillImageItem(TImageItem& Item);
 // Sets the fields of the settings objects and options away from their defaults and adds two users.
 void FillSettings(TImageRecordModel& Model);
+// Adds a tree of collections: a described collection with two records, a sub-folder with a record and a
+// sub-sub-folder, an "Up (..)" entry; and a second, explorer collection.
+void FillCollections(TImageCollections& Collections);
 
 // One fuzz input: read as a plain and as a compressed model. A failed read leaves the model as it was;
 // anything read writes, and reads back into the model without a change; the records answer their
