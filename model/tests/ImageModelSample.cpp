@@ -312,9 +312,13 @@ void Ask(TImageRecordModel& Model)
     }
     (void)Model.GetOptions()->ParseMask(Model.GetOptions()->SaveAsFileMask);
     (void)Model.GetOptions()->SlideShowCaptionsFont()->ToQFont();
-    (void)Model.Resize()->WidthDisplayValue();
-    (void)Model.Resize()->HeightDisplayValue();
-    (void)Model.Resize()->ResolutionDisplayValue();
+    // A nonsense size or resolution read from a damaged file gives a conversion error, never a crash.
+    try {
+        (void)Model.Resize()->WidthDisplayValue();
+        (void)Model.Resize()->HeightDisplayValue();
+        (void)Model.Resize()->ResolutionDisplayValue();
+    } catch (const EConvertError&) {
+    }
     AskCollections(*Model.Collections());
 }
 
