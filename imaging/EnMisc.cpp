@@ -12,12 +12,35 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
 namespace brs {
+
+uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
+{
+    constexpr size_t CHugePage = size_t(2) << 20;
+    if (Size < CHugePage)
+        return static_cast<uint8_t*>(Zero ? std::calloc(std::max<size_t>(Size, 1), 1) : std::malloc(std::max<size_t>(Size, 1)));
+    void* p = std::aligned_alloc(CHugePage, (Size + 4095) / 4096 * 4096);
+    if (!p)
+        return nullptr;
+#ifdef MADV_HUGEPAGE
+    // Only the stretches that lie wholly inside the block: a huge page over the tail would hold up to
+    // 2 MiB that nothing uses.
+    madvise(p, Size / CHugePage * CHugePage, MADV_HUGEPAGE);
+#endif
+    if (Zero)
+        std::memset(p, 0, Size);
+    return static_cast<uint8_t*>(p);
+}
+
+void TPixelMemoryFree::operator()(uint8_t* p) const { std::free(p); }
 
 uint8_t ReportPercentProgress(TPersistent* Sender, int64_t Position, int64_t Low, const TVavuvuroProgressEvent& Event,
                               int64_t High, uint8_t LastPercent)
