@@ -28,12 +28,15 @@ constexpr double CCentimetersPerInch = 2.54;
 constexpr double CMetersPerInch = 0.0254;
 constexpr double CInchesPerMeter = 39.370078740157480317;
 
-// Memory for pixels and other large work pictures, zeroed unless Zero is false, released with std::free;
-// nullptr when there is not enough. The whole 2 MiB stretches of a large block are backed by huge pages where the system allows
-// it: touching tens of megabytes of fresh memory page by page costs more than decoding a JPEG into it.
+// Memory for pixels and other large work pictures, zeroed unless Zero is false, released with
+// FreePixelMemory (TPixelMemoryFree); nullptr when there is not enough. A large block is mapped on its own,
+// fresh from the system and so already zeroed, with its whole 2 MiB stretches backed by huge pages where
+// the system allows it: touching tens of megabytes of fresh memory page by page costs more than decoding a
+// JPEG into it.
 uint8_t* AllocatePixelMemory(size_t Size, bool Zero = true);
+void FreePixelMemory(uint8_t* Block);
 struct TPixelMemoryFree {
-    void operator()(uint8_t* p) const;
+    void operator()(uint8_t* p) const { FreePixelMemory(p); }
 };
 using TPixelMemory = std::unique_ptr<uint8_t[], TPixelMemoryFree>;
 
