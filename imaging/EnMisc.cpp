@@ -29,6 +29,9 @@ namespace {
 // for a block from the C heap).
 constexpr size_t CHeader = 64;
 constexpr size_t CHugePage = size_t(2) << 20;
+// Blocks from this size on are mapped on their own (the C heap maps them anyway and gives them back when
+// they are freed); smaller ones come from the C heap, which reuses them for the next picture.
+constexpr size_t CMappedBlock = size_t(32) << 20;
 
 }  // namespace
 
@@ -36,12 +39,19 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
 {
     if (Size > SIZE_MAX / 2)
         return nullptr;
-    if (Size + CHeader < CHugePage) {
+    if (Size + CHeader < CMappedBlock) {
         auto* block = static_cast<uint8_t*>(Zero ? std::calloc(Size + CHeader, 1) : std::malloc(Size + CHeader));
         if (!block)
             return nullptr;
         const size_t none = 0;
         std::memcpy(block, &none, sizeof none);
+#ifdef MADV_HUGEPAGE
+        // Huge pages for the whole 2 MiB stretches inside the block where they are still to be touched.
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + CHugePage - 1) / CHugePage * CHugePage;
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + Size + CHeader) / CHugePage * CHugePage;
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
         return block + CHeader;
     }
     // A mapping aligned to 2 MiB: a huge page more is mapped and what lies before and after the aligned
