@@ -10,7 +10,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 
 namespace brs {
 
@@ -30,25 +29,6 @@ BRS_PUBLISHED(TDibGraphic,
     prop("OnProgress", &Self::OnProgress))
 
 namespace {
-
-// Zeroed pixel memory, released with std::free. Large images are aligned to 2 MiB and backed by huge
-// pages where the system allows it: touching tens of megabytes of fresh memory page by page costs
-// more than decoding a JPEG into it.
-uint8_t* AllocatePixels(size_t size)
-{
-    constexpr size_t CHugePage = size_t(2) << 20;
-    if (size < 4 * CHugePage)
-        return static_cast<uint8_t*>(std::calloc(size, 1));
-    const size_t rounded = (size + CHugePage - 1) / CHugePage * CHugePage;
-    void* p = std::aligned_alloc(CHugePage, rounded);
-    if (!p)
-        return nullptr;
-#ifdef MADV_HUGEPAGE
-    madvise(p, rounded, MADV_HUGEPAGE);
-#endif
-    std::memset(p, 0, size);
-    return static_cast<uint8_t*>(p);
-}
 
 constexpr double InchesPerMetre = 39.3700787401575;
 
@@ -124,7 +104,7 @@ void TDibGraphic::NewImage(int Width, int Height, TImageFormat ImageFormat, cons
         TMaxLogPalette palette{};
         if (ImageFormat != ifTrueColor) palette = Palette ? *Palette : *DefaultPalette(ImageFormat);
         FillHeader(Width, Height, ImageFormat != ifTrueColor ? &palette : nullptr, XDpi, YDpi);
-        FBits.reset(AllocatePixels(static_cast<size_t>(imageBytes)));
+        FBits.reset(AllocatePixelMemory(static_cast<size_t>(imageBytes)));
         if (!FBits) throw Exception(QStringLiteral("Out of resources"));
         static constexpr TPixelReader readers[] = {Read1, Read4, Read8, Read4, Read8, Read24};
         static constexpr TPixelWriter writers[] = {Write1, Write4, Write8, Write4, Write8, Write24};

@@ -390,9 +390,7 @@ private:
     friend class TDibCanvas;
     using TPixelReader = uint32_t (*)(const uint8_t* Row, int x);
     using TPixelWriter = void (*)(uint8_t* Row, int x, uint32_t Value);
-    struct TFreeBits {
-        void operator()(uint8_t* p) const { std::free(p); }
-    };
+    using TFreeBits = TPixelMemoryFree;
 
     void CopyImageFrom(const TDibGraphic& Source);
     void LoadPages(QIODevice& Stream);

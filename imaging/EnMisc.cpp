@@ -12,12 +12,80 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
 #include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
 namespace brs {
+
+namespace {
+
+// Every block starts CHeader bytes before the pointer handed out, with the length of its mapping there (0
+// for a block from the C heap).
+constexpr size_t CHeader = 64;
+constexpr size_t CHugePage = size_t(2) << 20;
+// Blocks from this size on are mapped on their own (the C heap maps them anyway and gives them back when
+// they are freed); smaller ones come from the C heap, which reuses them for the next picture.
+constexpr size_t CMappedBlock = size_t(32) << 20;
+
+}  // namespace
+
+uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
+{
+    if (Size > SIZE_MAX / 2)
+        return nullptr;
+    if (Size + CHeader < CMappedBlock) {
+        auto* block = static_cast<uint8_t*>(Zero ? std::calloc(Size + CHeader, 1) : std::malloc(Size + CHeader));
+        if (!block)
+            return nullptr;
+        const size_t none = 0;
+        std::memcpy(block, &none, sizeof none);
+#ifdef MADV_HUGEPAGE
+        // Huge pages for the whole 2 MiB stretches inside the block where they are still to be touched.
+        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + CHugePage - 1) / CHugePage * CHugePage;
+        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + Size + CHeader) / CHugePage * CHugePage;
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+        return block + CHeader;
+    }
+    // A mapping aligned to 2 MiB: a huge page more is mapped and what lies before and after the aligned
+    // stretch is given back.
+    const size_t length = (Size + CHeader + CHugePage - 1) / CHugePage * CHugePage;
+    void* mapped = mmap(nullptr, length + CHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + CHugePage - 1) / CHugePage * CHugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + length < start + length + CHugePage)
+        munmap(reinterpret_cast<void*>(aligned + length), start + CHugePage - aligned);
+    auto* block = reinterpret_cast<uint8_t*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(block, length, MADV_HUGEPAGE);
+#endif
+    std::memcpy(block, &length, sizeof length);
+    return block + CHeader;
+}
+
+void FreePixelMemory(uint8_t* Block)
+{
+    if (!Block)
+        return;
+    uint8_t* block = Block - CHeader;
+    size_t length;
+    std::memcpy(&length, block, sizeof length);
+    if (length == 0)
+        std::free(block);
+    else
+        munmap(block, length);
+}
 
 uint8_t ReportPercentProgress(TPersistent* Sender, int64_t Position, int64_t Low, const TVavuvuroProgressEvent& Event,
                               int64_t High, uint8_t LastPercent)

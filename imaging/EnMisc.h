@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace brs {
 
@@ -26,6 +27,18 @@ using TAcquireEvent = TEvent<void(uint32_t DibHandle, uint16_t XDpi, uint16_t YD
 constexpr double CCentimetersPerInch = 2.54;
 constexpr double CMetersPerInch = 0.0254;
 constexpr double CInchesPerMeter = 39.370078740157480317;
+
+// Memory for pixels and other large work pictures, zeroed unless Zero is false, released with
+// FreePixelMemory (TPixelMemoryFree); nullptr when there is not enough. A large block is mapped on its own,
+// fresh from the system and so already zeroed, with its whole 2 MiB stretches backed by huge pages where
+// the system allows it: touching tens of megabytes of fresh memory page by page costs more than decoding a
+// JPEG into it.
+uint8_t* AllocatePixelMemory(size_t Size, bool Zero = true);
+void FreePixelMemory(uint8_t* Block);
+struct TPixelMemoryFree {
+    void operator()(uint8_t* p) const { FreePixelMemory(p); }
+};
+using TPixelMemory = std::unique_ptr<uint8_t[], TPixelMemoryFree>;
 
 // Reports the percentage of Position in Low..High (0 when the range is empty, bounded to 0..100) through
 // Event when it differs from LastPercent, and returns it; 0 without an event. Callers keep the result as

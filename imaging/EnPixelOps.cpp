@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace brs {
@@ -98,20 +99,72 @@ uint8_t TGrayWeights::Gray(int RedValue, int GreenValue, int BlueValue) const
     return static_cast<uint8_t>(std::clamp<int64_t>(sum, 0, 255));
 }
 
+namespace {
+
+#pragma GCC diagnostic ignored "-Wpsabi"  // the vector types stay inside this file's inline code
+
+typedef uint8_t TBytes8 __attribute__((vector_size(8)));
+typedef int16_t TShort8 __attribute__((vector_size(16)));
+typedef int32_t TInt8 __attribute__((vector_size(32)));
+typedef float TFloat8 __attribute__((vector_size(32)));
+
+inline TInt8 Load8(const uint8_t* p)
+{
+    TBytes8 v;
+    std::memcpy(&v, p, sizeof v);
+    // By way of 16 bits, which the compiler turns into vector widening rather than one byte at a time.
+    return __builtin_convertvector(__builtin_convertvector(v, TShort8), TInt8);
+}
+
+// One output byte: the weighted sum, 0 when negative, else divided (truncating) and bounded.
+inline uint8_t ConvolveByte(const uint8_t* const* rows, size_t i, const TKernel3x3& Kernel, int divisor)
+{
+    int sum = 0;
+    for (int r = 0; r < 3; ++r) {
+        const uint8_t* p = rows[r] + i - 3;
+        sum += Kernel.Weights[r][0] * p[0] + Kernel.Weights[r][1] * p[3] + Kernel.Weights[r][2] * p[6];
+    }
+    return static_cast<uint8_t>(sum < 0 ? 0 : std::clamp(sum / divisor, 0, 255));
+}
+
+}  // namespace
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ConvolveRow(const uint8_t* Above, const uint8_t* Row, const uint8_t* Below, int Width,
                  const TKernel3x3& Kernel, uint8_t* Out)
 {
     const uint8_t* rows[3] = {Above, Row, Below};
     const int divisor = Kernel.Divisor == 0 ? 1 : Kernel.Divisor;
-    for (int x = 1; x < Width - 1; ++x)
-        for (int ch = 0; ch < 3; ++ch) {
-            int sum = 0;
+    if (Width < 3)
+        return;
+    // Channel values as a row of bytes: output byte i (3 <= i < 3 x (Width - 1)) weighs the bytes i - 3, i and
+    // i + 3 of the three rows. Eight at a time in 32-bit lanes while the reads stay within the rows; the sum
+    // is below 2^24 in magnitude, so a single-precision quotient truncates to the integer one. A negative
+    // divisor leaves no positive quotient: every byte is 0.
+    const size_t end = size_t(Width - 1) * 3;
+    size_t i = 3;
+    if (divisor > 0) {
+        const TFloat8 d = TFloat8{} + float(divisor);
+        const TInt8 zero = {}, top = zero + 255;
+        for (; i + 8 <= end; i += 8) {
+            TInt8 sum = {};
             for (int r = 0; r < 3; ++r) {
-                const uint8_t* p = rows[r] + 3 * (x - 1) + ch;
-                sum += Kernel.Weights[r][0] * p[0] + Kernel.Weights[r][1] * p[3] + Kernel.Weights[r][2] * p[6];
+                const uint8_t* p = rows[r] + i;
+                sum += Load8(p - 3) * int(Kernel.Weights[r][0]) + Load8(p) * int(Kernel.Weights[r][1]) +
+                       Load8(p + 3) * int(Kernel.Weights[r][2]);
             }
-            Out[3 * x + ch] = static_cast<uint8_t>(sum < 0 ? 0 : std::clamp(sum / divisor, 0, 255));
+            TInt8 q = __builtin_convertvector(__builtin_convertvector(sum, TFloat8) / d, TInt8);
+            q = sum < zero ? zero : q;
+            q = q > top ? top : q;
+            const TBytes8 bytes = __builtin_convertvector(__builtin_convertvector(q, TShort8), TBytes8);
+            std::memcpy(Out + i, &bytes, sizeof bytes);
         }
+    }
+    for (; i < end; ++i)
+        Out[i] = ConvolveByte(rows, i, Kernel, divisor);
 }
 
 }  // namespace brs

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <numbers>
 
 namespace brs {
@@ -174,7 +175,6 @@ namespace {
 // their calling convention differs between instruction sets does not concern them.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-typedef float TLanes __attribute__((vector_size(16)));  // one pixel: blue, green, red, 0
 typedef float TFloat8 __attribute__((vector_size(32)));
 typedef float TFloat16 __attribute__((vector_size(64)));
 typedef uint8_t TBytes8 __attribute__((vector_size(8)));
@@ -209,21 +209,13 @@ inline TBytes8 Load8(const uint8_t* p)
 // an integer as the default rounding mode does (halves to even), and the subtraction is exact.
 constexpr float CRoundingBias = 12582912.0f;
 
-// Bounded to 0..255 and rounded, halves to even (the vertical pass does the same on sixteen values).
-inline TLanes ClampRoundLanes(TLanes v)
+// Bounded to 0..255 and rounded, halves to even (the vertical pass does the same on its sums).
+inline TFloat8 ClampRound(TFloat8 v)
 {
-    const TLanes zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    const TFloat8 zero = {}, top = zero + 255.0f;
     v = v < zero ? zero : v;
-    v = v > zero + 255.0f ? zero + 255.0f : v;
+    v = v > top ? top : v;
     return (v + CRoundingBias) - CRoundingBias;
-}
-
-inline void StorePixel(uint8_t* out, TLanes sum)
-{
-    const TLanes r = ClampRoundLanes(sum);
-    out[0] = uint8_t(r[0]);
-    out[1] = uint8_t(r[1]);
-    out[2] = uint8_t(r[2]);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) && \
@@ -236,91 +228,163 @@ inline void StorePixel(uint8_t* out, TLanes sum)
 #define BRS_RESAMPLE_CLONES
 #endif
 
-// Source pixels as lanes: four pixels (twelve bytes, spread to sixteen with a zero in every fourth) at a
-// time while sixteen bytes can be read, the rest one by one.
+// The horizontal pass works on a group of rows at once, each source pixel of the group held as eight
+// lanes: two rows of blue, green, red and 0 for colour rows, eight rows of one value for grey rows. Every
+// lane is summed on its own, so one multiplication and one addition serve the whole group.
+template <int Channels>
+struct TLaneLayout {
+    static constexpr int Rows = Channels == 3 ? 2 : 8;   // rows in a group
+    static constexpr int Stride = Channels == 3 ? 4 : 1;  // lanes per row
+};
+constexpr int CGroupRowsMax = 8;
+
+// The group's source rows as lanes (Rows row pointers; a group short of rows repeats its last row).
 BRS_RESAMPLE_CLONES
-void ExpandRow(const uint8_t* src, int width, TLanes* pixels)
+void ExpandColourRows(const uint8_t* const* src, int width, TFloat8* pixels)
 {
+    const uint8_t *a = src[0], *b = src[1];
+    // Four bytes read for each pixel's three while a fourth remains in the row.
+    const auto three = [](const uint8_t* p) {
+        uint32_t v;
+        std::memcpy(&v, p, sizeof v);
+        return uint64_t(v & 0xFFFFFFu);
+    };
     int x = 0;
-    for (; x + 6 <= width; x += 4, src += 12) {
-        TBytes16 bytes;
-        std::memcpy(&bytes, src, sizeof bytes);
-#if defined(__clang__)
-        const TBytes16 spread =
-            __builtin_shufflevector(bytes, TBytes16{}, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
-#else
-        const TBytes16 spread =
-            __builtin_shuffle(bytes, TBytes16{}, TBytes16{0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16});
-#endif
-        const TFloat16 f = ToFloats(spread);
-        std::memcpy(pixels + x, &f, sizeof f);
+    for (; x + 1 < width; ++x) {
+        const uint64_t both = three(a + 3 * x) | three(b + 3 * x) << 32;
+        TBytes8 bytes;
+        std::memcpy(&bytes, &both, sizeof bytes);
+        pixels[x] = ToFloats(bytes);
     }
-    for (; x < width; ++x, src += 3)
-        pixels[x] = TLanes{float(src[0]), float(src[1]), float(src[2]), 0.0f};
+    for (; x < width; ++x)
+        pixels[x] = TFloat8{float(a[3 * x]), float(a[3 * x + 1]), float(a[3 * x + 2]), 0.0f,
+                            float(b[3 * x]),  float(b[3 * x + 1]),  float(b[3 * x + 2]), 0.0f};
+}
+
+BRS_RESAMPLE_CLONES
+void ExpandGreyRows(const uint8_t* const* src, int width, TFloat8* pixels)
+{
+    for (int x = 0; x < width; ++x)
+        pixels[x] = TFloat8{float(src[0][x]), float(src[1][x]), float(src[2][x]), float(src[3][x]),
+                            float(src[4][x]), float(src[5][x]), float(src[6][x]), float(src[7][x])};
+}
+
+// The column weights of one resize: the runs, and for each block of eight outputs that are all runs the
+// same weights tap by tap (the eight weights of tap 0, then of tap 1 ...).
+struct TResampleWeights {
+    TWeightRuns Runs;
+    std::vector<char> BlockOfRuns;  // by block of eight outputs
+    std::vector<float> Grouped;     // Taps x 8 per block, at 8 x Taps x block
+};
+
+TResampleWeights MakeResampleWeights(const TContributorList& List, int SourceSize)
+{
+    TResampleWeights w{MakeWeightRuns(List, SourceSize), {}, {}};
+    const int blocks = List.Count() / 8, taps = w.Runs.Taps;
+    w.BlockOfRuns.assign(blocks, 0);
+    w.Grouped.assign(size_t(blocks) * 8 * taps, 0.0f);
+    for (int b = 0; b < blocks; ++b) {
+        bool runs = taps > 0;
+        for (int j = 0; j < 8 && runs; ++j)
+            runs = w.Runs.First[8 * b + j] >= 0;
+        w.BlockOfRuns[b] = runs;
+        if (runs)
+            for (int j = 0; j < 8; ++j)
+                for (int k = 0; k < taps; ++k)
+                    w.Grouped[(size_t(b) * taps + k) * 8 + j] = w.Runs.Weights[size_t(8 * b + j) * taps + k];
+    }
+    return w;
+}
+
+// Output pixel I of every row of the group from its lanes.
+template <int Channels>
+inline void StoreLanes(uint8_t* const* out, int i, TFloat8 sum)
+{
+    const TBytes8 r = ToBytes(ClampRound(sum));
+    using L = TLaneLayout<Channels>;
+    for (int row = 0; row < L::Rows; ++row)
+        for (int c = 0; c < Channels; ++c)
+            out[row][Channels * i + c] = r[row * L::Stride + c];
 }
 
 // One output pixel from its contributor list (outputs whose sources are not one ascending run).
-inline TLanes SumContributors(const TLanes* pixels, const TContributor* c, const TContributor* end)
+inline TFloat8 SumContributors(const TFloat8* pixels, const TContributor* c, const TContributor* end)
 {
-    TLanes sum = {0.0f, 0.0f, 0.0f, 0.0f};
+    TFloat8 sum = {};
     for (; c != end; ++c)
         sum += pixels[c->Pixel] * c->Weight;
     return sum;
 }
 
-// The horizontal pass over two rows at once (Pixels[1] may equal Pixels[0] for a last odd row): runs of
-// four outputs of both rows with separate accumulators, sharing each weight; the rest one by one.
-BRS_RESAMPLE_CLONES
-void HorizontalRows(const TLanes* const* pixels, const TWeightRuns& runs, const TContributorList& list,
-                    uint8_t* const* out)
+// The horizontal pass over one group of rows, in blocks of eight outputs: a block whose outputs are all
+// runs is summed with eight accumulators from its weights laid out tap by tap (Grouped), the others one
+// output at a time.
+template <int Channels>
+__attribute__((always_inline)) inline void HorizontalLanes(const TFloat8* pixels, const TResampleWeights& weights,
+                                                          const TContributorList& list, uint8_t* const* out)
 {
+    const TWeightRuns& runs = weights.Runs;
     const int count = list.Count(), taps = runs.Taps;
     const int* first = runs.First.data();
-    const float* weights = runs.Weights.data();
-    const TLanes *a = pixels[0], *b = pixels[1];
-    uint8_t *outA = out[0], *outB = out[1];
-    int i = 0;
-    while (i < count) {
-        if (i + 4 <= count && first[i] >= 0 && first[i + 1] >= 0 && first[i + 2] >= 0 && first[i + 3] >= 0) {
-            const int f0 = first[i], f1 = first[i + 1], f2 = first[i + 2], f3 = first[i + 3];
-            const float *w0 = weights + size_t(i) * taps, *w1 = w0 + taps, *w2 = w1 + taps, *w3 = w2 + taps;
-            TLanes a0 = {0.0f, 0.0f, 0.0f, 0.0f}, a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
-            for (int k = 0; k < taps; ++k) {
-                a0 += a[f0 + k] * w0[k];
-                b0 += b[f0 + k] * w0[k];
-                a1 += a[f1 + k] * w1[k];
-                b1 += b[f1 + k] * w1[k];
-                a2 += a[f2 + k] * w2[k];
-                b2 += b[f2 + k] * w2[k];
-                a3 += a[f3 + k] * w3[k];
-                b3 += b[f3 + k] * w3[k];
-            }
-            StorePixel(outA + 3 * i, a0);
-            StorePixel(outA + 3 * i + 3, a1);
-            StorePixel(outA + 3 * i + 6, a2);
-            StorePixel(outA + 3 * i + 9, a3);
-            StorePixel(outB + 3 * i, b0);
-            StorePixel(outB + 3 * i + 3, b1);
-            StorePixel(outB + 3 * i + 6, b2);
-            StorePixel(outB + 3 * i + 9, b3);
-            i += 4;
+    const auto single = [&](int i) {
+        if (first[i] >= 0) {
+            const TFloat8* p = pixels + first[i];
+            const float* w = runs.Weights.data() + size_t(i) * taps;
+            TFloat8 s = {};
+            for (int k = 0; k < taps; ++k)
+                s += p[k] * w[k];
+            StoreLanes<Channels>(out, i, s);
+        } else {
+            StoreLanes<Channels>(out, i, SumContributors(pixels, list.Begin(i), list.End(i)));
+        }
+    };
+    for (int block = 0; block < count / 8; ++block) {
+        const int i = 8 * block;
+        if (!weights.BlockOfRuns[block]) {
+            for (int j = 0; j < 8; ++j)
+                single(i + j);
             continue;
         }
-        if (first[i] >= 0) {
-            const float* w = weights + size_t(i) * taps;
-            TLanes sa = {0.0f, 0.0f, 0.0f, 0.0f}, sb = sa;
-            for (int k = 0; k < taps; ++k) {
-                sa += a[first[i] + k] * w[k];
-                sb += b[first[i] + k] * w[k];
-            }
-            StorePixel(outA + 3 * i, sa);
-            StorePixel(outB + 3 * i, sb);
-        } else {
-            StorePixel(outA + 3 * i, SumContributors(a, list.Begin(i), list.End(i)));
-            StorePixel(outB + 3 * i, SumContributors(b, list.Begin(i), list.End(i)));
+        const TFloat8 *p0 = pixels + first[i], *p1 = pixels + first[i + 1], *p2 = pixels + first[i + 2],
+                      *p3 = pixels + first[i + 3], *p4 = pixels + first[i + 4], *p5 = pixels + first[i + 5],
+                      *p6 = pixels + first[i + 6], *p7 = pixels + first[i + 7];
+        const float* w = weights.Grouped.data() + size_t(i) * taps;
+        TFloat8 s0 = {}, s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+        for (int k = 0; k < taps; ++k, w += 8) {
+            s0 += p0[k] * w[0];
+            s1 += p1[k] * w[1];
+            s2 += p2[k] * w[2];
+            s3 += p3[k] * w[3];
+            s4 += p4[k] * w[4];
+            s5 += p5[k] * w[5];
+            s6 += p6[k] * w[6];
+            s7 += p7[k] * w[7];
         }
-        ++i;
+        StoreLanes<Channels>(out, i, s0);
+        StoreLanes<Channels>(out, i + 1, s1);
+        StoreLanes<Channels>(out, i + 2, s2);
+        StoreLanes<Channels>(out, i + 3, s3);
+        StoreLanes<Channels>(out, i + 4, s4);
+        StoreLanes<Channels>(out, i + 5, s5);
+        StoreLanes<Channels>(out, i + 6, s6);
+        StoreLanes<Channels>(out, i + 7, s7);
     }
+    for (int i = count / 8 * 8; i < count; ++i)
+        single(i);
+}
+
+BRS_RESAMPLE_CLONES
+void HorizontalColour(const TFloat8* pixels, const TResampleWeights& runs, const TContributorList& list,
+                      uint8_t* const* out)
+{
+    HorizontalLanes<3>(pixels, runs, list, out);
+}
+
+BRS_RESAMPLE_CLONES
+void HorizontalGrey(const TFloat8* pixels, const TResampleWeights& runs, const TContributorList& list,
+                    uint8_t* const* out)
+{
+    HorizontalLanes<1>(pixels, runs, list, out);
 }
 
 // The vertical pass for one output row: the contributor rows added to a row of sums one after the other,
@@ -357,16 +421,49 @@ void VerticalRow(const uint8_t* const* rows, const float* weights, int count, si
         for (size_t g = 0; g < groups; ++g)
             store(g, load(g) + ToFloats(Load8(r + 8 * g)) * w);
     }
-    const TFloat8 zero = {}, top = zero + 255.0f;
     for (size_t g = 0; g < groups; ++g) {
-        TFloat8 v = load(g);
-        v = v < zero ? zero : v;
-        v = v > top ? top : v;
-        v = (v + CRoundingBias) - CRoundingBias;
-        const TBytes8 r = ToBytes(v);
+        const TBytes8 r = ToBytes(ClampRound(load(g)));
         std::memcpy(out + 8 * g, &r, sizeof r);
     }
 }
+
+// The resampler's work picture: huge-page memory (AllocatePixelMemory), not zeroed. The last one freed is
+// kept for the next resize that fits in it, so that a batch of pictures of one size touches fresh memory
+// once rather than for every picture.
+class TWorkPicture {
+public:
+    explicit TWorkPicture(size_t Size)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FSpareLock);
+            if (FSpare && FSpareSize >= Size && FSpareSize / 2 <= Size) {
+                FBlock.reset(FSpare.release());
+                FSize = FSpareSize;
+                return;
+            }
+        }
+        FBlock.reset(AllocatePixelMemory(Size, false));
+        FSize = Size;
+        if (!FBlock)
+            throw EVavuvuroError(QStringLiteral("Out of resources"));
+    }
+    ~TWorkPicture()
+    {
+        const std::lock_guard<std::mutex> lock(FSpareLock);
+        FSpare = std::move(FBlock);
+        FSpareSize = FSize;
+    }
+    TWorkPicture(const TWorkPicture&) = delete;
+    TWorkPicture& operator=(const TWorkPicture&) = delete;
+    uint8_t* get() const { return FBlock.get(); }
+
+private:
+    TPixelMemory FBlock;
+    size_t FSize = 0;
+    static inline std::mutex FSpareLock;
+    static inline TPixelMemory FSpare;
+    static inline size_t FSpareSize = 0;
+};
 
 }  // namespace
 
@@ -410,27 +507,41 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
                  const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress)
 {
     const int sw = Source.Width, dw = Columns.Count(), dh = Rows.Count(), sh = Source.Height;
-    const size_t workStride = size_t(dw) * 3;
+    const int channels = Source.Channels == 1 ? 1 : 3;
+    const size_t workStride = size_t(dw) * channels;
     const size_t chunked = (workStride + 15) / 16 * 16;
     // Every byte of the rows is written by the horizontal pass; the last row's last chunk of the vertical
     // pass reads up to 15 bytes past it.
-    const std::unique_ptr<uint8_t[]> work(new uint8_t[workStride * size_t(sh) + 16]);
+    const TWorkPicture work(workStride * size_t(sh) + 16);
     std::fill_n(work.get() + workStride * size_t(sh), 16, uint8_t(0));
-    const TWeightRuns runs = MakeWeightRuns(Columns, sw);
+    const TResampleWeights runs = MakeResampleWeights(Columns, sw);
 
-    // Rows in pairs (the last one alone when the count is odd).
-    const int pairs = (sh + 1) / 2;
-    auto horizontal = [&](int pair) {
+    // Rows in groups (the last one short when the count does not divide).
+    const int groupRows = channels == 3 ? TLaneLayout<3>::Rows : TLaneLayout<1>::Rows;
+    const int groups = (sh + groupRows - 1) / groupRows;
+    auto horizontal = [&](int group) {
         thread_local std::vector<uint8_t> scratch;
-        thread_local std::vector<TLanes> pixels;
-        const int y = 2 * pair, rowCount = std::min(2, sh - y);
-        scratch.resize(size_t(sw) * 3);
-        pixels.resize(size_t(sw) * 2);
-        const TLanes* rows[2] = {pixels.data(), pixels.data() + (rowCount == 2 ? sw : 0)};
-        uint8_t* out[2] = {work.get() + workStride * y, work.get() + workStride * (y + rowCount - 1)};
-        for (int r = 0; r < rowCount; ++r)
-            ExpandRow(Source.Row(y + r, scratch.data()), sw, pixels.data() + size_t(r) * sw);
-        HorizontalRows(rows, runs, Columns, out);
+        thread_local std::vector<float> lanes;
+        const int y = groupRows * group, rowCount = std::min(groupRows, sh - y);
+        const size_t rowBytes = size_t(sw) * channels;
+        scratch.resize(rowBytes * groupRows);
+        // Eight lanes a pixel, from a 32-byte boundary.
+        lanes.resize(size_t(sw) * 8 + 8);
+        TFloat8* pixels = reinterpret_cast<TFloat8*>(lanes.data() + (8 - reinterpret_cast<uintptr_t>(lanes.data()) / 4 % 8) % 8);
+        const uint8_t* src[CGroupRowsMax];
+        uint8_t* out[CGroupRowsMax];
+        for (int r = 0; r < groupRows; ++r) {
+            const int row = y + std::min(r, rowCount - 1);
+            src[r] = r < rowCount ? Source.Row(row, scratch.data() + rowBytes * r) : src[rowCount - 1];
+            out[r] = work.get() + workStride * row;
+        }
+        if (channels == 3) {
+            ExpandColourRows(src, sw, pixels);
+            HorizontalColour(pixels, runs, Columns, out);
+        } else {
+            ExpandGreyRows(src, sw, pixels);
+            HorizontalGrey(pixels, runs, Columns, out);
+        }
     };
     auto vertical = [&](int y) {
         thread_local std::vector<const uint8_t*> rows;
@@ -448,15 +559,16 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
         VerticalRow(rows.data(), weights.data(), int(rows.size()), chunked, sums.data(), out.data());
         Sink(y, out.data());
     };
-    // Progress in rows of each pass (the horizontal pass finishes two at a time).
+    // Progress in rows of each pass (the horizontal pass finishes a group at a time).
     const auto report = [&](int pass, int rowsPerStep, int total) {
         return Progress ? std::function<void(int)>([&, pass, rowsPerStep, total](int done) {
             Progress(pass, std::min(rowsPerStep * done, total), total);
         })
                         : std::function<void(int)>();
     };
-    ParallelRows(pairs, 2 * dw * AverageContributors(Columns), MaxThreads, horizontal, report(0, 2, sh));
-    ParallelRows(dh, dw * AverageContributors(Rows), MaxThreads, vertical, report(1, 1, dh));
+    ParallelRows(groups, groupRows * channels * dw * AverageContributors(Columns) / 3, MaxThreads, horizontal,
+                 report(0, groupRows, sh));
+    ParallelRows(dh, channels * dw * AverageContributors(Rows) / 3, MaxThreads, vertical, report(1, 1, dh));
 }
 
 }  // namespace brs

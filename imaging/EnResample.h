@@ -1,7 +1,7 @@
-// Resampling filters and the separable two-pass resampler of 24-bit rows: for each destination column
-// and each destination row a list of contributors (source pixel, weight) is built once and then used
-// for every row and every column of the passes; the column lists are laid out as runs of weights
-// (TWeightRuns) that the horizontal pass sums four destination pixels at a time.
+// Resampling filters and the separable two-pass resampler of 24-bit and 8-bit grey rows: for each
+// destination column and each destination row a list of contributors (source pixel, weight) is built once
+// and then used for every row and every column of the passes; the column lists are laid out as runs of
+// weights (TWeightRuns) that the horizontal pass sums eight destination pixels of several rows at a time.
 #pragma once
 
 #include <cstdint>
@@ -76,22 +76,25 @@ struct TWeightRuns {
 };
 TWeightRuns MakeWeightRuns(const TContributorList& List, int SourceSize);
 
-// A picture read as rows of blue, green, red bytes (3 x Width bytes per row).
+// A picture read as rows of blue, green, red bytes (3 x Width bytes per row), or, with Channels 1, of
+// one grey byte per pixel.
 struct TBgrSource {
     int Width = 0, Height = 0;
-    // Row y: a pointer into the picture, or Scratch (3 x Width bytes) filled by the callee. Called from
-    // several threads at once.
+    // Row y: a pointer into the picture, or Scratch (Channels x Width bytes) filled by the callee. Called
+    // from several threads at once.
     std::function<const uint8_t*(int y, uint8_t* Scratch)> Row;
+    int Channels = 3;
 };
 
-// Receives destination row y as blue, green, red bytes; called from several threads at once.
+// Receives destination row y as blue, green, red bytes (grey bytes for a one-channel source); called from
+// several threads at once.
 using TBgrSink = std::function<void(int y, const uint8_t* Bgr)>;
 
 // Progress of the two passes: Pass 0 (horizontal) or 1 (vertical), rows done of Total.
 using TResampleProgress = std::function<void(int Pass, int Done, int Total)>;
 
-// Resamples Source to Columns.Count() x Rows.Count() pixels: the horizontal pass sums each source row
-// over the column contributors into a work picture of bytes (rounded, halves to even, bounded to
+// Resamples Source to Columns.Count() x Rows.Count() pixels: the horizontal pass sums each channel of each
+// source row over the column contributors into a work picture of bytes (rounded, halves to even, bounded to
 // 0..255), the vertical pass sums the work picture's rows over the row contributors likewise. Column
 // pixels index Source's columns, row pixels its rows. Rows run in parallel (MaxThreads as
 // ParallelRows); the result does not depend on the number of threads.

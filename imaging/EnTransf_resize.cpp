@@ -4,6 +4,7 @@
 #include "EnResample.h"
 #include "EnTransf_rows.h"
 
+#include <memory>
 #include <vector>
 
 namespace brs {
@@ -18,6 +19,65 @@ namespace {
 constexpr int64_t CAreaStretchMinPixels = 1024;
 // Bound of the resampler's intermediate picture (destination width x source height x 3 bytes).
 constexpr int64_t CMaxResampleWorkBytes = int64_t(4) << 30;
+// The grey level of every palette index (256 entries) when each colour of Graphic's palette is a grey;
+// empty for true colour and colour palettes.
+std::vector<uint8_t> GreyLevels(TDibGraphic* Graphic)
+{
+    if (Graphic->ImageFormat() == ifTrueColor)
+        return {};
+    const TMaxLogPalette* palette = Graphic->Palette();
+    std::vector<uint8_t> levels(256);
+    for (int i = 0; i < 256; ++i) {
+        const TPaletteEntry& e = palette->palPalEntry[i];
+        if (e.peRed != e.peGreen || e.peRed != e.peBlue)
+            return {};
+        levels[i] = e.peRed;
+    }
+    return levels;
+}
+
+// A grey-palette picture as rows of grey levels: its 8-bit rows through the table, other depths pixel
+// by pixel.
+TBgrSource GreyRowsOf(TDibGraphic* Graphic, const std::vector<uint8_t>& Levels)
+{
+    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}, 1};
+    const uint8_t* levels = Levels.data();
+    if (GetBitDepth(Graphic->ImageFormat()) == 8)
+        rows.Row = [Graphic, levels, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+            const uint8_t* row = Graphic->ScanLine(y);
+            for (int x = 0; x < width; ++x)
+                scratch[x] = levels[row[x]];
+            return scratch;
+        };
+    else
+        rows.Row = [Graphic, levels, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+            for (int x = 0; x < width; ++x)
+                scratch[x] = levels[Graphic->GetPaletteIndex(x, y)];
+            return scratch;
+        };
+    return rows;
+}
+
+// Stores rows of grey levels: as three equal channels in true colour, else as the palette entry nearest
+// to each grey (one look-up per level, made before the rows are written).
+TBgrSink GreySinkOf(TDibGraphic* Graphic)
+{
+    if (Graphic->ImageFormat() == ifTrueColor)
+        return [Graphic](int y, const uint8_t* grey) {
+            uint8_t* out = Graphic->ScanLine(y);
+            for (int x = 0; x < Graphic->Width(); ++x, out += 3)
+                out[0] = out[1] = out[2] = grey[x];
+        };
+    auto nearest = std::make_shared<std::vector<uint8_t>>(256);
+    TRgbToPaletteConverter converter(Graphic->Palette());
+    for (int v = 0; v < 256; ++v)
+        (*nearest)[v] = uint8_t(converter.GetIndex(MakeRgb(uint8_t(v), uint8_t(v), uint8_t(v))));
+    return [Graphic, nearest](int y, const uint8_t* grey) {
+        for (int x = 0; x < Graphic->Width(); ++x)
+            Graphic->SetPaletteIndex(x, y, (*nearest)[grey[x]]);
+    };
+}
+
 }  // namespace
 
 // The plain stretch between images of one format: each destination pixel copies the value (colour or
@@ -56,12 +116,15 @@ void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool
         columns = NearestContributors(sw, TargetWidth);
         rows = NearestContributors(sh, TargetHeight);
     }
-    ResampleBgr(BgrRowsOf(Source), columns, rows, [Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); },
-                MaxThreads, [&](int pass, int done, int total) {
-                    // The horizontal pass fills 20..40 %, the vertical pass 60..100 %.
-                    Progress.Report(pass == 0 ? 20 + 20 * int64_t(done) / total : 60 + 40 * int64_t(done) / total, 0,
-                                    100);
-                });
+    // A grey palette gives three equal sums for every pixel: they are summed once, on one channel.
+    const std::vector<uint8_t> levels = GreyLevels(Source);
+    const TBgrSource source = levels.empty() ? BgrRowsOf(Source) : GreyRowsOf(Source, levels);
+    const TBgrSink sink = levels.empty() ? TBgrSink([Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); })
+                                         : GreySinkOf(Dest);
+    ResampleBgr(source, columns, rows, sink, MaxThreads, [&](int pass, int done, int total) {
+        // The horizontal pass fills 20..40 %, the vertical pass 60..100 %.
+        Progress.Report(pass == 0 ? 20 + 20 * int64_t(done) / total : 60 + 40 * int64_t(done) / total, 0, 100);
+    });
 }
 
 void TResizeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)

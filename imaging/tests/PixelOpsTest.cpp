@@ -2,6 +2,8 @@
 #include "EnPixelOps.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <vector>
 #include <cmath>
 
 using namespace brs;
@@ -114,4 +116,40 @@ TEST(ConvolveRow, WeightsDivisorAndBounds)
     EXPECT_EQ(out[3], 0);
     ConvolveRow(above, row, below, 3, {{{-1, -2, -1}, {-2, 37, -2}, {-1, -2, -1}}, 25}, out);
     EXPECT_EQ(out[3], 50);  // the sharpen kernel's weights add up to its divisor: a linear ramp stays
+}
+
+// Rows of every width and kernels of every sign and divisor give the bytes of the plain per-channel sum,
+// truncating division and bounds, however many bytes the row works on at once.
+TEST(ConvolveRow, MatchesThePlainSumForEveryWidthKernelAndDivisor)
+{
+    const TKernel3x3 kernels[] = {
+        {{{-1, -2, -1}, {-2, 37, -2}, {-1, -2, -1}}, 25}, {{{1, 2, 1}, {2, 4, 2}, {1, 2, 1}}, 16},
+        {{{127, 127, 127}, {127, 127, 127}, {127, 127, 127}}, 1}, {{{-128, 5, 0}, {3, -7, 127}, {9, 0, -1}}, 7},
+        {{{0, 0, 0}, {0, 1, 0}, {0, 0, 0}}, 0}, {{{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}, -3},
+        {{{2, 3, 4}, {5, 6, 7}, {8, 9, 10}}, 1 << 26}, {{{-5, 0, 5}, {-9, 1, 9}, {-5, 0, 5}}, 3},
+    };
+    uint32_t seed = 7;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int width : {3, 4, 5, 6, 8, 11, 37, 100}) {
+        std::vector<uint8_t> rows[3];
+        for (auto& r : rows) {
+            r.resize(size_t(width) * 3);
+            for (uint8_t& v : r)
+                v = next() % 5 == 0 ? uint8_t(255 * (next() & 1)) : uint8_t(next() >> 24);
+        }
+        for (const TKernel3x3& k : kernels) {
+            std::vector<uint8_t> expected(size_t(width) * 3, 77), actual = expected;
+            const int divisor = k.Divisor == 0 ? 1 : k.Divisor;
+            for (int x = 1; x < width - 1; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    int sum = 0;
+                    for (int r = 0; r < 3; ++r)
+                        for (int d = 0; d < 3; ++d)
+                            sum += k.Weights[r][d] * rows[r][3 * (x - 1 + d) + ch];
+                    expected[3 * x + ch] = uint8_t(sum < 0 ? 0 : std::clamp(sum / divisor, 0, 255));
+                }
+            ConvolveRow(rows[0].data(), rows[1].data(), rows[2].data(), width, k, actual.data());
+            ASSERT_EQ(actual, expected) << "width " << width << ", divisor " << k.Divisor;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 // The resampler's passes against a plain scalar form of the same sums: for every filter, the nearest and
-// area lists, enlarging and reducing, 1-pixel, odd and very wide sizes, one thread and all, and every pixel
-// format through the resize transform, the bytes are the same.
+// area lists, enlarging and reducing, 1-pixel, odd and very wide sizes, colour and grey rows, one thread
+// and all, and every pixel format (grey and colour palettes, forced formats) through the resize transform,
+// the bytes are the same.
 #include "EnResample.h"
 #include "EnTransf.h"
 #include "TransformTestUtil.h"
@@ -16,16 +17,18 @@ namespace {
 
 using namespace brs::testing;
 
+// Rows of Channels bytes a pixel: blue, green, red (3) or grey (1).
 struct TRows {
     int Width = 0, Height = 0;
     std::vector<uint8_t> Bgr;
-    uint8_t* Row(int y) { return Bgr.data() + size_t(y) * Width * 3; }
-    const uint8_t* Row(int y) const { return Bgr.data() + size_t(y) * Width * 3; }
+    int Channels = 3;
+    uint8_t* Row(int y) { return Bgr.data() + size_t(y) * Width * Channels; }
+    const uint8_t* Row(int y) const { return Bgr.data() + size_t(y) * Width * Channels; }
 };
 
-TRows NoiseRows(int w, int h)
+TRows NoiseRows(int w, int h, int channels = 3)
 {
-    TRows rows{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    TRows rows{w, h, std::vector<uint8_t>(size_t(w) * h * channels), channels};
     for (size_t i = 0; i < rows.Bgr.size(); ++i) {
         const uint32_t v = Hash(int(i % 3000), int(i / 3000), 5);
         // Mostly noise, with runs of 0 and 255 so that bounding and rounding are both exercised.
@@ -48,18 +51,19 @@ uint8_t ClampRound(float v)
 // contributors in their order, the horizontal pass into bytes, then the vertical pass over those.
 TRows ReferenceResample(const TRows& src, const TContributorList& cols, const TContributorList& rows)
 {
-    TRows work{cols.Count(), src.Height, std::vector<uint8_t>(size_t(cols.Count()) * src.Height * 3)};
+    const int n = src.Channels;
+    TRows work{cols.Count(), src.Height, std::vector<uint8_t>(size_t(cols.Count()) * src.Height * n), n};
     for (int y = 0; y < src.Height; ++y)
         for (int i = 0; i < cols.Count(); ++i)
-            for (int ch = 0; ch < 3; ++ch) {
+            for (int ch = 0; ch < n; ++ch) {
                 float sum = 0.0f;
                 for (const TContributor* c = cols.Begin(i); c != cols.End(i); ++c)
-                    sum += float(src.Row(y)[3 * c->Pixel + ch]) * c->Weight;
-                work.Row(y)[3 * i + ch] = ClampRound(sum);
+                    sum += float(src.Row(y)[n * c->Pixel + ch]) * c->Weight;
+                work.Row(y)[n * i + ch] = ClampRound(sum);
             }
-    TRows out{cols.Count(), rows.Count(), std::vector<uint8_t>(size_t(cols.Count()) * rows.Count() * 3)};
+    TRows out{cols.Count(), rows.Count(), std::vector<uint8_t>(size_t(cols.Count()) * rows.Count() * n), n};
     for (int y = 0; y < rows.Count(); ++y)
-        for (int x = 0; x < out.Width * 3; ++x) {
+        for (int x = 0; x < out.Width * n; ++x) {
             float sum = 0.0f;
             for (const TContributor* c = rows.Begin(y); c != rows.End(y); ++c)
                 sum += float(work.Row(c->Pixel)[x]) * c->Weight;
@@ -70,9 +74,10 @@ TRows ReferenceResample(const TRows& src, const TContributorList& cols, const TC
 
 TRows FastResample(const TRows& src, const TContributorList& cols, const TContributorList& rows, int threads)
 {
-    TRows out{cols.Count(), rows.Count(), std::vector<uint8_t>(size_t(cols.Count()) * rows.Count() * 3)};
-    const TBgrSource source{src.Width, src.Height, [&](int y, uint8_t*) { return src.Row(y); }};
-    ResampleBgr(source, cols, rows, [&](int y, const uint8_t* bgr) { std::memcpy(out.Row(y), bgr, out.Width * 3); },
+    const int n = src.Channels;
+    TRows out{cols.Count(), rows.Count(), std::vector<uint8_t>(size_t(cols.Count()) * rows.Count() * n), n};
+    const TBgrSource source{src.Width, src.Height, [&](int y, uint8_t*) { return src.Row(y); }, n};
+    ResampleBgr(source, cols, rows, [&](int y, const uint8_t* bgr) { std::memcpy(out.Row(y), bgr, out.Width * n); },
                 threads);
     return out;
 }
@@ -86,7 +91,7 @@ const TSizeCase CSizeCases[] = {
     {"quarter", 401, 203, 100, 51},       {"enlarge", 37, 29, 150, 70},     {"slight_reduce", 120, 90, 113, 81},
     {"one_pixel_source", 1, 1, 9, 4},     {"one_column", 1, 57, 3, 20},     {"one_row_dest", 90, 40, 33, 2},
     {"very_wide", 6001, 3, 1499, 2},      {"very_tall", 3, 900, 2, 301},    {"odd", 45, 37, 17, 23},
-    {"tiny_dest", 350, 260, 2, 2},        {"two_to_many", 2, 2, 77, 5},
+    {"tiny_dest", 350, 260, 2, 2},        {"two_to_many", 2, 2, 77, 5},       {"grey_group_rows", 203, 17, 61, 9},
 };
 
 // Which contributor lists a case uses: a filter (index), or the nearest or area lists.
@@ -111,14 +116,16 @@ class ResamplerAgainstReference : public ::testing::TestWithParam<TSizeCase> {};
 TEST_P(ResamplerAgainstReference, GivesTheSameBytesForEveryListWithOneThreadAndWithAll)
 {
     const TSizeCase& s = GetParam();
-    const TRows src = NoiseRows(s.SourceWidth, s.SourceHeight);
-    for (int kind = 0; kind <= CArea; ++kind) {
-        const TContributorList cols = ListFor(kind, s.SourceWidth, s.DestWidth);
-        const TContributorList rows = ListFor(kind, s.SourceHeight, s.DestHeight);
-        const TRows expected = ReferenceResample(src, cols, rows);
-        for (int threads : {1, 0}) {
-            const TRows actual = FastResample(src, cols, rows, threads);
-            ASSERT_EQ(actual.Bgr, expected.Bgr) << KindName(kind) << ", threads " << threads;
+    for (int channels : {3, 1}) {
+        const TRows src = NoiseRows(s.SourceWidth, s.SourceHeight, channels);
+        for (int kind = 0; kind <= CArea; ++kind) {
+            const TContributorList cols = ListFor(kind, s.SourceWidth, s.DestWidth);
+            const TContributorList rows = ListFor(kind, s.SourceHeight, s.DestHeight);
+            const TRows expected = ReferenceResample(src, cols, rows);
+            for (int threads : {1, 0}) {
+                const TRows actual = FastResample(src, cols, rows, threads);
+                ASSERT_EQ(actual.Bgr, expected.Bgr) << KindName(kind) << ", channels " << channels << ", threads " << threads;
+            }
         }
     }
 }
@@ -151,16 +158,45 @@ TEST(WeightRuns, HoldTheListsWeightsAtTheirPixelsAndZeroElsewhere)
         }
 }
 
-// Every pixel format through the resize transform: its colours resampled as the reference does, then
-// stored as the format stores colours.
+// Every pixel format through the resize transform, kept or forced to another, and grey formats whose
+// palette holds colours: the source's colours resampled as the reference does, then stored as the
+// destination format stores colours.
+struct TFormatCase {
+    TImageFormat Source;
+    bool Force;
+    TImageFormat Target;
+    bool ColouredGreyPalette;  // a grey format given a palette with colours
+};
+
+const TFormatCase CFormatCases[] = {
+    {ifBlackWhite, false, ifTrueColor, false}, {ifGray16, false, ifTrueColor, false},
+    {ifGray256, false, ifTrueColor, false},    {ifColor16, false, ifTrueColor, false},
+    {ifColor256, false, ifTrueColor, false},   {ifTrueColor, false, ifTrueColor, false},
+    {ifGray256, true, ifTrueColor, false},     {ifGray16, true, ifColor16, false},
+    {ifBlackWhite, true, ifGray256, false},    {ifColor256, true, ifGray256, false},
+    {ifTrueColor, true, ifGray16, false},      {ifGray256, false, ifTrueColor, true},
+    {ifGray256, true, ifTrueColor, true},
+};
+
 TEST(ResizeTransformAgainstReference, EveryPixelFormatGivesTheReferenceResult)
 {
-    for (TImageFormat format : {ifBlackWhite, ifGray16, ifGray256, ifColor16, ifColor256, ifTrueColor})
+    for (const TFormatCase& f : CFormatCases)
         for (int filter = 0; filter < CResampleFilterCount; ++filter) {
-            auto source = MakeNoise(61, 23, format, 3);
+            auto source = MakeNoise(61, 23, f.Source, 3);
+            if (f.ColouredGreyPalette) {
+                TMaxLogPalette palette = *source->Palette();
+                palette.palPalEntry[200].peBlue = uint8_t(palette.palPalEntry[200].peBlue ^ 0x40);
+                auto coloured = std::make_unique<TDibGraphic>();
+                coloured->NewImage(61, 23, f.Source, &palette, 96, 72);
+                for (int y = 0; y < 23; ++y)
+                    for (int x = 0; x < 61; ++x)
+                        coloured->SetPaletteIndex(x, y, source->GetPaletteIndex(x, y));
+                source = std::move(coloured);
+            }
             TResizeTransform resize;
             resize.TargetWidth = 17, resize.TargetHeight = 40, resize.Resample = true;
             resize.FilterIndex = uint8_t(filter);
+            resize.ForceFormat = f.Force, resize.TargetFormat = f.Target;
             TDibGraphic actual;
             resize.ApplyOnDest(source.get(), &actual);
 
@@ -171,11 +207,14 @@ TEST(ResizeTransformAgainstReference, EveryPixelFormatGivesTheReferenceResult)
                 std::memcpy(src.Row(y), rows.Row(y, scratch.data()), size_t(src.Width) * 3);
             const TRows reference = ReferenceResample(src, FilterContributors(ResampleFilters[filter], 61, 17),
                                                       FilterContributors(ResampleFilters[filter], 23, 40));
+            const TImageFormat format = f.Force ? f.Target : f.Source;
             TDibGraphic expected;
-            expected.NewImage(17, 40, format, source->Palette(), 96, 72);
+            expected.NewImage(17, 40, format, format == f.Source ? source->Palette() : nullptr, 96, 72);
             for (int y = 0; y < 40; ++y)
                 transform_rows::WriteBgrRow(&expected, y, reference.Row(y));
-            EXPECT_TRUE(SamePixels(actual, expected)) << int(format) << " " << ResampleFilters[filter].Name;
+            EXPECT_TRUE(SamePixels(actual, expected))
+                << int(f.Source) << " -> " << int(format) << (f.ColouredGreyPalette ? " coloured" : "") << " "
+                << ResampleFilters[filter].Name;
         }
 }
 
