@@ -622,6 +622,7 @@ TEST_F(LoadSaveTest, AWriteStoppedByTheFileSizeLimitLeavesTheTargetAsItWas)
         }
         if (Content(target) != "the user's file") code = 3;
         if (FilesIn(Dir()) != QStringList{"limited.tif"}) code = 4;
+        QDir(Dir()).removeRecursively();  // the child leaves by _Exit, past the fixture's clean-up
         return code;
     };
     EXPECT_EXIT(std::_Exit(limitedSave()), ::testing::ExitedWithCode(0), "");
