@@ -27,12 +27,6 @@ using namespace brs::bench;
 
 namespace {
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Whether the file decodes as a JPEG of Width x Height.
 bool IsJpegOfSize(const QString& FileName, int Width, int Height)
 {
@@ -136,7 +130,7 @@ int main(int argc, char** argv)
         magickTimes.push_back(im.Seconds);
         vipsTimes.push_back(vp.Seconds);
     }
-    const double a = Median(ourTimes), b = Median(magickTimes), c = Median(vipsTimes);
+    const double a = MedianOf(ourTimes), b = MedianOf(magickTimes), c = MedianOf(vipsTimes);
     std::printf("%-44s %8.3f s\n%-44s %8.3f s\n%-44s %8.3f s\n", "TImageItem::ConvertTo (keep EXIF, q90)", a,
                 "convert in.jpg -quality 90 out.jpg", b, "vips copy in.jpg out.jpg[Q=90]", c);
     std::printf("ratio ours / ImageMagick: %.2f (target below 1)\nratio ours / libvips:     %.2f (target at most 1.25)\n",

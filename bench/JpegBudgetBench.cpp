@@ -38,12 +38,6 @@ qint64 SizeAtQuality(TDibGraphic& graphic, int quality)
     return bytes.size();
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -104,7 +98,7 @@ int main(int argc, char** argv)
         ourTimes.push_back(ourSeconds);
         theirTimes.push_back(run.Seconds);
     }
-    const double a = Median(ourTimes), b = Median(theirTimes);
+    const double a = MedianOf(ourTimes), b = MedianOf(theirTimes);
     std::printf("%-28s %8.3f s\n%-28s %8.3f s\nratio (ours / ImageMagick): %.2f\n", "JPGSaveMaxSize", a,
                 "convert -define jpeg:extent", b, a / b);
     return 0;
