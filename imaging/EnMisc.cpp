@@ -1,5 +1,7 @@
 #include "EnMisc.h"
 
+#include "EnParallel.h"
+
 #include "foundation/omPublic_Shell.h"
 #include "foundation/DateFormat.h"
 
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace brs {
 
@@ -29,9 +32,105 @@ namespace {
 // for a block from the C heap).
 constexpr size_t CHeader = 64;
 constexpr size_t CHugePage = size_t(2) << 20;
-// Blocks from this size on are mapped on their own (the C heap maps them anyway and gives them back when
-// they are freed); smaller ones come from the C heap, which reuses them for the next picture.
-constexpr size_t CMappedBlock = size_t(32) << 20;
+// Blocks from this size on are mapped on their own, on huge pages; smaller ones come from the C heap.
+constexpr size_t CMappedBlock = CHugePage;
+// Freed mapped blocks kept for the next pictures (a batch allocates the same sizes picture after picture),
+// at most this many and this many bytes; the oldest goes first.
+constexpr size_t CSpareBlocks = 4;
+constexpr size_t CSpareBytes = size_t(128) << 20;
+
+struct TSpareBlock {
+    uint8_t* Block;  // the mapping, its length in its header
+    size_t Length;
+};
+
+class TSpareBlocks {
+public:
+    // A kept mapping of Length bytes (a multiple of CHugePage), or nullptr: the smallest kept one that is
+    // long enough, its tail kept apart when it is longer.
+    uint8_t* Take(size_t Length)
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        auto best = FBlocks.end();
+        for (auto it = FBlocks.begin(); it != FBlocks.end(); ++it)
+            if (it->Length >= Length && (best == FBlocks.end() || it->Length < best->Length))
+                best = it;
+        if (best == FBlocks.end())
+            return nullptr;
+        uint8_t* block = best->Block;
+        if (best->Length > Length) {
+            // The tail is a mapping of its own from now on (a stretch of a mapping can be unmapped alone).
+            best->Block = block + Length;
+            best->Length -= Length;
+            std::memcpy(best->Block, &best->Length, sizeof best->Length);
+            std::memcpy(block, &Length, sizeof Length);
+        } else {
+            FBlocks.erase(best);
+        }
+        FBytes -= Length;
+        return block;
+    }
+    // Keeps the mapping, or gives it back to the system when it is too large to keep.
+    void Give(uint8_t* Block, size_t Length)
+    {
+        std::vector<TSpareBlock> dropped;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            if (Length <= CSpareBytes) {
+                FBlocks.push_back({Block, Length});
+                FBytes += Length;
+                Block = nullptr;
+                while (FBlocks.size() > CSpareBlocks || FBytes > CSpareBytes) {
+                    dropped.push_back(FBlocks.front());
+                    FBytes -= FBlocks.front().Length;
+                    FBlocks.erase(FBlocks.begin());
+                }
+            }
+        }
+        if (Block)
+            munmap(Block, Length);
+        for (const TSpareBlock& d : dropped)
+            munmap(d.Block, d.Length);
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<TSpareBlock> FBlocks;
+    size_t FBytes = 0;
+};
+
+// Large fresh mappings are filled with their pages by several threads before the caller writes to them:
+// the system clears every page on first touch, which on some machines costs more than the work that
+// follows, and clearing spreads over threads where a decoder writing rows one after the other cannot.
+constexpr size_t CPopulateMin = size_t(16) << 20;
+constexpr int CPopulateThreads = 4;  // more gain little: clearing is bound by memory
+
+void PopulateInParallel(uint8_t* Block, size_t Length)
+{
+#if defined(MADV_POPULATE_WRITE)
+    const int chunks = int(Length / CHugePage);
+    const int threads = std::min(CPopulateThreads, ParallelThreads(chunks, int64_t(CHugePage), 0));
+    if (threads <= 1)
+        return;
+    std::atomic<bool> failed{false};
+    ParallelRows(chunks, int64_t(CHugePage), threads, [&](int chunk) {
+        // A system without the call, or without the memory, leaves the pages to the first touch.
+        if (!failed.load(std::memory_order_relaxed) &&
+            madvise(Block + size_t(chunk) * CHugePage, CHugePage, MADV_POPULATE_WRITE) != 0)
+            failed = true;
+    });
+#else
+    (void)Block;
+    (void)Length;
+#endif
+}
+
+TSpareBlocks& SpareBlocks()
+{
+    // Never destroyed: blocks may be freed while the process ends.
+    static auto* spares = new TSpareBlocks;
+    return *spares;
+}
 
 }  // namespace
 
@@ -45,18 +144,17 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
             return nullptr;
         const size_t none = 0;
         std::memcpy(block, &none, sizeof none);
-#ifdef MADV_HUGEPAGE
-        // Huge pages for the whole 2 MiB stretches inside the block where they are still to be touched.
-        const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + CHugePage - 1) / CHugePage * CHugePage;
-        const uintptr_t to = (reinterpret_cast<uintptr_t>(block) + Size + CHeader) / CHugePage * CHugePage;
-        if (to > from)
-            madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
         return block + CHeader;
     }
-    // A mapping aligned to 2 MiB: a huge page more is mapped and what lies before and after the aligned
-    // stretch is given back.
     const size_t length = (Size + CHeader + CHugePage - 1) / CHugePage * CHugePage;
+    if (uint8_t* kept = SpareBlocks().Take(length)) {
+        // A kept block holds its last picture's bytes.
+        if (Zero)
+            std::memset(kept + CHeader, 0, Size);
+        return kept + CHeader;
+    }
+    // A mapping aligned to 2 MiB: a huge page more is mapped and what lies before and after the aligned
+    // stretch is given back. Fresh mappings are zeroed by the system.
     void* mapped = mmap(nullptr, length + CHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return nullptr;
@@ -70,6 +168,8 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
 #ifdef MADV_HUGEPAGE
     madvise(block, length, MADV_HUGEPAGE);
 #endif
+    if (length >= CPopulateMin)
+        PopulateInParallel(block, length);
     std::memcpy(block, &length, sizeof length);
     return block + CHeader;
 }
@@ -84,7 +184,7 @@ void FreePixelMemory(uint8_t* Block)
     if (length == 0)
         std::free(block);
     else
-        munmap(block, length);
+        SpareBlocks().Give(block, length);
 }
 
 uint8_t ReportPercentProgress(TPersistent* Sender, int64_t Position, int64_t Low, const TVavuvuroProgressEvent& Event,

@@ -32,7 +32,7 @@ constexpr double CInchesPerMeter = 39.370078740157480317;
 // FreePixelMemory (TPixelMemoryFree); nullptr when there is not enough. A large block is mapped on its own,
 // fresh from the system and so already zeroed, with its whole 2 MiB stretches backed by huge pages where
 // the system allows it: touching tens of megabytes of fresh memory page by page costs more than decoding a
-// JPEG into it.
+// JPEG into it. A few freed large blocks (at most 128 MiB) are kept for the next pictures of those sizes.
 uint8_t* AllocatePixelMemory(size_t Size, bool Zero = true);
 void FreePixelMemory(uint8_t* Block);
 struct TPixelMemoryFree {

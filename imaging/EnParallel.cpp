@@ -196,15 +196,20 @@ int ImagingThreadLimit() { return TRowPool::Instance().Limit(); }
 
 void SetImagingThreadLimit(int Threads) { TRowPool::Instance().SetLimit(Threads); }
 
+int ParallelThreads(int Count, int64_t CostPerRow, int MaxThreads)
+{
+    int threads = MaxThreads > 0 ? MaxThreads : DefaultImagingThreads();
+    if (MaxThreads <= 0 && int64_t(Count) * std::max<int64_t>(CostPerRow, 1) < CMinParallelWork)
+        threads = 1;
+    return std::clamp(threads, 1, std::min({std::max(Count, 1), CMaxWorkers, ImagingThreadLimit()}));
+}
+
 void ParallelRows(int Count, int64_t CostPerRow, int MaxThreads, const std::function<void(int)>& Body,
                   const std::function<void(int)>& Progress)
 {
     if (Count <= 0)
         return;
-    int threads = MaxThreads > 0 ? MaxThreads : DefaultImagingThreads();
-    if (MaxThreads <= 0 && int64_t(Count) * std::max<int64_t>(CostPerRow, 1) < CMinParallelWork)
-        threads = 1;
-    threads = std::clamp(threads, 1, std::min({Count, CMaxWorkers, ImagingThreadLimit()}));
+    const int threads = ParallelThreads(Count, CostPerRow, MaxThreads);
 
     auto loop = std::make_shared<TRowLoop>(Count, Body);
     int reported = 0;  // rows done at the last report

@@ -22,6 +22,10 @@ int DefaultImagingThreads();
 int ImagingThreadLimit();
 void SetImagingThreadLimit(int Threads);
 
+// The most threads ParallelRows (Count, CostPerRow, MaxThreads) works with (fewer when the pool has none
+// free): for a caller that cuts its work into pieces of its own.
+int ParallelThreads(int Count, int64_t CostPerRow, int MaxThreads);
+
 // Runs Body (row) for every row 0 .. Count - 1 on up to MaxThreads threads, the calling thread being one
 // of them and the others from the shared pool. MaxThreads 0 means automatic: DefaultImagingThreads(), and
 // serial when Count x CostPerRow (roughly the pixels touched) is too small to pay for threads. MaxThreads

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <atomic>
 #include <numbers>
 
 namespace brs {
@@ -88,6 +90,13 @@ void TContributorList::CheckSize(double MostEntries)
         throw EVavuvuroError(QStringLiteral("Image too large to resize"));
 }
 
+void TContributorList::Reserve(double Entries, int Pixels)
+{
+    // No more than a few megabytes ahead: a list this long is rare and grows as it needs.
+    FItems.reserve(size_t(std::clamp(Entries, 0.0, double(1 << 19))));
+    FStart.reserve(size_t(std::clamp(Pixels, 0, 1 << 24)) + 1);
+}
+
 void TContributorList::Close()
 {
     const int first = FStart.back();
@@ -105,8 +114,10 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
     const float scale = SourceSize > 1 ? float(DestSize - 1) / float(SourceSize - 1) : float(DestSize);
     const bool reducing = scale < 1.0f;
     const float radius = reducing ? Filter.Support / scale : Filter.Support;
-    TContributorList::CheckSize(double(DestSize) * std::min(2.0 * radius + 2.0, 3.0 * SourceSize));
+    const double most = double(DestSize) * std::min(2.0 * radius + 2.0, 3.0 * SourceSize);
+    TContributorList::CheckSize(most);
     TContributorList list;
+    list.Reserve(most, DestSize);
     for (int i = 0; i < DestSize; ++i) {
         const float centre = float(i) / scale;
         // Positions beyond one image width past either edge mirror to no pixel: they are not visited, so a
@@ -465,46 +476,11 @@ private:
     static inline size_t FSpareSize = 0;
 };
 
-}  // namespace
-
-TWeightRuns MakeWeightRuns(const TContributorList& List, int SourceSize)
-{
-    TWeightRuns runs;
-    const int count = List.Count();
-    runs.First.assign(count, -1);
-    // An output takes the run form when its sources ascend; the run spans its first to last source.
-    std::vector<int> span(count, 0);
-    for (int i = 0; i < count; ++i) {
-        const TContributor *b = List.Begin(i), *e = List.End(i);
-        bool ascending = b != e;
-        for (const TContributor* c = b; ascending && c + 1 < e; ++c)
-            ascending = c[1].Pixel > c->Pixel;
-        if (ascending) {
-            span[i] = e[-1].Pixel - b->Pixel + 1;
-            runs.Taps = std::max(runs.Taps, span[i]);
-        }
-    }
-    if (runs.Taps == 0 || runs.Taps > SourceSize) {
-        runs.Taps = 0;
-        return runs;
-    }
-    // Every run is Taps long: it starts at its first source, or earlier where that would pass the last
-    // pixel; the places without a contributor get weight 0, which adds nothing to a sum.
-    runs.Weights.assign(size_t(count) * runs.Taps, 0.0f);
-    for (int i = 0; i < count; ++i) {
-        if (span[i] == 0)
-            continue;
-        const int start = std::min(List.Begin(i)->Pixel, SourceSize - runs.Taps);
-        runs.First[i] = start;
-        float* w = runs.Weights.data() + size_t(i) * runs.Taps;
-        for (const TContributor* c = List.Begin(i); c != List.End(i); ++c)
-            w[c->Pixel - start] = c->Weight;
-    }
-    return runs;
-}
-
-void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
-                 const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress)
+// The two passes one after the other over a work picture of every source row resampled across: for
+// destinations so short that each row spans a large share of the source, where bands of rows streaming
+// on their own would each sum most of the source again.
+void ResampleTwoPass(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
+                     const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress)
 {
     const int sw = Source.Width, dw = Columns.Count(), dh = Rows.Count(), sh = Source.Height;
     const int channels = Source.Channels == 1 ? 1 : 3;
@@ -559,16 +535,168 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
         VerticalRow(rows.data(), weights.data(), int(rows.size()), chunked, sums.data(), out.data());
         Sink(y, out.data());
     };
-    // Progress in rows of each pass (the horizontal pass finishes a group at a time).
-    const auto report = [&](int pass, int rowsPerStep, int total) {
-        return Progress ? std::function<void(int)>([&, pass, rowsPerStep, total](int done) {
-            Progress(pass, std::min(rowsPerStep * done, total), total);
+    // Progress in rows of both passes: the source rows of the horizontal pass (a group at a time), then
+    // the destination rows of the vertical pass.
+    const auto report = [&](int before, int rowsPerStep, int total) {
+        return Progress ? std::function<void(int)>([&, before, rowsPerStep, total](int done) {
+            Progress(before + std::min(rowsPerStep * done, total), sh + dh);
         })
                         : std::function<void(int)>();
     };
     ParallelRows(groups, groupRows * channels * dw * AverageContributors(Columns) / 3, MaxThreads, horizontal,
                  report(0, groupRows, sh));
-    ParallelRows(dh, channels * dw * AverageContributors(Rows) / 3, MaxThreads, vertical, report(1, 1, dh));
+    ParallelRows(dh, channels * dw * AverageContributors(Rows) / 3, MaxThreads, vertical, report(sh, 1, dh));
+}
+
+}  // namespace
+
+TWeightRuns MakeWeightRuns(const TContributorList& List, int SourceSize)
+{
+    TWeightRuns runs;
+    const int count = List.Count();
+    runs.First.assign(count, -1);
+    // An output takes the run form when its sources ascend; the run spans its first to last source.
+    std::vector<int> span(count, 0);
+    for (int i = 0; i < count; ++i) {
+        const TContributor *b = List.Begin(i), *e = List.End(i);
+        bool ascending = b != e;
+        for (const TContributor* c = b; ascending && c + 1 < e; ++c)
+            ascending = c[1].Pixel > c->Pixel;
+        if (ascending) {
+            span[i] = e[-1].Pixel - b->Pixel + 1;
+            runs.Taps = std::max(runs.Taps, span[i]);
+        }
+    }
+    if (runs.Taps == 0 || runs.Taps > SourceSize) {
+        runs.Taps = 0;
+        return runs;
+    }
+    // Every run is Taps long: it starts at its first source, or earlier where that would pass the last
+    // pixel; the places without a contributor get weight 0, which adds nothing to a sum.
+    runs.Weights.assign(size_t(count) * runs.Taps, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        if (span[i] == 0)
+            continue;
+        const int start = std::min(List.Begin(i)->Pixel, SourceSize - runs.Taps);
+        runs.First[i] = start;
+        float* w = runs.Weights.data() + size_t(i) * runs.Taps;
+        for (const TContributor* c = List.Begin(i); c != List.End(i); ++c)
+            w[c->Pixel - start] = c->Weight;
+    }
+    return runs;
+}
+
+void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
+                 const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress)
+{
+    const int sw = Source.Width, dw = Columns.Count(), dh = Rows.Count(), sh = Source.Height;
+    if (dw <= 0 || dh <= 0)
+        return;
+    const int channels = Source.Channels == 1 ? 1 : 3;
+    const size_t rowBytes = size_t(dw) * channels;
+    // Each row of the ring is padded to a multiple of 16 bytes: the vertical pass reads that far.
+    const size_t stride = (rowBytes + 15) / 16 * 16;
+    const int groupRows = channels == 3 ? TLaneLayout<3>::Rows : TLaneLayout<1>::Rows;
+
+    // The source rows one destination row spans, at most; the ring holds that many horizontal rows plus a
+    // group more, so that a group summed ahead never pushes out a row the current destination row needs.
+    int span = 1;
+    for (int y = 0; y < dh; ++y) {
+        int lo = sh, hi = -1;
+        for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c)
+            lo = std::min(lo, c->Pixel), hi = std::max(hi, c->Pixel);
+        span = std::max(span, hi - lo + 1);
+    }
+    const int ringRows = std::min(sh, span + groupRows);
+
+    // Destination rows in bands, each band streaming down its rows: the horizontal pass sums the source
+    // rows a band needs into its ring as they are first needed, the vertical pass sums each destination
+    // row from the ring. Bands start cold, so a band re-sums up to a span of rows its neighbour summed; a
+    // band is kept at eight spans of source rows at least, and there are two per thread for balance.
+    const int64_t rowCost = int64_t(channels) * dw *
+                            (AverageContributors(Rows) + AverageContributors(Columns) * std::max(1, sh / dh)) / 3;
+    const int threads = ParallelThreads(dh, rowCost, MaxThreads);
+    int bands = 1;
+    if (threads > 1) {
+        const int64_t wanted = std::min<int64_t>(2 * threads, sh / (8 * int64_t(span)));
+        if (wanted < threads) {
+            ResampleTwoPass(Source, Columns, Rows, Sink, MaxThreads, Progress);
+            return;
+        }
+        bands = int(std::min<int64_t>(wanted, dh));
+    }
+    const TResampleWeights runs = MakeResampleWeights(Columns, sw);
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int> done{0};
+
+    auto band = [&](int b) {
+        thread_local std::vector<uint8_t> scratch;
+        thread_local std::vector<float> lanes;
+        thread_local std::vector<uint8_t> ring;
+        thread_local std::vector<int> held;  // the source row in each slot, -1 for none
+        thread_local std::vector<int> needed;
+        thread_local std::vector<const uint8_t*> rows;
+        thread_local std::vector<float> weights;
+        thread_local std::vector<float> sums;
+        thread_local std::vector<uint8_t> out;
+        const size_t sourceBytes = size_t(sw) * channels;
+        scratch.resize(sourceBytes * groupRows);
+        // Eight lanes a pixel, from a 32-byte boundary.
+        lanes.resize(size_t(sw) * 8 + 8);
+        TFloat8* pixels = reinterpret_cast<TFloat8*>(lanes.data() + (8 - reinterpret_cast<uintptr_t>(lanes.data()) / 4 % 8) % 8);
+        ring.assign(stride * ringRows, 0);
+        held.assign(ringRows, -1);
+        sums.resize(stride);
+        out.resize(stride);
+
+        // Sums source rows First .. First + groupRows - 1 (fewer at the bottom) into their ringRows.
+        const auto horizontal = [&](int first) {
+            const int count = std::min(groupRows, sh - first);
+            const uint8_t* src[CGroupRowsMax];
+            uint8_t* dest[CGroupRowsMax];
+            for (int r = 0; r < groupRows; ++r) {
+                const int row = first + std::min(r, count - 1);
+                src[r] = r < count ? Source.Row(row, scratch.data() + sourceBytes * r) : src[count - 1];
+                dest[r] = ring.data() + stride * (row % ringRows);
+            }
+            if (channels == 3) {
+                ExpandColourRows(src, sw, pixels);
+                HorizontalColour(pixels, runs, Columns, dest);
+            } else {
+                ExpandGreyRows(src, sw, pixels);
+                HorizontalGrey(pixels, runs, Columns, dest);
+            }
+            for (int r = 0; r < count; ++r)
+                held[(first + r) % ringRows] = first + r;
+        };
+
+        const int from = int(int64_t(dh) * b / bands), to = int(int64_t(dh) * (b + 1) / bands);
+        for (int y = from; y < to; ++y) {
+            needed.clear();
+            for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c)
+                needed.push_back(c->Pixel);
+            std::sort(needed.begin(), needed.end());
+            for (const int p : needed)
+                if (held[p % ringRows] != p)
+                    horizontal(p);
+            rows.clear();
+            weights.clear();
+            for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c) {
+                rows.push_back(ring.data() + stride * (c->Pixel % ringRows));
+                weights.push_back(c->Weight);
+            }
+            VerticalRow(rows.data(), weights.data(), int(rows.size()), stride, sums.data(), out.data());
+            Sink(y, out.data());
+            const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (Progress && std::this_thread::get_id() == caller)
+                Progress(finished, dh);
+        }
+        // A ring left from a resize that needed many rows is not kept for the next.
+        if (ring.capacity() > (size_t(8) << 20)) {
+            std::vector<uint8_t>().swap(ring);
+        }
+    };
+    ParallelRows(bands, rowCost * dh / bands, bands > 1 ? threads : 1, band);
 }
 
 }  // namespace brs

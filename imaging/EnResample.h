@@ -45,6 +45,7 @@ public:
             FItems.push_back({pixel, weight});
     }
     void Close();  // ends the current destination pixel and brings its weights to a sum of 1
+    void Reserve(double Entries, int Pixels);  // room for about that many, within reason
 
     // Raises "Image too large to resize" when a list may hold more than MaxContributors entries.
     static void CheckSize(double MostEntries);
@@ -90,14 +91,16 @@ struct TBgrSource {
 // several threads at once.
 using TBgrSink = std::function<void(int y, const uint8_t* Bgr)>;
 
-// Progress of the two passes: Pass 0 (horizontal) or 1 (vertical), rows done of Total.
-using TResampleProgress = std::function<void(int Pass, int Done, int Total)>;
+// Progress: Done of Total steps (rows of the passes), reported from the calling thread.
+using TResampleProgress = std::function<void(int Done, int Total)>;
 
-// Resamples Source to Columns.Count() x Rows.Count() pixels: the horizontal pass sums each channel of each
-// source row over the column contributors into a work picture of bytes (rounded, halves to even, bounded to
-// 0..255), the vertical pass sums the work picture's rows over the row contributors likewise. Column
-// pixels index Source's columns, row pixels its rows. Rows run in parallel (MaxThreads as
-// ParallelRows); the result does not depend on the number of threads.
+// Resamples Source to Columns.Count() x Rows.Count() pixels: the horizontal pass sums each channel of a
+// source row over the column contributors into a row of bytes (rounded, halves to even, bounded to
+// 0..255), the vertical pass sums those rows over the row contributors likewise. Column pixels index
+// Source's columns, row pixels its rows. The horizontal rows are kept only while destination rows still
+// need them (a ring of rows per band of destination rows) unless each destination row spans so much of
+// the source that bands would sum it over and over; then all of them are made first. Rows run in
+// parallel (MaxThreads as ParallelRows); the result does not depend on the number of threads.
 void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
                  const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress = {});
 

@@ -17,7 +17,8 @@ namespace {
 // True-colour sources above this many pixels are stretched by area averaging, smaller ones and palette
 // sources by taking the nearest pixel.
 constexpr int64_t CAreaStretchMinPixels = 1024;
-// Bound of the resampler's intermediate picture (destination width x source height x 3 bytes).
+// Bound of the resampler's rows of the horizontal pass held at once (at most destination width x source
+// height x 3 bytes).
 constexpr int64_t CMaxResampleWorkBytes = int64_t(4) << 30;
 // The grey level of every palette index (256 entries) when each colour of Graphic's palette is a grey;
 // empty for true colour and colour palettes.
@@ -121,9 +122,8 @@ void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool
     const TBgrSource source = levels.empty() ? BgrRowsOf(Source) : GreyRowsOf(Source, levels);
     const TBgrSink sink = levels.empty() ? TBgrSink([Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); })
                                          : GreySinkOf(Dest);
-    ResampleBgr(source, columns, rows, sink, MaxThreads, [&](int pass, int done, int total) {
-        // The horizontal pass fills 20..40 %, the vertical pass 60..100 %.
-        Progress.Report(pass == 0 ? 20 + 20 * int64_t(done) / total : 60 + 40 * int64_t(done) / total, 0, 100);
+    ResampleBgr(source, columns, rows, sink, MaxThreads, [&](int done, int total) {
+        Progress.Report(20 + 80 * int64_t(done) / total, 0, 100);
     });
 }
 

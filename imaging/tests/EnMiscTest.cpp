@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 #include <cmath>
@@ -231,4 +233,51 @@ TEST(EnMiscProcesses, ExecWait)
     EXPECT_EQ(code, 77);
     // No shell: "true;" is taken as the program's name, and there is none.
     EXPECT_FALSE(ExecWait(QStringLiteral("true; exit 5"), false, code));
+}
+
+// Pixel memory: small blocks from the heap and large mapped ones, both zeroed when asked even when a
+// freed block of the same size is handed out again, and both writable over their whole length.
+TEST(EnMiscPixelMemory, ZeroedWhenAskedAlsoWhenABlockIsReused)
+{
+    for (const size_t size : {size_t(100), size_t(3) << 20, (size_t(5) << 20) + 7, size_t(40) << 20}) {
+        for (int round = 0; round < 3; ++round) {
+            TPixelMemory dirty(AllocatePixelMemory(size, false));
+            ASSERT_NE(dirty, nullptr);
+            std::memset(dirty.get(), 0xA5, size);
+            dirty.reset();
+            TPixelMemory clean(AllocatePixelMemory(size, true));
+            ASSERT_NE(clean, nullptr);
+            for (size_t i = 0; i < size; i += 4093)
+                ASSERT_EQ(clean[i], 0) << size << " at " << i;
+            ASSERT_EQ(clean[size - 1], 0) << size;
+            clean[size - 1] = 1;
+        }
+    }
+    EXPECT_EQ(AllocatePixelMemory(SIZE_MAX - 10), nullptr);
+}
+
+// Blocks freed on several threads while others are taken stay whole: each thread's pattern survives.
+TEST(EnMiscPixelMemory, BlocksFreedAndTakenOnSeveralThreadsStayApart)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> faults{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([t, &faults] {
+            for (int round = 0; round < 20; ++round) {
+                const size_t size = (size_t(2 + (t + round) % 5) << 20) + 100;
+                TPixelMemory block(AllocatePixelMemory(size, false));
+                if (!block) {
+                    ++faults;
+                    return;
+                }
+                std::memset(block.get(), t + 1, size);
+                std::this_thread::yield();
+                for (size_t i = 0; i < size; i += 65521)
+                    if (block[i] != t + 1)
+                        ++faults;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(faults.load(), 0);
 }

@@ -92,6 +92,8 @@ const TSizeCase CSizeCases[] = {
     {"one_pixel_source", 1, 1, 9, 4},     {"one_column", 1, 57, 3, 20},     {"one_row_dest", 90, 40, 33, 2},
     {"very_wide", 6001, 3, 1499, 2},      {"very_tall", 3, 900, 2, 301},    {"odd", 45, 37, 17, 23},
     {"tiny_dest", 350, 260, 2, 2},        {"two_to_many", 2, 2, 77, 5},       {"grey_group_rows", 203, 17, 61, 9},
+    // Tall enough for several bands of destination rows per thread, reducing and enlarging.
+    {"tall_quarter", 61, 1203, 17, 300},  {"tall_enlarge", 13, 400, 20, 901},
 };
 
 // Which contributor lists a case uses: a filter (index), or the nearest or area lists.
@@ -122,7 +124,7 @@ TEST_P(ResamplerAgainstReference, GivesTheSameBytesForEveryListWithOneThreadAndW
             const TContributorList cols = ListFor(kind, s.SourceWidth, s.DestWidth);
             const TContributorList rows = ListFor(kind, s.SourceHeight, s.DestHeight);
             const TRows expected = ReferenceResample(src, cols, rows);
-            for (int threads : {1, 0}) {
+            for (int threads : {1, 0, 3, 8}) {
                 const TRows actual = FastResample(src, cols, rows, threads);
                 ASSERT_EQ(actual.Bgr, expected.Bgr) << KindName(kind) << ", channels " << channels << ", threads " << threads;
             }
