@@ -37,25 +37,18 @@ std::vector<uint8_t> GreyLevels(TDibGraphic* Graphic)
     return levels;
 }
 
-// A grey-palette picture as rows of grey levels: its 8-bit rows through the table, other depths pixel
-// by pixel.
+// A grey-palette picture as rows of grey levels: the indices of its rows through the table.
 TBgrSource GreyRowsOf(TDibGraphic* Graphic, const std::vector<uint8_t>& Levels)
 {
     TBgrSource rows{Graphic->Width(), Graphic->Height(), {}, 1};
     const uint8_t* levels = Levels.data();
-    if (GetBitDepth(Graphic->ImageFormat()) == 8)
-        rows.Row = [Graphic, levels, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
-            const uint8_t* row = Graphic->ScanLine(y);
-            for (int x = 0; x < width; ++x)
-                scratch[x] = levels[row[x]];
-            return scratch;
-        };
-    else
-        rows.Row = [Graphic, levels, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
-            for (int x = 0; x < width; ++x)
-                scratch[x] = levels[Graphic->GetPaletteIndex(x, y)];
-            return scratch;
-        };
+    const int depth = GetBitDepth(Graphic->ImageFormat());
+    rows.Row = [Graphic, levels, depth, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+        const uint8_t* row = Graphic->ScanLine(y);
+        for (int x = 0; x < width; ++x)
+            scratch[x] = levels[PaletteIndexAt(row, depth, x)];
+        return scratch;
+    };
     return rows;
 }
 

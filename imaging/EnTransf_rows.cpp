@@ -3,7 +3,9 @@
 
 #include "EnParallel.h"
 
+#include <array>
 #include <cstring>
+#include <memory>
 
 namespace brs::transform_rows {
 
@@ -48,14 +50,23 @@ TBgrSource BgrRowsOf(TDibGraphic* Graphic)
     TBgrSource rows{Graphic->Width(), Graphic->Height(), {}};
     if (Graphic->ImageFormat() == ifTrueColor)
         rows.Row = [Graphic](int y, uint8_t*) -> const uint8_t* { return Graphic->ScanLine(y); };
-    else
-        rows.Row = [Graphic, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
-            for (int x = 0; x < width; ++x) {
-                const TRgb c = Graphic->GetRGB(x, y);
-                scratch[3 * x] = c.Blue, scratch[3 * x + 1] = c.Green, scratch[3 * x + 2] = c.Red;
-            }
+    else {
+        // The palette's colours as blue, green, red bytes by index, looked up for the indices of each row.
+        auto colours = std::make_shared<std::array<uint8_t, 3 * 256>>();
+        const TMaxLogPalette* palette = Graphic->Palette();
+        for (int i = 0; i < 256; ++i) {
+            const TPaletteEntry& e = palette->palPalEntry[i];
+            (*colours)[3 * i] = e.peBlue, (*colours)[3 * i + 1] = e.peGreen, (*colours)[3 * i + 2] = e.peRed;
+        }
+        const int depth = GetBitDepth(Graphic->ImageFormat());
+        rows.Row = [Graphic, colours, depth, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+            const uint8_t* row = Graphic->ScanLine(y);
+            const uint8_t* table = colours->data();
+            for (int x = 0; x < width; ++x)
+                std::memcpy(scratch + 3 * x, table + 3 * PaletteIndexAt(row, depth, x), 3);
             return scratch;
         };
+    }
     return rows;
 }
 

@@ -14,6 +14,16 @@
 
 namespace brs::transform_rows {
 
+// The palette index of pixel x of a row of 1, 4 or 8 bits a pixel (leftmost pixel in the high bits).
+inline int PaletteIndexAt(const uint8_t* Row, int Depth, int x)
+{
+    if (Depth == 8)
+        return Row[x];
+    if (Depth == 4)
+        return (x & 1) ? Row[x >> 1] & 0x0F : Row[x >> 1] >> 4;
+    return (Row[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
 // A row body that fills destination row r pixel by pixel from the source pixel that Map names: Map (c, r,
 // sx, sy) returns false for a pixel outside the source, which gets Fill (FillIndex for palette formats).
 // True colour copies the colour bytes, palette formats the palette index; a destination whose class kept

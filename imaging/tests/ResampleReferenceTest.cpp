@@ -202,11 +202,13 @@ TEST(ResizeTransformAgainstReference, EveryPixelFormatGivesTheReferenceResult)
             TDibGraphic actual;
             resize.ApplyOnDest(source.get(), &actual);
 
-            const TBgrSource rows = transform_rows::BgrRowsOf(source.get());
+            // The source's colours read pixel by pixel.
             TRows src{source->Width(), source->Height(), std::vector<uint8_t>(size_t(source->Width()) * source->Height() * 3)};
-            std::vector<uint8_t> scratch(size_t(src.Width) * 3);
             for (int y = 0; y < src.Height; ++y)
-                std::memcpy(src.Row(y), rows.Row(y, scratch.data()), size_t(src.Width) * 3);
+                for (int x = 0; x < src.Width; ++x) {
+                    const TRgb c = source->GetRGB(x, y);
+                    src.Row(y)[3 * x] = c.Blue, src.Row(y)[3 * x + 1] = c.Green, src.Row(y)[3 * x + 2] = c.Red;
+                }
             const TRows reference = ReferenceResample(src, FilterContributors(ResampleFilters[filter], 61, 17),
                                                       FilterContributors(ResampleFilters[filter], 23, 40));
             const TImageFormat format = f.Force ? f.Target : f.Source;
@@ -218,6 +220,45 @@ TEST(ResizeTransformAgainstReference, EveryPixelFormatGivesTheReferenceResult)
                 << int(f.Source) << " -> " << int(format) << (f.ColouredGreyPalette ? " coloured" : "") << " "
                 << ResampleFilters[filter].Name;
         }
+}
+
+}  // namespace
+}  // namespace brs
+
+namespace brs {
+namespace {
+
+// The rows the resampler reads are the colours GetRGB gives, for every format at widths that end inside
+// a byte, also with palettes of colours at 1 and 4 bits a pixel.
+TEST(BgrRows, GiveTheColoursOfEveryPixelInEveryFormat)
+{
+    for (TImageFormat format : CAllFormats)
+        for (int width : {1, 7, 9, 61})
+            for (bool coloured : {false, true}) {
+                auto source = MakeNoise(width, 5, format, 11);
+                if (coloured && format != ifTrueColor) {
+                    TMaxLogPalette palette = *source->Palette();
+                    for (int i = 0; i < 256; ++i)
+                        palette.palPalEntry[i] = {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 13), 0};
+                    auto recoloured = std::make_unique<TDibGraphic>();
+                    recoloured->NewImage(width, 5, format, &palette, 96, 96);
+                    for (int y = 0; y < 5; ++y)
+                        for (int x = 0; x < width; ++x)
+                            recoloured->SetPaletteIndex(x, y, source->GetPaletteIndex(x, y));
+                    source = std::move(recoloured);
+                }
+                const TBgrSource rows = transform_rows::BgrRowsOf(source.get());
+                std::vector<uint8_t> scratch(size_t(width) * 3);
+                for (int y = 0; y < 5; ++y) {
+                    const uint8_t* row = rows.Row(y, scratch.data());
+                    for (int x = 0; x < width; ++x) {
+                        const TRgb c = source->GetRGB(x, y);
+                        ASSERT_EQ((std::array<int, 3>{row[3 * x], row[3 * x + 1], row[3 * x + 2]}),
+                                  (std::array<int, 3>{c.Blue, c.Green, c.Red}))
+                            << ImageFormatStr(format).toStdString() << " width " << width << " at " << x << "," << y;
+                    }
+                }
+            }
 }
 
 }  // namespace
