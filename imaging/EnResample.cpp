@@ -535,17 +535,16 @@ void ResampleTwoPass(const TBgrSource& Source, const TContributorList& Columns, 
         VerticalRow(rows.data(), weights.data(), int(rows.size()), chunked, sums.data(), out.data());
         Sink(y, out.data());
     };
-    // Progress in rows of both passes: the source rows of the horizontal pass (a group at a time), then
-    // the destination rows of the vertical pass.
-    const auto report = [&](int before, int rowsPerStep, int total) {
-        return Progress ? std::function<void(int)>([&, before, rowsPerStep, total](int done) {
-            Progress(before + std::min(rowsPerStep * done, total), sh + dh);
+    // Progress in rows of each pass (the horizontal pass finishes a group at a time).
+    const auto report = [&](int pass, int rowsPerStep, int total) {
+        return Progress ? std::function<void(int)>([&, pass, rowsPerStep, total](int done) {
+            Progress(pass, std::min(rowsPerStep * done, total), total);
         })
                         : std::function<void(int)>();
     };
     ParallelRows(groups, groupRows * channels * dw * AverageContributors(Columns) / 3, MaxThreads, horizontal,
                  report(0, groupRows, sh));
-    ParallelRows(dh, channels * dw * AverageContributors(Rows) / 3, MaxThreads, vertical, report(sh, 1, dh));
+    ParallelRows(dh, channels * dw * AverageContributors(Rows) / 3, MaxThreads, vertical, report(1, 1, dh));
 }
 
 }  // namespace
@@ -689,7 +688,7 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
             Sink(y, out.data());
             const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (Progress && std::this_thread::get_id() == caller)
-                Progress(finished, dh);
+                Progress(2, finished, dh);
         }
         // A ring left from a resize that needed many rows is not kept for the next.
         if (ring.capacity() > (size_t(8) << 20)) {

@@ -91,8 +91,9 @@ struct TBgrSource {
 // several threads at once.
 using TBgrSink = std::function<void(int y, const uint8_t* Bgr)>;
 
-// Progress: Done of Total steps (rows of the passes), reported from the calling thread.
-using TResampleProgress = std::function<void(int Done, int Total)>;
+// Progress, from the calling thread: Done of Total rows of Pass 0 (the horizontal pass), Pass 1 (the
+// vertical pass) or Pass 2 (destination rows of both passes at once).
+using TResampleProgress = std::function<void(int Pass, int Done, int Total)>;
 
 // Resamples Source to Columns.Count() x Rows.Count() pixels: the horizontal pass sums each channel of a
 // source row over the column contributors into a row of bytes (rounded, halves to even, bounded to

@@ -115,8 +115,10 @@ void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool
     const TBgrSource source = levels.empty() ? BgrRowsOf(Source) : GreyRowsOf(Source, levels);
     const TBgrSink sink = levels.empty() ? TBgrSink([Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); })
                                          : GreySinkOf(Dest);
-    ResampleBgr(source, columns, rows, sink, MaxThreads, [&](int done, int total) {
-        Progress.Report(20 + 80 * int64_t(done) / total, 0, 100);
+    ResampleBgr(source, columns, rows, sink, MaxThreads, [&](int pass, int done, int total) {
+        // The horizontal pass fills 20..40 %, the vertical pass 60..100 %, both at once 20..100 %.
+        const int from = pass == 1 ? 60 : 20, span = pass == 0 ? 20 : pass == 1 ? 40 : 80;
+        Progress.Report(from + span * int64_t(done) / total, 0, 100);
     });
 }
 

@@ -138,3 +138,29 @@ TEST(ResizeTransform, ParallelRowsGiveTheSerialResult)
         ExpectParallelMatchesSerial(t, *source, "stretch");
     }
 }
+
+// Progress from the calling thread only, rising to 100: a resize whose passes run apart fills 20..40 %
+// with the horizontal pass and 60..100 % with the vertical one; one that streams both at once climbs
+// through 20..100 % by destination rows.
+TEST(ResizeTransform, ProgressFollowsThePassesWithOneThreadAndWithSeveral)
+{
+    struct TCase {
+        int SourceWidth, SourceHeight, DestWidth, DestHeight, Threads;
+        bool PassesApart;
+    };
+    // A destination of two rows spans the whole source: the passes run apart on several threads.
+    for (const TCase& c : {TCase{300, 2000, 75, 500, 1, false}, TCase{300, 2000, 75, 500, 4, false},
+                           TCase{300, 2000, 75, 2, 4, true}}) {
+        auto source = MakeNoise(c.SourceWidth, c.SourceHeight);
+        TResizeTransform t;
+        t.TargetWidth = c.DestWidth, t.TargetHeight = c.DestHeight, t.Resample = true, t.FilterIndex = 4;
+        t.MaxThreads = c.Threads;
+        TProgressLog log;
+        log.Attach(t);
+        Transformed(t, *source);
+        log.ExpectConvention("resize");
+        const bool inGap = std::any_of(log.Values.begin(), log.Values.end(), [](int v) { return v > 40 && v < 60; });
+        EXPECT_EQ(inGap, !c.PassesApart) << c.DestHeight << " rows, " << c.Threads << " threads";
+        EXPECT_TRUE(std::any_of(log.Values.begin(), log.Values.end(), [](int v) { return v > 20 && v <= 40; }));
+    }
+}
