@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <atomic>
 #include <numbers>
@@ -438,43 +437,59 @@ void VerticalRow(const uint8_t* const* rows, const float* weights, int count, si
     }
 }
 
-// The resampler's work picture: huge-page memory (AllocatePixelMemory), not zeroed. The last one freed is
-// kept for the next resize that fits in it, so that a batch of pictures of one size touches fresh memory
-// once rather than for every picture.
-class TWorkPicture {
-public:
-    explicit TWorkPicture(size_t Size)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FSpareLock);
-            if (FSpare && FSpareSize >= Size && FSpareSize / 2 <= Size) {
-                FBlock.reset(FSpare.release());
-                FSize = FSpareSize;
-                return;
-            }
-        }
-        FBlock.reset(AllocatePixelMemory(Size, false));
-        FSize = Size;
-        if (!FBlock)
-            throw EVavuvuroError(QStringLiteral("Out of resources"));
+// Sums source rows First .. First + (rows in a group) - 1 across into the rows DestOf (row) gives; a group
+// short of rows at the bottom repeats its last row. Returns how many rows it summed.
+template <class DestOf>
+int SumRowGroup(const TBgrSource& Source, const TResampleWeights& Runs, const TContributorList& Columns, int First,
+                DestOf destOf)
+{
+    thread_local std::vector<uint8_t> scratch;
+    thread_local std::vector<float> lanes;
+    const int channels = Source.Channels == 1 ? 1 : 3, sw = Source.Width;
+    const int groupRows = channels == 3 ? TLaneLayout<3>::Rows : TLaneLayout<1>::Rows;
+    const int count = std::min(groupRows, Source.Height - First);
+    const size_t sourceBytes = size_t(sw) * channels;
+    scratch.resize(sourceBytes * groupRows);
+    // Eight lanes a pixel, from a 32-byte boundary.
+    lanes.resize(size_t(sw) * 8 + 8);
+    TFloat8* pixels = reinterpret_cast<TFloat8*>(lanes.data() + (8 - reinterpret_cast<uintptr_t>(lanes.data()) / 4 % 8) % 8);
+    const uint8_t* src[CGroupRowsMax];
+    uint8_t* dest[CGroupRowsMax];
+    for (int r = 0; r < groupRows; ++r) {
+        const int row = First + std::min(r, count - 1);
+        src[r] = r < count ? Source.Row(row, scratch.data() + sourceBytes * r) : src[count - 1];
+        dest[r] = destOf(row);
     }
-    ~TWorkPicture()
-    {
-        const std::lock_guard<std::mutex> lock(FSpareLock);
-        FSpare = std::move(FBlock);
-        FSpareSize = FSize;
+    if (channels == 3) {
+        ExpandColourRows(src, sw, pixels);
+        HorizontalColour(pixels, Runs, Columns, dest);
+    } else {
+        ExpandGreyRows(src, sw, pixels);
+        HorizontalGrey(pixels, Runs, Columns, dest);
     }
-    TWorkPicture(const TWorkPicture&) = delete;
-    TWorkPicture& operator=(const TWorkPicture&) = delete;
-    uint8_t* get() const { return FBlock.get(); }
+    return count;
+}
 
-private:
-    TPixelMemory FBlock;
-    size_t FSize = 0;
-    static inline std::mutex FSpareLock;
-    static inline TPixelMemory FSpare;
-    static inline size_t FSpareSize = 0;
-};
+// Sums destination row Y from the horizontal rows RowOf (source row) gives, each readable for Bytes (a
+// multiple of 16), and hands it to Sink.
+template <class RowOf>
+void SumDestinationRow(const TContributorList& Rows, int y, size_t Bytes, RowOf rowOf, const TBgrSink& Sink)
+{
+    thread_local std::vector<const uint8_t*> rows;
+    thread_local std::vector<float> weights;
+    thread_local std::vector<float> sums;
+    thread_local std::vector<uint8_t> out;
+    rows.clear();
+    weights.clear();
+    for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c) {
+        rows.push_back(rowOf(c->Pixel));
+        weights.push_back(c->Weight);
+    }
+    sums.resize(Bytes);
+    out.resize(Bytes);
+    VerticalRow(rows.data(), weights.data(), int(rows.size()), Bytes, sums.data(), out.data());
+    Sink(y, out.data());
+}
 
 // The two passes one after the other over a work picture of every source row resampled across: for
 // destinations so short that each row spans a large share of the source, where bands of rows streaming
@@ -488,7 +503,10 @@ void ResampleTwoPass(const TBgrSource& Source, const TContributorList& Columns, 
     const size_t chunked = (workStride + 15) / 16 * 16;
     // Every byte of the rows is written by the horizontal pass; the last row's last chunk of the vertical
     // pass reads up to 15 bytes past it.
-    const TWorkPicture work(workStride * size_t(sh) + 16);
+    // Pixel memory: not cleared, and a freed block of this size is handed out again to the next resize.
+    const TPixelMemory work(AllocatePixelMemory(workStride * size_t(sh) + 16, false));
+    if (!work)
+        throw EVavuvuroError(QStringLiteral("Out of resources"));
     std::fill_n(work.get() + workStride * size_t(sh), 16, uint8_t(0));
     const TResampleWeights runs = MakeResampleWeights(Columns, sw);
 
@@ -496,44 +514,11 @@ void ResampleTwoPass(const TBgrSource& Source, const TContributorList& Columns, 
     const int groupRows = channels == 3 ? TLaneLayout<3>::Rows : TLaneLayout<1>::Rows;
     const int groups = (sh + groupRows - 1) / groupRows;
     auto horizontal = [&](int group) {
-        thread_local std::vector<uint8_t> scratch;
-        thread_local std::vector<float> lanes;
-        const int y = groupRows * group, rowCount = std::min(groupRows, sh - y);
-        const size_t rowBytes = size_t(sw) * channels;
-        scratch.resize(rowBytes * groupRows);
-        // Eight lanes a pixel, from a 32-byte boundary.
-        lanes.resize(size_t(sw) * 8 + 8);
-        TFloat8* pixels = reinterpret_cast<TFloat8*>(lanes.data() + (8 - reinterpret_cast<uintptr_t>(lanes.data()) / 4 % 8) % 8);
-        const uint8_t* src[CGroupRowsMax];
-        uint8_t* out[CGroupRowsMax];
-        for (int r = 0; r < groupRows; ++r) {
-            const int row = y + std::min(r, rowCount - 1);
-            src[r] = r < rowCount ? Source.Row(row, scratch.data() + rowBytes * r) : src[rowCount - 1];
-            out[r] = work.get() + workStride * row;
-        }
-        if (channels == 3) {
-            ExpandColourRows(src, sw, pixels);
-            HorizontalColour(pixels, runs, Columns, out);
-        } else {
-            ExpandGreyRows(src, sw, pixels);
-            HorizontalGrey(pixels, runs, Columns, out);
-        }
+        SumRowGroup(Source, runs, Columns, groupRows * group,
+                    [&](int row) { return work.get() + workStride * row; });
     };
     auto vertical = [&](int y) {
-        thread_local std::vector<const uint8_t*> rows;
-        thread_local std::vector<float> weights;
-        thread_local std::vector<float> sums;
-        thread_local std::vector<uint8_t> out;
-        rows.clear();
-        weights.clear();
-        for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c) {
-            rows.push_back(work.get() + workStride * c->Pixel);
-            weights.push_back(c->Weight);
-        }
-        sums.resize(chunked);
-        out.resize(chunked);
-        VerticalRow(rows.data(), weights.data(), int(rows.size()), chunked, sums.data(), out.data());
-        Sink(y, out.data());
+        SumDestinationRow(Rows, y, chunked, [&](int row) { return work.get() + workStride * row; }, Sink);
     };
     // Progress in rows of each pass (the horizontal pass finishes a group at a time).
     const auto report = [&](int pass, int rowsPerStep, int total) {
@@ -629,45 +614,12 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
     std::atomic<int> done{0};
 
     auto band = [&](int b) {
-        thread_local std::vector<uint8_t> scratch;
-        thread_local std::vector<float> lanes;
         thread_local std::vector<uint8_t> ring;
         thread_local std::vector<int> held;  // the source row in each slot, -1 for none
         thread_local std::vector<int> needed;
-        thread_local std::vector<const uint8_t*> rows;
-        thread_local std::vector<float> weights;
-        thread_local std::vector<float> sums;
-        thread_local std::vector<uint8_t> out;
-        const size_t sourceBytes = size_t(sw) * channels;
-        scratch.resize(sourceBytes * groupRows);
-        // Eight lanes a pixel, from a 32-byte boundary.
-        lanes.resize(size_t(sw) * 8 + 8);
-        TFloat8* pixels = reinterpret_cast<TFloat8*>(lanes.data() + (8 - reinterpret_cast<uintptr_t>(lanes.data()) / 4 % 8) % 8);
         ring.assign(stride * ringRows, 0);
         held.assign(ringRows, -1);
-        sums.resize(stride);
-        out.resize(stride);
-
-        // Sums source rows First .. First + groupRows - 1 (fewer at the bottom) into their ringRows.
-        const auto horizontal = [&](int first) {
-            const int count = std::min(groupRows, sh - first);
-            const uint8_t* src[CGroupRowsMax];
-            uint8_t* dest[CGroupRowsMax];
-            for (int r = 0; r < groupRows; ++r) {
-                const int row = first + std::min(r, count - 1);
-                src[r] = r < count ? Source.Row(row, scratch.data() + sourceBytes * r) : src[count - 1];
-                dest[r] = ring.data() + stride * (row % ringRows);
-            }
-            if (channels == 3) {
-                ExpandColourRows(src, sw, pixels);
-                HorizontalColour(pixels, runs, Columns, dest);
-            } else {
-                ExpandGreyRows(src, sw, pixels);
-                HorizontalGrey(pixels, runs, Columns, dest);
-            }
-            for (int r = 0; r < count; ++r)
-                held[(first + r) % ringRows] = first + r;
-        };
+        const auto slot = [&](int row) { return ring.data() + stride * (row % ringRows); };
 
         const int from = int(int64_t(dh) * b / bands), to = int(int64_t(dh) * (b + 1) / bands);
         for (int y = from; y < to; ++y) {
@@ -676,16 +628,13 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
                 needed.push_back(c->Pixel);
             std::sort(needed.begin(), needed.end());
             for (const int p : needed)
-                if (held[p % ringRows] != p)
-                    horizontal(p);
-            rows.clear();
-            weights.clear();
-            for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c) {
-                rows.push_back(ring.data() + stride * (c->Pixel % ringRows));
-                weights.push_back(c->Weight);
-            }
-            VerticalRow(rows.data(), weights.data(), int(rows.size()), stride, sums.data(), out.data());
-            Sink(y, out.data());
+                if (held[p % ringRows] != p) {
+                    // A group summed ahead: rows p and after, never one the current row needs pushed out.
+                    const int count = SumRowGroup(Source, runs, Columns, p, slot);
+                    for (int r = 0; r < count; ++r)
+                        held[(p + r) % ringRows] = p + r;
+                }
+            SumDestinationRow(Rows, y, stride, slot, Sink);
             const int finished = done.fetch_add(1, std::memory_order_relaxed) + 1;
             if (Progress && std::this_thread::get_id() == caller)
                 Progress(2, finished, dh);
