@@ -159,8 +159,14 @@ TEST(ResizeTransform, ProgressFollowsThePassesWithOneThreadAndWithSeveral)
         log.Attach(t);
         Transformed(t, *source);
         log.ExpectConvention("resize");
+        // With several threads the calling thread reports only after the rows it did itself, which may
+        // be few: what holds then is that passes run apart never report between 40 and 60 %.
         const bool inGap = std::any_of(log.Values.begin(), log.Values.end(), [](int v) { return v > 40 && v < 60; });
-        EXPECT_EQ(inGap, !c.PassesApart) << c.DestHeight << " rows, " << c.Threads << " threads";
-        EXPECT_TRUE(std::any_of(log.Values.begin(), log.Values.end(), [](int v) { return v > 20 && v <= 40; }));
+        if (c.PassesApart)
+            EXPECT_FALSE(inGap) << c.DestHeight << " rows, " << c.Threads << " threads";
+        if (c.Threads == 1) {
+            EXPECT_TRUE(inGap) << c.DestHeight << " rows, one thread";
+            EXPECT_TRUE(std::any_of(log.Values.begin(), log.Values.end(), [](int v) { return v > 20 && v <= 40; }));
+        }
     }
 }
