@@ -1,12 +1,12 @@
 // Brisval's executable: starts the application and shows the main window.
-#include "imaging/EnDiGrph.h"
-#include "imaging/GraphicEx.h"
+#include "imaging/core/EnDiGrph.h"
+#include "imaging/formats/psd/GraphicEx.h"
 #include "imaging/gui/ClipbrdQt.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/keychain/KeychainSecretStore.h"
 #include "foundation/gui/omPublic_dialogs.h"
-#include "foundation/omPublic.h"
-#include "foundation/omPublic_translate.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
 #include "model/uWallSched_Files.h"
 

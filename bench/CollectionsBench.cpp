@@ -4,7 +4,7 @@
 // Every sampled answer of the index is checked against the scan. Per look-up, the index stays flat while the
 // scan grows with the count.
 // Usage: brs_bench_collections [largest count]
-#include "uWallSched_Collections.h"
+#include "model/uWallSched_Collections.h"
 
 #include <QElapsedTimer>
 

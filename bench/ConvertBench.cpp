@@ -9,7 +9,7 @@
 //   brs_bench_convert [--repeats R] [--width W] [--height H]
 #include "PeerTools.h"
 
-#include "imaging/EnJpgGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/ukvTif.h"
 #include "model/uWallSched.h"
 

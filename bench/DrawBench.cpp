@@ -2,7 +2,7 @@
 // image, each next to QPainter::drawImage of the same picture already in QImage::Format_RGB32 (nearest
 // pixel on both sides). Prints the median of the runs and the ratio ours / Qt's (at most 1.5 is the goal).
 // Usage: brs_bench_draw [repeats]
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

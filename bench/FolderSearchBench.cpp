@@ -1,7 +1,7 @@
 // Searches a generated tree of 100 000 files (a quarter of them JPEGs, names in mixed case) for "*.jpg"
 // with SearchFolder and prints the time next to `find <dir> -iname '*.jpg'`.
 // Usage: brs_bench_folder_search [files=100000] [repeats=3]
-#include "foundation/FolderSearch.h"
+#include "foundation/system/FolderSearch.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 //    convert -colors 256 -dither FloydSteinberg of the same picture (goal: ours not slower; the peer's
 //    time includes reading the PPM and writing its result, so a plain PPM-to-PPM run is shown beside it).
 // Prints the fastest of --repeats runs of each (processor time in process, wall time for the peer). Usage: brs_bench_gif [--repeats n] [--width w] [--height h]
-#include "GIFImage.h"
+#include "imaging/formats/gif/GIFImage.h"
 #include "PeerTools.h"
 
 #include <QBuffer>

@@ -5,7 +5,7 @@
 // Each figure is the median of the repeats, ours and the codec's runs taken in turns. Prints one line per
 // picture; the ratio is ours / codec in time.
 // Usage: brs_bench_jpeg [repeats]
-#include "EnJpgGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -6,7 +6,7 @@
 //
 //   brs_bench_jpeg_budget [--repeats R] [--width W] [--height H]
 #include "PeerTools.h"
-#include "imaging/EnJpgGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/ukvTif.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // to one "exiv2 -pa" run over the same files.
 //
 //   brs_bench_metadata_read [--count N] [--repeats R]
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // exiv2 -M"set Exif.Image.Artist x" run over copies of the same files.
 //
 //   brs_bench_metadata_write [--count N] [--width W] [--height H]
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 // the published property by name) are hashed, so reading one property of N items is linear in N, and the
 // cost of one look-up does not grow with the number of definitions in the registry.
 //   build/bench/brs_bench --benchmark_filter=PropertyByName
-#include "OMPropEngine.h"
-#include "XOM.h"
+#include "foundation/objects/OMPropEngine.h"
+#include "foundation/objects/XOM.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,10 +16,10 @@
 //  - then N runs (5) taken in turns, variant after variant, so that a busy machine slows all alike; the
 //    median, fastest and slowest are printed with the thread count each tool was given (ours
 //    SetImagingThreadLimit, ImageMagick -limit thread, libvips VIPS_CONCURRENCY).
-#include "EnDiGrph.h"
-#include "EnJpgGr.h"
-#include "EnParallel.h"
-#include "EnTransf.h"
+#include "imaging/core/EnDiGrph.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/core/EnParallel.h"
+#include "imaging/transforms/EnTransf.h"
 #include "PeerTools.h"
 
 #include <QCommandLineParser>

@@ -2,7 +2,7 @@
 // and peak memory, and a generated photo-like input picture.
 #pragma once
 
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <QCommandLineParser>
 #include <QDir>

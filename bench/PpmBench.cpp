@@ -2,7 +2,7 @@
 // to ImageMagick reading the same file: brs_bench_ppm [repeats]
 #include "PeerTools.h"
 
-#include "imaging/EnPpmGr.h"
+#include "imaging/formats/ppm/EnPpmGr.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 // ImageMagick figure is the median of runs of "convert photo.mpc -colors 256 +dither null:" less the
 // median of runs of "convert photo.mpc null:" (its own memory-mapped format in, nothing out), the runs of
 // both taken in turns. Both sides on one thread.
-#include "imaging/EnQuantz.h"
-#include "imaging/EnTransf.h"
+#include "imaging/core/EnQuantz.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,7 +3,7 @@
 // that makes a key afresh for every comparison. Prints one line per sort; the ratio is ours / (keys +
 // std::sort) in time (at most 2 is the goal).
 // Usage: brs_bench_sort [items]
-#include "XOMSort.h"
+#include "foundation/objects/XOMSort.h"
 
 #include <QElapsedTimer>
 

@@ -1,7 +1,7 @@
 // Scans a 200 MB file of random bytes for the JPEG start FF D8 FF with FindStringInStream (every match, one
 // call each, through a QFile) and prints the rate next to memmem over the same bytes in memory.
 // Usage: brs_bench_stream_search [megabytes=200] [repeats=3]
-#include "foundation/omPublic_File.h"
+#include "foundation/system/omPublic_File.h"
 
 #include <QFile>
 #include <QTemporaryDir>

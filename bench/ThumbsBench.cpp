@@ -9,7 +9,7 @@
 //   brs_bench_thumbs [--repeats R] [--width W] [--height H] [--count N]
 #include "PeerTools.h"
 
-#include "imaging/EnJpgGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched.h"
 
 #include <QCommandLineParser>

@@ -1,8 +1,8 @@
 // Speed of the image transforms on generated pictures held in memory (no file formats involved): the
 // resize of a 12-megapixel photo-like image to 25 % with each resampling filter, the sharpen that follows
 // it in the batch pipeline, and a few other whole-image transforms.
-#include "EnResample.h"
-#include "EnTransf.h"
+#include "imaging/transforms/EnResample.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // any thread and holds DictionaryLock while it runs.
 #pragma once
 
-#include "foundation/Classes.h"
-#include "foundation/SysUtils.h"
-#include "foundation/Variant.h"
+#include "foundation/objects/Classes.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/Variant.h"
 
 #include <QString>
 #include <cstdint>

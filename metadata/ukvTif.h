@@ -5,7 +5,7 @@
 // and stores in a model file through TTifModel.
 #pragma once
 
-#include "foundation/XOM.h"
+#include "foundation/objects/XOM.h"
 
 #include <QByteArray>
 #include <QIODevice>

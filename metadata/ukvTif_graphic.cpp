@@ -5,8 +5,8 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
-#include "foundation/omPublic_File.h"
-#include "imaging/EnJpgGr.h"
+#include "foundation/system/omPublic_File.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 
 #include <QBuffer>
 #include <QFileInfo>

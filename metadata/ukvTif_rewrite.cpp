@@ -5,7 +5,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
-#include "foundation/omPublic_File.h"
+#include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -6,8 +6,8 @@
 #include "TagDictionary.h"
 #include "TagTables.h"
 #include "TifRead.h"
-#include "foundation/omPublic_File.h"
-#include "foundation/omPublic_Text.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/helpers/omPublic_Text.h"
 
 #include <QFileInfo>
 #include <optional>

@@ -4,9 +4,9 @@
 
 #include "TifRead.h"
 
-#include "foundation/CodePage.h"
+#include "foundation/base/CodePage.h"
 #include "TagTables.h"
-#include "foundation/Win1252.h"
+#include "foundation/base/Win1252.h"
 
 #include <QStringDecoder>
 #include <QtEndian>

@@ -5,7 +5,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
-#include "foundation/FileVersionUtils.h"
+#include "foundation/system/FileVersionUtils.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "uWallSched_Collections.h"
 
-#include "foundation/OMPropEngine.h"
-#include "foundation/XOMSort.h"
-#include "foundation/omPublic_File.h"
-#include "foundation/uPlannerBase.h"
+#include "foundation/objects/OMPropEngine.h"
+#include "foundation/objects/XOMSort.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/planning/uPlannerBase.h"
 
 #include <QFileInfo>
 #include <QHash>

@@ -7,8 +7,8 @@
 
 #include "uWallSched_ImageItem.h"
 
-#include "foundation/PublicTypes.h"
-#include "foundation/uPeriods.h"
+#include "foundation/objects/PublicTypes.h"
+#include "foundation/planning/uPeriods.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "uWallSched_Effects.h"
 
-#include "foundation/omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 
 namespace brs {
 

@@ -4,7 +4,7 @@
 // One table holds all of it; EffectNames keeps the display names translated once at start-up.
 #pragma once
 
-#include "foundation/TypInfo.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QString>
 #include <array>

@@ -4,8 +4,8 @@
 #include "uWallSched_Geometry.h"
 #include "uWallSched_Options.h"
 
-#include "foundation/omPublic_File.h"
-#include "imaging/EnJpgGr.h"
+#include "foundation/system/omPublic_File.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/TagDictionary.h"
 
 #include <QBuffer>

@@ -3,16 +3,16 @@
 #include "uWallSched_Effects.h"
 #include "uWallSched_Users.h"
 
-#include "foundation/omPublic.h"
-#include "imaging/EnBmpGr.h"
-#include "imaging/EnIcoGr.h"
-#include "imaging/EnPdfGr.h"
-#include "imaging/EnPsdGr.h"
-#include "imaging/EnPspGr.h"
-#include "imaging/EnSTNGr.h"
-#include "imaging/EnWmfGr.h"
-#include "imaging/GIFImage.h"
-#include "imaging/Graphics.h"
+#include "foundation/settings/omPublic.h"
+#include "imaging/formats/bmp/EnBmpGr.h"
+#include "imaging/formats/icon/EnIcoGr.h"
+#include "imaging/formats/pdf/EnPdfGr.h"
+#include "imaging/formats/psd/EnPsdGr.h"
+#include "imaging/formats/psd/EnPspGr.h"
+#include "imaging/formats/ppm/EnSTNGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
+#include "imaging/formats/gif/GIFImage.h"
+#include "imaging/core/Graphics.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "foundation/setup/uPublic.h"  // SupportedExtentions, the foundation's list this unit reads
-#include "imaging/EnJpgScan.h"          // FindJpegInStream, the embedded-JPEG scan of the readers
-#include "imaging/Graphics.h"
+#include "imaging/formats/jpeg/EnJpgScan.h"          // FindJpegInStream, the embedded-JPEG scan of the readers
+#include "imaging/core/Graphics.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "uWallSched_Geometry.h"
 
-#include "foundation/SysUtils.h"
-#include "foundation/omPublic_File.h"
-#include "imaging/jpegex.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/system/omPublic_File.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include <QFile>
 #include <QFileInfo>

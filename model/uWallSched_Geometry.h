@@ -9,7 +9,7 @@
 #include "uWallSched_Settings.h"
 
 #include "effects/transforms/BlendModes.h"  // TWindDirection
-#include "imaging/EnTransf.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <QString>
 #include <functional>

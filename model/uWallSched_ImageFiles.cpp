@@ -5,10 +5,10 @@
 #include "uWallSched_Settings.h"
 #include "uWallSched_Wallpaper.h"
 
-#include "imaging/EnBmpGr.h"
+#include "imaging/formats/bmp/EnBmpGr.h"
 
-#include "foundation/omPublic_File.h"
-#include "foundation/uFileOperation.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/system/uFileOperation.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,10 +3,10 @@
 #include "uWallSched_Collections.h"
 #include "uWallSched_Exif.h"
 
-#include "foundation/omPublic_File.h"
-#include "foundation/omPublic_Text.h"
-#include "foundation/omPublic_translate.h"
-#include "imaging/jpegex.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/helpers/omPublic_Text.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include <QBuffer>
 #include <QFileInfo>

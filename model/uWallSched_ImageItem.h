@@ -7,12 +7,12 @@
 
 #include "uWallSched_Files.h"
 
-#include "foundation/Classes.h"
-#include "foundation/VolumeInfo.h"
-#include "foundation/XOM.h"
-#include "foundation/uSchedule.h"
-#include "imaging/EnDiGrph.h"
-#include "imaging/EnTifGr.h"
+#include "foundation/objects/Classes.h"
+#include "foundation/system/VolumeInfo.h"
+#include "foundation/objects/XOM.h"
+#include "foundation/planning/uSchedule.h"
+#include "imaging/core/EnDiGrph.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "metadata/ukvTif.h"
 
 #include <QByteArray>

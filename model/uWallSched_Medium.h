@@ -3,7 +3,7 @@
 // removable, absent and relabelled media), and the volume lookup the records use, through the medium cache.
 #pragma once
 
-#include "foundation/VolumeInfo.h"
+#include "foundation/system/VolumeInfo.h"
 
 #include <QString>
 #include <memory>

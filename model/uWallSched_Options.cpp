@@ -1,9 +1,9 @@
 #include "uWallSched_Options.h"
 
-#include "foundation/CodePage.h"
-#include "foundation/PublicFunctions.h"
-#include "foundation/SecretStore.h"
-#include "foundation/omPublic_Color.h"
+#include "foundation/base/CodePage.h"
+#include "foundation/helpers/PublicFunctions.h"
+#include "foundation/settings/SecretStore.h"
+#include "foundation/helpers/omPublic_Color.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -6,7 +6,7 @@
 
 #include "uWallSched_Settings.h"
 
-#include "foundation/Fonts.h"
+#include "foundation/settings/Fonts.h"
 
 #include <functional>
 

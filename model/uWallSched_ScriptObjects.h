@@ -2,7 +2,7 @@
 // to the macro expander, which offers each object to the script under its name.
 #pragma once
 
-#include "foundation/XOM.h"
+#include "foundation/objects/XOM.h"
 
 namespace brs {
 

@@ -1,6 +1,6 @@
 #include "uWallSched_Settings.h"
 
-#include "foundation/omPublic_Text.h"
+#include "foundation/helpers/omPublic_Text.h"
 
 #include <QFileInfo>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "uWallSched_ImageItem.h"
 
 #include "effects/transforms/QelEnTransf.h"
-#include "imaging/EnMisc.h"
-#include "imaging/EnTifGr.h"
+#include "imaging/core/EnMisc.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 
 namespace brs {
 

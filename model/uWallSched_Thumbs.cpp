@@ -5,12 +5,12 @@
 #include "uWallSched_Exif.h"
 #include "uWallSched_Geometry.h"
 
-#include "foundation/omPublic_File.h"
+#include "foundation/system/omPublic_File.h"
 #include "foundation/setup/uPublic.h"
 #include "foundation/setup/uResources.h"
-#include "imaging/EnJpgGr.h"
-#include "imaging/EnPsdGr.h"
-#include "imaging/EnPspGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/psd/EnPsdGr.h"
+#include "imaging/formats/psd/EnPspGr.h"
 #include "uWallSched_Options.h"
 
 #include <QBuffer>

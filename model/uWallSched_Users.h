@@ -6,7 +6,7 @@
 
 #include "uWallSched_Files.h"
 
-#include "foundation/XOM.h"
+#include "foundation/objects/XOM.h"
 
 namespace brs {
 

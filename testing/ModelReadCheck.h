@@ -5,8 +5,8 @@
 // fault, so a fuzzer keeps the input.
 #pragma once
 
-#include "foundation/ComponentStream.h"
-#include "foundation/XOM.h"
+#include "foundation/objects/ComponentStream.h"
+#include "foundation/objects/XOM.h"
 
 #include <QByteArray>
 #include <cstdlib>

@@ -9,7 +9,7 @@
 
 #include "VectorGraphics.h"
 
-#include "imaging/EnTransf.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <QRect>
 

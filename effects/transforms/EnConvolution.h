@@ -2,7 +2,7 @@
 // "Blur Standard" (TBlurTransform).
 #pragma once
 
-#include "imaging/EnTransf.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 
 #include "QelEnTransf_frame.h"
 
-#include "imaging/EnParallel.h"
+#include "imaging/core/EnParallel.h"
 
 #include <QPainter>
 

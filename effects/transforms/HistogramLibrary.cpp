@@ -3,7 +3,7 @@
 
 #include "QelEnTransf_frame.h"
 
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // Colours handed to the measures are 32-bit values $00RRGGBB (TRgb::AsInteger of a pixel).
 #pragma once
 
-#include "imaging/EnMisc.h"
+#include "imaging/core/EnMisc.h"
 
 #include <array>
 #include <bit>

@@ -1,8 +1,8 @@
 // Region grow from a seed pixel (the magic wand of red-eye selection and of the denoise's flat areas).
 #pragma once
 
-#include "foundation/TypInfo.h"
-#include "imaging/EnDiGrph.h"
+#include "foundation/objects/TypInfo.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <vector>
 

@@ -11,8 +11,8 @@
 
 #include "HistogramLibrary.h"
 
-#include "foundation/XOM.h"
-#include "imaging/EnTransf.h"
+#include "foundation/objects/XOM.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <QByteArray>
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "QelEnTransf_frame.h"
 
-#include "imaging/EnParallel.h"
+#include "imaging/core/EnParallel.h"
 
 #include <algorithm>
 #include <atomic>

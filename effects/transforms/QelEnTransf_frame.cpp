@@ -1,7 +1,7 @@
 // Internal to the transforms of this library: see QelEnTransf_frame.h.
 #include "QelEnTransf_frame.h"
 
-#include "imaging/EnParallel.h"
+#include "imaging/core/EnParallel.h"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 // progress, resolution) and rows split into blocks for sums kept per block and added up afterwards.
 #pragma once
 
-#include "imaging/EnTransf.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <functional>
 #include <memory>

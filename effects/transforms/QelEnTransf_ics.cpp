@@ -3,8 +3,8 @@
 
 #include "QelEnTransf_frame.h"
 
-#include "foundation/omPublic_File.h"
-#include "foundation/omPublic_translate.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "metadata/ukvTif.h"
 
 #include <QDir>

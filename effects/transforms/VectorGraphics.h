@@ -2,7 +2,7 @@
 // growth by steps, and a list that draws them; the soft masks of feathering and drop shadows use them.
 #pragma once
 
-#include "foundation/TypInfo.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QList>
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "AnchorLayout.h"
 
-#include "foundation/SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 #include <QWidget>
 #include <QWidgetItem>

@@ -4,7 +4,7 @@
 // and one anchored to neither keeps its centre at the same proportion of the client area.
 #pragma once
 
-#include "foundation/TypInfo.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QLayout>
 #include <functional>

@@ -2,7 +2,7 @@
 // from the style's standard icons, for windows that show that work is going on.
 #pragma once
 
-#include "foundation/TypInfo.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QTimer>
 #include <QWidget>

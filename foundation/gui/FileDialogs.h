@@ -1,8 +1,8 @@
 // The file-dialog service with windows: QFileDialog, modal in front of the active window. The dialogs'
-// interface and the non-visual TOpenDialog and TSaveDialog are in foundation/omPublic_filedlg.h.
+// interface and the non-visual TOpenDialog and TSaveDialog are in foundation/dialogs/omPublic_filedlg.h.
 #pragma once
 
-#include "foundation/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
 
 namespace brs {
 

@@ -1,7 +1,7 @@
 #include "ModelEngine.h"
 
-#include "omPublic_msgdlg.h"
-#include "omPublic_translate.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QFileInfo>
 

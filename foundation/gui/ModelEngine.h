@@ -10,10 +10,10 @@
 // the next Save asks for a name instead of writing over the file that could not be read.
 #pragma once
 
-#include "foundation/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
 #include "PreLoadedMenu.h"
 
-#include "foundation/XOM.h"
+#include "foundation/objects/XOM.h"
 
 namespace brs {
 

@@ -1,6 +1,6 @@
 #include "PreLoadedMenu.h"
 
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QAction>
 #include <QMenu>

@@ -8,7 +8,7 @@
 // and only when it was read: a host that never called Loaded() leaves the stored list as it was.
 #pragma once
 
-#include "foundation/Classes.h"
+#include "foundation/objects/Classes.h"
 
 #include <QAction>
 #include <QList>

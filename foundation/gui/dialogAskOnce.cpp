@@ -2,7 +2,7 @@
 
 #include "AnchorLayout.h"
 #include "dialogProgress.h"
-#include "omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "omPublic_translateform.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "dialogProgress.h"
 
 #include "AnchorLayout.h"
-#include "omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "omPublic_translateform.h"
 
 #include <QCloseEvent>

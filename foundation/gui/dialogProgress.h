@@ -13,7 +13,7 @@
 #pragma once
 
 #include "Animate.h"
-#include "ProgressSink.h"
+#include "foundation/dialogs/ProgressSink.h"
 #include "uCorvitForm.h"
 
 class QLabel;

@@ -1,8 +1,8 @@
 #include "dialogSelectFolder.h"
 
-#include "foundation/omPublic_Text.h"
-#include "foundation/omPublic_filedlg.h"
-#include "omPublic_translate.h"
+#include "foundation/helpers/omPublic_Text.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "omPublic_translateform.h"
 
 #include <QDir>

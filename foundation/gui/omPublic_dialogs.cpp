@@ -2,7 +2,7 @@
 
 #include "dialogAskOnce.h"
 
-#include "omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QApplication>
 #include <QClipboard>

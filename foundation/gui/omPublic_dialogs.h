@@ -3,7 +3,7 @@
 // helpers ForceForegroundWindow and MoveFormToMonitor.
 #pragma once
 
-#include "omPublic_msgdlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,7 +1,7 @@
 #include "omPublic_translateform.h"
 
-#include "foundation/SysUtils.h"
-#include "omPublic_translate.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QAbstractButton>
 #include <QAction>

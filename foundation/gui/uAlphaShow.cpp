@@ -1,6 +1,6 @@
 #include "uAlphaShow.h"
 
-#include "foundation/omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QEvent>
 #include <QWidget>

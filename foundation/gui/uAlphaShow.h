@@ -7,7 +7,7 @@
 //   FAlphaShow = std::make_unique<TAlphaShow>(this); FAlphaShow->SetSpeedSetting(asFast); FAlphaShow->Loaded();
 #pragma once
 
-#include "foundation/ThreadTimer.h"
+#include "foundation/planning/ThreadTimer.h"
 
 #include <QObject>
 #include <QPointer>

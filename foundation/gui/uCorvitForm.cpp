@@ -1,6 +1,6 @@
 #include "uCorvitForm.h"
 
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 #include "omPublic_translateform.h"
 
 #include <QAbstractSpinBox>

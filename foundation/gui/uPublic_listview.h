@@ -9,8 +9,8 @@
 // dragged) and its click is delivered by a queued call.
 #pragma once
 
-#include "foundation/PublicTypes.h"
-#include "foundation/TypInfo.h"
+#include "foundation/objects/PublicTypes.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QListView>
 #include <QList>

@@ -2,7 +2,7 @@
 // main() installs it at start; every call waits for the keyring's answer on the calling thread.
 #pragma once
 
-#include "foundation/SecretStore.h"
+#include "foundation/settings/SecretStore.h"
 
 namespace brs {
 

@@ -1,6 +1,6 @@
 #include "SetupGraphics.h"
 
-#include "imaging/EnPngGr.h"
+#include "imaging/formats/png/EnPngGr.h"
 
 #include <QFile>
 #include <QFileInfo>

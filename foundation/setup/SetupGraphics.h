@@ -2,7 +2,7 @@
 // file extensions the picture registry knows, and the program's picture for resource files.
 #pragma once
 
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <QStringList>
 

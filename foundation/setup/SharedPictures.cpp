@@ -1,7 +1,7 @@
 // The shared pictures as a table: each global with its resource name and whether it is transparent.
 #include "SharedPictures.h"
 
-#include "SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 #include <QPixmap>
 

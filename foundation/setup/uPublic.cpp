@@ -3,14 +3,14 @@
 // tree's data/ when the program runs from there).
 #include "uPublic.h"
 
-#include "FileVersionUtils.h"
-#include "PublicFunctions.h"
+#include "foundation/system/FileVersionUtils.h"
+#include "foundation/helpers/PublicFunctions.h"
 #include "SetupGraphics.h"
 #include "SharedPictures.h"
-#include "VolumeInfo.h"
-#include "imaging/EnJpgGr.h"
-#include "omPublic.h"
-#include "omPublic_translate.h"
+#include "foundation/system/VolumeInfo.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "uResources.h"
 
 #include "SetupGraphics.h"
-#include "foundation/Classes.h"
-#include "foundation/omPublic_File.h"
+#include "foundation/objects/Classes.h"
+#include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
 #include <QDir>

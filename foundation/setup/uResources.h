@@ -3,8 +3,8 @@
 // binary property "ResourceData"; it makes a picture of its bytes for display and writes itself out as a file.
 #pragma once
 
-#include "foundation/XOM.h"
-#include "imaging/Graphics.h"
+#include "foundation/objects/XOM.h"
+#include "imaging/core/Graphics.h"
 
 #include <QByteArray>
 

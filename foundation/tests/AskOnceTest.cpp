@@ -1,8 +1,8 @@
 // AskOnce and SayOnce through a scripted dialog service: which buttons are asked for, what is stored in
 // the section "AskOnce", questions and notices that are no longer shown once the box is ticked, and stored
 // values that are damaged or belong to no button of the question.
-#include "omPublic.h"
-#include "omPublic_msgdlg.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,5 +1,5 @@
 // Rotated text, the active rotation of SetAngle, word-wrapping and icons from bitmaps.
-#include "omPublic_canvas.h"
+#include "foundation/helpers/omPublic_canvas.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "foundation/base/CodePage.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Damaged streams: thousands of deterministic mutations of valid streams and texts must each end in
 // success or an error of ours, never a crash (the sanitizer build and the libFuzzer target dig deeper).
-#include "ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "SampleFault.h"
 #include "StreamFuzzInput.h"
 #include "StreamSample.h"

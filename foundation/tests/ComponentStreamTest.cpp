@@ -1,4 +1,4 @@
-#include "ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "GoldenBytes.h"
 #include "StreamSample.h"
 

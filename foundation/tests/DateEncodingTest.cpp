@@ -1,4 +1,4 @@
-#include "SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Date and time texts: the format letters, the separators standing for the settings' ones, and the
 // empty format as the short date and time formats.
-#include "DateFormat.h"
+#include "foundation/helpers/DateFormat.h"
 
 #include <gtest/gtest.h>
 

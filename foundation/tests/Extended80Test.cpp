@@ -1,4 +1,4 @@
-#include "Extended80.h"
+#include "foundation/base/Extended80.h"
 
 #include <gtest/gtest.h>
 

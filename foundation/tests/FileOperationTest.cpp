@@ -1,5 +1,5 @@
-#include "omPublic_msgdlg.h"
-#include "uFileOperation.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/system/uFileOperation.h"
 #include "ScratchFolder.h"
 #include "testing/TestPrinters.h"
 

@@ -1,9 +1,9 @@
 // Searching collections with a filter model (Find and the filtered cursor) and sorting them by property
 // values: the keys, the orders they give, and the same order as the quicksort that makes a key per comparison.
-#include "FormatSettings.h"
-#include "OMFilter.h"
+#include "foundation/settings/FormatSettings.h"
+#include "foundation/objects/OMFilter.h"
 #include "OMTestClasses.h"
-#include "XOMSort.h"
+#include "foundation/objects/XOMSort.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

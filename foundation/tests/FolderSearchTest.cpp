@@ -1,6 +1,6 @@
-#include "FolderSearch.h"
+#include "foundation/system/FolderSearch.h"
 #include "ScratchFolder.h"
-#include "omPublic_File.h"
+#include "foundation/system/omPublic_File.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The font object of settings and the in-memory secret store.
-#include "ComponentStream.h"
-#include "Fonts.h"
-#include "SecretStore.h"
+#include "foundation/objects/ComponentStream.h"
+#include "foundation/settings/Fonts.h"
+#include "foundation/settings/SecretStore.h"
 
 #include <gtest/gtest.h>
 

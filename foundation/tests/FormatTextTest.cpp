@@ -1,6 +1,6 @@
-#include "FormatSettings.h"
-#include "SysUtils.h"
-#include "Variant.h"
+#include "foundation/settings/FormatSettings.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/Variant.h"
 #include "testing/TestPrinters.h"
 
 #include <gtest/gtest.h>

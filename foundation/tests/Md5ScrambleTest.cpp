@@ -1,6 +1,6 @@
-#include "PublicFunctions.h"
-#include "SysUtils.h"
-#include "md5.h"
+#include "foundation/helpers/PublicFunctions.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/helpers/md5.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "omPublic_msgdlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,6 +1,6 @@
 // Damaged model data: deterministic mutations of valid plain and compressed model forms must each load or
 // fail with an error of ours that leaves the model as it was (the libFuzzer target digs deeper).
-#include "ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "ModelSample.h"
 #include "OMTestClasses.h"
 #include "SampleFault.h"

@@ -1,6 +1,6 @@
 #include "ModelSample.h"
 
-#include "ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "SampleFault.h"
 
 

@@ -2,7 +2,7 @@
 // tests and the model-loading fuzz target.
 #pragma once
 
-#include "XOM.h"
+#include "foundation/objects/XOM.h"
 
 #include <QByteArrayView>
 

@@ -1,6 +1,6 @@
 // Models: the registries of collections and relations, clearing and resetting, the plain, compressed, text
 // and XML forms, and saving and loading files, damaged ones included.
-#include "ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "GoldenBytes.h"
 #include "ModelSample.h"
 #include "OMTestClasses.h"

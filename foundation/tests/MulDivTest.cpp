@@ -1,5 +1,5 @@
 // MulDiv: a 64-bit product divided and rounded with halves away from zero, -1 for what it cannot give.
-#include "SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The object service's copies and moves, the Trashbin, the object model's other globals, the settings model,
 // and a program that fills the globals and exits (its shut-down must run clean, also under the sanitizers).
-#include "OMSettings.h"
+#include "foundation/settings/OMSettings.h"
 #include "OMTestClasses.h"
 
 #include <QDir>

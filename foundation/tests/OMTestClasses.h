@@ -2,8 +2,8 @@
 // GUI thread's event loop until queued notifications arrived.
 #pragma once
 
-#include "OMPropEngine.h"
-#include "XOM.h"
+#include "foundation/objects/OMPropEngine.h"
+#include "foundation/objects/XOM.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // Time periods: overlap tests, intersections in the three modes, subtraction, merging and splitting of
 // overlaps, gaps, spreading of durations, the texts of periods and lists, and the published commands.
-#include "DateFormat.h"
+#include "foundation/helpers/DateFormat.h"
 #include "OMTestClasses.h"
-#include "uPeriods.h"
+#include "foundation/planning/uPeriods.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

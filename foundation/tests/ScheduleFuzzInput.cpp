@@ -1,6 +1,6 @@
 #include "ScheduleFuzzInput.h"
 
-#include "uSchedule.h"
+#include "foundation/planning/uSchedule.h"
 
 #include <cmath>
 #include <cstring>

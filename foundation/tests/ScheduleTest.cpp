@@ -1,10 +1,10 @@
 // Schedules: occurrences of each kind of recurrence inside a window, the repeat limits, stored values that
 // make no sense, the date-dependent defaults, and the stored form of a schedule in a model file.
-#include "ComponentStream.h"
-#include "Extended80.h"
+#include "foundation/objects/ComponentStream.h"
+#include "foundation/base/Extended80.h"
 #include "OMTestClasses.h"
 #include "ScheduleFuzzInput.h"
-#include "uSchedule.h"
+#include "foundation/planning/uSchedule.h"
 
 #include <QFile>
 #include <QTemporaryDir>

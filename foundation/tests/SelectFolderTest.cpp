@@ -1,8 +1,8 @@
 // SelectFolder through a scripted file-dialog service: where the chooser opens (the caller's folder, the
 // one last chosen, the pictures folder, the home folder), what it is asked with, and what is remembered.
-#include "omPublic.h"
-#include "omPublic_Shell.h"
-#include "omPublic_filedlg.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/system/omPublic_Shell.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,9 +1,9 @@
 #include "StreamFuzzInput.h"
 
-#include "ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "SampleFault.h"
 #include "StreamSample.h"
-#include "Win1252.h"
+#include "foundation/base/Win1252.h"
 
 namespace brs::sample {
 

@@ -2,7 +2,7 @@
 // stream reader's fuzz target.
 #pragma once
 
-#include "Classes.h"
+#include "foundation/objects/Classes.h"
 
 namespace brs::sample {
 

@@ -1,7 +1,7 @@
 #include "StreamSearchFuzzInput.h"
 
-#include "CodePage.h"
-#include "omPublic_File.h"
+#include "foundation/base/CodePage.h"
+#include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
 #include <cstdio>

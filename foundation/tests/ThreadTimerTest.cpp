@@ -1,7 +1,7 @@
 // The thread timer: its rhythm on a clock driven by hand (first tick at once, Interval minus the tick's
 // time, at least 10 ms), one wait however it is switched, and a timer that goes from inside its own tick;
 // once on the system's clock, where the ticks arrive through the event loop.
-#include "ThreadTimer.h"
+#include "foundation/planning/ThreadTimer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,8 +1,8 @@
-#include "DateFormat.h"
-#include "Gettext.h"
-#include "SysUtils.h"
-#include "omPublic.h"
-#include "omPublic_translate.h"
+#include "foundation/helpers/DateFormat.h"
+#include "foundation/settings/Gettext.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QFile>
 #include <QTemporaryDir>

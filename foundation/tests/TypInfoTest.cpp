@@ -1,5 +1,5 @@
-#include "Classes.h"
-#include "TypInfo.h"
+#include "foundation/objects/Classes.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <gtest/gtest.h>
 #include <functional>

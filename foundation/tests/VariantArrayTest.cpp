@@ -1,6 +1,6 @@
 // Variant arrays: value semantics (a copy is independent once either side writes), bounds, and what
 // conversions and comparisons do with an array.
-#include "foundation/Variant.h"
+#include "foundation/base/Variant.h"
 #include "testing/TestPrinters.h"
 
 #include <gtest/gtest.h>

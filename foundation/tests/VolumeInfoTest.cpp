@@ -1,4 +1,4 @@
-#include "VolumeInfo.h"
+#include "foundation/system/VolumeInfo.h"
 
 #include <QDir>
 #include <QProcess>

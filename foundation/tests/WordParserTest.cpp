@@ -1,4 +1,4 @@
-#include "WordParser.h"
+#include "foundation/helpers/WordParser.h"
 
 #include <gtest/gtest.h>
 

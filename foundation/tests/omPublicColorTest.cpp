@@ -1,4 +1,4 @@
-#include "omPublic_Color.h"
+#include "foundation/helpers/omPublic_Color.h"
 
 #include <QGuiApplication>
 #include <QPalette>

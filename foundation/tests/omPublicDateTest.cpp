@@ -1,4 +1,4 @@
-#include "omPublic_Date.h"
+#include "foundation/helpers/omPublic_Date.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "FormatSettings.h"
-#include "omPublic_File.h"
+#include "foundation/settings/FormatSettings.h"
+#include "foundation/system/omPublic_File.h"
 #include "ScratchFolder.h"
 #include "testing/TestPrinters.h"
 

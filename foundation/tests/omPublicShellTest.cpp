@@ -1,6 +1,6 @@
-#include "FileVersionUtils.h"
-#include "omPublic_Shell.h"
-#include "omPublic_msgdlg.h"
+#include "foundation/system/FileVersionUtils.h"
+#include "foundation/system/omPublic_Shell.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "testing/TestPrinters.h"
 
 #include <QCoreApplication>

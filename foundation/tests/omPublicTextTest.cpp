@@ -1,5 +1,5 @@
-#include "FormatSettings.h"
-#include "omPublic_Text.h"
+#include "foundation/settings/FormatSettings.h"
+#include "foundation/helpers/omPublic_Text.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "FuzzLoad.h"
-#include "GIFImage.h"
+#include "imaging/formats/gif/GIFImage.h"
 
 namespace brs::fuzz {
 

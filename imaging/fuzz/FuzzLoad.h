@@ -3,7 +3,7 @@
 // and, when it loaded, saved again.
 #pragma once
 
-#include "EnGbm.h"
+#include "imaging/formats/bmp/EnGbm.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

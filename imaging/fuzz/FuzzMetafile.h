@@ -2,7 +2,7 @@
 // every input draws fast, and one input loaded, its mask drawn and the image written as an EMF.
 #pragma once
 
-#include "EnWmfGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 #include "FuzzLoad.h"
 
 namespace brs::fuzz {

@@ -1,6 +1,6 @@
 // Fuzz target of the DCX reader: the page table and every page it names load or fail with an exception,
 // never crash; a page is also appended to the input, which must leave the input whole when it fails.
-#include "EnDcxGr.h"
+#include "imaging/formats/bmp/EnDcxGr.h"
 #include "FuzzLoad.h"
 
 using namespace brs;

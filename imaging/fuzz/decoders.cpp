@@ -2,7 +2,7 @@
 // and zlib inflate, each decoding into an output of exactly the size the first two bytes ask for, which
 // the sanitizers watch for any byte read or written outside its buffer.
 #include "FuzzLoad.h"
-#include "GraphicCompression.h"
+#include "imaging/formats/psd/GraphicCompression.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // Fuzz target of the EPS reader: any input loads its preview or fails with an exception, never crashes.
-#include "EnEpsGr.h"
+#include "imaging/formats/metafile/EnEpsGr.h"
 #include "FuzzLoad.h"
 
 BRS_FUZZ_INITIALIZE(brs::fuzz::CapGbmReads)

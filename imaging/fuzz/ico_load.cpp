@@ -1,6 +1,6 @@
 // Fuzz target of the icon reader: any input loads or fails with an exception, never crashes. A loaded icon
 // is written again.
-#include "EnIcoGr.h"
+#include "imaging/formats/icon/EnIcoGr.h"
 #include "FuzzLoad.h"
 
 BRS_GBM_FUZZ_TARGET(brs::TIconGraphic)

@@ -1,9 +1,9 @@
 // Fuzz target of the JPEG readers: any input loads or fails with an exception, never crashes. Each input
 // goes through TJpegGraphic's loader, TJPEGImage's header reading and decoding, and one lossless
 // transform chosen by the input's last byte.
-#include "EnCLib.h"
-#include "EnJpgGr.h"
-#include "jpegex.h"
+#include "imaging/formats/EnCLib.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Fuzz target of the embedded-JPEG scan: any stream is scanned forwards and backwards, with and without
 // bounds, never crashing; a found picture lies inside the stream.
-#include "EnJpgScan.h"
+#include "imaging/formats/jpeg/EnJpgScan.h"
 #include "FuzzLoad.h"
 
 BRS_FUZZ_INITIALIZE(brs::fuzz::CapGbmReads)

@@ -1,6 +1,6 @@
 // Fuzz target of the PCX reader: any input loads or fails with an exception, never crashes. A loaded image
 // is written again.
-#include "EnPcxGr.h"
+#include "imaging/formats/bmp/EnPcxGr.h"
 #include "FuzzLoad.h"
 
 BRS_GBM_FUZZ_TARGET(brs::TPcxGraphic)

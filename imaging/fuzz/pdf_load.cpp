@@ -1,7 +1,7 @@
 // Fuzz target of the PDF reader: any input counts its pages and loads each of the first four (the first
 // also when no page was counted), or fails with an exception, never crashes. A loaded page is written
 // again and, for a document of at most four pages, appended to the input.
-#include "EnPdfGr.h"
+#include "imaging/formats/pdf/EnPdfGr.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Fuzz target of the PNG reader: any input loads or fails with an exception, never crashes. A loaded
 // image is written again.
-#include "EnPngGr.h"
+#include "imaging/formats/png/EnPngGr.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // Fuzz target of the Photoshop reader: any input loads or fails with an exception, never crashes; the
 // format class reads the same input with QuickRead set.
-#include "EnPsdGr.h"
+#include "imaging/formats/psd/EnPsdGr.h"
 #include "FuzzLoad.h"
-#include "GraphicEx.h"
+#include "imaging/formats/psd/GraphicEx.h"
 
 BRS_FUZZ_INITIALIZE(brs::fuzz::CapGbmReads)
 

@@ -1,8 +1,8 @@
 // Fuzz target of the Paint Shop Pro reader: any input loads or fails with an exception, never crashes;
 // the format class reads it again with QuickRead, which scans it for an embedded JPEG first.
-#include "EnPspGr.h"
+#include "imaging/formats/psd/EnPspGr.h"
 #include "FuzzLoad.h"
-#include "GraphicEx.h"
+#include "imaging/formats/psd/GraphicEx.h"
 
 BRS_FUZZ_INITIALIZE(brs::fuzz::CapGbmReads)
 

@@ -1,6 +1,6 @@
 // Fuzz target of the TIFF reader: any input counts its pages, loads the first two or fails with an
 // exception, never crashes. A loaded page is written again and appended to the input.
-#include "EnTifGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

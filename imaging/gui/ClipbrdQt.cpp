@@ -1,6 +1,6 @@
 #include "ClipbrdQt.h"
 
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // image, CF_DIB the same image as a packed DIB, registered formats travel under their MIME types.
 #pragma once
 
-#include "imaging/Clipbrd.h"
+#include "imaging/core/Clipbrd.h"
 
 namespace brs {
 

@@ -1,8 +1,8 @@
 // The codec glue on streams: TIFF handles over a stream with libtiff's messages kept, the private tags,
 // appending, and libpng sessions that turn libpng errors into exceptions.
-#include "EnCLib_png.h"
-#include "EnCLib_tiff.h"
-#include "EnPngGr.h"
+#include "imaging/formats/png/EnCLib_png.h"
+#include "imaging/formats/tiff/EnCLib_tiff.h"
+#include "imaging/formats/png/EnPngGr.h"
 #include "ImagingTestUtil.h"
 
 #include <QBuffer>

@@ -1,5 +1,5 @@
 #include "ImagingTestUtil.h"
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <QFont>
 #include <gtest/gtest.h>

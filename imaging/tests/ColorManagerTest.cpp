@@ -1,7 +1,7 @@
 // The colour manager: row conversions between schemes and depths with hand-computed values, pixel masks,
 // palettes and the refused descriptions.
 #include "ImagingTestUtil.h"
-#include "imaging/GraphicColor.h"
+#include "imaging/formats/psd/GraphicColor.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,7 +1,7 @@
 // The block decoders: PackBits and Paint Shop Pro run length byte for byte with their output and input
 // limits, and zlib inflate with intact and damaged data.
 #include "ImagingTestUtil.h"
-#include "imaging/GraphicCompression.h"
+#include "imaging/formats/psd/GraphicCompression.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ImagingTestUtil.h"
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
-#include "foundation/Classes.h"
+#include "foundation/objects/Classes.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,8 +2,8 @@
 // pixels of hand-made DIBs, damaged headers, the DIB we hand out, its BMP form as ImageMagick reads it.
 #include "FormatTestSupport.h"
 
-#include "imaging/Clipbrd.h"
-#include "imaging/EnIcoGr.h"
+#include "imaging/core/Clipbrd.h"
+#include "imaging/formats/icon/EnIcoGr.h"
 
 #include <QtEndian>
 

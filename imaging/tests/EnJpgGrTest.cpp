@@ -1,6 +1,6 @@
 // TJpegGraphic: loading into bitmaps (grey, colour, CMYK, YCCK), saving with its options and resolution,
 // progress, failures, and the files it writes as peer tools see them.
-#include "EnJpgGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "JpegTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "imaging/EnMisc.h"
+#include "imaging/core/EnMisc.h"
 
 #include <QDir>
 #include <QFile>

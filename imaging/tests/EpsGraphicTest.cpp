@@ -1,8 +1,8 @@
 // The EPS format class: DOS EPS files built here with a TIFF preview written by the TIFF class, a WMF
 // section, or none, and damaged headers.
-#include "imaging/EnEpsGr.h"
-#include "imaging/EnTifGr.h"
-#include "imaging/EnWmfGr.h"
+#include "imaging/formats/metafile/EnEpsGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 
 #include "FormatTestSupport.h"
 #include "MetafileTestSupport.h"

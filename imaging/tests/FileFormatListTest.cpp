@@ -3,9 +3,9 @@
 #include "ImagingTestUtil.h"
 #include "LayeredFileBuilders.h"
 #include "JpegTestSupport.h"
-#include "imaging/EnIcoGr.h"
-#include "imaging/EnWmfGr.h"
-#include "imaging/GraphicEx.h"
+#include "imaging/formats/icon/EnIcoGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
+#include "imaging/formats/psd/GraphicEx.h"
 
 #include <gtest/gtest.h>
 

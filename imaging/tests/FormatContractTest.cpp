@@ -1,9 +1,9 @@
 // The contract every format class keeps: data errors under EImageFormatError, one set of read limits,
 // and a failed load that leaves the graphic (image, frames, settings) as it was.
-#include "imaging/EnJpgGr.h"
-#include "imaging/EnPngGr.h"
-#include "imaging/EnTifGr.h"
-#include "imaging/jpegex.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/png/EnPngGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include "FormatTestSupport.h"
 

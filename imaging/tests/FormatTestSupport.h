@@ -2,7 +2,7 @@
 // made by peer tools from our own pixels, and our pixels compared with what a peer decodes.
 #pragma once
 
-#include "EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 #include "ImagingTestUtil.h"
 #include "JpegTestSupport.h"
 #include "TransformTestUtil.h"

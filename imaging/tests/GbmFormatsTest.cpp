@@ -2,9 +2,9 @@
 // choice and option words, BMP variants (RLE8, white-black 1 bit, resolution, the platform-bitmap
 // fallback), PCX runs, short files, palettes and line sizes, TGA origins, runs and 16-bit pixels, the DCX
 // page table, and failed loads that leave the graphic as it was.
-#include "EnBmpGr.h"
-#include "EnDcxGr.h"
-#include "EnTgaGr.h"
+#include "imaging/formats/bmp/EnBmpGr.h"
+#include "imaging/formats/bmp/EnDcxGr.h"
+#include "imaging/formats/bmp/EnTgaGr.h"
 #include "FormatTestSupport.h"
 
 #include <QtEndian>

@@ -1,9 +1,9 @@
 // BMP, PCX, DCX and TGA files written by ImageMagick read to ImageMagick's pixels, and every file we
 // write is read by ImageMagick and by netpbm's pcxtoppm and tgatoppm with our pixels. The tools are
 // required: a missing one fails the test.
-#include "EnBmpGr.h"
-#include "EnDcxGr.h"
-#include "EnTgaGr.h"
+#include "imaging/formats/bmp/EnBmpGr.h"
+#include "imaging/formats/bmp/EnDcxGr.h"
+#include "imaging/formats/bmp/EnTgaGr.h"
 #include "FormatTestSupport.h"
 
 namespace brs {

@@ -2,8 +2,8 @@
 // rendering with masks, painting, the image's palette, defaults, copies and the picture registration.
 #include "GifTestSupport.h"
 #include "ImagingTestUtil.h"
-#include "imaging/EnIcoGr.h"
-#include "imaging/EnWmfGr.h"
+#include "imaging/formats/icon/EnIcoGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 #include "MetafileTestSupport.h"
 
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // their warnings collected, and the colours of a frame as the peers' RGB dumps give them.
 #pragma once
 
-#include "imaging/GIFImage.h"
+#include "imaging/formats/gif/GIFImage.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>

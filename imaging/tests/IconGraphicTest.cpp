@@ -3,7 +3,7 @@
 // and the progress steps.
 #include "FormatTestSupport.h"
 
-#include "imaging/EnIcoGr.h"
+#include "imaging/formats/icon/EnIcoGr.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 // Small helpers shared by the image library's tests.
 #pragma once
 
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 // The libjpeg glue: stream source and destination, errors carried as exceptions with the codec's text,
 // warnings counted, decoding into grey and blue-green-red rows, CMYK and YCCK conversion.
-#include "EnCLib.h"
+#include "imaging/formats/EnCLib.h"
 #include "JpegTestSupport.h"
 
 #include <gtest/gtest.h>

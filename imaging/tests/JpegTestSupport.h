@@ -2,7 +2,7 @@
 // of a file, and running peer tools (ImageMagick, jpegtran, exiftool) when they are installed.
 #pragma once
 
-#include "EnCLib.h"
+#include "imaging/formats/EnCLib.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // Lossless transforms on the DCT coefficients: sizes after trimming, pixels identical to jpegtran's
 // with the same transform and trimming, segments copied in order, EXIF dimensions, coding of the output.
-#include "EnCLib.h"
+#include "imaging/formats/EnCLib.h"
 #include "JpegTestSupport.h"
-#include "jpegex.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the pixels of a loaded picture as text.
 #pragma once
 
-#include "imaging/EnDiGrph.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The metafile format class: WMF and EMF files written by libuemf read to their size and colours over
 // any background (libwmf's wmf2svg as a second opinion on WMF sizes), damaged files refused before any
 // renderer sees them, and our EMF writer checked field by field, record by record and read back.
-#include "imaging/EnWmfGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 
 #include "FormatTestSupport.h"
 #include "ImagingTestUtil.h"

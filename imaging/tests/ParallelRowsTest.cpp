@@ -1,7 +1,7 @@
 // The row-parallel loop: every row once, progress on the calling thread, errors stop the loop.
-#include "EnParallel.h"
+#include "imaging/core/EnParallel.h"
 
-#include "foundation/SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

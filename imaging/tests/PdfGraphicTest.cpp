@@ -1,9 +1,9 @@
 // TPdfGraphic: the document written for one image byte for byte, several pages, appending, the codings of
 // each pixel format, and reading hand-made documents (codings, resources, boxes, updates) and damaged
 // ones.
-#include "EnPdfGr.h"
-#include "EnJpgGr.h"
-#include "EnTifGr.h"
+#include "imaging/formats/pdf/EnPdfGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "PdfTestSupport.h"
 
 #include <QTemporaryDir>

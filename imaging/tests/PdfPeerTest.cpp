@@ -1,8 +1,8 @@
 // The PDF files we write as the tools people use see them: qpdf checks their structure, poppler's pdfinfo,
 // pdfimages and pdftoppm read their pages, images, encodings and resolutions; and documents rewritten by
 // qpdf read back page for page.
-#include "EnPdfGr.h"
-#include "EnPngGr.h"
+#include "imaging/formats/pdf/EnPdfGr.h"
+#include "imaging/formats/png/EnPngGr.h"
 #include "PdfTestSupport.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 // incremental updates), smooth pictures for the lossy pages, and documents saved and loaded in memory.
 #pragma once
 
-#include "EnPdfGr.h"
+#include "imaging/formats/pdf/EnPdfGr.h"
 #include "FormatTestSupport.h"
 
 #include <map>

@@ -1,5 +1,5 @@
 // Colour arithmetic of the tone transforms: HSL model, lightness curves, gamma, gray and 3 x 3 rows.
-#include "EnPixelOps.h"
+#include "imaging/transforms/EnPixelOps.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

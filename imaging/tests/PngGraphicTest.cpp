@@ -1,7 +1,7 @@
 // TPngGraphic: files made by ImageMagick in every depth and colour type, compositing, gamma,
 // resolution, the chunks written, round trips checked by pngcheck, and damaged files.
-#include "EnCLib_png.h"
-#include "EnPngGr.h"
+#include "imaging/formats/png/EnCLib_png.h"
+#include "imaging/formats/png/EnPngGr.h"
 #include "FormatTestSupport.h"
 
 #include <QtEndian>

@@ -1,6 +1,6 @@
 // The anymap format class: hand-built PBM, PGM and PPM files of every form, damaged ones, what we write,
 // and files made and read by the Netpbm tools and ImageMagick.
-#include "imaging/EnPpmGr.h"
+#include "imaging/formats/ppm/EnPpmGr.h"
 
 #include "FormatTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The Photoshop reader and format class: files built byte by byte for every colour mode (bitmap, gray,
 // duotone, indexed, RGB, CMYK, multichannel, Lab; 1, 8 and 16 bits; raw and PackBits), the refused ones, and
 // files written by ImageMagick read to ImageMagick's own pixels.
-#include "imaging/EnPsdGr.h"
-#include "imaging/GraphicEx.h"
+#include "imaging/formats/psd/EnPsdGr.h"
+#include "imaging/formats/psd/GraphicEx.h"
 
 #include "FormatTestSupport.h"
 #include "LayeredFileBuilders.h"

@@ -1,10 +1,10 @@
 // The Paint Shop Pro reader and format class: version 3 and 4 files built byte by byte (1, 4, 8 and 24 bits;
 // uncompressed, run-length and LZ77 channels; palettes, layer types), the refused and damaged ones, and the
 // quick read of an embedded JPEG preview.
-#include "imaging/EnJpgScan.h"
-#include "imaging/EnPspGr.h"
-#include "imaging/GraphicCompression.h"
-#include "imaging/GraphicEx.h"
+#include "imaging/formats/jpeg/EnJpgScan.h"
+#include "imaging/formats/psd/EnPspGr.h"
+#include "imaging/formats/psd/GraphicCompression.h"
+#include "imaging/formats/psd/GraphicEx.h"
 
 #include "FormatTestSupport.h"
 #include "LayeredFileBuilders.h"

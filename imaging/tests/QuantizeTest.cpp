@@ -1,4 +1,4 @@
-#include "imaging/EnQuantz.h"
+#include "imaging/core/EnQuantz.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -2,8 +2,8 @@
 // area lists, enlarging and reducing, 1-pixel, odd and very wide sizes, colour and grey rows, one thread
 // and all, and every pixel format (grey and colour palettes, forced formats) through the resize transform,
 // the bytes are the same.
-#include "EnResample.h"
-#include "EnTransf.h"
+#include "imaging/transforms/EnResample.h"
+#include "imaging/transforms/EnTransf.h"
 #include "TransformTestUtil.h"
 
 #include <gtest/gtest.h>

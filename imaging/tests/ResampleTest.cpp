@@ -1,7 +1,7 @@
 // Resampling filters, contributor lists and the two-pass resampler over plain rows.
-#include "EnResample.h"
+#include "imaging/transforms/EnResample.h"
 
-#include "EnMisc.h"
+#include "imaging/core/EnMisc.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

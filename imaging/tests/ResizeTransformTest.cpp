@@ -1,7 +1,7 @@
 // The resize transform: filtered resampling and the plain stretch copy over TDibGraphic.
 #include "TransformTestUtil.h"
 
-#include "EnResample.h"
+#include "imaging/transforms/EnResample.h"
 
 using namespace brs;
 using namespace brs::testing;

@@ -1,6 +1,6 @@
 // One transform object shared by worker threads: it never changes its own settings, so two threads
 // applying it to two images get the same bytes as two serial runs.
-#include "imaging/EnTransf.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include "TransformTestUtil.h"
 

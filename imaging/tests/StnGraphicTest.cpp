@@ -1,5 +1,5 @@
 // The fractal file type shows its placeholder whatever the file holds, and reads streams as anymaps.
-#include "imaging/EnSTNGr.h"
+#include "imaging/formats/ppm/EnSTNGr.h"
 
 #include "FormatTestSupport.h"
 

@@ -1,7 +1,7 @@
 // TTiffGraphic: round trips of every compression and pixel format, the tags written and read, pages,
 // files made by peer tools, and damaged files.
-#include "EnCLib_tiff.h"
-#include "EnTifGr.h"
+#include "imaging/formats/tiff/EnCLib_tiff.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "FormatTestSupport.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // Orientation and photometric rules of the TIFF reader, with files written here through libtiff: every
 // layout (plain strips, LZW, JPEG, tiles) reads the same rows as stored for every orientation but 3,
 // which turns the page by 180 degrees; fax pages are white-is-zero and JPEG white-is-zero pages invert.
-#include "imaging/EnTifGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // TIFF files made by ImageMagick and tiffcp read as those tools read them: strips, tiles, planes,
 // 16-bit grey, palettes, min-is-white, CMYK, JPEG (RGB and YCbCr), Adobe Deflate, orientation.
-#include "EnCLib_tiff.h"
-#include "EnTifGr.h"
+#include "imaging/formats/tiff/EnCLib_tiff.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "FormatTestSupport.h"
 
 #include <QSet>

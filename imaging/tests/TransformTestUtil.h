@@ -1,7 +1,7 @@
 // Small images and checks shared by the transform tests.
 #pragma once
 
-#include "EnTransf.h"
+#include "imaging/transforms/EnTransf.h"
 #include "ImagingTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // TJPEGImage: header-only loading, decoding on demand (grey, colour, CMYK), encoding a bitmap, sharing,
 // form streaming, progress and cancel, and the lossless transforms on the stored file.
 #include "JpegTestSupport.h"
-#include "jpegex.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include <gtest/gtest.h>
 #include <jerror.h>

@@ -2,7 +2,7 @@
 // deterministic damages of a stored document, and of the reader seeds (image files, JPEG segments,
 // resource blocks), must never crash, abort or half-load (the libFuzzer targets dig deeper). With
 // BRS_WRITE_FUZZ_SEEDS set to the repository's metadata/fuzz/corpus, the reader seeds are written there.
-#include "foundation/ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "TifFixtures.h"
 #include "TifSample.h"
 

@@ -4,7 +4,7 @@
 #include "TagFixtures.h"
 #include "TifSample.h"
 
-#include "foundation/ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "TagTables.h"
 
 #include <QFile>

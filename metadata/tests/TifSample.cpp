@@ -1,6 +1,6 @@
 #include "TifSample.h"
 
-#include "foundation/ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "TagFixtures.h"
 #include "TagTables.h"
 #include "testing/ModelReadCheck.h"

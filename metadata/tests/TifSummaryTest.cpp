@@ -2,11 +2,11 @@
 // colour profile and the removal of EXIF, IPTC, XMP and thumbnails, written and checked by exiftool.
 #include "TifFixtures.h"
 #include "TifSample.h"
-#include "imaging/EnJpgGr.h"
-#include "imaging/EnTifGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/SysUtils.h"
+#include "foundation/helpers/DateFormat.h"
+#include "foundation/base/SysUtils.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "ImageModelSample.h"
 #include "ModelTestSupport.h"
 
-#include "foundation/OMPropEngine.h"
+#include "foundation/objects/OMPropEngine.h"
 
 #include <QFile>
 #include <random>

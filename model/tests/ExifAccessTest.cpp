@@ -2,7 +2,7 @@
 // the writes, checked against files tagged and read back by exiftool.
 #include "ExifTestSupport.h"
 
-#include "foundation/omPublic_File.h"
+#include "foundation/system/omPublic_File.h"
 #include "foundation/setup/uPublic.h"
 #include "metadata/TagDictionary.h"
 

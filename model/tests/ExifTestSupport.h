@@ -6,7 +6,7 @@
 #include "uWallSched_Exif.h"
 #include "uWallSched_Thumbs.h"
 
-#include "imaging/EnJpgGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/tests/JpegTestSupport.h"
 
 #include <QFile>

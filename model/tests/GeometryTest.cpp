@@ -3,7 +3,7 @@
 #include "ExifTestSupport.h"
 #include "uWallSched_Geometry.h"
 
-#include "imaging/jpegex.h"
+#include "imaging/formats/jpeg/jpegex.h"
 #include "imaging/tests/JpegTestSupport.h"
 
 #include <QFile>

@@ -4,8 +4,8 @@
 
 #include "uWallSched_Medium.h"
 
-#include "foundation/omPublic_File.h"
-#include "foundation/omPublic_msgdlg.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QDir>
 #include <QFile>

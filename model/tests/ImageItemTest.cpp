@@ -2,9 +2,9 @@
 #include "ImageModelSample.h"
 #include "ModelTestSupport.h"
 
-#include "foundation/Extended80.h"
-#include "foundation/omPublic_File.h"
-#include "foundation/omPublic_Text.h"
+#include "foundation/base/Extended80.h"
+#include "foundation/system/omPublic_File.h"
+#include "foundation/helpers/omPublic_Text.h"
 
 #include <QBuffer>
 #include <QFile>

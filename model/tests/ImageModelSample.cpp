@@ -1,7 +1,7 @@
 #include "ImageModelSample.h"
 
 #include "testing/ModelReadCheck.h"
-#include "imaging/jpegex.h"
+#include "imaging/formats/jpeg/jpegex.h"
 
 #include <QBuffer>
 #include <cstdlib>

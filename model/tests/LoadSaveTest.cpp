@@ -3,15 +3,15 @@
 // read-only and folder answers, conversion through a temporary record).
 #include "ModelTestSupport.h"
 
-#include "foundation/omPublic.h"
-#include "foundation/omPublic_msgdlg.h"
-#include "imaging/EnJpgGr.h"
-#include "imaging/EnPngGr.h"
-#include "imaging/EnTifGr.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/png/EnPngGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "imaging/tests/GifTestSupport.h"
 #include "imaging/tests/JpegTestSupport.h"
 #include "imaging/tests/LayeredFileBuilders.h"
-#include "imaging/EnPspGr.h"
+#include "imaging/formats/psd/EnPspGr.h"
 #include "metadata/ukvTif.h"
 
 #include <QDir>

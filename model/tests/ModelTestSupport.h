@@ -4,8 +4,8 @@
 
 #include "uWallSched.h"
 
-#include "foundation/ComponentStream.h"
-#include "foundation/omPublic_translate.h"
+#include "foundation/objects/ComponentStream.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -2,10 +2,10 @@
 // the secret store, and the stored form.
 #include "ModelTestSupport.h"
 
-#include "foundation/CodePage.h"
-#include "foundation/PublicFunctions.h"
-#include "foundation/SecretStore.h"
-#include "foundation/omPublic_Color.h"
+#include "foundation/base/CodePage.h"
+#include "foundation/helpers/PublicFunctions.h"
+#include "foundation/settings/SecretStore.h"
+#include "foundation/helpers/omPublic_Color.h"
 
 namespace brs::test {
 

@@ -2,7 +2,7 @@
 #include "ImageModelSample.h"
 #include "ModelTestSupport.h"
 
-#include "foundation/Extended80.h"
+#include "foundation/base/Extended80.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // jpegtran, the web files and their names, and reader threads against a serial run.
 #include "ExifTestSupport.h"
 
-#include "foundation/omPublic_File.h"
+#include "foundation/system/omPublic_File.h"
 #include "foundation/setup/uPublic.h"
 #include "foundation/setup/uResources.h"
-#include "imaging/EnTifGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "imaging/tests/LayeredFileBuilders.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 // and streams.
 #include "RtlStreams.h"
 
-#include "foundation/Classes.h"
+#include "foundation/objects/Classes.h"
 
 #include <QFile>
 #include <QSaveFile>

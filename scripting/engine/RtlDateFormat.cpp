@@ -3,7 +3,7 @@
 #include "ScriptRuntime.h"
 #include "RuntimeTable.h"
 
-#include "foundation/DateFormat.h"
+#include "foundation/helpers/DateFormat.h"
 
 #include <cmath>
 

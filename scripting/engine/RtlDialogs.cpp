@@ -3,8 +3,8 @@
 // and unattended work answer them without a window).
 #include "RuntimeTable.h"
 
-#include "foundation/omPublic_filedlg.h"
-#include "foundation/omPublic_msgdlg.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 namespace brs::script {
 namespace {

@@ -7,7 +7,7 @@
 #include "ScriptOps.h"
 #include "PascalScripter.h"
 
-#include "foundation/Classes.h"
+#include "foundation/objects/Classes.h"
 
 namespace brs::script {
 

@@ -8,8 +8,8 @@
 // (their little-endian bytes).
 #include "RtlStreams.h"
 
-#include "foundation/Win1252.h"
-#include "foundation/omPublic_File.h"
+#include "foundation/base/Win1252.h"
+#include "foundation/system/omPublic_File.h"
 
 #include <QFile>
 #include <QFileInfo>

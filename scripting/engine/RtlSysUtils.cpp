@@ -4,9 +4,9 @@
 #include "RuntimeTable.h"
 #include "ScriptRuntime.h"
 
-#include "foundation/DateFormat.h"
-#include "foundation/FormatSettings.h"
-#include "foundation/Variant.h"
+#include "foundation/helpers/DateFormat.h"
+#include "foundation/settings/FormatSettings.h"
+#include "foundation/base/Variant.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // line and column (1-based) where it happened; 0 when no position applies.
 #pragma once
 
-#include "foundation/SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 namespace brs::script {
 

@@ -3,7 +3,7 @@
 // "Division by zero"); the tree adds the position.
 #pragma once
 
-#include "foundation/Variant.h"
+#include "foundation/base/Variant.h"
 
 #include <climits>
 

@@ -5,7 +5,7 @@
 // call). Also the engine's own exception object, through which scripts catch native errors by message.
 #pragma once
 
-#include "foundation/TypInfo.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QHash>
 #include <functional>

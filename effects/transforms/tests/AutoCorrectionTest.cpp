@@ -2,7 +2,7 @@
 // which also travel in model files.
 #include "QelEnTransf.h"
 
-#include "foundation/ComponentStream.h"
+#include "foundation/objects/ComponentStream.h"
 #include "imaging/tests/TransformTestUtil.h"
 
 #include <QTemporaryDir>

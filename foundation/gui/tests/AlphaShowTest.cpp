@@ -2,7 +2,7 @@
 // hidden form that stops fading, and the setting "UseAlpha" that makes forms appear at once.
 #include "uAlphaShow.h"
 
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

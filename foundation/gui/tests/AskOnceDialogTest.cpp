@@ -2,7 +2,7 @@
 // widget dialog service, answered by clicking and by closing the window, also from a worker thread.
 #include "ModalAnswer.h"
 #include "dialogAskOnce.h"
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include "testing/TestPrinters.h"
 

@@ -3,7 +3,7 @@
 // "First" 1280x1024 at 0,0 (primary) and "Second" 1920x1200 at 1280,0.
 #include "uCorvitForm.h"
 
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include "testing/TestPrinters.h"
 

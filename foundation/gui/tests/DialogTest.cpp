@@ -2,7 +2,7 @@
 // "First" 1280x1024 at 0,0 and "Second" 1920x1200 at 1280,0) and the placement helpers.
 #include "ModalAnswer.h"
 #include "omPublic_dialogs.h"
-#include "omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include "testing/TestPrinters.h"
 

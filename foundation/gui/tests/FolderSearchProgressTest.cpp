@@ -1,6 +1,6 @@
 // The progress dialog as the folder search's progress: the relative names it shows and a confirmed
 // Cancel that ends the search.
-#include "FolderSearch.h"
+#include "foundation/system/FolderSearch.h"
 #include "dialogProgress.h"
 #include "foundation/tests/ScratchFolder.h"
 

@@ -3,8 +3,8 @@
 // failed save or load leaves behind.
 #include "ModelEngine.h"
 
-#include "omPublic.h"
-#include "omPublic_msgdlg.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include "testing/TestPrinters.h"
 

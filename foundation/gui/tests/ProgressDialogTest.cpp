@@ -2,7 +2,7 @@
 // Cancel, which asks first and only sets the flag that a long operation polls.
 #include "dialogProgress.h"
 
-#include "omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include "testing/TestPrinters.h"
 

@@ -5,7 +5,7 @@
 #include "dialogAskOnce.h"
 #include "dialogProgress.h"
 #include "dialogSelectFolder.h"
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QApplication>
 #include <QCheckBox>

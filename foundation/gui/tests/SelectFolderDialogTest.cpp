@@ -4,7 +4,7 @@
 #include "FileDialogs.h"
 #include "ModalAnswer.h"
 #include "dialogSelectFolder.h"
-#include "omPublic.h"
+#include "foundation/settings/omPublic.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "omPublic_translate.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "omPublic_translateform.h"
 
 #include "testing/TestPrinters.h"

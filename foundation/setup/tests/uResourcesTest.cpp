@@ -1,8 +1,8 @@
 #include "SetupGraphics.h"
-#include "foundation/ComponentStream.h"
-#include "foundation/XOM.h"
+#include "foundation/objects/ComponentStream.h"
+#include "foundation/objects/XOM.h"
 #include "foundation/tests/ScratchFolder.h"
-#include "imaging/GIFImage.h"
+#include "imaging/formats/gif/GIFImage.h"
 #include "testing/TestPrinters.h"
 #include "uResources.h"
 

@@ -1,9 +1,9 @@
 // Fills the object model's globals and returns from main, for the shut-down test: collections in a model
 // with a relation and links, copies in the Trashbin, subscriptions with notifications still queued, and a
 // model that lives until the static objects go.
-#include "OMFilter.h"
-#include "XOM.h"
-#include "XOMSort.h"
+#include "foundation/objects/OMFilter.h"
+#include "foundation/objects/XOM.h"
+#include "foundation/objects/XOMSort.h"
 
 #include <QCoreApplication>
 #include <cstdio>

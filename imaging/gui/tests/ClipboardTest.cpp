@@ -4,8 +4,8 @@
 // their first frame as an image.
 #include "imaging/gui/ClipbrdQt.h"
 
-#include "imaging/EnDiGrph.h"
-#include "imaging/GIFImage.h"
+#include "imaging/core/EnDiGrph.h"
+#include "imaging/formats/gif/GIFImage.h"
 #include "imaging/tests/ImagingTestUtil.h"
 
 #include <QBuffer>

@@ -2,10 +2,10 @@
 // (empty texts, Copy past the end, Format with a wrong argument, write-back of var arguments, the
 // exception classes scripts catch), written as tables of a script expression and its expected text.
 #include "scripting/engine/ScriptRuntime.h"
-#include "foundation/omPublic_Text.h"
-#include "foundation/FormatSettings.h"
-#include "foundation/omPublic_filedlg.h"
-#include "foundation/omPublic_msgdlg.h"
+#include "foundation/helpers/omPublic_Text.h"
+#include "foundation/settings/FormatSettings.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "testing/TestPrinters.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ScriptFuzzInput.h"
 
 #include "scripting/engine/ScriptRuntime.h"
-#include "foundation/omPublic_filedlg.h"
-#include "foundation/omPublic_msgdlg.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 #include "TestHost.h"
 
-#include "foundation/SysUtils.h"
+#include "foundation/base/SysUtils.h"
 
 namespace brs::script::test {
 

@@ -1,0 +1,138 @@
+// The open and save dialogs as non-visual components (TOpenDialog, TSaveDialog) that keep their settings
+// and the last file chosen, and show through one small service, as the message dialogs do: the widget
+// library's service (foundation/gui/FileDialogs.h) shows QFileDialog, tests and unattended work install
+// one that answers from a script without a window.
+// Filters are written as the program's dialogs write them: description and mask pairs separated by "|",
+// masks separated by ";" ("Batch files (*.bat)|*.bat|All files|*.*").
+#pragma once
+
+#include "foundation/objects/Classes.h"
+
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <vector>
+
+namespace brs {
+
+BRS_ENUM(TOpenOption, ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeDir, ofShowHelp, ofNoValidate,
+         ofAllowMultiSelect, ofExtensionDifferent, ofPathMustExist, ofFileMustExist, ofCreatePrompt, ofShareAware,
+         ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog,
+         ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden)
+using TOpenOptions = TSet<TOpenOption>;
+
+// One file dialog to show. On confirmation the service fills FileName (the first file), Files and
+// FilterIndex (1-based) with the user's choice.
+struct TFileDialogRequest {
+    enum TKind { fdOpen, fdSave } Kind = fdOpen;
+    QString Title;
+    QString Filter;
+    int FilterIndex = 1;
+    QString InitialDir;
+    QString DefaultExt;
+    QString FileName;
+    QStringList Files;
+    TOpenOptions Options;
+};
+
+// The filter as Qt's name filters: "Batch files (*.bat)", "All files (*.*)". A description that does not
+// already end with its masks in brackets gets them; a description without a mask is dropped.
+QStringList QtNameFilters(const QString& Filter);
+// The file name with the default extension added when it has none (DefaultExt with or without its dot).
+QString WithDefaultExt(const QString& FileName, const QString& DefaultExt);
+
+// The root of a folder chooser that stands for the whole file system.
+inline constexpr const char* RootDesktop = "rfDesktop";
+
+// One folder chooser to show. On confirmation the service sets Folder to the chosen folder.
+struct TFolderDialogRequest {
+    QString Caption;
+    QString Question;          // the text above the folders
+    QString Root;              // the top of the tree: a folder, or RootDesktop
+    bool AllowCreate = false;  // offers a line for making a sub-folder of the selected folder
+    QString Folder;            // selected when the chooser opens (when it exists); the choice on confirmation
+};
+
+class IFileDialogs {
+public:
+    virtual ~IFileDialogs() = default;
+    // Shows the dialog; true when the user confirmed a choice.
+    virtual bool Execute(TFileDialogRequest& Request) = 0;
+    // Shows the folder chooser; true when the user confirmed a folder. Without a window: cancelled.
+    virtual bool SelectFolder(TFolderDialogRequest&) { return false; }
+};
+
+// The service in use (not owned). Without one installed every dialog is cancelled.
+IFileDialogs& FileDialogs();
+IFileDialogs* SetFileDialogs(IFileDialogs* Dialogs);
+
+class TFileDialogsScope {
+public:
+    explicit TFileDialogsScope(IFileDialogs* dialogs) : FPrevious(SetFileDialogs(dialogs)) {}
+    ~TFileDialogsScope() { SetFileDialogs(FPrevious); }
+    TFileDialogsScope(const TFileDialogsScope&) = delete;
+    TFileDialogsScope& operator=(const TFileDialogsScope&) = delete;
+
+private:
+    IFileDialogs* FPrevious;
+};
+
+// Answers from a queue: a file name (or folder) chosen, or cancel; with the queue empty it cancels. Records
+// requests.
+class TScriptedFileDialogs : public IFileDialogs {
+public:
+    void Choose(const QString& FileName, int FilterIndex = 0) { FAnswers.push_back(TChoice{FileName, FilterIndex}); }
+    void Cancel() { FAnswers.push_back(std::nullopt); }
+    bool Execute(TFileDialogRequest& Request) override;
+    bool SelectFolder(TFolderDialogRequest& Request) override;
+    std::vector<TFileDialogRequest> Requests;
+    std::vector<TFolderDialogRequest> FolderRequests;
+
+private:
+    struct TChoice {
+        QString FileName;
+        int FilterIndex;  // 0: the one the dialog opened with
+    };
+    std::optional<TChoice> NextAnswer();
+    std::deque<std::optional<TChoice>> FAnswers;
+};
+
+// The open dialog: its settings and the last choice, kept between uses.
+class TOpenDialog : public TComponent {
+    BRS_CLASS(TOpenDialog, TComponent)
+public:
+    explicit TOpenDialog(TComponent* Owner = nullptr) : TComponent(Owner) {}
+    // Shows the dialog through the service with the settings; on confirmation FileName (with DefaultExt
+    // added when it has no extension), Files and FilterIndex take the choice. True when confirmed.
+    virtual bool Execute();
+
+    QString DefaultExt;
+    QString FileName;
+    QStringList Files;
+    QString Filter;
+    int FilterIndex = 1;
+    QString InitialDir;
+    TOpenOptions Options{ofHideReadOnly, ofEnableSizing};
+    QString Title;
+
+protected:
+    virtual TFileDialogRequest::TKind Kind() const { return TFileDialogRequest::fdOpen; }
+};
+
+class TSaveDialog : public TOpenDialog {
+    BRS_CLASS(TSaveDialog, TOpenDialog)
+public:
+    explicit TSaveDialog(TComponent* Owner = nullptr) : TOpenDialog(Owner) {}
+
+protected:
+    TFileDialogRequest::TKind Kind() const override { return TFileDialogRequest::fdSave; }
+};
+
+// The folder chooser with the question text and, when AllowCreate, a line for making a sub-folder. A Folder
+// that is empty or no existing folder becomes the folder last chosen (the setting "SelectFolderDir"), else
+// the user's pictures folder, else the home folder, and stays so when the user cancels. A Root that is no
+// existing folder becomes RootDesktop. On confirmation Folder takes the choice, which is remembered.
+bool SelectFolder(const QString& Caption, const QString& Question, const QString& Root, bool AllowCreate,
+                  QString& Folder);
+
+}  // namespace brs

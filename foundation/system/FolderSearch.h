@@ -1,0 +1,34 @@
+// Collecting file and folder names from the file system: the files of a folder tree that match a list of
+// masks (optionally newer than a date, reported one by one, with progress and Cancel), and the
+// sub-folders of a folder. The current directory is never changed; folder links are followed once.
+#pragma once
+
+#include "foundation/objects/Classes.h"
+#include "foundation/dialogs/ProgressSink.h"
+#include "foundation/base/SysUtils.h"
+
+#include <functional>
+
+namespace brs {
+
+// Called for each name just added to the list; setting Stop ends the search with false.
+using TSearchFolderCallback = std::function<void(TStrings& List, const QString& FileName, bool& Stop)>;
+
+// Adds to List (as full names, each once by the list's own comparison) the files of Folder that match
+// Masks (comma text; ".tif" stands for "*.tif"; case is ignored) and, when Recursive, those of all its
+// sub-folders, in name order. MinDate > 0 keeps only files written at or after it; MaxCount != -1 ends
+// the search once the list holds that many names. Each added name goes to Callback; with a Progress sink
+// a non-empty ProgressFormat shows Format(ProgressFormat, [name relative to Folder]) and Cancel is read
+// after every step. False when the callback or Cancel stopped the search, true otherwise. A folder that
+// cannot be read adds nothing; an exception of the callback reaches the caller.
+bool SearchFolderEx(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
+                    bool Recursive, int MaxCount, const TSearchFolderCallback& Callback,
+                    TProgressSink* Progress, const QString& ProgressFormat);
+bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
+                  bool Recursive, int MaxCount);
+
+// Adds the sub-folders of Folder (each once; with MinDate > 0 only those written at or after it) and,
+// when Recursive, theirs; a folder skipped by the date is not searched.
+void EnumSubDirs(const QString& Folder, TStrings& List, bool Recursive, TDateTime MinDate);
+
+}  // namespace brs

@@ -1,0 +1,254 @@
+#include "omPublic_Shell.h"
+
+#include "foundation/objects/OM.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTextStream>
+#include <malloc.h>
+#include <mutex>
+#include <pwd.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+
+namespace brs {
+
+// ---- Folders -------------------------------------------------------------------------------------------
+
+QString WindowsTempDir() { return QDir::tempPath() + QLatin1Char('/'); }
+QString WindowsDir() { return {}; }
+QString WindowsSystemDir() { return {}; }
+QString WindowsSendToDir() { return {}; }
+QString WindowsMyPicturesDir() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
+QString WindowsMyDocumentsDir() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
+QString WindowsDesktopDir() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
+
+// ---- Opening documents and addresses ---------------------------------------------------------------------
+
+namespace {
+
+bool DesktopOpener(const QUrl& url)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+    return QDesktopServices::openUrl(url);
+}
+
+struct TOpenerSlot {
+    std::mutex Lock;
+    TUrlOpener Opener = DesktopOpener;
+};
+
+TOpenerSlot& OpenerSlot()
+{
+    static TOpenerSlot slot;
+    return slot;
+}
+
+int Open(const QUrl& url)
+{
+    TUrlOpener opener;
+    {
+        std::lock_guard guard(OpenerSlot().Lock);
+        opener = OpenerSlot().Opener;
+    }
+    return url.isValid() && opener(url) ? ShellExecuteOK : SE_ERR_NOASSOC;
+}
+
+// The scheme an address begins with, or empty. "host:8080/x" has none: a port is no scheme.
+QString SchemeOf(const QString& address)
+{
+    static const QRegularExpression scheme(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(?![0-9])"));
+    const QRegularExpressionMatch m = scheme.match(address);
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+bool IsWebScheme(const QString& scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+}  // namespace
+
+TUrlOpener SetUrlOpener(TUrlOpener Opener)
+{
+    std::lock_guard guard(OpenerSlot().Lock);
+    TUrlOpener previous = std::move(OpenerSlot().Opener);
+    OpenerSlot().Opener = Opener ? std::move(Opener) : TUrlOpener(DesktopOpener);
+    return previous;
+}
+
+int ShellDoExecute(uintptr_t Window, const QString& Document)
+{
+    if (IsWebScheme(SchemeOf(Document))) return OpenHTTPAddress(Window, Document);
+    const QFileInfo info(Document);
+    if (Document.isEmpty() || !info.exists()) return SE_ERR_FNF;
+    return Open(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+int OpenHTTPAddress(uintptr_t Window, const QString& Address)
+{
+    const QString address = Address.trimmed();
+    const QString scheme = SchemeOf(address);
+    if (address.isEmpty() || (!scheme.isEmpty() && !IsWebScheme(scheme))) return SE_ERR_NOASSOC;
+    const QUrl url(scheme.isEmpty() ? QStringLiteral("http://") + address : address, QUrl::TolerantMode);
+    if (url.host().isEmpty()) return SE_ERR_NOASSOC;
+    return Open(url);
+}
+
+namespace {
+
+// The program an Exec line of a desktop entry starts.
+QString ExecProgram(const QString& desktopFile)
+{
+    QFile file(desktopFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    QTextStream in(&file);
+    bool inEntry = false;
+    for (QString line; in.readLineInto(&line);) {
+        line = line.trimmed();
+        if (line.startsWith(QLatin1Char('['))) inEntry = line == QLatin1String("[Desktop Entry]");
+        if (!inEntry || !line.startsWith(QLatin1String("Exec="))) continue;
+        const QStringList words = SplitCommandLine(line.mid(5));
+        if (words.isEmpty()) return {};
+        const QFileInfo program(words.front());
+        if (program.isAbsolute()) return program.isExecutable() ? program.filePath() : QString();
+        return QStandardPaths::findExecutable(words.front());
+    }
+    return {};
+}
+
+}  // namespace
+
+QString GetDefaultBrowser()
+{
+    QProcess query;
+    query.start(QStringLiteral("xdg-settings"), {QStringLiteral("get"), QStringLiteral("default-web-browser")});
+    if (!query.waitForFinished(5000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0) return {};
+    const QString entry = QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed();
+    if (!entry.endsWith(QLatin1String(".desktop")) || entry.contains(QLatin1Char('/'))) return {};
+    const QString desktopFile = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, entry);
+    return desktopFile.isEmpty() ? QString() : ExecProgram(desktopFile);
+}
+
+// ---- Programs --------------------------------------------------------------------------------------------
+
+QStringList SplitCommandLine(const QString& CommandLine) { return QProcess::splitCommand(CommandLine); }
+
+namespace {
+
+void SayCouldNotLaunch(const QString& commandLine)
+{
+    Say(QStringLiteral("Could not launch ") + commandLine + QLatin1Char('!'));
+}
+
+}  // namespace
+
+void RunApp(const QString& CommandLine, int ShowMode)
+{
+    QStringList words = SplitCommandLine(CommandLine);
+    if (words.isEmpty() || !QProcess::startDetached(words.takeFirst(), words)) SayCouldNotLaunch(CommandLine);
+}
+
+void RunAppAndWait(const QString& CommandLine, int ShowMode)
+{
+    QStringList words = SplitCommandLine(CommandLine);
+    if (words.isEmpty()) {
+        SayCouldNotLaunch(CommandLine);
+        return;
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    process.start(words.takeFirst(), words);
+    if (!process.waitForStarted(-1)) {
+        SayCouldNotLaunch(CommandLine);
+        return;
+    }
+    process.waitForFinished(-1);
+}
+
+void RegisterDLL(const QString& FileName) {}
+void UnregisterDLL(const QString& FileName) {}
+uintptr_t GetStartButton() { return 0; }
+
+// ---- System ----------------------------------------------------------------------------------------------
+
+bool InternetConnected()
+{
+    if (QNetworkInformation::loadDefaultBackend()) {
+        const auto reachability = QNetworkInformation::instance()->reachability();
+        if (reachability != QNetworkInformation::Reachability::Unknown)
+            return reachability == QNetworkInformation::Reachability::Online;
+    }
+    for (const QNetworkInterface& net : QNetworkInterface::allInterfaces()) {
+        const auto flags = net.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
+            flags.testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        for (const QNetworkAddressEntry& entry : net.addressEntries())
+            if (!entry.ip().isLoopback() && !entry.ip().isLinkLocal()) return true;
+    }
+    return false;
+}
+
+QString GetLocalMachineName() { return QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0); }
+
+QString GetOSUserName()
+{
+    constexpr int MaxUserName = 21;
+    static const QString anonymous = QStringLiteral("anonymous");
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found) return anonymous;
+    const QString name = QString::fromLocal8Bit(found->pw_name);
+    return name.isEmpty() || name.size() > MaxUserName ? anonymous : name;
+}
+
+uint32_t GetTotalMemory()
+{
+    struct sysinfo info {};
+    if (::sysinfo(&info) != 0) return 0;
+    const unsigned long long total = static_cast<unsigned long long>(info.totalram) * info.mem_unit;
+    return static_cast<uint32_t>(std::min<unsigned long long>(total, 0xFFFFFFFFull));
+}
+
+QString NewGUID() { return TOMService::NewGUID(); }
+
+// ---- Heap probe ------------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(THeapStatus)
+
+namespace {
+
+int64_t AllocatedBytes()
+{
+    const struct mallinfo2 info = ::mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
+}  // namespace
+
+void THeapStatus::mark() { FMarked = AllocatedBytes(); }
+int64_t THeapStatus::getB() const { return AllocatedBytes() - FMarked; }
+int64_t THeapStatus::getKb() const { return RoundHalfEven(double(getB()) / 1024); }
+int64_t THeapStatus::getMb() const { return RoundHalfEven(double(getB()) / 1048576); }
+
+THeapStatus& HeapStatus()
+{
+    static THeapStatus heap;
+    return heap;
+}
+
+}  // namespace brs

@@ -1,0 +1,130 @@
+// EnGbm: GbmLoad and GbmSave over the GBM dispatch, the read limits and the stream copy.
+#include "EnGbm.h"
+
+#include "imaging/transforms/EnTransf.h"
+
+#include <atomic>
+
+namespace brs {
+
+namespace {
+
+// The dispatch's start and end, once per process.
+struct TGbmInit {
+    TGbmInit() { gbm_init(); }
+    ~TGbmInit() { gbm_deinit(); }
+} GGbmInit;
+
+[[noreturn]] void Fail(const char* Text) { throw EGbmError(QString::fromLatin1(Text)); }
+
+int ChooseHandler(const QString& DummyName)
+{
+    int type = 0;
+    if (gbm_guess_filetype(DummyName, type) != GBM_ERR_OK)
+        Fail("gbm_guess_filetype failed.");
+    return type;
+}
+
+TImageFormat FormatOfBits(int Bpp)
+{
+    switch (Bpp) {
+    case 1: return ifBlackWhite;
+    case 4: return ifColor16;
+    case 8: return ifColor256;
+    case 24: return ifTrueColor;
+    default: Fail("Internal error: Invalid image format");
+    }
+}
+
+// The handler's progress passed on to the graphic's reporter.
+void PassProgress(int Percent, void* User) { static_cast<TProgressReporter*>(User)->Report(Percent, 0, 100); }
+
+template <class Graphic, class Rows>
+Rows BottomUpRows(Graphic& g)
+{
+    return {g.ScanLine(g.Height() - 1), -ptrdiff_t(g.ScanLineSize())};
+}
+
+}  // namespace
+
+
+TGbmSource::TGbmSource(QIODevice& Stream) : FDevice(&Stream)
+{
+    if (Stream.pos() == 0)
+        return;
+    const int64_t rest = Stream.size() - Stream.pos();
+    if (rest > ImageReadLimits().MaxBytes)
+        throw EGbmError(QStringLiteral("The image of %1 bytes is too large").arg(rest));
+    FCopy = Stream.read(rest);
+    FBuffer.setBuffer(&FCopy);
+    FBuffer.open(QIODevice::ReadOnly);
+    FDevice = &FBuffer;
+}
+
+void GbmWriteExactly(QIODevice& Stream, const void* Buffer, int64_t Length)
+{
+    if (Length > 0 && Stream.write(static_cast<const char*>(Buffer), Length) != Length)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
+void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress,
+             const QString& Options)
+{
+    Progress.Start();
+    const int type = ChooseHandler(DummyName);
+    GBM gbm;
+    if (gbm_read_header(DummyName, &Stream, type, &gbm, Options) != GBM_ERR_OK)
+        Fail("gbm_read_header failed.");
+    const TImageFormat format = FormatOfBits(gbm.bpp);
+    if (int64_t(gbm.w) * gbm.h > ImageReadLimits().MaxPixels)
+        throw EGbmError(QStringLiteral("Image too large: %1 x %2 pixels").arg(gbm.w).arg(gbm.h));
+
+    TMaxLogPalette palette{};
+    bool invert = false;
+    if (format != ifTrueColor) {
+        GBMRGB rgb[GBM_PALETTE_SIZE];
+        if (gbm_read_palette(&Stream, type, &gbm, rgb) != GBM_ERR_OK)
+            Fail("gbm_read_header failed.");
+        const GBMRGB black{};
+        if (format == ifBlackWhite && rgb[1].r == black.r && rgb[1].g == black.g && rgb[1].b == black.b) {
+            rgb[1] = {255, 255, 255};
+            rgb[0] = black;
+            invert = true;
+        }
+        palette.palVersion = 0x300;
+        palette.palNumEntries = uint16_t(1 << gbm.bpp);
+        for (int i = 0; i < palette.palNumEntries; ++i)
+            palette.palPalEntry[i] = {rgb[i].r, rgb[i].g, rgb[i].b, 0};
+    }
+    Graphic.NewImage(gbm.w, gbm.h, format, format != ifTrueColor ? &palette : nullptr, 0, 0);
+    const GBM_ROWS rows = BottomUpRows<TDibGraphic, GBM_ROWS>(Graphic);
+    if (gbm_read_data(&Stream, type, &gbm, rows, PassProgress, &Progress) != GBM_ERR_OK)
+        Fail("gbm_read_data failed.");
+    if (invert)
+        TNegativeTransform().Apply(&Graphic);
+    Progress.Done();
+}
+
+void GbmSave(QIODevice& Stream, const TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress)
+{
+    Progress.Start();
+    const int type = ChooseHandler(DummyName);
+    if (Graphic.IsEmpty())
+        throw EVavuvuroError(QStringLiteral("Graphic is empty"));
+    GBM gbm;
+    gbm.w = Graphic.Width();
+    gbm.h = Graphic.Height();
+    gbm.bpp = GetBitDepth(Graphic.ImageFormat());
+    GBMRGB rgb[GBM_PALETTE_SIZE];
+    if (Graphic.ImageFormat() != ifTrueColor) {
+        const TMaxLogPalette& p = *Graphic.Palette();
+        for (int i = 0; i < std::min<int>(p.palNumEntries, GBM_PALETTE_SIZE); ++i)
+            rgb[i] = {p.palPalEntry[i].peRed, p.palPalEntry[i].peGreen, p.palPalEntry[i].peBlue};
+    }
+    const GBM_CROWS rows = BottomUpRows<const TDibGraphic, GBM_CROWS>(Graphic);
+    if (gbm_write(DummyName, &Stream, type, &gbm, rgb, rows, QString(), PassProgress, &Progress) != GBM_ERR_OK)
+        Fail("gbm_write failed.");
+    Progress.Done();
+}
+
+}  // namespace brs

@@ -1,0 +1,154 @@
+// TJpegGraphic: loading through the libjpeg glue straight into the bitmap's rows, saving from them.
+#include "EnJpgGr.h"
+
+#include "imaging/formats/EnCLib.h"
+
+#include <cstring>
+
+namespace brs {
+
+BRS_PUBLISHED(TJpegGraphic,
+              prop("SaveQuality", &Self::SaveQuality, &Self::SetSaveQuality).Default(80),
+              prop("SaveProgressive", &Self::SaveProgressive, &Self::SetSaveProgressive).Default(false),
+              prop("OptimizedHuffmanCodes", &Self::OptimizedHuffmanCodes, &Self::SetOptimizedHuffmanCodes)
+                  .Default(false))
+
+namespace {
+
+// Decoded rows land in the bitmap's rows; each finished row is one progress step.
+class TBitmapRowSink : public TJpegRowSink {
+public:
+    TBitmapRowSink(TDibGraphic& Graphic, TProgressReporter& Progress) : FGraphic(Graphic), FProgress(Progress) {}
+    uint8_t* RowAddress(int y) override { return FGraphic.ScanLine(y); }
+    void RowsDone(int y) override
+    {
+        for (; FDone < y; ++FDone)
+            FProgress.Row(FDone, FGraphic.Height());
+    }
+
+private:
+    TDibGraphic& FGraphic;
+    TProgressReporter& FProgress;
+    int FDone = 0;
+};
+
+int SamplesOf(TJpegRowKind Kind)
+{
+    return Kind == TJpegRowKind::Gray ? 1 : Kind == TJpegRowKind::Bgr ? 3 : 4;
+}
+
+}  // namespace
+
+uint16_t JpegDensityToDpi(int Unit, int Density)
+{
+    switch (Unit) {
+    case 1:
+        return uint16_t(Density);
+    case 2:
+        return uint16_t(std::min<int64_t>(RoundHalfEven(Density * CCentimetersPerInch), 65535));
+    default:
+        return 0;
+    }
+}
+
+TJpegGraphic::TJpegGraphic() = default;
+
+int TJpegGraphic::ScaleDenominatorFor(int LongerSide, int Box)
+{
+    if (Box <= 0) return 1;
+    // The codec rounds a scaled side up, as this does.
+    for (int denominator : {8, 4, 2})
+        if ((int64_t(LongerSide) + denominator - 1) / denominator >= Box) return denominator;
+    return 1;
+}
+
+void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
+{
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    FDataIncomplete = false;
+    FLoadWarnings = 0;
+    TJpegDecompress d;
+    d.SetSource(Stream);
+    d.ReadHeader();
+    TJpegRowKind kind = JpegChooseOutput(d);
+    if (kind == TJpegRowKind::Unsupported)
+        throw EJpegError("Unsupported color space");
+    JpegCheckImageSize(int(d.Info()->image_width), int(d.Info()->image_height));
+    FFileWidth = int(d.Info()->image_width);
+    FFileHeight = int(d.Info()->image_height);
+    d.Info()->scale_num = 1;
+    d.Info()->scale_denom = unsigned(ScaleDenominatorFor(std::max(FFileWidth, FFileHeight), FLoadScaleBox));
+    d.StartDecompress();
+    TJpegHeaderInfo h = d.GetHeaderInfo();
+    if (h.Components != SamplesOf(kind))
+        throw EJpegError(QStringLiteral("Invalid number of samples, %1").arg(h.Components));
+    NewImage(h.Width, h.Height, kind == TJpegRowKind::Gray ? ifGray256 : ifTrueColor, nullptr,
+             JpegDensityToDpi(h.DensityUnit, h.XDensity), JpegDensityToDpi(h.DensityUnit, h.YDensity));
+    TBitmapRowSink sink(*this, progress);
+    try {
+        JpegReadRows(d, kind, sink);
+        d.FinishDecompress();
+    } catch (...) {
+        FDataIncomplete = true;
+        FLoadWarnings = d.Warnings();
+        throw;
+    }
+    FDataIncomplete = d.DataEnded();
+    FLoadWarnings = d.Warnings();
+    progress.Done();
+}
+
+void TJpegGraphic::SaveToStream(QIODevice& Stream)
+{
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    // Grey bitmaps are written from their palette indices as grey levels, true colour from the
+    // blue-green-red rows as they are. An empty bitmap is left to the codec ("Empty JPEG image").
+    TJpegCompressSetup s;
+    switch (ImageFormat()) {
+    case ifGray256:
+        s.InputComponents = 1;
+        s.InputColorSpace = JCS_GRAYSCALE;
+        break;
+    case ifTrueColor:
+        s.InputComponents = 3;
+        s.InputColorSpace = JCS_EXT_BGR;
+        break;
+    default:
+        throw EJpegError("JPEG image must be gray scale or true color");
+    }
+    s.Width = Width();
+    s.Height = Height();
+    s.DensityUnit = 1;
+    s.XDensity = XDotsPerInch();
+    s.YDensity = YDotsPerInch();
+    s.Quality = FSaveQuality;
+    s.Progressive = FSaveProgressive;
+    s.OptimizeCoding = FOptimizedHuffmanCodes;
+    TJpegCompress c;
+    c.SetDest(Stream);
+    c.Setup(s);
+    c.StartCompress();
+    constexpr int CBatch = 16;
+    JSAMPROW rows[CBatch];
+    for (int y = 0; y < s.Height;) {
+        int n = std::min(CBatch, s.Height - y);
+        for (int i = 0; i < n; ++i)
+            rows[i] = ScanLine(y + i);
+        c.WriteScanlines(rows, n);
+        for (int i = 0; i < n; ++i, ++y)
+            progress.Row(y, s.Height);
+    }
+    c.FinishCompress();
+    progress.Done();
+}
+
+bool TJpegGraphic::IsValidStream(QIODevice& Stream)
+{
+    QByteArray head = Stream.peek(20);
+    return head.size() >= 11 && std::memcmp(head.constData(), "\xFF\xD8\xFF\xE0", 4) == 0 &&
+           std::memcmp(head.constData() + 6, "JFIF\0", 5) == 0;
+}
+
+}  // namespace brs

@@ -1,0 +1,65 @@
+// The JPEG format class of the image library: reads baseline and progressive JPEG files (grey, RGB,
+// YCbCr, Adobe CMYK and YCCK) into a TDibGraphic and writes grey and true-colour bitmaps as JPEG with
+// quality, progression, optimised Huffman tables and the bitmap's resolution. Keeps no JPEG markers.
+#pragma once
+
+#include "imaging/core/EnDiGrph.h"
+
+namespace brs {
+
+// This class's own failures; failures inside the codec arrive as EJpegCodecError with the codec's text.
+class EJpegError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
+
+class TJpegGraphic : public TDibGraphic {
+    BRS_CLASS(TJpegGraphic, TDibGraphic)
+public:
+    TJpegGraphic();
+
+    // Save options; loading neither reads nor changes them.
+    int SaveQuality() const { return FSaveQuality; }
+    void SetSaveQuality(int Value) { FSaveQuality = uint8_t(std::clamp(Value, 1, 100)); }
+    bool SaveProgressive() const { return FSaveProgressive; }
+    void SetSaveProgressive(bool Value) { FSaveProgressive = Value; }
+    bool OptimizedHuffmanCodes() const { return FOptimizedHuffmanCodes; }
+    void SetOptimizedHuffmanCodes(bool Value) { FOptimizedHuffmanCodes = Value; }
+
+    // Load option for thumbnails: above 0, a load decodes at the smallest of the codec's DCT scales 1/8,
+    // 1/4, 1/2 whose longer side still covers this many pixels, else in full (0: always in full). The
+    // option stays set for later loads; FileWidth and FileHeight give the size the file itself holds.
+    int LoadScaleBox() const { return FLoadScaleBox; }
+    void SetLoadScaleBox(int Value) { FLoadScaleBox = std::max(0, Value); }
+    // The denominator of the scale for a picture whose longer side is LongerSide (1, 2, 4 or 8).
+    static int ScaleDenominatorFor(int LongerSide, int Box);
+    // After a load: the picture's size in the file (the bitmap is smaller after a scaled load).
+    int FileWidth() const { return FFileWidth; }
+    int FileHeight() const { return FFileHeight; }
+
+    // Decodes the JPEG at the stream's position into the bitmap. ImageToLoad is ignored.
+    void SingleLoadFromStream(QIODevice& Stream, int ImageToLoad) override;
+    // Encodes the bitmap (ifGray256 or ifTrueColor) as a complete JPEG file at the stream's position.
+    void SaveToStream(QIODevice& Stream) override;
+    // Whether the stream starts with a JFIF APP0 segment (the position is kept).
+    bool IsValidStream(QIODevice& Stream) override;
+
+    // After a load: the data ended before the end of the image (a truncated file), so the rows after
+    // that point are not the file's picture. Callers that would write over the source can refuse.
+    bool DataIncomplete() const { return FDataIncomplete; }
+    // After a load: the codec's count of corrupt-data warnings.
+    long LoadWarnings() const { return FLoadWarnings; }
+
+private:
+    uint8_t FSaveQuality = 80;
+    bool FSaveProgressive = false;
+    bool FOptimizedHuffmanCodes = false;
+    bool FDataIncomplete = false;
+    long FLoadWarnings = 0;
+    int FLoadScaleBox = 0;
+    int FFileWidth = 0;
+    int FFileHeight = 0;
+};
+
+// Resolution in dots per inch from JFIF density fields: unit 1 as is, unit 2 (per centimetre) x 2.54
+// rounded halves to even, any other unit 0 (the default resolution then applies).
+uint16_t JpegDensityToDpi(int Unit, int Density);
+
+}  // namespace brs

@@ -1,0 +1,84 @@
+// The PNG format class: reads PNG files through libpng into the bitmap's formats (alpha and tRNS
+// transparency composited onto a background colour, gamma converted to the screen gamma, 16-bit samples
+// stripped, Adam7 handled) and writes them with gamma, resolution, optional background and transparency
+// chunks, the chosen zlib level and optional interlacing.
+#pragma once
+
+#include "imaging/core/EnDiGrph.h"
+
+#include <atomic>
+
+namespace brs {
+
+// Errors of the PNG format class: libpng's message, or one of the class's fixed texts.
+class EPNGError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
+
+// zlib level when saving: 1, 5 or 9.
+BRS_ENUM(TPngCompressionLevel, pcLow, pcMedium, pcHigh)
+
+// Kept for scripts: libpng's warnings are never shown, so there is nothing left for it to suppress.
+extern std::atomic<bool> IgnorePNGWarnings;
+
+class TPngGraphic : public TDibGraphic {
+    BRS_CLASS(TPngGraphic, TDibGraphic)
+public:
+    TPngGraphic();
+
+    // From another TPngGraphic its PNG options first, then the image as TDibGraphic copies it.
+    void Assign(TPersistent* Source) override;
+
+    // File gamma, written as gAMA; set by loading.
+    double ImageGamma() const { return FImageGamma; }
+    void SetImageGamma(double Value) { FImageGamma = Value; }
+    // What alpha and tRNS transparency are composited onto when loading; written as bKGD when
+    // SaveWithBackground; replaced by the file's bKGD colour on load.
+    TRgb BackgroundColor() const { return FBackgroundColor; }
+    void SetBackgroundColor(TRgb Value) { FBackgroundColor = Value; }
+    // The colour written as transparent in a tRNS chunk when SaveTransparent (this class's own option;
+    // it hides the drawing transparency colour of TDibGraphic, as the property of the same name does).
+    TRgb TransparentColor() const { return FTransparentColor; }
+    void SetTransparentColor(TRgb Value) { FTransparentColor = Value; }
+    // Composite a file with a bKGD chunk onto BackgroundColor as it was before the load.
+    bool OverwriteFileBackground() const { return FOverwriteFileBackground; }
+    void SetOverwriteFileBackground(bool Value) { FOverwriteFileBackground = Value; }
+    TPngCompressionLevel CompressionLevel() const { return FCompressionLevel; }
+    void SetCompressionLevel(TPngCompressionLevel Value) { FCompressionLevel = Value; }
+    bool SaveProgressive() const { return FSaveProgressive; }
+    void SetSaveProgressive(bool Value) { FSaveProgressive = Value; }
+    bool SaveWithBackground() const { return FSaveWithBackground; }
+    void SetSaveWithBackground(bool Value) { FSaveWithBackground = Value; }
+    bool SaveTransparent() const { return FSaveTransparent; }
+    void SetSaveTransparent(bool Value) { FSaveTransparent = Value; }
+
+    // The rendering intent of the last file loaded with an sRGB chunk; -1 when it had none.
+    int SrgbIntent() const { return FSrgbIntent; }
+    // libpng's warnings of the last load or save (never shown).
+    const QStringList& Warnings() const { return FWarnings; }
+
+    // Decodes the PNG at the stream's position (ImageToLoad is ignored). Failures raise EPNGError with
+    // libpng's text or one of the fixed texts (LoadFromStream then puts the graphic back as it was).
+    void SingleLoadFromStream(QIODevice& Stream, int ImageToLoad) override;
+    void SaveToStream(QIODevice& Stream) override;
+    // The 8-byte PNG signature at the stream's position (kept).
+    bool IsValidStream(QIODevice& Stream) override;
+
+private:
+    // Property access to the colours as 32-bit RGB values (red in bits 16-23).
+    int32_t BackgroundColorValue() const { return int32_t(FBackgroundColor.AsInteger()); }
+    void SetBackgroundColorValue(int32_t v) { FBackgroundColor = TRgb::FromInteger(uint32_t(v) & 0xFFFFFF); }
+    int32_t TransparentColorValue() const { return int32_t(FTransparentColor.AsInteger()); }
+    void SetTransparentColorValue(int32_t v) { FTransparentColor = TRgb::FromInteger(uint32_t(v) & 0xFFFFFF); }
+
+    double FImageGamma = 0.5;
+    TRgb FBackgroundColor = CBlackRgb;
+    TRgb FTransparentColor = CBlackRgb;
+    bool FOverwriteFileBackground = false;
+    TPngCompressionLevel FCompressionLevel = pcMedium;
+    bool FSaveProgressive = true;
+    bool FSaveWithBackground = false;
+    bool FSaveTransparent = false;
+    int FSrgbIntent = -1;
+    QStringList FWarnings;
+};
+
+}  // namespace brs
