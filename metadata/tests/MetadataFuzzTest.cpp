@@ -61,6 +61,19 @@ TEST(MetadataFuzz, DamagedDocumentModelsNeverHalfLoad)
     for (int i = 0; i < 400; ++i) sample::ExerciseTifModelInput(Damaged(seeds[i % 2], rng));
 }
 
+TEST(MetadataFuzz, DamagedMacroModelsNeverHalfLoad)
+{
+    TOwnedPtr<macros::TMacroParamModel> model(NewObject<macros::TMacroParamModel>());
+    sample::FillMacroModel(*model);
+    TModelStream plain, packed;
+    model->ToStream(plain, false);
+    model->ToStream(packed, true);
+    const QList<QByteArray> seeds = {plain.data(), packed.data()};
+    for (const QByteArray& s : seeds) sample::ExerciseMacroModelInput(s);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 400; ++i) sample::ExerciseMacroModelInput(Damaged(seeds[i % 2], rng));
+}
+
 // The reader seeds by target: the image files with their extension byte, the segments of a JPEG after its
 // start-of-image bytes, and resource blocks with their byte-order byte.
 std::map<QString, QList<QByteArray>> ReaderSeeds()

@@ -118,6 +118,74 @@ void ExerciseTifModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
     for (const bool compressed : {false, true}) CheckModelRead<TTifModel>(bytes, compressed, FillModel, AskModel);
+    ExerciseMacroModelInput(Data);
+}
+
+void FillMacroModel(macros::TMacroParamModel& Model)
+{
+    macros::TMacroParam* group = Model.Params()->AddParam("Group", "%g", Variant::Null(), macros::ptGroup, "ns", macros::dtString, macros::etDefault);
+    macros::TMacroParams* sub = group->SubParams();
+    macros::TMacroParam* cond = sub->AddCondition("If", "%If", "%/If", macros::ptScript, true, macros::ctNegative, "ns", macros::dtBoolean);
+    cond->SetScriptLines({"function Main (AContent: Variant; AArg: Variant): Boolean;", "begin", "  result := True;", "end;"});
+    cond->ParamPostFunctions()->AddFunction("f")->Parameters = 3;
+    cond->SubParams()->AddParam("C", "", "text", macros::ptConstant, "", macros::dtString, macros::etDefault)->Tag = 5;
+    macros::TMacroParam* s = sub->AddParam("S", "x:s", Variant::Null(), macros::ptStructure, "x", macros::dtString, macros::etDefault);
+    s->AddCustomParam("F", "x:f", 2.5, macros::ptVariable, macros::dtFloat, macros::etDefault);
+    s->AddCustomParam("D", "x:d", Variant::FromDate(38841.5), macros::ptVariable, macros::dtDateTime, macros::etDefault);
+    macros::TMacroParam* alt = sub->AddParam("A", "x:a", Variant::Null(), macros::ptAlternative, "x", macros::dtString, macros::etDefault);
+    alt->InitializeWithLanguageQualifier();
+    alt->SetArrayRecursive(true);
+    alt->AddArrayElement("hello");
+    alt->AddArrayElement(Variant());
+    Model.Functions()->AddFunction("g")->Script()->SetList({"result := Input;"});
+}
+
+namespace {
+
+// Every param of a list, at every level, answers its texts; the list its searches and macro text.
+void AskParams(macros::TMacroParams* List, int Depth)
+{
+    if (Depth > 64) return;
+    (void)List->ParamString();
+    (void)List->CommaList();
+    (void)List->CommaText();
+    for (int i = 0; i < List->Count(); ++i) {
+        macros::TMacroParam* p = List->Items(i);
+        (void)p->CaptionText();
+        (void)p->StrContent();
+        (void)p->DataStrContent();
+        (void)p->IsEmpty();
+        (void)p->ParentParam();
+        (void)List->FindCommand(p->ParamCommand, true);
+        (void)List->FindContent(p->ParamContent, true);
+        (void)List->FindID(p->Id, true);
+        (void)List->FindTag(p->Tag, true);
+        (void)List->FindQualifiedContent(p->ParamContent, true);
+        for (macros::TMacroParams* child : {p->SubParams(), p->CustomParams(), p->ArrayContent(), p->ValidValues(),
+                                            p->Qualifiers()})
+            AskParams(child, Depth + 1);
+        if (p->ConditionParam()) (void)p->ConditionParam()->CaptionText();
+        for (int f = 0; f < p->ParamPostFunctions()->Count(); ++f) (void)p->ParamPostFunctions()->Items(f)->ParameterText();
+    }
+}
+
+void AskMacroModel(macros::TMacroParamModel& Model)
+{
+    AskParams(Model.Params(), 0);
+    TOwnedPtr<macros::TMacroParams> tagged(NewObject<macros::TMacroParams>());
+    (void)Model.ENumTaggedParams(tagged.get(), true);
+    (void)Model.FindIdCommand(QStringLiteral("ns"), QStringLiteral("x:s"), true);
+    Model.Sort();
+    AskParams(Model.Params(), 0);
+}
+
+}  // namespace
+
+void ExerciseMacroModelInput(QByteArrayView Data)
+{
+    const QByteArray bytes = Data.toByteArray();
+    for (const bool compressed : {false, true})
+        CheckModelRead<macros::TMacroParamModel>(bytes, compressed, FillMacroModel, AskMacroModel);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // mutation tests run as well.
 #pragma once
 
+#include "uMacroParser.h"
 #include "ukvTif.h"
 
 #include <QByteArrayView>
@@ -19,6 +20,11 @@ void ExerciseTagInput(QByteArrayView Data);
 // One input read as a plain and as a compressed TTifModel: a failure must leave the model as it was;
 // anything read must write and read back unchanged, and its documents answer their lookups.
 void ExerciseTifModelInput(QByteArrayView Data);
+// The same for a macro parameter model; every param read answers its texts and searches, and the model sorts.
+void ExerciseMacroModelInput(QByteArrayView Data);
+// A macro parameter model with a group, a condition, a structure, an array with a qualifier and an element,
+// and a post function (the seed of the macro model inputs).
+void FillMacroModel(macros::TMacroParamModel& Model);
 
 // One input read as an image file in memory (the first byte picks the extension: JPG, TIF, MRW, RAF, PSD,
 // NEF, CRW, X3F), strictly, quickly and silently: only the readers' two messages may come out, and the
