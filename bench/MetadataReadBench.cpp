@@ -3,6 +3,7 @@
 // to one "exiv2 -pa" run over the same files.
 //
 //   brs_bench_metadata_read [--count N] [--repeats R]
+#include "CameraJpegs.h"
 #include "metadata/ukvTif.h"
 
 #include <QCommandLineParser>
@@ -15,50 +16,10 @@
 #include <cstdio>
 
 using namespace brs;
+using brs::bench::MakeCameraJpegs;
+using brs::bench::RunTool;
 
 namespace {
-
-bool Run(const QString& program, const QStringList& arguments, QProcess::ProcessChannelMode mode = QProcess::MergedChannels)
-{
-    const QString exe = QStandardPaths::findExecutable(program);
-    if (exe.isEmpty()) {
-        std::fprintf(stderr, "%s is missing\n", qPrintable(program));
-        return false;
-    }
-    QProcess p;
-    p.setProcessChannelMode(mode);
-    if (mode == QProcess::MergedChannels) p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(exe, arguments);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit;
-}
-
-// One camera JPEG, copied Count times.
-QStringList MakeFiles(const QString& dir, int count)
-{
-    const QString base = dir + QStringLiteral("/base.jpg");
-    const QString thumb = dir + QStringLiteral("/thumb.jpg");
-    if (!Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"), QStringLiteral("plasma:"), base}) ||
-        !Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("xc:gray"), thumb}) ||
-        !Run(QStringLiteral("exiftool"),
-             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
-              QStringLiteral("-Model=Canon EOS 10D"), QStringLiteral("-Orientation#=6"),
-              QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=0.004"),
-              QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"), QStringLiteral("-FocalLength=50"),
-              QStringLiteral("-GPSLatitude=48.5"), QStringLiteral("-GPSLatitudeRef=N"),
-              QStringLiteral("-GPSLongitude=9.25"), QStringLiteral("-GPSLongitudeRef=E"),
-              QStringLiteral("-UserComment=Benchmark"), QStringLiteral("-InteropIndex=R98"),
-              QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-IPTC:Keywords=harbour"),
-              QStringLiteral("-IPTC:Keywords=boats"), QStringLiteral("-IPTC:Headline=Evening"),
-              QStringLiteral("-XMP-dc:Title=Evening"), base}))
-        return {};
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
-        if (!QFile::copy(base, name)) return {};
-        files << name;
-    }
-    return files;
-}
 
 // Milliseconds for one pass over the files, the best of Repeats.
 double TimeOurs(const QStringList& files, bool quick, int repeats, int& tags)
@@ -85,7 +46,7 @@ double TimeExiv2(const QStringList& files, int repeats)
     for (int r = 0; r < repeats; ++r) {
         QElapsedTimer timer;
         timer.start();
-        if (!Run(QStringLiteral("exiv2"), QStringList{QStringLiteral("-pa")} + files)) return -1;
+        if (!RunTool(QStringLiteral("exiv2"), QStringList{QStringLiteral("-pa")} + files)) return -1;
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
@@ -105,7 +66,7 @@ int main(int argc, char** argv)
     const int repeats = std::max(1, parser.value(QStringLiteral("repeats")).toInt());
 
     QTemporaryDir dir;
-    const QStringList files = MakeFiles(dir.path(), count);
+    const QStringList files = MakeCameraJpegs(dir.path(), count);
     if (files.isEmpty()) {
         std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
         return 1;

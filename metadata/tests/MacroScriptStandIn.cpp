@@ -1,7 +1,7 @@
 #include "MacroScriptStandIn.h"
 
 #include "scripting/engine/ScriptRuntime.h"
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 namespace brs::macros::test {
 

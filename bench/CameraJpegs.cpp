@@ -1,0 +1,52 @@
+// Generated camera JPEGs for the metadata benchmarks (see CameraJpegs.h).
+#include "CameraJpegs.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdio>
+
+namespace brs::bench {
+
+bool RunTool(const QString& program, const QStringList& arguments, QProcess::ProcessChannelMode mode)
+{
+    const QString exe = QStandardPaths::findExecutable(program);
+    if (exe.isEmpty()) {
+        std::fprintf(stderr, "%s is missing\n", qPrintable(program));
+        return false;
+    }
+    QProcess p;
+    p.setProcessChannelMode(mode);
+    if (mode == QProcess::MergedChannels) p.setStandardOutputFile(QProcess::nullDevice());
+    p.start(exe, arguments);
+    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit;
+}
+
+QStringList MakeCameraJpegs(const QString& dir, int count)
+{
+    const QString base = dir + QStringLiteral("/base.jpg");
+    const QString thumb = dir + QStringLiteral("/thumb.jpg");
+    if (!RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"), QStringLiteral("plasma:"), base}) ||
+        !RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("xc:gray"), thumb}) ||
+        !RunTool(QStringLiteral("exiftool"),
+             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
+              QStringLiteral("-Model=Canon EOS 10D"), QStringLiteral("-Orientation#=6"),
+              QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=0.004"),
+              QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"), QStringLiteral("-FocalLength=50"),
+              QStringLiteral("-GPSLatitude=48.5"), QStringLiteral("-GPSLatitudeRef=N"),
+              QStringLiteral("-GPSLongitude=9.25"), QStringLiteral("-GPSLongitudeRef=E"),
+              QStringLiteral("-UserComment=Benchmark"), QStringLiteral("-InteropIndex=R98"),
+              QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-IPTC:Keywords=harbour"),
+              QStringLiteral("-IPTC:Keywords=boats"), QStringLiteral("-IPTC:Headline=Evening"),
+              QStringLiteral("-XMP-dc:Title=Evening"), base}))
+        return {};
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::copy(base, name)) return {};
+        files << name;
+    }
+    return files;
+}
+
+}  // namespace brs::bench
