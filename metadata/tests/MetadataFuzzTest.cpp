@@ -1,7 +1,8 @@
 // Damaged input for the metadata fuzz bodies: tags of every format with odd counts and short data,
 // deterministic damages of a stored document, and of the reader seeds (image files, JPEG segments,
 // resource blocks), must never crash, abort or half-load (the libFuzzer targets dig deeper). With
-// BRS_WRITE_FUZZ_SEEDS set to the repository's metadata/fuzz/corpus, the reader seeds are written there.
+// BRS_WRITE_FUZZ_SEEDS set to the repository's metadata/fuzz/corpus, the reader seeds and the macro model seeds
+// are written there.
 #include "foundation/objects/ComponentStream.h"
 #include "TifFixtures.h"
 #include "TifSample.h"
@@ -69,6 +70,15 @@ TEST(MetadataFuzz, DamagedMacroModelsNeverHalfLoad)
     model->ToStream(plain, false);
     model->ToStream(packed, true);
     const QList<QByteArray> seeds = {plain.data(), packed.data()};
+    // The model seeds of the model-file fuzz target, beside the document ones.
+    if (const QString seedDir = qEnvironmentVariable("BRS_WRITE_FUZZ_SEEDS"); !seedDir.isEmpty()) {
+        QDir().mkpath(seedDir + QStringLiteral("/model"));
+        for (int i = 0; i < 2; ++i) {
+            QFile f(seedDir + (i ? QStringLiteral("/model/macro.z") : QStringLiteral("/model/macro.bin")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(seeds[i]);
+        }
+    }
     for (const QByteArray& s : seeds) sample::ExerciseMacroModelInput(s);
     std::mt19937 rng(11);
     for (int i = 0; i < 400; ++i) sample::ExerciseMacroModelInput(Damaged(seeds[i % 2], rng));
