@@ -1,6 +1,8 @@
 // Generated camera JPEGs for the metadata benchmarks (see CameraJpegs.h).
 #include "CameraJpegs.h"
 
+#include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -47,6 +49,29 @@ QStringList MakeCameraJpegs(const QString& dir, int count)
         files << name;
     }
     return files;
+}
+
+TCameraBenchOptions CameraBenchOptions(const QCoreApplication& App)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Files."), QStringLiteral("N"), QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Passes; the best counts."), QStringLiteral("R"), QStringLiteral("3")});
+    parser.addHelpOption();
+    parser.process(App);
+    return {std::max(1, parser.value(QStringLiteral("count")).toInt()),
+            std::max(1, parser.value(QStringLiteral("repeats")).toInt())};
+}
+
+double BestToolMs(const QString& Program, const QStringList& Arguments, int Repeats)
+{
+    double best = 1e300;
+    for (int r = 0; r < Repeats; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!RunTool(Program, Arguments)) return -1;
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
 }
 
 }  // namespace brs::bench

@@ -2,6 +2,7 @@
 // keywords and XMP, made by ImageMagick and exiftool, copied as many times as asked.
 #pragma once
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -14,5 +15,15 @@ bool RunTool(const QString& program, const QStringList& arguments,
 
 // Count copies of the camera JPEG in Dir ("IMG_0000.jpg" ...); empty when a tool is missing or failed.
 QStringList MakeCameraJpegs(const QString& Dir, int Count);
+
+// The options of the camera JPEG benchmarks: --count (files, 1000) and --repeats (passes, the best counts; 3).
+struct TCameraBenchOptions {
+    int Count;
+    int Repeats;
+};
+TCameraBenchOptions CameraBenchOptions(const QCoreApplication& App);
+
+// The best wall time in milliseconds of Repeats runs of a tool; negative when it is missing or failed.
+double BestToolMs(const QString& Program, const QStringList& Arguments, int Repeats);
 
 }  // namespace brs::bench

@@ -57,13 +57,7 @@ double TimeParse(script::TatPascalScripter& scripter, TMacroParams* tree, const 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("count"), QStringLiteral("Files."), QStringLiteral("N"), QStringLiteral("1000")});
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Passes; the best counts."), QStringLiteral("R"), QStringLiteral("3")});
-    parser.addHelpOption();
-    parser.process(app);
-    const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
-    const int repeats = std::max(1, parser.value(QStringLiteral("repeats")).toInt());
+    const auto [count, repeats] = bench::CameraBenchOptions(app);
 
     QTemporaryDir dir;
     const QStringList files = bench::MakeCameraJpegs(dir.path(), count);
@@ -85,16 +79,8 @@ int main(int argc, char** argv)
     TimeParse(scripter, exif->SubParams(), docs, 1, chars);   // compiles every script once
     const double parse = TimeParse(scripter, exif->SubParams(), docs, repeats, chars);
 
-    double exiftool = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!bench::RunTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-s"), QStringLiteral("-EXIF:All")} + files)) {
-            exiftool = -1;
-            break;
-        }
-        exiftool = std::min(exiftool, timer.nsecsElapsed() / 1e6);
-    }
+    const double exiftool =
+        bench::BestToolMs(QStringLiteral("exiftool"), QStringList{QStringLiteral("-s"), QStringLiteral("-EXIF:All")} + files, repeats);
     std::printf("%d JPEG files, EXIF tree of %d params, best of %d passes (%lld characters per pass)\n", count,
                 exif->SubParams()->Count(), repeats, static_cast<long long>(chars));
     std::printf("%-36s %10s %12s\n", "", "total ms", "us per file");

@@ -6,18 +6,13 @@
 #include "CameraJpegs.h"
 #include "metadata/ukvTif.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 
 using namespace brs;
-using brs::bench::MakeCameraJpegs;
-using brs::bench::RunTool;
 
 namespace {
 
@@ -40,33 +35,15 @@ double TimeOurs(const QStringList& files, bool quick, int repeats, int& tags)
     return best;
 }
 
-double TimeExiv2(const QStringList& files, int repeats)
-{
-    double best = 1e300;
-    for (int r = 0; r < repeats; ++r) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!RunTool(QStringLiteral("exiv2"), QStringList{QStringLiteral("-pa")} + files)) return -1;
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("count"), QStringLiteral("Files to read."), QStringLiteral("N"), QStringLiteral("1000")});
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Passes; the best counts."), QStringLiteral("R"), QStringLiteral("3")});
-    parser.addHelpOption();
-    parser.process(app);
-    const int count = parser.value(QStringLiteral("count")).toInt();
-    const int repeats = std::max(1, parser.value(QStringLiteral("repeats")).toInt());
+    const auto [count, repeats] = bench::CameraBenchOptions(app);
 
     QTemporaryDir dir;
-    const QStringList files = MakeCameraJpegs(dir.path(), count);
+    const QStringList files = bench::MakeCameraJpegs(dir.path(), count);
     if (files.isEmpty()) {
         std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
         return 1;
@@ -75,7 +52,7 @@ int main(int argc, char** argv)
     TimeOurs(files, false, 1, fullTags);  // warm the file cache
     const double quick = TimeOurs(files, true, repeats, quickTags);
     const double full = TimeOurs(files, false, repeats, fullTags);
-    const double exiv2 = TimeExiv2(files, repeats);
+    const double exiv2 = bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-pa")} + files, repeats);
     std::printf("%d JPEG files of %lld bytes, best of %d passes\n", count, QFile(files[0]).size(), repeats);
     std::printf("%-28s %10s %12s\n", "reader", "total ms", "us per file");
     std::printf("%-28s %10.1f %12.1f\n", "TTif.Load quick", quick, 1000 * quick / count);

@@ -18,17 +18,6 @@ bool IsArrayType(TMacroParamType Type) { return Type == ptSequence || Type == pt
 
 namespace {
 
-// Whether two contents are equal as variants; a comparison the variant rules refuse (a text that is no
-// number against a number) is no match.
-bool SameContent(const Variant& A, const Variant& B)
-{
-    try {
-        return A == B;
-    } catch (const Exception& e) {
-        return false;
-    }
-}
-
 bool SameText(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
 // The variant properties of a param or function whose Unassigned state the stream keeps.
@@ -50,7 +39,16 @@ void DefineUnassigned(TFiler& Filer, T& Self, std::initializer_list<std::pair<co
 
 }  // namespace
 
-// Tells the user on the GUI thread (waiting for the box), or logs when there is no application.
+bool SameContent(const Variant& A, const Variant& B)
+{
+    try {
+        return A.SameAs(B) || (!A.IsArray() && !B.IsArray() && A == B);
+    } catch (const Exception& e) {
+        return false;
+    }
+}
+
+// Tells the user on the GUI thread (waiting for the box); directly on that thread or without an application.
 void SayOnGuiThread(const QString& Message)
 {
     QCoreApplication* app = QCoreApplication::instance();

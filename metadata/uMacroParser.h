@@ -297,6 +297,10 @@ QString TimeZoneSuffix();
 TDateTime ISODateStringToDateTime(const QString& Text);
 TMacroParamEditType DefaultEditType(TMacroParamDataType DataType, TMacroParamEditType Fallback);
 
+// Whether two contents or values are equal as variants; a comparison the variant rules refuse (a text that
+// is no number against a number, arrays) is no match.
+bool SameContent(const Variant& A, const Variant& B);
+
 // Shows a notice through the foundation's Say on the GUI thread (waiting for it to be closed).
 void SayOnGuiThread(const QString& Message);
 

@@ -95,15 +95,7 @@ QString TMacroParams::Parse(TatPascalScripter& Scripter, const QString& Text)
                 if (OnBeforeParse) OnBeforeParse(condition, conditionArgument);
                 condition->ParseToValue(Scripter, conditionArgument);
                 if (OnAfterParse) OnAfterParse(condition, conditionArgument);
-                const bool equal = param->ParamValue.SameAs(condition->ParamValue)
-                                   || (!param->ParamValue.IsArray() && !condition->ParamValue.IsArray()
-                                       && [&] {
-                                              try {
-                                                  return param->ParamValue == condition->ParamValue;
-                                              } catch (const Exception& e) {
-                                                  return false;
-                                              }
-                                          }());
+                const bool equal = SameContent(param->ParamValue, condition->ParamValue);
                 if (equal == (param->ConditionType == ctPositive)) {
                     TMacroParams* sub = param->SubParams();
                     sub->OnBeforeParse = OnBeforeParse;
