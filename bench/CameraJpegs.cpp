@@ -41,7 +41,10 @@ QStringList MakeCameraJpegs(const QString& dir, int count)
               QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-IPTC:Keywords=harbour"),
               QStringLiteral("-IPTC:Keywords=boats"), QStringLiteral("-IPTC:Headline=Evening"),
               QStringLiteral("-XMP-dc:Title=Evening"), base}))
+    {
+        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
         return {};
+    }
     QStringList files;
     for (int i = 0; i < count; ++i) {
         const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0'));

@@ -13,7 +13,8 @@ namespace brs::bench {
 bool RunTool(const QString& program, const QStringList& arguments,
              QProcess::ProcessChannelMode mode = QProcess::MergedChannels);
 
-// Count copies of the camera JPEG in Dir ("IMG_0000.jpg" ...); empty when a tool is missing or failed.
+// Count copies of the camera JPEG in Dir ("IMG_0000.jpg" ...); empty, after saying so on the error output,
+// when a tool is missing or failed.
 QStringList MakeCameraJpegs(const QString& Dir, int Count);
 
 // The options of the camera JPEG benchmarks: --count (files, 1000) and --repeats (passes, the best counts; 3).

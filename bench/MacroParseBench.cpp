@@ -61,10 +61,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QStringList files = bench::MakeCameraJpegs(dir.path(), count);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
-        return 1;
-    }
+    if (files.isEmpty()) return 1;
     QElapsedTimer loadTimer;
     loadTimer.start();
     const auto docs = LoadDocuments(files);

@@ -44,10 +44,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QStringList files = bench::MakeCameraJpegs(dir.path(), count);
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
-        return 1;
-    }
+    if (files.isEmpty()) return 1;
     int quickTags = 0, fullTags = 0;
     TimeOurs(files, false, 1, fullTags);  // warm the file cache
     const double quick = TimeOurs(files, true, repeats, quickTags);
