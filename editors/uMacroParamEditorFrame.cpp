@@ -14,11 +14,8 @@ TMacroParamEditorFrame::TMacroParamEditorFrame(QWidget* Parent) : QFrame(Parent)
     setFrameShape(QFrame::NoFrame);
     setLineWidth(0);
     setContentsMargins(0, 0, 0, 0);
-    if (Parent) {
-        setPalette(Parent->palette());
-        setFont(Parent->font());
-    }
-    // The parent's background shows through, as it does for every later change of the parent's colours.
+    // Colour and font are the parent's: nothing of either is set here, so the frame follows the parent's
+    // palette and font, also when they change later, and the parent's background shows through.
     setAutoFillBackground(false);
     TranslateForm(this);
 }

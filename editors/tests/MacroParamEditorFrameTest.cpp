@@ -28,6 +28,13 @@ TEST(MacroParamEditorFrame, NoBorderAndTheParentsColourAndFont)
     EXPECT_TRUE(frame.font().italic());
     EXPECT_FALSE(frame.autoFillBackground());
     EXPECT_EQ(frame.Param(), nullptr);
+    // Later changes of the parent reach the frame.
+    palette.setColor(QPalette::Window, QColor(200, 100, 50));
+    parent.setPalette(palette);
+    font.setPointSize(9);
+    parent.setFont(font);
+    EXPECT_EQ(frame.palette().color(QPalette::Window), QColor(200, 100, 50));
+    EXPECT_EQ(frame.font().pointSize(), 9);
 }
 
 TEST(MacroParamEditorFrame, SetParamOnlyStoresIt)
