@@ -4,13 +4,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <spawn.h>
 #include <limits>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -25,11 +27,13 @@ QString ScratchDirTemplate(const QString& Name)
 
 TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env)
 {
-    std::vector<QByteArray> env;
-    for (const QString& e : Env)
-        env.push_back(e.toLocal8Bit());
+    // The launcher is a small program of its own, started without copying this process (posix_spawn), so
+    // the peak memory it reports for the command is the command's alone.
+    const QString result = LogFile + QStringLiteral(".result");
+    QStringList launch{QStringLiteral(BRS_BENCH_LAUNCHER), result};
+    launch << Env << QStringLiteral("--") << Argv;
     std::vector<QByteArray> args;
-    for (const QString& a : Argv)
+    for (const QString& a : launch)
         args.push_back(a.toLocal8Bit());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -38,39 +42,100 @@ TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringLi
     const QByteArray log = LogFile.toLocal8Bit();
 
     TRun run;
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        run.Error = QStringLiteral("fork failed");
+    QFile::remove(result);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        run.Error = QStringLiteral("cannot start %1: %2").arg(launch[0], QString::fromLocal8Bit(std::strerror(spawned)));
         return run;
     }
-    if (pid == 0) {
-        const int fd = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-            close(fd);
-        }
-        for (QByteArray& e : env)
-            putenv(e.data());
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
     int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    run.Seconds = timer.nsecsElapsed() / 1e9;
-    run.MaxRssKb = usage.ru_maxrss;
-    run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QFile r(result);
+    int code = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = r.readAll().simplified().split(' ');
+        if (fields.size() == 4) {
+            code = fields[0].toInt();
+            run.Seconds = fields[1].toDouble();
+            run.MaxRssKb = fields[2].toLong();
+            run.CpuSeconds = fields[3].toDouble();
+        }
+    }
+    QFile f(LogFile);
+    const QString output = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : QString();
+    for (const QString& line : output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("work-seconds ")))
+            run.WorkSeconds = line.mid(13).toDouble();
+    run.Output = output;
+    run.Ok = code == 0;
     if (!run.Ok) {
-        QFile f(LogFile);
-        run.Error = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : QString();
+        run.Error = output;
         if (run.Error.isEmpty())
-            run.Error = QStringLiteral("exit status %1").arg(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+            run.Error = QStringLiteral("exit status %1").arg(code);
     }
     return run;
+}
+
+TRun RunBatch(const QList<QStringList>& Commands, const QString& LogFile, const QStringList& Env)
+{
+    TRun total;
+    total.Ok = true;
+    for (const QStringList& command : Commands) {
+        const TRun run = RunProcess(command, LogFile, Env);
+        total.Seconds += run.Seconds;
+        total.CpuSeconds += run.CpuSeconds;
+        total.MaxRssKb = std::max(total.MaxRssKb, run.MaxRssKb);
+        if (!run.Ok) {
+            total.Ok = false;
+            total.Error = run.Error;
+            break;
+        }
+    }
+    return total;
+}
+
+QString VipsWorker()
+{
+    return QStringLiteral(BRS_BENCH_VIPS);
+}
+
+QString ImageMagickTool(const QString& Which)
+{
+    for (const QString& name : {Which + QStringLiteral("-im6.q16"), Which}) {
+        const QString path = QStandardPaths::findExecutable(name);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+QStringList NumberedFiles(const QDir& Dir, const QString& Stem, const QString& Suffix, int Count)
+{
+    QStringList files;
+    for (int i = 1; i <= Count; ++i)
+        files << Dir.filePath(QStringLiteral("%1%2.%3").arg(Stem).arg(i, 2, 10, QLatin1Char('0')).arg(Suffix));
+    return files;
+}
+
+void PrintLoadAverage(const char* When)
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray text = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+    std::printf("load average %s: %s\n", When, text.constData());
+    std::fflush(stdout);
+}
+
+void PrintWorkSeconds(double Seconds)
+{
+    std::printf("work-seconds %.6f\n", Seconds);
+    std::fflush(stdout);
 }
 
 bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed)

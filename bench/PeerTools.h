@@ -17,8 +17,11 @@ namespace brs::bench {
 // The outcome of one child process.
 struct TRun {
     bool Ok = false;
-    double Seconds = 0;
-    long MaxRssKb = 0;
+    double Seconds = 0;       // wall time from the start of the command to its end
+    double WorkSeconds = -1;  // what a worker of ours printed as "work-seconds <s>": its time without start-up
+    long MaxRssKb = 0;        // the command's own peak resident memory
+    double CpuSeconds = 0;    // processor time, user and system, of the command and its children
+    QString Output;           // what the command printed
     QString Error;
 };
 
@@ -27,8 +30,25 @@ struct TRun {
 QString ScratchDirTemplate(const QString& Name);
 
 // Runs Argv (no shell) with its output going to LogFile and the environment variables of Env ("NAME=value")
-// added to ours; wall time and peak resident memory.
+// added to ours; wall time and peak resident memory. The command is started by the small launcher
+// brs_bench_launch (itself started without copying this process), so its peak memory is its own and not
+// this program's.
 TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env = {});
+// Runs the commands one after the other (stopping at a failure): summed wall time, largest peak memory.
+TRun RunBatch(const QList<QStringList>& Commands, const QString& LogFile, const QStringList& Env = {});
+
+// The libvips batch worker built with the benchmarks (bench/VipsWorker.cpp).
+QString VipsWorker();
+// ImageMagick's own programs (Debian's names first, not a wrapper that may stand first in the path):
+// Which is "convert" or "mogrify"; empty when not installed.
+QString ImageMagickTool(const QString& Which);
+// A file name for every one of Count inputs: Dir/<Stem><index>.<Suffix>, index from 1, two digits.
+QStringList NumberedFiles(const QDir& Dir, const QString& Stem, const QString& Suffix, int Count);
+
+// Prints "load average <When>: <the contents of /proc/loadavg>".
+void PrintLoadAverage(const char* When);
+// What a batch worker prints last: "work-seconds <s>", its time without its start-up (see TRun::WorkSeconds).
+void PrintWorkSeconds(double Seconds);
 
 // A photo-like picture as a binary PPM: gradients, hard edges and grain, different for each Seed.
 bool WritePhotoPpm(const QString& FileName, int w, int h, int Seed);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace brs {
@@ -39,11 +40,37 @@ QString ResolvedTarget(const QString& FileName)
     return canonical.isEmpty() ? link.symLinkTarget() : canonical;  // a dangling link: its target is made
 }
 
+// The temporary file of an atomic write. Every CWritebackStep bytes written, the file's dirty pages are
+// handed to the system's writeback at once (started, not waited for), so the disk writes while the writer
+// still produces the rest and the fsync of Commit waits for little more than the last stretch; on a busy
+// disk that wait costs as much as encoding a large JPEG. Durability still rests on that fsync alone.
+class TWritebackTempFile : public QTemporaryFile {
+public:
+    using QTemporaryFile::QTemporaryFile;
+
+protected:
+    qint64 writeData(const char* data, qint64 len) override
+    {
+        const qint64 written = QTemporaryFile::writeData(data, len);
+        if (written > 0 && (FUnstarted += written) >= CWritebackStep) {
+            FUnstarted = 0;
+            // Only a hint (what still waits in this object's small buffer follows later): a failure here is
+            // met again, and reported, by the fsync of Commit.
+            ::sync_file_range(handle(), 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+        return written;
+    }
+
+private:
+    static constexpr qint64 CWritebackStep = 256 * 1024;
+    qint64 FUnstarted = 0;
+};
+
 }  // namespace
 
 TAtomicFile::TAtomicFile(const QString& LinkOrFile)
     : FFileName(ResolvedTarget(LinkOrFile)),
-      FTemp(std::make_unique<QTemporaryFile>(QFileInfo(FFileName).absolutePath() + QStringLiteral("/.") +
+      FTemp(std::make_unique<TWritebackTempFile>(QFileInfo(FFileName).absolutePath() + QStringLiteral("/.") +
                                              QFileInfo(FFileName).fileName() + QStringLiteral(".XXXXXX")))
 {
     if (!FTemp->open()) RaiseCreateError(FFileName, FTemp->errorString());

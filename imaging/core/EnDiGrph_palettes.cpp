@@ -1,6 +1,10 @@
 // Default palettes, the colour-to-index converter and the unit's small free routines.
 #include "EnDiGrph.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace brs {
 
 double ScreenGamma = 2.0;
@@ -109,9 +113,48 @@ int GetBitDepth(int ImageFormat)
     return depths[ImageFormat];
 }
 
-void SwapRedBlue(uint8_t* Buffer, size_t Length)
+namespace {
+
+void SwapRedBlueScalar(uint8_t* Buffer, size_t Length)
 {
     for (size_t i = 0; i + 3 <= Length; i += 3) std::swap(Buffer[i], Buffer[i + 2]);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels (48 bytes, three registers) per step, loaded before anything is stored: the pixels inside
+// one register change in it, the two that straddle registers (bytes 15-17 and 30-32) afterwards.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(uint8_t* Buffer, size_t Length)
+{
+    const __m128i first = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    const __m128i second = _mm_setr_epi8(0, 1, 4, 3, 2, 7, 6, 5, 10, 9, 8, 13, 12, 11, 14, 15);
+    const __m128i third = _mm_setr_epi8(0, 3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10, 15, 14, 13);
+    size_t i = 0;
+    for (; i + 48 <= Length; i += 48) {
+        uint8_t* p = Buffer + i;
+        auto* v = reinterpret_cast<__m128i*>(p);
+        const __m128i a = _mm_loadu_si128(v), b = _mm_loadu_si128(v + 1), c = _mm_loadu_si128(v + 2);
+        _mm_storeu_si128(v, _mm_shuffle_epi8(a, first));
+        _mm_storeu_si128(v + 1, _mm_shuffle_epi8(b, second));
+        _mm_storeu_si128(v + 2, _mm_shuffle_epi8(c, third));
+        std::swap(p[15], p[17]);
+        std::swap(p[30], p[32]);
+    }
+    SwapRedBlueScalar(Buffer + i, Length - i);
+}
+#endif
+
+}  // namespace
+
+void SwapRedBlue(uint8_t* Buffer, size_t Length)
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3) {
+        SwapRedBlueSsse3(Buffer, Length);
+        return;
+    }
+#endif
+    SwapRedBlueScalar(Buffer, Length);
 }
 
 // ---- TRgbToPaletteConverter ----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include <cstring>
+#include <vector>
 
 using namespace brs;
 using brs::test::MakeImage;
@@ -357,6 +358,21 @@ TEST(DibPixels, SwapRedBlue)
     SwapRedBlue(row, sizeof row);
     const uint8_t expected[] = {3, 2, 1, 6, 5, 4, 7, 8};
     EXPECT_EQ(std::memcmp(row, expected, sizeof row), 0);
+}
+
+// Every length from empty to several wide steps, at odd offsets: the first and third byte of each whole
+// group of three change places, an incomplete last group and the bytes around the buffer stay.
+TEST(DibPixels, SwapRedBlueOverManyLengthsAndOffsets)
+{
+    for (size_t offset : {0, 1, 5})
+        for (size_t length = 0; length <= 150; ++length) {
+            std::vector<uint8_t> bytes(length + offset + 4);
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+            std::vector<uint8_t> expected = bytes;
+            for (size_t i = 0; i + 3 <= length; i += 3) std::swap(expected[offset + i], expected[offset + i + 2]);
+            SwapRedBlue(bytes.data() + offset, length);
+            EXPECT_EQ(bytes, expected) << "length " << length << ", offset " << offset;
+        }
 }
 
 TEST(DibPixels, PaletteHandleFollowsThePalette)

@@ -75,6 +75,52 @@ TEST(PpmGraphic, EveryFormReadsToItsPixels)
     }
 }
 
+// Rows longer than the reader's buffer are read straight into the picture: every pixel lands in its
+// place, a following image stays for the next read, and a raster cut short still fails.
+TEST(PpmGraphic, WideRawRowsReadWholeAndStopAtTheirEnd)
+{
+    const int width = 3001, height = 3;  // 9003 bytes a row: more than two buffers
+    QByteArray file = QStringLiteral("P6\n%1 %2\n255\n").arg(width).arg(height).toLatin1();
+    for (int i = 0; i < width * height * 3; ++i)
+        file += char((i * 31 + i / 3) & 0xFF);
+    const QByteArray next = "P5 1 1 255\n\x2a";
+    QByteArray both = file + next;
+    QBuffer in(&both);
+    in.open(QIODevice::ReadOnly);
+    TPpmGraphic g;
+    g.LoadFromStream(in);
+    ASSERT_EQ(g.Width(), width);
+    ASSERT_EQ(g.Height(), height);
+    const int header = file.size() - width * height * 3;
+    for (int y = 0; y < height; ++y)
+        for (int x : {0, 1, 1365, 1366, 2999, 3000}) {
+            const int at = header + (y * width + x) * 3;
+            const TRgb c = g.GetRGB(x, y);
+            EXPECT_EQ(c.Red, uint8_t(file[at])) << x << "," << y;
+            EXPECT_EQ(c.Green, uint8_t(file[at + 1])) << x << "," << y;
+            EXPECT_EQ(c.Blue, uint8_t(file[at + 2])) << x << "," << y;
+        }
+    EXPECT_EQ(in.pos(), file.size());
+    TPpmGraphic second;
+    second.LoadFromStream(in);
+    EXPECT_EQ(second.GetRGB(0, 0).Green, 0x2a);
+
+    for (const int cut : {2, 5000, width * 3 + 7}) {
+        SCOPED_TRACE(cut);
+        QByteArray shortFile = file.left(file.size() - cut);
+        QBuffer s(&shortFile);
+        s.open(QIODevice::ReadOnly);
+        TPpmGraphic h;
+        QString message;
+        try {
+            h.LoadFromStream(s);
+        } catch (const EImageFormatError& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, QStringLiteral("Not a valid PPM file"));
+    }
+}
+
 TEST(PpmGraphic, DamagedFilesFailAndLeaveTheGraphicAsItWas)
 {
     const TImageReadLimits old = ImageReadLimits();

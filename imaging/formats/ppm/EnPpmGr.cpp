@@ -27,10 +27,19 @@ public:
         if (FPos == FFill) Refill();
         return FBuffer[FPos++];
     }
-    // Count raw bytes into Dest.
+    // Count raw bytes into Dest. Long stretches are read from the stream straight into Dest once the
+    // buffer is used up (rows of pixels need no second copy); the end of the data is met as in Byte.
     void Bytes(uint8_t* Dest, size_t Count)
     {
         while (Count > 0) {
+            if (FPos == FFill && !FEnded && Count >= size_t(CBufferSize)) {
+                const qint64 n = FStream.read(reinterpret_cast<char*>(Dest), qint64(Count));
+                if (n > 0) {
+                    Dest += n;
+                    Count -= size_t(n);
+                    continue;
+                }
+            }
             if (FPos == FFill) Refill();
             const size_t n = std::min(Count, size_t(FFill - FPos));
             std::memcpy(Dest, FBuffer + FPos, n);
@@ -165,10 +174,13 @@ void LoadPpm(QIODevice& Stream, TDibGraphic& image, TPpmMode& mode, TProgressRep
             for (size_t i = 0; i < rowSamples; ++i) line[i] = scale(r.Number(65535));
             break;
         default:
-            r.Bytes(raw.data(), raw.size());
-            if (scale.BytesPerSample() == 2) {
+            if (maxVal == 255) {
+                r.Bytes(line, rowSamples);  // the samples as they are, read into the row itself
+            } else if (scale.BytesPerSample() == 2) {
+                r.Bytes(raw.data(), raw.size());
                 for (size_t i = 0; i < rowSamples; ++i) line[i] = scale(qFromBigEndian<uint16_t>(&raw[2 * i]));
             } else {
+                r.Bytes(raw.data(), raw.size());
                 for (size_t i = 0; i < rowSamples; ++i) line[i] = scale(raw[i]);
             }
             break;
