@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
+#include <tuple>
 
 namespace brs {
 
@@ -74,14 +76,85 @@ void TCollectionListView::SetViewStyle(TViewStyle Value)
     setMovement(QListView::Static);
 }
 
+// ---- Rows on screen ----------------------------------------------------------------------------------------
+//
+// With static movement the view lays its items out in row order along lines: icons left to right in lines
+// that wrap downwards, a list top to bottom. Each line lies wholly before the next across the lines, so
+// the rows near a place are found by binary search and the walk along one line, and the hit test and the
+// count cost the rows on screen, not the list. Other movements place items freely: every row is looked at.
+
+bool TCollectionListView::RowsInLayoutOrder() const { return movement() == QListView::Static; }
+
+// Whether lines run across (they follow each other downwards) rather than down.
+bool TCollectionListView::LinesRunAcross() const { return (flow() == QListView::LeftToRight) == isWrapping(); }
+
+QModelIndex TCollectionListView::RowIndex(int Row) const { return model()->index(Row, modelColumn(), rootIndex()); }
+
+// The row's extent across the lines: from its near edge to its far edge.
+std::pair<int, int> TCollectionListView::Span(int Row) const
+{
+    const QRect r = visualRect(RowIndex(Row));
+    return LinesRunAcross() ? std::pair(r.top(), r.bottom()) : std::pair(r.left(), r.right());
+}
+
+int TCollectionListView::FirstRowBeyond(int Limit) const
+{
+    int lo = 0, hi = model()->rowCount(rootIndex());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        int probe = mid;
+        while (probe < hi && isRowHidden(probe)) ++probe;  // a hidden row has no place
+        if (probe < hi && Span(probe).first <= Limit)
+            lo = probe + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+std::pair<int, int> TCollectionListView::LineAround(int Coordinate) const
+{
+    const int rows = model()->rowCount(rootIndex());
+    const int beyond = FirstRowBeyond(Coordinate);
+    int first = beyond, last = beyond;
+    int bandNear = 0, bandFar = 0;
+    bool inBand = false;
+    for (int row = beyond - 1; row >= 0; --row) {  // back over the line the last row before lies in
+        if (!isRowHidden(row)) {
+            const auto [near, far] = Span(row);
+            if (inBand && far < bandNear)
+                break;  // wholly before the line: the line before it
+            bandNear = inBand ? std::min(bandNear, near) : near;
+            bandFar = inBand ? std::max(bandFar, far) : far;
+            inBand = true;
+        }
+        first = row;
+    }
+    for (int row = beyond; inBand && row < rows; ++row) {  // rows after it that still share the line
+        if (!isRowHidden(row)) {
+            const auto [near, far] = Span(row);
+            if (near > bandFar)
+                break;
+            bandFar = std::max(bandFar, far);
+        }
+        last = row + 1;
+    }
+    return {first, last};
+}
+
 int TCollectionListView::VisibleCount() const
 {
     if (!model())
         return 0;
     const QRect area = viewport()->rect();
+    int first = 0, last = model()->rowCount(rootIndex());
+    if (RowsInLayoutOrder()) {
+        first = LineAround(LinesRunAcross() ? area.top() : area.left()).first;
+        last = std::max(first, LineAround(LinesRunAcross() ? area.bottom() : area.right()).second);
+    }
     int count = 0;
-    for (int row = 0; row < model()->rowCount(rootIndex()); ++row)
-        if (area.contains(visualRect(model()->index(row, modelColumn(), rootIndex()))))
+    for (int row = first; row < last; ++row)
+        if (!isRowHidden(row) && area.contains(visualRect(RowIndex(row))))
             ++count;
     return count;
 }
@@ -91,13 +164,15 @@ QModelIndex TCollectionListView::GetItemAtPoint(const QPoint& Point) const
     const QModelIndex at = indexAt(Point);
     if (at.isValid() || !model())
         return at;
-    for (int row = 0; row < model()->rowCount(rootIndex()); ++row) {
+    int first = 0, last = model()->rowCount(rootIndex());
+    if (RowsInLayoutOrder())
+        std::tie(first, last) = LineAround(LinesRunAcross() ? Point.y() : Point.x());
+    for (int row = first; row < last; ++row) {
         if (isRowHidden(row))
             continue;
-        const QModelIndex item = model()->index(row, modelColumn(), rootIndex());
-        const QRect r = visualRect(item);
+        const QRect r = visualRect(RowIndex(row));
         if (StrictlyInside(Point, r.left(), r.top(), r.left() + r.width(), r.top() + r.height()))
-            return item;
+            return RowIndex(row);
     }
     return {};
 }

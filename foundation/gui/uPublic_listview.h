@@ -14,6 +14,7 @@
 
 #include <QListView>
 #include <QList>
+#include <utility>
 
 class QScrollBar;
 
@@ -64,7 +65,8 @@ public:
     bool IsScrolling() const { return FIsScrolling; }
     // True while the list is being painted.
     bool Drawing() const { return FDrawing; }
-    // The number of items that lie wholly in the visible area.
+    // The number of items that lie wholly in the visible area. With static movement (the view's own) this
+    // and GetItemAtPoint look at the rows on screen only, so their cost does not grow with the list.
     int VisibleCount() const;
 
     // The hot spot under the point (viewport coordinates) in the item GetItemAtPoint finds there, the first
@@ -125,6 +127,16 @@ private:
     void ScrollEnd();
     void ScrollAction(int Action);
     void HotSpotClicked(int X, int Y);
+    // The rows near a place (uPublic_listview.cpp says how the layout allows it).
+    bool RowsInLayoutOrder() const;
+    bool LinesRunAcross() const;
+    QModelIndex RowIndex(int Row) const;
+    std::pair<int, int> Span(int Row) const;
+    // The first row whose near edge lies beyond Limit (rows before it have theirs at or before it).
+    int FirstRowBeyond(int Limit) const;
+    // The rows, first and past the last, of the line that the last row at or before Coordinate lies in,
+    // hidden rows among them included.
+    std::pair<int, int> LineAround(int Coordinate) const;
 
     Qt::CursorShape FHotSpotCursor = Qt::PointingHandCursor;
     TViewStyle FViewStyle = vsIcon;

@@ -87,12 +87,52 @@ QString TXOMQuickSort::NumberKey(double Value, QChar Separator)
 }
 
 namespace {
+
+// The key bytes of one character. A character of Windows-1252 is its one code byte, ÿ (0xFF) excepted,
+// which is 0xFF 0x00; every other character is 0xFF 0x01 and its code point in three bytes, high first.
+// Compared as bytes, keys so order Windows-1252 text as its codes always did, put every other character
+// after those and order such characters by code point; no two texts share a key.
+void AppendKeyCharacter(QByteArray& key, char32_t c)
+{
+    const int code = c <= 0xFFFF ? Win1252Code(char16_t(c)) : -1;
+    if (code >= 0 && code < 0xFF) {
+        key += char(code);
+        return;
+    }
+    key += '\xFF';
+    if (code == 0xFF) {
+        key += '\0';
+        return;
+    }
+    key += '\x01';
+    key += char((c >> 16) & 0xFF);
+    key += char((c >> 8) & 0xFF);
+    key += char(c & 0xFF);
+}
+
+QByteArray KeyBytes(const QString& Text)
+{
+    QByteArray key;
+    key.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        if (c.isHighSurrogate() && i + 1 < Text.size() && Text.at(i + 1).isLowSurrogate()) {
+            AppendKeyCharacter(key, QChar::surrogateToUcs4(c, Text.at(i + 1)));
+            ++i;
+        } else {
+            AppendKeyCharacter(key, c.unicode());
+        }
+    }
+    return key;
+}
+
 QByteArray MakeKey(TXOMObject* Item, const std::vector<TOMProp*>& Definitions, TSortOptions Options, QChar Separator)
 {
     QString key;
     for (const TOMProp* d : Definitions) key += KeyPart(Item, d, Separator);
-    return StringToWin1252(Options.Contains(soCaseSensitive) ? key : UpperCase(key));
+    return KeyBytes(Options.Contains(soCaseSensitive) ? key : UpperCase(key));
 }
+
 }  // namespace
 
 QByteArray TXOMQuickSort::SortKey(TXOMObject* Item, const std::vector<TOMProp*>& Definitions, TSortOptions Options)

@@ -1,5 +1,5 @@
 // The folder search: one listing per folder in name order, masks matched without case, a hash of the
-// list's names for the duplicate check and the (device, inode) pairs of the folders already searched, so
+// list's names (exact, and case-folded for folders on a file system that ignores case) for the duplicate check and the (device, inode) pairs of the folders already searched, so
 // that a folder link back up the tree ends.
 #include "FolderSearch.h"
 
@@ -51,6 +51,23 @@ std::vector<TEntry> ListFolder(const QString& Folder)
     return entries;
 }
 
+// Whether the folder's file system ignores case (a vfat stick, a case-folding folder): some entry is found
+// under its name with the case of its letters swapped. A folder without such an entry counts as
+// case-sensitive.
+bool IgnoresCase(const QString& Folder, const std::vector<TEntry>& Entries)
+{
+    for (const TEntry& entry : Entries) {
+        QString swapped = entry.Name;
+        for (QChar& c : swapped) c = c.isUpper() ? c.toLower() : c.toUpper();
+        if (swapped == entry.Name) continue;
+        struct stat own {}, other {};
+        if (::lstat(QFile::encodeName(Folder + entry.Name).constData(), &own) != 0) continue;
+        return ::lstat(QFile::encodeName(Folder + swapped).constData(), &other) == 0 && own.st_dev == other.st_dev &&
+               own.st_ino == other.st_ino;
+    }
+    return false;
+}
+
 // One mask: "*.ext" compares the end of the name, anything else goes through a wildcard pattern.
 class TMask {
 public:
@@ -88,20 +105,23 @@ std::vector<TMask> MaskPatterns(const QString& Masks)
     return patterns;
 }
 
-// What a whole search shares: the list's names as it compares them, and the folders already searched.
+// What a whole search shares: the list's names, compared as the folder's file system compares them
+// (exactly on a case-sensitive one, where IMG_0001.JPG and img_0001.jpg are two files), and the folders
+// already searched.
 class TSearch {
 public:
     explicit TSearch(TStrings& List) : FList(List) { Rehash(); }
 
-    bool Contains(const QString& Name)
+    bool Contains(const QString& Name, bool IgnoreCase)
     {
         if (FList.Count() != FCount) Rehash();  // a callback changed the list
-        return FNames.contains(Name.toCaseFolded());
+        return FNames.contains(Name) || (IgnoreCase && FFolded.contains(Name.toCaseFolded()));
     }
     void Add(const QString& Name)
     {
         FList.Add(Name);
-        FNames.insert(Name.toCaseFolded());
+        FNames.insert(Name);
+        FFolded.insert(Name.toCaseFolded());
         FCount = FList.Count();
     }
     // False when the folder (followed through links) was searched before.
@@ -117,12 +137,16 @@ private:
     void Rehash()
     {
         FNames.clear();
-        for (const QString& name : FList.List()) FNames.insert(name.toCaseFolded());
+        FFolded.clear();
+        for (const QString& name : FList.List()) {
+            FNames.insert(name);
+            FFolded.insert(name.toCaseFolded());
+        }
         FCount = FList.Count();
     }
 
     TStrings& FList;
-    QSet<QString> FNames;
+    QSet<QString> FNames, FFolded;
     int FCount = 0;
     QSet<QPair<dev_t, ino_t>> FVisited;
 };
@@ -166,11 +190,12 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
     if (!Search.Enter(FolderText)) return TOutcome::Done;
     const QString folder = WithSlash(FolderText);
     const std::vector<TEntry> entries = ListFolder(folder);
+    const bool ignoreCase = IgnoresCase(folder, entries);
     for (const TMask& mask : Args.Masks) {
         for (const TEntry& entry : entries) {
             if (entry.IsDir || !mask.Matches(entry.Name)) continue;
             const QString name = folder + entry.Name;
-            if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name)) continue;
+            if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name, ignoreCase)) continue;
             Search.Add(name);
             bool stop = false;
             if (Args.Callback) Args.Callback(Search.List(), name, stop);
@@ -198,9 +223,11 @@ void EnumOneFolder(TSearch& Search, const QString& FolderText, bool Recursive, T
     if (!Search.Enter(FolderText)) return;
     const QString folder = WithSlash(FolderText);
     QStringList added;
-    for (const TEntry& entry : ListFolder(folder)) {
+    const std::vector<TEntry> entries = ListFolder(folder);
+    const bool ignoreCase = IgnoresCase(folder, entries);
+    for (const TEntry& entry : entries) {
         const QString name = folder + entry.Name;
-        if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name)) continue;
+        if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name, ignoreCase)) continue;
         Search.Add(name);
         added << name;
     }

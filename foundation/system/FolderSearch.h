@@ -14,7 +14,9 @@ namespace brs {
 // Called for each name just added to the list; setting Stop ends the search with false.
 using TSearchFolderCallback = std::function<void(TStrings& List, const QString& FileName, bool& Stop)>;
 
-// Adds to List (as full names, each once by the list's own comparison) the files of Folder that match
+// Adds to List (as full names, each once; names compare as the folder's file system compares them: exactly
+// on a case-sensitive one, so IMG_0001.JPG and img_0001.jpg are both listed, without case on one that
+// ignores case) the files of Folder that match
 // Masks (comma text; ".tif" stands for "*.tif"; case is ignored) and, when Recursive, those of all its
 // sub-folders, in name order. MinDate > 0 keeps only files written at or after it; MaxCount != -1 ends
 // the search once the list holds that many names. Each added name goes to Callback; with a Progress sink
@@ -27,7 +29,7 @@ bool SearchFolderEx(const QString& Folder, const QString& Masks, TStrings& List,
 bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
                   bool Recursive, int MaxCount);
 
-// Adds the sub-folders of Folder (each once; with MinDate > 0 only those written at or after it) and,
+// Adds the sub-folders of Folder (each once, compared as above; with MinDate > 0 only those written at or after it) and,
 // when Recursive, theirs; a folder skipped by the date is not searched.
 void EnumSubDirs(const QString& Folder, TStrings& List, bool Recursive, TDateTime MinDate);
 

@@ -57,8 +57,9 @@ QString UniqueFileName(const QString& FileName, int Style = -1, const QString& B
 bool IsValidFileName(const QString& Name);
 // A name made usable as one file name: blanks and the characters " ' ^ & ? * # ! $ , ; | + ` : > < % @ { } [ ]
 // ¿ ( ) / \ and control characters become "_", accented Latin letters become plain ones; the part before
-// the extension (from the last ".") is cut to 64 characters; the extension is cleaned the same way with its
-// leading "." kept. A result of "." or ".." becomes "_". A clean name comes back unchanged.
+// the extension (from the last ".") is cut to 64 UTF-16 units; the extension is cleaned the same way with its
+// leading "." kept and cut to 16 units. A cut never splits a surrogate pair (it takes one unit less). A
+// result of "." or ".." becomes "_". A clean name of those lengths comes back unchanged.
 QString BuildValidFileName(const QString& Name);
 // The canonical path of an existing file or folder (links and "." / ".." resolved); any other name unchanged.
 QString GetLongFilename(const QString& FileName);
@@ -66,7 +67,8 @@ QString GetLongFilename(const QString& FileName);
 // ---- Files ---------------------------------------------------------------------------------------------
 
 // Copies the file to <folder>/<name>~ (Folder empty: the file's own folder; created with missing parents),
-// README to README.~; an existing backup is replaced. Nothing when the file does not exist. Raises
+// README to README.~; an existing backup is replaced (a link at that name is removed first, never written
+// through). Nothing when the file does not exist. Raises
 // EFOpenError or EFCreateError with the system's reason; the source is never changed.
 void BackupFile(const QString& FileName, const QString& Folder);
 // The last-write time of a file or folder in local time, truncated to even seconds as file dates keep it;

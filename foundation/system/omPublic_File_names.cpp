@@ -97,6 +97,17 @@ QString CleanPart(QStringView part)
 }
 
 constexpr int MaxCleanBaseLength = 64;
+// The extension (without its ".") is cut too, so that a cleaned name stays well inside the 255 bytes a
+// file name may take on disk.
+constexpr int MaxCleanExtensionLength = 16;
+
+// The first Length UTF-16 units of Text, one less where the cut would split a surrogate pair.
+QString CutAt(const QString& Text, int Length)
+{
+    if (Text.size() <= Length) return Text;
+    if (Length > 0 && Text.at(Length - 1).isHighSurrogate() && Text.at(Length).isLowSurrogate()) --Length;
+    return Text.left(Length);
+}
 
 }  // namespace
 
@@ -111,8 +122,8 @@ QString BuildValidFileName(const QString& Name)
     const qsizetype dot = Name.lastIndexOf(QLatin1Char('.'));
     const QStringView base = dot < 0 ? QStringView(Name) : QStringView(Name).left(dot);
     const QStringView extension = dot < 0 ? QStringView() : QStringView(Name).mid(dot + 1);
-    QString result = CleanPart(base).left(MaxCleanBaseLength);
-    if (dot >= 0) result += QLatin1Char('.') + CleanPart(extension);
+    QString result = CutAt(CleanPart(base), MaxCleanBaseLength);
+    if (dot >= 0) result += QLatin1Char('.') + CutAt(CleanPart(extension), MaxCleanExtensionLength);
     if (result == QLatin1String(".") || result == QLatin1String("..")) return QStringLiteral("_");
     return result;
 }
@@ -136,6 +147,10 @@ void BackupFile(const QString& FileName, const QString& Folder)
         throw EFCreateError(QStringLiteral("Cannot create folder \"%1\".").arg(folder));
     const QString suffix = info.fileName().contains(QLatin1Char('.')) ? QStringLiteral("~") : QStringLiteral(".~");
     const QString backup = QDir(folder).filePath(info.fileName() + suffix);
+    // A link at the backup's name goes first, so the backup is never written through it (the file it points
+    // to stays as it is); a plain old backup is replaced in one rename below.
+    if (QFileInfo(backup).isSymLink() && !QFile::remove(backup))
+        throw EFCreateError(QStringLiteral("Cannot create file \"%1\". The link there cannot be removed.").arg(backup));
     QFile source(FileName);
     if (!source.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, source.errorString()));

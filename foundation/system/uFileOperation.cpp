@@ -2,15 +2,23 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "omPublic_File.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
+#include <QUrl>
+#include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace brs {
 
@@ -36,10 +44,15 @@ bool HasWildcard(const QString& source)
     return last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?'));
 }
 
-// The items a source stands for: itself, or what its wildcard matches in its folder.
-QStringList ExpandSource(const QString& source, uint32_t flags)
+bool Exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+// The items a source stands for: itself when an entry of that name exists (or when no expansion is asked
+// for); otherwise what its pattern matches in its folder. Expanded tells which of the two it was.
+QStringList ExpandSource(const QString& source, uint32_t flags, bool expand, bool& expanded)
 {
-    if (!HasWildcard(source)) return {source};
+    expanded = false;
+    if (!expand || !HasWildcard(source) || Exists(PathOf(source))) return {source};
+    expanded = true;
     const QFileInfo info(source);
     QDir::Filters filters = QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     if (!(flags & FOF_FILESONLY)) filters |= QDir::Dirs;
@@ -49,10 +62,30 @@ QStringList ExpandSource(const QString& source, uint32_t flags)
     return items;
 }
 
+// Whether path is root or lies below it (both absolute and normal).
+bool IsWithin(const fs::path& path, const fs::path& root)
+{
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+// Where a link points, as a normal absolute path (not followed any further). The folder holding the link
+// is given in its canonical form.
+fs::path LinkDestination(const fs::path& link, const fs::path& canonicalFolder)
+{
+    const fs::path text = fs::read_symlink(link);
+    return (text.is_absolute() ? text : canonicalFolder / text).lexically_normal();
+}
+
 // ---- Copies --------------------------------------------------------------------------------------------
 
-// Copies a file (its bytes, permissions and last-write time) into a temporary file beside the target and
-// renames that over the target: the target is never seen half written.
+// Copies a file (its bytes, permissions and last-write time; a link is followed) into a temporary file
+// beside the target and renames that over the target: the target is never seen half written, and a link
+// at the target's name is replaced, never written through.
 void CopyFileReplacing(const fs::path& source, const fs::path& target)
 {
     const QString targetName = NameOf(target);
@@ -69,31 +102,133 @@ void CopyFileReplacing(const fs::path& source, const fs::path& target)
     temp.setAutoRemove(false);
 }
 
-void CopyItem(const fs::path& source, const fs::path& target)
-{
-    const fs::file_status status = fs::symlink_status(source);
-    if (fs::is_symlink(status)) {
-        if (fs::exists(fs::symlink_status(target))) fs::remove(target);
-        fs::copy_symlink(source, target);
-    } else if (fs::is_directory(status)) {
+// One copy of a tree: where it comes from and goes to, and the folders already entered (by device and
+// inode), so that links to folders outside the tree cannot make it endless.
+class TTreeCopy {
+public:
+    TTreeCopy(const fs::path& sourceRoot, const fs::path& targetRoot)
+        : FSourceRoot(fs::canonical(sourceRoot)), FTargetRoot(fs::absolute(targetRoot))
+    {
+    }
+
+    // Copies the root: a link there stands for what it points to.
+    void CopyRoot()
+    {
+        const fs::file_status status = fs::status(FSourceRoot);
+        if (fs::is_directory(status))
+            CopyFolder(FSourceRoot, FTargetRoot);
+        else
+            CopyFile(FSourceRoot, status, FTargetRoot);
+    }
+
+private:
+    void CopyFolder(const fs::path& source, const fs::path& target)
+    {
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0)
+            throw fs::filesystem_error("cannot read folder", source, std::error_code(errno, std::generic_category()));
+        if (!FEntered.insert({st.st_dev, st.st_ino}).second) return;  // a link led back to a folder copied already
         fs::create_directories(target);
+        if (::stat(target.c_str(), &st) == 0) FEntered.insert({st.st_dev, st.st_ino});  // never into the copy itself
+        const fs::path folder = fs::canonical(source);
         for (const fs::directory_entry& entry : fs::directory_iterator(source))
-            CopyItem(entry.path(), target / entry.path().filename());
-    } else {
+            CopyEntry(entry.path(), folder, target / entry.path().filename());
+    }
+
+    void CopyEntry(const fs::path& source, const fs::path& canonicalFolder, const fs::path& target)
+    {
+        const fs::file_status status = fs::symlink_status(source);
+        if (fs::is_symlink(status)) return CopyLink(source, canonicalFolder, target);
+        if (fs::is_directory(status)) return CopyFolder(source, target);
+        CopyFile(source, status, target);
+    }
+
+    // Only plain files have content to copy: a pipe, socket or device is refused (reading a pipe would wait).
+    static void CopyFile(const fs::path& source, const fs::file_status& status, const fs::path& target)
+    {
+        if (!fs::is_regular_file(status))
+            throw fs::filesystem_error("not a plain file", source, std::make_error_code(std::errc::not_supported));
         CopyFileReplacing(source, target);
     }
+
+    // A link into the tree stays a link (an absolute one is pointed at the same place in the copy); a link
+    // out of it is replaced by a copy of what it points to; a dangling one keeps pointing where it did.
+    void CopyLink(const fs::path& source, const fs::path& canonicalFolder, const fs::path& target)
+    {
+        const fs::path text = fs::read_symlink(source);
+        const fs::path destination = LinkDestination(source, canonicalFolder);
+        if (Exists(target)) fs::remove(target);
+        if (IsWithin(destination, FSourceRoot)) {
+            fs::create_symlink(text.is_absolute() ? FTargetRoot / destination.lexically_relative(FSourceRoot) : text, target);
+        } else if (!fs::exists(fs::status(source))) {
+            qCWarning(lcFileOperation) << "Link" << NameOf(source) << "points to nothing; copied as a link";
+            fs::create_symlink(destination, target);
+        } else if (fs::is_directory(fs::status(source))) {
+            CopyFolder(source, target);
+        } else {
+            CopyFile(source, fs::status(source), target);
+        }
+    }
+
+    fs::path FSourceRoot, FTargetRoot;
+    std::set<std::pair<dev_t, ino_t>> FEntered;
+};
+
+void CopyItem(const fs::path& source, const fs::path& target) { TTreeCopy(source, target).CopyRoot(); }
+
+// Whether a rename of the folder would break a link in it: a relative one that points out of it, or an
+// absolute one that points into it.
+bool RenameBreaksLinks(const fs::path& folder)
+{
+    const fs::path root = fs::canonical(folder);
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied);
+         it != fs::recursive_directory_iterator(); ++it) {
+        if (!it->is_symlink()) continue;
+        const bool relative = fs::read_symlink(it->path()).is_relative();
+        if (relative != IsWithin(LinkDestination(it->path(), it->path().parent_path()), root)) return true;
+    }
+    return false;
 }
+
+// Removes a target that did not exist before, unless told to keep it: a failed copy leaves nothing behind.
+class TNewTargetGuard {
+public:
+    explicit TNewTargetGuard(const fs::path& target) : FTarget(target), FNew(!Exists(target)) {}
+    ~TNewTargetGuard()
+    {
+        std::error_code error;
+        if (FNew) fs::remove_all(FTarget, error);
+    }
+    TNewTargetGuard(const TNewTargetGuard&) = delete;
+    TNewTargetGuard& operator=(const TNewTargetGuard&) = delete;
+    void Keep() { FNew = false; }
+
+private:
+    fs::path FTarget;
+    bool FNew;
+};
 
 void MoveItem(const fs::path& source, const fs::path& target)
 {
-    std::error_code error;
-    const bool mergeFolders = fs::is_directory(fs::symlink_status(source)) && fs::is_directory(fs::symlink_status(target));
-    if (!mergeFolders) {
+    const fs::file_status status = fs::symlink_status(source);
+    if (fs::is_symlink(status)) {  // what it points to goes to the target; the link itself goes away
+        CopyItem(source, target);
+        fs::remove(source);
+        return;
+    }
+    const bool isFolder = fs::is_directory(status);
+    const bool mergeFolders = isFolder && fs::is_directory(fs::symlink_status(target));
+    if (!mergeFolders && !(isFolder && RenameBreaksLinks(source))) {
+        std::error_code error;
         fs::rename(source, target, error);
         if (!error) return;
         if (error != std::errc::cross_device_link) throw fs::filesystem_error("cannot move", source, target, error);
     }
-    CopyItem(source, target);  // another file system, or into an existing folder
+    // Another file system, into an existing folder, or links to keep: the source goes only when the copy
+    // is complete (a failed copy throws before, and what it made of a new target goes again).
+    TNewTargetGuard guard(target);
+    CopyItem(source, target);
+    guard.Keep();
     fs::remove_all(source);
 }
 
@@ -107,10 +242,25 @@ fs::path Destination(const QString& item, const QString& target, bool intoFolder
     return to;
 }
 
+// A folder (followed through a link) copied or moved to itself or below itself.
+bool IntoItself(const fs::path& source, const fs::path& destination)
+{
+    if (!fs::is_directory(fs::status(source))) return false;
+    return IsWithin(fs::weakly_canonical(fs::absolute(destination)), fs::canonical(source));
+}
+
 bool TransferItem(const QString& item, const QString& target, int operation, uint32_t flags, bool intoFolder)
 {
     const fs::path source = PathOf(item);
     const fs::path destination = Destination(item, target, intoFolder);
+    if (!fs::exists(fs::status(source))) {
+        qCWarning(lcFileOperation) << "Link" << item << "points to nothing";
+        return false;
+    }
+    if (IntoItself(source, destination)) {
+        qCWarning(lcFileOperation) << "Folder" << item << "cannot go into itself:" << NameOf(destination);
+        return false;
+    }
     const fs::path parent = destination.parent_path();
     if (!parent.empty() && !fs::exists(parent)) {
         if (!Confirmed(flags, FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR,
@@ -121,7 +271,7 @@ bool TransferItem(const QString& item, const QString& target, int operation, uin
     const fs::file_status there = fs::symlink_status(destination);
     if (fs::exists(there)) {
         if (fs::equivalent(source, destination)) return false;  // onto itself
-        const bool sourceIsFolder = fs::is_directory(fs::symlink_status(source));
+        const bool sourceIsFolder = fs::is_directory(fs::status(source));
         if (sourceIsFolder != fs::is_directory(there)) return false;
         const QString question = sourceIsFolder
             ? QStringLiteral("The folder \"%1\" already exists. Do you want to copy into it and replace its files?")
@@ -144,24 +294,89 @@ bool RenameItem(const QString& item, const QString& target)
     return true;
 }
 
-bool DeleteItem(const QString& item, uint32_t flags)
+// ---- Deleting -------------------------------------------------------------------------------------------
+
+// A path in the trash's percent-encoding: every byte but letters, digits, "-._~" and "/" as %XX.
+QByteArray TrashEncoded(const QString& path) { return QUrl::toPercentEncoding(path, "/"); }
+
+// Qt writes the original path of a trashed item into its info file as it is; the trash's readers decode
+// it, so a name holding "%20" would come back as a blank. The line is written again, encoded, when it holds
+// the plain absolute path or the plain path relative to the trash's top folder; anything else is left.
+void EncodeTrashInfoPath(const QString& original, const QString& inTrash)
 {
+    const QFileInfo trashed(inTrash);
+    const QString infoName = trashed.dir().filePath(QStringLiteral("../info/") + trashed.fileName() + QStringLiteral(".trashinfo"));
+    QFile info(infoName);
+    if (!info.open(QIODevice::ReadOnly)) {
+        qCWarning(lcFileOperation) << "Trash info" << infoName << "cannot be read:" << info.errorString();
+        return;
+    }
+    QList<QByteArray> lines = info.readAll().split('\n');
+    info.close();
+    bool changed = false;
+    for (QByteArray& line : lines) {
+        if (!line.startsWith("Path=")) continue;
+        const QString written = QString::fromUtf8(line.mid(5));
+        if (written != original && !original.endsWith(QLatin1Char('/') + written)) break;
+        const QByteArray encoded = "Path=" + TrashEncoded(written);
+        changed = encoded != line;
+        line = encoded;
+        break;
+    }
+    if (!changed) return;
+    try {
+        WriteFileAtomically(infoName, [&lines](QIODevice& out) { out.write(lines.join('\n')); });
+    } catch (const Exception& e) {
+        qCWarning(lcFileOperation) << "Trash info" << infoName << "cannot be written:" << e.Message();
+    }
+}
+
+bool MoveToTrash(const QString& item)
+{
+    // The home trash lives in the data folder, which a new account may not have yet.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QString original = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+    QString inTrash;
+    if (!QFile::moveToTrash(item, &inTrash)) return false;
+    EncodeTrashInfoPath(original, inTrash);
+    return true;
+}
+
+bool IsMountPoint(const fs::path& folder)
+{
+    struct stat own {}, parent {};
+    if (::stat(folder.c_str(), &own) != 0 || ::stat(folder.parent_path().c_str(), &parent) != 0) return true;
+    if (own.st_dev != parent.st_dev || own.st_ino == parent.st_ino) return true;
+    const QStorageInfo storage(NameOf(folder));
+    return storage.isValid() && PathOf(storage.rootPath()) == folder;
+}
+
+// The name without trailing slashes, which would make a link to a folder stand for the folder.
+QString WithoutTrailingSlashes(QString name)
+{
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/'))) name.chop(1);
+    return name;
+}
+
+bool DeleteItem(const QString& named, uint32_t flags)
+{
+    const QString item = WithoutTrailingSlashes(named);
+    if (IsDeletionRefused(item)) {
+        qCWarning(lcFileOperation) << "Deleting" << item << "is refused";
+        return false;
+    }
     const bool toTrash = flags & FOF_ALLOWUNDO;
     const QString question = toTrash ? QStringLiteral("Do you want to move \"%1\" to the trash?")
                                      : QStringLiteral("Do you want to delete \"%1\" permanently?");
     if (!Confirmed(flags, FOF_NOCONFIRMATION, question, item)) return false;
-    if (toTrash) {
-        // The home trash lives in the data folder, which a new account may not have yet.
-        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-        return QFile::moveToTrash(item);
-    }
+    if (toTrash) return MoveToTrash(item);
     fs::remove_all(PathOf(item));
     return true;
 }
 
 bool OperateOn(const QString& item, const QString& target, int operation, uint32_t flags, bool intoFolder)
 {
-    if (!fs::exists(fs::symlink_status(PathOf(item)))) return false;
+    if (!Exists(PathOf(item))) return false;
     switch (operation) {
     case FO_MOVE:
     case FO_COPY: return TransferItem(item, target, operation, flags, intoFolder);
@@ -171,17 +386,15 @@ bool OperateOn(const QString& item, const QString& target, int operation, uint32
     }
 }
 
-}  // namespace
-
-bool ShellFileOperation(const QString& Source, const QString& Target, int Operation, uint32_t Flags)
+bool FileOperation(const QString& Source, const QString& Target, int Operation, uint32_t Flags, bool Expand)
 {
     try {
         if (Source.isEmpty() || (Operation != FO_DELETE && Target.isEmpty())) return false;
-        const QStringList items = ExpandSource(Source, Flags);
+        bool expanded = false;
+        const QStringList items = ExpandSource(Source, Flags, Expand, expanded);
         if (items.isEmpty()) return false;
-        const bool intoFolder = HasWildcard(Source);
         bool done = true;
-        for (const QString& item : items) done = OperateOn(item, Target, Operation, Flags, intoFolder) && done;
+        for (const QString& item : items) done = OperateOn(item, Target, Operation, Flags, expanded) && done;
         return done;
     } catch (const fs::filesystem_error& e) {
         qCWarning(lcFileOperation) << "File operation" << Operation << "on" << Source << "failed:" << e.what();
@@ -191,16 +404,39 @@ bool ShellFileOperation(const QString& Source, const QString& Target, int Operat
     return false;
 }
 
+}  // namespace
+
+bool ShellFileOperation(const QString& Source, const QString& Target, int Operation, uint32_t Flags)
+{
+    return FileOperation(Source, Target, Operation, Flags, true);
+}
+
+bool IsDeletionRefused(const QString& Item)
+{
+    const QString name = WithoutTrailingSlashes(Item);
+    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (name.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) return true;
+    std::error_code error;
+    const fs::path path = PathOf(name);
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || fs::is_symlink(status) || !fs::is_directory(status)) return false;
+    const fs::path folder = fs::canonical(path, error);
+    if (error) return true;
+    const fs::path home = fs::weakly_canonical(PathOf(QDir::homePath()), error);
+    if (folder == folder.root_path() || (!error && IsWithin(home, folder))) return true;
+    return IsMountPoint(folder);
+}
+
 bool kvDeleteFile(const QString& FileName, bool Confirm, bool ToRecycleBin)
 {
-    return ShellFileOperation(FileName, {}, FO_DELETE, (ToRecycleBin ? FOF_ALLOWUNDO : 0) | (Confirm ? 0 : FOF_NOCONFIRMATION));
+    return FileOperation(FileName, {}, FO_DELETE, (ToRecycleBin ? FOF_ALLOWUNDO : 0) | (Confirm ? 0 : FOF_NOCONFIRMATION), false);
 }
 
 bool kvRenameFile(const QString& OldName, const QString& NewName)
 {
     if (OldName == NewName) return true;
     if (!QFileInfo::exists(OldName)) return false;
-    return ShellFileOperation(OldName, NewName, FO_RENAME, 0);
+    return FileOperation(OldName, NewName, FO_RENAME, 0, false);
 }
 
 bool kvRenameFolder(const QString& OldName, const QString& NewName) { return kvRenameFile(OldName, NewName); }
@@ -208,12 +444,12 @@ bool kvRenameFolder(const QString& OldName, const QString& NewName) { return kvR
 bool kvMoveFile(const QString& Source, const QString& Target, bool Silent)
 {
     if (Source == Target) return false;
-    return ShellFileOperation(Source, Target, FO_MOVE, Silent ? FOF_SILENTSET : 0);
+    return FileOperation(Source, Target, FO_MOVE, Silent ? FOF_SILENTSET : 0, false);
 }
 
 bool kvCopyFile(const QString& Source, const QString& Target, bool Silent)
 {
-    return ShellFileOperation(Source, Target, FO_COPY, Silent ? FOF_SILENTSET : 0);
+    return FileOperation(Source, Target, FO_COPY, Silent ? FOF_SILENTSET : 0, false);
 }
 
 bool kvCopyFolder(const QString& Source, const QString& Target) { return ShellFileOperation(Source, Target, FO_COPY, FOF_FILESONLY); }
@@ -221,7 +457,7 @@ bool kvMoveFolder(const QString& Source, const QString& Target) { return ShellFi
 
 bool kvDeleteFolder(const QString& Folder, bool ToRecycleBin)
 {
-    return ShellFileOperation(Folder, {}, FO_DELETE, FOF_SILENT | FOF_NOCONFIRMATION | (ToRecycleBin ? FOF_ALLOWUNDO : 0));
+    return FileOperation(Folder, {}, FO_DELETE, FOF_SILENT | FOF_NOCONFIRMATION | (ToRecycleBin ? FOF_ALLOWUNDO : 0), false);
 }
 
 void kvAddtoDocMenu(const QString& FileName) {}

@@ -22,11 +22,24 @@ constexpr uint32_t FOF_NOCONFIRMMKDIR = 0x0200;  // missing target folders are m
 constexpr uint32_t FOF_NOERRORUI = 0x0400;       // no error windows (there are none here)
 constexpr uint32_t FOF_SILENTSET = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI;
 
-// One operation on Source: a file or folder, or a wildcard ("*", "?") in its last part. Copy and move put
-// a source into Target when Target is an existing folder (or the source is a wildcard), else at Target.
-// True when every item was done; false for a missing source, a "no" to a question, or a failure.
+// One operation on Source: a file or folder, or a pattern ("*", "?") in its last part. A source that exists
+// as named is always that one item (a file may hold "*" or "?" in its name); only a source that does not
+// exist is taken as a pattern. Copy and move put a source into Target when Target is an existing folder (or
+// the source is a pattern), else at Target. A symbolic link named as the source stands for what it points
+// to: its content is copied, and a move copies it and then removes the link. Inside a copied folder a link
+// stays a link when it points into the copied tree, else what it points to is copied. A folder is never
+// copied or moved into itself or below itself. A move to another file system copies everything first and
+// removes the source only when the copy is complete. True when every item was done; false for a missing
+// source, a "no" to a question, a refused item (see IsDeletionRefused) or a failure.
 bool ShellFileOperation(const QString& Source, const QString& Target, int Operation, uint32_t Flags);
 
+// Whether a delete of the item is refused whatever the flags: ".", ".." (as the name's last part), "/",
+// the home folder and the folders that hold it, and mount points. A link is deleted as a link and never
+// refused.
+bool IsDeletionRefused(const QString& Item);
+
+// The routines below take their source exactly as named: no pattern is expanded, except by kvCopyFolder and
+// kvMoveFolder for a source that does not exist as named.
 // Deletes a file or folder, to the trash when ToRecycleBin, asking first when Confirm.
 bool kvDeleteFile(const QString& FileName, bool Confirm, bool ToRecycleBin);
 // Renames: true at once when the names are equal (exactly: a.jpg to A.JPG renames), false when the old
@@ -37,10 +50,11 @@ bool kvRenameFolder(const QString& OldName, const QString& NewName);
 // yes (an existing target is replaced, missing folders are made); otherwise they are asked.
 bool kvMoveFile(const QString& Source, const QString& Target, bool Silent);
 bool kvCopyFile(const QString& Source, const QString& Target, bool Silent);
-// Copies or moves a folder with its content (a wildcard source: its files only).
+// Copies or moves a folder with its content (a pattern source: the files it matches only).
 bool kvCopyFolder(const QString& Source, const QString& Target);
 bool kvMoveFolder(const QString& Source, const QString& Target);
-// Deletes a folder with all its content without asking, to the trash when ToRecycleBin.
+// Deletes a folder with all its content without asking, to the trash when ToRecycleBin; refused (false,
+// nothing touched) for the folders IsDeletionRefused names.
 bool kvDeleteFolder(const QString& Folder, bool ToRecycleBin);
 
 // The desktop keeps no shell notifications or recent-document menu for these: all three do nothing.

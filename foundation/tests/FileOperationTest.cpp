@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 namespace brs {
@@ -184,6 +189,209 @@ private:
     QByteArray FHome, FData;
 };
 
+// What a folder tree holds: each entry by its path relative to the root, as "file:<bytes>", "link:<target>"
+// "folder" or "special" (a pipe). Links are not followed.
+using TTree = std::map<QString, QString>;
+
+TTree Snapshot(const QString& root)
+{
+    namespace fs = std::filesystem;
+    TTree tree;
+    const fs::path base(QFile::encodeName(root).toStdString());
+    for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().lexically_relative(base).string()));
+        if (it->is_symlink())
+            tree[name] = "link:" + QFile::decodeName(QByteArray::fromStdString(fs::read_symlink(it->path()).string()));
+        else if (it->is_directory())
+            tree[name] = "folder";
+        else if (!it->is_regular_file())
+            tree[name] = "special";
+        else {
+            QFile f(QFile::decodeName(QByteArray::fromStdString(it->path().string())));
+            tree[name] = f.open(QIODevice::ReadOnly) ? "file:" + QString::fromUtf8(f.readAll()) : QStringLiteral("unreadable");
+        }
+    }
+    return tree;
+}
+
+void ExpectTree(const TTree& actual, const TTree& expected)
+{
+    for (const auto& [name, what] : expected)
+        EXPECT_EQ(actual.count(name) ? actual.at(name) : QStringLiteral("<missing>"), what) << name.toStdString();
+    for (const auto& [name, what] : actual)
+        EXPECT_TRUE(expected.count(name)) << "unexpected " << name.toStdString() << " " << what.toStdString();
+}
+
+// Files whose names hold pattern characters, blanks, quotes and non-Latin letters; links relative and
+// absolute, inside a folder and out of it.
+class FileOperationTable : public FileOperations {
+protected:
+    void SetUp() override
+    {
+        Make("w/a?.jpg", "question");
+        Make("w/a*.jpg", "star");
+        Make("w/ab.jpg", "ab");
+        Make("w/a1.jpg", "a1");
+        Make("w/x y \"z\" 'q'.jpg", "quotes");
+        Make(QString::fromUtf8("w/Фото 写真.jpg"), "non-latin");
+        ASSERT_TRUE(QFile::link("a1.jpg", Path("w/rel.jpg")));
+        ASSERT_TRUE(QFile::link(Path("w/ab.jpg"), Path("w/abs.jpg")));
+        Make("album/one.jpg", "one");
+        Make("album/sub/two.jpg", "two");
+        ASSERT_TRUE(QFile::link("one.jpg", Path("album/in.jpg")));
+        ASSERT_TRUE(QFile::link("../w/ab.jpg", Path("album/out.jpg")));
+        ASSERT_TRUE(QFile::link(Path("album/sub"), Path("album/abs-in")));
+    }
+};
+
+TEST_F(FileOperationTable, EachRowChangesExactlyWhatItNames)
+{
+    const QString gone;  // the entry must be missing afterwards
+    struct Row {
+        const char* name;
+        std::function<bool()> run;
+        bool result;
+        TTree changes;
+    };
+    const QString nonLatin = QString::fromUtf8("w/Фото 写真.jpg");
+    const std::vector<Row> rows = {
+        {"delete a name holding ?", [&] { return kvDeleteFile(Path("w/a?.jpg"), false, false); }, true, {{"w/a?.jpg", gone}}},
+        {"delete a name holding *", [&] { return kvDeleteFile(Path("w/a*.jpg"), false, false); }, true, {{"w/a*.jpg", gone}}},
+        {"a pattern that exists as named is one item",
+         [&] { return ShellFileOperation(Path("w/a?.jpg"), {}, FO_DELETE, FOF_NOCONFIRMATION); }, true, {{"w/a?.jpg", gone}}},
+        {"a missing name holding ? is not a pattern", [&] { return kvDeleteFile(Path("w/a?.png"), false, false); }, false, {}},
+        {"copy a name with blanks and quotes",
+         [&] { return kvCopyFile(Path("w/x y \"z\" 'q'.jpg"), Path("c/it's \"1\".jpg"), true); }, true,
+         {{"c", "folder"}, {"c/it's \"1\".jpg", "file:quotes"}}},
+        {"move a non-Latin name", [&] { return kvMoveFile(Path(nonLatin), Path(QString::fromUtf8("w/写真.jpg")), true); }, true,
+         {{nonLatin, gone}, {QString::fromUtf8("w/写真.jpg"), "file:non-latin"}}},
+        {"copy a relative link", [&] { return kvCopyFile(Path("w/rel.jpg"), Path("c/rel.jpg"), true); }, true,
+         {{"c", "folder"}, {"c/rel.jpg", "file:a1"}}},
+        {"copy an absolute link", [&] { return kvCopyFile(Path("w/abs.jpg"), Path("c/abs.jpg"), true); }, true,
+         {{"c", "folder"}, {"c/abs.jpg", "file:ab"}}},
+        {"move a relative link", [&] { return kvMoveFile(Path("w/rel.jpg"), Path("c/moved.jpg"), true); }, true,
+         {{"w/rel.jpg", gone}, {"c", "folder"}, {"c/moved.jpg", "file:a1"}}},
+        {"copy a link into a folder", [&] { return kvCopyFile(Path("w/rel.jpg"), Path("album"), true); }, true,
+         {{"album/rel.jpg", "file:a1"}}},
+        {"copy a folder: links into it stay, links out of it are copied",
+         [&] { return kvCopyFolder(Path("album"), Path("copy")); }, true,
+         {{"copy", "folder"}, {"copy/one.jpg", "file:one"}, {"copy/sub", "folder"}, {"copy/sub/two.jpg", "file:two"},
+          {"copy/in.jpg", "link:one.jpg"}, {"copy/out.jpg", "file:ab"}, {"copy/abs-in", "link:" + Path("copy/sub")}}},
+        {"move a folder: links keep what they point to", [&] { return kvMoveFolder(Path("album"), Path("moved")); }, true,
+         {{"album", gone}, {"album/one.jpg", gone}, {"album/sub", gone}, {"album/sub/two.jpg", gone}, {"album/in.jpg", gone},
+          {"album/out.jpg", gone}, {"album/abs-in", gone}, {"moved", "folder"}, {"moved/one.jpg", "file:one"},
+          {"moved/sub", "folder"}, {"moved/sub/two.jpg", "file:two"}, {"moved/in.jpg", "link:one.jpg"},
+          {"moved/out.jpg", "file:ab"}, {"moved/abs-in", "link:" + Path("moved/sub")}}},
+        {"copy a folder into its own sub-folder", [&] { return kvCopyFolder(Path("album"), Path("album/sub")); }, false, {}},
+        {"copy a folder to a new folder below itself", [&] { return kvCopyFile(Path("album"), Path("album/sub/new/deep"), true); },
+         false, {}},
+        {"move a folder into its own sub-folder", [&] { return kvMoveFolder(Path("album"), Path("album/sub")); }, false, {}},
+        {"copy a folder through a link below itself", [&] { return kvCopyFolder(Path("album"), Path("album/abs-in/x")); }, false, {}},
+        {"delete \".\"",
+         [&] {
+             const QString before = QDir::currentPath();
+             QDir::setCurrent(Path("album"));
+             const bool done = kvDeleteFolder(QStringLiteral("."), false);
+             QDir::setCurrent(before);
+             return done;
+         },
+         false, {}},
+        {"delete \"..\"", [&] { return kvDeleteFolder(Path("album/sub/.."), false); }, false, {}},
+        {"delete \"/\" to the trash", [&] { return kvDeleteFolder(QStringLiteral("/"), true); }, false, {}},
+        {"delete the home folder",
+         [&] {
+             const QByteArray home = qgetenv("HOME");
+             qputenv("HOME", QFile::encodeName(Path("album")));
+             const bool done = kvDeleteFolder(Path("album"), false);
+             qputenv("HOME", home);
+             return done;
+         },
+         false, {}},
+        {"delete a link to a folder removes the link only", [&] { return kvDeleteFolder(Path("album/abs-in/"), false); }, true,
+         {{"album/abs-in", gone}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TearDown();
+        QDir(Root()).removeRecursively();
+        QDir().mkpath(Root());
+        SetUp();
+        TTree expected = Snapshot(Root());
+        for (const auto& [name, what] : row.changes) {
+            if (what.isNull()) expected.erase(name);
+            else expected[name] = what;
+        }
+        EXPECT_EQ(row.run(), row.result);
+        ExpectTree(Snapshot(Root()), expected);
+    }
+    EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
+TEST(FileOperationRefusals, RootHomeAndMountPointsAreNeverDeleted)
+{
+    EXPECT_TRUE(IsDeletionRefused(QStringLiteral("/")));
+    EXPECT_TRUE(IsDeletionRefused(QStringLiteral("//")));
+    EXPECT_TRUE(IsDeletionRefused(QStringLiteral(".")));
+    EXPECT_TRUE(IsDeletionRefused(QStringLiteral("some/..")));
+    EXPECT_TRUE(IsDeletionRefused(QDir::homePath()));
+    EXPECT_TRUE(IsDeletionRefused(QStringLiteral("/proc")));  // a mount point
+    EXPECT_TRUE(IsDeletionRefused(QStringLiteral("/dev/shm")));
+    QTemporaryDir scratch;
+    EXPECT_FALSE(IsDeletionRefused(scratch.path()));
+    EXPECT_FALSE(IsDeletionRefused(scratch.path() + QStringLiteral("/missing")));
+}
+
+// A folder on another file system than the scratch folder: /dev/shm or the build tree. The test fails,
+// not skips, without one.
+QString SecondFileSystemFolder(const QString& scratch)
+{
+    struct stat own {};
+    if (::stat(QFile::encodeName(scratch).constData(), &own) != 0) return {};
+    for (const QString& candidate : {QStringLiteral("/dev/shm"), QDir::currentPath()}) {
+        struct stat other {};
+        if (::stat(QFile::encodeName(candidate).constData(), &other) == 0 && other.st_dev != own.st_dev) return candidate;
+    }
+    return {};
+}
+
+TEST_F(FileOperations, AMoveToAnotherFileSystemCopiesEverythingBeforeTheSourceGoes)
+{
+    const QString other = SecondFileSystemFolder(Root());
+    ASSERT_FALSE(other.isEmpty()) << "no second file system beside " << Root().toStdString();
+    QTemporaryDir there(other + QStringLiteral("/brs-move-XXXXXX"));
+    ASSERT_TRUE(there.isValid());
+    const auto at = [&](const QString& name) { return there.filePath(name); };
+
+    Make("w/ab.jpg", "ab");
+    Make("w/kept.jpg", "kept");
+    Make("album/one.jpg", "one");
+    Make("album/sub/two.jpg", "two");
+    ASSERT_TRUE(QFile::link("one.jpg", Path("album/in.jpg")));
+    ASSERT_TRUE(QFile::link("../w/kept.jpg", Path("album/out.jpg")));
+
+    ASSERT_TRUE(kvMoveFile(Path("w/ab.jpg"), at("ab.jpg"), true));
+    EXPECT_FALSE(QFileInfo::exists(Path("w/ab.jpg")));
+    ExpectTree(Snapshot(there.path()), {{"ab.jpg", "file:ab"}});
+
+    ASSERT_TRUE(kvMoveFolder(Path("album"), at("album")));
+    EXPECT_FALSE(QFileInfo::exists(Path("album")));
+    ExpectTree(Snapshot(there.path()), {{"ab.jpg", "file:ab"}, {"album", "folder"}, {"album/one.jpg", "file:one"},
+                                        {"album/sub", "folder"}, {"album/sub/two.jpg", "file:two"},
+                                        {"album/in.jpg", "link:one.jpg"}, {"album/out.jpg", "file:kept"}});
+    EXPECT_EQ(Read("w/kept.jpg"), "kept");
+
+    // A copy that fails half-way (a pipe is no file to copy) leaves the whole source where it was.
+    ASSERT_TRUE(kvMoveFolder(at("album"), Path("back")));
+    Make("pipes/a.jpg", "a");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipes/z.pipe")).constData(), 0600), 0);
+    const TTree before = Snapshot(Path("pipes"));
+    EXPECT_FALSE(kvMoveFolder(Path("pipes"), at("pipes")));
+    EXPECT_EQ(Snapshot(Path("pipes")).size(), before.size());
+    EXPECT_EQ(Read("pipes/a.jpg"), "a");
+    EXPECT_FALSE(QFileInfo::exists(at("pipes"))) << "the half copy goes again";
+    EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
 TEST_F(FileOperations, DeletedFilesGoToTheTrashWithoutAQuestion)
 {
     THomeScope home(Root());
@@ -201,6 +409,39 @@ TEST_F(FileOperations, DeletedFilesGoToTheTrashWithoutAQuestion)
     const QString listed = QString::fromLocal8Bit(list.readAllStandardOutput());
     EXPECT_TRUE(listed.contains(QFileInfo(photo).absoluteFilePath())) << listed.toStdString();
     EXPECT_TRUE(listed.contains(QFileInfo(Path("photos/album")).absoluteFilePath())) << listed.toStdString();
+}
+
+TEST_F(FileOperations, TheTrashKeepsNamesThatLookPercentEncoded)
+{
+    THomeScope home(Root());
+    const QStringList names = {QStringLiteral("a%20b.jpg"), QStringLiteral("100% sure.jpg"),
+                               QString::fromUtf8("\u0424\u043E\u0442\u043E #1.jpg")};
+    for (const QString& name : names) ASSERT_TRUE(kvDeleteFile(Make("photos/" + name, "x"), false, true)) << name.toStdString();
+
+    // Each info file holds the original path percent-encoded; decoded, it is the name as it was.
+    QStringList originals;
+    const QDir info(Path(".local/share/Trash/info"));
+    for (const QString& entry : info.entryList({QStringLiteral("*.trashinfo")}, QDir::Files, QDir::Name)) {
+        QFile f(info.filePath(entry));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray& line : f.readAll().split('\n')) {
+            if (!line.startsWith("Path=")) continue;
+            const QByteArray value = line.mid(5);
+            EXPECT_EQ(value, QUrl::toPercentEncoding(QUrl::fromPercentEncoding(value), "/")) << value.toStdString();
+            originals << QUrl::fromPercentEncoding(value);
+        }
+    }
+    originals.sort();
+    QStringList expected;
+    for (const QString& name : names) expected << QFileInfo(Path("photos/" + name)).absoluteFilePath();
+    expected.sort();
+    EXPECT_EQ(originals, expected);
+
+    QProcess list;
+    list.start("trash-list", {});
+    ASSERT_TRUE(list.waitForFinished(30000)) << "trash-list (trash-cli) is needed";
+    const QString listed = QString::fromUtf8(list.readAllStandardOutput());
+    for (const QString& name : expected) EXPECT_TRUE(listed.contains(name)) << listed.toStdString();
 }
 
 }  // namespace

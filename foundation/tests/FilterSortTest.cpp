@@ -187,7 +187,47 @@ TEST(SortKeys, PartsAreConcatenatedPlainlyAsWindows1252Bytes)
     EXPECT_EQ(TXOMQuickSort::SortKey(item, {defs[0]}, {}), QByteArray("\x80\xE9"));
 }
 
+TEST(SortKeys, TextOutsideWindows1252OrdersByCodePointAfterIt)
+{
+    auto c = Collection({{"x"}});
+    TSortItem* item = At(*c, 0);
+    const std::vector<TOMProp*> title{item->GetProperty("Title")};
+    const auto key = [&](const char* text) {
+        item->Title = QString::fromUtf8(text);
+        return TXOMQuickSort::SortKey(item, title, {soCaseSensitive});
+    };
+    // Hand-made bytes: code-page characters as their codes, ÿ as FF 00, the rest FF 01 and three bytes.
+    EXPECT_EQ(key("a\u00FF"), QByteArray("a\xFF\x00", 3));
+    EXPECT_EQ(key("\u0411"), QByteArray("\xFF\x01\x00\x04\x11", 5));
+    EXPECT_EQ(key("\U0001F600"), QByteArray("\xFF\x01\x01\xF6\x00", 5));
+    EXPECT_EQ(key("\u0160"), QByteArray("\x8A"));  // Š is 0x8A in Windows-1252
+    // Distinct texts never share a key (before, every Cyrillic name was "?").
+    EXPECT_NE(key("\u0411\u0430"), key("\u042F\u0430"));
+    EXPECT_NE(key("?"), key("\u0411"));
+}
+
 // ---- Sorting collections ----
+
+TEST(Sorting, CyrillicAndJapaneseByCodePointAndWindows1252AsBefore)
+{
+    struct Case { const char* what; TSortOptions options; const char* order; };
+    const Case cases[] = {
+        {"without case", {}, "\u20AC,\u00E9,\u00FF,\u0100,\u0411,\u042F,\u0430,\u3042,\u5199\u771F,\U0001F600"},
+        {"with case", {soCaseSensitive}, "B,b,\u20AC,\u00E9,\u00FF,\u0100,\u0411,\u042F,\u0430,\u3042,\u5199\u771F,\U0001F600"},
+    };
+    for (const Case& k : cases) {
+        auto c = Collection({{"\u5199\u771F"}, {"\u0430"}, {"\U0001F600"}, {"\u00FF"}, {"b"}, {"\u042F"}, {"\u3042"},
+                             {"\u00E9"}, {"\u0100"}, {"\u20AC"}, {"B"}, {"\u0411"}});
+        TXOMQuickSort().Sort(c.get(), {"Title"}, stAscending, k.options);
+        QString order = Titles(*c);
+        if (!k.options.Contains(soCaseSensitive)) {
+            // "b" and "B" share a key without case; which comes first is the sort's own affair.
+            EXPECT_TRUE(order.startsWith("b,B,") || order.startsWith("B,b,")) << order.toStdString();
+            order = order.mid(4);
+        }
+        EXPECT_EQ(order, QString::fromUtf8(k.order)) << k.what;
+    }
+}
 
 TEST(Sorting, OrdersByTheNamedProperties)
 {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 #include <utime.h>
 
@@ -66,11 +67,35 @@ TEST_F(FolderSearchTest, MaximumCountCountsTheNamesAlreadyListed)
     EXPECT_TRUE(SearchFolderEx(Root(), "*.jpg", list, 0, true, 10, callback, nullptr, {}));
     EXPECT_EQ(list.Count(), 11);
     EXPECT_EQ(reported, QStringList{Path("1.jpg")});
-    // A name already in the list (compared without case) is neither added nor reported.
+    // A name already in the list is neither added nor reported; on this case-sensitive file system a name in
+    // another case is another file.
+    ASSERT_FALSE(QFileInfo::exists(Path("1.JPG")));
     reported.clear();
-    list.Add(Path("2.JPG"));
+    list.Add(Path("2.jpg"));
+    list.Add(Path("3.JPG"));
     EXPECT_TRUE(SearchFolderEx(Root(), "*.jpg", list, 0, false, -1, callback, nullptr, {}));
     EXPECT_EQ(reported, QStringList{Path("3.jpg")});
+}
+
+TEST_F(FolderSearchTest, CaseVariantsAndNonLatinNamesAreAllFound)
+{
+    const char* files[] = {"IMG_0001.JPG", "img_0001.jpg", "Img_0001.Jpg", "Holiday/a.jpg", "holiday/a.jpg",
+                           "HOLIDAY/A.JPG", "\u0424\u043E\u0442\u043E/\u0434.jpg", "\u5199\u771F/\u5199.JPG"};
+    for (const char* name : files) Make(QString::fromUtf8(name));
+    QStringList expected;
+    for (const char* name : files) expected << QString::fromUtf8(name);
+    QStringList found = Search("*.jpg", true);
+    EXPECT_EQ(found.size(), expected.size()) << found.join(", ").toStdString();
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+
+    TStringList dirs;
+    EnumSubDirs(Root(), dirs, true, 0);
+    QStringList folders = Relative(dirs);
+    folders.sort();
+    EXPECT_EQ(folders, (QStringList{"HOLIDAY", "Holiday", "holiday", QString::fromUtf8("\u0424\u043E\u0442\u043E"),
+                                    QString::fromUtf8("\u5199\u771F")}));
 }
 
 TEST_F(FolderSearchTest, CallbackAndCancelStopTheSearch)

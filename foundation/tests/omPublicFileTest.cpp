@@ -75,6 +75,32 @@ TEST(FileNames, BuildValidFileNameCleansNameAndExtension)
     EXPECT_EQ(BuildValidFileName(longName), QString(64, QLatin1Char('a')) + QStringLiteral(".jpeg"));
 }
 
+TEST(FileNames, BuildValidFileNameCutsWholeCharactersInNameAndExtension)
+{
+    const QString emoji = QString::fromUtf8("\U0001F600");  // one character, two UTF-16 units
+    struct Case {
+        QString name, clean;
+    };
+    const Case cases[] = {
+        // The 64th unit would be the first half of a pair: the whole pair goes.
+        {QString(63, QLatin1Char('a')) + emoji + QStringLiteral(".jpg"), QString(63, QLatin1Char('a')) + QStringLiteral(".jpg")},
+        {QString(62, QLatin1Char('a')) + emoji + emoji + QStringLiteral(".jpg"), QString(62, QLatin1Char('a')) + emoji + QStringLiteral(".jpg")},
+        {QStringLiteral("a.") + QString(20, QLatin1Char('x')), QStringLiteral("a.") + QString(16, QLatin1Char('x'))},
+        {QStringLiteral("a.") + QString(15, QLatin1Char('x')) + emoji, QStringLiteral("a.") + QString(15, QLatin1Char('x'))},
+        {QStringLiteral("a.x y") + QString(40, QChar(0x5199)), QStringLiteral("a.x_y") + QString(13, QChar(0x5199))},
+    };
+    for (const Case& c : cases) {
+        const QString clean = BuildValidFileName(c.name);
+        EXPECT_EQ(clean, c.clean) << c.name.toStdString();
+        EXPECT_TRUE(IsValidFileName(clean));
+        EXPECT_EQ(QString::fromUtf8(clean.toUtf8()), clean) << "no half character";
+        EXPECT_LE(clean.toUtf8().size(), 255);
+    }
+    // The longest result still fits a file name on disk: 64 + 1 + 16 units of three UTF-8 bytes.
+    const QString widest = QString(100, QChar(0x5199)) + QLatin1Char('.') + QString(100, QChar(0x5199));
+    EXPECT_LE(BuildValidFileName(widest).toUtf8().size(), 255);
+}
+
 TEST_F(FileHelpers, GetLongFilenameResolvesExistingPaths)
 {
     Make("real.jpg");
@@ -102,6 +128,23 @@ TEST_F(FileHelpers, BackupFileCopiesBesideOrIntoAFolder)
     EXPECT_EQ(Read(photo), "photo");
     BackupFile(Path("missing.jpg"), {});
     EXPECT_FALSE(QFile::exists(Path("missing.jpg~")));
+}
+
+TEST_F(FileHelpers, BackupFileNeverWritesThroughALinkAtTheBackupsName)
+{
+    const QString photo = Make("IMG_0002.jpg", "photo");
+    const QString precious = Make("precious.txt", "keep me");
+    ASSERT_TRUE(QFile::link(precious, Path("IMG_0002.jpg~")));
+    ASSERT_TRUE(QFile::link(Path("nowhere/missing"), Path("README.~")));
+    const QString readme = Make("README", "text");
+    BackupFile(photo, {});
+    BackupFile(readme, {});
+    EXPECT_EQ(Read(precious), "keep me");
+    EXPECT_FALSE(QFileInfo(Path("IMG_0002.jpg~")).isSymLink());
+    EXPECT_EQ(Read(Path("IMG_0002.jpg~")), "photo");
+    EXPECT_FALSE(QFileInfo(Path("README.~")).isSymLink());
+    EXPECT_EQ(Read(Path("README.~")), "text");
+    EXPECT_FALSE(QFileInfo::exists(Path("nowhere")));
 }
 
 TEST_F(FileHelpers, FileStampKeepsEvenSecondsInLocalTime)

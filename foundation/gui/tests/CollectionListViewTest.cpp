@@ -289,6 +289,46 @@ TEST_F(CollectionListView, FindsTheItemBetweenItsIconAndCaptionAndNoneBetweenIte
     EXPECT_FALSE(View.GetItemAtPoint(QPoint((first.right() + second.left()) / 2, first.center().y())).isValid());
 }
 
+// What GetItemAtPoint and VisibleCount answer, found by looking at every row.
+QModelIndex EveryRowAt(const TCollectionListView& view, const QPoint& p)
+{
+    const QModelIndex at = view.indexAt(p);
+    if (at.isValid()) return at;
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QRect r = view.visualRect(view.model()->index(row, 0));
+        if (!view.isRowHidden(row) && r.left() < p.x() && p.x() < r.left() + r.width() && r.top() < p.y() &&
+            p.y() < r.top() + r.height())
+            return view.model()->index(row, 0);
+    }
+    return {};
+}
+
+int EveryRowVisible(const TCollectionListView& view)
+{
+    int n = 0;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        n += !view.isRowHidden(row) && view.viewport()->rect().contains(view.visualRect(view.model()->index(row, 0)));
+    return n;
+}
+
+TEST_F(CollectionListView, HitTestAndCountLookAtTheRowsOnScreenAndAgreeWithEveryRow)
+{
+    for (int row : {3, 4, 40, 41, 42, 500}) View.setRowHidden(row, true);
+    for (TViewStyle style : {vsIcon, vsList}) {
+        View.SetViewStyle(style);
+        for (int scroll : {0, 777, 4000}) {
+            View.verticalScrollBar()->setValue(scroll);
+            QApplication::processEvents();
+            SCOPED_TRACE(testing::Message() << "style " << int(style) << " scroll " << scroll);
+            EXPECT_EQ(View.VisibleCount(), EveryRowVisible(View));
+            EXPECT_GT(View.VisibleCount(), 0);
+            for (int y = 0; y < View.viewport()->height(); y += 7)
+                for (int x = 0; x < View.viewport()->width(); x += 13)
+                    ASSERT_EQ(View.GetItemAtPoint(QPoint(x, y)), EveryRowAt(View, QPoint(x, y))) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(CollectionListView, TheEditorStartsWithTheHostsText)
 {
     View.OnGetEditText = TMyGetTextEvent::FromFunction([](QObject*, QString& text) { text = "Beach at noon"; }, this);
