@@ -249,20 +249,23 @@ TEST(TifRead, ResourceBlocksWithOddSizesEvenNamesAndTrailingBytes)
     ASSERT_EQ(resources->Count(), 1);
     EXPECT_EQ(resources->Items(0)->Data, QByteArray("abcd"));
 
-    // Record 2 only; repetitions of 25 join (trimmed before each join); two 105s stay two; 0 is skipped;
-    // the record-1 dataset stays in the resource's bytes.
+    // Record 2 only; repetitions of 25 join (trimmed before each join); two 105s stay two; 0, the record
+    // version, is kept as its bytes; the record-1 dataset stays in the resource's bytes.
     TOwnedPtr<TTif> tif(NewObject<TTif>());
     TIPTCResource* iptc = tif->IPTCResources()->Add();
     iptc->Code = 1028;
     iptc->Data = iim.left(iim.size() - 3);
     tif->LoadResources();
     const TTifTags* tags = tif->IPTCIFD()->Tags();
-    ASSERT_EQ(tags->Count(), 4);
+    ASSERT_EQ(tags->Count(), 5);
     EXPECT_EQ(tags->Items(0)->Value().ToString(), QStringLiteral("a,b,c"));
     EXPECT_EQ(tags->Items(1)->Value().ToString(), QStringLiteral("One"));
     EXPECT_EQ(tags->Items(2)->Value().ToString(), QStringLiteral("Two"));
-    EXPECT_EQ(tags->Items(3)->TagNumber, 120);
-    EXPECT_EQ(tags->Items(3)->Value().ToString(), QStringLiteral("cut "));
+    EXPECT_EQ(tags->Items(3)->TagNumber, 0);
+    EXPECT_EQ(tags->Items(3)->Data, QByteArray("zero"));
+    EXPECT_EQ(tags->Items(4)->TagNumber, 120);
+    EXPECT_EQ(tags->Items(4)->Value().ToString(), QStringLiteral("cut "));
+    EXPECT_EQ(tags->Items(0)->IptcRepeats, (QList<QByteArray>{"a", "b ", "c"})) << "each keyword's bytes as read";
     EXPECT_TRUE(iptc->Data.startsWith(Dataset(1, 90, "\x1B%G")));
 }
 
