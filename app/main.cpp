@@ -15,6 +15,8 @@
 #include <QMainWindow>
 #include <QScreen>
 
+#include <csignal>
+
 namespace {
 // The image library's wait cursor, shown by the GUI.
 void ShowWaitCursor(bool Busy)
@@ -36,6 +38,9 @@ void UseScreenResolution()
 
 int main(int argc, char** argv)
 {
+    // A write past the file-size limit fails with an error the writers report (the file left as it was)
+    // instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisval"));
     QApplication::setOrganizationName(QStringLiteral("Velkin"));

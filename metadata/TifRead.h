@@ -104,6 +104,8 @@ QByteArray XmpPacket(const QStringList& Lines);
 // The first component of a tag's held value as an unsigned number (byte, short or long; else the first
 // four bytes, as many as there are).
 uint32_t UnsignedTagValue(const TTifTag& Tag);
+bool IsAscii(const QByteArray& Bytes);
+bool IsValidUtf8(const QByteArray& Bytes);
 // Text bytes of a file as text: UTF-8 when they are valid UTF-8, else Windows-1252.
 QString TextFromAsciiBytes(const QByteArray& Bytes);
 // The lines of an XMP packet (zero bytes that pad it dropped).

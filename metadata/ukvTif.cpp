@@ -82,7 +82,14 @@ TTifTag::TTifTag(TCollection* Collection) : TXOMObject(Collection) {}
 // The count is the file's unsigned 32-bit count, whatever sign the Integer field shows.
 int64_t TTifTag::DataSize() const { return int64_t(uint32_t(Components)) * BytesPerComponent(DataFormat); }
 
-void TTifTag::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TTifTag::Data); }
+void TTifTag::Assign(TPersistent* Source)
+{
+    AssignBytes(*this, Source, &TTifTag::Data);
+    if (auto* src = dynamic_cast<TTifTag*>(Source); src && src != this) {
+        IptcRepeats = src->IptcRepeats;
+        IptcRepeatsJoined = src->IptcRepeatsJoined;
+    }
+}
 
 void TTifTag::DefineProperties(TFiler& Filer)
 {
@@ -118,7 +125,14 @@ TTifIFD::~TTifIFD()
     Free(FTags);
 }
 
-void TTifIFD::Assign(TPersistent* Source) { AssignBytes(*this, Source, &TTifIFD::ThumbStream); }
+void TTifIFD::Assign(TPersistent* Source)
+{
+    AssignBytes(*this, Source, &TTifIFD::ThumbStream);
+    if (auto* src = dynamic_cast<TTifIFD*>(Source); src && src != this) {
+        FoundNoteStart = src->FoundNoteStart;
+        FoundNoteEnclosing = src->FoundNoteEnclosing;
+    }
+}
 
 void TTifIFD::DefineProperties(TFiler& Filer)
 {
@@ -131,6 +145,8 @@ void TTifIFD::Clear()
     FTags->Clear();
     ThumbStream.clear();
     CameraMake.clear();
+    FoundNoteStart = -1;
+    FoundNoteEnclosing = false;
     IFDType.clear();
 }
 

@@ -90,6 +90,11 @@ public:
     int64_t DataOffset = -1;
     // A file from which the value bytes are copied at DataOffset instead of Data.
     QString DataSource;
+    // A repeatable IPTC dataset (keywords, categories): the bytes of each repetition as read, and the Data
+    // their joined value had then. While Data is unchanged the repetitions are written back as they were
+    // (a keyword holding a comma stays one keyword); not stored.
+    QList<QByteArray> IptcRepeats;
+    QByteArray IptcRepeatsJoined;
 
     // Components (as the file's unsigned count) × bytes per component, in 64 bits.
     int64_t DataSize() const;
@@ -157,6 +162,11 @@ public:
     void SetTags(TTifTags* Value) { FTags->Assign(Value); }
     QString IFDType;     // the maker-note sub-format ("1" to "5"); empty elsewhere
     QString CameraMake;  // maker-note directory: the make when the notes were read
+    // A maker note of a make the note table does not list: where its directory was found in the note (-1:
+    // the note is no directory), and whether its value offsets count from the TIFF header (the note is then
+    // rebuilt where it is written) or from the note itself (then it moves as it is). Not stored.
+    int FoundNoteStart = -1;
+    bool FoundNoteEnclosing = false;
     // The thumbnail that tags 513 and 514 point to. Stored as the binary property "ThumbDataStream".
     QByteArray ThumbStream;
     // Strip pseudo-tags that exist only while a TIFF is rewritten; owned.
@@ -434,6 +444,13 @@ public:
                              QStringList* Warnings = nullptr);
     // A profile of over 12 bytes in tag 50833, 50831 or 34675.
     bool HasEmbeddedColorProfile() const;
+    // Whether the main IFDs hold only what a JPEG carries in segments of its own (colour profile, IPTC,
+    // XMP): such a document writes no EXIF block into a JPEG.
+    bool HoldsOnlySegmentTags() const;
+    // Whether the maker note can be written at another place: a note of a listed make, one of another
+    // make read as a directory, or none. A note that is no directory could hold offsets that would point
+    // wrong after the move.
+    bool MakerNoteMovesSafely() const;
     // Empties the stream and writes the profile of the first of 50833, 50831, 34675 present, when it has
     // over 12 bytes.
     void ExtractEmbeddedColorProfile(QIODevice& Stream) const;

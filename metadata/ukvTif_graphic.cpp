@@ -10,7 +10,6 @@
 
 #include <QBuffer>
 #include <QFileInfo>
-#include <map>
 #include <optional>
 
 namespace brs {
@@ -44,38 +43,21 @@ int64_t MetadataAllowance(TTif* tif)
     return 3 * int64_t(bytes.size());
 }
 
-// The encoding the scan from quality 100 down to 20 would keep: a search on quality (files grow with it),
-// then a check that the quality found fits and the next one up does not; where the check fails, the scan
-// itself. None when no quality fits.
+// The first encoding, from quality 100 down to 20, that fits the budget; none when no quality fits. A
+// JPEG's size does not always grow with its quality, so every quality above the one kept is tried.
 std::optional<QByteArray> FitToBudget(TDibGraphic& graphic, int64_t budget)
 {
     if (budget <= 0) return std::nullopt;
     TJpegGraphic jpeg;
     jpeg.Assign(&graphic);
-    std::map<int, QByteArray> encoded;
-    const auto encode = [&](int quality) -> const QByteArray& {
-        auto it = encoded.find(quality);
-        if (it == encoded.end()) {
-            QByteArray bytes;
-            QBuffer out(&bytes);
-            out.open(QIODevice::WriteOnly);
-            jpeg.SetSaveQuality(quality);
-            jpeg.SaveToStream(out);
-            it = encoded.emplace(quality, bytes).first;
-        }
-        return it->second;
-    };
-    const auto fits = [&](int quality) { return encode(quality).size() <= budget; };
-    int low = 20, high = 100;
-    if (!fits(low)) high = low - 1;
-    while (low < high) {
-        const int mid = (low + high + 1) / 2;
-        if (fits(mid)) low = mid;
-        else high = mid - 1;
+    for (int quality = 100; quality >= 20; --quality) {
+        QByteArray bytes;
+        QBuffer out(&bytes);
+        out.open(QIODevice::WriteOnly);
+        jpeg.SetSaveQuality(quality);
+        jpeg.SaveToStream(out);
+        if (bytes.size() <= budget) return bytes;
     }
-    if (high >= 20 && (low == 100 || !fits(low + 1))) return encode(low);
-    for (int quality = 100; quality >= 20; --quality)
-        if (fits(quality)) return encode(quality);
     return std::nullopt;
 }
 
@@ -123,17 +105,25 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
     }
 
     // Resolution and pixel size, in this document and in the one the encoder wrote (a TIFF's IFD 0).
+    const bool jpeg = dynamic_cast<TJpegGraphic*>(Graphic) != nullptr;
     const auto setImageTags = [&](TTif& tif) {
-        TTifIFD* ifd0 = tif.IFDs()->Count() > 0 ? tif.IFDs()->Items(0) : nullptr;
+        // A document holding only a colour profile gets no EXIF block for these.
+        TTifIFD* ifd0 = tif.IFDs()->Count() > 0 && !tif.HoldsOnlySegmentTags() ? tif.IFDs()->Items(0) : nullptr;
         if (Dpi > 0) {
             if (TTifTag* unit = TagFor(tif, 296, ifd0, tdfUnsignedShort)) unit->SetValue(2);
             for (int number : {282, 283})
                 if (TTifTag* tag = TagFor(tif, number, ifd0, tdfUnsignedRational)) tag->SetValue(Dpi);
         }
         if (UpdateDimensions) {
+            // The pixel size lives in IFD 0 of a TIFF and in the EXIF directory of a JPEG; neither file
+            // gets the other's tags.
             const std::pair<int, int> sizes[] = {{256, Graphic->Width()}, {257, Graphic->Height()}};
             for (const auto& [number, value] : sizes)
-                if (TTifTag* tag = TagFor(tif, number, ifd0, tdfUnsignedLong)) tag->SetValue(value);
+                if (TTifTag* tag = TagFor(tif, number, jpeg ? nullptr : ifd0, tdfUnsignedLong)) tag->SetValue(value);
+            if (!jpeg) {
+                for (int number : {40962, 40963}) tif.RemoveTag(number, TTifIFDTypes{itExif});
+                return;
+            }
             TTifIFD* exif = tif.HasExif() ? tif.ExifIFD() : nullptr;
             const std::pair<int, int> exifSizes[] = {{40962, Graphic->Width()}, {40963, Graphic->Height()}};
             for (const auto& [number, value] : exifSizes)
@@ -144,7 +134,7 @@ QString TTif::WriteGraphicFile(TDibGraphic* Graphic, const QString& Name, bool U
 
     // The metadata goes into the encoded bytes, as WriteToFile would put it into the written file.
     QByteArray result = encoded;
-    if (HasExif() || HasIPTC()) {
+    if (HasExif() || HasIPTC() || HasEmbeddedColorProfile()) {
         QBuffer in(&encoded);
         in.open(QIODevice::ReadOnly);
         QBuffer out(&result);

@@ -4,8 +4,13 @@
 
 #include "TifRead.h"
 
+#include "foundation/base/CodePage.h"
+
 #include <QBuffer>
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace brs {
 
@@ -18,6 +23,28 @@ constexpr int MaxDatasets = 1 << 16;
 const QByteArray ResourceSignature = QByteArrayLiteral("8BIM");
 
 bool IsRepeatableDataset(int Number) { return Number == 20 || Number == 25; }
+
+// The first two bytes in the other order.
+QByteArray Swapped16(const QByteArray& bytes)
+{
+    QByteArray swapped(2, '\0');
+    swapped[0] = bytes[1];
+    swapped[1] = bytes[0];
+    return swapped;
+}
+
+// Dataset 2:00, the record version: a big-endian 16-bit number, held as the tags hold numbers (Intel
+// order); any other size as its bytes.
+void HoldRecordVersion(TTifTag& tag, const QByteArray& value)
+{
+    if (value.size() == 2) {
+        tag.DataFormat = tdfUnsignedShort;
+        tag.Components = 1;
+        tag.Data = Swapped16(value);
+    } else {
+        tag.DataFormat = tdfUndefined;
+    }
+}
 
 // Delphi's trimming: characters up to the blank go at both ends, or at the end only.
 QString TrimmedRight(QString text)
@@ -72,6 +99,7 @@ void TIPTCResource::ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
     // The repetitions of repeatable datasets are joined here and stored once at the end, so that many
     // keywords cost linear time.
     std::map<TTifTag*, QString> joined;
+    std::map<TTifTag*, QList<QByteArray>> repeats;
     QBuffer data(&Data);
     data.open(QIODevice::ReadOnly);
     const QByteArray marker("\x1C\x02", 2);
@@ -89,14 +117,17 @@ void TIPTCResource::ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
         }
         size = std::min<int64_t>(size, data.size() - data.pos());
         const QByteArray value = data.read(size);
-        if (number >= 1 && size >= 1) {
+        // Dataset 2:00, the record version, is a number: kept as its bytes.
+        if (size >= 1) {
             TTifTag* existing = IsRepeatableDataset(number) ? IFD->FindTag(number) : nullptr;
             TTifTag* tag = existing ? existing : IFD->Tags()->Add();
+            if (IsRepeatableDataset(number)) repeats[tag].append(value);
             if (!existing) {
                 tag->TagNumber = number;
                 tag->DataFormat = tdfAsciiString;
                 tag->Components = int(size);
                 tag->Data = value;
+                if (number == 0) HoldRecordVersion(*tag, value);
             } else {
                 auto [it, first] = joined.try_emplace(existing);
                 it->second = (first ? Trimmed(existing->Value().ToString()) : TrimmedRight(it->second)) +
@@ -106,6 +137,10 @@ void TIPTCResource::ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
         at = Data.indexOf(marker, size > 0 ? at + 5 + size : at + 1);
     }
     for (const auto& [tag, text] : joined) tag->SetValue(text);
+    for (const auto& [tag, values] : repeats) {
+        tag->IptcRepeats = values;
+        tag->IptcRepeatsJoined = tag->Data;
+    }
 }
 
 void TTif::LoadResources()
@@ -145,34 +180,72 @@ QByteArray DatasetsOfRecord(const QByteArray& data, int record)
     return kept;
 }
 
+// The value of the first dataset record:number in IIM data, or none.
+std::optional<QByteArray> DatasetValue(const QByteArray& data, int record, int number)
+{
+    const QByteArray kept = DatasetsOfRecord(data, record);
+    for (qsizetype at = 0; at + 5 <= kept.size();) {
+        const int size = (uchar(kept[at + 3]) << 8) | uchar(kept[at + 4]);
+        if (size & 0x8000) break;  // extended datasets hold no character set
+        if (uchar(kept[at + 2]) == number) return kept.mid(at + 5, size);
+        at += 5 + size;
+    }
+    return std::nullopt;
+}
+
+// Dataset 1:90, coded character set: ESC % G says UTF-8.
+const QByteArray Utf8Designation("\x1B%G", 3);
+
+bool DeclaresUtf8(const QByteArray& data)
+{
+    const std::optional<QByteArray> set = DatasetValue(data, 1, 90);
+    return set && set->startsWith(Utf8Designation);
+}
+
+QByteArray DatasetBytes(int Record, int Dataset, const QByteArray& Value, TTifByteOrder ByteOrder)
+{
+    if (Value.size() > 0x7FFF)
+        throw ETifError(QStringLiteral("The IPTC dataset %1:%2 is %3 bytes long; a dataset holds at most 32767")
+                            .arg(Record)
+                            .arg(Dataset)
+                            .arg(Value.size()));
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    WriteByte(out, 0x1C);
+    WriteByte(out, uint32_t(Record));
+    WriteByte(out, uint32_t(Dataset) & 0xFF);
+    WriteWord(out, uint32_t(Value.size()), ByteOrder);
+    WriteBytes(out, Value);
+    return bytes;
+}
+
+// IIM text is not zero-terminated; the zero bytes a held value ends with stay out of the file.
+QByteArray WithoutTrailingZeros(QByteArray Text)
+{
+    while (Text.endsWith('\0')) Text.chop(1);
+    return Text;
+}
+
 }  // namespace
 
 void TIPTCResource::AddRawString(int Dataset, QByteArray Text, TTifByteOrder ByteOrder)
 {
-    // IIM text is not zero-terminated; the zero bytes a held value ends with stay out of the file.
-    while (Text.endsWith('\0')) Text.chop(1);
-    if (Text.size() > 0x7FFF)
-        throw ETifError(QStringLiteral("The IPTC dataset 2:%1 is %2 bytes long; a dataset holds at most 32767")
-                            .arg(Dataset)
-                            .arg(Text.size()));
-    QBuffer out(&Data);
-    out.open(QIODevice::WriteOnly | QIODevice::Append);
-    WriteBytes(out, QByteArray("\x1C\x02", 2));
-    WriteByte(out, uint32_t(Dataset) & 0xFF);
-    WriteWord(out, uint32_t(Text.size()), ByteOrder);
-    WriteBytes(out, Text);
+    Data += DatasetBytes(2, Dataset, WithoutTrailingZeros(Text), ByteOrder);
 }
 
 void TIPTCResource::ParseFromIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
 {
     if (!IFD) return;
-    const QByteArray record1 = DatasetsOfRecord(Data, 1);
-    Data = record1;
+    QByteArray record1 = DatasetsOfRecord(Data, 1);
     TTifTags* tags = IFD->Tags();
     const int present = tags->Count();
     for (int i = 0; i < present; ++i) {
         TTifTag* tag = tags->Items(i);
         if (!IsRepeatableDataset(tag->TagNumber)) continue;
+        // Repetitions whose joined value was not changed go back as they were read.
+        if (!tag->IptcRepeats.isEmpty() && tag->Data == tag->IptcRepeatsJoined) continue;
+        tag->IptcRepeats.clear();
         const QString text = tag->Value().ToString();
         if (text.isEmpty()) continue;
         const QStringList items = text.split(QLatin1Char(','));
@@ -185,9 +258,32 @@ void TIPTCResource::ParseFromIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
         }
     }
     tags->SortByNumber();
+    std::vector<std::pair<int, QByteArray>> values;
     for (int i = 0; i < tags->Count(); ++i) {
         const TTifTag* tag = tags->Items(i);
-        if (tag->DataFormat == tdfAsciiString) AddRawString(tag->TagNumber, tag->Data, ByteOrder);
+        if (tag->TagNumber == 0) {
+            const bool number = tag->DataFormat == tdfUnsignedShort && tag->Data.size() >= 2;
+            values.emplace_back(0, number ? Swapped16(tag->Data) : tag->Data);
+        } else if (tag->DataFormat == tdfAsciiString) {
+            if (!tag->IptcRepeats.isEmpty() && tag->Data == tag->IptcRepeatsJoined)
+                for (const QByteArray& value : tag->IptcRepeats) values.emplace_back(tag->TagNumber, value);
+            else
+                values.emplace_back(tag->TagNumber, WithoutTrailingZeros(tag->Data));
+        }
+    }
+    // Text that is UTF-8 is declared so by dataset 1:90; once declared, every text is written as UTF-8
+    // (texts held in the Windows code page are converted). Texts of a file without the declaration are
+    // left as they are while none of them needs it.
+    const auto utf8Text = [](const QByteArray& v) { return !IsAscii(v) && IsValidUtf8(v); };
+    bool utf8 = DeclaresUtf8(record1);
+    if (!utf8 && std::any_of(values.begin(), values.end(), [&](const auto& v) { return v.first != 0 && utf8Text(v.second); })) {
+        record1 += DatasetBytes(1, 90, Utf8Designation, ByteOrder);
+        utf8 = true;
+    }
+    Data = record1;
+    for (auto& [number, value] : values) {
+        if (utf8 && number != 0 && !IsAscii(value) && !IsValidUtf8(value)) value = TextFromAnsiBytes(value).toUtf8();
+        Data += DatasetBytes(2, number, value, ByteOrder);
     }
 }
 

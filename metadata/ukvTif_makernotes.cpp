@@ -87,6 +87,48 @@ TTifByteOrder OrderOf(TNoteOrder order, TTifByteOrder document)
     }
 }
 
+// The shape of a note of a make the table does not list: a directory at one of the usual header lengths
+// whose out-of-line values all lie inside the note, counted either from the TIFF header (the note at
+// NotePosition) or from the note itself. None when no start gives such a directory.
+struct TNoteShape {
+    int Start = -1;
+    bool Enclosing = false;
+};
+
+TNoteShape FindNoteShape(const QByteArray& note, TTifByteOrder order, int64_t notePosition)
+{
+    const auto word = [&](qsizetype at) {
+        const uint32_t a = uchar(note[at]), b = uchar(note[at + 1]);
+        return order == tboMotorola ? (a << 8) | b : (b << 8) | a;
+    };
+    const auto dword = [&](qsizetype at) {
+        const uint32_t lo = word(at), hi = word(at + 2);
+        return order == tboMotorola ? (lo << 16) | hi : (hi << 16) | lo;
+    };
+    for (const int start : {0, 8, 10, 12, 14, 16, 18}) {
+        if (start + 2 > note.size()) break;
+        const uint32_t count = word(start);
+        if (count < 1 || count > 1024 || start + 2 + 12 * qsizetype(count) > note.size()) continue;
+        bool enclosing = notePosition >= 0, self = true, entries = true;
+        for (uint32_t i = 0; i < count && entries; ++i) {
+            const qsizetype at = start + 2 + 12 * qsizetype(i);
+            const uint32_t format = word(at + 2);
+            if (format < 1 || format > 12) {
+                entries = false;
+                break;
+            }
+            const int64_t size = int64_t(dword(at + 4)) * BytesPerComponent(TTifTagDataFormat(format));
+            if (size <= 4) continue;
+            const int64_t offset = dword(at + 8);
+            self = self && offset + size <= note.size();
+            enclosing = enclosing && offset >= notePosition && offset + size <= notePosition + note.size();
+        }
+        if (!entries || !(self || enclosing)) continue;
+        return {start, enclosing};
+    }
+    return {};
+}
+
 }  // namespace
 
 void TTif::ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base)
@@ -136,7 +178,18 @@ void TTif::ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TT
     params.FileName = FileName;
     params.ByteOrder = OrderOf(form->Order, ByteOrder);
     params.Context = &Context;
-    if (form->Values == V::Enclosing) {
+    int start = form->Start;
+    bool enclosing = form->Values == V::Enclosing;
+    if (QLatin1String(form->Makes).isEmpty()) {
+        // A make the table does not list: read only what has the shape of a directory.
+        const TNoteShape shape = FindNoteShape(note, params.ByteOrder, Tag->DataOffset);
+        notes->FoundNoteStart = shape.Start;
+        notes->FoundNoteEnclosing = shape.Enclosing;
+        if (shape.Start < 0) return;
+        start = shape.Start;
+        enclosing = shape.Enclosing;
+    }
+    if (enclosing) {
         params.DataSource = DataSource ? DataSource : &own;
         params.Base = DataSource ? Base : 0;
         params.FullDng = FullDng;
@@ -145,8 +198,19 @@ void TTif::ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TT
         params.DataSource = &own;
         params.Base = form->Base;
     }
-    own.seek(form->Start);
+    own.seek(start);
     notes->ParseFromStream(own, params);
+}
+
+bool TTif::MakerNoteMovesSafely() const
+{
+    const TTifTag* tag = FindTag(cMakerNoteTag, AllIFDTypes);
+    if (!tag) return true;
+    const TMakerNoteForm* form = FormOf(CameraMake(), tag->Data);
+    if (!form || !QLatin1String(form->Makes).isEmpty()) return true;
+    const TTifIFD* notes = FExifMarkerNotesIFD;
+    if (notes->FoundNoteStart < 0) return false;  // no directory: nothing says where its offsets count from
+    return !notes->FoundNoteEnclosing || notes->Tags()->Count() > 0;
 }
 
 }  // namespace brs
@@ -158,7 +222,18 @@ void TTif::WriteMakerNotes(TTifTag* Tag, TTifIFD* MakerNotes, int64_t OutputPosi
 {
     if (!Tag || !MakerNotes || MakerNotes->Tags()->Count() == 0 || MakerNotes->CameraMake.isEmpty()) return;
     const TMakerNoteForm* form = FormOf(MakerNotes->CameraMake, Tag->Data);
-    if (!form || !form->Rebuilt) return;
+    if (!form) return;
+    TMakerNoteForm found = *form;
+    if (QLatin1String(form->Makes).isEmpty()) {
+        // A make the table does not list, whose directory counts its offsets from the TIFF header: rebuilt
+        // at its new place like the listed ones.
+        if (MakerNotes->FoundNoteStart < 0 || !MakerNotes->FoundNoteEnclosing) return;
+        found.Start = MakerNotes->FoundNoteStart;
+        found.Values = V::Enclosing;
+        found.Rebuilt = true;
+        form = &found;
+    }
+    if (!form->Rebuilt) return;
 
     TTifWriteContext notes;
     notes.MakerNotes = true;

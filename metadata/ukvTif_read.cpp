@@ -371,6 +371,8 @@ void TTif::LoadIccSegments(const TJpgMarkers& Markers)
     for (const auto& [number, bytes] : chunks) profile += bytes;
     QBuffer stream(&profile);
     stream.open(QIODevice::ReadOnly);
+    // A JPEG without EXIF data has no IFD 0 yet: one is made to hold the profile.
+    if (FIFDs->Count() == 0 && profile.size() >= 12) FIFDs->Add();
     UpdateEmbeddedColorProfile(&stream);
 }
 

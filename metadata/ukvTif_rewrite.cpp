@@ -118,6 +118,22 @@ void TJpgMarkers::SaveToStream(QIODevice& Stream) const
     }
 }
 
+// Whether the main IFDs hold only what a JPEG carries in segments of their own (the colour profile, IPTC,
+// XMP): a JPEG read without EXIF data keeps its profile in an IFD 0 that needs no EXIF block.
+bool TTif::HoldsOnlySegmentTags() const
+{
+    if (HasExif() || FGpsIFD->Tags()->Count() > 0) return false;
+    for (int i = 0; i < FIFDs->Count(); ++i) {
+        const TTifIFD* ifd = FIFDs->Items(i);
+        if (!ifd->ThumbStream.isEmpty()) return false;
+        for (int t = 0; t < ifd->Tags()->Count(); ++t) {
+            const int number = ifd->Tags()->Items(t)->TagNumber;
+            if (number != cICCTag && number != cIptcTag && number != cXMPTag) return false;
+        }
+    }
+    return true;
+}
+
 void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
 {
     Old.seek(0);
@@ -177,8 +193,8 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
         Context.RemoveAfter.emplace_back(number, StandardIFDs);
     }
 
-    if (FIFDs->Count() == 0) {
-        Free(exif);  // no IFD 0, nothing an EXIF block could hold
+    if (FIFDs->Count() == 0 || HoldsOnlySegmentTags()) {
+        Free(exif);  // no IFD 0, or one holding only what travels in other segments: no EXIF block
         exif = nullptr;
     } else {
         if (const TTifTag* note = FExifIFD->FindTag(cMakerNoteTag); note && note->DataSize() > 65535) {
@@ -326,7 +342,7 @@ bool TTif::RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTif
 
 void TTif::PrepareWrite(QIODevice& Old)
 {
-    if (FIFDs->Count() > 0) {
+    if (FIFDs->Count() > 0 && !HoldsOnlySegmentTags()) {
         TTifIFD* ifd0 = FIFDs->Items(0);
         TTifTag* software = ifd0->FindTag(305);
         if (!software) {
@@ -335,6 +351,25 @@ void TTif::PrepareWrite(QIODevice& Old)
         }
         software->DataFormat = tdfAsciiString;
         software->SetValue(SoftwareTagText());
+    }
+    // A maker note above the read limit was neither loaded nor read as a directory: it is read whole now, so
+    // that it is rebuilt at its new place instead of copied with offsets that no longer fit, and its tags
+    // are not lost.
+    if (TTifTag* note = FindTag(cMakerNoteTag, AllIFDTypes); note && note->Data.isEmpty() && !note->DataSource.isEmpty()) {
+        // Read from the file the value lies in (the document may be written into another one).
+        const TOwnedPtr<TTif> full(NewObject<TTif>());
+        full->FileName = note->DataSource;
+        full->FullDng = FullDng;
+        full->Load(true);
+        if (TTifTag* loaded = full->FindTag(cMakerNoteTag, AllIFDTypes); loaded && !loaded->Data.isEmpty()) {
+            note->Assign(loaded);
+            note->DataSource.clear();
+            note->DataOffset = -1;
+            TTifIFD* notes = full->ExifMarkerNotesIFD();
+            FExifMarkerNotesIFD->Assign(notes);
+            FExifMarkerNotesIFD->IFDType = notes->IFDType;
+            FExifMarkerNotesIFD->CameraMake = notes->CameraMake;
+        }
     }
     // The DNG raw data is not loaded by a reader; it is read in full so that it is written back whole.
     if (TTifTag* raw = FindTag(50828, AllIFDTypes); raw && !FullDng) {

@@ -54,7 +54,15 @@ bool TTif::RemoveExif()
     if (!HasExif()) return false;
     for (int number : {cExifTag, cExifInterTag, cMakerNoteTag, 270, 271, 272, 274, 306, 33432})
         RemoveTag(number, AllIFDTypes);
-    for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD}) ifd->Clear();
+    // The position where the photo was taken goes with the EXIF data.
+    while (RemoveTag(cGpsTag, MainIFDs)) {}
+    for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD, FGpsIFD}) ifd->Clear();
+    // A directory after IFD 0 that only described the thumbnail goes with it, not left as an empty shell.
+    for (int i = FIFDs->Count() - 1; i >= 1; --i) {
+        TTifIFD* ifd = FIFDs->Items(i);
+        const bool thumbnailOnly = !ifd->ThumbStream.isEmpty() || ifd->FindTag(513) || ifd->FindTag(514);
+        if (thumbnailOnly && !ifd->FindTag(273)) Free(ifd);
+    }
     for (int i = 0; i < FIFDs->Count(); ++i) FIFDs->Items(i)->ThumbStream.clear();
     return true;
 }

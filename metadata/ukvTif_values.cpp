@@ -139,18 +139,6 @@ Variant RationalValue(const QByteArray& data, int tag, bool several, bool simpli
 
 // ---- Texts ----
 
-bool IsAscii(const QByteArray& bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
-}
-
-bool IsValidUtf8(const QByteArray& bytes)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
 // Text as ASCII-format bytes: Windows-1252 when every character has a code and the bytes cannot be taken
 // for UTF-8; else UTF-8. Either way TextFromAsciiBytes gives the text back.
 QByteArray AsciiBytesFromText(const QString& text)
@@ -244,6 +232,18 @@ bool EncodeValue(const Variant& value, TTifTagDataFormat format, int tag, QByteA
 
 }  // namespace
 
+bool IsAscii(const QByteArray& bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8_t(c) < 0x80; });
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
 QString TextFromAsciiBytes(const QByteArray& Bytes)
 {
     return IsValidUtf8(Bytes) ? QString::fromUtf8(Bytes) : TextFromAnsiBytes(Bytes);
@@ -301,6 +301,9 @@ void TTifTag::SetValue(const Variant& Value)
     }
     Data = bytes;
     Components = static_cast<int>(bytes.size() / std::max(1, BytesPerComponent(DataFormat)));
+    // The new value lives in Data: the old one's place in the file no longer describes it.
+    DataOffset = -1;
+    DataSource.clear();
 }
 
 QString TTifTag::TagName() const

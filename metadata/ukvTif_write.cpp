@@ -326,7 +326,7 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
         TTifIFD* ifd0 = FIFDs->Items(0);
         if (FXMPData->Count() > 0) {
             TTifTag* xmp = FIFDs->FindTag(cXMPTag);
-            if (!xmp) xmp = FindOrAdd(*ifd0, cXMPTag, tdfAsciiString);
+            if (!xmp) xmp = FindOrAdd(*ifd0, cXMPTag, tdfUnsignedByte);  // the XMP packet tag holds bytes
             QByteArray packet = XmpPacket(FXMPData->List());
             const int unit = std::max(1, BytesPerComponent(xmp->DataFormat));
             packet = packet.leftJustified((packet.size() + unit - 1) / unit * unit, '\0');
@@ -342,6 +342,10 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
             const TOwnedPtr<TIPTCResource> resource(NewObject<TIPTCResource>(nullptr));
             resource->Code = 1028;
             resource->Data = iptc->Data;  // its record-1 datasets stay
+            // A new tag takes the record-1 datasets (the character set among them) of the document's
+            // Photoshop resource: IPTC read from a JPEG keeps its declaration in a TIFF.
+            if (iptc->Data.isEmpty())
+                if (const TIPTCResource* read = FIPTCResources->FindResource(1028)) resource->Data = read->Data;
             if (asBlock) {
                 QBuffer in(&iptc->Data);
                 in.open(QIODevice::ReadOnly);
@@ -366,6 +370,12 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
     }
 
     if (FGpsIFD->Tags()->Count() == 0) context.Excluded.insert(cGpsTag);
+    if (!MakerNoteMovesSafely())
+        if (const TTifTag* note = FindTag(cMakerNoteTag, AllIFDTypes)) {
+            context.Skipped.insert(note);
+            context.Warnings << QStringLiteral("The maker note of \"%1\" is of a form not known here and was left out")
+                                    .arg(CameraMake());
+        }
     // The empty UserComment the JPEG reader gives IFD 0 belongs to no file.
     for (int i = 0; i < FIFDs->Count(); ++i)
         if (const TTifTag* comment = FIFDs->Items(i)->FindTag(cUserCommentTag);

@@ -575,7 +575,11 @@ void TImageCollection::ImportFromFolder(const QString&, TImageCollection*, const
 
 void TImageCollection::AutoRotateOnExif(bool, int Quality)
 {
-    for (int i = 0; i < FItems->Count(); ++i) FItems->Items(i)->AutoRotateOnExif(true, Quality, true, true);
+    // A JPEG turns losslessly in its file; any other picture is loaded to be turned and written back.
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TImageItem* item = FItems->Items(i);
+        item->AutoRotateOnExif(true, Quality, item->IsJpeg(), true);
+    }
 }
 
 bool TImageCollection::Search(const QString& Text, TStrings* Result, bool UsePeriod, TPeriod* Period,

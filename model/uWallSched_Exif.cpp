@@ -96,18 +96,35 @@ TTifIFD* ThumbnailDirectory(TTif& Tif, bool Jpeg)
 int SaveQualityOf(const TImageItem& Item, int Quality)
 {
     if (Quality != -1) return Quality;
-    const TImageModel* model = Item.ImageModel();
-    const TOptions* options = model && ImageItemHooks().ModelOptions ? ImageItemHooks().ModelOptions(model) : nullptr;
+    const TOptions* options = OptionsOf(Item);
     return options ? options->JPGSaveQuality : 90;
 }
 
-// Turns a graphic clockwise (pixels, white corners); nothing for 0.
+}  // namespace
+
+TOptions* OptionsOf(const TImageItem& Item)
+{
+    const TImageModel* model = Item.ImageModel();
+    return model && ImageItemHooks().ModelOptions ? ImageItemHooks().ModelOptions(model) : nullptr;
+}
+
 void TurnGraphic(TDibGraphic* Graphic, int Angle)
 {
     if (Angle % 360 != 0) RotateGraphic(Graphic, NormalizeRotateAngle(Angle), clWhite);
 }
 
-}  // namespace
+int UprightTurnOf(const TTif& Tif)
+{
+    if (!Tif.HasExif()) return 0;
+    return ExifOrientationTurn(Tif.TagValueByName(QStringLiteral("Orientation"), AllIFDTypes), true);
+}
+
+void SetUprightOrientation(TTif& Tif)
+{
+    TTifTag* tag = Tif.FindTag(OrientationTag, AllIFDTypes);
+    if (tag && tag->Value().ToInt() != 1) tag->SetValue(Variant(1));
+    if (Tif.HasXMP() && ExifXmpHooks().SetOrientation) ExifXmpHooks().SetOrientation(Tif, 1);
+}
 
 TExifXmpHooks& ExifXmpHooks()
 {
@@ -422,12 +439,18 @@ void TImageItem::UpdateExifThumb(bool FromImage)
     if (!CanUpdateExif() || !HasExif()) return;
     TJpegGraphic thumb;
     if (FromImage) {
-        UpdateExifRotationOrientation(false, false, 0);
+        // The thumbnail shows the pixels as the file stores them, so that the file's orientation tag turns
+        // both alike: loaded for it without the open-time rotation, or a picture turned upright turned back
+        // unless the file's pixels were turned too (its tag says 1 then).
         const bool load = FGraphic->IsEmpty();
-        if (load) Load(0, 1);
+        if (load) LoadImageFile(0, 1, false);
         TUnloadAtEnd unload{this, load};
         if (IsLoadPlaceholder()) return;  // the file did not load: its thumbnail stays
         thumb.Assign(FGraphic.get());
+        if (const int turned = ExifTurnOf(FGraphic.get()); turned != 0) {
+            TExifDocument tif(*this, ValueLimit);
+            if (UprightTurnOf(*tif.Tif) != 0) TurnGraphic(&thumb, -turned);
+        }
         auto settings = TOwnedPtr<TResizeSettings>(NewObject<TResizeSettings>(nullptr));
         settings->Width = ExifThumbBox;
         settings->Height = ExifThumbBox;
@@ -490,17 +513,22 @@ void TImageItem::AutoRotateOnTifExif(TTif* Tif, bool WriteBack, int SaveQuality,
     if (WriteBack && IsJpeg()) {
         // The lossless turn of the file, then what the effect processor does after it, without its events.
         RotateJpegFileLossless(FileName, static_cast<int>(NormalizeRotateAngle(angle)));
+        UpdateExifRotationOrientation(false, false, 0);  // the pixels are upright now
         UpdateFileInfo(false);
         UpdateExifThumb(true);
-        DefineImage(FileName, true, ThumbWidth(), true, false, true);
+        const TOptions* options = OptionsOf(*this);
+        DefineImage(FileName, true, ThumbWidth(), true, false, !options || options->ThumbCreateExifOrientated);
         Unload();
         return;
     }
     const bool load = FGraphic->IsEmpty() && !KeepUnloaded;
-    if (load) Load(0, 0);
+    // Loaded here without the open-time rotation: the picture is turned once, below.
+    if (load) LoadImageFile(0, 0, false);
     TUnloadAtEnd unload{this, load};
-    if (IsLoadPlaceholder()) return;  // the file did not load: nothing to turn, nothing written over it
+    if (IsLoadPlaceholder() || FGraphic->IsEmpty()) return;  // nothing to turn, nothing written over the file
+    if (ExifTurnOf(FGraphic.get()) != 0) return;              // upright already
     TurnGraphic(FGraphic.get(), angle);
+    MarkExifTurn(angle);
     if (!WriteBack) return;
     SaveGraphic(FGraphic.get(), FileName, FileName, true, true, SaveQualityOf(*this, SaveQuality), 0, 3, true, tcLZW);
     // The pixels are upright now: the kept orientation tag must not turn them a second time.

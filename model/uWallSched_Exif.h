@@ -39,6 +39,15 @@ int DisplayTurn(int Orientation);
 // "Clockwise 90°"); 0 for any other text. Inverted gives the turn that shows the picture upright.
 int ExifOrientationTurn(const QString& OrientationText, bool Inverted);
 
+// The options of the record's image model, or nil outside a model.
+TOptions* OptionsOf(const TImageItem& Item);
+// Turns a graphic clockwise by Angle degrees (pixels, white corners); nothing for a multiple of 360.
+void TurnGraphic(TDibGraphic* Graphic, int Angle);
+// The clockwise turn that shows the pixels of the document's file upright (0 without EXIF).
+int UprightTurnOf(const TTif& Tif);
+// Orientation 1 in the document's tag 274 (when present) and XMP: for pixels that were turned upright.
+void SetUprightOrientation(TTif& Tif);
+
 // Empties a record's bitmap when the scope ends, when Active: for operations that load it for themselves.
 struct TUnloadAtEnd {
     TImageItem* Item;

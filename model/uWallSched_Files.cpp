@@ -14,6 +14,7 @@
 #include "imaging/formats/gif/GIFImage.h"
 #include "imaging/core/Graphics.h"
 
+#include <csignal>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <atomic>
@@ -195,6 +196,9 @@ void InitializeDataModel()
     const std::lock_guard lock(ImageCritical());
     AllowRAWMetaWriting = false;
     DoBreak = false;
+    // Saves past the file-size limit fail with the save error (the target left as it was) rather than
+    // ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     CreateCurrentUser();
     RecursiveFolderLoad = ReadFromRegistry(QString(), QStringLiteral("RecursiveFolderLoad"), 1).ToInt() == 1;
     ICMFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc/");

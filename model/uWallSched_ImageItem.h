@@ -248,6 +248,9 @@ public:
                      TTiffCompression Compression);
     // Whether Graphic is the red-cross picture of a failed load (never saved), and why the load failed.
     bool IsLoadPlaceholder() const;
+    // The clockwise turn (degrees) by which Graphic, the record's picture, was turned upright from its
+    // file's EXIF orientation; 0 when it shows the pixels as the file stores them.
+    int ExifTurnOf(const TDibGraphic* Graphic) const;
     const QString& LoadMessage() const { return FLoadState.Message; }
     // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
     const QStringList& SaveWarnings() const { return FSaveWarnings; }
@@ -319,11 +322,16 @@ private:
         bool DataIncomplete = false;           // a JPEG whose data ended early
         QString LoadedFrom;
         QString Message;
+        int ExifTurn = 0;                      // turned upright by the EXIF orientation (degrees)
     };
+    // Notes that the record's picture was turned upright by Angle degrees.
+    void MarkExifTurn(int Angle);
     TLoadState FLoadState;
     QStringList FSaveWarnings;
 };
 
+// Whether two names lead to the same file (links followed; names of missing files compared absolute).
+bool SameFile(const QString& A, const QString& B);
 // Under ImageCritical: empties a platform bitmap (nil is accepted; errors are ignored).
 void ReleaseBitmap(TBitmap* Bitmap);
 // Under ImageCritical: Bitmap becomes a white Width x Height picture with Text centred at the top and both

@@ -3,6 +3,7 @@
 // with the source's EXIF, IPTC and XMP carried over or dropped (SaveGraphic, SaveBase, Save, ConvertTo).
 // A save is one atomic replacement of the target, picture and metadata (with the colour space and profile
 // asked for) written together: a failure leaves an existing file as it was.
+#include "uWallSched_Exif.h"
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Options.h"
 #include "uWallSched_Settings.h"
@@ -20,6 +21,7 @@
 #include "imaging/formats/gif/GIFImage.h"
 #include "metadata/ukvTif.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -253,6 +255,36 @@ void SetColorSpaceAndProfile(TTif& Tif, const QString& ICCProfileFile, QStringLi
     }
 }
 
+// Whether the graphic's format carries metadata written by the document (JPEG and TIFF).
+bool WritesMetadata(TGraphic* Graphic)
+{
+    return dynamic_cast<TJpegGraphic*>(Graphic) || dynamic_cast<TTiffGraphic*>(Graphic);
+}
+
+// The document's embedded colour profile, or nothing.
+QByteArray ProfileOf(const TTif& Tif)
+{
+    QByteArray profile;
+    if (Tif.HasEmbeddedColorProfile()) {
+        QBuffer out(&profile);
+        out.open(QIODevice::WriteOnly);
+        Tif.ExtractEmbeddedColorProfile(out);
+    }
+    return profile;
+}
+
+// Empties the document but for its colour profile (kept only when Kept: the target can carry it).
+void KeepOnlyProfile(TTif& Tif, bool Kept)
+{
+    QByteArray profile = Kept ? ProfileOf(Tif) : QByteArray();
+    Tif.Reset();
+    if (profile.isEmpty()) return;
+    Tif.IFDs()->Add();
+    QBuffer in(&profile);
+    in.open(QIODevice::ReadOnly);
+    Tif.UpdateEmbeddedColorProfile(&in);
+}
+
 // The picture with the document's metadata, minus what is not kept, in one write; only JPEG and TIFF
 // files carry it. A refusal of the metadata (a segment over its size) is tried once more without the XMP
 // packet.
@@ -307,14 +339,14 @@ bool GiveOwnerWrite(const QString& FileName)
     return ::stat(path.constData(), &st) == 0 && ::chmod(path.constData(), (st.st_mode | S_IWUSR) & 07777) == 0;
 }
 
+}  // namespace
+
 bool SameFile(const QString& A, const QString& B)
 {
     if (A.isEmpty() || B.isEmpty()) return false;
     const QString a = QFileInfo(A).canonicalFilePath(), b = QFileInfo(B).canonicalFilePath();
     return a.isEmpty() || b.isEmpty() ? QFileInfo(A).absoluteFilePath() == QFileInfo(B).absoluteFilePath() : a == b;
 }
-
-}  // namespace
 
 // ---- Unit routines --------------------------------------------------------------------------------------
 
@@ -367,6 +399,22 @@ bool TImageItem::IsSaveable() const { return IsSaveableImageFile(FileName); }
 bool TImageItem::IsLoadPlaceholder() const
 {
     return FLoadState.Placeholder && FLoadState.Graphic == FGraphic.get() && !FGraphic->IsEmpty();
+}
+
+int TImageItem::ExifTurnOf(const TDibGraphic* Graphic) const
+{
+    return Graphic && Graphic == FGraphic.get() && FLoadState.Graphic == Graphic && !Graphic->IsEmpty()
+               ? FLoadState.ExifTurn
+               : 0;
+}
+
+void TImageItem::MarkExifTurn(int Angle)
+{
+    if (FLoadState.Graphic != FGraphic.get()) {
+        FLoadState = {};
+        FLoadState.Graphic = FGraphic.get();
+    }
+    FLoadState.ExifTurn = Angle;
 }
 
 // ---- Loading --------------------------------------------------------------------------------------------------
@@ -479,21 +527,51 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     const TOwnedPtr<TTif> tif(NewObject<TTif>());
     std::unique_ptr<TGraphic> owned;
     TGraphic* output = Graphic;
+    // Pixels turned upright get orientation 1; pixels as the source stores them keep its orientation tag,
+    // and where that tag is not written they are turned upright on the way out, so that the file shows
+    // the picture the right way up either way.
+    const bool turned = ExifTurnOf(Graphic) != 0;
+    const QString metadataFile = SourceFileName.isEmpty() ? QString() : ThumbSideFile(SourceFileName);
+    const auto uprightTurn = [&](bool TagWritten) {
+        if (turned || TagWritten || SourceFileName.isEmpty()) return 0;
+        const TOwnedPtr<TTif> source(NewObject<TTif>());
+        source->FileName = metadataFile.isEmpty() ? SourceFileName : metadataFile;
+        source->DataSizeLimit = 5120;
+        source->Load(true);
+        return UprightTurnOf(*source);
+    };
     if (FindDibGraphicClass(QLatin1Char('*') + ext)) {
         owned = TargetGraphic(Graphic, ext, JpegQuality, Compression);
         output = owned.get();
-        if (!SourceFileName.isEmpty() && (KeepExif || KeepIPTC)) {
+        if (!SourceFileName.isEmpty()) {
             // Read whole before the target is replaced: a save over its own source copies nothing from
             // the new file.
-            const QString side = ThumbSideFile(SourceFileName);
-            tif->FileName = side.isEmpty() ? SourceFileName : side;
+            tif->FileName = metadataFile.isEmpty() ? SourceFileName : metadataFile;
             tif->DataSizeLimit = -1;
             tif->FullDng = true;
             tif->Load(true);
-            if (!((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()))) tif->Reset();
+            // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk.
+            if (auto* png = dynamic_cast<TPngGraphic*>(owned.get()); png && tif->HasEmbeddedColorProfile())
+                png->SetIccProfile(ProfileOf(*tif));
+            // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
+            if (!((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()))) KeepOnlyProfile(*tif, WritesMetadata(output));
+        }
+        const bool tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
+        if (const int turn = uprightTurn(tagWritten); turn != 0) {
+            TurnGraphic(static_cast<TDibGraphic*>(owned.get()), turn);
+            SetUprightOrientation(*tif);
+        } else if (turned) {
+            SetUprightOrientation(*tif);
         }
     } else if (ext.toUpper() == QLatin1String(".GIF")) {
-        owned = TargetGif(Graphic);
+        if (const int turn = uprightTurn(false); turn != 0) {
+            TDibGraphic upright;
+            upright.Assign(Graphic);
+            TurnGraphic(&upright, turn);
+            owned = TargetGif(&upright);
+        } else {
+            owned = TargetGif(Graphic);
+        }
         output = owned.get();
     } else if (Graphic && &Graphic->ClassType() == &TDibGraphic::StaticClass()) {
         // A bare bitmap has no file format of its own to fall back on.
@@ -505,13 +583,16 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     bool written = false;
     for (int count = 0; !written && count <= Attempts;) {
         try {
-            if ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC())) {
+            if ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()) || tif->HasEmbeddedColorProfile()) {
                 try {
                     WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveProfile,
                                       FSaveWarnings);
                 } catch (const Exception& e) {
-                    FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message());
-                    WritePlainFile(output, TargetFileName, 0, FSaveWarnings);
+                    // Said only once the plain file is there: a try that fails altogether warns of nothing.
+                    QStringList plainWarnings;
+                    WritePlainFile(output, TargetFileName, 0, plainWarnings);
+                    FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message())
+                                  << plainWarnings;
                 }
             } else {
                 WritePlainFile(output, TargetFileName, MaxFileSize, FSaveWarnings);

@@ -184,9 +184,17 @@ QString TOptions::ParseMask(const QString& Text)
     return result;
 }
 
-QString TOptions::SMTPPasswordDecoded() const { return SecretStore()->ReadSecret(SMTPPasswordKey).value_or(QString()); }
+QString TOptions::SMTPPasswordKey() const
+{
+    return QStringLiteral("SMTP/%1/%2").arg(SMTPServerName.trimmed().toLower(), SMTPUserName);
+}
 
-void TOptions::SetSMTPPasswordDecoded(const QString& Value) { SecretStore()->WriteSecret(SMTPPasswordKey, Value); }
+QString TOptions::SMTPPasswordDecoded() const
+{
+    return SecretStore()->ReadSecret(SMTPPasswordKey()).value_or(QString());
+}
+
+void TOptions::SetSMTPPasswordDecoded(const QString& Value) { SecretStore()->WriteSecret(SMTPPasswordKey(), Value); }
 
 void TOptions::SetSMTPPassword(const QString& Value)
 {

@@ -33,8 +33,9 @@ void SetOptionsMacroExpander(TOptionsMacroExpander Expander);
 class TOptions : public TXOMObject {
     BRS_CLASS(TOptions, TXOMObject)
 public:
-    // The key of the SMTP password in the secret store.
-    static inline const QString SMTPPasswordKey = QStringLiteral("Options/SMTPPassword");
+    // The key of the SMTP password in the secret store: the server and the user it belongs to, so that a
+    // model naming another server never reads this user's password.
+    QString SMTPPasswordKey() const;
 
     explicit TOptions(TCollection* Collection = nullptr);
     ~TOptions() override;

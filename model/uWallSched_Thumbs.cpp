@@ -36,12 +36,6 @@ TOwnedPtr<T> Make()
     return TOwnedPtr<T>(NewObject<T>(nullptr));
 }
 
-TOptions* OptionsOf(const TImageItem& Item)
-{
-    const TImageModel* model = Item.ImageModel();
-    return model && ImageItemHooks().ModelOptions ? ImageItemHooks().ModelOptions(model) : nullptr;
-}
-
 // A true-colour copy of any picture into Dest (drawn at (0, 0) for other formats) at Dpi when converted.
 void AssignTrueColour(TDibGraphic* Source, TDibGraphic* Dest, int Dpi)
 {
@@ -103,6 +97,13 @@ void TurnByExif(const TTif& Tif, TDibGraphic* Picture, bool Inverted)
     if (!Tif.HasExif()) return;
     const int angle = ExifOrientationTurn(Tif.TagValueByName(QStringLiteral("Orientation"), AllIFDTypes), Inverted);
     if (angle != 0) RotateGraphic(Picture, NormalizeRotateAngle(angle), clWhite);
+}
+
+// A web file is never written over the record's own picture (a prefix or folder that names its own place).
+void RefuseOwnFile(const TImageItem& Item, const QString& Target)
+{
+    if (SameFile(Item.FileName, Target))
+        throw Exception(QStringLiteral("\"%1\" is the picture itself; a web copy is not written over it").arg(Target));
 }
 
 // Shrinks a picture to fit Size x Size when a side exceeds it (settings at their reset values).
@@ -180,7 +181,8 @@ void TImageItem::StoreThumbFromGraphic(TDibGraphic* Source, TResizeSettings* Set
     if (Square) CropGraphicToRatio(picture, true, 1, 1);
     CanvasSizeGraphic(picture, Settings->Width, Settings->Width, clWhite, wdCenter, true, false);
     if (const TOptions* options = OptionsOf(*this)) picture->SetSaveQuality(options->ThumbQuality);
-    if (Orient && !IsNef())
+    // A picture that was turned upright when it was loaded is not turned a second time.
+    if (Orient && !IsNef() && ExifTurnOf(Source) == 0)
         temp->AutoRotateOnExif(false, picture->SaveQuality(), false, true);
     const QByteArray bytes = EncodeJpeg(temp->Graphic(), picture->SaveQuality());
     // The stream is emptied first: a buffer is cleared, a file cut to nothing.
@@ -248,7 +250,7 @@ bool TImageItem::CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool 
     // by its EXIF orientation below, so it comes out upright whatever that setting says.
     if (load && Orient) LoadImageFile(1, 1, false);
     else if (load) Load(1, 1);
-    StoreThumbFromGraphic(FGraphic.get(), Settings, Target, false, Orient && (UseEmbedded || load));
+    StoreThumbFromGraphic(FGraphic.get(), Settings, Target, false, Orient);
     if (RebuildExifThumb) UpdateExifThumb(true);
     return UseEmbedded;
 }
@@ -261,6 +263,8 @@ bool TImageItem::DefineImage(const QString& ImageFileName, bool MakeThumb, int T
         if (!MediumLoaded() || !QFileInfo::exists(name) || !IsSupportedImageFile(name)) return false;
         FileName = name;
         if (MakeThumb) {
+            // -1 asks for the resize's default size, as for the web copies.
+            if (ThumbSize < 0) ThumbSize = WebSizeDefault;
             auto settings = Make<TResizeSettings>();
             settings->Reset();
             // The box is square: the embedded thumbnail is measured against the requested size, not the
@@ -313,7 +317,8 @@ bool TImageItem::ReaderDefineImage(const QString& ImageFileName, bool MakeThumb,
         ThumbStream.clear();
         if (picture.Width() == 0 || picture.Height() == 0) return false;
         if (!fromOffline) ShrinkToBox(&picture, ThumbSize);
-        if (!fromOffline && Orient) TurnByExif(*tif, &picture, true);
+        const bool upright = !wasEmpty && ExifTurnOf(FGraphic.get()) != 0;
+        if (!fromOffline && Orient && !upright) TurnByExif(*tif, &picture, true);
         ThumbStream = EncodeJpeg(&picture, ReaderThumbQuality);
         return true;
     } catch (const Exception& e) {
@@ -331,6 +336,7 @@ QString TImageItem::StoreThumb(const QString& Prefix, TFrameDesign* Design, QStr
     Dimensions = QStringLiteral("0x0");
     if (Prefix.isEmpty() || !Settings) return QString();
     const QString target = _BuildThumbFileName(Prefix, Unique);
+    RefuseOwnFile(*this, target);
     const bool load = FGraphic->IsEmpty();
     TUnloadAtEnd unload{this, load};
     if (load) Load(0, 0);
@@ -389,10 +395,12 @@ QString TImageItem::StoreSmallImage(const QString& Folder, TFrameDesign* Design,
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     if (!folder.isEmpty()) QDir().mkpath(folder);
     const QString target = _BuildImageFileName(folder);
+    RefuseOwnFile(*this, target);
 
     auto copy = Make<TImageItem>();
     copy->Assign(this);
     copy->Graphic()->Assign(FGraphic.get());
+    if (const int turned = ExifTurnOf(FGraphic.get()); turned != 0) copy->MarkExifTurn(turned);
     if (copy->Graphic()->IsEmpty()) copy->Load(0, 1);
     TDibGraphic* picture = copy->Graphic();
 
@@ -445,8 +453,14 @@ QString TImageItem::StoreSmallImage(const QString& Folder, TFrameDesign* Design,
         }
     }
     if (Captions && ThumbHooks().Captions) ThumbHooks().Captions(Captions, *copy, Options);
-    SaveGraphic(copy->Graphic(), FileName, target, KeepMetadata, KeepMetadata, Options ? Options->JPGQuality : -1, 0,
-                3, false, tcLZW);
+    // Saved by the copy, which knows whether its picture was turned upright (orientation 1 is written then).
+    const struct TWarningsBack {
+        TImageItem& From;
+        TImageItem& To;
+        ~TWarningsBack() { To.FSaveWarnings << From.FSaveWarnings; }
+    } warnings{*copy, *this};
+    copy->SaveGraphic(copy->Graphic(), FileName, target, KeepMetadata, KeepMetadata,
+                      Options ? Options->JPGQuality : -1, 0, 3, false, tcLZW);
     Dimensions = QStringLiteral("%1x%2").arg(copy->Graphic()->Width()).arg(copy->Graphic()->Height());
     return target;
 }

@@ -1,6 +1,12 @@
 #include "uWallSched_Users.h"
 
+#include <QLoggingCategory>
+
+#include <sodium.h>
+
 namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
 
 // ---- TAuthorizationItem ---------------------------------------------------------------------------------
 
@@ -62,7 +68,7 @@ void TUserAuthorization::AllowAll()
 
 BRS_PUBLISHED(TkvUser,
     prop("UserName", &Self::UserName),
-    prop("UserPassword", &Self::UserPassword),
+    prop("UserPassword", &Self::UserPassword, &Self::SetUserPassword),
     prop("FullUserName", &Self::FullUserName),
     prop("DefaultShare", &Self::FDefaultShare, &Self::SetDefaultShare),
     prop("Authorization", &Self::Authorization, &Self::SetAuthorization))
@@ -73,6 +79,59 @@ TkvUser::TkvUser(TCollection* Collection)
 }
 
 TkvUser::~TkvUser() { Free(FAuthorization); }
+
+void TkvUser::SetUserPassword(const QString& Value)
+{
+    if (Value.isEmpty() || IsPasswordHash(Value)) {
+        FUserPassword = Value;
+        return;
+    }
+    qCInfo(lcModel) << "The clear-text password of user" << UserName << "is replaced by its hash";
+    SetPassword(Value);
+}
+
+void TkvUser::SetPassword(const QString& ClearText)
+{
+    FUserPassword = ClearText.isEmpty() ? QString() : HashPassword(ClearText);
+}
+
+bool TkvUser::CheckPassword(const QString& ClearText) const
+{
+    if (FUserPassword.isEmpty()) return ClearText.isEmpty();
+    return VerifyPassword(FUserPassword, ClearText);
+}
+
+// ---- Password hashes --------------------------------------------------------------------------------------
+
+namespace {
+
+void StartSodium()
+{
+    if (sodium_init() < 0) throw ESecretHashError(QStringLiteral("The password hashing library could not start"));
+}
+
+}  // namespace
+
+QString HashPassword(const QString& ClearText)
+{
+    StartSodium();
+    const QByteArray text = ClearText.toUtf8();
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str_alg(hash, text.constData(), size_t(text.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
+        throw ESecretHashError(QStringLiteral("The password hash could not be made (out of memory)"));
+    return QString::fromLatin1(hash);
+}
+
+bool IsPasswordHash(const QString& Text) { return Text.startsWith(QLatin1String(crypto_pwhash_argon2id_STRPREFIX)); }
+
+bool VerifyPassword(const QString& Hash, const QString& ClearText)
+{
+    if (!IsPasswordHash(Hash)) return false;
+    StartSodium();
+    const QByteArray hash = Hash.toLatin1(), text = ClearText.toUtf8();
+    return crypto_pwhash_str_verify(hash.constData(), text.constData(), size_t(text.size())) == 0;
+}
 
 BRS_PUBLISHED(TkvUsers)
 

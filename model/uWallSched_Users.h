@@ -10,6 +10,17 @@
 
 namespace brs {
 
+// A password hash that could not be made (libsodium failed to start or ran out of memory).
+class ESecretHashError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The salted Argon2id hash of a password in libsodium's string form, and whether a text is one.
+QString HashPassword(const QString& ClearText);
+bool IsPasswordHash(const QString& Text);
+bool VerifyPassword(const QString& Hash, const QString& ClearText);
+
 // The GUID of the built-in administrator.
 inline const QString AdministratorGUID = QStringLiteral("{A3B7F2D5-1E94-4C6A-B7D3-95E0C8A41F27}");
 
@@ -65,12 +76,22 @@ public:
     // Whether the GUID is the administrator's, letter case included.
     bool IsAdmin() const { return GUID() == AdministratorGUID; }
 
+    // The stored form of the password: a salted Argon2id hash in libsodium's string form ("$argon2id$..."),
+    // never the clear text; empty for a new user. A clear-text password found in an older model is
+    // turned into its hash as it is read.
+    const QString& UserPassword() const { return FUserPassword; }
+    void SetUserPassword(const QString& Value);
+    // Sets the password from its clear text (an empty text clears it); ESecretHashError when no hash can be
+    // made.
+    void SetPassword(const QString& ClearText);
+    // Whether the clear text is the user's password; a user without a password accepts only the empty text.
+    bool CheckPassword(const QString& ClearText) const;
+
     QString UserName;
-    // The catalogue's stored form of the password (its digest), never the clear text; empty for a new user.
-    QString UserPassword;
     QString FullUserName;
 
 private:
+    QString FUserPassword;
     QString FDefaultShare;
     TUserAuthorization* FAuthorization;
 };

@@ -116,7 +116,7 @@ void ExpectAgreement(const TTif& tif, const QString& file, const QStringList& gr
         const QString group = it.key().section(QLatin1Char(':'), 0, 0);
         if (!groups.contains(group)) continue;
         const int id = it.value().toObject().value(QStringLiteral("id")).toInt(-1);
-        if (id < 0 || (group == QLatin1String("IPTC") && id == 0)) continue;  // dataset 0 is not read
+        if (id < 0) continue;
         const TTifIFD* dir = dirs.at(group);
         ASSERT_NE(dir, nullptr) << file.toStdString() << ": no " << group.toStdString();
         const TTifTag* tag = dir->FindTag(id);
@@ -301,14 +301,17 @@ TEST(TifReadPeer, ProfileOverSeveralSegmentsIsJoinedInChunkOrder)
     EXPECT_EQ(withChunks(chunks + chunks.mid(0, 1))->FindTag(cICCTag, AllIFDTypes), nullptr);
 }
 
-// A JPEG without an EXIF segment has no main directory to hold the profile.
-TEST(TifReadPeer, ProfileWithoutExifIsNotStored)
+// A JPEG without an EXIF segment gets an IFD 0 to hold its profile, which reads as exiftool gives it.
+TEST(TifReadPeer, ProfileWithoutExifIsStored)
 {
     const QString icc = WriteScratch(QStringLiteral("small.icc"), LargeProfile());
     const QString file = MakeFile(QStringLiteral("noexif.jpg"), {}, {QStringLiteral("-ICC_Profile<=") + icc});
     const auto tif = LoadTif(file);
-    EXPECT_EQ(tif->IFDs()->Count(), 0);
-    EXPECT_EQ(tif->FindTag(cICCTag, AllIFDTypes), nullptr);
+    EXPECT_FALSE(tif->HasExif());
+    ASSERT_EQ(tif->IFDs()->Count(), 1);
+    ASSERT_NE(tif->FindTag(cICCTag, AllIFDTypes), nullptr);
+    EXPECT_EQ(tif->FindTag(cICCTag, AllIFDTypes)->Data,
+              RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-icc_profile"), QStringLiteral("-b"), file}));
 }
 
 }  // namespace

@@ -249,21 +249,73 @@ TEST(TifRead, ResourceBlocksWithOddSizesEvenNamesAndTrailingBytes)
     ASSERT_EQ(resources->Count(), 1);
     EXPECT_EQ(resources->Items(0)->Data, QByteArray("abcd"));
 
-    // Record 2 only; repetitions of 25 join (trimmed before each join); two 105s stay two; 0 is skipped;
-    // the record-1 dataset stays in the resource's bytes.
+    // Record 2 only; repetitions of 25 join (trimmed before each join); two 105s stay two; 0, the record
+    // version, is kept as its bytes; the record-1 dataset stays in the resource's bytes.
     TOwnedPtr<TTif> tif(NewObject<TTif>());
     TIPTCResource* iptc = tif->IPTCResources()->Add();
     iptc->Code = 1028;
     iptc->Data = iim.left(iim.size() - 3);
     tif->LoadResources();
     const TTifTags* tags = tif->IPTCIFD()->Tags();
-    ASSERT_EQ(tags->Count(), 4);
+    ASSERT_EQ(tags->Count(), 5);
     EXPECT_EQ(tags->Items(0)->Value().ToString(), QStringLiteral("a,b,c"));
     EXPECT_EQ(tags->Items(1)->Value().ToString(), QStringLiteral("One"));
     EXPECT_EQ(tags->Items(2)->Value().ToString(), QStringLiteral("Two"));
-    EXPECT_EQ(tags->Items(3)->TagNumber, 120);
-    EXPECT_EQ(tags->Items(3)->Value().ToString(), QStringLiteral("cut "));
+    EXPECT_EQ(tags->Items(3)->TagNumber, 0);
+    EXPECT_EQ(tags->Items(3)->Data, QByteArray("zero"));
+    EXPECT_EQ(tags->Items(4)->TagNumber, 120);
+    EXPECT_EQ(tags->Items(4)->Value().ToString(), QStringLiteral("cut "));
+    EXPECT_EQ(tags->Items(0)->IptcRepeats, (QList<QByteArray>{"a", "b ", "c"})) << "each keyword's bytes as read";
     EXPECT_TRUE(iptc->Data.startsWith(Dataset(1, 90, "\x1B%G")));
+}
+
+// IPTC text goes back as it was read: a no-op write changes no byte (keywords holding commas, the record
+// version, UTF-8 and legacy text alike); text that needs UTF-8 is written so, declared by 1:90.
+TEST(TifRead, IptcTextKeepsItsBytesAndDeclaresUtf8)
+{
+    const QByteArray utf8Marker = Dataset(1, 90, "\x1B%G");
+    const struct {
+        const char* Case;
+        QByteArray Iim;
+    } unchanged[] = {
+        {"UTF-8", utf8Marker + Dataset(2, 0, QByteArray("\0\x04", 2)) + Dataset(2, 25, "Smith, John") +
+                      Dataset(2, 25, "\xC5\x81\xC3\xB3" "d\xC5\xBA") + Dataset(2, 90, "Z\xC3\xBCrich")},
+        {"legacy Latin-1", Dataset(2, 0, QByteArray("\0\x02", 2)) + Dataset(2, 25, "Z\xFCrich") + Dataset(2, 25, "a,b")},
+        {"one keyword with a comma", Dataset(2, 25, "Smith, John")},
+    };
+    for (const auto& c : unchanged) {
+        TOwnedPtr<TTif> tif(NewObject<TTif>());
+        TIPTCResource* iptc = tif->IPTCResources()->Add();
+        iptc->Code = 1028;
+        iptc->Data = c.Iim;
+        tif->LoadResources();
+        iptc->ParseFromIFD(tif->IPTCIFD(), tboMotorola);
+        EXPECT_EQ(iptc->Data.toHex(' ').toStdString(), c.Iim.toHex(' ').toStdString()) << c.Case;
+    }
+
+    // A UTF-8 value put into a record without the declaration: 1:90 is added; with the declaration, a text
+    // held in the Windows code page is written as UTF-8.
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    TIPTCResource* iptc = tif->IPTCResources()->Add();
+    iptc->Code = 1028;
+    iptc->Data = Dataset(2, 5, "Title");
+    tif->LoadResources();
+    tif->IPTCIFD()->FindTag(5)->SetValue(QStringLiteral("\u0141\u00f3d\u017a"));
+    iptc->ParseFromIFD(tif->IPTCIFD(), tboMotorola);
+    EXPECT_EQ(iptc->Data.toHex(' ').toStdString(), (utf8Marker + Dataset(2, 5, "\xC5\x81\xC3\xB3" "d\xC5\xBA")).toHex(' ').toStdString());
+    iptc->Data = utf8Marker + Dataset(2, 90, "Bern");
+    tif->IPTCIFD()->Tags()->Clear();
+    tif->LoadResources();
+    tif->IPTCIFD()->FindTag(90)->SetValue(QStringLiteral("Z\u00fcrich"));  // held as Windows-1252
+    iptc->ParseFromIFD(tif->IPTCIFD(), tboMotorola);
+    EXPECT_EQ(iptc->Data.toHex(' ').toStdString(), (utf8Marker + Dataset(2, 90, "Z\xC3\xBCrich")).toHex(' ').toStdString());
+    // An edited keyword list is split at its commas again.
+    iptc->Data = Dataset(2, 25, "a") + Dataset(2, 25, "b");
+    tif->IPTCIFD()->Tags()->Clear();
+    tif->LoadResources();
+    tif->IPTCIFD()->FindTag(25)->SetValue(QStringLiteral("a,b,c"));
+    iptc->ParseFromIFD(tif->IPTCIFD(), tboMotorola);
+    EXPECT_EQ(iptc->Data, Dataset(2, 25, "a") + Dataset(2, 25, "b") + Dataset(2, 25, "c"));
 }
 
 TEST(TifRead, PhotoshopFileResourcesAndTheirXmp)

@@ -266,6 +266,28 @@ TEST(TifTransfer, ProfileExtractedAsExiftoolGivesIt)
     EXPECT_NE(tif->FindTag(50833, AllIFDTypes), nullptr);
 }
 
+TEST(TifTransfer, TheProfileOfAJpegWithoutExifIsReadAndWrittenBackAlone)
+{
+    const QString icc = WriteScratch(QStringLiteral("alone.icc"), LargeProfile());
+    const QString file = MakeFile(QStringLiteral("alone.jpg"), {}, {QStringLiteral("-all="), QStringLiteral("-ICC_Profile<=") + icc});
+    const QByteArray expected = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-icc_profile"), QStringLiteral("-b"), file});
+    ASSERT_FALSE(expected.isEmpty());
+    const auto tif = LoadTif(file);
+    EXPECT_FALSE(tif->HasExif());
+    ASSERT_TRUE(tif->HasEmbeddedColorProfile());
+    QBuffer out;
+    out.open(QIODevice::ReadWrite);
+    tif->ExtractEmbeddedColorProfile(out);
+    EXPECT_EQ(out.data(), expected);
+    // Written back: the profile stays, and no EXIF block appears for the directory that held it.
+    ASSERT_TRUE(tif->UpdateTags());
+    EXPECT_EQ(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-icc_profile"), QStringLiteral("-b"), file}), expected);
+    const QJsonObject tags = ExiftoolTags(file);
+    for (auto it = tags.begin(); it != tags.end(); ++it)
+        EXPECT_FALSE(it.key().startsWith(QLatin1String("IFD0:")) && it.key() != QLatin1String("IFD0:Software"))
+            << it.key().toStdString();
+}
+
 TEST(TifTransfer, RemovedExifIptcAndXmpAreGoneFromTheWrittenFile)
 {
     const QString file = MakeFile(QStringLiteral("remove.jpg"), {},
@@ -289,6 +311,8 @@ TEST(TifTransfer, RemovedExifIptcAndXmpAreGoneFromTheWrittenFile)
         EXPECT_FALSE(it.key().startsWith(QLatin1String("IPTC:"))) << it.key().toStdString();
         EXPECT_FALSE(it.key().contains(QLatin1String("Thumbnail"))) << it.key().toStdString();
         EXPECT_FALSE(it.key().startsWith(QLatin1String("ExifIFD:"))) << it.key().toStdString();
+        EXPECT_FALSE(it.key().startsWith(QLatin1String("GPS:"))) << "the position goes with EXIF: " << it.key().toStdString();
+        EXPECT_FALSE(it.key().startsWith(QLatin1String("IFD1:"))) << "no empty IFD1 shell: " << it.key().toStdString();
     }
     const auto again = LoadTif(file);
     EXPECT_EQ(again->ThumbStream(), nullptr);
@@ -426,9 +450,13 @@ TEST(TifGraphic, WrittenGraphicCarriesTheSourceMetadata)
         EXPECT_EQ(value("IFD0:Make"), QStringLiteral("Canon"));
         EXPECT_EQ(value("IFD0:XResolution"), QStringLiteral("300"));
         EXPECT_EQ(value("IFD0:ResolutionUnit"), QStringLiteral("2"));
-        EXPECT_EQ(value("IFD0:ImageWidth"), QStringLiteral("200"));
-        EXPECT_EQ(value("ExifIFD:ExifImageWidth"), QStringLiteral("200"));
-        EXPECT_EQ(value("ExifIFD:ExifImageHeight"), QStringLiteral("100"));
+        // The pixel size where each format has it (exiftool's validation allows no other place): IFD 0 of
+        // a TIFF, the EXIF directory of a JPEG.
+        const bool tiff = maxSize < 0;
+        EXPECT_EQ(value("IFD0:ImageWidth"), tiff ? QStringLiteral("200") : QString());
+        EXPECT_EQ(value("IFD0:ImageHeight"), tiff ? QStringLiteral("100") : QString());
+        EXPECT_EQ(value("ExifIFD:ExifImageWidth"), tiff ? QString() : QStringLiteral("200"));
+        EXPECT_EQ(value("ExifIFD:ExifImageHeight"), tiff ? QString() : QStringLiteral("100"));
         EXPECT_EQ(value("IPTC:Headline"), QStringLiteral("Head line"));
         EXPECT_FALSE(value("GPS:GPSLatitude").isEmpty());
         EXPECT_FALSE(value("XMP-dc:Title").isEmpty());

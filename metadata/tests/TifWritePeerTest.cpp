@@ -273,6 +273,15 @@ TEST(TifWritePeer, EditedMakerNotesReadBackInExiftool)
              TTiffBuilder b(true);
              return NoteDirectory(true, {b.Ascii(4, "NORMAL"), b.Ascii(5, "AUTO        ")}, 0, at);
          }},
+        // A make the note table does not list, whose directory follows a header and counts from the TIFF
+        // header: rebuilt at its new place like the listed ones.
+        {"Panasonic", "Panasonic:LensType", 0x51,
+         [](int64_t at) {
+             TTiffBuilder b(true);
+             return QByteArray("Panasonic\0\0\0", 12) +
+                    NoteDirectory(true, {b.Short(1, {2}), b.Ascii(0x51, "LUMIX G VARIO 12-35/F2.8"),
+                                         b.Ascii(0x52, "XA0123456789")}, 12, at);
+         }},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -289,6 +298,24 @@ TEST(TifWritePeer, EditedMakerNotesReadBackInExiftool)
         EXPECT_EQ(again->MakerNotes()->Tags()->Count(), tif->MakerNotes()->Tags()->Count()) << c.Make;
         EXPECT_EQ(again->MakerNotes()->IFDType, tif->MakerNotes()->IFDType) << c.Make;
     }
+}
+
+// A maker note of a make the table does not list that is no directory: nothing says where its offsets count
+// from, so it is left out with a warning rather than moved; the rest of the EXIF data is written.
+TEST(TifWritePeer, AnUnknownMakerNoteThatIsNoDirectoryIsLeftOutWithAWarning)
+{
+    const QString source = WriteScratch(QStringLiteral("opaque-src.jpg"), JpegWithMakerNote("Velkin", [](int64_t) {
+        return QByteArray("VLK\x01\x00\x00\x00\x20opaque data with offsets inside", 40);
+    }));
+    const QString file = Copy(source, QStringLiteral("opaque.jpg"));
+    const auto tif = LoadTif(file);
+    QString reason;
+    QStringList warnings;
+    ASSERT_TRUE(tif->UpdateTags(&reason, &warnings)) << reason.toStdString();
+    EXPECT_TRUE(warnings.join(QLatin1Char('\n')).contains(QLatin1String("maker note"))) << warnings.join(QLatin1Char('\n')).toStdString();
+    const QJsonObject tags = ExiftoolTags(file);
+    for (auto it = tags.begin(); it != tags.end(); ++it) EXPECT_FALSE(it.key().contains(QLatin1String("MakerNote"))) << it.key().toStdString();
+    EXPECT_EQ(PeerValue(tags, QLatin1String("ExifIFD:ExposureTime")), QStringLiteral("0.004"));
 }
 
 }  // namespace

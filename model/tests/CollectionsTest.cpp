@@ -891,6 +891,12 @@ TEST_F(CollectionFiles, AddImageAndDefineImageAddARecordWhateverTheDefinitionAns
     EXPECT_EQ(c->Items()->Items(1), missing);
     EXPECT_TRUE(missing->FileName.isEmpty());
     EXPECT_FALSE(missing->HasThumb());
+    // AddImage with a thumbnail asks for the default size (-1): one is made, within 480 x 480.
+    const QString big = WriteBytes(Path("big.jpg"), JpegBytes(960, 640));
+    TImageItem* added = c->AddImage(big, true);
+    ASSERT_TRUE(added->HasThumb());
+    const QSize thumb = JpegSize(added->ThumbStream);
+    EXPECT_TRUE(thumb.width() > 0 && thumb.width() <= 480 && thumb.height() <= 480) << thumb.width() << "x" << thumb.height();
 }
 
 TEST_F(CollectionFiles, AutoRotateOnExifTurnsTheOwnRecordsAndWritesThemBack)
@@ -907,6 +913,22 @@ TEST_F(CollectionFiles, AutoRotateOnExifTurnsTheOwnRecordsAndWritesThemBack)
     EXPECT_EQ(JpegSize(ReadBytes(own)), QSize(48, 64));
     EXPECT_TRUE(c->Items()->Items(0)->Graphic()->IsEmpty()) << "kept unloaded";
     EXPECT_EQ(ReadBytes(below), belowBefore) << "sub-collections are not visited";
+
+    // A TIFF cannot turn in its file: its picture is loaded, turned and written back.
+    const QString tif = Path("own.tif");
+    {
+        TTiffGraphic g;
+        PaintMarked(g, 64, 48);
+        g.SaveToFile(tif);
+    }
+    SetTags(tif, {"-Orientation=6", "-FNumber=4"});
+    AddRecord(c, tif);
+    c->AutoRotateOnExif(false, 90);
+    EXPECT_EQ(TagOf(tif, QStringLiteral("Orientation")), QStringLiteral("1"));
+    TTiffGraphic turned;
+    turned.LoadFromFile(tif);
+    EXPECT_EQ(QSize(turned.Width(), turned.Height()), QSize(48, 64));
+    EXPECT_TRUE(c->Items()->Items(1)->Graphic()->IsEmpty());
 }
 
 TEST_F(CollectionFiles, PhotoDatesReadFromTheFilesSortAndFilterByPeriod)

@@ -178,7 +178,9 @@ void FillSettings(TImageRecordModel& Model)
     admin->Authorization()->AllowAll();
     TkvUser* guest = Model.Users()->Add();
     guest->UserName = QStringLiteral("guest");
-    guest->UserPassword = QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99");
+    // The Argon2id hash of "password" (a fixed salt, so that the sample's bytes stay the same).
+    guest->SetUserPassword(
+        QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$+2UbppoRyxX9IFkTLP5xKw$Mb9cq9r3btJqRFEmUkj1hMNzSL5hAuIFqe4KixsGN8U"));
     guest->SetDefaultShare(QStringLiteral("/srv/photos"));
     guest->Authorization()->Image()->SetLevel(250);
     guest->Authorization()->User()->SetLevel(0);

@@ -628,6 +628,31 @@ TEST_F(LoadSaveTest, AWriteStoppedByTheFileSizeLimitLeavesTheTargetAsItWas)
     EXPECT_EXIT(std::_Exit(limitedSave()), ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(LoadSaveTest, ASaveWithMetadataPastTheFileSizeLimitRaisesTheSaveErrorWithoutWarnings)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString source = SourceWithMetadata(QStringLiteral("meta.jpg"), 256, 256);
+    // The data model ignores SIGXFSZ: the child is not ended by the signal, the write fails instead.
+    const auto limitedSave = [&]() -> int {
+        const QString target = Put(Path("limited.jpg"), "the user's file");
+        const rlimit limit{4 * 1024, 4 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        auto item = ItemWith(target, *Picture(256, 256));
+        int code = 0;
+        try {
+            item->SaveBase(source, QString(), 100, 0, true, true, false, tcNone);
+            code = 1;
+        } catch (const Exception& e) {
+            if (!e.Message().startsWith("Error saving image to file " + target)) code = 2;
+        }
+        if (!item->SaveWarnings().isEmpty()) code = 3;
+        if (Content(target) != "the user's file") code = 4;
+        QDir(Dir()).removeRecursively();
+        return code;
+    };
+    EXPECT_EXIT(std::_Exit(limitedSave()), ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(LoadSaveTest, ConvertToLeavesAnUnloadedRecordUnloaded)
 {
     const QString source = SourceWithMetadata(QStringLiteral("c.jpg"));

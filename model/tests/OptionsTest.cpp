@@ -135,7 +135,7 @@ TEST_F(Options, TheSMTPPasswordLivesInTheSecretStoreOnly)
     options->SMTPUserName = QStringLiteral("ann");
     options->SetSMTPPasswordDecoded(password);
     EXPECT_EQ(options->SMTPPasswordDecoded(), password);
-    EXPECT_EQ(Store->ReadSecret(TOptions::SMTPPasswordKey), password);
+    EXPECT_EQ(Store->ReadSecret(options->SMTPPasswordKey()), password);
     EXPECT_TRUE(options->SMTPPassword().isEmpty());
 
     const QString file = Scratch.filePath(QStringLiteral("options.brs"));
@@ -155,7 +155,30 @@ TEST_F(Options, TheSMTPPasswordLivesInTheSecretStoreOnly)
     EXPECT_TRUE(xml.contains(QLatin1String("<SMTPPassword/>")));
     EXPECT_FALSE(xml.contains(QLatin1String("s3cr")));
     options->SetSMTPPasswordDecoded(QString());
-    EXPECT_FALSE(Store->ReadSecret(TOptions::SMTPPasswordKey).has_value());
+    EXPECT_FALSE(Store->ReadSecret(options->SMTPPasswordKey()).has_value());
+}
+
+TEST_F(Options, TheSMTPPasswordBelongsToItsServerAndUser)
+{
+    auto mine = Make();
+    mine->SMTPServerName = QStringLiteral("mail.example.org");
+    mine->SMTPUserName = QStringLiteral("ann");
+    mine->SetSMTPPasswordDecoded(QStringLiteral("ann's secret"));
+    struct {
+        const char* Server;
+        const char* User;
+        bool Reads;
+    } cases[] = {{"mail.example.org", "ann", true},
+                 {"MAIL.example.org ", "ann", true},
+                 {"evil.example.com", "ann", false},
+                 {"mail.example.org", "bob", false},
+                 {"", "", false}};
+    for (const auto& c : cases) {
+        auto other = Make();  // as a model file from elsewhere would name them
+        other->SMTPServerName = QString::fromLatin1(c.Server);
+        other->SMTPUserName = QString::fromLatin1(c.User);
+        EXPECT_EQ(other->SMTPPasswordDecoded() == QStringLiteral("ann's secret"), c.Reads) << c.Server << " " << c.User;
+    }
 }
 
 TEST_F(Options, AScrambledPasswordOfAnOlderModelMovesIntoTheStore)
@@ -169,14 +192,14 @@ TEST_F(Options, AScrambledPasswordOfAnOlderModelMovesIntoTheStore)
     auto options = Make();
     TReader reader(stored.Data);
     reader.ReadProperties(*options);
-    EXPECT_EQ(Store->ReadSecret(TOptions::SMTPPasswordKey), password);
+    EXPECT_EQ(Store->ReadSecret(options->SMTPPasswordKey()), password);
     EXPECT_EQ(options->SMTPPasswordDecoded(), password);
     EXPECT_FALSE(Written(*options).contains("SMTPPassword"));
 
     // A value that is no scrambled form is dropped.
-    Store->WriteSecret(TOptions::SMTPPasswordKey, QString());
+    Store->WriteSecret(options->SMTPPasswordKey(), QString());
     options->SetSMTPPassword(QStringLiteral("plain text"));
-    EXPECT_FALSE(Store->ReadSecret(TOptions::SMTPPasswordKey).has_value());
+    EXPECT_FALSE(Store->ReadSecret(options->SMTPPasswordKey()).has_value());
 }
 
 TEST_F(Options, AFailingStoreReportsToTheCaller)

@@ -274,13 +274,46 @@ TEST_F(Settings, LevelsAndFlags)
     for (TAuthorizationItem* set : {rights->Catalog(), rights->User(), rights->Image()}) EXPECT_EQ(set->Level(), 400);
 }
 
+TEST_F(Settings, UserPasswordsAreKeptAsSaltedHashesOnly)
+{
+    auto user = Make<TkvUser>();
+    user->UserName = QStringLiteral("ann");
+    EXPECT_TRUE(user->CheckPassword(QString())) << "no password yet";
+    user->SetPassword(QStringLiteral("h\u00fcgel-7"));
+    EXPECT_TRUE(user->UserPassword().startsWith(QLatin1String("$argon2id$"))) << user->UserPassword().toStdString();
+    EXPECT_FALSE(user->UserPassword().contains(QLatin1String("gel-7")));
+    EXPECT_TRUE(user->CheckPassword(QStringLiteral("h\u00fcgel-7")));
+    for (const char* wrong : {"", "hugel-7", "h\xc3\xbcgel-", "H\xc3\xbcgel-7"})
+        EXPECT_FALSE(user->CheckPassword(QString::fromUtf8(wrong))) << wrong;
+    // Salted: the same password hashes differently for another user.
+    auto other = Make<TkvUser>();
+    other->SetPassword(QStringLiteral("h\u00fcgel-7"));
+    EXPECT_NE(other->UserPassword(), user->UserPassword());
+
+    // A clear-text password in a stored model becomes its hash as it is read; the clear text is not written.
+    TBytes stored;
+    stored.Name("UserName").Str("bob").Name("UserPassword").Str("letmein").Raw({vaNull});
+    auto read = Make<TkvUser>();
+    TReader reader(stored.Data);
+    reader.ReadProperties(*read);
+    EXPECT_TRUE(read->UserPassword().startsWith(QLatin1String("$argon2id$")));
+    EXPECT_TRUE(read->CheckPassword(QStringLiteral("letmein")));
+    EXPECT_FALSE(Written(*read).contains("letmein"));
+    // A stored hash is kept as it is.
+    const QString hash = read->UserPassword();
+    auto again = Make<TkvUser>();
+    again->SetUserPassword(hash);
+    EXPECT_EQ(again->UserPassword(), hash);
+    EXPECT_TRUE(again->CheckPassword(QStringLiteral("letmein")));
+}
+
 TEST_F(Settings, TheCurrentUserIsTheBuiltInAdministrator)
 {
     ASSERT_NE(CurrentUser(), nullptr);
     EXPECT_TRUE(CurrentUser()->IsAdmin());
     EXPECT_EQ(CurrentUser()->UserName, "Admin");
     EXPECT_EQ(CurrentUser()->FullUserName, "Administrator");
-    EXPECT_TRUE(CurrentUser()->UserPassword.isEmpty());
+    EXPECT_TRUE(CurrentUser()->UserPassword().isEmpty());
     EXPECT_EQ(CurrentUser()->Authorization()->Catalog()->Level(), 100);
     auto other = Make<TkvUser>();
     EXPECT_FALSE(other->IsAdmin());

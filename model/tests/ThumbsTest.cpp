@@ -325,14 +325,17 @@ TEST_F(ExifTest, ThumbnailsComeOutUprightLikeImageMagick)
     }
 }
 
-TEST_F(ExifTest, ExifThumbnailIsRebuiltFromTheImage)
+TEST_F(ExifTest, ExifThumbnailIsRebuiltFromTheImageInItsStoredOrientation)
 {
+    // The pixels were never turned: the portrait photo keeps orientation 6, and its thumbnail shows the
+    // pixels as stored, so that the tag turns both upright alike.
     const QString file = MakeTaggedJpeg(Path("u.jpg"), 640, 400, {"-Orientation=6", "-FNumber=4"});
     auto item = RecordFor(file);
     item->UpdateExifThumb(true);
-    EXPECT_EQ(TagOf(file, QStringLiteral("Orientation")), QStringLiteral("1"));
+    EXPECT_EQ(TagOf(file, QStringLiteral("Orientation")), QStringLiteral("6"));
     const QByteArray thumb = Exiftool({"-b", "-ThumbnailImage", file});
     EXPECT_EQ(JpegSize(thumb), QSize(160, 100));
+    EXPECT_GT(DecodedJpeg(thumb)->GetRGB(5, 5).Blue, 200) << "the blue corner stays top left";
     EXPECT_TRUE(item->Graphic()->IsEmpty());
     EXPECT_EQ(JpegSize(ReadBytes(file)), QSize(640, 400)) << "the picture itself is untouched";
 
@@ -344,6 +347,16 @@ TEST_F(ExifTest, ExifThumbnailIsRebuiltFromTheImage)
     const QByteArray before = ReadBytes(plain);
     RecordFor(plain)->UpdateExifThumb(true);
     EXPECT_EQ(ReadBytes(plain), before);
+
+    // A record turned upright when it was opened still gives the thumbnail of the file's stored pixels.
+    const QString opened = MakeTaggedJpeg(Path("opened.jpg"), 640, 400, {"-Orientation=6", "-FNumber=4"});
+    auto loaded = RecordFor(opened);
+    loaded->Load(0, 0);
+    loaded->AutoRotateOnExif(false, -1, false, true);
+    ASSERT_EQ(loaded->Graphic()->Width(), 400);
+    loaded->UpdateExifThumb(true);
+    EXPECT_EQ(TagOf(opened, QStringLiteral("Orientation")), QStringLiteral("6"));
+    EXPECT_EQ(JpegSize(Exiftool({"-b", "-ThumbnailImage", opened})), QSize(160, 100));
 }
 
 TEST_F(ExifTest, LosslessAutoRotationMatchesJpegtran)
@@ -484,6 +497,23 @@ TEST_F(ExifTest, WebSizeCopies)
         }
         EXPECT_TRUE(item->Graphic()->IsEmpty());
     }
+}
+
+TEST_F(ExifTest, WebCopiesAreNeverWrittenOverThePictureItself)
+{
+    const QString file = WriteBytes(Path("self.jpg"), JpegBytes(320, 200));
+    const QByteArray before = ReadBytes(file);
+    auto item = RecordFor(file);
+    QString dimensions;
+    auto small = BoxSettings(-1);
+    EXPECT_THROW(item->StoreSmallImage(Scratch.path(), nullptr, dimensions, small.get(), nullptr, 0, 0, 0, false, false,
+                                       false, clRed, nullptr, nullptr, nullptr, nullptr, nullptr, false),
+                 Exception);
+    auto thumb = BoxSettings(100);
+    EXPECT_THROW(item->StoreThumb(Scratch.path() + QLatin1Char('/'), nullptr, dimensions, thumb.get(), nullptr, false,
+                                  false, false, clRed, nullptr),
+                 Exception);
+    EXPECT_EQ(ReadBytes(file), before);
 }
 
 TEST(WebOverlay, PlacementTable)

@@ -94,6 +94,7 @@ void TPngGraphic::Assign(TPersistent* Source)
         FSaveProgressive = png->FSaveProgressive;
         FSaveWithBackground = png->FSaveWithBackground;
         FSaveTransparent = png->FSaveTransparent;
+        FIccProfile = png->FIccProfile;
     }
     TDibGraphic::Assign(Source);
 }
@@ -403,6 +404,31 @@ void WriteTransparency(TPngWriter& writer, TDibGraphic& g, const TPngLayout& l, 
     writer.Guard([&] { png_set_tRNS(writer.Png(), writer.Info(), alphas, count, &transparent); });
 }
 
+// iCCP: the profile, when its header is whole and its colour space is the picture's (RGB for colour and
+// palette pictures, GRAY for grey ones); otherwise a warning says why it was left out.
+void WriteIccProfile(TPngWriter& writer, const TPngLayout& l, const QByteArray& profile, QStringList& warnings)
+{
+    constexpr int HeaderSize = 128;
+    const auto bigEndian = [&](int at) {
+        return (uint32_t(uchar(profile[at])) << 24) | (uint32_t(uchar(profile[at + 1])) << 16) |
+               (uint32_t(uchar(profile[at + 2])) << 8) | uint32_t(uchar(profile[at + 3]));
+    };
+    if (profile.size() < HeaderSize + 4 || bigEndian(0) != uint32_t(profile.size())) {
+        warnings << QStringLiteral("The colour profile is damaged and was not written");
+        return;
+    }
+    const QByteArray space = profile.mid(16, 4);
+    if (space != (l.Grey ? QByteArray("GRAY") : QByteArray("RGB "))) {
+        warnings << QStringLiteral("The colour profile (colour space \"%1\") does not suit the picture and was not written")
+                        .arg(QString::fromLatin1(space).trimmed());
+        return;
+    }
+    writer.Guard([&] {
+        png_set_iCCP(writer.Png(), writer.Info(), "ICC profile", PNG_COMPRESSION_TYPE_BASE,
+                     reinterpret_cast<png_const_bytep>(profile.constData()), png_uint_32(profile.size()));
+    });
+}
+
 // Writes the chunks before the image data; returns the number of passes over the rows.
 int StartImageData(TPngWriter& writer, const TPngLayout& l, int zlibLevel)
 {
@@ -444,7 +470,8 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
     progress.Start();
     FWarnings.clear();
     TPngWriter writer(Stream);
-    const auto keepWarnings = qScopeGuard([&] { FWarnings = writer.Warnings(); });
+    QStringList profileWarnings;
+    const auto keepWarnings = qScopeGuard([&] { FWarnings = writer.Warnings() + profileWarnings; });
 
     const TPngLayout l = LayoutOf(*this, FSaveProgressive);
     if (FSaveTransparent && l.Grey)
@@ -456,6 +483,9 @@ void TPngGraphic::SaveToStream(QIODevice& Stream)
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     });
     const int paletteCount = WritePalette(writer, *Palette(), l);
+    // The profile before gAMA, which libpng would otherwise check it against.
+    if (!FIccProfile.isEmpty())
+        WriteIccProfile(writer, l, FIccProfile, profileWarnings);
     WriteResolutionAndGamma(writer, *this, FImageGamma);
     if (FSaveWithBackground)
         WriteBackground(writer, *this, l, FBackgroundColor);

@@ -27,6 +27,11 @@ public:
     // From another TPngGraphic its PNG options first, then the image as TDibGraphic copies it.
     void Assign(TPersistent* Source) override;
 
+    // An ICC profile written as an iCCP chunk when it suits the picture (an RGB profile for colour, a grey
+    // one for grey pictures; anything else is left out with a warning). Not read from files.
+    const QByteArray& IccProfile() const { return FIccProfile; }
+    void SetIccProfile(const QByteArray& Value) { FIccProfile = Value; }
+
     // File gamma, written as gAMA; set by loading.
     double ImageGamma() const { return FImageGamma; }
     void SetImageGamma(double Value) { FImageGamma = Value; }
@@ -69,6 +74,7 @@ private:
     int32_t TransparentColorValue() const { return int32_t(FTransparentColor.AsInteger()); }
     void SetTransparentColorValue(int32_t v) { FTransparentColor = TRgb::FromInteger(uint32_t(v) & 0xFFFFFF); }
 
+    QByteArray FIccProfile;
     double FImageGamma = 0.5;
     TRgb FBackgroundColor = CBlackRgb;
     TRgb FTransparentColor = CBlackRgb;
