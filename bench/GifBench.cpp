@@ -3,7 +3,9 @@
 //    same frame (goal: ours within 1.2 times giflib's time);
 //  - ReduceBitmapColors (optimized palette, Floyd-Steinberg) next to ImageMagick's
 //    convert -colors 256 -dither FloydSteinberg of the same picture (goal: ours not slower; the peer's
-//    time includes reading the PPM and writing its result, so a plain PPM-to-PPM run is shown beside it).
+//    time includes reading the PPM and writing its result, so a plain PPM-to-PPM run is shown beside it);
+//  - loading and freeing files of countless small blocks (600,000 empty comments, 400,000 one-pixel frames)
+//    next to giflib (goal: time in proportion to the blocks).
 // Prints the fastest of --repeats runs of each (processor time in process, wall time for the peer). Usage: brs_bench_gif [--repeats n] [--width w] [--height h]
 #include "imaging/formats/gif/GIFImage.h"
 #include "PeerTools.h"
@@ -164,5 +166,35 @@ int main(int argc, char** argv)
                 static_cast<long long>(ours.size()), gifEncode, static_cast<long long>(theirs.Bytes.size()),
                 encode / gifEncode);
     std::printf("decode: ours %.3f s, giflib %.3f s, ratio %.2f\n", decode, gifDecode, decode / gifDecode);
+
+    // Files of countless small blocks: loading and freeing the tree, next to giflib's DGifSlurp and close.
+    const QByteArray head("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff", 19);
+    const QByteArray pixel(",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x4c\x01\x00", 15);
+    QByteArray comments = head, frames = head;
+    for (int i = 0; i < 600000; ++i)
+        comments += QByteArray("!\xFE\x00", 3);
+    comments += pixel + ";";
+    for (int i = 0; i < 400000; ++i)
+        frames += pixel;
+    frames += ";";
+    for (const auto& [name, file] : {std::pair{"600,000 empty comments", &comments}, std::pair{"400,000 frames", &frames}}) {
+        const double load = Fastest(size.Repeats, [&] {
+            QByteArray copy = *file;
+            QBuffer in(&copy);
+            in.open(QIODevice::ReadOnly);
+            TGIFImage blocks;
+            blocks.LoadFromStream(in);
+        });
+        TMemory many{*file, 0};
+        const double peer = Fastest(size.Repeats, [&] {
+            many.Position = 0;
+            int error = 0;
+            GifFileType* f = DGifOpen(&many, ReadMemory, &error);
+            DGifSlurp(f);
+            DGifCloseFile(f, &error);
+        });
+        std::printf("%s (%lld bytes), load and free: ours %.3f s, giflib %.3f s\n", name,
+                    static_cast<long long>(file->size()), load, peer);
+    }
     return 0;
 }

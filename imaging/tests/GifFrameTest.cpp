@@ -6,6 +6,7 @@
 #include "imaging/formats/metafile/EnWmfGr.h"
 #include "MetafileTestSupport.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,77 @@ TEST(GifImage, PaletteWithoutAnyColoursRaises)
     image.Header()->ColorMap()->AddColor(clRed);
     ASSERT_TRUE(image.GetPalette());
     EXPECT_EQ(image.GetPalette()->palNumEntries, 1);
+}
+
+// An image of one colour a frame (colours: 0xRRGGBB), each frame covering the screen, in a global map.
+std::unique_ptr<TGIFImage> SolidFrames(int w, int h, const std::vector<TColor>& colors)
+{
+    auto image = std::make_unique<TGIFImage>();
+    image->Header()->Width = uint16_t(w);
+    image->Header()->Height = uint16_t(h);
+    for (TColor c : colors) {
+        const int index = image->Header()->ColorMap()->AddColor(c);
+        auto* frame = new TGIFSubImage(image.get());
+        frame->SetPlacement(0, 0, w, h);
+        std::fill(frame->PixelData().begin(), frame->PixelData().end(), uint8_t(index));
+        auto* control = new TGIFGraphicControlExtension(frame);
+        frame->Extensions()->AppendItem(control);
+        control->SetDelayTime(5);
+        image->Images()->AppendItem(frame);
+    }
+    return image;
+}
+
+// What a running animation and the cached picture showed of the old frames is gone once new frames are
+// loaded, and a new screen size gives a new cached picture.
+TEST(GifImage, LoadingAndResizingDropThePaintersAndTheCachedPicture)
+{
+    auto image = SolidFrames(2, 2, {clRed, clLime});
+    QImage canvas(2, 2, QImage::Format_RGB32);
+    {
+        QPainter p(&canvas);
+        image->Draw(p, canvas.rect());
+    }
+    ASSERT_EQ(image->Painters().size(), 1u);
+    ASSERT_EQ(image->ImageBitmap()->Pixel(0, 0), qRgb(255, 0, 0));
+    auto blue = SolidFrames(3, 2, {clBlue});
+    QByteArray file = SaveGif(*blue);
+    QBuffer in(&file);
+    in.open(QIODevice::ReadOnly);
+    image->LoadFromStream(in);
+    EXPECT_TRUE(image->Painters().empty());
+    EXPECT_EQ(image->ActivePainter(), nullptr);
+    ASSERT_TRUE(image->ImageBitmap());
+    EXPECT_EQ(image->ImageBitmap()->Width(), 3);
+    EXPECT_EQ(image->ImageBitmap()->Pixel(2, 1), qRgb(0, 0, 255));
+    {
+        QPainter p(&canvas);
+        image->Draw(p, canvas.rect());
+    }
+    EXPECT_EQ(canvas.pixel(0, 0), qRgb(0, 0, 255));
+
+    image->SetWidth(5);
+    EXPECT_EQ(image->ImageBitmap()->Width(), 5);
+    image->SetHeight(4);
+    EXPECT_EQ(image->ImageBitmap()->Height(), 4);
+    QCoreApplication::processEvents();  // frees the halted painter
+}
+
+// The cached picture made from a first frame with colours of its own gives the image its palette.
+TEST(GifImage, PaletteIsTheCachedPicturesFirst)
+{
+    auto image = SolidFrames(2, 1, {clRed});
+    TGIFSubImage* first = image->Images()->Frame(0);
+    first->ColorMap()->AddColor(clBlue);
+    first->ColorMap()->AddColor(clWhite);
+    ASSERT_EQ(image->GetPalette()->palPalEntry[0].peRed, 255);  // the global map while nothing is cached
+    ASSERT_TRUE(image->ImageBitmap());
+    const TMaxLogPalette* palette = image->GetPalette();
+    ASSERT_TRUE(palette);
+    EXPECT_GE(palette->palNumEntries, 2);
+    EXPECT_EQ(palette->palPalEntry[0].peRed, 0);
+    EXPECT_EQ(palette->palPalEntry[0].peBlue, 255);
+    EXPECT_EQ(palette->palPalEntry[1].peGreen, 255);
 }
 
 TEST(GifImage, AssignCopiesTheTreeButNotTheCompression)

@@ -4,6 +4,7 @@
 #include "ImagingTestUtil.h"
 #include "JpegTestSupport.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -165,6 +166,240 @@ TEST(GifOptimize, ColourMapsBecomeOneSortedGlobalMap)
             EXPECT_EQ(testing::ScreenRgb(*image, 1), before1);
         else
             EXPECT_EQ(image->Images()->Frame(1)->ControlExtension->TransparentIndex(), 240);
+    }
+}
+
+// Above 256 colours a colour that does not fit takes the kept colour nearest to it in RGB: (250, 0, 0)
+// becomes (240, 0, 0), not (0, 0, 250), whose channel sum is the same.
+TEST(GifOptimize, ColoursThatDoNotFitTakeTheNearestKeptColour)
+{
+    auto image = std::make_unique<TGIFImage>();
+    image->Header()->Width = 32;
+    image->Header()->Height = 16;
+    auto* many = new TGIFSubImage(image.get());
+    many->SetSize(32, 16);
+    for (int i = 0; i < 254; ++i)
+        many->ColorMap()->AddColor(TColor(i | (255 - i) << 8 | 128 << 16));
+    many->ColorMap()->AddColor(TColor(250 << 16));  // (0, 0, 250)
+    many->ColorMap()->AddColor(TColor(240));        // (240, 0, 0)
+    for (int i = 0; i < 512; ++i)
+        many->PixelData()[size_t(i)] = uint8_t(i % 256);
+    image->Images()->AppendItem(many);
+    auto* one = new TGIFSubImage(image.get());
+    one->SetSize(1, 1);
+    one->ColorMap()->AddColor(TColor(250));  // (250, 0, 0), used once
+    image->Images()->AppendItem(one);
+    image->OptimizeColorMaps();
+    ASSERT_EQ(image->Header()->ColorMap()->Count(), 256);
+    EXPECT_EQ(image->Header()->ColorMap()->ColorAt(one->PixelData()[0]), TColor(240));
+}
+
+// Sorting the global map by use keeps the screen's background colour, used by no pixel, and its index.
+TEST(GifOptimize, SortingTheGlobalMapKeepsTheBackgroundColour)
+{
+    auto image = std::make_unique<TGIFImage>();
+    image->Header()->Width = 4;
+    image->Header()->Height = 1;
+    for (TColor c : {clYellow, clRed, clBlue})
+        image->Header()->ColorMap()->AddColor(c);
+    image->Header()->BackgroundColorIndex = 0;
+    auto* frame = new TGIFSubImage(image.get());
+    frame->SetSize(4, 1);
+    frame->PixelData() = {2, 2, 1, 2};
+    image->Images()->AppendItem(frame);
+    image->OptimizeFrames(foColorMaps);
+    EXPECT_EQ(image->Header()->ColorMap()->ColorAt(0), clBlue);
+    EXPECT_EQ(image->ScreenBackgroundColor(), clYellow);
+}
+
+// ---- What an optimized animation shows, next to ImageMagick's coalesced frames ----------------------
+
+// One frame of a test animation: its rectangle, disposal, delay, transparent index (-1: none), local
+// colours (none: the global map) and pixels.
+struct TAnimFrame {
+    QRect Where;
+    int Disposal = 1;
+    int Delay = 5;
+    int Transparent = -1;
+    std::vector<TColor> Local;
+    std::vector<uint8_t> Pixels;
+};
+
+const std::vector<TColor> CGlobal = {clRed, clLime, clBlue, clWhite, clBlack, clYellow, clAqua, clFuchsia};
+
+// An 8 x 6 animation of the frames, looping for ever, the background index 3.
+std::unique_ptr<TGIFImage> BuildAnimation(const std::vector<TAnimFrame>& frames)
+{
+    auto image = std::make_unique<TGIFImage>();
+    image->Header()->Width = 8;
+    image->Header()->Height = 6;
+    image->Header()->BackgroundColorIndex = 3;
+    for (TColor c : CGlobal)
+        image->Header()->ColorMap()->AddColor(c);
+    for (const TAnimFrame& spec : frames) {
+        auto* frame = new TGIFSubImage(image.get());
+        frame->SetPlacement(spec.Where.left(), spec.Where.top(), spec.Where.width(), spec.Where.height());
+        for (TColor c : spec.Local)
+            frame->ColorMap()->AddColor(c);
+        frame->PixelData() = spec.Pixels;
+        if (image->Images()->ItemCount() == 0)
+            frame->Extensions()->AppendItem(new TGIFAppExtNSLoop(frame));
+        auto* control = AddControl(frame, spec.Delay, spec.Disposal);
+        if (spec.Transparent >= 0) {
+            control->SetTransparentIndex(spec.Transparent);
+            control->SetTransparentColorFlag(true);
+        }
+        image->Images()->AppendItem(frame);
+    }
+    return image;
+}
+
+// A frame of the rectangle whose pixels Pixel(x, y) gives.
+TAnimFrame Frame(const QRect& where, int disposal, int delay, int transparent,
+                 const std::function<int(int x, int y)>& pixel, std::vector<TColor> local = {})
+{
+    TAnimFrame f{where, disposal, delay, transparent, std::move(local), {}};
+    for (int y = 0; y < where.height(); ++y)
+        for (int x = 0; x < where.width(); ++x)
+            f.Pixels.push_back(uint8_t(pixel(x, y)));
+    return f;
+}
+
+// Random frames of every disposal, with transparent borders and pixels, local maps, and colours repeated
+// from frame to frame.
+std::vector<TAnimFrame> RandomFrames(uint32_t seed)
+{
+    QRandomGenerator random(seed);
+    std::vector<TAnimFrame> frames;
+    for (int k = 0; k < 5; ++k) {
+        QRect where(0, 0, 8, 6);
+        if (k > 0 || seed % 2) {
+            const int x = random.bounded(6), y = random.bounded(4);
+            where = QRect(x, y, 2 + random.bounded(7 - x), 2 + random.bounded(5 - y));
+        }
+        std::vector<TColor> local;
+        if (random.bounded(3) == 0)
+            local = {CGlobal[size_t(random.bounded(8))], clRed, TColor(0x204080), clLime, clBlue};
+        const int colors = local.empty() ? 8 : 5;
+        const int transparent = random.bounded(2) ? random.bounded(colors) : -1;
+        const int disposal = int(k + seed) % 4;
+        frames.push_back(Frame(where, disposal, 1 + random.bounded(5), transparent, [&](int x, int y) {
+            const bool border = x == 0 || y == 0 || x == where.width() - 1;
+            if (transparent >= 0 && (border ? random.bounded(3) > 0 : random.bounded(5) == 0))
+                return transparent;
+            return random.bounded(3) == 0 ? random.bounded(colors) : (x + y) % 3;
+        }, local));
+    }
+    return frames;
+}
+
+// The animations as ImageMagick shows them, all in one run: each one's coalesced frames (RGBA, transparent
+// pixels as 0), each with its delay, consecutive equal frames joined.
+using TShown = std::vector<std::pair<QByteArray, int>>;
+std::vector<TShown> Shown(const std::vector<TGIFImage*>& images, const QTemporaryDir& dir)
+{
+    QStringList args;
+    qsizetype total = 0;
+    for (size_t k = 0; k < images.size(); ++k) {
+        const QString file = dir.filePath(QStringLiteral("a%1.gif").arg(k));
+        testing::WriteFile(file, SaveGif(*images[k]));
+        args << "(" << file << "-coalesce" << ")";
+        total += qsizetype(images[k]->Width()) * images[k]->Height() * 4 * images[k]->Images()->ItemCount();
+    }
+    args << "-depth" << "8" << "rgba:-";
+    const testing::TToolResult r = testing::RunTool(testing::Tool("convert"), args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out.size(), total);
+    std::vector<TShown> result;
+    qsizetype at = 0;
+    for (TGIFImage* image : images) {
+        const int size = image->Width() * image->Height() * 4;
+        TShown shown;
+        for (int i = 0; i < image->Images()->ItemCount() && at + size <= r.Out.size(); ++i, at += size) {
+            QByteArray rgba = r.Out.mid(at, size);
+            for (qsizetype p = 0; p < rgba.size(); p += 4)
+                if (rgba[p + 3] == 0)
+                    rgba[p] = rgba[p + 1] = rgba[p + 2] = 0;
+            const TGIFSubImage* f = image->Images()->Frame(i);
+            const int delay = f->ControlExtension ? f->ControlExtension->DelayTime() : 0;
+            if (!shown.empty() && shown.back().first == rgba)
+                shown.back().second += delay;
+            else
+                shown.emplace_back(rgba, delay);
+        }
+        result.push_back(std::move(shown));
+    }
+    return result;
+}
+
+int LoopCount(const TGIFImage& image)
+{
+    if (image.Images()->ItemCount() == 0)
+        return -1;
+    const TGIFExtensionList* e = image.Images()->Frame(0)->Extensions();
+    for (int i = 0; i < e->ItemCount(); ++i)
+        if (auto* loop = dynamic_cast<TGIFAppExtNSLoop*>(e->Extension(i)))
+            return loop->LoopCount;
+    return -1;
+}
+
+// Every optimization bit and every combination of them keeps the frames ImageMagick coalesces, with their
+// delays and the loop, over animations of each disposal, transparency and local maps, and ones made for
+// what optimization used to lose.
+TEST(GifOptimize, OptimizedAnimationsShowWhatTheirInputShows)
+{
+    ASSERT_FALSE(testing::Tool("convert").isEmpty()) << "ImageMagick is not installed";
+    const auto all = [](int v) { return [v](int, int) { return v; }; };
+    struct TCase {
+        std::string Name;
+        std::vector<TAnimFrame> Frames;
+    };
+    std::vector<TCase> cases = {
+        {"transparent first frame with the loop and a delay",
+         {Frame(QRect(0, 0, 8, 6), 1, 7, 4, all(4)), Frame(QRect(1, 1, 3, 3), 1, 4, -1, all(0)),
+          Frame(QRect(2, 2, 4, 3), 1, 4, -1, all(1))}},
+        {"transparent frame after a disposed one",
+         {Frame(QRect(0, 0, 8, 6), 1, 3, -1, all(5)), Frame(QRect(1, 1, 4, 3), 2, 4, -1, all(0)),
+          Frame(QRect(2, 2, 2, 2), 1, 6, 3, all(3)), Frame(QRect(0, 0, 3, 3), 1, 4, -1, all(2))}},
+        {"cropping a frame restoring to the background",
+         {Frame(QRect(0, 0, 8, 6), 1, 3, -1, all(0)),
+          Frame(QRect(1, 1, 6, 4), 2, 4, 3, [](int x, int y) { return x == 2 && y == 1 ? 1 : 3; }),
+          Frame(QRect(0, 0, 2, 2), 1, 4, -1, all(2))}},
+        {"disposal before a frame restoring to previous",
+         {Frame(QRect(0, 0, 8, 6), 1, 3, -1, all(0)), Frame(QRect(2, 2, 3, 2), 2, 4, -1, all(1)),
+          Frame(QRect(0, 0, 8, 6), 3, 4, -1, all(2)), Frame(QRect(6, 5, 2, 1), 1, 4, -1, all(5))}},
+        {"merging where another frame's transparent index is shown",
+         {Frame(QRect(0, 0, 8, 6), 1, 3, -1, all(3)),
+          Frame(QRect(0, 0, 8, 6), 1, 4, 2, [](int x, int) { return x < 4 ? 2 : 0; }),
+          Frame(QRect(0, 0, 8, 6), 1, 4, -1, [](int x, int) { return x < 4 ? 2 : 0; })}},
+    };
+    for (uint32_t seed = 1; seed <= 8; ++seed)
+        cases.push_back({"random " + std::to_string(seed), RandomFrames(seed)});
+    QTemporaryDir dir;
+    for (const TCase& c : cases) {
+        std::vector<std::unique_ptr<TGIFImage>> images;
+        images.push_back(BuildAnimation(c.Frames));
+        for (int options = 1; options < 16; ++options) {
+            images.push_back(BuildAnimation(c.Frames));
+            images.back()->OptimizeFrames(options);
+        }
+        std::vector<TGIFImage*> list;
+        for (auto& image : images)
+            list.push_back(image.get());
+        const std::vector<TShown> shown = Shown(list, dir);
+        ASSERT_EQ(shown.size(), 16u);
+        const TShown& expected = shown[0];
+        ASSERT_GE(expected.size(), 2u) << c.Name;
+        for (int options = 1; options < 16; ++options) {
+            SCOPED_TRACE(c.Name + ", options " + std::to_string(options));
+            EXPECT_EQ(LoopCount(*images[size_t(options)]), 0);
+            const TShown& got = shown[size_t(options)];
+            EXPECT_EQ(got.size(), expected.size());
+            for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+                EXPECT_EQ(got[i].first.toHex(), expected[i].first.toHex()) << "frame " << i;
+                EXPECT_EQ(got[i].second, expected[i].second) << "delay of frame " << i;
+            }
+        }
     }
 }
 

@@ -222,6 +222,94 @@ void RunUntilNoPainters(const TGIFImage& image)
     loop.exec();
 }
 
+// One stall of the GUI thread far longer than two frame delays (the test clock jumps 5 s while a frame is
+// painted) overruns the next wait: the painter shows the next frame at once and goes on animating.
+TEST_F(GifPainter, AThreadedPainterKeepsPaintingAfterAStalledGuiThread)
+{
+    auto image = Animation(2, 2, {{QRect(0, 0, 2, 2), 0, 3}, {QRect(0, 0, 2, 2), 1, 3}}, 0);
+    int painted = 0;
+    std::vector<int64_t> waits;
+    image->OnFramePaint = TNotifyEvent::FromFunction([&](TPersistent*) { Now += painted == 2 ? 5000 : 36; }, this);
+    image->OnFramePainted = TNotifyEvent::FromFunction(
+        [&](TPersistent* sender) {
+            auto* painter = static_cast<TGIFPainter*>(sender);
+            if (++painted == 8) {
+                waits = painter->Waits();
+                painter->Halt();
+            }
+        },
+        &painted);
+    QImage canvas(2, 2, QImage::Format_RGB32);
+    {
+        QPainter p(&canvas);
+        image->Draw(p, canvas.rect());
+    }
+    ASSERT_NE(image->ActivePainter(), nullptr);
+    RunUntilNoPainters(*image);
+    EXPECT_EQ(painted, 8);
+    ASSERT_GE(waits.size(), 7u);
+    EXPECT_EQ(waits[0], 18);  // 36 ms less half of the 36 ms the frame took
+    EXPECT_EQ(waits[2], 0);   // overrun: at once
+    for (int64_t w : waits)
+        EXPECT_GE(w, 0);
+    EXPECT_TRUE(image->Painters().empty());
+}
+
+// An error in a threaded painter (here from its event handlers) ends its animation quietly: it never reaches
+// the caller of Draw, which paints the first frame, nor the event loop. An unthreaded painter passes it on.
+TEST_F(GifPainter, AThreadedPaintersErrorEndsItsAnimationOnly)
+{
+    struct TCase {
+        const char* Name;
+        bool Threaded;
+        int FailAt;        // OnFramePainted raises at this frame (0: never)
+        bool FailAtEnd;    // OnAnimationEnd raises
+        int Painted;
+        bool DrawRaises;
+    } cases[] = {{"first frame, inside Draw", true, 1, false, 1, false},
+                 {"third frame, on the timer", true, 3, false, 3, false},
+                 {"end of the animation", true, 0, true, 2, false},
+                 {"unthreaded", false, 2, false, 2, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGIFImage::PainterClock = [] { return QDateTime::currentMSecsSinceEpoch(); };
+        auto image = Animation(2, 2, {{QRect(0, 0, 2, 2), 0, 1}, {QRect(0, 0, 2, 2), 1, 1}}, c.FailAt > 2 ? 0 : -1);
+        if (!c.Threaded)
+            image->PaintOptions.Exclude(gpoThreaded);
+        int painted = 0, ended = 0;
+        image->OnFramePainted = TNotifyEvent::FromFunction(
+            [&](TPersistent*) {
+                if (++painted == c.FailAt)
+                    throw GIFException(QStringLiteral("handler failed"));
+            },
+            &painted);
+        image->OnAnimationEnd = TNotifyEvent::FromFunction(
+            [&](TPersistent*) {
+                ++ended;
+                if (c.FailAtEnd)
+                    throw GIFException(QStringLiteral("handler failed"));
+            },
+            &ended);
+        QImage canvas(2, 2, QImage::Format_RGB32);
+        bool raised = false;
+        {
+            QPainter p(&canvas);
+            try {
+                image->Draw(p, canvas.rect());
+            } catch (const GIFException& e) {
+                raised = true;
+                EXPECT_EQ(e.Message(), "handler failed");
+            }
+        }
+        EXPECT_EQ(raised, c.DrawRaises);
+        EXPECT_NO_THROW(RunUntilNoPainters(*image));
+        EXPECT_EQ(painted, c.Painted);
+        EXPECT_EQ(ended, c.FailAtEnd ? 1 : 0);
+        EXPECT_TRUE(image->Painters().empty());
+        EXPECT_EQ(image->ActivePainter(), nullptr);
+    }
+}
+
 // A guarded target destroyed while its painter runs is never painted into again: with gpoCheckCanvas the
 // painter ends quietly at its next frame (no OnAnimationEnd), without it the animation runs on, painting
 // nowhere. The sanitizer build catches any write into the freed picture.

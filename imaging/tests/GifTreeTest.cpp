@@ -6,6 +6,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brs {
 namespace {
@@ -150,6 +153,94 @@ TEST(GifRead, PixelDataEdgeCases)
         ASSERT_EQ(gif.Image->Images()->ItemCount(), 1) << c.Name;
         EXPECT_EQ(PixelBytes(*gif.Frame(0)), c.Pixels) << c.Name;
         EXPECT_EQ(gif.Warnings, c.Warnings) << c.Name;
+    }
+}
+
+// Codes after a frame's last pixel, running on into the next sub-block, are skipped with the rest of the
+// frame's data: the frame after it is read.
+TEST(GifRead, ExtraCodesAcrossASubBlockKeepTheFramesAfterThem)
+{
+    // Clear, two pixels (9 bits, the first sub-block), then more codes and the end code in a second one.
+    const QByteArray codes = PackCodes({{4, 3}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {0, 3}, {1, 3}, {5, 3}});
+    TGifBytes g;
+    g.Header(2, 1, CFour).Descriptor(0, 0, 2, 1).Byte(2).Byte(2).Raw(codes.left(2));
+    g.Byte(int(codes.size() - 2)).Raw(codes.mid(2)).Byte(0);
+    g.Descriptor(0, 0, 2, 1).Data(2, PackCodes({{4, 3}, {2, 3}, {3, 3}, {5, 3}})).Trailer();
+    TLoadedGif gif;
+    ASSERT_EQ(gif.Load(g.Bytes), "");
+    EXPECT_TRUE(gif.Warnings.isEmpty()) << gif.Warnings.join(", ").toStdString();
+    ASSERT_EQ(gif.Image->Images()->ItemCount(), 2);
+    EXPECT_EQ(PixelBytes(*gif.Frame(0)), QByteArray("\0\1", 2));
+    EXPECT_EQ(PixelBytes(*gif.Frame(1)), QByteArray("\2\3", 2));
+}
+
+// Files of countless empty blocks load and are freed in time and memory in proportion to their blocks, and
+// beyond the memory one load may take they are refused. Each runs in a child process that an alarm stops;
+// the child reports the growth of its peak memory.
+TEST(GifRead, HostileFilesEndInBoundedTimeAndMemory)
+{
+    const QByteArray head = TGifBytes().Header(1, 1, CFour).Bytes;
+    const QByteArray frame = TGifBytes().Descriptor(0, 0, 1, 1).Data(2, OnePixelData()).Bytes;
+    QByteArray comments = head;
+    for (int i = 0; i < 600000; ++i)
+        comments += QByteArray("!\xFE\x00", 3);
+    comments += frame + ";";
+    QByteArray frames = head;
+    for (int i = 0; i < 400000; ++i)
+        frames += frame;
+    frames += ";";
+    const int64_t small = int64_t(32) << 20;
+    struct TCase {
+        const char* Name;
+        const QByteArray* File;
+        int64_t MaxBytes;  // 0: the default limits
+        QString Error;
+        int Frames;
+        int64_t MaxGrowth;  // bytes of peak memory the child may gain
+    } cases[] = {
+        {"600,000 empty comments", &comments, 0, "", 1, int64_t(1) << 30},
+        {"400,000 frames", &frames, 0, "", 400000, int64_t(1) << 30},
+        {"comments beyond the read limit", &comments, small, "Too many frames and extensions", 0, int64_t(256) << 20},
+        {"frames beyond the read limit", &frames, small, "Too many frames and extensions", 0, int64_t(256) << 20},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(out[0]);
+            ::alarm(60);
+            rusage before{};
+            ::getrusage(RUSAGE_SELF, &before);
+            if (c.MaxBytes > 0)
+                SetImageReadLimits({ImageReadLimits().MaxPixels, c.MaxBytes});
+            int code = 3;
+            {
+                TLoadedGif gif;
+                const QString error = gif.Load(*c.File);
+                if (error == c.Error)
+                    code = gif.Image->Images()->ItemCount() == c.Frames ? 0 : 2;
+                else
+                    code = 1;
+            }
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            const int64_t growth = (int64_t(after.ru_maxrss) - before.ru_maxrss) * 1024;
+            (void)!::write(out[1], &growth, sizeof growth);
+            ::_exit(code);
+        }
+        ::close(out[1]);
+        int64_t growth = -1;
+        const bool reported = ::read(out[0], &growth, sizeof growth) == sizeof growth;
+        ::close(out[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "stopped by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: other error, 2: other frame count";
+        ASSERT_TRUE(reported);
+        EXPECT_LT(growth, c.MaxGrowth);
     }
 }
 

@@ -43,6 +43,7 @@ void TGIFImage::SetWidth(int Value)
     }
     if (Value != FHeader->Width) {
         FHeader->Width = uint16_t(std::clamp(Value, 0, 0xFFFF));
+        FreeImageBitmap();
         Changed(this);
     }
 }
@@ -56,6 +57,7 @@ void TGIFImage::SetHeight(int Value)
     }
     if (Value != FHeader->Height) {
         FHeader->Height = uint16_t(std::clamp(Value, 0, 0xFFFF));
+        FreeImageBitmap();
         Changed(this);
     }
 }
@@ -113,6 +115,7 @@ void TGIFImage::FreeImageBitmap()
     FActivePainter = nullptr;
     FCachedImage.reset();
     FCachedBitmap.reset();
+    FCachedBitmapPalette.reset();
 }
 
 bool TGIFImage::HasTransparency() const
@@ -141,6 +144,18 @@ const TMaxLogPalette* TGIFImage::GetPalette()
         bool& Flag;
         ~TReset() { Flag = false; }
     } reset{FInsidePalette};
+    if (FCachedBitmap && !FCachedBitmap->ColorTable().isEmpty()) {
+        if (!FCachedBitmapPalette) {
+            const QList<QRgb>& table = FCachedBitmap->ColorTable();
+            auto palette = std::make_unique<TMaxLogPalette>();
+            palette->palVersion = 0x300;
+            palette->palNumEntries = uint16_t(std::min<qsizetype>(table.size(), 256));
+            for (int i = 0; i < palette->palNumEntries; ++i)
+                palette->palPalEntry[i] = {uint8_t(qRed(table[i])), uint8_t(qGreen(table[i])), uint8_t(qBlue(table[i])), 0};
+            FCachedBitmapPalette = std::move(palette);
+        }
+        return FCachedBitmapPalette.get();
+    }
     if (FImagePalette)
         return FImagePalette.get();
     if (UsesDither()) {
@@ -300,11 +315,11 @@ void TGIFImage::SetPalette(std::unique_ptr<TMaxLogPalette> Palette)
     }
 }
 
-bool TGIFImage::ReserveDecodedPixels(int64_t Count)
+bool TGIFImage::ReserveReadMemory(int64_t Bytes)
 {
-    if (FDecodedPixels + Count > ImageReadLimits().MaxBytes)
+    if (FReadMemory + Bytes > ImageReadLimits().MaxBytes)
         return false;
-    FDecodedPixels += Count;
+    FReadMemory += Bytes;
     return true;
 }
 
@@ -312,12 +327,15 @@ void TGIFImage::LoadFromStream(QIODevice& Stream)
 {
     const QString loading = QStringLiteral("Loading...");
     Progress(this, psStarting, 0, false, loading);
+    // No painter may go on drawing the old frames (or the new ones into the old picture).
+    StopPainting();
+    FreeImageBitmap();
     // The tree as it was, put back when the load fails.
     std::unique_ptr<TGIFHeader> oldHeader = std::exchange(FHeader, std::make_unique<TGIFHeader>(this));
     std::unique_ptr<TGIFImageList> oldImages = std::exchange(FImages, std::make_unique<TGIFImageList>(this));
     std::unique_ptr<TMaxLogPalette> oldPalette = std::move(FImagePalette);
     const qint64 start = Stream.pos();
-    FDecodedPixels = 0;
+    FReadMemory = 0;
     try {
         FHeader->LoadFromStream(Stream);
         FImages->ReadItems(Stream);

@@ -398,6 +398,8 @@ class TGIFItem : public TPersistent {
     BRS_CLASS(TGIFItem, TPersistent)
 public:
     explicit TGIFItem(TGIFImage* Image) : FImage(Image) {}
+    // Leaves the list that holds it.
+    ~TGIFItem() override;
     TGIFImage* Image() const { return FImage; }
     // 1 for "87a", 2 for "89a".
     virtual int RequiredVersion() const { return 1; }
@@ -409,9 +411,14 @@ public:
 
 protected:
     TGIFImage* FImage;
+
+private:
+    friend class TGIFList;
+    class TGIFList* FList = nullptr;  // the list that holds the item
 };
 
-// An owning ordered list of items.
+// An owning ordered list of items. An item is in one list at most; clearing a list takes time in
+// proportion to its items.
 class TGIFList : public TPersistent {
     BRS_CLASS(TGIFList, TPersistent)
 public:
@@ -420,9 +427,11 @@ public:
     TGIFImage* Image() const { return FImage; }
     int ItemCount() const { return int(FItems.size()); }
     TGIFItem* ItemAt(int Index) const;
+    // Takes the item, out of the list that held it before.
     int AppendItem(TGIFItem* Item);
     void DeleteItem(int Index);
-    // Takes the item out without freeing it (false when it is not in the list).
+    // Takes the item out without freeing it (false when it is not in the list). The list is searched from
+    // its end.
     bool RemoveItem(TGIFItem* Item);
     void ClearItems();
     virtual void ReportWarning(int Severity, const QString& Message);
@@ -532,8 +541,8 @@ public:
     // Makes the pixels that show the same colour as the frame underneath transparent.
     void MergeWithPrevious(TGIFSubImage* Previous);
     // Crops the frame to the box of its pixels that are not transparent; a frame of only transparent
-    // pixels is cleared.
-    void CropTransparentBorder();
+    // pixels is cleared, or with KeepOnePixel keeps its top-left pixel (and its extensions).
+    void CropTransparentBorder(bool KeepOnePixel = false);
 
 protected:
     void AssignTo(TPersistent* Dest) override;
@@ -774,12 +783,13 @@ public:
     // Deletes every frame and the global colours; the screen becomes 0 x 0.
     virtual void ClearImage();
     // Any frame with left + width above the value raises "Image width too small for contained frames"
-    // ("... height ..." for top + height).
+    // ("... height ..." for top + height). A new size frees the cached bitmap.
     void SetWidth(int Value) override;
     void SetHeight(int Value) override;
     void Draw(QPainter& Canvas, const QRect& Rect) override;
-    // Reads header, frames and trailer; warnings go to OnGIFWarning. An error puts back the stream position
-    // and the image as it was before the call, and passes on.
+    // Stops every painter and frees the cached bitmap, then reads header, frames and trailer; warnings go to
+    // OnGIFWarning. An error puts back the stream position and the frames as they were before the call,
+    // and passes on.
     void LoadFromStream(QIODevice& Stream) override;
     // "Unsupported GIF version" for an image without frames.
     void SaveToStream(QIODevice& Stream) override;
@@ -793,8 +803,9 @@ public:
     void Progress(TPersistent* Sender, TProgressStage Stage, uint8_t Percent, bool RedrawNow, const QString& Msg);
     // Drops the image palette made from the colours.
     void SetPalette(std::unique_ptr<TMaxLogPalette> Palette);
-    // Counts a frame's pixels against the memory one load may take; false when they do not fit.
-    bool ReserveDecodedPixels(int64_t Count);
+    // Counts memory a load takes (a frame's pixels, the blocks of the tree) against what one load may take
+    // (ImageReadLimits().MaxBytes); false when it does not fit.
+    bool ReserveReadMemory(int64_t Bytes);
     const TMaxLogPalette* ImagePalette() const { return FImagePalette.get(); }
 
     // ---- The graphic
@@ -810,7 +821,8 @@ public:
     TColor ScreenBackgroundColor();
     TGIFGlobalColorMap* SharedColorMap() const { return FHeader->ColorMap(); }
     bool UsesDither() const;
-    // The palette the image renders with: the rendering's, the image palette, the web palette when
+    // The palette the image renders with: the cached bitmap's colours when it has a colour table, the
+    // image palette, the web palette when
     // dithering, the first frame's when there are no global colours, else one of the global map.
     // "No global or local color table defined" when asked again while it is being found.
     const TMaxLogPalette* GetPalette();
@@ -874,8 +886,9 @@ private:
     std::unique_ptr<TGIFImageList> FImages;
     std::unique_ptr<TMaxLogPalette> FImagePalette;
     std::unique_ptr<TBitmap> FCachedBitmap;
+    std::unique_ptr<TMaxLogPalette> FCachedBitmapPalette;  // the colours of a paletted cached bitmap
     std::unique_ptr<QImage> FCachedImage;  // what the animation painter shows, when one runs
-    int64_t FDecodedPixels = 0;
+    int64_t FReadMemory = 0;
     bool FInsidePalette = false;
     bool FInsideDraw = false;
     QPainter* FDrawCanvas = nullptr;  // the caller's canvas while Draw runs
@@ -890,7 +903,9 @@ uint16_t GIFClipboardFormat();
 // Shows the frames of an image one after another with their delays (12 ms a unit; 10 units without a
 // control extension, 3 at least, 1000 at most unthreaded; scaled by the speed, half of an overrun taken
 // off the next wait), disposal methods (4 to 7 as 1) and loop count, painting into a picture. Threaded,
-// a timer of the GUI thread drives it; unthreaded, Run paints the whole animation with sleeps.
+// a timer of the GUI thread drives it (a wait already overrun paints at once; only speed 0 waits without
+// limit), and an error ends its animation without leaving it; unthreaded, Run paints the whole animation
+// with sleeps and passes an error on.
 class TGIFPainter : public TPersistent {
 public:
     TGIFPainter(TGIFImage* Image, TGIFPainterOptions Options, const QRect& Rect, QImage* Target,
@@ -927,6 +942,10 @@ private:
     void Finish();
     // The end of a threaded painter's animation: finishes it and frees it on the GUI thread's next turn.
     void Release();
+    // One frame of a threaded painter: paints it and waits for the next, or ends the animation.
+    void Step();
+    // Runs a threaded painter's work; an error ends the animation and is logged.
+    void Guarded(const std::function<void()>& Body);
     void Fire(const TNotifyEvent& Event);
     void PaintFrameDirect();
     void PaintFrameBuffered();

@@ -293,11 +293,15 @@ void TGIFGlobalColorMap::ReportWarning(int Severity, const QString& Message)
 void TGIFGlobalColorMap::CountUse(std::array<std::pair<int, int>, 256>& Histogram)
 {
     ForFramesUsing(FHeader->Image(), this, [&](TGIFSubImage& f) { CountFrameUse(f, Histogram); });
+    // The screen's background colour stays in the map even when no pixel shows it.
+    if (FHeader->BackgroundColorIndex < Count())
+        ++Histogram[FHeader->BackgroundColorIndex].first;
 }
 
 void TGIFGlobalColorMap::RemapPixels(const std::array<uint8_t, 256>& Map)
 {
     ForFramesUsing(FHeader->Image(), this, [&](TGIFSubImage& f) { RemapFrame(f, Map); });
+    FHeader->BackgroundColorIndex = Map[FHeader->BackgroundColorIndex];
 }
 
 bool TGIFGlobalColorMap::SortByUse()

@@ -55,12 +55,13 @@ public:
             return FStack[--FStackTop];
         return Step();
     }
+    // Moves the stream past the terminator of the frame's data (what codes are left are not read).
+    void SkipRemainingBlocks();
 
 private:
     int Step();
     int ReadCode();
     bool Refill();
-    void SkipRemainingBlocks();
     void Push(int Value)
     {
         if (FStackTop >= int(std::size(FStack)))
@@ -587,9 +588,12 @@ void TGIFSubImage::DecodePixels(QIODevice& Stream)
             p[x] = uint8_t(last);
         }
     }
-    // One more value after the last pixel: an end code there skips what is left of the data.
+    // One more value after the last pixel: an end code there skips what is left of the data. Codes beyond
+    // the pixels (in this or in later sub-blocks) are skipped as well, so that the blocks after the frame
+    // are read from their start.
     if (last >= 0)
         decoder->ReadPixel();
+    decoder->SkipRemainingBlocks();
 }
 
 void TGIFSubImage::CompressPixels(QIODevice& Stream)

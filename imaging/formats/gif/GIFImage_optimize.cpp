@@ -24,10 +24,12 @@ const uint8_t* ColorOf(const TGIFColorMap* Map, int Index)
 
 int TGIFSubImage::AllocateTransparentIndex()
 {
+    // Another frame's transparent index of the global map, unless this frame shows that colour.
     if (FColorMap->Count() == 0 && FImage) {
         for (int i = 0; i < FImage->Images()->ItemCount(); ++i) {
             const TGIFSubImage* other = FImage->Images()->Frame(i);
-            if (other != this && other->Transparent() && other->ColorMap()->Count() == 0)
+            if (other != this && other->Transparent() && other->ColorMap()->Count() == 0 &&
+                std::find(FPixels.begin(), FPixels.end(), other->ControlExtension->TransparentIndex()) == FPixels.end())
                 return other->ControlExtension->TransparentIndex();
         }
     }
@@ -79,11 +81,16 @@ void TGIFSubImage::MergeWithPrevious(TGIFSubImage* Previous)
     FreeBitmap();
 }
 
-void TGIFSubImage::CropTransparentBorder()
+void TGIFSubImage::CropTransparentBorder(bool KeepOnePixel)
 {
     if (Empty() || !Transparent())
         return;
     const uint8_t t = ControlExtension->TransparentIndex();
+    const auto keepOne = [&] {
+        FPixels.assign(1, t);
+        Width = Height = 1;
+        FreeBitmap();
+    };
     const auto opaque = [&](int x, int y) { return FPixels[size_t(y) * Width + size_t(x)] != t; };
     int left = Width, right = -1;
     for (int x = 0; x < Width; ++x)
@@ -94,7 +101,10 @@ void TGIFSubImage::CropTransparentBorder()
                 break;
             }
     if (right < 0) {
-        Clear();
+        if (KeepOnePixel)
+            keepOne();
+        else
+            Clear();
         return;
     }
     int top = Height, bottom = -1;
@@ -156,8 +166,10 @@ void TGIFImage::OptimizeFrames(int Options, TPaletteReduction Reduction, int, TD
             for (int i = 0; i + 1 < FImages->ItemCount(); ++i) {
                 TGIFSubImage* f = frame(i);
                 TGIFSubImage* next = frame(i + 1);
+                // A next frame restoring to previous shows again what this frame's disposal left.
+                const bool nextRestores = next->ControlExtension && next->ControlExtension->DisposalMethod() == 3;
                 if (f->ControlExtension && f->ControlExtension->DisposalMethod() >= 2 &&
-                    f->ControlExtension->DisposalMethod() <= 3 && !next->Transparent() &&
+                    f->ControlExtension->DisposalMethod() <= 3 && !next->Transparent() && !nextRestores &&
                     next->ScreenRect().contains(f->ScreenRect()))
                     f->ControlExtension->SetDisposalMethod(0);
             }
@@ -175,15 +187,26 @@ void TGIFImage::OptimizeFrames(int Options, TPaletteReduction Reduction, int, TD
         if (Options & foCropFrames) {
             for (int i = FImages->ItemCount() - 1; i >= 0; --i) {
                 TGIFSubImage* f = frame(i);
-                if (f->Empty() || !f->Transparent())
+                // A frame restoring to the background clears its whole rectangle afterwards: it keeps it.
+                if (f->Empty() || !f->Transparent() || f->ControlExtension->DisposalMethod() == 2)
                     continue;
                 const uint16_t delay = f->ControlExtension->DelayTime();
-                f->CropTransparentBorder();
+                // A frame of only transparent pixels goes, its delay added to the frame before, when that
+                // frame stays on the screen meanwhile. The first frame (with the loop and its own delay) and
+                // one after a frame that is disposed of keep one transparent pixel instead.
+                TGIFSubImage* previous = i > 0 ? frame(i - 1) : nullptr;
+                const bool previousStays =
+                    previous && !previous->Empty() &&
+                    (!previous->ControlExtension || previous->ControlExtension->DisposalMethod() < 2);
+                f->CropTransparentBorder(!previousStays);
                 if (!f->Empty())
                     continue;
-                if (i > 0 && frame(i - 1)->Transparent())
-                    frame(i - 1)->ControlExtension->SetDelayTime(
-                        uint16_t(frame(i - 1)->ControlExtension->DelayTime() + delay));
+                if (delay > 0) {
+                    if (!previous->ControlExtension)
+                        previous->Extensions()->AppendItem(new TGIFGraphicControlExtension(previous));
+                    previous->ControlExtension->SetDelayTime(
+                        uint16_t(std::min(0xFFFF, previous->ControlExtension->DelayTime() + delay)));
+                }
                 FImages->DeleteItem(i);
                 step();
             }
@@ -283,7 +306,16 @@ struct THistogram {
     }
 };
 
-int ChannelSum(uint32_t Color) { return int(Color & 0xFF) + int((Color >> 8) & 0xFF) + int(Color >> 16); }
+// The squared distance of two colours in RGB.
+int ColorDistance(uint32_t A, uint32_t B)
+{
+    int sum = 0;
+    for (int shift : {0, 8, 16}) {
+        const int d = int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
 
 }  // namespace
 
@@ -346,7 +378,7 @@ void TGIFImage::OptimizeColorMaps()
         }
         int best = 0, bestDistance = std::numeric_limits<int>::max();
         for (int j = 0; j < final; ++j) {
-            const int d = std::abs(ChannelSum(all[size_t(j)]->Color) - ChannelSum(r->Color));
+            const int d = ColorDistance(all[size_t(j)]->Color, r->Color);
             if (d < bestDistance) {
                 bestDistance = d;
                 best = j;

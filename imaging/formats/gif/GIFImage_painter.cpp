@@ -6,12 +6,16 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QTimer>
+#include <exception>
 #include <thread>
 
 namespace brs {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcGifPainter, "brisval.imaging.gif.painter", QtInfoMsg)
 
 int64_t SystemClock()
 {
@@ -129,8 +133,10 @@ int64_t TGIFPainter::NextWait()
         wait = Threaded() ? (FSpeed == 0 ? -1 : 0) : CMaxUnthreadedWait;
     }
     FTimeMark = now;
+    // Threaded, only a speed of 0 waits without limit; a wait the previous frames overran (a stalled GUI
+    // thread) shows the frame at once.
     if (Threaded())
-        wait = wait < 0 ? -1 : wait;
+        wait = FSpeed == 0 ? -1 : std::max<int64_t>(wait, 0);
     else
         wait = std::clamp<int64_t>(wait, 1, CMaxUnthreadedWait);
     FWaits.push_back(wait);
@@ -216,22 +222,41 @@ void TGIFPainter::Launch()
         return;
     FTimer = std::make_unique<QTimer>();
     FTimer->setSingleShot(true);
-    QObject::connect(FTimer.get(), &QTimer::timeout, [this] {
-        if (PaintAndAdvance())
-            Schedule(NextWait());
-        else
-            Release();
-    });
-    Start();
-    if (!BeginPass()) {
-        Release();
-        return;
-    }
+    QObject::connect(FTimer.get(), &QTimer::timeout, [this] { Guarded([this] { Step(); }); });
     // The first frame is painted at once (a threaded painter starts without a delay).
+    Guarded([this] {
+        Start();
+        if (!BeginPass()) {
+            Release();
+            return;
+        }
+        Step();
+    });
+}
+
+void TGIFPainter::Step()
+{
     if (PaintAndAdvance())
         Schedule(NextWait());
     else
         Release();
+}
+
+void TGIFPainter::Guarded(const std::function<void()>& Body)
+{
+    // A threaded painter runs from the GUI thread's timer (or from inside Draw for its first frame): what
+    // goes wrong in it ends its animation and is logged, never passed to the event loop or Draw's caller.
+    try {
+        Body();
+    } catch (const std::exception& e) {
+        qCWarning(lcGifPainter) << "GIF animation stopped:" << e.what();
+        FTerminated = true;
+        try {
+            Release();
+        } catch (const std::exception& again) {
+            qCWarning(lcGifPainter) << "GIF animation end failed:" << again.what();
+        }
+    }
 }
 
 void TGIFPainter::Schedule(int64_t Ms)
@@ -255,9 +280,9 @@ void TGIFPainter::Release()
     // thread's next turn.
     if (FFinished)
         return;
-    Finish();
     if (QCoreApplication::instance())
         QTimer::singleShot(0, QCoreApplication::instance(), [this] { delete this; });
+    Finish();
 }
 
 void TGIFPainter::Finish()
@@ -270,8 +295,15 @@ void TGIFPainter::Finish()
         FTimer->stop();
     const bool terminated = FTerminated;
     FTerminated = false;
-    if (!terminated)
-        Fire(OnAnimationEnd);
+    // An error of the end event is passed on only once the painter has left its image.
+    std::exception_ptr error;
+    if (!terminated) {
+        try {
+            Fire(OnAnimationEnd);
+        } catch (const std::exception&) {
+            error = std::current_exception();
+        }
+    }
     FTerminated = true;
     if (FImage) {
         if (FSlot && *FSlot == this)
@@ -283,6 +315,8 @@ void TGIFPainter::Finish()
     FBackup.reset();
     FFrameBuffer.reset();
     FBackgroundImage.reset();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TGIFPainter::WithTarget(const std::function<void(QPainter&)>& Paint)

@@ -83,6 +83,12 @@ void TGIFItem::LoadFromNamedFile(const QString& FileName)
     LoadFromStream(file);
 }
 
+TGIFItem::~TGIFItem()
+{
+    if (FList)
+        FList->RemoveItem(this);
+}
+
 TGIFList::~TGIFList() { ClearItems(); }
 
 TGIFItem* TGIFList::ItemAt(int Index) const
@@ -94,7 +100,11 @@ TGIFItem* TGIFList::ItemAt(int Index) const
 
 int TGIFList::AppendItem(TGIFItem* Item)
 {
-    FItems.push_back(Item);
+    if (Item->FList && Item->FList != this)
+        Item->FList->RemoveItem(Item);
+    if (Item->FList != this)
+        FItems.push_back(Item);
+    Item->FList = this;
     return ItemCount() - 1;
 }
 
@@ -102,22 +112,30 @@ void TGIFList::DeleteItem(int Index)
 {
     TGIFItem* item = ItemAt(Index);
     FItems.erase(FItems.begin() + Index);
+    item->FList = nullptr;
     delete item;
 }
 
 bool TGIFList::RemoveItem(TGIFItem* Item)
 {
-    const auto at = std::find(FItems.begin(), FItems.end(), Item);
-    if (at == FItems.end())
+    const auto at = std::find(FItems.rbegin(), FItems.rend(), Item);
+    if (at == FItems.rend())
         return false;
-    FItems.erase(at);
+    FItems.erase(std::next(at).base());
+    Item->FList = nullptr;
     return true;
 }
 
 void TGIFList::ClearItems()
 {
-    while (!FItems.empty())
-        DeleteItem(0);
+    // The items leave the list first, so that none of them searches it while it is freed; each item's own
+    // lists are cleared the same way.
+    std::vector<TGIFItem*> items;
+    items.swap(FItems);
+    for (TGIFItem* item : items)
+        item->FList = nullptr;
+    for (TGIFItem* item : items)
+        delete item;
 }
 
 void TGIFList::ReportWarning(int Severity, const QString& Message)
@@ -233,12 +251,7 @@ TGIFSubImage::TGIFSubImage(TGIFImage* Image)
 {
 }
 
-TGIFSubImage::~TGIFSubImage()
-{
-    FExtensions->ClearItems();
-    if (FImage)
-        FImage->Images()->RemoveItem(this);
-}
+TGIFSubImage::~TGIFSubImage() { FExtensions->ClearItems(); }
 
 int TGIFSubImage::RequiredVersion() const
 {
@@ -297,7 +310,7 @@ void TGIFSubImage::SaveToStream(QIODevice& Stream)
 void TGIFSubImage::CheckPixelLimits() const
 {
     const int64_t pixels = int64_t(Width) * Height;
-    if (pixels > ImageReadLimits().MaxPixels || (FImage && !FImage->ReserveDecodedPixels(pixels)))
+    if (pixels > ImageReadLimits().MaxPixels || (FImage && !FImage->ReserveReadMemory(pixels)))
         RaiseGIFError(QStringLiteral("Image is too large (%1 x %2 pixels)").arg(Width).arg(Height));
 }
 
@@ -430,11 +443,7 @@ const TGIFExtensionKind* FindKind(QIODevice& Stream)
 
 TGIFExtension::TGIFExtension(TGIFSubImage* Frame) : TGIFItem(Frame->Image()), FFrame(Frame) {}
 
-TGIFExtension::~TGIFExtension()
-{
-    if (FFrame)
-        FFrame->Extensions()->RemoveItem(this);
-}
+TGIFExtension::~TGIFExtension() = default;
 
 void TGIFExtension::SaveToStream(QIODevice& Stream)
 {
@@ -613,6 +622,23 @@ void TGIFAppExtNSLoop::ReadAppData(QIODevice& Stream)
 
 // ---- Lists of frames and extensions ---------------------------------------------------------------
 
+namespace {
+
+// What a frame (its object, colour map and extension list) and an extension (its object, and its data
+// for each byte read) take in memory at most, counted against the memory of one load, so that a file of
+// countless empty blocks is refused like one of too many pixels.
+constexpr int64_t CFrameCost = 1024;
+constexpr int64_t CExtensionCost = 256;
+constexpr int64_t CExtensionByteCost = 32;
+
+void ReserveBlockMemory(TGIFImage* Image, int64_t Bytes)
+{
+    if (Image && !Image->ReserveReadMemory(Bytes))
+        RaiseGIFError(QStringLiteral("Too many frames and extensions"));
+}
+
+}  // namespace
+
 void TGIFExtensionList::ReadItems(QIODevice& Stream)
 {
     uint8_t b = 0;
@@ -626,7 +652,10 @@ void TGIFExtensionList::ReadItems(QIODevice& Stream)
         const TGIFExtensionKind* kind = FindKind(Stream);
         StepBack(Stream);
         std::unique_ptr<TGIFExtension> extension(kind->Create(FFrame));
+        const qint64 start = Stream.pos();
         extension->LoadFromStream(Stream);
+        // The object and what its data becomes in memory (texts and blocks) count against the load's memory.
+        ReserveBlockMemory(FImage, CExtensionCost + CExtensionByteCost * std::max<qint64>(0, Stream.pos() - start));
         AppendItem(extension.release());
         if (!NextByte(Stream, b))
             return;
@@ -668,6 +697,7 @@ void TGIFImageList::ReadItems(QIODevice& Stream)
             ReportWarning(1, QStringLiteral("Unknown GIF block type"));
             return;
         }
+        ReserveBlockMemory(FImage, CFrameCost);
         auto frame = std::make_unique<TGIFSubImage>(FImage);
         frame->LoadFromStream(Stream);
         AppendItem(frame.release());
