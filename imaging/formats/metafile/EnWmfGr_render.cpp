@@ -1,15 +1,26 @@
 // Rendering of checked metafiles: WMF through libwmf's gd device (its picture first filled with our
-// background), EMF through libemf2svg's SVG drawn by Qt SVG over the background. Neither library is known
+// background) in a child process stopped after a few seconds, EMF through libemf2svg's SVG drawn by Qt SVG over the background. Neither library is known
 // to be safe on more than one thread at a time, so each runs under a lock.
 #include "EnWmfGr_metafile.h"
 
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <emf2svg.h>
 #include <libwmf/api.h>
@@ -27,6 +38,11 @@ namespace brs::metafile {
 void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& Height);
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMetafile, "brisval.imaging.metafile")
+
+// How long one drawing of a WMF may take.
+constexpr int CWmfDrawSeconds = 5;
 
 std::mutex& RendererLock()
 {
@@ -106,9 +122,9 @@ private:
     wmfD_Rect FBounds{};
 };
 
-QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
+// The drawing as a PNG file in memory, made by libwmf's gd device.
+QByteArray DrawWmfPng(const TMetafile& Metafile, QRgb Background)
 {
-    std::lock_guard guard(RendererLock());
     TWmfSession session(Metafile.Data);
     wmfD_Rect box{};
     box.TL.x = float(Metafile.Frame.left());
@@ -139,8 +155,151 @@ QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
     device->file = nullptr;
     closePng();
     if (played != wmf_E_None) Refused("libwmf");
-    QImage image = QImage::fromData(QByteArray::fromRawData(pngBytes, qsizetype(pngSize)), "PNG")
-                       .convertToFormat(QImage::Format_RGB32);
+    return QByteArray(pngBytes, qsizetype(pngSize));
+}
+
+// Writes all of Bytes to the descriptor; false when it cannot.
+bool WriteAll(int Fd, const char* Bytes, size_t Length)
+{
+    while (Length > 0) {
+        const ssize_t n = ::write(Fd, Bytes, Length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        Bytes += n;
+        Length -= size_t(n);
+    }
+    return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool CAddressSanitizer = true;
+#else
+constexpr bool CAddressSanitizer = false;
+#endif
+#else
+constexpr bool CAddressSanitizer = false;
+#endif
+
+// The child's side: draws, hands the PNG to the pipe and ends without running the parent's exit code.
+// Its address space may grow by the read limit's working memory at most (not under AddressSanitizer,
+// which reserves far more address space than it uses).
+[[noreturn]] void DrawInChild(const TMetafile& Metafile, QRgb Background, int Fd)
+{
+    int status = 1;
+    try {
+        if (!CAddressSanitizer) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            if (pages > 0) {
+                const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + rlim_t(ImageReadLimits().MaxBytes);
+                const rlimit bound{limit, limit};
+                setrlimit(RLIMIT_AS, &bound);
+            }
+        }
+        const QByteArray png = DrawWmfPng(Metafile, Background);
+        if (WriteAll(Fd, png.constData(), size_t(png.size()))) status = 0;
+    } catch (const std::exception&) {
+        // The status says it: the parent refuses the metafile.
+    }
+    ::close(Fd);
+    ::_exit(status);
+}
+
+// A child process that is stopped and reaped when its owner goes, whatever way it goes.
+class TDrawingChild {
+public:
+    explicit TDrawingChild(pid_t Pid) : FPid(Pid) {}
+    ~TDrawingChild()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            Wait();
+        }
+    }
+    TDrawingChild(const TDrawingChild&) = delete;
+    TDrawingChild& operator=(const TDrawingChild&) = delete;
+    void Kill() { ::kill(FPid, SIGKILL); }
+    // The child's wait status once it has ended.
+    int Wait()
+    {
+        int status = 0;
+        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        FPid = -1;
+        return status;
+    }
+
+private:
+    pid_t FPid;
+};
+
+// libwmf may spend minutes on one record of a small hostile file (a wide pen stamped along a huge shape,
+// say), where no callback of it is reached. Each drawing therefore runs in a child process of its own,
+// which is stopped when it has not finished within CWmfDrawSeconds (and when the thread that made it
+// ends); its PNG comes back through a pipe.
+QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw Exception(QStringLiteral("Metafile drawing: no pipe (%1)").arg(errno));
+    const pid_t parent = ::getpid();
+    pid_t pid = -1;
+    {
+        // No other thread is inside libwmf while the child is made, so the child finds its state whole.
+        std::lock_guard guard(RendererLock());
+        pid = ::fork();
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        ::close(fds[0]);
+        DrawInChild(Metafile, Background, fds[1]);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        throw Exception(QStringLiteral("Metafile drawing: no child process (%1)").arg(errno));
+    }
+    TDrawingChild child(pid);
+    const std::unique_ptr<int, void (*)(int*)> closeRead(&fds[0], [](int* fd) { ::close(*fd); });
+    // A PNG of the picture is never larger than its raw pixels and a little framing.
+    const int64_t mostBytes = int64_t(Metafile.Width) * Metafile.Height * 4 + (int64_t(1) << 20);
+    QByteArray png;
+    bool overrun = false, tooLarge = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(CWmfDrawSeconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            overrun = true;
+            break;
+        }
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(std::min<int64_t>(left.count(), 1000)));
+        if (ready <= 0) continue;  // interrupted or nothing yet: the deadline decides
+        char buffer[65536];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the child has closed its end
+        if (png.size() + n > mostBytes) {
+            tooLarge = true;
+            break;
+        }
+        png.append(buffer, qsizetype(n));
+    }
+    if (overrun || tooLarge) child.Kill();
+    const int status = child.Wait();
+    if (overrun) {
+        qCWarning(lcMetafile) << "libwmf did not finish drawing a metafile within" << CWmfDrawSeconds << "s";
+        throw EImageFormatError(
+            QStringLiteral("Metafile is not valid (libwmf did not finish drawing it within %1 s)").arg(CWmfDrawSeconds));
+    }
+    if (tooLarge || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Refused("libwmf");
+    QImage image = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
     if (image.size() != QSize(Metafile.Width, Metafile.Height)) Refused("libwmf");
     return image;
 }
