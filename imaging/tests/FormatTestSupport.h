@@ -11,6 +11,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace brs::testing {
 
 // A new graphic of class G holding page Page of a file in memory.
@@ -124,5 +133,67 @@ protected:
     }
     QTemporaryDir Dir;
 };
+
+
+// How a piece of work ran in a child process: whether it ended by itself, its exit code (0: the work
+// returned true, 1: false or an exception), the signal that stopped it, the wall time, and how far its
+// resident memory rose above the test process's at the fork.
+struct TChildRun {
+    bool Exited = false;
+    int ExitCode = -1;
+    int Signal = 0;
+    double Seconds = 0;
+    int64_t GrowthBytes = 0;
+};
+
+// Runs Work in a forked child that is stopped (SIGALRM) after Seconds, with, outside AddressSanitizer
+// (which reserves far more address space than it uses), an address-space limit of Bytes above what the
+// process had: a hostile file that hangs or takes the machine's memory fails the test instead.
+inline TChildRun RunInChild(const std::function<bool()>& Work, unsigned Seconds, int64_t Bytes)
+{
+    const auto residentBytes = [] {
+        long size = 0, resident = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+            std::fclose(f);
+        }
+        return int64_t(resident) * ::sysconf(_SC_PAGESIZE);
+    };
+    const int64_t before = residentBytes();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(Seconds);
+#if !defined(__SANITIZE_ADDRESS__)
+        long pages = 0;
+        if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(Bytes);
+        const rlimit bound{limit, limit};
+        ::setrlimit(RLIMIT_AS, &bound);
+#endif
+        bool ok = false;
+        try {
+            ok = Work();
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        ::_exit(ok ? 0 : 1);
+    }
+    TChildRun run;
+    if (child < 0) return run;
+    int status = 0;
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.Exited = WIFEXITED(status);
+    run.ExitCode = run.Exited ? WEXITSTATUS(status) : -1;
+    run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.GrowthBytes = std::max<int64_t>(0, int64_t(usage.ru_maxrss) * 1024 - before);
+    return run;
+}
 
 }  // namespace brs::testing

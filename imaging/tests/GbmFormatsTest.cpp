@@ -146,6 +146,46 @@ TEST(BmpGraphic, WhiteBlackPaletteLoadsAsBlackWhiteWithInvertedPixels)
     EXPECT_EQ(g->YDotsPerInch(), 72);
 }
 
+// Only a white, black palette is turned round: black, white and two colours with black second (red,
+// black) keep their entries and indices.
+TEST(BmpGraphic, OtherOneBitPalettesKeepTheirColours)
+{
+    const QByteArray rows = Bytes({0x80, 0, 0, 0, 0, 0, 0, 0});  // bottom row: index 1, then 0s
+    const struct {
+        const char* Name;
+        uint32_t Entry0, Entry1;  // 0x00RRGGBB
+    } cases[] = {{"red, black", 0xFF0000, 0}, {"black, white", 0, 0xFFFFFF}, {"green, blue", 0x00FF00, 0x0000FF}};
+    for (const auto& c : cases) {
+        auto g = Load<TBitmapGraphic>(Bmp(8, 2, 1, 0, Le32(c.Entry0) + Le32(c.Entry1), rows, 2835));
+        ASSERT_EQ(g->ImageFormat(), ifBlackWhite) << c.Name;
+        const auto rgb = [](uint32_t v) { return MakeRgb(uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)); };
+        EXPECT_EQ(g->GetPaletteIndex(0, 1), 1) << c.Name;
+        EXPECT_EQ(Px(*g, 0, 1), rgb(c.Entry1)) << c.Name;
+        EXPECT_EQ(Px(*g, 1, 1), rgb(c.Entry0)) << c.Name;
+        EXPECT_EQ(Px(*g, 0, 0), rgb(c.Entry0)) << c.Name;
+    }
+}
+
+// The 12-byte OS/2 1.x header has no resolution fields: bytes 38 and 42 are pixels there (0x7F here, which
+// read as pixels per metre would be 65535 dots per inch). The picture keeps the default resolution; a
+// 40-byte header's fields are read.
+TEST(BmpGraphic, ResolutionComesOnlyFromAFortyByteInfoHeader)
+{
+    // 32 x 4 at 1 bit: 4 bytes a row; palette of 3-byte entries black, white.
+    const QByteArray info = Le32(12) + Le16(32) + Le16(4) + Le16(1) + Le16(1);
+    const QByteArray palette = Bytes({0, 0, 0, 255, 255, 255});
+    const QByteArray rows(16, char(0x7F));
+    const uint32_t offset = 14 + 12 + 6;
+    const QByteArray os2 = "BM" + Le32(offset + 16) + Le32(0) + Le32(offset) + info + palette + rows;
+    ASSERT_EQ(os2.size(), 48);
+    auto g = Load<TBitmapGraphic>(os2);
+    EXPECT_EQ(Px(*g, 0, 3), CBlackRgb);
+    EXPECT_EQ(Px(*g, 1, 3), CWhiteRgb);
+    EXPECT_EQ(g->XDotsPerInch(), DefaultImageXDpi());
+    EXPECT_EQ(g->YDotsPerInch(), DefaultImageYDpi());
+    EXPECT_EQ(Load<TBitmapGraphic>(WhiteBlackBmp(11811))->XDotsPerInch(), 300);
+}
+
 TEST(BmpGraphic, Rle8EndingEarlyLeavesZeroPixels)
 {
     // 4 x 4, 8 bits: the bottom row is a run of 4 x 5, then the second row 2 x 9, then end of bitmap.

@@ -40,6 +40,8 @@ public:
     QByteArray ImageMagickRgb(const QString& file)
     {
         QByteArray rgb;
+        // ImageMagick keeps a TGA's rows in file order and the origin as the picture's orientation:
+        // -auto-orient applies it, which gives the picture upright.
         Run("convert", {file, "-auto-orient", "-alpha", "off", "-depth", "8", "rgb:-"}, &rgb);
         return rgb;
     }
@@ -132,10 +134,82 @@ TEST_F(GbmPeers, ImageMagickPcxFilesReadToItsPixels)
         ExpectReadAsImageMagickReadsIt<TPcxGraphic>(*this, c);
 }
 
+// Every TGA image type with either row origin (ImageMagick writes the bottom-left origin, descriptor bit 5
+// clear, unless told -orient TopLeft), read as ImageMagick shows it and as netpbm's tgatoppm reads it.
 TEST_F(GbmPeers, ImageMagickTgaFilesReadToItsPixels)
 {
-    for (const PeerFile& c : CTgaFiles)
-        ExpectReadAsImageMagickReadsIt<TTgaGraphic>(*this, c);
+    for (const bool top : {false, true})
+        for (const PeerFile& tga : CTgaFiles) {
+            PeerFile c = tga;
+            const std::string name = std::string(tga.Name) + (top ? "_top_left" : "_bottom_left");
+            c.Name = name.c_str();
+            if (top)
+                c.Options << "-orient" << "TopLeft";
+            ExpectReadAsImageMagickReadsIt<TTgaGraphic>(*this, c);
+            const QString path = Path(QString::fromStdString(name) + ".tga");
+            const QByteArray file = ReadFile(path);
+            ASSERT_GT(file.size(), 18);
+            EXPECT_EQ((uint8_t(file[17]) & 0x20) != 0, top) << name;
+            EXPECT_EQ(RgbBytes(*LoadFile<TTgaGraphic>(path)), NetpbmRgb("tgatoppm", path)) << name;
+        }
+}
+
+// netpbm's ppmtotga writes the bottom row first (descriptor bit 5 clear) as the format defines it, in every
+// image type: red stacked over blue loads with red on top, and every file reads as tgatoppm and
+// ImageMagick read it. (ImageMagick 6's own bottom-left files hold their top row first: read by the
+// format's rule, as tgatoppm and ImageMagick's -auto-orient read them, they stand upside down.)
+TEST_F(GbmPeers, NetpbmTgaFilesOfEveryTypeStandUpright)
+{
+    Run("convert", {"-size", "5x3", "xc:red", "(", "-size", "5x3", "xc:blue", ")", "-append", "-depth", "8",
+                    "ppm:" + Path("stack.ppm")});
+    auto noise = MakeNoise(23, 11, ifTrueColor, 7);
+    WriteFile(Path("noise.ppm"), QStringLiteral("P6\n23 11\n255\n").toLatin1() + RgbBytes(*noise));
+    const struct {
+        const char* Name;
+        QStringList Options;
+        int Type;
+    } kinds[] = {{"cmap_rle", {"-cmap"}, 9},      {"rgb_rle", {"-rgb"}, 10},   {"mono_rle", {"-mono"}, 11},
+                 {"cmap", {"-cmap", "-norle"}, 1}, {"rgb", {"-rgb", "-norle"}, 2}, {"mono", {"-mono", "-norle"}, 3}};
+    for (const auto& k : kinds)
+        for (const char* source : {"stack", "noise"}) {
+            QByteArray tga;
+            Run("ppmtotga", k.Options + QStringList{Path(QString::fromLatin1(source) + ".ppm")}, &tga);
+            ASSERT_GT(tga.size(), 18) << k.Name;
+            EXPECT_EQ(uint8_t(tga[2]), k.Type) << k.Name;
+            EXPECT_EQ(uint8_t(tga[17]) & 0x20, 0) << k.Name;
+            const QString path = Path(QStringLiteral("%1_%2.tga").arg(QLatin1String(k.Name), QLatin1String(source)));
+            WriteFile(path, tga);
+            auto g = LoadFile<TTgaGraphic>(path);
+            EXPECT_EQ(RgbBytes(*g), NetpbmRgb("tgatoppm", path)) << k.Name << " " << source;
+            EXPECT_EQ(RgbBytes(*g), ImageMagickRgb(path)) << k.Name << " " << source;
+            if (std::string(source) == "stack" && std::string(k.Name).find("mono") == std::string::npos) {
+                EXPECT_EQ(g->GetRGB(0, 0), MakeRgb(255, 0, 0)) << k.Name;
+                EXPECT_EQ(g->GetRGB(4, 5), MakeRgb(0, 0, 255)) << k.Name;
+            }
+        }
+}
+
+// 1-bit BMPs keep a palette other than white, black as it stands (red and black here), and a BMP of the
+// 12-byte OS/2 1.x header (ImageMagick's BMP2) has no resolution fields: it keeps the default one.
+TEST_F(GbmPeers, ImageMagickTwoColourAndOs2BmpFiles)
+{
+    auto source = MakeNoise(29, 7, ifBlackWhite, 3);
+    const QString file = Path("red_black.bmp");
+    ConvertFrom(*source, {"-fill", "red", "-opaque", "white", "-type", "palette"}, "BMP3:" + file);
+    ASSERT_EQ(uint8_t(ReadFile(file)[28]), 1) << "ImageMagick wrote no 1-bit BMP";
+    auto g = LoadFile<TBitmapGraphic>(file);
+    EXPECT_EQ(g->ImageFormat(), ifBlackWhite);
+    EXPECT_EQ(RgbBytes(*g), ImageMagickRgb(file));
+
+    for (const TImageFormat f : {ifBlackWhite, ifColor256, ifTrueColor}) {
+        const QString os2 = Path(QStringLiteral("os2_%1.bmp").arg(int(f)));
+        ConvertFrom(*MakeNoise(31, 9, f, 4), {"-density", "300"}, "BMP2:" + os2);
+        ASSERT_EQ(uint8_t(ReadFile(os2)[14]), 12) << "not an OS/2 1.x header";
+        auto old = LoadFile<TBitmapGraphic>(os2);
+        EXPECT_EQ(RgbBytes(*old), ImageMagickRgb(os2)) << int(f);
+        EXPECT_EQ(old->XDotsPerInch(), DefaultImageXDpi()) << int(f);
+        EXPECT_EQ(old->YDotsPerInch(), DefaultImageYDpi()) << int(f);
+    }
 }
 
 // ImageMagick writes no 1-bit or 4-bit PCX: netpbm's ppmtopcx writes them (one bit plane for two colours,

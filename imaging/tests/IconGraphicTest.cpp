@@ -172,6 +172,39 @@ TEST_F(IconPeer, IconsMadeByImageMagickShowTheBackgroundWhereTransparent)
     EXPECT_EQ(fromPng->IconMask().pixelIndex(128, 128), 0);
 }
 
+// A PNG entry is shown as its samples stand: a gAMA chunk without sRGB changes no pixel. Each entry is
+// opaque noise with a transparent 8 x 8 corner, compared with netpbm's pngtopnm over white (which applies
+// no gamma unless asked) and with ImageMagick (except at gamma 1.0, which ImageMagick takes for linear
+// light and converts).
+TEST_F(IconPeer, PngEntriesKeepTheirSamplesWhateverTheirGamma)
+{
+    const QString pngtopnm = Tool("pngtopnm"), ppmtoppm = Tool("ppmtoppm");
+    ASSERT_FALSE(pngtopnm.isEmpty() || ppmtoppm.isEmpty()) << "netpbm is not installed";
+    for (const char* gamma : {"1.0", "0.3", "0.6"}) {
+        ConvertFrom(*MakeNoise(32, 32, ifTrueColor, 6),
+                    {"-alpha", "set", "-region", "8x8+0+0", "-alpha", "transparent", "+region", "-define",
+                     "png:exclude-chunks=sRGB,cHRM,iCCP,bKGD,date,tIME", "-set", "gamma", gamma},
+                    "PNG32:" + Path("entry.png"));
+        const QByteArray png = ReadFile(Path("entry.png"));
+        ASSERT_TRUE(png.contains("gAMA")) << gamma;
+        ASSERT_FALSE(png.contains("sRGB")) << gamma;
+        const QByteArray file = IcoFile({{32, png}});
+        const auto g = LoadIcon(file);
+        ASSERT_EQ(g->Width(), 32) << gamma;
+        const TToolResult mixed = RunTool(pngtopnm, {"-mix", "-background", "white", Path("entry.png")});
+        ASSERT_EQ(mixed.ExitCode, 0) << mixed.Err.toStdString();
+        const QByteArray ppm = RunTool(ppmtoppm, {}, mixed.Out).Out;
+        ASSERT_TRUE(ppm.startsWith("P6\n32 32\n255\n")) << gamma;
+        EXPECT_EQ(MaxChannelDifference(*g, ppm.mid(13)), 0) << gamma;
+        if (std::string(gamma) != "1.0") {
+            EXPECT_EQ(MaxChannelDifference(*g, PeerOnWhite(file)), 0) << gamma;
+        }
+        EXPECT_EQ(g->GetRGB(0, 0), CWhiteRgb) << gamma;
+        EXPECT_EQ(g->IconMask().pixelIndex(7, 7), 1) << gamma;
+        EXPECT_EQ(g->IconMask().pixelIndex(8, 8), 0) << gamma;
+    }
+}
+
 TEST_F(IconPeer, ImagesSaveAsASystemSizeIconOfTheirTopLeftCorner)
 {
     const auto source = MakeNoise(100, 80, ifTrueColor, 9);

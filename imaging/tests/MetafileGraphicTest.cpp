@@ -158,6 +158,32 @@ TEST(MetafileGraphic, WmfPensAreDrawnAtMost16PixelsWide)
     EXPECT_LE(blue, 18);
 }
 
+// A 264-byte WMF, found by fuzzing, on one record of which libwmf draws for minutes: loading it (and its
+// mask, two more drawings) ends within seconds, refused with a clear message, and a plain picture still
+// loads afterwards. Checked in a child process, which the test stops if it hangs.
+TEST(MetafileGraphic, DrawingEndsWithinSecondsWhateverTheFileHolds)
+{
+    const QByteArray hostile = QByteArray::fromBase64(
+        "183GmgAAAAAEACwByABgAAAAAACVVgEACQAAA4QAAAACACoAAAAAAAUAAAALAgAAAAAFAAAADALIACwBBwAAAPwCAAD/AAAAAAAEAAAALQEAAAgAAAD6"
+        "AgAAASYAAAAA/wAEAAAALQEBAAcAAAAbBAC8Cm4ACgAABQAAABQCZAAAAAUAAAATAmQAKwEqAAAAQw8gAMwAAAACAAIABgAAANj/1/8UAMgAKAAAAAIA"
+        "AAACAAAAAQAYAAAAAAAAAAAAxA4AAMQGAAAAAAAAAAAAAAD/AAD/AAAAAP8AAP8AAAAFAAAACQIAAAAABQAAAAIBAQAAAAcAAAAhBQIASGmWABQAAwAA"
+        "AAAA");
+    ASSERT_EQ(hostile.size(), 264);
+    const QByteArray plain = testing::UemfWmf(true);
+    const testing::TChildRun run = testing::RunInChild(
+        [&] {
+            TMetaFileGraphic g;
+            const QString message = test::Message([&] { testing::LoadFromBytes(g, hostile); });
+            if (!message.startsWith("Metafile is not valid")) return false;
+            testing::LoadFromBytes(g, plain);
+            return g.Width() == CPictureWidth && !g.UndrawnMask().isNull();
+        },
+        60, int64_t(2) << 30);
+    EXPECT_TRUE(run.Exited) << "signal " << run.Signal;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_LT(run.Seconds, 20.0);
+}
+
 TEST(MetafileGraphic, IsValidStreamKnowsEmfAndPlaceableWmf)
 {
     QByteArray emf(100, '\0');

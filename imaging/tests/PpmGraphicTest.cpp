@@ -2,9 +2,11 @@
 // and files made and read by the Netpbm tools and ImageMagick.
 #include "imaging/formats/ppm/EnPpmGr.h"
 
+#include "imaging/formats/bmp/EnBmpGr.h"
 #include "FormatTestSupport.h"
 
 #include <QBuffer>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace brs {
@@ -277,6 +279,108 @@ TEST_F(PpmPeerFiles, PeersReadEveryFileWeWrite)
             testing::WriteFile(Path("ours.pnm"), file);
             EXPECT_EQ(testing::MaxChannelDifference(*source, PeerRgb(Path("ours.pnm"))), 0);
         }
+}
+
+
+// A packed DIB of W x H at 4 or 8 bits whose palette holds the greys given (as many entries as there are
+// greys); pixel (x, y) is entry (x + 3y) mod the entry count.
+QByteArray GreyDib(int w, int h, int bits, const std::vector<int>& greys)
+{
+    QByteArray dib(40, '\0');
+    auto* p = reinterpret_cast<uchar*>(dib.data());
+    const int rowBytes = (w * bits + 31) / 32 * 4;
+    qToLittleEndian<uint32_t>(40, p);
+    qToLittleEndian<int32_t>(w, p + 4);
+    qToLittleEndian<int32_t>(h, p + 8);
+    qToLittleEndian<uint16_t>(1, p + 12);
+    qToLittleEndian<uint16_t>(uint16_t(bits), p + 14);
+    qToLittleEndian<uint32_t>(uint32_t(rowBytes * h), p + 20);
+    qToLittleEndian<uint32_t>(uint32_t(greys.size()), p + 32);
+    for (int g : greys) dib += QByteArray(3, char(g)) + '\0';
+    for (int row = 0; row < h; ++row) {  // bottom-up
+        const int y = h - 1 - row;
+        QByteArray line(rowBytes, '\0');
+        for (int x = 0; x < w; ++x) {
+            const int index = (x + 3 * y) % int(greys.size());
+            if (bits == 8) line[x] = char(index);
+            else line[x / 2] = char(line[x / 2] | (x % 2 ? index : index << 4));
+        }
+        dib += line;
+    }
+    return dib;
+}
+
+// Palette pictures are written by what their palettes show, as netpbm's bmptopnm reads the same bitmap:
+// ImageMagick's bilevel BMP (palette white, black) as PBM, and grey DIBs whose palettes are not the 0-255
+// ramp as PGM, each in both modes. Both files are made PPM by ppmtoppm and compared whole.
+TEST_F(PpmPeerFiles, PalettePicturesAreWrittenAsNetpbmReadsTheirBitmap)
+{
+    ConvertFrom(*testing::MakeNoise(37, 9), {"-type", "bilevel"}, "bmp:" + Path("bilevel.bmp"));
+    auto bilevel = testing::LoadPage<TBitmapGraphic>(testing::ReadFile(Path("bilevel.bmp")));
+    ASSERT_EQ(bilevel->ImageFormat(), ifBlackWhite);
+    ASSERT_EQ(bilevel->Palette()->palPalEntry[0].peRed, 255);  // the case at issue: white is entry 0
+
+    std::vector<int> reversed(256), squares(16);
+    for (int i = 0; i < 256; ++i) reversed[size_t(i)] = 255 - i;
+    for (int i = 0; i < 16; ++i) squares[size_t(i)] = i * i;
+    const struct {
+        const char* Name;
+        QByteArray Dib;
+        TImageFormat Format;
+    } greys[] = {{"reversed ramp", GreyDib(23, 7, 8, reversed), ifGray256},
+                 {"five greys", GreyDib(23, 7, 8, {200, 10, 128, 77, 255}), ifGray256},
+                 {"sixteen squares", GreyDib(23, 7, 4, squares), ifGray16}};
+
+    struct TCase {
+        std::string Name;
+        std::unique_ptr<TDibGraphic> Image;
+        QString Bmp;
+    };
+    std::vector<TCase> cases;
+    cases.push_back({"bilevel", std::move(bilevel), Path("bilevel.bmp")});
+    for (const auto& g : greys) {
+        auto image = std::make_unique<TDibGraphic>();
+        image->AssignFromDIBHandle(g.Dib);
+        ASSERT_EQ(image->ImageFormat(), g.Format) << g.Name;
+        const QString bmp = Path(QString::fromLatin1(g.Name) + ".bmp");
+        QFile file(bmp);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        DibHandleToBmpStream(g.Dib, file);
+        file.close();
+        cases.push_back({g.Name, std::move(image), bmp});
+    }
+    for (const TCase& c : cases) {
+        const QByteArray expected = Netpbm("ppmtoppm", {}, Netpbm("bmptopnm", {c.Bmp}));
+        ASSERT_TRUE(expected.startsWith("P6")) << c.Name;
+        for (const TPpmMode m : {pmAscii, pmBinary}) {
+            const QByteArray ours = Saved(*c.Image, m);
+            const bool bitmap = c.Image->ImageFormat() == ifBlackWhite;
+            EXPECT_EQ(ours.left(2), QByteArray(bitmap ? (m == pmAscii ? "P1" : "P4") : (m == pmAscii ? "P2" : "P5")))
+                << c.Name;
+            EXPECT_EQ(Netpbm("ppmtoppm", {}, ours), expected) << c.Name << " mode " << int(m);
+        }
+    }
+}
+
+// The writer's rules on their own: a bitmap pixel is black (1) when its palette colour is darker than
+// middle grey, a grey picture's sample is its palette entry's grey.
+TEST(PpmGraphic, PaletteColoursDecideTheSamples)
+{
+    auto bw = test::MakeImage(ifBlackWhite, 2, 1);
+    TMaxLogPalette& pal = *bw->Palette();
+    pal.palPalEntry[0] = {255, 0, 0, 0};      // red: dark
+    pal.palPalEntry[1] = {255, 255, 200, 0};  // pale yellow: light
+    bw->SetPaletteIndex(1, 0, 1);
+    const QByteArray comment = "# Created By Zovazevi Ridir Ivadadu\n";
+    EXPECT_EQ(Saved(*bw, pmAscii), "P1\n" + comment + "2 1\n1 0\n");
+    EXPECT_EQ(Saved(*bw, pmBinary), "P4\n" + comment + "2 1\n" + QByteArray::fromHex("80"));
+
+    auto grey = test::MakeImage(ifGray256, 3, 1);
+    for (int i = 0; i < 256; ++i) grey->Palette()->palPalEntry[i] = {uint8_t(255 - i), uint8_t(255 - i), uint8_t(255 - i), 0};
+    grey->SetPaletteIndex(1, 0, 1);
+    grey->SetPaletteIndex(2, 0, 200);
+    EXPECT_EQ(Saved(*grey, pmAscii), "P2\n" + comment + "3 1\n255\n255 254 55\n");
+    EXPECT_EQ(Saved(*grey, pmBinary), "P5\n" + comment + "3 1\n255\n" + QByteArray::fromHex("fffe37"));
 }
 
 }  // namespace

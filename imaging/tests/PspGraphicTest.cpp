@@ -180,6 +180,62 @@ TEST(PspReader, RefusedAndDamagedFiles)
     SetImageReadLimits(saved);
 }
 
+// The read limit counts the channels kept and the bitmap: 4 x 2 pixels take 3 channels of 8 bytes and a
+// bitmap of 24 bytes (32 once a fourth channel switches it to 32 bits a pixel).
+TEST(PspReader, TheBitmapAndItsThirtyTwoBitSwitchCountAgainstTheReadLimit)
+{
+    TPspFile three;
+    three.Width = 4;
+    three.Height = 2;
+    three.Layers = {{0, {{1, QByteArray(8, 1)}, {2, QByteArray(8, 2)}, {3, QByteArray(8, 3)}}}};
+    TPspFile four = three;
+    four.Layers[0].Channels.push_back({0, QByteArray(8, 9)});
+    const TImageReadLimits saved = ImageReadLimits();
+    const struct {
+        const char* Case;
+        const TPspFile& File;
+        int64_t MaxBytes;
+        bool Loads;
+    } cases[] = {{"three channels within 48 bytes", three, 48, true},
+                 {"three channels over 47 bytes", three, 47, false},
+                 {"four channels within 56 bytes", four, 56, true},
+                 {"four channels over 55 bytes", four, 55, false}};
+    for (const auto& c : cases) {
+        SetImageReadLimits({saved.MaxPixels, c.MaxBytes});
+        EXPECT_EQ(Message([&] { Load(c.File.Bytes()); }), c.Loads ? "<no exception>" : "Image too large: 4 x 2 pixels")
+            << c.Case;
+    }
+    SetImageReadLimits(saved);
+}
+
+// A layer that repeats its channel blocks thousands of times (each claiming a whole 16 MB channel) is read
+// in bounded time and memory: each channel type is taken once, from its first block. Checked in a child,
+// whose address space may grow by 2 GB (room for the worker threads' arenas) and whose resident memory
+// must stay within the channels, the bitmap and their copy.
+TEST(PspReader, RepeatedChannelBlocksAreReadOnce)
+{
+    TPspFile f;
+    f.Width = 4000;
+    f.Height = 4000;
+    f.Compression = 1;
+    const int channelBytes = 4000 * 4000;
+    f.Layers = {{0, {{1, QByteArray(channelBytes, char(10))}, {2, QByteArray(channelBytes, char(20))},
+                     {3, QByteArray(channelBytes, char(30))}}}};
+    for (int i = 0; i < 20000; ++i) f.Layers[0].Channels.push_back({uint16_t(1 + i % 3), QByteArray(1, char(99)), channelBytes});
+    const QByteArray bytes = f.Bytes();
+    ASSERT_LT(bytes.size(), 2 << 20);
+    const testing::TChildRun run = testing::RunInChild(
+        [&] {
+            const auto g = Load(bytes);
+            return g->Width() == 4000 && g->GetRGB(0, 0) == MakeRgb(10, 20, 30) && g->GetRGB(3999, 3999) == MakeRgb(10, 20, 30);
+        },
+        60, int64_t(2) << 30);
+    EXPECT_TRUE(run.Exited) << "signal " << run.Signal;
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_LT(run.Seconds, 10.0);
+    EXPECT_LT(run.GrowthBytes, int64_t(400) << 20);
+}
+
 TEST(PspReader, PropertiesAndSignature)
 {
     QTemporaryDir dir;

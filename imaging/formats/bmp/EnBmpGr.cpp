@@ -34,7 +34,11 @@ void TBitmapGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     progress.Start();
     TGbmSource source(Stream);
     QIODevice& s = source.Device();
-    const int32_t xppm = Int32At(s, 38), yppm = Int32At(s, 42);
+    // Only an info header of 40 bytes or more holds the resolution fields: the 12-byte OS/2 1.x header
+    // and the short OS/2 2.0 forms end before them, and bytes 38 and 42 are then palette or pixels. Such
+    // a picture keeps the resolution it was loaded with.
+    const bool hasResolution = uint32_t(Int32At(s, 14)) >= 40;
+    const int32_t xppm = hasResolution ? Int32At(s, 38) : 0, yppm = hasResolution ? Int32At(s, 42) : 0;
     LoadKeepingOnFailure(*this, [&](TDibGraphic& image) {
         try {
             s.seek(0);
@@ -47,8 +51,10 @@ void TBitmapGraphic::SingleLoadFromStream(QIODevice& Stream, int)
             image.Assign(&bitmap);
             progress.Report(95, 0, 100);
         }
-        image.SetXDotsPerInch(DpiOfPixelsPerMetre(xppm));
-        image.SetYDotsPerInch(DpiOfPixelsPerMetre(yppm));
+        if (hasResolution) {
+            image.SetXDotsPerInch(DpiOfPixelsPerMetre(xppm));
+            image.SetYDotsPerInch(DpiOfPixelsPerMetre(yppm));
+        }
     });
     progress.Done();
 }

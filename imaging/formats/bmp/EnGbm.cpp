@@ -85,8 +85,11 @@ void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, 
         GBMRGB rgb[GBM_PALETTE_SIZE];
         if (gbm_read_palette(&Stream, type, &gbm, rgb) != GBM_ERR_OK)
             Fail("gbm_read_header failed.");
-        const GBMRGB black{};
-        if (format == ifBlackWhite && rgb[1].r == black.r && rgb[1].g == black.g && rgb[1].b == black.b) {
+        // A white, black bitmap becomes black, white with inverted pixels; any other pair of colours
+        // (red and black, say) is kept as the file gives it.
+        const auto same = [](const GBMRGB& a, const GBMRGB& b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+        const GBMRGB black{}, white{255, 255, 255};
+        if (format == ifBlackWhite && same(rgb[0], white) && same(rgb[1], black)) {
             rgb[1] = {255, 255, 255};
             rgb[0] = black;
             invert = true;

@@ -1,11 +1,10 @@
 // Our ICO codec behind TIcon: the icon directory, the choice of entry, BMP entries with their AND mask,
-// PNG entries through TPngGraphic, and the one-entry icon that saving writes.
+// PNG entries through Qt's PNG reader, and the one-entry icon that saving writes.
 #include "EnIcoGr.h"
-#include "imaging/formats/png/EnPngGr.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QtEndian>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -74,47 +73,20 @@ const TIconEntry& ChooseEntry(const std::vector<TIconEntry>& entries)
     return *best;
 }
 
-// A PNG entry: composited by TPngGraphic once on black and once on white, which gives back its colours
-// and alpha. The PNG reader composites in linear light (screen gamma), so both are taken back there first.
+// A PNG entry, decoded as its samples stand: an icon's PNG image is shown without gamma correction (the
+// file's opaque pixels keep their values whatever gAMA chunk it holds), with its own alpha. Qt's PNG
+// reader converts no gamma unless asked to.
 QImage DecodePngEntry(const QByteArray& data)
 {
-    const auto composite = [&](TRgb background) {
-        QByteArray copy = data;
-        QBuffer in(&copy);
-        in.open(QIODevice::ReadOnly);
-        TPngGraphic png;
-        png.SetBackgroundColor(background);
-        png.SetOverwriteFileBackground(true);
-        try {
-            png.LoadFromStream(in);
-        } catch (const EImageFormatError&) {
-            InvalidIcon();
-        }
-        return png.ToQImage();
-    };
-    const QImage onBlack = composite(CBlackRgb), onWhite = composite(CWhiteRgb);
-    const double gamma = ScreenGamma > 0 ? ScreenGamma : 2.0;
-    std::array<double, 256> linear;
-    for (int i = 0; i < 256; ++i) linear[i] = std::pow(i / 255.0, gamma);
-    QImage picture(onBlack.size(), QImage::Format_ARGB32);
-    if (picture.isNull()) throw Exception(QStringLiteral("Out of resources"));
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* b = reinterpret_cast<const QRgb*>(onBlack.constScanLine(y));
-        const auto* w = reinterpret_cast<const QRgb*>(onWhite.constScanLine(y));
-        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const int channels[3][2] = {{qRed(b[x]), qRed(w[x])}, {qGreen(b[x]), qGreen(w[x])}, {qBlue(b[x]), qBlue(w[x])}};
-            double spread = 0;
-            for (const auto& c : channels) spread = std::max(spread, linear[c[1]] - linear[c[0]]);
-            const double alpha = std::clamp(1.0 - spread, 0.0, 1.0);
-            const auto unmix = [&](int onBlackValue) {
-                if (alpha <= 0) return 0;
-                return std::clamp(int(std::lround(255.0 * std::pow(std::min(1.0, linear[onBlackValue] / alpha), 1.0 / gamma))), 0, 255);
-            };
-            out[x] = qRgba(unmix(channels[0][0]), unmix(channels[1][0]), unmix(channels[2][0]), int(std::lround(alpha * 255)));
-        }
-    }
-    return picture;
+    QByteArray copy = data;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    QImageReader reader(&in, "png");
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || !WithinImageReadLimits(size.width(), size.height())) InvalidIcon();
+    QImage picture;
+    if (!reader.read(&picture) || picture.isNull()) InvalidIcon();
+    return picture.convertToFormat(QImage::Format_ARGB32);
 }
 
 // A BMP entry: header, colour table, colour rows and AND-mask rows, both bottom-up.

@@ -1,15 +1,30 @@
 // Rendering of checked metafiles: WMF through libwmf's gd device (its picture first filled with our
-// background), EMF through libemf2svg's SVG drawn by Qt SVG over the background. Neither library is known
-// to be safe on more than one thread at a time, so each runs under a lock.
+// background), EMF through libemf2svg's SVG drawn by Qt SVG over the background. Every call into libwmf or
+// libemf2svg runs in a child process that is stopped after a few seconds, so no file can hold a reader
+// for long; neither library is known to be safe on more than one thread at a time, so each child is made
+// under a lock.
 #include "EnWmfGr_metafile.h"
 
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <emf2svg.h>
 #include <libwmf/api.h>
@@ -27,6 +42,11 @@ namespace brs::metafile {
 void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& Height);
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMetafile, "brisval.imaging.metafile")
+
+// How long one call into libwmf or libemf2svg may take.
+constexpr int CMetafileSeconds = 5;
 
 std::mutex& RendererLock()
 {
@@ -106,9 +126,9 @@ private:
     wmfD_Rect FBounds{};
 };
 
-QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
+// The drawing as a PNG file in memory, made by libwmf's gd device.
+QByteArray DrawWmfPng(const TMetafile& Metafile, QRgb Background)
 {
-    std::lock_guard guard(RendererLock());
     TWmfSession session(Metafile.Data);
     wmfD_Rect box{};
     box.TL.x = float(Metafile.Frame.left());
@@ -139,31 +159,187 @@ QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
     device->file = nullptr;
     closePng();
     if (played != wmf_E_None) Refused("libwmf");
-    QImage image = QImage::fromData(QByteArray::fromRawData(pngBytes, qsizetype(pngSize)), "PNG")
-                       .convertToFormat(QImage::Format_RGB32);
+    return QByteArray(pngBytes, qsizetype(pngSize));
+}
+
+// Writes all of Bytes to the descriptor; false when it cannot.
+bool WriteAll(int Fd, const char* Bytes, size_t Length)
+{
+    while (Length > 0) {
+        const ssize_t n = ::write(Fd, Bytes, Length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        Bytes += n;
+        Length -= size_t(n);
+    }
+    return true;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool CAddressSanitizer = true;
+#else
+constexpr bool CAddressSanitizer = false;
+#endif
+#else
+constexpr bool CAddressSanitizer = false;
+#endif
+
+// The child's side: runs the work, hands its bytes to the pipe and ends without running the parent's exit
+// code. Its address space may grow by the read limit's working memory (256 MB at least) and no more (not
+// under AddressSanitizer, which reserves far more address space than it uses).
+[[noreturn]] void WorkInChild(const std::function<QByteArray()>& Work, int Fd)
+{
+    int status = 1;
+    try {
+        if (!CAddressSanitizer) {
+            long pages = 0;
+            if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+                std::fclose(statm);
+            }
+            if (pages > 0) {
+                const rlim_t room = rlim_t(std::max<int64_t>(ImageReadLimits().MaxBytes, int64_t(256) << 20));
+                const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + room;
+                const rlimit bound{limit, limit};
+                setrlimit(RLIMIT_AS, &bound);
+            }
+        }
+        const QByteArray bytes = Work();
+        if (WriteAll(Fd, bytes.constData(), size_t(bytes.size()))) status = 0;
+    } catch (const std::exception&) {
+        // The status says it: the parent refuses the metafile.
+    }
+    ::close(Fd);
+    ::_exit(status);
+}
+
+// A child process that is stopped and reaped when its owner goes, whatever way it goes.
+class TWorkChild {
+public:
+    explicit TWorkChild(pid_t Pid) : FPid(Pid) {}
+    ~TWorkChild()
+    {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            Wait();
+        }
+    }
+    TWorkChild(const TWorkChild&) = delete;
+    TWorkChild& operator=(const TWorkChild&) = delete;
+    void Kill() { ::kill(FPid, SIGKILL); }
+    // The child's wait status once it has ended.
+    int Wait()
+    {
+        int status = 0;
+        while (::waitpid(FPid, &status, 0) < 0 && errno == EINTR) {
+        }
+        FPid = -1;
+        return status;
+    }
+
+private:
+    pid_t FPid;
+};
+
+// libwmf may spend minutes on one record of a small hostile file (a wide pen stamped along a huge shape,
+// say), where no callback of it is reached, and libemf2svg has no bound of its own either. Every call into
+// them therefore runs in a child process of its own (Work, which must not take RendererLock), stopped
+// when it has not finished within CMetafileSeconds (and when the thread that made it ends); its bytes come
+// back through a pipe. Refused, naming Library, when the child fails or hands more than MostBytes.
+QByteArray InChildProcess(const char* Library, const std::function<QByteArray()>& Work, int64_t MostBytes)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) throw Exception(QStringLiteral("Metafile: no pipe (%1)").arg(errno));
+    const pid_t parent = ::getpid();
+    pid_t pid = -1;
+    {
+        // No other thread is inside libwmf or libemf2svg while the child is made, so the child finds their
+        // state whole.
+        std::lock_guard guard(RendererLock());
+        pid = ::fork();
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        ::close(fds[0]);
+        WorkInChild(Work, fds[1]);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        throw Exception(QStringLiteral("Metafile: no child process (%1)").arg(errno));
+    }
+    TWorkChild child(pid);
+    const std::unique_ptr<int, void (*)(int*)> closeRead(&fds[0], [](int* fd) { ::close(*fd); });
+    QByteArray bytes;
+    bool overrun = false, tooLarge = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(CMetafileSeconds);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            overrun = true;
+            break;
+        }
+        pollfd wait{fds[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(std::min<int64_t>(left.count(), 1000)));
+        if (ready <= 0) continue;  // interrupted or nothing yet: the deadline decides
+        char buffer[65536];
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;  // the child has closed its end
+        if (bytes.size() + n > MostBytes) {
+            tooLarge = true;
+            break;
+        }
+        bytes.append(buffer, qsizetype(n));
+    }
+    if (overrun || tooLarge) child.Kill();
+    const int status = child.Wait();
+    if (overrun) {
+        qCWarning(lcMetafile) << Library << "did not finish with a metafile within" << CMetafileSeconds << "s";
+        throw EImageFormatError(QStringLiteral("Metafile is not valid (%1 did not finish with it within %2 s)")
+                                    .arg(QLatin1String(Library))
+                                    .arg(CMetafileSeconds));
+    }
+    if (tooLarge || !WIFEXITED(status) || WEXITSTATUS(status) != 0) Refused(Library);
+    return bytes;
+}
+
+// A PNG of the picture is never larger than its raw pixels and a little framing.
+int64_t MostPngBytes(const TMetafile& Metafile) { return int64_t(Metafile.Width) * Metafile.Height * 4 + (int64_t(1) << 20); }
+
+QImage RenderWmf(const TMetafile& Metafile, QRgb Background)
+{
+    const QByteArray png = InChildProcess("libwmf", [&] { return DrawWmfPng(Metafile, Background); }, MostPngBytes(Metafile));
+    QImage image = QImage::fromData(png, "PNG").convertToFormat(QImage::Format_RGB32);
     if (image.size() != QSize(Metafile.Width, Metafile.Height)) Refused("libwmf");
     return image;
 }
 
 // ---- libemf2svg ----------------------------------------------------------------------------------------
 
+QByteArray EmfToSvg(const TMetafile& Metafile)
+{
+    QByteArray data = Metafile.Data;
+    char nameSpace[] = "";
+    generatorOptions options{};
+    options.nameSpace = nameSpace;
+    options.svgDelimiter = true;
+    char* out = nullptr;
+    size_t length = 0;
+    const int ok = emf2svg(data.data(), size_t(data.size()), &out, &length, &options);
+    const std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
+    if (!ok || !out) Refused("libemf2svg");
+    return QByteArray(out, qsizetype(length));
+}
+
 QImage RenderEmf(const TMetafile& Metafile, QRgb Background)
 {
-    QByteArray svg;
-    {
-        std::lock_guard guard(RendererLock());
-        QByteArray data = Metafile.Data;
-        char nameSpace[] = "";
-        generatorOptions options{};
-        options.nameSpace = nameSpace;
-        options.svgDelimiter = true;
-        char* out = nullptr;
-        size_t length = 0;
-        const int ok = emf2svg(data.data(), size_t(data.size()), &out, &length, &options);
-        const std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
-        if (!ok || !out) Refused("libemf2svg");
-        svg = QByteArray(out, qsizetype(length));
-    }
+    const QByteArray svg = InChildProcess("libemf2svg", [&] { return EmfToSvg(Metafile); },
+                                          std::max<int64_t>(ImageReadLimits().MaxBytes, int64_t(1) << 20));
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) Refused("Qt SVG");
     renderer.setViewBox(Metafile.Frame);
@@ -178,15 +354,28 @@ QImage RenderEmf(const TMetafile& Metafile, QRgb Background)
 
 void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& Height)
 {
-    std::lock_guard guard(RendererLock());
-    TWmfSession session(Data);
-    const wmfD_Rect& b = session.Bounds();
-    Bounds = QRectF(QPointF(b.TL.x, b.TL.y), QPointF(b.BR.x, b.BR.y));
-    // libwmf's size at the resolution (its units taken as points).
-    unsigned width = 0, height = 0;
-    if (wmf_display_size(session.Api(), &width, &height, Dpi, Dpi) != wmf_E_None) Refused("libwmf");
-    Width = int(std::min<unsigned>(width, 1u << 30));
-    Height = int(std::min<unsigned>(height, 1u << 30));
+    // The bounds (four floats) and libwmf's size at the resolution (two unsigned, its units taken as
+    // points), made in a child like every drawing.
+    struct TScan {
+        float Left, Top, Right, Bottom;
+        unsigned Width, Height;
+    };
+    const QByteArray bytes = InChildProcess(
+        "libwmf",
+        [&] {
+            TWmfSession session(Data);
+            const wmfD_Rect& b = session.Bounds();
+            TScan scan{b.TL.x, b.TL.y, b.BR.x, b.BR.y, 0, 0};
+            if (wmf_display_size(session.Api(), &scan.Width, &scan.Height, Dpi, Dpi) != wmf_E_None) Refused("libwmf");
+            return QByteArray(reinterpret_cast<const char*>(&scan), sizeof scan);
+        },
+        sizeof(TScan));
+    if (bytes.size() != qsizetype(sizeof(TScan))) Refused("libwmf");
+    TScan scan;
+    std::memcpy(&scan, bytes.constData(), sizeof scan);
+    Bounds = QRectF(QPointF(scan.Left, scan.Top), QPointF(scan.Right, scan.Bottom));
+    Width = int(std::min<unsigned>(scan.Width, 1u << 30));
+    Height = int(std::min<unsigned>(scan.Height, 1u << 30));
 }
 
 QImage Render(const TMetafile& Metafile, QRgb Background)

@@ -1,9 +1,11 @@
 // TPpmGraphic: the Netpbm anymap reader and writer.
 #include "EnPpmGr.h"
 
+#include "foundation/base/SysUtils.h"
 #include "imaging/formats/bmp/EnGbm.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace brs {
@@ -239,6 +241,13 @@ private:
     int FColumn = 0;
 };
 
+// The grey a palette entry shows: its red for a grey entry, else its luma (ITU-R BT.601 weights).
+uint8_t PaletteGrey(const TPaletteEntry& e)
+{
+    if (e.peRed == e.peGreen && e.peGreen == e.peBlue) return e.peRed;
+    return uint8_t(std::clamp(Round(0.299 * e.peRed + 0.587 * e.peGreen + 0.114 * e.peBlue), 0, 255));
+}
+
 }  // namespace
 
 void TPpmGraphic::Assign(TPersistent* Source)
@@ -272,20 +281,29 @@ void TPpmGraphic::SaveToStream(QIODevice& Stream)
     if (!bitmap) w.Text("255\n");
     const int width = Width();
     const int height = Height();
+    // Palette pictures are written by what each index shows: a bitmap's pixel is black (PBM 1) when its
+    // palette colour is darker than middle grey, a grey picture's sample is its palette entry's grey.
+    uint8_t greyOf[256] = {};
+    if (bitmap || gray) {
+        const TMaxLogPalette& palette = *Palette();
+        for (int i = 0; i < std::min<int>(palette.palNumEntries, 256); ++i) greyOf[i] = PaletteGrey(palette.palPalEntry[i]);
+    }
+    const uint8_t pbmBit[2] = {uint8_t(greyOf[0] < 128), uint8_t(greyOf[1] < 128)};
     std::vector<uint8_t> row(size_t(width) * 3);
     std::vector<TRgb> colors(gray || bitmap ? 0 : size_t(width));
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = ScanLine(y);
         if (bitmap && binary) {
             const int bytes = (width + 7) / 8;
-            for (int i = 0; i < bytes; ++i) row[size_t(i)] = uint8_t(~line[i]);
-            if (width & 7) row[size_t(bytes) - 1] &= uint8_t(0xFF00 >> (width & 7));
+            std::fill_n(row.begin(), bytes, uint8_t(0));
+            for (int x = 0; x < width; ++x)
+                if (pbmBit[(line[x >> 3] >> (7 - (x & 7))) & 1]) row[size_t(x >> 3)] |= uint8_t(0x80 >> (x & 7));
             w.Bytes(row.data(), size_t(bytes));
         } else if (bitmap) {
-            for (int x = 0; x < width; ++x) w.Sample(((line[x >> 3] >> (7 - (x & 7))) & 1) ^ 1);
+            for (int x = 0; x < width; ++x) w.Sample(pbmBit[(line[x >> 3] >> (7 - (x & 7))) & 1]);
         } else if (gray) {
             for (int x = 0; x < width; ++x)
-                row[size_t(x)] = format == ifGray256 ? line[x] : uint8_t(((line[x >> 1] >> ((x & 1) ? 0 : 4)) & 15) * 17);
+                row[size_t(x)] = greyOf[format == ifGray256 ? line[x] : (line[x >> 1] >> ((x & 1) ? 0 : 4)) & 15];
             if (binary) w.Bytes(row.data(), size_t(width));
             else for (int x = 0; x < width; ++x) w.Sample(row[size_t(x)]);
         } else {

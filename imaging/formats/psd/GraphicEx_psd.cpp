@@ -114,7 +114,9 @@ void TPSDGraphic::ReadImage(QIODevice& Stream)
     if (p.Scheme == scUnknown)
         TExReader::Fail(QStringLiteral("Photoshop colour mode %1 is not supported").arg(h.Mode));
     const bool single = p.Scheme == scGray || p.Scheme == scIndexed;
-    if (h.Depth != 8 && h.Depth != 16 && !(h.Depth == 1 && single))
+    // Indexed images hold 8-bit indices only: a 16-bit "indexed" file has no palette to match.
+    const bool depthFits = p.Scheme == scIndexed ? h.Depth == 8 : h.Depth == 8 || h.Depth == 16 || (h.Depth == 1 && single);
+    if (!depthFits)
         TExReader::Fail(QStringLiteral("Photoshop files of %1 bits per channel in colour mode %2 are not supported")
                             .arg(h.Depth)
                             .arg(h.Mode));

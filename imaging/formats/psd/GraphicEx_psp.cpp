@@ -151,14 +151,25 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
     cm.SetTargetSampleCount(p.SampleCount);
     cm.SetSourceScheme(p.Scheme);
     cm.SetTargetScheme(p.Scheme == scRGB ? scBGR : p.Scheme);
-    PrepareBitmap(width, height);
+    const bool color = p.Scheme == scRGB;
+    // The memory of a load: the channels it keeps (red, green and blue, or the composite alone) and the
+    // bitmap, 32 bits a pixel once a layer of more than three channels switches it; checked before either
+    // is taken.
     const int64_t channelBytes = rowSize * height;
-    if (channelBytes * (p.Scheme == scRGB ? 4 : 1) > ImageReadLimits().MaxBytes || channelBytes > INT32_MAX)
-        in.Fail(QStringLiteral("Image too large: %1 x %2 pixels").arg(width).arg(height));
+    const auto checkMemory = [&](int bitmapBits) {
+        const int64_t bitmapBytes = (int64_t(width) * bitmapBits + 31) / 32 * 4 * height;
+        if (channelBytes > INT32_MAX || channelBytes * (color ? 3 : 1) + bitmapBytes > ImageReadLimits().MaxBytes)
+            in.Fail(QStringLiteral("Image too large: %1 x %2 pixels").arg(width).arg(height));
+    };
+    if (width >= 1 && height >= 1) checkMemory(color ? 24 : p.SampleBits);
+    PrepareBitmap(width, height);
     StageEnding();
 
     std::array<std::vector<uint8_t>, 4> channels;  // composite, red, green, blue
-    // One channel block: its data decoded into the buffer of its type.
+    const auto used = [&](uint16_t type) { return color ? type >= ctRed && type <= ctBlue : type == ctComposite; };
+    // One channel block: its data decoded into the buffer of its type. Channels the picture does not show
+    // and a channel type read before are passed over, so that each buffer is taken and filled once however
+    // many blocks a layer repeats.
     const auto readChannel = [&] {
         const TBlockHeader block = ReadBlockHeader(in, major);
         if (block.Identifier != '~') in.Truncated();
@@ -168,7 +179,7 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
         in.Skip(2);  // bitmap type
         const uint16_t type = in.U16(false);
         if (packedLength > block.End - in.Pos() || packedLength > uint32_t(INT32_MAX)) in.Truncated();
-        if (type > ctBlue) {  // a channel the reader does not use
+        if (!used(type) || !channels[type].empty()) {
             in.Seek(block.End);
             return;
         }
@@ -246,6 +257,7 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
                     continue;
                 }
                 if (channelCount > 3) {
+                    checkMemory(32);
                     cm.SetTargetScheme(scBGRA);
                     SetPixelFormat(pf32bit);
                 }
@@ -259,7 +271,6 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
     if (!layerRead) in.Fail(QStringLiteral("The PSP file holds no raster layer"));
     StageEnding();
 
-    const bool color = p.Scheme == scRGB;
     const int needed[3] = {ctRed, ctGreen, ctBlue};
     for (const int c : color ? std::span<const int>(needed) : std::span<const int>(needed, 0))
         if (channels[size_t(c)].empty()) in.Fail(QStringLiteral("A colour channel of the PSP layer is missing"));
