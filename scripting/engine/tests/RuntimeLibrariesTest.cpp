@@ -457,7 +457,8 @@ TEST(RuntimeClasses, StringLists)
     };
     for (const TCase& c : table)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(make) + QString::fromUtf8(c.Source))) << c.Source;
-    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (5)"),
+    // A string list's index error is an EStringListError, which handlers of EListError catch.
+    EXPECT_EQ(QStringLiteral("EStringListError: List index out of bounds (5)"),
               Caught("TStringList.Create.Strings[5]", "EListError"));
 }
 
