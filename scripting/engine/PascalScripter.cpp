@@ -80,7 +80,7 @@ TatPascalScripter::TatPascalScripter()
 
 TatPascalScripter::~TatPascalScripter()
 {
-    FreeCreated();
+    FreeCreated(nullptr);
     FProgram.reset();
     FCache.clear();
     for (TPersistent* obj : FOwned) delete obj;
@@ -165,13 +165,14 @@ Variant TatPascalScripter::RunGuarded(Body body)
     struct TOutermost {
         TatPascalScripter& S;
         bool Is;
+        std::shared_ptr<TProgram> Program;
         ~TOutermost()
         {
             if (!Is) return;
-            S.FreeCreated();
+            if (Program) S.FreeCreated(Program.get());
             S.FCancel.store(false, std::memory_order_relaxed);
         }
-    } outermost{*this, outer == nullptr};
+    } outermost{*this, outer == nullptr, nullptr};
     FStartingRun = !outer;
     std::shared_ptr<TProgram> program;
     try {
@@ -181,6 +182,7 @@ Variant TatPascalScripter::RunGuarded(Body body)
         throw;
     }
     FStartingRun = false;
+    outermost.Program = program;
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
@@ -355,22 +357,39 @@ void TatPascalScripter::NoteCreated(TPersistent* object)
     FFreed.erase(object);
 }
 
-// Objects that the script made through a constructor and never freed. Streams are deleted without
-// their Free, so a file stream the script never freed leaves its target unwritten.
-void TatPascalScripter::FreeCreated()
+namespace {
+
+// The objects a value holds: itself, or the elements of an array (nested arrays too).
+void CollectObjects(const Variant& v, std::unordered_set<const TPersistent*>& out, int depth = 0)
 {
-    std::unordered_set<TPersistent*> created;
-    created.swap(FCreated);
-    for (TPersistent* obj : created) {
-        delete obj;
-        FFreed.insert(obj);
+    if (v.IsObject()) {
+        if (v.ToObject()) out.insert(v.ToObject());
+    } else if (v.IsArray() && depth < 8) {
+        for (const Variant& e : v.ArrayItems()) CollectObjects(e, out, depth + 1);
     }
-    // Exception objects a script made and never raised or freed.
-    std::unordered_set<TPersistent*> owned;
-    owned.swap(FOwned);
-    for (TPersistent* obj : owned) {
-        delete obj;
-        FFreed.insert(obj);
+}
+
+}  // namespace
+
+// Objects that the script made through a constructor (and exception objects it made) and never freed:
+// at the end of a run those no global variable holds any more, with the scripter all of them. Streams
+// are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
+void TatPascalScripter::FreeCreated(const TProgram* kept)
+{
+    std::unordered_set<const TPersistent*> held;
+    if (kept) {
+        for (const Variant& g : kept->Globals) CollectObjects(g, held);
+        for (const Variant& o : FObjects) CollectObjects(o, held);
+    }
+    for (std::unordered_set<TPersistent*>* set : {&FCreated, &FOwned}) {
+        std::vector<TPersistent*> gone;
+        for (TPersistent* obj : *set)
+            if (!held.count(obj)) gone.push_back(obj);
+        for (TPersistent* obj : gone) {
+            set->erase(obj);
+            delete obj;
+            FFreed.insert(obj);
+        }
     }
 }
 

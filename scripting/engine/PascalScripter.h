@@ -119,7 +119,7 @@ public:
 
 private:
     std::shared_ptr<TProgram> Program();
-    void FreeCreated();
+    void FreeCreated(const TProgram* kept);
     template <class Body>
     Variant RunGuarded(Body body);
     void RegistryChanged();

@@ -296,12 +296,22 @@ TEST(ScriptObjects, WhatARunMakesAndNeverFreesGoesWithTheRun)
     InstallTestLibrary(s, host);
     InstallRuntimeLibraries(s);
     const int before = TStubItem::Alive;
-    s.SetSourceText(QStringLiteral("var a, b, L;\na := TStubItem.Create('a');\nb := TStubItem.Create('b');\n"
-                                   "b.Free;\nL := TStringList.Create;\nL.Add('x');\nresult := a.Name;"));
+    s.SetSourceText(QStringLiteral("function Make: String;\nvar a, b, L;\nbegin\n  a := TStubItem.Create('a');\n"
+                                   "  b := TStubItem.Create('b');\n  b.Free;\n  L := TStringList.Create;\n  L.Add('x');\n"
+                                   "  result := a.Name;\nend;\nresult := Make + TStubItem.Create('t').Name;"));
     for (int run = 0; run < 3; ++run) {
-        EXPECT_EQ(QStringLiteral("a"), s.Execute().ToString());
+        EXPECT_EQ(QStringLiteral("at"), s.Execute().ToString());
         EXPECT_EQ(before, TStubItem::Alive) << "run " << run;
     }
+    // An object a global variable holds lives on into the next run (a routine run first can prepare what
+    // the main block uses); it goes when no global holds it any more.
+    s.SetSourceText(QStringLiteral("var keep;\nprocedure Prepare;\nbegin\n  keep := TStubItem.Create('ready');\nend;\n"
+                                   "procedure Drop;\nbegin\n  keep := nil;\nend;\nresult := keep.Name;"));
+    s.ExecuteSubroutine(QStringLiteral("Prepare"));
+    EXPECT_EQ(before + 1, TStubItem::Alive);
+    EXPECT_EQ(QStringLiteral("ready"), s.Execute().ToString());
+    s.ExecuteSubroutine(QStringLiteral("Drop"));
+    EXPECT_EQ(before, TStubItem::Alive);
     // An object that is the run's result passes to the host.
     s.SetSourceText(QStringLiteral("result := TStubItem.Create('kept');"));
     const Variant kept = s.Execute();
