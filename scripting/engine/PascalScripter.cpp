@@ -35,7 +35,7 @@ QByteArray SourceHash(const QByteArray& utf8)
 constexpr size_t StackBudget = size_t(6) << 20;
 constexpr size_t StackMargin = size_t(1) << 20;
 #else
-constexpr size_t StackBudget = size_t(2) << 20;
+constexpr size_t StackBudget = size_t(11) << 18;   // 2.75 MB
 constexpr size_t StackMargin = size_t(256) << 10;
 #endif
 

@@ -94,14 +94,16 @@ TEST_P(LargeSources, CompileAndRunToTheirResultOrError)
     }
 }
 
-std::string LargeName(const ::testing::TestParamInfo<TLargeCase>& info)
+// A case's name as a test name.
+template <class Case>
+std::string NameOf(const ::testing::TestParamInfo<Case>& info)
 {
     std::string name;
     for (const char* p = info.param.Name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, LargeSources, ::testing::ValuesIn(LargeCases), LargeName);
+INSTANTIATE_TEST_SUITE_P(Engine, LargeSources, ::testing::ValuesIn(LargeCases), NameOf<TLargeCase>);
 
 // ---- Capped allocations -----------------------------------------------------------------------------
 
@@ -190,14 +192,7 @@ TEST_P(CappedAllocations, EndInAScriptErrorUnder300MB)
     EXPECT_EXIT(RunCapped(GetParam()), ::testing::ExitedWithCode(0), "clean");
 }
 
-std::string CapName(const ::testing::TestParamInfo<TCapCase>& info)
-{
-    std::string name;
-    for (const char* p = info.param.Name; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Engine, CappedAllocations, ::testing::ValuesIn(CapCases), CapName);
+INSTANTIATE_TEST_SUITE_P(Engine, CappedAllocations, ::testing::ValuesIn(CapCases), NameOf<TCapCase>);
 
 }  // namespace
 }  // namespace brs::script::test
