@@ -350,6 +350,19 @@ TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
     EXPECT_EQ(900, s.Execute().ToInt());   // below the cap, and the stack is whole again
 }
 
+// The recursion limit is the stack guard's (about 3,000 calls; fewer under sanitizers, whose frames are
+// larger), not a fixed count of 1,000.
+TEST(RunawayScripts, RecursionGoesAsDeepAsTheStackGuardAllows)
+{
+    TatPascalScripter s;
+    int depth = 0;
+    s.DefineMethod(QStringLiteral("Note"), 1, false, [&](TatCall& c) { depth = c.Arg(0).ToInt(); });
+    s.SetSourceText(QStringLiteral("function R(n: Integer): Integer;\nbegin\n  Note(n);\n  result := R(n + 1) + 1;\nend;\nresult := R(0);"));
+    EXPECT_EQ(QStringLiteral("Stack overflow"), ErrorOf([&] { s.Execute(); }).Message());
+    EXPECT_GT(depth, 1500);
+    EXPECT_LT(depth, 10000);
+}
+
 TEST(RunawayScripts, DeepRecursionThroughDeepExpressionsStopsBeforeTheStackEnds)
 {
     QString nested = QStringLiteral("R(n - 1)");
