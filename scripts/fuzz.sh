@@ -18,6 +18,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$target"
 
 extra=()
+max_len=4096
 case "$target" in
   brs_stream_fuzzer|brs_model_fuzzer) seeds="$here/foundation/fuzz/corpus"; binary="$build/foundation/$target" ;;
   brs_search_fuzzer) seeds="$here/foundation/fuzz/search-corpus"; binary="$build/foundation/$target" ;;
@@ -30,6 +31,8 @@ case "$target" in
   brs_fuzz_tif_model) seeds="$here/metadata/fuzz/corpus/model"; binary="$build/metadata/$target" ;;
   brs_fuzz_jpeg_load) seeds="$here/imaging/fuzz/corpus/jpeg"; binary="$build/imaging/$target" ;;
   brs_script_fuzzer) seeds="$here/scripting/engine/fuzz/corpus"; binary="$build/scripting/engine/$target"
+    # Long enough for member chains and operator chains of thousands of links.
+    max_len=131072
     extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
   brs_fuzz_bmp_load|brs_fuzz_pcx_load|brs_fuzz_dcx_load|brs_fuzz_tga_load)
     format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
@@ -55,4 +58,4 @@ case "$target" in
 esac
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$binary" "$work" "$seeds" -max_total_time="$seconds" -max_len=4096 -rss_limit_mb=2048 "${extra[@]}"
+"$binary" "$work" "$seeds" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 "${extra[@]}"

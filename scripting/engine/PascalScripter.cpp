@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <pthread.h>
 
 namespace brs::script {
 
@@ -26,6 +27,32 @@ QByteArray SourceHash(const QByteArray& utf8)
 [[noreturn]] void BadStream(const QString& why)
 {
     throw EScriptError(QStringLiteral("Invalid compiled script stream: %1").arg(why), 0, 0);
+}
+
+// How far below the start of a run scripts may use the stack: about 3,000 nested script calls, never
+// closer than a margin to the real end of the thread's stack (sanitizers make every frame larger).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t StackBudget = size_t(6) << 20;
+constexpr size_t StackMargin = size_t(1) << 20;
+#else
+constexpr size_t StackBudget = size_t(11) << 18;   // 2.75 MB
+constexpr size_t StackMargin = size_t(256) << 10;
+#endif
+
+const char* StackLimitBelow(const char* here)
+{
+    const char* limit = here - StackBudget;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        void* low = nullptr;
+        size_t size = 0;
+        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
+            const char* floor = static_cast<const char*>(low) + StackMargin;
+            if (floor > limit) limit = floor;
+        }
+        pthread_attr_destroy(&attr);
+    }
+    return limit;
 }
 
 }  // namespace
@@ -47,15 +74,13 @@ TatPascalScripter::TatPascalScripter()
     FExceptionClass = &ex;
     FSystem->AddConstant(QStringLiteral("True"), Variant(true));
     FSystem->AddConstant(QStringLiteral("False"), Variant(false));
+    FSystem->AddConstant(QStringLiteral("MaxInt"), Variant(INT_MAX));
     FLibraries.push_back(FSystem);
 }
 
 TatPascalScripter::~TatPascalScripter()
 {
-    for (TPersistent* obj : FCreated) {
-        const TatScriptClass* cls = ClassOf(obj);
-        if (cls && cls->FreedWithScripter()) delete obj;
-    }
+    FreeCreated(nullptr);
     FProgram.reset();
     FCache.clear();
     for (TPersistent* obj : FOwned) delete obj;
@@ -74,7 +99,13 @@ void TatPascalScripter::Compile()
     const QByteArray hash = SourceHash(text.toUtf8());
     std::shared_ptr<TProgram> program = FCache.value(hash);
     if (!program) {
-        program = CompilePascal(*this, text);
+        try {
+            program = CompilePascal(*this, text);
+        } catch (const EScriptError&) {
+            // A Cancel that stopped a compile of its own (not one for a run) is used up with it.
+            if (!FStartingRun && FRunning.load() == 0) FCancel.store(false, std::memory_order_relaxed);
+            throw;
+        }
         if (!program->UsesFiles) {
             if (FCache.size() >= MaxCachedPrograms) FCache.clear();
             FCache.insert(hash, program);
@@ -128,20 +159,40 @@ void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
 template <class Body>
 Variant TatPascalScripter::RunGuarded(Body body)
 {
-    std::shared_ptr<TProgram> program = Program();
+    TRunContext* outer = FActive;
+    // The outermost run: a Cancel that came before it ends it at once (also while compiling), and it
+    // is used up when the run ends; objects the run made and never freed go with it.
+    struct TOutermost {
+        TatPascalScripter& S;
+        bool Is;
+        std::shared_ptr<TProgram> Program;
+        ~TOutermost()
+        {
+            if (!Is) return;
+            if (Program) S.FreeCreated(Program.get());
+            S.FCancel.store(false, std::memory_order_relaxed);
+        }
+    } outermost{*this, outer == nullptr, nullptr};
+    FStartingRun = !outer;
+    std::shared_ptr<TProgram> program;
+    try {
+        program = Program();
+    } catch (const Exception&) {
+        FStartingRun = false;
+        throw;
+    }
+    FStartingRun = false;
+    outermost.Program = program;
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
     c.StepsLeft = StepBudget > 0 ? StepBudget : INT64_MAX;
-    TRunContext* outer = FActive;
     const char base = 0;
-    c.StackBase = &base;
+    c.StackLimit = StackLimitBelow(&base);
     if (outer) {
         c.Depth = outer->Depth;
         c.StepsLeft = outer->StepsLeft;
-        c.StackBase = outer->StackBase;
-    } else {
-        FCancel.store(false, std::memory_order_relaxed);
+        c.StackLimit = outer->StackLimit;
     }
     struct TActive {
         TatPascalScripter& S;
@@ -159,7 +210,13 @@ Variant TatPascalScripter::RunGuarded(Body body)
     const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
     const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
     try {
-        return body(c);
+        Variant result = body(c);
+        // An object the run hands back as its result passes to the host.
+        if (!outer && result.IsObject() && result.ToObject()) {
+            FCreated.erase(result.ToObject());
+            FOwned.erase(result.ToObject());
+        }
+        return result;
     } catch (EScriptError& e) {
         if (e.Line == 0) { e.Line = line(); e.Col = col(); }
         throw;
@@ -300,6 +357,42 @@ void TatPascalScripter::NoteCreated(TPersistent* object)
     FFreed.erase(object);
 }
 
+namespace {
+
+// The objects a value holds: itself, or the elements of an array (nested arrays too).
+void CollectObjects(const Variant& v, std::unordered_set<const TPersistent*>& out, int depth = 0)
+{
+    if (v.IsObject()) {
+        if (v.ToObject()) out.insert(v.ToObject());
+    } else if (v.IsArray() && depth < 8) {
+        for (const Variant& e : v.ArrayItems()) CollectObjects(e, out, depth + 1);
+    }
+}
+
+}  // namespace
+
+// Objects that the script made through a constructor (and exception objects it made) and never freed:
+// at the end of a run those no global variable holds any more, with the scripter all of them. Streams
+// are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
+void TatPascalScripter::FreeCreated(const TProgram* kept)
+{
+    std::unordered_set<const TPersistent*> held;
+    if (kept) {
+        for (const Variant& g : kept->Globals) CollectObjects(g, held);
+        for (const Variant& o : FObjects) CollectObjects(o, held);
+    }
+    for (std::unordered_set<TPersistent*>* set : {&FCreated, &FOwned}) {
+        std::vector<TPersistent*> gone;
+        for (TPersistent* obj : *set)
+            if (!held.count(obj)) gone.push_back(obj);
+        for (TPersistent* obj : gone) {
+            set->erase(obj);
+            delete obj;
+            FFreed.insert(obj);
+        }
+    }
+}
+
 void TatPascalScripter::FreeOwned(TPersistent* object)
 {
     if (FOwned.erase(object) == 0) return;
@@ -313,8 +406,11 @@ std::optional<QString> TatPascalScripter::ReadLibraryFile(const QString& name) c
         if (folder.isEmpty()) continue;
         const QString path = QDir(folder).filePath(name + QStringLiteral(".psc"));
         QFile file(path);
-        if (!QFileInfo(path).isFile() || file.size() > MaxLibraryFile || !file.open(QIODevice::ReadOnly)) continue;
-        return QString::fromUtf8(file.readAll());
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) continue;
+        QByteArray bytes;
+        if (!ReadAllBounded(file, MaxLibraryFile, bytes))
+            throw EScriptError(QStringLiteral("Script file too large: '%1'").arg(path), 0, 0);
+        return QString::fromUtf8(bytes);
     }
     return std::nullopt;
 }

@@ -87,10 +87,15 @@ public:
     } LibOptions;
 
     // ---- Runaway scripts ------------------------------------------------------------------------
-    // Ends the current run with a script error at its next backward jump or call; any thread may call.
+    // Ends the current run with a script error at its next backward jump or call, or inside a long native
+    // routine (Sleep, Val); any thread may call. A Cancel while nothing runs ends the next run (or a
+    // compile) at once; each run uses it up as it ends.
     void Cancel() { FCancel.store(true, std::memory_order_relaxed); }
+    bool CancelRequested() const { return FCancel.load(std::memory_order_relaxed); }
     bool Running() const { return FRunning.load(std::memory_order_relaxed) > 0; }
-    int MaxCallDepth = 1000;   // deeper recursion is a "Stack overflow" script error
+    // Deeper recursion is a "Stack overflow" script error; without a smaller cap here, the stack guard
+    // ends recursion at about 3,000 nested calls.
+    int MaxCallDepth = 1000000;
     int64_t StepBudget = 0;    // backward jumps and calls per run; 0 = unlimited
 
     // ---- For the engine ---------------------------------------------------------------------------
@@ -114,6 +119,7 @@ public:
 
 private:
     std::shared_ptr<TProgram> Program();
+    void FreeCreated(const TProgram* kept);
     template <class Body>
     Variant RunGuarded(Body body);
     void RegistryChanged();
@@ -137,6 +143,7 @@ private:
     std::unique_ptr<TSlotStack> FStack;
     std::atomic<bool> FCancel{false};
     std::atomic<int> FRunning{0};
+    bool FStartingRun = false;   // compiling for a run that is about to start
 };
 
 }  // namespace brs::script

@@ -3,6 +3,7 @@
 // LoadFromFile, SaveToFile, LoadFromStream and SaveToStream as UTF-8 text), then the lists, collections
 // and streams.
 #include "RtlStreams.h"
+#include "ScriptOps.h"
 
 #include "foundation/objects/Classes.h"
 
@@ -65,7 +66,10 @@ void LoadFromFile(TatCall& c)
     QFile f(S(c, 0));
     if (!f.open(QIODevice::ReadOnly))
         throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(S(c, 0), f.errorString()));
-    SetUtf8Text(List(c), f.readAll());
+    // UTF-8 never takes fewer bytes than UTF-16 takes characters: the text fits the string cap.
+    QByteArray bytes;
+    if (!ReadAllBounded(f, MaxScriptString, bytes)) throw Exception(QStringLiteral("Out of memory: string too long"));
+    SetUtf8Text(List(c), bytes);
 }
 
 // From the stream's position to its end.
@@ -86,11 +90,23 @@ void SaveToFile(TatCall& c)
         throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(S(c, 0), f.errorString()));
 }
 
+// An index error of a string list is an EStringListError.
+TatNativeProc ListIndexed(void (*proc)(TatCall&))
+{
+    return [proc](TatCall& c) {
+        try {
+            proc(c);
+        } catch (const EListError& e) {
+            throw EScriptClassedError(QStringLiteral("EStringListError"), e.Message());
+        }
+    };
+}
+
 void DefineStrings(TatScriptClass& cls, bool files)
 {
     cls.DefineMethod(QStringLiteral("Add"), 1, true, [](TatCall& c) { c.Result = List(c).Add(S(c, 0)); });
-    cls.DefineMethod(QStringLiteral("Insert"), 2, false, [](TatCall& c) { List(c).Insert(I(c, 0), S(c, 1)); });
-    cls.DefineMethod(QStringLiteral("Delete"), 1, false, [](TatCall& c) { List(c).Delete(I(c, 0)); });
+    cls.DefineMethod(QStringLiteral("Insert"), 2, false, ListIndexed([](TatCall& c) { List(c).Insert(I(c, 0), S(c, 1)); }));
+    cls.DefineMethod(QStringLiteral("Delete"), 1, false, ListIndexed([](TatCall& c) { List(c).Delete(I(c, 0)); }));
     cls.DefineMethod(QStringLiteral("Clear"), 0, false, [](TatCall& c) { List(c).Clear(); });
     cls.DefineMethod(QStringLiteral("IndexOf"), 1, true, [](TatCall& c) { c.Result = List(c).IndexOf(S(c, 0)); });
     cls.DefineMethod(QStringLiteral("IndexOfName"), 1, true, [](TatCall& c) {
@@ -106,14 +122,14 @@ void DefineStrings(TatScriptClass& cls, bool files)
         cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
     }
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); });
-    cls.DefineProp(QStringLiteral("Strings"), 1, [](TatCall& c) { c.Result = List(c).Get(I(c, 0)); },
-                   [](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); });
+    cls.DefineProp(QStringLiteral("Strings"), 1, ListIndexed([](TatCall& c) { c.Result = List(c).Get(I(c, 0)); }),
+                   ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }));
     cls.SetDefaultProperty(QStringLiteral("Strings"));
     cls.DefineProp(QStringLiteral("Text"), 0, [](TatCall& c) { c.Result = List(c).Text(); },
                    [](TatCall& c) { List(c).SetText(S(c, 0)); });
     cls.DefineProp(QStringLiteral("CommaText"), 0, [](TatCall& c) { c.Result = List(c).CommaText(); },
                    [](TatCall& c) { List(c).SetCommaText(S(c, 0)); });
-    cls.DefineProp(QStringLiteral("Names"), 1, [](TatCall& c) { c.Result = NameOf(List(c).Get(I(c, 0))); });
+    cls.DefineProp(QStringLiteral("Names"), 1, ListIndexed([](TatCall& c) { c.Result = NameOf(List(c).Get(I(c, 0))); }));
     cls.DefineProp(QStringLiteral("Values"), 1, [](TatCall& c) { c.Result = List(c).Values(S(c, 0)); },
                    [](TatCall& c) { List(c).SetValues(S(c, 0), S(c, 1)); });
 }

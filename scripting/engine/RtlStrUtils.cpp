@@ -63,6 +63,16 @@ Variant DupeString(TatCall& c)
     return s.repeated(static_cast<qsizetype>(n));
 }
 
+// StringOfChar(Ch, Count): Count copies of the first character of Ch.
+Variant StringOfChar(TatCall& c)
+{
+    const QString ch = S(c, 0);
+    const int64_t n = I64(c, 1);
+    if (n <= 0) return QString();
+    CheckStringLength(static_cast<qsizetype>(std::min<int64_t>(n, MaxScriptString + 1)));
+    return QString(static_cast<qsizetype>(n), ch.isEmpty() ? QChar() : ch[0]);
+}
+
 Variant ReverseString(TatCall& c)
 {
     QString s = S(c, 0);
@@ -90,7 +100,7 @@ void InstallStrUtils(TatLibrary& lib)
         {"LeftStr", 2, 0, LeftStr},                 {"AnsiLeftStr", 2, 0, LeftStr},
         {"RightStr", 2, 0, RightStr},               {"AnsiRightStr", 2, 0, RightStr},
         {"MidStr", 3, 0, CopyText},                 {"AnsiMidStr", 3, 0, CopyText},
-        {"DupeString", 2, 0, DupeString},
+        {"DupeString", 2, 0, DupeString},           {"StringOfChar", 2, 0, StringOfChar},
         {"ReverseString", 1, 0, ReverseString},     {"AnsiReverseString", 1, 0, ReverseString},
         {"PosEx", 3, 1, PosText},
     });

@@ -7,6 +7,7 @@
 // share locks to enforce them. Buffers are strings (one Windows-1252 byte per character) or numbers
 // (their little-endian bytes).
 #include "RtlStreams.h"
+#include "ScriptOps.h"
 
 #include "foundation/base/Win1252.h"
 #include "foundation/system/omPublic_File.h"
@@ -22,7 +23,7 @@ namespace brs::script {
 
 namespace {
 
-constexpr int64_t MaxMemoryStream = int64_t(1) << 28;
+constexpr int64_t MaxMemoryStream = MaxScriptBytes;
 constexpr int CopyChunk = 1 << 16;
 
 [[noreturn]] void OpenError(const QString& name, const QString& reason)
@@ -116,10 +117,10 @@ void TScriptMemoryStream::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) OpenError(fileName, f.errorString());
-    if (f.size() > MaxMemoryStream) throw EStreamError(QStringLiteral("Out of memory while expanding memory stream"));
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFile::NoError) throw EReadError(QStringLiteral("Stream read error"));
-    FData = bytes;
+    QByteArray bytes;
+    if (!ReadAllBounded(f, MaxMemoryStream, bytes))
+        throw EStreamError(QStringLiteral("Out of memory while expanding memory stream"));
+    FData = std::move(bytes);
     FPosition = 0;
 }
 

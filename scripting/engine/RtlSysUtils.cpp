@@ -2,6 +2,7 @@
 // process locale), Format, trimming, case and comparison, date parts, file names and files, Abort and
 // Sleep, and the exception classes the run time raises.
 #include "RuntimeTable.h"
+#include "ScriptOps.h"
 #include "ScriptRuntime.h"
 
 #include "foundation/helpers/DateFormat.h"
@@ -9,6 +10,7 @@
 #include "foundation/base/Variant.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -19,7 +21,10 @@ namespace {
 Variant IntToHex(TatCall& c)
 {
     const int digits = Has(c, 1) ? std::clamp(I(c, 1), 0, 32) : 0;
-    return QString::number(static_cast<quint64>(I64(c, 0)), 16).toUpper().rightJustified(digits, QLatin1Char('0'));
+    // An Integer shows its 32 bits (IntToHex(-1, 8) is FFFFFFFF), an Int64 its 64.
+    const Variant& v = c.Arg(0);
+    const quint64 bits = v.VarType() == varInteger ? quint64(static_cast<quint32>(v.RawInt())) : static_cast<quint64>(I64(c, 0));
+    return QString::number(bits, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 Variant StrToIntDef(TatCall& c)
@@ -34,11 +39,64 @@ Variant StrToFloatDef(TatCall& c)
     return TryStrToFloat(S(c, 0), v) ? Variant(v) : c.Arg(1);
 }
 
+// Widths and precisions of Format beyond this fail before anything is built ('%2147483647d' would
+// otherwise ask for a 4 GB string).
+constexpr int64_t MaxFormatWidth = 1 << 20;
+
+// Checks the width and precision of every format specifier (%[index:][-][width][.precision]type; '*'
+// takes them from the arguments in order).
+void CheckFormatWidths(const QString& fmt, const std::vector<Variant>& args)
+{
+    size_t next = 0;
+    const qsizetype n = fmt.size();
+    auto number = [&](qsizetype& i, bool& star) {
+        star = false;
+        if (i < n && fmt[i] == QLatin1Char('*')) { ++i; star = true; return int64_t(0); }
+        int64_t v = 0;
+        while (i < n && fmt[i].isDigit()) {
+            v = std::min<int64_t>(v * 10 + fmt[i].digitValue(), MaxFormatWidth + 1);
+            ++i;
+        }
+        return v;
+    };
+    auto check = [&](int64_t v) {
+        if (v > MaxFormatWidth) throw EConvertError(QStringLiteral("Format width or precision too large in '%1'").arg(fmt));
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        if (fmt[i] != QLatin1Char('%')) continue;
+        if (++i < n && fmt[i] == QLatin1Char('%')) continue;
+        bool star;
+        const qsizetype start = i;
+        int64_t v = number(i, star);
+        if (i < n && fmt[i] == QLatin1Char(':')) {   // an index: the arguments go on from there
+            next = star ? next + 1 : static_cast<size_t>(v);
+            ++i;
+        } else {
+            i = start;
+        }
+        if (i < n && fmt[i] == QLatin1Char('-')) ++i;
+        v = number(i, star);
+        if (star && next < args.size()) v = std::llabs(args[next++].ToInt64());
+        check(v);
+        if (i < n && fmt[i] == QLatin1Char('.')) {
+            ++i;
+            v = number(i, star);
+            if (star && next < args.size()) v = std::llabs(args[next++].ToInt64());
+            check(v);
+        }
+        ++next;   // the argument of the conversion
+    }
+}
+
 // The arguments of Format: an array literal, or a single value.
 Variant FormatArgs(TatCall& c)
 {
     const Variant& a = c.Arg(1);
-    return Variant(Format(S(c, 0), a.IsArray() ? a.ArrayItems() : std::vector<Variant>{a}));
+    const std::vector<Variant> args = a.IsArray() ? a.ArrayItems() : std::vector<Variant>{a};
+    CheckFormatWidths(S(c, 0), args);
+    const QString out = Format(S(c, 0), args);
+    CheckStringLength(out.size());
+    return Variant(out);
 }
 
 bool IsBlank(QChar ch) { return ch.unicode() <= 32; }
@@ -205,7 +263,78 @@ Variant CreateDir(TatCall& c) { return !S(c, 0).isEmpty() && QDir().mkdir(S(c, 0
 Variant ForceDirectories(TatCall& c) { return !S(c, 0).isEmpty() && QDir().mkpath(S(c, 0)); }
 
 void Abort(TatCall&) { throw EAbort(QStringLiteral("Operation aborted")); }
-void Sleep(TatCall& c) { QThread::msleep(static_cast<unsigned long>(std::clamp<int64_t>(I64(c, 0), 0, 60000))); }
+}  // namespace
+
+void ThrowCancelled()
+{
+    throw EScriptError(QStringLiteral("Script execution was cancelled"), 0, 0, true);
+}
+
+namespace {
+
+// Sleeps in short slices so that a Cancel ends the run at once.
+void Sleep(TatCall& c)
+{
+    const int64_t ms = std::clamp<int64_t>(I64(c, 0), 0, 60000);
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (c.Scripter().CancelRequested()) ThrowCancelled();
+        QThread::msleep(static_cast<unsigned long>(std::clamp<int64_t>(deadline.remainingTime(), 0, 10)));
+    }
+}
+
+// StringReplace(S, Old, New, Flags): Flags is a set of rfReplaceAll (0) and rfIgnoreCase (1).
+Variant StringReplace(TatCall& c)
+{
+    QString s = S(c, 0);
+    const QString from = S(c, 1), to = S(c, 2);
+    bool all = false, ignoreCase = false;
+    const Variant& flags = c.Arg(3);
+    const std::vector<Variant> items = flags.IsArray() ? flags.ArrayItems() : std::vector<Variant>{flags};
+    for (const Variant& f : items) {
+        if (f.IsEmptyOrNull()) continue;
+        if (f.ToInt64() == 0) all = true;
+        else if (f.ToInt64() == 1) ignoreCase = true;
+    }
+    if (from.isEmpty()) return s;
+    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (all) {
+        s.replace(from, to, cs);
+    } else {
+        const qsizetype at = s.indexOf(from, 0, cs);
+        if (at >= 0) s.replace(at, from.size(), to);
+    }
+    CheckStringLength(s.size());
+    return s;
+}
+
+// TryStrToInt(S, Value) and TryStrToFloat(S, Value): Value is written only when S converts.
+void TryStrToIntFn(TatCall& c)
+{
+    int64_t v = 0;
+    const bool ok = TryStrToInt64(S(c, 0), v) && v >= INT32_MIN && v <= INT32_MAX;
+    if (ok) c.ArgRef(1) = Variant(static_cast<int>(v));
+    c.Result = ok;
+}
+
+void TryStrToFloatFn(TatCall& c)
+{
+    double v = 0;
+    const bool ok = TryStrToFloat(S(c, 0), v);
+    if (ok) c.ArgRef(1) = v;
+    c.Result = ok;
+}
+
+// The concatenation of any number of strings.
+Variant Concat(TatCall& c)
+{
+    QString s;
+    for (int i = 0; i < c.ArgCount(); ++i) {
+        s += c.Arg(i).ToString();
+        CheckStringLength(s.size());
+    }
+    return s;
+}
 
 // The exception classes with their parents; the first has the scripter's Exception as its parent.
 const struct {
@@ -217,7 +346,8 @@ const struct {
     {"EInvalidOp", "EMathError"}, {"EZeroDivide", "EMathError"},    {"EListError", nullptr},
     {"EStringListError", "EListError"},                            {"EStreamError", nullptr},
     {"EFOpenError", "EStreamError"}, {"EFCreateError", "EStreamError"}, {"EReadError", "EStreamError"},
-    {"EWriteError", "EStreamError"},
+    {"EWriteError", "EStreamError"}, {"EIntError", nullptr},         {"EDivByZero", "EIntError"},
+    {"ERangeError", "EIntError"},    {"EAccessViolation", nullptr},
 };
 
 }  // namespace
@@ -285,7 +415,17 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
         {"ChangeFileExt", 2, 0, ChangeFileExt},
         {"IncludeTrailingPathDelimiter", 1, 0, IncludeTrailingPathDelimiter},
         {"ExcludeTrailingPathDelimiter", 1, 0, ExcludeTrailingPathDelimiter},
+        {"ExtractFileDrive", 1, 0, [](TatCall&) -> Variant { return QString(); }},   // no drives here
+        {"StringReplace", 4, 0, StringReplace},
+        {"AnsiPos", 2, 0, [](TatCall& c) -> Variant { return static_cast<int>(S(c, 1).indexOf(S(c, 0)) + 1); }},
+        {"AnsiCompareText", 2, 0, [](TatCall& c) -> Variant { return Sign(S(c, 0).compare(S(c, 1), Qt::CaseInsensitive)); }},
+        {"AnsiSameText", 2, 0, [](TatCall& c) -> Variant { return S(c, 0).compare(S(c, 1), Qt::CaseInsensitive) == 0; }},
+        {"Concat", -1, 0, Concat},
     });
+    lib.DefineMethod(QStringLiteral("TryStrToInt"), 2, true, TryStrToIntFn).ByRef({1});
+    lib.DefineMethod(QStringLiteral("TryStrToFloat"), 2, true, TryStrToFloatFn).ByRef({1});
+    lib.AddConstant(QStringLiteral("rfReplaceAll"), Variant(0));
+    lib.AddConstant(QStringLiteral("rfIgnoreCase"), Variant(1));
     if (files) {
         DefineFunctions(lib, {
             {"FileExists", 1, 0, FileExists},
@@ -295,6 +435,8 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
             {"CreateDir", 1, 0, CreateDir},
             {"ForceDirectories", 1, 0, ForceDirectories},
             {"GetCurrentDir", 0, 0, [](TatCall&) -> Variant { return QDir::currentPath(); }},
+            {"RemoveDir", 1, 0, [](TatCall& c) -> Variant { return !S(c, 0).isEmpty() && QDir().rmdir(S(c, 0)); }},
+            {"GetEnvironmentVariable", 1, 0, [](TatCall& c) -> Variant { return qEnvironmentVariable(S(c, 0).toLocal8Bit().constData()); }},
         });
         DefineProcedures(lib, {{"Sleep", 1, {}, Sleep}});
     }

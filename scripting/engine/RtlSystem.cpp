@@ -2,6 +2,8 @@
 // Random and the variant routines, with the Pascal run time's behaviour at the edges (Copy past the end
 // gives what is there, Delete outside the text does nothing).
 #include "RuntimeTable.h"
+#include "PascalScripter.h"
+#include "ScriptError.h"
 
 #include <QRandomGenerator>
 #include <cmath>
@@ -32,6 +34,45 @@ Variant UpCase(TatCall& c)
     return s.isEmpty() ? s : QString(s.at(0).toUpper());
 }
 
+// The length of the longest start of s that reads as a number (leading blanks, a sign, digits with an
+// optional fraction and exponent, or $ and hex digits); 0 when none does. One pass, polling Cancel.
+qsizetype NumberPrefix(TatCall& c, const QString& s)
+{
+    const qsizetype n = s.size();
+    qsizetype i = 0, good = 0;
+    auto poll = [&] {
+        if ((i & 0xFFFF) == 0 && c.Scripter().CancelRequested()) ThrowCancelled();
+    };
+    auto digits = [&](bool hex) {
+        const qsizetype start = i;
+        for (; i < n; ++i) {
+            poll();
+            const QChar ch = s[i];
+            if (!(ch.isDigit() && ch.unicode() < 128)
+                && !(hex && ((ch >= QLatin1Char('a') && ch <= QLatin1Char('f')) || (ch >= QLatin1Char('A') && ch <= QLatin1Char('F')))))
+                break;
+        }
+        return i > start;
+    };
+    for (; i < n && (s[i] == QLatin1Char(' ') || s[i] == QLatin1Char('\t')); ++i) poll();
+    if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+    if (i < n && s[i] == QLatin1Char('$')) {
+        ++i;
+        return digits(true) ? i : 0;
+    }
+    if (digits(false)) good = i;
+    if (i < n && s[i] == QLatin1Char('.')) {
+        ++i;
+        if (digits(false) || good) good = i;
+    }
+    if (good && i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        ++i;
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) ++i;
+        if (digits(false)) good = i;
+    }
+    return good;
+}
+
 // Val(S, V, Code): Code is 0, or the position of the first character that stops the number (1 for an
 // empty text; trailing blanks stop it, leading ones do not).
 void Val(TatCall& c)
@@ -50,9 +91,12 @@ void Val(TatCall& c)
         c.ArgRef(2) = 0;
         return;
     }
-    qsizetype good = s.size() - 1;   // the longest prefix that still is a number
-    while (good > 0 && !TryStrToFloat(s.left(good), d)) --good;
-    good = std::max<qsizetype>(good, 0);
+    qsizetype good = NumberPrefix(c, s);   // the longest prefix that still is a number
+    if (good > 0 && !TryStrToFloat(s.left(good), d)) {
+        int64_t h = 0;
+        if (TryStrToInt64(s.left(good), h)) d = static_cast<double>(h);
+        else good = 0;
+    }
     c.ArgRef(1) = good > 0 ? Variant(d) : Variant(0);
     c.ArgRef(2) = static_cast<int>(good + 1);
 }

@@ -43,6 +43,9 @@ inline int64_t I64(TatCall& c, int i) { return c.Arg(i).ToInt64(); }
 inline double D(TatCall& c, int i) { return c.Arg(i).ToDouble(); }
 inline bool Has(TatCall& c, int i) { return c.ArgCount() > i; }
 
+// Ends the run as a Cancel does, from inside a long native routine that saw the cancel flag.
+[[noreturn]] void ThrowCancelled();
+
 // EInvalidOp "Invalid floating point operation", for what has no finite result.
 [[noreturn]] void InvalidFloatOp();
 double Finite(double value);   // the value, or InvalidFloatOp when it is NaN or infinite

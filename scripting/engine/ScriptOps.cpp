@@ -1,13 +1,18 @@
 #include "ScriptOps.h"
 
+#include "ScriptRegistry.h"
+#include "foundation/base/SysUtils.h"
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 
 namespace brs::script {
 
-void DivisionByZero()
+void DivisionByZero(bool floating)
 {
-    throw Exception(QStringLiteral("Division by zero"));
+    if (floating) throw EScriptClassedError(QStringLiteral("EZeroDivide"), QStringLiteral("Floating point division by zero"));
+    throw EScriptClassedError(QStringLiteral("EDivByZero"), QStringLiteral("Division by zero"));
 }
 
 namespace {
@@ -40,13 +45,13 @@ Variant IntArith(TBinOp op, int64_t a, int64_t b)
     int64_t r = 0;
     switch (op) {
     case TBinOp::Add:
-        if (__builtin_add_overflow(a, b, &r)) return Variant(static_cast<double>(a) + static_cast<double>(b));
+        __builtin_add_overflow(a, b, &r);   // Int64 arithmetic wraps around
         return IntValue(r);
     case TBinOp::Sub:
-        if (__builtin_sub_overflow(a, b, &r)) return Variant(static_cast<double>(a) - static_cast<double>(b));
+        __builtin_sub_overflow(a, b, &r);   // Int64 arithmetic wraps around
         return IntValue(r);
     case TBinOp::Mul:
-        if (__builtin_mul_overflow(a, b, &r)) return Variant(static_cast<double>(a) * static_cast<double>(b));
+        __builtin_mul_overflow(a, b, &r);   // Int64 arithmetic wraps around
         return IntValue(r);
     case TBinOp::IDiv:
         if (b == 0) DivisionByZero();
@@ -85,7 +90,7 @@ Variant Arith(TBinOp op, const Variant& a, const Variant& b)
         return IntArith(op, xi, yi);
     }
     if (op == TBinOp::FDiv) {
-        if (y.D == 0) DivisionByZero();
+        if (y.D == 0) DivisionByZero(true);
         return Variant(x.D / y.D);
     }
     if (x.IsInt && y.IsInt) return IntArith(op, x.I, y.I);
@@ -103,8 +108,37 @@ void CheckStringLength(qsizetype length)
     if (length > MaxScriptString) throw Exception(QStringLiteral("Out of memory: string too long"));
 }
 
+bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out)
+{
+    out.clear();
+    const qint64 known = device.isSequential() ? 0 : device.size() - device.pos();
+    if (known > limit) return false;
+    // A regular file reads at its size; devices and /proc files (size 0) grow in steps up to the limit.
+    QByteArray bytes(static_cast<qsizetype>(std::clamp<qint64>(known + 1, 4096, limit + 1)), Qt::Uninitialized);
+    qsizetype have = 0;
+    for (;;) {
+        if (have == bytes.size()) {
+            if (have > limit) return false;
+            bytes.resize(std::min<qsizetype>(have * 2, limit + 1));
+        }
+        const qint64 n = device.read(bytes.data() + have, bytes.size() - have);
+        if (n < 0) throw EReadError(QStringLiteral("Stream read error"));
+        if (n == 0) break;
+        have += static_cast<qsizetype>(n);
+        if (have > limit) return false;
+    }
+    bytes.truncate(have);
+    out = std::move(bytes);
+    return true;
+}
+
 Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b)
 {
+    // Booleans are ordinals of the language: False < True.
+    if (a.VarType() == varBoolean && b.VarType() == varBoolean && op >= TBinOp::Lt) {
+        const int x = a.RawInt() ? 1 : 0, y = b.RawInt() ? 1 : 0;
+        return Variant(op == TBinOp::Lt ? x < y : op == TBinOp::Le ? x <= y : op == TBinOp::Gt ? x > y : x >= y);
+    }
     switch (op) {
     case TBinOp::Eq: return Variant(a == b);
     case TBinOp::Ne: return Variant(a != b);

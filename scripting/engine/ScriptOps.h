@@ -5,16 +5,20 @@
 
 #include "foundation/base/Variant.h"
 
+#include <QIODevice>
+
 #include <climits>
 
 namespace brs::script {
 
 enum class TBinOp : uint8_t { Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
 
-// The longest string and the largest array a script may build (a runaway script fails instead of
-// exhausting memory).
-constexpr qsizetype MaxScriptString = qsizetype(1) << 27;
-constexpr int MaxScriptArray = 1 << 24;
+// The most memory one string, array, list, stream or file read of a script may take, in bytes (a
+// runaway script fails instead of exhausting memory); strings and arrays count their characters and
+// elements by their size.
+constexpr qsizetype MaxScriptBytes = qsizetype(64) << 20;
+constexpr qsizetype MaxScriptString = MaxScriptBytes / qsizetype(sizeof(QChar));
+constexpr int MaxScriptArray = static_cast<int>(MaxScriptBytes / qsizetype(sizeof(Variant)));
 
 inline Variant IntValue(int64_t v)
 {
@@ -25,7 +29,10 @@ Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b);
 Variant NegateOp(const Variant& a);
 Variant NotOp(const Variant& a);
 void CheckStringLength(qsizetype length);
-[[noreturn]] void DivisionByZero();
+// The whole of an open file or device, at most limit bytes: false (nothing read) when it holds more, so
+// that /dev/zero or a huge file fails at the cap instead of exhausting memory.
+bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out);
+[[noreturn]] void DivisionByZero(bool floating = false);   // EZeroDivide or EDivByZero
 
 // Integer fast paths: both operands are plain Integers.
 inline bool BothInt(const Variant& a, const Variant& b)

@@ -27,8 +27,27 @@ constexpr std::array Intrinsics = {
     TIntrinsicName{"Assigned", TIntrinsicKind::Assigned, 1, 1, false},
     TIntrinsicName{"Inc", TIntrinsicKind::Inc, 1, 2, true},
     TIntrinsicName{"Dec", TIntrinsicKind::Dec, 1, 2, true},
-    TIntrinsicName{"SetLength", TIntrinsicKind::SetLength, 2, 2, true},
+    TIntrinsicName{"SetLength", TIntrinsicKind::SetLength, 2, 3, true},
+    TIntrinsicName{"Succ", TIntrinsicKind::Succ, 1, 1, false},
+    TIntrinsicName{"Pred", TIntrinsicKind::Pred, 1, 1, false},
 };
+
+// High and Low of a simple type name.
+bool TypeBounds(TSlotType type, bool high, Variant& out)
+{
+    switch (type) {
+    case TSlotType::Integer: out = Variant(high ? INT_MAX : INT_MIN); return true;
+    case TSlotType::Int64: out = Variant(high ? static_cast<long long>(INT64_MAX) : static_cast<long long>(INT64_MIN)); return true;
+    case TSlotType::Byte: out = Variant(high ? 255 : 0); return true;
+    case TSlotType::Word: out = Variant(high ? 65535 : 0); return true;
+    case TSlotType::ShortInt: out = Variant(high ? 127 : -128); return true;
+    case TSlotType::SmallInt: out = Variant(high ? 32767 : -32768); return true;
+    case TSlotType::Cardinal: out = high ? Variant(4294967295LL) : Variant(0); return true;
+    case TSlotType::Char: out = Variant(QString(QChar(high ? char16_t(0xFFFF) : char16_t(0)))); return true;
+    case TSlotType::Boolean: out = Variant(high); return true;
+    default: return false;
+    }
+}
 
 const TIntrinsicName* FindIntrinsic(const QString& name)
 {
@@ -97,6 +116,8 @@ private:
     std::vector<TFixup> Fixups;
     QSet<QString> UsedFiles;
     int Nesting = 0;
+    int Loops = 0;                              // loops around the statement being read
+    uint32_t Read = 0;                          // tokens read, for polling the cancel flag
 
     // ---- Tokens ----------------------------------------------------------------------------------
     const TToken& Peek(size_t ahead = 0) const { return T[std::min(I + ahead, T.size() - 1)]; }
@@ -104,6 +125,8 @@ private:
     {
         const TToken& t = T[I];
         if (I + 1 < T.size()) ++I;
+        if ((++Read & 1023) == 0 && S.CancelRequested())
+            throw EScriptError(QStringLiteral("Script compilation was cancelled"), t.Line, t.Col, true);
         return t;
     }
     bool Accept(Tok k)
@@ -339,16 +362,41 @@ private:
         const TToken& at = Peek();
         if (Routine) Error(QStringLiteral("Nested routines are not supported"), at);
         const QString name = ExpectIdent();
-        CheckNew(name, at);
-        auto r = std::make_unique<TScriptRoutine>();
-        r->Name = name;
-        r->IsFunction = isFunction;
-        r->Line = at.Line;
-        r->Col = at.Col;
-        Routine = r.get();
+        TScriptRoutine* declared = P.RoutineByName.value(TNameKey{name});
         LocalSyms.clear();
-        P.RoutineByName.insert(TNameKey{name}, r.get());
-        P.Routines.push_back(std::move(r));
+        if (declared && declared->Forward && declared->IsFunction == isFunction) {
+            // The body of a routine declared `forward`: its parameters again, or none to keep them.
+            Routine = declared;
+            Routine->Forward = false;
+            Routine->Line = at.Line;
+            Routine->Col = at.Col;
+            if (Peek().Kind == Tok::LParen) {
+                Routine->Params.clear();
+                Routine->ParamSlots.clear();
+                Routine->TempSlots.clear();
+                Routine->RefCount = 0;
+                Routine->FrameSize = 0;
+            } else {
+                for (size_t i = 0; i < Routine->Params.size(); ++i) {
+                    const TParamDecl& p = Routine->Params[i];
+                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}}
+                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}});
+                }
+                Routine->FrameSize = static_cast<int>(Routine->Params.size());
+            }
+            Routine->LocalInits.clear();
+            Routine->ResultSlot = -1;
+        } else {
+            CheckNew(name, at);
+            auto r = std::make_unique<TScriptRoutine>();
+            r->Name = name;
+            r->IsFunction = isFunction;
+            r->Line = at.Line;
+            r->Col = at.Col;
+            Routine = r.get();
+            P.RoutineByName.insert(TNameKey{name}, r.get());
+            P.Routines.push_back(std::move(r));
+        }
         if (Accept(Tok::LParen)) {
             if (!Accept(Tok::RParen)) {
                 do ParseParamGroup();
@@ -364,6 +412,14 @@ private:
             Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, 0, TSlotType::Variant, false, Variant()});
         }
         Expect(Tok::Semi);
+        if (Peek().Kind == Tok::Ident && Is(Peek().Text, "forward") && Peek(1).Kind == Tok::Semi) {
+            Next();
+            Next();
+            Routine->Forward = true;
+            Routine = nullptr;
+            LocalSyms.clear();
+            return;
+        }
         while (Peek().Kind == Tok::Var || Peek().Kind == Tok::Const) {
             if (Next().Kind == Tok::Var) ParseVarSection();
             else ParseConstSection();
@@ -414,6 +470,8 @@ private:
 
     void BindFixups()
     {
+        for (const auto& r : P.Routines)
+            if (r->Forward) throw EScriptError(QStringLiteral("Forward declaration not solved: '%1'").arg(r->Name), r->Line, r->Col);
         for (const TFixup& f : Fixups) {
             const TScriptRoutine* r = P.RoutineByName.value(TNameKey{f.Name});
             if (!r) throw EScriptError(QStringLiteral("Undeclared identifier: '%1'").arg(f.Name), f.Line, f.Col);
@@ -490,6 +548,7 @@ private:
         const TToken& t = Peek();
         if (IsDeclared(t.Text)) return nullptr;
         if (Is(t.Text, "break") || Is(t.Text, "continue")) {
+            if (Loops == 0) Error(QStringLiteral("%1 not allowed").arg(t.Text.toUpper()), t);
             Next();
             return TStmtPtr(At(new TFlowStmt(Is(t.Text, "break") ? TFlow::Break : TFlow::Continue), t));
         }
@@ -591,8 +650,16 @@ private:
         auto st = std::unique_ptr<TWhile>(At(new TWhile, t));
         st->Cond = ParseExpr();
         Expect(Tok::Do);
-        st->Body = ParseStatement();
+        st->Body = LoopBody();
         return st;
+    }
+
+    TStmtPtr LoopBody()
+    {
+        ++Loops;
+        TStmtPtr body = ParseStatement();
+        --Loops;
+        return body;
     }
 
     TStmtPtr ParseRepeat()
@@ -600,7 +667,9 @@ private:
         const TToken& t = Next();
         auto st = std::unique_ptr<TRepeat>(At(new TRepeat, t));
         st->Body = std::unique_ptr<TCompound>(At(new TCompound, t));
+        ++Loops;
         ParseStatements(st->Body->Body, {Tok::Until});
+        --Loops;
         Expect(Tok::Until);
         st->Cond = ParseExpr();
         return st;
@@ -619,7 +688,7 @@ private:
         else Expect(Tok::To);
         st->To = ParseExpr();
         Expect(Tok::Do);
-        st->Body = ParseStatement();
+        st->Body = LoopBody();
         return st;
     }
 
@@ -812,29 +881,56 @@ private:
         return left;
     }
 
-    TExprPtr ParseSimple()
+    // Operators of one level associate to the left. Past ChainTree links that did not fold into a
+    // constant, the rest of the chain becomes a TChain that runs as a loop.
+    static constexpr int ChainTree = 32;
+
+    template <class Operand>
+    TExprPtr ParseLevel(int level, Operand operand)
     {
-        TExprPtr left = ParseTerm();
+        TExprPtr left = operand();
+        std::unique_ptr<TChain> chain;
+        int depth = 0;
         for (;;) {
             const TToken& t = Peek();
             TBinOp op;
-            if (!OperatorAt(t.Kind, 1, op)) return left;
+            if (level == 2 && t.Kind == Tok::As) {
+                Next();
+                if (chain) { left = std::move(chain); depth = 0; }
+                CountLink(depth, t);
+                left.reset(At(new TIsAs(true, std::move(left), ParseFactor()), t));
+                continue;
+            }
+            if (!OperatorAt(t.Kind, level, op)) break;
             Next();
-            left = Binary(op, std::move(left), ParseTerm(), t);
+            if (chain) {
+                chain->Links.push_back(Binary(op, TExprPtr(At(new TChainValue, t)), operand(), t));
+                continue;
+            }
+            left = Binary(op, std::move(left), operand(), t);
+            if (dynamic_cast<TConst*>(left.get())) depth = 0;
+            else if (++depth >= ChainTree) {
+                chain.reset(At(new TChain, t));
+                chain->First = std::move(left);
+            }
         }
+        return chain ? TExprPtr(std::move(chain)) : std::move(left);
+    }
+
+    // One more link of a chain that nests (members, indexes, `as`) counts against the nesting limit.
+    void CountLink(int& links, const TToken& at)
+    {
+        if (Nesting + ++links > MaxNesting) Error(QStringLiteral("Nested too deeply"), at);
+    }
+
+    TExprPtr ParseSimple()
+    {
+        return ParseLevel(1, [this] { return ParseTerm(); });
     }
 
     TExprPtr ParseTerm()
     {
-        TExprPtr left = ParseFactor();
-        for (;;) {
-            const TToken& t = Peek();
-            TBinOp op;
-            if (t.Kind == Tok::As) { Next(); left.reset(At(new TIsAs(true, std::move(left), ParseFactor()), t)); continue; }
-            if (!OperatorAt(t.Kind, 2, op)) return left;
-            Next();
-            left = Binary(op, std::move(left), ParseFactor(), t);
-        }
+        return ParseLevel(2, [this] { return ParseFactor(); });
     }
 
     TExprPtr ParseFactor()
@@ -897,8 +993,10 @@ private:
 
     TExprPtr ParsePostfix(TExprPtr e)
     {
+        int links = 0;
         for (;;) {
             const TToken& t = Peek();
+            if (t.Kind == Tok::Dot || t.Kind == Tok::LBrack) CountLink(links, t);
             if (Accept(Tok::Dot)) {
                 const TToken& nt = Peek();
                 auto m = std::unique_ptr<TMember>(At(new TMember, nt));
@@ -969,6 +1067,15 @@ private:
         if (const TIntrinsicName* in = FindIntrinsic(name)) return IntrinsicCall(*in, t);
         const int object = S.ObjectSlot(name);
         if (object >= 0 && S.HasObject(name)) return TExprPtr(At(new TObjectName(object), t));
+        TSlotType castType;
+        if (Peek().Kind == Tok::LParen && SlotTypeByName(name, castType)) {
+            Next();
+            auto cast = std::unique_ptr<TTypeCast>(At(new TTypeCast, t));
+            cast->Type = castType;
+            cast->Arg = ParseExpr();
+            Expect(Tok::RParen);
+            return Fold(std::move(cast));
+        }
         if (TExprPtr e = RegistryName(name, t, nullptr)) return e;
         for (const auto& lib : S.Libraries()) {
             if (lib->Name().compare(name, Qt::CaseInsensitive) == 0 && Peek().Kind == Tok::Dot) {
@@ -1005,7 +1112,15 @@ private:
                 return call;
             }
             if (const Variant* v = l->FindConstant(name)) return TExprPtr(At(new TConst(*v), t));
-            if (const TatScriptClass* c = l->FindClass(name)) return TExprPtr(At(new TConst(Variant(c->Ref())), t));
+            if (const TatScriptClass* c = l->FindClass(name)) {
+                // TFoo(x): a typecast to the class, unchecked as in Pascal.
+                if (Accept(Tok::LParen)) {
+                    TExprPtr e = ParseExpr();
+                    Expect(Tok::RParen);
+                    return e;
+                }
+                return TExprPtr(At(new TConst(Variant(c->Ref())), t));
+            }
         }
         return nullptr;
     }
@@ -1026,6 +1141,17 @@ private:
         auto call = std::unique_ptr<TIntrinsic>(At(new TIntrinsic, t));
         call->Kind = in.Kind;
         Expect(Tok::LParen);
+        // High(Integer), Low(Char): the bounds of a simple type.
+        if ((in.Kind == TIntrinsicKind::High || in.Kind == TIntrinsicKind::Low) && Peek().Kind == Tok::Ident
+            && Peek(1).Kind == Tok::RParen && !FindSym(Peek().Text)) {
+            TSlotType type;
+            Variant bound;
+            if (SlotTypeByName(Peek().Text, type) && TypeBounds(type, in.Kind == TIntrinsicKind::High, bound)) {
+                Next();
+                Next();
+                return TExprPtr(At(new TConst(bound), t));
+            }
+        }
         call->Args = ParseArgs(Tok::RParen);
         const auto n = static_cast<int>(call->Args.size());
         if (n < in.MinArgs || n > in.MaxArgs)

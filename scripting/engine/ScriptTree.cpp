@@ -18,10 +18,24 @@ void TRunContext::Interrupted() const
     throw EScriptError(QStringLiteral("Script step budget exhausted"), line, col, true);
 }
 
+void TRunContext::StackOverflow(const TNode* at) const
+{
+    if (!at) at = Current;
+    throw EScriptError(QStringLiteral("Stack overflow"), at ? at->Line : 0, at ? at->Col : 0, true);
+}
+
 void TRunContext::Fail(const QString& message, const TNode* at) const
 {
     if (!at) at = Current;
     throw EScriptError(message, at ? at->Line : 0, at ? at->Col : 0);
+}
+
+void TRunContext::FailAs(const char* className, const QString& message, const TNode* at) const
+{
+    if (!at) at = Current;
+    EScriptError e(message, at ? at->Line : 0, at ? at->Col : 0);
+    e.ClassName = QString::fromLatin1(className);
+    throw e;
 }
 
 void TRunContext::Fail(const Exception& error, const TNode* at) const
@@ -231,6 +245,36 @@ bool TBinary::EvalCond(TRunContext& c) const
     return TExpr::EvalCond(c);
 }
 
+Variant TChainValue::Eval(TRunContext& c) const
+{
+    return std::move(*c.ChainValue);
+}
+
+bool TChainValue::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    Variant& acc = *c.ChainValue;
+    if (acc.VarType() == varInteger) { i = acc.RawInt(); return true; }
+    v = std::move(acc);
+    return false;
+}
+
+Variant TChain::Eval(TRunContext& c) const
+{
+    c.CheckStack(this);
+    Variant acc = First->Eval(c);
+    struct TRestore {
+        TRunContext& C;
+        Variant* Saved;
+        ~TRestore() { C.ChainValue = Saved; }
+    } restore{c, c.ChainValue};
+    for (const TExprPtr& link : Links) {
+        c.ChainValue = &acc;
+        Variant next = link->Eval(c);
+        acc = std::move(next);
+    }
+    return acc;
+}
+
 Variant TUnary::Eval(TRunContext& c) const
 {
     Variant t;
@@ -242,7 +286,7 @@ Variant TUnary::Eval(TRunContext& c) const
     }
 }
 
-bool TSetCtor::IsConstant() const
+bool TSetCtor::ComputeConstant() const
 {
     return std::all_of(Elems.begin(), Elems.end(),
                        [](const TSetElem& e) { return e.Lo->IsConstant() && (!e.Hi || e.Hi->IsConstant()); });
@@ -463,9 +507,8 @@ template <class Bind, class Out, class After>
 void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bind, Out out, After after)
 {
     c.Poll();
-    constexpr ptrdiff_t MaxStackBytes = ptrdiff_t(2) << 20;
     const char here = 0;
-    if (c.Depth >= c.MaxDepth || (c.StackBase && c.StackBase - &here > MaxStackBytes))
+    if (c.Depth >= c.MaxDepth || &here < c.StackLimit)
         throw EScriptError(QStringLiteral("Stack overflow"), at ? at->Line : r.Line, at ? at->Col : r.Col, true);
     TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
     g.Frame = c.Stack.Push(g.Size, g.Mark);
@@ -583,6 +626,7 @@ bool TCallScript::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 Variant TCallNative::Eval(TRunContext& c) const
 {
     c.Poll();
+    c.CheckStack(this);
     return CallNative(c, *Routine, nullptr, nullptr, Args, this);
 }
 
@@ -604,6 +648,11 @@ void SetPublished(TPersistent& obj, const TPropInfo& p, const Variant& v)
 }
 
 enum TUniversal { uNone, uFree, uClassName };
+
+bool IsConstructorName(const QString& name)
+{
+    return name.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0;
+}
 
 // Finds what Name means on the value: a method, a property, a published property or Free/ClassName.
 // Returns false when the value is no object or class reference or has no such member.
@@ -646,7 +695,7 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
 [[noreturn]] void NoMember(TRunContext& c, const Variant& target, const QString& name, const TNode* at)
 {
     if (target.IsObject() && !target.ToObject())
-        c.Fail(QStringLiteral("Cannot access '%1' of a nil object").arg(name), at);
+        c.FailAs("EAccessViolation", QStringLiteral("Cannot access '%1' of a nil object").arg(name), at);
     if (!target.IsObject()) c.Fail(QStringLiteral("Cannot access '%1': the value is no object").arg(name), at);
     c.Fail(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
 }
@@ -697,9 +746,13 @@ void FreeObject(TRunContext& c, TPersistent* obj, const TNode* at)
     c.Scripter.NoteFreed(obj);
 }
 
-QString ClassNameOf(TPersistent* obj)
+// The name scripts know the class by: the registered name of the object's own class (TStringList for
+// the run time's list), else the C++ class name.
+QString ClassNameOf(TRunContext& c, TPersistent* obj)
 {
     if (auto* e = dynamic_cast<TScriptExceptionObject*>(obj)) return e->FClassName;
+    const TatScriptClass* cls = c.Scripter.ClassOf(obj);
+    if (cls && cls->Info() == &obj->ClassType()) return cls->Name();
     return obj->ClassName();
 }
 
@@ -719,12 +772,12 @@ Variant IndexValue(TRunContext& c, const Variant& v, const Variant& index, const
 {
     if (v.IsArray()) {
         const int64_t i = index.ToInt64();
-        if (i < 0 || i >= v.ArrayLength()) c.Fail(QStringLiteral("Array index out of bounds (%1)").arg(i), at);
+        if (i < 0 || i >= v.ArrayLength()) c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), at);
         return v.ArrayItem(static_cast<int>(i));
     }
     if (v.IsStr()) {
         const int64_t i = index.ToInt64();
-        if (i < 1 || i > v.RawString().size()) c.Fail(QStringLiteral("String index out of bounds (%1)").arg(i), at);
+        if (i < 1 || i > v.RawString().size()) c.FailAs("ERangeError", QStringLiteral("String index out of bounds (%1)").arg(i), at);
         return Variant(CharText(v.RawString()[static_cast<qsizetype>(i - 1)]));
     }
     c.Fail(QStringLiteral("Array or string expected"), at);
@@ -735,13 +788,13 @@ void SetIndexed(TRunContext& c, Variant& v, const Variant& index, Variant value,
 {
     if (v.IsArray()) {
         const int64_t i = index.ToInt64();
-        if (i < 0 || i >= v.ArrayLength()) c.Fail(QStringLiteral("Array index out of bounds (%1)").arg(i), at);
+        if (i < 0 || i >= v.ArrayLength()) c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), at);
         v.ArrayItemRef(static_cast<int>(i)) = std::move(value);
         return;
     }
     if (v.IsStr()) {
         const int64_t i = index.ToInt64();
-        if (i < 1 || i > v.RawString().size()) c.Fail(QStringLiteral("String index out of bounds (%1)").arg(i), at);
+        if (i < 1 || i > v.RawString().size()) c.FailAs("ERangeError", QStringLiteral("String index out of bounds (%1)").arg(i), at);
         const QString s = value.ToString();
         v.RawStringRef()[static_cast<qsizetype>(i - 1)] = s.isEmpty() ? QChar() : s[0];
         return;
@@ -766,6 +819,7 @@ bool TMember::Find(TRunContext& c, Variant& target, TPersistent*& obj, const Tat
 
 Variant TMember::Eval(TRunContext& c) const
 {
+    c.CheckStack(this);
     Variant target;
     TPersistent* obj;
     const TatScriptClass* classRef;
@@ -775,6 +829,12 @@ Variant TMember::Eval(TRunContext& c) const
     }
     if (Cache.Method) {
         c.Poll();
+        if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
+            // A constructor called on an instance runs on that instance: no second object is made.
+            CheckArgCount(c, *Cache.Method, Args.size(), this);
+            for (const TExprPtr& a : Args) a->Eval(c);
+            return target;
+        }
         Variant result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
         if (classRef && result.IsObject()) c.Scripter.NoteCreated(result.ToObject());
         return result;
@@ -796,7 +856,7 @@ Variant TMember::Eval(TRunContext& c) const
         return Args.empty() ? v : IndexValue(c, v, Args[0]->Eval(c), this);
     }
     if (Cache.Universal == uFree) { FreeObject(c, obj, this); return Variant(); }
-    return Variant(ClassNameOf(obj));
+    return Variant(ClassNameOf(c, obj));
 }
 
 void TMember::Assign(TRunContext& c, Variant value) const
@@ -820,6 +880,7 @@ void TMember::Assign(TRunContext& c, Variant value) const
 
 Variant TIndex::Eval(TRunContext& c) const
 {
+    c.CheckStack(this);
     Variant v = Base->Eval(c);
     if (v.IsObject()) {
         TPersistent* obj = Alive(c, v.ToObject(), this);
@@ -849,7 +910,7 @@ void TIndex::Assign(TRunContext& c, Variant value) const
     for (size_t k = 0; k + 1 < Indexes.size(); ++k) {
         const int64_t i = Indexes[k]->Eval(c).ToInt64();
         if (!cur->IsArray() || i < 0 || i >= cur->ArrayLength())
-            c.Fail(QStringLiteral("Array index out of bounds (%1)").arg(i), this);
+            c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
         cur = &cur->ArrayItemRef(static_cast<int>(i));
     }
     SetIndexed(c, *cur, Indexes.back()->Eval(c), std::move(value), this);
@@ -878,18 +939,54 @@ Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
     return Variant();
 }
 
+// Sets the length of an array and, for more lengths, of each of its elements (SetLength(a, 3, 4)).
+void SetArrayLengths(Variant& v, const int* sizes, size_t count)
+{
+    v.SetArrayLength(sizes[0]);
+    if (count == 1) return;
+    for (int i = 0; i < sizes[0]; ++i) {
+        Variant& e = v.ArrayItemRef(i);
+        if (!e.IsArray()) e = Variant::Array({});
+        SetArrayLengths(e, sizes + 1, count - 1);
+    }
+}
+
 Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
 {
-    const int64_t len = n.Args[1]->Eval(c).ToInt64();
-    if (len > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
-    const int size = static_cast<int>(std::max<int64_t>(len, 0));
+    std::array<int, 2> sizes{};
+    int64_t total = 1;
+    for (size_t k = 1; k < n.Args.size(); ++k) {
+        const int64_t len = n.Args[k]->Eval(c).ToInt64();
+        total *= std::clamp<int64_t>(len, 1, MaxScriptArray + int64_t(1));
+        if (len > MaxScriptArray || total > MaxScriptArray)
+            c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
+        sizes[k - 1] = static_cast<int>(std::max<int64_t>(len, 0));
+    }
     Variant* p = n.Args[0]->Ref(c);
     Variant copy;
     if (!p) { copy = n.Args[0]->Eval(c); p = &copy; }
-    if (p->IsStr()) p->RawStringRef().resize(size, QLatin1Char(' '));
-    else p->SetArrayLength(size);
+    if (p->IsStr() && n.Args.size() == 2) p->RawStringRef().resize(sizes[0], QLatin1Char(' '));
+    else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1);
     if (p == &copy) n.Args[0]->Assign(c, std::move(copy));
     return Variant();
+}
+
+// Succ and Pred of an ordinal: Integers, Booleans and characters.
+Variant Step(TRunContext& c, const TIntrinsic& n, const Variant& v, int by)
+{
+    if (v.VarType() == varBoolean) {
+        const int64_t next = (v.RawInt() ? 1 : 0) + by;
+        if (next < 0 || next > 1) c.FailAs("ERangeError", QStringLiteral("Range check error"), &n);
+        return Variant(next == 1);
+    }
+    if (v.IsStr() && v.RawString().size() == 1) {
+        const int next = v.RawString()[0].unicode() + by;
+        if (next < 0 || next > 0xFFFF) c.FailAs("ERangeError", QStringLiteral("Range check error"), &n);
+        return Variant(CharText(QChar(static_cast<char16_t>(next))));
+    }
+    int64_t r;
+    __builtin_add_overflow(v.ToInt64(), int64_t(by), &r);
+    return IntValue(r);
 }
 
 }  // namespace
@@ -928,6 +1025,8 @@ Variant TIntrinsic::Eval(TRunContext& c) const
             if (code < 0 || code > 0xFFFF) c.Fail(QStringLiteral("Character code out of range (%1)").arg(code), this);
             return Variant(CharText(QChar(static_cast<char16_t>(code))));
         }
+        case TIntrinsicKind::Succ: return Step(c, *this, v, 1);
+        case TIntrinsicKind::Pred: return Step(c, *this, v, -1);
         case TIntrinsicKind::Assigned:
             if (v.IsArray()) return Variant(v.ArrayLength() > 0);
             return Variant(v.IsObject() ? v.ToObject() != nullptr : !v.IsEmptyOrNull());
@@ -939,6 +1038,35 @@ Variant TIntrinsic::Eval(TRunContext& c) const
         c.Fail(e, this);
     }
     return Variant();
+}
+
+Variant TTypeCast::Eval(TRunContext& c) const
+{
+    Variant v = Arg->Eval(c);
+    try {
+        switch (Type) {
+        case TSlotType::Char:
+            if (v.IsOrdinal() && v.VarType() != varBoolean) {
+                const int64_t code = v.ToInt64();
+                return Variant(CharText(QChar(static_cast<char16_t>(static_cast<uint16_t>(code)))));
+            }
+            break;
+        case TSlotType::Integer: case TSlotType::Int64: case TSlotType::Byte: case TSlotType::Word:
+        case TSlotType::ShortInt: case TSlotType::SmallInt: case TSlotType::Cardinal:
+            if (v.IsStr() && v.RawString().size() == 1) v = Variant(static_cast<int>(v.RawString()[0].unicode()));
+            else if (v.VarType() == varBoolean) v = Variant(v.RawInt() ? 1 : 0);
+            break;
+        case TSlotType::Boolean:
+            if (v.IsOrdinal()) return Variant(v.ToInt64() != 0);
+            break;
+        default: break;
+        }
+        return ConvertTo(Type, std::move(v));
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e, this);
+    }
 }
 
 // ---- Statements --------------------------------------------------------------------------------------
@@ -1027,20 +1155,37 @@ TFlow TRepeat::Exec(TRunContext& c) const
     return flow;
 }
 
+namespace {
+
+// The ordinal of a for bound: Integers, Booleans (0, 1) and characters (their code).
+enum class TForKind : uint8_t { Int, Bool, Char };
+int64_t ForOrdinal(const Variant& v, TForKind& kind)
+{
+    if (v.VarType() == varBoolean) { kind = TForKind::Bool; return v.RawInt() ? 1 : 0; }
+    if (v.IsStr() && v.RawString().size() == 1) { kind = TForKind::Char; return v.RawString()[0].unicode(); }
+    kind = TForKind::Int;
+    return v.ToInt64();
+}
+
+}  // namespace
+
 TFlow TFor::Exec(TRunContext& c) const
 {
     c.Current = this;
     int64_t from, to;
+    TForKind kind, toKind;
     try {
-        from = From->Eval(c).ToInt64();
-        to = To->Eval(c).ToInt64();
+        from = ForOrdinal(From->Eval(c), kind);
+        to = ForOrdinal(To->Eval(c), toKind);
     } catch (const Exception& e) {
         c.Fail(e, this);
     }
     Variant* slot = Var->Ref(c);
     TFlow flow = TFlow::Normal;
     for (int64_t i = from; Down ? i >= to : i <= to; Down ? --i : ++i) {
-        if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
+        if (kind == TForKind::Bool) *slot = Variant(i != 0);
+        else if (kind == TForKind::Char) *slot = Variant(CharText(QChar(static_cast<char16_t>(i))));
+        else if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
         else *slot = IntValue(i);
         if (!LoopPass(c, Body.get(), this, flow)) break;
         c.Poll();

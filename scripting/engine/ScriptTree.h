@@ -24,6 +24,7 @@ struct TNode {
 };
 
 struct TExpr : TNode {
+    mutable int8_t FConstant = -1;
     virtual Variant Eval(TRunContext& c) const = 0;
     // The value without a copy when it lives in a slot; otherwise evaluated into tmp.
     virtual const Variant& EvalRef(TRunContext& c, Variant& tmp) const { tmp = Eval(c); return tmp; }
@@ -31,7 +32,14 @@ struct TExpr : TNode {
     virtual Variant* Ref(TRunContext& c) const { return nullptr; }
     virtual bool IsLValue() const { return false; }
     virtual void Assign(TRunContext& c, Variant value) const;
-    virtual bool IsConstant() const { return false; }
+    // Constant-ness is worked out once per node (folding asks each new node while a long expression
+    // grows; walking the operands again every time would be quadratic).
+    bool IsConstant() const
+    {
+        if (FConstant < 0) FConstant = ComputeConstant() ? 1 : 0;
+        return FConstant != 0;
+    }
+    virtual bool ComputeConstant() const { return false; }
     // Integer fast path: evaluates once; true with the value in i when it is a plain Integer, otherwise
     // false with the value in v.
     virtual bool EvalI(TRunContext& c, int64_t& i, Variant& v) const;
@@ -98,8 +106,9 @@ struct TRunContext {
     Variant** Refs = nullptr;
     int Depth = 0;
     int MaxDepth = 1000;
-    const char* StackBase = nullptr;   // where the outermost run started: deep recursion stops well before
-                                       // the thread's stack ends, however deep each call nests
+    const char* StackLimit = nullptr;  // the deepest stack address the run may reach: deep recursion, in
+                                       // calls or in expressions, stops well before the thread's stack ends
+    Variant* ChainValue = nullptr;     // the running value of the long operator chain being evaluated
     int64_t StepsLeft = INT64_MAX;
     const TNode* Current = nullptr;
     std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now
@@ -110,7 +119,16 @@ struct TRunContext {
         if (CancelFlag.load(std::memory_order_relaxed) || --StepsLeft < 0) Interrupted();
     }
     [[noreturn]] void Interrupted() const;
+    // Fails with "Stack overflow" once the stack reaches the limit.
+    void CheckStack(const TNode* at) const
+    {
+        const char here = 0;
+        if (&here < StackLimit) StackOverflow(at);
+    }
+    [[noreturn]] void StackOverflow(const TNode* at) const;
     [[noreturn]] void Fail(const QString& message, const TNode* at = nullptr) const;
+    // A run-time error that scripts catch as an object of the named exception class.
+    [[noreturn]] void FailAs(const char* className, const QString& message, const TNode* at) const;
     // A native error at the node, keeping the exception class scripts catch it as.
     [[noreturn]] void Fail(const Exception& error, const TNode* at) const;
 };
@@ -138,6 +156,7 @@ Variant InitialValue(const TSlotInit& init);
 struct TScriptRoutine {
     QString Name;
     bool IsFunction = false;
+    bool Forward = false;           // declared `forward`, its body not read yet
     int Line = 0, Col = 0;
     std::vector<TParamDecl> Params;
     std::vector<int> ParamSlots;    // value parameters: their slot; var parameters: their reference index

@@ -29,7 +29,7 @@ struct TConst final : TExpr {
         v = V;
         return false;
     }
-    bool IsConstant() const override { return true; }
+    bool ComputeConstant() const override { return true; }
 };
 
 // Declared types convert on assignment; Variant slots take values as they come.
@@ -95,7 +95,7 @@ struct TBinary : TExpr {
     Variant Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
     bool EvalCond(TRunContext& c) const override;
-    bool IsConstant() const override { return L->IsConstant() && R->IsConstant(); }
+    bool ComputeConstant() const override { return L->IsConstant() && R->IsConstant(); }
 
     // The general paths: the left operand was no Integer (its value in v); the right one was not (in v).
     bool LeftOther(TRunContext& c, int64_t& i, Variant& v) const;
@@ -133,7 +133,7 @@ bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& 
         else if constexpr (O == TBinOp::Sub) r = a - b;
         else if constexpr (O == TBinOp::Mul) r = a * b;
         else {
-            if (b == 0) c.Fail(QStringLiteral("Division by zero"), &node);
+            if (b == 0) c.FailAs("EDivByZero", QStringLiteral("Division by zero"), &node);
             r = O == TBinOp::IDiv ? a / b : a % b;
         }
         if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
@@ -198,13 +198,27 @@ struct TSlotConstOp final : TBinary {
 
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r);
 
+// A long chain of operators of one precedence (a + b + c + ... with thousands of terms) runs as a loop
+// instead of a tree as deep as the chain: each link is an operator node whose left operand is the
+// running value (TChainValue, moved out as it is read).
+struct TChainValue final : TExpr {
+    Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+};
+
+struct TChain final : TExpr {
+    TExprPtr First;
+    TExprList Links;
+    Variant Eval(TRunContext& c) const override;
+};
+
 enum class TUnaryOp : uint8_t { Neg, Not };
 struct TUnary final : TExpr {
     TUnary(TUnaryOp op, TExprPtr e) : Op(op), E(std::move(e)) {}
     TUnaryOp Op;
     TExprPtr E;
     Variant Eval(TRunContext& c) const override;
-    bool IsConstant() const override { return E->IsConstant(); }
+    bool ComputeConstant() const override { return E->IsConstant(); }
 };
 
 // One element of a set constructor: a value or a range lo..hi.
@@ -216,7 +230,7 @@ struct TSetElem {
 struct TSetCtor final : TExpr {
     std::vector<TSetElem> Elems;
     Variant Eval(TRunContext& c) const override;
-    bool IsConstant() const override;
+    bool ComputeConstant() const override;
 };
 
 // x in [a, b..c] (tested without building the set) or x in an array value.
@@ -287,11 +301,20 @@ struct TIndex final : TExpr {
     void Assign(TRunContext& c, Variant value) const override;
 };
 
-enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength };
+enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred };
 struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
     Variant Eval(TRunContext& c) const override;
+};
+
+// A value typecast: Integer('A') is 65, Char(66) is 'B', Boolean(1) is True; other simple types convert
+// as an assignment to a variable of the type does.
+struct TTypeCast final : TExpr {
+    TSlotType Type = TSlotType::Variant;
+    TExprPtr Arg;
+    Variant Eval(TRunContext& c) const override;
+    bool ComputeConstant() const override { return Arg->IsConstant(); }
 };
 
 // ---- Statements ------------------------------------------------------------------------------------

@@ -42,10 +42,10 @@ QString Caught(const char* statement, const char* cls)
                               "  else result := 'other';\nend;").arg(QString::fromUtf8(statement), QString::fromUtf8(cls)));
 }
 
-void ExpectTable(std::initializer_list<TCase> table)
+void ExpectTable(std::initializer_list<TCase> table, const char* suffix = "")
 {
     for (const TCase& c : table)
-        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source))) << c.Source;
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(c.Source) + QString::fromUtf8(suffix))) << c.Source;
 }
 
 TEST(RuntimeSystem, TextRoutines)
@@ -279,6 +279,57 @@ TEST(RuntimeSysUtils, AbortAndExceptionClasses)
     EXPECT_EQ(QStringLiteral("done"), RunScript(QStringLiteral("uses SysUtils, System;\nSleep(1);\nresult := 'done';")));
 }
 
+// The answers of Free Pascal (Delphi mode) for the same calls.
+TEST(RuntimeSysUtils, AdditionsAnswerAsFreePascal)
+{
+    ExpectTable({
+        {"StringReplace('aXbXc', 'x', '-', [rfReplaceAll, rfIgnoreCase])", "a-b-c"},
+        {"StringReplace('aXbXc', 'X', '-', [])", "a-bXc"},
+        {"StringReplace('aXbXc', 'x', '-', [rfReplaceAll])", "aXbXc"},
+        {"StringOfChar('z', 3) + StringOfChar('z', 0) + StringOfChar('y', -2)", "zzz"},
+        {"AnsiPos('b', 'abc')", "2"},
+        {"AnsiPos('x', 'abc')", "0"},
+        {"AnsiCompareText('abc', 'ABD')", "-1"},
+        {"AnsiCompareText('abc', 'ABC')", "0"},
+        {"AnsiSameText('Ab', 'aB')", "True"},
+        {"Concat('a', 'b', 'c')", "abc"},
+        {"ExtractFileDrive('/x/y')", ""},
+        {"var i;\ni := 5;\nresult := BoolToStr(TryStrToInt('12', i), True) + IntToStr(i) + BoolToStr(TryStrToInt('x', i), True) + IntToStr(i)",
+         "True12False12"},
+        {"var d;\nresult := BoolToStr(TryStrToFloat('2.5', d), True) + FloatToStr(d * 2)", "True5"},
+        {"IntToHex(-1, 8)", "FFFFFFFF"},
+        {"IntToHex(255, 4)", "00FF"},
+        {"IntToHex(-4294967296, 8)", "FFFFFFFF00000000"},
+        {"TStringList.Create.ClassName + ' ' + TMemoryStream.Create.ClassName", "TStringList TMemoryStream"},
+        {"var v, c;\nVal('  12.5e1z', v, c); result := c", "9"},
+        // One pass over a long text (Free Pascal reads only its first 255 characters here).
+        {"var v, c;\nVal(StringOfChar(' ', 1000000) + '12x', v, c); result := c", "1000003"},
+    });
+    // Run-time errors of the language carry the class Delphi raises.
+    const char* const caught = "\nexcept\n  on E: Exception do result := E.ClassName + ': ' + E.Message;\nend;";
+    ExpectTable({
+        {"var i;\ntry\n  i := 0;\n  i := 10 div i;", "EDivByZero: Division by zero"},
+        {"var x;\ntry\n  x := 0.0;\n  x := 1 / x;", "EZeroDivide: Floating point division by zero"},
+        {"var a;\ntry\n  a := [1];\n  a[9] := 1;", "ERangeError: Array index out of bounds (9)"},
+        {"var L;\ntry\n  L := nil;\n  L.Count;", "EAccessViolation: Cannot access 'Count' of a nil object"},
+        {"var L;\ntry\n  L := TStringList.Create;\n  L.Delete(3);", "EStringListError: List index out of bounds (3)"},
+    }, caught);
+    EXPECT_EQ(QStringLiteral("EDivByZero: Division by zero"), Caught("Input := 10 div (Input - Input)", "EIntError"));
+}
+
+TEST(RuntimeSysUtils, EnvironmentAndFolders)
+{
+    qputenv("BRS_SCRIPT_TEST_VALUE", "seen");
+    EXPECT_EQ(QStringLiteral("seen|"), RunScript(QStringLiteral(
+        "GetEnvironmentVariable('BRS_SCRIPT_TEST_VALUE') + '|' + GetEnvironmentVariable('BRS_SCRIPT_TEST_NONE')")));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("a/b")));
+    const QString script = QStringLiteral("var d;\nd := '%1';\n"
+        "result := BoolToStr(RemoveDir(d + '/a'), True) + BoolToStr(RemoveDir(d + '/a/b'), True) + BoolToStr(DirectoryExists(d + '/a'), True);");
+    EXPECT_EQ(QStringLiteral("FalseTrueTrue"), RunScript(script.arg(dir.path())));   // only empty folders go
+}
+
 TEST(RuntimeStrUtils, Routines)
 {
     ExpectTable({
@@ -457,7 +508,8 @@ TEST(RuntimeClasses, StringLists)
     };
     for (const TCase& c : table)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(make) + QString::fromUtf8(c.Source))) << c.Source;
-    EXPECT_EQ(QStringLiteral("EListError: List index out of bounds (5)"),
+    // A string list's index error is an EStringListError, which handlers of EListError catch.
+    EXPECT_EQ(QStringLiteral("EStringListError: List index out of bounds (5)"),
               Caught("TStringList.Create.Strings[5]", "EListError"));
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace brs::script::test {
 namespace {
 
@@ -162,6 +164,44 @@ const TCorpusCase Corpus[] = {
     {"exception class name and message property",
      "var E;\nE := Exception.Create('m');\nE.Message := E.Message + '2';\nresult := E.ClassName + ' ' + E.Message;\nE.Free;",
      Variant("Exception m2")},
+
+    // ---- as Free Pascal answers them in Delphi mode ----
+    {"value typecasts", "var i;\ni := 300;\nresult := [Integer('A'), Char(66), Boolean(1), Integer(True), Byte(i)];",
+     Arr({65, "B", true, 1, 44})},
+    {"class typecast", "var o;\no := TStubSpecial.Create('n');\nresult := TStubItem(o).Name + TStubItem(o).ClassName;\no.Free;",
+     Variant("nTStubSpecial")},
+    {"for over characters", "var c; s: String;\nfor c := 'a' to 'e' do s := s + c;\nfor c := 'c' downto 'a' do s := s + c;\nresult := s;",
+     Variant("abcdecba")},
+    {"for over Booleans",
+     "var b; s: String;\nfor b := False to True do\n  if b then s := s + 'T' else s := s + 'F';\n"
+     "for b := True downto False do\n  if b then s := s + 't' else s := s + 'f';\nresult := s;",
+     Variant("FTtf")},
+    {"forward declaration",
+     "procedure PB(n: Integer); forward;\nprocedure PA(n: Integer);\nbegin\n  if n > 0 then PB(n - 1) else result := 'done';\nend;\n"
+     "procedure PB(n: Integer);\nbegin\n  PA(n);\nend;\nPA(3);",
+     Variant("done")},
+    {"forward declaration, body without the parameters",
+     "function F(a, b: Integer): Integer; forward;\nfunction G: Integer;\nbegin\n  result := F(2, 3);\nend;\n"
+     "function F;\nbegin\n  result := a * 10 + b;\nend;\nresult := G;",
+     Variant(23)},
+    {"Succ, Pred, MaxInt and the bounds of types",
+     "result := [Succ(5), Pred('b'), Succ(False), MaxInt, High(Integer), Low(Integer), High(Byte), Low(Word), High(Word), High(Boolean)];",
+     Arr({6, "a", true, 2147483647, 2147483647, -2147483647 - 1, 255, 0, 65535, true})},
+    {"SetLength of two dimensions",
+     "var d: array of array of Integer;\nSetLength(d, 3, 4);\nd[2][3] := 5;\nresult := [Length(d), Length(d[2]), d[2][3], Length(d[0])];",
+     Arr({3, 4, 5, 4})},
+    {"Boolean ordering", "var f, t;\nf := False;\nt := True;\nresult := [f < t, t > f, f >= t, t <= f, False < True];",
+     Arr({true, true, false, false, true})},
+    {"Int64 arithmetic wraps", "var x: Int64;\nx := 9223372036854775807;\nx := x + 1;\nresult := x;",
+     Variant(static_cast<long long>(INT64_MIN))},
+    // 2^64 + 7 wraps to 7 (a value that fits an Integer comes back as one).
+    {"Int64 product wraps", "var x: Int64;\nx := 4294967296;\nresult := x * x + 7;", Variant(7)},
+    {"Succ of True", "result := Succ(True);", Variant(), "Range check error", 1, 11},
+    {"forward declaration not solved", "procedure P; forward;\nresult := 1;", Variant(), "Forward declaration not solved: 'P'", 1, 11},
+    {"break outside a loop", "begin\n  break;\nend.", Variant(), "BREAK not allowed", 2, 3},
+    {"continue outside a loop in a routine", "procedure P;\nbegin\n  continue;\nend;", Variant(), "CONTINUE not allowed", 3, 3},
+    {"break in a loop of a routine",
+     "function F: Integer;\nbegin\n  while True do\n  begin\n    result := 4;\n    break;\n  end;\nend;\nresult := F;", Variant(4)},
 
     // ---- compile errors ----
     {"missing expression", "var x;\nx := ;", Variant(), "Expression expected but ';' found", 2, 6},

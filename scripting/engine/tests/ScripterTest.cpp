@@ -3,6 +3,7 @@
 // and the controls of runaway scripts (cancel from another thread, the recursion cap, the step budget),
 // and scripters on several threads.
 #include "TestHost.h"
+#include "scripting/engine/ScriptRuntime.h"
 #include "testing/TestPrinters.h"
 
 #include <QBuffer>
@@ -234,13 +235,106 @@ TEST(RunawayScripts, CancelFromAnotherThreadStopsAnEndlessLoop)
         s.SetSourceText(QString::fromUtf8(source));
         s.Compile();
         auto run = std::async(std::launch::async, [&] { return ErrorOf([&] { s.Execute(); }); });
-        while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) s.Cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        s.Cancel();   // once: before the run starts or while it runs, it is kept until the run ends
         const EScriptError e = run.get();
         EXPECT_EQ(QStringLiteral("Script execution was cancelled"), e.Message()) << source;
         EXPECT_TRUE(e.Fatal);
         s.SetSourceText(QStringLiteral("result := 1;"));   // the next run starts uncancelled
         EXPECT_EQ(1, s.Execute().ToInt());
     }
+}
+
+TEST(RunawayScripts, ACancelBeforeARunEndsThatRunOnly)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("var i;\nfor i := 1 to 10 do ;\nresult := i;"));
+    s.Cancel();
+    const EScriptError e = ErrorOf([&] { s.Execute(); });
+    EXPECT_EQ(QStringLiteral("Script execution was cancelled"), e.Message());
+    EXPECT_TRUE(e.Fatal);
+    EXPECT_EQ(10, s.Execute().ToInt());
+}
+
+TEST(RunawayScripts, CompilingCanBeCancelled)
+{
+    TatPascalScripter s;
+    QString source = QStringLiteral("var x;\nx := 1;\n");
+    for (int i = 0; i < 2000; ++i) source += QStringLiteral("x := x + 1;\n");
+    source += QStringLiteral("result := x;");
+    s.SetSourceText(source);
+    s.Cancel();
+    const EScriptError e = ErrorOf([&] { s.Compile(); });
+    EXPECT_EQ(QStringLiteral("Script compilation was cancelled"), e.Message());
+    EXPECT_FALSE(s.Compiled());
+    s.Compile();   // the Cancel was used up by the compile it stopped
+    EXPECT_EQ(2001, s.Execute().ToInt());
+}
+
+// A Cancel reaches native routines that take long: Sleep wakes, Val stops scanning.
+TEST(RunawayScripts, CancelEndsASleepAtOnce)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.SetSourceText(QStringLiteral("Sleep(20000);\nresult := 'slept';"));
+    s.Compile();
+    auto run = std::async(std::launch::async, [&] { return ErrorOf([&] { s.Execute(); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto cancelled = std::chrono::steady_clock::now();
+    s.Cancel();
+    const EScriptError e = run.get();
+    const auto took = std::chrono::steady_clock::now() - cancelled;
+    EXPECT_EQ(QStringLiteral("Script execution was cancelled"), e.Message());
+    EXPECT_EQ(1, e.Line);
+    EXPECT_LT(took, std::chrono::seconds(5));   // far from the 20 s of the Sleep
+}
+
+TEST(ScriptObjects, WhatARunMakesAndNeverFreesGoesWithTheRun)
+{
+    TatPascalScripter s;
+    TTestHost host;
+    InstallTestLibrary(s, host);
+    InstallRuntimeLibraries(s);
+    const int before = TStubItem::Alive;
+    s.SetSourceText(QStringLiteral("function Make: String;\nvar a, b, L;\nbegin\n  a := TStubItem.Create('a');\n"
+                                   "  b := TStubItem.Create('b');\n  b.Free;\n  L := TStringList.Create;\n  L.Add('x');\n"
+                                   "  result := a.Name;\nend;\nresult := Make + TStubItem.Create('t').Name;"));
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(QStringLiteral("at"), s.Execute().ToString());
+        EXPECT_EQ(before, TStubItem::Alive) << "run " << run;
+    }
+    // An object a global variable holds lives on into the next run (a routine run first can prepare what
+    // the main block uses); it goes when no global holds it any more.
+    s.SetSourceText(QStringLiteral("var keep;\nprocedure Prepare;\nbegin\n  keep := TStubItem.Create('ready');\nend;\n"
+                                   "procedure Drop;\nbegin\n  keep := nil;\nend;\nresult := keep.Name;"));
+    s.ExecuteSubroutine(QStringLiteral("Prepare"));
+    EXPECT_EQ(before + 1, TStubItem::Alive);
+    EXPECT_EQ(QStringLiteral("ready"), s.Execute().ToString());
+    s.ExecuteSubroutine(QStringLiteral("Drop"));
+    EXPECT_EQ(before, TStubItem::Alive);
+    // An object that is the run's result passes to the host.
+    s.SetSourceText(QStringLiteral("result := TStubItem.Create('kept');"));
+    const Variant kept = s.Execute();
+    ASSERT_EQ(before + 1, TStubItem::Alive);
+    EXPECT_EQ(QStringLiteral("kept"), static_cast<TStubItem*>(kept.ToObject())->FName);
+    delete kept.ToObject();
+}
+
+TEST(ScriptObjects, AConstructorCalledOnAnInstanceMakesNoSecondObject)
+{
+    TatPascalScripter s;
+    TTestHost host;
+    InstallTestLibrary(s, host);
+    InstallRuntimeLibraries(s);
+    const int before = TStubItem::Alive;
+    s.SetSourceText(QStringLiteral("var m, n, o, p;\nm := TMemoryStream.Create;\nn := m.Create;\n"
+                                   "o := TStubItem.Create('x');\np := o.Create('y');\n"
+                                   "result := [n = m, p = o];\nm.Free;\no.Free;"));
+    const Variant r = s.Execute();
+    ASSERT_TRUE(r.IsArray());
+    EXPECT_TRUE(r.ArrayItem(0).ToBool());
+    EXPECT_TRUE(r.ArrayItem(1).ToBool());
+    EXPECT_EQ(before, TStubItem::Alive);
 }
 
 TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
@@ -254,6 +348,19 @@ TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
     s.SetSourceText(QStringLiteral("function R(n: Integer): Integer;\nbegin\n  if n = 0 then result := 0 else result := R(n - 1) + 1;\nend;\n"
                                    "result := R(900);"));
     EXPECT_EQ(900, s.Execute().ToInt());   // below the cap, and the stack is whole again
+}
+
+// The recursion limit is the stack guard's (about 3,000 calls; fewer under sanitizers, whose frames are
+// larger), not a fixed count of 1,000.
+TEST(RunawayScripts, RecursionGoesAsDeepAsTheStackGuardAllows)
+{
+    TatPascalScripter s;
+    int depth = 0;
+    s.DefineMethod(QStringLiteral("Note"), 1, false, [&](TatCall& c) { depth = c.Arg(0).ToInt(); });
+    s.SetSourceText(QStringLiteral("function R(n: Integer): Integer;\nbegin\n  Note(n);\n  result := R(n + 1) + 1;\nend;\nresult := R(0);"));
+    EXPECT_EQ(QStringLiteral("Stack overflow"), ErrorOf([&] { s.Execute(); }).Message());
+    EXPECT_GT(depth, 1500);
+    EXPECT_LT(depth, 10000);
 }
 
 TEST(RunawayScripts, DeepRecursionThroughDeepExpressionsStopsBeforeTheStackEnds)

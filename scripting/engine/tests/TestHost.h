@@ -12,6 +12,9 @@ namespace brs::script::test {
 class TStubItem : public TPersistent {
     BRS_CLASS(TStubItem, TPersistent)
 public:
+    TStubItem() { ++Alive; }
+    ~TStubItem() override { --Alive; }
+    static inline int Alive = 0;   // items in existence, to see what a run leaves behind
     QString FName;
     QString FFileName;
     int FCount = 0;
