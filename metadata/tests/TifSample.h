@@ -2,7 +2,7 @@
 // mutation tests run as well.
 #pragma once
 
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 #include <QByteArrayView>
 
