@@ -1,6 +1,6 @@
 // JPEG segments and Photoshop resources as data: segment kinds by marker and identifier, the order key
 // the writer sorts by, and the look-ups of the collections.
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 #include <gtest/gtest.h>
 

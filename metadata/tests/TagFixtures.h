@@ -1,7 +1,7 @@
 // Small tags and documents built by the tests themselves.
 #pragma once
 
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 #include <QtEndian>
 #include <initializer_list>

@@ -2,7 +2,7 @@
 // and the byte-order conversion of Motorola files.
 #include "TagFixtures.h"
 
-#include "TagDictionary.h"
+#include "metadata/TagDictionary.h"
 
 #include <gtest/gtest.h>
 

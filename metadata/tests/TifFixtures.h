@@ -2,7 +2,7 @@
 // Photoshop resource blocks), and the peer tools (exiftool, ImageMagick) that make and check real files.
 #pragma once
 
-#include "ukvTif.h"
+#include "metadata/ukvTif.h"
 
 #include <QByteArray>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // mislabelled byte order, odd JPEG segments, the file kinds that read nothing, sidecars, every form of
 // maker note, and Photoshop resource streams and IIM datasets.
 #include "TifFixtures.h"
-#include "TifRead.h"
+#include "metadata/TifRead.h"
 
 #include <QBuffer>
 #include <QFile>

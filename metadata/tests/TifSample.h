@@ -2,8 +2,8 @@
 // mutation tests run as well.
 #pragma once
 
-#include "uMacroParser.h"
-#include "ukvTif.h"
+#include "metadata/uMacroParser.h"
+#include "metadata/ukvTif.h"
 
 #include <QByteArrayView>
 

@@ -2,7 +2,7 @@
 // segments, Photoshop resource blocks and IIM datasets, maker notes rebuilt or kept, and what UpdateTags
 // refuses or raises on. Expected bytes are written out here, not taken from the writer.
 #include "TifFixtures.h"
-#include "TifRead.h"
+#include "metadata/TifRead.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "ModelTestSupport.h"
-#include "uWallSched_Exif.h"
-#include "uWallSched_Thumbs.h"
+#include "model/uWallSched_Exif.h"
+#include "model/uWallSched_Thumbs.h"
 
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/tests/JpegTestSupport.h"

@@ -1,7 +1,7 @@
 // The geometry operations on one graphic: resize rules and sentinels, rotation (pixels and the lossless
 // JPEG file turn against jpegtran), flip, crop, RatioRect and canvas size.
 #include "ExifTestSupport.h"
-#include "uWallSched_Geometry.h"
+#include "model/uWallSched_Geometry.h"
 
 #include "imaging/formats/jpeg/jpegex.h"
 #include "imaging/tests/JpegTestSupport.h"

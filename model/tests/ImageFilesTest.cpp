@@ -2,7 +2,7 @@
 // temporary folders, side files included.
 #include "ModelTestSupport.h"
 
-#include "uWallSched_Medium.h"
+#include "model/uWallSched_Medium.h"
 
 #include "foundation/system/omPublic_File.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"

@@ -2,11 +2,11 @@
 // of image collections, for the data-model tests and the image-model fuzz target.
 #pragma once
 
-#include "uWallSched_Collections.h"
-#include "uWallSched_ImageItem.h"
-#include "uWallSched_Options.h"
-#include "uWallSched_Settings.h"
-#include "uWallSched_Users.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Options.h"
+#include "model/uWallSched_Settings.h"
+#include "model/uWallSched_Users.h"
 
 #include <QByteArrayView>
 

@@ -2,7 +2,7 @@
 // records' hooks and the translation settings, and a scratch folder.
 #pragma once
 
-#include "uWallSched.h"
+#include "model/uWallSched.h"
 
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"

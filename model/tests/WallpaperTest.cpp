@@ -1,7 +1,7 @@
 // The wallpaper setter of the desktops, against stub desktop tools on PATH that record their arguments.
 #include "ModelTestSupport.h"
 
-#include "uWallSched_Wallpaper.h"
+#include "model/uWallSched_Wallpaper.h"
 
 #include <QFile>
 #include <QImage>

@@ -1,7 +1,7 @@
 // libFuzzer target for profile bytes: their description, and a one-row conversion from them (as an embedded
 // profile) to sRGB (built with -DBRS_FUZZ=ON).
 // Run: scripts/fuzz.sh 60 brs_fuzz_ics_profile
-#include "QelEnTransf.h"
+#include "effects/transforms/QelEnTransf.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The fade-in component on a clock driven by hand: the opacity steps of each speed, the end of a fade, a
 // hidden form that stops fading, and the setting "UseAlpha" that makes forms appear at once.
-#include "uAlphaShow.h"
+#include "foundation/gui/uAlphaShow.h"
 
 #include "foundation/settings/omPublic.h"
 

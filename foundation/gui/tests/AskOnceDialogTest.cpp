@@ -1,7 +1,7 @@
 // The ask-once window offscreen: its design, the notice with OK alone, and AskOnce and SayOnce through the
 // widget dialog service, answered by clicking and by closing the window, also from a worker thread.
 #include "ModalAnswer.h"
-#include "dialogAskOnce.h"
+#include "foundation/gui/dialogAskOnce.h"
 #include "foundation/settings/omPublic.h"
 
 #include "testing/TestPrinters.h"

@@ -2,7 +2,7 @@
 // leave, a click that neither selects nor drags), the report view, scroll begin and end from the scroll bar
 // and the keys, items found between icon and caption, the editor's text from the host, dropped files, tips
 // and the paint guard.
-#include "uPublic_listview.h"
+#include "foundation/gui/uPublic_listview.h"
 
 #include "testing/TestPrinters.h"
 

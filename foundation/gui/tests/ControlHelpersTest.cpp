@@ -1,7 +1,7 @@
 // The control helpers (state colours, the control under a point, caret positions, the menu as tool buttons,
 // file-type icons) and the anchored placement of designed controls.
-#include "AnchorLayout.h"
-#include "omPublic_controls.h"
+#include "foundation/gui/AnchorLayout.h"
+#include "foundation/gui/omPublic_controls.h"
 
 #include "testing/TestPrinters.h"
 

@@ -1,7 +1,7 @@
 // The base form: the placement rules (PlaceForm), the placement kept per key in the settings store, and
 // keys typed into editors kept from the shortcuts. Offscreen, on the two monitors of tests/data/screens.json:
 // "First" 1280x1024 at 0,0 (primary) and "Second" 1920x1200 at 1280,0.
-#include "uCorvitForm.h"
+#include "foundation/gui/uCorvitForm.h"
 
 #include "foundation/settings/omPublic.h"
 

@@ -1,7 +1,7 @@
 // The message and input dialogs shown for real (offscreen, with the two monitors of tests/data/screens.json:
 // "First" 1280x1024 at 0,0 and "Second" 1920x1200 at 1280,0) and the placement helpers.
 #include "ModalAnswer.h"
-#include "omPublic_dialogs.h"
+#include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/settings/omPublic_translate.h"
 
 #include "testing/TestPrinters.h"

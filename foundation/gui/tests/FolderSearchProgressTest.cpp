@@ -1,7 +1,7 @@
 // The progress dialog as the folder search's progress: the relative names it shows and a confirmed
 // Cancel that ends the search.
 #include "foundation/system/FolderSearch.h"
-#include "dialogProgress.h"
+#include "foundation/gui/dialogProgress.h"
 #include "foundation/tests/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The model-file controller driven through New, Open, Save, Save As and the recent-files list with scripted
 // file and message dialogs: the order of its events, file names, the model's modified flag, and what a
 // failed save or load leaves behind.
-#include "ModelEngine.h"
+#include "foundation/gui/ModelEngine.h"
 
 #include "foundation/settings/omPublic.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"

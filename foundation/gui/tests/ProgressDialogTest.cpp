@@ -1,6 +1,6 @@
 // The progress dialog offscreen: its layout, text and position writes that keep the interface alive, and
 // Cancel, which asks first and only sets the flag that a long operation polls.
-#include "dialogProgress.h"
+#include "foundation/gui/dialogProgress.h"
 
 #include "foundation/settings/omPublic_translate.h"
 

@@ -2,9 +2,9 @@
 //   BRS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x1024x24" \
 //       build/foundation/brs_foundation_gui_tests --gtest_filter='Screenshots.*'
 // Skipped unless BRS_SCREENSHOT_DIR is set.
-#include "dialogAskOnce.h"
-#include "dialogProgress.h"
-#include "dialogSelectFolder.h"
+#include "foundation/gui/dialogAskOnce.h"
+#include "foundation/gui/dialogProgress.h"
+#include "foundation/gui/dialogSelectFolder.h"
 #include "foundation/settings/omPublic.h"
 
 #include <QApplication>

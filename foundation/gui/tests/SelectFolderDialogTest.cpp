@@ -1,9 +1,9 @@
 // The folder chooser offscreen over a scratch folder: its design, the root and the folder it selects, the
 // create-folder label with a path holding "&", making a sub-folder, the Enter rule of the sub-folder line,
 // and SelectFolder through the file-dialog service with windows.
-#include "FileDialogs.h"
+#include "foundation/gui/FileDialogs.h"
 #include "ModalAnswer.h"
-#include "dialogSelectFolder.h"
+#include "foundation/gui/dialogSelectFolder.h"
 #include "foundation/settings/omPublic.h"
 
 #include "testing/TestPrinters.h"

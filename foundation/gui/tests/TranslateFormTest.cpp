@@ -1,5 +1,5 @@
 #include "foundation/settings/omPublic_translate.h"
-#include "omPublic_translateform.h"
+#include "foundation/gui/omPublic_translateform.h"
 
 #include "testing/TestPrinters.h"
 
