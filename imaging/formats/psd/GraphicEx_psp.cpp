@@ -151,8 +151,11 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
     cm.SetTargetSampleCount(p.SampleCount);
     cm.SetSourceScheme(p.Scheme);
     cm.SetTargetScheme(p.Scheme == scRGB ? scBGR : p.Scheme);
-    PrepareBitmap(width, height);
     const int64_t channelBytes = rowSize * height;
+    // The channels, raw, in runs of at most 127 bytes from two, or deflated (1032 bytes from one).
+    CheckClaimedData(width, height, channelBytes * (p.Scheme == scRGB ? 3 : 1), in.Left(),
+                     p.Packing == pkNone ? 1 : p.Packing == pkRunLength ? 64 : 1032);
+    PrepareBitmap(width, height);
     if (channelBytes * (p.Scheme == scRGB ? 4 : 1) > ImageReadLimits().MaxBytes || channelBytes > INT32_MAX)
         in.Fail(QStringLiteral("Image too large: %1 x %2 pixels").arg(width).arg(height));
     StageEnding();
