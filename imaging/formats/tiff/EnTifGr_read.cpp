@@ -140,8 +140,6 @@ TTiffPage DescribePage(TTiffStream& tiff)
     p.Compression = FieldOr<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     const bool fax = p.Compression == COMPRESSION_CCITTRLE || p.Compression == COMPRESSION_CCITTFAX3 ||
                      p.Compression == COMPRESSION_CCITTFAX4 || p.Compression == COMPRESSION_CCITTRLEW;
-    if (fax && p.Photometric == PHOTOMETRIC_MINISBLACK)
-        p.Photometric = PHOTOMETRIC_MINISWHITE;  // fax data is white-is-zero whatever the tag says
     if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &p.BitsPerSample)) {
         if (!fax)
             RaiseTiffError(QStringLiteral("Bits per sample not specified"));
@@ -196,10 +194,9 @@ TTiffPage DescribePage(TTiffStream& tiff)
         p.Path = p.Tiled ? TReadPath::Tiles : TReadPath::Strips;
     else
         p.Path = TReadPath::Rgba;
-    // The RGBA reader applies the photometric interpretation itself; JPEG-compressed white-is-zero pages
-    // are inverted once more.
-    p.Invert = p.Photometric == PHOTOMETRIC_MINISWHITE &&
-               (p.Path != TReadPath::Rgba || p.Compression == COMPRESSION_JPEG);
+    // The RGBA reader applies the photometric interpretation itself, so only rows copied as stored are
+    // inverted for white-is-zero; a fax page's tag says which of its bits are white, as for any bilevel page.
+    p.Invert = p.Photometric == PHOTOMETRIC_MINISWHITE && p.Path != TReadPath::Rgba;
     return p;
 }
 
