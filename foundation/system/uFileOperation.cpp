@@ -14,7 +14,6 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcFileOperation, "brs.foundation.fileoperation")
 
 namespace fs = std::filesystem;
 
@@ -184,9 +183,9 @@ bool ShellFileOperation(const QString& Source, const QString& Target, int Operat
         for (const QString& item : items) done = OperateOn(item, Target, Operation, Flags, intoFolder) && done;
         return done;
     } catch (const fs::filesystem_error& e) {
-        qCWarning(lcFileOperation) << "File operation" << Operation << "on" << Source << "failed:" << e.what();
+        qCWarning(lcFoundation) << "File operation" << Operation << "on" << Source << "failed:" << e.what();
     } catch (const Exception& e) {
-        qCWarning(lcFileOperation) << "File operation" << Operation << "on" << Source << "failed:" << e.Message();
+        qCWarning(lcFoundation) << "File operation" << Operation << "on" << Source << "failed:" << e.Message();
     }
     return false;
 }
