@@ -7,7 +7,7 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcMetadata, "brisval.metadata", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcMetadata, "brs.metadata", QtInfoMsg)
 
 int BytesPerComponent(int DataFormat)
 {

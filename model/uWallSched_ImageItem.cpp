@@ -14,7 +14,7 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcModel, "brisval.model", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcModel, "brs.model", QtInfoMsg)
 
 namespace {
 

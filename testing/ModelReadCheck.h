@@ -1,12 +1,13 @@
 // The check a model-file fuzz input goes through: read into a filled model, plain or compressed. A failed
 // read must leave the model as it was; whatever was read must write, and read back into the same model
 // without a change; then Ask puts its questions to what was read. Settle (when given) first puts values
-// that the stored form cannot keep (see its caller) where reading them back would put them. Aborts on a
-// fault, so a fuzzer keeps the input.
+// that the stored form cannot keep (see its caller) where reading them back would put them. A fault goes
+// to ReportFault: a fuzzer aborts and keeps the input, a test reports it as a failure.
 #pragma once
 
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/objects/XOM.h"
+#include "foundation/tests/SampleFault.h"
 
 #include <QByteArray>
 #include <cstdlib>
@@ -28,13 +29,13 @@ void CheckModelRead(const QByteArray& Bytes, bool Compressed, const std::functio
     try {
         model->FromStream(stream, Compressed);
     } catch (const Exception&) {
-        if (WriteComponentToBytes(*model) != before) std::abort();  // a failed read changed the model
+        if (WriteComponentToBytes(*model) != before) ReportFault("a failed read changed the model", Bytes);
         return;
     }
     if (Settle) Settle(*model);
     const QByteArray again = WriteComponentToBytes(*model);
     ReadComponentFromBytes(again, *model);
-    if (WriteComponentToBytes(*model) != again) std::abort();
+    if (WriteComponentToBytes(*model) != again) ReportFault("what was read does not read back the same", Bytes);
     Ask(*model);
 }
 

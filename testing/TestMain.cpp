@@ -1,5 +1,8 @@
 // Shared main() of every test executable: a QApplication on the offscreen platform (so widgets, fonts and
-// queued deliveries work headless) and private XDG folders, so tests never touch the user's settings.
+// queued deliveries work headless) and private XDG folders, so tests never touch the user's settings. A
+// fault a fuzz-input sample finds is the running test's failure (fuzz targets abort on it instead).
+#include "foundation/tests/SampleFault.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -17,5 +20,9 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
     QApplication app(argc, argv);
+    brs::sample::FaultHandler() = [](const char* What, const QByteArray& Input) {
+        ADD_FAILURE() << "sample fault: " << What
+                      << (Input.isEmpty() ? std::string() : "; input (hex): " + Input.left(256).toHex().toStdString());
+    };
     return RUN_ALL_TESTS();
 }

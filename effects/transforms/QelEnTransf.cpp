@@ -7,6 +7,8 @@
 #include <array>
 #include <vector>
 
+Q_LOGGING_CATEGORY(lcEffectsTransforms, "brs.effects.transforms")
+
 namespace brs {
 
 using namespace qel_frame;

@@ -15,10 +15,14 @@
 #include "imaging/transforms/EnTransf.h"
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <memory>
 #include <vector>
+
+// The log of the program's own transforms.
+Q_DECLARE_LOGGING_CATEGORY(lcEffectsTransforms)
 
 namespace brs {
 
@@ -256,10 +260,11 @@ QString GetICSProfileDescriptionOfData(const QByteArray& Profile, const QString&
 // two names are equal (case-insensitive), a file is missing or the two descriptions are equal (case-
 // insensitive). Apply never raises for the colour engine: when the conversion cannot run because of a format
 // of another pixel size than 3 bytes or an error of the engine (a damaged profile, a format that does not
-// fit a profile), the image stays unchanged and LastError says why; LastError is cleared at every start.
-// SourceProfileData, when not empty, is the source profile itself (an embedded profile) in place of
-// SourceICSFile. The opened profiles and the engine's transform are kept for the next image while no field
-// changes.
+// fit a profile), the image stays unchanged, Convert returns why and Apply logs it (warning of the
+// library's category). SourceProfileData, when not empty, is the source profile itself (an embedded
+// profile) in place of SourceICSFile. One transform object may serve several threads at once: Apply and
+// Convert only read the fields, and the opened profiles and the engine's transform are kept in a locked
+// cache keyed by the fields, so an image converts with the engine of the fields it started with.
 class TICSTransform : public TImageTransform {
     BRS_CLASS(TICSTransform, TImageTransform)
 public:
@@ -267,6 +272,9 @@ public:
     ~TICSTransform() override;
     void Apply(TDibGraphic* Graphic) override;
     void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override { CopyThenApply(Source, Dest); }
+    // Apply's conversion; returns why it could not convert, empty when it converted or had nothing to do.
+    // Reads the fields only (its progress reports go to OnProgress).
+    QString Convert(TDibGraphic* Graphic);
     // The engine's flag word: black-point compensation $2000, null transform $200, and $100 (pcNone), 0
     // (pcNormal), $400 (pcHighRes) or $800 (pcLowRes).
     uint32_t Flags() const;
@@ -284,11 +292,14 @@ public:
     TICSPrecalculation Precalculation = pcNormal;
     TICSFormat InputFormat = ifBGR8;
     TICSFormat OutputFormat = ifBGR8;
+    // Never written by Apply or Convert (which may run on several threads at once): a caller that keeps
+    // one transform per thread may store Convert's answer here.
     QString LastError;
 
 private:
     struct TEngine;
-    std::unique_ptr<TEngine> FEngine;
+    struct TEngineCache;
+    std::unique_ptr<TEngineCache> FEngines;
 };
 
 }  // namespace brs

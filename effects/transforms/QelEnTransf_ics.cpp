@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <lcms2.h>
 
+#include <memory>
+#include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace brs {
 
@@ -161,7 +164,32 @@ struct TICSTransform::TEngine {
     }
 };
 
-TICSTransform::TICSTransform() = default;
+// The engines of the settings last used, shared by the threads that apply one transform: an engine stays
+// alive while a conversion holds it, even when another thread's settings replace it in the cache.
+struct TICSTransform::TEngineCache {
+    static constexpr size_t CKept = 4;
+    std::mutex Lock;
+    std::vector<std::shared_ptr<const TEngine>> Engines;  // the latest last
+
+    std::shared_ptr<const TEngine> Find(const TEngine::TKey& Key)
+    {
+        std::lock_guard guard(Lock);
+        for (const auto& e : Engines)
+            if (e->Key == Key) return e;
+        return nullptr;
+    }
+    std::shared_ptr<const TEngine> Keep(std::shared_ptr<const TEngine> Engine)
+    {
+        std::lock_guard guard(Lock);
+        for (const auto& e : Engines)
+            if (e->Key == Engine->Key) return e;  // another thread made it first
+        if (Engines.size() == CKept) Engines.erase(Engines.begin());
+        Engines.push_back(Engine);
+        return Engine;
+    }
+};
+
+TICSTransform::TICSTransform() : FEngines(std::make_unique<TEngineCache>()) {}
 TICSTransform::~TICSTransform() = default;
 
 uint32_t TICSTransform::Flags() const
@@ -182,52 +210,56 @@ uint32_t TICSTransform::Flags() const
 
 void TICSTransform::Apply(TDibGraphic* Graphic)
 {
-    LastError.clear();
+    const QString error = Convert(Graphic);
+    if (!error.isEmpty())
+        qCWarning(lcEffectsTransforms).noquote() << "Colour profile conversion not done:" << error;
+}
+
+QString TICSTransform::Convert(TDibGraphic* Graphic)
+{
     if (!Graphic)
         throw EVavuvuroError(QStringLiteral("No graphic to transform"));
     const bool fromData = !SourceProfileData.isEmpty();
     if ((!fromData && SourceICSFile.isEmpty()) || TargetICSFile.isEmpty() || Graphic->IsEmpty())
-        return;
+        return {};
     if (!fromData && SourceICSFile.compare(TargetICSFile, Qt::CaseInsensitive) == 0)
-        return;
+        return {};
     if ((!fromData && !QFileInfo(SourceICSFile).isFile()) || !QFileInfo(TargetICSFile).isFile())
-        return;
+        return {};
     const QString sourceDescription = fromData ? GetICSProfileDescriptionOfData(SourceProfileData, SourceICSFile)
                                                : GetICSProfileDescription(SourceICSFile);
     if (sourceDescription.compare(GetICSProfileDescription(TargetICSFile), Qt::CaseInsensitive) == 0)
-        return;
-    if (PixelBytes(InputFormat) != 3 || PixelBytes(OutputFormat) != 3) {
-        LastError = QStringLiteral("Colour profile conversion supports only formats of three bytes per pixel");
-        return;
+        return {};
+    if (PixelBytes(InputFormat) != 3 || PixelBytes(OutputFormat) != 3)
+        return QStringLiteral("Colour profile conversion supports only formats of three bytes per pixel");
+    const TEngine::TKey key{fromData ? QString() : SourceICSFile, SourceProfileData, TargetICSFile, int(Intent), Flags(),
+                            ICSFormatWord(InputFormat), ICSFormatWord(OutputFormat)};
+    std::shared_ptr<const TEngine> engine = FEngines->Find(key);
+    if (!engine) {
+        auto made = std::make_shared<TEngine>();
+        made->Key = key;
+        cmsContext ctx = made->Context.Handle();
+        made->Input.Reset(fromData ? cmsOpenProfileFromMemTHR(ctx, SourceProfileData.constData(),
+                                                              cmsUInt32Number(SourceProfileData.size()))
+                                   : cmsOpenProfileFromFileTHR(ctx, QFile::encodeName(SourceICSFile).constData(), "r"));
+        if (made->Input.Handle)
+            made->Output.Reset(cmsOpenProfileFromFileTHR(ctx, QFile::encodeName(TargetICSFile).constData(), "r"));
+        if (made->Input.Handle && made->Output.Handle)
+            made->Transform = cmsCreateTransformTHR(ctx, made->Input.Handle, ICSFormatWord(InputFormat),
+                                                    made->Output.Handle, ICSFormatWord(OutputFormat),
+                                                    cmsUInt32Number(Intent), Flags());
+        if (!made->Transform)
+            return QString::fromLatin1(CEngineErrorText) + QStringLiteral("\n\n") + made->Context.Message;
+        engine = FEngines->Keep(std::move(made));
     }
-    TEngine::TKey key{fromData ? QString() : SourceICSFile, SourceProfileData, TargetICSFile, int(Intent), Flags(),
-                      ICSFormatWord(InputFormat), ICSFormatWord(OutputFormat)};
-    if (!FEngine || FEngine->Key != key) {
-        FEngine.reset();
-        auto engine = std::make_unique<TEngine>();
-        engine->Key = key;
-        cmsContext ctx = engine->Context.Handle();
-        engine->Input.Reset(fromData ? cmsOpenProfileFromMemTHR(ctx, SourceProfileData.constData(),
-                                                                cmsUInt32Number(SourceProfileData.size()))
-                                     : cmsOpenProfileFromFileTHR(ctx, QFile::encodeName(SourceICSFile).constData(), "r"));
-        if (engine->Input.Handle)
-            engine->Output.Reset(cmsOpenProfileFromFileTHR(ctx, QFile::encodeName(TargetICSFile).constData(), "r"));
-        if (engine->Input.Handle && engine->Output.Handle)
-            engine->Transform = cmsCreateTransformTHR(ctx, engine->Input.Handle, ICSFormatWord(InputFormat),
-                                                      engine->Output.Handle, ICSFormatWord(OutputFormat),
-                                                      cmsUInt32Number(Intent), Flags());
-        if (!engine->Transform) {
-            LastError = QString::fromLatin1(CEngineErrorText) + QStringLiteral("\n\n") + engine->Context.Message;
-            return;
-        }
-        FEngine = std::move(engine);
-    }
-    cmsHTRANSFORM transform = FEngine->Transform;
-    ApplyThroughCopy(*this, Graphic, nullptr, [&](TDibGraphic& source, TDibGraphic& result, TProgressReporter& progress) {
-        const cmsUInt32Number w = cmsUInt32Number(source.Width());
-        MapRows(source, result, MaxThreads, progress,
-                [&](int, const uint8_t* in, uint8_t* out) { cmsDoTransform(transform, in, out, w); });
-    });
+    cmsHTRANSFORM transform = engine->Transform;
+    ApplyThroughCopy(*this, Graphic, nullptr,
+                     [&](TDibGraphic& source, TDibGraphic& result, TProgressReporter& progress) {
+                         const cmsUInt32Number w = cmsUInt32Number(source.Width());
+                         MapRows(source, result, MaxThreads, progress,
+                                 [&](int, const uint8_t* in, uint8_t* out) { cmsDoTransform(transform, in, out, w); });
+                     });
+    return {};
 }
 
 bool TICSTransform::ExtractProfile(const QString& ImageFileName, const QString& ProfileFileName)

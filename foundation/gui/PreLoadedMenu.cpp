@@ -31,8 +31,9 @@ TPreLoadedMenu::~TPreLoadedMenu()
 {
     try {
         WriteEntries();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // the list is lost for the next start, nothing more
+        qCWarning(lcFoundation).noquote() << "The list of recent files could not be stored:" << QString::fromUtf8(e.what());
     }
     ClearEntries();
 }

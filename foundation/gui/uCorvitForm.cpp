@@ -226,8 +226,9 @@ void TCorvitForm::SaveFormSettings()
         WriteToRegistry(section, QLatin1String(ValueHeight), frame.height());
         WriteToRegistry(section, QLatin1String(ValuePosition), Variant::FromByte(FormPosition(this)));
         WriteToRegistry(section, QLatin1String(ValueMonitor), MonitorNumber(monitor));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         // a placement that cannot be stored is not worth an error at close
+        qCWarning(lcFoundation).noquote() << "The window placement could not be stored:" << QString::fromUtf8(e.what());
     }
 }
 

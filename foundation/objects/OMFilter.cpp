@@ -8,7 +8,6 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcOMFilter, "brs.foundation.filter")
 
 // ---- Filter model ------------------------------------------------------------------------------------
 
@@ -83,7 +82,7 @@ bool Holds(TXOMObject* Item, const TOMFilterItem* Condition, bool CaseSensitive)
         return v == w;
     } catch (const Exception& e) {
         // A definition the item cannot be read through is a condition it does not hold.
-        qCWarning(lcOMFilter) << "Filter on" << Condition->PropertyName << "failed:" << e.Message();
+        qCWarning(lcFoundation) << "Filter on" << Condition->PropertyName << "failed:" << e.Message();
         return false;
     }
 }

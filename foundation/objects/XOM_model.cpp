@@ -220,8 +220,9 @@ void TXOMModel::NotifyAll(TXOMEvent Kind, bool Direct)
         if (!c) continue;
         try {
             c->Notify(nullptr, c, c, nullptr, Kind, Direct);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // One collection's subscriber failing does not keep the others from hearing it.
+            qCWarning(lcFoundation).noquote() << "A model subscriber failed on a notification:" << QString::fromUtf8(e.what());
         }
     }
 }
@@ -241,7 +242,8 @@ void TXOMModel::RemoveNotifierFromAll(const TXOMNotifyEvent& Event)
         if (!c) continue;
         try {
             c->RemoveNotifier(Event);
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            qCWarning(lcFoundation).noquote() << "A model subscriber could not be removed:" << QString::fromUtf8(e.what());
         }
     }
 }

@@ -302,7 +302,9 @@ std::optional<int> ReadStoredNumber(const QString& Section, const QString& Name)
         if (v.IsEmptyOrNull())
             return std::nullopt;
         return v.ToInt();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        qCWarning(lcFoundation).noquote() << "The setting" << Section + QLatin1Char('/') + Name
+                                          << "is not a number:" << QString::fromUtf8(e.what());
         return std::nullopt;
     }
 }

@@ -4,9 +4,13 @@
 
 #include "imaging/core/EnDiGrph.h"
 
+#include <QLoggingCategory>
 #include <QStringList>
 
 namespace brs {
+
+// The log of the application set-up library ("brs.foundation.setup").
+Q_DECLARE_LOGGING_CATEGORY(lcSetup)
 
 // The known graphic extensions, upper case with their dot (".JPG", ".PNG" ...), collected from the picture
 // registry (with the image library's own formats) on first use.

@@ -63,7 +63,9 @@ Variant ReadSetting(const QString& Section, const QString& Name, const Variant& 
     const Variant value = ReadFromRegistry(Section, Name, Default);
     try {
         return Default.VarType() == varBoolean ? Variant(value.ToBool()) : Variant(value.ToInt());
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
+        qCWarning(lcSetup).noquote() << "The setting" << Section + QLatin1Char('/') + Name
+                                     << "is not of its kind, its default is used:" << e.Message();
         return Default;
     }
 }
@@ -228,8 +230,9 @@ void FinalizePublic()
     UseMediaCache = false;
     try {
         WriteToRegistry(QStringLiteral("Tips"), QStringLiteral("Show"), ShowTipOfTheDay);
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // the setting keeps its old value
+        qCWarning(lcSetup).noquote() << "The tip-of-the-day setting could not be stored:" << e.Message();
     }
     ClearMediaCache();
     for (QString* text : {&TemplateDir, &TextureDir, &MaskDir, &FramesDir, &FramesFile, &FramesInstFile, &CatalogDir,

@@ -12,7 +12,6 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcResources, "brs.foundation.resources")
 
 BRS_PUBLISHED(THTMLResource,
     prop("ResourceName", &Self::ResourceName, &Self::SetResourceName),
@@ -80,7 +79,7 @@ void THTMLResource::EnumPicture(TPicture* Picture)
             graphic->LoadFromStream(bytes);
             if (graphic->AnimationFrameCount() == 1 && graphic->Width() > 0 && graphic->Height() > 0) return;
         } catch (const Exception& e) {
-            qCInfo(lcResources) << "Resource" << FResourceName << "shows the placeholder:" << e.Message();
+            qCInfo(lcSetup) << "Resource" << FResourceName << "shows the placeholder:" << e.Message();
         }
     }
     SetPlaceholder(*Picture);

@@ -22,7 +22,6 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcFileOperation, "brs.foundation.fileoperation")
 
 namespace fs = std::filesystem;
 
@@ -397,9 +396,9 @@ bool FileOperation(const QString& Source, const QString& Target, int Operation, 
         for (const QString& item : items) done = OperateOn(item, Target, Operation, Flags, expanded) && done;
         return done;
     } catch (const fs::filesystem_error& e) {
-        qCWarning(lcFileOperation) << "File operation" << Operation << "on" << Source << "failed:" << e.what();
+        qCWarning(lcFoundation) << "File operation" << Operation << "on" << Source << "failed:" << e.what();
     } catch (const Exception& e) {
-        qCWarning(lcFileOperation) << "File operation" << Operation << "on" << Source << "failed:" << e.Message();
+        qCWarning(lcFoundation) << "File operation" << Operation << "on" << Source << "failed:" << e.Message();
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/base/CodePage.h"
 #include "foundation/system/omPublic_File.h"
+#include "SampleFault.h"
 
 #include <QBuffer>
 #include <cstdio>
@@ -12,10 +13,10 @@ namespace brs::sample {
 
 namespace {
 
-[[noreturn]] void Mismatch(const char* what)
+void Mismatch(const char* what)
 {
     std::fprintf(stderr, "stream search fuzz: %s differs from the reference\n", what);
-    std::abort();
+    ReportFault(what, {});
 }
 
 // Every position where text begins in data, overlapping ones included.
@@ -69,7 +70,7 @@ void CheckSearch(const QByteArray& data, const QByteArray& text, int64_t start, 
         int64_t position = -7;
         const bool found = FindStringInStreamBlocks(buffer, text, position, start, backwards, occurrence, block);
         const int64_t expected = NaiveFind(matches, start, backwards, occurrence);
-        if (found != (expected >= 0) || position != (found ? expected : start)) Mismatch("FindStringInStream");
+        if (found != (expected >= 0) || position != (found ? expected : start)) return Mismatch("FindStringInStream");
     }
 }
 
@@ -81,7 +82,7 @@ void CheckLines(const QByteArray& data)
     const QStringList expected = NaiveLines(data);
     qsizetype i = 0;
     for (QString line = ReadLine(buffer); line != ReadLineEOF; line = ReadLine(buffer), ++i)
-        if (i >= expected.size() || line != expected[i]) Mismatch("ReadLine");
+        if (i >= expected.size() || line != expected[i]) return Mismatch("ReadLine");
     // The loop ends at the end, or early at a line that reads exactly as the end marker.
     if (i < expected.size() && expected[i] != ReadLineEOF) Mismatch("ReadLine's end");
 }

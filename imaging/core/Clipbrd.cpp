@@ -149,7 +149,8 @@ QByteArray PaletteToClipboardBytes(const QList<QRgb>& Palette)
 QList<QRgb> PaletteFromClipboardBytes(const QByteArray& Bytes)
 {
     QList<QRgb> palette(Bytes.size() / qsizetype(sizeof(QRgb)));
-    std::memcpy(palette.data(), Bytes.constData(), size_t(palette.size()) * sizeof(QRgb));
+    if (!palette.isEmpty())  // an empty list has no storage to copy into
+        std::memcpy(palette.data(), Bytes.constData(), size_t(palette.size()) * sizeof(QRgb));
     return palette;
 }
 

@@ -98,6 +98,7 @@ void TDibGraphic::NewImage(int Width, int Height, TImageFormat ImageFormat, cons
         const int64_t imageBytes = scanLineSize * Height;
         if (imageBytes > MaxImageBytes)
             throw EVavuvuroError(QStringLiteral("The image of %1 x %2 pixels is too large").arg(Width).arg(Height));
+        ChargeImageLoad(imageBytes);
         FImageFormat = ImageFormat;
         FScanLineSize = static_cast<int>(scanLineSize);
         // A copy, since the caller may pass this graphic's own palette record.
@@ -443,6 +444,7 @@ void TDibGraphic::LoadFromStream(QIODevice& Stream)
     EndCanvas();
     TDibGraphic before;  // this graphic's image until the load succeeds
     before.SwapImage(*this);
+    const TImageLoadBudget budget;
     try {
         LoadPages(Stream);
     } catch (...) {

@@ -87,9 +87,12 @@ void TQuantizeThread::Execute()
     uint8_t lastPercent = 255;
     try {
         BuildOptimizedPalette(FGraphic, palette, 256, lastPercent, {});
-    } catch (const Exception&) {
-        return;  // no palette: the graphic keeps showing through the halftone palette
+    } catch (const Exception& e) {
+        // No palette: the graphic keeps showing through the halftone palette.
+        qCWarning(lcImaging).noquote() << "No optimized display palette:" << e.Message();
+        return;
     } catch (const std::bad_alloc&) {
+        qCWarning(lcImaging) << "No optimized display palette: out of memory";
         return;
     }
     QList<QRgb> handle;

@@ -2,7 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <mutex>
+
+Q_LOGGING_CATEGORY(lcImaging, "brs.imaging", QtInfoMsg)
 
 namespace brs {
 
@@ -46,6 +49,55 @@ bool WithinImageReadLimits(int64_t Width, int64_t Height)
 {
     // Divided, not multiplied: sizes read from a file may be near 2^32 each.
     return Width >= 1 && Height >= 1 && Width <= ImageReadLimits().MaxPixels / Height;
+}
+
+int64_t StreamBytesLeft(QIODevice& Stream)
+{
+    if (Stream.isSequential()) return std::max<int64_t>(0, Stream.bytesAvailable());
+    return std::max<int64_t>(0, Stream.size() - Stream.pos());
+}
+
+void CheckImageData(int64_t Width, int64_t Height, int64_t ClaimedBytes, int64_t PresentBytes, int64_t Ratio)
+{
+    // Divided, not multiplied: a claim may be near 2^63.
+    const int64_t needed = ClaimedBytes / std::max<int64_t>(1, Ratio) + (ClaimedBytes % std::max<int64_t>(1, Ratio) != 0);
+    if (ClaimedBytes < 0 || needed > PresentBytes)
+        throw EImageSizeError(QStringLiteral("Image data missing: %1 x %2 pixels claimed, %3 bytes present")
+                                    .arg(Width)
+                                    .arg(Height)
+                                    .arg(PresentBytes));
+}
+
+namespace {
+struct TLoadBudgetState {
+    int Depth = 0;
+    int64_t Budget = 0;
+    int64_t Charged = 0;
+};
+thread_local TLoadBudgetState LoadBudget;
+}  // namespace
+
+TImageLoadBudget::TImageLoadBudget() : FOuter(LoadBudget.Depth == 0)
+{
+    if (FOuter) {
+        LoadBudget.Budget = ImageReadLimits().MaxLoadBytes;
+        LoadBudget.Charged = 0;
+    }
+    ++LoadBudget.Depth;
+}
+
+TImageLoadBudget::~TImageLoadBudget()
+{
+    --LoadBudget.Depth;
+}
+
+void ChargeImageLoad(int64_t Bytes)
+{
+    if (LoadBudget.Depth == 0 || Bytes <= 0) return;
+    if (Bytes > LoadBudget.Budget - LoadBudget.Charged)
+        throw EImageSizeError(QStringLiteral("Image too large: the load needs more than %1 MB")
+                                    .arg(LoadBudget.Budget >> 20));
+    LoadBudget.Charged += Bytes;
 }
 
 // ---- TGraphic ------------------------------------------------------------------------------------------

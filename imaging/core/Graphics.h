@@ -10,9 +10,15 @@
 //    the format cannot meet (a compression the image format does not allow) raises EVavuvuroError.
 //    Running out of memory stays std::bad_alloc: it is never turned into a format error or swallowed.
 //  - Limits. Before taking memory for an image a reader checks it against ImageReadLimits(): MaxPixels
-//    (width x height of one image or page) and MaxBytes (the most working memory a codec may take for
-//    one image besides the bitmap). An image over a limit raises EImageFormatError. The limits are set
-//    once at start (tests and fuzz targets lower them) and read by every thread.
+//    (width x height of one image or page), MaxBytes (the most working memory a codec may take for one
+//    image besides the bitmap) and MaxLoadBytes (the budget of one load: every bitmap it makes, all
+//    pages together, and the working memory its codec reports). An image over a limit raises
+//    EImageFormatError. The limits are set once at start (tests and fuzz targets lower them) and read by
+//    every thread.
+//  - Claimed sizes. Before taking memory a reader checks the size its header claims against the bytes
+//    the stream still holds (CheckImageData): exactly for raw data, and for packed data by the most the
+//    format's coding can unpack from one byte. A file too short for its claim raises EImageFormatError;
+//    a file that passes the check and ends early anyway loads what is there and says so (DataIncomplete).
 //  - Streams. A reader reads from the stream's current position and a writer writes at it; neither
 //    needs a file name. Files are replaced only through SaveToFile's safe write.
 //  - Progress. OnProgress of the graphic, on the calling thread: 0 first, rows as they are done, 100 last.
@@ -31,11 +37,15 @@
 #include <QIODevice>
 #include <QImage>
 #include <QList>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QRect>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// The image library's log.
+Q_DECLARE_LOGGING_CATEGORY(lcImaging)
 
 namespace brs {
 
@@ -45,16 +55,47 @@ class EInvalidGraphic : public Exception { using Exception::Exception; };
 // The root of every format's errors about a file's data (see the contract above).
 class EImageFormatError : public EInvalidGraphic { using EInvalidGraphic::EInvalidGraphic; };
 
+// A size a file claims that its data cannot hold, or that is over the load's budget (see the contract
+// above). No reader tries another way to read such a file.
+class EImageSizeError : public EImageFormatError { using EImageFormatError::EImageFormatError; };
+
 // What readers accept before they take memory for an image (see the contract above).
 struct TImageReadLimits {
     int64_t MaxPixels = int64_t(400) * 1000 * 1000;  // width x height of one image or page
     int64_t MaxBytes = int64_t(3) << 30;             // a codec's working memory for one image
+    int64_t MaxLoadBytes = int64_t(4) << 30;         // everything one load takes, bitmaps included
 };
 TImageReadLimits ImageReadLimits();
 void SetImageReadLimits(const TImageReadLimits& Limits);
 // Whether an image of Width x Height is at least 1 x 1 and within MaxPixels; a reader raises its own
 // error class when not.
 bool WithinImageReadLimits(int64_t Width, int64_t Height);
+
+// The bytes the stream holds after its position (what is available on a sequential device).
+int64_t StreamBytesLeft(QIODevice& Stream);
+// Checks the image data a header claims against the bytes present: ClaimedBytes of unpacked data need at
+// least ClaimedBytes / Ratio bytes of file, Ratio being the most bytes the format's coding can unpack from
+// one byte (1 for raw data, which must be there in full). Raises EImageSizeError "Image data missing: %1
+// x %2 pixels claimed, %3 bytes present" otherwise.
+void CheckImageData(int64_t Width, int64_t Height, int64_t ClaimedBytes, int64_t PresentBytes, int64_t Ratio = 1);
+
+// The budget of one load (MaxLoadBytes). TDibGraphic::LoadFromStream opens one for each load on the
+// loading thread (a nested load, such as a preview or a page inside another file, shares the outer one);
+// TDibGraphic::NewImage charges every bitmap made while one is open, and a codec may charge its large
+// working buffers. A charge over the budget raises EImageSizeError "Image too large: the load
+// needs more than %1 MB".
+class TImageLoadBudget {
+public:
+    TImageLoadBudget();
+    ~TImageLoadBudget();
+    TImageLoadBudget(const TImageLoadBudget&) = delete;
+    TImageLoadBudget& operator=(const TImageLoadBudget&) = delete;
+
+private:
+    bool FOuter;
+};
+// Charges Bytes to the load open on this thread; nothing when none is open.
+void ChargeImageLoad(int64_t Bytes);
 
 class TBitmap;
 

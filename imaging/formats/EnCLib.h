@@ -141,10 +141,15 @@ public:
     jvirt_barray_ptr* ReadCoefficients();
     // The source ran out of data before the end-of-image marker.
     bool DataEnded() const { return FSource.DataEnded; }
+    // After ReadHeader: fails with EJpegCodecError when the image is outside ImageReadLimits, or when the
+    // source's bytes cannot hold the blocks the header claims (a Huffman-coded block takes at least one
+    // bit). Arithmetic-coded data has no such bound; only the limits apply to it.
+    void CheckClaimedSize();
 
 private:
     jpeg_decompress_struct FInfo;
     TJpegStreamSource FSource;
+    int64_t FSourceBytes = 0;
 };
 
 // The parameters JpegSetupCompress applies after the codec's defaults.

@@ -1,7 +1,12 @@
 // The contract every format class keeps: data errors under EImageFormatError, one set of read limits,
 // and a failed load that leaves the graphic (image, frames, settings) as it was.
+#include "imaging/formats/bmp/EnBmpGr.h"
+#include "imaging/formats/icon/EnIcoGr.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/metafile/EnWmfGr.h"
 #include "imaging/formats/png/EnPngGr.h"
+#include "imaging/formats/psd/EnPsdGr.h"
+#include "imaging/formats/psd/EnPspGr.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "imaging/formats/jpeg/jpegex.h"
 
@@ -215,6 +220,120 @@ TEST(FormatContract, EveryReaderHonoursTheOneSetOfReadLimits)
     }
 }
 
+// The registry as the program fills it: the image library's own formats and those the data model adds.
+// One extension per class, in registration order.
+struct TRegistryScope {
+    TRegistryScope()
+    {
+        const std::pair<const char*, TClass> added[] = {
+            {"BMP", &TBitmapGraphic::StaticClass()}, {"ICO", &TIconGraphic::StaticClass()},
+            {"PSD", &TEnPsdGraphic::StaticClass()},  {"PSP", &TEnPspGraphic::StaticClass()},
+            {"WMF", &TMetaFileGraphic::StaticClass()}, {"EMF", &TMetaFileGraphic::StaticClass()},
+        };
+        for (const auto& [extension, cls] : added)
+            RegisterDibGraphicFormat(QString::fromLatin1(extension), QStringLiteral("test"), cls);
+        for (const QString& extension : DibGraphicRegistry().Extensions()) {
+            const TClass cls = DibGraphicRegistry().Find(extension);
+            if (std::none_of(Formats.begin(), Formats.end(), [&](const auto& f) { return f.second == cls; }))
+                Formats.emplace_back(extension, cls);
+        }
+    }
+    ~TRegistryScope() { ResetDibGraphicRegistry(); }
+    std::vector<std::pair<QString, TClass>> Formats;
+};
+
+// Saves a 40 x 30 gradient in the format; empty when the format class does not write files.
+QByteArray SavedByClass(const QString& Extension)
+{
+    auto g = DibGraphicRegistry().New(QStringLiteral("a.") + Extension);
+    g->NewImage(40, 30, ifTrueColor, nullptr, 72, 72);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) g->SetRGB(x, y, MakeRgb(uint8_t(x * 6), uint8_t(y * 8), uint8_t(x + y)));
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    try {
+        g->SaveToStream(out);
+    } catch (const Exception&) {
+        return {};
+    }
+    return bytes;
+}
+
+TEST(FormatContract, EveryRegisteredFormatRaisesAFormatErrorAndKeepsTheGraphic)
+{
+    const TRegistryScope registry;
+    ASSERT_GE(registry.Formats.size(), 13u);
+    for (const auto& [extension, cls] : registry.Formats) {
+        const std::string name = extension.toStdString();
+        std::vector<QByteArray> bads = {QByteArray(), QByteArray(12, 'Z'), QByteArray(300, '\x5a')};
+        const QByteArray good = SavedByClass(extension);
+        if (!good.isEmpty()) {
+            bads.push_back(good.left(12));
+            bads.push_back(good.left(16) + QByteArray(200, '\x5a'));
+        }
+        for (const QByteArray& bad : bads) {
+            auto g = DibGraphicRegistry().New(QStringLiteral("a.") + extension);
+            g->NewImage(7, 5, ifGray256, nullptr, 150, 150);
+            g->SetPaletteIndex(3, 2, 99);
+            QString message;
+            bool formatError = false;
+            try {
+                QByteArray copy = bad;
+                QBuffer in(&copy);
+                in.open(QIODevice::ReadOnly);
+                g->LoadFromStream(in);
+            } catch (const EImageFormatError& e) {
+                formatError = true;
+                message = e.Message();
+            } catch (const std::exception& e) {
+                message = QString::fromUtf8(e.what());
+            }
+            EXPECT_TRUE(formatError) << name << ", " << bad.size() << " bytes: " << message.toStdString();
+            EXPECT_FALSE(message.isEmpty()) << name;
+            EXPECT_EQ(g->Width(), 7) << name;
+            EXPECT_EQ(g->Height(), 5) << name;
+            EXPECT_EQ(g->ImageFormat(), ifGray256) << name;
+            EXPECT_EQ(g->GetPaletteIndex(3, 2), 99) << name;
+        }
+    }
+}
+
+TEST(FormatContract, EveryRegisteredFormatHonoursTheReadLimits)
+{
+    const TRegistryScope registry;
+    int written = 0;
+    for (const auto& [extension, cls] : registry.Formats) {
+        const std::string name = extension.toStdString();
+        const QByteArray file = SavedByClass(extension);
+        if (file.isEmpty()) continue;
+        ++written;
+        const auto load = [&]() -> std::unique_ptr<TDibGraphic> {
+            QByteArray copy = file;
+            QBuffer in(&copy);
+            in.open(QIODevice::ReadOnly);
+            auto g = DibGraphicRegistry().New(QStringLiteral("a.") + extension);
+            g->LoadFromStream(in);
+            return g;
+        };
+        const auto full = load();
+        const int64_t pixels = int64_t(full->Width()) * full->Height();
+        {
+            TLimitsScope small({pixels - 1, ImageReadLimits().MaxBytes});
+            EXPECT_THROW(load(), EImageFormatError) << name;
+        }
+        {
+            TImageReadLimits limits = ImageReadLimits();
+            limits.MaxLoadBytes = int64_t(full->ScanLineSize()) * full->Height() - 1;
+            TLimitsScope budget(limits);
+            EXPECT_THROW(load(), EImageFormatError) << name;
+        }
+        TLimitsScope exact({pixels, ImageReadLimits().MaxBytes});
+        EXPECT_NO_THROW(load()) << name;
+    }
+    EXPECT_GE(written, 9);
+}
+
 TEST(FormatContract, EveryFormatErrorClassSitsUnderTheOneBase)
 {
     const auto isFormatError = [](auto raise) {
@@ -232,6 +351,8 @@ TEST(FormatContract, EveryFormatErrorClassSitsUnderTheOneBase)
     EXPECT_TRUE(isFormatError([] { throw EJpegCodecError(QStringLiteral("x"), 1); }));
     EXPECT_TRUE(isFormatError([] { throw EPNGError(QStringLiteral("x")); }));
     EXPECT_TRUE(isFormatError([] { throw ETiffError(QStringLiteral("x")); }));
+    EXPECT_TRUE(isFormatError([] { throw EBmpError(QStringLiteral("x")); }));
+    EXPECT_TRUE(isFormatError([] { throw EImageSizeError(QStringLiteral("x")); }));
 }
 
 }  // namespace

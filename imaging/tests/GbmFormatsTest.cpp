@@ -316,6 +316,7 @@ TEST(PcxGraphic, AShortFileEndsInBytesOf255)
     EXPECT_EQ(Px(*g, 0, 0), MakeRgb(0x10, 255, 255));
     EXPECT_EQ(Px(*g, 1, 0), MakeRgb(0x20, 255, 255));
     EXPECT_EQ(Px(*g, 0, 1), CWhiteRgb);
+    EXPECT_TRUE(g->DataIncomplete());
 }
 
 TEST(PcxGraphic, FourBitPlanesGiveOneBitEach)

@@ -158,7 +158,9 @@ TEST(PpmGraphic, DamagedFilesFailAndLeaveTheGraphicAsItWas)
         } catch (const EImageFormatError& e) {
             message = e.Message();
         }
-        EXPECT_TRUE(message == "Not a valid PPM file" || message.startsWith("Image too large")) << message.toStdString();
+        EXPECT_TRUE(message == "Not a valid PPM file" || message.startsWith("Image too large") ||
+                    message.startsWith("Image data missing"))
+            << message.toStdString();
         EXPECT_EQ(g.Width(), 3);
         EXPECT_EQ(g.ImageFormat(), ifGray256);
         EXPECT_EQ(g.GetPaletteIndex(1, 1), 77);

@@ -1,7 +1,9 @@
 // Orientation and photometric rules of the TIFF reader, with files written here through libtiff: every
 // layout (plain strips, LZW, JPEG, tiles) reads the same rows as stored for every orientation but 3,
-// which turns the page by 180 degrees; fax pages are white-is-zero and JPEG white-is-zero pages invert.
+// which turns the page by 180 degrees; the photometric tag decides which value is white, as the peers show.
 #include "imaging/formats/tiff/EnTifGr.h"
+
+#include "JpegTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -136,7 +138,18 @@ QString WriteGrey(const QString& path, uint16_t photometric, uint16_t compressio
     return ok ? QString() : QStringLiteral("write failed");
 }
 
-TEST(TiffPhotometric, FaxPagesAreWhiteIsZeroAndJpegWhiteIsZeroPagesInvert)
+// The grey level ImageMagick shows at pixel (5, 5) of a file, -1 when it cannot read it.
+int PeerGrey(const QString& path)
+{
+    const testing::TToolResult r = testing::RunTool(QStringLiteral("convert"),
+                                                   {path, QStringLiteral("-depth"), QStringLiteral("8"),
+                                                    QStringLiteral("gray:-")});
+    return r.ExitCode == 0 && r.Out.size() == 16 * 16 ? uint8_t(r.Out[5 * 16 + 5]) : -1;
+}
+
+// Every page reads as the peers show it: the photometric tag says which value is white, for fax pages as
+// for any other, and an 8-bit white-is-zero page reads the same under LZW and JPEG.
+TEST(TiffPhotometric, PagesReadAsThePeersShowThem)
 {
     QTemporaryDir dir;
     struct {
@@ -146,15 +159,15 @@ TEST(TiffPhotometric, FaxPagesAreWhiteIsZeroAndJpegWhiteIsZeroPagesInvert)
         int Bits;
         uint8_t Expected;  // the loaded grey level
     } cases[] = {
-        // Group 4 with "black is zero": taken as white is zero, so set bits load black.
-        {"G4, photometric 1, bits set", PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 0xFF, 1, 0},
-        {"G4, photometric 1, bits clear", PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 0x00, 1, 255},
+        {"G4, photometric 1, bits set", PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 0xFF, 1, 255},
+        {"G4, photometric 1, bits clear", PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX4, 0x00, 1, 0},
         {"G4, photometric 0, bits set", PHOTOMETRIC_MINISWHITE, COMPRESSION_CCITTFAX4, 0xFF, 1, 0},
+        {"G3, photometric 1, bits set", PHOTOMETRIC_MINISBLACK, COMPRESSION_CCITTFAX3, 0xFF, 1, 255},
         {"LZW 1-bit, photometric 1, bits set", PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 0xFF, 1, 255},
-        // JPEG with "white is zero": the reader's own interpretation, then inverted once more.
-        {"JPEG, photometric 0", PHOTOMETRIC_MINISWHITE, COMPRESSION_JPEG, 200, 8, 200},
+        {"JPEG, photometric 0", PHOTOMETRIC_MINISWHITE, COMPRESSION_JPEG, 200, 8, 55},
         {"JPEG, photometric 1", PHOTOMETRIC_MINISBLACK, COMPRESSION_JPEG, 200, 8, 200},
         {"LZW, photometric 0", PHOTOMETRIC_MINISWHITE, COMPRESSION_LZW, 200, 8, 55},
+        {"LZW, photometric 1", PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, 200, 8, 200},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -165,6 +178,9 @@ TEST(TiffPhotometric, FaxPagesAreWhiteIsZeroAndJpegWhiteIsZeroPagesInvert)
         const TRgb pixel = g.GetRGB(5, 5);
         EXPECT_NEAR(pixel.Red, c.Expected, 2) << c.Name;
         EXPECT_EQ(pixel.Red, pixel.Green) << c.Name;
+        const int peer = PeerGrey(path);
+        ASSERT_GE(peer, 0) << c.Name << ": ImageMagick's convert cannot read the file";
+        EXPECT_NEAR(pixel.Red, peer, 2) << c.Name << " against ImageMagick";
     }
 }
 

@@ -98,9 +98,9 @@ TEST_F(PeerFiles, OrientationBottomRightLoadsTurned)
     EXPECT_TRUE(SamePixels(*source, g));
 }
 
-// A bilevel min-is-black file made by tiffcp with CCITT Group 4: a fax page is read as white-is-zero
-// whatever its photometric tag says, so its pixels come out inverted against the peer's.
-TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsWhiteIsZero)
+// A bilevel min-is-black file made by tiffcp with CCITT Group 4: its photometric tag says which bits are
+// white, so its pixels come out as the peer shows them and as they were made.
+TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsThePeersShowIt)
 {
     ASSERT_FALSE(Tool("tiffcp").isEmpty()) << "tiffcp is not installed";
     auto source = MakeNoise(40, 9, ifBlackWhite, 4);
@@ -113,7 +113,6 @@ TEST_F(PeerFiles, MinIsBlackFaxFileIsReadAsWhiteIsZero)
     TTiffGraphic g;
     g.SingleLoadFromStream(in, 1);
     EXPECT_EQ(g.Compression(), tcGroup4);
-    TNegativeTransform().Apply(&g);
     EXPECT_EQ(MaxChannelDifference(g, PeerRgb(Path("mb4.tif"))), 0);
     EXPECT_EQ(MaxChannelDifference(g, RgbBytes(*source)), 0);
 }

@@ -3,6 +3,7 @@
 #include "foundation/objects/ComponentStream.h"
 #include "TagFixtures.h"
 #include "TagTables.h"
+#include "foundation/tests/SampleFault.h"
 #include "testing/ModelReadCheck.h"
 
 #include <QBuffer>
@@ -84,12 +85,12 @@ void ExerciseTagInput(QByteArrayView Data)
     QByteArray swapped = tag->Data;
     ConvertByteOrder(swapped, tboMotorola, format);
     ConvertByteOrder(swapped, tboMotorola, format);
-    if (swapped != tag->Data) std::abort();
+    if (swapped != tag->Data) ReportFault("a tag's bytes change when swapped twice", {});
 
     // A stored value leaves Components matching the bytes; one that cannot be stored leaves the tag alone.
     const QByteArray before = tag->Data;
     tag->SetValue(value);
-    if (tag->Data != before && int64_t(tag->Components) * BytesPerComponent(format) != tag->Data.size()) std::abort();
+    if (tag->Data != before && int64_t(tag->Components) * BytesPerComponent(format) != tag->Data.size()) ReportFault("a stored value's bytes disagree with its component count", {});
     (void)tag->Value();
 }
 
@@ -226,13 +227,13 @@ void ExerciseLoadInput(QByteArrayView Data)
             tif->LoadFromStream(buffer, ext, false, quick);
         } catch (const ETifError& e) {
             if (e.Message() != QLatin1String("Invalid TIF file.") && e.Message() != QLatin1String("Invalid JPG file."))
-                std::abort();
+                ReportFault("a damaged file raised an unexpected error", {});
         }
         AskDocument(*tif);
     }
     tif->LoadFromStream(buffer, ext, true, false);
     AskDocument(*tif);
-    if (buffer.data() != before) std::abort();
+    if (buffer.data() != before) ReportFault("loading wrote into the input", {});
 }
 
 void ExerciseJpegMarkersInput(QByteArrayView Data)
@@ -245,11 +246,11 @@ void ExerciseJpegMarkersInput(QByteArrayView Data)
     int64_t end = 0;
     for (int i = 0; i < count; ++i) {
         const TJpgMarker* m = markers->Items(i);
-        if (m->Position < 4 || m->Position + m->Data.size() > Data.size()) std::abort();
+        if (m->Position < 4 || m->Position + m->Data.size() > Data.size()) ReportFault("a JPEG segment lies outside the input", {});
         end = m->Position + m->Data.size();
         (void)m->MarkerAppOrder();
     }
-    if (count > 0 && buffer.pos() != end) std::abort();
+    if (count > 0 && buffer.pos() != end) ReportFault("the stream does not stand after the last JPEG segment", {});
     for (int kind = jaJfifApp; kind <= jaCommentApp; ++kind) (void)markers->FindMarker(TJpgAppType(kind));
 }
 
@@ -261,7 +262,7 @@ void ExerciseIptcInput(QByteArrayView Data)
     OpenBuffer(buffer, Data.sliced(1));
     TOwnedPtr<TTif> tif(NewObject<TTif>());
     tif->IPTCResources()->ParseFromStream(&buffer, order);
-    if (buffer.pos() > buffer.size()) std::abort();
+    if (buffer.pos() > buffer.size()) ReportFault("the IPTC parser read past the end", {});
     for (int i = 0; i < tif->IPTCResources()->Count(); ++i) tif->IPTCResources()->Items(i)->ParseToIFD(tif->IPTCIFD(), order);
     // The whole input as bare IIM data, as tag 33723 may hold it.
     TIPTCResource* bare = tif->IPTCResources()->Add();
@@ -290,7 +291,7 @@ QByteArray RewriteOnce(const QByteArray& input, const QString& ext, TOwnedPtr<TT
     } catch (const Exception&) {
         return {};
     }
-    if (in != input) std::abort();  // the old bytes are only read
+    if (in != input) ReportFault("a rewrite changed its input", {});  // the old bytes are only read
     return out;
 }
 
@@ -307,7 +308,7 @@ void ExerciseRewriteInput(QByteArrayView Data)
     if (second.isEmpty()) return;
     // JPEG and Photoshop files are rewritten, not appended to: a rewrite of a rewrite repeats its bytes.
     const QByteArray third = RewriteOnce(second, ext, tif);
-    if ((first.startsWith("\xFF\xD8") || first.startsWith("8B")) && third != second) std::abort();
+    if ((first.startsWith("\xFF\xD8") || first.startsWith("8B")) && third != second) ReportFault("a rewrite of a rewrite does not repeat its bytes", {});
 }
 
 }  // namespace brs::sample

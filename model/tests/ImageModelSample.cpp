@@ -1,5 +1,6 @@
 #include "ImageModelSample.h"
 
+#include "foundation/tests/SampleFault.h"
 #include "testing/ModelReadCheck.h"
 #include "imaging/formats/jpeg/jpegex.h"
 
@@ -269,21 +270,21 @@ void AskCollections(TImageCollections& Collections)
         TImageCollection* collection = Collections.Items(c);
         const int total = collection->TotalImages();
         if (total < collection->Images() || collection->SubCollections() > collection->SubFolders()->Count())
-            std::abort();
-        if (total > 0 && !collection->HasImages(true)) std::abort();
+            ReportFault("a collection counts fewer images than it holds", {});
+        if (total > 0 && !collection->HasImages(true)) ReportFault("a collection with images says it has none", {});
         (void)collection->TopCollection();
         (void)collection->FindHotItem();
         (void)collection->EntryString();
         (void)Collections.UniqueCollectionName(collection, QStringLiteral("Collection"));
-        if (Collections.FindCollection(collection->GUID()) == nullptr) std::abort();
+        if (Collections.FindCollection(collection->GUID()) == nullptr) ReportFault("a collection cannot be found by its GUID", {});
         TStringList hits;
         (void)collection->SearchTitle(QStringLiteral("a"), &hits, false, nullptr);
         for (int i = 0; i < collection->Items()->Count(); ++i) {
             TImageItem* item = collection->Items()->Items(i);
-            if (item->ImageCollection() != collection) std::abort();
+            if (item->ImageCollection() != collection) ReportFault("an item is not in its own collection", {});
             TImageItem* found = collection->FindFileName(item->FileName, item->MediumType(), item->MediumName(),
                                                          item->MediumSerial(), true, false);
-            if (!found || found->Index() > item->Index()) std::abort();
+            if (!found || found->Index() > item->Index()) ReportFault("an item is not found by its file name", {});
         }
         collection->ReSort();
         AskCollections(*collection->SubFolders());
@@ -303,13 +304,13 @@ void Ask(TImageRecordModel& Model)
         (void)item->IsSameFileAs(Model.Images()->Items(0));
         TOwnedPtr<TImageItem> copy(NewObject<TImageItem>(nullptr));
         copy->Assign(item);
-        if (copy->ThumbStream != item->ThumbStream) std::abort();
+        if (copy->ThumbStream != item->ThumbStream) ReportFault("a copied item's thumbnail differs", {});
     }
     for (int i = 0; i < Model.Users()->Count(); ++i) {
         TUserAuthorization* rights = Model.Users()->Items(i)->Authorization();
         for (TAuthorizationItem* set : {rights->Catalog(), rights->User(), rights->Image()}) {
             const int level = set->Level();
-            if (level % 100 != 0 || level < 0 || level > 400 || set->Read() != (level >= 100)) std::abort();
+            if (level % 100 != 0 || level < 0 || level > 400 || set->Read() != (level >= 100)) ReportFault("a rights level out of its steps", {});
         }
     }
     (void)Model.GetOptions()->ParseMask(Model.GetOptions()->SaveAsFileMask);

@@ -13,6 +13,7 @@
 #include <lcms2.h>
 
 #include <cstdlib>
+#include <thread>
 
 using namespace brs;
 using namespace brs::testing;
@@ -154,8 +155,8 @@ TEST(ICSTransform, ConversionMatchesImageMagick)
             TICSTransform t;
             t.SourceICSFile = profiles.Path("srgb.icc"), t.TargetICSFile = profiles.Path("adobe.icc");
             t.Intent = TICSIntent(intent), t.WBCompensation = bpc, t.Precalculation = TICSPrecalculation(precalculation);
-            t.Apply(image.get());
-            EXPECT_TRUE(t.LastError.isEmpty()) << t.LastError.toStdString();
+            const QString error = t.Convert(image.get());
+            EXPECT_TRUE(error.isEmpty()) << error.toStdString();
             int worst = 0;
             for (int i = 0; i < 216; ++i) {
                 const TRgb c = image->GetRGB(i % 36, i / 36);
@@ -199,17 +200,19 @@ TEST(ICSTransform, CasesThatLeaveTheImageAlone)
         auto image = Chart();
         TICSTransform t;
         t.SourceICSFile = c.Source, t.TargetICSFile = c.Target, t.InputFormat = c.In, t.OutputFormat = c.Out;
-        t.Apply(image.get());
+        const QString error = t.Convert(image.get());
         EXPECT_TRUE(SamePixels(*image, *Chart())) << c.Name;
-        EXPECT_EQ(!t.LastError.isEmpty(), c.Error) << c.Name << ": " << t.LastError.toStdString();
+        EXPECT_EQ(!error.isEmpty(), c.Error) << c.Name << ": " << error.toStdString();
     }
     TICSTransform t;
     t.SourceICSFile = profiles.Path("damaged.icc"), t.TargetICSFile = profiles.Path("adobe.icc");
     auto image = Chart();
-    t.Apply(image.get());
-    EXPECT_TRUE(t.LastError.startsWith(QStringLiteral(
+    const QString error = t.Convert(image.get());
+    EXPECT_TRUE(error.startsWith(QStringLiteral(
         "Color management found errors in one or more of your existing color profiles.\n\n")));
-    EXPECT_GT(t.LastError.size(), 81);
+    EXPECT_GT(error.size(), 81);
+    t.Apply(image.get());  // the same, logged
+    EXPECT_TRUE(t.LastError.isEmpty());
     TDibGraphic empty;
     t.SourceICSFile = profiles.Path("srgb.icc");
     t.Apply(&empty);
@@ -254,6 +257,58 @@ TEST(ICSProfileDescription, FilesAndNames)
     EXPECT_EQ(GetICSProfileDescription(QString()), QStringLiteral("Unnamed"));
     EXPECT_EQ(GetICSProfileDescriptionOfData(QByteArray("junk"), QStringLiteral("/x/embedded.icm")),
               QStringLiteral("embedded.icm"));
+}
+
+// One transform serves two threads: each gets the bytes of a serial run, the fields stay as they were,
+// and a failing conversion on one thread (a damaged profile of a second transform) answers that thread
+// alone. A transform with other settings (the null transform) runs on the same threads in between.
+TEST(ICSTransform, TwoThreadsShareOneTransform)
+{
+    TProfiles profiles;
+    const auto a = MakeNoise(200, 150, ifTrueColor, 1), b = MakeNoise(150, 220, ifTrueColor, 2);
+    const auto converted = [](TICSTransform& t, const TDibGraphic& source, QString* error = nullptr) {
+        TDibGraphic copy;
+        copy.Assign(const_cast<TDibGraphic*>(&source));
+        const QString e = t.Convert(&copy);
+        if (error) *error = e;
+        return QByteArray(reinterpret_cast<const char*>(copy.Bits()), qsizetype(copy.ScanLineSize()) * copy.Height());
+    };
+    const auto make = [&](bool Null) {
+        auto t = std::make_unique<TICSTransform>();
+        t->SourceICSFile = profiles.Path("srgb.icc"), t->TargetICSFile = profiles.Path("adobe.icc");
+        t->NoTransForm = Null;
+        return t;
+    };
+    auto serialConverting = make(false), serialNull = make(true);
+    serialConverting->MaxThreads = serialNull->MaxThreads = 1;
+    const QByteArray expectA = converted(*serialConverting, *a), expectB = converted(*serialConverting, *b);
+    const QByteArray expectNullA = converted(*serialNull, *a);
+    ASSERT_NE(expectA, expectNullA);
+    auto shared = make(false), other = make(true);
+    TICSTransform damaged;
+    damaged.SourceICSFile = profiles.Path("damaged.icc"), damaged.TargetICSFile = profiles.Path("adobe.icc");
+    for (int round = 0; round < 4; ++round) {
+        QByteArray gotA, gotB, gotNull;
+        QString errorA, errorB, errorDamaged;
+        std::thread first([&] {
+            gotA = converted(*shared, *a, &errorA);
+            gotNull = converted(*other, *a);
+        });
+        std::thread second([&] {
+            gotB = converted(*shared, *b, &errorB);
+            converted(damaged, *b, &errorDamaged);
+        });
+        first.join();
+        second.join();
+        EXPECT_EQ(gotA, expectA) << round;
+        EXPECT_EQ(gotB, expectB) << round;
+        EXPECT_EQ(gotNull, expectNullA) << round;
+        EXPECT_TRUE(errorA.isEmpty() && errorB.isEmpty()) << errorA.toStdString() << errorB.toStdString();
+        EXPECT_FALSE(errorDamaged.isEmpty());
+    }
+    EXPECT_FALSE(shared->NoTransForm);
+    EXPECT_TRUE(shared->LastError.isEmpty());
+    EXPECT_TRUE(damaged.LastError.isEmpty());
 }
 
 TEST(ICSTransform, ExtractProfileGivesExiftoolsBytes)

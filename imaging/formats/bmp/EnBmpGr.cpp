@@ -43,11 +43,21 @@ void TBitmapGraphic::SingleLoadFromStream(QIODevice& Stream, int)
         try {
             s.seek(0);
             GbmLoad(s, image, QStringLiteral("File.bmp"), progress, QStringLiteral("inv"));
+        } catch (const EImageSizeError&) {
+            throw;  // a size the data cannot hold is refused by every reader
         } catch (const Exception&) {
+            // The platform bitmap reads what the handler does not (16 and 32 bits, bit fields); its
+            // complaints are this format's errors.
             s.seek(0);
             progress.Report(5, 0, 100);
             TBitmap bitmap;
-            bitmap.LoadFromStream(s, ImageReadLimits().MaxPixels);
+            try {
+                bitmap.LoadFromStream(s, ImageReadLimits().MaxPixels);
+            } catch (const EImageFormatError&) {
+                throw;
+            } catch (const EInvalidGraphic& e) {
+                throw EBmpError(e.Message());
+            }
             image.Assign(&bitmap);
             progress.Report(95, 0, 100);
         }

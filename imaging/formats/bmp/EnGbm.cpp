@@ -3,6 +3,7 @@
 
 #include "imaging/transforms/EnTransf.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace brs {
@@ -45,6 +46,44 @@ Rows BottomUpRows(Graphic& g)
     return {g.ScanLine(g.Height() - 1), -ptrdiff_t(g.ScanLineSize())};
 }
 
+// The most bytes one byte of a handler's packed data unpacks to: a PCX run of 63 bytes takes two, a TGA
+// packet of 128 pixels a count byte and one pixel, and a BMP delta escape of four bytes moves at most 255
+// rows on.
+constexpr int64_t CPcxRunRatio = 32;
+constexpr int64_t CTgaPacketRatio = 64;
+constexpr int64_t CBmpDeltaRows = 255;
+
+// Checks the image data the header claims against the bytes of the stream before the bitmap is made:
+// raw BMP and TGA rows in full, run-length data by its best ratio.
+void CheckClaimedData(QIODevice& Stream, int Type, const GBM& Gbm)
+{
+    const int64_t size = Stream.size();
+    const int64_t pixels = int64_t(Gbm.w) * Gbm.h;
+    switch (Type) {
+    case 0:  // BMP: raw rows are checked by the handler; run-length rows need four bytes a 255 rows
+        if (Gbm.bmp.Compression != 0)
+            CheckImageData(Gbm.w, Gbm.h, Gbm.h, size - Gbm.bmp.DataOffset, CBmpDeltaRows / 4);
+        break;
+    case 1: {  // PCX
+        const int64_t lineBytes = int64_t(Gbm.pcx.BytesPerLine) * Gbm.pcx.Planes;
+        CheckImageData(Gbm.w, Gbm.h, lineBytes * Gbm.h, size - 128, CPcxRunRatio);
+        break;
+    }
+    case 2: {  // TGA
+        const uint8_t* h = Gbm.tga.Header;
+        const int64_t mapEntryBytes = (h[7] + 7) / 8;
+        const int64_t dataStart = 18 + h[0] + (h[1] ? GbmGet16(h + 5) * mapEntryBytes : 0);
+        const int64_t pixelBytes = std::max(1, (h[16] + 7) / 8);
+        const bool packed = (h[2] & 8) != 0;
+        CheckImageData(Gbm.w, Gbm.h, packed ? pixels : pixels * pixelBytes, size - dataStart,
+                       packed ? CTgaPacketRatio : 1);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 }  // namespace
 
 
@@ -67,7 +106,7 @@ void GbmWriteExactly(QIODevice& Stream, const void* Buffer, int64_t Length)
         throw EWriteError(QStringLiteral("Stream write error"));
 }
 
-void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress,
+bool GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress,
              const QString& Options)
 {
     Progress.Start();
@@ -78,6 +117,7 @@ void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, 
     const TImageFormat format = FormatOfBits(gbm.bpp);
     if (int64_t(gbm.w) * gbm.h > ImageReadLimits().MaxPixels)
         throw EGbmError(QStringLiteral("Image too large: %1 x %2 pixels").arg(gbm.w).arg(gbm.h));
+    CheckClaimedData(Stream, type, gbm);
 
     TMaxLogPalette palette{};
     bool invert = false;
@@ -106,6 +146,7 @@ void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, 
     if (invert)
         TNegativeTransform().Apply(&Graphic);
     Progress.Done();
+    return gbm.DataEnded;
 }
 
 void GbmSave(QIODevice& Stream, const TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress)

@@ -22,8 +22,10 @@ class ETgaError : public EImageFormatError { using EImageFormatError::EImageForm
 // to absolute offsets): progress 0, handler by DummyName, header, palette, NewImage, pixels straight into
 // the bitmap's rows, progress 100. A 1-bit image whose palette entry 1 is black gets the palette black,
 // white and inverted pixels. Raises EGbmError with the texts "gbm_guess_filetype failed.",
-// "gbm_read_header failed.", "Internal error: Invalid image format" or "gbm_read_data failed.".
-void GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress,
+// "gbm_read_header failed.", "Internal error: Invalid image format" or "gbm_read_data failed.". Before
+// the bitmap is made the data the header claims is checked against the stream's bytes (EImageSizeError
+// "Image data missing: ..."). Returns whether the data ended before the image did (the handler filled the rest).
+bool GbmLoad(QIODevice& Stream, TDibGraphic& Graphic, const QString& DummyName, TProgressReporter& Progress,
              const QString& Options = QString());
 // Writes Graphic at the stream's position. EGbmError "gbm_guess_filetype failed.", "Internal error:
 // Invalid image format" or "gbm_write failed."; EVavuvuroError "Graphic is empty" for an empty graphic.

@@ -22,11 +22,14 @@ void TPcxGraphic::SingleLoadFromStream(QIODevice& Stream, int)
         s.read(reinterpret_cast<char*>(dpi), 4);
     s.seek(0);
     TProgressReporter progress(this, OnProgress);
+    FDataIncomplete = false;
     LoadKeepingOnFailure(*this, [&](TDibGraphic& image) {
-        GbmLoad(s, image, QStringLiteral("File.pcx"), progress);
+        FDataIncomplete = GbmLoad(s, image, QStringLiteral("File.pcx"), progress);
         image.SetXDotsPerInch(qFromLittleEndian<uint16_t>(dpi));
         image.SetYDotsPerInch(qFromLittleEndian<uint16_t>(dpi + 2));
     });
+    if (FDataIncomplete)
+        qCWarning(lcImaging, "PCX data ends before the image: the missing pixels are filled with 255");
 }
 
 void TPcxGraphic::SaveToStream(QIODevice& Stream)

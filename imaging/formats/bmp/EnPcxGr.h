@@ -16,6 +16,13 @@ public:
     void SaveToStream(QIODevice& Stream) override;
     // Byte 0 10, version 0, 2, 3, 4 or 5, encoding 1 and 1, 2, 4 or 8 bits per pixel (position kept).
     bool IsValidStream(QIODevice& Stream) override;
+
+    // After a load: the file's data ended before the image did, and bytes of 255 stand in for the rest
+    // (a warning says so in the image library's log). Callers that would write over the source can refuse.
+    bool DataIncomplete() const { return FDataIncomplete; }
+
+private:
+    bool FDataIncomplete = false;
 };
 
 }  // namespace brs

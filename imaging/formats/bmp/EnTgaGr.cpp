@@ -5,7 +5,11 @@ namespace brs {
 
 BRS_PUBLISHED(TTgaGraphic)
 
-void TTgaGraphic::LoadFromStream(QIODevice& Stream) { SingleLoadFromStream(Stream, 1); }
+void TTgaGraphic::LoadFromStream(QIODevice& Stream)
+{
+    const TImageLoadBudget budget;
+    SingleLoadFromStream(Stream, 1);
+}
 
 void TTgaGraphic::SingleLoadFromStream(QIODevice& Stream, int)
 {

@@ -54,6 +54,7 @@ struct TGbmTgaPrivate {
 // The image header: width, height, bits per pixel (1, 4, 8 or 24) and each handler's private area.
 struct GBM {
     int w = 0, h = 0, bpp = 0;
+    bool DataEnded = false;  // set by a data reader that ran out of bytes and filled the rest
     TGbmBmpPrivate bmp;
     TGbmPcxPrivate pcx;
     TGbmTgaPrivate tga;

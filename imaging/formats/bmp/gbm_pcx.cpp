@@ -103,6 +103,8 @@ public:
     }
     // Every further byte is 255: the stream is exhausted and no run of another value is pending.
     bool OnlyFillLeft() const { return FEnded && (FRun == 0 || FValue == 255); }
+    // The stream ran out: bytes of 255 stood in for the missing ones.
+    bool Ended() const { return FEnded; }
 
 private:
     uint8_t Raw()
@@ -163,6 +165,7 @@ GBM_ERR ReadData(QIODevice& s, GBM& gbm, const GBM_ROWS& rows, TGbmProgress& pro
         PlanesToRow(gbm, line.data(), row);
         progress.Report(y, 0, gbm.h - 1);
     }
+    gbm.DataEnded = decoder.Ended();
     progress.Report(100, 0, 100);
     return GBM_ERR_OK;
 }

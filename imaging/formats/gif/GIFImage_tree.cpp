@@ -335,6 +335,12 @@ void TGIFSubImage::LoadFromStream(QIODevice& Stream)
         ReportWarning(1, QStringLiteral("Image exceeds Logical Screen size"));
     }
     CheckPixelLimits();
+    // LZW codes take at least three bits and stand for at most 4096 pixels.
+    try {
+        CheckImageData(Width, Height, int64_t(Width) * Height, StreamBytesLeft(Stream), 4096 * 8 / 3);
+    } catch (const EImageFormatError& e) {
+        RaiseGIFError(e.Message());
+    }
     if (PackedFields & 0x80)
         FColorMap->ReadTable(Stream, 1 << ((PackedFields & 7) + 1));
     DecodePixels(Stream);

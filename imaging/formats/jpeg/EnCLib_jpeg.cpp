@@ -213,6 +213,20 @@ void TJpegDecompress::SetSource(QIODevice& stream)
     FSource.StartOfFile = true;
     FSource.DataEnded = false;
     FInfo.src = &FSource.Pub;
+    FSourceBytes = StreamBytesLeft(stream);
+}
+
+void TJpegDecompress::CheckClaimedSize()
+{
+    const int64_t width = FInfo.image_width, height = FInfo.image_height;
+    JpegCheckImageSize(int(std::min<int64_t>(width, INT32_MAX)), int(std::min<int64_t>(height, INT32_MAX)));
+    if (FInfo.arith_code) return;
+    const int64_t blocks = (width + 7) / 8 * ((height + 7) / 8);
+    try {
+        CheckImageData(width, height, blocks, FSourceBytes, 8);
+    } catch (const EImageFormatError& e) {
+        throw EJpegCodecError(e.Message(), 0);
+    }
 }
 
 void TJpegDecompress::SaveMarkers(int marker, unsigned maxLength)

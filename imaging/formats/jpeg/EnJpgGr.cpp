@@ -74,7 +74,7 @@ void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
     TJpegRowKind kind = JpegChooseOutput(d);
     if (kind == TJpegRowKind::Unsupported)
         throw EJpegError("Unsupported color space");
-    JpegCheckImageSize(int(d.Info()->image_width), int(d.Info()->image_height));
+    d.CheckClaimedSize();
     FFileWidth = int(d.Info()->image_width);
     FFileHeight = int(d.Info()->image_height);
     d.Info()->scale_num = 1;

@@ -8,7 +8,6 @@
 
 namespace brs {
 
-Q_LOGGING_CATEGORY(lcJpegScan, "brisval.imaging.jpegscan", QtInfoMsg)
 
 namespace {
 
@@ -29,7 +28,7 @@ bool DecodeCandidate(QIODevice& Stream, int64_t Start, TDibGraphic& Target, int6
         Decoded = true;
         return MinPixels == 0 || int64_t(Target.Width()) * Target.Height() > MinPixels;
     } catch (const Exception& e) {
-        qCDebug(lcJpegScan) << "Candidate at" << Start << "skipped:" << e.Message();
+        qCDebug(lcImaging) << "Candidate at" << Start << "skipped:" << e.Message();
         return false;
     }
 }

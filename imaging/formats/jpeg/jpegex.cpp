@@ -223,7 +223,7 @@ TDibGraphic* TJPEGImage::DecodeBitmap()
             TJpegRowKind kind = JpegChooseOutput(d);
             if (kind == TJpegRowKind::Unsupported)
                 throw EJpegCodecError("Unsupported color conversion request", JERR_CONVERSION_NOTIMPL);
-            JpegCheckImageSize(int(d.Info()->image_width), int(d.Info()->image_height));
+            d.CheckClaimedSize();
             Progress(psStarting, 0, false, QRect());
             d.StartDecompress();
             TJpegHeaderInfo h = d.GetHeaderInfo();

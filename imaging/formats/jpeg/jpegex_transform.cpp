@@ -296,7 +296,7 @@ QByteArray JpegTransformLossless(const QByteArray& jpeg, TJpegTransformCode code
     d.ReadHeader();
     jpeg_decompress_struct& src = *d.Info();
     jpeg_compress_struct& dst = *c.Info();
-    JpegCheckImageSize(int(src.image_width), int(src.image_height));
+    d.CheckClaimedSize();
     const TTransformPlan plan = PlanTransform(src, code);
 
     jvirt_barray_ptr* dstArrays = nullptr;

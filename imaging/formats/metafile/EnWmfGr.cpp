@@ -46,6 +46,9 @@ void TMetaFileGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     Report(0);
     auto loaded = std::make_shared<metafile::TMetafile>(metafile::ReadMetafile(Stream, DefaultImageXDpi()));
     Report(95);
+    // The pictures the renderer makes count against the load's budget before they are made: the drawing,
+    // and for WMF libwmf's own picture beside it.
+    ChargeImageLoad(int64_t(loaded->Width) * loaded->Height * (loaded->Kind == metafile::TKind::Emf ? 4 : 8));
     // Drawn before the image is replaced, so that a metafile the renderer refuses changes nothing.
     const QImage drawn = metafile::Render(*loaded, qRgb(FBackgroundColor.Red, FBackgroundColor.Green,
                                                          FBackgroundColor.Blue));

@@ -107,7 +107,10 @@ bool TPngGraphic::IsValidStream(QIODevice& Stream) { return HasPngSignature(Stre
 namespace {
 
 // Reads the chunks up to the image data and checks the header against the formats and read limits.
-TPngHeader ReadHeader(TPngReader& reader)
+// Deflate unpacks at most 1032 bytes from one byte (a run of 258 bytes in two bits).
+constexpr int64_t CDeflateRatio = 1032;
+
+TPngHeader ReadHeader(TPngReader& reader, int64_t fileBytes)
 {
     const png_structp png = reader.Png();
     const png_infop info = reader.Info();
@@ -119,6 +122,14 @@ TPngHeader ReadHeader(TPngReader& reader)
     h.Format = FormatOf(h.Depth, h.ColorType);
     if (!WithinImageReadLimits(h.Width, h.Height))
         throw EPNGError(QStringLiteral("Image too large: %1 x %2 pixels").arg(h.Width).arg(h.Height));
+    // Every row is a filter byte and its samples, packed by deflate.
+    const int channels = png_get_channels(png, info);
+    const int64_t rowBytes = (int64_t(h.Width) * channels * h.Depth + 7) / 8 + 1;
+    try {
+        CheckImageData(h.Width, h.Height, rowBytes * h.Height, fileBytes, CDeflateRatio);
+    } catch (const EImageFormatError& e) {
+        throw EPNGError(e.Message());
+    }
     return h;
 }
 
@@ -284,12 +295,13 @@ void TPngGraphic::SingleLoadFromStream(QIODevice& Stream, int)
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     FWarnings.clear();
+    const int64_t fileBytes = StreamBytesLeft(Stream);
     TPngReader reader(Stream);
     const png_structp png = reader.Png();
     const png_infop info = reader.Info();
     const auto keepWarnings = qScopeGuard([&] { FWarnings = reader.Warnings(); });
 
-    const TPngHeader h = ReadHeader(reader);
+    const TPngHeader h = ReadHeader(reader, fileBytes);
     const bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     const TRgb fileTransparent = hasTrns ? FileTransparentColor(png, info, h) : CBlackRgb;
     SetUpSampleLayout(reader, h);

@@ -73,6 +73,8 @@ public:
         }
         return v;
     }
+    // The bytes not yet read: those in the buffer and those still in the stream.
+    int64_t BytesLeft() { return (FFill - FPos) + StreamBytesLeft(FStream); }
     // One digit on its own (the plain bitmap allows its pixels without blanks between them).
     int Digit() { return NextDigit() - '0'; }
     // Puts the stream back just after the last byte used, when it can seek.
@@ -148,6 +150,15 @@ void LoadPpm(QIODevice& Stream, TDibGraphic& image, TPpmMode& mode, TProgressRep
         throw EImageFormatError(QStringLiteral("Image too large: %1 x %2 pixels").arg(width).arg(height));
     const bool color = kind == 3 || kind == 6;
     const TImageFormat format = bitmap ? ifBlackWhite : color ? ifTrueColor : ifGray256;
+    // The samples must all be there: raw rows in full, plain samples at least a digit each (and a blank
+    // between two numbers).
+    const int64_t samples = int64_t(width) * height * (color ? 3 : 1);
+    const int64_t bytesPerSample = maxVal > 255 ? 2 : 1;
+    const int64_t claimed = kind == 4   ? (int64_t(width) + 7) / 8 * height
+                            : kind >= 5 ? samples * bytesPerSample
+                            : kind == 1 ? samples
+                                        : 2 * samples - 1;
+    CheckImageData(width, height, claimed, r.BytesLeft());
     progress.Start();
     image.NewImage(width, height, format, nullptr, 0, 0);
     const TSampleScale scale(maxVal);

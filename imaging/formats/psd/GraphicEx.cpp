@@ -75,12 +75,33 @@ void TGraphicExGraphic::LoadSeekable(QIODevice& Stream)
     Changed(this);
 }
 
-void TGraphicExGraphic::PrepareBitmap(uint32_t Width, uint32_t Height)
+namespace {
+// The image's size against the read limits and the platform bitmap's.
+void CheckImageSize(uint32_t Width, uint32_t Height)
 {
     if (Width < 1 || Height < 1)
         TExReader::Fail(QStringLiteral("Invalid image size: %1 x %2 pixels").arg(Width).arg(Height));
     if (!WithinImageReadLimits(Width, Height) || Width > uint32_t(INT32_MAX / 32) || Height > uint32_t(INT32_MAX))
         TExReader::Fail(QStringLiteral("Image too large: %1 x %2 pixels").arg(Width).arg(Height));
+}
+}  // namespace
+
+void TGraphicExGraphic::CheckClaimedData(uint32_t Width, uint32_t Height, int64_t Claimed, int64_t Present,
+                                         int64_t Ratio)
+{
+    CheckImageSize(Width, Height);
+    // A small picture is left to the reader's own checks, which say more precisely what is missing.
+    if (Claimed <= CSmallClaim) return;
+    try {
+        CheckImageData(Width, Height, Claimed, Present, Ratio);
+    } catch (const EImageFormatError& e) {
+        TExReader::Fail(e.Message());
+    }
+}
+
+void TGraphicExGraphic::PrepareBitmap(uint32_t Width, uint32_t Height)
+{
+    CheckImageSize(Width, Height);
     SetPixelFormat(FConverter->PixelFormatFor(true));
     SetSize(int(Width), int(Height));
     FProgressBand = QRect(0, 0, int(Width), 1);

@@ -83,6 +83,11 @@ protected:
     void RowDone(int Row, int Height);
     // The colour manager's target pixel format and the image's size; the read limits are checked first.
     void PrepareBitmap(uint32_t Width, uint32_t Height);
+    // Before PrepareBitmap: fails as PrepareBitmap does for a size over the limits, and when Present bytes
+    // cannot hold Claimed bytes of samples at the coding's best ratio (the most bytes one byte unpacks to);
+    // claims of at most CSmallClaim bytes are left to the reader's own, more precise checks.
+    static constexpr int64_t CSmallClaim = int64_t(1) << 20;
+    static void CheckClaimedData(uint32_t Width, uint32_t Height, int64_t Claimed, int64_t Present, int64_t Ratio);
 
     TImageProperties FProperties;
     int64_t FStartPosition = 0;

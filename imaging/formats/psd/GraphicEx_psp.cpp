@@ -152,10 +152,13 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
     cm.SetSourceScheme(p.Scheme);
     cm.SetTargetScheme(p.Scheme == scRGB ? scBGR : p.Scheme);
     const bool color = p.Scheme == scRGB;
+    const int64_t channelBytes = rowSize * height;
+    // The channels, raw, in runs of at most 127 bytes from two, or deflated (1032 bytes from one).
+    CheckClaimedData(width, height, channelBytes * (color ? 3 : 1), in.Left(),
+                     p.Packing == pkNone ? 1 : p.Packing == pkRunLength ? 64 : 1032);
     // The memory of a load: the channels it keeps (red, green and blue, or the composite alone) and the
     // bitmap, 32 bits a pixel once a layer of more than three channels switches it; checked before either
     // is taken.
-    const int64_t channelBytes = rowSize * height;
     const auto checkMemory = [&](int bitmapBits) {
         const int64_t bitmapBytes = (int64_t(width) * bitmapBits + 31) / 32 * 4 * height;
         if (channelBytes > INT32_MAX || channelBytes * (color ? 3 : 1) + bitmapBytes > ImageReadLimits().MaxBytes)

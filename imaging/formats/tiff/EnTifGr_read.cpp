@@ -96,6 +96,40 @@ bool RowsMatchFormat(const TTiffPage& p)
 }
 
 // Reads the directory and decides format, palette and path (see the unit comment).
+// The most bytes one byte of a compression's data unpacks to: PackBits 128 from a count and a byte, LZW
+// at most 4096 from a code of nine or more bits, deflate 1032, a Huffman-coded JPEG block of 64 samples at
+// least a bit; a fax row takes at least a bit. Unknown codings get the largest (zstd's runs, 32768).
+int64_t CompressionRatio(uint16_t Compression)
+{
+    switch (Compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;
+    case COMPRESSION_LZW: return 4096 * 8 / 9;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return 1032;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return 64 * 8;
+    default: return 32768;
+    }
+}
+
+// Checks the samples the page claims against the bytes of the file before any memory is taken for them.
+void CheckClaimedData(TIFF* tif, const TTiffPage& p, int64_t Scanline)
+{
+    const int64_t fileBytes = int64_t(TIFFGetSizeProc(tif)(TIFFClientdata(tif)));
+    const bool fax = p.Compression == COMPRESSION_CCITTRLE || p.Compression == COMPRESSION_CCITTFAX3 ||
+                     p.Compression == COMPRESSION_CCITTFAX4 || p.Compression == COMPRESSION_CCITTRLEW;
+    const int64_t planes = p.Planar == PLANARCONFIG_SEPARATE ? p.SamplesPerPixel : 1;
+    try {
+        if (fax)
+            CheckImageData(p.Width, p.Height, int64_t(p.Height) * planes, fileBytes, 8);
+        else
+            CheckImageData(p.Width, p.Height, Scanline * p.Height * planes, fileBytes, CompressionRatio(p.Compression));
+    } catch (const EImageFormatError& e) {
+        RaiseTiffError(e.Message());
+    }
+}
+
 TTiffPage DescribePage(TTiffStream& tiff)
 {
     TIFF* tif = tiff.Handle();
@@ -106,8 +140,6 @@ TTiffPage DescribePage(TTiffStream& tiff)
     p.Compression = FieldOr<uint16_t>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
     const bool fax = p.Compression == COMPRESSION_CCITTRLE || p.Compression == COMPRESSION_CCITTFAX3 ||
                      p.Compression == COMPRESSION_CCITTFAX4 || p.Compression == COMPRESSION_CCITTRLEW;
-    if (fax && p.Photometric == PHOTOMETRIC_MINISBLACK)
-        p.Photometric = PHOTOMETRIC_MINISWHITE;  // fax data is white-is-zero whatever the tag says
     if (!TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &p.BitsPerSample)) {
         if (!fax)
             RaiseTiffError(QStringLiteral("Bits per sample not specified"));
@@ -127,6 +159,7 @@ TTiffPage DescribePage(TTiffStream& tiff)
 
     // Samples per pixel as the scan line size shows them, and the bits of one pixel.
     const int64_t scanline = TIFFScanlineSize64(tif);
+    CheckClaimedData(tif, p, scanline);
     const int64_t samples = std::max<int64_t>(1, RoundHalfEven(double(scanline) / p.Width));
     p.Bits = p.BitsPerSample * samples;
 
@@ -161,10 +194,9 @@ TTiffPage DescribePage(TTiffStream& tiff)
         p.Path = p.Tiled ? TReadPath::Tiles : TReadPath::Strips;
     else
         p.Path = TReadPath::Rgba;
-    // The RGBA reader applies the photometric interpretation itself; JPEG-compressed white-is-zero pages
-    // are inverted once more.
-    p.Invert = p.Photometric == PHOTOMETRIC_MINISWHITE &&
-               (p.Path != TReadPath::Rgba || p.Compression == COMPRESSION_JPEG);
+    // The RGBA reader applies the photometric interpretation itself, so only rows copied as stored are
+    // inverted for white-is-zero; a fax page's tag says which of its bits are white, as for any bilevel page.
+    p.Invert = p.Photometric == PHOTOMETRIC_MINISWHITE && p.Path != TReadPath::Rgba;
     return p;
 }
 

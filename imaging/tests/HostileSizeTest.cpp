@@ -1,0 +1,463 @@
+// Files a few bytes long that claim 20000 x 20000 pixels: every reader refuses them with a format error
+// before it takes memory for the claim. Each is loaded by a small program of its own, whose peak memory
+// the test reads when it ends. Also the load budget, and a PCX cut short within what its runs can hold.
+#include "imaging/formats/bmp/EnPcxGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/png/EnPngGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
+
+#include "FormatTestSupport.h"
+#include "LayeredFileBuilders.h"
+#include "MetafileTestSupport.h"
+#include "PdfTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <array>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <zlib.h>
+
+extern char** environ;
+
+namespace brs {
+namespace {
+
+using testing::BE16;
+using testing::BE32;
+using testing::LE16;
+using testing::LE32;
+
+constexpr uint32_t CHuge = 20000;
+const QByteArray CFewBytes(30, '\x11');
+
+// A PNG chunk with its length and CRC.
+QByteArray PngChunk(const char* Type, const QByteArray& Data)
+{
+    QByteArray c;
+    BE32(c, uint32_t(Data.size()));
+    const QByteArray body = QByteArray(Type, 4) + Data;
+    c += body;
+    BE32(c, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))));
+    return c;
+}
+
+QByteArray HugePng()
+{
+    QByteArray ihdr;
+    BE32(ihdr, CHuge);
+    BE32(ihdr, CHuge);
+    ihdr += QByteArray::fromHex("0802000000");  // 8 bits, RGB, deflate, no filter, no interlace
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) +
+           PngChunk("IDAT", testing::Zlib(QByteArray(4, '\0'))) + PngChunk("IEND", {});
+}
+
+// A little-endian TIFF of one strip of 30 bytes.
+QByteArray HugeTiff(uint16_t Compression, uint16_t Bits, uint16_t Photometric)
+{
+    QByteArray t("II*\0", 4);
+    LE32(t, 8);
+    const std::vector<std::array<uint32_t, 3>> tags = {
+        {256, 4, CHuge}, {257, 4, CHuge}, {258, 3, Bits}, {259, 3, Compression}, {262, 3, Photometric},
+        {273, 4, 8 + 2 + 9 * 12 + 4},  {277, 3, 1},     {278, 4, CHuge},   {279, 4, uint32_t(CFewBytes.size())}};
+    LE16(t, uint32_t(tags.size()));
+    for (const auto& [tag, type, value] : tags) {
+        LE16(t, tag);
+        LE16(t, type);
+        LE32(t, 1);
+        if (type == 3) {
+            LE16(t, value);
+            LE16(t, 0);
+        } else {
+            LE32(t, value);
+        }
+    }
+    LE32(t, 0);
+    return t + CFewBytes;
+}
+
+// A small JPEG whose frame header is made to claim the huge size.
+QByteArray HugeJpeg()
+{
+    TPngGraphic source;
+    source.NewImage(16, 16, ifTrueColor, nullptr, 72, 72);
+    auto jpeg = testing::CopyAs<TJpegGraphic>(source);
+    QByteArray bytes = testing::SaveToBytes(*jpeg);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(sof, 0);
+    QByteArray size;
+    BE16(size, CHuge);
+    BE16(size, CHuge);
+    bytes.replace(sof + 5, 4, size);
+    return bytes;
+}
+
+QByteArray HugeBmp(uint16_t Bits, uint32_t Compression)
+{
+    const uint32_t palette = Bits <= 8 ? 4u << Bits : 0;
+    QByteArray b("BM");
+    LE32(b, 54 + palette + uint32_t(CFewBytes.size()));
+    LE32(b, 0);
+    LE32(b, 54 + palette);
+    LE32(b, 40);
+    LE32(b, CHuge);
+    LE32(b, CHuge);
+    LE16(b, 1);
+    LE16(b, Bits);
+    LE32(b, Compression);
+    b += QByteArray(20, '\0');
+    return b + QByteArray(int(palette), '\0') + CFewBytes;
+}
+
+QByteArray HugeTga(uint8_t Type)
+{
+    QByteArray t(12, '\0');
+    t[2] = char(Type);
+    LE16(t, CHuge);
+    LE16(t, CHuge);
+    t.append(char(24)).append(char(0x20));
+    return t + CFewBytes;
+}
+
+QByteArray HugePcx()
+{
+    QByteArray p(128, '\0');
+    p[0] = 10;
+    p[1] = 5;
+    p[2] = 1;
+    p[3] = 8;
+    p[8] = char((CHuge - 1) & 0xFF);
+    p[9] = char((CHuge - 1) >> 8);
+    p[10] = p[8];
+    p[11] = p[9];
+    p[65] = 3;
+    p[66] = char(CHuge & 0xFF);
+    p[67] = char(CHuge >> 8);
+    return p + CFewBytes;
+}
+
+QByteArray HugeDcx()
+{
+    QByteArray d;
+    LE32(d, 0x3ADE68B1);
+    LE32(d, 12);
+    LE32(d, 0);
+    return d + HugePcx();
+}
+
+QByteArray HugeGif()
+{
+    QByteArray g("GIF89a");
+    LE16(g, CHuge);
+    LE16(g, CHuge);
+    g += QByteArray::fromHex("000000");
+    g += ',';
+    LE32(g, 0);
+    LE16(g, CHuge);
+    LE16(g, CHuge);
+    g += QByteArray::fromHex("0008031122330000") + ';';
+    return g;
+}
+
+QByteArray HugePsd(uint16_t Compression)
+{
+    QByteArray p("8BPS");
+    BE16(p, 1);
+    p += QByteArray(6, '\0');
+    BE16(p, 3);
+    BE32(p, CHuge);
+    BE32(p, CHuge);
+    BE16(p, 8);
+    BE16(p, 3);
+    BE32(p, 0);
+    BE32(p, 0);
+    BE32(p, 0);
+    BE16(p, Compression);
+    return p + CFewBytes;
+}
+
+QByteArray HugePsp(uint16_t Compression)
+{
+    testing::TPspFile f;
+    f.Width = CHuge;
+    f.Height = CHuge;
+    f.Compression = Compression;
+    f.Layers = {{0, {{1, CFewBytes}, {2, CFewBytes}, {3, CFewBytes}}}};
+    return f.Bytes();
+}
+
+QByteArray HugeIco()
+{
+    QByteArray i;
+    LE16(i, 0);
+    LE16(i, 1);
+    LE16(i, 1);
+    i += QByteArray::fromHex("00000000");
+    LE16(i, 1);
+    LE16(i, 32);
+    LE32(i, 40 + uint32_t(CFewBytes.size()));
+    LE32(i, 22);
+    LE32(i, 40);
+    LE32(i, CHuge);
+    LE32(i, 2 * CHuge);
+    LE16(i, 1);
+    LE16(i, 32);
+    i += QByteArray(24, '\0');
+    return i + CFewBytes;
+}
+
+// A DOS EPS header whose TIFF preview is the given file.
+QByteArray HugeEps()
+{
+    const QByteArray tiff = HugeTiff(1, 8, 1);
+    QByteArray e = QByteArray::fromHex("C5D0D3C6");
+    LE32(e, 30);  // PostScript: none
+    LE32(e, 0);
+    LE32(e, 0);  // WMF: none
+    LE32(e, 0);
+    LE32(e, 30);
+    LE32(e, uint32_t(tiff.size()));
+    LE16(e, 0xFFFF);
+    return e + tiff;
+}
+
+QByteArray HugePdf()
+{
+    return testing::OneImagePdf("/Width 20000 /Height 20000 /BitsPerComponent 8 /ColorSpace /DeviceRGB", CFewBytes);
+}
+
+// A placeable WMF whose box is 20000 x 20000 pixels at the screen's resolution, with no records.
+QByteArray HugeWmf()
+{
+    QByteArray w;
+    LE32(w, 0x9AC6CDD7);
+    LE16(w, 0);
+    LE16(w, 0);
+    LE16(w, 0);
+    LE16(w, CHuge);
+    LE16(w, CHuge);
+    LE16(w, uint32_t(DefaultImageXDpi()));
+    LE32(w, 0);
+    uint16_t sum = 0;
+    for (int i = 0; i < 10; ++i) sum ^= qFromLittleEndian<uint16_t>(w.constData() + 2 * i);
+    LE16(w, sum);
+    LE16(w, 1);
+    LE16(w, 9);
+    LE16(w, 0x300);
+    LE32(w, 9 + 3);
+    LE16(w, 0);
+    LE32(w, 3);
+    LE16(w, 0);
+    LE32(w, 3);  // the end record
+    LE16(w, 0);
+    return w;
+}
+
+// An EMF whose frame (in 0.01 mm) is 20000 x 20000 pixels at the screen's resolution.
+QByteArray HugeEmf()
+{
+    QByteArray e = testing::UemfEmf();
+    const int32_t frame = int32_t(int64_t(CHuge) * 2540 / DefaultImageXDpi());
+    qToLittleEndian<int32_t>(0, e.data() + 24);
+    qToLittleEndian<int32_t>(0, e.data() + 28);
+    qToLittleEndian<int32_t>(frame, e.data() + 32);
+    qToLittleEndian<int32_t>(frame, e.data() + 36);
+    return e;
+}
+
+struct THostileFile {
+    const char* Name;
+    const char* GraphicClass;
+    std::function<QByteArray()> Bytes;
+    bool Vector = false;  // the size is a drawing's: only the load budget holds it
+};
+
+std::vector<THostileFile> HostileFiles()
+{
+    return {
+        {"ppm", "TPpmGraphic", [] { return QByteArray("P6\n20000 20000\n255\n") + CFewBytes; }},
+        {"pgm", "TPpmGraphic", [] { return QByteArray("P5 20000 20000 65535\n") + CFewBytes; }},
+        {"pbm", "TPpmGraphic", [] { return QByteArray("P4 20000 20000\n") + CFewBytes; }},
+        {"plain ppm", "TPpmGraphic", [] { return QByteArray("P3 20000 20000 255\n1 2 3 4 5 6\n"); }},
+        {"png", "TPngGraphic", HugePng},
+        {"pcx", "TPcxGraphic", HugePcx},
+        {"dcx", "TDcxGraphic", HugeDcx},
+        {"jpeg", "TJpegGraphic", HugeJpeg},
+        {"jpeg image", "TJPEGImage", HugeJpeg},
+        {"tga", "TTgaGraphic", [] { return HugeTga(2); }},
+        {"tga rle", "TTgaGraphic", [] { return HugeTga(10); }},
+        {"bmp", "TBitmapGraphic", [] { return HugeBmp(24, 0); }},
+        {"bmp rle8", "TBitmapGraphic", [] { return HugeBmp(8, 1); }},
+        {"bmp rle4", "TBitmapGraphic", [] { return HugeBmp(4, 2); }},
+        {"tiff", "TTiffGraphic", [] { return HugeTiff(1, 8, 1); }},
+        {"tiff lzw", "TTiffGraphic", [] { return HugeTiff(5, 8, 1); }},
+        {"tiff deflate", "TTiffGraphic", [] { return HugeTiff(8, 8, 1); }},
+        {"tiff packbits", "TTiffGraphic", [] { return HugeTiff(32773, 8, 1); }},
+        {"tiff g4", "TTiffGraphic", [] { return HugeTiff(4, 1, 0); }},
+        {"gif", "TGIFImage", HugeGif},
+        {"psd", "TEnPsdGraphic", [] { return HugePsd(0); }},
+        {"psd packbits", "TEnPsdGraphic", [] { return HugePsd(1); }},
+        {"psd reader", "TPSDGraphic", [] { return HugePsd(0); }},
+        {"psp", "TEnPspGraphic", [] { return HugePsp(0); }},
+        {"psp run length", "TEnPspGraphic", [] { return HugePsp(1); }},
+        {"psp lz77", "TPSPGraphic", [] { return HugePsp(2); }},
+        {"ico", "TIconGraphic", HugeIco},
+        {"eps", "TEPSGraphic", HugeEps},
+        {"pdf", "TPdfGraphic", HugePdf},
+        {"wmf", "TMetaFileGraphic", HugeWmf, true},
+        {"emf", "TMetaFileGraphic", HugeEmf, true},
+    };
+}
+
+struct TProbeResult {
+    int ExitCode = -1;
+    int64_t PeakKb = 0;
+    QByteArray Output;
+};
+
+// Runs the probe program on File; its launcher reads the peak memory of the load from the kernel.
+TProbeResult Probe(const char* GraphicClass, const QString& File, int64_t Budget = 0)
+{
+    QTemporaryDir dir;
+    const QByteArray out = dir.filePath("out.txt").toLocal8Bit();
+    const QByteArray path = File.toLocal8Bit(), budget = QByteArray::number(Budget);
+    std::vector<char*> argv = {const_cast<char*>(BRS_IMAGING_LOAD_PROBE), const_cast<char*>("--measure"),
+                               const_cast<char*>(GraphicClass), const_cast<char*>(path.constData())};
+    if (Budget > 0) argv.push_back(const_cast<char*>(budget.constData()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    TProbeResult r;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, BRS_IMAGING_LOAD_PROBE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << BRS_IMAGING_LOAD_PROBE;
+        return r;
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "lost the probe";
+        return r;
+    }
+    r.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    QFile text(QString::fromLocal8Bit(out));
+    if (text.open(QIODevice::ReadOnly)) {
+        // The load's answer, then the launcher's line with the load's peak.
+        QList<QByteArray> lines = text.readAll().trimmed().split('\n');
+        if (!lines.isEmpty() && lines.last().startsWith("peak-kb ")) r.PeakKb = lines.takeLast().mid(8).toLongLong();
+        r.Output = lines.join('\n').trimmed();
+    }
+    EXPECT_GT(r.PeakKb, 0) << "no peak from the launcher";
+    return r;
+}
+
+constexpr int64_t CPeakLimitKb = 50 * 1024;
+
+TEST(HostileSizes, TinyFilesClaimingHugeSizesFailCleanlyWithLittleMemory)
+{
+    QTemporaryDir dir;
+    for (const THostileFile& f : HostileFiles()) {
+        const QString path = dir.filePath(QString::fromLatin1(f.Name).replace(' ', '_'));
+        const QByteArray bytes = f.Bytes();
+        ASSERT_LT(bytes.size(), 4096) << f.Name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        // A drawing may be that large: the load budget stops it, here set under the peak allowed.
+        const TProbeResult r = Probe(f.GraphicClass, path, f.Vector ? int64_t(32) << 20 : 0);
+        EXPECT_EQ(r.ExitCode, 1) << f.Name << " (" << bytes.size() << " bytes): " << r.Output.constData();
+        EXPECT_TRUE(r.Output.startsWith("format error: ")) << f.Name << ": " << r.Output.constData();
+        EXPECT_LT(r.PeakKb, CPeakLimitKb) << f.Name << ": " << r.Output.constData();
+    }
+}
+
+// The probe itself loads what is sound, and its memory is read: a file of 3000 x 3000 pixels shows.
+TEST(HostileSizes, TheProbeLoadsASoundFileAndSeesItsMemory)
+{
+    QTemporaryDir dir;
+    const auto png = testing::CopyAs<TPngGraphic>(*testing::MakeNoise(3000, 2000));
+    const QString path = dir.filePath("sound.png");
+    png->SaveToFile(path);
+    const TProbeResult r = Probe("TPngGraphic", path);
+    EXPECT_EQ(r.ExitCode, 0) << r.Output.constData();
+    EXPECT_EQ(r.Output, QByteArray("loaded 3000 x 2000"));
+    EXPECT_GT(r.PeakKb, 3000 * 2000 * 3 / 1024);
+    const TProbeResult budgeted = Probe("TPngGraphic", path, 16 << 20);
+    EXPECT_EQ(budgeted.ExitCode, 1);
+    EXPECT_EQ(budgeted.Output, QByteArray("format error: Image too large: the load needs more than 16 MB"));
+}
+
+// Loads the bytes into g through LoadFromStream.
+void LoadInto(TDibGraphic& g, QByteArray bytes)
+{
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    g.LoadFromStream(in);
+}
+
+struct TLimitsScope {
+    explicit TLimitsScope(TImageReadLimits limits) : Old(ImageReadLimits()) { SetImageReadLimits(limits); }
+    ~TLimitsScope() { SetImageReadLimits(Old); }
+    TImageReadLimits Old;
+};
+
+// The budget covers one load, all its pages together; the next load starts afresh.
+TEST(HostileSizes, TheLoadBudgetCoversAllPagesOfOneLoad)
+{
+    TTiffGraphic page;
+    page.NewImage(100, 100, ifTrueColor, nullptr, 72, 72);  // 30 000 bytes a page
+    QByteArray twoPages = testing::SaveToBytes(page);
+    {
+        QBuffer out(&twoPages);
+        out.open(QIODevice::ReadWrite);
+        page.AppendToStream(out);
+    }
+    TImageReadLimits limits = ImageReadLimits();
+    limits.MaxLoadBytes = 50000;
+    const TLimitsScope scope(limits);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+        TTiffGraphic one;
+        EXPECT_NO_THROW(LoadInto(one, twoPages)) << repeat;
+        EXPECT_EQ(one.Width(), 100);
+    }
+    TTiffGraphic all;
+    all.NewImage(3, 3, ifGray256, nullptr, 72, 72);
+    all.SetMultiLoad(true);
+    EXPECT_THROW(LoadInto(all, twoPages), EImageSizeError);
+    EXPECT_EQ(all.Width(), 3);  // the graphic stays as it was
+    EXPECT_EQ(all.FrameCount(), 0);
+}
+
+// A PCX that ends within what its runs could still hold loads: the rest of the picture is bytes of 255,
+// and the graphic says its data was incomplete. A whole file does not.
+TEST(HostileSizes, APcxCutShortLoadsFilledAndSaysSo)
+{
+    TPcxGraphic source;
+    source.NewImage(64, 40, ifTrueColor, nullptr, 72, 72);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x) source.SetRGB(x, y, MakeRgb(uint8_t(x * 3), uint8_t(y * 5), uint8_t(x + y)));
+    const QByteArray whole = testing::SaveToBytes(source);
+    TPcxGraphic full;
+    LoadInto(full, whole);
+    EXPECT_FALSE(full.DataIncomplete());
+    EXPECT_EQ(full.GetRGB(63, 39), MakeRgb(189, 195, 102));
+
+    // About the first quarter of the rows.
+    TPcxGraphic partial;
+    LoadInto(partial, whole.left(128 + (whole.size() - 128) / 4));
+    EXPECT_TRUE(partial.DataIncomplete());
+    EXPECT_EQ(partial.GetRGB(5, 0), MakeRgb(15, 0, 5));
+    EXPECT_EQ(partial.GetRGB(0, 39), MakeRgb(255, 255, 255));
+    EXPECT_EQ(partial.GetRGB(63, 39), MakeRgb(255, 255, 255));
+}
+
+}  // namespace
+}  // namespace brs
