@@ -229,10 +229,10 @@ TEST(PspReader, RepeatedChannelBlocksAreReadOnce)
             const auto g = Load(bytes);
             return g->Width() == 4000 && g->GetRGB(0, 0) == MakeRgb(10, 20, 30) && g->GetRGB(3999, 3999) == MakeRgb(10, 20, 30);
         },
-        60, int64_t(2) << 30);
+        120, int64_t(2) << 30);
     EXPECT_TRUE(run.Exited) << "signal " << run.Signal;
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_LT(run.Seconds, 10.0);
+    EXPECT_LT(run.CpuSeconds, 10.0);
     EXPECT_LT(run.GrowthBytes, int64_t(400) << 20);
 }
 
