@@ -155,13 +155,15 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
     // The memory of a load: the channels it keeps (red, green and blue, or the composite alone) and the
     // bitmap, 32 bits a pixel once a layer of more than three channels switches it; checked before either
     // is taken.
-    const int64_t channelBytes = rowSize * height;
+    // Sizes beyond the pixel limit are refused by PrepareBitmap, before any product of them is formed.
+    const bool sized = width >= 1 && height >= 1 && WithinImageReadLimits(width, height);
+    const int64_t channelBytes = sized ? rowSize * height : 0;
     const auto checkMemory = [&](int bitmapBits) {
         const int64_t bitmapBytes = (int64_t(width) * bitmapBits + 31) / 32 * 4 * height;
         if (channelBytes > INT32_MAX || channelBytes * (color ? 3 : 1) + bitmapBytes > ImageReadLimits().MaxBytes)
             in.Fail(QStringLiteral("Image too large: %1 x %2 pixels").arg(width).arg(height));
     };
-    if (width >= 1 && height >= 1) checkMemory(color ? 24 : p.SampleBits);
+    if (sized) checkMemory(color ? 24 : p.SampleBits);
     PrepareBitmap(width, height);
     StageEnding();
 
