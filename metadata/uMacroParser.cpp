@@ -2,6 +2,7 @@
 // operations (adding, assigning, searching, texts) and the persistent form. Evaluation and the presets are
 // in uMacroParser_eval.cpp, the ISO text helpers in uMacroParser_iso.cpp.
 #include "uMacroParser.h"
+#include "ukvTif.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/DateFormat.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-Q_LOGGING_CATEGORY(lcMacroParams, "brisval.metadata.macroparams", QtInfoMsg)
 
 namespace brs::macros {
 
@@ -229,7 +229,7 @@ void TMacroParam::DefineProperties(TFiler& Filer)
 TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
 {
     if (!IsArrayType(ParamType)) {
-        qCInfo(lcMacroParams) << "array element refused by" << ParamCommand << "of type" << int(ParamType);
+        qCInfo(lcMetadata) << "array element refused by" << ParamCommand << "of type" << int(ParamType);
         SayOnGuiThread(TranslateText(QStringLiteral("only array types can contain array elements")));
         return nullptr;
     }
@@ -414,7 +414,7 @@ QString TMacroParam::ContentText(bool Sortable) const
         default: return VarToStr(ParamContent);
         }
     } catch (const Exception& e) {
-        qCDebug(lcMacroParams) << "no text for the content of" << ParamCommand << ":" << e.Message();
+        qCDebug(lcMetadata) << "no text for the content of" << ParamCommand << ":" << e.Message();
         return QString();
     }
 }

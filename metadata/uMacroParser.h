@@ -12,7 +12,6 @@
 #include <QByteArray>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcMacroParams)
 
 namespace brs::script {
 class TatPascalScripter;

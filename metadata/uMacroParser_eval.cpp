@@ -2,6 +2,7 @@
 // functions) and the ready-made script trees. The preset script lines are data, kept exactly as the
 // program has always written them into its trees.
 #include "uMacroParser.h"
+#include "ukvTif.h"
 
 #include "TagTables.h"
 #include "scripting/engine/PascalScripter.h"
@@ -107,7 +108,7 @@ QString TMacroParams::Parse(TatPascalScripter& Scripter, const QString& Text)
             if (!condition) result += VarToStr(param->ParamValue);
         }
     } catch (const Exception& e) {
-        qCWarning(lcMacroParams) << "parse of" << Name() << "ended:" << e.Message();
+        qCWarning(lcMetadata) << "parse of" << Name() << "ended:" << e.Message();
     }
     return result;
 }
@@ -131,7 +132,7 @@ Variant TMacroParamFunction::Execute(TatPascalScripter& Scripter, const Variant&
         }
         return Scripter.Execute(Value);
     } catch (const Exception& e) {
-        qCWarning(lcMacroParams) << "post function" << FunctionName << "failed:" << e.Message();
+        qCWarning(lcMetadata) << "post function" << FunctionName << "failed:" << e.Message();
         SayOnGuiThread(e.Message());
         return Value;
     }

@@ -160,7 +160,7 @@ private:
         if (IsWithin(destination, FSourceRoot)) {
             fs::create_symlink(text.is_absolute() ? FTargetRoot / destination.lexically_relative(FSourceRoot) : text, target);
         } else if (!fs::exists(fs::status(source))) {
-            qCWarning(lcFileOperation) << "Link" << NameOf(source) << "points to nothing; copied as a link";
+            qCWarning(lcFoundation) << "Link" << NameOf(source) << "points to nothing; copied as a link";
             fs::create_symlink(destination, target);
         } else if (fs::is_directory(fs::status(source))) {
             CopyFolder(source, target);
@@ -253,11 +253,11 @@ bool TransferItem(const QString& item, const QString& target, int operation, uin
     const fs::path source = PathOf(item);
     const fs::path destination = Destination(item, target, intoFolder);
     if (!fs::exists(fs::status(source))) {
-        qCWarning(lcFileOperation) << "Link" << item << "points to nothing";
+        qCWarning(lcFoundation) << "Link" << item << "points to nothing";
         return false;
     }
     if (IntoItself(source, destination)) {
-        qCWarning(lcFileOperation) << "Folder" << item << "cannot go into itself:" << NameOf(destination);
+        qCWarning(lcFoundation) << "Folder" << item << "cannot go into itself:" << NameOf(destination);
         return false;
     }
     const fs::path parent = destination.parent_path();
@@ -307,7 +307,7 @@ void EncodeTrashInfoPath(const QString& original, const QString& inTrash)
     const QString infoName = trashed.dir().filePath(QStringLiteral("../info/") + trashed.fileName() + QStringLiteral(".trashinfo"));
     QFile info(infoName);
     if (!info.open(QIODevice::ReadOnly)) {
-        qCWarning(lcFileOperation) << "Trash info" << infoName << "cannot be read:" << info.errorString();
+        qCWarning(lcFoundation) << "Trash info" << infoName << "cannot be read:" << info.errorString();
         return;
     }
     QList<QByteArray> lines = info.readAll().split('\n');
@@ -326,7 +326,7 @@ void EncodeTrashInfoPath(const QString& original, const QString& inTrash)
     try {
         WriteFileAtomically(infoName, [&lines](QIODevice& out) { out.write(lines.join('\n')); });
     } catch (const Exception& e) {
-        qCWarning(lcFileOperation) << "Trash info" << infoName << "cannot be written:" << e.Message();
+        qCWarning(lcFoundation) << "Trash info" << infoName << "cannot be written:" << e.Message();
     }
 }
 
@@ -361,7 +361,7 @@ bool DeleteItem(const QString& named, uint32_t flags)
 {
     const QString item = WithoutTrailingSlashes(named);
     if (IsDeletionRefused(item)) {
-        qCWarning(lcFileOperation) << "Deleting" << item << "is refused";
+        qCWarning(lcFoundation) << "Deleting" << item << "is refused";
         return false;
     }
     const bool toTrash = flags & FOF_ALLOWUNDO;

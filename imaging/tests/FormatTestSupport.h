@@ -136,13 +136,15 @@ protected:
 
 
 // How a piece of work ran in a child process: whether it ended by itself, its exit code (0: the work
-// returned true, 1: false or an exception), the signal that stopped it, the wall time, and how far its
-// resident memory rose above the test process's at the fork.
+// returned true, 1: false or an exception), the signal that stopped it, the wall time, the processor time
+// (its own and its reaped children's; unlike the wall time, it does not grow with the machine's load), and
+// how far its resident memory rose above the test process's at the fork.
 struct TChildRun {
     bool Exited = false;
     int ExitCode = -1;
     int Signal = 0;
     double Seconds = 0;
+    double CpuSeconds = 0;
     int64_t GrowthBytes = 0;
 };
 
@@ -192,6 +194,8 @@ inline TChildRun RunInChild(const std::function<bool()>& Work, unsigned Seconds,
     run.Exited = WIFEXITED(status);
     run.ExitCode = run.Exited ? WEXITSTATUS(status) : -1;
     run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.GrowthBytes = std::max<int64_t>(0, int64_t(usage.ru_maxrss) * 1024 - before);
     return run;
 }

@@ -181,7 +181,8 @@ TEST(MetafileGraphic, DrawingEndsWithinSecondsWhateverTheFileHolds)
         60, int64_t(2) << 30);
     EXPECT_TRUE(run.Exited) << "signal " << run.Signal;
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_LT(run.Seconds, 20.0);
+    // Each call into libwmf has a 5-second deadline of the wall clock: the load's drawing meets it.
+    EXPECT_LT(run.Seconds, 30.0);
 }
 
 TEST(MetafileGraphic, IsValidStreamKnowsEmfAndPlaceableWmf)

@@ -169,6 +169,8 @@ TEST(PspReader, RefusedAndDamagedFiles)
         {"only skipped layers", with([](TPspFile& f) { f.Layers[0].Type = 5; }), "The PSP file holds no raster layer"},
         {"cut in a channel", with([](TPspFile&) {}).chopped(3), "PSP file is truncated or damaged"},
         {"zero height", with([](TPspFile& f) { f.Height = 0; }), "Invalid image size: 3 x 0 pixels"},
+        {"sizes near 2^32", with([](TPspFile& f) { f.Width = f.Height = 0xFFFFF000; }),
+         "Image too large: 4294963200 x 4294963200 pixels"},
     };
     for (const auto& c : cases) EXPECT_EQ(Message([&] { Load(c.Bytes); }), c.Message) << c.Case;
     EXPECT_THROW(Load(damagedZlib), EGraphicCompression);
@@ -229,10 +231,10 @@ TEST(PspReader, RepeatedChannelBlocksAreReadOnce)
             const auto g = Load(bytes);
             return g->Width() == 4000 && g->GetRGB(0, 0) == MakeRgb(10, 20, 30) && g->GetRGB(3999, 3999) == MakeRgb(10, 20, 30);
         },
-        60, int64_t(2) << 30);
+        120, int64_t(2) << 30);
     EXPECT_TRUE(run.Exited) << "signal " << run.Signal;
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_LT(run.Seconds, 10.0);
+    EXPECT_LT(run.CpuSeconds, 10.0);
     EXPECT_LT(run.GrowthBytes, int64_t(400) << 20);
 }
 

@@ -2,6 +2,7 @@
 // disposal methods and loop count, into a picture (the image's own or, with gpoDirect, the caller's).
 // A threaded painter is driven by a timer of the GUI thread; an unthreaded one runs inside Draw.
 #include "GIFImage.h"
+#include "imaging/core/Graphics.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -15,7 +16,6 @@ namespace brs {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGifPainter, "brisval.imaging.gif.painter", QtInfoMsg)
 
 int64_t SystemClock()
 {
@@ -249,12 +249,12 @@ void TGIFPainter::Guarded(const std::function<void()>& Body)
     try {
         Body();
     } catch (const std::exception& e) {
-        qCWarning(lcGifPainter) << "GIF animation stopped:" << e.what();
+        qCWarning(lcImaging) << "GIF animation stopped:" << e.what();
         FTerminated = true;
         try {
             Release();
         } catch (const std::exception& again) {
-            qCWarning(lcGifPainter) << "GIF animation end failed:" << again.what();
+            qCWarning(lcImaging) << "GIF animation end failed:" << again.what();
         }
     }
 }

@@ -4,6 +4,7 @@
 // for long; neither library is known to be safe on more than one thread at a time, so each child is made
 // under a lock.
 #include "EnWmfGr_metafile.h"
+#include "imaging/core/Graphics.h"
 
 #include <QLoggingCategory>
 #include <QPainter>
@@ -43,7 +44,6 @@ void ScanWmf(const QByteArray& Data, int Dpi, QRectF& Bounds, int& Width, int& H
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMetafile, "brisval.imaging.metafile")
 
 // How long one call into libwmf or libemf2svg may take.
 constexpr int CMetafileSeconds = 5;
@@ -299,7 +299,7 @@ QByteArray InChildProcess(const char* Library, const std::function<QByteArray()>
     if (overrun || tooLarge) child.Kill();
     const int status = child.Wait();
     if (overrun) {
-        qCWarning(lcMetafile) << Library << "did not finish with a metafile within" << CMetafileSeconds << "s";
+        qCWarning(lcImaging) << Library << "did not finish with a metafile within" << CMetafileSeconds << "s";
         throw EImageFormatError(QStringLiteral("Metafile is not valid (%1 did not finish with it within %2 s)")
                                     .arg(QLatin1String(Library))
                                     .arg(CMetafileSeconds));

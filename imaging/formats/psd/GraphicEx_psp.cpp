@@ -152,10 +152,13 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
     cm.SetSourceScheme(p.Scheme);
     cm.SetTargetScheme(p.Scheme == scRGB ? scBGR : p.Scheme);
     const bool color = p.Scheme == scRGB;
-    const int64_t channelBytes = rowSize * height;
+    // Sizes beyond the pixel limit are refused by PrepareBitmap, before any product of them is formed.
+    const bool sized = width >= 1 && height >= 1 && WithinImageReadLimits(width, height);
+    const int64_t channelBytes = sized ? rowSize * height : 0;
     // The channels, raw, in runs of at most 127 bytes from two, or deflated (1032 bytes from one).
-    CheckClaimedData(width, height, channelBytes * (color ? 3 : 1), in.Left(),
-                     p.Packing == pkNone ? 1 : p.Packing == pkRunLength ? 64 : 1032);
+    if (sized)
+        CheckClaimedData(width, height, channelBytes * (color ? 3 : 1), in.Left(),
+                         p.Packing == pkNone ? 1 : p.Packing == pkRunLength ? 64 : 1032);
     // The memory of a load: the channels it keeps (red, green and blue, or the composite alone) and the
     // bitmap, 32 bits a pixel once a layer of more than three channels switches it; checked before either
     // is taken.
@@ -164,7 +167,7 @@ void TPSPGraphic::ReadImage(QIODevice& Stream)
         if (channelBytes > INT32_MAX || channelBytes * (color ? 3 : 1) + bitmapBytes > ImageReadLimits().MaxBytes)
             in.Fail(QStringLiteral("Image too large: %1 x %2 pixels").arg(width).arg(height));
     };
-    if (width >= 1 && height >= 1) checkMemory(color ? 24 : p.SampleBits);
+    if (sized) checkMemory(color ? 24 : p.SampleBits);
     PrepareBitmap(width, height);
     StageEnding();
 
