@@ -318,6 +318,14 @@ std::vector<TImageItem*> TImageItems::FindInFolder(const QString& Folder)
     return hits;
 }
 
+// ---- TFileNameField ---------------------------------------------------------------------------------------
+
+void TFileNameField::Changed()
+{
+    if (!FOwner) return;
+    if (auto* list = dynamic_cast<TImageItems*>(FOwner->Collection())) list->Reindex(FOwner);
+}
+
 // ---- TImageCollection --------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TImageCollection,

@@ -36,8 +36,8 @@ using TRefreshThumbsEvent = std::function<void(void* Data, TImageItem* Item)>;
 
 // The records of one collection. FindFile and CountFile answer through an index of the file names (whole
 // path and name part) that follows the list: records added, freed, moved, and changed through the property
-// engine (assignments, copies, scripts) are seen by it. Code that writes a listed record's FileName field
-// directly calls Reindex for it.
+// engine (assignments, copies, scripts) and direct assignments to a record's FileName (TFileNameField
+// calls Reindex) are seen by it.
 class TImageItems : public TXOMClass {
     BRS_CLASS(TImageItems, TXOMClass)
 public:
@@ -75,7 +75,7 @@ public:
     std::vector<TImageItem*> FindPath(const QString& FileName);
     // The records whose FileName lies in Folder ("/p/a" holds "/p/a/x.jpg", not "/p/ab/x.jpg"), any order.
     std::vector<TImageItem*> FindInFolder(const QString& Folder);
-    // Tells the index that the record's FileName was written directly.
+    // Tells the index that the record's FileName changed (its field does so on every assignment).
     void Reindex(TImageItem* Item);
 
     void ItemChanged(TPersistent* Sender, TOMObject* Item, TOMProp* Prop) override;

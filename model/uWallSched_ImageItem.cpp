@@ -59,7 +59,7 @@ void ResetImageItemHooks() { ImageItemHooks() = DefaultHooks(); }
 BRS_PUBLISHED(TImageItem,
     prop("ImageName", &Self::GetImageName, &Self::SetImageName),
     prop("ImageDescription", &Self::ImageDescription, &Self::SetImageDescription),
-    prop("FileName", &Self::FileName),
+    prop("FileName", &Self::GetFileName, &Self::SetFileName),
     prop("FileNameOnly", &Self::FileNameOnly),
     prop("FileNamePath", &Self::FileNamePath),
     prop("FileStamp", &Self::FileStamp).Type(TypeInfoTDateTime()),

@@ -60,6 +60,47 @@ TImageItemHooks& ImageItemHooks();
 // Back to the defaults (tests).
 void ResetImageItemHooks();
 
+// The file name of an image record: a text that, when assigned, tells the list holding the record, so that
+// the list's index of file names follows direct writes (batch rename, folder filling) as well as writes
+// through the property engine. It reads as a QString; the changing members of QString are closed to it,
+// so every change goes through an assignment. A copy is a plain text that tells nobody.
+class TFileNameField : public QString {
+public:
+    explicit TFileNameField(TImageItem* Owner) : FOwner(Owner) {}
+    TFileNameField(const TFileNameField& Other) : QString(Other), FOwner(nullptr) {}
+    TFileNameField& operator=(const TFileNameField& Value) { return *this = static_cast<const QString&>(Value); }
+    TFileNameField& operator=(const QString& Value)
+    {
+        QString::operator=(Value);
+        Changed();
+        return *this;
+    }
+    TFileNameField& operator=(QString&& Value)
+    {
+        QString::operator=(std::move(Value));
+        Changed();
+        return *this;
+    }
+    TFileNameField& operator=(QLatin1StringView Value) { return *this = QString(Value); }
+
+    void clear() { *this = QString(); }
+    template <class... A> void append(A&&...) = delete;
+    template <class... A> void prepend(A&&...) = delete;
+    template <class... A> void insert(A&&...) = delete;
+    template <class... A> void remove(A&&...) = delete;
+    template <class... A> void replace(A&&...) = delete;
+    template <class... A> void chop(A&&...) = delete;
+    template <class... A> void truncate(A&&...) = delete;
+    template <class... A> void fill(A&&...) = delete;
+    template <class... A> void resize(A&&...) = delete;
+    template <class... A> void swap(A&&...) = delete;
+    template <class A> void operator+=(A&&) = delete;
+
+private:
+    void Changed();  // in the collections unit, which keeps the index
+    TImageItem* FOwner;
+};
+
 class TImageItem : public TXOMObject {
     BRS_CLASS(TImageItem, TXOMObject)
 public:
@@ -90,7 +131,9 @@ public:
     void SetMediumName(const QString& Value);
     void SetMediumSerial(int32_t Value);
 
-    QString FileName;
+    TFileNameField FileName{this};
+    QString GetFileName() const { return FileName; }
+    void SetFileName(const QString& Value) { FileName = Value; }
     TDateTime FileStamp = 0;  // last-write time in UTC when the file facts were read
     uint32_t FileSize = 0;
     QString ImageSize;        // "1600x1200"; empty or "0x0" when unknown

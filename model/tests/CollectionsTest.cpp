@@ -6,7 +6,12 @@
 
 #include "foundation/objects/OMPropEngine.h"
 
+#include "foundation/system/FolderSearch.h"
+
 #include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace brs::test {
@@ -407,7 +412,7 @@ TEST_F(Collections, TheIndexAgreesWithAPlainScanAfterRandomEdits)
             break;
         }
         case 2: if (item) Free(item); break;
-        case 3: if (item) { item->FileName = randomName(); items->Reindex(item); } break;
+        case 3: if (item) item->FileName = randomName(); break;  // a direct write, as batch rename does it
         case 4: if (item) item->GetProp(QStringLiteral("FileName"))->SetValue(nullptr, item, Variant(randomName())); break;
         case 5: if (item && items->Count() > 1) item->Assign(items->Items(int(rng() % items->Count()))); break;
         case 6: if (items->Count() > 1) items->Exchange(int(rng() % items->Count()), int(rng() % items->Count())); break;
@@ -435,7 +440,63 @@ TEST_F(Collections, TheIndexAgreesWithAPlainScanAfterRandomEdits)
     }
 }
 
+TEST_F(Collections, DirectFileNameWritesMoveTheRecordInTheIndex)
+{
+    auto list = NewList();
+    TImageCollection* c = AddCollection(list.get());
+    TImageItems* items = c->Items();
+    TImageItem* renamed = AddRecord(c, QStringLiteral("/p/IMG_0001.JPG"));
+    TImageItem* other = AddRecord(c, QStringLiteral("/p/IMG_0002.JPG"));
+    ASSERT_EQ(items->FindFile(QStringLiteral("/p/IMG_0001.JPG"), mtFixed, QString(), 0, true), renamed);  // keyed
+    const struct {
+        const char* Case;
+        std::function<void()> Write;
+    } writes[] = {
+        {"assigned", [&] { renamed->FileName = QStringLiteral("/p/holiday 001.jpg"); }},
+        {"assigned from another record's field", [&] { renamed->FileName = other->FileName; }},
+        {"built from parts", [&] { renamed->FileName = renamed->FileNamePath() + QStringLiteral("holiday 002.jpg"); }},
+        {"cleared", [&] { renamed->FileName.clear(); }},
+    };
+    QString before = renamed->FileName;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.Case);
+        w.Write();
+        const QString now = renamed->FileName;
+        EXPECT_EQ(items->FindFile(now, mtFixed, QString(), 0, true), ScanFirst(items, now, mtFixed, QString(), 0, true));
+        EXPECT_EQ(items->CountFile(now, mtFixed, QString(), 0, true), ScanCount(items, now, mtFixed, QString(), 0, true));
+        EXPECT_EQ(items->CountFile(now, mtFixed, QString(), 0, false), ScanCount(items, now, mtFixed, QString(), 0, false));
+        if (before != now) EXPECT_EQ(items->CountFile(before, mtFixed, QString(), 0, true), ScanCount(items, before, mtFixed, QString(), 0, true));
+        const auto path = items->FindPath(now);
+        EXPECT_EQ(std::count(path.begin(), path.end(), renamed), 1);
+        before = now;
+    }
+}
+
 // ---- Sorting ----------------------------------------------------------------------------------------------------
+
+TEST_F(Collections, AFolderOfNonLatinNamesSortsByCodePoint)
+{
+    QTemporaryDir folder;
+    const char* names[] = {"\u5199\u771F.jpg", "\u0430.jpg", "IMG.jpg", "\u00E9.jpg", "\u0411.jpg", "b.jpg", "\u3042.jpg",
+                           "\u00C9t\u00E9.JPG", "\u042F.jpg"};
+    for (const char* name : names) {
+        QFile f(folder.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    TStringList found;
+    ASSERT_TRUE(SearchFolder(folder.path(), QStringLiteral("*.jpg"), found, 0, false, -1));
+    ASSERT_EQ(found.Count(), int(std::size(names)));
+    auto list = NewList();
+    TImageCollection* c = AddCollection(list.get());
+    for (const QString& file : found.List()) AddRecord(c, file);
+    c->Items()->SortByName();
+    QStringList order;
+    for (int i = 0; i < c->Items()->Count(); ++i) order << c->Items()->Items(i)->GetImageName();
+    // Windows-1252 letters by their codes (É 0xC9 before é 0xE9), then Cyrillic and Japanese by code point.
+    EXPECT_EQ(order.join(QLatin1Char(' ')),
+              QString::fromUtf8("b.jpg IMG.jpg \u00C9t\u00E9.JPG \u00E9.jpg \u0411.jpg \u042F.jpg \u0430.jpg \u3042.jpg "
+                                "\u5199\u771F.jpg"));
+}
 
 TEST_F(Collections, ReSortSortsByTheKeyOfTheLastSort)
 {
