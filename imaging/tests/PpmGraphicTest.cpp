@@ -119,7 +119,9 @@ TEST(PpmGraphic, WideRawRowsReadWholeAndStopAtTheirEnd)
         } catch (const EImageFormatError& e) {
             message = e.Message();
         }
-        EXPECT_EQ(message, QStringLiteral("Not a valid PPM file"));
+        // The rows a header claims are checked against the bytes present before any row is read.
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Image data missing: %1 x %2 pixels claimed").arg(width).arg(height)))
+            << message.toStdString();
     }
 }
 
