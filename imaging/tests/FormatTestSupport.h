@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/core/EnDiGrph.h"
+#include "imaging/core/EnParallel.h"
 #include "ImagingTestUtil.h"
 #include "JpegTestSupport.h"
 #include "TransformTestUtil.h"
@@ -163,7 +164,12 @@ inline TChildRun RunInChild(const std::function<bool()>& Work, unsigned Seconds,
     };
     const int64_t before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
+    // Only the forking thread lives on in the child, so the shared pool must have nothing to hand work to
+    // there: its limit is 1 while the child is made (the child keeps it), then the parent's comes back.
+    const int threads = ImagingThreadLimit();
+    SetImagingThreadLimit(1);
     const pid_t child = ::fork();
+    if (child != 0) SetImagingThreadLimit(threads);
     if (child == 0) {
         ::alarm(Seconds);
 #if !defined(__SANITIZE_ADDRESS__)
