@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,10 +46,16 @@ QStringList MakeCameraJpegs(const QString& dir, int count)
         std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
         return {};
     }
+    return CopiesOf(base, dir, count);
+}
+
+QStringList CopiesOf(const QString& Base, const QString& Dir, int Count)
+{
+    QDir().mkpath(Dir);
     QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
-        if (!QFile::copy(base, name)) return {};
+    for (int i = 0; i < Count; ++i) {
+        const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(Dir).arg(i, 4, 10, QLatin1Char('0'));
+        if (!QFile::copy(Base, name)) return {};
         files << name;
     }
     return files;

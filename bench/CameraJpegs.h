@@ -17,6 +17,9 @@ bool RunTool(const QString& program, const QStringList& arguments,
 // when a tool is missing or failed.
 QStringList MakeCameraJpegs(const QString& Dir, int Count);
 
+// Count copies of Base in Dir, named "IMG_0000.jpg" ...; empty when one cannot be made.
+QStringList CopiesOf(const QString& Base, const QString& Dir, int Count);
+
 // The options of the camera JPEG benchmarks: --count (files, 1000) and --repeats (passes, the best counts; 3).
 struct TCameraBenchOptions {
     int Count;

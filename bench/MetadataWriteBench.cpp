@@ -3,6 +3,7 @@
 // exiv2 -M"set Exif.Image.Artist x" run over copies of the same files.
 //
 //   brs_bench_metadata_write [--count N] [--width W] [--height H]
+#include "CameraJpegs.h"
 #include "metadata/ukvTif.h"
 
 #include <QCommandLineParser>
@@ -53,17 +54,6 @@ QString MakeBase(const QString& dir, int width, int height)
     return base;
 }
 
-QStringList Copies(const QString& base, const QString& dir, int count)
-{
-    QDir().mkpath(dir);
-    QStringList files;
-    for (int i = 0; i < count; ++i) {
-        const QString name = QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 4, 10, QLatin1Char('0'));
-        if (!QFile::copy(base, name)) return {};
-        files << name;
-    }
-    return files;
-}
 
 double TimeOurs(const QStringList& files)
 {
@@ -116,10 +106,10 @@ int main(int argc, char** argv)
         return 1;
     }
     // Each tool changes fresh copies; one set at a time is on disk.
-    QStringList files = Copies(base, dir.path() + QStringLiteral("/ours"), count);
+    QStringList files = bench::CopiesOf(base, dir.path() + QStringLiteral("/ours"), count);
     const double ours = TimeOurs(files);
     QDir(dir.path() + QStringLiteral("/ours")).removeRecursively();
-    files = Copies(base, dir.path() + QStringLiteral("/exiv2"), count);
+    files = bench::CopiesOf(base, dir.path() + QStringLiteral("/exiv2"), count);
     const double exiv2 = TimeExiv2(files);
 
     std::printf("%d JPEG files of %lld bytes, one tag changed in each\n", count, QFile(base).size());
