@@ -105,8 +105,14 @@ void TDibGraphic::NewImage(int Width, int Height, TImageFormat ImageFormat, cons
         TMaxLogPalette palette{};
         if (ImageFormat != ifTrueColor) palette = Palette ? *Palette : *DefaultPalette(ImageFormat);
         FillHeader(Width, Height, ImageFormat != ifTrueColor ? &palette : nullptr, XDpi, YDpi);
-        FBits.reset(AllocatePixelMemory(static_cast<size_t>(imageBytes)));
+        FBits.reset(AllocatePixelMemory(static_cast<size_t>(imageBytes), !FNextImageUncleared));
         if (!FBits) throw Exception(QStringLiteral("Out of resources"));
+        if (FNextImageUncleared) {
+            const int64_t used = (int64_t(Width) * bitCount + 7) / 8;
+            if (used < scanLineSize)
+                for (int y = 0; y < Height; ++y)
+                    std::memset(FBits.get() + y * scanLineSize + used, 0, size_t(scanLineSize - used));
+        }
         static constexpr TPixelReader readers[] = {Read1, Read4, Read8, Read4, Read8, Read24};
         static constexpr TPixelWriter writers[] = {Write1, Write4, Write8, Write4, Write8, Write24};
         FReader = readers[ImageFormat];
@@ -122,6 +128,19 @@ void TDibGraphic::NewImage(int Width, int Height, TImageFormat ImageFormat, cons
         Clear();
         throw;
     }
+}
+
+void TDibGraphic::NewImageToOverwrite(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette,
+                                      uint16_t XDpi, uint16_t YDpi)
+{
+    FNextImageUncleared = true;
+    try {
+        NewImage(Width, Height, ImageFormat, Palette, XDpi, YDpi);
+    } catch (...) {
+        FNextImageUncleared = false;
+        throw;
+    }
+    FNextImageUncleared = false;
 }
 
 void TDibGraphic::FillHeader(int Width, int Height, const TMaxLogPalette* Palette, uint16_t XDpi, uint16_t YDpi)

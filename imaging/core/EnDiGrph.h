@@ -230,6 +230,11 @@ public:
     // runs out. Frames stay. A failing call leaves the graphic empty.
     virtual void NewImage(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette,
                           uint16_t XDpi, uint16_t YDpi);
+    // NewImage for a reader that writes every pixel byte of every row itself before anyone sees the
+    // image: a reused block keeps its old bytes instead of being cleared (only the padding at the end of
+    // each row is cleared). Raw rows read straight into the image skip a pass over all of its memory.
+    void NewImageToOverwrite(int Width, int Height, TImageFormat ImageFormat, const TMaxLogPalette* Palette,
+                             uint16_t XDpi, uint16_t YDpi);
     // Releases the image: empty, width and height 0. Format, palette record, ScanLineSize, frames and
     // settings stay.
     void Clear();
@@ -415,6 +420,7 @@ private:
     QList<QRgb> FPaletteHandle;
     int FImageToLoad = 1;
     bool FMultiLoad = false;
+    bool FNextImageUncleared = false;  // set by NewImageToOverwrite around NewImage
     std::vector<std::unique_ptr<TDibGraphic>> FFrames;
     int FImageDelay = 200;
     bool FAnimated = false;

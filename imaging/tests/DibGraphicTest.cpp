@@ -117,6 +117,27 @@ TEST(DibLayout, NewPixelsAreZero)
     }
 }
 
+// A reader that overwrites every row gets a reused block as it was, but never stale bytes in a row's padding
+// (which savers and hashes of the whole block see); and a later plain NewImage of the same size is zero again.
+TEST(DibLayout, ImagesToOverwriteClearOnlyTheirRowPadding)
+{
+    const int width = 1001, height = 1200;  // 3003 bytes a row in 3004: one padding byte, a block kept for reuse
+    {
+        TDibGraphic dirty;
+        dirty.NewImage(width, height, ifTrueColor, nullptr, 0, 0);
+        std::memset(dirty.Bits(), 0xAB, size_t(dirty.ScanLineSize()) * height);
+    }
+    TDibGraphic g;
+    g.NewImageToOverwrite(width, height, ifTrueColor, nullptr, 0, 0);
+    ASSERT_EQ(g.ScanLineSize(), 3004);
+    for (int y = 0; y < height; ++y) ASSERT_EQ(g.ScanLine(y)[3003], 0) << "row " << y;
+    std::memset(g.Bits(), 0xCD, size_t(g.ScanLineSize()) * height);
+    g.Clear();
+    TDibGraphic clean;
+    clean.NewImage(width, height, ifTrueColor, nullptr, 0, 0);
+    for (int64_t i = 0; i < int64_t(clean.ScanLineSize()) * height; ++i) ASSERT_EQ(clean.Bits()[i], 0) << i;
+}
+
 // ---- NewImage and its limits -----------------------------------------------------------------------------
 
 TEST(DibNewImage, BlackAndWhiteDefaults)

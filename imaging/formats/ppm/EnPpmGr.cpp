@@ -160,7 +160,12 @@ void LoadPpm(QIODevice& Stream, TDibGraphic& image, TPpmMode& mode, TProgressRep
                                         : 2 * samples - 1;
     CheckImageData(width, height, claimed, r.BytesLeft());
     progress.Start();
-    image.NewImage(width, height, format, nullptr, 0, 0);
+    // Raw rows are read whole into the image (a 1-bit row's last byte masked), so they need no clearing
+    // first; plain rows set bits and samples one by one.
+    if (kind >= 4)
+        image.NewImageToOverwrite(width, height, format, nullptr, 0, 0);
+    else
+        image.NewImage(width, height, format, nullptr, 0, 0);
     const TSampleScale scale(maxVal);
     const int channels = color ? 3 : 1;
     const size_t rowSamples = size_t(width) * channels;
