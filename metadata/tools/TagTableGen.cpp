@@ -4,6 +4,8 @@
 // defining them. A malformed row or an unknown formatter name stops the build with the file and line.
 //
 // Usage: brs_tagtablegen <TagTables.h> <TagTables.cpp> <table file>...
+#include "GenSupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,12 @@
 #include <vector>
 
 namespace {
+
+using gen::Fail;
+using gen::Literal;
+using gen::ParseInteger;
+using gen::SplitFields;
+using gen::WriteFile;
 
 // The value formatters the tag dictionary defines; "ExpandSubTable(<table>)" names one of the tables.
 const std::vector<std::string> KnownFormatters = {
@@ -35,31 +43,6 @@ struct Table {
     std::string Name, File;
     std::vector<Row> Rows;
 };
-
-[[noreturn]] void Fail(const std::string& where, const std::string& message)
-{
-    std::cerr << where << ": error: " << message << '\n';
-    std::exit(1);
-}
-
-std::vector<std::string> SplitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '|')) fields.push_back(field);
-    if (!line.empty() && line.back() == '|') fields.emplace_back();
-    return fields;
-}
-
-long ParseInteger(const std::string& text, const std::string& where, const char* what)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < -2147483648L || value > 2147483647L)
-        Fail(where, std::string("the ") + what + " \"" + text + "\" is no 32-bit integer");
-    return value;
-}
 
 Table ReadTable(const std::string& path)
 {
@@ -91,22 +74,6 @@ Table ReadTable(const std::string& path)
     return table;
 }
 
-// A C++ string literal of UTF-8 text: non-ASCII bytes and the characters that need it escaped in octal.
-std::string Literal(const std::string& text)
-{
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03o", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
-}
-
 // The C++ expression of a row's formatter, or "nullptr".
 std::string FormatterExpression(const Row& row, const Table& table, const std::vector<Table>& tables)
 {
@@ -122,13 +89,6 @@ std::string FormatterExpression(const Row& row, const Table& table, const std::v
         return "&ExpandSubTableOf<&" + sub + ">";
     }
     Fail(where, "unknown formatter \"" + row.Formatter + "\"");
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) Fail(path, "cannot be written");
 }
 
 std::string Header(const std::vector<Table>& tables)
