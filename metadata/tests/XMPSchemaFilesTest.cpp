@@ -1,6 +1,7 @@
 // The schema, mapping and profile files around the XMP unit's start: the cached mapping rebuilt only when
 // empty, a saved schema replacing the built-in one, the profile template copied once, the default profile
 // translated, and damaged files that leave the start going and the files untouched.
+#include "TifFixtures.h"
 #include "XMPSchemaFixture.h"
 
 #include "foundation/settings/omPublic_translate.h"
@@ -16,11 +17,7 @@ namespace {
 using test::FixedSchemaTime;
 using test::XMPUnitTest;
 
-QByteArray ReadAll(const QString& FileName)
-{
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::ReadFile;
 
 void WriteAll(const QString& FileName, const QByteArray& Bytes)
 {
@@ -93,7 +90,7 @@ TEST_F(XMPFiles, MappingFileWithRowsIsUsedUnchangedAfterASchemaChange)
     TOwnedPtr<TImageMetaMappingModel> one(NewObject<TImageMetaMappingModel>());
     one->Mappings()->AddMapping("999", "", "my:Field");
     one->Save(DataFile("xmpmapping.kvxmpmap"), true);
-    const QByteArray before = ReadAll(DataFile("xmpmapping.kvxmpmap"));
+    const QByteArray before = ReadFile(DataFile("xmpmapping.kvxmpmap"));
     // A saved schema whose first property has another tag.
     {
         TOwnedPtr<TMacroParamModel> schema(NewObject<TMacroParamModel>());
@@ -105,7 +102,7 @@ TEST_F(XMPFiles, MappingFileWithRowsIsUsedUnchangedAfterASchemaChange)
     CheckXMPMapping();
     ASSERT_EQ(XMPMappingModel->Mappings()->Count(), 1);
     EXPECT_EQ(XMPMappingModel->Mappings()->Items(0)->MetaField, "my:Field");
-    EXPECT_EQ(ReadAll(DataFile("xmpmapping.kvxmpmap")), before);
+    EXPECT_EQ(ReadFile(DataFile("xmpmapping.kvxmpmap")), before);
     // RebuildXMPMapping itself appends to what is there.
     RebuildXMPMapping();
     ASSERT_EQ(XMPMappingModel->Mappings()->Count(), 2);
@@ -143,13 +140,13 @@ TEST_F(XMPFiles, ProfileTemplateIsCopiedOnlyWhenTheUserHasNone)
     profile->Save(InstalledFile("default.kvxmpesinst"), true);
     Start();
     ASSERT_TRUE(QFileInfo::exists(MetaSchemaEditFile));
-    EXPECT_EQ(ReadAll(MetaSchemaEditFile), ReadAll(InstalledFile("default.kvxmpesinst")));
+    EXPECT_EQ(ReadFile(MetaSchemaEditFile), ReadFile(InstalledFile("default.kvxmpesinst")));
     FinalizeXMPUnit();
 
     // The user's own profile stays.
     WriteAll(DataFile("default.kvxmpes"), "mine");
     Start();
-    EXPECT_EQ(ReadAll(MetaSchemaEditFile), "mine");
+    EXPECT_EQ(ReadFile(MetaSchemaEditFile), "mine");
 }
 
 TEST_F(XMPFiles, DefaultProfileHasItsGroupsAndTranslatesThem)
@@ -223,7 +220,7 @@ QByteArray DeepModelFile(const QString& FileName)
     TMacroParams* list = model->Params();
     for (int i = 0; i < 200; ++i) list = list->AddParam("d", "d", Variant::Null(), ptGroup, "", dtString, etDefault)->SubParams();
     model->Save(FileName, false);
-    return ReadAll(FileName);
+    return ReadFile(FileName);
 }
 
 struct TDamage {
@@ -242,14 +239,14 @@ TEST_F(XMPFiles, DamagedSchemaFileGivesTheBuiltInSchemaAndStaysAsItIs)
     TOwnedPtr<TMacroParamModel> schema(NewObject<TMacroParamModel>());
     schema->Params()->AddParam("Mine", "my", "urn:my:1/", ptGroup, "my", dtString, etDefault);
     schema->Save(DataFile("good.kvxmpdef"), false);
-    const QByteArray good = ReadAll(DataFile("good.kvxmpdef"));
+    const QByteArray good = ReadFile(DataFile("good.kvxmpdef"));
     for (const TDamage& damage : Damages) {
         const QByteArray bad = damage.Make(good, DataFile("scratch"));
         WriteAll(DataFile("default.kvxmpdef"), bad);
         ASSERT_NO_THROW(Start()) << damage.Name;
         EXPECT_EQ(XMPModel->ModelName, "XMP - eXtensible Metadata Platform") << damage.Name;
         EXPECT_EQ(PropertyCount(), 152) << damage.Name;
-        EXPECT_EQ(ReadAll(DataFile("default.kvxmpdef")), bad) << damage.Name;
+        EXPECT_EQ(ReadFile(DataFile("default.kvxmpdef")), bad) << damage.Name;
         // Asked for later, the file's error reaches the caller.
         EXPECT_THROW(InitializeXMPModel(true), Exception) << damage.Name;
         FinalizeXMPUnit();
@@ -261,14 +258,14 @@ TEST_F(XMPFiles, DamagedMappingFileLeavesTheMappingEmptyOrPartial)
     TOwnedPtr<TImageMetaMappingModel> mapping(NewObject<TImageMetaMappingModel>());
     for (int i = 0; i < 50; ++i) mapping->Mappings()->AddMapping(QString::number(i + 1), "", "my:F");
     mapping->Save(DataFile("good.kvxmpmap"), false);
-    const QByteArray good = ReadAll(DataFile("good.kvxmpmap"));
+    const QByteArray good = ReadFile(DataFile("good.kvxmpmap"));
     for (const TDamage& damage : Damages) {
         const QByteArray bad = damage.Make(good, DataFile("scratch"));
         WriteAll(DataFile("xmpmapping.kvxmpmap"), bad);
         ASSERT_NO_THROW(Start()) << damage.Name;
         EXPECT_LT(XMPMappingModel->Mappings()->Count(), 50) << damage.Name;
         EXPECT_EQ(PropertyCount(), 152) << damage.Name;
-        EXPECT_EQ(ReadAll(DataFile("xmpmapping.kvxmpmap")), bad) << damage.Name;
+        EXPECT_EQ(ReadFile(DataFile("xmpmapping.kvxmpmap")), bad) << damage.Name;
         FinalizeXMPUnit();
     }
 }
@@ -278,7 +275,7 @@ TEST_F(XMPFiles, DamagedProfileGivesTheDefaultProfileAndStaysAsItIs)
     TOwnedPtr<TMetaSchemaModel> profile(NewObject<TMetaSchemaModel>());
     profile->Initialize();
     profile->Save(DataFile("good.kvxmpes"), false);
-    const QByteArray good = ReadAll(DataFile("good.kvxmpes"));
+    const QByteArray good = ReadFile(DataFile("good.kvxmpes"));
     for (const TDamage& damage : Damages) {
         const QByteArray bad = damage.Make(good, DataFile("scratch"));
         WriteAll(DataFile("default.kvxmpes"), bad);
@@ -288,7 +285,7 @@ TEST_F(XMPFiles, DamagedProfileGivesTheDefaultProfileAndStaysAsItIs)
         EXPECT_FALSE(loaded->LoadOrInitialize(MetaSchemaEditFile)) << damage.Name;
         EXPECT_EQ(loaded->Groups()->Count(), 6) << damage.Name;
         EXPECT_EQ(loaded->Groups()->Items(0)->GroupName, "Descriptions") << damage.Name;
-        EXPECT_EQ(ReadAll(DataFile("default.kvxmpes")), bad) << damage.Name;
+        EXPECT_EQ(ReadFile(DataFile("default.kvxmpes")), bad) << damage.Name;
         FinalizeXMPUnit();
     }
     // A good profile is read as it is; a missing one gives the default.

@@ -18,11 +18,7 @@
 
 namespace {
 
-using gen::Fail;
-using gen::Literal;
-using gen::ParseInteger;
-using gen::SplitFields;
-using gen::WriteFile;
+using namespace gen;
 
 // The value formatters the tag dictionary defines; "ExpandSubTable(<table>)" names one of the tables.
 const std::vector<std::string> KnownFormatters = {

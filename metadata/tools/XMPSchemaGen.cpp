@@ -14,11 +14,7 @@
 
 namespace {
 
-using gen::Fail;
-using gen::Literal;
-using gen::ParseInteger;
-using gen::SplitFields;
-using gen::WriteFile;
+using namespace gen;
 
 const std::vector<std::string> ParamTypes = {"ptConstant", "ptVariable", "ptStructure", "ptSequence", "ptBag",
                                              "ptAlternative"};
