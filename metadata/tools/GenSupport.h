@@ -1,5 +1,5 @@
 // What the build-time table generators share: failing with the file and line, splitting a row at "|",
-// reading a 32-bit integer, C++ literals of UTF-8 text and writing an output file.
+// reading a 32-bit integer, walking the rows of a data file, C++ literals of UTF-8 text and writing an output file.
 #pragma once
 
 #include <cstdio>
@@ -51,6 +51,21 @@ inline std::string Literal(const std::string& text)
         }
     }
     return out + "\"";
+}
+
+// Calls Row(where, line number, fields) for each row of a data file; blank lines and lines starting with
+// "#" are skipped.
+template <class F>
+void ForEachRow(const std::string& path, F&& Row)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail(path, "cannot be read");
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        Row(path + ":" + std::to_string(number), number, SplitFields(line));
+    }
 }
 
 inline void WriteFile(const std::string& path, const std::string& text)

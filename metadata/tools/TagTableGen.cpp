@@ -45,14 +45,7 @@ Table ReadTable(const std::string& path)
     Table table;
     table.File = path;
     table.Name = std::filesystem::path(path).stem().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path, "cannot be read");
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const std::string where = path + ":" + std::to_string(number);
-        const std::vector<std::string> f = SplitFields(line);
+    ForEachRow(path, [&table](const std::string& where, int number, const std::vector<std::string>& f) {
         if (f.size() != 8) Fail(where, "a row has 8 fields separated by \"|\", this one " + std::to_string(f.size()));
         Row row;
         row.Line = number;
@@ -66,7 +59,7 @@ Table ReadTable(const std::string& path)
         row.MaxLength = ParseInteger(f[7], where, "maximum length");
         if (row.Name.empty()) Fail(where, "the row has no name");
         table.Rows.push_back(row);
-    }
+    });
     return table;
 }
 

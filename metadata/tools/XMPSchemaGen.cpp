@@ -125,17 +125,10 @@ struct Schema {
 Schema ReadSchema(const std::string& path)
 {
     Schema schema;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path, "cannot be read");
     std::vector<Row>* target = nullptr;  // the structure type or the schema being read
     int lastDepth = -1;                  // depth of the last param row in target, -1 for none
     bool inNamespace = false;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const std::string where = path + ":" + std::to_string(number);
-        const std::vector<std::string> f = SplitFields(line);
+    ForEachRow(path, [&](const std::string& where, int, const std::vector<std::string>& f) {
         const std::string& form = f[0];
         if (form == "struct" || form == "ns") {
             if (f.size() != 4) Fail(where, "a \"" + form + "\" row has 4 fields, this one " + std::to_string(f.size()));
@@ -162,7 +155,7 @@ Schema ReadSchema(const std::string& path)
                 inNamespace = true;
             }
             lastDepth = -1;
-            continue;
+            return;
         }
         if (!target) Fail(where, "the row belongs to no structure type or namespace");
         if (const int depth = ParamDepth(form); depth >= 0) {
@@ -189,7 +182,7 @@ Schema ReadSchema(const std::string& path)
         } else {
             Fail(where, "unknown row form \"" + form + "\"");
         }
-    }
+    });
     return schema;
 }
 
