@@ -8,6 +8,7 @@
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
+#include "metadata/uXMP_schema.h"
 #include "model/uWallSched_Files.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     const brs::TFileFormatListSetup pictureFormats;  // before the set-up collects the picture extensions
     const brs::TPublicSetup setup;
     brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
+    const brs::TXMPUnitSetup xmpSchema;  // the XMP schema and mapping before the data model
     const brs::TDataModelSetup dataModel;
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();

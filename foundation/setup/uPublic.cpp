@@ -40,18 +40,6 @@ const struct {
     QString* Dir;
 } SeededFolders[] = {{"Templates", &TemplateDir}, {"Textures", &TextureDir}, {"Masks", &MaskDir}, {"Frames", &FramesDir}};
 
-// Where the installed data is: beside the program, else the build tree's.
-QString InstalledDataDir()
-{
-    const QString installed = QCoreApplication::applicationDirPath() + QLatin1String("/../share/brisval");
-    if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
-#ifdef BRS_BUILD_DATA_DIR
-    return QStringLiteral(BRS_BUILD_DATA_DIR);
-#else
-    return {};
-#endif
-}
-
 QString ResourcePath(const QString& Name, const QString& Type)
 {
     return QStringLiteral(":/brisval/%1/%2").arg(Type, Name);
@@ -92,6 +80,17 @@ std::recursive_mutex& InitCritical()
 {
     static std::recursive_mutex lock;
     return lock;
+}
+
+QString InstalledDataDir()
+{
+    const QString installed = QCoreApplication::applicationDirPath() + QLatin1String("/../share/brisval");
+    if (QFileInfo(installed).isDir()) return QDir::cleanPath(installed);
+#ifdef BRS_BUILD_DATA_DIR
+    return QStringLiteral(BRS_BUILD_DATA_DIR);
+#else
+    return {};
+#endif
 }
 
 QString UserDataDir()

@@ -40,6 +40,9 @@ struct TPublicSetup {
 
 // The folder of the user's writable program files: $XDG_DATA_HOME/Velkin/BRS/, with a trailing slash.
 QString UserDataDir();
+// Where the installed defaults are: <prefix>/share/brisval beside the program, else the build tree's data/
+// (empty when neither is known).
+QString InstalledDataDir();
 // Copies the files of Source (and its sub-folders) that Target lacks; a user's files are never replaced.
 // Target is created with its missing parents.
 void SeedFolder(const QString& Source, const QString& Target);

@@ -1,5 +1,5 @@
-// libFuzzer target for documents and macro parameter models stored in model files (TTifModel and
-// TMacroParamModel, plain and compressed; built with
+// libFuzzer target for the metadata models stored in model files (TTifModel, TMacroParamModel, the detail
+// profiles TMetaSchemaModel and the field mappings TImageMetaMappingModel, plain and compressed; built with
 // -DBRS_FUZZ=ON). Run: scripts/fuzz.sh 60 brs_fuzz_tif_model
 #include "TifSample.h"
 

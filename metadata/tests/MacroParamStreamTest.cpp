@@ -2,6 +2,7 @@
 // published property order and the component-stream rules, and the model loaded back from them.
 #include "uMacroParser.h"
 
+#include "StreamBytes.h"
 #include "foundation/objects/ComponentStream.h"
 
 #include <functional>
@@ -11,28 +12,7 @@
 namespace brs::macros {
 namespace {
 
-// Component-stream bytes by hand: tag bytes, short strings and little-endian numbers.
-struct TBytes {
-    QByteArray B;
-    TBytes& Raw(const char* s, int n) { B.append(s, n); return *this; }
-    TBytes& Byte(int v) { B.append(char(v)); return *this; }
-    TBytes& Short(const QString& s) { Byte(int(s.size())); B.append(s.toLatin1()); return *this; }
-    TBytes& Name(const QString& s) { return Short(s); }
-    TBytes& Text(const QString& s) { Byte(vaString); return Short(s); }
-    TBytes& Ident(const QString& s) { Byte(vaIdent); return Short(s); }
-    TBytes& Int8(int v) { Byte(vaInt8); return Byte(v); }
-    TBytes& PropText(const QString& p, const QString& v) { return Name(p).Text(v); }
-    TBytes& PropIdent(const QString& p, const QString& v) { return Name(p).Ident(v); }
-    TBytes& PropNull(const QString& p) { return Name(p).Byte(vaNull); }
-    TBytes& PropTrue(const QString& p) { return Name(p).Byte(vaTrue); }
-    TBytes& EmptyCollection(const QString& p) { return Name(p).Byte(vaCollection).Byte(vaNull); }
-    TBytes& Lines(const QString& p, const QStringList& lines)
-    {
-        Name(p).Byte(vaList);
-        for (const QString& l : lines) Text(l);
-        return Byte(vaNull);
-    }
-};
+using test::TBytes;
 
 // The fixed head of one param: GUID, state, then name, command, value and content as given (Null values
 // are written, Unassigned ones are not).

@@ -1,11 +1,12 @@
 // Damaged input for the metadata fuzz bodies: tags of every format with odd counts and short data,
 // deterministic damages of a stored document, and of the reader seeds (image files, JPEG segments,
 // resource blocks), must never crash, abort or half-load (the libFuzzer targets dig deeper). With
-// BRS_WRITE_FUZZ_SEEDS set to the repository's metadata/fuzz/corpus, the reader seeds and the macro model seeds
-// are written there.
+// BRS_WRITE_FUZZ_SEEDS set to the repository's metadata/fuzz/corpus, the reader seeds and the macro, profile and
+// mapping model seeds are written there.
 #include "foundation/objects/ComponentStream.h"
 #include "TifFixtures.h"
 #include "TifSample.h"
+#include "metadata/uXMP_schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,6 +83,34 @@ TEST(MetadataFuzz, DamagedMacroModelsNeverHalfLoad)
     for (const QByteArray& s : seeds) sample::ExerciseMacroModelInput(s);
     std::mt19937 rng(11);
     for (int i = 0; i < 400; ++i) sample::ExerciseMacroModelInput(Damaged(seeds[i % 2], rng));
+}
+
+// Detail profiles and field-mapping models, the other model files of the XMP unit, through the same body.
+TEST(MetadataFuzz, DamagedProfileAndMappingModelsNeverHalfLoad)
+{
+    TOwnedPtr<TMetaSchemaModel> profile(NewObject<TMetaSchemaModel>());
+    profile->Initialize();
+    TOwnedPtr<TImageMetaMappingModel> mapping(NewObject<TImageMetaMappingModel>());
+    FillDefaultImageMappings(mapping->Mappings(), mapping->Mappings());
+    const std::pair<const char*, TOMModel*> models[] = {{"profile", profile.get()}, {"mapping", mapping.get()}};
+    QList<QByteArray> seeds;
+    for (const auto& [name, model] : models) {
+        TModelStream plain, packed;
+        static_cast<TXOMModel*>(model)->ToStream(plain, false);
+        static_cast<TXOMModel*>(model)->ToStream(packed, true);
+        seeds << plain.data() << packed.data();
+        if (const QString seedDir = qEnvironmentVariable("BRS_WRITE_FUZZ_SEEDS"); !seedDir.isEmpty()) {
+            QDir().mkpath(seedDir + QStringLiteral("/model"));
+            for (const auto& [suffix, bytes] : {std::pair{".bin", plain.data()}, std::pair{".z", packed.data()}}) {
+                QFile f(seedDir + QStringLiteral("/model/") + QLatin1String(name) + QLatin1String(suffix));
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }
+        }
+    }
+    for (const QByteArray& s : seeds) sample::ExerciseMacroModelInput(s);
+    std::mt19937 rng(13);
+    for (int i = 0; i < 200; ++i) sample::ExerciseMacroModelInput(Damaged(seeds[i % seeds.size()], rng));
 }
 
 // The reader seeds by target: the image files with their extension byte, the segments of a JPEG after its

@@ -1,4 +1,5 @@
 #include "TifSample.h"
+#include "metadata/uXMP_schema.h"
 
 #include "foundation/objects/ComponentStream.h"
 #include "TagFixtures.h"
@@ -182,11 +183,43 @@ void AskMacroModel(macros::TMacroParamModel& Model)
 
 }  // namespace
 
+namespace {
+
+void FillProfile(TMetaSchemaModel& Model) { Model.Initialize(); }
+
+// Every group and item read answers its values.
+void AskProfile(TMetaSchemaModel& Model)
+{
+    for (int g = 0; g < Model.Groups()->Count(); ++g) {
+        TMetaSchemaGroup* group = Model.Groups()->Items(g);
+        (void)group->GroupName.size();
+        for (int i = 0; i < group->Items()->Count(); ++i) (void)group->Items()->Items(i)->MetaProperty.size();
+    }
+}
+
+void FillMappings(TImageMetaMappingModel& Model)
+{
+    Model.Mappings()->AddMapping(QStringLiteral("80"), QString(), QStringLiteral("dc:creator"));
+    Model.Mappings()->AddMapping(QStringLiteral("UDF2"), QStringLiteral("http://purl.org/dc/elements/1.1/"),
+                                 QStringLiteral("dc:creator"));
+}
+
+void AskMappings(TImageMetaMappingModel& Model)
+{
+    (void)Model.Mappings()->FindImageField(QStringLiteral("udf2"));
+    (void)Model.Mappings()->FindImageField(QString());
+}
+
+}  // namespace
+
 void ExerciseMacroModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
-    for (const bool compressed : {false, true})
+    for (const bool compressed : {false, true}) {
         CheckModelRead<macros::TMacroParamModel>(bytes, compressed, FillMacroModel, AskMacroModel);
+        CheckModelRead<TMetaSchemaModel>(bytes, compressed, FillProfile, AskProfile);
+        CheckModelRead<TImageMetaMappingModel>(bytes, compressed, FillMappings, AskMappings);
+    }
 }
 
 namespace {

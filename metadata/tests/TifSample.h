@@ -20,7 +20,8 @@ void ExerciseTagInput(QByteArrayView Data);
 // One input read as a plain and as a compressed TTifModel: a failure must leave the model as it was;
 // anything read must write and read back unchanged, and its documents answer their lookups.
 void ExerciseTifModelInput(QByteArrayView Data);
-// The same for a macro parameter model; every param read answers its texts and searches, and the model sorts.
+// The same for a macro parameter model (every param read answers its texts and searches, and the model
+// sorts), a detail profile and a field-mapping model.
 void ExerciseMacroModelInput(QByteArrayView Data);
 // A macro parameter model with a group, a condition, a structure, an array with a qualifier and an element,
 // and a post function (the seed of the macro model inputs).

@@ -4,6 +4,8 @@
 // defining them. A malformed row or an unknown formatter name stops the build with the file and line.
 //
 // Usage: brs_tagtablegen <TagTables.h> <TagTables.cpp> <table file>...
+#include "GenSupport.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +17,8 @@
 #include <vector>
 
 namespace {
+
+using namespace gen;
 
 // The value formatters the tag dictionary defines; "ExpandSubTable(<table>)" names one of the tables.
 const std::vector<std::string> KnownFormatters = {
@@ -36,44 +40,12 @@ struct Table {
     std::vector<Row> Rows;
 };
 
-[[noreturn]] void Fail(const std::string& where, const std::string& message)
-{
-    std::cerr << where << ": error: " << message << '\n';
-    std::exit(1);
-}
-
-std::vector<std::string> SplitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream in(line);
-    while (std::getline(in, field, '|')) fields.push_back(field);
-    if (!line.empty() && line.back() == '|') fields.emplace_back();
-    return fields;
-}
-
-long ParseInteger(const std::string& text, const std::string& where, const char* what)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || value < -2147483648L || value > 2147483647L)
-        Fail(where, std::string("the ") + what + " \"" + text + "\" is no 32-bit integer");
-    return value;
-}
-
 Table ReadTable(const std::string& path)
 {
     Table table;
     table.File = path;
     table.Name = std::filesystem::path(path).stem().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path, "cannot be read");
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const std::string where = path + ":" + std::to_string(number);
-        const std::vector<std::string> f = SplitFields(line);
+    ForEachRow(path, [&table](const std::string& where, int number, const std::vector<std::string>& f) {
         if (f.size() != 8) Fail(where, "a row has 8 fields separated by \"|\", this one " + std::to_string(f.size()));
         Row row;
         row.Line = number;
@@ -87,24 +59,8 @@ Table ReadTable(const std::string& path)
         row.MaxLength = ParseInteger(f[7], where, "maximum length");
         if (row.Name.empty()) Fail(where, "the row has no name");
         table.Rows.push_back(row);
-    }
+    });
     return table;
-}
-
-// A C++ string literal of UTF-8 text: non-ASCII bytes and the characters that need it escaped in octal.
-std::string Literal(const std::string& text)
-{
-    std::string out = "\"";
-    for (const unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && c != '?') {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03o", c);
-            out += buf;
-        }
-    }
-    return out + "\"";
 }
 
 // The C++ expression of a row's formatter, or "nullptr".
@@ -122,13 +78,6 @@ std::string FormatterExpression(const Row& row, const Table& table, const std::v
         return "&ExpandSubTableOf<&" + sub + ">";
     }
     Fail(where, "unknown formatter \"" + row.Formatter + "\"");
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) Fail(path, "cannot be written");
 }
 
 std::string Header(const std::vector<Table>& tables)
