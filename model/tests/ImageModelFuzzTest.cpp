@@ -51,4 +51,27 @@ TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
     SUCCEED();
 }
 
+TEST_F(ModelTest, DamagedCaptionAndWatermarkSetsNeverHalfLoadAndDrawSafely)
+{
+    std::mt19937 rng(62);
+    const QByteArray samples[] = {sample::SampleCaptionSet(false), sample::SampleCaptionSet(true),
+                                  sample::SampleWatermarkSet(false), sample::SampleWatermarkSet(true)};
+    for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
+    for (int i = 0; i < 300; ++i) {
+        QByteArray input = samples[i % 4];
+        const int edits = 1 + int(rng() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const auto at = qsizetype(rng() % input.size());
+            switch (rng() % 3) {
+            case 0: input[at] = char(rng()); break;
+            case 1: input.remove(at, 1 + qsizetype(rng() % 8)); break;
+            default: input.truncate(at); break;
+            }
+            if (input.isEmpty()) break;
+        }
+        sample::ExerciseImageModelInput(input);
+    }
+    SUCCEED();
+}
+
 }  // namespace brs::test
