@@ -297,6 +297,9 @@ void TImageCaption::DrawOn(TDibGraphic& Surface)
     };
     TDibGraphic work;
     background(box, work);
+    // The caption's own area in the working bitmap: all of it, or for a turned caption the middle part of
+    // the caption's unturned size (the rest is background that turns back into the corners of the box).
+    QRect area(0, 0, work.Width(), work.Height());
 
     if (rotation != 0) {
         // The turned background's size gives the box of the turned caption.
@@ -322,13 +325,19 @@ void TImageCaption::DrawOn(TDibGraphic& Surface)
         if (int64_t(box.Right) - box.Left != rw || int64_t(box.Bottom) - box.Top != rh) return;
         background(box, work);
         RotateGraphic(&work, -rotation, RotationFill);
+        area = QRect((work.Width() - area.width()) / 2, (work.Height() - area.height()) / 2, area.width(), area.height());
     }
+    // What the drawing changes is found against an undrawn copy that takes the same way back, so that the
+    // background (turned and turned back, or averaged) is never drawn over the image.
+    TDibGraphic plain;
+    plain.Assign(&work);
 
     {
         // The box shape and the lines, at three times the size.
         TDibCanvas drawing = work.Canvas();
         QPainter& painter = *drawing;
-        const int bw = work.Width(), bh = work.Height();
+        const int bw = area.width(), bh = area.height();
+        painter.translate(area.topLeft());
         const int penWidth = ClampToInt(3 * int64_t(ScaleOffset(canvas, CaptionsBorderWidth)));
         painter.setPen(QPen(ToQColor(CaptionsBorderColor), std::max(penWidth, 0), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(CaptionsColor == clNone ? QBrush(Qt::NoBrush) : QBrush(ToQColor(CaptionsColor)));
@@ -371,25 +380,27 @@ void TImageCaption::DrawOn(TDibGraphic& Surface)
     }
 
     // Back to the image's scale.
-    if (rotation != 0) RotateGraphic(&work, rotation, RotationFill);
-    TResizeSettings third(nullptr);
-    third.Proportional = true;
-    third.ProportionalSetting = rsAuto;
-    third.Interpolated = false;
-    third.Filter = ifLanczos3;
-    third.Width = std::max(1, work.Width() / 3);
-    third.Height = std::max(1, work.Height() / 3);
-    ResizeGraphic(&work, third);
+    for (TDibGraphic* bitmap : {&work, &plain}) {
+        if (rotation != 0) RotateGraphic(bitmap, rotation, RotationFill);
+        TResizeSettings third(nullptr);
+        third.Proportional = true;
+        third.ProportionalSetting = rsAuto;
+        third.Interpolated = false;
+        third.Filter = ifLanczos3;
+        third.Width = std::max(1, bitmap->Width() / 3);
+        third.Height = std::max(1, bitmap->Height() / 3);
+        ResizeGraphic(bitmap, third);
+    }
 
-    // Into the box: the part of the result that lies over the box (the result of a turned caption is
-    // larger and centred on it); the rotations' fill colour is never copied.
+    // Into the box: the pixels the drawing changed, from the part of the result that lies over the box (the
+    // result of a turned caption is larger and centred on it); the rotations' fill colour is never copied.
     const int boxWidth = box.Right - box.Left, boxHeight = box.Bottom - box.Top;
     const int dx = (work.Width() - boxWidth) / 2, dy = (work.Height() - boxHeight) / 2;
     const auto source = [&](int x, int y, TRgb& Pixel) {
         const int wx = x + dx, wy = y + dy;
         if (wx < 0 || wy < 0 || wx >= work.Width() || wy >= work.Height()) return false;
         Pixel = work.GetRGB(wx, wy);
-        return !(rotation != 0 && Pixel == RotationFillRgb);
+        return Pixel != plain.GetRGB(wx, wy) && Pixel != RotationFillRgb;
     };
     if (Watermarked) {
         TDibGraphic overlay;
