@@ -2,6 +2,7 @@
 // progress, word wrap, and captions drawn onto a generated picture (where pixels change, the box, border,
 // outline and image colours, blended captions, turned captions, palette images and the pixel limit).
 #include "ModelTestSupport.h"
+#include "OverlayTestSupport.h"
 
 #include "effects/transforms/BlendModes.h"
 #include "effects/transforms/HistogramLibrary.h"
@@ -21,22 +22,6 @@ namespace {
 
 using Captions = ModelTest;
 
-template <class T>
-TOwnedPtr<T> Make()
-{
-    return TOwnedPtr<T>(NewObject<T>(nullptr));
-}
-
-// A true-colour picture whose pixel (x, y) is (x, y, x + y) modulo 256, so a misplaced copy shows.
-std::unique_ptr<TDibGraphic> Picture(int w = 400, int h = 300)
-{
-    auto g = std::make_unique<TDibGraphic>();
-    g->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) g->SetRGB(x, y, MakeRgb(uint8_t(x), uint8_t(y), uint8_t(x + y)));
-    return g;
-}
-
 std::unique_ptr<TDibGraphic> Flat(TRgb Color, int w = 400, int h = 300)
 {
     auto g = std::make_unique<TDibGraphic>();
@@ -51,16 +36,6 @@ struct TBox {
     int Left, Top, Right, Bottom;
     bool Contains(int x, int y) const { return x >= Left && x < Right && y >= Top && y < Bottom; }
 };
-
-// The pixels that differ between two pictures of one size.
-std::vector<QPoint> Changed(const TDibGraphic& a, const TDibGraphic& b)
-{
-    std::vector<QPoint> out;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.GetRGB(x, y) != b.GetRGB(x, y)) out.push_back({x, y});
-    return out;
-}
 
 template <class E>
 std::string Name(E Value)
@@ -104,7 +79,7 @@ void ExpectChangesInside(const TDibGraphic& before, const TDibGraphic& after, co
 
 TOwnedPtr<TImageCaption> Caption(const QString& Text, int Size = 14)
 {
-    auto c = Make<TImageCaption>();
+    auto c = MakeRecord<TImageCaption>();
     c->CaptionText()->SetText(Text);
     c->CaptionsFont()->SetSize(Size);
     return c;
@@ -116,7 +91,7 @@ TOwnedPtr<TImageCaption> Caption(const QString& Text, int Size = 14)
 
 TEST_F(Captions, OffsetsAndSizesScaleFromTheReferenceSize)
 {
-    auto o = Make<TPositionedObject>();
+    auto o = MakeRecord<TPositionedObject>();
     EXPECT_EQ(o->RelativityHeight, 768);  // the screen height of a run without a screen
     o->RelativityHeight = 480;
     o->RelativityWidth = 640;
@@ -153,7 +128,7 @@ TEST_F(Captions, OffsetsAndSizesScaleFromTheReferenceSize)
 
 TEST_F(Captions, PlaceRectFollowsTheAnchor)
 {
-    auto o = Make<TPositionedObject>();
+    auto o = MakeRecord<TPositionedObject>();
     struct Case { TOffSetLocation at; TGeometryRect rect; };
     const Case cases[] = {
         {olUpperLeft, {10, 10, 110, 60}},     {olLowerLeft, {10, 240, 110, 290}},
@@ -175,7 +150,7 @@ TEST_F(Captions, PlaceRectFollowsTheAnchor)
 
 TEST_F(Captions, NewRecordsCarryTheirDefaults)
 {
-    auto c = Make<TImageCaption>();
+    auto c = MakeRecord<TImageCaption>();
     EXPECT_EQ(c->CaptionsFont()->Name, "Arial");
     EXPECT_EQ(c->CaptionsFont()->Color, clWhite);
     EXPECT_EQ(c->CaptionsColor, clNone);
@@ -183,14 +158,14 @@ TEST_F(Captions, NewRecordsCarryTheirDefaults)
     EXPECT_EQ(c->TextAlignment, taCenter);
     EXPECT_TRUE(c->WordWrap);
     EXPECT_EQ(c->CaptionsPosition, olUpperRight);
-    auto m = Make<TImageCaptionModel>();
+    auto m = MakeRecord<TImageCaptionModel>();
     EXPECT_EQ(m->Font1()->Size(), 28);
     EXPECT_TRUE(m->Font1()->Style.Contains(fsBold));
     EXPECT_EQ(m->Font2()->Size(), 22);
     EXPECT_EQ(m->Font3()->Size(), 18);
     EXPECT_TRUE(UserCaptionsFile().endsWith("/Velkin/BRS/effcaptions.qvocap"));
 
-    auto copy = Make<TImageCaption>();
+    auto copy = MakeRecord<TImageCaption>();
     c->CaptionText()->SetText(QStringLiteral("copied"));
     c->CaptionsFont()->SetSize(30);
     c->Outlined = true;

@@ -1,6 +1,7 @@
 // Picture watermarks and the blending routines (opacity, place, relative size and rotation, GIF
 // transparency, black overlays, the stamped text band), and the caption and watermark sets as model files.
 #include "ModelTestSupport.h"
+#include "OverlayTestSupport.h"
 
 #include "effects/transforms/BlendModes.h"
 #include "foundation/base/Extended80.h"
@@ -14,30 +15,6 @@ namespace brs::test {
 namespace {
 
 using Watermarks = DataModelTest;
-
-template <class T>
-TOwnedPtr<T> Make()
-{
-    return TOwnedPtr<T>(NewObject<T>(nullptr));
-}
-
-std::unique_ptr<TDibGraphic> Picture(int w = 400, int h = 300)
-{
-    auto g = std::make_unique<TDibGraphic>();
-    g->NewImage(w, h, ifTrueColor, nullptr, 72, 72);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) g->SetRGB(x, y, MakeRgb(uint8_t(x), uint8_t(y), uint8_t(x + y)));
-    return g;
-}
-
-std::vector<QPoint> Changed(const TDibGraphic& a, const TDibGraphic& b)
-{
-    std::vector<QPoint> out;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.GetRGB(x, y) != b.GetRGB(x, y)) out.push_back({x, y});
-    return out;
-}
 
 bool SameBytes(const TDibGraphic& a, const TDibGraphic& b)
 {
@@ -69,7 +46,7 @@ QByteArray TransparentGif()
 
 TOwnedPtr<TImageWatermark> Watermark(const QByteArray& Bytes, const QString& Extension = QStringLiteral(".png"))
 {
-    auto w = Make<TImageWatermark>();
+    auto w = MakeRecord<TImageWatermark>();
     w->Resource()->SetData(Bytes);
     w->Resource()->SetExtension(Extension);
     return w;
@@ -86,7 +63,7 @@ struct TBox {
 
 TEST_F(Watermarks, NewWatermarksAndTheOpacityLimits)
 {
-    auto w = Make<TImageWatermark>();
+    auto w = MakeRecord<TImageWatermark>();
     EXPECT_TRUE(w->Watermarked);
     EXPECT_FALSE(w->RelativeSizes);
     EXPECT_EQ(w->RelativityWidth, 640);
