@@ -76,8 +76,11 @@ public:
     void SetCaptionsFont(TFont* Value) { FCaptionsFont->Assign(Value); }
 
     // Draws the caption onto the graphic: a true-colour TDibGraphic directly; any other graphic through a
-    // true-colour copy that is put back (palette images get the nearest entries of the changed pixels),
-    // also when drawing fails. Nothing when disabled, without a graphic or when the text is only blanks.
+    // true-colour copy that is put back (palette images get the nearest entries of the changed pixels).
+    // Box and lines are drawn at three times their size on the background and reduced again; a turned
+    // caption is drawn unturned and turned into the box of its turned size. Only the pixels the drawing
+    // changed reach the graphic (blended by AddWatermark when Watermarked). Nothing when disabled, without
+    // a graphic or when the text is only blanks.
     // Raises EVavuvuroError when the caption's working bitmap (three times the box) would pass the image
     // library's pixel limit; the graphic is then unchanged.
     void AddCaption(TGraphic* Graphic);

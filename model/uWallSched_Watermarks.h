@@ -61,9 +61,10 @@ private:
 // The file of the user's watermark set in the user's data folder.
 QString UserWatermarksFile();
 
-// Screen-blends Overlay onto Base at (X, Y): the overlay is drawn with its transparency switched on (the
-// overlay keeps that) onto a black copy of the base, which is screen-blended into the base at full
-// opacity, so black parts of the overlay leave the base unchanged. The base keeps its resolution.
+// Screen-blends Overlay onto Base at (X, Y) at full opacity with black as the key colour, so that black
+// parts of the overlay (and everything outside it) leave the base byte for byte. The overlay's transparency
+// is switched on (the overlay keeps that); a bitmap overlay is taken as it is, another graphic as it draws
+// itself. The base becomes true colour and keeps its resolution.
 void AddWatermark(TDibGraphic* Base, TGraphic* Overlay, int X, int Y);
 // Stamps Text (WaterMarkText when empty) across the middle of the graphic: a band of $1F1F1F as high as
 // the text, with the text left out of it, screen-blended in. The font ("Arial", from 20 points down to no
