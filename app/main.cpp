@@ -9,6 +9,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
 #include "metadata/uXMP_schema.h"
+#include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
 
 #include <QApplication>
@@ -28,12 +29,15 @@ void ShowWaitCursor(bool Busy)
         QApplication::restoreOverrideCursor();
 }
 
-// Images made without a resolution get the screen's.
+// Images made without a resolution get the screen's; new captions and watermarks take its height as their
+// reference height.
 void UseScreenResolution()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         brs::SetDefaultImageDpi(uint16_t(brs::Round(screen->logicalDotsPerInchX())),
                                 uint16_t(brs::Round(screen->logicalDotsPerInchY())));
+        brs::SetPositionedScreenHeight(screen->geometry().height());
+    }
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The data model's main unit: image records, the process-wide values and file types, named script objects
-// and the kinds of effects, each in a header of its own.
+// and the kinds of effects, captions and watermarks, each in a header of its own.
 #pragma once
 
 #include "uWallSched_Collections.h"
@@ -11,3 +11,4 @@
 #include "uWallSched_ScriptObjects.h"
 #include "uWallSched_Settings.h"
 #include "uWallSched_Users.h"
+#include "uWallSched_Watermarks.h"

@@ -4,6 +4,7 @@
 #include "QelEnTransf_frame.h"
 
 #include "imaging/core/EnDiGrph.h"
+#include "imaging/transforms/EnTransf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -261,6 +262,29 @@ void GetChannelHistograms(const TDibGraphic& Bitmap, THistogram (&Planes)[4], in
         for (const auto& part : parts)
             Planes[plane].Add(part[size_t(plane)]);
     }
+}
+
+TColor FindAvgImageColor(const TGraphic* Graphic, int MaxThreads)
+{
+    THistogram planes[4];
+    const auto* dib = dynamic_cast<const TDibGraphic*>(Graphic);
+    if (dib && !dib->IsEmpty() && dib->ImageFormat() == ifTrueColor) {
+        GetChannelHistograms(*dib, planes, MaxThreads);
+    } else if (Graphic && !Graphic->Empty()) {
+        TDibGraphic copy;
+        if (dib) {
+            TImageFormatTransform convert;
+            convert.TargetFormat = ifTrueColor;
+            convert.ApplyOnDest(const_cast<TDibGraphic*>(dib), &copy);
+        } else {
+            copy.Assign(const_cast<TGraphic*>(Graphic));
+        }
+        GetChannelHistograms(copy, planes, MaxThreads);
+    }
+    const int red = planes[1].GetStatistics().Median;
+    const int green = planes[2].GetStatistics().Median;
+    const int blue = planes[3].GetStatistics().Median;
+    return TColor(red | green << 8 | blue << 16);
 }
 
 }  // namespace brs

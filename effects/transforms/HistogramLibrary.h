@@ -15,6 +15,7 @@
 namespace brs {
 
 class TDibGraphic;
+class TGraphic;
 
 // The error of this unit.
 class EHistogramError : public Exception { using Exception::Exception; };
@@ -57,6 +58,11 @@ public:
 void GetHistogram(const TDibGraphic* Bitmap, int Plane, THistogram& Histogram, int MaxThreads = 0);
 // Planes 0..3 (intensity, red, green, blue) of one true-colour image in one pass; raises as GetHistogram.
 void GetChannelHistograms(const TDibGraphic& Bitmap, THistogram (&Planes)[4], int MaxThreads = 0);
+// The colour of the median levels of the red, green and blue histograms, as a TColor ($00BBGGRR): the
+// colour an image averages to for the effects that derive a colour from it. A true-colour TDibGraphic is
+// counted in place, any other graphic through a true-colour copy; none or an empty one gives white (the
+// median of an empty histogram is 255).
+TColor FindAvgImageColor(const TGraphic* Graphic, int MaxThreads = 0);
 
 // ---- Colour measures -------------------------------------------------------------------------------
 inline int RedOf(uint32_t Color) { return int(Color >> 16 & 0xFF); }

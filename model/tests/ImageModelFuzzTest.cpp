@@ -9,6 +9,24 @@
 
 namespace brs::test {
 
+namespace {
+
+// One to four random edits: a byte changed, up to eight bytes removed, or the rest cut off.
+void Damage(QByteArray& Input, std::mt19937& Rng)
+{
+    const int edits = 1 + int(Rng() % 4);
+    for (int e = 0; e < edits && !Input.isEmpty(); ++e) {
+        const auto at = qsizetype(Rng() % Input.size());
+        switch (Rng() % 3) {
+        case 0: Input[at] = char(Rng()); break;
+        case 1: Input.remove(at, 1 + qsizetype(Rng() % 8)); break;
+        default: Input.truncate(at); break;
+        }
+    }
+}
+
+}  // namespace
+
 TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
 {
     QByteArray plain;
@@ -36,16 +54,21 @@ TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
     std::mt19937 rng(21);
     for (int i = 0; i < 400; ++i) {
         QByteArray input = i % 2 ? packed : plain;
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const auto at = qsizetype(rng() % input.size());
-            switch (rng() % 3) {
-            case 0: input[at] = char(rng()); break;
-            case 1: input.remove(at, 1 + qsizetype(rng() % 8)); break;
-            default: input.truncate(at); break;
-            }
-            if (input.isEmpty()) break;
-        }
+        Damage(input, rng);
+        sample::ExerciseImageModelInput(input);
+    }
+    SUCCEED();
+}
+
+TEST_F(ModelTest, DamagedCaptionAndWatermarkSetsNeverHalfLoadAndDrawSafely)
+{
+    std::mt19937 rng(62);
+    const QByteArray samples[] = {sample::SampleCaptionSet(false), sample::SampleCaptionSet(true),
+                                  sample::SampleWatermarkSet(false), sample::SampleWatermarkSet(true)};
+    for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
+    for (int i = 0; i < 200; ++i) {
+        QByteArray input = samples[i % 4];
+        Damage(input, rng);
         sample::ExerciseImageModelInput(input);
     }
     SUCCEED();

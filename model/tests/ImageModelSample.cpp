@@ -5,6 +5,7 @@
 #include "imaging/formats/jpeg/jpegex.h"
 
 #include <QBuffer>
+#include <QImage>
 #include <cstdlib>
 #include <functional>
 
@@ -325,13 +326,128 @@ void Ask(TImageRecordModel& Model)
     AskCollections(*Model.Collections());
 }
 
+// ---- Caption and watermark sets ----
+
+template <class TModel>
+QByteArray SampleModelBytes(const std::function<void(TModel&)>& Fill, bool Compressed)
+{
+    TOwnedPtr<TModel> model(NewObject<TModel>());
+    Fill(*model);
+    TModelStream stream;
+    model->ToStream(stream, Compressed);
+    return stream.data();
+}
+
+// Lowered pixel limits while a read set draws: a damaged file may ask for a huge caption, which must then
+// fail with the limit's error.
+class TDrawLimits {
+public:
+    TDrawLimits() : FSaved(ImageReadLimits())
+    {
+        TImageReadLimits limits = FSaved;
+        limits.MaxPixels = 4000000;
+        SetImageReadLimits(limits);
+    }
+    ~TDrawLimits() { SetImageReadLimits(FSaved); }
+
+private:
+    TImageReadLimits FSaved;
+};
+
+// The picture every read set is drawn onto.
+std::unique_ptr<TDibGraphic> DrawingGround()
+{
+    auto g = std::make_unique<TDibGraphic>();
+    g->NewImage(64, 48, ifTrueColor, nullptr, 72, 72);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) g->SetRGB(x, y, MakeRgb(uint8_t(4 * x), uint8_t(5 * y), 90));
+    return g;
+}
+
+void CheckDrawn(const TDibGraphic& Drawn, QByteArrayView Input)
+{
+    if (Drawn.Width() != 64 || Drawn.Height() != 48) ReportFault("drawing changed the picture's size", Input.toByteArray());
+}
+
+void FillCaptionSet(TImageCaptionModel& Model)
+{
+    TImageCaption* c = Model.Captions()->Add();
+    c->CaptionText()->SetText(QStringLiteral("Fuzz, caption\r\nsecond line"));
+    c->Outlined = true;
+    c->CaptionsBorder = bsRounded;
+    c->CaptionsColor = clNavy;
+    c->Rotation = 30;
+}
+
+void AskCaptionSet(TImageCaptionModel& Model)
+{
+    const TDrawLimits limits;
+    auto picture = DrawingGround();
+    for (int i = 0; i < std::min(Model.Captions()->Count(), 8); ++i) {
+        TImageCaption* c = Model.Captions()->Items(i);
+        (void)c->Description();
+        try {
+            c->AddCaption(picture.get());
+        } catch (const Exception&) {
+            // a caption past the lowered limits, or a rotation the image library refuses
+        }
+        CheckDrawn(*picture, {});
+    }
+}
+
+QByteArray SamplePng()
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(qRgb(200, 180, 20));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+void FillWatermarkSet(TImageWatermarkModel& Model)
+{
+    TImageWatermark* w = Model.Watermarks()->Add();
+    w->Resource()->SetResourceName(QStringLiteral("logo"));
+    w->Resource()->SetExtension(QStringLiteral(".png"));
+    w->Resource()->SetData(SamplePng());
+    w->SetOpacity(100);
+    w->RelativeSizes = true;
+}
+
+void AskWatermarkSet(TImageWatermarkModel& Model)
+{
+    const TDrawLimits limits;
+    auto picture = DrawingGround();
+    for (int i = 0; i < std::min(Model.Watermarks()->Count(), 8); ++i) {
+        TImageWatermark* w = Model.Watermarks()->Items(i);
+        if (w->Opacity() < 0 || w->Opacity() > 256) ReportFault("an opacity out of 0..256", {});
+        try {
+            w->ApplyTo(picture.get());
+        } catch (const Exception&) {
+            // a picture or size past the lowered limits
+        }
+        CheckDrawn(*picture, {});
+    }
+}
+
 }  // namespace
 
 void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
-    for (const bool compressed : {false, true})
+    for (const bool compressed : {false, true}) {
         CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask, Settle);
+        CheckModelRead<TImageCaptionModel>(bytes, compressed, FillCaptionSet, AskCaptionSet);
+        CheckModelRead<TImageWatermarkModel>(bytes, compressed, FillWatermarkSet, AskWatermarkSet);
+    }
+}
+
+QByteArray SampleCaptionSet(bool Compressed) { return SampleModelBytes<TImageCaptionModel>(FillCaptionSet, Compressed); }
+
+QByteArray SampleWatermarkSet(bool Compressed)
+{
+    return SampleModelBytes<TImageWatermarkModel>(FillWatermarkSet, Compressed);
 }
 
 }  // namespace brs::sample

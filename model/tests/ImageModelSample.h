@@ -7,6 +7,7 @@
 #include "model/uWallSched_Options.h"
 #include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Users.h"
+#include "model/uWallSched_Watermarks.h"
 
 #include <QByteArrayView>
 
@@ -67,7 +68,12 @@ void FillSettings(TImageRecordModel& Model);
 // sub-sub-folder, an "Up (..)" entry; and a second, explorer collection.
 void FillCollections(TImageCollections& Collections);
 
-// One fuzz input: read as a plain and as a compressed model. A failed read leaves the model as it was;
+// A caption set and a watermark set, one item each, as model streams (plain or compressed).
+QByteArray SampleCaptionSet(bool Compressed);
+QByteArray SampleWatermarkSet(bool Compressed);
+
+// One fuzz input: read as a plain and as a compressed model, of image records, of a caption set and of a
+// watermark set; the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;
 // anything read writes, and reads back into the model without a change; the records answer their
 // questions. Aborts on a fault.
 void ExerciseImageModelInput(QByteArrayView Data);

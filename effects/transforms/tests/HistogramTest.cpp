@@ -226,3 +226,31 @@ TEST(GetHistogram, RefusesOtherPixelFormatsAndKeepsTheHistogram)
         EXPECT_EQ(h.Frequency[7], 3);
     }
 }
+
+TEST(FindAvgImageColor, TheColourOfTheThreeMedians)
+{
+    // Left half one colour, right half another: each median lies in the lower half's level (N div 2 is
+    // reached within it), plus one by the median rule.
+    auto split = MakeFilled(10, 4, ifTrueColor, MakeRgb(10, 200, 30));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 5; x < 10; ++x) split->SetRGB(x, y, MakeRgb(250, 20, 130));
+    struct Case { const char* what; std::shared_ptr<TDibGraphic> image; TColor colour; };
+    const Case cases[] = {
+        {"one colour", MakeFilled(7, 3, ifTrueColor, MakeRgb(200, 100, 50)), TColor(201 | 101 << 8 | 51 << 16)},
+        {"two halves", std::move(split), TColor(11 | 21 << 8 | 31 << 16)},
+        {"black", MakeFilled(2, 2, ifTrueColor, MakeRgb(0, 0, 0)), TColor(1 | 1 << 8 | 1 << 16)},
+        {"empty", std::make_shared<TDibGraphic>(), TColor(0xFFFFFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FindAvgImageColor(c.image.get()), c.colour);
+        EXPECT_EQ(FindAvgImageColor(c.image.get(), 1), c.colour);
+    }
+    EXPECT_EQ(FindAvgImageColor(nullptr), TColor(0xFFFFFF));
+    // A palette image is counted through a true-colour copy and stays as it was.
+    auto gray = MakeFilled(6, 6, ifGray256, MakeRgb(80, 80, 80));
+    const QByteArray before = gray->DibBits();
+    EXPECT_EQ(FindAvgImageColor(gray.get()), TColor(81 | 81 << 8 | 81 << 16));
+    EXPECT_EQ(gray->ImageFormat(), ifGray256);
+    EXPECT_EQ(gray->DibBits(), before);
+}
