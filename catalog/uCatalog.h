@@ -113,6 +113,9 @@ public:
     bool CreateThumb(TResizeSettings* Settings);
     bool MediumLoaded() const;
     QString ExifFileName() const;
+    // The file that holds the XMP data: the image's ".xmp" side file (any letter case) when there is one, else
+    // the image.
+    QString XMPFileName() const;
     bool CanUpdateExif() const;
     // Reads the file's facts through a temporary record, then PopFromImage of it with the thumbnail.
     void UpdateFileInfo();

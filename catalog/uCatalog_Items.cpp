@@ -196,6 +196,13 @@ bool TCatalogItem::MediumLoaded() const { return TemporaryImage()->MediumLoaded(
 
 QString TCatalogItem::ExifFileName() const { return TemporaryImage()->ExifFileName(); }
 
+QString TCatalogItem::XMPFileName() const
+{
+    for (const QString& side : TImageItem::SideFilesOf(FileName))
+        if (QFileInfo(side).suffix().compare(QLatin1String("xmp"), Qt::CaseInsensitive) == 0) return side;
+    return FileName;
+}
+
 bool TCatalogItem::CanUpdateExif() const { return TemporaryImage()->CanUpdateExif(); }
 
 void TCatalogItem::UpdateFileInfo()

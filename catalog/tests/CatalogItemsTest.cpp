@@ -1,5 +1,6 @@
 #include "CatalogTestSupport.h"
 
+#include "model/uWallSched_Settings.h"
 #include "testing/NoPermissionOverride.h"
 
 #include <QFile>
@@ -145,6 +146,12 @@ TEST_F(CatalogItemsTest, PopAndPushCarryTheMappedFieldsAndLeaveUDF5)
     EXPECT_EQ(back->FileStamp, 45001.25);
     EXPECT_EQ(back->FileSize, 1234u);
     EXPECT_TRUE(back->IsSameFileAs(image.get()));
+    EXPECT_TRUE(item->IsSameItemAs(image.get()));
+    image->SetMediumName(QStringLiteral("disc"));
+    EXPECT_TRUE(item->IsSameItemAs(image.get()));
+    image->FileName = QStringLiteral("/media/disc/A.jpg");
+    EXPECT_FALSE(item->IsSameItemAs(image.get()));
+    EXPECT_FALSE(item->IsSameItemAs(static_cast<TImageItem*>(nullptr)));
     EXPECT_TRUE(back->HotItem());
     // An empty size text leaves the record's; an unknown hot flag leaves the record's.
     item->UDF2.clear();
@@ -327,6 +334,14 @@ TEST_F(CatalogItemsTest, ATemporaryRecordAnswersForTheItemsFile)
     EXPECT_TRUE(item->IsJpeg());
     EXPECT_TRUE(item->MediumLoaded());
     EXPECT_EQ(item->ExifFileName(), file);
+    EXPECT_EQ(item->XMPFileName(), file);
+    const QString xmp = Put(Scratch.path() + QStringLiteral("/pic.XMP"), "<x/>");
+    EXPECT_EQ(item->XMPFileName(), xmp);
+    // The thumbnail made through a temporary record lands in the thumbnail file.
+    TOwnedPtr<TResizeSettings> settings(NewObject<TResizeSettings>());
+    EXPECT_TRUE(item->CreateThumb(settings.get()));
+    EXPECT_TRUE(item->HasThumb());
+    EXPECT_FALSE(JpegSize(ReadBytes(item->ThumbFileName())).isEmpty());
     item->UpdateFileInfo();
     EXPECT_EQ(item->FileSize, uint32_t(QFileInfo(file).size()));
     EXPECT_FALSE(item->IsFileChanged());

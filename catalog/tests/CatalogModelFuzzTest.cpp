@@ -2,6 +2,7 @@
 // filled model (the libFuzzer target digs deeper).
 #include "CatalogModelSample.h"
 #include "CatalogTestSupport.h"
+#include "testing/ModelReadCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,20 +58,7 @@ TEST_F(CatalogModelFuzzTest, DamagedCatalogueModelsNeverHalfLoad)
     const QByteArray plain = seeds[0].second;
     const QByteArray packed = seeds[1].second;
     std::mt19937 rng(82);
-    for (int i = 0; i < 300; ++i) {
-        QByteArray input = i % 2 ? packed : plain;
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const auto at = qsizetype(rng() % input.size());
-            switch (rng() % 3) {
-            case 0: input[at] = char(rng()); break;
-            case 1: input.remove(at, 1 + qsizetype(rng() % 8)); break;
-            default: input.truncate(at); break;
-            }
-            if (input.isEmpty()) break;
-        }
-        sample::ExerciseCatalogModelInput(input);
-    }
+    for (int i = 0; i < 300; ++i) sample::ExerciseCatalogModelInput(sample::DamagedCopy(i % 2 ? packed : plain, rng));
     // No thumbnail file was written while the damaged models were read and asked.
     EXPECT_FALSE(QFileInfo::exists(CatalogDir));
 }

@@ -2,6 +2,7 @@
 // of a filled model (the libFuzzer target digs deeper).
 #include "ImageModelSample.h"
 #include "ModelTestSupport.h"
+#include "testing/ModelReadCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,20 +35,7 @@ TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
         sample::ExerciseImageModelInput(f.readAll());
     }
     std::mt19937 rng(21);
-    for (int i = 0; i < 400; ++i) {
-        QByteArray input = i % 2 ? packed : plain;
-        const int edits = 1 + int(rng() % 4);
-        for (int e = 0; e < edits; ++e) {
-            const auto at = qsizetype(rng() % input.size());
-            switch (rng() % 3) {
-            case 0: input[at] = char(rng()); break;
-            case 1: input.remove(at, 1 + qsizetype(rng() % 8)); break;
-            default: input.truncate(at); break;
-            }
-            if (input.isEmpty()) break;
-        }
-        sample::ExerciseImageModelInput(input);
-    }
+    for (int i = 0; i < 400; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(i % 2 ? packed : plain, rng));
     SUCCEED();
 }
 
