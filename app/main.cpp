@@ -1,4 +1,5 @@
 // Brisval's executable: starts the application and shows the main window.
+#include "catalog/uCatalog.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/formats/psd/GraphicEx.h"
 #include "imaging/gui/ClipbrdQt.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     const brs::TPublicSetup setup;
     brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
     const brs::TDataModelSetup dataModel;
+    const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
     UseScreenResolution();

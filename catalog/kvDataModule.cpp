@@ -120,7 +120,6 @@ TKVDM::TKVDM(TComponent* Owner, bool AsyncConnect) : TComponent(Owner), FAsyncCo
 {
     if (!ApplicationTerminating()) {
         SetAsyncConnect(FAsyncConnect);
-        CloseDatabase();
         ConnectDatabase(DefaultCatalogFileName());
     }
     FWatchFolders = NewObject<TStringList>();

@@ -49,7 +49,7 @@ class TKVDM : public TComponent {
     BRS_CLASS(TKVDM, TComponent)
 public:
     // Stores the async flag and runs the creation handler: nothing more while the application terminates;
-    // else the connect option, the connection closed, and ConnectDatabase with DefaultCatalogFileName().
+    // else the connect option and ConnectDatabase with DefaultCatalogFileName() (which closes first).
     // Then the watched-folder list is made (empty).
     explicit TKVDM(TComponent* Owner = nullptr, bool AsyncConnect = false);
     // CloseDatabase, then the watched-folder list goes.
