@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPainter>
+#include <QRegularExpression>
 
 namespace brs {
 
@@ -144,14 +145,23 @@ QPoint OverlayPosition(int Placement, int X, int Y, QSize Image, QSize Overlay)
 
 // ---- File names ----------------------------------------------------------------------------------------------
 
-QString TImageItem::OfflineThumbFileName() const
+bool IsGUIDForm(const QString& Text)
 {
+    static const QRegularExpression form(QStringLiteral(
+        "^\\{[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\}$"));
+    return Text.size() == 38 && form.match(Text).hasMatch();
+}
+
+QString CatalogItemFileName(const QString& Kind, const QString& GUID)
+{
+    if (!IsGUIDForm(GUID)) return QString();
     QString folder = CatalogDir;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    const QString guid = GUID();
-    return folder + QLatin1String("Thumbs/") + guid.left(std::max(0, CatalogThumbStorageLevel)) + QLatin1Char('/') +
-           guid + QLatin1String(".thm");
+    return folder + Kind + QLatin1Char('/') + GUID.left(std::max(0, CatalogThumbStorageLevel)) + QLatin1Char('/') +
+           GUID + QLatin1String(".thm");
 }
+
+QString TImageItem::OfflineThumbFileName() const { return CatalogItemFileName(QStringLiteral("Thumbs"), GUID()); }
 
 QString TImageItem::_BuildThumbFileName(const QString& Prefix, bool Unique) const
 {

@@ -25,6 +25,13 @@ struct TThumbHooks {
 TThumbHooks& ThumbHooks();
 void ResetThumbHooks();
 
+// Whether Text is a GUID in registry form: "{" 8-4-4-4-12 hexadecimal digits "}", either letter case.
+bool IsGUIDForm(const QString& Text);
+// The catalogue's file of an item in the sub-folder Kind ("Thumbs", "Small") of CatalogDir:
+// CatalogDir/Kind/<the first CatalogThumbStorageLevel characters of GUID>/<GUID>.thm. Empty for a GUID that
+// is not in GUID form, so that no text read from a file or the clipboard leads a path out of that folder.
+QString CatalogItemFileName(const QString& Kind, const QString& GUID);
+
 // Where StoreSmallImage puts the overlay picture (w x h) on the image (W x H) for a placement code.
 QPoint OverlayPosition(int Placement, int X, int Y, QSize Image, QSize Overlay);
 

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <cstdlib>
 #include <functional>
+#include <random>
 
 namespace brs::sample {
 
@@ -37,6 +38,23 @@ void CheckModelRead(const QByteArray& Bytes, bool Compressed, const std::functio
     ReadComponentFromBytes(again, *model);
     if (WriteComponentToBytes(*model) != again) ReportFault("what was read does not read back the same", Bytes);
     Ask(*model);
+}
+
+// A copy of Bytes with one to four random edits (a byte changed, a few bytes cut out, the rest cut off), for
+// the tests that feed damaged model files through CheckModelRead.
+inline QByteArray DamagedCopy(const QByteArray& Bytes, std::mt19937& Rng)
+{
+    QByteArray input = Bytes;
+    const int edits = 1 + int(Rng() % 4);
+    for (int e = 0; e < edits && !input.isEmpty(); ++e) {
+        const auto at = qsizetype(Rng() % input.size());
+        switch (Rng() % 3) {
+        case 0: input[at] = char(Rng()); break;
+        case 1: input.remove(at, 1 + qsizetype(Rng() % 8)); break;
+        default: input.truncate(at); break;
+        }
+    }
+    return input;
 }
 
 }  // namespace brs::sample

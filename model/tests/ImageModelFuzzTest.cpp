@@ -2,30 +2,13 @@
 // of a filled model (the libFuzzer target digs deeper).
 #include "ImageModelSample.h"
 #include "ModelTestSupport.h"
+#include "testing/ModelReadCheck.h"
 
 #include <QDir>
 #include <QFile>
 #include <random>
 
 namespace brs::test {
-
-namespace {
-
-// One to four random edits: a byte changed, up to eight bytes removed, or the rest cut off.
-void Damage(QByteArray& Input, std::mt19937& Rng)
-{
-    const int edits = 1 + int(Rng() % 4);
-    for (int e = 0; e < edits && !Input.isEmpty(); ++e) {
-        const auto at = qsizetype(Rng() % Input.size());
-        switch (Rng() % 3) {
-        case 0: Input[at] = char(Rng()); break;
-        case 1: Input.remove(at, 1 + qsizetype(Rng() % 8)); break;
-        default: Input.truncate(at); break;
-        }
-    }
-}
-
-}  // namespace
 
 TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
 {
@@ -52,11 +35,7 @@ TEST_F(ModelTest, DamagedImageModelsNeverHalfLoad)
         sample::ExerciseImageModelInput(f.readAll());
     }
     std::mt19937 rng(21);
-    for (int i = 0; i < 400; ++i) {
-        QByteArray input = i % 2 ? packed : plain;
-        Damage(input, rng);
-        sample::ExerciseImageModelInput(input);
-    }
+    for (int i = 0; i < 400; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(i % 2 ? packed : plain, rng));
     SUCCEED();
 }
 
@@ -66,11 +45,7 @@ TEST_F(ModelTest, DamagedCaptionAndWatermarkSetsNeverHalfLoadAndDrawSafely)
     const QByteArray samples[] = {sample::SampleCaptionSet(false), sample::SampleCaptionSet(true),
                                   sample::SampleWatermarkSet(false), sample::SampleWatermarkSet(true)};
     for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
-    for (int i = 0; i < 200; ++i) {
-        QByteArray input = samples[i % 4];
-        Damage(input, rng);
-        sample::ExerciseImageModelInput(input);
-    }
+    for (int i = 0; i < 200; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(samples[i % 4], rng));
     SUCCEED();
 }
 

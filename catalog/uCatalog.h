@@ -1,0 +1,402 @@
+// The catalogue model and its records: catalogue items (one catalogued image file, with its thumbnail file
+// under the catalogue folder), labels in eight categories, removable media and star ratings, their
+// collections with their property tables, and TCatalog, the model that holds them and reaches the catalogue
+// through a data module that its owner attaches. Also the unit's globals (the installation's identity, the
+// pseudo file names, the rating objects and the place-holder captions) and its start and end.
+#pragma once
+
+#include "kvDataModule.h"
+#include "uCatalog_Types.h"
+
+#include "foundation/objects/XOM.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_Users.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <array>
+
+namespace brs {
+
+class TCatalog;
+class TCatalogItemProps;
+class TResizeSettings;
+
+// The fixed identities of the catalogue: the categories, the automatic roots and the collection root.
+namespace catalog_guids {
+inline const QString Entities = QStringLiteral("{750A8DF3-1242-4B5D-90F4-4C1E4FCBF110}");
+inline const QString Events = QStringLiteral("{B4ED6E99-EBF4-461D-A34F-BA145A088ED8}");
+inline const QString Keywords = QStringLiteral("{6B36224B-1405-47A0-8430-573229C8CCB9}");
+inline const QString Objects = QStringLiteral("{2AD216A8-9A52-482B-87A1-547F0D6C6F6B}");
+inline const QString Styles = QStringLiteral("{01941BB4-5EAB-4A42-8F73-97563B5689EE}");
+inline const QString Others = QStringLiteral("{D37056E1-AAD7-4D77-A884-B86095D224E3}");
+inline const QString Places = QStringLiteral("{EF40C002-483E-4816-8A5D-8FDEBE0A4914}");
+inline const QString AutoCatalog = QStringLiteral("{7BEC8497-1FFB-426D-BED4-82364F177666}");
+inline const QString UnPropped = QStringLiteral("{E117E627-BA82-4700-9907-18BF4639A346}");
+inline const QString TimeLine = QStringLiteral("{94CCF92D-D196-4D64-91CD-7B7335D92427}");
+inline const QString Exif = QStringLiteral("{A973A80C-84F9-4184-B83F-FE8B14ECC74D}");
+inline const QString MainVersions = QStringLiteral("{4715FD4F-4500-40CC-A91D-ECCF1F0B76AC}");
+inline const QString CollectionRoot = QStringLiteral("{C8D4D773-5E4C-4ED2-AAC0-A0A0D9284F23}");
+}  // namespace catalog_guids
+
+// ---- Records -----------------------------------------------------------------------------------------------
+
+class TBaseCatalogItem : public TXOMObject {
+    BRS_CLASS(TBaseCatalogItem, TXOMObject)
+public:
+    explicit TBaseCatalogItem(TCollection* Collection) : TXOMObject(Collection) {}
+};
+
+class TBaseCatalogItems : public TXOMClass {
+    BRS_CLASS(TBaseCatalogItems, TXOMClass)
+public:
+    TBaseCatalogItems(TClass ItemClass, const QString& Name, TPersistent* Owner = nullptr)
+        : TXOMClass(ItemClass, Name, {}, Owner)
+    {
+    }
+};
+
+// One catalogued image file. Its thumbnail travels as the binary property "ThumbStream" ("MiniThumbStream"
+// is written empty and ignored when read) and lives in a ".thm" file under the catalogue folder.
+class TCatalogItem : public TBaseCatalogItem {
+    BRS_CLASS(TCatalogItem, TBaseCatalogItem)
+public:
+    explicit TCatalogItem(TCollection* Collection = nullptr);
+    ~TCatalogItem() override;
+
+    // ---- Published, in their order ----
+    QString FileName;
+    TDateTime DateTimeStamp = 0;
+    uint32_t FileSize = 0;
+    TDateTime FileStamp = 0;  // last-write time in UTC
+    int32_t Rating = 0;       // 0 (none) to 5
+    TMediumType MediumType = mtFixed;
+    QString MediumName;
+    int32_t MediumSerial = 0;
+    QString ImageName;
+    TStringList* ImageDescription() const { return FImageDescription; }
+    void SetImageDescription(TStringList* Value) { FImageDescription->Assign(Value); }
+    QString UDF1, UDF2, UDF3, UDF4, UDF5;  // UDF2 holds the image size text
+    QString ThumbFile, SmallFile, MediumFile;
+    TCatalogVersionPlaceHolderTypes PlaceHolders{phtNone};
+    QString UserGUID;
+    TCatalogItemProps* Definition() const { return FDefinition; }
+    void SetDefinition(TCatalogItemProps* Value);
+    TPersistent* Data = nullptr;  // a free reference for the interface; never streamed
+
+    // ---- Public ----
+    int HotItem = -1;         // -1 unknown, 0 no, 1 yes
+    QByteArray ThumbStream;   // the thumbnail's JPEG bytes
+    TMediumKey Key() const { return {FileName, MediumType, MediumName, MediumSerial}; }
+
+    void DefineProperties(TFiler& Filer) override;
+
+    // The thumbnail and small-preview files: CatalogDir/Thumbs (Small)/<first CatalogThumbStorageLevel
+    // characters of the GUID>/<GUID>.thm; empty while the GUID is not in GUID form.
+    QString ThumbFileName() const;
+    QString SmallFileName() const;
+    bool HasThumb() const;
+    bool HasSmall() const;
+    // Deletes the thumbnail file; true when one was deleted.
+    bool DeleteThumb();
+    // Fills the thumbnail bytes from the thumbnail file, re-encoded as JPEG; the loader's answer (false for
+    // a missing file or one that does not load; the bytes are then empty).
+    bool LoadThumb();
+    // Stream (or the item's own bytes when none) into the thumbnail file; false when empty or current.
+    bool SaveThumbToFile(const QByteArray* Stream = nullptr);
+    // Bytes into FileName (SmallFileName when empty): false for no bytes, no usable name, a file that
+    // already holds exactly these bytes, or a folder that cannot be made. Written through a temporary file
+    // and a rename, so a failed write keeps the old file; write errors raise. With CatalogStoreMetaForOffline
+    // and the item on a present swappable medium, the image's own metadata is copied into the written file.
+    bool SaveSmallToFile(const QByteArray& Stream, const QString& FileName = QString());
+    // Makes the thumbnail through a temporary image record and saves it to the thumbnail file.
+    bool CreateThumb(TResizeSettings* Settings);
+    bool MediumLoaded() const;
+    QString ExifFileName() const;
+    // The file that holds the XMP data: the image's ".xmp" side file (any letter case) when there is one, else
+    // the image.
+    QString XMPFileName() const;
+    bool CanUpdateExif() const;
+    // Reads the file's facts through a temporary record, then PopFromImage of it with the thumbnail.
+    void UpdateFileInfo();
+    // False while the medium is absent; else whether the file's stamp, or on equal stamps its size, changed.
+    bool IsFileChanged() const;
+    bool IsJpeg() const;
+
+    // The mapping to and from an image record; the record's UDF5 has no counterpart and Rating is not mapped.
+    void PopFromImage(TImageItem* Image, bool WithThumb);
+    void PushToImage(TImageItem* Image, bool WithThumb) const;
+    // Same medium type, medium name (exact), serial, and file name without regard to case.
+    bool IsSameItemAs(const TCatalogItem* Other) const;
+    bool IsSameItemAs(const TImageItem* Other) const;
+
+private:
+    // A temporary image record with the item's file and medium.
+    TOwnedPtr<TImageItem> TemporaryImage() const;
+    TStringList* FImageDescription;
+    TCatalogItemProps* FDefinition;
+};
+
+class TCatalogItems : public TBaseCatalogItems {
+    BRS_CLASS(TCatalogItems, TBaseCatalogItems)
+public:
+    explicit TCatalogItems(const QString& Name = QStringLiteral("Items"), TPersistent* Owner = nullptr);
+    TCatalogItem* GetItems(int Index) const override { return static_cast<TCatalogItem*>(GetItem(Index)); }
+    TCatalogItem* Items(int Index) const { return GetItems(Index); }
+    TCatalogItem* Add() override { return static_cast<TCatalogItem*>(TXOMClass::Add()); }
+
+    int CountRating(int Value) const;
+    // Copies the items of that rating into Target: AsNew adds fresh items given the source's values
+    // (CleanAssign) and file name; else CopyTo. Nothing without a target.
+    void EnumPhotosRating(int Value, TCatalogItems* Target, bool Unused, bool AsNew);
+    // The first item of that file on that medium; none.
+    TCatalogItem* FindFileName(const TMediumKey& Key) const;
+    TCatalogItem* FindPlaceHolder(TCatalogVersionPlaceHolderType Type) const;
+    // Each record in order into the item with its GUID (a new one when none), with the thumbnail.
+    void PopFromCollection(TImageCollection* Collection);
+    void PopulateFileNames(TStrings* List) const;
+    // Each item in order into the collection's record with its GUID (a new one when none), with the thumbnail.
+    void PushToCollection(TImageCollection* Collection) const;
+};
+
+// A label.
+class TCatalogItemProp : public TBaseCatalogItem {
+    BRS_CLASS(TCatalogItemProp, TBaseCatalogItem)
+public:
+    explicit TCatalogItemProp(TCollection* Collection = nullptr);
+    ~TCatalogItemProp() override;
+
+    TCatalogItemType CatalogType() const { return FCatalogType; }
+    // Also the DefaultType of SubProps.
+    void SetCatalogType(TCatalogItemType Value);
+    QString PropName;
+    QString PropValue;  // "A" automatic, "P" left out of label texts, empty ordinary
+    TPersistent* Data = nullptr;  // a free reference for the interface; never streamed
+    TCatalogItemProps* SubProps() const { return FSubProps; }
+    void SetSubProps(TCatalogItemProps* Value);
+    bool Quick = false;
+
+    int PhotoCount = -1;
+    bool IsAutoProp() const { return PropValue.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0; }
+    void DefineProps() override;
+
+private:
+    TCatalogItemType FCatalogType = citOther;
+    TCatalogItemProps* FSubProps;
+};
+
+// A category, or the child labels of a label.
+class TCatalogItemProps : public TBaseCatalogItems {
+    BRS_CLASS(TCatalogItemProps, TBaseCatalogItems)
+public:
+    TCatalogItemProps(TClass ItemClass, const QString& Caption, TCatalogItemType Type, TPersistent* Owner = nullptr);
+    explicit TCatalogItemProps(const QString& Caption = QString(), TPersistent* Owner = nullptr);
+    TCatalogItemProp* GetItems(int Index) const override;
+    TCatalogItemProp* Items(int Index) const;
+    TCatalogItemProp* Add() override;
+
+    bool IsPrivate = false;  // published
+    TCatalogItemType DefaultType = citOther;
+    bool Changed = false;
+    bool Visible = true;
+
+    // Every added label takes DefaultType.
+    void ItemAdded(TPersistent* Sender, TOMObject* Item) override;
+    // The label with the GUID among the own labels; with Recursive, else the first found depth first.
+    TCatalogItemProp* FindPropByGUID(const QString& GUID, bool Recursive) const;
+    // The labels' names joined by ",".
+    QString PropList() const;
+    // The label's name, made unique in the collection (other labels compared without regard to case) by
+    // "(n)" with n = 1, 2, 3 ...
+    QString UniquePropName(const TCatalogItemProp* Prop) const;
+};
+
+class TCatalogMedium : public TBaseCatalogItem {
+    BRS_CLASS(TCatalogMedium, TBaseCatalogItem)
+public:
+    explicit TCatalogMedium(TCollection* Collection = nullptr) : TBaseCatalogItem(Collection) {}
+    TMediumType MediumType = mtFixed;
+    QString MediumName;
+    int32_t MediumSerial = 0;
+    QString AlternateName;
+};
+
+class TCatalogMediums : public TBaseCatalogItems {
+    BRS_CLASS(TCatalogMediums, TBaseCatalogItems)
+public:
+    explicit TCatalogMediums(const QString& Name = QStringLiteral("Media"), TPersistent* Owner = nullptr);
+    TCatalogMedium* GetItems(int Index) const override { return static_cast<TCatalogMedium*>(GetItem(Index)); }
+    TCatalogMedium* Items(int Index) const { return GetItems(Index); }
+    TCatalogMedium* Add() override { return static_cast<TCatalogMedium*>(TXOMClass::Add()); }
+};
+
+class TRatingObject : public TXOMObject {
+    BRS_CLASS(TRatingObject, TXOMObject)
+public:
+    explicit TRatingObject(TCollection* Collection = nullptr) : TXOMObject(Collection) {}
+    // Value and caption; GUID the value in braces; PhotoCount -1.
+    TRatingObject(int Value, const QString& Caption);
+    int32_t Value = 0;
+    QString Caption;
+    int32_t PhotoCount = -1;
+};
+
+// ---- The model ---------------------------------------------------------------------------------------------
+
+class TCatalog : public TXOMModel {
+    BRS_CLASS(TCatalog, TXOMModel)
+public:
+    explicit TCatalog(TComponent* Owner = nullptr);
+    ~TCatalog() override;
+
+    // ---- Published, in their order ----
+    TCatalogItems* CatalogItems() const { return FCatalogItems; }
+    void SetCatalogItems(TCatalogItems* Value) { FCatalogItems->Assign(Value); }
+    TCatalogItemProps* Entities() const { return FEntities; }
+    TCatalogItemProps* Objects() const { return FObjects; }
+    TCatalogItemProps* Places() const { return FPlaces; }
+    TCatalogItemProps* Events() const { return FEvents; }
+    TCatalogItemProps* Styles() const { return FStyles; }
+    TCatalogItemProps* Keywords() const { return FKeywords; }
+    TCatalogItemProps* Others() const { return FOthers; }
+    TCatalogItemProps* AutoCat() const { return FAutoCat; }
+    // The setters assign into the model's own collections.
+    void SetEntities(TCatalogItemProps* Value) { FEntities->Assign(Value); }
+    void SetObjects(TCatalogItemProps* Value) { FObjects->Assign(Value); }
+    void SetPlaces(TCatalogItemProps* Value) { FPlaces->Assign(Value); }
+    void SetEvents(TCatalogItemProps* Value) { FEvents->Assign(Value); }
+    void SetStyles(TCatalogItemProps* Value) { FStyles->Assign(Value); }
+    void SetKeywords(TCatalogItemProps* Value) { FKeywords->Assign(Value); }
+    void SetOthers(TCatalogItemProps* Value) { FOthers->Assign(Value); }
+    void SetAutoCat(TCatalogItemProps* Value) { FAutoCat->Assign(Value); }
+    bool Initialized = false;
+    bool AutoTimeLine = true;
+    bool AutoExif = false;
+    TStringList* AutoExifList() const { return FAutoExifList; }
+    void SetAutoExifList(TStringList* Value) { FAutoExifList->Assign(Value); }
+    bool AutoIPTC = false;
+    TStringList* AutoIPTCList() const { return FAutoIPTCList; }
+    void SetAutoIPTCList(TStringList* Value) { FAutoIPTCList->Assign(Value); }
+    bool AutoLabel = false;
+    TStringList* AutoLabelList() const { return FAutoLabelList; }
+    void SetAutoLabelList(TStringList* Value) { FAutoLabelList->Assign(Value); }
+    bool AutoExt = false;
+    TStringList* AutoExtList() const { return FAutoExtList; }
+    void SetAutoExtList(TStringList* Value) { FAutoExtList->Assign(Value); }
+    bool AutoStoreXMP = true;
+    bool ThumbSpotReading = false;
+    // The data module's watched folders; none without a data module.
+    TStringList* WatchFolders() const;
+    // The data module's async flag (false without one); written through it (nothing without one).
+    bool DBASyncConnect() const;
+    void SetDBASyncConnect(bool Value);
+
+    // ---- Public ----
+    QString ModelFileName;
+    bool Loading = false;
+    TkvUser* CatUser() const;
+    const QString& AutoCatalogGUID() const { return catalog_guids::AutoCatalog; }
+    const QString& UnProppedGUID() const { return catalog_guids::UnPropped; }
+    // The data module every database operation goes through: none until the owner attaches one; never
+    // freed by the model.
+    TKVDM* DataModule() const { return FDataModule; }
+    void SetDataModule(TKVDM* Value) { FDataModule = Value; }
+    // The eight categories in the refresh order: Entities, Events, Keywords, Objects, Styles, Others,
+    // Places, AutoCat.
+    std::array<TCatalogItemProps*, 8> Categories() const;
+
+    // ---- Model, database and flags ----
+    // The model file (plain or compressed), ModelFileName, first-use and "ReinitCatalog" initialisation,
+    // then the categories refreshed.
+    void Load(const QString& FileName, bool Compressed) override;
+    void Load(const QString& FileName) { Load(FileName, false); }
+    // Sets CatalogStoreMetaForOffline false.
+    virtual void DoInitialize();
+    bool MustAutoCatalog() const;
+    void LockAutoThread();
+    void UnLockAutoThread();
+    QString CatalogFileName() const;
+    // Each needs a data module (the no-catalogue error without one).
+    void CloseCatalogDatabase();
+    void CatalogDatabaseFileName(const QString& FileName);
+    // The fixed GUIDs; with a data module, each category's row read (or added) as well.
+    void RefreshCategories();
+
+    // ---- What the shell asks; each raises the no-catalogue error while no catalogue is open ----
+    virtual bool FindItemByGUID(const QString& GUID, TCatalogItem* Item);
+    virtual bool FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool MainForVersion,
+                                  TCatalogVersionPlaceHolderType PlaceHolder);
+    virtual bool FindFileName(const TMediumKey& Key, TCatalogItem* Item, bool WithLinks);
+    virtual bool FindFileQuick(const QString& FileName, TCatalogItem* Item, bool AlsoVersions);
+    virtual bool ImageIsVersion(TImageItem* Image);
+    virtual bool ImageHasVersions(TImageItem* Image);
+    virtual bool IsItemPropped(TCatalogItem* Item);
+    virtual bool EnumCollectionDetails(TImageCollection* Collection);
+    virtual void StoreCollection(const QString& GalleryGUID, const QString& ParentGUID, TImageCollection* Collection,
+                                 bool Recursive, bool WithXMP);
+    virtual void ReadFolderIntoProp(const QString& Folder, TCatalogItemProp* Prop, bool& Cancelled, bool Automatic,
+                                    bool WriteMetadata);
+    virtual bool UpdateFileName(const TMediumKey& OldKey, const QString& NewFileName);
+    virtual bool RequestMedium(TImageItem* Image);
+    virtual bool FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
+                                            TCatalogItem* Result);
+
+protected:
+    // The data module, or the no-catalogue error.
+    TKVDM& RequireDataModule() const;
+    void DefineProps() override;
+
+private:
+    TCatalogItemProps* MakeCategory(const char* Caption, TCatalogItemType Type);
+    TCatalogItems* FCatalogItems = nullptr;
+    TCatalogItemProps* FEntities = nullptr;
+    TCatalogItemProps* FObjects = nullptr;
+    TCatalogItemProps* FPlaces = nullptr;
+    TCatalogItemProps* FEvents = nullptr;
+    TCatalogItemProps* FStyles = nullptr;
+    TCatalogItemProps* FKeywords = nullptr;
+    TCatalogItemProps* FOthers = nullptr;
+    TCatalogItemProps* FAutoCat = nullptr;
+    TStringList* FAutoExifList = nullptr;
+    TStringList* FAutoIPTCList = nullptr;
+    TStringList* FAutoLabelList = nullptr;
+    TStringList* FAutoExtList = nullptr;
+    TKVDM* FDataModule = nullptr;
+};
+
+// ---- The unit's globals ------------------------------------------------------------------------------------
+
+// The installation's identity: the setting "ReferenceID" (a new GUID, written back, when it is missing or
+// not a GUID), and the pseudo file names made from it.
+extern QString ComputerGUID;
+extern QString SearchInclFileName;
+extern QString SearchExclFileName;
+extern QString SearchHavingFileName;
+extern QString ImportCamFileName;
+// Thumbnails of items on swappable media also carry the image's own metadata; false at start.
+extern bool CatalogStoreMetaForOffline;
+// The six rating objects, index = rating value; none outside the unit's life.
+extern std::array<TRatingObject*, 6> CatalogRatings;
+// The place-holder captions, indexed by the type's ordinal.
+extern QStringList PlaceHolderTypeCaptions;
+
+// The unit's start and end under the foundation's start-up lock (the data module's unit first); nothing
+// starts while the application terminates.
+void InitializeCatalog();
+void FinalizeCatalog();
+struct TCatalogSetup {
+    TCatalogSetup()
+    {
+        InitializeDataModule();
+        InitializeCatalog();
+    }
+    ~TCatalogSetup()
+    {
+        FinalizeCatalog();
+        FinalizeDataModule();
+    }
+    TCatalogSetup(const TCatalogSetup&) = delete;
+    TCatalogSetup& operator=(const TCatalogSetup&) = delete;
+};
+
+}  // namespace brs
