@@ -292,14 +292,27 @@ bool TSetCtor::ComputeConstant() const
                        [](const TSetElem& e) { return e.Lo->IsConstant() && (!e.Hi || e.Hi->IsConstant()); });
 }
 
+namespace {
+QString CharText(QChar ch);
+}  // namespace
+
 Variant TSetCtor::Eval(TRunContext& c) const
 {
     std::vector<Variant> items;
     for (const TSetElem& e : Elems) {
         if (!e.Hi) { items.push_back(e.Lo->Eval(c)); continue; }
-        const int64_t lo = e.Lo->Eval(c).ToInt64(), hi = e.Hi->Eval(c).ToInt64();
+        const Variant low = e.Lo->Eval(c), high = e.Hi->Eval(c);
+        const bool chars = low.IsStr() && high.IsStr() && low.RawString().size() == 1 && high.RawString().size() == 1;
+        int64_t lo, hi;
+        try {
+            lo = chars ? low.RawString()[0].unicode() : low.ToInt64();
+            hi = chars ? high.RawString()[0].unicode() : high.ToInt64();
+        } catch (const Exception& error) {
+            c.Fail(error, this);
+        }
         if (hi >= lo && hi - lo >= 256) c.Fail(QStringLiteral("Set range too large"), this);
-        for (int64_t i = lo; i <= hi; ++i) items.push_back(IntValue(i));
+        for (int64_t i = lo; i <= hi; ++i)
+            items.push_back(chars ? Variant(CharText(QChar(static_cast<char16_t>(i)))) : IntValue(i));
     }
     return Variant::Array(std::move(items));
 }
@@ -442,7 +455,10 @@ Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, T
     }
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
-            if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) args[i]->Assign(c, std::move(data[i]));
+            if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
+                if (data[i].IsArray()) TOwnArray::Own(c, data[i], at);
+                args[i]->Assign(c, std::move(data[i]));
+            }
     }
     return std::move(call.Result);
 }
@@ -878,6 +894,37 @@ void TMember::Assign(TRunContext& c, Variant value) const
     }
 }
 
+namespace {
+
+[[noreturn]] void RangeError(TRunContext& c, const TNode* at)
+{
+    c.FailAs("ERangeError", QStringLiteral("Range check error"), at);
+}
+
+// The ordinal of an index of a declared array: numbers, characters, Booleans.
+int64_t IndexOrdinal(const Variant& v)
+{
+    if (v.VarType() == varInteger) return v.RawInt();
+    if (v.IsStr() && v.RawString().size() == 1) return v.RawString()[0].unicode();
+    if (v.VarType() == varBoolean) return v.RawInt() ? 1 : 0;
+    return v.ToInt64();
+}
+
+// The element position of index k of a declared array (its low bound taken off), checked.
+int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& array, const Variant& index)
+{
+    int64_t i;
+    try {
+        i = IndexOrdinal(index) - n.Levels[k].Lo;
+    } catch (const Exception& e) {
+        c.Fail(e, &n);
+    }
+    if (!array.IsArray() || i < 0 || i >= array.ArrayLength()) RangeError(c, &n);
+    return static_cast<int>(i);
+}
+
+}  // namespace
+
 Variant TIndex::Eval(TRunContext& c) const
 {
     c.CheckStack(this);
@@ -889,7 +936,15 @@ Variant TIndex::Eval(TRunContext& c) const
         if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
         return GetProp(c, *p, obj, cls, Indexes, this);
     }
-    for (const TExprPtr& index : Indexes) v = IndexValue(c, v, index->Eval(c), this);
+    for (size_t k = 0; k < Indexes.size(); ++k) {
+        if (k < Levels.size()) {
+            const int i = ArrayPosition(c, *this, k, v, Indexes[k]->Eval(c));
+            Variant e = v.ArrayItem(i);
+            v = std::move(e);
+        } else {
+            v = IndexValue(c, v, Indexes[k]->Eval(c), this);
+        }
+    }
     return v;
 }
 
@@ -908,13 +963,41 @@ void TIndex::Assign(TRunContext& c, Variant value) const
     // a[i, j] is a[i][j]: walk to the innermost container, then write.
     Variant* cur = storage;
     for (size_t k = 0; k + 1 < Indexes.size(); ++k) {
+        if (k < Levels.size()) {
+            const int i = ArrayPosition(c, *this, k, *cur, Indexes[k]->Eval(c));
+            cur = Levels[k].Shared ? &cur->SharedArrayItemRef(i) : &cur->ArrayItemRef(i);
+            continue;
+        }
         const int64_t i = Indexes[k]->Eval(c).ToInt64();
         if (!cur->IsArray() || i < 0 || i >= cur->ArrayLength())
             c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
         cur = &cur->ArrayItemRef(static_cast<int>(i));
     }
-    SetIndexed(c, *cur, Indexes.back()->Eval(c), std::move(value), this);
+    const size_t last = Indexes.size() - 1;
+    if (last < Levels.size()) {
+        const int i = ArrayPosition(c, *this, last, *cur, Indexes[last]->Eval(c));
+        (Levels[last].Shared ? cur->SharedArrayItemRef(i) : cur->ArrayItemRef(i)) = std::move(value);
+    } else {
+        SetIndexed(c, *cur, Indexes[last]->Eval(c), std::move(value), this);
+    }
     if (storage == &copy) Base->Assign(c, std::move(copy));
+}
+
+void TOwnArray::Own(TRunContext& c, Variant& v, const TNode* at)
+{
+    try {
+        OwnArray(v);
+    } catch (const Exception& e) {
+        c.Fail(e, at);
+    }
+}
+
+Variant TOwnArray::Eval(TRunContext& c) const
+{
+    Variant v = E->Eval(c);
+    if (Shape && v.IsObject() && !v.ToObject()) return Variant::Array({});   // a := nil empties the array
+    Own(c, v, this);
+    return v;
 }
 
 // ---- Intrinsics ----------------------------------------------------------------------------------------
@@ -939,15 +1022,23 @@ Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
     return Variant();
 }
 
-// Sets the length of an array and, for more lengths, of each of its elements (SetLength(a, 3, 4)).
-void SetArrayLengths(Variant& v, const int* sizes, size_t count)
+// Sets the length of an array and, for more lengths, of each of its elements (SetLength(a, 3, 4)). New
+// elements of a declared array start as its element type does (0 for Integer).
+void SetArrayLengths(Variant& v, const int* sizes, size_t count, const TArrayType* shape)
 {
+    const int old = v.IsArray() ? v.ArrayLength() : 0;
     v.SetArrayLength(sizes[0]);
+    const TArrayType* elem = shape ? shape->Elem.get() : nullptr;
+    if (shape && (count == 1 || elem)) {
+        for (int i = old; i < sizes[0]; ++i)
+            v.ArrayItemRef(i) = elem ? InitialValue(TSlotInit{0, TSlotType::Array, shape->Elem, false, Variant()})
+                                     : DefaultValue(shape->ElemType);
+    }
     if (count == 1) return;
     for (int i = 0; i < sizes[0]; ++i) {
         Variant& e = v.ArrayItemRef(i);
         if (!e.IsArray()) e = Variant::Array({});
-        SetArrayLengths(e, sizes + 1, count - 1);
+        SetArrayLengths(e, sizes + 1, count - 1, elem);
     }
 }
 
@@ -962,12 +1053,43 @@ Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
             c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
         sizes[k - 1] = static_cast<int>(std::max<int64_t>(len, 0));
     }
+    // Static arrays inside the new elements count too (array of array[1..1000] of Integer).
+    const TArrayType* level = n.Args[0]->Shape.get();
+    for (size_t k = 1; level && k < n.Args.size(); ++k) level = level->Elem.get();
+    for (; level && level->Static; level = level->Elem.get()) {
+        total *= level->Length;
+        if (total > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(total), &n);
+    }
     Variant* p = n.Args[0]->Ref(c);
     Variant copy;
     if (!p) { copy = n.Args[0]->Eval(c); p = &copy; }
     if (p->IsStr() && n.Args.size() == 2) p->RawStringRef().resize(sizes[0], QLatin1Char(' '));
-    else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1);
+    else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1, n.Args[0]->Shape.get());
     if (p == &copy) n.Args[0]->Assign(c, std::move(copy));
+    return Variant();
+}
+
+// Include(s, x) and Exclude(s, x) on a set variable.
+Variant IncludeExclude(TRunContext& c, const TIntrinsic& n)
+{
+    const Variant element = n.Args[1]->Eval(c);
+    Variant set = n.Args[0]->Eval(c);
+    try {
+        std::vector<Variant> items = SetValue(set).ArrayItems();
+        auto at = std::find(items.begin(), items.end(), element);
+        if (n.Kind == TIntrinsicKind::Include && at == items.end()) {
+            items.push_back(element);
+            set = SetValue(Variant::Array(std::move(items)));
+        } else if (n.Kind == TIntrinsicKind::Exclude && at != items.end()) {
+            items.erase(at);
+            set = Variant::Array(std::move(items));
+        } else {
+            return Variant();
+        }
+    } catch (const Exception& e) {
+        c.Fail(e, &n);
+    }
+    n.Args[0]->Assign(c, std::move(set));
     return Variant();
 }
 
@@ -997,6 +1119,7 @@ Variant TIntrinsic::Eval(TRunContext& c) const
     case TIntrinsicKind::Inc: return IncDec(c, *this, true);
     case TIntrinsicKind::Dec: return IncDec(c, *this, false);
     case TIntrinsicKind::SetLength: return SetLengthOf(c, *this);
+    case TIntrinsicKind::Include: case TIntrinsicKind::Exclude: return IncludeExclude(c, *this);
     default: break;
     }
     Variant t;
@@ -1328,11 +1451,47 @@ TFlow TFlowStmt::Exec(TRunContext& c) const
 
 // ---- Program --------------------------------------------------------------------------------------------
 
+namespace {
+
+Variant InitialArray(const TArrayType& shape)
+{
+    if (!shape.Static) return Variant::Array({});
+    std::vector<Variant> items(static_cast<size_t>(shape.Length));
+    for (Variant& e : items) e = shape.Elem ? InitialArray(*shape.Elem) : DefaultValue(shape.ElemType);
+    return Variant::Array(std::move(items));
+}
+
+}  // namespace
+
 Variant InitialValue(const TSlotInit& init)
 {
-    if (init.HasValue) return init.Value;
-    if (init.ArrayLength <= 0) return DefaultValue(init.Type);
-    return Variant::Array(std::vector<Variant>(static_cast<size_t>(init.ArrayLength), DefaultValue(init.ElemType)));
+    if (init.HasValue) {
+        Variant v = init.Value;
+        if (init.Shape) OwnArray(v);
+        return v;
+    }
+    return init.Shape ? InitialArray(*init.Shape) : DefaultValue(init.Type);
+}
+
+void OwnArray(Variant& v)
+{
+    // Every level, without recursion: script arrays may nest as deep as a loop made them. Levels that
+    // share their elements may stand for far more elements than memory holds ([a, a] again and again):
+    // the elements copied are counted against the array cap.
+    std::vector<Variant*> pending{&v};
+    int64_t elements = 0;
+    while (!pending.empty()) {
+        Variant* a = pending.back();
+        pending.pop_back();
+        if (!a->IsArray()) continue;
+        a->UnshareArray();
+        elements += a->ArrayLength();
+        if (elements > MaxScriptArray) throw Exception(QStringLiteral("Out of memory: array too large"));
+        for (int i = 0, n = a->ArrayLength(); i < n; ++i) {
+            Variant& e = a->SharedArrayItemRef(i);
+            if (e.IsArray()) pending.push_back(&e);
+        }
+    }
 }
 
 void TProgram::InitGlobals()

@@ -75,6 +75,16 @@ TEST(RuntimeSystem, TextRoutines)
         {"var v, c;\nVal('2.5', v, c); result := FloatToStr(v * 2) + '/' + IntToStr(c)", "5/0"},
         {"var s;\nStr(42, s); result := s", "42"},
     });
+    // Copy of a dynamic array (from 0) is a new array whose rows are still shared, as Free Pascal answers.
+    ExpectTable({
+        {"var a, c: array of Integer;\na := [10, 20, 30, 40];\nc := Copy(a, 1, 2);\n"
+         "result := Format('%d %d %d', [Length(c), c[0], c[1]])", "2 20 30"},
+        {"var a: array of Integer;\na := [10, 20, 30, 40];\nresult := Format('%d %d %d', [Length(Copy(a, 3, 10)), "
+         "Length(Copy(a, 5, 1)), Length(Copy(a, -2, 3))])", "1 0 1"},
+        {"var a, c: array of Integer;\na := [10, 20];\nc := Copy(a);\nc[0] := 1;\nresult := Format('%d %d', [a[0], c[0]])",
+         "10 1"},
+        {"var d, e: array of array of Integer;\nSetLength(d, 1, 1);\ne := Copy(d);\ne[0][0] := 5;\nresult := d[0][0]", "5"},
+    });
 }
 
 TEST(RuntimeSystem, Numbers)
@@ -311,6 +321,8 @@ TEST(RuntimeSysUtils, AdditionsAnswerAsFreePascal)
         {"var i;\ntry\n  i := 0;\n  i := 10 div i;", "EDivByZero: Division by zero"},
         {"var x;\ntry\n  x := 0.0;\n  x := 1 / x;", "EZeroDivide: Floating point division by zero"},
         {"var a;\ntry\n  a := [1];\n  a[9] := 1;", "ERangeError: Array index out of bounds (9)"},
+        {"var a: array of Integer; i: Integer;\ntry\n  SetLength(a, 2);\n  i := 2;\n  a[i] := 1;", "ERangeError: Range check error"},
+        {"var s: array[1..3] of Integer;\ntry\n  s[0] := 1;", "ERangeError: Range check error"},
         {"var L;\ntry\n  L := nil;\n  L.Count;", "EAccessViolation: Cannot access 'Count' of a nil object"},
         {"var L;\ntry\n  L := TStringList.Create;\n  L.Delete(3);", "EStringListError: List index out of bounds (3)"},
     }, caught);
