@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -262,6 +263,58 @@ TEST(RuntimeSysUtils, FilesInATemporaryFolder)
         "Add(DeleteFile(d + '/none')); Add(DeleteFile(d + '/z'));\n"
         "Add(RenameFile(d + '/x', d + '/w')); Add(DirectoryExists(d + '/w'));");
     EXPECT_EQ(QStringLiteral("TT" "FT" "FF" "FF" "TT"), RunScript(script.arg(dir.path())));
+}
+
+// FindFirst / FindNext / FindClose over a folder with a file set to a known time, a hidden file and a
+// folder; names are sorted by the script (the file system gives them in its own order).
+TEST(RuntimeSysUtils, FindFilesAndFileAge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [name, bytes] : {std::pair{"a.txt", "abc"}, std::pair{"b.JPG", "hello"}, std::pair{".hid", "x"}}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    {
+        QFile f(dir.filePath(QStringLiteral("a.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 31)), QFileDevice::FileModificationTime));
+    }
+    const QString lister = QStringLiteral(
+        "function List(mask: String; attr: Integer): String;\nvar sr: TSearchRec; r: Integer; L;\nbegin\n"
+        "  L := TStringList.Create;\n  L.Sorted := True;\n  r := FindFirst('%1/' + mask, attr, sr);\n"
+        "  while r = 0 do\n  begin\n    L.Add(sr.Name + '/' + IntToStr(sr.Size) + '/' + IntToStr(sr.Attr));\n"
+        "    r := FindNext(sr);\n  end;\n  FindClose(sr);\n  result := L.CommaText + ' end ' + IntToStr(r);\n  L.Free;\nend;\n")
+                               .arg(dir.path());
+    const TCase table[] = {
+        {"List('*', faAnyFile)", "../4096/48,./4096/48,.hid/1/34,a.txt/3/32,b.JPG/5/32,sub/4096/48 end 18"},
+        {"List('*.*', 0)", "a.txt/3/32,b.JPG/5/32 end 18"},
+        {"List('*.jpg', faAnyFile)", "b.JPG/5/32 end 18"},
+        {"List('?.txt', faDirectory)", "a.txt/3/32 end 18"},
+        {"List('*', faDirectory)", "../4096/48,./4096/48,a.txt/3/32,b.JPG/5/32,sub/4096/48 end 18"},
+        {"List('nothing*', faAnyFile)", " end 18"},
+        {"List('none/*', faAnyFile)", " end 3"},
+    };
+    for (const TCase& c : table) {
+        QString got = RunScript(lister + QStringLiteral("result := ") + QString::fromUtf8(c.Source) + u';');
+        // Folder sizes depend on the file system.
+        got.replace(QRegularExpression(QStringLiteral("(\\.\\.?|sub)/\\d+/")), QStringLiteral("\\1/4096/"));
+        EXPECT_EQ(QString::fromUtf8(c.Expected), got) << c.Source;
+    }
+    const QString ages = QStringLiteral(
+        "var d, sr: TSearchRec;\nd := '%1';\nFindFirst(d + '/a.txt', faAnyFile, sr);\n"
+        "result := FormatDateTime('yyyy-mm-dd hh:nn:ss', FileDateToDateTime(FileAge(d + '/a.txt'))) + ' '\n"
+        "  + BoolToStr(sr.Time = FileAge(d + '/a.txt'), True) + ' ' + IntToStr(FileAge(d + '/none')) + ' '\n"
+        "  + IntToStr(FileAge(d + '/sub')) + ' ' + IntToStr(FindNext(sr));\nFindClose(sr);\n"
+        "result := result + ' ' + IntToStr(FindNext(sr)) + ' ' + IntToStr(DateTimeToFileDate(EncodeDate(1979, 12, 31)));")
+                             .arg(dir.path());
+    EXPECT_EQ(QStringLiteral("2024-03-05 10:20:30 True -1 -1 18 18 0"), RunScript(ages));
+    EXPECT_EQ(QStringLiteral("2024-03-05 10:20:30"),
+              RunScript(QStringLiteral("FormatDateTime('yyyy-mm-dd hh:nn:ss', FileDateToDateTime("
+                                       "DateTimeToFileDate(EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 31, 0))))")));
+    EXPECT_EQ(QStringLiteral("EConvertError"), Caught("FileDateToDateTime(0)", "EConvertError").section(u':', 0, 0));
 }
 
 TEST(RuntimeSysUtils, RenameFileNeverReplaces)
@@ -825,6 +878,11 @@ TEST_F(RuntimeFormatSettings, StrToDateReadsInTheOrderOfTheShortDateFormat)
         const QString got = RunScript(QStringLiteral("try\n  result := FormatDateTime('yyyy-mm-dd hh:nn:ss', StrToDate('%1'));\n"
                                                      "except\n  result := 'error';\nend;").arg(QString::fromLatin1(c.Text)));
         EXPECT_EQ(c.Expected, got) << c.Format << " " << c.Text;
+        // TryStrToDate reads the same way and leaves its variable alone when the text is no date.
+        const QString tried = RunScript(QStringLiteral("var d;\nd := 'kept';\nif TryStrToDate('%1', d) then "
+                                                       "result := FormatDateTime('yyyy-mm-dd hh:nn:ss', d) else result := 'error ' + d;")
+                                            .arg(QString::fromLatin1(c.Text)));
+        EXPECT_EQ(c.Expected == QLatin1String("error") ? QStringLiteral("error kept") : c.Expected, tried) << c.Format << " " << c.Text;
     }
 }
 
