@@ -997,6 +997,13 @@ private:
 
     TExprPtr Binary(TBinOp op, TExprPtr l, TExprPtr r, const TToken& t)
     {
+        // + with a dynamic array on either side joins arrays (on two set constructors it is a union).
+        const TArrayShape dynamic = l->Shape && !l->Shape->Static ? l->Shape : r->Shape;
+        if (op == TBinOp::Add && dynamic && !dynamic->Static) {
+            auto join = std::unique_ptr<TArrayConcat>(At(new TArrayConcat(std::move(l), std::move(r)), t));
+            join->Shape = dynamic;
+            return join;
+        }
         TExprPtr e = MakeBinary(op, std::move(l), std::move(r));
         e->Line = t.Line;
         e->Col = t.Col;

@@ -983,6 +983,17 @@ void TIndex::Assign(TRunContext& c, Variant value) const
     if (storage == &copy) Base->Assign(c, std::move(copy));
 }
 
+Variant TArrayConcat::Eval(TRunContext& c) const
+{
+    const Variant a = L->Eval(c), b = R->Eval(c);
+    if (!a.IsArray() || !b.IsArray()) c.Fail(QStringLiteral("Incompatible types: arrays expected"), this);
+    if (int64_t(a.ArrayLength()) + b.ArrayLength() > MaxScriptArray)
+        c.Fail(QStringLiteral("Out of memory: array too large"), this);
+    std::vector<Variant> items = a.ArrayItems();
+    items.insert(items.end(), b.ArrayItems().begin(), b.ArrayItems().end());
+    return Variant::Array(std::move(items));
+}
+
 void TOwnArray::Own(TRunContext& c, Variant& v, const TNode* at)
 {
     try {

@@ -326,6 +326,13 @@ struct TTypeCast final : TExpr {
     bool ComputeConstant() const override { return Arg->IsConstant(); }
 };
 
+// a + b where one side is a dynamic array: the elements of both in a new array (rows still shared).
+struct TArrayConcat final : TExpr {
+    TArrayConcat(TExprPtr l, TExprPtr r) : L(std::move(l)), R(std::move(r)) {}
+    TExprPtr L, R;
+    Variant Eval(TRunContext& c) const override;
+};
+
 // A value stored into a dynamic array (or taken out of one into a value): an array with elements of its
 // own, so that a write through the dynamic array reaches no constant and no other variable's value.
 struct TOwnArray final : TExpr {

@@ -221,6 +221,8 @@ const TCorpusCase Corpus[] = {
     {"nested dynamic arrays share their rows",
      "var d, e: array of array of Integer; b: array of Integer;\nSetLength(d, 2, 2);\ne := d;\ne[1][1] := 4;\nb := d[1];\n"
      "b[0] := 3;\nresult := [d[1][1], d[1][0]];", Arr({4, 3})},
+    {"+ joins dynamic arrays", "var a, b: array of Integer;\na := [3, 1];\nb := a + [5, 1];\na := a + a;\nresult := [b, Length(a)];",
+     Arr({Arr({3, 1, 5, 1}), 4})},
     {"nil empties a dynamic array", "var b: array of Integer;\nSetLength(b, 2);\nb := nil;\nresult := Length(b);", Variant(0)},
     {"dynamic array of static rows",
      "var r: array of array[1..2] of Integer;\nSetLength(r, 2);\nr[1][2] := 5;\nresult := [Length(r), Low(r[0]), r[1][2], r[0][1]];",
