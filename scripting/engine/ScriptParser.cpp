@@ -1156,6 +1156,7 @@ private:
             } else if (Accept(Tok::LBrack)) {
                 auto x = std::unique_ptr<TIndex>(At(new TIndex, t));
                 x->Base = std::move(e);
+                x->SlotBase = IsSlot(*x->Base);
                 x->Indexes = ParseArgs(Tok::RBrack);
                 if (x->Indexes.empty()) Error(QStringLiteral("Index expected"), t);
                 TArrayShape level = x->Base->Shape;

@@ -927,6 +927,63 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& arra
 
 Variant TIndex::Eval(TRunContext& c) const
 {
+    if (SlotBase && Indexes.size() == 1) {
+        Variant tmp;
+        const Variant& e = SlotElement(c, tmp);
+        return &e == &tmp ? std::move(tmp) : e;
+    }
+    return EvalGeneral(c);
+}
+
+const Variant& TIndex::EvalRef(TRunContext& c, Variant& tmp) const
+{
+    if (SlotBase && Indexes.size() == 1) return SlotElement(c, tmp);
+    tmp = EvalGeneral(c);
+    return tmp;
+}
+
+bool TIndex::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    Variant tmp;
+    const Variant& e = EvalRef(c, tmp);
+    if (e.VarType() == varInteger) { i = e.RawInt(); return true; }
+    v = &e == &tmp ? std::move(tmp) : e;
+    return false;
+}
+
+// a[i] of a variable: the element read in place, without copying the array or the element. The index
+// runs first (it may be script code that changes the variable); the variable stays where it is.
+const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
+{
+    c.CheckStack(this);
+    const Variant& base = Base->EvalRef(c, tmp);
+    if (!base.IsArray()) {
+        tmp = EvalGeneral(c);   // strings, objects: reading the variable again changes nothing
+        return tmp;
+    }
+    int64_t i;
+    Variant index;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (!Levels.empty()) {
+        i -= Levels[0].Lo;
+        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
+    } else if (!base.IsArray()) {
+        tmp = IndexValue(c, base, IntValue(i), this);
+        return tmp;
+    } else if (i < 0 || i >= base.ArrayLength()) {
+        c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
+    }
+    return base.ArrayItem(static_cast<int>(i));
+}
+
+Variant TIndex::EvalGeneral(TRunContext& c) const
+{
     c.CheckStack(this);
     Variant v = Base->Eval(c);
     if (v.IsObject()) {
@@ -960,25 +1017,36 @@ void TIndex::Assign(TRunContext& c, Variant value) const
         if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
         return SetProp(c, *p, obj, cls, Indexes, std::move(value), this);
     }
+    // The indexes first: they may run script code that changes the arrays walked below, which must not
+    // happen while this holds a pointer into them.
+    Variant first = Indexes[0]->Eval(c);
+    std::vector<Variant> rest;
+    for (size_t k = 1; k < Indexes.size(); ++k) rest.push_back(Indexes[k]->Eval(c));
+    auto index = [&](size_t k) -> const Variant& { return k == 0 ? first : rest[k - 1]; };
     // a[i, j] is a[i][j]: walk to the innermost container, then write.
     Variant* cur = storage;
     for (size_t k = 0; k + 1 < Indexes.size(); ++k) {
         if (k < Levels.size()) {
-            const int i = ArrayPosition(c, *this, k, *cur, Indexes[k]->Eval(c));
+            const int i = ArrayPosition(c, *this, k, *cur, index(k));
             cur = Levels[k].Shared ? &cur->SharedArrayItemRef(i) : &cur->ArrayItemRef(i);
             continue;
         }
-        const int64_t i = Indexes[k]->Eval(c).ToInt64();
+        int64_t i = 0;
+        try {
+            i = index(k).ToInt64();
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
         if (!cur->IsArray() || i < 0 || i >= cur->ArrayLength())
             c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
         cur = &cur->ArrayItemRef(static_cast<int>(i));
     }
     const size_t last = Indexes.size() - 1;
     if (last < Levels.size()) {
-        const int i = ArrayPosition(c, *this, last, *cur, Indexes[last]->Eval(c));
+        const int i = ArrayPosition(c, *this, last, *cur, index(last));
         (Levels[last].Shared ? cur->SharedArrayItemRef(i) : cur->ArrayItemRef(i)) = std::move(value);
     } else {
-        SetIndexed(c, *cur, Indexes[last]->Eval(c), std::move(value), this);
+        SetIndexed(c, *cur, index(last), std::move(value), this);
     }
     if (storage == &copy) Base->Assign(c, std::move(copy));
 }

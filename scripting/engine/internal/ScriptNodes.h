@@ -305,7 +305,12 @@ struct TIndex final : TExpr {
     TExprPtr Base;
     TExprList Indexes;
     std::vector<TIndexLevel> Levels;   // per index, as far as the base's declared type goes
+    bool SlotBase = false;             // the base is a variable: one index reads the element in place
     Variant Eval(TRunContext& c) const override;
+    const Variant& EvalRef(TRunContext& c, Variant& tmp) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    Variant EvalGeneral(TRunContext& c) const;
+    const Variant& SlotElement(TRunContext& c, Variant& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
     void Assign(TRunContext& c, Variant value) const override;
 };
