@@ -680,8 +680,9 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
     if (!target.IsObject()) return false;
     TPersistent* p = Alive(c, target.ToObject(), at);
     if (!p) return false;
-    if (auto* ref = dynamic_cast<TatClassRef*>(p)) {
-        classRef = &ref->Class;
+    const TClassInfo* info = &p->ClassType();
+    if (info == &TatClassRef::StaticClass()) {
+        classRef = &static_cast<TatClassRef*>(p)->Class;
         if (cache.Key == classRef) return cache.Method != nullptr;
         cache = {};
         cache.Key = classRef;
@@ -691,7 +692,6 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
         return cache.Method != nullptr;
     }
     obj = p;
-    const TClassInfo* info = &p->ClassType();
     if (cache.Key == info) return cache.Method || cache.Prop || cache.Published || cache.Universal;
     cache = {};
     cache.Key = info;
