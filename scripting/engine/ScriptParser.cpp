@@ -324,10 +324,12 @@ private:
                 l->ElemType = shape ? TSlotType::Array : elem.Type;
                 l->Elem = shape;
                 if (isStatic) {
-                    elements *= hi - lo + 1;
-                    if (hi - lo >= MaxScriptArray || elements > MaxScriptArray)
-                        Error(QStringLiteral("Array bounds out of range"), at);
-                    l->Length = static_cast<int>(hi - lo + 1);
+                    // hi - lo in unsigned arithmetic: bounds far apart must not overflow.
+                    const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+                    if (span >= static_cast<uint64_t>(MaxScriptArray)) Error(QStringLiteral("Array bounds out of range"), at);
+                    elements *= static_cast<int64_t>(span) + 1;
+                    if (elements > MaxScriptArray) Error(QStringLiteral("Array bounds out of range"), at);
+                    l->Length = static_cast<int>(span + 1);
                 }
                 shape = std::move(l);
             };

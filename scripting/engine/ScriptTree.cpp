@@ -310,7 +310,8 @@ Variant TSetCtor::Eval(TRunContext& c) const
         } catch (const Exception& error) {
             c.Fail(error, this);
         }
-        if (hi >= lo && hi - lo >= 256) c.Fail(QStringLiteral("Set range too large"), this);
+        if (hi >= lo && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) >= 256)
+            c.Fail(QStringLiteral("Set range too large"), this);
         for (int64_t i = lo; i <= hi; ++i)
             items.push_back(chars ? Variant(CharText(QChar(static_cast<char16_t>(i)))) : IntValue(i));
     }
@@ -913,12 +914,13 @@ int64_t IndexOrdinal(const Variant& v)
 // The element position of index k of a declared array (its low bound taken off), checked.
 int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& array, const Variant& index)
 {
-    int64_t i;
+    int64_t ordinal = 0, i;
     try {
-        i = IndexOrdinal(index) - n.Levels[k].Lo;
+        ordinal = IndexOrdinal(index);
     } catch (const Exception& e) {
         c.Fail(e, &n);
     }
+    if (__builtin_sub_overflow(ordinal, n.Levels[k].Lo, &i)) RangeError(c, &n);
     if (!array.IsArray() || i < 0 || i >= array.ArrayLength()) RangeError(c, &n);
     return static_cast<int>(i);
 }
@@ -971,7 +973,7 @@ const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
         }
     }
     if (!Levels.empty()) {
-        i -= Levels[0].Lo;
+        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
         if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
     } else if (!base.IsArray()) {
         tmp = IndexValue(c, base, IntValue(i), this);

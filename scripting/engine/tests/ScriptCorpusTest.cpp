@@ -253,6 +253,10 @@ const TCorpusCase Corpus[] = {
     {"empty sets", "var bs: set of Byte;\nresult := [[] = bs, [] <= [1], bs = [], [1, 2] = [2, 1], [1] >= []];\nbs := [];",
      Arr({true, true, true, true, true})},
     {"set type of elements past 255", "var s: set of 0..256;", Variant(), "Illegal type declaration of set elements", 1, 15},
+    {"static array bounds as far apart as Int64 goes", "var s: array[-9223372036854775807..9223372036854775807] of Integer;",
+     Variant(), "Array bounds out of range", 1, 57},
+    {"index far below a static array's bounds",
+     "var s: array[5..6] of Integer; i: Int64;\ni := -9223372036854775807;\nresult := s[i - 1];", Variant(), "Range check error", 3, 12},
     {"static array bounds reversed", "var s: array[5..1] of Integer;", Variant(), "High range limit < low range limit", 1, 14},
 
     {"forward declaration not solved", "procedure P; forward;\nresult := 1;", Variant(), "Forward declaration not solved: 'P'", 1, 11},
