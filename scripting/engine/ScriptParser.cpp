@@ -87,6 +87,8 @@ class TParser {
 public:
     TParser(TatPascalScripter& s, TProgram& p) : S(s), P(p) {}
 
+    [[noreturn]] void FailHere(const QString& message) const { Error(message, Peek()); }
+
     void ParseProgram(const QString& source)
     {
         T = Tokenize(source);
@@ -1342,7 +1344,16 @@ std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QStri
 {
     auto program = std::make_shared<TProgram>();
     program->Source = source;
-    TParser(scripter, *program).ParseProgram(source);
+    TParser parser(scripter, *program);
+    try {
+        parser.ParseProgram(source);
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        // A native error while reading (a declared constant that does not convert to its type): a
+        // compile error where the reading stopped.
+        parser.FailHere(e.Message());
+    }
     program->InitGlobals();
     return program;
 }

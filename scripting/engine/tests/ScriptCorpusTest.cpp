@@ -257,6 +257,8 @@ const TCorpusCase Corpus[] = {
      Variant(), "Array bounds out of range", 1, 57},
     {"index far below a static array's bounds",
      "var s: array[5..6] of Integer; i: Int64;\ni := -9223372036854775807;\nresult := s[i - 1];", Variant(), "Range check error", 3, 12},
+    {"a declared value that does not convert to its type", "var x: Integer = ['a'];", Variant(),
+     "Could not convert variant of type (Array Variant) into type (Int64)", 1, 23},
     {"static array bounds reversed", "var s: array[5..1] of Integer;", Variant(), "High range limit < low range limit", 1, 14},
 
     {"forward declaration not solved", "procedure P; forward;\nresult := 1;", Variant(), "Forward declaration not solved: 'P'", 1, 11},
