@@ -1,7 +1,9 @@
 // The script engine next to Lua 5.4 (a bytecode interpreter of the same dynamic kind) and Python 3 on
 // the same algorithms: recursive Fibonacci(27), an integer loop with div and mod, a 1 MB string built by
 // concatenation, the string routines (IntToStr, Copy, Pos, FormatDateTime against Lua's string functions and
-// os.date and Python's str and time.strftime), and a one-line script compiled once and run 100 000 times. Every side times itself in
+// os.date and Python's str and time.strftime), a bubble sort of 3,000 array elements, member access (a
+// string list's Count and Strings[] against a table's and an object's fields), a default property (L[i]
+// against a table and a list), and a one-line script compiled once and run 100 000 times. Every side times itself in
 // process CPU time (start-up and compilation excluded) and prints a checksum; the checksums must match.
 // Prints best-of-N seconds and the ratios ours / Lua and ours / Python (goal: below 2 and below 1).
 // Usage: brs_bench_script [repeats] [workload]   (a workload name runs only ours on it, 20 times, for a profiler)
@@ -64,6 +66,32 @@ const TWorkload Workloads[] = {
      "    sum += s.find('3') + 1 + len(s[1:4])\n"
      "    d = time.strftime('%Y-%m-%d', time.gmtime((44000 + i % 1000 - 25569) * 86400))\n    sum += ord(d[9]) + ord(d[5])\n"
      "print(time.process_time() - t, sum)"},
+    {"bubble sort 3000",
+     "var a: array of Integer; i, j, t, n: Integer; s: Int64;\nbegin\n  n := 3000;\n  SetLength(a, n);\n"
+     "  for i := 0 to n - 1 do a[i] := (i * 7919) mod 3001;\n  for i := 0 to n - 2 do\n    for j := 0 to n - 2 - i do\n"
+     "      if a[j] > a[j + 1] then\n      begin\n        t := a[j];\n        a[j] := a[j + 1];\n        a[j + 1] := t;\n"
+     "      end;\n  s := 0;\n  for i := 0 to n - 1 do s := (s * 31 + a[i]) mod 1000003;\n  result := s;\nend.",
+     "local t = os.clock() local n = 3000 local a = {}\nfor i = 0, n - 1 do a[i + 1] = (i * 7919) % 3001 end\n"
+     "for i = 0, n - 2 do for j = 1, n - 1 - i do if a[j] > a[j + 1] then a[j], a[j + 1] = a[j + 1], a[j] end end end\n"
+     "local s = 0 for i = 1, n do s = (s * 31 + a[i]) % 1000003 end\nprint(os.clock() - t, s)",
+     "import time\nt = time.process_time()\nn = 3000\na = [(i * 7919) % 3001 for i in range(n)]\nfor i in range(n - 1):\n"
+     "    for j in range(n - 1 - i):\n        if a[j] > a[j + 1]:\n            a[j], a[j + 1] = a[j + 1], a[j]\n"
+     "s = 0\nfor v in a:\n    s = (s * 31 + v) % 1000003\nprint(time.process_time() - t, s)"},
+    {"members 300k",
+     "var L: TStringList; i, s: Integer;\nbegin\n  L := TStringList.Create;\n  L.Add('a');\n  L.Add('bb');\n  L.Add('ccc');\n"
+     "  s := 0;\n  for i := 1 to 300000 do s := (s + L.Count + Length(L.Strings[i mod 3])) mod 1000003;\n  L.Free;\n"
+     "  result := s;\nend.",
+     "local t = os.clock() local L = {count = 3, strings = {'a', 'bb', 'ccc'}} local s = 0\n"
+     "for i = 1, 300000 do s = (s + L.count + #L.strings[i % 3 + 1]) % 1000003 end\nprint(os.clock() - t, s)",
+     "import time\nclass L:\n    pass\nl = L()\nl.count = 3\nl.strings = ['a', 'bb', 'ccc']\nt = time.process_time()\ns = 0\n"
+     "for i in range(1, 300001):\n    s = (s + l.count + len(l.strings[i % 3])) % 1000003\nprint(time.process_time() - t, s)"},
+    {"default property 300k",
+     "var L: TStringList; i, s: Integer;\nbegin\n  L := TStringList.Create;\n  L.Add('a');\n  L.Add('bb');\n  L.Add('ccc');\n"
+     "  s := 0;\n  for i := 1 to 300000 do s := (s + Length(L[i mod 3])) mod 1000003;\n  L.Free;\n  result := s;\nend.",
+     "local t = os.clock() local L = {'a', 'bb', 'ccc'} local s = 0\n"
+     "for i = 1, 300000 do s = (s + #L[i % 3 + 1]) % 1000003 end\nprint(os.clock() - t, s)",
+     "import time\nl = ['a', 'bb', 'ccc']\nt = time.process_time()\ns = 0\n"
+     "for i in range(1, 300001):\n    s = (s + len(l[i % 3])) % 1000003\nprint(time.process_time() - t, s)"},
     {"one line x 100000",
      "result := Input * 2 + 1;",
      "local f = load('local x = ... return x * 2 + 1')\nlocal t = os.clock() local sum = 0\n"

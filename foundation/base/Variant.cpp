@@ -272,6 +272,17 @@ Variant& Variant::ArrayItemRef(int index)
     return (*FArray)[static_cast<size_t>(index)];
 }
 
+Variant& Variant::SharedArrayItemRef(int index)
+{
+    ArrayItem(index);  // checks
+    return (*FArray)[static_cast<size_t>(index)];
+}
+
+void Variant::UnshareArray()
+{
+    if (FArray && FArray.use_count() > 1) FArray = std::make_shared<std::vector<Variant>>(*FArray);
+}
+
 void Variant::SetArrayLength(int length)
 {
     if (!IsArray()) *this = Array({});

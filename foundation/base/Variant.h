@@ -64,6 +64,11 @@ public:
     int ArrayLength() const { return FArray ? static_cast<int>(FArray->size()) : 0; }
     const Variant& ArrayItem(int index) const;
     Variant& ArrayItemRef(int index);
+    // Reference semantics (a script's dynamic arrays): writes the element in the elements this Variant
+    // shares with its copies, so that every copy sees it. UnshareArray gives this Variant elements of its
+    // own (a copy when they are shared); it does nothing for a non-array.
+    Variant& SharedArrayItemRef(int index);
+    void UnshareArray();
     void SetArrayLength(int length);   // grows with Empty elements; makes an empty array of a non-array
     const std::vector<Variant>& ArrayItems() const;
 

@@ -39,20 +39,30 @@ constexpr size_t StackBudget = size_t(11) << 18;   // 2.75 MB
 constexpr size_t StackMargin = size_t(256) << 10;
 #endif
 
+// The lowest address of the calling thread's stack plus the margin (null when unknown), found once per
+// thread: for the main thread the look-up reads /proc/self/maps, far too slow for every run of a one-line
+// script.
+const char* ThreadStackFloor()
+{
+    thread_local const char* const floor = [] {
+        const char* found = nullptr;
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+            void* low = nullptr;
+            size_t size = 0;
+            if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) found = static_cast<const char*>(low) + StackMargin;
+            pthread_attr_destroy(&attr);
+        }
+        return found;
+    }();
+    return floor;
+}
+
 const char* StackLimitBelow(const char* here)
 {
     const char* limit = here - StackBudget;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-        void* low = nullptr;
-        size_t size = 0;
-        if (pthread_attr_getstack(&attr, &low, &size) == 0 && low) {
-            const char* floor = static_cast<const char*>(low) + StackMargin;
-            if (floor > limit) limit = floor;
-        }
-        pthread_attr_destroy(&attr);
-    }
-    return limit;
+    const char* floor = ThreadStackFloor();
+    return floor && floor > limit ? floor : limit;
 }
 
 }  // namespace

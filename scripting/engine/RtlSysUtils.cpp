@@ -325,6 +325,15 @@ void TryStrToFloatFn(TatCall& c)
     c.Result = ok;
 }
 
+// TryStrToDate(S, Value): as StrToDate reads it; Value is written only when S is a date.
+void TryStrToDateFn(TatCall& c)
+{
+    TDateTime d = 0;
+    const bool ok = TryStrToDate(S(c, 0), d, *FormatSettingsSnapshot());
+    if (ok) c.ArgRef(1) = DateOf(d);
+    c.Result = ok;
+}
+
 // The concatenation of any number of strings.
 Variant Concat(TatCall& c)
 {
@@ -424,6 +433,7 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
     });
     lib.DefineMethod(QStringLiteral("TryStrToInt"), 2, true, TryStrToIntFn).ByRef({1});
     lib.DefineMethod(QStringLiteral("TryStrToFloat"), 2, true, TryStrToFloatFn).ByRef({1});
+    lib.DefineMethod(QStringLiteral("TryStrToDate"), 2, true, TryStrToDateFn).ByRef({1});
     lib.AddConstant(QStringLiteral("rfReplaceAll"), Variant(0));
     lib.AddConstant(QStringLiteral("rfIgnoreCase"), Variant(1));
     if (files) {
@@ -439,6 +449,7 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
             {"GetEnvironmentVariable", 1, 0, [](TatCall& c) -> Variant { return qEnvironmentVariable(S(c, 0).toLocal8Bit().constData()); }},
         });
         DefineProcedures(lib, {{"Sleep", 1, {}, Sleep}});
+        InstallFileSearch(lib);
     }
     DefineProcedures(lib, {
         {"DecodeDate", 4, {1, 2, 3}, DecodeDateProc},

@@ -148,8 +148,20 @@ Variant VarArrayHighBound(TatCall& c)
 }  // namespace
 
 // Copy(S, Index, Count): Index below 1 counts as 1, Count past the end takes what is there.
+// Copy of a text (from 1) or of an array (from 0: a new array whose elements are those of the source, so
+// that rows of a dynamic array of arrays stay shared, as Pascal's shallow Copy has it).
 Variant CopyText(TatCall& c)
 {
+    if (c.Arg(0).IsArray()) {
+        const auto& items = c.Arg(0).ArrayItems();
+        const auto size = static_cast<int64_t>(items.size());
+        int64_t index = Has(c, 1) ? I64(c, 1) : 0;
+        int64_t count = Has(c, 2) ? I64(c, 2) : size;
+        if (index < 0) { count += index; index = 0; }   // a start before the array takes the count with it
+        index = std::min(index, size);
+        count = std::clamp<int64_t>(count, 0, size - index);
+        return Variant::Array(std::vector<Variant>(items.begin() + index, items.begin() + index + count));
+    }
     QString tmp;
     const QString& s = SRef(c, 0, tmp);
     const int64_t index = std::max<int64_t>(I64(c, 1), 1);
@@ -172,7 +184,7 @@ Variant PosText(TatCall& c)
 void InstallSystem(TatLibrary& system)
 {
     DefineFunctions(system, {
-        {"Copy", 3, 1, CopyText},
+        {"Copy", 3, 2, CopyText},
         {"Pos", 3, 1, PosText},
         {"UpCase", 1, 0, UpCase},
         {"Abs", 1, 0, Abs},

@@ -64,6 +64,8 @@ TDateTime AddMonths(TDateTime value, int64_t count);
 void InstallSystem(TatLibrary& system);
 // files: declare the routines that touch files and Sleep.
 void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool files);
+// SysUtils' FindFirst, FindNext, FindClose, TSearchRec, the fa* constants, FileAge and file dates.
+void InstallFileSearch(TatLibrary& lib);
 void InstallStrUtils(TatLibrary& lib);
 void InstallDateUtils(TatLibrary& lib);
 void InstallMath(TatLibrary& lib);

@@ -132,8 +132,56 @@ bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out)
     return true;
 }
 
+Variant SetValue(const Variant& a)
+{
+    if (a.IsEmpty()) return Variant::Array({});
+    if (!a.IsArray()) throw EVariantTypeCastError(QStringLiteral("Set expected"));
+    std::vector<Variant> items = a.ArrayItems();
+    std::sort(items.begin(), items.end(), [](const Variant& x, const Variant& y) { return x.Compare(y) < 0; });
+    items.erase(std::unique(items.begin(), items.end(), [](const Variant& x, const Variant& y) { return x == y; }),
+                items.end());
+    return Variant::Array(std::move(items));
+}
+
+namespace {
+
+// Union, difference, intersection and the comparisons of two sets (two arrays).
+Variant SetOp(TBinOp op, const Variant& a, const Variant& b)
+{
+    const Variant x = SetValue(a), y = SetValue(b);
+    const auto& xs = x.ArrayItems();
+    const auto& ys = y.ArrayItems();
+    auto has = [](const std::vector<Variant>& set, const Variant& e) {
+        return std::binary_search(set.begin(), set.end(), e, [](const Variant& p, const Variant& q) { return p.Compare(q) < 0; });
+    };
+    auto subset = [&](const std::vector<Variant>& p, const std::vector<Variant>& q) {
+        return std::all_of(p.begin(), p.end(), [&](const Variant& e) { return has(q, e); });
+    };
+    switch (op) {
+    case TBinOp::Add: {
+        std::vector<Variant> r = xs;
+        r.insert(r.end(), ys.begin(), ys.end());
+        return SetValue(Variant::Array(std::move(r)));
+    }
+    case TBinOp::Sub: case TBinOp::Mul: {
+        std::vector<Variant> r;
+        for (const Variant& e : xs)
+            if (has(ys, e) == (op == TBinOp::Mul)) r.push_back(e);
+        return Variant::Array(std::move(r));
+    }
+    case TBinOp::Eq: return Variant(xs.size() == ys.size() && subset(xs, ys));
+    case TBinOp::Ne: return Variant(!(xs.size() == ys.size() && subset(xs, ys)));
+    case TBinOp::Le: return Variant(subset(xs, ys));
+    case TBinOp::Ge: return Variant(subset(ys, xs));
+    default: throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid set operation"));
+    }
+}
+
+}  // namespace
+
 Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b)
 {
+    if (a.IsArray() && b.IsArray()) return SetOp(op, a, b);
     // Booleans are ordinals of the language: False < True.
     if (a.VarType() == varBoolean && b.VarType() == varBoolean && op >= TBinOp::Lt) {
         const int x = a.RawInt() ? 1 : 0, y = b.RawInt() ? 1 : 0;
@@ -203,7 +251,7 @@ Variant DefaultValue(TSlotType type)
     case TSlotType::Date: return Variant::FromDate(0);
     case TSlotType::String: case TSlotType::Char: return Variant(QString());
     case TSlotType::Boolean: return Variant(false);
-    case TSlotType::Array: return Variant::Array({});
+    case TSlotType::Array: case TSlotType::Set: return Variant::Array({});
     case TSlotType::Object: return Variant(static_cast<TPersistent*>(nullptr));
     case TSlotType::Int64: return Variant(0LL);
     default: return Variant(0);
@@ -232,6 +280,7 @@ Variant ConvertTo(TSlotType type, Variant value)
         return Variant(value.ToString());
     case TSlotType::Char: return Variant(value.IsStr() ? value.RawString().left(1) : value.ToString().left(1));
     case TSlotType::Boolean: return Variant(value.ToBool());
+    case TSlotType::Set: return SetValue(value);
     }
     return value;
 }

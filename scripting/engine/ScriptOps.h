@@ -28,6 +28,8 @@ inline Variant IntValue(int64_t v)
 Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b);
 Variant NegateOp(const Variant& a);
 Variant NotOp(const Variant& a);
+// Sets are arrays of their distinct elements in ascending order; SetValue makes one of any array.
+Variant SetValue(const Variant& a);
 void CheckStringLength(qsizetype length);
 // The whole of an open file or device, at most limit bytes: false (nothing read) when it holds more, so
 // that /dev/zero or a huge file fails at the cap instead of exhausting memory.
@@ -43,7 +45,7 @@ inline bool BothInt(const Variant& a, const Variant& b)
 // Declared types of variables, parameters and results.
 enum class TSlotType : uint8_t {
     Variant, Integer, Int64, Byte, Word, ShortInt, SmallInt, Cardinal, Double, Date, String, Char, Boolean,
-    Array, Object
+    Array, Object, Set
 };
 
 // The type of a declared simple type name (case-insensitive); false when the name is no simple type.

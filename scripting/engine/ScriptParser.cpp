@@ -30,6 +30,8 @@ constexpr std::array Intrinsics = {
     TIntrinsicName{"SetLength", TIntrinsicKind::SetLength, 2, 3, true},
     TIntrinsicName{"Succ", TIntrinsicKind::Succ, 1, 1, false},
     TIntrinsicName{"Pred", TIntrinsicKind::Pred, 1, 1, false},
+    TIntrinsicName{"Include", TIntrinsicKind::Include, 2, 2, true},
+    TIntrinsicName{"Exclude", TIntrinsicKind::Exclude, 2, 2, true},
 };
 
 // High and Low of a simple type name.
@@ -67,6 +69,7 @@ struct TSym {
     int Slot = 0;
     TSlotType Type = TSlotType::Variant;
     Variant Value;
+    TArrayShape Shape;
 };
 
 struct TWithScope {
@@ -83,6 +86,8 @@ struct TFixup {
 class TParser {
 public:
     TParser(TatPascalScripter& s, TProgram& p) : S(s), P(p) {}
+
+    [[noreturn]] void FailHere(const QString& message) const { Error(message, Peek()); }
 
     void ParseProgram(const QString& source)
     {
@@ -174,18 +179,18 @@ private:
     };
 
     // ---- Slots -------------------------------------------------------------------------------------
-    int NewGlobal(const QString& name, TSlotType type)
+    int NewGlobal(const QString& name, TSlotType type, TArrayShape shape = nullptr)
     {
         const int slot = static_cast<int>(P.Globals.size());
         P.Globals.emplace_back();
-        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}});
+        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}, std::move(shape)});
         return slot;
     }
     // A hidden variable of the current scope (the object of a `with`, the E of a handler).
     TSym NewHidden()
     {
-        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}};
-        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}};
+        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}, {}};
+        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}, {}};
     }
     TExprPtr SymNode(const TSym& sym, const TToken& at)
     {
@@ -196,6 +201,7 @@ private:
         case TSym::RefParam: e = new TRefParam(sym.Slot, sym.Type); break;
         case TSym::Const: e = new TConst(sym.Value); break;
         }
+        if (sym.K != TSym::Const) e->Shape = sym.Shape;
         e->Line = at.Line;
         e->Col = at.Col;
         return TExprPtr(e);
@@ -257,25 +263,113 @@ private:
 
     struct TTypeDecl {
         TSlotType Type = TSlotType::Variant;
-        int ArrayLength = 0;
-        TSlotType ElemType = TSlotType::Variant;
+        TArrayShape Shape;   // arrays
     };
+
+    // The ordinal a bound of an array or set type stands for (numbers, characters, Booleans).
+    static bool OrdinalBound(const Variant& v, int64_t& out)
+    {
+        if (v.IsStr() && v.RawString().size() == 1) { out = v.RawString()[0].unicode(); return true; }
+        if (!v.IsOrdinal()) return false;
+        out = v.VarType() == varBoolean ? (v.RawInt() ? 1 : 0) : v.ToInt64();
+        return true;
+    }
+
+    // lo..hi of constants, or the name of an ordinal type (Byte, Char, Boolean); kind tells whether the
+    // bounds were numbers, characters or Booleans.
+    void ParseRange(int64_t& lo, int64_t& hi, TSlotType& kind)
+    {
+        const TToken& at = Peek();
+        TSlotType named;
+        Variant low, high;
+        if (at.Kind == Tok::Ident && Peek(1).Kind != Tok::DotDot && !FindSym(at.Text) && SlotTypeByName(at.Text, named)
+            && TypeBounds(named, false, low) && TypeBounds(named, true, high)) {
+            Next();
+        } else {
+            low = ConstValue(ParseExpr());
+            high = ConstValue(nullptr, Tok::DotDot);
+        }
+        if (!OrdinalBound(low, lo) || !OrdinalBound(high, hi)) Error(QStringLiteral("Ordinal type expected"), at);
+        kind = low.IsStr() ? TSlotType::Char : low.VarType() == varBoolean ? TSlotType::Boolean : TSlotType::Integer;
+        if (hi < lo) Error(QStringLiteral("High range limit < low range limit"), at);
+    }
 
     TTypeDecl ParseType()
     {
         TTypeDecl d;
         if (Accept(Tok::Array)) {
             d.Type = TSlotType::Array;
+            struct TBounds {
+                int64_t Lo, Hi;
+                TSlotType Kind;
+            };
+            std::vector<TBounds> bounds;   // static levels, outermost first
             if (Accept(Tok::LBrack)) {
-                ConstValue(ParseExpr());   // the low bound: arrays are indexed from 0 up to the high bound
-                const Variant hi = ConstValue(nullptr, Tok::DotDot);
+                do {
+                    TBounds b;
+                    ParseRange(b.Lo, b.Hi, b.Kind);
+                    bounds.push_back(b);
+                } while (Accept(Tok::Comma));
                 Expect(Tok::RBrack);
-                const int64_t high = hi.ToInt64();
-                if (high < 0 || high >= MaxScriptArray) Error(QStringLiteral("Array bounds out of range"), Peek());
-                d.ArrayLength = static_cast<int>(high + 1);
             }
+            const TToken& at = Peek();
             Expect(Tok::Of);
-            d.ElemType = ParseType().Type;
+            const TTypeDecl elem = ParseType();
+            TArrayShape shape = elem.Shape;
+            int64_t elements = shape ? StaticElements(*shape) : 1;
+            auto level = [&](bool isStatic, int64_t lo, int64_t hi, TSlotType kind) {
+                auto l = std::make_shared<TArrayType>();
+                l->Static = isStatic;
+                l->IndexType = kind;
+                l->Shared = !isStatic;
+                l->Lo = isStatic ? lo : 0;
+                l->ElemType = shape ? TSlotType::Array : elem.Type;
+                l->Elem = shape;
+                if (isStatic) {
+                    // hi - lo in unsigned arithmetic: bounds far apart must not overflow.
+                    const uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
+                    if (span >= static_cast<uint64_t>(MaxScriptArray)) Error(QStringLiteral("Array bounds out of range"), at);
+                    elements *= static_cast<int64_t>(span) + 1;
+                    if (elements > MaxScriptArray) Error(QStringLiteral("Array bounds out of range"), at);
+                    l->Length = static_cast<int>(span + 1);
+                }
+                shape = std::move(l);
+            };
+            if (bounds.empty()) level(false, 0, 0, TSlotType::Integer);
+            for (size_t i = bounds.size(); i-- > 0;) level(true, bounds[i].Lo, bounds[i].Hi, bounds[i].Kind);
+            d.Shape = std::move(shape);
+            return d;
+        }
+        if (Accept(Tok::LParen)) {
+            // An enumeration: its names are constants 0, 1, 2 ...
+            int ordinal = 0;
+            do {
+                const TToken t = Peek();
+                const QString name = ExpectIdent();
+                CheckNew(name, t);
+                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, Variant(ordinal++), {}});
+            } while (Accept(Tok::Comma));
+            Expect(Tok::RParen);
+            d.Type = TSlotType::Integer;
+            return d;
+        }
+        if (Peek().Kind == Tok::Ident && Is(Peek().Text, "set") && Peek(1).Kind == Tok::Of) {
+            Next();
+            Next();
+            const TToken& at = Peek();
+            TSlotType named;
+            if (Peek().Kind == Tok::LParen) {
+                ParseType();
+            } else if (at.Kind == Tok::Ident && SlotTypeByName(at.Text, named) && named == TSlotType::Char) {
+                Next();   // the characters: sets hold any of them here
+            } else {
+                int64_t lo, hi;
+                TSlotType kind;
+                ParseRange(lo, hi, kind);
+                if (lo < 0 || hi > (kind == TSlotType::Char ? 0xFFFF : 255))
+                    Error(QStringLiteral("Illegal type declaration of set elements"), at);
+            }
+            d.Type = TSlotType::Set;
             return d;
         }
         const TToken& t = Peek();
@@ -284,6 +378,23 @@ private:
         if (SlotTypeByName(name, d.Type)) return d;
         if (S.FindClass(name)) { d.Type = TSlotType::Object; return d; }
         Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), t);
+    }
+
+    // The elements a static array type holds in all its static levels.
+    static int64_t StaticElements(const TArrayType& shape)
+    {
+        if (!shape.Static) return 1;
+        return shape.Length * (shape.Elem ? StaticElements(*shape.Elem) : 1);
+    }
+
+    // A parameter's array type: open arrays are values (a write copies), on every level.
+    static TArrayShape ParamShape(const TArrayShape& shape)
+    {
+        if (!shape) return nullptr;
+        auto l = std::make_shared<TArrayType>(*shape);
+        l->Shared = false;
+        l->Elem = ParamShape(shape->Elem);
+        return l;
     }
 
     // The value of a constant expression; `before` is consumed first when given (for lo..hi).
@@ -321,7 +432,7 @@ private:
             } while (Accept(Tok::Comma));
             TTypeDecl type;
             if (Accept(Tok::Colon)) type = ParseType();
-            TSlotInit init{0, type.Type, type.ArrayLength, type.ElemType, false, Variant()};
+            TSlotInit init{0, type.Type, type.Shape, false, Variant()};
             if (Accept(Tok::Eq)) {
                 init.HasValue = true;
                 init.Value = ConvertTo(type.Type, ConstValue(ParseExpr()));
@@ -331,10 +442,10 @@ private:
                 CheckNew(name, t);
                 if (Routine) {
                     init.Slot = Routine->FrameSize++;
-                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}});
+                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape});
                     Routine->LocalInits.push_back(init);
                 } else {
-                    init.Slot = NewGlobal(name, type.Type);
+                    init.Slot = NewGlobal(name, type.Type, type.Shape);
                     P.GlobalInits.push_back(init);
                 }
             }
@@ -352,7 +463,7 @@ private:
             const Variant value = ConvertTo(type, ConstValue(ParseExpr()));
             Expect(Tok::Semi);
             CheckNew(name, t);
-            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value});
+            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value, {}});
         }
     }
 
@@ -379,8 +490,8 @@ private:
             } else {
                 for (size_t i = 0; i < Routine->Params.size(); ++i) {
                     const TParamDecl& p = Routine->Params[i];
-                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}}
-                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}});
+                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}, p.Shape}
+                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}, p.Shape});
                 }
                 Routine->FrameSize = static_cast<int>(Routine->Params.size());
             }
@@ -404,12 +515,16 @@ private:
                 Expect(Tok::RParen);
             }
         }
-        if (isFunction && Accept(Tok::Colon)) Routine->ResultType = ParseType().Type;
+        if (isFunction && Accept(Tok::Colon)) {
+            const TTypeDecl type = ParseType();
+            Routine->ResultType = type.Type;
+            Routine->ResultShape = type.Shape;
+        }
         if (isFunction) {
             Routine->ResultSlot = Routine->FrameSize++;
             LocalSyms.insert(TNameKey{QStringLiteral("Result")},
-                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}});
-            Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, 0, TSlotType::Variant, false, Variant()});
+                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}, Routine->ResultShape});
+            Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, Routine->ResultShape, false, Variant()});
         }
         Expect(Tok::Semi);
         if (Peek().Kind == Tok::Ident && Is(Peek().Text, "forward") && Peek(1).Kind == Tok::Semi) {
@@ -444,7 +559,12 @@ private:
             names.emplace_back(ExpectIdent(), t);
         } while (Accept(Tok::Comma));
         TSlotType type = TSlotType::Variant;
-        if (Accept(Tok::Colon)) type = ParseType().Type;
+        TArrayShape shape;
+        if (Accept(Tok::Colon)) {
+            const TTypeDecl decl = ParseType();
+            type = decl.Type;
+            shape = ParamShape(decl.Shape);
+        }
         Variant def;
         bool hasDefault = false;
         if (Accept(Tok::Eq)) { def = ConvertTo(type, ConstValue(ParseExpr())); hasDefault = true; }
@@ -454,14 +574,15 @@ private:
             p.Name = name;
             p.ByRef = byRef;
             p.Type = type;
+            p.Shape = shape;
             if (hasDefault) p.Default = std::make_unique<TConst>(def);
             const int slot = Routine->FrameSize++;
             if (byRef) {
                 Routine->ParamSlots.push_back(Routine->RefCount);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape});
             } else {
                 Routine->ParamSlots.push_back(slot);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape});
             }
             Routine->TempSlots.push_back(slot);
             Routine->Params.push_back(std::move(p));
@@ -560,8 +681,8 @@ private:
                 const TSym* result = Routine && Routine->IsFunction ? &LocalSyms[TNameKey{QStringLiteral("Result")}]
                                    : !Routine ? &GlobalSyms[TNameKey{QStringLiteral("Result")}] : nullptr;
                 if (!result) Error(QStringLiteral("A procedure cannot exit with a value"), t);
-                st->ExitValue = ParseExpr();
                 st->ResultSlot = SymNode(*result, t);
+                st->ExitValue = ForStore(*st->ResultSlot, ParseExpr());
                 Expect(Tok::RParen);
             }
         }
@@ -625,12 +746,36 @@ private:
             st->Whole = std::move(value);
             return st;
         }
+        value = ForStore(*target, std::move(value));
         auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
         st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
         if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
         st->Target = std::move(target);
         st->Value = std::move(value);
         return st;
+    }
+
+    // A dynamic array shares its elements only with another dynamic array: any other array stored into
+    // one, or taken out of one into a variable of another type, gets elements of its own (a write
+    // through the dynamic array must not reach a constant or another variable's value). So does what
+    // an untyped var parameter stores, which may be the caller's dynamic array.
+    static bool SharedShape(const TArrayShape& shape)
+    {
+        for (const TArrayType* l = shape.get(); l; l = l->Elem.get())
+            if (l->Shared) return true;
+        return false;
+    }
+    TExprPtr ForStore(const TExpr& target, TExprPtr value)
+    {
+        const bool fromShared = value->Shape && value->Shape->Shared;
+        const bool toShared = target.Shape && target.Shape->Shared;
+        const bool untypedRef = dynamic_cast<const TRefParam*>(&target) && SlotType(target) == TSlotType::Variant;
+        if (fromShared == toShared && !(SharedShape(target.Shape) && !fromShared) && !untypedRef) return value;
+        auto own = std::make_unique<TOwnArray>(std::move(value));
+        own->Line = own->E->Line;
+        own->Col = own->E->Col;
+        own->Shape = target.Shape;
+        return own;
     }
 
     TStmtPtr ParseIf()
@@ -856,6 +1001,13 @@ private:
 
     TExprPtr Binary(TBinOp op, TExprPtr l, TExprPtr r, const TToken& t)
     {
+        // + with a dynamic array on either side joins arrays (on two set constructors it is a union).
+        const TArrayShape dynamic = l->Shape && !l->Shape->Static ? l->Shape : r->Shape;
+        if (op == TBinOp::Add && dynamic && !dynamic->Static) {
+            auto join = std::unique_ptr<TArrayConcat>(At(new TArrayConcat(std::move(l), std::move(r)), t));
+            join->Shape = dynamic;
+            return join;
+        }
         TExprPtr e = MakeBinary(op, std::move(l), std::move(r));
         e->Line = t.Line;
         e->Col = t.Col;
@@ -1008,8 +1160,15 @@ private:
             } else if (Accept(Tok::LBrack)) {
                 auto x = std::unique_ptr<TIndex>(At(new TIndex, t));
                 x->Base = std::move(e);
+                x->SlotBase = IsSlot(*x->Base);
                 x->Indexes = ParseArgs(Tok::RBrack);
                 if (x->Indexes.empty()) Error(QStringLiteral("Index expected"), t);
+                TArrayShape level = x->Base->Shape;
+                for (size_t k = 0; k < x->Indexes.size() && level; ++k) {
+                    x->Levels.push_back(TIndexLevel{level->Lo, true, level->Shared});
+                    level = level->Elem;
+                }
+                if (x->Levels.size() == x->Indexes.size()) x->Shape = std::move(level);
                 e = std::move(x);
             } else {
                 return e;
@@ -1103,6 +1262,9 @@ private:
                 auto call = std::unique_ptr<TCallNative>(At(new TCallNative, t));
                 call->Routine = r;
                 if (Accept(Tok::LParen)) call->Args = ParseArgs(Tok::RParen);
+                // Copy of a dynamic array is a dynamic array of the same type (its rows still shared).
+                if (Is(r->Name, "Copy") && !call->Args.empty() && call->Args[0]->Shape && call->Args[0]->Shape->Shared)
+                    call->Shape = call->Args[0]->Shape;
                 const auto n = static_cast<int>(call->Args.size());
                 if (r->ArgCount >= 0 && (n > r->ArgCount || n < r->ArgCount - r->OptionalCount))
                     Error(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), t);
@@ -1158,6 +1320,20 @@ private:
             Error(QStringLiteral("Wrong number of arguments for '%1'").arg(QLatin1String(in.Name)), t);
         if (in.NeedsVariable && !call->Args[0]->IsLValue())
             Error(QStringLiteral("Variable required for '%1'").arg(QLatin1String(in.Name)), t);
+        // Low, High and Length of a static array are its declared bounds.
+        const TArrayType* shape = n == 1 ? call->Args[0]->Shape.get() : nullptr;
+        if (shape && shape->Static) {
+            Variant bound;
+            auto ordinal = [&](int64_t v) {
+                if (shape->IndexType == TSlotType::Char) return Variant(QString(QChar(static_cast<char16_t>(v))));
+                if (shape->IndexType == TSlotType::Boolean) return Variant(v != 0);
+                return IntValue(v);
+            };
+            if (in.Kind == TIntrinsicKind::Low) bound = ordinal(shape->Lo);
+            else if (in.Kind == TIntrinsicKind::High) bound = ordinal(shape->Lo + shape->Length - 1);
+            else if (in.Kind == TIntrinsicKind::Length) bound = Variant(shape->Length);
+            if (!bound.IsEmpty()) return TExprPtr(At(new TConst(bound), t));
+        }
         return call;
     }
 };
@@ -1168,7 +1344,16 @@ std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QStri
 {
     auto program = std::make_shared<TProgram>();
     program->Source = source;
-    TParser(scripter, *program).ParseProgram(source);
+    TParser parser(scripter, *program);
+    try {
+        parser.ParseProgram(source);
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        // A native error while reading (a declared constant that does not convert to its type): a
+        // compile error where the reading stopped.
+        parser.FailHere(e.Message());
+    }
     program->InitGlobals();
     return program;
 }

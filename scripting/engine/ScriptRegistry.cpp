@@ -4,6 +4,7 @@
 namespace brs::script {
 
 BRS_PUBLISHED(TScriptExceptionObject, prop("Message", &Self::FMessage))
+BRS_PUBLISHED(TatClassRef)
 
 const Variant& TatCall::Arg(int index) const
 {

@@ -68,8 +68,10 @@ struct TatProperty {
     TatNativeProc Setter;
 };
 
-// The object that stands for a class in script values (what `TFoo` evaluates to).
+// The object that stands for a class in script values (what `TFoo` evaluates to). Its class info tells it
+// apart from other objects without a dynamic_cast (member access asks on every call).
 class TatClassRef : public TPersistent {
+    BRS_CLASS(TatClassRef, TPersistent)
 public:
     explicit TatClassRef(const TatScriptClass& cls) : Class(cls) {}
     const TatScriptClass& Class;

@@ -292,14 +292,28 @@ bool TSetCtor::ComputeConstant() const
                        [](const TSetElem& e) { return e.Lo->IsConstant() && (!e.Hi || e.Hi->IsConstant()); });
 }
 
+namespace {
+QString CharText(QChar ch);
+}  // namespace
+
 Variant TSetCtor::Eval(TRunContext& c) const
 {
     std::vector<Variant> items;
     for (const TSetElem& e : Elems) {
         if (!e.Hi) { items.push_back(e.Lo->Eval(c)); continue; }
-        const int64_t lo = e.Lo->Eval(c).ToInt64(), hi = e.Hi->Eval(c).ToInt64();
-        if (hi >= lo && hi - lo >= 256) c.Fail(QStringLiteral("Set range too large"), this);
-        for (int64_t i = lo; i <= hi; ++i) items.push_back(IntValue(i));
+        const Variant low = e.Lo->Eval(c), high = e.Hi->Eval(c);
+        const bool chars = low.IsStr() && high.IsStr() && low.RawString().size() == 1 && high.RawString().size() == 1;
+        int64_t lo, hi;
+        try {
+            lo = chars ? low.RawString()[0].unicode() : low.ToInt64();
+            hi = chars ? high.RawString()[0].unicode() : high.ToInt64();
+        } catch (const Exception& error) {
+            c.Fail(error, this);
+        }
+        if (hi >= lo && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) >= 256)
+            c.Fail(QStringLiteral("Set range too large"), this);
+        for (int64_t i = lo; i <= hi; ++i)
+            items.push_back(chars ? Variant(CharText(QChar(static_cast<char16_t>(i)))) : IntValue(i));
     }
     return Variant::Array(std::move(items));
 }
@@ -442,7 +456,10 @@ Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, T
     }
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
-            if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) args[i]->Assign(c, std::move(data[i]));
+            if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
+                if (data[i].IsArray()) TOwnArray::Own(c, data[i], at);
+                args[i]->Assign(c, std::move(data[i]));
+            }
     }
     return std::move(call.Result);
 }
@@ -664,8 +681,9 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
     if (!target.IsObject()) return false;
     TPersistent* p = Alive(c, target.ToObject(), at);
     if (!p) return false;
-    if (auto* ref = dynamic_cast<TatClassRef*>(p)) {
-        classRef = &ref->Class;
+    const TClassInfo* info = &p->ClassType();
+    if (info == &TatClassRef::StaticClass()) {
+        classRef = &static_cast<TatClassRef*>(p)->Class;
         if (cache.Key == classRef) return cache.Method != nullptr;
         cache = {};
         cache.Key = classRef;
@@ -675,7 +693,6 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
         return cache.Method != nullptr;
     }
     obj = p;
-    const TClassInfo* info = &p->ClassType();
     if (cache.Key == info) return cache.Method || cache.Prop || cache.Published || cache.Universal;
     cache = {};
     cache.Key = info;
@@ -878,7 +895,96 @@ void TMember::Assign(TRunContext& c, Variant value) const
     }
 }
 
+namespace {
+
+[[noreturn]] void RangeError(TRunContext& c, const TNode* at)
+{
+    c.FailAs("ERangeError", QStringLiteral("Range check error"), at);
+}
+
+// The ordinal of an index of a declared array: numbers, characters, Booleans.
+int64_t IndexOrdinal(const Variant& v)
+{
+    if (v.VarType() == varInteger) return v.RawInt();
+    if (v.IsStr() && v.RawString().size() == 1) return v.RawString()[0].unicode();
+    if (v.VarType() == varBoolean) return v.RawInt() ? 1 : 0;
+    return v.ToInt64();
+}
+
+// The element position of index k of a declared array (its low bound taken off), checked.
+int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& array, const Variant& index)
+{
+    int64_t ordinal = 0, i;
+    try {
+        ordinal = IndexOrdinal(index);
+    } catch (const Exception& e) {
+        c.Fail(e, &n);
+    }
+    if (__builtin_sub_overflow(ordinal, n.Levels[k].Lo, &i)) RangeError(c, &n);
+    if (!array.IsArray() || i < 0 || i >= array.ArrayLength()) RangeError(c, &n);
+    return static_cast<int>(i);
+}
+
+}  // namespace
+
 Variant TIndex::Eval(TRunContext& c) const
+{
+    if (SlotBase && Indexes.size() == 1) {
+        Variant tmp;
+        const Variant& e = SlotElement(c, tmp);
+        return &e == &tmp ? std::move(tmp) : e;
+    }
+    return EvalGeneral(c);
+}
+
+const Variant& TIndex::EvalRef(TRunContext& c, Variant& tmp) const
+{
+    if (SlotBase && Indexes.size() == 1) return SlotElement(c, tmp);
+    tmp = EvalGeneral(c);
+    return tmp;
+}
+
+bool TIndex::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    Variant tmp;
+    const Variant& e = EvalRef(c, tmp);
+    if (e.VarType() == varInteger) { i = e.RawInt(); return true; }
+    v = &e == &tmp ? std::move(tmp) : e;
+    return false;
+}
+
+// a[i] of a variable: the element read in place, without copying the array or the element. The index
+// runs first (it may be script code that changes the variable); the variable stays where it is.
+const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
+{
+    c.CheckStack(this);
+    const Variant& base = Base->EvalRef(c, tmp);
+    if (!base.IsArray()) {
+        tmp = EvalGeneral(c);   // strings, objects: reading the variable again changes nothing
+        return tmp;
+    }
+    int64_t i;
+    Variant index;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (!Levels.empty()) {
+        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
+        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
+    } else if (!base.IsArray()) {
+        tmp = IndexValue(c, base, IntValue(i), this);
+        return tmp;
+    } else if (i < 0 || i >= base.ArrayLength()) {
+        c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
+    }
+    return base.ArrayItem(static_cast<int>(i));
+}
+
+Variant TIndex::EvalGeneral(TRunContext& c) const
 {
     c.CheckStack(this);
     Variant v = Base->Eval(c);
@@ -889,7 +995,15 @@ Variant TIndex::Eval(TRunContext& c) const
         if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
         return GetProp(c, *p, obj, cls, Indexes, this);
     }
-    for (const TExprPtr& index : Indexes) v = IndexValue(c, v, index->Eval(c), this);
+    for (size_t k = 0; k < Indexes.size(); ++k) {
+        if (k < Levels.size()) {
+            const int i = ArrayPosition(c, *this, k, v, Indexes[k]->Eval(c));
+            Variant e = v.ArrayItem(i);
+            v = std::move(e);
+        } else {
+            v = IndexValue(c, v, Indexes[k]->Eval(c), this);
+        }
+    }
     return v;
 }
 
@@ -905,16 +1019,66 @@ void TIndex::Assign(TRunContext& c, Variant value) const
         if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
         return SetProp(c, *p, obj, cls, Indexes, std::move(value), this);
     }
+    // The indexes first: they may run script code that changes the arrays walked below, which must not
+    // happen while this holds a pointer into them.
+    Variant first = Indexes[0]->Eval(c);
+    std::vector<Variant> rest;
+    for (size_t k = 1; k < Indexes.size(); ++k) rest.push_back(Indexes[k]->Eval(c));
+    auto index = [&](size_t k) -> const Variant& { return k == 0 ? first : rest[k - 1]; };
     // a[i, j] is a[i][j]: walk to the innermost container, then write.
     Variant* cur = storage;
     for (size_t k = 0; k + 1 < Indexes.size(); ++k) {
-        const int64_t i = Indexes[k]->Eval(c).ToInt64();
+        if (k < Levels.size()) {
+            const int i = ArrayPosition(c, *this, k, *cur, index(k));
+            cur = Levels[k].Shared ? &cur->SharedArrayItemRef(i) : &cur->ArrayItemRef(i);
+            continue;
+        }
+        int64_t i = 0;
+        try {
+            i = index(k).ToInt64();
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
         if (!cur->IsArray() || i < 0 || i >= cur->ArrayLength())
             c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
         cur = &cur->ArrayItemRef(static_cast<int>(i));
     }
-    SetIndexed(c, *cur, Indexes.back()->Eval(c), std::move(value), this);
+    const size_t last = Indexes.size() - 1;
+    if (last < Levels.size()) {
+        const int i = ArrayPosition(c, *this, last, *cur, index(last));
+        (Levels[last].Shared ? cur->SharedArrayItemRef(i) : cur->ArrayItemRef(i)) = std::move(value);
+    } else {
+        SetIndexed(c, *cur, index(last), std::move(value), this);
+    }
     if (storage == &copy) Base->Assign(c, std::move(copy));
+}
+
+Variant TArrayConcat::Eval(TRunContext& c) const
+{
+    const Variant a = L->Eval(c), b = R->Eval(c);
+    if (!a.IsArray() || !b.IsArray()) c.Fail(QStringLiteral("Incompatible types: arrays expected"), this);
+    if (int64_t(a.ArrayLength()) + b.ArrayLength() > MaxScriptArray)
+        c.Fail(QStringLiteral("Out of memory: array too large"), this);
+    std::vector<Variant> items = a.ArrayItems();
+    items.insert(items.end(), b.ArrayItems().begin(), b.ArrayItems().end());
+    return Variant::Array(std::move(items));
+}
+
+void TOwnArray::Own(TRunContext& c, Variant& v, const TNode* at)
+{
+    try {
+        OwnArray(v);
+    } catch (const Exception& e) {
+        c.Fail(e, at);
+    }
+}
+
+Variant TOwnArray::Eval(TRunContext& c) const
+{
+    Variant v = E->Eval(c);
+    if (Shape && v.IsObject() && !v.ToObject()) return Variant::Array({});   // a := nil empties the array
+    Own(c, v, this);
+    return v;
 }
 
 // ---- Intrinsics ----------------------------------------------------------------------------------------
@@ -939,15 +1103,23 @@ Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
     return Variant();
 }
 
-// Sets the length of an array and, for more lengths, of each of its elements (SetLength(a, 3, 4)).
-void SetArrayLengths(Variant& v, const int* sizes, size_t count)
+// Sets the length of an array and, for more lengths, of each of its elements (SetLength(a, 3, 4)). New
+// elements of a declared array start as its element type does (0 for Integer).
+void SetArrayLengths(Variant& v, const int* sizes, size_t count, const TArrayType* shape)
 {
+    const int old = v.IsArray() ? v.ArrayLength() : 0;
     v.SetArrayLength(sizes[0]);
+    const TArrayType* elem = shape ? shape->Elem.get() : nullptr;
+    if (shape && (count == 1 || elem)) {
+        for (int i = old; i < sizes[0]; ++i)
+            v.ArrayItemRef(i) = elem ? InitialValue(TSlotInit{0, TSlotType::Array, shape->Elem, false, Variant()})
+                                     : DefaultValue(shape->ElemType);
+    }
     if (count == 1) return;
     for (int i = 0; i < sizes[0]; ++i) {
         Variant& e = v.ArrayItemRef(i);
         if (!e.IsArray()) e = Variant::Array({});
-        SetArrayLengths(e, sizes + 1, count - 1);
+        SetArrayLengths(e, sizes + 1, count - 1, elem);
     }
 }
 
@@ -962,12 +1134,43 @@ Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
             c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
         sizes[k - 1] = static_cast<int>(std::max<int64_t>(len, 0));
     }
+    // Static arrays inside the new elements count too (array of array[1..1000] of Integer).
+    const TArrayType* level = n.Args[0]->Shape.get();
+    for (size_t k = 1; level && k < n.Args.size(); ++k) level = level->Elem.get();
+    for (; level && level->Static; level = level->Elem.get()) {
+        total *= level->Length;
+        if (total > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(total), &n);
+    }
     Variant* p = n.Args[0]->Ref(c);
     Variant copy;
     if (!p) { copy = n.Args[0]->Eval(c); p = &copy; }
     if (p->IsStr() && n.Args.size() == 2) p->RawStringRef().resize(sizes[0], QLatin1Char(' '));
-    else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1);
+    else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1, n.Args[0]->Shape.get());
     if (p == &copy) n.Args[0]->Assign(c, std::move(copy));
+    return Variant();
+}
+
+// Include(s, x) and Exclude(s, x) on a set variable.
+Variant IncludeExclude(TRunContext& c, const TIntrinsic& n)
+{
+    const Variant element = n.Args[1]->Eval(c);
+    Variant set = n.Args[0]->Eval(c);
+    try {
+        std::vector<Variant> items = SetValue(set).ArrayItems();
+        auto at = std::find(items.begin(), items.end(), element);
+        if (n.Kind == TIntrinsicKind::Include && at == items.end()) {
+            items.push_back(element);
+            set = SetValue(Variant::Array(std::move(items)));
+        } else if (n.Kind == TIntrinsicKind::Exclude && at != items.end()) {
+            items.erase(at);
+            set = Variant::Array(std::move(items));
+        } else {
+            return Variant();
+        }
+    } catch (const Exception& e) {
+        c.Fail(e, &n);
+    }
+    n.Args[0]->Assign(c, std::move(set));
     return Variant();
 }
 
@@ -997,6 +1200,7 @@ Variant TIntrinsic::Eval(TRunContext& c) const
     case TIntrinsicKind::Inc: return IncDec(c, *this, true);
     case TIntrinsicKind::Dec: return IncDec(c, *this, false);
     case TIntrinsicKind::SetLength: return SetLengthOf(c, *this);
+    case TIntrinsicKind::Include: case TIntrinsicKind::Exclude: return IncludeExclude(c, *this);
     default: break;
     }
     Variant t;
@@ -1328,11 +1532,47 @@ TFlow TFlowStmt::Exec(TRunContext& c) const
 
 // ---- Program --------------------------------------------------------------------------------------------
 
+namespace {
+
+Variant InitialArray(const TArrayType& shape)
+{
+    if (!shape.Static) return Variant::Array({});
+    std::vector<Variant> items(static_cast<size_t>(shape.Length));
+    for (Variant& e : items) e = shape.Elem ? InitialArray(*shape.Elem) : DefaultValue(shape.ElemType);
+    return Variant::Array(std::move(items));
+}
+
+}  // namespace
+
 Variant InitialValue(const TSlotInit& init)
 {
-    if (init.HasValue) return init.Value;
-    if (init.ArrayLength <= 0) return DefaultValue(init.Type);
-    return Variant::Array(std::vector<Variant>(static_cast<size_t>(init.ArrayLength), DefaultValue(init.ElemType)));
+    if (init.HasValue) {
+        Variant v = init.Value;
+        if (init.Shape) OwnArray(v);
+        return v;
+    }
+    return init.Shape ? InitialArray(*init.Shape) : DefaultValue(init.Type);
+}
+
+void OwnArray(Variant& v)
+{
+    // Every level, without recursion: script arrays may nest as deep as a loop made them. Levels that
+    // share their elements may stand for far more elements than memory holds ([a, a] again and again):
+    // the elements copied are counted against the array cap.
+    std::vector<Variant*> pending{&v};
+    int64_t elements = 0;
+    while (!pending.empty()) {
+        Variant* a = pending.back();
+        pending.pop_back();
+        if (!a->IsArray()) continue;
+        a->UnshareArray();
+        elements += a->ArrayLength();
+        if (elements > MaxScriptArray) throw Exception(QStringLiteral("Out of memory: array too large"));
+        for (int i = 0, n = a->ArrayLength(); i < n; ++i) {
+            Variant& e = a->SharedArrayItemRef(i);
+            if (e.IsArray()) pending.push_back(&e);
+        }
+    }
 }
 
 void TProgram::InitGlobals()

@@ -17,6 +17,20 @@ namespace brs::script {
 struct TRunContext;
 struct TScriptRoutine;
 
+// An array type as declared: each level static (with its bounds) or dynamic (`array of`). Dynamic arrays
+// of variables and results share their elements on assignment (Shared: a write reaches every copy);
+// open-array parameters and static arrays are values.
+struct TArrayType {
+    bool Static = false;
+    bool Shared = false;
+    int64_t Lo = 0;
+    int Length = 0;
+    TSlotType IndexType = TSlotType::Integer;  // static levels: numbers, characters or Booleans
+    TSlotType ElemType = TSlotType::Variant;   // the elements' simple type, on the innermost level
+    std::shared_ptr<const TArrayType> Elem;    // the next level (array of array, array[a..b, c..d])
+};
+using TArrayShape = std::shared_ptr<const TArrayType>;
+
 struct TNode {
     int Line = 0;
     int Col = 0;
@@ -25,6 +39,7 @@ struct TNode {
 
 struct TExpr : TNode {
     mutable int8_t FConstant = -1;
+    TArrayShape Shape;   // the declared array type of the value, when the parser knows it
     virtual Variant Eval(TRunContext& c) const = 0;
     // The value without a copy when it lives in a slot; otherwise evaluated into tmp.
     virtual const Variant& EvalRef(TRunContext& c, Variant& tmp) const { tmp = Eval(c); return tmp; }
@@ -139,19 +154,21 @@ struct TParamDecl {
     QString Name;
     bool ByRef = false;
     TSlotType Type = TSlotType::Variant;
+    TArrayShape Shape;
     std::unique_ptr<TExpr> Default;
 };
 
-// How a variable starts: the default of its type, a static array of its length, or a declared value.
+// How a variable starts: the default of its type, its static arrays filled, or a declared value.
 struct TSlotInit {
     int Slot;
     TSlotType Type;
-    int ArrayLength = 0;
-    TSlotType ElemType = TSlotType::Variant;
+    TArrayShape Shape;
     bool HasValue = false;
     Variant Value;
 };
 Variant InitialValue(const TSlotInit& init);
+// Gives an array elements of its own on every level, so that writes through a dynamic array never reach a constant or another variable's value.
+void OwnArray(Variant& v);
 
 struct TScriptRoutine {
     QString Name;
@@ -163,6 +180,7 @@ struct TScriptRoutine {
     std::vector<int> TempSlots;     // var parameters: a slot that holds the value when it has no storage
     int RefCount = 0;
     TSlotType ResultType = TSlotType::Variant;
+    TArrayShape ResultShape;
     int ResultSlot = -1;
     int FrameSize = 0;
     std::vector<TSlotInit> LocalInits;

@@ -292,16 +292,30 @@ struct TMember final : TExpr {
     void Assign(TRunContext& c, Variant value) const override;
 };
 
+// How one index of a declared array applies: minus the low bound, out of range as a range check error,
+// and, for dynamic arrays, writing the element that every copy shares.
+struct TIndexLevel {
+    int64_t Lo = 0;
+    bool Typed = false;
+    bool Shared = false;
+};
+
 // base[i, j]: elements of arrays, characters of strings (from 1), the default property of objects.
 struct TIndex final : TExpr {
     TExprPtr Base;
     TExprList Indexes;
+    std::vector<TIndexLevel> Levels;   // per index, as far as the base's declared type goes
+    bool SlotBase = false;             // the base is a variable: one index reads the element in place
     Variant Eval(TRunContext& c) const override;
+    const Variant& EvalRef(TRunContext& c, Variant& tmp) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    Variant EvalGeneral(TRunContext& c) const;
+    const Variant& SlotElement(TRunContext& c, Variant& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
     void Assign(TRunContext& c, Variant value) const override;
 };
 
-enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred };
+enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred, Include, Exclude };
 struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
@@ -315,6 +329,22 @@ struct TTypeCast final : TExpr {
     TExprPtr Arg;
     Variant Eval(TRunContext& c) const override;
     bool ComputeConstant() const override { return Arg->IsConstant(); }
+};
+
+// a + b where one side is a dynamic array: the elements of both in a new array (rows still shared).
+struct TArrayConcat final : TExpr {
+    TArrayConcat(TExprPtr l, TExprPtr r) : L(std::move(l)), R(std::move(r)) {}
+    TExprPtr L, R;
+    Variant Eval(TRunContext& c) const override;
+};
+
+// A value stored into a dynamic array (or taken out of one into a value): an array with elements of its
+// own, so that a write through the dynamic array reaches no constant and no other variable's value.
+struct TOwnArray final : TExpr {
+    explicit TOwnArray(TExprPtr e) : E(std::move(e)) {}
+    TExprPtr E;
+    Variant Eval(TRunContext& c) const override;
+    static void Own(TRunContext& c, Variant& v, const TNode* at);
 };
 
 // ---- Statements ------------------------------------------------------------------------------------

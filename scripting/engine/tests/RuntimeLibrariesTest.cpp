@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,16 @@ TEST(RuntimeSystem, TextRoutines)
         {"var v, c;\nVal('x', v, c); result := c", "1"},
         {"var v, c;\nVal('2.5', v, c); result := FloatToStr(v * 2) + '/' + IntToStr(c)", "5/0"},
         {"var s;\nStr(42, s); result := s", "42"},
+    });
+    // Copy of a dynamic array (from 0) is a new array whose rows are still shared, as Free Pascal answers.
+    ExpectTable({
+        {"var a, c: array of Integer;\na := [10, 20, 30, 40];\nc := Copy(a, 1, 2);\n"
+         "result := Format('%d %d %d', [Length(c), c[0], c[1]])", "2 20 30"},
+        {"var a: array of Integer;\na := [10, 20, 30, 40];\nresult := Format('%d %d %d', [Length(Copy(a, 3, 10)), "
+         "Length(Copy(a, 5, 1)), Length(Copy(a, -2, 3))])", "1 0 1"},
+        {"var a, c: array of Integer;\na := [10, 20];\nc := Copy(a);\nc[0] := 1;\nresult := Format('%d %d', [a[0], c[0]])",
+         "10 1"},
+        {"var d, e: array of array of Integer;\nSetLength(d, 1, 1);\ne := Copy(d);\ne[0][0] := 5;\nresult := d[0][0]", "5"},
     });
 }
 
@@ -254,6 +265,58 @@ TEST(RuntimeSysUtils, FilesInATemporaryFolder)
     EXPECT_EQ(QStringLiteral("TT" "FT" "FF" "FF" "TT"), RunScript(script.arg(dir.path())));
 }
 
+// FindFirst / FindNext / FindClose over a folder with a file set to a known time, a hidden file and a
+// folder; names are sorted by the script (the file system gives them in its own order).
+TEST(RuntimeSysUtils, FindFilesAndFileAge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [name, bytes] : {std::pair{"a.txt", "abc"}, std::pair{"b.JPG", "hello"}, std::pair{".hid", "x"}}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    {
+        QFile f(dir.filePath(QStringLiteral("a.txt")));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 31)), QFileDevice::FileModificationTime));
+    }
+    const QString lister = QStringLiteral(
+        "function List(mask: String; attr: Integer): String;\nvar sr: TSearchRec; r: Integer; L;\nbegin\n"
+        "  L := TStringList.Create;\n  L.Sorted := True;\n  r := FindFirst('%1/' + mask, attr, sr);\n"
+        "  while r = 0 do\n  begin\n    L.Add(sr.Name + '/' + IntToStr(sr.Size) + '/' + IntToStr(sr.Attr));\n"
+        "    r := FindNext(sr);\n  end;\n  FindClose(sr);\n  result := L.CommaText + ' end ' + IntToStr(r);\n  L.Free;\nend;\n")
+                               .arg(dir.path());
+    const TCase table[] = {
+        {"List('*', faAnyFile)", "../4096/48,./4096/48,.hid/1/34,a.txt/3/32,b.JPG/5/32,sub/4096/48 end 18"},
+        {"List('*.*', 0)", "a.txt/3/32,b.JPG/5/32 end 18"},
+        {"List('*.jpg', faAnyFile)", "b.JPG/5/32 end 18"},
+        {"List('?.txt', faDirectory)", "a.txt/3/32 end 18"},
+        {"List('*', faDirectory)", "../4096/48,./4096/48,a.txt/3/32,b.JPG/5/32,sub/4096/48 end 18"},
+        {"List('nothing*', faAnyFile)", " end 18"},
+        {"List('none/*', faAnyFile)", " end 3"},
+    };
+    for (const TCase& c : table) {
+        QString got = RunScript(lister + QStringLiteral("result := ") + QString::fromUtf8(c.Source) + u';');
+        // Folder sizes depend on the file system.
+        got.replace(QRegularExpression(QStringLiteral("(\\.\\.?|sub)/\\d+/")), QStringLiteral("\\1/4096/"));
+        EXPECT_EQ(QString::fromUtf8(c.Expected), got) << c.Source;
+    }
+    const QString ages = QStringLiteral(
+        "var d, sr: TSearchRec;\nd := '%1';\nFindFirst(d + '/a.txt', faAnyFile, sr);\n"
+        "result := FormatDateTime('yyyy-mm-dd hh:nn:ss', FileDateToDateTime(FileAge(d + '/a.txt'))) + ' '\n"
+        "  + BoolToStr(sr.Time = FileAge(d + '/a.txt'), True) + ' ' + IntToStr(FileAge(d + '/none')) + ' '\n"
+        "  + IntToStr(FileAge(d + '/sub')) + ' ' + IntToStr(FindNext(sr));\nFindClose(sr);\n"
+        "result := result + ' ' + IntToStr(FindNext(sr)) + ' ' + IntToStr(DateTimeToFileDate(EncodeDate(1979, 12, 31)));")
+                             .arg(dir.path());
+    EXPECT_EQ(QStringLiteral("2024-03-05 10:20:30 True -1 -1 18 18 0"), RunScript(ages));
+    EXPECT_EQ(QStringLiteral("2024-03-05 10:20:30"),
+              RunScript(QStringLiteral("FormatDateTime('yyyy-mm-dd hh:nn:ss', FileDateToDateTime("
+                                       "DateTimeToFileDate(EncodeDate(2024, 3, 5) + EncodeTime(10, 20, 31, 0))))")));
+    EXPECT_EQ(QStringLiteral("EConvertError"), Caught("FileDateToDateTime(0)", "EConvertError").section(u':', 0, 0));
+}
+
 TEST(RuntimeSysUtils, RenameFileNeverReplaces)
 {
     QTemporaryDir dir;
@@ -311,6 +374,8 @@ TEST(RuntimeSysUtils, AdditionsAnswerAsFreePascal)
         {"var i;\ntry\n  i := 0;\n  i := 10 div i;", "EDivByZero: Division by zero"},
         {"var x;\ntry\n  x := 0.0;\n  x := 1 / x;", "EZeroDivide: Floating point division by zero"},
         {"var a;\ntry\n  a := [1];\n  a[9] := 1;", "ERangeError: Array index out of bounds (9)"},
+        {"var a: array of Integer; i: Integer;\ntry\n  SetLength(a, 2);\n  i := 2;\n  a[i] := 1;", "ERangeError: Range check error"},
+        {"var s: array[1..3] of Integer;\ntry\n  s[0] := 1;", "ERangeError: Range check error"},
         {"var L;\ntry\n  L := nil;\n  L.Count;", "EAccessViolation: Cannot access 'Count' of a nil object"},
         {"var L;\ntry\n  L := TStringList.Create;\n  L.Delete(3);", "EStringListError: List index out of bounds (3)"},
     }, caught);
@@ -813,6 +878,11 @@ TEST_F(RuntimeFormatSettings, StrToDateReadsInTheOrderOfTheShortDateFormat)
         const QString got = RunScript(QStringLiteral("try\n  result := FormatDateTime('yyyy-mm-dd hh:nn:ss', StrToDate('%1'));\n"
                                                      "except\n  result := 'error';\nend;").arg(QString::fromLatin1(c.Text)));
         EXPECT_EQ(c.Expected, got) << c.Format << " " << c.Text;
+        // TryStrToDate reads the same way and leaves its variable alone when the text is no date.
+        const QString tried = RunScript(QStringLiteral("var d;\nd := 'kept';\nif TryStrToDate('%1', d) then "
+                                                       "result := FormatDateTime('yyyy-mm-dd hh:nn:ss', d) else result := 'error ' + d;")
+                                            .arg(QString::fromLatin1(c.Text)));
+        EXPECT_EQ(c.Expected == QLatin1String("error") ? QStringLiteral("error kept") : c.Expected, tried) << c.Format << " " << c.Text;
     }
 }
 

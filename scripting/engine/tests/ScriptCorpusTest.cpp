@@ -197,6 +197,70 @@ const TCorpusCase Corpus[] = {
     // 2^64 + 7 wraps to 7 (a value that fits an Integer comes back as one).
     {"Int64 product wraps", "var x: Int64;\nx := 4294967296;\nresult := x * x + 7;", Variant(7)},
     {"Succ of True", "result := Succ(True);", Variant(), "Range check error", 1, 11},
+    // static arrays keep their bounds; a typed array out of range is a range check error ({$R+})
+    {"static array with a lower bound",
+     "var s: array[1..5] of Integer; i: Integer;\nfor i := Low(s) to High(s) do s[i] := i * i;\n"
+     "result := [Low(s), High(s), Length(s), s[1], s[5]];", Arr({1, 5, 5, 1, 25})},
+    {"static array of two dimensions with negative bounds",
+     "var m: array[-1..1, 2..3] of Integer;\nm[-1, 3] := 4;\nm[1][2] := 8;\n"
+     "result := [Low(m), High(m), Low(m[0]), High(m[0]), Length(m), m[-1][3] + m[1, 2]];", Arr({-1, 1, 2, 3, 3, 12})},
+    {"static array indexed by characters",
+     "var ch: array['a'..'e'] of Integer;\nch['c'] := 7;\nresult := [Low(ch), High(ch), Length(ch), ch['c']];",
+     Arr({"a", "e", 5, 7})},
+    {"static arrays are values", "var s1, s2: array[1..2] of Integer;\ns1[1] := 1;\ns2 := s1;\ns2[1] := 9;\nresult := [s1[1], s2[1]];",
+     Arr({1, 9})},
+    {"static array index past the high bound", "var s: array[1..5] of Integer; i: Integer;\ni := 6;\ns[i] := 1;", Variant(),
+     "Range check error", 3, 2},
+    {"static array index below the low bound", "var s: array[1..5] of Integer;\nresult := s[0];", Variant(),
+     "Range check error", 2, 12},
+    {"dynamic arrays share on assignment",
+     "var a, b: array of Integer;\nSetLength(a, 3);\nb := a;\nb[0] := 5;\nresult := [a[0], a[2], Length(b)];",
+     Arr({5, 0, 3})},
+    {"SetLength makes a shared dynamic array unique",
+     "var a, b: array of Integer;\nSetLength(a, 3);\nb := a;\nSetLength(b, 3);\nb[1] := 7;\nresult := a[1];", Variant(0)},
+    {"nested dynamic arrays share their rows",
+     "var d, e: array of array of Integer; b: array of Integer;\nSetLength(d, 2, 2);\ne := d;\ne[1][1] := 4;\nb := d[1];\n"
+     "b[0] := 3;\nresult := [d[1][1], d[1][0]];", Arr({4, 3})},
+    {"+ joins dynamic arrays", "var a, b: array of Integer;\na := [3, 1];\nb := a + [5, 1];\na := a + a;\nresult := [b, Length(a)];",
+     Arr({Arr({3, 1, 5, 1}), 4})},
+    {"nil empties a dynamic array", "var b: array of Integer;\nSetLength(b, 2);\nb := nil;\nresult := Length(b);", Variant(0)},
+    {"dynamic array of static rows",
+     "var r: array of array[1..2] of Integer;\nSetLength(r, 2);\nr[1][2] := 5;\nresult := [Length(r), Low(r[0]), r[1][2], r[0][1]];",
+     Arr({2, 1, 5, 0})},
+    {"a dynamic array stored into a Variant is a value",
+     "var a: array of Integer; v: Variant;\na := [1, 2];\nv := a;\na[0] := 9;\nresult := v[0];", Variant(1)},
+    {"an array constant stored into a dynamic array stays as written",
+     "var a: array of Integer; k: Integer; s: String;\nfor k := 1 to 2 do\nbegin\n  a := [1, 2];\n  a[0] := a[0] + 10;\n"
+     "  s := s + IntToStr(a[0]) + ' ';\nend;\nresult := s;", Variant("11 11 ")},
+    {"open array parameters: a value copies, var writes through",
+     "procedure P(x: array of Integer);\nbegin\n  x[0] := 99;\nend;\nprocedure Q(var x: array of Integer);\nbegin\n"
+     "  x[0] := 42;\nend;\nvar a: array of Integer;\nbegin\n  a := [11, 2];\n  P(a);\n  result := IntToStr(a[0]);\n  Q(a);\n"
+     "  result := result + ' ' + IntToStr(a[0]);\nend.", Variant("11 42")},
+    // sets
+    {"set of Char with its operators",
+     "var cs, ds: set of Char;\ncs := ['a'..'c', 'x'];\nds := ['b', 'x', 'z'];\n"
+     "result := ['b' in cs, 'z' in cs, cs + ds, cs * ds, cs - ds, cs = ds, cs <> ds, ['a', 'b'] <= cs, cs >= ['a', 'z'], "
+     "cs = ['x', 'c', 'b', 'a']];",
+     Arr({true, false, Arr({"a", "b", "c", "x", "z"}), Arr({"b", "x"}), Arr({"a", "c"}), false, true, true, false, true})},
+    {"Include and Exclude",
+     "var cs: set of Char; bs: set of 0..31; x: Byte;\ncs := ['a'..'c'];\nInclude(cs, 'q');\nExclude(cs, 'a');\n"
+     "bs := [1, 3..5];\nInclude(bs, 31);\nInclude(bs, 3);\nExclude(bs, 7);\nx := 4;\n"
+     "result := ['q' in cs, 'a' in cs, x in bs, 31 in bs, 2 in bs, bs];",
+     Arr({true, false, true, true, false, Arr({1, 3, 4, 5, 31})})},
+    {"set of an enumeration",
+     "var es: set of (red, green, blue);\nes := [red, blue];\nInclude(es, green);\nExclude(es, red);\n"
+     "result := [red in es, green in es, blue in es, Ord(blue)];", Arr({false, true, true, 2})},
+    {"empty sets", "var bs: set of Byte;\nresult := [[] = bs, [] <= [1], bs = [], [1, 2] = [2, 1], [1] >= []];\nbs := [];",
+     Arr({true, true, true, true, true})},
+    {"set type of elements past 255", "var s: set of 0..256;", Variant(), "Illegal type declaration of set elements", 1, 15},
+    {"static array bounds as far apart as Int64 goes", "var s: array[-9223372036854775807..9223372036854775807] of Integer;",
+     Variant(), "Array bounds out of range", 1, 57},
+    {"index far below a static array's bounds",
+     "var s: array[5..6] of Integer; i: Int64;\ni := -9223372036854775807;\nresult := s[i - 1];", Variant(), "Range check error", 3, 12},
+    {"a declared value that does not convert to its type", "var x: Integer = ['a'];", Variant(),
+     "Could not convert variant of type (Array Variant) into type (Int64)", 1, 23},
+    {"static array bounds reversed", "var s: array[5..1] of Integer;", Variant(), "High range limit < low range limit", 1, 14},
+
     {"forward declaration not solved", "procedure P; forward;\nresult := 1;", Variant(), "Forward declaration not solved: 'P'", 1, 11},
     {"break outside a loop", "begin\n  break;\nend.", Variant(), "BREAK not allowed", 2, 3},
     {"continue outside a loop in a routine", "procedure P;\nbegin\n  continue;\nend;", Variant(), "CONTINUE not allowed", 3, 3},

@@ -337,6 +337,29 @@ TEST(ScriptObjects, AConstructorCalledOnAnInstanceMakesNoSecondObject)
     EXPECT_EQ(before, TStubItem::Alive);
 }
 
+// An index that runs script code emptying the very array being indexed (typed or not, read or written,
+// one level or two): a clean range error, never a write into freed elements (the sanitizer build sees it).
+TEST(ScriptArrays, AnIndexThatEmptiesItsArrayIsARangeError)
+{
+    const char* const decls[] = {"var a: array of array of Integer;", "var a;"};
+    const char* const uses[] = {"a[1][F()] := 5;", "a[F()][1] := 5;", "a[1, F()] := 5;", "result := a[F()];",
+                                "Inc(a[1][F()]);"};
+    for (const char* decl : decls) {
+        for (const char* use : uses) {
+            TatPascalScripter s;
+            s.SetSourceText(QStringLiteral("%1\nfunction F: Integer;\nbegin\n  SetLength(a, 0);\n  result := 1;\nend;\n"
+                                           "SetLength(a, 2, 2);\n%2").arg(QLatin1String(decl), QLatin1String(use)));
+            try {
+                s.Execute();
+                ADD_FAILURE() << decl << " " << use << ": no error";
+            } catch (const EScriptError& e) {
+                EXPECT_TRUE(e.Message().contains(QLatin1String("Range check error")) || e.Message().contains(QLatin1String("out of bounds")))
+                    << decl << " " << use << ": " << e.what();
+            }
+        }
+    }
+}
+
 TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
 {
     TatPascalScripter s;
