@@ -7,13 +7,23 @@
 #include <cstddef>
 #include <cstdint>
 
-// Fonts need a GUI application; the offscreen platform needs no display.
+// Fonts need a GUI application; the offscreen platform needs no display. It lives as long as the process
+// (never destroyed), so the font caches it holds are not torn down behind the leak check at exit, and the
+// seed inputs run once here, so that the font libraries' one-time set-up is not taken for a leak.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(*argc, *argv);
+    static QGuiApplication* app = new QGuiApplication(*argc, *argv);
+    (void)app;
+    for (const bool compressed : {false, true}) {
+        brs::sample::ExerciseImageModelInput(brs::sample::SampleCaptionSet(compressed));
+        brs::sample::ExerciseImageModelInput(brs::sample::SampleWatermarkSet(compressed));
+    }
     return 0;
 }
+
+// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
