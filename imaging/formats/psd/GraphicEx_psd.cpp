@@ -150,11 +150,13 @@ void TPSDGraphic::ReadImage(QIODevice& Stream)
     default: cm.SetTargetScheme(p.Scheme); break;
     }
     const uint32_t width = p.ImageWidth, height = p.ImageHeight;
-    // Every row of every plane, raw or in PackBits runs of at most 128 bytes from two.
-    CheckClaimedData(width, height,
-                     (single ? (int64_t(width) * p.SampleBits + 7) / 8 : int64_t(width) * (p.SampleBits > 8 ? 2 : 1)) *
-                         height * (single ? 1 : planes),
-                     in.Left(), p.Packing == pkNone ? 1 : 64);
+    // Every row of every plane, raw or in PackBits runs of at most 128 bytes from two. Sizes beyond the
+    // pixel limit are refused by PrepareBitmap, before any product of them is formed.
+    if (width >= 1 && height >= 1 && WithinImageReadLimits(width, height))
+        CheckClaimedData(width, height,
+                         (single ? (int64_t(width) * p.SampleBits + 7) / 8 : int64_t(width) * (p.SampleBits > 8 ? 2 : 1)) *
+                             height * (single ? 1 : planes),
+                         in.Left(), p.Packing == pkNone ? 1 : 64);
     PrepareBitmap(width, height);
 
     const uint32_t modeLength = in.U32(true);
