@@ -220,6 +220,11 @@ void RunUntilNoPainters(const TGIFImage& image)
     });
     poll.start(5);
     loop.exec();
+    // A finished threaded painter frees itself on the GUI thread's next turn: one more turn, whose quit
+    // comes after the painters' own zero-time calls, lets them go.
+    QEventLoop turn;
+    QTimer::singleShot(0, &turn, &QEventLoop::quit);
+    turn.exec();
 }
 
 // One stall of the GUI thread far longer than two frame delays (the test clock jumps 5 s while a frame is

@@ -363,6 +363,21 @@ constexpr int64_t CPeakLimitKb = 50 * 1024;
 TEST(HostileSizes, TinyFilesClaimingHugeSizesFailCleanlyWithLittleMemory)
 {
     QTemporaryDir dir;
+    // Under AddressSanitizer the probe starts with tens of megabytes of its own (shadow memory and the
+    // runtime): there the limit counts from the peak of a probe that loads a 1 x 1 picture.
+    int64_t peakLimitKb = CPeakLimitKb;
+#if defined(__SANITIZE_ADDRESS__)
+    {
+        const QString tiny = dir.filePath("tiny.ppm");
+        QFile file(tiny);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("P6\n1 1\n255\n\x10\x20\x30", 14));
+        file.close();
+        const TProbeResult base = Probe("TPpmGraphic", tiny);
+        ASSERT_EQ(base.ExitCode, 0) << base.Output.constData();
+        peakLimitKb += base.PeakKb;
+    }
+#endif
     for (const THostileFile& f : HostileFiles()) {
         const QString path = dir.filePath(QString::fromLatin1(f.Name).replace(' ', '_'));
         const QByteArray bytes = f.Bytes();
@@ -375,7 +390,7 @@ TEST(HostileSizes, TinyFilesClaimingHugeSizesFailCleanlyWithLittleMemory)
         const TProbeResult r = Probe(f.GraphicClass, path, f.Vector ? int64_t(32) << 20 : 0);
         EXPECT_EQ(r.ExitCode, 1) << f.Name << " (" << bytes.size() << " bytes): " << r.Output.constData();
         EXPECT_TRUE(r.Output.startsWith("format error: ")) << f.Name << ": " << r.Output.constData();
-        EXPECT_LT(r.PeakKb, CPeakLimitKb) << f.Name << ": " << r.Output.constData();
+        EXPECT_LT(r.PeakKb, peakLimitKb) << f.Name << ": " << r.Output.constData();
     }
 }
 
