@@ -3,6 +3,7 @@
 // in uMacroParser_eval.cpp, the ISO text helpers in uMacroParser_iso.cpp.
 #include "uMacroParser.h"
 #include "ukvTif.h"
+#include "foundation/objects/ComponentStream.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/DateFormat.h"
@@ -118,7 +119,9 @@ void TMacroParam::SetIsCondition(bool Value)
 {
     if (Value && !FConditionParam) {
         TMacroParam* condition = NewObject<TMacroParam>(nullptr);
-        condition->CleanAssignParam(this);
+        // Read from a model file, the condition's own stored values follow; what the writer left out is at
+        // its default, not the owner's (a copy of the owner would give it the owner's type, script, ...).
+        if (!IsBeingReadFromStream(this)) condition->CleanAssignParam(this);
         condition->ParamContent = Variant::Null();
         FConditionParam = condition;
     } else if (!Value && FConditionParam) {

@@ -206,6 +206,10 @@ private:
 QByteArray WriteComponentToBytes(TComponent& root);
 // Reads a complete stream into `root`, which keeps what was read before an error.
 void ReadComponentFromBytes(const QByteArray& data, TComponent& root);
+// True while a component-stream reader on this thread sets a property of `instance`. A setter that
+// makes parts of the object (which the stream then fills) can start them from their defaults, as the
+// writer left out exactly the values that equal those defaults.
+bool IsBeingReadFromStream(const TPersistent* instance);
 
 // The textual form: "object Name: TClass", "  Prop = value" lines, "end", CR LF line ends, two blanks
 // of indentation per level. Numbers use "." whatever the locale.

@@ -11,6 +11,20 @@
 namespace brs {
 
 namespace {
+
+thread_local const TPersistent* ReaderSetting = nullptr;  // the instance whose property the reader sets
+
+// Marks the instance for the duration of one property's setting (nested reads restore the outer one).
+class TSettingScope {
+public:
+    explicit TSettingScope(const TPersistent* Instance) : FOuter(ReaderSetting) { ReaderSetting = Instance; }
+    ~TSettingScope() { ReaderSetting = FOuter; }
+    TSettingScope(const TSettingScope&) = delete;
+    TSettingScope& operator=(const TSettingScope&) = delete;
+
+private:
+    const TPersistent* FOuter;
+};
 using Nesting = detail::TNestingGuard<EReadError>;
 constexpr char TooDeep[] = "Stream nested too deeply";
 
@@ -313,6 +327,8 @@ void TReader::ReadRootComponent(TComponent& root)
     ReadValue();
 }
 
+bool IsBeingReadFromStream(const TPersistent* instance) { return instance && ReaderSetting == instance; }
+
 void TReader::ReadProperties(TPersistent& instance)
 {
     while (!EndOfList()) ReadProperty(instance);
@@ -337,8 +353,10 @@ void TReader::ReadProperty(TPersistent& instance)
         if (const TPropInfo* prop = target->ClassType().FindProperty(FPropName)) {
             if (prop->IsStoredConstant() && !prop->IsStored(*target))
                 SkipValue();
-            else
+            else {
+                const TSettingScope setting(target);
                 ReadPropValue(*target, *prop);
+            }
         } else {
             FPropTaken = false;
             target->DefineProperties(*this);

@@ -177,5 +177,40 @@ TEST(MacroParamStream, RecursiveFlagOfANonArrayIsNotStored)
     EXPECT_FALSE(loaded->Params()->Items(0)->ArrayContent()->Items(0)->ArrayRecursive());
 }
 
+// A condition is made as a copy of its owner, but is stored by its own values: what the writer leaves out
+// (its defaults) must not come back as the owner's values.
+TEST(MacroParamStream, ConditionsKeepTheirOwnDefaultsWhereTheOwnerDiffers)
+{
+    TOwnedPtr<TMacroParamModel> model(NewObject<TMacroParamModel>());
+    TMacroParam* script = model->Params()->AddCondition("If", "%If", "%/If", ptScript, true, ctPositive, "", dtString);
+    script->Script()->SetList({"result := True;"});
+    script->Description = "a test";
+    script->Tag = 5;
+    script->EditType = etMemo;
+    TMacroParam* group = model->Params()->AddParam("G", "%g", Variant::Null(), ptGroup, "", dtInteger, etDefault);
+    group->SetIsCondition(true);
+    group->ConditionParam()->ParamType = ptVariable;
+    group->ConditionParam()->DataType = dtString;
+    ASSERT_EQ(script->ConditionParam()->ParamType, ptVariable);
+
+    TOwnedPtr<TMacroParamModel> loaded(NewObject<TMacroParamModel>());
+    ReadComponentFromBytes(WriteComponentToBytes(*model), *loaded);
+    const TMacroParam* cond = loaded->Params()->Items(0)->ConditionParam();
+    ASSERT_NE(cond, nullptr);
+    EXPECT_EQ(cond->ParamType, ptVariable);
+    EXPECT_EQ(cond->Script()->Count(), 0);
+    EXPECT_TRUE(cond->Description.isEmpty());
+    EXPECT_EQ(cond->Tag, 0);
+    EXPECT_EQ(cond->EditType, etDefault);
+    EXPECT_EQ(loaded->Params()->Items(1)->ConditionParam()->ParamType, ptVariable);
+    EXPECT_EQ(loaded->Params()->Items(1)->ConditionParam()->DataType, dtString);
+    EXPECT_EQ(WriteComponentToBytes(*loaded), WriteComponentToBytes(*model));
+
+    // Set outside a stream, the condition is still the owner's copy.
+    TMacroParam* fresh = loaded->Params()->AddParam("S", "%s", Variant::Null(), ptScript, "", dtString, etDefault);
+    fresh->SetIsCondition(true);
+    EXPECT_EQ(fresh->ConditionParam()->ParamType, ptScript);
+}
+
 }  // namespace
 }  // namespace brs::macros

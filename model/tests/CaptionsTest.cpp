@@ -321,7 +321,7 @@ TEST_F(Captions, EveryPositionShapeAndAlignmentChangesOnlyItsBox)
 
 TEST_F(Captions, BoxFillBorderAndOutlineColours)
 {
-    auto c = Caption(QStringLiteral("HI"), 20);
+    auto c = Caption(QStringLiteral("HI"), 40);  // letters wide enough to keep white inside the outline
     c->CaptionsPosition = olUpperLeft;
     c->CaptionsBorder = bsRectangle;
     c->CaptionsBorderWidth = 2;
