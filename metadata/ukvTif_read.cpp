@@ -5,6 +5,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "uXMP.h"
 #include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
@@ -441,7 +442,12 @@ void TTif::LoadSidecar()
         qCWarning(lcMetadata) << "The XMP side file" << name << "cannot be read:" << file.errorString();
         return;
     }
-    FXMPData->SetList(XmpLines(file.readAll()));
+    if (file.size() > MaxXMPSideFileSize) {
+        qCWarning(lcMetadata) << "The XMP side file" << name << "is not read: it is larger than"
+                              << MaxXMPSideFileSize << "bytes";
+        return;
+    }
+    FXMPData->SetList(XmpLines(file.read(MaxXMPSideFileSize)));
 }
 
 void TTif::Load(bool ASilent, bool AQuick)
