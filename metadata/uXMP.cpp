@@ -100,21 +100,41 @@ void TXMP::LoadXMLStrings(const QStringList& Lines)
     ReadDocument();
 }
 
+bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error)
+{
+    Bytes.clear();
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Error = file.errorString();
+        return false;
+    }
+    const QString tooLarge = QStringLiteral("The XMP file is larger than %1 bytes").arg(MaxXMPSideFileSize);
+    if (file.size() > MaxXMPSideFileSize) {
+        Error = tooLarge;
+        return false;
+    }
+    constexpr qint64 step = 1 << 16;
+    for (;;) {
+        const QByteArray chunk = file.read(step);
+        if (chunk.isEmpty()) break;
+        Bytes += chunk;
+        if (Bytes.size() > MaxXMPSideFileSize) {
+            Bytes.clear();
+            Error = tooLarge;
+            return false;
+        }
+    }
+    return true;
+}
+
 void TXMP::LoadXMLFile(const QString& FileName, bool ReadDesign)
 {
     LastError.clear();
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        LastError = file.errorString();
-        qCWarning(lcMetadata) << "The XMP file" << FileName << "cannot be read:" << LastError;
-        return;
-    }
-    if (file.size() > MaxXMPSideFileSize) {
-        LastError = QStringLiteral("The XMP file is larger than %1 bytes").arg(MaxXMPSideFileSize);
+    QByteArray bytes;
+    if (!ReadXMPSideFile(FileName, bytes, LastError)) {
         qCWarning(lcMetadata) << "The XMP file" << FileName << "is not read:" << LastError;
         return;
     }
-    const QByteArray bytes = file.read(MaxXMPSideFileSize + 1);
     if (!ParseXML(QString(), bytes)) return;
     if (ReadDesign) ReadDocument();
 }

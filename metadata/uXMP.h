@@ -21,6 +21,9 @@ using macros::TMacroParams;
 
 // Side files larger than this are not read (a packet is a few kilobytes; the cap bounds a hostile file).
 inline constexpr qint64 MaxXMPSideFileSize = 16 * 1024 * 1024;
+// The bytes of a side file, when it is no larger than MaxXMPSideFileSize; false with Error otherwise (read in
+// steps, so that a file growing while it is read stays bounded too).
+bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error);
 // Reading stops (with a logged warning, the tree keeping what was read) at this nesting depth of the XML
 // or this many params made.
 inline constexpr int MaxXMPNestingDepth = 128;

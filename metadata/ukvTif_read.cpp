@@ -437,17 +437,12 @@ void TTif::LoadSidecar()
     if (FXMPData->Count() > 0 || FileName.isEmpty()) return;
     const QString name = SidecarFileName(FileName);
     if (name.isEmpty()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcMetadata) << "The XMP side file" << name << "cannot be read:" << file.errorString();
+    QByteArray bytes;
+    if (QString error; !ReadXMPSideFile(name, bytes, error)) {
+        qCWarning(lcMetadata) << "The XMP side file" << name << "is not read:" << error;
         return;
     }
-    if (file.size() > MaxXMPSideFileSize) {
-        qCWarning(lcMetadata) << "The XMP side file" << name << "is not read: it is larger than"
-                              << MaxXMPSideFileSize << "bytes";
-        return;
-    }
-    FXMPData->SetList(XmpLines(file.read(MaxXMPSideFileSize)));
+    FXMPData->SetList(XmpLines(bytes));
 }
 
 void TTif::Load(bool ASilent, bool AQuick)
