@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace brs::test {
 
@@ -232,6 +233,19 @@ TEST_F(XMPPacket, RootWithoutRdfIsInvalidXmpWithAnEmptyTree)
     ASSERT_EQ(FDialogs.Requests.size(), 1u);
     EXPECT_EQ(FDialogs.Requests[0].Message, QStringLiteral("Invalid XMP."));
     EXPECT_EQ(FDialogs.Requests[0].DlgType, mtInformation);
+}
+
+TEST_F(XMPPacket, InvalidXmpOnAnotherThreadIsOnlyLogged)
+{
+    QString error;
+    std::thread reader([&] {
+        TXMP x(true);
+        x.LoadFromStrings({QStringLiteral("<a><b/></a>")});
+        error = x.LastError;
+    });
+    reader.join();
+    EXPECT_EQ(error, QStringLiteral("Invalid XMP."));
+    EXPECT_TRUE(FDialogs.Requests.empty());
 }
 
 TEST_F(XMPPacket, BadTextKeepsThePreviousTree)
