@@ -71,12 +71,7 @@ TXMP::TXMP(bool AUseXMPModel)
     CheckXMPMapping();
 }
 
-TXMP::~TXMP()
-{
-    delete FParsed;
-    delete FXMPDesign;
-    delete FXMLDocument;
-}
+// The destructor is with the reader, which defines the node tree it frees.
 
 void TXMP::SetUseXMPModel(bool Value)
 {

@@ -531,6 +531,13 @@ private:
     bool FStopped = false;
 };
 
+TXMP::~TXMP()
+{
+    delete FParsed;
+    delete FXMPDesign;
+    delete FXMLDocument;
+}
+
 bool TXMP::ParseXML(const QString& Text, const QByteArray& Bytes)
 {
     auto parsed = std::make_unique<TParsed>();

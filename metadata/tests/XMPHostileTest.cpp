@@ -19,8 +19,6 @@ using namespace macros;
 
 namespace {
 
-QStringList Lines(const QString& Text) { return Text.split(QLatin1Char('\n')); }
-
 const QString RdfOpen = QStringLiteral(
     "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
     "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">");

@@ -209,7 +209,9 @@ TEST_F(XMPPacket, ReadsTheRdfFormsOfOtherWriters)
         x.LoadFromStrings(Lines(c.Text));
         EXPECT_TRUE(x.LastError.isEmpty()) << x.LastError.toStdString();
         const QStringList values = TreeValues(x);
-        if (c.Expected.isEmpty()) EXPECT_TRUE(values.isEmpty()) << values.join('\n').toStdString();
+        if (c.Expected.isEmpty()) {
+            EXPECT_TRUE(values.isEmpty()) << values.join('\n').toStdString();
+        }
         for (const QString& e : c.Expected)
             EXPECT_TRUE(values.contains(e)) << e.toStdString() << "\n" << values.join('\n').toStdString();
         // Read, build, read, build: the second build repeats the first, and the tree survives.
