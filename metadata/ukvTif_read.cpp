@@ -5,6 +5,7 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "uXMP.h"
 #include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
@@ -436,12 +437,12 @@ void TTif::LoadSidecar()
     if (FXMPData->Count() > 0 || FileName.isEmpty()) return;
     const QString name = SidecarFileName(FileName);
     if (name.isEmpty()) return;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcMetadata) << "The XMP side file" << name << "cannot be read:" << file.errorString();
+    QByteArray bytes;
+    if (QString error; !ReadXMPSideFile(name, bytes, error)) {
+        qCWarning(lcMetadata) << "The XMP side file" << name << "is not read:" << error;
         return;
     }
-    FXMPData->SetList(XmpLines(file.readAll()));
+    FXMPData->SetList(XmpLines(bytes));
 }
 
 void TTif::Load(bool ASilent, bool AQuick)

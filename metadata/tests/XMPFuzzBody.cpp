@@ -1,0 +1,56 @@
+// The body of the XMP fuzz target, shared with the tests that run it over damaged seeds. No GoogleTest here:
+// the fuzz target links this file alone.
+#include "XMPPacketSample.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace brs::sample {
+
+namespace {
+
+struct TFuzzUnit {
+    QTemporaryDir Data, Installed;
+    TFuzzUnit()
+    {
+        InitializeXMPUnit(Data.path(), Installed.path());
+    }
+};
+
+}  // namespace
+
+void ExerciseXMPInput(QByteArrayView Input)
+{
+    if (!XMPModel) {
+        static TFuzzUnit unit;  // the fuzzer's; the tests start the unit themselves
+    }
+    static QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fuzz.xmp"));
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
+        f.write(Input.data(), Input.size());
+    }
+    for (bool model : {true, false}) {
+        TXMP x(model);
+        x.LoadFromFile(file);
+        x.BuildDocument();
+        const QStringList first = x.XMLDocument()->XML()->List();
+        TXMP again(model);
+        again.ImportFromXMP(&x, false);  // the namespaces met while reading
+        again.LoadFromStrings(first);
+        if (!again.LastError.isEmpty()) {
+            qCritical("rebuilt XMP does not parse: %s\n%s", qPrintable(again.LastError), qPrintable(first.join('\n')));
+            abort();
+        }
+        again.BuildDocument();
+        if (again.XMLDocument()->XML()->List() != first) {
+            qCritical("rebuilt XMP differs:\n%s\n----\n%s", qPrintable(first.join('\n')),
+                      qPrintable(again.XMLDocument()->Text()));
+            abort();
+        }
+    }
+}
+
+}  // namespace brs::sample

@@ -1,0 +1,439 @@
+// The XMP packet: the built document against the hand-assembled text, reading the RDF forms of other
+// writers into the tree, the round trip, merging, property access, history, Reset, strings and files.
+#include "XMPPacketSample.h"
+#include "XMPSchemaFixture.h"
+#include "testing/TestPrinters.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/system/FileVersionUtils.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace brs::test {
+
+using namespace macros;
+
+namespace {
+
+QString Value(TMacroParam* Param)
+{
+    const Variant& v = Param->ParamContent;
+    if (v.IsEmpty()) return QStringLiteral("<unassigned>");
+    if (v.VarType() == varDate) return QStringLiteral("<date %1>").arg(v.ToDouble(), 0, 'f', 6);
+    if (v.IsFloat()) return QStringLiteral("<float %1>").arg(v.ToDouble());
+    return v.ToString();
+}
+
+void Flatten(TMacroParam* Param, const QString& Path, QStringList& Out)
+{
+    for (int i = 0; i < Param->Qualifiers()->Count(); ++i) {
+        TMacroParam* q = Param->Qualifiers()->Items(i);
+        if (!q->ParamContent.IsEmptyOrNull() && !q->ParamContent.ToString().isEmpty())
+            Out += Path + QLatin1Char('@') + q->ParamCommand + QLatin1Char('=') + Value(q);
+    }
+    if (IsArrayType(Param->ParamType)) {
+        for (int i = 0; i < Param->ArrayContent()->Count(); ++i)
+            Flatten(Param->ArrayContent()->Items(i), Path + QStringLiteral("[%1]").arg(i + 1), Out);
+    } else if (Param->ParamType == ptStructure) {
+        for (int i = 0; i < Param->CustomParams()->Count(); ++i)
+            Flatten(Param->CustomParams()->Items(i), Path + QLatin1Char('/') + Param->CustomParams()->Items(i)->ParamCommand,
+                    Out);
+    } else {
+        Out += Path + QLatin1Char('=') + Value(Param);
+    }
+}
+
+// The tree as lines: "ns prefix=URI" per group, "command[n]/field@qualifier=value" per value.
+QStringList TreeValues(TXMP& X)
+{
+    QStringList out;
+    TMacroParams* top = X.XMPDesign()->Params();
+    for (int g = 0; g < top->Count(); ++g) {
+        TMacroParam* group = top->Items(g);
+        out += QStringLiteral("ns %1=%2").arg(group->Id, group->ParamContent.ToString());
+        for (int i = 0; i < group->SubParams()->Count(); ++i)
+            Flatten(group->SubParams()->Items(i), group->SubParams()->Items(i)->ParamCommand, out);
+    }
+    return out;
+}
+
+QStringList Lines(const QString& Text) { return Text.split(QLatin1Char('\n')); }
+
+QString Built(TXMP& X)
+{
+    X.BuildDocument();
+    return X.XMLDocument()->Text();
+}
+
+QString Packet(const QString& Body, const QString& Declarations = QString())
+{
+    return QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" %1>%2</rdf:RDF></x:xmpmeta>")
+        .arg(Declarations, Body);
+}
+
+class XMPPacket : public XMPUnitTest {
+protected:
+    void SetUp() override
+    {
+        XMPUnitTest::SetUp();
+        Start();
+    }
+    TScriptedMessageDialogs FDialogs;
+    TMessageDialogsScope FScope{&FDialogs};
+};
+
+}  // namespace
+
+TEST_F(XMPPacket, BuildsTheSampleDesignAsTheDocumentRulesSay)
+{
+    TXMP x(true);
+    FillSampleDesign(x);
+    EXPECT_EQ(Built(x), SampleDocumentText());
+    EXPECT_TRUE(x.HasXMP());
+    EXPECT_EQ(x.XMLDocument()->DocumentElementName, QStringLiteral("x:xmpmeta"));
+}
+
+TEST_F(XMPPacket, SampleReadBackBuildsTheSameTextWithAndWithoutTheModel)
+{
+    for (bool model : {true, false}) {
+        TXMP x(model);
+        x.LoadFromStrings(Lines(SampleDocumentText()));
+        EXPECT_TRUE(x.LastError.isEmpty()) << x.LastError.toStdString();
+        EXPECT_EQ(Built(x), SampleDocumentText()) << "model " << model;
+        const QStringList values = TreeValues(x);
+        for (const char* expected :
+             {"dc:title[1]@xml:lang=x-default", "dc:title[2]=Sonnenuntergang", "dc:title[2]@xml:lang=de-de",
+              "dc:subject[2]=sea", "xap:Identifier[1]=978-3-16-148410-0", "xap:Identifier[1]@xmpidq:Scheme=ISBN",
+              "xapMM:DerivedFrom/stRef:documentID=uuid:1234", "xapMM:History[1]/stEvt:action=created"})
+            EXPECT_TRUE(values.contains(QString::fromUtf8(expected))) << expected << " model " << model << "\n"
+                                                                      << values.join('\n').toStdString();
+        EXPECT_TRUE(values.contains(QStringLiteral("photoshop:Headline=") + SampleHeadline));
+    }
+    // With the model, floats and dates come back as numbers and dates.
+    TXMP x(true);
+    x.LoadFromStrings(Lines(SampleDocumentText()));
+    const QStringList values = TreeValues(x);
+    EXPECT_TRUE(values.contains(QStringLiteral("xapTPg:MaxPageSize/stDim:w=<float 210.5>")));
+    EXPECT_TRUE(values.contains(QStringLiteral("xap:CreateDate=<date %1>").arg(FixedSchemaTime, 0, 'f', 6)));
+}
+
+// Packets in the forms other writers use, read into the tree (with the model unless the case says not).
+TEST_F(XMPPacket, ReadsTheRdfFormsOfOtherWriters)
+{
+    struct TCase {
+        const char* Name;
+        QString Text;
+        bool Model;
+        QStringList Expected;
+    };
+    const QString dc = QStringLiteral("xmlns:dc=\"http://purl.org/dc/elements/1.1/\"");
+    const QString xmp = QStringLiteral("xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"");
+    const TCase cases[] = {
+        {"attribute form", Packet(QStringLiteral("<rdf:Description rdf:about=\"\" %1 xmp:Label=\"Red\" "
+                                                 "xmp:Nickname=\"n &amp; m\"/>").arg(xmp)),
+         true, {"ns xap=http://ns.adobe.com/xap/1.0/", "xap:Label=Red", "xap:Nickname=n & m"}},
+        {"namespaces on rdf:RDF",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\"><dc:format>image/jpeg</dc:format>"
+                               "<photoshop:City>Bonn</photoshop:City></rdf:Description>"),
+                dc + QStringLiteral(" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\"")),
+         true, {"dc:format=image/jpeg", "photoshop:City=Bonn"}},
+        {"two namespaces on one description, merged with a later one",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" %1 %2><dc:format>a</dc:format>"
+                               "<xmp:Label>b</xmp:Label></rdf:Description>"
+                               "<rdf:Description rdf:about=\"\" %1><dc:source>c</dc:source></rdf:Description>")
+                    .arg(dc, xmp)),
+         true,
+         {"ns dc=http://purl.org/dc/elements/1.1/", "dc:format=a", "dc:source=c",
+          "ns xap=http://ns.adobe.com/xap/1.0/", "xap:Label=b"}},
+        {"Dublin Core under another prefix",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:purl=\"http://purl.org/dc/elements/1.1/\">"
+                               "<purl:title><rdf:Alt><rdf:li xml:lang=\"x-default\">T</rdf:li></rdf:Alt></purl:title>"
+                               "</rdf:Description>")),
+         true, {"ns dc=http://purl.org/dc/elements/1.1/", "dc:title[1]=T", "dc:title[1]@xml:lang=x-default"}},
+        {"the old root: qualifier values decoded once",
+         QStringLiteral("<x:xmpdata xmlns:x=\"adobe:ns:meta/\" x:vskxmp=\"1.0\"><rdf:RDF "
+                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                        "xmlns:xap=\"http://ns.adobe.com/xap/1.0/\" rdf:about=\"\"><xap:Identifier><rdf:Bag>"
+                        "<rdf:li xmpidq:Scheme=\"ISBN%252013\" "
+                        "xmlns:xmpidq=\"http://ns.adobe.com/xmp/Identifier/qual/1.0/\">1</rdf:li>"
+                        "</rdf:Bag></xap:Identifier></rdf:Description></rdf:RDF></x:xmpdata>"),
+         true, {"xap:Identifier[1]=1", "xap:Identifier[1]@xmpidq:Scheme=ISBN%2013"}},
+        {"an attribute qualifier under x:xmpmeta is taken as written",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" %1><xmp:Identifier><rdf:Bag>"
+                               "<rdf:li xmlns:q=\"http://ns.adobe.com/xmp/Identifier/qual/1.0/\" "
+                               "q:Scheme=\"ISBN%2513\">1</rdf:li></rdf:Bag></xmp:Identifier></rdf:Description>")
+                    .arg(xmp)),
+         true, {"xap:Identifier[1]@xmpidq:Scheme=ISBN%2513"}},
+        {"the rdf:value form of a qualified value",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" %1><dc:source><rdf:Description>"
+                               "<rdf:value>v</rdf:value><xmp:Label>why</xmp:Label></rdf:Description></dc:source>"
+                               "</rdf:Description>")
+                    .arg(dc + QLatin1Char(' ') + xmp)),
+         true, {"dc:source=v", "dc:source@xap:Label=why"}},
+        {"a blank prefix is dropped",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" xmlns=\"http://purl.org/dc/elements/1.1/\">"
+                               "<format>f</format></rdf:Description>")),
+         true, {}},
+        {"a signless float and a structure in attribute form",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" "
+                               "xmlns:xmpTPg=\"http://ns.adobe.com/xap/1.0/t/pg/\" "
+                               "xmlns:stDim=\"http://ns.adobe.com/xap/1.0/sType/Dimensions#\">"
+                               "<xmpTPg:MaxPageSize stDim:w=\"210.5\" stDim:h=\"-3\" stDim:unit=\"mm\"/>"
+                               "</rdf:Description>")),
+         true,
+         {"xapTPg:MaxPageSize/stDim:w=<float 210.5>", "xapTPg:MaxPageSize/stDim:h=<float -3>",
+          "xapTPg:MaxPageSize/stDim:unit=mm"}},
+        {"text items of an array of arrays are simple elements",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\">"
+                               "<exif:ComponentsConfiguration><rdf:Seq><rdf:li>1</rdf:li><rdf:li>2</rdf:li>"
+                               "</rdf:Seq></exif:ComponentsConfiguration></rdf:Description>")),
+         true, {"exif:ComponentsConfiguration[1]=1", "exif:ComponentsConfiguration[2]=2"}},
+        {"a structure element in another namespace than its array's keeps its fields",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\">"
+                               "<xmpMM:History><rdf:Seq><rdf:li rdf:parseType=\"Resource\" xmlns:o=\"urn:other\">"
+                               "<o:step>1</o:step></rdf:li></rdf:Seq></xmpMM:History></rdf:Description>")),
+         true, {"xapMM:History[1]/o:step=1"}},
+        {"unknown namespaces and nested structures without the model",
+         Packet(QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:my=\"urn:my\"><my:s rdf:parseType=\"Resource\">"
+                               "<my:a>1</my:a><my:b><rdf:Bag><rdf:li>x</rdf:li></rdf:Bag></my:b></my:s>"
+                               "<my:r rdf:resource=\"http://example.com/\"/></rdf:Description>")),
+         false, {"ns my=urn:my", "my:s/my:a=1", "my:s/my:b[1]=x", "my:r=http://example.com/"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXMP x(c.Model);
+        x.LoadFromStrings(Lines(c.Text));
+        EXPECT_TRUE(x.LastError.isEmpty()) << x.LastError.toStdString();
+        const QStringList values = TreeValues(x);
+        if (c.Expected.isEmpty()) {
+            EXPECT_TRUE(values.isEmpty()) << values.join('\n').toStdString();
+        }
+        for (const QString& e : c.Expected)
+            EXPECT_TRUE(values.contains(e)) << e.toStdString() << "\n" << values.join('\n').toStdString();
+        // Read, build, read, build: the second build repeats the first, and the tree survives.
+        const QString first = Built(x);
+        TXMP again(c.Model);
+        again.LoadFromStrings(Lines(first));
+        EXPECT_EQ(Built(again), first);
+        EXPECT_EQ(TreeValues(again), values);
+    }
+}
+
+TEST_F(XMPPacket, RootWithoutRdfIsInvalidXmpWithAnEmptyTree)
+{
+    TXMP x(true);
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:format"), QStringLiteral("keep?"));
+    x.LoadFromStrings({QStringLiteral("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                      "<dc:format>f</dc:format></rdf:Description></rdf:RDF>")});
+    EXPECT_EQ(x.XMPDesign()->Params()->Count(), 0);
+    EXPECT_EQ(x.LastError, QStringLiteral("Invalid XMP."));
+    ASSERT_EQ(FDialogs.Requests.size(), 1u);
+    EXPECT_EQ(FDialogs.Requests[0].Message, QStringLiteral("Invalid XMP."));
+    EXPECT_EQ(FDialogs.Requests[0].DlgType, mtInformation);
+}
+
+TEST_F(XMPPacket, InvalidXmpOnAnotherThreadIsOnlyLogged)
+{
+    QString error;
+    std::thread reader([&] {
+        TXMP x(true);
+        x.LoadFromStrings({QStringLiteral("<a><b/></a>")});
+        error = x.LastError;
+    });
+    reader.join();
+    EXPECT_EQ(error, QStringLiteral("Invalid XMP."));
+    EXPECT_TRUE(FDialogs.Requests.empty());
+}
+
+TEST_F(XMPPacket, BadTextKeepsThePreviousTree)
+{
+    TXMP x(true);
+    x.LoadFromStrings(Lines(SampleDocumentText()));
+    const QStringList before = TreeValues(x);
+    ASSERT_FALSE(before.isEmpty());
+    for (const QString& bad : {QStringLiteral("<x:xmpmeta"), QStringLiteral("not xml at all"),
+                               QStringLiteral("<a></b>"), QStringLiteral("<a/><b/>")}) {
+        x.LoadFromStrings({bad});
+        EXPECT_FALSE(x.LastError.isEmpty()) << bad.toStdString();
+        EXPECT_EQ(TreeValues(x), before) << bad.toStdString();
+    }
+}
+
+TEST_F(XMPPacket, QuickSetPropertyOnALanguageAlternative)
+{
+    TXMP x(true);
+    TMacroParam* title = x.QuickSetProperty(DcURI, QStringLiteral("dc:title"), QStringLiteral("first"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->ArrayContent()->Count(), 1);
+    EXPECT_EQ(TreeValues(x).join('\n').toStdString(),
+              QStringList({QStringLiteral("ns dc=") + DcURI, QStringLiteral("dc:title@xml:lang=x-default"),
+                           QStringLiteral("dc:title[1]@xml:lang=x-default"), QStringLiteral("dc:title[1]=first")})
+                  .join('\n')
+                  .toStdString());
+    EXPECT_TRUE(Built(x).contains(QStringLiteral("<rdf:li xml:lang=\"x-default\">first</rdf:li>")));
+    // With elements the first one changes, whatever its language.
+    title->ArrayContent()->Items(0)->Qualifiers()->Items(0)->ParamContent = QStringLiteral("fr-fr");
+    title->AddArrayElement(QStringLiteral("second"));
+    EXPECT_EQ(x.QuickSetProperty(QStringLiteral(" "), QStringLiteral("dc:title"), QStringLiteral("changed")), title);
+    EXPECT_EQ(title->ArrayContent()->Count(), 2);
+    EXPECT_EQ(x.QuickGetProperty(DcURI, QStringLiteral("dc:title")).ToString(), QStringLiteral("changed"));
+    EXPECT_EQ(title->ArrayContent()->Items(1)->ParamContent.ToString(), QStringLiteral("second"));
+    // Unknown properties change nothing.
+    EXPECT_EQ(x.QuickSetProperty(DcURI, QStringLiteral("dc:nothing"), 1), nullptr);
+    EXPECT_TRUE(x.QuickGetProperty(DcURI, QStringLiteral("dc:nothing")).IsEmpty());
+}
+
+TEST_F(XMPPacket, FindPropertyMapsThePrefixAndRefusesNamesWithoutColon)
+{
+    TXMP x(true);
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:format"), QStringLiteral("image/png"));
+    EXPECT_EQ(x.FindDesignProperty(DcURI, QStringLiteral("purl:format")), x.FindDesignProperty(DcURI, QStringLiteral("dc:format")));
+    EXPECT_EQ(x.FindDesignProperty(XapURI, QStringLiteral("dc:format")), nullptr);
+    EXPECT_NE(x.FindModelProperty(XapMMURI, QStringLiteral("xmpMM:History")), nullptr);
+    try {
+        x.QuickGetProperty(DcURI, QStringLiteral("format"));
+        FAIL() << "no exception";
+    } catch (const EXMPError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The specified tag does not contain the mandatory \":\" separator"));
+    }
+}
+
+TEST_F(XMPPacket, MergingBuildsTheChainOnceAndReusesIt)
+{
+    TXMP x(true);
+    EXPECT_EQ(x.AddParamToDesign(nullptr, true), nullptr);
+    TMacroParam* flash = x.AddPropertyToDesign(QStringLiteral("exif:Flash"));
+    ASSERT_NE(flash, nullptr);
+    EXPECT_EQ(x.AddPropertyToDesign(QStringLiteral("exif:Flash")), flash);
+    TMacroParam* fnumber = x.AddPropertyToDesign(QStringLiteral("exif:FNumber"));
+    ASSERT_NE(fnumber, nullptr);
+    ASSERT_EQ(x.XMPDesign()->Params()->Count(), 1);
+    TMacroParam* group = x.XMPDesign()->Params()->Items(0);
+    EXPECT_EQ(group->ParamCommand, QStringLiteral("exif"));
+    EXPECT_EQ(group->SubParams()->Count(), 2);
+    EXPECT_EQ(flash->ParentParam(), group);
+    // Copies from the model share its GUIDs and its fields.
+    EXPECT_EQ(flash->GUID(), XMPModel->FindCommand(QStringLiteral("exif:Flash"), true)->GUID());
+    EXPECT_EQ(flash->CustomParams()->Count(), 5);
+    EXPECT_EQ(x.AddPropertyToDesign(QStringLiteral("exif:NoSuchTag")), nullptr);
+
+    // Without Force and with the model, the model's definition takes the param's content.
+    TXMP source(false);
+    source.LoadFromStrings(Lines(Packet(QStringLiteral(
+        "<rdf:Description rdf:about=\"\" xmlns:xapTPg=\"http://ns.adobe.com/xap/1.0/t/pg/\">"
+        "<xapTPg:NPages>12</xapTPg:NPages></rdf:Description>"))));
+    TMacroParam* pages = source.XMPDesign()->FindCommand(QStringLiteral("xapTPg:NPages"), true);
+    ASSERT_NE(pages, nullptr);
+    TMacroParam* merged = x.AddParamToDesign(pages, false);
+    EXPECT_EQ(merged->DataType, macros::dtInteger);
+    EXPECT_EQ(merged->ParamName, QStringLiteral("Number of Pages"));
+    EXPECT_EQ(merged->ParamContent.ToString(), QStringLiteral("12"));
+    EXPECT_EQ(x.XMPDesign()->Params()->Count(), 2);
+}
+
+TEST_F(XMPPacket, ImportParamsMergesContentAndSkipsEmptyParams)
+{
+    TXMP target(true);
+    target.QuickSetProperty(DcURI, QStringLiteral("dc:format"), QStringLiteral("old"));
+    target.QuickSetProperty(DcURI, QStringLiteral("dc:source"), QStringLiteral("kept"));
+    const QString text = Packet(QStringLiteral(
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+        "xmlns:my=\"urn:my\"><dc:format>new</dc:format><dc:subject><rdf:Bag/></dc:subject>"
+        "<my:p>q</my:p></rdf:Description>"));
+    for (bool skip : {true, false}) {
+        TXMP x(true);
+        x.ImportFromXMP(&target, false);
+        EXPECT_FALSE(x.ImportFromStrings(Lines(text), skip));
+        const QStringList values = TreeValues(x);
+        EXPECT_TRUE(values.contains(QStringLiteral("dc:format=new")));
+        EXPECT_TRUE(values.contains(QStringLiteral("dc:source=kept")));
+        EXPECT_TRUE(values.contains(QStringLiteral("my:p=q")));
+        EXPECT_EQ(x.XMPDesign()->FindCommand(QStringLiteral("dc:subject"), true) != nullptr, !skip) << skip;
+    }
+    TXMP x(true);
+    EXPECT_FALSE(x.ImportFromFile(QDir::temp().filePath(QStringLiteral("no-such-brs-file.xmp")), false));
+    EXPECT_EQ(x.XMPDesign()->Params()->Count(), 0);
+}
+
+TEST_F(XMPPacket, ResetKeepsTheShapeAndBuildsDefaultsWithoutEmptyContainers)
+{
+    TXMP x(true);
+    FillSampleDesign(x);
+    x.Reset();
+    const QStringList values = TreeValues(x);
+    EXPECT_TRUE(values.contains(QStringLiteral("photoshop:Headline=")));
+    EXPECT_TRUE(values.contains(QStringLiteral("exif:Flash/exif:Fired=False")));
+    EXPECT_TRUE(values.contains(QStringLiteral("xapMM:DerivedFrom/stRef:documentID=uuid:")));
+    EXPECT_NE(x.XMPDesign()->FindCommand(QStringLiteral("dc:title"), true), nullptr);
+    EXPECT_EQ(x.XMPDesign()->FindCommand(QStringLiteral("dc:title"), true)->ArrayContent()->Count(), 0);
+    const QString text = Built(x);
+    EXPECT_FALSE(text.contains(QStringLiteral("rdf:Bag"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("rdf:Alt")));
+    EXPECT_FALSE(text.contains(QStringLiteral("xmlns:dc=")));  // a group with nothing to write is left out
+    EXPECT_TRUE(text.contains(QStringLiteral("<photoshop:Headline/>")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<stRef:renditionClass>default</stRef:renditionClass>")));
+}
+
+TEST_F(XMPPacket, UpdateHistoryCreatesThenEdits)
+{
+    const QString agent = ProgramTitle() + QStringLiteral(" (") + ProgramVersionText() + QStringLiteral(")");
+    for (bool history : {false, true}) {
+        TXMP x(true);
+        x.AddHistory = history;
+        x.QuickSetProperty(XapMMURI, QStringLiteral("xapMM:InstanceID"), QStringLiteral("uuid:77"));
+        x.UpdateHistory();
+        x.QuickSetProperty(XapURI, QStringLiteral("xap:CreatorTool"), QStringLiteral("Other 1.0"));
+        x.UpdateHistory();
+        const QStringList values = TreeValues(x);
+        EXPECT_TRUE(values.contains(QStringLiteral("xap:CreatorTool=Other 1.0")));
+        TMacroParam* events = x.XMPDesign()->FindCommand(QStringLiteral("xapMM:History"), true);
+        if (!history) {
+            EXPECT_EQ(events, nullptr);
+            continue;
+        }
+        ASSERT_NE(events, nullptr);
+        const QString when = QStringLiteral("<date %1>").arg(FixedSchemaTime, 0, 'f', 6);
+        for (const QString& e :
+             {QStringLiteral("xapMM:History[1]/stEvt:action=created"), QStringLiteral("xapMM:History[2]/stEvt:action=edited"),
+              QStringLiteral("xapMM:History[1]/stEvt:instanceID=uuid:77"),
+              QStringLiteral("xapMM:History[1]/stEvt:softwareAgent=") + agent,
+              QStringLiteral("xapMM:History[2]/stEvt:softwareAgent=") + agent,
+              QStringLiteral("xapMM:History[2]/stEvt:when=") + when})
+            EXPECT_TRUE(values.contains(e)) << e.toStdString() << "\n" << values.join('\n').toStdString();
+    }
+}
+
+TEST_F(XMPPacket, StringsAndFiles)
+{
+    TXMP x(true);
+    FillSampleDesign(x);
+    QStringList lines{QStringLiteral("before")};
+    x.SaveToStrings(lines);
+    EXPECT_EQ(lines.first(), QStringLiteral("before"));
+    EXPECT_EQ(lines.mid(1).join(QLatin1Char('\n')), SampleDocumentText());
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("side.xmp"));
+    EXPECT_TRUE(x.SaveToFile(file));  // the history gains an "edited" event first
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_EQ(written, x.XMLDocument()->Text().toUtf8() + '\n');
+    EXPECT_TRUE(written.contains("<stEvt:action>created</stEvt:action>"));
+    EXPECT_TRUE(written.contains("<stEvt:action>edited</stEvt:action>"));
+
+    TXMP back(true);
+    EXPECT_TRUE(back.LoadFromFile(file));
+    EXPECT_EQ(Built(back).toStdString(), x.XMLDocument()->Text().toStdString());
+    EXPECT_FALSE(back.LoadFromFile(dir.filePath(QStringLiteral("missing.xmp"))));
+    EXPECT_EQ(back.XMPDesign()->Params()->Count(), 0);
+    // A file that cannot be written raises.
+    EXPECT_THROW(x.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/side.xmp"))), Exception);
+}
+
+}  // namespace brs::test

@@ -1,0 +1,371 @@
+// The XMP packet object: construction, merging param lists into the design, property access, the history,
+// Reset, and the packet as strings and files. The XML form (reading, building, value texts) is in
+// uXMP_document.cpp.
+#include "uXMP.h"
+#include "ukvTif.h"
+
+#include "foundation/system/FileVersionUtils.h"
+#include "foundation/system/omPublic_File.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace brs {
+
+using namespace macros;
+
+// ---- The model's lock ------------------------------------------------------------------------------------
+
+namespace {
+thread_local int ModelReadDepth = 0;
+}
+
+TXMPModelReadLock::TXMPModelReadLock()
+{
+    if (ModelReadDepth++ == 0) XMPSchemaLock().lock_shared();
+}
+
+TXMPModelReadLock::~TXMPModelReadLock()
+{
+    if (--ModelReadDepth == 0) XMPSchemaLock().unlock_shared();
+}
+
+// ---- TXMLDocument ----------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TXMLDocument,
+    prop("Active", &Self::Active),
+    prop("DocumentElementName", &Self::DocumentElementName),
+    prop("XML", &Self::XML, &Self::SetXML))
+
+TXMLDocument::TXMLDocument() : FXML(new TStringList) {}
+
+TXMLDocument::~TXMLDocument() { delete FXML; }
+
+void TXMLDocument::SetXML(TStringList* Value) { FXML->Assign(Value); }
+
+void TXMLDocument::Clear()
+{
+    Active = false;
+    DocumentElementName.clear();
+    FXML->Clear();
+}
+
+QString TXMLDocument::Text() const { return FXML->List().join(QLatin1Char('\n')); }
+
+QByteArray TXMLDocument::Bytes() const
+{
+    QByteArray bytes = Text().toUtf8();
+    if (!bytes.isEmpty()) bytes += '\n';
+    return bytes;
+}
+
+// ---- TXMP ------------------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TXMP,
+    prop("XMLDocument", &Self::XMLDocument),
+    prop("XMPDesign", &Self::XMPDesign, &Self::SetXMPDesign))
+
+TXMP::TXMP(bool AUseXMPModel)
+    : UseXMPModel(AUseXMPModel), FXMLDocument(new TXMLDocument), FXMPDesign(new TMacroParamModel)
+{
+    CheckXMPMapping();
+}
+
+// The destructor is with the reader, which defines the node tree it frees.
+
+void TXMP::SetUseXMPModel(bool Value)
+{
+    UseXMPModel = Value;
+    if (!Value) KeepUnknown = true;
+}
+
+void TXMP::SetXMPDesign(TMacroParamModel* Value)
+{
+    if (Value != FXMPDesign) FXMPDesign->Assign(Value);
+}
+
+bool TXMP::HasXMP() const { return FXMLDocument->Active && !FXMLDocument->DocumentElementName.isEmpty(); }
+
+// ---- Strings and files -----------------------------------------------------------------------------------
+
+void TXMP::LoadXMLStrings(const QStringList& Lines)
+{
+    LastError.clear();
+    if (!ParseXML(Lines.join(QLatin1Char('\n')), {})) return;
+    ReadDocument();
+}
+
+bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error)
+{
+    Bytes.clear();
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        Error = file.errorString();
+        return false;
+    }
+    const QString tooLarge = QStringLiteral("The XMP file is larger than %1 bytes").arg(MaxXMPSideFileSize);
+    if (file.size() > MaxXMPSideFileSize) {
+        Error = tooLarge;
+        return false;
+    }
+    constexpr qint64 step = 1 << 16;
+    for (;;) {
+        const QByteArray chunk = file.read(step);
+        if (chunk.isEmpty()) break;
+        Bytes += chunk;
+        if (Bytes.size() > MaxXMPSideFileSize) {
+            Bytes.clear();
+            Error = tooLarge;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TXMP::LoadXMLFile(const QString& FileName, bool ReadDesign)
+{
+    LastError.clear();
+    QByteArray bytes;
+    if (!ReadXMPSideFile(FileName, bytes, LastError)) {
+        qCWarning(lcMetadata) << "The XMP file" << FileName << "is not read:" << LastError;
+        return;
+    }
+    if (!ParseXML(QString(), bytes)) return;
+    if (ReadDesign) ReadDocument();
+}
+
+void TXMP::SaveToStrings(QStringList& Lines)
+{
+    BuildDocument();
+    Lines += FXMLDocument->XML()->List();
+}
+
+bool TXMP::LoadFromFile(const QString& FileName)
+{
+    FXMPDesign->Params()->Clear();
+    if (!QFileInfo(FileName).isFile()) return false;
+    LoadXMLFile(FileName, true);
+    return true;
+}
+
+bool TXMP::SaveToFile(const QString& FileName)
+{
+    UpdateHistory();
+    BuildDocument();
+    const QByteArray bytes = FXMLDocument->Bytes();
+    WriteFileAtomically(FileName, [&](QIODevice& device) {
+        if (device.write(bytes) != bytes.size()) throw EWriteError(device.errorString());
+    });
+    return true;
+}
+
+// ---- Merging ---------------------------------------------------------------------------------------------
+
+TMacroParam* TXMP::AddPropertyToDesign(const QString& Name)
+{
+    const TXMPModelReadLock lock;
+    TMacroParam* definition = XMPModel ? XMPModel->FindCommand(Name, true) : nullptr;
+    return definition ? AddParamToDesign(definition, true) : nullptr;
+}
+
+TMacroParam* TXMP::AddParamToDesign(TMacroParam* Param, bool Force)
+{
+    if (!Param) return nullptr;
+    const TXMPModelReadLock lock;
+    TMacroParams* top = FXMPDesign->Params();
+    if (TMacroParam* group = top->FindID(Param->Id, false))
+        if (TMacroParam* found = group->SubParams()->FindCommand(Param->ParamCommand, true)) return found;
+    if (TMacroParam* found = top->FindCommand(Param->ParamCommand, true)) return found;
+
+    // The chain: the param's copy, then copies of its ancestors up to the top.
+    TMacroParams chain;
+    TMacroParam* copy = chain.Add();
+    TMacroParam* definition =
+        Force || !UseXMPModel || !XMPModel ? nullptr : XMPModel->FindCommand(Param->ParamCommand, true);
+    if (definition) {
+        copy->CleanAssignParam(definition);
+        copy->AssignContent(Param);
+    } else {
+        copy->CleanAssignParam(Param);
+    }
+    for (TMacroParam* ancestor = Param->ParentParam(); ancestor; ancestor = ancestor->ParentParam())
+        chain.Add()->CleanAssignParam(ancestor);
+
+    // From the outermost ancestor inwards: reuse what the design has, move in what it lacks.
+    TMacroParams* list = top;
+    TMacroParam* current = nullptr;
+    for (int i = chain.Count() - 1; i >= 0; --i) {
+        TMacroParam* link = chain.Items(i);
+        current = nullptr;
+        for (int j = 0; j < list->Count() && !current; ++j)
+            if (list->Items(j)->ParamCommand.compare(link->ParamCommand, Qt::CaseInsensitive) == 0) current = list->Items(j);
+        if (!current) {
+            link->SetCollection(list);
+            current = link;
+        }
+        list = current->SubParams();
+    }
+    return current;
+}
+
+void TXMP::ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, bool Rebuild)
+{
+    if (!Params) return;
+    const TXMPModelReadLock lock;
+    for (int i = 0; i < Params->Count(); ++i) {
+        TMacroParam* param = Params->Items(i);
+        if (SkipEmpty && param->IsEmpty()) continue;
+        TMacroParam* existing = FXMPDesign->FindCommand(param->ParamCommand, true);
+        if (!existing)
+            AddParamToDesign(param, Force);
+        else if (existing->ParamType != ptGroup)
+            existing->AssignContent(param);
+        ImportParams(param->SubParams(), Force, SkipEmpty, false);
+    }
+    if (Rebuild) BuildDocument();
+}
+
+bool TXMP::ImportFromXMP(TXMP* AXMP, bool SkipEmpty)
+{
+    if (!AXMP) return false;
+    for (auto it = AXMP->FReadNamespaces.cbegin(); it != AXMP->FReadNamespaces.cend(); ++it)
+        if (!FReadNamespaces.contains(it.key())) FReadNamespaces.insert(it.key(), it.value());
+    ImportParams(AXMP->XMPDesign()->Params(), AXMP->UseXMPModel, SkipEmpty, false);
+    return false;
+}
+
+bool TXMP::ImportFromStrings(const QStringList& Lines, bool SkipEmpty)
+{
+    TXMP source(true);
+    source.SetUseXMPModel(false);
+    source.LoadXMLStrings(Lines);
+    return ImportFromXMP(&source, SkipEmpty);
+}
+
+bool TXMP::ImportFromFile(const QString& FileName, bool SkipEmpty)
+{
+    TXMP source(true);
+    source.SetUseXMPModel(false);
+    source.LoadXMLFile(FileName);
+    return ImportFromXMP(&source, SkipEmpty);
+}
+
+// ---- Property access -------------------------------------------------------------------------------------
+
+TMacroParam* TXMP::FindProperty(TMacroParamModel* Model, const QString& NameSpace, const QString& Name)
+{
+    const qsizetype colon = Name.indexOf(QLatin1Char(':'));
+    if (colon < 0) throw EXMPError(QStringLiteral("The specified tag does not contain the mandatory \":\" separator"));
+    if (!Model) return nullptr;
+    TMacroParams* top = Model->Params();
+    for (int i = 0; i < top->Count(); ++i) {
+        TMacroParam* group = top->Items(i);
+        if (!group->ParamContent.IsStr() || group->ParamContent.RawString() != NameSpace) continue;
+        QString name = Name;
+        name.replace(Name.left(colon) + QLatin1Char(':'), group->Id + QLatin1Char(':'));
+        return group->SubParams()->FindCommand(name, true);
+    }
+    return nullptr;
+}
+
+TMacroParam* TXMP::FindModelProperty(const QString& NameSpace, const QString& Name)
+{
+    const TXMPModelReadLock lock;
+    return FindProperty(XMPModel, NameSpace, Name);
+}
+
+TMacroParam* TXMP::FindDesignProperty(const QString& NameSpace, const QString& Name)
+{
+    return FindProperty(FXMPDesign, NameSpace, Name);
+}
+
+Variant TXMP::QuickGetProperty(const QString& NameSpace, const QString& Name)
+{
+    TMacroParam* param = FindDesignProperty(NameSpace, Name);
+    if (!param) return Variant();
+    if (IsArrayType(param->ParamType))
+        return param->ArrayContent()->Count() > 0 ? param->ArrayContent()->Items(0)->ParamContent : Variant();
+    return param->ParamContent;
+}
+
+TMacroParam* TXMP::QuickSetProperty(const QString& NameSpace, const QString& Name, const Variant& Value)
+{
+    const TXMPModelReadLock lock;
+    TMacroParam* definition = NameSpace.trimmed().isEmpty() ? (XMPModel ? XMPModel->FindCommand(Name, true) : nullptr)
+                                                            : FindModelProperty(NameSpace, Name);
+    if (!definition) return nullptr;
+    TMacroParam* param = AddParamToDesign(definition, true);
+    if (!param) return nullptr;
+    if (!IsArrayType(param->ParamType))
+        param->ParamContent = Value;
+    else if (param->ArrayContent()->Count() == 0)
+        param->AddArrayElement(Value);
+    else
+        param->ArrayContent()->Items(0)->ParamContent = Value;
+    return param;
+}
+
+// ---- History and Reset -----------------------------------------------------------------------------------
+
+namespace {
+
+bool IsEmptyContent(const Variant& V) { return V.IsEmptyOrNull() || (V.IsStr() && V.RawString().isEmpty()); }
+
+}  // namespace
+
+void TXMP::UpdateHistory()
+{
+    const TXMPModelReadLock lock;
+    QString action = QStringLiteral("edited");
+    TMacroParam* tool = FXMPDesign->FindCommand(QStringLiteral("xap:CreatorTool"), true);
+    if (!tool) {
+        tool = AddPropertyToDesign(QStringLiteral("xap:CreatorTool"));
+        if (!tool) return;
+        action = QStringLiteral("created");
+    }
+    const QString agent = QStringLiteral("%1 (%2)").arg(ProgramTitle(), ProgramVersionText());
+    if (IsEmptyContent(tool->ParamContent)) tool->ParamContent = agent;
+    if (!AddHistory) return;
+    TMacroParam* history = FXMPDesign->FindCommand(QStringLiteral("xapMM:History"), true);
+    if (!history) history = AddPropertyToDesign(QStringLiteral("xapMM:History"));
+    if (!history || !IsArrayType(history->ParamType)) return;
+    TMacroParam* instance = FXMPDesign->FindCommand(QStringLiteral("xapMM:InstanceID"), true);
+    TMacroParam* event = history->AddArrayElement(history->ParamContent);
+    if (!event) return;
+    TMacroParams* fields = event->CustomParams();
+    if (TMacroParam* f = fields->FindCommand(QStringLiteral("stEvt:action"), false)) f->ParamContent = action;
+    if (TMacroParam* f = fields->FindCommand(QStringLiteral("stEvt:instanceID"), false); f && instance)
+        f->ParamContent = instance->ParamContent;
+    if (TMacroParam* f = fields->FindCommand(QStringLiteral("stEvt:softwareAgent"), false)) f->ParamContent = agent;
+    if (TMacroParam* f = fields->FindCommand(QStringLiteral("stEvt:when"), false))
+        f->ParamContent = Variant::FromDate(XMPSchemaNow());
+}
+
+namespace {
+
+void ResetParams(TMacroParams* Params)
+{
+    for (int i = 0; i < Params->Count(); ++i) {
+        TMacroParam* param = Params->Items(i);
+        if (param->ParamType == ptVariable) {
+            TMacroParam* definition = XMPModel ? XMPModel->FindIdCommand(param->Id, param->ParamCommand, true) : nullptr;
+            if (!definition && XMPModel) definition = XMPModel->FindCommand(param->ParamCommand, true);
+            param->ParamContent = definition ? definition->ParamContent : Variant();
+        } else if (param->ParamType == ptStructure) {
+            ResetParams(param->CustomParams());
+        } else if (IsArrayType(param->ParamType)) {
+            param->ArrayContent()->Clear();
+        }
+        ResetParams(param->SubParams());
+    }
+}
+
+}  // namespace
+
+void TXMP::Reset()
+{
+    const TXMPModelReadLock lock;
+    ResetParams(FXMPDesign->Params());
+}
+
+}  // namespace brs

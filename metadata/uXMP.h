@@ -1,0 +1,161 @@
+// The XMP packet: TXMP holds one packet as a parameter tree (XMPDesign, shaped like XMPModel: namespace
+// groups, properties, structures, arrays, qualifiers) and as XML text (XMLDocument, the form of the last
+// build or load). Reading parses the XML into the tree, building writes the tree back as XML; merging,
+// property access, the history and the strings and files all work on the tree.
+//
+// XML goes through Qt's stream reader and writer; the reader fills a bounded node tree (no DOCTYPE, a depth
+// and node cap) that the RDF rules walk. Properties belong to the namespace URI the reader resolves for
+// them, whatever the prefix. Built documents have the root "x:xmpmeta", UTF-8, two spaces per level.
+#pragma once
+
+#include "metadata/uXMP_schema.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace brs {
+
+using macros::TMacroParam;
+using macros::TMacroParamModel;
+using macros::TMacroParams;
+
+// Side files larger than this are not read (a packet is a few kilobytes; the cap bounds a hostile file).
+inline constexpr qint64 MaxXMPSideFileSize = 16 * 1024 * 1024;
+// The bytes of a side file, when it is no larger than MaxXMPSideFileSize; false with Error otherwise (read in
+// steps, so that a file growing while it is read stays bounded too).
+bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error);
+// Reading stops (with a logged warning, the tree keeping what was read) at this nesting depth of the XML
+// or this many params made.
+inline constexpr int MaxXMPNestingDepth = 128;
+inline constexpr int MaxXMPReadParams = 50'000;
+
+inline constexpr char RdfNamespaceURI[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+inline constexpr char XmlNamespaceURI[] = "http://www.w3.org/XML/1998/namespace";
+inline constexpr char XMPMetaNamespaceURI[] = "adobe:ns:meta/";
+inline constexpr char XMPIdqNamespaceURI[] = "http://ns.adobe.com/xmp/Identifier/qual/1.0/";
+
+// The XML form of a packet: the text of the last build or load, line by line, and its root's name.
+class TXMLDocument : public TPersistent {
+    BRS_CLASS(TXMLDocument, TPersistent)
+public:
+    TXMLDocument();
+    ~TXMLDocument() override;
+    bool Active = false;
+    QString DocumentElementName;  // qualified, as written; empty without a document element
+    TStringList* XML() const { return FXML; }
+    void SetXML(TStringList* Value);
+    // Inactive, no text, no root.
+    void Clear();
+    // The text as one string, lines joined by line feeds.
+    QString Text() const;
+    // UTF-8 bytes of the text with a final line feed.
+    QByteArray Bytes() const;
+
+private:
+    TStringList* FXML;
+};
+
+// XMPSchemaLock held shared while a TXMP operation reads XMPModel; nested operations of the same thread
+// take it once.
+class TXMPModelReadLock {
+public:
+    TXMPModelReadLock();
+    ~TXMPModelReadLock();
+    TXMPModelReadLock(const TXMPModelReadLock&) = delete;
+    TXMPModelReadLock& operator=(const TXMPModelReadLock&) = delete;
+};
+
+class EXMPError : public Exception { using Exception::Exception; };
+
+class TXMP : public TPersistent {
+    BRS_CLASS(TXMP, TPersistent)
+public:
+    // Sets UseXMPModel; KeepUnknown on, AddHistory off. The first construction while XMPMappingModel holds
+    // no rows rebuilds it from XMPModel.
+    explicit TXMP(bool AUseXMPModel = false);
+    ~TXMP() override;
+
+    // ---- Options ----
+    bool KeepUnknown = true;   // reading with the model keeps namespaces it does not know
+    bool UseXMPModel = false;  // reading, merging and value conversion follow XMPModel
+    bool AddHistory = false;   // UpdateHistory appends a history event
+    // False also turns KeepUnknown on.
+    void SetUseXMPModel(bool Value);
+
+    TXMLDocument* XMLDocument() const { return FXMLDocument; }
+    TMacroParamModel* XMPDesign() const { return FXMPDesign; }
+    void SetXMPDesign(TMacroParamModel* Value);
+    // The XML document is active and has a root.
+    bool HasXMP() const;
+    // What went wrong in the last load ("Invalid XMP.", a parse error, a file too large); empty after a
+    // clean one.
+    QString LastError;
+
+    // ---- Virtual operations ----
+    // Sets xap:CreatorTool when empty (the action "created" when the design lacked it, else "edited") and,
+    // with AddHistory, appends an event to xapMM:History. Time from the schema clock.
+    virtual void UpdateHistory();
+    // Replaces the XML document by the form of XMPDesign.
+    virtual void BuildDocument();
+    // Parses Lines as XML and reads them into the tree. Text the parser refuses keeps the previous tree.
+    virtual void LoadXMLStrings(const QStringList& Lines);
+    // The same for a file (none over MaxXMPSideFileSize). ReadDesign false only loads the XML document.
+    virtual void LoadXMLFile(const QString& FileName, bool ReadDesign = true);
+    // Empties every value of the design, keeping its structure: simple values take the model's default.
+    virtual void Reset();
+
+    // ---- Strings and files ----
+    void LoadFromStrings(const QStringList& Lines) { LoadXMLStrings(Lines); }
+    // Builds and appends the XML lines to Lines (not cleared; no history update).
+    void SaveToStrings(QStringList& Lines);
+    // Clears the design; false for a missing file.
+    bool LoadFromFile(const QString& FileName);
+    // UpdateHistory, BuildDocument, then the text written to FileName through a temporary file; file errors
+    // raise (EFCreateError / EWriteError).
+    bool SaveToFile(const QString& FileName);
+
+    // ---- Merging ----
+    TMacroParam* AddPropertyToDesign(const QString& Name);
+    TMacroParam* AddParamToDesign(TMacroParam* Param, bool Force);
+    void ImportParams(TMacroParams* Params, bool Force, bool SkipEmpty, bool Rebuild);
+    bool ImportFromXMP(TXMP* AXMP, bool SkipEmpty);
+    bool ImportFromStrings(const QStringList& Lines, bool SkipEmpty);
+    bool ImportFromFile(const QString& FileName, bool SkipEmpty);
+
+    // ---- Property access ----
+    // A Name without ":" raises EXMPError.
+    static TMacroParam* FindProperty(TMacroParamModel* Model, const QString& NameSpace, const QString& Name);
+    TMacroParam* FindModelProperty(const QString& NameSpace, const QString& Name);
+    TMacroParam* FindDesignProperty(const QString& NameSpace, const QString& Name);
+    Variant QuickGetProperty(const QString& NameSpace, const QString& Name);
+    TMacroParam* QuickSetProperty(const QString& NameSpace, const QString& Name, const Variant& Value);
+
+    // ---- The XML form ----
+    // Clears XMPDesign and reads the XML document's node tree into it.
+    void ReadDocument();
+    Variant TextToValue(TMacroParam* Param, const QString& Text) const;
+    QString ValueToText(TMacroParam* Param) const;
+
+    // Namespaces met while reading whose prefix no group or model names (prefix to URI); the writer
+    // declares them for the fields that use them.
+    const QHash<QString, QString>& ReadNamespaces() const { return FReadNamespaces; }
+
+private:
+    friend class TXMPReader;
+    friend class TXMPWriter;
+    // Parses Text (or Bytes when Text is null) into the pending node tree; false and LastError set when
+    // the parser refuses it.
+    bool ParseXML(const QString& Text, const QByteArray& Bytes);
+    void ReportInvalid(const QString& Message);
+    TXMLDocument* FXMLDocument;
+    TMacroParamModel* FXMPDesign;
+    QHash<QString, QString> FReadNamespaces;
+
+public:
+    struct TParsed;  // the node tree of a parse (defined with the reader)
+
+private:
+    TParsed* FParsed = nullptr;  // the node tree of the last parse
+};
+
+}  // namespace brs
