@@ -6,6 +6,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/FormatSettings.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Frame, ResizeTyping, ::testing::ValuesIn(ResizeCases),
 
 TEST(ResizeFrame, DecimalSeparatorOfTheFormatSettings)
 {
+    GetSettingsFileName();  // the store's start sets the format settings from the locale: it comes first
     const TFormatSettings before = GetFormatSettings();
     TFormatSettings comma = before;
     comma.DecimalSeparator = QLatin1Char(',');
