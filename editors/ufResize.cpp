@@ -18,9 +18,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
+#include <optional>
+
+namespace brs {
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
+}
 
 namespace brs::editors {
 
@@ -37,6 +44,14 @@ QComboBox* NewList(QWidget* Parent, const char* Name, const QStringList& Items)
 }
 
 QStringList UnitNames() { return {QStringLiteral("inch"), QStringLiteral("cm"), QStringLiteral("pixels")}; }
+
+// The pixel count of a typed size, truncated; none when it does not fit the settings' integer.
+std::optional<int> PixelsOf(double Pixels)
+{
+    const double whole = std::trunc(Pixels);
+    if (!(whole >= 0 && whole <= std::numeric_limits<int>::max())) return std::nullopt;
+    return static_cast<int>(whole);
+}
 
 // Sets the flag for the life of the guard and clears it again, also when the step throws.
 [[nodiscard]] auto Updating(bool& Flag)
@@ -144,10 +159,22 @@ bool TfraResize::SizeValue(const QString& Text, double& Value)
 
 QString TfraResize::SizeText(double Value) { return FormatFloat(QStringLiteral("0.###"), Value); }
 
+QString TfraResize::DisplayText(double (TResizeSettings::*Value)() const) const
+{
+    try {
+        return SizeText((FSettings.get()->*Value)());
+    } catch (const Exception& e) {
+        // A damaged resolution (0 from a batch file) has no inch or cm size: the field stays empty, and OK
+        // asks for a size.
+        qCWarning(lcModel) << "a size cannot be shown:" << e.Message();
+        return QString();
+    }
+}
+
 void TfraResize::ShowSizes()
 {
-    dfWidth->setText(SizeText(FSettings->WidthDisplayValue()));
-    dfHeight->setText(SizeText(FSettings->HeightDisplayValue()));
+    dfWidth->setText(DisplayText(&TResizeSettings::WidthDisplayValue));
+    dfHeight->setText(DisplayText(&TResizeSettings::HeightDisplayValue));
 }
 
 void TfraResize::ShowSettings()
@@ -210,7 +237,9 @@ void TfraResize::dfWidthChange()
     if (FUpdating || dfWidth->text().isEmpty() || !Validate()) return;
     double value = 0;
     SizeValue(dfWidth->text(), value);
-    FSettings->Width = static_cast<int>(std::trunc(FSettings->Convert(FSettings->WidthDisplayUnit, suPixel, value)));
+    const std::optional<int> pixels = PixelsOf(FSettings->Convert(FSettings->WidthDisplayUnit, suPixel, value));
+    if (!pixels) return;
+    FSettings->Width = *pixels;
     ApplyLongestSide();
 }
 
@@ -219,7 +248,8 @@ void TfraResize::dfHeightChange()
     if (FUpdating || dfHeight->text().isEmpty() || !Validate()) return;
     double value = 0;
     SizeValue(dfHeight->text(), value);
-    FSettings->Height = static_cast<int>(std::trunc(FSettings->Convert(FSettings->HeightDisplayUnit, suPixel, value)));
+    const std::optional<int> pixels = PixelsOf(FSettings->Convert(FSettings->HeightDisplayUnit, suPixel, value));
+    if (pixels) FSettings->Height = *pixels;
 }
 
 void TfraResize::cmbWidthUnitChange()
@@ -227,7 +257,7 @@ void TfraResize::cmbWidthUnitChange()
     if (FUpdating || cmbWidthUnit->currentIndex() < 0) return;
     FSettings->WidthDisplayUnit = static_cast<TSizeUnit>(cmbWidthUnit->currentIndex());
     const auto guard = Updating(FUpdating);
-    dfWidth->setText(SizeText(FSettings->WidthDisplayValue()));
+    dfWidth->setText(DisplayText(&TResizeSettings::WidthDisplayValue));
 }
 
 void TfraResize::cmbHeightUnitChange()
@@ -235,7 +265,7 @@ void TfraResize::cmbHeightUnitChange()
     if (FUpdating || cmbHeightUnit->currentIndex() < 0) return;
     FSettings->HeightDisplayUnit = static_cast<TSizeUnit>(cmbHeightUnit->currentIndex());
     const auto guard = Updating(FUpdating);
-    dfHeight->setText(SizeText(FSettings->HeightDisplayValue()));
+    dfHeight->setText(DisplayText(&TResizeSettings::HeightDisplayValue));
 }
 
 void TfraResize::seResolutionChange()

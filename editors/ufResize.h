@@ -77,6 +77,8 @@ private:
     void ProportionalLayout();
     void ShowFilterPanel();
     void ShowSizes();
+    // The text of a display value; empty when the settings give none.
+    QString DisplayText(double (TResizeSettings::*Value)() const) const;
     bool CheckField(QLineEdit* Field, const QString& Message);
 
     std::unique_ptr<TResizeSettings> FSettings;

@@ -142,6 +142,9 @@ const TResizeCase ResizeCases[] = {
     // 1.999 inches at 96 per inch are 191.904 pixels: truncated.
     {"TypedWidthTruncated", Units(suInch, 96), Typed("1.999"), 191, 480, 96, "1.999", "96.000", "Image &Width", true,
      ""},
+    // Ten digits of pixels no longer fit the integer size: the last that fitted stays.
+    {"SizeBeyondTheIntegerRangeNotStored", Free, Typed("9999999999"), 999999999, 480, 96, "9999999999", "96.000",
+     "Image &Width", true, ""},
     // 640 pixels at 300 per inch are 2.1333... inches, shown at three decimals.
     {"InchesShownAtThreeDecimals", Units(suInch, 300), [](TfraResize&) {}, 640, 480, 300, "2.133", "300.000",
      "Image &Width", true, ""},
@@ -234,6 +237,12 @@ TEST(ResizeFrame, ShowingTheSettingsWritesNothing)
             s.ResolutionDisplayUnit = suCm;
             s.HeightDisplayUnit = suInch;
         },
+        // A damaged resolution of 0: inches of no size.
+        [](TResizeSettings& s) {
+            s.Resolution = 0;
+            s.WidthDisplayUnit = suInch;
+            s.HeightDisplayUnit = suCm;
+        },
         [](TResizeSettings& s) {
             s.Resolution = 40000;
             s.Proportional = true;
@@ -323,6 +332,17 @@ TEST(ResizeDialog, ProportionalOkTakesTheLongestSideForBoth)
         EXPECT_EQ(call.Caller.Width, 800);
         EXPECT_EQ(call.Caller.Height, 800) << storedHeight;
     }
+}
+
+// Inches of a resolution of 0 have no size: the fields stay empty and OK asks for a width.
+TEST(ResizeDialog, DamagedResolutionShowsNoSizeAndRefusesOk)
+{
+    TResizeCall call;
+    call.Caller.Resolution = 0;
+    call.Caller.WidthDisplayUnit = suInch;
+    call.Run([](TResizeForm& f) { EXPECT_TRUE(f.fraResize->dfWidth->text().isEmpty()); }, true);
+    EXPECT_FALSE(call.Accepted);
+    EXPECT_EQ(call.Messages, QStringList{WidthMessage});
 }
 
 }  // namespace
