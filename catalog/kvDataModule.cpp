@@ -1,11 +1,18 @@
 #include "kvDataModule.h"
 
+#include "kvSchema.h"
+#include "kvSqlite.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
 #include "model/uWallSched_Users.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <atomic>
 
@@ -39,6 +46,7 @@ struct TRemembered {
     std::mutex Lock;
     QString CatalogFile;
     QString ConnectionString;
+    QString TemplateFile;
 };
 
 TRemembered& Remembered()
@@ -48,6 +56,32 @@ TRemembered& Remembered()
 }
 
 std::atomic<bool> Terminating{false};
+// Whether the failure of an opening was shown since the last opening that succeeded: the modules of the
+// reader threads all fail alike, and the user hears of it once.
+std::atomic<bool> OpeningFailureShown{false};
+
+void ShowOpeningFailure(const QString& Message)
+{
+    if (OpeningFailureShown.exchange(true)) return;
+    MessageDlg(TranslateText(QStringLiteral("Unable to connect to the database.")) + QStringLiteral("\n\n") +
+                   TranslateText(QStringLiteral("The database reports:")) + QStringLiteral("\n") + Message,
+               mtInformation, {mbOK});
+}
+
+// The catalogue folder: made (only for its owner) when missing.
+void PrepareCatalogFolder(const QString& FileName)
+{
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (QFileInfo(folder).isDir()) return;
+    if (!QDir().mkpath(folder))
+        throw EDatabaseError(QStringLiteral("The catalogue folder %1 could not be made").arg(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void RemoveCatalogFiles(const QString& FileName)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(FileName + QLatin1String(suffix));
+}
 
 // A time-out setting in seconds: DefaultTimeout when missing, no number or negative.
 int ReadTimeout(const char* Name)
@@ -112,11 +146,33 @@ QString DefaultCatalogFileName()
     return folder + QLatin1String("tamsor.qvocat");
 }
 
+bool CatalogSettingOn()
+{
+    return ReadStoredNumber(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog")).value_or(0) == 1;
+}
+
+QString CatalogTemplateFileName()
+{
+    {
+        const std::lock_guard guard(Remembered().Lock);
+        if (!Remembered().TemplateFile.isEmpty()) return Remembered().TemplateFile;
+    }
+    const QString installed = InstalledDataDir();
+    return installed.isEmpty() ? QString() : installed + QLatin1String("/Catalog/Tamsor.qvocat.empty");
+}
+
+void SetCatalogTemplateFileName(const QString& FileName)
+{
+    const std::lock_guard guard(Remembered().Lock);
+    Remembered().TemplateFile = FileName;
+}
+
 // ---- The data module ---------------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TKVDM)
 
-TKVDM::TKVDM(TComponent* Owner, bool AsyncConnect) : TComponent(Owner), FAsyncConnect(AsyncConnect)
+TKVDM::TKVDM(TComponent* Owner, bool AsyncConnect)
+    : TComponent(Owner), FDb(std::make_unique<Database>()), FAsyncConnect(AsyncConnect)
 {
     if (!ApplicationTerminating()) {
         SetAsyncConnect(FAsyncConnect);
@@ -136,15 +192,97 @@ void TKVDM::SetAsyncConnect(bool Value) { FAsyncConnect = Value; }
 bool TKVDM::ConnectDatabase(const QString& FileName)
 {
     const std::lock_guard guard(ConnectLock());
-    CloseDatabase();
+    // The module's own connection closes; the remembered file stays, so that the modules after the first
+    // connect to it without upgrading again.
+    FDb->Close();
     FCommandTimeout = ReadTimeout("CommandTimeOut");
     FConnectionTimeout = ReadTimeout("ConnectionTimeOut");
     ++FConnectCount;
-    qCDebug(lcCatalog).noquote() << "No catalogue is opened for" << FileName;
-    return true;
+    if (!CatalogSettingOn()) {
+        qCDebug(lcCatalog).noquote() << "No catalogue is opened for" << FileName;
+        return true;
+    }
+    return OpenCatalog(FileName);
 }
 
-void TKVDM::CloseDatabase() { SetRememberedConnectionString(QString()); }
+bool TKVDM::OpenCatalog(const QString& FileName)
+{
+    const int busyMs = FCommandTimeout * 1000;
+    bool made = false;  // whether this opening brought the file into being
+    try {
+        const QString remembered = RememberedConnectionString();
+        if (!remembered.isEmpty()) {
+            // A module after the first: the file the first one opened and upgraded.
+            FDb->Open(remembered, busyMs);
+            FCatalogFileName = remembered;
+            return true;
+        }
+        PrepareCatalogFolder(FileName);
+        bool exists = QFileInfo::exists(FileName);
+        const QString templateFile = CatalogTemplateFileName();
+        if (!exists && !templateFile.isEmpty() && QFileInfo(templateFile).isFile()) {
+            // QFile::copy never replaces a file that exists.
+            if (!QFile::copy(templateFile, FileName))
+                throw EDatabaseError(QStringLiteral("The catalogue template could not be copied to %1").arg(FileName));
+            made = exists = true;
+            QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        SetRememberedCatalogFile(FileName);
+        if (exists) {
+            // Nothing is written to a file before it has read back as a sound catalogue of this program (or as
+            // a database without tables, which becomes one).
+            FDb->Open(FileName, busyMs, false, true);
+            Statement& check = FDb->Named("Connection.QuickCheck");
+            const QString verdict = check.Step() ? check.Text(0) : QString();
+            check.Reset();
+            if (verdict != QLatin1String("ok"))
+                throw EDatabaseError(QStringLiteral("The catalogue file is damaged: %1").arg(verdict));
+            CheckCatalogVersion(*FDb, DBVersion());
+            FDb->Close();
+        }
+        FDb->Open(FileName, busyMs, !exists);
+        if (!exists) {
+            made = true;
+            QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        AlterDatabase();
+        FillCurrentUser();
+        SetRememberedConnectionString(FileName);
+        FCatalogFileName = FileName;
+        OpeningFailureShown = false;
+        return true;
+    } catch (const Exception& e) {
+        FDb->Close();
+        if (made) RemoveCatalogFiles(FileName);
+        qCWarning(lcCatalog).noquote() << "The catalogue" << FileName << "could not be opened:" << e.Message();
+        ShowOpeningFailure(e.Message());
+        return false;
+    }
+}
+
+void TKVDM::FillCurrentUser()
+{
+    CreateCurrentUser();
+    TkvUser* user = CurrentUser();
+    Statement& rows = FDb->Named("dsAllUsers");
+    if (rows.Step()) {
+        ReadUserFromRow(user, rows);
+    } else {
+        user->SetGUID(AdministratorGUID);
+        user->UserName = QStringLiteral("Admin");
+        user->FullUserName = QStringLiteral("Administrator");
+    }
+    rows.Reset();
+    user->Authorization()->AllowAll();
+}
+
+void TKVDM::CloseDatabase()
+{
+    FDb->Close();
+    SetRememberedConnectionString(QString());
+}
+
+bool TKVDM::Connected() const { return FDb->IsOpen(); }
 
 bool TKVDM::FindItemCombined(const TMediumKey&, TCatalogItem*, bool, TCatalogVersionPlaceHolderType)
 {
@@ -179,6 +317,7 @@ void FinalizeDataModule()
     const std::lock_guard startLock(InitCritical());
     SetRememberedCatalogFile(QString());
     SetRememberedConnectionString(QString());
+    OpeningFailureShown = false;
 }
 
 }  // namespace brs
