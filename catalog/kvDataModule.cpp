@@ -56,13 +56,27 @@ TRemembered& Remembered()
 }
 
 std::atomic<bool> Terminating{false};
-// Whether the failure of an opening was shown since the last opening that succeeded: the modules of the
-// reader threads all fail alike, and the user hears of it once.
-std::atomic<bool> OpeningFailureShown{false};
-
-void ShowOpeningFailure(const QString& Message)
+// The file whose opening failed and was shown since the last opening that succeeded: the modules of the
+// reader threads all fail alike, and the user hears of it once per file.
+QString& FailedCatalogFile()
 {
-    if (OpeningFailureShown.exchange(true)) return;
+    static QString file;
+    return file;
+}
+
+void ForgetOpeningFailure()
+{
+    const std::lock_guard guard(Remembered().Lock);
+    FailedCatalogFile().clear();
+}
+
+void ShowOpeningFailure(const QString& FileName, const QString& Message)
+{
+    {
+        const std::lock_guard guard(Remembered().Lock);
+        if (FailedCatalogFile() == FileName) return;
+        FailedCatalogFile() = FileName;
+    }
     MessageDlg(TranslateText(QStringLiteral("Unable to connect to the database.")) + QStringLiteral("\n\n") +
                    TranslateText(QStringLiteral("The database reports:")) + QStringLiteral("\n") + Message,
                mtInformation, {mbOK});
@@ -191,7 +205,7 @@ void TKVDM::SetAsyncConnect(bool Value) { FAsyncConnect = Value; }
 
 bool TKVDM::ConnectDatabase(const QString& FileName)
 {
-    const std::lock_guard guard(ConnectLock());
+    std::unique_lock guard(ConnectLock());
     // The module's own connection closes; the remembered file stays, so that the modules after the first
     // connect to it without upgrading again.
     FDb->Close();
@@ -202,10 +216,16 @@ bool TKVDM::ConnectDatabase(const QString& FileName)
         qCDebug(lcCatalog).noquote() << "No catalogue is opened for" << FileName;
         return true;
     }
-    return OpenCatalog(FileName);
+    QString failure;
+    if (OpenCatalog(FileName, failure)) return true;
+    // The message waits for the GUI thread; the lock goes first, so that a module made there meanwhile
+    // cannot wait for it in turn.
+    guard.unlock();
+    ShowOpeningFailure(FileName, failure);
+    return false;
 }
 
-bool TKVDM::OpenCatalog(const QString& FileName)
+bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
 {
     const int busyMs = FCommandTimeout * 1000;
     bool made = false;  // whether this opening brought the file into being
@@ -249,13 +269,13 @@ bool TKVDM::OpenCatalog(const QString& FileName)
         FillCurrentUser();
         SetRememberedConnectionString(FileName);
         FCatalogFileName = FileName;
-        OpeningFailureShown = false;
+        ForgetOpeningFailure();
         return true;
     } catch (const Exception& e) {
         FDb->Close();
         if (made) RemoveCatalogFiles(FileName);
         qCWarning(lcCatalog).noquote() << "The catalogue" << FileName << "could not be opened:" << e.Message();
-        ShowOpeningFailure(e.Message());
+        Failure = e.Message();
         return false;
     }
 }
@@ -317,7 +337,7 @@ void FinalizeDataModule()
     const std::lock_guard startLock(InitCritical());
     SetRememberedCatalogFile(QString());
     SetRememberedConnectionString(QString());
-    OpeningFailureShown = false;
+    ForgetOpeningFailure();
 }
 
 }  // namespace brs

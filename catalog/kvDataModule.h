@@ -82,7 +82,7 @@ public:
     // first copies the template to a missing file (never over one) or makes the file, checks that an
     // existing file is a sound catalogue of this program before writing to it, upgrades it (AlterDatabase)
     // and fills CurrentUser (the first user row, or the built-in administrator; every right). A failure
-    // shows "Unable to connect to the database." with the database's message once and answers false; the
+    // shows "Unable to connect to the database." with the database's message once per file and answers false; the
     // file stays as it was and the program goes on without a catalogue.
     virtual bool ConnectDatabase(const QString& FileName);
     // Closes the connection when open; RememberedConnectionString is emptied in every case.
@@ -143,7 +143,8 @@ public:
     virtual void ReadPropsFromDatabase(TCatalogItemProps* Category);
 
 private:
-    bool OpenCatalog(const QString& FileName);
+    // The opening sequence under ConnectLock; false with the database's message on failure.
+    bool OpenCatalog(const QString& FileName, QString& Failure);
     void FillCurrentUser();
     std::unique_ptr<Database> FDb;
     bool FAsyncConnect = false;

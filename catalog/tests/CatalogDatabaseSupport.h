@@ -11,6 +11,17 @@
 
 #include <sqlite3.h>
 
+#include <ostream>
+
+// Texts and lists of texts print as text in failure messages.
+inline void PrintTo(const QString& Text, std::ostream* Out) { *Out << '"' << Text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& List, std::ostream* Out)
+{
+    *Out << "{\n";
+    for (const QString& text : List) *Out << "  " << text.toStdString() << "\n";
+    *Out << "}";
+}
+
 namespace brs::test {
 
 // A connection of the test's own (not the data module's layer, so it is not audited).

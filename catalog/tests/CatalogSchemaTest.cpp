@@ -11,8 +11,9 @@
 namespace brs::test {
 namespace {
 
-// Now() as a column default: the TDateTime day number of the local time of insertion.
-const QString Now = QStringLiteral("=(julianday('now','localtime') - 2415018.5)");
+// Now() as a column default: the TDateTime day number of the local time of insertion (SQLite lists the
+// expression without its parentheses).
+const QString Now = QStringLiteral("=julianday('now','localtime') - 2415018.5");
 
 // Columns as "Name TYPE[ nocase][ notnull][ =default][ pkN]", in table order.
 QString G50() { return QStringLiteral(" TEXT(50) nocase"); }
