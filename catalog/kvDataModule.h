@@ -81,9 +81,9 @@ public:
     // after the first (RememberedConnectionString set) opens the remembered file without upgrading. The
     // first copies the template to a missing file (never over one) or makes the file, checks that an
     // existing file is a sound catalogue of this program before writing to it, upgrades it (AlterDatabase)
-    // and fills CurrentUser (the first user row, or the built-in administrator; every right). A failure
-    // shows "Unable to connect to the database." with the database's message once per file and answers false; the
-    // file stays as it was and the program goes on without a catalogue.
+    // and fills CurrentUser (the first user row, or the built-in administrator; every right). A failure shows
+    // "Unable to connect to the database." with the database's message once per file (outside ConnectLock)
+    // and answers false; the file stays as it was and the program goes on without a catalogue.
     virtual bool ConnectDatabase(const QString& FileName);
     // Closes the connection when open; RememberedConnectionString is emptied in every case.
     virtual void CloseDatabase();
