@@ -210,5 +210,54 @@ TEST_F(CatalogUsersTest, AUserRowGivesLevelsAndTheAdministratorEveryRight)
               QStringLiteral("0"));
 }
 
+TEST_F(CatalogUsersTest, TransactionsNestThroughSavepointsAndErrorsBecomeDatabaseErrors)
+{
+    Database& db = FModule->Db();
+    const auto add = [&](const char* GUID) {
+        db.Named("PropCategory.Insert").Bind("AGUID", GUID).Bind("AName", "n").Bind("AIsPrivate", 0).Execute();
+    };
+    const auto categories = [&] {
+        return Raw().Rows(QStringLiteral("SELECT GUID FROM kvPropCategory ORDER BY GUID")).join(QLatin1Char(' '));
+    };
+    {
+        Transaction outer(db);
+        add("{C1}");
+        {
+            Transaction inner(db);
+            add("{C2}");
+        }  // not committed: only the inner rows go
+        {
+            Transaction inner(db);
+            add("{C3}");
+            inner.Commit();
+        }
+        EXPECT_EQ(db.TransactionDepth(), 1);
+        outer.Commit();
+    }
+    EXPECT_EQ(db.TransactionDepth(), 0);
+    EXPECT_EQ(categories(), QStringLiteral("{C1} {C3}"));
+    {
+        Transaction outer(db);
+        add("{C4}");
+        Transaction inner(db);
+        add("{C5}");
+        inner.Commit();
+    }  // the outer one not committed: everything goes
+    EXPECT_EQ(categories(), QStringLiteral("{C1} {C3}"));
+
+    // A broken constraint and a parameter the text does not have are the database's errors; the statement
+    // serves again afterwards.
+    try {
+        add("{c1}");
+        ADD_FAILURE() << "a second category with the same GUID (letter case aside) was stored";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("UNIQUE"))) << e.Message().toStdString();
+    }
+    EXPECT_THROW(db.Named("dsUser").Bind("ANoSuchName", 1), EDatabaseError);
+    EXPECT_THROW(db.Named("No.SuchStatement"), EDatabaseError);
+    add("{C6}");
+    EXPECT_EQ(categories(), QStringLiteral("{C1} {C3} {C6}"));
+}
+
 }  // namespace
 }  // namespace brs::test
