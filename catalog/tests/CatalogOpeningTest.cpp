@@ -91,6 +91,8 @@ TEST_F(CatalogOpeningTest, AFirstModuleOpensOrMakesACatalogueOrSaysOnceWhyNot)
              RawDb(file).Exec(QStringLiteral("UPDATE kvVersionInfo SET VersionNr = 2500"));
          },
          Refused},
+        {"a file in the place of the folder",
+         [](const QString&, const QString& file) { Put(QFileInfo(file).absolutePath(), "mine"); }, Refused},
         {"a read-only folder",
          [](const QString&, const QString& file) {
              const QString folder = QFileInfo(file).absolutePath();
