@@ -92,6 +92,30 @@ void PrepareCatalogFolder(const QString& FileName)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+// Refuses an SQLite file shorter than the pages its header counts (a truncated copy): SQLite would read
+// such a file until it met a missing page, and the switch to the write-ahead log would already have written
+// to it. A file that is not an SQLite file at all is left to SQLite to refuse.
+void CheckFileLength(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("The catalogue file %1 cannot be read").arg(FileName));
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3", 16))) return;
+    const auto number = [&](int Offset, int Size) {
+        quint64 value = 0;
+        for (int i = 0; i < Size; ++i) value = (value << 8) | uchar(header[Offset + i]);
+        return value;
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    // The page count is valid only while the change counter matches the version-valid-for number.
+    if (number(24, 4) != number(92, 4)) return;
+    if (quint64(file.size()) < pageSize * number(28, 4))
+        throw EDatabaseError(QStringLiteral("The catalogue file is shorter than the %1 pages it holds: it is "
+                                            "damaged or cut short")
+                                 .arg(number(28, 4)));
+}
+
 void RemoveCatalogFiles(const QString& FileName)
 {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(FileName + QLatin1String(suffix));
@@ -249,14 +273,10 @@ bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
         }
         SetRememberedCatalogFile(FileName);
         if (exists) {
-            // Nothing is written to a file before it has read back as a sound catalogue of this program (or as
+            // Nothing is written to a file before it has read back as a whole catalogue of this program (or as
             // a database without tables, which becomes one).
+            CheckFileLength(FileName);
             FDb->Open(FileName, busyMs, false, true);
-            Statement& check = FDb->Named("Connection.QuickCheck");
-            const QString verdict = check.Step() ? check.Text(0) : QString();
-            check.Reset();
-            if (verdict != QLatin1String("ok"))
-                throw EDatabaseError(QStringLiteral("The catalogue file is damaged: %1").arg(verdict));
             CheckCatalogVersion(*FDb, DBVersion());
             FDb->Close();
         }

@@ -25,7 +25,6 @@ const std::vector<TNamedStatement> Table = {
     {"Connection.ForeignKeys", "PRAGMA foreign_keys = ON"},
     {"Connection.JournalWal", "PRAGMA journal_mode = WAL"},
     {"Connection.SynchronousNormal", "PRAGMA synchronous = NORMAL"},
-    {"Connection.QuickCheck", "PRAGMA quick_check(1)"},
     {"Connection.TableCount", "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"},
     {"Transaction.Begin", "BEGIN IMMEDIATE"},
     {"Transaction.Commit", "COMMIT"},
