@@ -280,13 +280,16 @@ bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
             CheckCatalogVersion(*FDb, DBVersion());
             FDb->Close();
         }
-        FDb->Open(FileName, busyMs, !exists);
+        // The write-ahead log starts only once the upgrade and the user are through: until then a failure
+        // rolls back through the rollback journal and leaves the file's bytes as they were.
+        FDb->Open(FileName, busyMs, !exists, false, true);
         if (!exists) {
             made = true;
             QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
         }
         AlterDatabase();
         FillCurrentUser();
+        FDb->StartWriteAheadLog();
         SetRememberedConnectionString(FileName);
         FCatalogFileName = FileName;
         ForgetOpeningFailure();

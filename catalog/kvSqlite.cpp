@@ -180,7 +180,7 @@ void Database::Check(int Result, const char* What) const
     throw EDatabaseError(message, code);
 }
 
-void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, bool ReadOnly)
+void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, bool ReadOnly, bool LogLater)
 {
     Close();
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
@@ -201,17 +201,22 @@ void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, boo
         Check(sqlite3_busy_timeout(FHandle, BusyTimeoutMs));
         if (!ReadOnly) {
             Execute("Connection.ForeignKeys");
-            Statement& journal = Named("Connection.JournalWal");
-            const QString mode = journal.Step() ? journal.Text(0) : QString();
-            journal.Reset();
-            if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-                throw EDatabaseError(QStringLiteral("The write-ahead log could not be switched on (%1)").arg(mode));
-            Execute("Connection.SynchronousNormal");
+            if (!LogLater) StartWriteAheadLog();
         }
     } catch (...) {
         Close();
         throw;
     }
+}
+
+void Database::StartWriteAheadLog()
+{
+    Statement& journal = Named("Connection.JournalWal");
+    const QString mode = journal.Step() ? journal.Text(0) : QString();
+    journal.Reset();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("The write-ahead log could not be switched on (%1)").arg(mode));
+    Execute("Connection.SynchronousNormal");
 }
 
 void Database::Close()

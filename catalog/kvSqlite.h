@@ -96,8 +96,13 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens the file; Create lets SQLite make a missing file, ReadOnly opens it for reading only (no
-    // settings are applied then: nothing is written). EDatabaseError on failure (the connection stays closed).
-    void Open(const QString& FileName, int BusyTimeoutMs, bool Create = false, bool ReadOnly = false);
+    // settings are applied then: nothing is written). LogLater leaves the switch to the write-ahead log to
+    // StartWriteAheadLog, so that a file can be read and checked before anything is written to it.
+    // EDatabaseError on failure (the connection stays closed).
+    void Open(const QString& FileName, int BusyTimeoutMs, bool Create = false, bool ReadOnly = false,
+              bool LogLater = false);
+    // The write-ahead log and synchronous NORMAL.
+    void StartWriteAheadLog();
     void Close();
     bool IsOpen() const { return FHandle != nullptr; }
     const QString& FileName() const { return FFileName; }

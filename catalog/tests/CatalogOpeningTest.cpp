@@ -169,6 +169,37 @@ TEST_F(CatalogOpeningTest, AFirstModuleOpensOrMakesACatalogueOrSaysOnceWhyNot)
     }
 }
 
+TEST_F(CatalogOpeningTest, ADamagedCatalogueOpensOrIsRefusedUntouched)
+{
+    const QString good = Scratch.path() + QStringLiteral("/good/tamsor.qvocat");
+    MakeCatalogue(good);
+    const QByteArray bytes = Content(good);
+    const int pageSize = 4096;
+    ASSERT_GT(bytes.size(), 20 * pageSize);
+    // Where the damage goes: the first page's b-tree header and schema, pages of the tables, the last page.
+    const int places[] = {100, 140, 1000, 3000, pageSize + 8, 2 * pageSize, 5 * pageSize + 100, 10 * pageSize,
+                          15 * pageSize + 2000, int(bytes.size()) - pageSize, int(bytes.size()) - 64};
+    int refused = 0;
+    for (int n = 0; n < int(std::size(places)); ++n) {
+        SCOPED_TRACE(places[n]);
+        QByteArray damaged = bytes;
+        for (int i = 0; i < 64 && places[n] + i < damaged.size(); ++i) damaged[places[n] + i] = char((i * 37 + n) | 0x81);
+        CatalogDir = Scratch.path() + QStringLiteral("/damaged%1").arg(n);
+        const QString file = Put(DefaultCatalogFileName(), damaged);
+        Dialogs.Requests.clear();
+        TOwnedPtr<TKVDM> module = Module();
+        if (module->Connected()) {
+            EXPECT_TRUE(Dialogs.Requests.empty());
+            continue;
+        }
+        ++refused;
+        EXPECT_EQ(Dialogs.Requests.size(), 1u);
+        module.reset();
+        EXPECT_TRUE(Content(file) == damaged);
+    }
+    EXPECT_GT(refused, 0);
+}
+
 TEST_F(CatalogOpeningTest, ASecondOpeningChangesNothingButMakesAMissingAdministratorAgain)
 {
     const QString file = DefaultCatalogFileName();
