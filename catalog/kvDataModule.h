@@ -80,8 +80,10 @@ public:
     // With the catalogue setting off: true, no file opened or created. On: the opening sequence. A module
     // after the first (RememberedConnectionString set) opens the remembered file without upgrading. The
     // first copies the template to a missing file (never over one) or makes the file, checks that an
-    // existing file is a sound catalogue of this program before writing to it, upgrades it (AlterDatabase)
-    // and fills CurrentUser (the first user row, or the built-in administrator; every right). A failure shows
+    // existing file is a whole SQLite file and a catalogue of this program before writing to it, upgrades it
+    // (AlterDatabase) and fills CurrentUser (the first user row, or the built-in administrator; every right)
+    // before it switches the connection to the write-ahead log, so that a failure on the way rolls back and
+    // leaves the file's bytes as they were. A failure shows
     // "Unable to connect to the database." with the database's message once per file (outside ConnectLock)
     // and answers false; the file stays as it was and the program goes on without a catalogue.
     virtual bool ConnectDatabase(const QString& FileName);
