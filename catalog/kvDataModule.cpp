@@ -1,11 +1,18 @@
 #include "kvDataModule.h"
 
+#include "kvSchema.h"
+#include "kvSqlite.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
 #include "model/uWallSched_Users.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <atomic>
 
@@ -39,6 +46,7 @@ struct TRemembered {
     std::mutex Lock;
     QString CatalogFile;
     QString ConnectionString;
+    QString TemplateFile;
 };
 
 TRemembered& Remembered()
@@ -48,6 +56,70 @@ TRemembered& Remembered()
 }
 
 std::atomic<bool> Terminating{false};
+// The file whose opening failed and was shown since the last opening that succeeded: the modules of the
+// reader threads all fail alike, and the user hears of it once per file.
+QString& FailedCatalogFile()
+{
+    static QString file;
+    return file;
+}
+
+void ForgetOpeningFailure()
+{
+    const std::lock_guard guard(Remembered().Lock);
+    FailedCatalogFile().clear();
+}
+
+void ShowOpeningFailure(const QString& FileName, const QString& Message)
+{
+    {
+        const std::lock_guard guard(Remembered().Lock);
+        if (FailedCatalogFile() == FileName) return;
+        FailedCatalogFile() = FileName;
+    }
+    MessageDlg(TranslateText(QStringLiteral("Unable to connect to the database.")) + QStringLiteral("\n\n") +
+                   TranslateText(QStringLiteral("The database reports:")) + QStringLiteral("\n") + Message,
+               mtInformation, {mbOK});
+}
+
+// The catalogue folder: made (only for its owner) when missing.
+void PrepareCatalogFolder(const QString& FileName)
+{
+    const QString folder = QFileInfo(FileName).absolutePath();
+    if (QFileInfo(folder).isDir()) return;
+    if (!QDir().mkpath(folder))
+        throw EDatabaseError(QStringLiteral("The catalogue folder %1 could not be made").arg(folder));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Refuses an SQLite file shorter than the pages its header counts (a truncated copy): SQLite would read
+// such a file until it met a missing page, and the switch to the write-ahead log would already have written
+// to it. A file that is not an SQLite file at all is left to SQLite to refuse.
+void CheckFileLength(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EDatabaseError(QStringLiteral("The catalogue file %1 cannot be read").arg(FileName));
+    const QByteArray header = file.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3", 16))) return;
+    const auto number = [&](int Offset, int Size) {
+        quint64 value = 0;
+        for (int i = 0; i < Size; ++i) value = (value << 8) | uchar(header[Offset + i]);
+        return value;
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    // The page count is valid only while the change counter matches the version-valid-for number.
+    if (number(24, 4) != number(92, 4)) return;
+    if (quint64(file.size()) < pageSize * number(28, 4))
+        throw EDatabaseError(QStringLiteral("The catalogue file is shorter than the %1 pages it holds: it is "
+                                            "damaged or cut short")
+                                 .arg(number(28, 4)));
+}
+
+void RemoveCatalogFiles(const QString& FileName)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(FileName + QLatin1String(suffix));
+}
 
 // A time-out setting in seconds: DefaultTimeout when missing, no number or negative.
 int ReadTimeout(const char* Name)
@@ -112,11 +184,33 @@ QString DefaultCatalogFileName()
     return folder + QLatin1String("tamsor.qvocat");
 }
 
+bool CatalogSettingOn()
+{
+    return ReadStoredNumber(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog")).value_or(0) == 1;
+}
+
+QString CatalogTemplateFileName()
+{
+    {
+        const std::lock_guard guard(Remembered().Lock);
+        if (!Remembered().TemplateFile.isEmpty()) return Remembered().TemplateFile;
+    }
+    const QString installed = InstalledDataDir();
+    return installed.isEmpty() ? QString() : installed + QLatin1String("/Catalog/Tamsor.qvocat.empty");
+}
+
+void SetCatalogTemplateFileName(const QString& FileName)
+{
+    const std::lock_guard guard(Remembered().Lock);
+    Remembered().TemplateFile = FileName;
+}
+
 // ---- The data module ---------------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TKVDM)
 
-TKVDM::TKVDM(TComponent* Owner, bool AsyncConnect) : TComponent(Owner), FAsyncConnect(AsyncConnect)
+TKVDM::TKVDM(TComponent* Owner, bool AsyncConnect)
+    : TComponent(Owner), FDb(std::make_unique<Database>()), FAsyncConnect(AsyncConnect)
 {
     if (!ApplicationTerminating()) {
         SetAsyncConnect(FAsyncConnect);
@@ -135,16 +229,103 @@ void TKVDM::SetAsyncConnect(bool Value) { FAsyncConnect = Value; }
 
 bool TKVDM::ConnectDatabase(const QString& FileName)
 {
-    const std::lock_guard guard(ConnectLock());
-    CloseDatabase();
+    std::unique_lock guard(ConnectLock());
+    // The module's own connection closes; the remembered file stays, so that the modules after the first
+    // connect to it without upgrading again.
+    FDb->Close();
     FCommandTimeout = ReadTimeout("CommandTimeOut");
     FConnectionTimeout = ReadTimeout("ConnectionTimeOut");
     ++FConnectCount;
-    qCDebug(lcCatalog).noquote() << "No catalogue is opened for" << FileName;
-    return true;
+    if (!CatalogSettingOn()) {
+        qCDebug(lcCatalog).noquote() << "No catalogue is opened for" << FileName;
+        return true;
+    }
+    QString failure;
+    if (OpenCatalog(FileName, failure)) return true;
+    // The message waits for the GUI thread; the lock goes first, so that a module made there meanwhile
+    // cannot wait for it in turn.
+    guard.unlock();
+    ShowOpeningFailure(FileName, failure);
+    return false;
 }
 
-void TKVDM::CloseDatabase() { SetRememberedConnectionString(QString()); }
+bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
+{
+    const int busyMs = FCommandTimeout * 1000;
+    bool made = false;  // whether this opening brought the file into being
+    try {
+        const QString remembered = RememberedConnectionString();
+        if (!remembered.isEmpty()) {
+            // A module after the first: the file the first one opened and upgraded.
+            FDb->Open(remembered, busyMs);
+            FCatalogFileName = remembered;
+            return true;
+        }
+        PrepareCatalogFolder(FileName);
+        bool exists = QFileInfo::exists(FileName);
+        const QString templateFile = CatalogTemplateFileName();
+        if (!exists && !templateFile.isEmpty() && QFileInfo(templateFile).isFile()) {
+            // QFile::copy never replaces a file that exists.
+            if (!QFile::copy(templateFile, FileName))
+                throw EDatabaseError(QStringLiteral("The catalogue template could not be copied to %1").arg(FileName));
+            made = exists = true;
+            QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        SetRememberedCatalogFile(FileName);
+        if (exists) {
+            // Nothing is written to a file before it has read back as a whole catalogue of this program (or as
+            // a database without tables, which becomes one).
+            CheckFileLength(FileName);
+            FDb->Open(FileName, busyMs, false, true);
+            CheckCatalogVersion(*FDb, DBVersion());
+            FDb->Close();
+        }
+        // The write-ahead log starts only once the upgrade and the user are through: until then a failure
+        // rolls back through the rollback journal and leaves the file's bytes as they were.
+        FDb->Open(FileName, busyMs, !exists, false, true);
+        if (!exists) {
+            made = true;
+            QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
+        }
+        AlterDatabase();
+        FillCurrentUser();
+        FDb->StartWriteAheadLog();
+        SetRememberedConnectionString(FileName);
+        FCatalogFileName = FileName;
+        ForgetOpeningFailure();
+        return true;
+    } catch (const Exception& e) {
+        FDb->Close();
+        if (made) RemoveCatalogFiles(FileName);
+        qCWarning(lcCatalog).noquote() << "The catalogue" << FileName << "could not be opened:" << e.Message();
+        Failure = e.Message();
+        return false;
+    }
+}
+
+void TKVDM::FillCurrentUser()
+{
+    CreateCurrentUser();
+    TkvUser* user = CurrentUser();
+    Statement& rows = FDb->Named("dsAllUsers");
+    if (rows.Step()) {
+        ReadUserFromRow(user, rows);
+    } else {
+        user->SetGUID(AdministratorGUID);
+        user->UserName = QStringLiteral("Admin");
+        user->FullUserName = QStringLiteral("Administrator");
+    }
+    rows.Reset();
+    user->Authorization()->AllowAll();
+}
+
+void TKVDM::CloseDatabase()
+{
+    FDb->Close();
+    SetRememberedConnectionString(QString());
+}
+
+bool TKVDM::Connected() const { return FDb->IsOpen(); }
 
 bool TKVDM::FindItemCombined(const TMediumKey&, TCatalogItem*, bool, TCatalogVersionPlaceHolderType)
 {
@@ -179,6 +360,7 @@ void FinalizeDataModule()
     const std::lock_guard startLock(InitCritical());
     SetRememberedCatalogFile(QString());
     SetRememberedConnectionString(QString());
+    ForgetOpeningFailure();
 }
 
 }  // namespace brs

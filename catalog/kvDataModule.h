@@ -1,8 +1,10 @@
-// The catalogue data module: one connection to the catalogue with its time-outs, its watched folders, and
-// the queries the rest of the program asks of it. No catalogue is opened here: connecting applies the
-// time-outs of the settings and answers true without creating any file, and every query raises
-// ECatalogError("No catalogue is open.") while the module stays usable. Also the unit's process-wide locks
-// and remembered names, and its start and end.
+// The catalogue data module: one SQLite connection to the catalogue with its time-outs, its watched folders,
+// and the queries the rest of the program asks of it. The catalogue is attached only when the setting
+// "DBSettings"/"OpenCatalog" is 1: the first module then opens (or makes) CatalogDir/tamsor.qvocat, brings
+// its schema up to date and fills CurrentUser; later modules connect to the same file. With the setting off
+// connecting applies the time-outs and creates no file, and every query raises ECatalogError("No catalogue is
+// open.") while the module stays usable. Also the unit's process-wide locks and remembered names, the schema
+// version and upgrade, the users and label shares, and the unit's start and end.
 #pragma once
 
 #include "uCatalog_Types.h"
@@ -10,12 +12,17 @@
 #include "foundation/objects/Classes.h"
 
 #include <QString>
+#include <memory>
 #include <mutex>
 
 namespace brs {
 
 class TCatalogItem;
+class TCatalogItemProp;
 class TCatalogItemProps;
+class TkvUser;
+class Database;
+class Statement;
 
 // ---- The unit's process-wide state ----
 // Held for the whole of a connect, so that one data module of the process connects at a time.
@@ -44,6 +51,16 @@ inline constexpr int DefaultTimeout = 30;
 
 // The catalogue file of the catalogue folder: CatalogDir + "/tamsor.qvocat".
 QString DefaultCatalogFileName();
+// Whether the setting "DBSettings"/"OpenCatalog" attaches the catalogue (1; default 0).
+bool CatalogSettingOn();
+// The template a missing catalogue file is copied from: "Tamsor.qvocat.empty" in the installed "Catalog"
+// folder, or the file set here (empty: the installed one again).
+QString CatalogTemplateFileName();
+void SetCatalogTemplateFileName(const QString& FileName);
+
+// The schema version a new catalogue gets, and what DBVersion answers for a version table without a row.
+inline constexpr int CatalogSchemaVersion = 2662;
+inline constexpr int EmptyVersionTable = 999999;
 
 class TKVDM : public TComponent {
     BRS_CLASS(TKVDM, TComponent)
@@ -59,12 +76,48 @@ public:
     // Stores the flag; the connection connects asynchronously while it is set.
     void SetAsyncConnect(bool Value);
     // Under ConnectLock: CloseDatabase, the two time-outs from the settings "DBSettings" / "CommandTimeOut"
-    // and "ConnectionTimeOut" (read at every connect), and true. No file is opened or created.
+    // (the busy time-out of the connection) and "ConnectionTimeOut" (kept, no effect), read at every connect.
+    // With the catalogue setting off: true, no file opened or created. On: the opening sequence. A module
+    // after the first (RememberedConnectionString set) opens the remembered file without upgrading. The
+    // first copies the template to a missing file (never over one) or makes the file, checks that an
+    // existing file is a whole SQLite file and a catalogue of this program before writing to it, upgrades it
+    // (AlterDatabase) and fills CurrentUser (the first user row, or the built-in administrator; every right)
+    // before it switches the connection to the write-ahead log, so that a failure on the way rolls back and
+    // leaves the file's bytes as they were. A failure shows
+    // "Unable to connect to the database." with the database's message once per file (outside ConnectLock)
+    // and answers false; the file stays as it was and the program goes on without a catalogue.
     virtual bool ConnectDatabase(const QString& FileName);
     // Closes the connection when open; RememberedConnectionString is emptied in every case.
     virtual void CloseDatabase();
-    // Whether a catalogue is open: never, here.
-    virtual bool Connected() const { return false; }
+    // Whether the module holds an open connection to a catalogue.
+    virtual bool Connected() const;
+    // The connection (for the catalogue's own units and tests); closed while no catalogue is open.
+    Database& Db() const { return *FDb; }
+
+    // ---- Schema ----
+    // The recorded version: VersionNr of the first row of kvVersionInfo; EmptyVersionTable without a row;
+    // 0 when the table cannot be read (none, or no catalogue open).
+    int DBVersion();
+    // Brings the schema up to date: a file without tables gets the whole schema at CatalogSchemaVersion in
+    // one transaction; a file with tables but no version table, or below CatalogSchemaVersion, is refused
+    // (EDatabaseError) untouched. Then EnsureAdminUser.
+    void AlterDatabase();
+    // Inserts the administrator row (no password, CatalogOwner 1000) when no user has its GUID.
+    void EnsureAdminUser();
+
+    // ---- Users and label shares ----
+    // Fills the user from the row (GUID, names, levels); a stored clear-text password is replaced by its
+    // hash, an MD5 digest is dropped (both written back to the row); the administrator gets every right.
+    void ReadUserFromRow(TkvUser* User, Statement& Row);
+    // Adds every label shared with the user that the collection does not hold yet: its GUID only, or the
+    // whole label row.
+    void EnumPropsForUser(TkvUser* User, TCatalogItemProps* Props, bool GUIDsOnly);
+    // Makes or updates the share of the label with the user; an expiration date other than -1 is stored,
+    // -1 keeps what the share had (none for a new share). False when the label has no row.
+    bool AddPropToUser(TkvUser* User, TCatalogItemProp* Prop, TDateTime ExpirationDate);
+    void RemovePropFromUser(TkvUser* User, TCatalogItemProp* Prop);
+    // Fills the label from a label row: GUID, name, value, Quick (= 1), the creation moment (now when NULL).
+    void ReadPropFromRow(TCatalogItemProp* Prop, Statement& Row);
 
     int CommandTimeout() const { return FCommandTimeout; }
     int ConnectionTimeout() const { return FConnectionTimeout; }
@@ -92,6 +145,10 @@ public:
     virtual void ReadPropsFromDatabase(TCatalogItemProps* Category);
 
 private:
+    // The opening sequence under ConnectLock; false with the database's message on failure.
+    bool OpenCatalog(const QString& FileName, QString& Failure);
+    void FillCurrentUser();
+    std::unique_ptr<Database> FDb;
     bool FAsyncConnect = false;
     int FCommandTimeout = DesignCommandTimeout;
     int FConnectionTimeout = DesignConnectionTimeout;

@@ -177,6 +177,8 @@ public:
     bool Quick = false;
 
     int PhotoCount = -1;
+    // When the label's row was made (read from the catalogue; never streamed).
+    TDateTime Created = 0;
     bool IsAutoProp() const { return PropValue.compare(QLatin1String("A"), Qt::CaseInsensitive) == 0; }
     void DefineProps() override;
 

@@ -1,0 +1,284 @@
+#include "kvSqlite.h"
+
+#include "kvStatements.h"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace brs {
+
+namespace {
+
+struct THookSlot {
+    std::mutex Lock;
+    TPrepareHook Hook;
+};
+
+THookSlot& HookSlot()
+{
+    static THookSlot slot;
+    return slot;
+}
+
+void RunHook(const QString& Text, bool Direct)
+{
+    TPrepareHook hook;
+    {
+        const std::lock_guard guard(HookSlot().Lock);
+        hook = HookSlot().Hook;
+    }
+    if (hook) hook(Text, Direct);
+}
+
+}  // namespace
+
+void SetPrepareHook(TPrepareHook Hook)
+{
+    const std::lock_guard guard(HookSlot().Lock);
+    HookSlot().Hook = std::move(Hook);
+}
+
+// ---- Statement ---------------------------------------------------------------------------------------------
+
+Statement::Statement(Database& Db, const QString& Text, bool Direct) : FDb(Db)
+{
+    RunHook(Text, Direct);
+    const QByteArray utf8 = Text.toUtf8();
+    const char* tail = nullptr;
+    FDb.Check(sqlite3_prepare_v3(FDb.Handle(), utf8.constData(), int(utf8.size()), SQLITE_PREPARE_PERSISTENT,
+                                 &FStmt, &tail));
+    if (!FStmt) throw EDatabaseError(QStringLiteral("The statement is empty"));
+    if (tail && *tail) {
+        for (const char* p = tail; *p; ++p)
+            if (!QChar::isSpace(uchar(*p)) && *p != ';') {
+                sqlite3_finalize(FStmt);
+                throw EDatabaseError(QStringLiteral("A statement text holds more than one statement"));
+            }
+    }
+}
+
+Statement::~Statement() { sqlite3_finalize(FStmt); }
+
+void Statement::Check(int Result) const { FDb.Check(Result); }
+
+int Statement::Parameter(const char* Name) const
+{
+    const QByteArray full = QByteArray(":") + Name;
+    const int index = sqlite3_bind_parameter_index(FStmt, full.constData());
+    if (index == 0) throw EDatabaseError(QStringLiteral("The statement has no parameter %1").arg(QLatin1String(Name)));
+    return index;
+}
+
+Statement& Statement::Bind(const char* Name, const QString& Value)
+{
+    if (Value.isNull()) {
+        // A null QString is still an empty text here; BindOptional binds NULL for it.
+        Check(sqlite3_bind_text(FStmt, Parameter(Name), "", 0, SQLITE_STATIC));
+        return *this;
+    }
+    const QByteArray utf8 = Value.toUtf8();
+    Check(sqlite3_bind_text64(FStmt, Parameter(Name), utf8.constData(), sqlite3_uint64(utf8.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+Statement& Statement::Bind(const char* Name, qint64 Value)
+{
+    Check(sqlite3_bind_int64(FStmt, Parameter(Name), Value));
+    return *this;
+}
+
+Statement& Statement::Bind(const char* Name, double Value)
+{
+    Check(sqlite3_bind_double(FStmt, Parameter(Name), Value));
+    return *this;
+}
+
+Statement& Statement::BindNull(const char* Name)
+{
+    Check(sqlite3_bind_null(FStmt, Parameter(Name)));
+    return *this;
+}
+
+Statement& Statement::BindOptional(const char* Name, const QString& Value)
+{
+    return Value.isNull() ? BindNull(Name) : Bind(Name, Value);
+}
+
+bool Statement::Step()
+{
+    if (FDone) return false;
+    const int result = sqlite3_step(FStmt);
+    if (result == SQLITE_ROW) return true;
+    if (result == SQLITE_DONE) {
+        FDone = true;
+        return false;
+    }
+    // The statement is reset so that its locks go; the error then reaches the caller.
+    sqlite3_reset(FStmt);
+    FDone = true;
+    FDb.Check(result);
+    return false;
+}
+
+void Statement::Execute()
+{
+    while (Step()) {
+    }
+}
+
+void Statement::Reset()
+{
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+    FDone = false;
+}
+
+int Statement::ColumnCount() const { return sqlite3_column_count(FStmt); }
+
+QString Statement::ColumnName(int Index) const { return QString::fromUtf8(sqlite3_column_name(FStmt, Index)); }
+
+int Statement::Column(const char* Name) const
+{
+    const int count = ColumnCount();
+    for (int i = 0; i < count; ++i)
+        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) return i;
+    throw EDatabaseError(QStringLiteral("The row has no column %1").arg(QLatin1String(Name)));
+}
+
+bool Statement::IsNull(int Index) const { return sqlite3_column_type(FStmt, Index) == SQLITE_NULL; }
+
+QString Statement::Text(int Index) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Index));
+    if (!text) return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(FStmt, Index));
+}
+
+qint64 Statement::Int(int Index) const { return sqlite3_column_int64(FStmt, Index); }
+
+double Statement::Double(int Index) const { return sqlite3_column_double(FStmt, Index); }
+
+bool Statement::IsNull(const char* Name) const { return IsNull(Column(Name)); }
+QString Statement::Text(const char* Name) const { return Text(Column(Name)); }
+qint64 Statement::Int(const char* Name) const { return Int(Column(Name)); }
+double Statement::Double(const char* Name) const { return Double(Column(Name)); }
+
+// ---- Database ----------------------------------------------------------------------------------------------
+
+Database::Database() = default;
+
+Database::~Database() { Close(); }
+
+void Database::Check(int Result, const char* What) const
+{
+    if (Result == SQLITE_OK || Result == SQLITE_ROW || Result == SQLITE_DONE) return;
+    QString message = FHandle ? QString::fromUtf8(sqlite3_errmsg(FHandle)) : QString::fromUtf8(sqlite3_errstr(Result));
+    if (What) message = QString::fromUtf8(What) + QStringLiteral(": ") + message;
+    const int code = FHandle ? sqlite3_extended_errcode(FHandle) : Result;
+    throw EDatabaseError(message, code);
+}
+
+void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, bool ReadOnly, bool LogLater)
+{
+    Close();
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    flags |= ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (Create && !ReadOnly) flags |= SQLITE_OPEN_CREATE;
+    const QByteArray name = FileName.toUtf8();
+    sqlite3* handle = nullptr;
+    const int result = sqlite3_open_v2(name.constData(), &handle, flags, nullptr);
+    if (result != SQLITE_OK) {
+        const QString message = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(result));
+        sqlite3_close_v2(handle);
+        throw EDatabaseError(message + QStringLiteral(" (") + FileName + QStringLiteral(")"), result);
+    }
+    FHandle = handle;
+    FFileName = FileName;
+    sqlite3_extended_result_codes(FHandle, 1);
+    try {
+        Check(sqlite3_busy_timeout(FHandle, BusyTimeoutMs));
+        if (!ReadOnly) {
+            Execute("Connection.ForeignKeys");
+            if (!LogLater) StartWriteAheadLog();
+        }
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Database::StartWriteAheadLog()
+{
+    Statement& journal = Named("Connection.JournalWal");
+    const QString mode = journal.Step() ? journal.Text(0) : QString();
+    journal.Reset();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw EDatabaseError(QStringLiteral("The write-ahead log could not be switched on (%1)").arg(mode));
+    Execute("Connection.SynchronousNormal");
+}
+
+void Database::Close()
+{
+    FPrepared.clear();
+    if (FHandle) sqlite3_close_v2(FHandle);
+    FHandle = nullptr;
+    FDepth = 0;
+}
+
+Statement& Database::Named(const char* Name)
+{
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    const QString key = QString::fromLatin1(Name);
+    auto found = FPrepared.find(key);
+    if (found == FPrepared.end()) {
+        const char* text = StatementText(Name);
+        if (!text) throw EDatabaseError(QStringLiteral("No statement is named %1").arg(key));
+        found = FPrepared.emplace(key, std::make_unique<Statement>(*this, QString::fromUtf8(text), false)).first;
+    }
+    found->second->Reset();
+    return *found->second;
+}
+
+std::unique_ptr<Statement> Database::Direct(const QString& Text)
+{
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    return std::make_unique<Statement>(*this, Text, true);
+}
+
+int Database::Changes() const { return FHandle ? sqlite3_changes(FHandle) : 0; }
+
+// ---- Transaction -------------------------------------------------------------------------------------------
+
+Transaction::Transaction(Database& Db) : FDb(Db)
+{
+    FDb.Execute(FDb.FDepth == 0 ? "Transaction.Begin" : "Transaction.Savepoint");
+    ++FDb.FDepth;
+}
+
+Transaction::~Transaction()
+{
+    if (!FOpen || !FDb.IsOpen()) return;
+    --FDb.FDepth;
+    try {
+        if (FDb.FDepth == 0) {
+            FDb.Execute("Transaction.Rollback");
+        } else {
+            FDb.Execute("Transaction.RollbackTo");
+            FDb.Execute("Transaction.Release");
+        }
+    } catch (const Exception& e) {
+        qCWarning(lcCatalog).noquote() << "A transaction could not be rolled back:" << e.Message();
+    }
+}
+
+void Transaction::Commit()
+{
+    if (!FOpen) return;
+    FDb.Execute(FDb.FDepth == 1 ? "Transaction.Commit" : "Transaction.Release");
+    FOpen = false;
+    --FDb.FDepth;
+}
+
+}  // namespace brs

@@ -1,0 +1,148 @@
+// The thin layer over SQLite that the catalogue's data module talks through: one connection (used by one
+// thread at a time), prepared statements with values bound by parameter name and typed columns read by name,
+// and transactions that nest through savepoints. Every statement text comes from the table of named
+// statements (kvStatements.h); SQLite's errors become EDatabaseError with SQLite's message.
+#pragma once
+
+#ifndef BRS_INSIDE_CATALOG
+#error "a header private to the catalogue library: include catalog/kvDataModule.h instead"
+#endif
+
+#include "catalog/uCatalog_Types.h"
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brs {
+
+// The database's own error (the provider's error): SQLite's message, and its extended result code.
+class EDatabaseError : public ECatalogError {
+public:
+    EDatabaseError(const QString& Message, int Code = 0) : ECatalogError(Message), FCode(Code) {}
+    int Code() const { return FCode; }
+
+private:
+    int FCode;
+};
+
+// Called with the text of every statement prepared on any connection, and whether it is a text the table
+// of named statements does not hold (only the audited direct statement may pass one). Tests install one
+// that fails on any unknown text; none is installed in the program.
+using TPrepareHook = std::function<void(const QString& Text, bool Direct)>;
+void SetPrepareHook(TPrepareHook Hook);
+
+class Database;
+
+// One prepared statement. Values are bound by the parameter's name without its colon ("AGUID"); binding a
+// name the text does not hold raises EDatabaseError. Columns are read by name (or index) after Step()
+// answered true.
+class Statement {
+public:
+    Statement(Database& Db, const QString& Text, bool Direct);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(const char* Name, const QString& Value);
+    Statement& Bind(const char* Name, const char* Value) { return Bind(Name, QString::fromUtf8(Value)); }
+    Statement& Bind(const char* Name, qint64 Value);
+    Statement& Bind(const char* Name, int Value) { return Bind(Name, qint64(Value)); }
+    Statement& Bind(const char* Name, double Value);
+    Statement& BindNull(const char* Name);
+    // A text, or NULL when the text is null (QString()).
+    Statement& BindOptional(const char* Name, const QString& Value);
+
+    // Runs one step: true while a row is ready. A done statement stays done until Reset.
+    bool Step();
+    // Steps through to the end (statements that return no rows).
+    void Execute();
+    // Back to the start with the bindings cleared.
+    void Reset();
+
+    int ColumnCount() const;
+    QString ColumnName(int Index) const;
+    // The column's index by name (letter case ignored); EDatabaseError for a name the row does not have.
+    int Column(const char* Name) const;
+    bool IsNull(const char* Name) const;
+    QString Text(const char* Name) const;
+    qint64 Int(const char* Name) const;
+    double Double(const char* Name) const;
+    bool IsNull(int Index) const;
+    QString Text(int Index) const;
+    qint64 Int(int Index) const;
+    double Double(int Index) const;
+
+private:
+    void Check(int Result) const;
+    int Parameter(const char* Name) const;
+    Database& FDb;
+    sqlite3_stmt* FStmt = nullptr;
+    bool FDone = false;
+};
+
+// One connection. Open() applies what every connection carries: foreign keys on, the write-ahead log,
+// synchronous NORMAL (every commit survives a crash of the process) and the busy time-out.
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens the file; Create lets SQLite make a missing file, ReadOnly opens it for reading only (no
+    // settings are applied then: nothing is written). LogLater leaves the switch to the write-ahead log to
+    // StartWriteAheadLog, so that a file can be read and checked before anything is written to it.
+    // EDatabaseError on failure (the connection stays closed).
+    void Open(const QString& FileName, int BusyTimeoutMs, bool Create = false, bool ReadOnly = false,
+              bool LogLater = false);
+    // The write-ahead log and synchronous NORMAL.
+    void StartWriteAheadLog();
+    void Close();
+    bool IsOpen() const { return FHandle != nullptr; }
+    const QString& FileName() const { return FFileName; }
+
+    // The named statement, prepared once per connection and reset before it is handed out.
+    Statement& Named(const char* Name);
+    // A statement of a text outside the table, prepared for one use: the audited direct statement only.
+    std::unique_ptr<Statement> Direct(const QString& Text);
+    // Runs a named statement that takes no values.
+    void Execute(const char* Name) { Named(Name).Execute(); }
+
+    int Changes() const;
+    sqlite3* Handle() const { return FHandle; }
+    // Raises EDatabaseError with the connection's message when Result is an error.
+    void Check(int Result, const char* What = nullptr) const;
+
+    // How deep the transactions of this connection are nested (0: none).
+    int TransactionDepth() const { return FDepth; }
+
+private:
+    friend class Transaction;
+    sqlite3* FHandle = nullptr;
+    QString FFileName;
+    std::map<QString, std::unique_ptr<Statement>> FPrepared;
+    int FDepth = 0;
+};
+
+// A transaction: the outermost one begins immediately (taking the write lock, waiting for it up to the busy
+// time-out), inner ones are savepoints. Whatever is not committed when the object goes is rolled back.
+class Transaction {
+public:
+    explicit Transaction(Database& Db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit();
+
+private:
+    Database& FDb;
+    bool FOpen = true;
+};
+
+}  // namespace brs

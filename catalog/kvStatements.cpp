@@ -1,0 +1,386 @@
+#include "kvStatements.h"
+
+#include <cstring>
+#include <unordered_set>
+
+namespace brs {
+
+namespace {
+
+// Column pieces of the schema. Text compares without regard to (ASCII) case, except the stored paths.
+#define NC " COLLATE NOCASE"
+#define T50 " TEXT(50)" NC
+#define T255 " TEXT(255)" NC
+#define NOW " DEFAULT (julianday('now','localtime') - 2415018.5)"
+#define GUID_PK "GUID TEXT(50)" NC " NOT NULL PRIMARY KEY"
+#define CASCADE " ON UPDATE CASCADE ON DELETE CASCADE"
+#define FK(name, column, parent) " CONSTRAINT " name " FOREIGN KEY (" column ") REFERENCES " parent CASCADE
+#define UDFS "UDF1" T255 ", UDF2" T255 ", UDF3" T255 ", UDF4" T255 ", UDF5" T255
+#define MEDIUM_KEY "FileName = :AFileName AND MediumType = :AMediumType AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"
+#define ITEM_COLUMNS "SELECT * FROM kvCatalogItem"
+#define VERSION_ROWS "SELECT * FROM kvImageVersion"
+
+const std::vector<TNamedStatement> Table = {
+    // ---- The connection ----
+    {"Connection.ForeignKeys", "PRAGMA foreign_keys = ON"},
+    {"Connection.JournalWal", "PRAGMA journal_mode = WAL"},
+    {"Connection.SynchronousNormal", "PRAGMA synchronous = NORMAL"},
+    {"Connection.TableCount", "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"},
+    {"Transaction.Begin", "BEGIN IMMEDIATE"},
+    {"Transaction.Commit", "COMMIT"},
+    {"Transaction.Rollback", "ROLLBACK"},
+    {"Transaction.Savepoint", "SAVEPOINT brs_nested"},
+    {"Transaction.Release", "RELEASE brs_nested"},
+    {"Transaction.RollbackTo", "ROLLBACK TO brs_nested"},
+
+    // ---- The schema of a new catalogue (version 2662) ----
+    {"Schema.kvUser",
+     "CREATE TABLE kvUser (" GUID_PK ", kvUserName" T50 ", kvPassword" T50 ", FullUserName" T255
+     ", DefaultShare" T255 ", CatalogOwner INTEGER DEFAULT 0, UserOwner INTEGER DEFAULT 0, ImageOwner INTEGER DEFAULT 0"
+     ", EMailAddress TEXT(100)" NC ", LastInlog DATETIME DEFAULT 0, " UDFS ", FirstInlog DATETIME DEFAULT 0"
+     ", PrevInlog DATETIME DEFAULT 0, LastIP" T50 ", kvCreated DATETIME" NOW ", WebAddress" T255
+     ", kvQuota INTEGER DEFAULT 0, kvQuotaExpires DATETIME" NOW ", kvDiskQuota INTEGER DEFAULT 0"
+     ", kvDiskQuotaExpires DATETIME" NOW ", kvDiskUsage INTEGER DEFAULT 0, kvUserType TEXT(10)" NC " DEFAULT 'B'"
+     ", FailedLoginCount INTEGER DEFAULT 0, LoginLockExpires DATETIME DEFAULT NULL, LastFailedLogin DATETIME DEFAULT NULL"
+     ", TimezoneOffset INTEGER DEFAULT 1, kvProtected INTEGER DEFAULT 0)"},
+    {"Schema.kvCatalogItem",
+     "CREATE TABLE kvCatalogItem (" GUID_PK ", FileName TEXT(255), MediumType TEXT(2)" NC ", MediumName" T255
+     ", MediumSerial INTEGER DEFAULT 0, DateTimeStamp DATETIME, FileSize INTEGER, FileStamp DATETIME, Rating INTEGER"
+     ", ImageName" T255 ", ImageDescription TEXT" NC ", " UDFS ", UserGUID" T50 ", AutoCataloged INTEGER DEFAULT 0"
+     ", ThumbFile" T255 ", SmallFile" T255 ", MediumFile" T255 ", LastUpdate DATETIME, kvCreated DATETIME" NOW
+     ", kvCounter INTEGER DEFAULT 0, kvMarked INTEGER DEFAULT 0,"
+     FK("CatalogItem_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvProp",
+     "CREATE TABLE kvProp (" GUID_PK ", ParentGUID" T50 ", PropName" T255 ", PropValue" T50
+     ", Quick INTEGER DEFAULT 0, UserGUID" T50 ", kvCreated DATETIME" NOW ","
+     FK("kvProp_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvPropCategory",
+     "CREATE TABLE kvPropCategory (" GUID_PK ", CategoryName" T255 ", IsPrivate INTEGER DEFAULT 0)"},
+    {"Schema.kvCatalogItemDefinition",
+     "CREATE TABLE kvCatalogItemDefinition (GUID" T50 " NOT NULL, CatalogItemGUID" T50 " NOT NULL)"},
+    {"Schema.kvVersionInfo", "CREATE TABLE kvVersionInfo (VersionNr INTEGER)"},
+    {"Schema.kvCollectionInfo",
+     "CREATE TABLE kvCollectionInfo (GUID" T50 ", CollectionSource TEXT(255), CollectionName" T255
+     ", CollectionDescription TEXT" NC ", CollectionHotItemGUID" T50 ", LastSort TEXT(2)" NC ", ViewStyle TEXT(2)" NC
+     ", LastSortOrder TEXT(2)" NC ")"},
+    {"Schema.kvMediumInfo",
+     "CREATE TABLE kvMediumInfo (MediumType TEXT(2)" NC ", MediumName" T255 ", MediumSerial INTEGER, AlternateName" T255 ")"},
+    {"Schema.kvTempList", "CREATE TABLE kvTempList (ClassGUID" T50 ", GUID" T50 ")"},
+    {"Schema.kvImageBox",
+     "CREATE TABLE kvImageBox (" GUID_PK ", ShareName" T255 ", kvProtected INTEGER, kvPassword" T50 ", BoxName" T255 ")"},
+    {"Schema.kvImageBoxUsage",
+     "CREATE TABLE kvImageBoxUsage (BoxGUID" T50 " NOT NULL, UserGUID" T50 " NOT NULL, PRIMARY KEY (BoxGUID, UserGUID),"
+     FK("BoxUsage_Box", "BoxGUID", "kvImageBox (GUID)") "," FK("BoxUsage_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvImageVersion",
+     "CREATE TABLE kvImageVersion (" GUID_PK ", MainImageGUID" T50 ", DateCreated DATETIME, VersionName" T255
+     ", FileName TEXT(255), MediumType TEXT(2)" NC ", MediumName TEXT(128)" NC ", MediumSerial REAL"
+     ", FileSize INTEGER DEFAULT 0, FileStamp DATETIME, kvPlaceHolder TEXT(200)" NC ","
+     FK("CatalogItem_Version", "MainImageGUID", "kvCatalogItem (GUID)") ")"},
+    {"Schema.kvImageIPTC",
+     "CREATE TABLE kvImageIPTC (" GUID_PK ", ImageGUID" T50 ", IPTC_TagName" T50 " DEFAULT '', IPTC_TagValue TEXT" NC
+     " DEFAULT '', IPTC_MaxSize INTEGER DEFAULT 0, IPTC_Description" T255 " DEFAULT '',"
+     FK("CatalogItem_IPTC", "ImageGUID", "kvCatalogItem (GUID)") ")"},
+    {"Schema.kvUserProp",
+     "CREATE TABLE kvUserProp (GUID TEXT(50)" NC " NOT NULL, UserGUID TEXT(50)" NC " NOT NULL, ExpirationDate DATETIME,"
+     FK("kvUserProp_User", "UserGUID", "kvUser (GUID)") "," FK("kvUserProp_Prop", "GUID", "kvProp (GUID)") ")"},
+    {"Schema.kvSyncImageIPTC",
+     "CREATE TABLE kvSyncImageIPTC (" GUID_PK ", ImageGUID" T50 ", IPTC_TagName" T50 " DEFAULT '', IPTC_TagValue TEXT" NC
+     " DEFAULT '', RequestMoment DATETIME)"},
+    {"Schema.kvImageModel",
+     "CREATE TABLE kvImageModel (" GUID_PK ", ModelName" T50 " DEFAULT '', LastUsedTemplate" T255 ", LastUsedFTPDir" T255
+     ", LastUsedTargetDir" T255 ", UserGUID" T50 ", kvCreated DATETIME" NOW ","
+     FK("ImageModel_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvImageGallery",
+     "CREATE TABLE kvImageGallery (" GUID_PK ", ModelGUID" T50 ", GalleryName" T50 " DEFAULT '', LastUsedTemplate" T255
+     ", LastUsedFTPDir" T255 ", LastUsedTargetDir" T255 ", LastOpenState INTEGER DEFAULT 1, ModelOrder INTEGER DEFAULT 0"
+     ", kvCreated DATETIME" NOW "," FK("ImageGallery_Model", "ModelGUID", "kvImageModel (GUID)") ")"},
+    {"Schema.kvImageCollection",
+     "CREATE TABLE kvImageCollection (" GUID_PK ", ParentGUID" T50 ", CollectionName" T255 " DEFAULT ''"
+     ", CollectionDescription TEXT" NC ", CollectionSource TEXT(255), Locked INTEGER DEFAULT 0, Remark" T255 ", " UDFS
+     ", LastUsedTemplate" T255 ", LastUsedFTPDir" T255 ", LastUsedTargetDir" T255 ", GalleryGUID" T50
+     ", GalleryOrder INTEGER DEFAULT 0, ParentOrder INTEGER DEFAULT 0, kvCreated DATETIME" NOW ", kvOpen DATETIME" NOW
+     ", kvClose DATETIME" NOW ", kvEnd DATETIME" NOW ","
+     FK("ImageCollection_Gallery", "GalleryGUID", "kvImageGallery (GUID)") ")"},
+    {"Schema.kvImageCollectionItem",
+     "CREATE TABLE kvImageCollectionItem (GUID" T50 ", ItemGUID" T50 ", CollectionOrder INTEGER DEFAULT 0"
+     ", HotItem INTEGER DEFAULT 0," FK("kvCollectionItem_Coll", "GUID", "kvImageCollection (GUID)") ","
+     FK("kvCollectionItem_Item", "ItemGUID", "kvCatalogItem (GUID)") ")"},
+    {"Schema.kvImageComment",
+     "CREATE TABLE kvImageComment (" GUID_PK ", ImageGUID" T50 ", kvMoment DATETIME" NOW ", UserGUID" T50
+     ", CommentLine TEXT" NC ", kvRating INTEGER DEFAULT 0," FK("kvComment_Image", "ImageGUID", "kvCatalogItem (GUID)")
+     "," FK("kvComment_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvUserFavorite",
+     "CREATE TABLE kvUserFavorite (" GUID_PK ", ImageGUID" T50 ", kvMoment DATETIME" NOW ", UserGUID" T50 ","
+     FK("kvImageFavo", "ImageGUID", "kvCatalogItem (GUID)") "," FK("kvUserFavo", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvImageScore",
+     "CREATE TABLE kvImageScore (" GUID_PK ", ContestGUID" T50 ", ImageGUID" T50 ", kvMoment DATETIME" NOW
+     ", UserGUID" T50 ", kvScore INTEGER DEFAULT 0,"
+     FK("kvScore_Image", "ContestGUID, ImageGUID", "kvImageCollectionItem (GUID, ItemGUID)") ","
+     FK("kvScore_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvUserUser",
+     "CREATE TABLE kvUserUser (" GUID_PK ", UserGUID" T50 ", UserGUID2" T50 ", kvMoment DATETIME" NOW ","
+     FK("kvUser_User", "UserGUID", "kvUser (GUID)") "," FK("kvUser_User2", "UserGUID2", "kvUser (GUID)") ")"},
+    {"Schema.kvUserUsage",
+     "CREATE TABLE kvUserUsage (" GUID_PK ", UserGUID" T50 ", kvPeriod TEXT(10)" NC " DEFAULT '', kvUsage INTEGER DEFAULT 0"
+     ", kvDiskUsage INTEGER DEFAULT 0," FK("kvUser_Usage_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvImageCard",
+     "CREATE TABLE kvImageCard (" GUID_PK ", ImageGUID" T50 ", UserGUID" T50 ", kvPassword" T50 ", ReceiverName" T255
+     ", ReceiverEMail" T255 ", IsRead INTEGER DEFAULT 0, kvCreated DATETIME" NOW ", kvMessage TEXT" NC
+     ", AskConfirm INTEGER DEFAULT 1," FK("kvImageCard_Image", "ImageGUID", "kvCatalogItem (GUID)") ","
+     FK("kvImageCard_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvImageSubscription",
+     "CREATE TABLE kvImageSubscription (" GUID_PK ", ImageGUID" T50 ", UserGUID" T50 ", kvCreated DATETIME" NOW ","
+     FK("kvImageSubscr_Image", "ImageGUID", "kvCatalogItem (GUID)") ","
+     FK("kvImageSubscr_User", "UserGUID", "kvUser (GUID)") ")"},
+    {"Schema.kvImageXMP",
+     "CREATE TABLE kvImageXMP (" GUID_PK ", ImageGUID" T50 ", XMP_Property" T50 " DEFAULT '', XMP_Value TEXT" NC
+     " DEFAULT ''," FK("CatalogItem_XMP", "ImageGUID", "kvCatalogItem (GUID)") ")"},
+    // Indexes of the base tables.
+    {"Schema.kvCatalogItem_idxFileName",
+     "CREATE UNIQUE INDEX kvCatalogItem_idxFileName ON kvCatalogItem (FileName, MediumType, MediumName, MediumSerial)"},
+    {"Schema.kvCatalogItem_UserGUID", "CREATE INDEX kvCatalogItem_UserGUID ON kvCatalogItem (UserGUID)"},
+    {"Schema.kvCatalogItem_idxMedium",
+     "CREATE INDEX kvCatalogItem_idxMedium ON kvCatalogItem (MediumType, MediumName, MediumSerial)"},
+    {"Schema.kvCatalogItem_AutoCatalog", "CREATE INDEX kvCatalogItem_AutoCatalog ON kvCatalogItem (AutoCataloged)"},
+    {"Schema.idxItemCreated", "CREATE INDEX idxItemCreated ON kvCatalogItem (kvCreated)"},
+    {"Schema.idxItemCreated2", "CREATE INDEX idxItemCreated2 ON kvCatalogItem (UserGUID, kvCreated)"},
+    {"Schema.idxItemCounter", "CREATE INDEX idxItemCounter ON kvCatalogItem (kvCounter)"},
+    {"Schema.idxCatItemUserGUID", "CREATE INDEX idxCatItemUserGUID ON kvCatalogItem (UserGUID)"},
+    {"Schema.idxCatItemGUIDUserGUID", "CREATE INDEX idxCatItemGUIDUserGUID ON kvCatalogItem (GUID, UserGUID)"},
+    {"Schema.idxCatItemCreated", "CREATE INDEX idxCatItemCreated ON kvCatalogItem (kvCreated)"},
+    {"Schema.idxCatItemMarked", "CREATE INDEX idxCatItemMarked ON kvCatalogItem (kvMarked)"},
+    {"Schema.kvCatalogItem_idxRating", "CREATE INDEX kvCatalogItem_idxRating ON kvCatalogItem (Rating)"},
+    {"Schema.kvProp_GUID_VALUE", "CREATE INDEX kvProp_GUID_VALUE ON kvProp (GUID, PropValue)"},
+    {"Schema.idxPropUserGUID", "CREATE INDEX idxPropUserGUID ON kvProp (UserGUID)"},
+    {"Schema.idxPropValue", "CREATE INDEX idxPropValue ON kvProp (PropValue)"},
+    {"Schema.idxPropName", "CREATE INDEX idxPropName ON kvProp (PropName)"},
+    {"Schema.idxPropGUIDUserGUID", "CREATE INDEX idxPropGUIDUserGUID ON kvProp (GUID, UserGUID)"},
+    {"Schema.idxPropCreate", "CREATE INDEX idxPropCreate ON kvProp (kvCreated)"},
+    {"Schema.kvProp_idxParentGUID", "CREATE INDEX kvProp_idxParentGUID ON kvProp (ParentGUID)"},
+    {"Schema.kvCatalogItemDefinition_idxGuidItemGuid",
+     "CREATE UNIQUE INDEX kvCatalogItemDefinition_idxGuidItemGuid ON kvCatalogItemDefinition (GUID, CatalogItemGUID)"},
+    {"Schema.kvCatalogItemDefinition_idxItemGuid",
+     "CREATE INDEX kvCatalogItemDefinition_idxItemGuid ON kvCatalogItemDefinition (CatalogItemGUID)"},
+    // Indexes of the other tables.
+    {"Schema.idxGUID", "CREATE UNIQUE INDEX idxGUID ON kvCollectionInfo (GUID)"},
+    {"Schema.idxSource", "CREATE UNIQUE INDEX idxSource ON kvCollectionInfo (CollectionSource)"},
+    {"Schema.idxMediumNameType", "CREATE UNIQUE INDEX idxMediumNameType ON kvMediumInfo (MediumType, MediumName, MediumSerial)"},
+    {"Schema.kvTempList_CLASSGUID_GUID", "CREATE UNIQUE INDEX kvTempList_CLASSGUID_GUID ON kvTempList (ClassGUID, GUID)"},
+    {"Schema.kvTempList_CLASSGUID", "CREATE INDEX kvTempList_CLASSGUID ON kvTempList (ClassGUID)"},
+    {"Schema.kvTempList_GUID", "CREATE INDEX kvTempList_GUID ON kvTempList (GUID)"},
+    {"Schema.idxUserCreated", "CREATE INDEX idxUserCreated ON kvUser (kvCreated)"},
+    {"Schema.idxUserUserType", "CREATE INDEX idxUserUserType ON kvUser (kvUserType)"},
+    {"Schema.kvImageBoxUsage_BoxGUID", "CREATE INDEX kvImageBoxUsage_BoxGUID ON kvImageBoxUsage (BoxGUID)"},
+    {"Schema.kvImageBoxUsage_UserGUID", "CREATE INDEX kvImageBoxUsage_UserGUID ON kvImageBoxUsage (UserGUID)"},
+    {"Schema.kvImageVersion_FileName",
+     "CREATE UNIQUE INDEX kvImageVersion_FileName ON kvImageVersion (FileName, MediumType, MediumName, MediumSerial)"},
+    {"Schema.kvImageVersion_MainImageGUID", "CREATE INDEX kvImageVersion_MainImageGUID ON kvImageVersion (MainImageGUID)"},
+    {"Schema.kvImageIPTC_idxImageGuid", "CREATE INDEX kvImageIPTC_idxImageGuid ON kvImageIPTC (ImageGUID)"},
+    {"Schema.kvImageIPTC_idxIptcImageGUID_Tag",
+     "CREATE UNIQUE INDEX kvImageIPTC_idxIptcImageGUID_Tag ON kvImageIPTC (ImageGUID, IPTC_TagName)"},
+    {"Schema.kvUserProp_idxGuid", "CREATE INDEX kvUserProp_idxGuid ON kvUserProp (GUID)"},
+    {"Schema.kvUserProp_idxUserGuid", "CREATE INDEX kvUserProp_idxUserGuid ON kvUserProp (UserGUID)"},
+    {"Schema.kvUserProp_idxGuidUserGuid", "CREATE UNIQUE INDEX kvUserProp_idxGuidUserGuid ON kvUserProp (GUID, UserGUID)"},
+    {"Schema.kvSyncImageIPTC_idxImageGuid", "CREATE INDEX kvSyncImageIPTC_idxImageGuid ON kvSyncImageIPTC (ImageGUID)"},
+    {"Schema.idxImageModelUser", "CREATE INDEX idxImageModelUser ON kvImageModel (GUID, UserGUID)"},
+    {"Schema.idxModelCreated", "CREATE INDEX idxModelCreated ON kvImageModel (kvCreated)"},
+    {"Schema.idxImageGalleryModelOrder", "CREATE INDEX idxImageGalleryModelOrder ON kvImageGallery (ModelGUID, ModelOrder)"},
+    {"Schema.idxGalleryCreated", "CREATE INDEX idxGalleryCreated ON kvImageGallery (kvCreated)"},
+    {"Schema.idxImageCollectionParent", "CREATE INDEX idxImageCollectionParent ON kvImageCollection (ParentGUID)"},
+    {"Schema.idxImageCollectionGallOrder",
+     "CREATE INDEX idxImageCollectionGallOrder ON kvImageCollection (GalleryGUID, GalleryOrder)"},
+    {"Schema.idxImageCollectionParentOrder",
+     "CREATE INDEX idxImageCollectionParentOrder ON kvImageCollection (ParentGUID, ParentOrder)"},
+    {"Schema.idxCollectionCreated", "CREATE INDEX idxCollectionCreated ON kvImageCollection (kvCreated)"},
+    {"Schema.idxImageColClose", "CREATE INDEX idxImageColClose ON kvImageCollection (kvClose)"},
+    {"Schema.idxImageColEnd", "CREATE INDEX idxImageColEnd ON kvImageCollection (kvEnd)"},
+    {"Schema.idxImageColOpen", "CREATE INDEX idxImageColOpen ON kvImageCollection (kvOpen)"},
+    {"Schema.idxImageCollectionGUIDProt", "CREATE INDEX idxImageCollectionGUIDProt ON kvImageCollection (GUID, UDF1)"},
+    {"Schema.idxImageCollectionProt", "CREATE INDEX idxImageCollectionProt ON kvImageCollection (UDF1, kvCreated)"},
+    {"Schema.kvImageCollectionItem_idxGuidItemGuid",
+     "CREATE UNIQUE INDEX kvImageCollectionItem_idxGuidItemGuid ON kvImageCollectionItem (GUID, ItemGUID)"},
+    {"Schema.idxImageCollItemCollOrder",
+     "CREATE INDEX idxImageCollItemCollOrder ON kvImageCollectionItem (GUID, CollectionOrder)"},
+    {"Schema.idxColItemGUID", "CREATE INDEX idxColItemGUID ON kvImageCollectionItem (GUID)"},
+    {"Schema.idxColItemItemGUID", "CREATE INDEX idxColItemItemGUID ON kvImageCollectionItem (ItemGUID)"},
+    {"Schema.idxCommentUser", "CREATE INDEX idxCommentUser ON kvImageComment (UserGUID)"},
+    {"Schema.idxCommentMoment", "CREATE INDEX idxCommentMoment ON kvImageComment (kvMoment)"},
+    {"Schema.idxCommentUserMoment", "CREATE INDEX idxCommentUserMoment ON kvImageComment (UserGUID, kvMoment)"},
+    {"Schema.idxCommentImageMoment", "CREATE INDEX idxCommentImageMoment ON kvImageComment (ImageGUID, kvMoment)"},
+    {"Schema.idxCommentUserImage", "CREATE INDEX idxCommentUserImage ON kvImageComment (UserGUID, ImageGUID)"},
+    {"Schema.idxUserImageFavorite", "CREATE UNIQUE INDEX idxUserImageFavorite ON kvUserFavorite (UserGUID, ImageGUID)"},
+    {"Schema.idxUserFavoImageGUID", "CREATE INDEX idxUserFavoImageGUID ON kvUserFavorite (ImageGUID)"},
+    {"Schema.idxScoreContest", "CREATE INDEX idxScoreContest ON kvImageScore (ContestGUID, ImageGUID)"},
+    {"Schema.idxScoreUser", "CREATE INDEX idxScoreUser ON kvImageScore (UserGUID)"},
+    {"Schema.idxScoreMoment", "CREATE INDEX idxScoreMoment ON kvImageScore (kvMoment)"},
+    {"Schema.idxScoreUserMoment", "CREATE INDEX idxScoreUserMoment ON kvImageScore (UserGUID, kvMoment)"},
+    {"Schema.idxScoreImageMoment", "CREATE INDEX idxScoreImageMoment ON kvImageScore (ImageGUID, kvMoment)"},
+    {"Schema.idxScoreUserImage", "CREATE INDEX idxScoreUserImage ON kvImageScore (UserGUID, ContestGUID, ImageGUID)"},
+    {"Schema.idxUserUserUser", "CREATE INDEX idxUserUserUser ON kvUserUser (UserGUID)"},
+    {"Schema.idxUserUserUsers", "CREATE INDEX idxUserUserUsers ON kvUserUser (UserGUID, UserGUID2)"},
+    {"Schema.idxUserUserUsers2", "CREATE INDEX idxUserUserUsers2 ON kvUserUser (UserGUID2, UserGUID)"},
+    {"Schema.idxUserUsageUser", "CREATE INDEX idxUserUsageUser ON kvUserUsage (UserGUID)"},
+    {"Schema.idxUserUsageUserPeriod", "CREATE INDEX idxUserUsageUserPeriod ON kvUserUsage (UserGUID, kvPeriod)"},
+    {"Schema.idxUserUsagePeriod", "CREATE INDEX idxUserUsagePeriod ON kvUserUsage (kvPeriod)"},
+    {"Schema.idxImageCardUser", "CREATE INDEX idxImageCardUser ON kvImageCard (UserGUID)"},
+    {"Schema.idxImageCardImage", "CREATE INDEX idxImageCardImage ON kvImageCard (ImageGUID)"},
+    {"Schema.idxImageCardReadCreated", "CREATE INDEX idxImageCardReadCreated ON kvImageCard (IsRead, kvCreated)"},
+    {"Schema.idxImageCardCreated", "CREATE INDEX idxImageCardCreated ON kvImageCard (kvCreated)"},
+    {"Schema.idxImageSubscription", "CREATE INDEX idxImageSubscription ON kvImageSubscription (UserGUID)"},
+    {"Schema.idxImageSubscriptionImage", "CREATE INDEX idxImageSubscriptionImage ON kvImageSubscription (ImageGUID)"},
+    {"Schema.kvImageXMP_idxImageGuid", "CREATE INDEX kvImageXMP_idxImageGuid ON kvImageXMP (ImageGUID)"},
+    {"Schema.kvImageXMP_idxXmpImageGUID_Tag",
+     "CREATE UNIQUE INDEX kvImageXMP_idxXmpImageGUID_Tag ON kvImageXMP (ImageGUID, XMP_Property)"},
+    {"Schema.VersionRow", "INSERT INTO kvVersionInfo (VersionNr) VALUES (2662)"},
+
+    // ---- The query datasets ----
+    {"dsFilesName", ITEM_COLUMNS " WHERE " MEDIUM_KEY},
+    {"dsAutoFilesName", ITEM_COLUMNS " WHERE " MEDIUM_KEY},
+    {"dsFilesGUID", ITEM_COLUMNS " WHERE GUID = :AGUID"},
+    {"dsFilesFileName", ITEM_COLUMNS " WHERE FileName = :AFileName"},
+    {"dsFilesAll", ITEM_COLUMNS},
+    {"dsFilesMedium",
+     ITEM_COLUMNS " WHERE MediumType = :AMediumType AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"},
+    {"dsFilesMedia",
+     "SELECT DISTINCT MediumName, MediumSerial, MediumType FROM kvCatalogItem WHERE MediumType <> '0' ORDER BY MediumName"},
+    // The pattern is a bound value (with "\" escaping "%" and "_"), never pasted into the text.
+    {"dsFilesFolder", ITEM_COLUMNS " WHERE FileName LIKE :APattern ESCAPE '\\'"},
+    {"dsFilesNameAutoState", ITEM_COLUMNS " WHERE AutoCataloged = :AState"},
+    {"dsFilesNoProp",
+     ITEM_COLUMNS " WHERE UserGUID = :AUserGUID AND NOT EXISTS (SELECT 1 FROM kvCatalogItemDefinition d"
+     " JOIN kvProp p ON p.GUID = d.GUID WHERE d.CatalogItemGUID = kvCatalogItem.GUID AND p.PropValue <> 'A')"},
+    {"dsItemDefRating", ITEM_COLUMNS " WHERE Rating = :ARating"},
+    {"dsItemDefProp",
+     "SELECT i.* FROM kvCatalogItem i JOIN kvCatalogItemDefinition d ON d.CatalogItemGUID = i.GUID WHERE d.GUID = :APropGUID"},
+    {"dsItemDefItem", "SELECT * FROM kvCatalogItemDefinition WHERE CatalogItemGUID = :AItemGUID"},
+    {"dsItemDefItemProp",
+     "SELECT * FROM kvCatalogItemDefinition WHERE GUID = :APropGUID AND CatalogItemGUID = :AItemGUID"},
+    {"dsItemDefProps",
+     "SELECT p.* FROM kvProp p JOIN kvCatalogItemDefinition d ON d.GUID = p.GUID"
+     " WHERE d.CatalogItemGUID = :AItemGUID AND p.PropValue <> :ANoPropValue"},
+    {"dsFileIsPropped",
+     "SELECT count(*) AS NrCount FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
+     " WHERE d.CatalogItemGUID = :AItemGUID AND p.PropValue <> 'A'"},
+    {"dsFileIsProppedUnconditional",
+     "SELECT count(*) AS NrCount FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
+     " WHERE d.CatalogItemGUID = :AItemGUID"},
+    {"dsPropIsPropped",
+     "SELECT count(*) AS NrCount FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
+     " WHERE d.GUID = :APropGUID AND p.PropValue <> 'A'"},
+    {"dsProp", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID AND GUID = :AGUID"},
+    {"dsPropGUID", "SELECT * FROM kvProp WHERE GUID = :AGUID"},
+    {"dsPropName", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID AND PropName = :AName"},
+    {"dsPropParentGUID", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID ORDER BY PropName"},
+    {"dsPropAll", "SELECT * FROM kvProp"},
+    {"dsQuickProps", "SELECT * FROM kvProp WHERE Quick = :AQuick"},
+    {"dsProps", "SELECT * FROM kvPropCategory WHERE GUID = :AGUID"},
+    {"dsPropsAll", "SELECT * FROM kvPropCategory"},
+    {"dsVersionNr", "SELECT VersionNr FROM kvVersionInfo"},
+    {"dsUser", "SELECT * FROM kvUser WHERE GUID = :AGUID"},
+    {"dsAllUsers", "SELECT * FROM kvUser ORDER BY rowid"},
+    {"dsUserProps",
+     "SELECT p.*, u.ExpirationDate FROM kvUserProp u JOIN kvProp p ON p.GUID = u.GUID WHERE u.UserGUID = :AGUID"
+     " ORDER BY u.rowid"},
+    {"dsAllUserProps", "SELECT * FROM kvUserProp"},
+    {"dsUserProp", "SELECT * FROM kvUserProp WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+    {"dsFileVersions", VERSION_ROWS " WHERE MainImageGUID = :AMainImageGUID ORDER BY DateCreated"},
+    {"dsFileVersion", VERSION_ROWS " WHERE " MEDIUM_KEY},
+    {"dsFileVersionInMain", VERSION_ROWS " WHERE MainImageGUID = :AMainGUID AND " MEDIUM_KEY},
+    {"dsFileVersionFileName", VERSION_ROWS " WHERE FileName = :AFileName"},
+    {"dsFileVersionGUID", VERSION_ROWS " WHERE GUID = :AGuid"},
+    {"dsFileVersionsAll", VERSION_ROWS},
+    {"dsFileMainVersion",
+     "SELECT i.* FROM kvCatalogItem i JOIN kvImageVersion v ON v.MainImageGUID = i.GUID"
+     " WHERE v.FileName = :AFileName AND v.MediumType = :AMediumType AND v.MediumName = :AMediumName"
+     " AND v.MediumSerial = :AMediumSerial"},
+    {"dsIPTCForItem", "SELECT * FROM kvImageIPTC WHERE ImageGUID = :AGUID"},
+    {"dsIPTCTagForItem", "SELECT * FROM kvImageIPTC WHERE ImageGUID = :AGUID AND IPTC_TagName = :ATagName"},
+    {"dsXMPForItem", "SELECT * FROM kvImageXMP WHERE ImageGUID = :AGUID"},
+    {"dsXMPTagForItem", "SELECT * FROM kvImageXMP WHERE ImageGUID = :AGUID AND XMP_Property = :AProperty"},
+    {"dsSyncIPTC", "SELECT * FROM kvSyncImageIPTC ORDER BY RequestMoment"},
+    {"dsTempListClass", "SELECT ClassGUID, GUID FROM kvTempList WHERE ClassGUID = :AGUID"},
+    {"dsCollectionSource", "SELECT * FROM kvCollectionInfo WHERE CollectionSource = :ASource"},
+    {"dsMediumInfo",
+     "SELECT * FROM kvMediumInfo WHERE MediumType = :AMediumType AND MediumName = :AMediumName"
+     " AND MediumSerial = :AMediumSerial"},
+    {"dsAllMedia", "SELECT * FROM kvMediumInfo ORDER BY AlternateName"},
+    {"dsImageModel", "SELECT * FROM kvImageModel WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+    {"dsAllImageModels", "SELECT * FROM kvImageModel WHERE UserGUID = :AUserGUID ORDER BY ModelName, kvCreated"},
+    {"dsImageGallery", "SELECT * FROM kvImageGallery WHERE GUID = :AGUID"},
+    {"dsModelGalleries", "SELECT * FROM kvImageGallery WHERE ModelGUID = :AGUID ORDER BY ModelOrder"},
+    {"dsImageCollection", "SELECT * FROM kvImageCollection WHERE GUID = :AGUID"},
+    {"dsSubCollections", "SELECT * FROM kvImageCollection WHERE ParentGUID = :AGUID ORDER BY ParentGUID, ParentOrder"},
+    {"dsGalleryCollections",
+     "SELECT * FROM kvImageCollection WHERE GalleryGUID = :AGUID AND (ParentGUID IS NULL OR ParentGUID = '')"
+     " ORDER BY GalleryGUID, GalleryOrder"},
+    {"dsImageCollectionItem", "SELECT * FROM kvImageCollectionItem WHERE GUID = :ACollGUID AND ItemGUID = :AItemGUID"},
+    {"dsCollectionItems",
+     "SELECT i.*, c.HotItem FROM kvImageCollectionItem c JOIN kvCatalogItem i ON i.GUID = c.ItemGUID"
+     " WHERE c.GUID = :ACollGUID ORDER BY c.CollectionOrder"},
+    {"dsCollectionHotItem",
+     "SELECT i.*, c.HotItem FROM kvImageCollectionItem c JOIN kvCatalogItem i ON i.GUID = c.ItemGUID"
+     " WHERE c.GUID = :ACollGUID ORDER BY c.HotItem DESC, i.kvCreated LIMIT 1"},
+    {"dsCollectionItemImage",
+     "SELECT i.*, c.HotItem FROM kvImageCollectionItem c JOIN kvCatalogItem i ON i.GUID = c.ItemGUID"
+     " WHERE c.GUID = :ACollGUID AND c.ItemGUID = :AItemGUID LIMIT 1"},
+    {"dsCollectionHotItems",
+     "SELECT i.*, c.HotItem FROM kvImageCollectionItem c JOIN kvCatalogItem i ON i.GUID = c.ItemGUID"
+     " WHERE c.GUID = :ACollGUID AND c.HotItem = 1"},
+    {"dsItemCollections",
+     "SELECT l.* FROM kvImageCollection l JOIN kvImageCollectionItem c ON c.GUID = l.GUID WHERE c.ItemGUID = :AItemGUID"},
+
+    // ---- The data module's writing statements ----
+    {"Version.Update", "UPDATE kvVersionInfo SET VersionNr = :AVersion"},
+    {"User.InsertAdministrator",
+     "INSERT INTO kvUser (GUID, kvUserName, kvPassword, FullUserName, DefaultShare, CatalogOwner)"
+     " VALUES (:AGUID, 'Admin', NULL, 'Tamsor Administrator', '', 1000)"},
+    {"User.UpdatePassword", "UPDATE kvUser SET kvPassword = :APassword WHERE GUID = :AGUID"},
+    {"UserProp.Insert", "INSERT INTO kvUserProp (GUID, UserGUID, ExpirationDate) VALUES (:AGUID, :AUserGUID, :AExpirationDate)"},
+    {"UserProp.UpdateExpiration",
+     "UPDATE kvUserProp SET ExpirationDate = :AExpirationDate WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+    {"PropCategory.Insert", "INSERT INTO kvPropCategory (GUID, CategoryName, IsPrivate) VALUES (:AGUID, :AName, :AIsPrivate)"},
+    {"UserProp.Delete", "DELETE FROM kvUserProp WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+};
+
+#undef NC
+#undef T50
+#undef T255
+#undef NOW
+#undef GUID_PK
+#undef CASCADE
+#undef FK
+#undef UDFS
+#undef MEDIUM_KEY
+#undef ITEM_COLUMNS
+#undef VERSION_ROWS
+
+}  // namespace
+
+const std::vector<TNamedStatement>& NamedStatements() { return Table; }
+
+const char* StatementText(const char* Name)
+{
+    for (const TNamedStatement& entry : Table)
+        if (std::strcmp(entry.Name, Name) == 0) return entry.Text;
+    return nullptr;
+}
+
+bool IsNamedStatementText(const QString& Text)
+{
+    static const std::unordered_set<std::string> texts = [] {
+        std::unordered_set<std::string> all;
+        for (const TNamedStatement& entry : Table) all.insert(entry.Text);
+        return all;
+    }();
+    return texts.count(Text.toStdString()) != 0;
+}
+
+std::vector<const char*> SchemaStatementNames()
+{
+    std::vector<const char*> names;
+    for (const TNamedStatement& entry : Table)
+        if (std::strncmp(entry.Name, "Schema.", 7) == 0) names.push_back(entry.Name);
+    return names;
+}
+
+}  // namespace brs
