@@ -103,6 +103,12 @@ TTimeLine::~TTimeLine()
     delete FTimer;
 }
 
+TTimeLineItem* TTimeLine::Add()
+{
+    std::lock_guard guard(FLock);
+    return static_cast<TTimeLineItem*>(TXOMClass::Add());
+}
+
 TTimeLineItem* TTimeLine::AddSlideShowItem(TImageItem* Image, TOptions* Options)
 {
     if (!Image) return nullptr;

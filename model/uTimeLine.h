@@ -76,7 +76,8 @@ public:
 
     TTimeLineItem* GetItems(int Index) const override { return static_cast<TTimeLineItem*>(GetItem(Index)); }
     TTimeLineItem* Items(int Index) const { return GetItems(Index); }
-    TTimeLineItem* Add() override { return static_cast<TTimeLineItem*>(TXOMClass::Add()); }
+    // A new item at the end (under the lock).
+    TTimeLineItem* Add() override;
 
     bool Loop = false;
     bool TimeCritical = false;

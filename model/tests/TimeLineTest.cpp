@@ -4,6 +4,9 @@
 
 #include "model/uTimeLine.h"
 
+#include <atomic>
+#include <thread>
+
 namespace brs::test {
 namespace {
 
@@ -339,6 +342,40 @@ TEST_F(TimeLineTest, SlidesAndTitlesAreAddedFromTheOptions)
     EXPECT_EQ(title->Caption(), "(( Your Title Here ))");
     EXPECT_EQ(title->SlideItem()->CaptionList()->Items(0)->CaptionsFont()->Size(), 72);
     EXPECT_EQ(title->SlideItem()->CaptionList()->Items(0)->RelativityHeight, PositionedScreenHeight());
+}
+
+// The ticks run on a thread of their own (the test clock runs them on the thread that moves it), as fast as
+// the timer gives them, while this thread adds, shifts and deletes items: every tick sees a consistent list.
+TEST_F(TimeLineTest, APlayingShowCanBeEditedFromAnotherThread)
+{
+    for (int i = 0; i < 20; ++i) Add(ttSlide, uint32_t(i * 50), 50, "s");
+    std::atomic<int> starts{0}, stops{0};
+    Line->OnStartItem = TNotifyEvent::FromFunction([&starts](TPersistent*) { ++starts; }, this, 1);
+    Line->OnStopItem = TNotifyEvent::FromFunction([&stops](TPersistent*) { ++stops; }, this, 2);
+    Line->Loop = true;
+    Line->SetInterval(1);
+    Line->Start(0);
+    std::atomic<bool> done{false};
+    std::thread ticks([&] {
+        while (!done) Clock.Advance(TThreadTimer::MinimumPause);
+    });
+    for (int round = 0; round < 300; ++round) {
+        TTimeLineItem* music = Line->AddMusicFile(QString());
+        TTimeLineItem* title = Line->AddTitleItem(nullptr);
+        Line->ShiftItemsAfter(Line->FindFirstItem(TypeBit(ttSlide)), round % 2 ? 7 : -7, ttAllTypes, false);
+        (void)Line->FindItemAt(ttAllTypes, round);
+        (void)Line->Duration();
+        Line->DeleteItem(music);
+        if (round % 3 == 0) Line->DeleteItem(title);
+        if (round % 50 == 49) Line->DeleteTypes(TypeBit(ttTitle));
+    }
+    done = true;
+    ticks.join();
+    Line->Stop(false);
+    EXPECT_GT(starts.load(), 0);
+    EXPECT_GT(stops.load(), 0);
+    EXPECT_EQ(Line->CountTypes(TypeBit(ttSlide)), 20);
+    EXPECT_EQ(Line->CountTypes(ttSoundTypes), 0);
 }
 
 }  // namespace
