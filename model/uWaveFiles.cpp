@@ -214,6 +214,60 @@ void MergeWaveFiles(const QStringList& Files, const QString& Target, bool Overwr
     });
 }
 
+TWaveWriter::~TWaveWriter()
+{
+    if (FFile) sf_close(FFile);
+}
+
+void TWaveWriter::Open(const QString& FileName, int Channels, int SampleRate, int BitsPerSample, const QString& Software)
+{
+    Close();
+    int subtype = 0;
+    switch (BitsPerSample) {
+    case 8: subtype = SF_FORMAT_PCM_U8; break;
+    case 16: subtype = SF_FORMAT_PCM_16; break;
+    case 24: subtype = SF_FORMAT_PCM_24; break;
+    case 32: subtype = SF_FORMAT_PCM_32; break;
+    default: break;
+    }
+    if (!subtype || Channels < 1 || Channels > 8 || SampleRate < 1000 || SampleRate > 768000)
+        throw EFCreateError(QStringLiteral("Cannot record %1 channels of %2-bit sound at %3 Hz")
+                                .arg(Channels).arg(BitsPerSample).arg(SampleRate));
+    SF_INFO info{};
+    info.samplerate = SampleRate;
+    info.channels = Channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    FFile = sf_open(QFile::encodeName(FileName).constData(), SFM_WRITE, &info);
+    if (!FFile) throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, QString::fromLocal8Bit(sf_strerror(nullptr))));
+    sf_set_string(FFile, SF_STR_SOFTWARE, Software.toUtf8().constData());
+    FFrameBytes = Channels * BitsPerSample / 8;
+    FBits = BitsPerSample;
+    FDataSize = 0;
+    FPending.clear();
+}
+
+void TWaveWriter::Write(const QByteArray& Pcm)
+{
+    if (!FFile) throw EWriteError(QStringLiteral("Stream write error"));
+    FPending += Pcm;
+    const qsizetype whole = FPending.size() - FPending.size() % FFrameBytes;
+    if (whole == 0) return;
+    // Raw bytes in the file's own layout; libsndfile still counts the frames and sets the sizes.
+    if (sf_write_raw(FFile, FPending.constData(), whole) != whole)
+        throw EWriteError(QStringLiteral("Stream write error: %1").arg(QString::fromLocal8Bit(sf_strerror(FFile))));
+    FDataSize += whole;
+    FPending.remove(0, whole);
+}
+
+void TWaveWriter::Close()
+{
+    if (!FFile) return;
+    sf_write_sync(FFile);
+    sf_close(FFile);
+    FFile = nullptr;
+    FPending.clear();
+}
+
 TSoundPlayer& SoundPlayer()
 {
     static TSoundPlayer player;

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QIODevice;
+struct sf_private_tag;
 
 namespace brs {
 
@@ -53,6 +54,32 @@ uint32_t SoundFilePlayTime(const QString& FileName);
 // temporary file and a rename. Raises (Target untouched) when no wave is found, a file is not a wave, a
 // format differs from the first, the result would pass 4 GB or writing fails.
 void MergeWaveFiles(const QStringList& Files, const QString& Target, bool Overwrite);
+
+// Writes a PCM wave (a recording) through libsndfile: its INFO list carries Software as the "ISFT" entry
+// before the sound data. Open raises EFCreateError when the file cannot be made or the format is not
+// 8, 16, 24 or 32-bit PCM at 1 to 8 channels; Write raises EWriteError; Close (also on destruction) sets
+// the sizes. The data size written is counted in bytes.
+class TWaveWriter {
+public:
+    TWaveWriter() = default;
+    ~TWaveWriter();
+    TWaveWriter(const TWaveWriter&) = delete;
+    TWaveWriter& operator=(const TWaveWriter&) = delete;
+    void Open(const QString& FileName, int Channels, int SampleRate, int BitsPerSample, const QString& Software);
+    // Interleaved little-endian PCM as the format says (8-bit unsigned); a partial frame at the end is kept
+    // for the next call.
+    void Write(const QByteArray& Pcm);
+    void Close();
+    bool IsOpen() const { return FFile != nullptr; }
+    int64_t DataSize() const { return FDataSize; }
+
+private:
+    struct sf_private_tag* FFile = nullptr;
+    int FFrameBytes = 0;
+    int FBits = 0;
+    int64_t FDataSize = 0;
+    QByteArray FPending;
+};
 
 // What plays sounds for the data model: Play returns when the sound has finished. Without a player (no
 // audio device) sounds are not played.

@@ -136,5 +136,48 @@ TEST(WaveMerge, RefusalsLeaveTheTargetAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // no temporary file left behind
 }
 
+QString ExifSoftware(const QString& File)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Software"), File});
+    // libimage-exiftool-perl (scripts/packages.txt) must be installed: without it this test fails.
+    EXPECT_TRUE(exiftool.waitForStarted()) << "exiftool is missing";
+    EXPECT_TRUE(exiftool.waitForFinished());
+    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
+}
+
+TEST(WaveWriter, WritesTheFormatTheFedLengthAndTheSoftwareEntry)
+{
+    QTemporaryDir dir;
+    struct TCase {
+        int Channels, Rate, Bits;
+        int Bytes;  // fed in pieces of 333 bytes, not whole frames
+        QString Samples;
+    } cases[] = {{1, 8000, 8, 8000, "8000"}, {2, 44100, 16, 17640, "4410"}, {2, 22050, 24, 6000, "1000"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Bits);
+        const QString file = dir.filePath(QStringLiteral("rec%1.wav").arg(c.Bits));
+        TWaveWriter writer;
+        writer.Open(file, c.Channels, c.Rate, c.Bits, QStringLiteral("Brisval"));
+        const QByteArray pcm = Ramp(c.Bytes);
+        for (int at = 0; at < pcm.size(); at += 333) writer.Write(pcm.mid(at, 333));
+        EXPECT_EQ(writer.DataSize(), c.Bytes);
+        writer.Close();
+        EXPECT_EQ(Soxi(QStringLiteral("-s"), file), c.Samples);
+        EXPECT_EQ(Soxi(QStringLiteral("-r"), file), QString::number(c.Rate));
+        EXPECT_EQ(Soxi(QStringLiteral("-c"), file), QString::number(c.Channels));
+        EXPECT_EQ(Soxi(QStringLiteral("-b"), file), QString::number(c.Bits));
+        // libsndfile adds its own name in brackets after ours.
+        EXPECT_TRUE(ExifSoftware(file).startsWith(QStringLiteral("Brisval"))) << ExifSoftware(file).toStdString();
+        const TWaveLayout layout = WalkWaveChunks(Content(file));
+        ASSERT_TRUE(layout.Valid);
+        EXPECT_EQ(Content(file).mid(int(layout.DataOffset), c.Bytes), pcm);  // the bytes as fed
+    }
+    TWaveWriter refused;
+    EXPECT_THROW(refused.Open(dir.filePath("x.wav"), 1, 8000, 12, QStringLiteral("Brisval")), Exception);
+    EXPECT_THROW(refused.Open(dir.filePath("no/folder/x.wav"), 1, 8000, 16, QStringLiteral("Brisval")), Exception);
+    EXPECT_THROW(refused.Write("abc"), Exception);
+}
+
 }  // namespace
 }  // namespace brs::test
