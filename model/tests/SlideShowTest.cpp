@@ -43,6 +43,44 @@ TEST_F(SlideShowTest, ANewSoundRecordWritesItsIdentityAndAnEmptySoundStream)
     EXPECT_EQ(Written(sound).toHex(' '), f.Data.toHex(' '));
 }
 
+// The slide's own properties after its image record (whose stored form the image-record tests pin): the
+// empty caption list, the older form's font, and the picture, always written.
+TEST_F(SlideShowTest, ANewSlideWritesItsCaptionListFontAndAnEmptyPicture)
+{
+    TSlideShowItem slide;
+    slide.SetGUID(QStringLiteral("L"));
+    TBytes head;
+    head.Identity("", "L");
+    head.Name("ImageItem.GUID");
+    TBytes tail;
+    tail.Name("ImageItem.MiniThumbData").Binary({});
+    tail.Name("CaptionList").Raw({vaCollection, vaNull});
+    tail.Name("CaptionsFont.Charset").Ident("DEFAULT_CHARSET");
+    tail.Name("CaptionsFont.Color").Ident("clWhite");
+    tail.Name("CaptionsFont.Height").Raw({vaInt8, 0});
+    tail.Name("CaptionsFont.Name").Str("Arial");
+    tail.Name("CaptionsFont.Style").Raw({vaSet}).Short("fsBold").Raw({0});
+    tail.Name("PictureStreamData").Binary({});
+    const QByteArray written = Written(slide);
+    EXPECT_EQ(written.left(head.Data.size()).toHex(' '), head.Data.toHex(' '));
+    EXPECT_EQ(written.right(tail.Data.size()).toHex(' '), tail.Data.toHex(' '));
+
+    // Values away from the defaults appear in the declared order, before the image record.
+    slide.FileName = QStringLiteral("a.jpg");
+    slide.Effect = 5;
+    slide.SetOverlay(true);
+    slide.PictureStream = "JPEG";
+    TBytes set;
+    set.Identity("", "L");
+    set.Name("FileName").Str("a.jpg");
+    set.Name("Effect").Raw({vaInt8, 5});
+    set.Name("ImageItem.GUID");
+    const QByteArray changed = Written(slide);
+    EXPECT_EQ(changed.left(set.Data.size()).toHex(' '), set.Data.toHex(' '));
+    EXPECT_TRUE(changed.contains(TBytes().Name("Background").Ident("clNone").Data));  // 0x1FFFFFFF
+    EXPECT_TRUE(changed.endsWith(TBytes().Name("PictureStreamData").Binary("JPEG").Data));
+}
+
 TEST_F(SlideShowTest, VolumesAreClampedToAHundred)
 {
     const std::pair<int, int> cases[] = {{-5, 0}, {120, 100}, {0, 0}, {100, 100}, {37, 37}};
