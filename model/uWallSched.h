@@ -11,4 +11,5 @@
 #include "uWallSched_ScriptObjects.h"
 #include "uWallSched_Settings.h"
 #include "uWallSched_Users.h"
+#include "uSlideShow.h"
 #include "uWallSched_Watermarks.h"

@@ -4,12 +4,14 @@
 #include "uWallSched_Medium.h"
 #include "uWallSched_Settings.h"
 #include "uWallSched_Wallpaper.h"
+#include "uWaveFiles.h"
 
 #include "imaging/formats/bmp/EnBmpGr.h"
 
 #include "foundation/system/omPublic_File.h"
 #include "foundation/system/uFileOperation.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -242,6 +244,76 @@ bool TImageItem::SetAsWindowsWallpaper(int Width, int Height, bool KeepRatio, bo
         return false;
     }
     return WallpaperSetter().Apply(target);
+}
+
+// ---- The sound comment ---------------------------------------------------------------------------------
+
+QString TImageItem::SoundFileName() const
+{
+    if (FileName.isEmpty()) return QString();
+    const QString base = WithoutExtension(FileName);
+    const QString exact = base + QStringLiteral(".WAV");
+    if (QFileInfo::exists(exact)) return exact;
+    const QStringList there = FilesWithExtension(base, QStringLiteral(".WAV"));
+    return there.isEmpty() ? exact : there.first();
+}
+
+void TImageItem::AddWavToFile(QIODevice* Stream)
+{
+    if (!MediumLoaded() || !Stream || Stream->size() == 0 || !QFileInfo::exists(FileName)) return;
+    // The flag tells that a comment was stored, also when the store below fails.
+    EmbedsWav = true;
+    if (!Stream->seek(0)) throw EReadError(QStringLiteral("Stream read error"));
+    const QByteArray wave = Stream->readAll();
+    WriteFileAtomically(SoundFileName(), [&wave](QIODevice& out) {
+        if (out.write(wave) != wave.size()) throw EWriteError(QStringLiteral("Stream write error"));
+    });
+}
+
+bool TImageItem::ExtractWav(QIODevice* Stream)
+{
+    if (!Stream || !MediumLoaded()) return false;
+    QFile sound(SoundFileName());
+    if (!sound.exists()) return false;
+    if (!sound.open(QIODevice::ReadOnly)) {
+        qCWarning(lcModel) << "sound comment could not be read:" << sound.fileName() << sound.errorString();
+        return false;
+    }
+    const QByteArray wave = sound.readAll();
+    if (Stream->write(wave) != wave.size()) throw EWriteError(QStringLiteral("Stream write error"));
+    return Stream->size() > 0;
+}
+
+void TImageItem::StoreWavToFile(const QString& TargetFileName)
+{
+    QBuffer wave;
+    wave.open(QIODevice::ReadWrite);
+    ExtractWav(&wave);
+    const QByteArray bytes = wave.data();
+    WriteFileAtomically(TargetFileName, [&bytes](QIODevice& out) {
+        if (out.write(bytes) != bytes.size()) throw EWriteError(QStringLiteral("Stream write error"));
+    });
+}
+
+bool TImageItem::HasWave() { return MediumLoaded() && !FileName.isEmpty() && QFileInfo::exists(SoundFileName()); }
+
+void TImageItem::RemoveWav()
+{
+    if (!HasWave()) return;
+    const QString sound = SoundFileName();
+    if (!kvDeleteFile(sound, false, false)) qCWarning(lcModel) << "sound comment not deleted:" << sound;
+}
+
+void TImageItem::PlayEmbeddedWav()
+{
+    QBuffer wave;
+    wave.open(QIODevice::ReadWrite);
+    if (!ExtractWav(&wave)) return;
+    if (!SoundPlayer()) {
+        qCInfo(lcModel) << "no sound device: the sound comment of" << FileName << "is not played";
+        return;
+    }
+    SoundPlayer()(wave.data());
 }
 
 }  // namespace brs

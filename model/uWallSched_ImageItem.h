@@ -264,6 +264,27 @@ public:
     // The existing side files of FileName, with their spelling on disk, in PhantomExtentions' order.
     static QStringList SideFilesOf(const QString& FileName);
 
+    // ---- The sound comment: a WAV side file (uWallSched_ImageFiles.cpp) ----
+    // Each answers false or nothing when the medium is absent. The sound file is the image's ".WAV" side
+    // file in any letter case, else the name with ".WAV".
+    QString SoundFileName() const;
+    // Stores the stream's whole content (from its start) as the sound file, through a temporary file and a
+    // rename, so that a failed store keeps the comment that was there. Nothing without a stream, for an
+    // empty one or when the image file does not exist. EmbedsWav becomes true, also when writing fails (the
+    // error then passes on).
+    void AddWavToFile(QIODevice* Stream);
+    // Appends the sound file's content to Stream at its position; true when Stream then holds any bytes.
+    // False without a stream or sound file.
+    bool ExtractWav(QIODevice* Stream);
+    // Writes the comment (nothing without one: an empty file) to FileName, atomically; errors pass on.
+    void StoreWavToFile(const QString& TargetFileName);
+    bool HasWave();
+    // Deletes the sound file (not to the trash). EmbedsWav stays as it is.
+    void RemoveWav();
+    // Plays the comment through the installed sound player and returns when it has finished; at once, logged,
+    // without a player or a comment.
+    void PlayEmbeddedWav();
+
     // ---- Loading, saving and conversion (uWallSched_LoadSave.cpp) ----
     // FileName's extension, ignoring case: ".jpg", ".jpeg", ".jpe", ".thm"; ".nef"; ".crw" and ".thm"; a RAW
     // extension, or a ".tif"/".tiff" whose EXIF "Model" is "Canon EOS-1DS" (IsTif is then false); a format

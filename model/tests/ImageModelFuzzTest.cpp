@@ -49,4 +49,13 @@ TEST_F(ModelTest, DamagedCaptionAndWatermarkSetsNeverHalfLoadAndDrawSafely)
     SUCCEED();
 }
 
+TEST_F(ModelTest, DamagedSlideShowsNeverHalfLoadAndPrepareSafely)
+{
+    std::mt19937 rng(73);
+    const QByteArray samples[] = {sample::SampleSlideShow(false), sample::SampleSlideShow(true)};
+    for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
+    for (int i = 0; i < 200; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(samples[i % 2], rng));
+    SUCCEED();
+}
+
 }  // namespace brs::test

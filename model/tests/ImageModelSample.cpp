@@ -433,6 +433,56 @@ void AskWatermarkSet(TImageWatermarkModel& Model)
 
 }  // namespace
 
+// ---- Slide shows ----
+
+void FillSlideShow(TSlideShowModel& Model)
+{
+    TTimeLine* line = Model.TimeLine();
+    TTimeLineItem* slide = line->Add();
+    slide->Duration = 3000;
+    slide->GroupTag = QStringLiteral("{G}");
+    slide->SlideItem()->FileName = QStringLiteral("/pics/a.jpg");
+    slide->SlideItem()->PictureStream = SampleJpeg(8, 6);
+    slide->SlideItem()->CaptionList()->Add()->CaptionText()->SetText(QStringLiteral("caption"));
+    TTimeLineItem* comment = line->Add();
+    comment->ItemType = ttAudioComment;
+    comment->Duration = 1000;
+    comment->GroupTag = QStringLiteral("{G}");
+    QByteArray wave("RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00"
+                    "\x01\x00\x08\x00data\x08\x00\x00\x00", 44);
+    comment->SoundItem()->SoundStream = wave + QByteArray(8, '\x80');
+    TTimeLineItem* title = line->Add();
+    title->ItemType = ttTitle;
+    title->StartPoint = 2500;
+    title->Duration = 4000;
+    line->Add()->ItemType = ttMusic;
+    Model.SlideShowItems()->Add()->CaptionsType = ctAll;
+    Model.Music()->AddFile(QStringLiteral("/music/none.mp3"));
+}
+
+// What a read show must answer: its queries, its playable copy, its items' captions, pictures and play times.
+void AskSlideShow(TSlideShowModel& Model)
+{
+    TTimeLine* line = Model.TimeLine();
+    (void)line->Duration();
+    for (int i = 0; i < std::min(line->Count(), 16); ++i) {
+        TTimeLineItem* item = line->Items(i);
+        (void)item->Caption();
+        (void)item->SoundItem()->PlayTime();
+        (void)line->FindNextItem(ttAllTypes, item);
+        (void)line->FindConcurrentItem(ttPictureTypes, item);
+        TDibGraphic picture;
+        item->SlideItem()->ENumGraphic(&picture);
+    }
+    TTimeLine prepared;
+    line->PrepareTo(&prepared);
+    if (prepared.CountTypes(ttSoundTypes) != line->CountTypes(ttSoundTypes)) ReportFault("the playable copy lost sounds", {});
+    if (prepared.HasTypes(ttPictureTypes) && prepared.Duration() != line->Duration())
+        ReportFault("the playable copy changed the show's length", {});
+    line->SetPosition(line->Duration() / 2);
+    line->SetPosition(0);
+}
+
 void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
@@ -440,10 +490,13 @@ void ExerciseImageModelInput(QByteArrayView Data)
         CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask, Settle);
         CheckModelRead<TImageCaptionModel>(bytes, compressed, FillCaptionSet, AskCaptionSet);
         CheckModelRead<TImageWatermarkModel>(bytes, compressed, FillWatermarkSet, AskWatermarkSet);
+        CheckModelRead<TSlideShowModel>(bytes, compressed, FillSlideShow, AskSlideShow);
     }
 }
 
 QByteArray SampleCaptionSet(bool Compressed) { return SampleModelBytes<TImageCaptionModel>(FillCaptionSet, Compressed); }
+
+QByteArray SampleSlideShow(bool Compressed) { return SampleModelBytes<TSlideShowModel>(FillSlideShow, Compressed); }
 
 QByteArray SampleWatermarkSet(bool Compressed)
 {

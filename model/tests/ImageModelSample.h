@@ -8,6 +8,7 @@
 #include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Users.h"
 #include "model/uWallSched_Watermarks.h"
+#include "model/uSlideShow.h"
 
 #include <QByteArrayView>
 
@@ -71,9 +72,11 @@ void FillCollections(TImageCollections& Collections);
 // A caption set and a watermark set, one item each, as model streams (plain or compressed).
 QByteArray SampleCaptionSet(bool Compressed);
 QByteArray SampleWatermarkSet(bool Compressed);
+// A slide show with a slide, its audio comment, a title, music and an older-form slide and sound.
+QByteArray SampleSlideShow(bool Compressed);
 
-// One fuzz input: read as a plain and as a compressed model, of image records, of a caption set and of a
-// watermark set; the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;
+// One fuzz input: read as a plain and as a compressed model, of image records, of a caption set, of a
+// watermark set and of a slide show (its time line prepared); the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;
 // anything read writes, and reads back into the model without a change; the records answer their
 // questions. Aborts on a fault.
 void ExerciseImageModelInput(QByteArrayView Data);

@@ -1,0 +1,282 @@
+#include "uWaveFiles.h"
+
+#include "foundation/base/SysUtils.h"
+#include "foundation/system/omPublic_File.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <sndfile.h>
+
+#include <cstring>
+#include <vector>
+
+namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
+
+namespace {
+
+uint16_t Le16(const char* p) { return uint16_t(uint8_t(p[0]) | uint8_t(p[1]) << 8); }
+uint32_t Le32(const char* p)
+{
+    return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16 |
+           uint32_t(uint8_t(p[3])) << 24;
+}
+void PutLe32(char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// libsndfile's virtual I/O over a byte array.
+struct TMemoryWave {
+    const QByteArray* Data;
+    sf_count_t Position = 0;
+};
+sf_count_t MemLength(void* user) { return static_cast<TMemoryWave*>(user)->Data->size(); }
+sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* m = static_cast<TMemoryWave*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Data->size() : 0;
+    const sf_count_t to = base + offset;
+    if (to < 0 || to > m->Data->size()) return -1;
+    return m->Position = to;
+}
+sf_count_t MemRead(void* ptr, sf_count_t count, void* user)
+{
+    auto* m = static_cast<TMemoryWave*>(user);
+    const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->Data->size() - m->Position));
+    std::memcpy(ptr, m->Data->constData() + m->Position, size_t(n));
+    m->Position += n;
+    return n;
+}
+sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t MemTell(void* user) { return static_cast<TMemoryWave*>(user)->Position; }
+
+uint32_t PlayTimeOf(SNDFILE* file, const SF_INFO& info)
+{
+    if (!file) return 0;
+    uint32_t ms = 0;
+    if (info.samplerate > 0 && info.frames > 0) {
+        const long double length = static_cast<long double>(info.frames) * 1000 / info.samplerate;
+        ms = length >= 4294967295.0L ? 0xFFFFFFFFu : uint32_t(length);
+    }
+    sf_close(file);
+    return ms;
+}
+
+constexpr int64_t CopyBlock = 1 << 20;
+
+// Copies Size bytes from Source at Offset to the end of Target.
+void CopyRange(QFile& Source, int64_t Offset, int64_t Size, QIODevice& Target)
+{
+    if (!Source.seek(Offset)) throw EReadError(QStringLiteral("Stream read error: %1").arg(Source.fileName()));
+    QByteArray block;
+    while (Size > 0) {
+        block = Source.read(std::min(Size, CopyBlock));
+        if (block.isEmpty()) throw EReadError(QStringLiteral("Stream read error: %1").arg(Source.fileName()));
+        if (Target.write(block) != block.size()) throw EWriteError(QStringLiteral("Stream write error"));
+        Size -= block.size();
+    }
+}
+
+}  // namespace
+
+bool TWaveLayout::SameFormat(const TWaveLayout& Other) const
+{
+    return FormatTag == Other.FormatTag && Channels == Other.Channels && SamplesPerSec == Other.SamplesPerSec &&
+           AvgBytesPerSec == Other.AvgBytesPerSec && BlockAlign == Other.BlockAlign &&
+           BitsPerSample == Other.BitsPerSample;
+}
+
+TWaveLayout WalkWaveChunks(const QByteArray& Head, int64_t FileSize)
+{
+    TWaveLayout layout;
+    const int64_t have = std::min<int64_t>(Head.size(), FileSize);
+    if (have < 12 || std::memcmp(Head.constData(), "RIFF", 4) != 0 || std::memcmp(Head.constData() + 8, "WAVE", 4) != 0)
+        return layout;
+    // The RIFF size may be wrong (recorders that stopped early); the file's size bounds the walk.
+    const int64_t end = FileSize;
+    bool haveFormat = false;
+    int64_t at = 12;
+    while (at + 8 <= end && at + 8 <= have) {
+        const char* chunk = Head.constData() + at;
+        const int64_t size = Le32(chunk + 4);
+        const int64_t payload = at + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && !haveFormat) {
+            if (size < 16 || payload + 16 > have || payload + size > end) return layout;
+            const char* f = Head.constData() + payload;
+            layout.FormatTag = Le16(f);
+            layout.Channels = Le16(f + 2);
+            layout.SamplesPerSec = Le32(f + 4);
+            layout.AvgBytesPerSec = Le32(f + 8);
+            layout.BlockAlign = Le16(f + 12);
+            layout.BitsPerSample = Le16(f + 14);
+            layout.FormatOffset = payload;
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            layout.DataHeader = at;
+            layout.DataOffset = payload;
+            layout.DataSize = std::min(size, end - payload);
+            layout.Valid = haveFormat;
+            return layout;
+        }
+        if (payload + size > end) return layout;
+        at = payload + size + (size & 1);  // chunks are padded to an even size; the walk only moves on
+    }
+    return layout;
+}
+
+TWaveLayout WalkWaveFile(QIODevice& File)
+{
+    // The chunks before the sound data are small; a header region of 1 MB holds any real one.
+    constexpr int64_t HeadLimit = 1 << 20;
+    if (!File.seek(0)) return {};
+    const int64_t size = File.size();
+    const QByteArray head = File.read(std::min(size, HeadLimit));
+    return WalkWaveChunks(head, size);
+}
+
+uint32_t SoundDataPlayTime(const QByteArray& Data)
+{
+    TMemoryWave memory{&Data};
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (!file) {
+        qCWarning(lcModel) << "sound data of" << Data.size() << "bytes could not be read:" << sf_strerror(nullptr);
+        return 0;
+    }
+    return PlayTimeOf(file, info);
+}
+
+uint32_t SoundFilePlayTime(const QString& FileName)
+{
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(FileName).constData(), SFM_READ, &info);
+    if (!file) {
+        qCWarning(lcModel) << "sound file could not be read:" << FileName << sf_strerror(nullptr);
+        return 0;
+    }
+    return PlayTimeOf(file, info);
+}
+
+void MergeWaveFiles(const QStringList& Files, const QString& Target, bool Overwrite)
+{
+    struct TSource {
+        QString Name;
+        TWaveLayout Layout;
+    };
+    std::vector<TSource> sources;
+    QStringList names;
+    const bool extend = !Overwrite && QFileInfo::exists(Target);
+    if (extend) names << Target;
+    for (const QString& entry : Files) {
+        const QString name = entry.trimmed();
+        if (!name.isEmpty() && QFileInfo::exists(name)) names << name;
+    }
+    if (names.isEmpty()) throw EFOpenError(QStringLiteral("No wave file to merge into %1").arg(Target));
+
+    int64_t total = 0;
+    for (const QString& name : names) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, file.errorString()));
+        TSource source{name, WalkWaveFile(file)};
+        if (!source.Layout.Valid) throw EReadError(QStringLiteral("\"%1\" is not a wave file").arg(name));
+        if (!sources.empty() && !source.Layout.SameFormat(sources.front().Layout))
+            throw EReadError(QStringLiteral("\"%1\" has another wave format than \"%2\"").arg(name, sources.front().Name));
+        total += source.Layout.DataSize;
+        sources.push_back(std::move(source));
+    }
+    const TWaveLayout& first = sources.front().Layout;
+    const int64_t fileSize = first.DataOffset + total + (total & 1);
+    if (fileSize - 8 > int64_t(0xFFFFFFFFu))
+        throw EWriteError(QStringLiteral("The merged wave would exceed 4 GB: %1").arg(Target));
+
+    WriteFileAtomically(Target, [&](QIODevice& out) {
+        QFile head(sources.front().Name);
+        if (!head.open(QIODevice::ReadOnly))
+            throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(head.fileName(), head.errorString()));
+        QByteArray prefix = head.read(first.DataOffset);
+        if (prefix.size() != first.DataOffset) throw EReadError(QStringLiteral("Stream read error: %1").arg(head.fileName()));
+        PutLe32(prefix.data() + 4, uint32_t(fileSize - 8));
+        PutLe32(prefix.data() + first.DataHeader + 4, uint32_t(total));
+        if (out.write(prefix) != prefix.size()) throw EWriteError(QStringLiteral("Stream write error"));
+        for (const TSource& source : sources) {
+            QFile in(source.Name);
+            if (!in.open(QIODevice::ReadOnly))
+                throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(source.Name, in.errorString()));
+            CopyRange(in, source.Layout.DataOffset, source.Layout.DataSize, out);
+        }
+        if (total & 1) out.write("\0", 1);
+    });
+}
+
+TWaveWriter::~TWaveWriter()
+{
+    if (FFile) sf_close(FFile);
+}
+
+void TWaveWriter::Open(const QString& FileName, int Channels, int SampleRate, int BitsPerSample, const QString& Software)
+{
+    Close();
+    int subtype = 0;
+    switch (BitsPerSample) {
+    case 8: subtype = SF_FORMAT_PCM_U8; break;
+    case 16: subtype = SF_FORMAT_PCM_16; break;
+    case 24: subtype = SF_FORMAT_PCM_24; break;
+    case 32: subtype = SF_FORMAT_PCM_32; break;
+    default: break;
+    }
+    if (!subtype || Channels < 1 || Channels > 8 || SampleRate < 1000 || SampleRate > 768000)
+        throw EFCreateError(QStringLiteral("Cannot record %1 channels of %2-bit sound at %3 Hz")
+                                .arg(Channels).arg(BitsPerSample).arg(SampleRate));
+    SF_INFO info{};
+    info.samplerate = SampleRate;
+    info.channels = Channels;
+    info.format = SF_FORMAT_WAV | subtype;
+    FFile = sf_open(QFile::encodeName(FileName).constData(), SFM_WRITE, &info);
+    if (!FFile) throw EFCreateError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, QString::fromLocal8Bit(sf_strerror(nullptr))));
+    sf_set_string(FFile, SF_STR_SOFTWARE, Software.toUtf8().constData());
+    FFrameBytes = Channels * BitsPerSample / 8;
+    FBits = BitsPerSample;
+    FDataSize = 0;
+    FPending.clear();
+}
+
+void TWaveWriter::Write(const QByteArray& Pcm)
+{
+    if (!FFile) throw EWriteError(QStringLiteral("Stream write error"));
+    FPending += Pcm;
+    const qsizetype whole = FPending.size() - FPending.size() % FFrameBytes;
+    if (whole == 0) return;
+    // Raw bytes in the file's own layout; libsndfile still counts the frames and sets the sizes.
+    if (sf_write_raw(FFile, FPending.constData(), whole) != whole)
+        throw EWriteError(QStringLiteral("Stream write error: %1").arg(QString::fromLocal8Bit(sf_strerror(FFile))));
+    FDataSize += whole;
+    FPending.remove(0, whole);
+}
+
+void TWaveWriter::Close()
+{
+    if (!FFile) return;
+    sf_write_sync(FFile);
+    sf_close(FFile);
+    FFile = nullptr;
+    FPending.clear();
+}
+
+TSoundPlayer& SoundPlayer()
+{
+    static TSoundPlayer player;
+    return player;
+}
+
+void SetSoundPlayer(TSoundPlayer Player)
+{
+    SoundPlayer() = std::move(Player);
+}
+
+}  // namespace brs
