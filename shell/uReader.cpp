@@ -9,6 +9,7 @@
 #include "model/uWallSched_Exif.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
@@ -24,7 +25,9 @@ namespace {
 constexpr int MinReaders = 1;
 constexpr int MaxReaders = 16;
 // Deliveries of one pool on their way to the GUI thread before a reader waits for room.
-constexpr int MaxInFlight = 32;
+constexpr size_t MaxInFlight = 32;
+// The longest the GUI thread runs deliveries before its other queued work gets a turn.
+constexpr qint64 DeliverySliceMs = 8;
 // Above this thumbnail size the full picture is loaded before the thumbnail is made.
 constexpr int FullPictureThumbSize = 160;
 
@@ -495,29 +498,44 @@ void TReaderList::SetCatalogFolders(const QStringList& Folders)
 
 void TReaderList::Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Generation)
 {
+    bool post = false;
     {
         std::unique_lock lock(FDeliveryLock);
-        FRoom.wait(lock, [this] { return FInFlight < MaxInFlight || FClosing.load(); });
+        FRoom.wait(lock, [this] { return FPending.size() < MaxInFlight || FClosing.load(); });
         if (FClosing) return;
-        ++FInFlight;
+        FPending.push_back({std::shared_ptr<TImageItem>(Image.release(), TFreeDeleter()), Pass, Generation});
+        post = !FDrainPosted;
+        FDrainPosted = true;
     }
-    std::shared_ptr<TImageItem> image(Image.release(), TFreeDeleter());
-    QMetaObject::invokeMethod(
-        FContext,
-        [this, image, Pass, Generation] {
-            {
-                const std::lock_guard guard(FDeliveryLock);
-                --FInFlight;
+    if (post) QMetaObject::invokeMethod(FContext, [this] { DrainDeliveries(); }, Qt::QueuedConnection);
+}
+
+void TReaderList::DrainDeliveries()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (true) {
+        TPendingDelivery next;
+        {
+            const std::lock_guard guard(FDeliveryLock);
+            if (FPending.empty()) {
+                FDrainPosted = false;
+                return;
             }
-            FRoom.notify_all();
-            if (Generation != FGeneration.load() || !FOnRead || Terminating()) return;
-            try {
-                FOnRead(image.get(), nullptr, Pass);
-            } catch (const Exception& e) {
-                qCWarning(lcShell) << "the read callback failed:" << e.Message();
-            }
-        },
-        Qt::QueuedConnection);
+            // The GUI thread's other work (timers, painting) gets its turn between two slices.
+            if (slice.elapsed() >= DeliverySliceMs) break;
+            next = std::move(FPending.front());
+            FPending.pop_front();
+        }
+        FRoom.notify_all();
+        if (next.Generation != FGeneration.load() || !FOnRead || Terminating()) continue;
+        try {
+            FOnRead(next.Image.get(), nullptr, next.Pass);
+        } catch (const Exception& e) {
+            qCWarning(lcShell) << "the read callback failed:" << e.Message();
+        }
+    }
+    QMetaObject::invokeMethod(FContext, [this] { DrainDeliveries(); }, Qt::QueuedConnection);
 }
 
 }  // namespace brs

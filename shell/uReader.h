@@ -183,6 +183,14 @@ private:
     void ApplySettings();
     // From a reader's thread: hands the image to the GUI thread; waits while 32 deliveries are on their way.
     void Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Generation);
+    // On the GUI thread: runs the waiting deliveries one at a time for a short slice, then queues itself again
+    // behind the GUI thread's other work.
+    void DrainDeliveries();
+    struct TPendingDelivery {
+        std::shared_ptr<TImageItem> Image;
+        uint8_t Pass = 0;
+        uint64_t Generation = 0;
+    };
     bool Closing() const { return FClosing.load(); }
 
     TReaderSettings FSettings;
@@ -194,7 +202,8 @@ private:
     std::atomic<bool> FClosing{false};
     std::mutex FDeliveryLock;
     std::condition_variable FRoom;
-    int FInFlight = 0;
+    std::deque<TPendingDelivery> FPending;
+    bool FDrainPosted = false;
     // The GUI thread's object the deliveries are queued on; deleting it drops those not yet run.
     QObject* FContext = nullptr;
     std::vector<std::unique_ptr<TReaderThread>> FReaders;
