@@ -149,6 +149,8 @@ void TCatalog::UnLockAutoThread() { AutoThreadLock().unlock(); }
 
 QString TCatalog::CatalogFileName() const { return DefaultCatalogFileName(); }
 
+TKVDM* TCatalog::NewThreadDataModule() const { return NewObject<TKVDM>(nullptr, false); }
+
 TKVDM& TCatalog::RequireDataModule() const
 {
     if (!FDataModule) RaiseNoCatalogue();

@@ -303,6 +303,9 @@ public:
     // freed by the model.
     TKVDM* DataModule() const { return FDataModule; }
     void SetDataModule(TKVDM* Value) { FDataModule = Value; }
+    // A data module of this catalogue for one worker thread, made on that thread and owned by the caller
+    // (a module is never shared between threads): the plain module here.
+    virtual TKVDM* NewThreadDataModule() const;
     // The eight categories in the refresh order: Entities, Events, Keywords, Objects, Styles, Others,
     // Places, AutoCat.
     std::array<TCatalogItemProps*, 8> Categories() const;

@@ -230,16 +230,30 @@ void TImageItem::CheckExpired()
     if (ThumbStream.isEmpty() || FileSize == 0 || FileStampGMT(FileName) != FileStamp) Expired = true;
 }
 
-bool TImageItem::MustUpdateThumb()
+bool ThumbMustBeRenewed(const TThumbFacts& Facts)
 {
-    if (!MediumLoaded()) return ThumbStream.isEmpty();
-    if (Expired || ThumbStream.isEmpty()) return true;
-    if (const TImageCollection* collection = ImageCollection();
-        collection && !ImageItemHooks().IsStaticCollection(collection) && QFileInfo::exists(FileName) &&
-        FileStampGMT(FileName) != FileStamp)
+    if (!Facts.MediumLoaded) return !Facts.HasThumb;
+    if (Facts.Expired || !Facts.HasThumb) return true;
+    if (Facts.WatchFile && QFileInfo::exists(Facts.FileName) && FileStampGMT(Facts.FileName) != Facts.FileStamp)
         return true;
-    return FileSize == 0;
+    return Facts.FileSize == 0;
 }
+
+TThumbFacts TImageItem::ThumbFacts()
+{
+    TThumbFacts facts;
+    facts.MediumLoaded = MediumLoaded();
+    facts.Expired = Expired;
+    facts.HasThumb = !ThumbStream.isEmpty();
+    const TImageCollection* collection = ImageCollection();
+    facts.WatchFile = collection && !ImageItemHooks().IsStaticCollection(collection);
+    facts.FileName = FileName;
+    facts.FileStamp = FileStamp;
+    facts.FileSize = FileSize;
+    return facts;
+}
+
+bool TImageItem::MustUpdateThumb() { return ThumbMustBeRenewed(ThumbFacts()); }
 
 bool TImageItem::IsSameFileAs(const TImageItem* Other) const
 {

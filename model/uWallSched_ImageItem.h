@@ -60,6 +60,21 @@ TImageItemHooks& ImageItemHooks();
 // Back to the defaults (tests).
 void ResetImageItemHooks();
 
+// What decides whether a record's thumbnail must be made or renewed, as plain values, so that a walk off
+// the GUI thread can decide over a copy of them.
+struct TThumbFacts {
+    bool MediumLoaded = true;
+    bool Expired = false;
+    bool HasThumb = false;
+    bool WatchFile = false;  // the record lies in a collection that is not static: its file's stamp counts
+    QString FileName;
+    TDateTime FileStamp = 0;
+    uint32_t FileSize = 0;
+};
+// The medium absent: when there is no thumbnail. Present: when expired, without thumbnail, with a watched
+// file that exists and whose last-write stamp differs from FileStamp, or with FileSize 0.
+bool ThumbMustBeRenewed(const TThumbFacts& Facts);
+
 // The file name of an image record: a text that, when assigned, tells the list holding the record, so that
 // the list's index of file names follows direct writes (batch rename, folder filling) as well as writes
 // through the property engine. It reads as a QString; the changing members of QString are closed to it,
@@ -181,8 +196,10 @@ public:
     void EnumThumbnail(TDibGraphic* Bitmap) const;
     // Sets Expired when the thumbnail is missing, the size is 0 or the file's stamp changed; never clears it.
     void CheckExpired();
-    // Whether a reader should rebuild the thumbnail and file facts.
+    // Whether a reader should rebuild the thumbnail and file facts (ThumbMustBeRenewed over ThumbFacts).
     bool MustUpdateThumb();
+    // The record's facts for that rule (asks the medium and the collection).
+    TThumbFacts ThumbFacts();
     // Same medium (type, name with case, serial) and the same file name ignoring case.
     bool IsSameFileAs(const TImageItem* Other) const;
 

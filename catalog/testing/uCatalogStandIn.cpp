@@ -74,6 +74,11 @@ bool TStandInCatalog::FindItemByGUID(const QString& GUID, TCatalogItem* Item)
     return found != nullptr;
 }
 
+TKVDM* TStandInCatalog::NewThreadDataModule() const
+{
+    return NewObject<TStandInDataModule>(const_cast<TStandInCatalog*>(this), nullptr);
+}
+
 bool TStandInCatalog::FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool MainForVersion,
                                        TCatalogVersionPlaceHolderType PlaceHolder)
 {
@@ -202,9 +207,10 @@ bool TStandInDataModule::FindItemCombined(const TMediumKey& Key, TCatalogItem* I
     return FCatalog->FindItemCombined(Key, Item, SearchMain, PlaceHolder);
 }
 
-void TStandInDataModule::StoreItemToDataBase(TCatalogItem* Item, int)
+void TStandInDataModule::StoreItemToDataBase(TCatalogItem* Item, int Auto)
 {
     FCatalog->Calls << QStringLiteral("StoreItemToDataBase");
+    FCatalog->LastStoredAuto = Auto;
     if (!Item) return;
     TCatalogItem* row = FCatalog->LookupGUID(Item->GUID());
     if (!row) {

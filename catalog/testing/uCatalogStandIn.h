@@ -35,6 +35,8 @@ public:
     bool MediaPresent = true;
     // Every question asked, by name, in order.
     QStringList Calls;
+    // The auto-catalogued flag of the last row stored (-1 before any).
+    int LastStoredAuto = -1;
 
     // The item of a file (versions included), or none; and the item with a GUID.
     TCatalogItem* Lookup(const TMediumKey& Key) const;
@@ -42,6 +44,8 @@ public:
     bool IsVersion(const TCatalogItem* Item) const;
     bool HasVersions(const TCatalogItem* Item) const;
 
+    // A stand-in data module over this table.
+    TKVDM* NewThreadDataModule() const override;
     bool FindItemByGUID(const QString& GUID, TCatalogItem* Item) override;
     bool FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool MainForVersion,
                           TCatalogVersionPlaceHolderType PlaceHolder) override;

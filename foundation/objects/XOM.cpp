@@ -80,7 +80,11 @@ void TXOMObject::AfterConstruction()
     EnsurePropsRegistered();
     TOMObject::AfterConstruction();
     if (GlobalProps())
-        if (TOMProp* marked = AddPropDefinition(QStringLiteral("Marked"), dtBoolean)) marked->Visible = false;
+        if (TOMProp* marked = AddPropDefinition(QStringLiteral("Marked"), dtBoolean)) {
+            // The definition is shared by every object of the class, which worker threads create too.
+            const std::lock_guard lock(PropEngineLock());
+            if (marked->Visible) marked->Visible = false;
+        }
 }
 
 void TXOMObject::BeforeDestruction()

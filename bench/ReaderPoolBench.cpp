@@ -1,0 +1,265 @@
+// The thumbnail reader pool over generated camera JPEGs (12 megapixels, EXIF with a 160 x 120 thumbnail,
+// orientations 1, 3, 6 and 8 in turn), thumbnail size 160, with 1 and 8 readers: the time from the first
+// QueueItem to the last delivery on the GUI thread with hot reading, next to "vipsthumbnail -s 160" over the
+// same files (N processes through "xargs -P N" with VIPS_CONCURRENCY=1, and one process with
+// VIPS_CONCURRENCY=N; output on tmpfs). Also two-pass reading (the times to all quick and to all full
+// thumbnails), the longest gap of a 5 ms GUI heartbeat while the deliveries repaint a list view, and the
+// checker walking a folder tree next to "find DIR -type f -printf '%T@ %s\n'" over the same tree.
+//
+//   brs_bench_reader_pool [--count N] [--width W] [--height H] [--walk N]
+#include "CameraJpegs.h"
+#include "PeerTools.h"
+
+#include "foundation/system/omPublic_File.h"
+#include "foundation/system/omPublic_Shell.h"
+#include "model/uWallSched.h"
+#include "shell/uChecker.h"
+#include "shell/uReader.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QListWidget>
+#include <QPixmap>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+using namespace brs;
+using namespace brs::bench;
+
+namespace {
+
+constexpr int ThumbSize = 160;
+
+// Four bases, one per orientation, each with a 160 x 120 EXIF thumbnail; Count copies of them in turn.
+QStringList MakeFiles(const QDir& Dir, int Count, int Width, int Height)
+{
+    const QString convert = ImageMagickTool(QStringLiteral("convert"));
+    if (convert.isEmpty()) return {};
+    const QString thumb = Dir.filePath(QStringLiteral("thumb.jpg"));
+    if (!RunTool(convert, {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("gradient:"), thumb}))
+        return {};
+    QStringList bases;
+    for (const int orientation : {1, 3, 6, 8}) {
+        const QString ppm = Dir.filePath(QStringLiteral("base%1.ppm").arg(orientation));
+        const QString jpg = Dir.filePath(QStringLiteral("base%1.jpg").arg(orientation));
+        if (!WritePhotoPpm(ppm, Width, Height, orientation) ||
+            !RunTool(convert, {ppm, QStringLiteral("-quality"), QStringLiteral("90"), jpg}) ||
+            !RunTool(QStringLiteral("exiftool"),
+                     {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
+                      QStringLiteral("-Model=Canon EOS 10D"), QStringLiteral("-Orientation#=%1").arg(orientation),
+                      QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ThumbnailImage<=") + thumb,
+                      jpg}))
+            return {};
+        QFile::remove(ppm);
+        bases << jpg;
+    }
+    Dir.mkpath(QStringLiteral("in"));
+    QStringList files;
+    for (int i = 0; i < Count; ++i) {
+        const QString name = Dir.filePath(QStringLiteral("in/IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        if (!QFile::copy(bases[i % 4], name)) return {};
+        files << name;
+    }
+    return files;
+}
+
+struct TPoolRun {
+    double AllMs = 0;    // to the last delivery (hot: one per file; two-pass: the full ones)
+    double QuickMs = 0;  // two-pass: to the last quick delivery
+    double LongestGapMs = 0;
+    int Delivered = 0;
+};
+
+// One pool run on the GUI thread; with a list, every delivery sets its item's icon and the list repaints.
+TPoolRun RunPool(const std::vector<TOwnedPtr<TImageItem>>& Images, int Readers, bool Hot, QListWidget* List)
+{
+    TPoolRun run;
+    const int count = static_cast<int>(Images.size());
+    int quick = 0;
+    int full = 0;
+    QElapsedTimer clock;
+    QHash<QString, int> rows;
+    for (int i = 0; i < count; ++i) rows.insert(Images[static_cast<size_t>(i)]->GUID(), i);
+    TReaderList pool(tpNormal, Readers, Hot, [&](TImageItem* Image, TCatalogItem*, uint8_t Pass) {
+        if (Pass != 0) {
+            if (++quick == count) run.QuickMs = clock.nsecsElapsed() / 1e6;
+        } else {
+            ++full;
+        }
+        ++run.Delivered;
+        if (List) {
+            QPixmap icon;
+            icon.loadFromData(Image->ThumbStream, "JPG");
+            QListWidgetItem* item = List->item(rows.value(Image->Remark));
+            item->setIcon(icon);
+            // The changed item is painted again with the view's next paint.
+            List->viewport()->update(List->visualItemRect(item));
+        }
+    }, ThumbSize, false, false);
+    QElapsedTimer beat;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        run.LongestGapMs = std::max(run.LongestGapMs, beat.nsecsElapsed() / 1e6);
+        beat.restart();
+    });
+    clock.start();
+    for (const auto& image : Images) pool.QueueItem(image.get(), Hot ? 0 : 1, false);
+    pool.ResumeReaders();
+    beat.start();
+    heartbeat.start(5);
+    while ((Hot ? run.Delivered : full) < count) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    run.AllMs = clock.nsecsElapsed() / 1e6;
+    heartbeat.stop();
+    return run;
+}
+
+double VipsMs(const QStringList& Argv, const QDir& Dir, const QStringList& Env)
+{
+    const TRun run = RunProcess(Argv, Dir.filePath(QStringLiteral("vips.log")), Env);
+    if (!run.Ok) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(Argv.first()), qPrintable(run.Error));
+        return -1;
+    }
+    return run.Seconds * 1000;
+}
+
+// A folder tree of Count one-byte files (1000 per folder) with its folder collection, every record current
+// so that the walk only looks at the files' stamps.
+TOwnedPtr<TImageCollection> MakeTree(const QDir& Dir, int Count)
+{
+    TOwnedPtr<TImageCollection> root(NewObject<TImageCollection>(nullptr));
+    root->SetFromExplorer(true);
+    const QByteArray thumb("thumbnail");
+    TImageCollection* folder = nullptr;
+    for (int i = 0; i < Count; ++i) {
+        if (i % 1000 == 0) {
+            folder = root->SubFolders()->Add();
+            folder->SetFromExplorer(true);
+            Dir.mkpath(QStringLiteral("tree/%1").arg(i / 1000));
+        }
+        const QString name = Dir.filePath(QStringLiteral("tree/%1/%2.jpg").arg(i / 1000).arg(i));
+        QFile f(name);
+        if (!f.open(QIODevice::WriteOnly)) return nullptr;
+        f.write("x");
+        f.close();
+        TImageItem* image = folder->Items()->Add();
+        image->FileName = name;
+        image->FileSize = 1;
+        image->FileStamp = FileStampGMT(name);
+        image->ThumbStream = thumb;
+    }
+    return root;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    AddSizeOptions(parser, 1);
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Number of JPEG files (500)."), QStringLiteral("N"),
+                      QStringLiteral("500")});
+    parser.addOption({QStringLiteral("walk"), QStringLiteral("Images of the checker's walk (100000)."),
+                      QStringLiteral("N"), QStringLiteral("100000")});
+    parser.process(app);
+    const TBenchSize size = SizeOptions(parser);
+    const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 4, 5000);
+    const int walk = std::clamp(parser.value(QStringLiteral("walk")).toInt(), 1000, 1000000);
+    const TDataModelSetup model;
+
+    const QString vipsthumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
+    if (vipsthumbnail.isEmpty()) {
+        std::fprintf(stderr, "vipsthumbnail (libvips-tools) is needed\n");
+        return 1;
+    }
+    QTemporaryDir dir(ScratchDirTemplate(QStringLiteral("brs_bench_reader_pool")));
+    const QDir folder(dir.path());
+    std::printf("making %d camera JPEGs of %dx%d ...\n", count, size.Width, size.Height);
+    const QStringList files = MakeFiles(folder, count, size.Width, size.Height);
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
+        return 1;
+    }
+    std::vector<TOwnedPtr<TImageItem>> images;
+    for (const QString& file : files) {
+        TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
+        image->FileName = file;
+        image->SetGUID(NewGUID());
+        images.push_back(std::move(image));
+    }
+    const QString list = folder.filePath(QStringLiteral("files.txt"));
+    {
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly)) return 1;
+        f.write(files.join(QLatin1Char('\n')).toLocal8Bit() + '\n');
+    }
+    folder.mkpath(QStringLiteral("out"));
+    const QString out = folder.filePath(QStringLiteral("out/%s.jpg"));
+    PrintLoadAverage("before");
+
+    for (const int n : {1, 8}) {
+        RunPool(images, n, true, nullptr);  // warm-up: the files in the page cache
+        const TPoolRun hot = RunPool(images, n, true, nullptr);
+        const double xargs = VipsMs({QStringLiteral("xargs"), QStringLiteral("-a"), list, QStringLiteral("-P"),
+                                     QString::number(n), QStringLiteral("-n"), QStringLiteral("16"), vipsthumbnail,
+                                     QStringLiteral("-s"), QString::number(ThumbSize), QStringLiteral("-o"), out},
+                                    folder, {QStringLiteral("VIPS_CONCURRENCY=1")});
+        const double single = VipsMs(QStringList{vipsthumbnail, QStringLiteral("-s"), QString::number(ThumbSize),
+                                                 QStringLiteral("-o"), out} + files,
+                                     folder, {QStringLiteral("VIPS_CONCURRENCY=%1").arg(n)});
+        const double faster = std::min(xargs < 0 ? 1e300 : xargs, single < 0 ? 1e300 : single);
+        std::printf("N=%d hot reading: %.0f ms for %d deliveries; vipsthumbnail xargs -P %d: %.0f ms, one "
+                    "process VIPS_CONCURRENCY=%d: %.0f ms; ratio ours / faster vips %.3f\n",
+                    n, hot.AllMs, hot.Delivered, n, xargs, n, single, hot.AllMs / faster);
+        const TPoolRun twoPass = RunPool(images, n, false, nullptr);
+        std::printf("N=%d two-pass: all quick %.0f ms, all full %.0f ms\n", n, twoPass.QuickMs, twoPass.AllMs);
+    }
+
+    {
+        QListWidget view;
+        view.setViewMode(QListView::IconMode);
+        view.setIconSize(QSize(ThumbSize, ThumbSize));
+        view.resize(1200, 800);
+        for (const auto& image : images) view.addItem(image->FileNameOnly());
+        view.show();
+        // The first paint (fonts, styles) is not the deliveries' cost: one round of them first.
+        RunPool(images, 8, false, &view);
+        const TPoolRun painted = RunPool(images, 8, false, &view);
+        std::printf("N=8 two-pass with a list view repainting each delivered item: %.0f ms, longest GUI gap %.1f ms "
+                    "(target 50 ms)\n",
+                    painted.AllMs, painted.LongestGapMs);
+    }
+
+    std::printf("making a tree of %d files ...\n", walk);
+    TOwnedPtr<TImageCollection> tree = MakeTree(folder, walk);
+    if (!tree) return 1;
+    QElapsedTimer clock;
+    clock.start();
+    TCheckSnapshot snapshot = CheckSnapshot(tree.get());
+    const double snapshotMs = clock.nsecsElapsed() / 1e6;
+    TChecker checker;
+    std::atomic<int> reported{0};
+    std::atomic<bool> ended{false};
+    checker.OnReport = [&](const TCheckedImage&, uint8_t) { ++reported; };
+    checker.OnEnd = [&](TChecker*) { ended = true; };
+    clock.restart();
+    checker.Restart(std::move(snapshot), 1);
+    checker.WaitUntilDone();
+    const double walkMs = clock.nsecsElapsed() / 1e6;
+    const double findMs = VipsMs({QStringLiteral("find"), folder.filePath(QStringLiteral("tree")), QStringLiteral("-type"),
+                                  QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%T@ %s\\n")},
+                                 folder, {});
+    std::printf("checker over %d images: walk %.0f ms (%d reported), snapshot on the GUI thread %.0f ms; find "
+                "%.0f ms; ratio walk / find %.3f\n",
+                walk, walkMs, reported.load(), snapshotMs, findMs, walkMs / findMs);
+    PrintLoadAverage("after");
+    return 0;
+}

@@ -1,0 +1,289 @@
+// The reader pool's protocol: the thread count, round-robin queuing, queue edits around the request in work,
+// cancel and clear with late results dropped, two-pass and hot reading, waiting, setters, destruction.
+#include "ShellTestSupport.h"
+
+#include <QTimer>
+#include <atomic>
+#include <future>
+#include <memory>
+
+namespace brs::test {
+namespace {
+
+using ReaderPoolTest = ShellTest;
+
+TEST_F(ReaderPoolTest, CountIsClampedToOneToSixteen)
+{
+    const struct {
+        int Count;
+        int Expected;
+    } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {3, 3}, {16, 16}, {40, 16}};
+    for (const auto& c : cases) {
+        TReaderList pool(tpNormal, c.Count, false, nullptr, 120, false, false);
+        EXPECT_EQ(pool.Count(), c.Expected) << "count " << c.Count;
+        EXPECT_TRUE(pool.AllIdle()) << "count " << c.Count;
+    }
+}
+
+TEST_F(ReaderPoolTest, RequestsGoRoundRobinAndWaitForResume)
+{
+    TReaderList pool(tpNormal, 3, true, Recorder(), 120, false, false);
+    TImageItem* images[4] = {NewImage("a.jpg"), NewImage("b.jpg"), NewImage("c.jpg"), NewImage("d.jpg")};
+    for (TImageItem* image : images) pool.QueueItem(image, 0, false);
+    EXPECT_EQ(pool.Reader(0)->QueuedGUIDs(), QStringList({images[0]->GUID(), images[3]->GUID()}));
+    EXPECT_EQ(pool.Reader(1)->QueuedGUIDs(), QStringList({images[1]->GUID()}));
+    EXPECT_EQ(pool.Reader(2)->QueuedGUIDs(), QStringList({images[2]->GUID()}));
+    EXPECT_EQ(pool.QueuedCount(), 4);
+    // Queuing does not wake the readers.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pool.QueuedCount(), 4);
+    EXPECT_TRUE(Delivered.empty());
+
+    pool.ResumeReaders();
+    ASSERT_TRUE(Settle(pool));
+    QStringList delivered = DeliveredGUIDs();
+    delivered.sort();
+    QStringList expected;
+    for (TImageItem* image : images) expected << image->GUID();
+    expected.sort();
+    EXPECT_EQ(delivered, expected);
+    EXPECT_TRUE(pool.AllIdle());
+}
+
+// One reader held in work on the first of four requests.
+class HeldReaderTest : public ReaderPoolTest {
+protected:
+    void Start(bool Hot = true)
+    {
+        Pool = std::make_unique<TReaderList>(tpNormal, 1, Hot, Recorder(), 120, false, false);
+        Pool->BeforeRead = [this](int, const TReaderItem& Item) {
+            {
+                const std::lock_guard guard(FReadLock);
+                Read << Item.GUID;
+            }
+            Gate.Pass(Item.GUID);
+        };
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) Images.push_back(NewImage(QLatin1String(name)));
+        Gate.Hold(Images[0]->GUID());
+        for (TImageItem* image : Images) Pool->QueueItem(image, 0, false);
+        Pool->ResumeReaders();
+        ASSERT_TRUE(Gate.WaitEntered());
+    }
+    void TearDown() override
+    {
+        Gate.Open();
+        Pool.reset();
+        ReaderPoolTest::TearDown();
+    }
+    QStringList GUIDs(std::initializer_list<int> Indices) const
+    {
+        QStringList guids;
+        for (int i : Indices) guids << Images[static_cast<size_t>(i)]->GUID();
+        return guids;
+    }
+    QStringList ReadGUIDs()
+    {
+        const std::lock_guard guard(FReadLock);
+        return Read;
+    }
+    std::unique_ptr<TReaderList> Pool;
+    TGate Gate;
+    std::vector<TImageItem*> Images;
+    QStringList Read;
+
+private:
+    std::mutex FReadLock;
+};
+
+TEST_F(HeldReaderTest, MoveToFrontAndRemoveKeepTheRequestInWork)
+{
+    Start();
+    TReaderThread* reader = Pool->Reader(0);
+    TImageItem* stranger = NewImage("x.jpg");
+
+    EXPECT_TRUE(Pool->MoveToFront(Images[3]));
+    EXPECT_EQ(reader->QueuedGUIDs(), GUIDs({0, 3, 1, 2}));
+    // Already at index 1: true, nothing moves.
+    EXPECT_TRUE(Pool->MoveToFront(Images[3]));
+    EXPECT_EQ(reader->QueuedGUIDs(), GUIDs({0, 3, 1, 2}));
+    // Only in work, or not queued: false, nothing moves.
+    EXPECT_FALSE(Pool->MoveToFront(Images[0]));
+    EXPECT_FALSE(Pool->MoveToFront(stranger));
+    EXPECT_FALSE(Pool->MoveToFront(nullptr));
+    EXPECT_EQ(reader->QueuedGUIDs(), GUIDs({0, 3, 1, 2}));
+
+    Pool->RemoveItem(Images[1]);
+    EXPECT_EQ(reader->QueuedGUIDs(), GUIDs({0, 3, 2}));
+    Pool->RemoveItem(Images[0]);
+    EXPECT_EQ(reader->QueuedGUIDs(), GUIDs({0, 3, 2}));
+    Pool->RemoveItem(nullptr);
+    EXPECT_EQ(reader->QueuedGUIDs(), GUIDs({0}));
+    EXPECT_EQ(Pool->QueuedCount(), 1);
+
+    Gate.Open();
+    ASSERT_TRUE(Settle(*Pool));
+    EXPECT_EQ(DeliveredGUIDs(), GUIDs({0}));
+}
+
+TEST_F(HeldReaderTest, CancelDropsTheWaitingRequestsAndTheResultInWork)
+{
+    Start();
+    Pool->CancelQueues(false);
+    EXPECT_EQ(Pool->QueuedCount(), 1);
+    TImageItem* late[2] = {NewImage("e.jpg"), NewImage("f.jpg")};
+    for (TImageItem* image : late) Pool->QueueItem(image, 0, false);
+    Pool->ResumeReaders();
+    Gate.Open();
+    ASSERT_TRUE(Settle(*Pool));
+
+    // The request in work was finished but not delivered; the four waiting were never read.
+    EXPECT_EQ(DeliveredGUIDs(), QStringList({late[0]->GUID(), late[1]->GUID()}));
+    EXPECT_EQ(ReadGUIDs(), QStringList({Images[0]->GUID(), late[0]->GUID(), late[1]->GUID()}));
+}
+
+TEST_F(HeldReaderTest, SetterAppliesFromTheNextRequest)
+{
+    Start();
+    Pool->SetThumbSize(40);
+    EXPECT_EQ(Pool->Settings().ThumbSize, 40);
+    Gate.Open();
+    ASSERT_TRUE(Settle(*Pool));
+    ASSERT_EQ(Delivered.size(), 4u);
+    // 64 x 48 pictures: the request in work keeps the size it started with.
+    EXPECT_EQ(Delivered[0].Thumb, QSize(64, 48));
+    for (size_t i = 1; i < 4; ++i) EXPECT_EQ(Delivered[i].Thumb, QSize(40, 30)) << i;
+}
+
+TEST_F(HeldReaderTest, WaitUntilIdleRunsQueuedGuiWork)
+{
+    Start();
+    bool ran = false;
+    // Opened by queued GUI work: WaitUntilIdle returns only when it runs that work. A thread opens the gate
+    // after a while in any case, so that a fault fails the expectation instead of hanging.
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        Gate.Open();
+    });
+    std::promise<void> finished;
+    std::thread fallback([this, done = finished.get_future()] {
+        if (done.wait_for(std::chrono::seconds(20)) == std::future_status::timeout) Gate.Open();
+    });
+    Pool->WaitUntilIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(Pool->AllIdle());
+    // The stop was served: the waiting requests stay queued, unread.
+    EXPECT_EQ(Pool->QueuedCount(), 3);
+    finished.set_value();
+    fallback.join();
+}
+
+TEST_F(ReaderPoolTest, WaitUntilIdleReturnsAtOnceWhenIdle)
+{
+    TReaderList pool(tpNormal, 4, false, Recorder(), 120, false, false);
+    pool.WaitUntilIdle();
+    EXPECT_TRUE(pool.AllIdle());
+    EXPECT_EQ(pool.QueuedCount(), 0);
+}
+
+TEST_F(ReaderPoolTest, TwoPassReadingDeliversTwiceUnlessHot)
+{
+    const struct {
+        bool Hot;
+        std::vector<int> Passes;
+    } cases[] = {{true, {1}}, {false, {1, 0}}};
+    for (const auto& c : cases) {
+        Delivered.clear();
+        TReaderList pool(tpNormal, 2, c.Hot, Recorder(), 120, false, false);
+        TImageItem* image = NewImage(c.Hot ? "hot.jpg" : "cold.jpg");
+        pool.QueueItem(image, 1, false);
+        pool.ResumeReaders();
+        ASSERT_TRUE(Settle(pool));
+        std::vector<int> passes;
+        for (const TDelivered& d : Delivered) {
+            passes.push_back(d.Pass);
+            EXPECT_EQ(d.GUID, image->GUID());
+        }
+        EXPECT_EQ(passes, c.Passes) << "hot " << c.Hot;
+    }
+}
+
+TEST_F(ReaderPoolTest, NothingArrivesAfterClearOrDestruction)
+{
+    std::vector<TImageItem*> images;
+    for (int i = 0; i < 200; ++i) images.push_back(NewImage(QStringLiteral("p%1.jpg").arg(i), 32, 24));
+    for (const bool destroy : {false, true}) {
+        auto count = std::make_shared<int>(0);
+        auto pool = std::make_unique<TReaderList>(
+            tpNormal, 4, false, [count](TImageItem*, TCatalogItem*, uint8_t) { ++*count; }, 120, false, false);
+        for (TImageItem* image : images) pool->QueueItem(image, 1, false);
+        pool->ResumeReaders();
+        ASSERT_TRUE(RunUntil([&] { return *count >= 10; }));
+        if (destroy) pool.reset();
+        else pool->ClearQueues();
+        const int seen = *count;
+        EXPECT_LT(seen, 400) << "destroy " << destroy;
+        if (pool) {
+            ASSERT_TRUE(Settle(*pool));
+        } else {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(*count, seen) << "destroy " << destroy;
+    }
+}
+
+// Files a reader meets in a browsed folder that are no good pictures.
+QByteArray HugeClaim()
+{
+    // A small JPEG whose frame header claims 60 000 x 60 000 pixels.
+    QByteArray bytes = JpegBytes(16, 16);
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    EXPECT_GT(sof, 0);
+    bytes[sof + 5] = char(0xEA);
+    bytes[sof + 6] = char(0x60);
+    bytes[sof + 7] = char(0xEA);
+    bytes[sof + 8] = char(0x60);
+    return bytes;
+}
+
+TEST_F(ReaderPoolTest, BadFilesEndAsTheRecordAnswersAndTheReaderGoesOn)
+{
+    const QByteArray good = JpegBytes(64, 48);
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Write;
+    } cases[] = {
+        {"missing.jpg", {}, false},
+        {"empty.jpg", {}, true},
+        {"truncated.jpg", good.left(good.size() / 2), true},
+        {"text.jpg", "This is not a picture.\n", true},
+        {"huge.jpg", HugeClaim(), true},
+    };
+    for (const auto& c : cases) {
+        Delivered.clear();
+        const QString file = Scratch.path() + QLatin1Char('/') + QLatin1String(c.Name);
+        if (c.Write) WriteBytes(file, c.Bytes);
+        // What the record's reader path answers for the file on its own.
+        TOwnedPtr<TImageItem> alone = RecordFor(file);
+        const bool made = alone->ReaderDefineImage(QString(), true, 120, 0, 1, false, false);
+
+        TReaderList pool(tpNormal, 1, true, Recorder(), 120, false, false);
+        TImageItem* bad = NewRecord(file);
+        TImageItem* next = NewImage(QStringLiteral("after-%1").arg(QLatin1String(c.Name)));
+        pool.QueueItem(bad, 0, false);
+        pool.QueueItem(next, 0, false);
+        pool.ResumeReaders();
+        ASSERT_TRUE(Settle(pool)) << c.Name;
+        QStringList expected;
+        if (made) expected << bad->GUID();
+        expected << next->GUID();
+        EXPECT_EQ(DeliveredGUIDs(), expected) << c.Name;
+        if (c.Write) {
+            EXPECT_EQ(ReadBytes(file), c.Bytes) << c.Name << ": the file is left as it was";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brs::test

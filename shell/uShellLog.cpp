@@ -1,0 +1,3 @@
+#include "uShellLog.h"
+
+Q_LOGGING_CATEGORY(lcShell, "brs.shell")
