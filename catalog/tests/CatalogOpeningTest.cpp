@@ -4,11 +4,13 @@
 
 #include "kvSqlite.h"
 #include "kvStatements.h"
+#include "testing/NoPermissionOverride.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -104,11 +106,6 @@ TEST_F(CatalogOpeningTest, AFirstModuleOpensOrMakesACatalogueOrSaysOnceWhyNot)
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        if (std::string(c.Name) == "a read-only folder" && geteuid() == 0) {
-            // The super-user writes into any folder: the case cannot be made here.
-            std::printf("[   NOTE   ] the read-only folder case needs a user other than root\n");
-            continue;
-        }
         CatalogDir = Scratch.path() + QStringLiteral("/case%1/catalog").arg(++index);
         TemplatePath = Scratch.path() + QStringLiteral("/case%1/installed/Tamsor.qvocat.empty").arg(index);
         SetCatalogTemplateFileName(TemplatePath);
@@ -120,8 +117,12 @@ TEST_F(CatalogOpeningTest, AFirstModuleOpensOrMakesACatalogueOrSaysOnceWhyNot)
         const QByteArray templateBefore = Content(TemplateFile());
         Dialogs.Requests.clear();
 
+        // Even as root, the opening meets the read-only folder as any user does.
+        std::optional<TNoPermissionOverride> asUser;
+        if (std::string(c.Name) == "a read-only folder") asUser.emplace();
         TOwnedPtr<TKVDM> first = Module();
         TOwnedPtr<TKVDM> second = Module();
+        asUser.reset();
         EXPECT_EQ(Content(TemplateFile()), templateBefore);
         if (c.Outcome == Opens) {
             EXPECT_TRUE(first->Connected());
