@@ -728,10 +728,20 @@ private:
         FScopes.pop_back();
     }
 
-    // Whether a param writes anything: arrays need elements, structures a written field.
+    static bool HasXmlName(const TMacroParam* Param)
+    {
+        const QString name = Param->ParamCommand.trimmed();
+        const qsizetype colon = name.indexOf(QLatin1Char(':'));
+        return colon >= 0 ? IsNCName(name.left(colon)) && IsNCName(name.mid(colon + 1)) : IsNCName(name);
+    }
+
+    // Whether a param writes anything: a name that can be an XML name, and for arrays elements, for
+    // structures a written field (a structure whose fields all have names that cannot be written would
+    // otherwise be written empty, and left out when that text is read and built again).
     bool Writes(TMacroParam* Param) const
     {
         if (Param->ParamCommand.compare(QLatin1String("#comment"), Qt::CaseInsensitive) == 0) return false;
+        if (!HasXmlName(Param)) return false;
         if (IsArrayType(Param->ParamType)) return Param->ArrayContent()->Count() > 0;
         if (Param->ParamType == ptStructure) {
             for (int i = 0; i < Param->CustomParams()->Count(); ++i)
@@ -850,7 +860,11 @@ private:
 
     void WriteProperty(TMacroParam* Param, const QString& DefaultPrefix)
     {
-        if (!Writes(Param)) return;
+        if (!Writes(Param)) {
+            if (!HasXmlName(Param) && Param->ParamCommand.compare(QLatin1String("#comment"), Qt::CaseInsensitive) != 0)
+                qCInfo(lcMetadata) << "XMP property" << Param->ParamCommand << "not written: no XML name";
+            return;
+        }
         QString uri;
         const QString name = ElementName(Param->ParamCommand, DefaultPrefix, uri);
         if (name.isEmpty()) {
