@@ -181,7 +181,7 @@ TDateTime ISODateStringToDateTime(const QString& Text)
     }
     TDateTime date = 0;
     if (!ReadDate(text.trimmed(), date)) return 0;
-    const TDateTime wall = date + time;
+    const TDateTime wall = ComposeDateTime(date, time);
     if (!zoned) return wall;
     // The wall time of the zone, moved to local time by the local offset at that moment.
     int y, m, d, h, n, s, ms;

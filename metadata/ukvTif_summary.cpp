@@ -83,7 +83,7 @@ TDateTime ExifDateToDateTime(const QString& Text)
     if (!TryEncodeDate(int(*year), int(*month), int(*day), date) ||
         !TryEncodeTime(int(*hour), int(*minute), int(*second), msec, time))
         return 0;
-    return date + time;
+    return ComposeDateTime(date, time);
 }
 
 QString TTif::CameraModel() const { return TagValue(272, AllIFDTypes); }

@@ -80,6 +80,8 @@ TDateTime EncodeDate(int year, int month, int day);                       // rai
 TDateTime EncodeTime(int hour, int min, int sec, int msec);               // raises EConvertError
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result);
+// A day and a time of day as one value; before 1899-12-30 the time counts away from zero, as the day does.
+inline TDateTime ComposeDateTime(TDateTime date, TDateTime time) { return date < 0 ? date - time : date + time; }
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& min, int& sec, int& msec);
 bool IsLeapYear(int year);

@@ -282,7 +282,7 @@ bool TryStrToDateTime(const QString& Text, TDateTime& Value, const TFormatSettin
     TDateScanner scan(Text, Settings);
     TDateTime date = 0, time = 0;
     if (scan.Date(date) && (scan.AtEnd() || (scan.Time(time) && scan.AtEnd()))) {
-        Value = date >= 0 ? date + time : date - time;
+        Value = ComposeDateTime(date, time);
         return true;
     }
     scan.Restart();

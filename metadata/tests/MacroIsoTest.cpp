@@ -95,9 +95,17 @@ TEST(MacroIsoChild, HelpersInThisZone)
         {"2006-05-04T131415", "2006-05-04 13:14:15"},
         {"2006-05", "2006-05-01 00:00:00"},
         {"2006-05-04T13:14:15.5", "2006-05-04 13:14:15"},
+        // Before 1899-12-30 the day and the time of day both count away from zero.
+        {"1899-12-29T06:00:00", "1899-12-29 06:00:00"},
+        {"1003-05-04T13:14:15", "1003-05-04 13:14:15"},
     };
-    for (const auto& f : forms)
+    for (const auto& f : forms) {
         EXPECT_EQ(LocalText(ISODateStringToDateTime(QString::fromLatin1(f.text))), QString::fromLatin1(f.local)) << f.text;
+        EXPECT_EQ(DateTimeToISODateString(ISODateStringToDateTime(QString::fromLatin1(f.local))).left(19),
+                  QString::fromLatin1(f.local).replace(QLatin1Char(' '), QLatin1Char('T')))
+            << f.local;
+    }
+    EXPECT_EQ(ISODateStringToDateTime("1899-12-29T06:00:00"), -1.25);
     for (const char* nothing : {"", "abc", "2006-13-45", "xxxx-05-04"})
         EXPECT_EQ(ISODateStringToDateTime(QString::fromLatin1(nothing)), 0) << nothing;
     // A time part that cannot be read gives midnight of the date.
