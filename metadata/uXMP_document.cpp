@@ -773,12 +773,20 @@ private:
         End();
     }
 
+    // A qualifier written as an element beside rdf:value: one with a value, and none in the reserved xml
+    // prefix (xml:lang is an attribute; other xml names cannot be elements and would not read back).
+    static bool IsQualifierElement(TMacroParam* Qualifier)
+    {
+        return !IsEmptyText(Qualifier->ParamContent) &&
+               !Qualifier->ParamCommand.trimmed().startsWith(QLatin1String("xml:"), Qt::CaseInsensitive);
+    }
+
     // Qualifiers: xml:lang as attributes; true when others need the rdf:value form.
     bool HasOtherQualifiers(TMacroParam* Param) const
     {
         for (int i = 0; i < Param->Qualifiers()->Count(); ++i) {
             TMacroParam* q = Param->Qualifiers()->Items(i);
-            if (q->ParamCommand.compare(QStringLiteral("xml:lang"), Qt::CaseInsensitive) != 0 && !IsEmptyText(q->ParamContent)) return true;
+            if (IsQualifierElement(q)) return true;
         }
         return false;
     }
@@ -801,7 +809,7 @@ private:
         FW.writeTextElement(QStringLiteral("rdf:value"), XmlSafe(FX.ValueToText(Param)));
         for (int i = 0; i < Param->Qualifiers()->Count(); ++i) {
             TMacroParam* q = Param->Qualifiers()->Items(i);
-            if (q->ParamCommand.compare(QStringLiteral("xml:lang"), Qt::CaseInsensitive) == 0 || IsEmptyText(q->ParamContent)) continue;
+            if (!IsQualifierElement(q)) continue;
             QString uri;
             const QString name = ElementName(q->ParamCommand, DefaultPrefix, uri);
             if (name.isEmpty()) continue;
