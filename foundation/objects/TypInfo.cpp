@@ -283,7 +283,16 @@ const TPropInfo* TClassInfo::FindProperty(const QString& name) const
 size_t qHash(const TNameKey& key, size_t seed) noexcept
 {
     size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
-    for (QChar c : key.Name) h = (h ^ c.toCaseFolded().unicode()) * 0x100000001b3ULL;
+    for (QChar c : key.Name) {
+        // Property and class names are nearly always ASCII: fold those without the Unicode tables.
+        char16_t u = c.unicode();
+        if (u < 0x80) {
+            if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        } else {
+            u = c.toCaseFolded().unicode();
+        }
+        h = (h ^ u) * 0x100000001b3ULL;
+    }
     return h;
 }
 

@@ -259,9 +259,11 @@ void TXOMObject::BaseAssign(TPersistent* Source, bool AssignClasses)
     EnsurePropsRegistered();
     const TClass srcClass = &src->ClassType();
     const TClass ownClass = &ClassType();
+    // Between objects of one class every definition is its own counterpart: no look-up by name.
+    const bool sameClass = srcClass == ownClass;
     for (int i = 0; i < props->PropCount(srcClass); ++i) {
         TOMProp* d = props->GetProp(srcClass, i);
-        TOMProp* e = d ? props->FindProp(ownClass, d->PropName()) : nullptr;
+        TOMProp* e = !d ? nullptr : sameClass ? d : props->FindProp(ownClass, d->PropName());
         if (!e || d->ReadOnly || !d->Stored) continue;
         if (d->GetKind() == tkMethod) {
             TMethod m;
@@ -272,7 +274,7 @@ void TXOMObject::BaseAssign(TPersistent* Source, bool AssignClasses)
         } else {
             const TPropInfo& own = GetPropInfoOrRaise(*this, e->PropName());
             TPersistent* t = GetObjectProp(*this, own);
-            TPersistent* s = GetObjectProp(*src, GetPropInfoOrRaise(*src, d->PropName()));
+            TPersistent* s = GetObjectProp(*src, sameClass ? own : GetPropInfoOrRaise(*src, d->PropName()));
             if (t && s) {
                 if (!dynamic_cast<TXOMClass*>(t) || AssignClasses) t->Assign(s);
             } else if (s) {
