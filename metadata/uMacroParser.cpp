@@ -209,9 +209,56 @@ TMacroParam* TMacroParam::ParentParam() const
     return list ? list->Parent() : nullptr;
 }
 
+void TMacroParam::CopyPublished(TMacroParam* Source)
+{
+    // What the published-property walk of the base class does for two plain params, field by field and in
+    // the same order (the object's identity first, then values, condition, lists and script).
+    TOMObject::Assign(Source);
+    SetGUID(Source->GUID());
+    SetName(Source->Name());
+    SetSourceGUID(Source->SourceGUID());
+    SetTargetGUID(Source->TargetGUID());
+    SetTarget2GUID(Source->Target2GUID());
+    SetState(Source->State());
+    SetCreatedAt(Source->CreatedAt());
+    SetModifiedAt(Source->ModifiedAt());
+    ParamName = Source->ParamName;
+    ParamCommand = Source->ParamCommand;
+    ParamValue = Source->ParamValue;
+    ParamType = Source->ParamType;
+    ParamContent = Source->ParamContent;
+    Id = Source->Id;
+    Tag = Source->Tag;
+    DataType = Source->DataType;
+    EditType = Source->EditType;
+    if (Source->FConditionParam) {
+        if (!FConditionParam) FConditionParam = NewObject<TMacroParam>(nullptr);
+        FConditionParam->Assign(Source->FConditionParam);
+    } else if (FConditionParam) {
+        FreeAndNil(FConditionParam);
+    }
+    FixedCondition = Source->FixedCondition;
+    ConditionType = Source->ConditionType;
+    Description = Source->Description;
+    AllowConditional = Source->AllowConditional;
+    ArrayElementParamType = Source->ArrayElementParamType;
+    ArrayElementEditType = Source->ArrayElementEditType;
+    FParamPostFunctions->Assign(Source->FParamPostFunctions);
+    FSubParams->Assign(Source->FSubParams);
+    FCustomParams->Assign(Source->FCustomParams);
+    FArrayContent->Assign(Source->FArrayContent);
+    FValidValues->Assign(Source->FValidValues);
+    FQualifiers->Assign(Source->FQualifiers);
+}
+
 void TMacroParam::Assign(TPersistent* Source)
 {
-    {
+    auto* typed = dynamic_cast<TMacroParam*>(Source);
+    if (typed && typed != this && &typed->ClassType() == &StaticClass() && &ClassType() == &StaticClass()) {
+        // Trees copy thousands of params (every schema property, every valid value): plain params are
+        // copied directly instead of through the property tables.
+        CopyPublished(typed);
+    } else {
         TAssigning assigning;
         TXOMObject::Assign(Source);
     }

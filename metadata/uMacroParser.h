@@ -139,6 +139,7 @@ public:
 
 private:
     void CopyDefinition(TMacroParam* Source);
+    void CopyPublished(TMacroParam* Source);
     QString ContentText(bool Sortable) const;
     TMacroParam* FConditionParam = nullptr;
     bool FArrayRecursive = false;

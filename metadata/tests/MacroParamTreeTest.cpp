@@ -3,6 +3,7 @@
 #include "uMacroParser.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/FormatSettings.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,48 @@ TEST(MacroParamTree, FullCopyKeepsTheWholeParam)
     EXPECT_EQ(copy->CompiledScript, QByteArray("code"));
     EXPECT_EQ(copy->SubParams()->Count(), 1);
     EXPECT_EQ(copy->ArrayElementParamType, ptBag);
+}
+
+
+// A plain param is copied field by field; the copy must be what the property-table walk of the base class
+// gives, down to the stored bytes of the model (conditions, members, elements, valid values, qualifiers,
+// post functions, script and the unassigned values).
+TEST(MacroParamTree, DirectCopyMatchesThePropertyWalk)
+{
+    auto source = NewModel();
+    TMacroParam* src = source->Params()->AddCondition("C", "%c", "%/c", ptScript, true, ctNegative, "id", dtString);
+    src->SetScriptLines({"function Main (A, B: Variant): Boolean;", "begin", "  result := True;", "end;"});
+    src->Description = "about";
+    src->Tag = 7;
+    src->ParamValue = Variant();  // unassigned, stored apart from Null
+    src->SubParams()->AddParam("S", "s", 1, ptConstant, "", dtInteger, etSpin);
+    TMacroParam* bag = src->SubParams()->AddParam("B", "b", Variant::Null(), ptBag, "", dtString, etDefault);
+    bag->SetArrayRecursive(true);
+    bag->AddValidValue("One", "1", "one", ptConstant);
+    bag->AddQualifier("Lang", "xml:lang", "x-default", ptVariable, dtString, etDefault);
+    bag->AddArrayElement("first");
+    src->AddCustomParam("M", "m", 2.5, ptVariable, dtFloat, etFloatSpin);
+    src->ParamPostFunctions()->Add();
+
+    auto direct = NewModel();
+    auto walked = NewModel();
+    direct->Params()->Add()->Assign(src);
+    TMacroParam* viaWalk = walked->Params()->Add();
+    viaWalk->TXOMObject::Assign(src);
+    viaWalk->SetScript(src->Script());
+    const QByteArray expected = WriteComponentToBytes(*walked);
+    EXPECT_EQ(WriteComponentToBytes(*direct), expected);
+    // Copied over a param that already has a condition and content, the result is the same.
+    auto overModel = NewModel();
+    TMacroParam* over = overModel->Params()->Add();
+    over->SetIsCondition(true);
+    over->SubParams()->AddParam("X", "x", 1, ptConstant, "", dtString, etDefault);
+    over->Assign(src);
+    EXPECT_EQ(WriteComponentToBytes(*overModel), expected);
+    // A copy of a param without condition drops the target's.
+    over->Assign(src->SubParams()->Items(0));
+    EXPECT_EQ(over->ConditionParam(), nullptr);
+    EXPECT_EQ(over->SubParams()->Count(), 0);
 }
 
 }  // namespace
