@@ -28,6 +28,13 @@ struct TEvents {
         Frame.OnStop = [this](QObject*) { ++Stops; };
         Frame.OnColorChange = [this](QObject*) { ++Changes; };
     }
+    // A frame in its window: its stop reaches the window, which passes it on.
+    void Count(TfrmColorPicker& Window)
+    {
+        Window.fraColorPicker1->OnStart = [this](QObject*) { ++Starts; };
+        Window.OnStop = [this](QObject*) { ++Stops; };
+        Window.SetOnColorChange([this](QObject*) { ++Changes; });
+    }
 };
 
 struct TReadCase {
@@ -82,7 +89,9 @@ TEST(ColorPicker, OneTickReadsTheSquareAroundThePointerAndShowsItsCentre)
         for (int y = 0; y < c.Matrix; ++y)
             for (int x = 0; x < c.Matrix; ++x) {
                 const bool inMarker = std::abs(x - centre) <= 1 && std::abs(y - centre) <= 1;
-                if (!inMarker) ASSERT_EQ(PixelColor(shown, x, y), PixelColor(capture, x, y)) << x << "," << y;
+                if (!inMarker) {
+                    ASSERT_EQ(PixelColor(shown, x, y), PixelColor(capture, x, y)) << x << "," << y;
+                }
                 if (inMarker && PixelColor(shown, x, y) == gray) outlined = true;
             }
         EXPECT_TRUE(outlined);
@@ -113,9 +122,7 @@ TEST(ColorPicker, StartAndStopByKeyTakeTheCentreColour)
         std::unique_ptr<TfrmColorPicker> window(NewForm<TfrmColorPicker>());
         TfraColorPicker& frame = *window->fraColorPicker1;
         TEvents events;
-        events.Count(frame);
-        int windowStops = 0;
-        window->OnStop = [&](QObject*) { ++windowStops; };
+        events.Count(*window);
         window->CloseOnStop(c.CloseOnStop);
         window->show();
         window->StartCapture();
@@ -134,7 +141,6 @@ TEST(ColorPicker, StartAndStopByKeyTakeTheCentreColour)
         EXPECT_TRUE(frame.StatusPanels[1]->text().isEmpty());
         EXPECT_EQ(frame.Color(), TSyntheticScreen::At(50, 60));
         EXPECT_EQ(events.Stops, 1);
-        EXPECT_EQ(windowStops, 1);
         EXPECT_EQ(events.Starts, 1);
         EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
         EXPECT_EQ(window->isVisible(), !c.CloseOnStop);
@@ -149,7 +155,7 @@ TEST(ColorPicker, HidingOrClosingTheWindowStopsCapturing)
         SCOPED_TRACE(closing ? "close" : "hide");
         std::unique_ptr<TfrmColorPicker> window(NewForm<TfrmColorPicker>());
         TEvents events;
-        events.Count(*window->fraColorPicker1);
+        events.Count(*window);
         window->show();
         window->StartCapture();
         ASSERT_TRUE(window->fraColorPicker1->Capturing());
@@ -251,7 +257,7 @@ TEST(ColorPicker, SwatchClickOpensTheSeekerWithoutItsPickButton)
         window->show();
         if (c.Capturing) window->StartCapture();
         TEvents events;
-        events.Count(frame);
+        events.Count(*window);
         bool pickOffered = true;
         bool seekerShown = false;
         ModalAnswer answer([&](QWidget* modal) {

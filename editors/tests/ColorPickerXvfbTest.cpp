@@ -1,7 +1,7 @@
 // The colour picker on a real X server: the X11 screen source reads what a window shows, and the picker
 // window while capturing and the seeker are laid out so that every text shows whole and no controls overlap;
 // their pictures are saved (to BRS_SCREENSHOT_DIR when set). CTest's editors.Xvfb runs these under xvfb-run:
-//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/editors/brs_editors_tests \
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb build/editors/brs_editors_tests
 //       --gtest_filter='X11Screen.*:Screenshots.*'
 // Under another platform they skip.
 #include "SyntheticScreen.h"
@@ -12,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCursor>
 #include <QDir>
 #include <QLabel>
@@ -108,10 +109,12 @@ void CheckLayout(QWidget* Window, const QString& Name)
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qPrintable(what + " is cut");
             EXPECT_GE(w->height(), w->minimumSizeHint().height()) << qPrintable(what + " is cut");
         }
-        for (QWidget* other : shown)
-            if (other != w && other->parentWidget() == w->parentWidget())
+        for (QWidget* other : shown) {
+            if (other != w && other->parentWidget() == w->parentWidget()) {
                 EXPECT_FALSE(w->geometry().intersects(other->geometry()))
                     << qPrintable(what + " overlaps " + other->objectName());
+            }
+        }
     }
 }
 
