@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: each test on its own through CTest (each with
-# a time limit), then every test binary once as a whole, shuffled and repeated, so that a test that
+# a time limit; the tests that need an X server run under xvfb-run as CTest entries of their own), then every test binary once as a whole, shuffled and repeated, so that a test that
 # leans on what another left behind fails too. Arguments go to CTest (and skip the whole-binary runs).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

@@ -95,6 +95,19 @@ bool TScriptedFileDialogs::SelectFolder(TFolderDialogRequest& Request)
     return true;
 }
 
+bool TScriptedFileDialogs::SelectColor(TColorDialogRequest& Request)
+{
+    ColorRequests.push_back(Request);
+    if (FColorAnswers.empty())
+        return false;
+    const std::optional<TColor> answer = FColorAnswers.front();
+    FColorAnswers.pop_front();
+    if (!answer)
+        return false;
+    Request.Color = *answer;
+    return true;
+}
+
 bool TOpenDialog::Execute()
 {
     TFileDialogRequest request;

@@ -53,6 +53,12 @@ struct TFolderDialogRequest {
     QString Folder;            // selected when the chooser opens (when it exists); the choice on confirmation
 };
 
+// One colour dialog to show: it opens with Color, which takes the choice on confirmation.
+struct TColorDialogRequest {
+    QString Title;
+    TColor Color = clBlack;
+};
+
 class IFileDialogs {
 public:
     virtual ~IFileDialogs() = default;
@@ -60,6 +66,8 @@ public:
     virtual bool Execute(TFileDialogRequest& Request) = 0;
     // Shows the folder chooser; true when the user confirmed a folder. Without a window: cancelled.
     virtual bool SelectFolder(TFolderDialogRequest&) { return false; }
+    // Shows the colour dialog; true when the user confirmed a colour. Without a window: cancelled.
+    virtual bool SelectColor(TColorDialogRequest&) { return false; }
 };
 
 // The service in use (not owned). Without one installed every dialog is cancelled.
@@ -77,16 +85,20 @@ private:
     IFileDialogs* FPrevious;
 };
 
-// Answers from a queue: a file name (or folder) chosen, or cancel; with the queue empty it cancels. Records
-// requests.
+// Answers from a queue: a file name (or folder) chosen, or cancel; with the queue empty it cancels. Colour
+// dialogs answer from a queue of their own. Records requests.
 class TScriptedFileDialogs : public IFileDialogs {
 public:
     void Choose(const QString& FileName, int FilterIndex = 0) { FAnswers.push_back(TChoice{FileName, FilterIndex}); }
     void Cancel() { FAnswers.push_back(std::nullopt); }
     bool Execute(TFileDialogRequest& Request) override;
     bool SelectFolder(TFolderDialogRequest& Request) override;
+    void ChooseColor(TColor Color) { FColorAnswers.push_back(Color); }
+    void CancelColor() { FColorAnswers.push_back(std::nullopt); }
+    bool SelectColor(TColorDialogRequest& Request) override;
     std::vector<TFileDialogRequest> Requests;
     std::vector<TFolderDialogRequest> FolderRequests;
+    std::vector<TColorDialogRequest> ColorRequests;
 
 private:
     struct TChoice {
@@ -95,6 +107,7 @@ private:
     };
     std::optional<TChoice> NextAnswer();
     std::deque<std::optional<TChoice>> FAnswers;
+    std::deque<std::optional<TColor>> FColorAnswers;
 };
 
 // The open dialog: its settings and the last choice, kept between uses.

@@ -2,7 +2,10 @@
 
 #include "dialogSelectFolder.h"
 
+#include "foundation/helpers/omPublic_Color.h"
+
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QPointer>
 #include <algorithm>
@@ -56,6 +59,24 @@ bool TWidgetFileDialogs::SelectFolder(TFolderDialogRequest& Request)
             confirmed = dialog->result() == QDialog::Accepted && !dialog->Folder().isEmpty();
             if (confirmed)
                 Request.Folder = dialog->Folder();
+        });
+    });
+    return confirmed;
+}
+
+bool TWidgetFileDialogs::SelectColor(TColorDialogRequest& Request)
+{
+    bool confirmed = false;
+    OnGuiThread([&] {
+        const TColor start = ColorFromSysColor(Request.Color);
+        auto* dialog = new QColorDialog(QColor(GetRValue(start), GetGValue(start), GetBValue(start)));
+        if (!Request.Title.isEmpty())
+            dialog->setWindowTitle(Request.Title);
+        ExecInFrontOfActiveWindow(dialog, [&] {
+            const QColor chosen = dialog->selectedColor();
+            confirmed = dialog->result() == QDialog::Accepted && chosen.isValid();
+            if (confirmed)
+                Request.Color = RGB(chosen.red(), chosen.green(), chosen.blue());
         });
     });
     return confirmed;

@@ -1,4 +1,4 @@
-// The file-dialog service with windows: QFileDialog, modal in front of the active window. The dialogs'
+// The file-dialog service with windows: QFileDialog (and QColorDialog for colours), modal in front of the active window. The dialogs'
 // interface and the non-visual TOpenDialog and TSaveDialog are in foundation/dialogs/omPublic_filedlg.h.
 #pragma once
 
@@ -12,6 +12,9 @@ public:
     bool Execute(TFileDialogRequest& Request) override;
     // Shows TdlgSelectFolder (dialogSelectFolder.h) on the GUI thread, modally in front of the active window.
     bool SelectFolder(TFolderDialogRequest& Request) override;
+    // Shows QColorDialog on the GUI thread, modally in front of the active window; system colours open as
+    // the desktop resolves them now.
+    bool SelectColor(TColorDialogRequest& Request) override;
 };
 
 // Installs one TWidgetFileDialogs as the process's file-dialog service.
