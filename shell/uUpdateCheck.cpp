@@ -126,7 +126,7 @@ TUpdateCheckResult TUpdateCheck::Judge(const QByteArray& Bytes) const
 {
     QString error;
     const std::optional<TUpdateDescription> description = ParseUpdateDescription(Bytes, &error);
-    if (!description) return {TUpdateCheckResult::ucFailed, {}, {}, error};
+    if (!description) return {TUpdateCheckResult::ucFailed, {}, {}, TranslateText(error)};
     if (CompareVersions(description->Version, FCurrentVersion) > 0)
         return {TUpdateCheckResult::ucNewer, description->Version, description->Page,
                 Format(Tr("Version %s is available."), {Variant(description->Version)})};

@@ -1,18 +1,10 @@
 #include "uUpdateDescription.h"
 
-#include "foundation/settings/omPublic_translate.h"
-
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
 
 namespace brs {
-
-namespace {
-
-QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
-
-}  // namespace
 
 bool IsVersionText(const QString& Version)
 {
@@ -36,7 +28,7 @@ int CompareVersions(const QString& A, const QString& B)
 std::optional<TUpdateDescription> ParseUpdateDescription(const QByteArray& Bytes, QString* Error)
 {
     const auto fail = [Error](const char* Why) -> std::optional<TUpdateDescription> {
-        if (Error) *Error = Tr(Why);
+        if (Error) *Error = QString::fromUtf8(Why);
         return std::nullopt;
     };
     const QString text = QString::fromUtf8(Bytes);

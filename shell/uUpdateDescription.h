@@ -28,7 +28,8 @@ struct TUpdateDescription {
 // Reads a description (UTF-8, lines ending in LF or CR LF; ";" and "#" start comment lines). Keys are
 // counted in the section "[update]" only, names and the section in any case; a key given twice, a missing
 // or wrong signature, a version that is no dotted number list or a page that is no https address gives
-// none and the reason in Error.
+// none and the reason in Error (untranslated: the caller shows it through the translation helper). Needs
+// Qt Core only, so that its fuzz target builds alone.
 std::optional<TUpdateDescription> ParseUpdateDescription(const QByteArray& Bytes, QString* Error = nullptr);
 
 // Whether the text is one to four dotted numbers of up to nine digits each ("1", "2.3.0", "2.3.0.17").

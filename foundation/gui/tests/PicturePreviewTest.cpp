@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -46,22 +47,42 @@ bool WaitShown(TPicturePreviewPanel& Panel)
     return !Panel.Reading();
 }
 
-// Reads record the files asked for; a file named "bad*" does not read.
+// Reads record the files asked for; a file named "bad*" does not read. While held, a read waits before it
+// answers, as a slow camera file would.
 class TCountingPreview {
 public:
-    TPicturePreviewFunction Function(std::chrono::milliseconds Delay = {})
+    TPicturePreviewFunction Function()
     {
-        return [this, Delay](const QString& FileName) -> std::optional<QImage> {
+        return [this](const QString& FileName) -> std::optional<QImage> {
             {
-                const std::lock_guard guard(FLock);
+                std::unique_lock lock(FLock);
                 Files << QFileInfo(FileName).fileName();
+                ++FEntered;
+                FChanged.notify_all();
+                FChanged.wait(lock, [this] { return !FHeld; });
             }
-            std::this_thread::sleep_for(Delay);
             if (QFileInfo(FileName).fileName().startsWith(QLatin1String("bad"))) return std::nullopt;
             QImage picture(40 + int(FileName.size() % 7), 30, QImage::Format_RGB32);
             picture.fill(Qt::darkCyan);
             return picture;
         };
+    }
+    void Hold()
+    {
+        const std::lock_guard guard(FLock);
+        FHeld = true;
+    }
+    void Release()
+    {
+        const std::lock_guard guard(FLock);
+        FHeld = false;
+        FChanged.notify_all();
+    }
+    // Waits (at most 20 s) until Count reads have begun.
+    bool WaitEntered(int Count)
+    {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, std::chrono::seconds(20), [&] { return FEntered >= Count; });
     }
     QStringList Read()
     {
@@ -71,6 +92,9 @@ public:
 
 private:
     std::mutex FLock;
+    std::condition_variable FChanged;
+    bool FHeld = false;
+    int FEntered = 0;
     QStringList Files;
 };
 
@@ -128,22 +152,27 @@ TEST(PicturePreview, PointingThroughManyFilesEndsOnTheLast)
     QStringList files;
     for (int i = 0; i < 50; ++i) files << Touch(dir, QStringLiteral("photo%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
     TCountingPreview preview;
-    TPicturePreviewPanel panel(preview.Function(std::chrono::milliseconds(20)));
+    TPicturePreviewPanel panel(preview.Function());
     std::vector<QString> shown;
     QObject::connect(&panel, &TPicturePreviewPanel::PictureShown, [&](const QString& f) { shown.push_back(f); });
-    for (const QString& file : files) {
+    // The first file is slow: the user points at the other 49 while it is read.
+    preview.Hold();
+    panel.SelectionChanged(files.first());
+    ASSERT_TRUE(preview.WaitEntered(1));
+    for (const QString& file : files.mid(1)) {
         panel.SelectionChanged(file);
         QCoreApplication::processEvents();
     }
+    EXPECT_TRUE(panel.Reading());
+    preview.Release();
     ASSERT_TRUE(WaitShown(panel));
-    ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(shown.back(), files.last());
+    QCoreApplication::processEvents();
+    // The dialog never waited; the first file's late result is dropped, and of the files pointed past only
+    // the last is read.
+    EXPECT_EQ(preview.Read(), (QStringList{"photo00.jpg", "photo49.jpg"}));
+    EXPECT_EQ(shown, std::vector<QString>{files.last()});
     EXPECT_EQ(panel.LastFile(), files.last());
     EXPECT_FALSE(panel.Picture().isNull());
-    // Each file shown at most once, in the order pointed at: no stale result arrives late.
-    for (size_t i = 1; i < shown.size(); ++i) EXPECT_LT(files.indexOf(shown[i - 1]), files.indexOf(shown[i]));
-    EXPECT_EQ(preview.Read().last(), QStringLiteral("photo49.jpg"));
-    EXPECT_LT(preview.Read().size(), 50) << "files pointed past while another was read are skipped";
 }
 
 TEST(PicturePreview, PaneGoesWhileAFileIsRead)
@@ -151,12 +180,17 @@ TEST(PicturePreview, PaneGoesWhileAFileIsRead)
     QTemporaryDir dir;
     const QString a = Touch(dir, "slow.png");
     TCountingPreview preview;
+    preview.Hold();
+    std::thread release;
     {
-        TPicturePreviewPanel panel(preview.Function(std::chrono::milliseconds(200)));
+        TPicturePreviewPanel panel(preview.Function());
         panel.SelectionChanged(a);
-    }
-    QCoreApplication::processEvents();  // a late result finds no pane and is dropped
-    SUCCEED();
+        ASSERT_TRUE(preview.WaitEntered(1));
+        release = std::thread([&] { preview.Release(); });
+    }  // the pane waits for the read in progress
+    release.join();
+    QCoreApplication::processEvents();  // the late result finds no pane and is dropped
+    EXPECT_EQ(preview.Read(), QStringList{"slow.png"});
 }
 
 TEST(PicturePreview, PreviewWindowFitsThreeQuartersOfTheScreen)
