@@ -10,6 +10,7 @@
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/kvPicturePreview.h"
 #include "model/kvOpenPictureDialog.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -25,18 +26,6 @@
 
 namespace brs::test {
 namespace {
-
-QString ShotFolder() { return qEnvironmentVariable("BRS_SCREENSHOT_DIR"); }
-
-void SaveScreen(const QString& Name)
-{
-    for (int i = 0; i < 30; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen->grabWindow(0).save(QDir(ShotFolder()).filePath(Name)));
-}
 
 class Screenshots : public WebUpdateFixture {};
 
