@@ -44,11 +44,11 @@ TEST_F(Screenshots, AboutBoxWebUpdateAndOpenPicture)
     }
     {
         std::unique_ptr<TdlgWebUpdate> dialog(NewForm<TdlgWebUpdate>());
+        dialog->show();  // showing fills the controls from the frame; the edits below come after
         dialog->cbUseProxy->click();
         dialog->dfProxyHost->setText(QStringLiteral("proxy.example.org"));
         dialog->seProxyPort->setValue(3128);
         dialog->dfProxyPassword->setText(QStringLiteral("secret"));
-        dialog->show();
         dialog->pbCheckNow->click();  // no update address: the status line says so
         SaveScreen("web-update.png");
     }
