@@ -1,7 +1,5 @@
 #include "kvPicturePreview.h"
 
-#include "omPublic_dialogs.h"
-
 #include "foundation/base/SysUtils.h"
 #include "foundation/settings/omPublic_translate.h"
 
