@@ -10,9 +10,9 @@
 #include <QRegularExpression>
 #include <memory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcModel)
-
 namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
 
 BRS_PUBLISHED(TkvOpenPictureDialog)
 

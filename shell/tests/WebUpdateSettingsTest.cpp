@@ -244,6 +244,7 @@ TEST_F(WebUpdateSettings, DialogAcceptsProxyPortsFrom1To65535)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Port);
         WriteToRegistry(QStringLiteral("WebUpdate"), QStringLiteral("ProxyPort"), 1234);
+        WriteToRegistry(QStringLiteral("WebUpdate"), QStringLiteral("UseProxy"), false);
         Dialogs.Requests.clear();
         std::unique_ptr<TdlgWebUpdate> dialog(NewForm<TdlgWebUpdate>());
         dialog->cbUseProxy->click();
