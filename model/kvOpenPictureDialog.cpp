@@ -48,6 +48,7 @@ QString DialogFilterOf(const QString& GraphicFilter)
 
 TkvOpenPictureDialog::TkvOpenPictureDialog(TComponent* Owner) : TOpenDialog(Owner)
 {
+    DibGraphicRegistry();  // the image library registers its formats on first use
     Filter = DialogFilterOf(TPicture::GraphicFilter());
 }
 

@@ -56,6 +56,9 @@ TdlgWebUpdate::TdlgWebUpdate(QWidget* Owner)
     dfProxyUserName = Named<QLineEdit>(gbProxySettings, "dfProxyUserName");
     dfProxyPassword = Named<QLineEdit>(gbProxySettings, "dfProxyPassword");
     dfProxyPassword->setEchoMode(QLineEdit::Password);
+    for (QWidget* edit : {static_cast<QWidget*>(dfProxyHost), static_cast<QWidget*>(seProxyPort),
+                          static_cast<QWidget*>(dfProxyUserName), static_cast<QWidget*>(dfProxyPassword)})
+        edit->setMinimumWidth(150);
     auto* proxyLayout = new QFormLayout(gbProxySettings);
     proxyLayout->addRow(Named<QLabel>(gbProxySettings, "lblProxyHost", QStringLiteral("Proxy Host")), dfProxyHost);
     proxyLayout->addRow(Named<QLabel>(gbProxySettings, "lblProxyPort", QStringLiteral("Proxy Port")), seProxyPort);

@@ -46,6 +46,8 @@ TEST(OpenPictureDialog, PreviewReadsThroughTheImageRecord)
 
 TEST(OpenPictureDialog, FilterDefaultsToEveryRegisteredFormat)
 {
+    // Made first in a process (no picture read yet), the dialog still lists the library's formats.
+    EXPECT_TRUE(QtNameFilters(TkvOpenPictureDialog().Filter).value(0).contains(QLatin1String("*.png")));
     EXPECT_EQ(DialogFilterOf(QStringLiteral("All (*.jpg *.png);;JPEG (*.jpg);;Portable Network Graphic (*.png)")),
               QStringLiteral("All (*.jpg *.png)|*.jpg;*.png|JPEG (*.jpg)|*.jpg|Portable Network Graphic (*.png)|*.png"));
     EXPECT_EQ(DialogFilterOf(QString()), QString());
