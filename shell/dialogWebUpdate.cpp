@@ -56,9 +56,7 @@ TdlgWebUpdate::TdlgWebUpdate(QWidget* Owner)
     dfProxyUserName = Named<QLineEdit>(gbProxySettings, "dfProxyUserName");
     dfProxyPassword = Named<QLineEdit>(gbProxySettings, "dfProxyPassword");
     dfProxyPassword->setEchoMode(QLineEdit::Password);
-    for (QWidget* edit : {static_cast<QWidget*>(dfProxyHost), static_cast<QWidget*>(seProxyPort),
-                          static_cast<QWidget*>(dfProxyUserName), static_cast<QWidget*>(dfProxyPassword)})
-        edit->setMinimumWidth(150);
+    for (QWidget* edit : ProxyEdits()) edit->setMinimumWidth(150);
     auto* proxyLayout = new QFormLayout(gbProxySettings);
     proxyLayout->addRow(Named<QLabel>(gbProxySettings, "lblProxyHost", QStringLiteral("Proxy Host")), dfProxyHost);
     proxyLayout->addRow(Named<QLabel>(gbProxySettings, "lblProxyPort", QStringLiteral("Proxy Port")), seProxyPort);
@@ -139,9 +137,12 @@ void TdlgWebUpdate::ShowProxyState()
 {
     const bool use = cbUseProxy->isChecked();
     gbProxySettings->setEnabled(use);
-    for (QWidget* edit : {static_cast<QWidget*>(dfProxyHost), static_cast<QWidget*>(seProxyPort),
-                          static_cast<QWidget*>(dfProxyUserName), static_cast<QWidget*>(dfProxyPassword)})
-        SetState(edit, use);
+    for (QWidget* edit : ProxyEdits()) SetState(edit, use);
+}
+
+QList<QWidget*> TdlgWebUpdate::ProxyEdits() const
+{
+    return {dfProxyHost, seProxyPort, dfProxyUserName, dfProxyPassword};
 }
 
 void TdlgWebUpdate::StoreControls()

@@ -56,6 +56,8 @@ protected:
 
 private:
     void ShowProxyState();
+    // Host, port, user name and password.
+    QList<QWidget*> ProxyEdits() const;
     void SayPasswordNotStored();
     std::unique_ptr<TAlphaShow> FAlphaShow;
     bool FPasswordNoticeGiven = false;  // the secret store refused the password: said once per dialog
