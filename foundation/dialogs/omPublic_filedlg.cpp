@@ -119,6 +119,7 @@ bool TOpenDialog::Execute()
     request.DefaultExt = DefaultExt;
     request.FileName = FileName;
     request.Options = Options;
+    if (!Options.Contains(ofOldStyleDialog)) request.Preview = PreviewFunction();
     if (!FileDialogs().Execute(request) || request.FileName.isEmpty())
         return false;
     FileName = WithDefaultExt(request.FileName, DefaultExt);

@@ -8,8 +8,10 @@
 
 #include "foundation/objects/Classes.h"
 
+#include <QImage>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,10 @@ BRS_ENUM(TOpenOption, ofReadOnly, ofOverwritePrompt, ofHideReadOnly, ofNoChangeD
          ofNoReadOnlyReturn, ofNoTestFileCreate, ofNoNetworkButton, ofNoLongNames, ofOldStyleDialog,
          ofNoDereferenceLinks, ofEnableIncludeNotify, ofEnableSizing, ofDontAddToRecent, ofForceShowHidden)
 using TOpenOptions = TSet<TOpenOption>;
+
+// The picture of a file for the preview pane of an open dialog; none when the file cannot be read. It is
+// called on a reader thread, one file at a time, and must not touch widgets.
+using TPicturePreviewFunction = std::function<std::optional<QImage>(const QString& FileName)>;
 
 // One file dialog to show. On confirmation the service fills FileName (the first file), Files and
 // FilterIndex (1-based) with the user's choice.
@@ -33,6 +39,8 @@ struct TFileDialogRequest {
     QString FileName;
     QStringList Files;
     TOpenOptions Options;
+    // Set: an open dialog shows the picture of the file pointed at beside the file list.
+    TPicturePreviewFunction Preview;
 };
 
 // The filter as Qt's name filters: "Batch files (*.bat)", "All files (*.*)". A description that does not
@@ -130,6 +138,8 @@ public:
 
 protected:
     virtual TFileDialogRequest::TKind Kind() const { return TFileDialogRequest::fdOpen; }
+    // The preview of the pictures pointed at; none shows no preview.
+    virtual TPicturePreviewFunction PreviewFunction() const { return {}; }
 };
 
 class TSaveDialog : public TOpenDialog {

@@ -1,16 +1,29 @@
 #include "FileDialogs.h"
 
 #include "dialogSelectFolder.h"
+#include "kvPicturePreview.h"
 
 #include "foundation/helpers/omPublic_Color.h"
 
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QPointer>
 #include <algorithm>
 
 namespace brs {
+
+// The picture pane right of the file list; the dialog is Qt's own, whose layout has room for it.
+void AddPicturePreview(QFileDialog* Dialog, const TPicturePreviewFunction& Preview)
+{
+    Dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* grid = qobject_cast<QGridLayout*>(Dialog->layout());
+    if (!grid) return;
+    auto* panel = new TPicturePreviewPanel(Preview, Dialog);
+    grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
+    QObject::connect(Dialog, &QFileDialog::currentChanged, panel, &TPicturePreviewPanel::SelectionChanged);
+}
 
 bool TWidgetFileDialogs::Execute(TFileDialogRequest& Request)
 {
@@ -34,6 +47,8 @@ bool TWidgetFileDialogs::Execute(TFileDialogRequest& Request)
                                                                                    : Request.DefaultExt);
     if (!Request.FileName.isEmpty())
         dialog->selectFile(Request.FileName);
+    if (Request.Preview && !saving)
+        AddPicturePreview(dialog, Request.Preview);
     const bool confirmed = dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty();
     if (confirmed) {
         Request.Files = dialog->selectedFiles();

@@ -4,6 +4,8 @@
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 
+class QFileDialog;
+
 namespace brs {
 
 // The service with windows (QFileDialog), modal in front of the active window.
@@ -16,6 +18,9 @@ public:
     // the desktop resolves them now.
     bool SelectColor(TColorDialogRequest& Request) override;
 };
+
+// Makes the dialog Qt's own and adds the picture pane (kvPicturePreview.h) beside its file list.
+void AddPicturePreview(QFileDialog* Dialog, const TPicturePreviewFunction& Preview);
 
 // Installs one TWidgetFileDialogs as the process's file-dialog service.
 void UseWidgetFileDialogs();

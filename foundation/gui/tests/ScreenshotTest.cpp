@@ -6,6 +6,7 @@
 #include "foundation/gui/dialogProgress.h"
 #include "foundation/gui/dialogSelectFolder.h"
 #include "foundation/settings/omPublic.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,18 +24,8 @@
 namespace brs {
 namespace {
 
-QString ShotFolder() { return qEnvironmentVariable("BRS_SCREENSHOT_DIR"); }
-
-// Lets the window system draw, then saves the whole screen.
-void SaveScreen(const QString& name)
-{
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_TRUE(screen->grabWindow(0).save(QDir(ShotFolder()).filePath(name)));
-}
+using test::SaveScreen;
+using test::ShotFolder;
 
 class TRenameForm : public TCorvitForm {
 public:
