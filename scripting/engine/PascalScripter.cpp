@@ -386,6 +386,7 @@ void CollectObjects(const Variant& v, std::unordered_set<const TPersistent*>& ou
 // are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
+    if (FCreated.empty() && FOwned.empty()) return;
     std::unordered_set<const TPersistent*> held;
     if (kept) {
         for (const Variant& g : kept->Globals) CollectObjects(g, held);

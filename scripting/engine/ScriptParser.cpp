@@ -750,6 +750,7 @@ private:
         auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
         st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
         if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
+        if (auto* x = dynamic_cast<const TIndex*>(target.get()); x && x->FrameSlot >= 0) st->Element = x;
         st->Target = std::move(target);
         st->Value = std::move(value);
         return st;
@@ -1163,6 +1164,13 @@ private:
                 x->SlotBase = IsSlot(*x->Base);
                 x->Indexes = ParseArgs(Tok::RBrack);
                 if (x->Indexes.empty()) Error(QStringLiteral("Index expected"), t);
+                if (x->Indexes.size() == 1) {
+                    if (auto* local = dynamic_cast<const TLocal*>(x->Base.get())) x->FrameSlot = local->Slot;
+                    else if (auto* global = dynamic_cast<const TGlobal*>(x->Base.get())) {
+                        x->FrameSlot = global->Slot;
+                        x->GlobalSlot = true;
+                    }
+                }
                 TArrayShape level = x->Base->Shape;
                 for (size_t k = 0; k < x->Indexes.size() && level; ++k) {
                     x->Levels.push_back(TIndexLevel{level->Lo, true, level->Shared});

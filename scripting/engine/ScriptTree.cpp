@@ -709,6 +709,22 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
     return cache.Method || cache.Prop || cache.Published || cache.Universal;
 }
 
+// The default property of the object's class, looked up once per node and class.
+const TatProperty& DefaultPropOf(TRunContext& c, TPersistent* obj, TMemberCache& cache, const TNode* at)
+{
+    const TClassInfo* info = obj ? &obj->ClassType() : nullptr;
+    if (!info || cache.Key != info) {
+        cache = {};
+        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
+        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
+        if (!p) c.Fail(QStringLiteral("The object has no default property"), at);
+        cache.Key = info;
+        cache.Class = cls;
+        cache.Prop = p;
+    }
+    return *cache.Prop;
+}
+
 [[noreturn]] void NoMember(TRunContext& c, const Variant& target, const QString& name, const TNode* at)
 {
     if (target.IsObject() && !target.ToObject())
@@ -897,9 +913,14 @@ void TMember::Assign(TRunContext& c, Variant value) const
 
 namespace {
 
-[[noreturn]] void RangeError(TRunContext& c, const TNode* at)
+[[noreturn]] __attribute__((cold, noinline)) void RangeError(TRunContext& c, const TNode* at)
 {
     c.FailAs("ERangeError", QStringLiteral("Range check error"), at);
+}
+
+[[noreturn]] __attribute__((cold, noinline)) void IndexOutOfBounds(TRunContext& c, int64_t i, const TNode* at)
+{
+    c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), at);
 }
 
 // The ordinal of an index of a declared array: numbers, characters, Booleans.
@@ -929,7 +950,10 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& arra
 
 Variant TIndex::Eval(TRunContext& c) const
 {
-    if (SlotBase && Indexes.size() == 1) {
+    if (FrameSlot >= 0) {
+        Variant t;
+        if (const Variant* e = FrameElement(c, t)) return e == &t ? std::move(t) : *e;
+    } else if (SlotBase && Indexes.size() == 1) {
         Variant tmp;
         const Variant& e = SlotElement(c, tmp);
         return &e == &tmp ? std::move(tmp) : e;
@@ -939,18 +963,95 @@ Variant TIndex::Eval(TRunContext& c) const
 
 const Variant& TIndex::EvalRef(TRunContext& c, Variant& tmp) const
 {
-    if (SlotBase && Indexes.size() == 1) return SlotElement(c, tmp);
+    if (FrameSlot >= 0) {
+        if (const Variant* e = FrameElement(c, tmp)) return *e;
+    } else if (SlotBase && Indexes.size() == 1) {
+        return SlotElement(c, tmp);
+    }
     tmp = EvalGeneral(c);
     return tmp;
 }
 
 bool TIndex::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 {
+    if (FrameSlot >= 0) {
+        if (const Variant* e = FrameElement(c, v)) {
+            if (e->VarType() == varInteger) { i = e->RawInt(); return true; }
+            if (e != &v) v = *e;
+            return false;
+        }
+    }
     Variant tmp;
     const Variant& e = EvalRef(c, tmp);
     if (e.VarType() == varInteger) { i = e.RawInt(); return true; }
     v = &e == &tmp ? std::move(tmp) : e;
     return false;
+}
+
+bool TIndex::EvalCond(TRunContext& c) const
+{
+    Variant t;
+    const Variant& v = EvalRef(c, t);
+    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
+}
+
+// The position of element i (its ordinal) of the array in base, checked against the bounds.
+inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const Variant& base, int64_t i) const
+{
+    if (!Levels.empty()) {
+        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
+        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
+    } else if (i < 0 || i >= base.ArrayLength()) {
+        IndexOutOfBounds(c, i, this);
+    }
+    return i;
+}
+
+// a[i] of a frame or global variable, without going through the variable's node. The variable is looked
+// at before the index runs (reading it changes nothing) and again after (the index may be script code
+// that changed it); its slot stays where it is.
+const Variant* TIndex::FrameElement(TRunContext& c, Variant& index) const
+{
+    const Variant& base = FrameBase(c);
+    if (!base.IsArray()) return nullptr;
+    c.CheckStack(this);
+    int64_t i;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (Levels.empty() && !base.IsArray()) {
+        index = IndexValue(c, base, IntValue(i), this);
+        return &index;
+    }
+    return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
+}
+
+bool TIndex::AssignElement(TRunContext& c, Variant&& value, const int64_t* intValue) const
+{
+    Variant& base = FrameBase(c);
+    if (!base.IsArray()) return false;
+    int64_t i;
+    Variant index;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (Levels.empty() && !base.IsArray()) {
+        SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(value), this);
+        return true;
+    }
+    const int at = static_cast<int>(ElementPosition(c, base, i));
+    Variant& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(at) : base.ArrayItemRef(at);
+    if (intValue) slot.AssignInt(static_cast<int>(*intValue));
+    else slot = std::move(value);
+    return true;
 }
 
 // a[i] of a variable: the element read in place, without copying the array or the element. The index
@@ -990,10 +1091,8 @@ Variant TIndex::EvalGeneral(TRunContext& c) const
     Variant v = Base->Eval(c);
     if (v.IsObject()) {
         TPersistent* obj = Alive(c, v.ToObject(), this);
-        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
-        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
-        if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
-        return GetProp(c, *p, obj, cls, Indexes, this);
+        const TatProperty& p = DefaultPropOf(c, obj, Default, this);
+        return GetProp(c, p, obj, Default.Class, Indexes, this);
     }
     for (size_t k = 0; k < Indexes.size(); ++k) {
         if (k < Levels.size()) {
@@ -1009,15 +1108,14 @@ Variant TIndex::EvalGeneral(TRunContext& c) const
 
 void TIndex::Assign(TRunContext& c, Variant value) const
 {
+    if (FrameSlot >= 0 && AssignElement(c, std::move(value), nullptr)) return;
     Variant* storage = Base->Ref(c);
     Variant copy;
     if (!storage) { copy = Base->Eval(c); storage = &copy; }
     if (storage->IsObject()) {
         TPersistent* obj = Alive(c, storage->ToObject(), this);
-        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
-        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
-        if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
-        return SetProp(c, *p, obj, cls, Indexes, std::move(value), this);
+        const TatProperty& p = DefaultPropOf(c, obj, Default, this);
+        return SetProp(c, p, obj, Default.Class, Indexes, std::move(value), this);
     }
     // The indexes first: they may run script code that changes the arrays walked below, which must not
     // happen while this holds a pointer into them.
@@ -1285,6 +1383,18 @@ TFlow TExprStmt::Exec(TRunContext& c) const
 TFlow TAssignStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
+    if (Element) {
+        int64_t i;
+        Variant v;
+        if (Value->EvalI(c, i, v)) {
+            if (Element->AssignElement(c, Variant(), &i)) return TFlow::Normal;
+            v = Variant(static_cast<int>(i));
+        } else if (Element->AssignElement(c, std::move(v), nullptr)) {
+            return TFlow::Normal;
+        }
+        Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
     if (IntSlot) {
         int64_t i;
         Variant v;

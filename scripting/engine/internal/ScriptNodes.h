@@ -306,13 +306,25 @@ struct TIndex final : TExpr {
     TExprList Indexes;
     std::vector<TIndexLevel> Levels;   // per index, as far as the base's declared type goes
     bool SlotBase = false;             // the base is a variable: one index reads the element in place
+    int FrameSlot = -1;                // ... and with one index, the base is this frame (or global) slot
+    bool GlobalSlot = false;
+    mutable TMemberCache Default;      // the default property of the class last indexed (Key, Class, Prop)
     Variant Eval(TRunContext& c) const override;
     const Variant& EvalRef(TRunContext& c, Variant& tmp) const override;
     bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    bool EvalCond(TRunContext& c) const override;
     Variant EvalGeneral(TRunContext& c) const;
     const Variant& SlotElement(TRunContext& c, Variant& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
     void Assign(TRunContext& c, Variant value) const override;
+    // a[i] := value of a frame or global array with one index; false (nothing evaluated) in other cases.
+    bool AssignElement(TRunContext& c, Variant&& value, const int64_t* intValue) const;
+
+    // The element of a frame or global array with one index, read in place: null when the variable
+    // holds no array (nothing evaluated then); index holds a non-Integer index value.
+    const Variant* FrameElement(TRunContext& c, Variant& index) const;
+    Variant& FrameBase(TRunContext& c) const { return GlobalSlot ? c.Globals[FrameSlot] : c.Locals[FrameSlot]; }
+    int64_t ElementPosition(TRunContext& c, const Variant& base, int64_t i) const;
 };
 
 enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred, Include, Exclude };
@@ -358,6 +370,7 @@ struct TAssignStmt final : TStmt {
     TExprPtr Target, Value;
     bool IntSlot = false;   // the target is a slot that takes an Integer as it comes
     int Local = -1;         // ... and it is this slot of the frame
+    const TIndex* Element = nullptr;   // the target is an element of a frame or global array
     TFlow Exec(TRunContext& c) const override;
 };
 
