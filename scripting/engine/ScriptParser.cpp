@@ -70,6 +70,7 @@ struct TSym {
     TSlotType Type = TSlotType::Variant;
     Variant Value;
     TArrayShape Shape;
+    TSetRange Elements;   // sets: the ordinals of the elements they may hold
 };
 
 struct TWithScope {
@@ -179,11 +180,11 @@ private:
     };
 
     // ---- Slots -------------------------------------------------------------------------------------
-    int NewGlobal(const QString& name, TSlotType type, TArrayShape shape = nullptr)
+    int NewGlobal(const QString& name, TSlotType type, TArrayShape shape = nullptr, TSetRange elements = {})
     {
         const int slot = static_cast<int>(P.Globals.size());
         P.Globals.emplace_back();
-        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}, std::move(shape)});
+        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}, std::move(shape), elements});
         return slot;
     }
     // A hidden variable of the current scope (the object of a `with`, the E of a handler).
@@ -264,6 +265,7 @@ private:
     struct TTypeDecl {
         TSlotType Type = TSlotType::Variant;
         TArrayShape Shape;   // arrays
+        TSetRange Elements;  // sets of numbers or of an enumeration
     };
 
     // The ordinal a bound of an array or set type stands for (numbers, characters, Booleans).
@@ -351,6 +353,7 @@ private:
             } while (Accept(Tok::Comma));
             Expect(Tok::RParen);
             d.Type = TSlotType::Integer;
+            d.Elements = {0, ordinal - 1};
             return d;
         }
         if (Peek().Kind == Tok::Ident && Is(Peek().Text, "set") && Peek(1).Kind == Tok::Of) {
@@ -359,7 +362,7 @@ private:
             const TToken& at = Peek();
             TSlotType named;
             if (Peek().Kind == Tok::LParen) {
-                ParseType();
+                d.Elements = ParseType().Elements;
             } else if (at.Kind == Tok::Ident && SlotTypeByName(at.Text, named) && named == TSlotType::Char) {
                 Next();   // the characters: sets hold any of them here
             } else {
@@ -368,6 +371,7 @@ private:
                 ParseRange(lo, hi, kind);
                 if (lo < 0 || hi > (kind == TSlotType::Char ? 0xFFFF : 255))
                     Error(QStringLiteral("Illegal type declaration of set elements"), at);
+                d.Elements = {lo, hi};
             }
             d.Type = TSlotType::Set;
             return d;
@@ -442,10 +446,10 @@ private:
                 CheckNew(name, t);
                 if (Routine) {
                     init.Slot = Routine->FrameSize++;
-                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape});
+                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape, type.Elements});
                     Routine->LocalInits.push_back(init);
                 } else {
-                    init.Slot = NewGlobal(name, type.Type, type.Shape);
+                    init.Slot = NewGlobal(name, type.Type, type.Shape, type.Elements);
                     P.GlobalInits.push_back(init);
                 }
             }
@@ -560,10 +564,12 @@ private:
         } while (Accept(Tok::Comma));
         TSlotType type = TSlotType::Variant;
         TArrayShape shape;
+        TSetRange elements;
         if (Accept(Tok::Colon)) {
             const TTypeDecl decl = ParseType();
             type = decl.Type;
             shape = ParamShape(decl.Shape);
+            elements = decl.Elements;
         }
         Variant def;
         bool hasDefault = false;
@@ -579,10 +585,10 @@ private:
             const int slot = Routine->FrameSize++;
             if (byRef) {
                 Routine->ParamSlots.push_back(Routine->RefCount);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape, elements});
             } else {
                 Routine->ParamSlots.push_back(slot);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape, elements});
             }
             Routine->TempSlots.push_back(slot);
             Routine->Params.push_back(std::move(p));
@@ -828,6 +834,16 @@ private:
         const TToken& v = Peek();
         st->Var = ParseDesignator();
         if (!IsSlot(*st->Var)) Error(QStringLiteral("For loop control variable must be a simple variable"), v);
+        if (Accept(Tok::In)) {
+            auto in = std::unique_ptr<TForIn>(At(new TForIn, t));
+            in->Var = std::move(st->Var);
+            const bool ctor = Peek().Kind == Tok::LBrack;   // a set constructor (folded when constant)
+            in->Collection = ParseExpr();
+            in->AsSet = ctor || SlotType(*in->Collection) == TSlotType::Set;
+            Expect(Tok::Do);
+            in->Body = LoopBody();
+            return in;
+        }
         Expect(Tok::Assign);
         st->From = ParseExpr();
         if (Accept(Tok::Downto)) st->Down = true;
@@ -1321,6 +1337,11 @@ private:
                 Next();
                 return TExprPtr(At(new TConst(bound), t));
             }
+        }
+        // Include and Exclude check the element against what a declared set may hold.
+        if ((in.Kind == TIntrinsicKind::Include || in.Kind == TIntrinsicKind::Exclude) && Peek().Kind == Tok::Ident
+            && Peek(1).Kind == Tok::Comma) {
+            if (const TSym* set = FindSym(Peek().Text); set && set->Type == TSlotType::Set) call->Elements = set->Elements;
         }
         call->Args = ParseArgs(Tok::RParen);
         const auto n = static_cast<int>(call->Args.size());

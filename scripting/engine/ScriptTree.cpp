@@ -1252,6 +1252,15 @@ Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
 Variant IncludeExclude(TRunContext& c, const TIntrinsic& n)
 {
     const Variant element = n.Args[1]->Eval(c);
+    if (n.Elements.Known()) {
+        int64_t ordinal = 0;
+        try {
+            ordinal = IndexOrdinal(element);
+        } catch (const Exception& e) {
+            c.Fail(e, &n);
+        }
+        if (ordinal < n.Elements.Lo || ordinal > n.Elements.Hi) RangeError(c, &n);
+    }
     Variant set = n.Args[0]->Eval(c);
     try {
         std::vector<Variant> items = SetValue(set).ArrayItems();
@@ -1291,6 +1300,24 @@ Variant Step(TRunContext& c, const TIntrinsic& n, const Variant& v, int by)
 }
 
 }  // namespace
+
+// Length of a text or an array, the common case in loops, without a Variant for the result.
+bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    if (Kind == TIntrinsicKind::Length) {
+        const Variant& x = Args[0]->EvalRef(c, v);
+        if (x.IsStr()) { i = x.RawString().size(); return true; }
+        if (x.IsArray()) { i = x.ArrayLength(); return true; }
+        if (x.IsEmptyOrNull()) { i = 0; return true; }
+        try {
+            i = x.ToString().size();
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+        return true;
+    }
+    return TExpr::EvalI(c, i, v);
+}
 
 Variant TIntrinsic::Eval(TRunContext& c) const
 {
@@ -1501,6 +1528,38 @@ TFlow TFor::Exec(TRunContext& c) const
         else if (kind == TForKind::Char) *slot = Variant(CharText(QChar(static_cast<char16_t>(i))));
         else if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
         else *slot = IntValue(i);
+        if (!LoopPass(c, Body.get(), this, flow)) break;
+        c.Poll();
+    }
+    return flow;
+}
+
+TFlow TForIn::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    Variant all = Collection->Eval(c);
+    TFlow flow = TFlow::Normal;
+    if (all.IsStr()) {
+        const QString text = all.RawString();
+        for (const QChar ch : text) {
+            Var->Assign(c, Variant(CharText(ch)));
+            if (!LoopPass(c, Body.get(), this, flow)) break;
+            c.Poll();
+        }
+        return flow;
+    }
+    if (AsSet || all.IsEmpty()) {
+        try {
+            all = SetValue(all);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (!all.IsArray()) c.Fail(QStringLiteral("Cannot find an enumerator for the type \"%1\"").arg(all.TypeName()), this);
+    // The array as it was when the loop began: a dynamic array's elements written in the body show, an
+    // array made anew in the body (SetLength, assignment) does not.
+    for (int k = 0; k < all.ArrayLength(); ++k) {
+        Var->Assign(c, Variant(all.ArrayItem(k)));
         if (!LoopPass(c, Body.get(), this, flow)) break;
         c.Poll();
     }

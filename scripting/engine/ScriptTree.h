@@ -31,6 +31,14 @@ struct TArrayType {
 };
 using TArrayShape = std::shared_ptr<const TArrayType>;
 
+// The ordinals a declared set may hold (an enumeration's, a range's); unknown for sets of Char and
+// values of no declared set type.
+struct TSetRange {
+    int64_t Lo = 0;
+    int64_t Hi = -1;
+    bool Known() const { return Hi >= Lo; }
+};
+
 struct TNode {
     int Line = 0;
     int Col = 0;

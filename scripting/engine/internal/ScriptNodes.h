@@ -331,7 +331,9 @@ enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc
 struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
+    TSetRange Elements;   // Include, Exclude: what the set variable may hold (a range check error otherwise)
     Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
 };
 
 // A value typecast: Integer('A') is 65, Char(66) is 'B', Boolean(1) is True; other simple types convert
@@ -406,6 +408,15 @@ struct TRepeat final : TStmt {
 struct TFor final : TStmt {
     TExprPtr Var, From, To;
     bool Down = false;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+// for x in collection: the elements of an array, the characters of a string, the members of a set (in
+// ascending order). The collection is evaluated once, before the first pass.
+struct TForIn final : TStmt {
+    TExprPtr Var, Collection;
+    bool AsSet = false;   // a set constructor or a variable of a set type
     TStmtPtr Body;
     TFlow Exec(TRunContext& c) const override;
 };
