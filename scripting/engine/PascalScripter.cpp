@@ -85,6 +85,12 @@ TatPascalScripter::TatPascalScripter()
     FSystem->AddConstant(QStringLiteral("True"), Variant(true));
     FSystem->AddConstant(QStringLiteral("False"), Variant(false));
     FSystem->AddConstant(QStringLiteral("MaxInt"), Variant(INT_MAX));
+    // The kinds of TVarRec.VType, for routines with array of const parameters.
+    static const char* const VarRecTypes[] = {"vtInteger", "vtBoolean", "vtChar", "vtExtended", "vtString", "vtPointer",
+                                              "vtPChar", "vtObject", "vtClass", "vtWideChar", "vtPWideChar", "vtAnsiString",
+                                              "vtCurrency", "vtVariant", "vtInterface", "vtWideString", "vtInt64", "vtQWord",
+                                              "vtUnicodeString"};
+    for (int i = 0; i < static_cast<int>(std::size(VarRecTypes)); ++i) FSystem->AddConstant(QLatin1String(VarRecTypes[i]), Variant(i));
     FLibraries.push_back(FSystem);
 }
 

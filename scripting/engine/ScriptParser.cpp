@@ -316,7 +316,9 @@ private:
             }
             const TToken& at = Peek();
             Expect(Tok::Of);
-            const TTypeDecl elem = ParseType();
+            // array of const: an open array of values of any type, each seen as a TVarRec record.
+            const bool varRecs = bounds.empty() && Accept(Tok::Const);
+            const TTypeDecl elem = varRecs ? TTypeDecl{} : ParseType();
             TArrayShape shape = elem.Shape;
             int64_t elements = shape ? StaticElements(*shape) : 1;
             auto level = [&](bool isStatic, int64_t lo, int64_t hi, TSlotType kind) {
@@ -326,6 +328,7 @@ private:
                 l->Shared = !isStatic;
                 l->Lo = isStatic ? lo : 0;
                 l->ElemType = shape ? TSlotType::Array : elem.Type;
+                l->VarRecs = varRecs;
                 l->Elem = shape;
                 if (isStatic) {
                     // hi - lo in unsigned arithmetic: bounds far apart must not overflow.
@@ -1166,7 +1169,14 @@ private:
         for (;;) {
             const TToken& t = Peek();
             if (t.Kind == Tok::Dot || t.Kind == Tok::LBrack) CountLink(links, t);
-            if (Accept(Tok::Dot)) {
+            if (e->VarRec && Accept(Tok::Dot)) {
+                const TToken& nt = Peek();
+                auto f = std::unique_ptr<TVarRecField>(At(new TVarRecField, nt));
+                if (!FindVarRecField(ExpectIdent(), f->Field)) Error(QStringLiteral("Undeclared identifier: '%1'").arg(nt.Text), nt);
+                Accept(Tok::Caret);   // VExtended^, VInt64^ ...: the value itself
+                f->Rec = std::move(e);
+                e = std::move(f);
+            } else if (Accept(Tok::Dot)) {
                 const TToken& nt = Peek();
                 auto m = std::unique_ptr<TMember>(At(new TMember, nt));
                 m->Name = ExpectIdent();
@@ -1190,6 +1200,7 @@ private:
                 TArrayShape level = x->Base->Shape;
                 for (size_t k = 0; k < x->Indexes.size() && level; ++k) {
                     x->Levels.push_back(TIndexLevel{level->Lo, true, level->Shared});
+                    x->VarRec = level->VarRecs && k + 1 == x->Indexes.size();
                     level = level->Elem;
                 }
                 if (x->Levels.size() == x->Indexes.size()) x->Shape = std::move(level);

@@ -1179,6 +1179,83 @@ Variant TOwnArray::Eval(TRunContext& c) const
     return v;
 }
 
+// ---- Elements of an array of const -------------------------------------------------------------------
+
+namespace {
+
+// The vt* codes of TVarRec.VType.
+enum TVarRecType { vtInteger = 0, vtBoolean = 1, vtChar = 2, vtExtended = 3, vtPointer = 5, vtObject = 7, vtClass = 8,
+                   vtAnsiString = 11, vtCurrency = 12, vtVariant = 13, vtInt64 = 16, vtQWord = 17 };
+
+struct TVarRecName {
+    const char* Name;
+    TVarRecKind Kind;
+};
+constexpr TVarRecName VarRecFields[] = {
+    {"VType", TVarRecKind::VType}, {"VInteger", TVarRecKind::VInteger}, {"VBoolean", TVarRecKind::VBoolean},
+    {"VChar", TVarRecKind::VChar}, {"VWideChar", TVarRecKind::VChar}, {"VExtended", TVarRecKind::VExtended},
+    {"VString", TVarRecKind::VString}, {"VPChar", TVarRecKind::VString}, {"VPWideChar", TVarRecKind::VString},
+    {"VWideString", TVarRecKind::VString}, {"VAnsiString", TVarRecKind::VAnsiString},
+    {"VUnicodeString", TVarRecKind::VUnicodeString}, {"VPointer", TVarRecKind::VPointer},
+    {"VInterface", TVarRecKind::VPointer}, {"VObject", TVarRecKind::VObject}, {"VClass", TVarRecKind::VClass},
+    {"VCurrency", TVarRecKind::VCurrency}, {"VVariant", TVarRecKind::VVariant}, {"VInt64", TVarRecKind::VInt64},
+    {"VQWord", TVarRecKind::VQWord},
+};
+
+}  // namespace
+
+bool FindVarRecField(const QString& name, TVarRecKind& kind)
+{
+    for (const TVarRecName& f : VarRecFields)
+        if (name.compare(QLatin1String(f.Name), Qt::CaseInsensitive) == 0) { kind = f.Kind; return true; }
+    return false;
+}
+
+int VarRecType(const Variant& v)
+{
+    switch (v.VarType()) {
+    case varInteger: case varSmallint: case varShortInt: case varByte: case varWord: return vtInteger;
+    case varBoolean: return vtBoolean;
+    case varDouble: case varSingle: case varDate: return vtExtended;
+    case varCurrency: return vtCurrency;
+    case varLongWord: case varInt64: return vtInt64;
+    case varUInt64: return vtQWord;
+    case varObject:
+        if (!v.ToObject()) return vtPointer;
+        return &v.ToObject()->ClassType() == &TatClassRef::StaticClass() ? vtClass : vtObject;
+    default:
+        if (v.IsStr()) return v.RawString().size() == 1 ? vtChar : vtAnsiString;
+        return vtVariant;   // Empty, Null, variant arrays
+    }
+}
+
+Variant TVarRecField::Eval(TRunContext& c) const
+{
+    const Variant v = Rec->Eval(c);
+    try {
+        switch (Field) {
+        case TVarRecKind::VType: return Variant(VarRecType(v));
+        case TVarRecKind::VInteger: return Variant(static_cast<int>(v.ToInt64()));
+        case TVarRecKind::VBoolean: return Variant(v.ToBool());
+        case TVarRecKind::VChar: {
+            const QString text = v.ToString();
+            return Variant(CharText(text.isEmpty() ? QChar() : text[0]));
+        }
+        case TVarRecKind::VExtended: return Variant(v.ToDouble());
+        case TVarRecKind::VCurrency: return Variant::FromCurrency(v.ToDouble());
+        case TVarRecKind::VString: case TVarRecKind::VAnsiString: case TVarRecKind::VUnicodeString:
+            return Variant(v.ToString());
+        case TVarRecKind::VInt64: return Variant(static_cast<long long>(v.ToInt64()));
+        case TVarRecKind::VQWord: return Variant(static_cast<unsigned long long>(v.ToInt64()));
+        case TVarRecKind::VVariant: return v;
+        case TVarRecKind::VPointer: case TVarRecKind::VObject: case TVarRecKind::VClass: return Variant(v.ToObject());
+        }
+    } catch (const Exception& e) {
+        c.Fail(e, this);
+    }
+    return v;
+}
+
 // ---- Intrinsics ----------------------------------------------------------------------------------------
 
 namespace {

@@ -345,6 +345,22 @@ struct TTypeCast final : TExpr {
     bool ComputeConstant() const override { return Arg->IsConstant(); }
 };
 
+// The fields of a TVarRec, as an element of an array of const is read: VType is the kind of the value
+// (the vt* constants), the other fields give the value converted to their type.
+enum class TVarRecKind : uint8_t {
+    VType, VInteger, VBoolean, VChar, VExtended, VString, VPointer, VObject, VClass, VAnsiString, VCurrency,
+    VVariant, VInt64, VQWord, VUnicodeString
+};
+bool FindVarRecField(const QString& name, TVarRecKind& kind);
+// The vt* code of a value passed in an array of const.
+int VarRecType(const Variant& v);
+
+struct TVarRecField final : TExpr {
+    TExprPtr Rec;
+    TVarRecKind Field = TVarRecKind::VType;
+    Variant Eval(TRunContext& c) const override;
+};
+
 // a + b where one side is a dynamic array: the elements of both in a new array (rows still shared).
 struct TArrayConcat final : TExpr {
     TArrayConcat(TExprPtr l, TExprPtr r) : L(std::move(l)), R(std::move(r)) {}

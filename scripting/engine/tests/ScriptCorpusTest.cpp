@@ -263,6 +263,19 @@ const TCorpusCase Corpus[] = {
     // An element of no enumeration value is refused too (the compiled language stores it unchecked).
     {"Include past an enumeration", "var es: set of (red, green, blue); i: Integer;\ni := 5;\nInclude(es, i);", Variant(),
      "Range check error", 3, 1},
+    // array of const
+    {"array of const: VType of each kind of value",
+     "var s: String; ch: Char; d: Double; i64: Int64; b: Boolean; o: TStubItem; i: Integer; by: Byte;\n"
+     "function Kinds(const a: array of const): String;\nvar k: Integer;\nbegin\n  result := IntToStr(Length(a)) + ':';\n"
+     "  for k := 0 to High(a) do\n    result := result + IntToStr(a[k].VType) + ' ';\nend;\n"
+     "s := 'abc'; ch := 'z'; d := 2.5; i64 := 10000000000; b := True; o := TStubItem.Create('x'); i := 7; by := 200;\n"
+     "result := Kinds([]) + '|' + Kinds([1, 'a', 'ab', 2.5, True, nil, s, ch, d, i64, b, o, i, by]) + '|' + Kinds([TStubItem])\n"
+     "  + '|' + IntToStr(vtInteger) + IntToStr(vtBoolean) + IntToStr(vtChar) + IntToStr(vtExtended) + IntToStr(vtPointer)\n"
+     "  + IntToStr(vtObject) + IntToStr(vtClass) + ' ' + IntToStr(vtAnsiString) + ' ' + IntToStr(vtInt64) + ' ' + IntToStr(vtUnicodeString);\n"
+     "o.Free;",
+     Variant("0:|14:0 2 11 3 1 5 11 2 3 16 1 7 0 0 |1:8 |0123578 11 16 18")},
+    {"array of const: an unknown field", "procedure P(const a: array of const);\nbegin\n  a[0].VNothing;\nend;",
+     Variant(), "Undeclared identifier: 'VNothing'", 3, 8},
     // for x in
     {"for in over a dynamic array, a string and a set of Char",
      "var a: array of Integer; x: Integer; c: Char; cs: set of Char; r: String;\na := [3, 1, 2];\n"
