@@ -682,6 +682,11 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
     TPersistent* p = Alive(c, target.ToObject(), at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
+    // The class seen last (class references key their cache by their class, never by this info).
+    if (cache.Key == info) {
+        obj = p;
+        return cache.Method || cache.Prop || cache.Published || cache.Universal;
+    }
     if (info == &TatClassRef::StaticClass()) {
         classRef = &static_cast<TatClassRef*>(p)->Class;
         if (cache.Key == classRef) return cache.Method != nullptr;
@@ -693,7 +698,6 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
         return cache.Method != nullptr;
     }
     obj = p;
-    if (cache.Key == info) return cache.Method || cache.Prop || cache.Published || cache.Universal;
     cache = {};
     cache.Key = info;
     cache.Class = c.Scripter.ClassOf(p);
@@ -837,15 +841,17 @@ void SetIndexed(TRunContext& c, Variant& v, const Variant& index, Variant value,
 
 }  // namespace
 
-bool TMember::Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const
+bool TMember::Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersistent*& obj,
+                   const TatScriptClass*& classRef) const
 {
+    target = &tmp;
     if (Obj) {
-        target = Obj->Eval(c);
-        return Resolve(c, target, Name, Cache, obj, classRef, this);
+        target = &Obj->EvalRef(c, tmp);
+        return Resolve(c, *target, Name, Cache, obj, classRef, this);
     }
     for (const TExprPtr& w : WithObjs) {
-        target = w->Eval(c);
-        if (Resolve(c, target, Name, Cache, obj, classRef, this)) return true;
+        tmp = w->Eval(c);
+        if (Resolve(c, tmp, Name, Cache, obj, classRef, this)) return true;
     }
     return false;
 }
@@ -853,20 +859,22 @@ bool TMember::Find(TRunContext& c, Variant& target, TPersistent*& obj, const Tat
 Variant TMember::Eval(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant target;
+    Variant tmp;
+    const Variant* target;
     TPersistent* obj;
     const TatScriptClass* classRef;
-    if (!Find(c, target, obj, classRef)) {
+    if (!Find(c, tmp, target, obj, classRef)) {
         if (Fallback) return Fallback->Eval(c);
-        NoMember(c, target, Name, this);
+        NoMember(c, *target, Name, this);
     }
+    // target may be a variable's slot: the arguments below may change it, so only obj is used after here.
     if (Cache.Method) {
         c.Poll();
         if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
             // A constructor called on an instance runs on that instance: no second object is made.
             CheckArgCount(c, *Cache.Method, Args.size(), this);
             for (const TExprPtr& a : Args) a->Eval(c);
-            return target;
+            return Variant(obj);
         }
         Variant result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
         if (classRef && result.IsObject()) c.Scripter.NoteCreated(result.ToObject());
@@ -894,12 +902,13 @@ Variant TMember::Eval(TRunContext& c) const
 
 void TMember::Assign(TRunContext& c, Variant value) const
 {
-    Variant target;
+    Variant tmp;
+    const Variant* target;
     TPersistent* obj;
     const TatScriptClass* classRef;
-    if (!Find(c, target, obj, classRef)) {
+    if (!Find(c, tmp, target, obj, classRef)) {
         if (Fallback) return Fallback->Assign(c, std::move(value));
-        NoMember(c, target, Name, this);
+        NoMember(c, *target, Name, this);
     }
     if (Cache.Method || Cache.Universal) c.Fail(QStringLiteral("'%1' cannot be assigned to").arg(Name), this);
     if (Cache.Prop) return SetProp(c, *Cache.Prop, obj, Cache.Class, Args, std::move(value), this);
@@ -1088,12 +1097,14 @@ const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
 Variant TIndex::EvalGeneral(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant v = Base->Eval(c);
-    if (v.IsObject()) {
-        TPersistent* obj = Alive(c, v.ToObject(), this);
+    Variant v;
+    const Variant& base = Base->EvalRef(c, v);
+    if (base.IsObject()) {
+        TPersistent* obj = Alive(c, base.ToObject(), this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return GetProp(c, p, obj, Default.Class, Indexes, this);
     }
+    if (&base != &v) v = base;
     for (size_t k = 0; k < Indexes.size(); ++k) {
         if (k < Levels.size()) {
             const int i = ArrayPosition(c, *this, k, v, Indexes[k]->Eval(c));

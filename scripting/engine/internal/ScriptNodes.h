@@ -286,7 +286,8 @@ struct TMember final : TExpr {
     bool Indexed = false;          // Name[...]
     TExprPtr Fallback;             // `with` names only
     mutable TMemberCache Cache;
-    bool Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
+    // What Name means on the object (target: its value, read in place or held in tmp).
+    bool Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
     Variant Eval(TRunContext& c) const override;
     bool IsLValue() const override { return true; }
     void Assign(TRunContext& c, Variant value) const override;
