@@ -190,8 +190,8 @@ private:
     // A hidden variable of the current scope (the object of a `with`, the E of a handler).
     TSym NewHidden()
     {
-        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}, {}};
-        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}, {}};
+        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}, {}, {}};
+        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}, {}, {}};
     }
     TExprPtr SymNode(const TSym& sym, const TToken& at)
     {
@@ -352,7 +352,7 @@ private:
                 const TToken t = Peek();
                 const QString name = ExpectIdent();
                 CheckNew(name, t);
-                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, Variant(ordinal++), {}});
+                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, Variant(ordinal++), {}, {}});
             } while (Accept(Tok::Comma));
             Expect(Tok::RParen);
             d.Type = TSlotType::Integer;
@@ -470,7 +470,7 @@ private:
             const Variant value = ConvertTo(type, ConstValue(ParseExpr()));
             Expect(Tok::Semi);
             CheckNew(name, t);
-            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value, {}});
+            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value, {}, {}});
         }
     }
 
@@ -497,8 +497,8 @@ private:
             } else {
                 for (size_t i = 0; i < Routine->Params.size(); ++i) {
                     const TParamDecl& p = Routine->Params[i];
-                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}, p.Shape}
-                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}, p.Shape});
+                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}, p.Shape, p.Elements}
+                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}, p.Shape, p.Elements});
                 }
                 Routine->FrameSize = static_cast<int>(Routine->Params.size());
             }
@@ -530,7 +530,7 @@ private:
         if (isFunction) {
             Routine->ResultSlot = Routine->FrameSize++;
             LocalSyms.insert(TNameKey{QStringLiteral("Result")},
-                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}, Routine->ResultShape});
+                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}, Routine->ResultShape, {}});
             Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, Routine->ResultShape, false, Variant()});
         }
         Expect(Tok::Semi);
@@ -584,6 +584,7 @@ private:
             p.ByRef = byRef;
             p.Type = type;
             p.Shape = shape;
+            p.Elements = elements;
             if (hasDefault) p.Default = std::make_unique<TConst>(def);
             const int slot = Routine->FrameSize++;
             if (byRef) {

@@ -957,6 +957,41 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& arra
 
 }  // namespace
 
+// The position of element i (its ordinal) of the array in base, checked against the bounds.
+inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const Variant& base, int64_t i) const
+{
+    if (!Levels.empty()) {
+        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
+        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
+    } else if (i < 0 || i >= base.ArrayLength()) {
+        IndexOutOfBounds(c, i, this);
+    }
+    return i;
+}
+
+// a[i] of a frame or global variable, without going through the variable's node. The variable is looked
+// at before the index runs (reading it changes nothing) and again after (the index may be script code
+// that changed it); its slot stays where it is.
+inline __attribute__((always_inline)) const Variant* TIndex::FrameElement(TRunContext& c, Variant& index) const
+{
+    const Variant& base = FrameBase(c);
+    if (!base.IsArray()) return nullptr;
+    c.CheckStack(this);
+    int64_t i;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (Levels.empty() && !base.IsArray()) {
+        index = IndexValue(c, base, IntValue(i), this);
+        return &index;
+    }
+    return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
+}
+
 Variant TIndex::Eval(TRunContext& c) const
 {
     if (FrameSlot >= 0) {
@@ -1004,47 +1039,11 @@ bool TIndex::EvalCond(TRunContext& c) const
     return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
 }
 
-// The position of element i (its ordinal) of the array in base, checked against the bounds.
-inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const Variant& base, int64_t i) const
-{
-    if (!Levels.empty()) {
-        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
-        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
-    } else if (i < 0 || i >= base.ArrayLength()) {
-        IndexOutOfBounds(c, i, this);
-    }
-    return i;
-}
-
-// a[i] of a frame or global variable, without going through the variable's node. The variable is looked
-// at before the index runs (reading it changes nothing) and again after (the index may be script code
-// that changed it); its slot stays where it is.
-const Variant* TIndex::FrameElement(TRunContext& c, Variant& index) const
-{
-    const Variant& base = FrameBase(c);
-    if (!base.IsArray()) return nullptr;
-    c.CheckStack(this);
-    int64_t i;
-    if (!Indexes[0]->EvalI(c, i, index)) {
-        try {
-            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
-        } catch (const Exception& e) {
-            c.Fail(e, this);
-        }
-    }
-    if (Levels.empty() && !base.IsArray()) {
-        index = IndexValue(c, base, IntValue(i), this);
-        return &index;
-    }
-    return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
-}
-
-bool TIndex::AssignElement(TRunContext& c, Variant&& value, const int64_t* intValue) const
+bool TIndex::AssignElement(TRunContext& c, Variant* value, const int64_t* intValue, Variant& index) const
 {
     Variant& base = FrameBase(c);
     if (!base.IsArray()) return false;
     int64_t i;
-    Variant index;
     if (!Indexes[0]->EvalI(c, i, index)) {
         try {
             i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
@@ -1053,13 +1052,13 @@ bool TIndex::AssignElement(TRunContext& c, Variant&& value, const int64_t* intVa
         }
     }
     if (Levels.empty() && !base.IsArray()) {
-        SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(value), this);
+        SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
         return true;
     }
     const int at = static_cast<int>(ElementPosition(c, base, i));
     Variant& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(at) : base.ArrayItemRef(at);
     if (intValue) slot.AssignInt(static_cast<int>(*intValue));
-    else slot = std::move(value);
+    else slot = std::move(*value);
     return true;
 }
 
@@ -1119,7 +1118,10 @@ Variant TIndex::EvalGeneral(TRunContext& c) const
 
 void TIndex::Assign(TRunContext& c, Variant value) const
 {
-    if (FrameSlot >= 0 && AssignElement(c, std::move(value), nullptr)) return;
+    if (FrameSlot >= 0) {
+        Variant scratch;
+        if (AssignElement(c, &value, nullptr, scratch)) return;
+    }
     Variant* storage = Base->Ref(c);
     Variant copy;
     if (!storage) { copy = Base->Eval(c); storage = &copy; }
@@ -1502,10 +1504,11 @@ TFlow TAssignStmt::Exec(TRunContext& c) const
         int64_t i;
         Variant v;
         if (Value->EvalI(c, i, v)) {
-            if (Element->AssignElement(c, Variant(), &i)) return TFlow::Normal;
+            if (Element->AssignElement(c, nullptr, &i, v)) return TFlow::Normal;   // v is free: the index's scratch
             v = Variant(static_cast<int>(i));
-        } else if (Element->AssignElement(c, std::move(v), nullptr)) {
-            return TFlow::Normal;
+        } else {
+            Variant scratch;
+            if (Element->AssignElement(c, &v, nullptr, scratch)) return TFlow::Normal;
         }
         Target->Assign(c, std::move(v));
         return TFlow::Normal;

@@ -165,6 +165,7 @@ struct TParamDecl {
     bool ByRef = false;
     TSlotType Type = TSlotType::Variant;
     TArrayShape Shape;
+    TSetRange Elements;
     std::unique_ptr<TExpr> Default;
 };
 

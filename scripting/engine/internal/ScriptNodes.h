@@ -318,8 +318,9 @@ struct TIndex final : TExpr {
     const Variant& SlotElement(TRunContext& c, Variant& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
     void Assign(TRunContext& c, Variant value) const override;
-    // a[i] := value of a frame or global array with one index; false (nothing evaluated) in other cases.
-    bool AssignElement(TRunContext& c, Variant&& value, const int64_t* intValue) const;
+    // a[i] := value (or the Integer intValue) of a frame or global array with one index; false (nothing
+    // evaluated) in other cases. scratch takes an index that is no Integer.
+    bool AssignElement(TRunContext& c, Variant* value, const int64_t* intValue, Variant& scratch) const;
 
     // The element of a frame or global array with one index, read in place: null when the variable
     // holds no array (nothing evaluated then); index holds a non-Integer index value.
