@@ -176,21 +176,21 @@ template <class Body>
 Variant TatPascalScripter::RunGuarded(Body body)
 {
     TRunContext* outer = FActive;
+    std::shared_ptr<TProgram> program;   // kept alive by this run, whatever the script compiles meanwhile
     // The outermost run: a Cancel that came before it ends it at once (also while compiling), and it
     // is used up when the run ends; objects the run made and never freed go with it.
     struct TOutermost {
         TatPascalScripter& S;
         bool Is;
-        std::shared_ptr<TProgram> Program;
+        const TProgram* Program;
         ~TOutermost()
         {
             if (!Is) return;
-            if (Program) S.FreeCreated(Program.get());
+            if (Program) S.FreeCreated(Program);
             S.FCancel.store(false, std::memory_order_relaxed);
         }
     } outermost{*this, outer == nullptr, nullptr};
     FStartingRun = !outer;
-    std::shared_ptr<TProgram> program;
     try {
         program = Program();
     } catch (const Exception&) {
@@ -198,7 +198,7 @@ Variant TatPascalScripter::RunGuarded(Body body)
         throw;
     }
     FStartingRun = false;
-    outermost.Program = program;
+    outermost.Program = program.get();
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
