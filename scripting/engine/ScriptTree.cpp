@@ -957,6 +957,20 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& arra
 
 }  // namespace
 
+// The ordinal of the first index (index holds its value when that is no Integer).
+inline __attribute__((always_inline)) int64_t TIndex::FirstIndex(TRunContext& c, Variant& index) const
+{
+    int64_t i;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    return i;
+}
+
 // The position of element i (its ordinal) of the array in base, checked against the bounds.
 inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const Variant& base, int64_t i) const
 {
@@ -977,14 +991,7 @@ inline __attribute__((always_inline)) const Variant* TIndex::FrameElement(TRunCo
     const Variant& base = FrameBase(c);
     if (!base.IsArray()) return nullptr;
     c.CheckStack(this);
-    int64_t i;
-    if (!Indexes[0]->EvalI(c, i, index)) {
-        try {
-            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
-        } catch (const Exception& e) {
-            c.Fail(e, this);
-        }
-    }
+    const int64_t i = FirstIndex(c, index);
     if (Levels.empty() && !base.IsArray()) {
         index = IndexValue(c, base, IntValue(i), this);
         return &index;
@@ -1043,14 +1050,7 @@ bool TIndex::AssignElement(TRunContext& c, Variant* value, const int64_t* intVal
 {
     Variant& base = FrameBase(c);
     if (!base.IsArray()) return false;
-    int64_t i;
-    if (!Indexes[0]->EvalI(c, i, index)) {
-        try {
-            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
-        } catch (const Exception& e) {
-            c.Fail(e, this);
-        }
-    }
+    const int64_t i = FirstIndex(c, index);
     if (Levels.empty() && !base.IsArray()) {
         SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
         return true;
@@ -1072,25 +1072,13 @@ const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
         tmp = EvalGeneral(c);   // strings, objects: reading the variable again changes nothing
         return tmp;
     }
-    int64_t i;
     Variant index;
-    if (!Indexes[0]->EvalI(c, i, index)) {
-        try {
-            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
-        } catch (const Exception& e) {
-            c.Fail(e, this);
-        }
-    }
-    if (!Levels.empty()) {
-        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
-        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
-    } else if (!base.IsArray()) {
+    const int64_t i = FirstIndex(c, index);
+    if (Levels.empty() && !base.IsArray()) {
         tmp = IndexValue(c, base, IntValue(i), this);
         return tmp;
-    } else if (i < 0 || i >= base.ArrayLength()) {
-        c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
     }
-    return base.ArrayItem(static_cast<int>(i));
+    return base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
 Variant TIndex::EvalGeneral(TRunContext& c) const

@@ -327,6 +327,7 @@ struct TIndex final : TExpr {
     const Variant* FrameElement(TRunContext& c, Variant& index) const;
     Variant& FrameBase(TRunContext& c) const { return GlobalSlot ? c.Globals[FrameSlot] : c.Locals[FrameSlot]; }
     int64_t ElementPosition(TRunContext& c, const Variant& base, int64_t i) const;
+    int64_t FirstIndex(TRunContext& c, Variant& index) const;
 };
 
 enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred, Include, Exclude };
