@@ -85,6 +85,12 @@ TatPascalScripter::TatPascalScripter()
     FSystem->AddConstant(QStringLiteral("True"), Variant(true));
     FSystem->AddConstant(QStringLiteral("False"), Variant(false));
     FSystem->AddConstant(QStringLiteral("MaxInt"), Variant(INT_MAX));
+    // The kinds of TVarRec.VType, for routines with array of const parameters.
+    static const char* const VarRecTypes[] = {"vtInteger", "vtBoolean", "vtChar", "vtExtended", "vtString", "vtPointer",
+                                              "vtPChar", "vtObject", "vtClass", "vtWideChar", "vtPWideChar", "vtAnsiString",
+                                              "vtCurrency", "vtVariant", "vtInterface", "vtWideString", "vtInt64", "vtQWord",
+                                              "vtUnicodeString"};
+    for (int i = 0; i < static_cast<int>(std::size(VarRecTypes)); ++i) FSystem->AddConstant(QLatin1String(VarRecTypes[i]), Variant(i));
     FLibraries.push_back(FSystem);
 }
 
@@ -170,21 +176,21 @@ template <class Body>
 Variant TatPascalScripter::RunGuarded(Body body)
 {
     TRunContext* outer = FActive;
+    std::shared_ptr<TProgram> program;   // kept alive by this run, whatever the script compiles meanwhile
     // The outermost run: a Cancel that came before it ends it at once (also while compiling), and it
     // is used up when the run ends; objects the run made and never freed go with it.
     struct TOutermost {
         TatPascalScripter& S;
         bool Is;
-        std::shared_ptr<TProgram> Program;
+        const TProgram* Program;
         ~TOutermost()
         {
             if (!Is) return;
-            if (Program) S.FreeCreated(Program.get());
+            if (Program) S.FreeCreated(Program);
             S.FCancel.store(false, std::memory_order_relaxed);
         }
     } outermost{*this, outer == nullptr, nullptr};
     FStartingRun = !outer;
-    std::shared_ptr<TProgram> program;
     try {
         program = Program();
     } catch (const Exception&) {
@@ -192,7 +198,7 @@ Variant TatPascalScripter::RunGuarded(Body body)
         throw;
     }
     FStartingRun = false;
-    outermost.Program = program;
+    outermost.Program = program.get();
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
@@ -386,6 +392,7 @@ void CollectObjects(const Variant& v, std::unordered_set<const TPersistent*>& ou
 // are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
+    if (FCreated.empty() && FOwned.empty()) return;
     std::unordered_set<const TPersistent*> held;
     if (kept) {
         for (const Variant& g : kept->Globals) CollectObjects(g, held);

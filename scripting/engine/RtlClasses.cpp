@@ -122,14 +122,14 @@ void DefineStrings(TatScriptClass& cls, bool files)
         cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
     }
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); });
-    cls.DefineProp(QStringLiteral("Strings"), 1, ListIndexed([](TatCall& c) { c.Result = List(c).Get(I(c, 0)); }),
+    cls.DefineProp(QStringLiteral("Strings"), 1, ListIndexed([](TatCall& c) { c.Result = TextValue(List(c).Get(I(c, 0))); }),
                    ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }));
     cls.SetDefaultProperty(QStringLiteral("Strings"));
     cls.DefineProp(QStringLiteral("Text"), 0, [](TatCall& c) { c.Result = List(c).Text(); },
                    [](TatCall& c) { List(c).SetText(S(c, 0)); });
     cls.DefineProp(QStringLiteral("CommaText"), 0, [](TatCall& c) { c.Result = List(c).CommaText(); },
                    [](TatCall& c) { List(c).SetCommaText(S(c, 0)); });
-    cls.DefineProp(QStringLiteral("Names"), 1, ListIndexed([](TatCall& c) { c.Result = NameOf(List(c).Get(I(c, 0))); }));
+    cls.DefineProp(QStringLiteral("Names"), 1, ListIndexed([](TatCall& c) { c.Result = TextValue(NameOf(List(c).Get(I(c, 0)))); }));
     cls.DefineProp(QStringLiteral("Values"), 1, [](TatCall& c) { c.Result = List(c).Values(S(c, 0)); },
                    [](TatCall& c) { List(c).SetValues(S(c, 0), S(c, 1)); });
 }

@@ -25,6 +25,15 @@ inline Variant IntValue(int64_t v)
     return (v >= INT_MIN && v <= INT_MAX) ? Variant(static_cast<int>(v)) : Variant(static_cast<long long>(v));
 }
 
+// A text value that takes the text over (Variant's constructor copies it: two atomic reference count
+// updates of a shared text on every native result).
+inline Variant TextValue(QString&& s)
+{
+    Variant v{QString()};
+    v.RawStringRef() = std::move(s);
+    return v;
+}
+
 Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b);
 Variant NegateOp(const Variant& a);
 Variant NotOp(const Variant& a);

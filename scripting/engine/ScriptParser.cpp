@@ -70,6 +70,7 @@ struct TSym {
     TSlotType Type = TSlotType::Variant;
     Variant Value;
     TArrayShape Shape;
+    TSetRange Elements;   // sets: the ordinals of the elements they may hold
 };
 
 struct TWithScope {
@@ -179,18 +180,18 @@ private:
     };
 
     // ---- Slots -------------------------------------------------------------------------------------
-    int NewGlobal(const QString& name, TSlotType type, TArrayShape shape = nullptr)
+    int NewGlobal(const QString& name, TSlotType type, TArrayShape shape = nullptr, TSetRange elements = {})
     {
         const int slot = static_cast<int>(P.Globals.size());
         P.Globals.emplace_back();
-        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}, std::move(shape)});
+        if (!name.isEmpty()) GlobalSyms.insert(TNameKey{name}, TSym{TSym::Global, slot, type, {}, std::move(shape), elements});
         return slot;
     }
     // A hidden variable of the current scope (the object of a `with`, the E of a handler).
     TSym NewHidden()
     {
-        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}, {}};
-        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}, {}};
+        if (Routine) return TSym{TSym::Local, Routine->FrameSize++, TSlotType::Variant, {}, {}, {}};
+        return TSym{TSym::Global, NewGlobal(QString(), TSlotType::Variant), TSlotType::Variant, {}, {}, {}};
     }
     TExprPtr SymNode(const TSym& sym, const TToken& at)
     {
@@ -264,6 +265,7 @@ private:
     struct TTypeDecl {
         TSlotType Type = TSlotType::Variant;
         TArrayShape Shape;   // arrays
+        TSetRange Elements;  // sets of numbers or of an enumeration
     };
 
     // The ordinal a bound of an array or set type stands for (numbers, characters, Booleans).
@@ -314,7 +316,9 @@ private:
             }
             const TToken& at = Peek();
             Expect(Tok::Of);
-            const TTypeDecl elem = ParseType();
+            // array of const: an open array of values of any type, each seen as a TVarRec record.
+            const bool varRecs = bounds.empty() && Accept(Tok::Const);
+            const TTypeDecl elem = varRecs ? TTypeDecl{} : ParseType();
             TArrayShape shape = elem.Shape;
             int64_t elements = shape ? StaticElements(*shape) : 1;
             auto level = [&](bool isStatic, int64_t lo, int64_t hi, TSlotType kind) {
@@ -324,6 +328,7 @@ private:
                 l->Shared = !isStatic;
                 l->Lo = isStatic ? lo : 0;
                 l->ElemType = shape ? TSlotType::Array : elem.Type;
+                l->VarRecs = varRecs;
                 l->Elem = shape;
                 if (isStatic) {
                     // hi - lo in unsigned arithmetic: bounds far apart must not overflow.
@@ -347,10 +352,11 @@ private:
                 const TToken t = Peek();
                 const QString name = ExpectIdent();
                 CheckNew(name, t);
-                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, Variant(ordinal++), {}});
+                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, Variant(ordinal++), {}, {}});
             } while (Accept(Tok::Comma));
             Expect(Tok::RParen);
             d.Type = TSlotType::Integer;
+            d.Elements = {0, ordinal - 1};
             return d;
         }
         if (Peek().Kind == Tok::Ident && Is(Peek().Text, "set") && Peek(1).Kind == Tok::Of) {
@@ -359,7 +365,7 @@ private:
             const TToken& at = Peek();
             TSlotType named;
             if (Peek().Kind == Tok::LParen) {
-                ParseType();
+                d.Elements = ParseType().Elements;
             } else if (at.Kind == Tok::Ident && SlotTypeByName(at.Text, named) && named == TSlotType::Char) {
                 Next();   // the characters: sets hold any of them here
             } else {
@@ -368,6 +374,7 @@ private:
                 ParseRange(lo, hi, kind);
                 if (lo < 0 || hi > (kind == TSlotType::Char ? 0xFFFF : 255))
                     Error(QStringLiteral("Illegal type declaration of set elements"), at);
+                d.Elements = {lo, hi};
             }
             d.Type = TSlotType::Set;
             return d;
@@ -442,10 +449,10 @@ private:
                 CheckNew(name, t);
                 if (Routine) {
                     init.Slot = Routine->FrameSize++;
-                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape});
+                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape, type.Elements});
                     Routine->LocalInits.push_back(init);
                 } else {
-                    init.Slot = NewGlobal(name, type.Type, type.Shape);
+                    init.Slot = NewGlobal(name, type.Type, type.Shape, type.Elements);
                     P.GlobalInits.push_back(init);
                 }
             }
@@ -463,7 +470,7 @@ private:
             const Variant value = ConvertTo(type, ConstValue(ParseExpr()));
             Expect(Tok::Semi);
             CheckNew(name, t);
-            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value, {}});
+            (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value, {}, {}});
         }
     }
 
@@ -490,8 +497,8 @@ private:
             } else {
                 for (size_t i = 0; i < Routine->Params.size(); ++i) {
                     const TParamDecl& p = Routine->Params[i];
-                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}, p.Shape}
-                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}, p.Shape});
+                    LocalSyms.insert(TNameKey{p.Name}, p.ByRef ? TSym{TSym::RefParam, Routine->ParamSlots[i], p.Type, {}, p.Shape, p.Elements}
+                                                               : TSym{TSym::Local, Routine->ParamSlots[i], p.Type, {}, p.Shape, p.Elements});
                 }
                 Routine->FrameSize = static_cast<int>(Routine->Params.size());
             }
@@ -523,7 +530,7 @@ private:
         if (isFunction) {
             Routine->ResultSlot = Routine->FrameSize++;
             LocalSyms.insert(TNameKey{QStringLiteral("Result")},
-                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}, Routine->ResultShape});
+                             TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}, Routine->ResultShape, {}});
             Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, Routine->ResultShape, false, Variant()});
         }
         Expect(Tok::Semi);
@@ -560,10 +567,12 @@ private:
         } while (Accept(Tok::Comma));
         TSlotType type = TSlotType::Variant;
         TArrayShape shape;
+        TSetRange elements;
         if (Accept(Tok::Colon)) {
             const TTypeDecl decl = ParseType();
             type = decl.Type;
             shape = ParamShape(decl.Shape);
+            elements = decl.Elements;
         }
         Variant def;
         bool hasDefault = false;
@@ -575,14 +584,15 @@ private:
             p.ByRef = byRef;
             p.Type = type;
             p.Shape = shape;
+            p.Elements = elements;
             if (hasDefault) p.Default = std::make_unique<TConst>(def);
             const int slot = Routine->FrameSize++;
             if (byRef) {
                 Routine->ParamSlots.push_back(Routine->RefCount);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape, elements});
             } else {
                 Routine->ParamSlots.push_back(slot);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape, elements});
             }
             Routine->TempSlots.push_back(slot);
             Routine->Params.push_back(std::move(p));
@@ -750,6 +760,7 @@ private:
         auto st = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
         st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
         if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
+        if (auto* x = dynamic_cast<const TIndex*>(target.get()); x && x->FrameSlot >= 0) st->Element = x;
         st->Target = std::move(target);
         st->Value = std::move(value);
         return st;
@@ -827,6 +838,16 @@ private:
         const TToken& v = Peek();
         st->Var = ParseDesignator();
         if (!IsSlot(*st->Var)) Error(QStringLiteral("For loop control variable must be a simple variable"), v);
+        if (Accept(Tok::In)) {
+            auto in = std::unique_ptr<TForIn>(At(new TForIn, t));
+            in->Var = std::move(st->Var);
+            const bool ctor = Peek().Kind == Tok::LBrack;   // a set constructor (folded when constant)
+            in->Collection = ParseExpr();
+            in->AsSet = ctor || SlotType(*in->Collection) == TSlotType::Set;
+            Expect(Tok::Do);
+            in->Body = LoopBody();
+            return in;
+        }
         Expect(Tok::Assign);
         st->From = ParseExpr();
         if (Accept(Tok::Downto)) st->Down = true;
@@ -1149,7 +1170,14 @@ private:
         for (;;) {
             const TToken& t = Peek();
             if (t.Kind == Tok::Dot || t.Kind == Tok::LBrack) CountLink(links, t);
-            if (Accept(Tok::Dot)) {
+            if (e->VarRec && Accept(Tok::Dot)) {
+                const TToken& nt = Peek();
+                auto f = std::unique_ptr<TVarRecField>(At(new TVarRecField, nt));
+                if (!FindVarRecField(ExpectIdent(), f->Field)) Error(QStringLiteral("Undeclared identifier: '%1'").arg(nt.Text), nt);
+                Accept(Tok::Caret);   // VExtended^, VInt64^ ...: the value itself
+                f->Rec = std::move(e);
+                e = std::move(f);
+            } else if (Accept(Tok::Dot)) {
                 const TToken& nt = Peek();
                 auto m = std::unique_ptr<TMember>(At(new TMember, nt));
                 m->Name = ExpectIdent();
@@ -1163,9 +1191,17 @@ private:
                 x->SlotBase = IsSlot(*x->Base);
                 x->Indexes = ParseArgs(Tok::RBrack);
                 if (x->Indexes.empty()) Error(QStringLiteral("Index expected"), t);
+                if (x->Indexes.size() == 1) {
+                    if (auto* local = dynamic_cast<const TLocal*>(x->Base.get())) x->FrameSlot = local->Slot;
+                    else if (auto* global = dynamic_cast<const TGlobal*>(x->Base.get())) {
+                        x->FrameSlot = global->Slot;
+                        x->GlobalSlot = true;
+                    }
+                }
                 TArrayShape level = x->Base->Shape;
                 for (size_t k = 0; k < x->Indexes.size() && level; ++k) {
                     x->Levels.push_back(TIndexLevel{level->Lo, true, level->Shared});
+                    x->VarRec = level->VarRecs && k + 1 == x->Indexes.size();
                     level = level->Elem;
                 }
                 if (x->Levels.size() == x->Indexes.size()) x->Shape = std::move(level);
@@ -1313,6 +1349,11 @@ private:
                 Next();
                 return TExprPtr(At(new TConst(bound), t));
             }
+        }
+        // Include and Exclude check the element against what a declared set may hold.
+        if ((in.Kind == TIntrinsicKind::Include || in.Kind == TIntrinsicKind::Exclude) && Peek().Kind == Tok::Ident
+            && Peek(1).Kind == Tok::Comma) {
+            if (const TSym* set = FindSym(Peek().Text); set && set->Type == TSlotType::Set) call->Elements = set->Elements;
         }
         call->Args = ParseArgs(Tok::RParen);
         const auto n = static_cast<int>(call->Args.size());

@@ -682,6 +682,11 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
     TPersistent* p = Alive(c, target.ToObject(), at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
+    // The class seen last (class references key their cache by their class, never by this info).
+    if (cache.Key == info) {
+        obj = p;
+        return cache.Method || cache.Prop || cache.Published || cache.Universal;
+    }
     if (info == &TatClassRef::StaticClass()) {
         classRef = &static_cast<TatClassRef*>(p)->Class;
         if (cache.Key == classRef) return cache.Method != nullptr;
@@ -693,7 +698,6 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
         return cache.Method != nullptr;
     }
     obj = p;
-    if (cache.Key == info) return cache.Method || cache.Prop || cache.Published || cache.Universal;
     cache = {};
     cache.Key = info;
     cache.Class = c.Scripter.ClassOf(p);
@@ -707,6 +711,22 @@ bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMember
         else if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0) cache.Universal = uClassName;
     }
     return cache.Method || cache.Prop || cache.Published || cache.Universal;
+}
+
+// The default property of the object's class, looked up once per node and class.
+const TatProperty& DefaultPropOf(TRunContext& c, TPersistent* obj, TMemberCache& cache, const TNode* at)
+{
+    const TClassInfo* info = obj ? &obj->ClassType() : nullptr;
+    if (!info || cache.Key != info) {
+        cache = {};
+        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
+        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
+        if (!p) c.Fail(QStringLiteral("The object has no default property"), at);
+        cache.Key = info;
+        cache.Class = cls;
+        cache.Prop = p;
+    }
+    return *cache.Prop;
 }
 
 [[noreturn]] void NoMember(TRunContext& c, const Variant& target, const QString& name, const TNode* at)
@@ -821,15 +841,17 @@ void SetIndexed(TRunContext& c, Variant& v, const Variant& index, Variant value,
 
 }  // namespace
 
-bool TMember::Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const
+bool TMember::Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersistent*& obj,
+                   const TatScriptClass*& classRef) const
 {
+    target = &tmp;
     if (Obj) {
-        target = Obj->Eval(c);
-        return Resolve(c, target, Name, Cache, obj, classRef, this);
+        target = &Obj->EvalRef(c, tmp);
+        return Resolve(c, *target, Name, Cache, obj, classRef, this);
     }
     for (const TExprPtr& w : WithObjs) {
-        target = w->Eval(c);
-        if (Resolve(c, target, Name, Cache, obj, classRef, this)) return true;
+        tmp = w->Eval(c);
+        if (Resolve(c, tmp, Name, Cache, obj, classRef, this)) return true;
     }
     return false;
 }
@@ -837,20 +859,22 @@ bool TMember::Find(TRunContext& c, Variant& target, TPersistent*& obj, const Tat
 Variant TMember::Eval(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant target;
+    Variant tmp;
+    const Variant* target;
     TPersistent* obj;
     const TatScriptClass* classRef;
-    if (!Find(c, target, obj, classRef)) {
+    if (!Find(c, tmp, target, obj, classRef)) {
         if (Fallback) return Fallback->Eval(c);
-        NoMember(c, target, Name, this);
+        NoMember(c, *target, Name, this);
     }
+    // target may be a variable's slot: the arguments below may change it, so only obj is used after here.
     if (Cache.Method) {
         c.Poll();
         if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
             // A constructor called on an instance runs on that instance: no second object is made.
             CheckArgCount(c, *Cache.Method, Args.size(), this);
             for (const TExprPtr& a : Args) a->Eval(c);
-            return target;
+            return Variant(obj);
         }
         Variant result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
         if (classRef && result.IsObject()) c.Scripter.NoteCreated(result.ToObject());
@@ -878,12 +902,13 @@ Variant TMember::Eval(TRunContext& c) const
 
 void TMember::Assign(TRunContext& c, Variant value) const
 {
-    Variant target;
+    Variant tmp;
+    const Variant* target;
     TPersistent* obj;
     const TatScriptClass* classRef;
-    if (!Find(c, target, obj, classRef)) {
+    if (!Find(c, tmp, target, obj, classRef)) {
         if (Fallback) return Fallback->Assign(c, std::move(value));
-        NoMember(c, target, Name, this);
+        NoMember(c, *target, Name, this);
     }
     if (Cache.Method || Cache.Universal) c.Fail(QStringLiteral("'%1' cannot be assigned to").arg(Name), this);
     if (Cache.Prop) return SetProp(c, *Cache.Prop, obj, Cache.Class, Args, std::move(value), this);
@@ -897,9 +922,14 @@ void TMember::Assign(TRunContext& c, Variant value) const
 
 namespace {
 
-[[noreturn]] void RangeError(TRunContext& c, const TNode* at)
+[[noreturn]] __attribute__((cold, noinline)) void RangeError(TRunContext& c, const TNode* at)
 {
     c.FailAs("ERangeError", QStringLiteral("Range check error"), at);
+}
+
+[[noreturn]] __attribute__((cold, noinline)) void IndexOutOfBounds(TRunContext& c, int64_t i, const TNode* at)
+{
+    c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), at);
 }
 
 // The ordinal of an index of a declared array: numbers, characters, Booleans.
@@ -927,9 +957,54 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& arra
 
 }  // namespace
 
+// The ordinal of the first index (index holds its value when that is no Integer).
+inline __attribute__((always_inline)) int64_t TIndex::FirstIndex(TRunContext& c, Variant& index) const
+{
+    int64_t i;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        try {
+            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    return i;
+}
+
+// The position of element i (its ordinal) of the array in base, checked against the bounds.
+inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const Variant& base, int64_t i) const
+{
+    if (!Levels.empty()) {
+        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
+        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
+    } else if (i < 0 || i >= base.ArrayLength()) {
+        IndexOutOfBounds(c, i, this);
+    }
+    return i;
+}
+
+// a[i] of a frame or global variable, without going through the variable's node. The variable is looked
+// at before the index runs (reading it changes nothing) and again after (the index may be script code
+// that changed it); its slot stays where it is.
+inline __attribute__((always_inline)) const Variant* TIndex::FrameElement(TRunContext& c, Variant& index) const
+{
+    const Variant& base = FrameBase(c);
+    if (!base.IsArray()) return nullptr;
+    c.CheckStack(this);
+    const int64_t i = FirstIndex(c, index);
+    if (Levels.empty() && !base.IsArray()) {
+        index = IndexValue(c, base, IntValue(i), this);
+        return &index;
+    }
+    return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
+}
+
 Variant TIndex::Eval(TRunContext& c) const
 {
-    if (SlotBase && Indexes.size() == 1) {
+    if (FrameSlot >= 0) {
+        Variant t;
+        if (const Variant* e = FrameElement(c, t)) return e == &t ? std::move(t) : *e;
+    } else if (SlotBase && Indexes.size() == 1) {
         Variant tmp;
         const Variant& e = SlotElement(c, tmp);
         return &e == &tmp ? std::move(tmp) : e;
@@ -939,18 +1014,52 @@ Variant TIndex::Eval(TRunContext& c) const
 
 const Variant& TIndex::EvalRef(TRunContext& c, Variant& tmp) const
 {
-    if (SlotBase && Indexes.size() == 1) return SlotElement(c, tmp);
+    if (FrameSlot >= 0) {
+        if (const Variant* e = FrameElement(c, tmp)) return *e;
+    } else if (SlotBase && Indexes.size() == 1) {
+        return SlotElement(c, tmp);
+    }
     tmp = EvalGeneral(c);
     return tmp;
 }
 
 bool TIndex::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 {
+    if (FrameSlot >= 0) {
+        if (const Variant* e = FrameElement(c, v)) {
+            if (e->VarType() == varInteger) { i = e->RawInt(); return true; }
+            if (e != &v) v = *e;
+            return false;
+        }
+    }
     Variant tmp;
     const Variant& e = EvalRef(c, tmp);
     if (e.VarType() == varInteger) { i = e.RawInt(); return true; }
     v = &e == &tmp ? std::move(tmp) : e;
     return false;
+}
+
+bool TIndex::EvalCond(TRunContext& c) const
+{
+    Variant t;
+    const Variant& v = EvalRef(c, t);
+    return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
+}
+
+bool TIndex::AssignElement(TRunContext& c, Variant* value, const int64_t* intValue, Variant& index) const
+{
+    Variant& base = FrameBase(c);
+    if (!base.IsArray()) return false;
+    const int64_t i = FirstIndex(c, index);
+    if (Levels.empty() && !base.IsArray()) {
+        SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
+        return true;
+    }
+    const int at = static_cast<int>(ElementPosition(c, base, i));
+    Variant& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(at) : base.ArrayItemRef(at);
+    if (intValue) slot.AssignInt(static_cast<int>(*intValue));
+    else slot = std::move(*value);
+    return true;
 }
 
 // a[i] of a variable: the element read in place, without copying the array or the element. The index
@@ -963,38 +1072,26 @@ const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
         tmp = EvalGeneral(c);   // strings, objects: reading the variable again changes nothing
         return tmp;
     }
-    int64_t i;
     Variant index;
-    if (!Indexes[0]->EvalI(c, i, index)) {
-        try {
-            i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
-        } catch (const Exception& e) {
-            c.Fail(e, this);
-        }
-    }
-    if (!Levels.empty()) {
-        if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
-        if (!base.IsArray() || i < 0 || i >= base.ArrayLength()) RangeError(c, this);
-    } else if (!base.IsArray()) {
+    const int64_t i = FirstIndex(c, index);
+    if (Levels.empty() && !base.IsArray()) {
         tmp = IndexValue(c, base, IntValue(i), this);
         return tmp;
-    } else if (i < 0 || i >= base.ArrayLength()) {
-        c.FailAs("ERangeError", QStringLiteral("Array index out of bounds (%1)").arg(i), this);
     }
-    return base.ArrayItem(static_cast<int>(i));
+    return base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
 Variant TIndex::EvalGeneral(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant v = Base->Eval(c);
-    if (v.IsObject()) {
-        TPersistent* obj = Alive(c, v.ToObject(), this);
-        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
-        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
-        if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
-        return GetProp(c, *p, obj, cls, Indexes, this);
+    Variant v;
+    const Variant& base = Base->EvalRef(c, v);
+    if (base.IsObject()) {
+        TPersistent* obj = Alive(c, base.ToObject(), this);
+        const TatProperty& p = DefaultPropOf(c, obj, Default, this);
+        return GetProp(c, p, obj, Default.Class, Indexes, this);
     }
+    if (&base != &v) v = base;
     for (size_t k = 0; k < Indexes.size(); ++k) {
         if (k < Levels.size()) {
             const int i = ArrayPosition(c, *this, k, v, Indexes[k]->Eval(c));
@@ -1009,15 +1106,17 @@ Variant TIndex::EvalGeneral(TRunContext& c) const
 
 void TIndex::Assign(TRunContext& c, Variant value) const
 {
+    if (FrameSlot >= 0) {
+        Variant scratch;
+        if (AssignElement(c, &value, nullptr, scratch)) return;
+    }
     Variant* storage = Base->Ref(c);
     Variant copy;
     if (!storage) { copy = Base->Eval(c); storage = &copy; }
     if (storage->IsObject()) {
         TPersistent* obj = Alive(c, storage->ToObject(), this);
-        const TatScriptClass* cls = obj ? c.Scripter.ClassOf(obj) : nullptr;
-        const TatProperty* p = cls ? cls->DefaultProp() : nullptr;
-        if (!p) c.Fail(QStringLiteral("The object has no default property"), this);
-        return SetProp(c, *p, obj, cls, Indexes, std::move(value), this);
+        const TatProperty& p = DefaultPropOf(c, obj, Default, this);
+        return SetProp(c, p, obj, Default.Class, Indexes, std::move(value), this);
     }
     // The indexes first: they may run script code that changes the arrays walked below, which must not
     // happen while this holds a pointer into them.
@@ -1078,6 +1177,83 @@ Variant TOwnArray::Eval(TRunContext& c) const
     Variant v = E->Eval(c);
     if (Shape && v.IsObject() && !v.ToObject()) return Variant::Array({});   // a := nil empties the array
     Own(c, v, this);
+    return v;
+}
+
+// ---- Elements of an array of const -------------------------------------------------------------------
+
+namespace {
+
+// The vt* codes of TVarRec.VType.
+enum TVarRecType { vtInteger = 0, vtBoolean = 1, vtChar = 2, vtExtended = 3, vtPointer = 5, vtObject = 7, vtClass = 8,
+                   vtAnsiString = 11, vtCurrency = 12, vtVariant = 13, vtInt64 = 16, vtQWord = 17 };
+
+struct TVarRecName {
+    const char* Name;
+    TVarRecKind Kind;
+};
+constexpr TVarRecName VarRecFields[] = {
+    {"VType", TVarRecKind::VType}, {"VInteger", TVarRecKind::VInteger}, {"VBoolean", TVarRecKind::VBoolean},
+    {"VChar", TVarRecKind::VChar}, {"VWideChar", TVarRecKind::VChar}, {"VExtended", TVarRecKind::VExtended},
+    {"VString", TVarRecKind::VString}, {"VPChar", TVarRecKind::VString}, {"VPWideChar", TVarRecKind::VString},
+    {"VWideString", TVarRecKind::VString}, {"VAnsiString", TVarRecKind::VAnsiString},
+    {"VUnicodeString", TVarRecKind::VUnicodeString}, {"VPointer", TVarRecKind::VPointer},
+    {"VInterface", TVarRecKind::VPointer}, {"VObject", TVarRecKind::VObject}, {"VClass", TVarRecKind::VClass},
+    {"VCurrency", TVarRecKind::VCurrency}, {"VVariant", TVarRecKind::VVariant}, {"VInt64", TVarRecKind::VInt64},
+    {"VQWord", TVarRecKind::VQWord},
+};
+
+}  // namespace
+
+bool FindVarRecField(const QString& name, TVarRecKind& kind)
+{
+    for (const TVarRecName& f : VarRecFields)
+        if (name.compare(QLatin1String(f.Name), Qt::CaseInsensitive) == 0) { kind = f.Kind; return true; }
+    return false;
+}
+
+int VarRecType(const Variant& v)
+{
+    switch (v.VarType()) {
+    case varInteger: case varSmallint: case varShortInt: case varByte: case varWord: return vtInteger;
+    case varBoolean: return vtBoolean;
+    case varDouble: case varSingle: case varDate: return vtExtended;
+    case varCurrency: return vtCurrency;
+    case varLongWord: case varInt64: return vtInt64;
+    case varUInt64: return vtQWord;
+    case varObject:
+        if (!v.ToObject()) return vtPointer;
+        return &v.ToObject()->ClassType() == &TatClassRef::StaticClass() ? vtClass : vtObject;
+    default:
+        if (v.IsStr()) return v.RawString().size() == 1 ? vtChar : vtAnsiString;
+        return vtVariant;   // Empty, Null, variant arrays
+    }
+}
+
+Variant TVarRecField::Eval(TRunContext& c) const
+{
+    const Variant v = Rec->Eval(c);
+    try {
+        switch (Field) {
+        case TVarRecKind::VType: return Variant(VarRecType(v));
+        case TVarRecKind::VInteger: return Variant(static_cast<int>(v.ToInt64()));
+        case TVarRecKind::VBoolean: return Variant(v.ToBool());
+        case TVarRecKind::VChar: {
+            const QString text = v.ToString();
+            return Variant(CharText(text.isEmpty() ? QChar() : text[0]));
+        }
+        case TVarRecKind::VExtended: return Variant(v.ToDouble());
+        case TVarRecKind::VCurrency: return Variant::FromCurrency(v.ToDouble());
+        case TVarRecKind::VString: case TVarRecKind::VAnsiString: case TVarRecKind::VUnicodeString:
+            return Variant(v.ToString());
+        case TVarRecKind::VInt64: return Variant(static_cast<long long>(v.ToInt64()));
+        case TVarRecKind::VQWord: return Variant(static_cast<unsigned long long>(v.ToInt64()));
+        case TVarRecKind::VVariant: return v;
+        case TVarRecKind::VPointer: case TVarRecKind::VObject: case TVarRecKind::VClass: return Variant(v.ToObject());
+        }
+    } catch (const Exception& e) {
+        c.Fail(e, this);
+    }
     return v;
 }
 
@@ -1154,6 +1330,15 @@ Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
 Variant IncludeExclude(TRunContext& c, const TIntrinsic& n)
 {
     const Variant element = n.Args[1]->Eval(c);
+    if (n.Elements.Known()) {
+        int64_t ordinal = 0;
+        try {
+            ordinal = IndexOrdinal(element);
+        } catch (const Exception& e) {
+            c.Fail(e, &n);
+        }
+        if (ordinal < n.Elements.Lo || ordinal > n.Elements.Hi) RangeError(c, &n);
+    }
     Variant set = n.Args[0]->Eval(c);
     try {
         std::vector<Variant> items = SetValue(set).ArrayItems();
@@ -1193,6 +1378,24 @@ Variant Step(TRunContext& c, const TIntrinsic& n, const Variant& v, int by)
 }
 
 }  // namespace
+
+// Length of a text or an array, the common case in loops, without a Variant for the result.
+bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+{
+    if (Kind == TIntrinsicKind::Length) {
+        const Variant& x = Args[0]->EvalRef(c, v);
+        if (x.IsStr()) { i = x.RawString().size(); return true; }
+        if (x.IsArray()) { i = x.ArrayLength(); return true; }
+        if (x.IsEmptyOrNull()) { i = 0; return true; }
+        try {
+            i = x.ToString().size();
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+        return true;
+    }
+    return TExpr::EvalI(c, i, v);
+}
 
 Variant TIntrinsic::Eval(TRunContext& c) const
 {
@@ -1285,6 +1488,19 @@ TFlow TExprStmt::Exec(TRunContext& c) const
 TFlow TAssignStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
+    if (Element) {
+        int64_t i;
+        Variant v;
+        if (Value->EvalI(c, i, v)) {
+            if (Element->AssignElement(c, nullptr, &i, v)) return TFlow::Normal;   // v is free: the index's scratch
+            v = Variant(static_cast<int>(i));
+        } else {
+            Variant scratch;
+            if (Element->AssignElement(c, &v, nullptr, scratch)) return TFlow::Normal;
+        }
+        Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
     if (IntSlot) {
         int64_t i;
         Variant v;
@@ -1391,6 +1607,38 @@ TFlow TFor::Exec(TRunContext& c) const
         else if (kind == TForKind::Char) *slot = Variant(CharText(QChar(static_cast<char16_t>(i))));
         else if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
         else *slot = IntValue(i);
+        if (!LoopPass(c, Body.get(), this, flow)) break;
+        c.Poll();
+    }
+    return flow;
+}
+
+TFlow TForIn::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    Variant all = Collection->Eval(c);
+    TFlow flow = TFlow::Normal;
+    if (all.IsStr()) {
+        const QString text = all.RawString();
+        for (const QChar ch : text) {
+            Var->Assign(c, Variant(CharText(ch)));
+            if (!LoopPass(c, Body.get(), this, flow)) break;
+            c.Poll();
+        }
+        return flow;
+    }
+    if (AsSet || all.IsEmpty()) {
+        try {
+            all = SetValue(all);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+    }
+    if (!all.IsArray()) c.Fail(QStringLiteral("Cannot find an enumerator for the type \"%1\"").arg(all.TypeName()), this);
+    // The array as it was when the loop began: a dynamic array's elements written in the body show, an
+    // array made anew in the body (SetLength, assignment) does not.
+    for (int k = 0; k < all.ArrayLength(); ++k) {
+        Var->Assign(c, Variant(all.ArrayItem(k)));
         if (!LoopPass(c, Body.get(), this, flow)) break;
         c.Poll();
     }

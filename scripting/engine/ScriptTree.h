@@ -27,9 +27,18 @@ struct TArrayType {
     int Length = 0;
     TSlotType IndexType = TSlotType::Integer;  // static levels: numbers, characters or Booleans
     TSlotType ElemType = TSlotType::Variant;   // the elements' simple type, on the innermost level
+    bool VarRecs = false;                      // array of const: values of any type, read as TVarRec records
     std::shared_ptr<const TArrayType> Elem;    // the next level (array of array, array[a..b, c..d])
 };
 using TArrayShape = std::shared_ptr<const TArrayType>;
+
+// The ordinals a declared set may hold (an enumeration's, a range's); unknown for sets of Char and
+// values of no declared set type.
+struct TSetRange {
+    int64_t Lo = 0;
+    int64_t Hi = -1;
+    bool Known() const { return Hi >= Lo; }
+};
 
 struct TNode {
     int Line = 0;
@@ -39,6 +48,7 @@ struct TNode {
 
 struct TExpr : TNode {
     mutable int8_t FConstant = -1;
+    bool VarRec = false; // an element of an array of const (its members are the TVarRec fields)
     TArrayShape Shape;   // the declared array type of the value, when the parser knows it
     virtual Variant Eval(TRunContext& c) const = 0;
     // The value without a copy when it lives in a slot; otherwise evaluated into tmp.
@@ -155,6 +165,7 @@ struct TParamDecl {
     bool ByRef = false;
     TSlotType Type = TSlotType::Variant;
     TArrayShape Shape;
+    TSetRange Elements;
     std::unique_ptr<TExpr> Default;
 };
 

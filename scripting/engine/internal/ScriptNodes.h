@@ -286,7 +286,8 @@ struct TMember final : TExpr {
     bool Indexed = false;          // Name[...]
     TExprPtr Fallback;             // `with` names only
     mutable TMemberCache Cache;
-    bool Find(TRunContext& c, Variant& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
+    // What Name means on the object (target: its value, read in place or held in tmp).
+    bool Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
     Variant Eval(TRunContext& c) const override;
     bool IsLValue() const override { return true; }
     void Assign(TRunContext& c, Variant value) const override;
@@ -306,20 +307,36 @@ struct TIndex final : TExpr {
     TExprList Indexes;
     std::vector<TIndexLevel> Levels;   // per index, as far as the base's declared type goes
     bool SlotBase = false;             // the base is a variable: one index reads the element in place
+    int FrameSlot = -1;                // ... and with one index, the base is this frame (or global) slot
+    bool GlobalSlot = false;
+    mutable TMemberCache Default;      // the default property of the class last indexed (Key, Class, Prop)
     Variant Eval(TRunContext& c) const override;
     const Variant& EvalRef(TRunContext& c, Variant& tmp) const override;
     bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    bool EvalCond(TRunContext& c) const override;
     Variant EvalGeneral(TRunContext& c) const;
     const Variant& SlotElement(TRunContext& c, Variant& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
     void Assign(TRunContext& c, Variant value) const override;
+    // a[i] := value (or the Integer intValue) of a frame or global array with one index; false (nothing
+    // evaluated) in other cases. scratch takes an index that is no Integer.
+    bool AssignElement(TRunContext& c, Variant* value, const int64_t* intValue, Variant& scratch) const;
+
+    // The element of a frame or global array with one index, read in place: null when the variable
+    // holds no array (nothing evaluated then); index holds a non-Integer index value.
+    const Variant* FrameElement(TRunContext& c, Variant& index) const;
+    Variant& FrameBase(TRunContext& c) const { return GlobalSlot ? c.Globals[FrameSlot] : c.Locals[FrameSlot]; }
+    int64_t ElementPosition(TRunContext& c, const Variant& base, int64_t i) const;
+    int64_t FirstIndex(TRunContext& c, Variant& index) const;
 };
 
 enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred, Include, Exclude };
 struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
+    TSetRange Elements;   // Include, Exclude: what the set variable may hold (a range check error otherwise)
     Variant Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
 };
 
 // A value typecast: Integer('A') is 65, Char(66) is 'B', Boolean(1) is True; other simple types convert
@@ -329,6 +346,22 @@ struct TTypeCast final : TExpr {
     TExprPtr Arg;
     Variant Eval(TRunContext& c) const override;
     bool ComputeConstant() const override { return Arg->IsConstant(); }
+};
+
+// The fields of a TVarRec, as an element of an array of const is read: VType is the kind of the value
+// (the vt* constants), the other fields give the value converted to their type.
+enum class TVarRecKind : uint8_t {
+    VType, VInteger, VBoolean, VChar, VExtended, VString, VPointer, VObject, VClass, VAnsiString, VCurrency,
+    VVariant, VInt64, VQWord, VUnicodeString
+};
+bool FindVarRecField(const QString& name, TVarRecKind& kind);
+// The vt* code of a value passed in an array of const.
+int VarRecType(const Variant& v);
+
+struct TVarRecField final : TExpr {
+    TExprPtr Rec;
+    TVarRecKind Field = TVarRecKind::VType;
+    Variant Eval(TRunContext& c) const override;
 };
 
 // a + b where one side is a dynamic array: the elements of both in a new array (rows still shared).
@@ -358,6 +391,7 @@ struct TAssignStmt final : TStmt {
     TExprPtr Target, Value;
     bool IntSlot = false;   // the target is a slot that takes an Integer as it comes
     int Local = -1;         // ... and it is this slot of the frame
+    const TIndex* Element = nullptr;   // the target is an element of a frame or global array
     TFlow Exec(TRunContext& c) const override;
 };
 
@@ -393,6 +427,15 @@ struct TRepeat final : TStmt {
 struct TFor final : TStmt {
     TExprPtr Var, From, To;
     bool Down = false;
+    TStmtPtr Body;
+    TFlow Exec(TRunContext& c) const override;
+};
+
+// for x in collection: the elements of an array, the characters of a string, the members of a set (in
+// ascending order). The collection is evaluated once, before the first pass.
+struct TForIn final : TStmt {
+    TExprPtr Var, Collection;
+    bool AsSet = false;   // a set constructor or a variable of a set type
     TStmtPtr Body;
     TFlow Exec(TRunContext& c) const override;
 };

@@ -382,6 +382,30 @@ TEST(RuntimeSysUtils, AdditionsAnswerAsFreePascal)
     EXPECT_EQ(QStringLiteral("EDivByZero: Division by zero"), Caught("Input := 10 div (Input - Input)", "EIntError"));
 }
 
+// Routines with array of const parameters read each value's kind and value, and hand the array on to
+// Format, as Free Pascal (Delphi mode) answers.
+TEST(RuntimeSysUtils, ArrayOfConstAnswersAsFreePascal)
+{
+    const char* const show =
+        "var s: String; d: Double; i64: Int64; o: TStringList;\n"
+        "function Show(const a: array of const): String;\nvar k: Integer;\nbegin\n  result := '';\n"
+        "  for k := Low(a) to High(a) do\n    case a[k].VType of\n"
+        "      vtInteger: result := result + 'I' + IntToStr(a[k].VInteger);\n"
+        "      vtBoolean: result := result + 'B' + BoolToStr(a[k].VBoolean, True);\n"
+        "      vtChar: result := result + 'C' + a[k].VChar;\n"
+        "      vtExtended: result := result + 'E' + FloatToStr(a[k].VExtended^);\n"
+        "      vtAnsiString: result := result + 'A' + a[k].VAnsiString;\n"
+        "      vtInt64: result := result + 'L' + IntToStr(a[k].VInt64^);\n"
+        "      vtObject: result := result + 'O' + a[k].VObject.ClassName;\n"
+        "    else result := result + '?' + IntToStr(a[k].VType);\n    end;\nend;\n"
+        "function Fmt(const f: String; const a: array of const): String;\nbegin\n  result := Format(f, a);\nend;\n"
+        "s := 'abc'; d := 2.5; i64 := 10000000000; o := TStringList.Create;\n"
+        "result := Show([1, 'a', 'ab', 2.5, True, s, 'z', d, i64, False, o, 200, -3]) + '|' + Fmt('%d-%s-%.1f', [7, s, d]);\n"
+        "o.Free;";
+    EXPECT_EQ(QStringLiteral("I1CaAabE2.5BTrueAabcCzE2.5L10000000000BFalseOTStringListI200I-3|7-abc-2.5"),
+              RunScript(QString::fromUtf8(show)));
+}
+
 TEST(RuntimeSysUtils, EnvironmentAndFolders)
 {
     qputenv("BRS_SCRIPT_TEST_VALUE", "seen");

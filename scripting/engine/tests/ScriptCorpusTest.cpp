@@ -252,6 +252,51 @@ const TCorpusCase Corpus[] = {
      "result := [red in es, green in es, blue in es, Ord(blue)];", Arr({false, true, true, 2})},
     {"empty sets", "var bs: set of Byte;\nresult := [[] = bs, [] <= [1], bs = [], [1, 2] = [2, 1], [1] >= []];\nbs := [];",
      Arr({true, true, true, true, true})},
+    {"Include and Exclude check the element against the set's range",
+     "var bs: set of 0..31; i: Integer; r: String;\nfunction Attempt(inc: Boolean): String;\nbegin\n  try\n"
+     "    if inc then Include(bs, i) else Exclude(bs, i);\n    result := 'ok ';\n  except\n"
+     "    on E: Exception do result := E.ClassName + ' ';\n  end;\nend;\n"
+     "i := -1; r := Attempt(True);\ni := 40; r := r + Attempt(False);\ni := 31; r := r + Attempt(True);\nresult := [r, 31 in bs, bs];",
+     Arr({"ERangeError ERangeError ok ", true, Arr({31})})},
+    {"Include past a set's range", "var bs: set of 0..31; i: Integer;\ni := 40;\nInclude(bs, i);", Variant(),
+     "Range check error", 3, 1},
+    // An element of no enumeration value is refused too (the compiled language stores it unchecked).
+    {"Include past an enumeration", "var es: set of (red, green, blue); i: Integer;\ni := 5;\nInclude(es, i);", Variant(),
+     "Range check error", 3, 1},
+    // array of const
+    {"array of const: VType of each kind of value",
+     "var s: String; ch: Char; d: Double; i64: Int64; b: Boolean; o: TStubItem; i: Integer; by: Byte;\n"
+     "function Kinds(const a: array of const): String;\nvar k: Integer;\nbegin\n  result := IntToStr(Length(a)) + ':';\n"
+     "  for k := 0 to High(a) do\n    result := result + IntToStr(a[k].VType) + ' ';\nend;\n"
+     "s := 'abc'; ch := 'z'; d := 2.5; i64 := 10000000000; b := True; o := TStubItem.Create('x'); i := 7; by := 200;\n"
+     "result := Kinds([]) + '|' + Kinds([1, 'a', 'ab', 2.5, True, nil, s, ch, d, i64, b, o, i, by]) + '|' + Kinds([TStubItem])\n"
+     "  + '|' + IntToStr(vtInteger) + IntToStr(vtBoolean) + IntToStr(vtChar) + IntToStr(vtExtended) + IntToStr(vtPointer)\n"
+     "  + IntToStr(vtObject) + IntToStr(vtClass) + ' ' + IntToStr(vtAnsiString) + ' ' + IntToStr(vtInt64) + ' ' + IntToStr(vtUnicodeString);\n"
+     "o.Free;",
+     Variant("0:|14:0 2 11 3 1 5 11 2 3 16 1 7 0 0 |1:8 |0123578 11 16 18")},
+    {"array of const: an unknown field", "procedure P(const a: array of const);\nbegin\n  a[0].VNothing;\nend;",
+     Variant(), "Undeclared identifier: 'VNothing'", 3, 8},
+    // for x in
+    {"for in over a dynamic array, a string and a set of Char",
+     "var a: array of Integer; x: Integer; c: Char; cs: set of Char; r: String;\na := [3, 1, 2];\n"
+     "for x in a do r := r + IntToStr(x) + ',';\nfor c in 'abc' do r := r + c + '.';\ncs := ['z', 'a', 'm'];\n"
+     "for c in cs do r := r + c;\nresult := r;",
+     Variant("3,1,2,a.b.c.amz")},
+    {"for in over sets of numbers and of an enumeration, a static array and a set constructor",
+     "var bs: set of 0..31; es: set of (red, green, blue); x: Integer; sa: array[1..3] of String; s, r: String;\n"
+     "bs := [5, 1, 31];\nfor x in bs do r := r + IntToStr(x) + ' ';\nes := [blue, red];\nfor x in es do r := r + IntToStr(x);\n"
+     "sa[1] := 'p'; sa[2] := 'q'; sa[3] := 'r';\nfor s in sa do r := r + s;\nfor x in [7, 2, 9] do r := r + IntToStr(x);\n"
+     "result := r;",
+     Variant("1 5 31 02pqr279")},
+    {"for in with break, continue, elements written and a string replaced in the body",
+     "var a, row: array of Integer; m: array of array of Integer; x: Integer; c: Char; s, r: String;\na := [3, 1, 2];\n"
+     "for x in a do\nbegin\n  if x = 3 then a[2] := 9;\n  r := r + IntToStr(x) + ' ';\nend;\n"
+     "for x in a do\nbegin\n  if x = 3 then continue;\n  if x = 9 then break;\n  r := r + IntToStr(x);\nend;\n"
+     "s := 'xyz';\nfor c in s do\nbegin\n  if c = 'y' then s := 'AB';\n  r := r + c;\nend;\n"
+     "m := [[1, 2], [3]];\nfor row in m do r := r + IntToStr(Length(row));\nSetLength(a, 0);\nfor x in a do r := r + 'x';\n"
+     "result := r;",
+     Variant("3 1 9 1xyz21")},
+    {"for in over a number", "var x;\nfor x in 5 do ;", Variant(), "Cannot find an enumerator for the type \"Integer\"", 2, 1},
     {"set type of elements past 255", "var s: set of 0..256;", Variant(), "Illegal type declaration of set elements", 1, 15},
     {"static array bounds as far apart as Int64 goes", "var s: array[-9223372036854775807..9223372036854775807] of Integer;",
      Variant(), "Array bounds out of range", 1, 57},
