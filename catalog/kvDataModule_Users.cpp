@@ -1,5 +1,6 @@
 // The catalogue's users and the labels shared with them, and the reading of a label row.
 #include "kvDataModule.h"
+#include "kvOperation.h"
 #include "kvSqlite.h"
 #include "uCatalog.h"
 
@@ -16,11 +17,6 @@ bool IsMD5Digest(const QString& Text)
 {
     static const QRegularExpression digest(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     return digest.match(Text).hasMatch();
-}
-
-void RequireObject(const void* Object, const char* What)
-{
-    if (!Object) throw ECatalogError(QStringLiteral("No %1 was given").arg(QLatin1String(What)));
 }
 
 int Level(const Statement& Row, const char* Column)
