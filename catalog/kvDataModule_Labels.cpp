@@ -39,15 +39,6 @@ bool HasRow(Statement& Query)
     return Query.Step();
 }
 
-// Whether the label's row marks a user label (false for an automatic label or one without a row).
-bool IsUserLabel(Database& Db, const QString& GUID)
-{
-    if (IsMarker(GUID)) return false;
-    Statement& row = Db.Named("dsPropGUID").Bind("AGUID", GUID);
-    StatementScope scope(row);
-    return row.Step() && row.Text("PropValue").compare(QLatin1String("A"), Qt::CaseInsensitive) != 0;
-}
-
 }  // namespace
 
 // ---- Labels ----------------------------------------------------------------------------------------------------
@@ -270,9 +261,10 @@ void TKVDM::AddPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop)
     RequireObject(Prop, "label");
     TOperation operation(*this);
     FDb->Named("Link.Insert").Bind("APropGUID", Prop->GUID()).Bind("AItemGUID", Item->GUID()).Execute();
-    // Whether the label is a user label is the row's to say: a label object may carry its GUID only.
-    if (IsUserLabel(*FDb, Prop->GUID()))
-        FDb->Named("Link.Delete").Bind("APropGUID", UnproppedLabelGUID).Bind("AItemGUID", Item->GUID()).Execute();
+    // Any label but the marker puts the marker right: a user label takes it away, an automatic one on an item
+    // without user labels brings it (as the bulk links do). Whether a label is automatic is its row's to say:
+    // a label object may carry its GUID only.
+    if (!IsMarker(Prop->GUID()) && HasRow(FDb->Named("dsPropGUID").Bind("AGUID", Prop->GUID()))) KeepMarkerRule(Item);
     operation.Commit();
 }
 
