@@ -10,6 +10,7 @@
 #include "model/uWallSched_Users.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace brs {
 
@@ -343,10 +344,15 @@ void TKVDM::EnumPhotos(TCatalogItemProp* Prop, TCatalogItems* Items, bool Descen
                               .Bind("ADescendants", qint64(Descendants ? 1 : 0))
                               .Bind("AUserGUID", UserGUID);
         StatementScope scope(rows);
+        // The list's items by GUID, so that a large list is not searched once per row.
+        QHash<QString, TCatalogItem*> listed;
+        listed.reserve(Items->Count());
+        for (int i = 0; i < Items->Count(); ++i)
+            if (!listed.contains(Items->Items(i)->GUID())) listed.insert(Items->Items(i)->GUID(), Items->Items(i));
         std::vector<TCatalogItem*> read;
         while (rows.Step()) {
             const QString guid = rows.Text("GUID");
-            auto* item = static_cast<TCatalogItem*>(Items->FindByGUID(guid));
+            TCatalogItem*& item = listed[guid];
             if (!item) item = Items->Add();
             ReadItemFromRow(item, rows, Light);
             read.push_back(item);
