@@ -281,6 +281,9 @@ private:
     // Links the marker to the listed items left without a user label.
     void LinkMarkerToBareItems(const QString& ListGUID);
     int CountLinkedItems(const QString& PropGUID, bool Descendants, const QString& UserGUID);
+    // Each label row into the collection: a label it holds is read again (ReadAgain) or left as it is; a new
+    // one gets its GUID only or the whole row.
+    void ReadPropRows(Statement& Rows, TCatalogItemProps* Props, bool GUIDsOnly, bool ReadAgain);
     QStringList ColumnTexts(Statement& Rows, const char* Column);
     std::unique_ptr<Transaction> FBatch;
     int FBatchChunk = 0;

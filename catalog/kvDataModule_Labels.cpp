@@ -111,16 +111,21 @@ void TKVDM::EnumPropsForParent(const QString& ParentGUID, TCatalogItemProps* Pro
 {
     RequireCatalogue();
     RequireObject(Props, "label list");
-    Statement& rows = FDb->Named("dsPropParentGUID").Bind("AParentGUID", ParentGUID);
-    StatementScope scope(rows);
-    while (rows.Step()) {
-        const QString guid = rows.Text("GUID");
+    ReadPropRows(FDb->Named("dsPropParentGUID").Bind("AParentGUID", ParentGUID), Props, GUIDsOnly, true);
+}
+
+void TKVDM::ReadPropRows(Statement& Rows, TCatalogItemProps* Props, bool GUIDsOnly, bool ReadAgain)
+{
+    StatementScope scope(Rows);
+    while (Rows.Step()) {
+        const QString guid = Rows.Text("GUID");
         TCatalogItemProp* prop = Props->FindPropByGUID(guid, false);
+        if (prop && !ReadAgain) continue;
         if (!prop) prop = Props->Add();
         if (GUIDsOnly)
             prop->SetGUID(guid);
         else
-            ReadPropFromRow(prop, rows);
+            ReadPropFromRow(prop, Rows);
     }
 }
 
@@ -244,12 +249,7 @@ void TKVDM::EnumAllProps(TCatalogItemProps* Props, bool AutomaticOnly)
 {
     RequireCatalogue();
     RequireObject(Props, "label list");
-    Statement& rows = FDb->Named(AutomaticOnly ? "Prop.AllAuto" : "dsPropAll");
-    StatementScope scope(rows);
-    while (rows.Step()) {
-        TCatalogItemProp* prop = Props->FindPropByGUID(rows.Text("GUID"), false);
-        ReadPropFromRow(prop ? prop : Props->Add(), rows);
-    }
+    ReadPropRows(FDb->Named(AutomaticOnly ? "Prop.AllAuto" : "dsPropAll"), Props, false, true);
 }
 
 // ---- Links -----------------------------------------------------------------------------------------------------
@@ -310,19 +310,10 @@ void TKVDM::EnumPropsForItem(TCatalogItem* Item, TCatalogItemProps* Props, bool 
     RequireCatalogue();
     RequireObject(Item, "catalogue item");
     RequireObject(Props, "label list");
-    Statement& rows = FDb->Named("dsItemDefProps")
-                          .Bind("AItemGUID", Item->GUID())
-                          .Bind("ANoPropValue", IncludeAutomatic ? QStringLiteral("!") : QStringLiteral("A"));
-    StatementScope scope(rows);
-    while (rows.Step()) {
-        const QString guid = rows.Text("GUID");
-        if (Props->FindPropByGUID(guid, false)) continue;
-        TCatalogItemProp* prop = Props->Add();
-        if (GUIDsOnly)
-            prop->SetGUID(guid);
-        else
-            ReadPropFromRow(prop, rows);
-    }
+    ReadPropRows(FDb->Named("dsItemDefProps")
+                     .Bind("AItemGUID", Item->GUID())
+                     .Bind("ANoPropValue", IncludeAutomatic ? QStringLiteral("!") : QStringLiteral("A")),
+                 Props, GUIDsOnly, false);
 }
 
 // ---- The marker and label presence -------------------------------------------------------------------------------

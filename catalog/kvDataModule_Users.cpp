@@ -71,23 +71,7 @@ void TKVDM::EnumPropsForUser(TkvUser* User, TCatalogItemProps* Props, bool GUIDs
 {
     RequireObject(User, "user");
     RequireObject(Props, "label list");
-    Statement& rows = FDb->Named("dsUserProps");
-    rows.Bind("AGUID", User->GUID());
-    try {
-        while (rows.Step()) {
-            const QString guid = rows.Text("GUID");
-            if (Props->FindPropByGUID(guid, false)) continue;
-            TCatalogItemProp* prop = Props->Add();
-            if (GUIDsOnly)
-                prop->SetGUID(guid);
-            else
-                ReadPropFromRow(prop, rows);
-        }
-    } catch (...) {
-        rows.Reset();
-        throw;
-    }
-    rows.Reset();
+    ReadPropRows(FDb->Named("dsUserProps").Bind("AGUID", User->GUID()), Props, GUIDsOnly, false);
 }
 
 bool TKVDM::AddPropToUser(TkvUser* User, TCatalogItemProp* Prop, TDateTime ExpirationDate)

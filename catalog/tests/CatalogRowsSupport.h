@@ -4,46 +4,14 @@
 
 #include "CatalogDatabaseSupport.h"
 
+#include "model/tests/FakeVolumes.h"
+
 #include "foundation/system/VolumeInfo.h"
-#include "model/uWallSched_Medium.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace brs::test {
-
-// Media by mount point: fixed or swapable, present or not.
-class TFakeMedia : public TVolumeProvider {
-public:
-    struct TMedium {
-        QString Mount;
-        TVolumeInformation Info;
-        bool Present = true;
-    };
-    std::vector<TMedium> Media;
-
-    const TMedium* Find(const QString& FileName) const
-    {
-        for (const TMedium& m : Media)
-            if (FileName.startsWith(m.Mount + QLatin1Char('/'))) return &m;
-        return nullptr;
-    }
-    QString MountPoint(const QString& FileName) override
-    {
-        const TMedium* m = Find(FileName);
-        return m && m->Present ? m->Mount : QString();
-    }
-    bool ReadVolume(const QString& MountPoint, TVolumeInformation& Information) override
-    {
-        for (const TMedium& m : Media)
-            if (m.Mount == MountPoint && m.Present) {
-                Information = m.Info;
-                return true;
-            }
-        return false;
-    }
-    TMediumType MediumType(const QString& FileName) override { return Find(FileName) ? mtSwapable : mtFixed; }
-};
 
 class CatalogRowsTest : public CatalogDbTest {
 protected:
@@ -51,7 +19,7 @@ protected:
     {
         CatalogDbTest::SetUp();
         ClearMediaCache();
-        auto media = std::make_unique<TFakeMedia>();
+        auto media = std::make_unique<TFakeVolumes>();
         FMedia = media.get();
         SetVolumeProvider(std::move(media));
         Module = CatalogDbTest::Module();
@@ -87,7 +55,7 @@ protected:
         info.VolumeName = QString::fromLatin1(Label);
         info.VolumeSerialNumber = Serial;
         info.FileSystemName = QStringLiteral("FAT32");
-        FMedia->Media.push_back({Mount, info, Present});
+        FMedia->Media.push_back({Mount, mtSwapable, info, Present});
     }
 
     // An item of the file (not stored); owned by the fixture.
@@ -166,7 +134,7 @@ protected:
     QString Files;
 
 private:
-    TFakeMedia* FMedia = nullptr;
+    TFakeVolumes* FMedia = nullptr;
     std::vector<TOwnedPtr<TPersistent>> FObjects;
 };
 
