@@ -3,7 +3,7 @@
 // descendants over a three-level tree of 1000 labels; each next to the sqlite3 shell running the same
 // statements from a script (our statement trace, values written in) on a copy of the same catalogue file.
 // Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the cost per item.
-// Usage: brs_bench_catalog [items] [repeats]
+// Usage: brs_bench_catalog [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files and scripts)
 #include "PeerTools.h"
 
 #include "catalog/kvDataModule.h"
@@ -176,6 +176,8 @@ int main(int argc, char** argv)
     const QString scratchTemplate = QDir::tempPath() + QStringLiteral("/brs-bench-catalog-XXXXXX");
     QTemporaryDir scratch(scratchTemplate);
     if (!scratch.isValid()) Fail(QStringLiteral("no scratch folder"));
+    // BRS_BENCH_KEEP=1 keeps the catalogue files and the shell's scripts for a look afterwards.
+    scratch.setAutoRemove(!qEnvironmentVariableIsSet("BRS_BENCH_KEEP"));
     // The settings of this run live in the scratch folder, never in the user's.
     qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
     QCoreApplication app(argc, argv);
@@ -257,6 +259,7 @@ int main(int argc, char** argv)
     std::printf("per item: ours %.1f us (StoreItemToDataBase and two AddPropToItem), sqlite3 %.1f us\n",
                 storeOurs / count * 1e6, storeShell / count * 1e6);
     PrintLoadAverage("at end");
+    if (!scratch.autoRemove()) std::printf("kept: %s\n", qPrintable(scratch.path()));
     FinalizeDataModule();
     return 0;
 }
