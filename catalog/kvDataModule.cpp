@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <algorithm>
 #include <atomic>
 
 Q_LOGGING_CATEGORY(lcCatalog, "brs.catalog", QtInfoMsg)
@@ -221,6 +222,7 @@ TKVDM::TKVDM(TComponent* Owner, bool AsyncConnect)
 
 TKVDM::~TKVDM()
 {
+    FBatch.reset();
     CloseDatabase();
     Free(FWatchFolders);
 }
@@ -321,6 +323,8 @@ void TKVDM::FillCurrentUser()
 
 void TKVDM::CloseDatabase()
 {
+    // An open batch goes with the connection (rolled back); its scope then finds nothing to commit.
+    FBatch.reset();
     FDb->Close();
     SetRememberedConnectionString(QString());
 }
@@ -332,17 +336,53 @@ bool TKVDM::FindItemCombined(const TMediumKey&, TCatalogItem*, bool, TCatalogVer
     RaiseNoCatalogue();
 }
 
-void TKVDM::StoreItemToDataBase(TCatalogItem*, int) { RaiseNoCatalogue(); }
-
 bool TKVDM::ItemHasVersions(TCatalogItem*) { RaiseNoCatalogue(); }
 
 bool TKVDM::ItemIsVersion(TCatalogItem*) { RaiseNoCatalogue(); }
 
-bool TKVDM::IsItemPropped(TCatalogItem*) { RaiseNoCatalogue(); }
+void TKVDM::RequireCatalogue() const
+{
+    if (!Connected()) RaiseNoCatalogue();
+}
 
-bool TKVDM::MustCatalog(const QString&) { RaiseNoCatalogue(); }
+bool TKVDM::UpdateVersionFromItem(TCatalogItem*) { return false; }
 
-void TKVDM::ReadPropsFromDatabase(TCatalogItemProps*) { RaiseNoCatalogue(); }
+void TKVDM::DeleteVersionsOfFile(const TMediumKey&) {}
+
+bool TKVDM::ReplaceByVersion(TCatalogItem*, TCatalogVersionPlaceHolderType) { return false; }
+
+void TKVDM::StoreEmptyImageModel() {}
+
+// ---- Batches -----------------------------------------------------------------------------------------------
+
+void TKVDM::OperationDone()
+{
+    if (!FBatch || FDb->TransactionDepth() != 1 || ++FBatchDone < FBatchChunk) return;
+    FBatch->Commit();
+    FBatch.reset();
+    FBatchDone = 0;
+    FBatch = std::make_unique<Transaction>(*FDb);
+}
+
+TCatalogBatch::TCatalogBatch(TKVDM& Module, int ChunkSize) : FModule(Module)
+{
+    FModule.RequireCatalogue();
+    if (FModule.FBatch) throw ECatalogError(QStringLiteral("A catalogue batch is already open on this module"));
+    if (FModule.FDb->TransactionDepth() != 0)
+        throw ECatalogError(QStringLiteral("A catalogue batch cannot start inside a transaction"));
+    FModule.FBatchChunk = std::max(1, ChunkSize);
+    FModule.FBatchDone = 0;
+    FModule.FBatch = std::make_unique<Transaction>(*FModule.FDb);
+}
+
+TCatalogBatch::~TCatalogBatch() { FModule.FBatch.reset(); }
+
+void TCatalogBatch::Commit()
+{
+    if (!FModule.FBatch) return;
+    FModule.FBatch->Commit();
+    FModule.FBatch.reset();
+}
 
 // ---- The unit's start and end ------------------------------------------------------------------------------
 

@@ -12,17 +12,20 @@
 #include "foundation/objects/Classes.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <mutex>
 
 namespace brs {
 
 class TCatalogItem;
+class TCatalogItems;
 class TCatalogItemProp;
 class TCatalogItemProps;
 class TkvUser;
 class Database;
 class Statement;
+class Transaction;
 
 // ---- The unit's process-wide state ----
 // Held for the whole of a connect, so that one data module of the process connects at a time.
@@ -57,6 +60,17 @@ bool CatalogSettingOn();
 // folder, or the file set here (empty: the installed one again).
 QString CatalogTemplateFileName();
 void SetCatalogTemplateFileName(const QString& FileName);
+
+// The marker label that every item without a user label carries ("Uncataloged", automatic, under the
+// automatic-catalogue category).
+inline const QString UnproppedLabelGUID = QStringLiteral("{E117E627-BA82-4700-9907-18BF4639A346}");
+inline const QString AutoCatalogCategoryGUID = QStringLiteral("{7BEC8497-1FFB-426D-BED4-82364F177666}");
+
+// What TKVDM::CleanUp deleted.
+struct TCleanUpCounts {
+    int Items = 0;
+    int Props = 0;
+};
 
 // The schema version a new catalogue gets, and what DBVersion answers for a version table without a row.
 inline constexpr int CatalogSchemaVersion = 2662;
@@ -119,6 +133,116 @@ public:
     // Fills the label from a label row: GUID, name, value, Quick (= 1), the creation moment (now when NULL).
     void ReadPropFromRow(TCatalogItemProp* Prop, Statement& Row);
 
+    // ---- Item rows ----
+    // Every operation below runs in one transaction of its own (a savepoint inside a TCatalogBatch). File
+    // names compare exactly; the stored form is the full path, whatever its length.
+    static QString StoredFileName(const QString& FileName);
+    static QString ReadFileName(const QString& FileName);
+    // The item of a file: the first row of the key, read in full; false when there is none.
+    bool FindFileName(const TMediumKey& Key, TCatalogItem* Item);
+    // Deletes the row of a file with its label links (and, with Versions, first the version rows through
+    // DeleteVersionsOfFile, whose errors are logged and passed over); false when the file has no row.
+    bool DeleteItemRow(const TMediumKey& Key, bool Versions);
+    // Fills the item from an item row; Light reads the key, date, medium, rating and owner only.
+    void ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light);
+    // The item's Definition becomes its linked labels, GUIDs only.
+    void ReadItemDefinition(TCatalogItem* Item);
+    // The item's links become those of its Definition; the marker follows the marker rule.
+    void StoreItemDefinition(TCatalogItem* Item);
+    // Adds a new item, read in full, for each row of that rating (no duplicate check, every user).
+    void EnumPhotosRating(int Rating, TCatalogItems* Items);
+    // Adds a new item for each row (no duplicate check, every user).
+    void EnumAllItems(TCatalogItems* Items, bool Light);
+    int TotalImages();
+    // Deletes every item, label and link and the stored image models, then StoreEmptyImageModel.
+    void EmptyCatalog();
+    // Deletes the rows (and links) of files that are gone from a present medium, puts the marker right on the
+    // others, and deletes the labels without children and items (the marker excepted).
+    TCleanUpCounts CleanUp();
+
+    // ---- Labels, categories and links ----
+    // Inserts or updates the label's row under the parent; nothing when the parent is the label itself.
+    // Errors are logged, not raised.
+    void StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Prop);
+    // Deletes the label with every label below it and their links, in one transaction; the items that are
+    // left without a user label get the marker.
+    void DeleteProp(TCatalogItemProp* Prop);
+    bool EnumProp(const QString& GUID, TCatalogItemProp* Prop);
+    // The label of that name (letter case ignored) under the parent.
+    bool EnumPropName(const QString& ParentGUID, const QString& Name, TCatalogItemProp* Prop);
+    // Adds the child labels by name, or reads them again when the collection holds them.
+    void EnumPropsForParent(const QString& ParentGUID, TCatalogItemProps* Props, bool GUIDsOnly);
+    void EnumQuickProps(TCatalogItemProps* Props);
+    // The number of labels whose parent is the GUID.
+    int PropsHasSubs(const QString& GUID);
+    bool PropHasSubs(const QString& GUID) { return PropsHasSubs(GUID) > 0; }
+    // Whether ParentGUID is the label's parent (Anywhere: any ancestor, the category included); an empty
+    // parent is no parent.
+    bool PropIsChildOf(TCatalogItemProp* Prop, const QString& ParentGUID, bool Anywhere);
+    // The label's parent GUID; empty when it has no row.
+    QString PropParentGUID(TCatalogItemProp* Prop);
+    bool ReadParentProp(TCatalogItemProp* Prop, TCatalogItemProp* Parent);
+    // GUID lists in single quotes joined by ", ": the GUID and (Descendants) every label below it, depth
+    // first with children by name; the ancestors from the nearest upwards (All), or only the parent.
+    QString QuotedPropGUIDs(const QString& GUID, bool Descendants);
+    QString QuotedAncestorGUIDs(const QString& GUID, bool All);
+    void StorePropsToDatabase(TCatalogItemProps* Category);
+    // Reads the category's name and private flag; a category without a row is made with Create, else
+    // false and left as it is.
+    bool ReadPropsFromDatabase(TCatalogItemProps* Category, bool Create);
+    // Links the label to the item once (a link needs both rows); a user label takes the marker away.
+    void AddPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop);
+    // Unlinks them; an item left without a user label gets the marker.
+    void RemovePropFromItem(TCatalogItem* Item, TCatalogItemProp* Prop);
+    bool ItemHasProp(TCatalogItem* Item, TCatalogItemProp* Prop);
+    // Found takes the GUID of the item's link to the label.
+    bool FindPropForItem(TCatalogItem* Item, TCatalogItemProp* Prop, TCatalogItemProp* Found);
+    // Adds the item's labels the collection does not hold (automatic ones with IncludeAutomatic).
+    void EnumPropsForItem(TCatalogItem* Item, TCatalogItemProps* Props, bool GUIDsOnly, bool IncludeAutomatic);
+
+    // ---- The marker, label presence and bulk links ----
+    // Loads the marker into the label, making its row when it is missing; false only without a label.
+    bool EnumUnproppedLabel(TCatalogItemProp* Prop);
+    // Unlinks the item's user labels and links the marker.
+    void ResetToUnpropped(TCatalogItem* Item);
+    void RemovePropGUIDFromItem(TCatalogItem* Item, const QString& GUID);
+    // Whether the item has any link to a label with a row, automatic ones and the marker included.
+    bool IsItemLinked(TCatalogItem* Item);
+    // The current user's items that carry the marker (each replaced by its album-display version).
+    void EnumPhotosWithoutProp(TCatalogItems* Items, bool Light);
+    // The number of the current user's items that carry the marker; 0 without the marker's row.
+    int CountUnproppedPhotos();
+    // The list's items under the list's GUID (one made when it has none), each once.
+    void StoreItemsToTempList(TCatalogItems* Items);
+    void RemoveItemsFromTempList(TCatalogItems* Items);
+    // Over a list stored with StoreItemsToTempList: one statement per step, no loop per item.
+    void DeletePropFromItems(TCatalogItemProp* Prop, TCatalogItems* Items);
+    void AddPropToItems(TCatalogItemProp* Prop, TCatalogItems* Items);
+    bool ItemGUIDExists(const QString& GUID);
+    // The first category of that name (letter case ignored): GUID, name and private flag.
+    bool EnumCategoryNamed(const QString& Name, TCatalogItemProps* Category);
+    void EnumAllProps(TCatalogItemProps* Props, bool AutomaticOnly);
+
+    // ---- Items of a label ----
+    // Adds (or reads again) the items linked to the label or, with Descendants, to any label below it; of
+    // one owner when UserGUID is not empty; Version replaces each by its album-display version.
+    void EnumPhotos(TCatalogItemProp* Prop, TCatalogItems* Items, bool Descendants, bool Light,
+                    const QString& UserGUID, bool Version);
+    // The number of items linked to the label (or its subtree), each once; with a stored temporary list,
+    // only the list's items linked to the label itself.
+    int CountPhotosForProp(TCatalogItemProp* Prop, bool Descendants, const QString& UserGUID,
+                           TCatalogItems* TempList);
+
+    // ---- Seams that the versions and stored-model units fill; the plain module has neither ----
+    // Updates the version row of the item's GUID from the item; false when the GUID is no version's.
+    virtual bool UpdateVersionFromItem(TCatalogItem* Item);
+    // Deletes the version rows of a file and those of its item's versions.
+    virtual void DeleteVersionsOfFile(const TMediumKey& Key);
+    // Replaces the item's data by those of its version of that place-holder type; false when it has none.
+    virtual bool ReplaceByVersion(TCatalogItem* Item, TCatalogVersionPlaceHolderType Type);
+    // Stores a new, empty image model for the current user.
+    virtual void StoreEmptyImageModel();
+
     int CommandTimeout() const { return FCommandTimeout; }
     int ConnectionTimeout() const { return FConnectionTimeout; }
     // How many connects this module ran (creation included).
@@ -139,12 +263,31 @@ public:
     virtual bool ItemIsVersion(TCatalogItem* Item);
     // Whether the item has a link to a label that is not automatic.
     virtual bool IsItemPropped(TCatalogItem* Item);
-    // Whether the file lies in one of the watched folders.
+    // Whether the file is a watched folder or lies below one (whole folder names, compared exactly); a blank
+    // name is in none.
     virtual bool MustCatalog(const QString& FileName);
     // Reads a category's row into it (name and private flag), adding the row when it is missing.
     virtual void ReadPropsFromDatabase(TCatalogItemProps* Category);
 
 private:
+    friend class TCatalogBatch;
+    class TOperation;
+    // The no-catalogue error while no catalogue is open.
+    void RequireCatalogue() const;
+    // After each operation's commit: a batch commits every FBatchChunk operations.
+    void OperationDone();
+    // The marker rule for one item: the marker goes when it has a user label, else it comes.
+    void KeepMarkerRule(TCatalogItem* Item);
+    // Links the marker to the listed items left without a user label.
+    void LinkMarkerToBareItems(const QString& ListGUID);
+    int CountLinkedItems(const QString& PropGUID, bool Descendants, const QString& UserGUID);
+    // Each label row into the collection: a label it holds is read again (ReadAgain) or left as it is; a new
+    // one gets its GUID only or the whole row.
+    void ReadPropRows(Statement& Rows, TCatalogItemProps* Props, bool GUIDsOnly, bool ReadAgain);
+    QStringList ColumnTexts(Statement& Rows, const char* Column);
+    std::unique_ptr<Transaction> FBatch;
+    int FBatchChunk = 0;
+    int FBatchDone = 0;
     // The opening sequence under ConnectLock; false with the database's message on failure.
     bool OpenCatalog(const QString& FileName, QString& Failure);
     void FillCurrentUser();
@@ -155,6 +298,21 @@ private:
     int FConnectCount = 0;
     QString FCatalogFileName;
     TStringList* FWatchFolders = nullptr;
+};
+
+// One transaction over many operations of a data module (bulk cataloguing), committed every ChunkSize
+// operations and by Commit; what is not committed when the scope goes is rolled back. Each operation inside
+// stays atomic on its own (a savepoint). Scopes of one module do not nest.
+class TCatalogBatch {
+public:
+    explicit TCatalogBatch(TKVDM& Module, int ChunkSize = 5000);
+    ~TCatalogBatch();
+    TCatalogBatch(const TCatalogBatch&) = delete;
+    TCatalogBatch& operator=(const TCatalogBatch&) = delete;
+    void Commit();
+
+private:
+    TKVDM& FModule;
 };
 
 // The unit's start and end, under the foundation's start-up lock: the start makes CurrentUser when none

@@ -1,5 +1,6 @@
 // The catalogue's users and the labels shared with them, and the reading of a label row.
 #include "kvDataModule.h"
+#include "kvOperation.h"
 #include "kvSqlite.h"
 #include "uCatalog.h"
 
@@ -16,11 +17,6 @@ bool IsMD5Digest(const QString& Text)
 {
     static const QRegularExpression digest(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     return digest.match(Text).hasMatch();
-}
-
-void RequireObject(const void* Object, const char* What)
-{
-    if (!Object) throw ECatalogError(QStringLiteral("No %1 was given").arg(QLatin1String(What)));
 }
 
 int Level(const Statement& Row, const char* Column)
@@ -75,23 +71,7 @@ void TKVDM::EnumPropsForUser(TkvUser* User, TCatalogItemProps* Props, bool GUIDs
 {
     RequireObject(User, "user");
     RequireObject(Props, "label list");
-    Statement& rows = FDb->Named("dsUserProps");
-    rows.Bind("AGUID", User->GUID());
-    try {
-        while (rows.Step()) {
-            const QString guid = rows.Text("GUID");
-            if (Props->FindPropByGUID(guid, false)) continue;
-            TCatalogItemProp* prop = Props->Add();
-            if (GUIDsOnly)
-                prop->SetGUID(guid);
-            else
-                ReadPropFromRow(prop, rows);
-        }
-    } catch (...) {
-        rows.Reset();
-        throw;
-    }
-    rows.Reset();
+    ReadPropRows(FDb->Named("dsUserProps").Bind("AGUID", User->GUID()), Props, GUIDsOnly, false);
 }
 
 bool TKVDM::AddPropToUser(TkvUser* User, TCatalogItemProp* Prop, TDateTime ExpirationDate)

@@ -139,13 +139,22 @@ int Statement::ColumnCount() const { return sqlite3_column_count(FStmt); }
 
 QString Statement::ColumnName(int Index) const { return QString::fromUtf8(sqlite3_column_name(FStmt, Index)); }
 
-int Statement::Column(const char* Name) const
+int Statement::FindColumn(const char* Name) const
 {
     const int count = ColumnCount();
     for (int i = 0; i < count; ++i)
         if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) return i;
-    throw EDatabaseError(QStringLiteral("The row has no column %1").arg(QLatin1String(Name)));
+    return -1;
 }
+
+int Statement::Column(const char* Name) const
+{
+    const int index = FindColumn(Name);
+    if (index < 0) throw EDatabaseError(QStringLiteral("The row has no column %1").arg(QLatin1String(Name)));
+    return index;
+}
+
+bool Statement::HasColumn(const char* Name) const { return FindColumn(Name) >= 0; }
 
 bool Statement::IsNull(int Index) const { return sqlite3_column_type(FStmt, Index) == SQLITE_NULL; }
 

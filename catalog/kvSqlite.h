@@ -69,6 +69,8 @@ public:
     QString ColumnName(int Index) const;
     // The column's index by name (letter case ignored); EDatabaseError for a name the row does not have.
     int Column(const char* Name) const;
+    // Whether the rows carry a column of that name (letter case ignored).
+    bool HasColumn(const char* Name) const;
     bool IsNull(const char* Name) const;
     QString Text(const char* Name) const;
     qint64 Int(const char* Name) const;
@@ -80,10 +82,26 @@ public:
 
 private:
     void Check(int Result) const;
+    int FindColumn(const char* Name) const;
     int Parameter(const char* Name) const;
     Database& FDb;
     sqlite3_stmt* FStmt = nullptr;
     bool FDone = false;
+};
+
+// Resets a statement when it goes out of scope, so that a statement left on a row never keeps its read
+// lock (or its bindings) past the operation that stepped it.
+class StatementScope {
+public:
+    explicit StatementScope(Statement& Query) : FQuery(Query) {}
+    ~StatementScope() { FQuery.Reset(); }
+    StatementScope(const StatementScope&) = delete;
+    StatementScope& operator=(const StatementScope&) = delete;
+    Statement* operator->() const { return &FQuery; }
+    Statement& operator*() const { return FQuery; }
+
+private:
+    Statement& FQuery;
 };
 
 // One connection. Open() applies what every connection carries: foreign keys on, the write-ahead log,

@@ -19,6 +19,23 @@ namespace {
 #define MEDIUM_KEY "FileName = :AFileName AND MediumType = :AMediumType AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"
 #define ITEM_COLUMNS "SELECT * FROM kvCatalogItem"
 #define VERSION_ROWS "SELECT * FROM kvImageVersion"
+// A user label: any value but "A" (letter case ignored through the column), a missing value included.
+#define USER_LABEL(p) "IFNULL(" p ".PropValue, '') <> 'A'"
+// The label :APropGUID (when it has a row) and, while :ADescendants is 1, every label below it. UNION drops a
+// label met twice, so a damaged tree whose parents run in a circle still ends.
+#define LABEL_TREE_IF                                                                                          \
+    "WITH RECURSIVE tree(GUID) AS (SELECT GUID FROM kvProp WHERE GUID = :APropGUID UNION SELECT p.GUID FROM"    \
+    " kvProp p JOIN tree t ON p.ParentGUID = t.GUID WHERE :ADescendants = 1) "
+#define LABEL_TREE                                                                                             \
+    "WITH RECURSIVE tree(GUID) AS (SELECT GUID FROM kvProp WHERE GUID = :APropGUID UNION SELECT p.GUID FROM"    \
+    " kvProp p JOIN tree t ON p.ParentGUID = t.GUID) "
+#define IN_TREE " IN (SELECT GUID FROM tree)"
+#define IN_LIST " IN (SELECT GUID FROM kvTempList WHERE ClassGUID = :AListGUID)"
+#define ITEM_VALUES                                                                                             \
+    "FileName = :AFileName, DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize, FileStamp = :AFileStamp,"    \
+    " Rating = :ARating, MediumType = :AMediumType, MediumName = :AMediumName, MediumSerial = :AMediumSerial,"  \
+    " ImageName = :AImageName, ImageDescription = :AImageDescription, UDF1 = :AUDF1, UDF2 = :AUDF2,"          \
+    " UDF3 = :AUDF3, UDF4 = :AUDF4, UDF5 = :AUDF5, LastUpdate = :ALastUpdate"
 
 const std::vector<TNamedStatement> Table = {
     // ---- The connection ----
@@ -248,25 +265,28 @@ const std::vector<TNamedStatement> Table = {
     {"dsFilesNameAutoState", ITEM_COLUMNS " WHERE AutoCataloged = :AState"},
     {"dsFilesNoProp",
      ITEM_COLUMNS " WHERE UserGUID = :AUserGUID AND NOT EXISTS (SELECT 1 FROM kvCatalogItemDefinition d"
-     " JOIN kvProp p ON p.GUID = d.GUID WHERE d.CatalogItemGUID = kvCatalogItem.GUID AND p.PropValue <> 'A')"},
+     " JOIN kvProp p ON p.GUID = d.GUID WHERE d.CatalogItemGUID = kvCatalogItem.GUID AND " USER_LABEL("p") ")"},
     {"dsItemDefRating", ITEM_COLUMNS " WHERE Rating = :ARating"},
     {"dsItemDefProp",
      "SELECT i.* FROM kvCatalogItem i JOIN kvCatalogItemDefinition d ON d.CatalogItemGUID = i.GUID WHERE d.GUID = :APropGUID"},
-    {"dsItemDefItem", "SELECT * FROM kvCatalogItemDefinition WHERE CatalogItemGUID = :AItemGUID"},
+    // Links to labels without a row (left by older dumps) are not read.
+    {"dsItemDefItem",
+     "SELECT d.* FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID WHERE d.CatalogItemGUID = :AItemGUID"
+     " ORDER BY d.rowid"},
     {"dsItemDefItemProp",
      "SELECT * FROM kvCatalogItemDefinition WHERE GUID = :APropGUID AND CatalogItemGUID = :AItemGUID"},
     {"dsItemDefProps",
      "SELECT p.* FROM kvProp p JOIN kvCatalogItemDefinition d ON d.GUID = p.GUID"
-     " WHERE d.CatalogItemGUID = :AItemGUID AND p.PropValue <> :ANoPropValue"},
+     " WHERE d.CatalogItemGUID = :AItemGUID AND IFNULL(p.PropValue, '') <> :ANoPropValue ORDER BY d.rowid"},
     {"dsFileIsPropped",
      "SELECT count(*) AS NrCount FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
-     " WHERE d.CatalogItemGUID = :AItemGUID AND p.PropValue <> 'A'"},
+     " WHERE d.CatalogItemGUID = :AItemGUID AND " USER_LABEL("p")},
     {"dsFileIsProppedUnconditional",
      "SELECT count(*) AS NrCount FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
      " WHERE d.CatalogItemGUID = :AItemGUID"},
     {"dsPropIsPropped",
      "SELECT count(*) AS NrCount FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
-     " WHERE d.GUID = :APropGUID AND p.PropValue <> 'A'"},
+     " WHERE d.GUID = :APropGUID AND " USER_LABEL("p")},
     {"dsProp", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID AND GUID = :AGUID"},
     {"dsPropGUID", "SELECT * FROM kvProp WHERE GUID = :AGUID"},
     {"dsPropName", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID AND PropName = :AName"},
@@ -340,6 +360,93 @@ const std::vector<TNamedStatement> Table = {
      "UPDATE kvUserProp SET ExpirationDate = :AExpirationDate WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
     {"PropCategory.Insert", "INSERT INTO kvPropCategory (GUID, CategoryName, IsPrivate) VALUES (:AGUID, :AName, :AIsPrivate)"},
     {"UserProp.Delete", "DELETE FROM kvUserProp WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+    {"PropCategory.Update", "UPDATE kvPropCategory SET CategoryName = :AName, IsPrivate = :AIsPrivate WHERE GUID = :AGUID"},
+    {"PropCategory.Named", "SELECT * FROM kvPropCategory WHERE CategoryName = :AName ORDER BY rowid LIMIT 1"},
+
+    // ---- Item rows ----
+    {"Item.Insert",
+     "INSERT INTO kvCatalogItem (GUID, UserGUID, AutoCataloged, FileName, DateTimeStamp, FileSize, FileStamp, Rating,"
+     " MediumType, MediumName, MediumSerial, ImageName, ImageDescription, UDF1, UDF2, UDF3, UDF4, UDF5, LastUpdate)"
+     " VALUES (:AGUID, :AUserGUID, :AAuto, :AFileName, :ADateTimeStamp, :AFileSize, :AFileStamp, :ARating,"
+     " :AMediumType, :AMediumName, :AMediumSerial, :AImageName, :AImageDescription, :AUDF1, :AUDF2, :AUDF3, :AUDF4,"
+     " :AUDF5, :ALastUpdate)"},
+    {"Item.Update", "UPDATE kvCatalogItem SET " ITEM_VALUES " WHERE GUID = :AGUID"},
+    {"Item.Delete", "DELETE FROM kvCatalogItem WHERE GUID = :AGUID"},
+    {"Item.Total", "SELECT count(1) AS NrTotal FROM kvCatalogItem"},
+    {"Item.Exists", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE GUID = :AGUID"},
+    {"Catalog.DeleteLinks", "DELETE FROM kvCatalogItemDefinition"},
+    {"Catalog.DeleteItems", "DELETE FROM kvCatalogItem"},
+    {"Catalog.DeleteProps", "DELETE FROM kvProp"},
+    {"Catalog.DeleteModels", "DELETE FROM kvImageModel"},
+
+    // ---- Labels ----
+    {"Prop.Insert",
+     "INSERT INTO kvProp (GUID, ParentGUID, PropName, PropValue, Quick, UserGUID)"
+     " VALUES (:AGUID, :AParentGUID, :AName, :AValue, :AQuick, :AUserGUID)"},
+    {"Prop.Update",
+     "UPDATE kvProp SET ParentGUID = :AParentGUID, PropName = :AName, PropValue = :AValue, Quick = :AQuick WHERE GUID = :AGUID"},
+    {"Prop.CountSubs", "SELECT count(1) AS NrSubs FROM kvProp WHERE ParentGUID = :AGUID"},
+    {"Prop.AllAuto", "SELECT * FROM kvProp WHERE PropValue = 'A'"},
+    // The labels below :AGUID depth first, each before its children, children by name; a label met again on
+    // its own path (a damaged tree) is not followed.
+    {"Prop.Descendants",
+     "WITH RECURSIVE tree(GUID, Depth, Name, Path) AS (SELECT GUID, 1, PropName, '|' || upper(:AGUID) || '|' ||"
+     " upper(GUID) || '|' FROM kvProp WHERE ParentGUID = :AGUID AND GUID <> :AGUID UNION ALL SELECT p.GUID,"
+     " t.Depth + 1, p.PropName, t.Path || upper(p.GUID) || '|' FROM kvProp p JOIN tree t ON p.ParentGUID = t.GUID"
+     " WHERE instr(t.Path, '|' || upper(p.GUID) || '|') = 0 ORDER BY 2 DESC, 3 COLLATE NOCASE, 1) SELECT GUID FROM tree"},
+    // The parents of :AGUID from the nearest upwards, the category GUID of the top label last.
+    {"Prop.Ancestors",
+     "WITH RECURSIVE up(GUID, Depth, Path) AS (SELECT ParentGUID, 1, '|' || upper(GUID) || '|' FROM kvProp"
+     " WHERE GUID = :AGUID UNION ALL SELECT p.ParentGUID, u.Depth + 1, u.Path || upper(p.GUID) || '|' FROM kvProp p"
+     " JOIN up u ON p.GUID = u.GUID WHERE instr(u.Path, '|' || upper(p.GUID) || '|') = 0)"
+     " SELECT GUID FROM up WHERE IFNULL(GUID, '') <> '' ORDER BY Depth"},
+    // A label with everything below it: the items it leaves (into a temporary list), its links, its rows.
+    {"Prop.ListSubtreeItems",
+     LABEL_TREE "INSERT OR IGNORE INTO kvTempList (ClassGUID, GUID) SELECT DISTINCT :AListGUID, d.CatalogItemGUID"
+     " FROM kvCatalogItemDefinition d WHERE d.GUID" IN_TREE},
+    {"Prop.DeleteSubtreeLinks", LABEL_TREE "DELETE FROM kvCatalogItemDefinition WHERE GUID" IN_TREE},
+    {"Prop.DeleteSubtree", LABEL_TREE "DELETE FROM kvProp WHERE GUID" IN_TREE},
+
+    // ---- Links of labels to items (a link is written only between an item row and a label row) ----
+    {"Link.Insert",
+     "INSERT OR IGNORE INTO kvCatalogItemDefinition (GUID, CatalogItemGUID) SELECT p.GUID, i.GUID FROM kvProp p,"
+     " kvCatalogItem i WHERE p.GUID = :APropGUID AND i.GUID = :AItemGUID"},
+    {"Link.Delete", "DELETE FROM kvCatalogItemDefinition WHERE GUID = :APropGUID AND CatalogItemGUID = :AItemGUID"},
+    {"Link.Count",
+     "SELECT count(1) AS NrCount FROM kvCatalogItemDefinition WHERE GUID = :APropGUID AND CatalogItemGUID = :AItemGUID"},
+    {"Link.DeleteOfItem", "DELETE FROM kvCatalogItemDefinition WHERE CatalogItemGUID = :AItemGUID"},
+    {"Link.DeleteUserOfItem",
+     "DELETE FROM kvCatalogItemDefinition WHERE CatalogItemGUID = :AItemGUID AND GUID IN (SELECT p.GUID FROM kvProp p"
+     " WHERE " USER_LABEL("p") ")"},
+
+    // ---- Temporary item lists and the bulk links over them ----
+    {"TempList.Store",
+     "INSERT OR IGNORE INTO kvTempList (ClassGUID, GUID) SELECT :AListGUID, value FROM json_each(:AGUIDs) ORDER BY key"},
+    {"TempList.Remove", "DELETE FROM kvTempList WHERE ClassGUID = :AListGUID"},
+    {"Bulk.DeleteLinks", "DELETE FROM kvCatalogItemDefinition WHERE GUID = :APropGUID AND CatalogItemGUID" IN_LIST},
+    {"Bulk.AddLinks",
+     "INSERT OR IGNORE INTO kvCatalogItemDefinition (GUID, CatalogItemGUID) SELECT p.GUID, i.GUID FROM kvTempList t"
+     " JOIN kvCatalogItem i ON i.GUID = t.GUID JOIN kvProp p ON p.GUID = :APropGUID WHERE t.ClassGUID = :AListGUID"},
+    // The marker for every listed item left without a user label and without the marker.
+    {"Bulk.LinkMarker",
+     "INSERT OR IGNORE INTO kvCatalogItemDefinition (GUID, CatalogItemGUID) SELECT m.GUID, i.GUID FROM kvTempList t"
+     " JOIN kvCatalogItem i ON i.GUID = t.GUID JOIN kvProp m ON m.GUID = :AMarkerGUID WHERE t.ClassGUID = :AListGUID"
+     " AND NOT EXISTS (SELECT 1 FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID"
+     " WHERE d.CatalogItemGUID = i.GUID AND (" USER_LABEL("p") " OR p.GUID = m.GUID))"},
+
+    // ---- Items of a label (with its descendants while :ADescendants is 1) ----
+    {"Enum.PhotosForProp",
+     LABEL_TREE_IF "SELECT i.* FROM kvCatalogItem i WHERE i.GUID IN (SELECT d.CatalogItemGUID FROM"
+     " kvCatalogItemDefinition d WHERE d.GUID" IN_TREE ") AND (:AUserGUID = '' OR i.UserGUID = :AUserGUID)"
+     " ORDER BY i.rowid"},
+    {"Count.PhotosForProp",
+     LABEL_TREE_IF "SELECT count(1) AS NrCount FROM (SELECT DISTINCT d.CatalogItemGUID FROM kvCatalogItemDefinition d"
+     " JOIN kvCatalogItem i ON i.GUID = d.CatalogItemGUID WHERE d.GUID" IN_TREE
+     " AND (:AUserGUID = '' OR i.UserGUID = :AUserGUID))"},
+    {"Count.PhotosForPropInList",
+     "SELECT count(1) AS NrCount FROM kvCatalogItem i, kvCatalogItemDefinition d, kvTempList t"
+     " WHERE i.GUID = d.CatalogItemGUID AND (:AUserGUID = '' OR i.UserGUID = :AUserGUID) AND d.GUID = :APropGUID"
+     " AND t.ClassGUID = :AListGUID AND t.GUID = d.CatalogItemGUID"},
 };
 
 #undef NC
@@ -353,6 +460,12 @@ const std::vector<TNamedStatement> Table = {
 #undef MEDIUM_KEY
 #undef ITEM_COLUMNS
 #undef VERSION_ROWS
+#undef USER_LABEL
+#undef LABEL_TREE_IF
+#undef LABEL_TREE
+#undef IN_TREE
+#undef IN_LIST
+#undef ITEM_VALUES
 
 }  // namespace
 

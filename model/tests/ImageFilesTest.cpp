@@ -1,5 +1,6 @@
 // The image record's medium information (with a fake volume provider) and its file operations on real
 // temporary folders, side files included.
+#include "FakeVolumes.h"
 #include "ModelTestSupport.h"
 
 #include "model/uWallSched_Medium.h"
@@ -19,46 +20,6 @@
 
 namespace brs::test {
 namespace {
-
-// Media mounted under fixed folders; an absent one is not mounted (its folder answers no mount point).
-class TFakeVolumes : public TVolumeProvider {
-public:
-    struct TMedium {
-        QString Mount;
-        TMediumType Type = mtFixed;
-        TVolumeInformation Info;
-        bool Present = true;
-    };
-    std::vector<TMedium> Media;
-    int Reads = 0;
-
-    TMedium* Find(const QString& FileName)
-    {
-        for (TMedium& m : Media)
-            if (FileName.startsWith(m.Mount + QLatin1Char('/'))) return &m;
-        return nullptr;
-    }
-    QString MountPoint(const QString& FileName) override
-    {
-        const TMedium* m = Find(FileName);
-        return m && m->Present ? m->Mount : QString();
-    }
-    bool ReadVolume(const QString& MountPoint, TVolumeInformation& Information) override
-    {
-        ++Reads;
-        for (const TMedium& m : Media)
-            if (m.Mount == MountPoint && m.Present) {
-                Information = m.Info;
-                return true;
-            }
-        return false;
-    }
-    TMediumType MediumType(const QString& FileName) override
-    {
-        const TMedium* m = Find(FileName);
-        return m ? m->Type : mtFixed;
-    }
-};
 
 TVolumeInformation Volume(const char* Label, int32_t Serial, const char* FileSystem = "FAT32")
 {

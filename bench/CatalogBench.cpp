@@ -1,0 +1,265 @@
+// The catalogue's item rows and label links: N items (100 000) with two label links each, stored through
+// StoreItemToDataBase and AddPropToItem in one batch scope, then EnumPhotos of a top label with its
+// descendants over a three-level tree of 1000 labels; each next to the sqlite3 shell running the same
+// statements from a script (our statement trace, values written in) on a copy of the same catalogue file.
+// Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the cost per item.
+// Usage: brs_bench_catalog [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files and scripts)
+#include "PeerTools.h"
+
+#include "catalog/kvDataModule.h"
+#include "catalog/kvSqlite.h"
+#include "catalog/uCatalog.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/setup/uPublic.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace brs;
+using namespace brs::bench;
+
+namespace {
+
+constexpr int TopLabels = 10;
+constexpr int ChildrenPerTop = 9;
+constexpr int GrandchildrenPerChild = 10;
+
+QString TopGUID(int t) { return QStringLiteral("{BENCH-T%1}").arg(t); }
+QString ChildGUID(int t, int c) { return QStringLiteral("{BENCH-T%1-C%2}").arg(t).arg(c); }
+QString GrandGUID(int t, int c, int g) { return QStringLiteral("{BENCH-T%1-C%2-G%3}").arg(t).arg(c).arg(g); }
+
+[[noreturn]] void Fail(const QString& Message)
+{
+    std::fprintf(stderr, "brs_bench_catalog: %s\n", qPrintable(Message));
+    std::exit(1);
+}
+
+// Writes every statement the connection runs, with its values written in, to a script.
+class TStatementTrace {
+public:
+    TStatementTrace(Database& Db, const QString& FileName) : FDb(Db), FFile(FileName)
+    {
+        if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("cannot write ") + FileName);
+        // What every connection of ours is opened with, and no output for the rows of the queries.
+        FFile.write("PRAGMA foreign_keys = ON;\nPRAGMA journal_mode = WAL;\nPRAGMA synchronous = NORMAL;\n"
+                    ".output /dev/null\n");
+        sqlite3_trace_v2(FDb.Handle(), SQLITE_TRACE_STMT, &TStatementTrace::Callback, this);
+    }
+    ~TStatementTrace()
+    {
+        sqlite3_trace_v2(FDb.Handle(), 0, nullptr, nullptr);
+        FFile.close();
+    }
+
+private:
+    static int Callback(unsigned Type, void* Context, void* Stmt, void* Text)
+    {
+        auto* self = static_cast<TStatementTrace*>(Context);
+        // A statement run inside a trigger reports its text as a comment: not ours.
+        if (Type != SQLITE_TRACE_STMT || (static_cast<const char*>(Text)[0] == '-')) return 0;
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(Stmt));
+        if (!sql) Fail(QStringLiteral("a statement could not be expanded"));
+        self->FFile.write(sql);
+        self->FFile.write(";\n");
+        sqlite3_free(sql);
+        return 0;
+    }
+    Database& FDb;
+    QFile FFile;
+};
+
+void CopyFile(const QString& From, const QString& To)
+{
+    QFile::remove(To);
+    if (!QFile::copy(From, To)) Fail(QStringLiteral("cannot copy %1 to %2").arg(From, To));
+}
+
+// A module connected to the file (the full opening sequence: the file is checked, upgraded when it needs to
+// be, and switched to the write-ahead log).
+TOwnedPtr<TKVDM> Open(const QString& FileName)
+{
+    TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+    module->CloseDatabase();
+    if (!module->ConnectDatabase(FileName)) Fail(QStringLiteral("cannot open ") + FileName);
+    return module;
+}
+
+// The label tree: 10 top labels, each with 9 children of 10 children each (1000 labels).
+void MakeLabels(TKVDM& Module)
+{
+    TCatalogBatch batch(Module);
+    TOwnedPtr<TCatalogItemProp> prop(NewObject<TCatalogItemProp>(nullptr));
+    const auto store = [&](const QString& GUID, const QString& Parent, const QString& Name) {
+        prop->SetGUID(GUID);
+        prop->PropName = Name;
+        Module.StorePropToDatabase(Parent, prop.get());
+    };
+    for (int t = 0; t < TopLabels; ++t) {
+        store(TopGUID(t), catalog_guids::Keywords, QStringLiteral("Top %1").arg(t));
+        for (int c = 0; c < ChildrenPerTop; ++c) {
+            store(ChildGUID(t, c), TopGUID(t), QStringLiteral("Child %1").arg(c));
+            for (int g = 0; g < GrandchildrenPerChild; ++g)
+                store(GrandGUID(t, c, g), ChildGUID(t, c), QStringLiteral("Grandchild %1").arg(g));
+        }
+    }
+    batch.Commit();
+}
+
+// N items, each linked to a grandchild and to a child label of different top labels; seconds.
+double StoreItems(TKVDM& Module, int Count)
+{
+    TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+    TOwnedPtr<TCatalogItemProp> grand(NewObject<TCatalogItemProp>(nullptr));
+    TOwnedPtr<TCatalogItemProp> child(NewObject<TCatalogItemProp>(nullptr));
+    QElapsedTimer timer;
+    timer.start();
+    TCatalogBatch batch(Module);
+    for (int i = 0; i < Count; ++i) {
+        item->SetGUID(QStringLiteral("{BENCH-ITEM-%1}").arg(i, 8, 10, QLatin1Char('0')));
+        item->FileName = QStringLiteral("/bench/absent/folder%1/IMG_%2.JPG").arg(i / 1000).arg(i, 6, 10, QLatin1Char('0'));
+        item->UserGUID.clear();
+        item->Rating = i % 6;
+        item->DateTimeStamp = 40000.0 + i / 100.0;
+        item->ImageName = QStringLiteral("Picture %1").arg(i);
+        Module.StoreItemToDataBase(item.get(), 0);
+        const int t = i % TopLabels;
+        grand->SetGUID(GrandGUID(t, (i / TopLabels) % ChildrenPerTop, (i / 90) % GrandchildrenPerChild));
+        child->SetGUID(ChildGUID((t + 1) % TopLabels, (i / 7) % ChildrenPerTop));
+        Module.AddPropToItem(item.get(), grand.get());
+        Module.AddPropToItem(item.get(), child.get());
+    }
+    batch.Commit();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// EnumPhotos of the first top label with its descendants, read in full; seconds and the number of items.
+double EnumerateTop(TKVDM& Module, int& Found)
+{
+    TOwnedPtr<TCatalogItemProp> top(NewObject<TCatalogItemProp>(nullptr));
+    top->SetGUID(TopGUID(0));
+    TOwnedPtr<TCatalogItems> items(NewObject<TCatalogItems>(QStringLiteral("Items")));
+    QElapsedTimer timer;
+    timer.start();
+    Module.EnumPhotos(top.get(), items.get(), true, false, QString(), false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Found = items->Count();
+    return seconds;
+}
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    return Values[Values.size() / 2];
+}
+
+// The shell over a script on a database file; wall seconds.
+double Shell(const QString& Sqlite, const QString& DbFile, const QString& Script, const QString& Log)
+{
+    const TRun run = RunProcess({Sqlite, QStringLiteral("-bail"), DbFile, QStringLiteral(".read ") + Script}, Log);
+    if (!run.Ok) Fail(QStringLiteral("sqlite3 failed on %1: %2 (see %3)").arg(Script, run.Error, Log));
+    return run.Seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const QString scratchTemplate = QDir::tempPath() + QStringLiteral("/brs-bench-catalog-XXXXXX");
+    QTemporaryDir scratch(scratchTemplate);
+    if (!scratch.isValid()) Fail(QStringLiteral("no scratch folder"));
+    // BRS_BENCH_KEEP=1 keeps the catalogue files and the shell's scripts for a look afterwards.
+    scratch.setAutoRemove(!qEnvironmentVariableIsSet("BRS_BENCH_KEEP"));
+    // The settings of this run live in the scratch folder, never in the user's.
+    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
+    const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite.isEmpty()) Fail(QStringLiteral("the sqlite3 shell is not installed (Debian package sqlite3)"));
+
+    SetCompany(QStringLiteral("Velkin"));
+    SetApplicationCode(QStringLiteral("BRS"));
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    CatalogDir = scratch.filePath(QStringLiteral("catalog"));
+    SetCatalogTemplateFileName(scratch.filePath(QStringLiteral("no-template")));
+    InitializeDataModule();
+
+    const QString base = scratch.filePath(QStringLiteral("base.qvocat"));
+    {
+        TOwnedPtr<TKVDM> module = Open(base);
+        MakeLabels(*module);
+    }
+    PrintLoadAverage("at start");
+
+    // Ours, timed without a trace.
+    const QString ours = scratch.filePath(QStringLiteral("ours.qvocat"));
+    CopyFile(base, ours);
+    double storeOurs = 0;
+    std::vector<double> enumOurs;
+    int found = 0;
+    {
+        TOwnedPtr<TKVDM> module = Open(ours);
+        storeOurs = StoreItems(*module, count);
+        if (module->TotalImages() != count) Fail(QStringLiteral("the items are not all there"));
+        for (int r = 0; r < repeats; ++r) enumOurs.push_back(EnumerateTop(*module, found));
+    }
+
+    // The same work again on another copy, traced into the shell's scripts.
+    const QString traced = scratch.filePath(QStringLiteral("traced.qvocat"));
+    const QString storeScript = scratch.filePath(QStringLiteral("store.sql"));
+    const QString enumScript = scratch.filePath(QStringLiteral("enum.sql"));
+    CopyFile(base, traced);
+    {
+        TOwnedPtr<TKVDM> module = Open(traced);
+        {
+            TStatementTrace trace(module->Db(), storeScript);
+            StoreItems(*module, count);
+        }
+        int tracedFound = 0;
+        TStatementTrace trace(module->Db(), enumScript);
+        EnumerateTop(*module, tracedFound);
+    }
+
+    // The shell: its start-up from a script of one statement, the store on a fresh copy, the query on ours.
+    const QString log = scratch.filePath(QStringLiteral("sqlite3.log"));
+    const QString shellDb = scratch.filePath(QStringLiteral("shell.qvocat"));
+    const QString nothing = scratch.filePath(QStringLiteral("nothing.sql"));
+    {
+        QFile file(nothing);
+        if (!file.open(QIODevice::WriteOnly)) Fail(QStringLiteral("cannot write ") + nothing);
+        file.write("SELECT 1;\n");
+    }
+    std::vector<double> startUps;
+    for (int r = 0; r < repeats; ++r) startUps.push_back(Shell(sqlite, base, nothing, log));
+    const double startUp = Median(startUps);
+    CopyFile(base, shellDb);
+    const double storeShell = Shell(sqlite, shellDb, storeScript, log) - startUp;
+    std::vector<double> enumShell;
+    for (int r = 0; r < repeats; ++r) enumShell.push_back(Shell(sqlite, ours, enumScript, log) - startUp);
+
+    const double enumO = Median(enumOurs), enumS = Median(enumShell);
+    std::printf("catalogue: %d items, two label links each, 1000 labels in three levels; %d repeats of the query\n",
+                count, repeats);
+    std::printf("script sizes: store %.1f MB, query %.1f kB; sqlite3 start-up %.3f s (taken off its times)\n",
+                QFileInfo(storeScript).size() / 1e6, QFileInfo(enumScript).size() / 1e3, startUp);
+    std::printf("%-44s %10s %10s %8s\n", "", "ours s", "sqlite3 s", "ratio");
+    std::printf("%-44s %10.3f %10.3f %8.2f\n", "store items and links in one batch", storeOurs, storeShell,
+                storeOurs / storeShell);
+    std::printf("%-44s %10.4f %10.4f %8.2f\n", qPrintable(QStringLiteral("EnumPhotos, top label + descendants (%1)").arg(found)),
+                enumO, enumS, enumO / enumS);
+    std::printf("per item: ours %.1f us (StoreItemToDataBase and two AddPropToItem), sqlite3 %.1f us\n",
+                storeOurs / count * 1e6, storeShell / count * 1e6);
+    PrintLoadAverage("at end");
+    if (!scratch.autoRemove()) std::printf("kept: %s\n", qPrintable(scratch.path()));
+    FinalizeDataModule();
+    return 0;
+}

@@ -1,0 +1,392 @@
+// The catalogue's item rows: writing, finding, reading and deleting the row of one image file, the lists of
+// items, emptying and cleaning up the catalogue, the watched-folder test, and the items of a label.
+#include "kvDataModule.h"
+#include "kvOperation.h"
+#include "kvSqlite.h"
+#include "uCatalog.h"
+
+#include "foundation/system/VolumeInfo.h"
+#include "model/uWallSched_Files.h"
+#include "model/uWallSched_Users.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+namespace brs {
+
+namespace {
+
+QString MediumTypeText(TMediumType Type) { return Type == mtFixed ? QStringLiteral("0") : QStringLiteral("1"); }
+
+// The owner to write: the given one, else the current user's; never an empty text (a NULL without a user).
+QString OwnerGUID(const QString& Given)
+{
+    if (!Given.isEmpty()) return Given;
+    TkvUser* user = CurrentUser();
+    return user && !user->GUID().isEmpty() ? user->GUID() : QString();
+}
+
+Statement& BindKey(Statement& Query, const TMediumKey& Key)
+{
+    return Query.Bind("AFileName", TKVDM::StoredFileName(Key.FileName))
+        .Bind("AMediumType", MediumTypeText(Key.MediumType))
+        .Bind("AMediumName", Key.MediumName)
+        .Bind("AMediumSerial", qint64(Key.MediumSerial));
+}
+
+// The values of an item row that every store writes.
+void BindItemValues(Statement& Query, const TCatalogItem* Item, const QString& StoredName)
+{
+    Query.Bind("AFileName", StoredName)
+        .Bind("ADateTimeStamp", Item->DateTimeStamp)
+        .Bind("AFileSize", qint64(Item->FileSize))
+        .Bind("AFileStamp", Item->FileStamp)
+        .Bind("ARating", qint64(Item->Rating))
+        .Bind("AMediumType", MediumTypeText(Item->MediumType))
+        .Bind("AMediumName", Item->MediumName)
+        .Bind("AMediumSerial", qint64(Item->MediumSerial))
+        .Bind("AImageName", Item->ImageName)
+        .Bind("AImageDescription", Item->ImageDescription()->Text())
+        .Bind("AUDF1", Item->UDF1)
+        .Bind("AUDF2", Item->UDF2)
+        .Bind("AUDF3", Item->UDF3)
+        .Bind("AUDF4", Item->UDF4)
+        .Bind("AUDF5", Item->UDF5)
+        .Bind("ALastUpdate", Now());
+}
+
+// The GUID of the first row of a query, or empty.
+QString FirstGUID(Statement& Query)
+{
+    StatementScope scope(Query);
+    return Query.Step() ? Query.Text("GUID") : QString();
+}
+
+QString TextOrEmpty(const Statement& Row, const char* Column)
+{
+    const int index = Row.Column(Column);
+    return Row.IsNull(index) ? QString() : Row.Text(index);
+}
+
+// An item row as the clean-up needs it.
+struct TItemRow {
+    QString GUID;
+    TMediumKey Key;
+};
+
+}  // namespace
+
+QString TKVDM::StoredFileName(const QString& FileName)
+{
+    const QString unc = UNCFileName(FileName);
+    return unc.isEmpty() ? FileName : unc;
+}
+
+QString TKVDM::ReadFileName(const QString& FileName) { return FileName; }
+
+QStringList TKVDM::ColumnTexts(Statement& Rows, const char* Column)
+{
+    StatementScope scope(Rows);
+    QStringList texts;
+    while (Rows.Step()) texts << Rows.Text(Column);
+    return texts;
+}
+
+// ---- One item ----------------------------------------------------------------------------------------------
+
+void TKVDM::StoreItemToDataBase(TCatalogItem* Item, int Auto)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    const QString stored = StoredFileName(Item->FileName);
+    TOperation operation(*this);
+    QString rowGUID = FirstGUID(FDb->Named("dsFilesGUID").Bind("AGUID", Item->GUID()));
+    if (rowGUID.isEmpty()) {
+        if (UpdateVersionFromItem(Item)) {
+            operation.Commit();
+            return;
+        }
+        rowGUID = FirstGUID(BindKey(FDb->Named("dsFilesName"), Item->Key()));
+        if (rowGUID.isEmpty()) {
+            // A new file: its facts are read when its medium is there.
+            TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
+            Item->PushToImage(image.get(), false);
+            if (image->MediumLoaded()) {
+                image->UpdateFileInfo(true);
+                Item->FileName = image->FileName;
+                Item->MediumType = image->MediumType();
+                Item->MediumName = image->MediumName();
+                Item->MediumSerial = image->MediumSerial();
+                Item->FileSize = image->FileSize;
+                Item->FileStamp = image->FileStamp;
+                rowGUID = FirstGUID(BindKey(FDb->Named("dsFilesName"), Item->Key()));
+            }
+        }
+    }
+    if (rowGUID.isEmpty()) {
+        Item->UserGUID = OwnerGUID(Item->UserGUID);
+        Statement& insert = FDb->Named("Item.Insert");
+        insert.Bind("AGUID", Item->GUID()).BindOptional("AUserGUID", Item->UserGUID).Bind("AAuto", qint64(Auto));
+        BindItemValues(insert, Item, stored);
+        insert.Execute();
+    } else {
+        if (rowGUID != Item->GUID()) Item->SetGUID(rowGUID);
+        Statement& update = FDb->Named("Item.Update");
+        update.Bind("AGUID", rowGUID);
+        BindItemValues(update, Item, stored);
+        update.Execute();
+    }
+    if (Auto == 1 && MustCatalog(stored)) {
+        TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+        EnumUnproppedLabel(marker.get());
+        AddPropToItem(Item, marker.get());
+    }
+    operation.Commit();
+}
+
+bool TKVDM::FindFileName(const TMediumKey& Key, TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    Statement& rows = BindKey(FDb->Named("dsFilesName"), Key);
+    StatementScope scope(rows);
+    if (!rows.Step()) return false;
+    ReadItemFromRow(Item, rows, false);
+    return true;
+}
+
+bool TKVDM::DeleteItemRow(const TMediumKey& Key, bool Versions)
+{
+    RequireCatalogue();
+    if (Versions) {
+        try {
+            DeleteVersionsOfFile(Key);
+        } catch (const Exception& e) {
+            qCWarning(lcCatalog).noquote() << "The versions of" << Key.FileName << "were not deleted:" << e.Message();
+        }
+    }
+    TOperation operation(*this);
+    const QString guid = FirstGUID(BindKey(FDb->Named("dsFilesName"), Key));
+    if (guid.isEmpty()) return false;
+    FDb->Named("Link.DeleteOfItem").Bind("AItemGUID", guid).Execute();
+    FDb->Named("Item.Delete").Bind("AGUID", guid).Execute();
+    operation.Commit();
+    return true;
+}
+
+void TKVDM::ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light)
+{
+    RequireObject(Item, "catalogue item");
+    Item->SetGUID(Row.Text("GUID"));
+    Item->FileName = ReadFileName(Row.Text("FileName"));
+    Item->DateTimeStamp = Row.Double("DateTimeStamp");
+    Item->MediumType = Row.Int("MediumType") == 0 ? mtFixed : mtSwapable;
+    Item->MediumName = TextOrEmpty(Row, "MediumName");
+    Item->MediumSerial = int32_t(Row.Int("MediumSerial"));
+    Item->Rating = int32_t(Row.Int("Rating"));
+    const QString owner = TextOrEmpty(Row, "UserGUID");
+    Item->UserGUID = owner.isEmpty() && CurrentUser() ? CurrentUser()->GUID() : owner;
+    if (Light) return;
+    Item->FileSize = uint32_t(Row.Int("FileSize"));
+    Item->FileStamp = Row.Double("FileStamp");
+    Item->ImageName = TextOrEmpty(Row, "ImageName");
+    Item->ImageDescription()->SetText(TextOrEmpty(Row, "ImageDescription"));
+    Item->UDF1 = TextOrEmpty(Row, "UDF1");
+    Item->UDF2 = TextOrEmpty(Row, "UDF2");
+    Item->UDF3 = TextOrEmpty(Row, "UDF3");
+    Item->UDF4 = TextOrEmpty(Row, "UDF4");
+    Item->UDF5 = TextOrEmpty(Row, "UDF5");
+    if (Row.HasColumn("HotItem")) Item->HotItem = int(Row.Int("HotItem"));
+}
+
+void TKVDM::ReadItemDefinition(TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    Item->Definition()->Clear();
+    for (const QString& guid : ColumnTexts(FDb->Named("dsItemDefItem").Bind("AItemGUID", Item->GUID()), "GUID"))
+        Item->Definition()->Add()->SetGUID(guid);
+}
+
+void TKVDM::StoreItemDefinition(TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    TOperation operation(*this);
+    FDb->Named("Link.DeleteOfItem").Bind("AItemGUID", Item->GUID()).Execute();
+    TCatalogItemProps* definition = Item->Definition();
+    for (int i = 0; i < definition->Count(); ++i) AddPropToItem(Item, definition->Items(i));
+    KeepMarkerRule(Item);
+    operation.Commit();
+}
+
+// ---- Lists of items ------------------------------------------------------------------------------------------
+
+void TKVDM::EnumPhotosRating(int Rating, TCatalogItems* Items)
+{
+    RequireCatalogue();
+    RequireObject(Items, "item list");
+    Statement& rows = FDb->Named("dsItemDefRating").Bind("ARating", qint64(Rating));
+    StatementScope scope(rows);
+    while (rows.Step()) ReadItemFromRow(Items->Add(), rows, false);
+}
+
+void TKVDM::EnumAllItems(TCatalogItems* Items, bool Light)
+{
+    RequireCatalogue();
+    RequireObject(Items, "item list");
+    Statement& rows = FDb->Named("dsFilesAll");
+    StatementScope scope(rows);
+    while (rows.Step()) ReadItemFromRow(Items->Add(), rows, Light);
+}
+
+int TKVDM::TotalImages()
+{
+    RequireCatalogue();
+    Statement& count = FDb->Named("Item.Total");
+    StatementScope scope(count);
+    return count.Step() ? int(count.Int("NrTotal")) : 0;
+}
+
+void TKVDM::EmptyCatalog()
+{
+    RequireCatalogue();
+    TOperation operation(*this);
+    for (const char* statement : {"Catalog.DeleteLinks", "Catalog.DeleteItems", "Catalog.DeleteProps",
+                                  "Catalog.DeleteModels"})
+        FDb->Execute(statement);
+    StoreEmptyImageModel();
+    operation.Commit();
+}
+
+TCleanUpCounts TKVDM::CleanUp()
+{
+    RequireCatalogue();
+    TCleanUpCounts counts;
+    TOperation operation(*this);
+    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+    EnumUnproppedLabel(marker.get());
+    // The rows are read first: the steps below run statements of their own.
+    std::vector<TItemRow> rows;
+    {
+        Statement& all = FDb->Named("dsFilesAll");
+        StatementScope scope(all);
+        while (all.Step())
+            rows.push_back({all.Text("GUID"),
+                            {ReadFileName(all.Text("FileName")), all.Int("MediumType") == 0 ? mtFixed : mtSwapable,
+                             TextOrEmpty(all, "MediumName"), int32_t(all.Int("MediumSerial"))}});
+    }
+    TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
+    TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+    for (const TItemRow& row : rows) {
+        image->FileName = row.Key.FileName;
+        image->SetMediumType(row.Key.MediumType);
+        image->SetMediumName(row.Key.MediumName);
+        image->SetMediumSerial(row.Key.MediumSerial);
+        if (image->MediumLoaded() && !QFileInfo::exists(row.Key.FileName)) {
+            FDb->Named("Link.DeleteOfItem").Bind("AItemGUID", row.GUID).Execute();
+            FDb->Named("Item.Delete").Bind("AGUID", row.GUID).Execute();
+            ++counts.Items;
+            continue;
+        }
+        item->SetGUID(row.GUID);
+        item->FileName = row.Key.FileName;
+        // An item keeps the marker only without a user label; one in a watched folder gets it then, as does
+        // one that carried it.
+        const bool hadMarker = ItemHasProp(item.get(), marker.get());
+        if (IsItemPropped(item.get())) {
+            if (hadMarker) FDb->Named("Link.Delete").Bind("APropGUID", marker->GUID()).Bind("AItemGUID", row.GUID).Execute();
+        } else if (!hadMarker && MustCatalog(row.Key.FileName)) {
+            AddPropToItem(item.get(), marker.get());
+        }
+    }
+    for (const QString& guid : ColumnTexts(FDb->Named("dsPropAll"), "GUID")) {
+        if (guid == UnproppedLabelGUID || PropsHasSubs(guid) > 0 || CountLinkedItems(guid, false, QString()) > 0)
+            continue;
+        FDb->Named("Prop.DeleteSubtreeLinks").Bind("APropGUID", guid).Execute();
+        FDb->Named("Prop.DeleteSubtree").Bind("APropGUID", guid).Execute();
+        ++counts.Props;
+    }
+    operation.Commit();
+    ClearMediaCache();
+    return counts;
+}
+
+// ---- Watched folders -----------------------------------------------------------------------------------------
+
+bool TKVDM::MustCatalog(const QString& FileName)
+{
+    RequireCatalogue();
+    if (FileName.trimmed().isEmpty()) return false;
+    const QString file = StoredFileName(FileName);
+    for (const QString& watched : FWatchFolders->List()) {
+        if (watched.trimmed().isEmpty()) continue;
+        QString folder = StoredFileName(watched);
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+        if (file == folder) return true;
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        if (file.startsWith(prefix)) return true;
+    }
+    return false;
+}
+
+// ---- Items of a label ----------------------------------------------------------------------------------------
+
+void TKVDM::EnumPhotos(TCatalogItemProp* Prop, TCatalogItems* Items, bool Descendants, bool Light,
+                       const QString& UserGUID, bool Version)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    RequireObject(Items, "item list");
+    {
+        Statement& rows = FDb->Named("Enum.PhotosForProp")
+                              .Bind("APropGUID", Prop->GUID())
+                              .Bind("ADescendants", qint64(Descendants ? 1 : 0))
+                              .Bind("AUserGUID", UserGUID);
+        StatementScope scope(rows);
+        // The list's items by GUID, so that a large list is not searched once per row.
+        QHash<QString, TCatalogItem*> listed;
+        listed.reserve(Items->Count());
+        for (int i = 0; i < Items->Count(); ++i)
+            if (!listed.contains(Items->Items(i)->GUID())) listed.insert(Items->Items(i)->GUID(), Items->Items(i));
+        std::vector<TCatalogItem*> read;
+        while (rows.Step()) {
+            const QString guid = rows.Text("GUID");
+            TCatalogItem*& item = listed[guid];
+            if (!item) item = Items->Add();
+            ReadItemFromRow(item, rows, Light);
+            read.push_back(item);
+        }
+        scope->Reset();
+        if (Version)
+            for (TCatalogItem* item : read) ReplaceByVersion(item, phtAlbumDisplay);
+    }
+    ClearMediaCache();
+}
+
+int TKVDM::CountLinkedItems(const QString& PropGUID, bool Descendants, const QString& UserGUID)
+{
+    Statement& count = FDb->Named("Count.PhotosForProp")
+                           .Bind("APropGUID", PropGUID)
+                           .Bind("ADescendants", qint64(Descendants ? 1 : 0))
+                           .Bind("AUserGUID", UserGUID);
+    StatementScope scope(count);
+    return count.Step() ? int(count.Int("NrCount")) : 0;
+}
+
+int TKVDM::CountPhotosForProp(TCatalogItemProp* Prop, bool Descendants, const QString& UserGUID,
+                              TCatalogItems* TempList)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    // Without a list the owner plays no part.
+    if (!TempList) return CountLinkedItems(Prop->GUID(), Descendants, QString());
+    Statement& count = FDb->Named("Count.PhotosForPropInList")
+                           .Bind("APropGUID", Prop->GUID())
+                           .Bind("AListGUID", TempList->GUID())
+                           .Bind("AUserGUID", UserGUID);
+    StatementScope scope(count);
+    return count.Step() ? int(count.Int("NrCount")) : 0;
+}
+
+}  // namespace brs

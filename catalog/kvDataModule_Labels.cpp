@@ -1,0 +1,464 @@
+// The catalogue's labels, label categories and the links of labels to items: label rows and the label tree,
+// the marker rule that gives every item without a user label the "Uncataloged" marker, the tests whether an
+// item carries labels, and the temporary item lists that bulk links run over.
+#include "kvDataModule.h"
+#include "kvOperation.h"
+#include "kvSqlite.h"
+#include "uCatalog.h"
+
+#include "foundation/settings/omPublic_translate.h"
+#include "model/uWallSched_Users.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace brs {
+
+namespace {
+
+bool IsMarker(const QString& GUID) { return GUID.compare(UnproppedLabelGUID, Qt::CaseInsensitive) == 0; }
+
+QString CurrentUserGUID() { return CurrentUser() ? CurrentUser()->GUID() : QString(); }
+
+// A GUID in single quotes (any quote inside doubled), as GUID lists hold them.
+QString Quoted(const QString& GUID)
+{
+    QString text = GUID;
+    return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+int FirstCount(Statement& Query, const char* Column)
+{
+    StatementScope scope(Query);
+    return Query.Step() ? int(Query.Int(Column)) : 0;
+}
+
+bool HasRow(Statement& Query)
+{
+    StatementScope scope(Query);
+    return Query.Step();
+}
+
+}  // namespace
+
+// ---- Labels ----------------------------------------------------------------------------------------------------
+
+void TKVDM::StorePropToDatabase(const QString& ParentGUID, TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    if (!Prop) {
+        qCWarning(lcCatalog) << "No label was given to store";
+        return;
+    }
+    if (ParentGUID.compare(Prop->GUID(), Qt::CaseInsensitive) == 0) return;
+    try {
+        TOperation operation(*this);
+        const bool exists = HasRow(FDb->Named("dsPropGUID").Bind("AGUID", Prop->GUID()));
+        Statement& write = FDb->Named(exists ? "Prop.Update" : "Prop.Insert");
+        write.Bind("AGUID", Prop->GUID())
+            .Bind("AParentGUID", ParentGUID)
+            .Bind("AName", Prop->PropName)
+            .Bind("AValue", Prop->PropValue)
+            .Bind("AQuick", qint64(Prop->Quick ? 1 : 0));
+        if (!exists) write.BindOptional("AUserGUID", CurrentUserGUID().isEmpty() ? QString() : CurrentUserGUID());
+        write.Execute();
+        operation.Commit();
+    } catch (const Exception& e) {
+        qCWarning(lcCatalog).noquote() << "The label" << Prop->PropName << "was not stored:" << e.Message();
+    }
+}
+
+void TKVDM::DeleteProp(TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    TOperation operation(*this);
+    const QString list = TOMService::NewGUID();
+    FDb->Named("Prop.ListSubtreeItems").Bind("APropGUID", Prop->GUID()).Bind("AListGUID", list).Execute();
+    const bool leftItems = FDb->Changes() > 0;
+    FDb->Named("Prop.DeleteSubtreeLinks").Bind("APropGUID", Prop->GUID()).Execute();
+    FDb->Named("Prop.DeleteSubtree").Bind("APropGUID", Prop->GUID()).Execute();
+    if (leftItems) {
+        LinkMarkerToBareItems(list);
+        FDb->Named("TempList.Remove").Bind("AListGUID", list).Execute();
+    }
+    operation.Commit();
+}
+
+bool TKVDM::EnumProp(const QString& GUID, TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    Statement& row = FDb->Named("dsPropGUID").Bind("AGUID", GUID);
+    StatementScope scope(row);
+    if (!row.Step()) return false;
+    ReadPropFromRow(Prop, row);
+    return true;
+}
+
+bool TKVDM::EnumPropName(const QString& ParentGUID, const QString& Name, TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    Statement& row = FDb->Named("dsPropName").Bind("AParentGUID", ParentGUID).Bind("AName", Name);
+    StatementScope scope(row);
+    if (!row.Step()) return false;
+    ReadPropFromRow(Prop, row);
+    return true;
+}
+
+void TKVDM::EnumPropsForParent(const QString& ParentGUID, TCatalogItemProps* Props, bool GUIDsOnly)
+{
+    RequireCatalogue();
+    RequireObject(Props, "label list");
+    ReadPropRows(FDb->Named("dsPropParentGUID").Bind("AParentGUID", ParentGUID), Props, GUIDsOnly, true);
+}
+
+void TKVDM::ReadPropRows(Statement& Rows, TCatalogItemProps* Props, bool GUIDsOnly, bool ReadAgain)
+{
+    StatementScope scope(Rows);
+    while (Rows.Step()) {
+        const QString guid = Rows.Text("GUID");
+        TCatalogItemProp* prop = Props->FindPropByGUID(guid, false);
+        if (prop && !ReadAgain) continue;
+        if (!prop) prop = Props->Add();
+        if (GUIDsOnly)
+            prop->SetGUID(guid);
+        else
+            ReadPropFromRow(prop, Rows);
+    }
+}
+
+void TKVDM::EnumQuickProps(TCatalogItemProps* Props)
+{
+    RequireCatalogue();
+    RequireObject(Props, "label list");
+    Statement& rows = FDb->Named("dsQuickProps").Bind("AQuick", qint64(1));
+    StatementScope scope(rows);
+    while (rows.Step()) ReadPropFromRow(Props->Add(), rows);
+}
+
+int TKVDM::PropsHasSubs(const QString& GUID)
+{
+    RequireCatalogue();
+    return FirstCount(FDb->Named("Prop.CountSubs").Bind("AGUID", GUID), "NrSubs");
+}
+
+bool TKVDM::PropIsChildOf(TCatalogItemProp* Prop, const QString& ParentGUID, bool Anywhere)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    if (ParentGUID.isEmpty()) return false;
+    if (!Anywhere) return HasRow(FDb->Named("dsProp").Bind("AParentGUID", ParentGUID).Bind("AGUID", Prop->GUID()));
+    const QStringList ancestors = ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", Prop->GUID()), "GUID");
+    return ancestors.contains(ParentGUID, Qt::CaseInsensitive);
+}
+
+QString TKVDM::PropParentGUID(TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    Statement& row = FDb->Named("dsPropGUID").Bind("AGUID", Prop->GUID());
+    StatementScope scope(row);
+    if (!row.Step()) return QString();
+    const int parent = row.Column("ParentGUID");
+    return row.IsNull(parent) ? QString() : row.Text(parent);
+}
+
+bool TKVDM::ReadParentProp(TCatalogItemProp* Prop, TCatalogItemProp* Parent)
+{
+    const QString parent = PropParentGUID(Prop);
+    return !parent.isEmpty() && EnumProp(parent, Parent);
+}
+
+QString TKVDM::QuotedPropGUIDs(const QString& GUID, bool Descendants)
+{
+    RequireCatalogue();
+    QStringList list{Quoted(GUID)};
+    if (Descendants)
+        for (const QString& guid : ColumnTexts(FDb->Named("Prop.Descendants").Bind("AGUID", GUID), "GUID"))
+            list << Quoted(guid);
+    return list.join(QStringLiteral(", "));
+}
+
+QString TKVDM::QuotedAncestorGUIDs(const QString& GUID, bool All)
+{
+    RequireCatalogue();
+    QStringList ancestors = ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", GUID), "GUID");
+    if (!All && ancestors.size() > 1) ancestors = ancestors.mid(0, 1);
+    for (QString& guid : ancestors) guid = Quoted(guid);
+    return ancestors.join(QStringLiteral(", "));
+}
+
+// ---- Categories ------------------------------------------------------------------------------------------------
+
+void TKVDM::StorePropsToDatabase(TCatalogItemProps* Category)
+{
+    RequireCatalogue();
+    RequireObject(Category, "label category");
+    TOperation operation(*this);
+    const bool exists = HasRow(FDb->Named("dsProps").Bind("AGUID", Category->GUID()));
+    FDb->Named(exists ? "PropCategory.Update" : "PropCategory.Insert")
+        .Bind("AGUID", Category->GUID())
+        .Bind("AName", Category->Name())
+        .Bind("AIsPrivate", qint64(Category->IsPrivate ? 1 : 0))
+        .Execute();
+    operation.Commit();
+}
+
+bool TKVDM::ReadPropsFromDatabase(TCatalogItemProps* Category, bool Create)
+{
+    RequireCatalogue();
+    RequireObject(Category, "label category");
+    {
+        Statement& row = FDb->Named("dsProps").Bind("AGUID", Category->GUID());
+        StatementScope scope(row);
+        if (row.Step()) {
+            Category->SetName(row.Text("CategoryName"));
+            Category->IsPrivate = row.Int("IsPrivate") == 1;
+            return true;
+        }
+    }
+    if (!Create) return false;
+    TOperation operation(*this);
+    FDb->Named("PropCategory.Insert")
+        .Bind("AGUID", Category->GUID())
+        .Bind("AName", Category->Name())
+        .Bind("AIsPrivate", qint64(Category->IsPrivate ? 1 : 0))
+        .Execute();
+    operation.Commit();
+    return true;
+}
+
+void TKVDM::ReadPropsFromDatabase(TCatalogItemProps* Category) { ReadPropsFromDatabase(Category, true); }
+
+bool TKVDM::EnumCategoryNamed(const QString& Name, TCatalogItemProps* Category)
+{
+    RequireCatalogue();
+    RequireObject(Category, "label category");
+    Statement& row = FDb->Named("PropCategory.Named").Bind("AName", Name);
+    StatementScope scope(row);
+    if (!row.Step()) return false;
+    Category->SetGUID(row.Text("GUID"));
+    Category->SetName(row.Text("CategoryName"));
+    Category->IsPrivate = row.Int("IsPrivate") == 1;
+    return true;
+}
+
+void TKVDM::EnumAllProps(TCatalogItemProps* Props, bool AutomaticOnly)
+{
+    RequireCatalogue();
+    RequireObject(Props, "label list");
+    ReadPropRows(FDb->Named(AutomaticOnly ? "Prop.AllAuto" : "dsPropAll"), Props, false, true);
+}
+
+// ---- Links -----------------------------------------------------------------------------------------------------
+
+void TKVDM::AddPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    RequireObject(Prop, "label");
+    TOperation operation(*this);
+    FDb->Named("Link.Insert").Bind("APropGUID", Prop->GUID()).Bind("AItemGUID", Item->GUID()).Execute();
+    // Any label but the marker puts the marker right: a user label takes it away, an automatic one on an item
+    // without user labels brings it (as the bulk links do). Whether a label is automatic is its row's to say:
+    // a label object may carry its GUID only.
+    if (!IsMarker(Prop->GUID()) && HasRow(FDb->Named("dsPropGUID").Bind("AGUID", Prop->GUID()))) KeepMarkerRule(Item);
+    operation.Commit();
+}
+
+void TKVDM::RemovePropFromItem(TCatalogItem* Item, TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    RequireObject(Prop, "label");
+    TOperation operation(*this);
+    FDb->Named("Link.Delete").Bind("APropGUID", Prop->GUID()).Bind("AItemGUID", Item->GUID()).Execute();
+    if (!IsMarker(Prop->GUID()) && !IsItemPropped(Item)) {
+        TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+        EnumUnproppedLabel(marker.get());
+        FDb->Named("Link.Insert").Bind("APropGUID", marker->GUID()).Bind("AItemGUID", Item->GUID()).Execute();
+    }
+    operation.Commit();
+}
+
+bool TKVDM::ItemHasProp(TCatalogItem* Item, TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    RequireObject(Prop, "label");
+    return FirstCount(FDb->Named("Link.Count").Bind("APropGUID", Prop->GUID()).Bind("AItemGUID", Item->GUID()),
+                      "NrCount") > 0;
+}
+
+bool TKVDM::FindPropForItem(TCatalogItem* Item, TCatalogItemProp* Prop, TCatalogItemProp* Found)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    RequireObject(Prop, "label");
+    RequireObject(Found, "label");
+    Statement& row = FDb->Named("dsItemDefItemProp").Bind("APropGUID", Prop->GUID()).Bind("AItemGUID", Item->GUID());
+    StatementScope scope(row);
+    if (!row.Step()) return false;
+    Found->SetGUID(row.Text("GUID"));
+    return true;
+}
+
+void TKVDM::EnumPropsForItem(TCatalogItem* Item, TCatalogItemProps* Props, bool GUIDsOnly, bool IncludeAutomatic)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    RequireObject(Props, "label list");
+    ReadPropRows(FDb->Named("dsItemDefProps")
+                     .Bind("AItemGUID", Item->GUID())
+                     .Bind("ANoPropValue", IncludeAutomatic ? QStringLiteral("!") : QStringLiteral("A")),
+                 Props, GUIDsOnly, false);
+}
+
+// ---- The marker and label presence -------------------------------------------------------------------------------
+
+bool TKVDM::EnumUnproppedLabel(TCatalogItemProp* Prop)
+{
+    RequireCatalogue();
+    if (!Prop) return false;
+    if (EnumProp(UnproppedLabelGUID, Prop)) return true;
+    TOperation operation(*this);
+    const QString owner = CurrentUserGUID();
+    FDb->Named("Prop.Insert")
+        .Bind("AGUID", UnproppedLabelGUID)
+        .Bind("AParentGUID", AutoCatalogCategoryGUID)
+        .Bind("AName", TranslateText(QStringLiteral("Uncataloged")))
+        .Bind("AValue", QStringLiteral("A"))
+        .Bind("AQuick", qint64(0))
+        .BindOptional("AUserGUID", owner.isEmpty() ? QString() : owner)
+        .Execute();
+    operation.Commit();
+    return EnumProp(UnproppedLabelGUID, Prop);
+}
+
+void TKVDM::KeepMarkerRule(TCatalogItem* Item)
+{
+    if (IsItemPropped(Item)) {
+        FDb->Named("Link.Delete").Bind("APropGUID", UnproppedLabelGUID).Bind("AItemGUID", Item->GUID()).Execute();
+        return;
+    }
+    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+    EnumUnproppedLabel(marker.get());
+    FDb->Named("Link.Insert").Bind("APropGUID", marker->GUID()).Bind("AItemGUID", Item->GUID()).Execute();
+}
+
+void TKVDM::ResetToUnpropped(TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    TOperation operation(*this);
+    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+    EnumUnproppedLabel(marker.get());
+    FDb->Named("Link.DeleteUserOfItem").Bind("AItemGUID", Item->GUID()).Execute();
+    FDb->Named("Link.Insert").Bind("APropGUID", marker->GUID()).Bind("AItemGUID", Item->GUID()).Execute();
+    operation.Commit();
+}
+
+void TKVDM::RemovePropGUIDFromItem(TCatalogItem* Item, const QString& GUID)
+{
+    TOwnedPtr<TCatalogItemProp> prop(NewObject<TCatalogItemProp>(nullptr));
+    prop->SetGUID(GUID);
+    RemovePropFromItem(Item, prop.get());
+}
+
+bool TKVDM::IsItemPropped(TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    return FirstCount(FDb->Named("dsFileIsPropped").Bind("AItemGUID", Item->GUID()), "NrCount") > 0;
+}
+
+bool TKVDM::IsItemLinked(TCatalogItem* Item)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    return FirstCount(FDb->Named("dsFileIsProppedUnconditional").Bind("AItemGUID", Item->GUID()), "NrCount") > 0;
+}
+
+void TKVDM::EnumPhotosWithoutProp(TCatalogItems* Items, bool Light)
+{
+    RequireCatalogue();
+    RequireObject(Items, "item list");
+    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+    if (!EnumProp(UnproppedLabelGUID, marker.get())) return;
+    EnumPhotos(marker.get(), Items, false, Light, CurrentUserGUID(), true);
+}
+
+int TKVDM::CountUnproppedPhotos()
+{
+    RequireCatalogue();
+    if (!HasRow(FDb->Named("dsPropGUID").Bind("AGUID", UnproppedLabelGUID))) return 0;
+    return CountLinkedItems(UnproppedLabelGUID, false, CurrentUserGUID());
+}
+
+bool TKVDM::ItemGUIDExists(const QString& GUID)
+{
+    RequireCatalogue();
+    return FirstCount(FDb->Named("Item.Exists").Bind("AGUID", GUID), "NrCount") > 0;
+}
+
+// ---- Temporary lists and bulk links --------------------------------------------------------------------------
+
+void TKVDM::StoreItemsToTempList(TCatalogItems* Items)
+{
+    RequireCatalogue();
+    RequireObject(Items, "item list");
+    if (Items->GUID().isEmpty()) Items->SetGUID(TOMService::NewGUID());
+    QJsonArray guids;
+    for (int i = 0; i < Items->Count(); ++i) guids.append(Items->Items(i)->GUID());
+    TOperation operation(*this);
+    FDb->Named("TempList.Store")
+        .Bind("AListGUID", Items->GUID())
+        .Bind("AGUIDs", QString::fromUtf8(QJsonDocument(guids).toJson(QJsonDocument::Compact)))
+        .Execute();
+    operation.Commit();
+}
+
+void TKVDM::RemoveItemsFromTempList(TCatalogItems* Items)
+{
+    RequireCatalogue();
+    RequireObject(Items, "item list");
+    TOperation operation(*this);
+    FDb->Named("TempList.Remove").Bind("AListGUID", Items->GUID()).Execute();
+    operation.Commit();
+}
+
+void TKVDM::LinkMarkerToBareItems(const QString& ListGUID)
+{
+    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+    EnumUnproppedLabel(marker.get());
+    FDb->Named("Bulk.LinkMarker").Bind("AMarkerGUID", marker->GUID()).Bind("AListGUID", ListGUID).Execute();
+}
+
+void TKVDM::DeletePropFromItems(TCatalogItemProp* Prop, TCatalogItems* Items)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    RequireObject(Items, "item list");
+    TOperation operation(*this);
+    FDb->Named("Bulk.DeleteLinks").Bind("APropGUID", Prop->GUID()).Bind("AListGUID", Items->GUID()).Execute();
+    LinkMarkerToBareItems(Items->GUID());
+    operation.Commit();
+}
+
+void TKVDM::AddPropToItems(TCatalogItemProp* Prop, TCatalogItems* Items)
+{
+    RequireCatalogue();
+    RequireObject(Prop, "label");
+    RequireObject(Items, "item list");
+    TOperation operation(*this);
+    DeletePropFromItems(Prop, Items);
+    FDb->Named("Bulk.AddLinks").Bind("APropGUID", Prop->GUID()).Bind("AListGUID", Items->GUID()).Execute();
+    TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>(nullptr));
+    EnumUnproppedLabel(marker.get());
+    DeletePropFromItems(marker.get(), Items);
+    operation.Commit();
+}
+
+}  // namespace brs
