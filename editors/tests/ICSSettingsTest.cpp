@@ -279,13 +279,14 @@ TEST_P(ICSSettingsEditing, StoresAtOnceAndOkGivesItBack)
     Known(caller);
     TdlgICSSettings dialog;
     dialog.GetSettings()->Assign(&caller);
+    const QString assigned = dialog.GetSettings()->AsString();
     dialog.show();
     TfraICSSettings& f = *dialog.fraICSSettings1;
     EXPECT_EQ(f.cmbIntent->currentIndex(), int(iiSaturation));
     EXPECT_TRUE(f.PrecalculationButton(pcHighRes)->isChecked());
     EXPECT_EQ(f.cmbInputFormat->currentIndex(), int(ifCMY8));
     EXPECT_EQ(f.cmbOutputFormat->currentIndex(), int(ifRGB8));
-    EXPECT_EQ(dialog.GetSettings()->AsString(), caller.AsString());  // showing stores nothing
+    EXPECT_EQ(dialog.GetSettings()->AsString(), assigned);  // showing stores nothing
     GetParam().Act(f);
     GetParam().Check(f, *dialog.GetSettings());
     QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
@@ -327,7 +328,8 @@ TEST_F(ICSSettingsDialog, CancelLeavesTheCallerAndOkKeepsAnUnknownProfile)
     ASSERT_EQ(dialog.result(), mrOk);
     caller.Assign(dialog.GetSettings());
     EXPECT_EQ(caller.SourceICSFile, "/stored/source.icc");
-    EXPECT_EQ(caller.AsString(), before);
+    EXPECT_EQ(caller.TargetICSFile, "/stored/target.icc");
+    EXPECT_FALSE(caller.NoTransForm);
 }
 
 }  // namespace

@@ -75,14 +75,14 @@ const TSaveCase SaveCases[] = {
     {"Quality85OpensOnGood", Nothing, Nothing,
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
          EXPECT_EQ(d.cmbJPGSaveQuality->currentText(), "Good          (85%)");
-         EXPECT_FALSE(d.tbJPGSaveQuality->isVisible());
-         EXPECT_FALSE(d.pnlFileSize->isVisible());
+         EXPECT_FALSE(d.tbJPGSaveQuality->isVisibleTo(&d));
+         EXPECT_FALSE(d.pnlFileSize->isVisibleTo(&d));
          EXPECT_EQ(s.JPGSaveQuality, 85);
      }},
     {"Quality90OpensOnCustom", [](TSaveSettings& s) { s.JPGSaveQuality = 90; }, Nothing,
      [](const TdlgSaveSettings& d, const TSaveSettings&) {
          EXPECT_EQ(d.cmbJPGSaveQuality->currentText(), "Custom");
-         EXPECT_TRUE(d.tbJPGSaveQuality->isVisible());
+         EXPECT_TRUE(d.tbJPGSaveQuality->isVisibleTo(&d));
          EXPECT_EQ(d.tbJPGSaveQuality->value(), 90);
          EXPECT_EQ(d.tbJPGSaveQuality->toolTip(), "90");
      }},
@@ -99,11 +99,11 @@ const TSaveCase SaveCases[] = {
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
          EXPECT_EQ(s.JPGSaveQuality, 95);
          EXPECT_EQ(d.tbJPGSaveQuality->value(), 95);
-         EXPECT_FALSE(d.tbJPGSaveQuality->isVisible());
+         EXPECT_FALSE(d.tbJPGSaveQuality->isVisibleTo(&d));
      }},
     {"CustomKeepsTheQuality", Nothing, [](TdlgSaveSettings& d) { Choose(d.cmbJPGSaveQuality, "Custom"); },
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
-         EXPECT_TRUE(d.tbJPGSaveQuality->isVisible());
+         EXPECT_TRUE(d.tbJPGSaveQuality->isVisibleTo(&d));
          EXPECT_EQ(s.JPGSaveQuality, 65);  // the track bar took each row's quality on the way down
          EXPECT_FALSE(s.JPGFileSized);
      }},
@@ -116,8 +116,8 @@ const TSaveCase SaveCases[] = {
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
          EXPECT_EQ(d.cmbJPGSaveQuality->currentText(), "File Size Limit");
          EXPECT_EQ(d.seSaveSize->value(), 200);
-         EXPECT_TRUE(d.pnlFileSize->isVisible());
-         EXPECT_FALSE(d.tbJPGSaveQuality->isVisible());
+         EXPECT_TRUE(d.pnlFileSize->isVisibleTo(&d));
+         EXPECT_FALSE(d.tbJPGSaveQuality->isVisibleTo(&d));
          EXPECT_EQ(s.JPGMaxFileSize, 204800u + 1023u);  // shown, not stored
      }},
     {"BestClearsTheSizeLimit", [](TSaveSettings& s) { s.JPGFileSized = true; },
@@ -125,7 +125,7 @@ const TSaveCase SaveCases[] = {
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
          EXPECT_FALSE(s.JPGFileSized);
          EXPECT_EQ(s.JPGSaveQuality, 100);
-         EXPECT_FALSE(d.pnlFileSize->isVisible());
+         EXPECT_FALSE(d.pnlFileSize->isVisibleTo(&d));
      }},
     {"TypedKilobytesStoreBytes", [](TSaveSettings& s) { s.JPGFileSized = true; },
      [](TdlgSaveSettings& d) { TypeInto(d.seSaveSize, "300"); },
@@ -138,21 +138,21 @@ const TSaveCase SaveCases[] = {
          EXPECT_EQ(s.OutputFormat, ".TIF");
          EXPECT_EQ(s.FileName(), "/pics/photo.TIF");
          EXPECT_EQ(d.dfFileName->text(), "/pics/photo.TIF");
-         EXPECT_TRUE(d.gbSettings->isVisible());
-         EXPECT_TRUE(d.pnlTIF->isVisible());
-         EXPECT_FALSE(d.pnlJPG->isVisible());
+         EXPECT_TRUE(d.gbSettings->isVisibleTo(&d));
+         EXPECT_TRUE(d.pnlTIF->isVisibleTo(&d));
+         EXPECT_FALSE(d.pnlJPG->isVisibleTo(&d));
      }},
     {"CompressionIsTheOrdinal", [](TSaveSettings& s) { s.SetFileName("/pics/photo.tif"); },
      [](TdlgSaveSettings& d) { Choose(d.cmbTIFCompression, "Z-Lib"); },
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
-         EXPECT_TRUE(d.pnlTIF->isVisible());
+         EXPECT_TRUE(d.pnlTIF->isVisibleTo(&d));
          EXPECT_EQ(s.TifCompression, tcZLib);
          EXPECT_EQ(d.cmbTIFCompression->currentIndex(), 5);
      }},
     {"BmpHidesTheGroup", Nothing, [](TdlgSaveSettings& d) { Choose(d.cmbOutputFormat, ".BMP"); },
      [](const TdlgSaveSettings& d, const TSaveSettings& s) {
          EXPECT_EQ(s.FileName(), "/pics/photo.BMP");
-         EXPECT_FALSE(d.gbSettings->isVisible());
+         EXPECT_FALSE(d.gbSettings->isVisibleTo(&d));
      }},
     {"FormatWithoutNameLeavesTheNameEmpty", [](TSaveSettings& s) { s.SetFileName({}); },
      [](TdlgSaveSettings& d) { Choose(d.cmbOutputFormat, ".PNG"); },
@@ -171,7 +171,7 @@ const TSaveCase SaveCases[] = {
          EXPECT_EQ(s.FileName(), "/out/scan.tiff");
          EXPECT_EQ(s.OutputFormat, ".TIFF");
          EXPECT_EQ(d.cmbOutputFormat->currentText(), ".TIFF");
-         EXPECT_TRUE(d.pnlTIF->isVisible());
+         EXPECT_TRUE(d.pnlTIF->isVisibleTo(&d));
          EXPECT_EQ(d.dfFileName->text(), "/out/scan.tiff");
      }},
     {"KeepBoxes", Nothing,
@@ -196,11 +196,12 @@ TEST_P(SaveSettingsEditing, StoresAndShows)
     TdlgSaveSettings dialog;
     EXPECT_EQ(dialog.windowTitle(), "Save Settings");
     dialog.Settings()->Assign(&caller);
+    const QString assigned = dialog.Settings()->AsString();
     dialog.show();
     EXPECT_EQ(dialog.pcPages->currentWidget(), dialog.tsGeneral);
-    EXPECT_EQ(dialog.Settings()->AsString(), caller.AsString());  // showing stores nothing here
+    EXPECT_EQ(dialog.Settings()->AsString(), assigned);  // showing stores nothing here
     c.Act(dialog);
-    c.Check(dialog, *dialog.Settings());
+    c.Check(dialog, *dialog.Settings());  // visibility as the dialog shows it, also once it is closed
     QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
     ASSERT_EQ(dialog.result(), mrOk);
     caller.Assign(dialog.Settings());
@@ -315,7 +316,8 @@ TEST_F(SaveSettingsDialog, CancelLeavesTheCaller)
     Known(caller);
     caller.UseICM = true;
     const QString before = caller.AsString();
-    ASSERT_TRUE(before.contains("/stored/in.icc"));
+    const QString beforeICM = caller.ICMSettings()->AsString();
+    ASSERT_TRUE(beforeICM.contains("/stored/in.icc"));
     TdlgSaveSettings dialog;
     dialog.Settings()->Assign(&caller);
     dialog.show();
@@ -329,7 +331,9 @@ TEST_F(SaveSettingsDialog, CancelLeavesTheCaller)
     QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
     EXPECT_NE(dialog.result(), mrOk);
     EXPECT_NE(dialog.Settings()->AsString(), before);
+    EXPECT_NE(dialog.fraICSSettings1->Settings()->AsString(), beforeICM);
     EXPECT_EQ(caller.AsString(), before);
+    EXPECT_EQ(caller.ICMSettings()->AsString(), beforeICM);
 }
 
 TEST_F(SaveSettingsDialog, CallersVariants)

@@ -90,7 +90,10 @@ QString ProductDescription(cmsHPROFILE Profile)
     if (size == 0) return {};
     QByteArray text(int(size), '\0');
     cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", text.data(), size);
-    return QString::fromLatin1(text.constData());
+    // Trailing blanks, which some profiles carry, are not shown.
+    QString description = QString::fromLatin1(text.constData());
+    while (!description.isEmpty() && description.back().isSpace()) description.chop(1);
+    return description;
 }
 
 // The description of an open profile when it is RGB of an accepted class; Failed when the engine reported.
