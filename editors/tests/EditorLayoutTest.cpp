@@ -5,16 +5,21 @@
 //       build/editors/brs_editors_tests --gtest_filter='EditorLayout.*'
 #include "editors/ReszForm.h"
 #include "editors/dialogCanvasSize.h"
+#include "editors/dialogICSSettings.h"
 #include "editors/dialogRedate.h"
 #include "editors/dialogRotate.h"
+#include "editors/dialogSaveSettings.h"
+#include "model/uWallSched_Files.h"
 #include "testing/TestPrinters.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QCheckBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -100,6 +105,49 @@ TEST(EditorLayout, CanvasSize)
     dialog.cmbColor->SetSelected(clSkyBlue);
     dialog.show();
     CheckLayout(&dialog, "canvas-size");
+}
+
+// The colour-management dialog with its lists filled from the system's profiles (icc-profiles-free).
+TEST(EditorLayout, ColourManagement)
+{
+    TDataModelSetup model;
+    TdlgICSSettings dialog;
+    dialog.GetSettings()->SourceICSFile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    dialog.GetSettings()->TargetICSFile = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    dialog.show();
+    EXPECT_GE(dialog.fraICSSettings1->cmbSource->count(), 5);
+    EXPECT_GE(dialog.fraICSSettings1->cmbTarget->currentIndex(), 0);
+    CheckLayout(&dialog, "ics-settings");
+}
+
+TEST(EditorLayout, SaveSettingsStatesAndPages)
+{
+    TDataModelSetup model;
+    const struct {
+        const char* Shot;
+        const char* FileName;
+        bool FileSized;
+    } states[] = {
+        {"save-jpeg", "/pics/photo.jpg", false},
+        {"save-tiff", "/pics/photo.tif", false},
+        {"save-filesize", "/pics/photo.jpg", true},
+    };
+    for (const auto& state : states) {
+        TdlgSaveSettings dialog;
+        dialog.Settings()->SetFileName(QLatin1String(state.FileName));
+        dialog.Settings()->JPGSaveQuality = 90;  // Custom: the track bar shows
+        dialog.Settings()->JPGFileSized = state.FileSized;
+        dialog.Settings()->UseICM = true;
+        dialog.cbAllowOverwrite->setVisible(true);
+        dialog.show();
+        CheckLayout(&dialog, state.Shot);
+    }
+    TdlgSaveSettings dialog;
+    dialog.Settings()->UseICM = true;
+    dialog.Settings()->ICMSettings()->SourceICSFile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    dialog.show();
+    dialog.pcPages->setCurrentWidget(dialog.tsICS);
+    CheckLayout(&dialog, "save-colour-management");
 }
 
 }  // namespace

@@ -247,9 +247,44 @@ private:
 // The colour engine's pixel format word of a format (3 bytes per pixel for ifBGR8, ifRGB8 and ifCMY8).
 uint32_t ICSFormatWord(TICSFormat Format);
 
+// The folders profiles are looked for in: ProfileFolder (when given), then the system's ICC folders (the
+// user's, /usr/local/share/color/icc, /usr/share/color/icc and colord's).
+QStringList ICSProfileFolders(const QString& ProfileFolder = {});
+
+// The kinds of profile a list of profiles offers; each stands for one ICC device class ("scnr", "mntr",
+// "spac", "prtr", "abst"), pkAll for all five.
+BRS_ENUM(TICSProfileKind, pkInput, pkDisplay, pkColorSpace, pkOutput, pkAbstract, pkAll)
+using TICSProfileKinds = TSet<TICSProfileKind>;
+
+// What the colour engine reads of a profile: the colour space and device class signatures of its header
+// and its product description.
+struct TICSProfileInfo {
+    uint32_t ColorSpace = 0;
+    uint32_t DeviceClass = 0;
+    QString Description;
+};
+// Reads the profile; false when it cannot be opened or the engine reports any error while reading it.
+bool ReadICSProfileInfo(const QString& FileName, TICSProfileInfo& Info);
+bool ReadICSProfileInfoOfData(const QByteArray& Profile, TICSProfileInfo& Info);
+// Whether a profile belongs in a list of the kinds: an RGB profile whose device class one of the kinds
+// stands for.
+bool ICSProfileAccepted(const TICSProfileInfo& Info, TICSProfileKinds Kinds);
+
+// One profile of a list: the file's path as found and its description ("Unnamed", translated, when it has
+// none).
+struct TICSProfileEntry {
+    QString FileName;
+    QString Description;
+};
+// The profiles of the kinds in the folders and their sub-folders, the files of each folder in the order of
+// their paths: the ".icm" files, and with IncludeICC the ".icc" files too (extensions in any case). A file
+// reached twice (through a link or two folders) is listed once; a file that cannot be read as a profile is
+// left out.
+std::vector<TICSProfileEntry> ListICSProfiles(const QStringList& Folders, TICSProfileKinds Kinds, bool IncludeICC);
+
 // The display name of a profile file: its product description when it is an RGB profile of the input,
 // display, colour space, output or abstract class, else empty. A name that is no existing file is looked for
-// by its file name in ProfileFolder, then in the system's ICC folders. A file that cannot be read as a
+// by its file name in ICSProfileFolders(ProfileFolder). A file that cannot be read as a
 // profile gives its file name without path; an empty result gives "Unnamed" (translated).
 QString GetICSProfileDescription(const QString& FileName, const QString& ProfileFolder = {});
 // The same for profile bytes in memory; Name stands for the file name on an error.

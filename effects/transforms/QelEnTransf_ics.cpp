@@ -8,12 +8,15 @@
 #include "metadata/ukvTif.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QSet>
 #include <QFileInfo>
 #include <lcms2.h>
 
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace brs {
@@ -69,20 +72,48 @@ bool AcceptedClass(cmsProfileClassSignature c)
            c == cmsSigAbstractClass;
 }
 
+// The device class each profile kind stands for (pkAll: every one of these).
+constexpr std::pair<TICSProfileKind, cmsProfileClassSignature> KindClasses[] = {
+    {pkInput, cmsSigInputClass},     {pkDisplay, cmsSigDisplayClass},   {pkColorSpace, cmsSigColorSpaceClass},
+    {pkOutput, cmsSigOutputClass},   {pkAbstract, cmsSigAbstractClass},
+};
+
+void ReadHeader(cmsHPROFILE Profile, TICSProfileInfo& Info)
+{
+    Info.ColorSpace = uint32_t(cmsGetColorSpace(Profile));
+    Info.DeviceClass = uint32_t(cmsGetDeviceClass(Profile));
+}
+
+QString ProductDescription(cmsHPROFILE Profile)
+{
+    const cmsUInt32Number size = cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", nullptr, 0);
+    if (size == 0) return {};
+    QByteArray text(int(size), '\0');
+    cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", text.data(), size);
+    // Trailing blanks, which some profiles carry, are not shown.
+    QString description = QString::fromLatin1(text.constData());
+    while (!description.isEmpty() && description.back().isSpace()) description.chop(1);
+    return description;
+}
+
 // The description of an open profile when it is RGB of an accepted class; Failed when the engine reported.
 QString DescriptionOf(TCmsContext& Context, cmsHPROFILE Profile, bool& Failed)
 {
     QString result;
-    if (Profile && cmsGetColorSpace(Profile) == cmsSigRgbData && AcceptedClass(cmsGetDeviceClass(Profile))) {
-        const cmsUInt32Number size = cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", nullptr, 0);
-        if (size > 0) {
-            QByteArray text(int(size), '\0');
-            cmsGetProfileInfoASCII(Profile, cmsInfoDescription, "en", "US", text.data(), size);
-            result = QString::fromLatin1(text.constData());
-        }
-    }
+    if (Profile && cmsGetColorSpace(Profile) == cmsSigRgbData && AcceptedClass(cmsGetDeviceClass(Profile)))
+        result = ProductDescription(Profile);
     Failed = !Profile || !Context.Message.isEmpty();
     return result;
+}
+
+// The header and description of an open profile; false when there is none or the engine reported.
+bool ReadInfo(TCmsContext& Context, cmsHPROFILE Profile, TICSProfileInfo& Info)
+{
+    Info = {};
+    if (!Profile) return false;
+    ReadHeader(Profile, Info);
+    Info.Description = ProductDescription(Profile);
+    return Context.Message.isEmpty();
 }
 
 QString FinishDescription(const QString& Description, bool Failed, const QString& Name)
@@ -90,13 +121,6 @@ QString FinishDescription(const QString& Description, bool Failed, const QString
     if (Failed)
         return QFileInfo(Name).fileName();
     return Description.isEmpty() ? TranslateText(QStringLiteral("Unnamed")) : Description;
-}
-
-QStringList SystemProfileFolders()
-{
-    return {QDir::homePath() + QStringLiteral("/.local/share/icc"), QDir::homePath() + QStringLiteral("/.color/icc"),
-            QStringLiteral("/usr/local/share/color/icc"), QStringLiteral("/usr/share/color/icc"),
-            QStringLiteral("/var/lib/color/icc"), QStringLiteral("/var/lib/colord/icc")};
 }
 
 int PixelBytes(TICSFormat Format) { return int(T_CHANNELS(ICSFormatWord(Format)) + T_EXTRA(ICSFormatWord(Format))) * int(T_BYTES(ICSFormatWord(Format))); }
@@ -116,15 +140,81 @@ uint32_t ICSFormatWord(TICSFormat Format)
     return TYPE_BGR_8;
 }
 
+QStringList ICSProfileFolders(const QString& ProfileFolder)
+{
+    QStringList folders{QDir::homePath() + QStringLiteral("/.local/share/icc"),
+                        QDir::homePath() + QStringLiteral("/.color/icc"), QStringLiteral("/usr/local/share/color/icc"),
+                        QStringLiteral("/usr/share/color/icc"), QStringLiteral("/var/lib/color/icc"),
+                        QStringLiteral("/var/lib/colord/icc")};
+    if (!ProfileFolder.isEmpty()) folders.prepend(ProfileFolder);
+    return folders;
+}
+
+bool ReadICSProfileInfo(const QString& FileName, TICSProfileInfo& Info)
+{
+    TCmsContext context;
+    TProfile profile(cmsOpenProfileFromFileTHR(context.Handle(), QFile::encodeName(FileName).constData(), "r"));
+    return ReadInfo(context, profile.Handle, Info);
+}
+
+bool ReadICSProfileInfoOfData(const QByteArray& Profile, TICSProfileInfo& Info)
+{
+    TCmsContext context;
+    TProfile profile(cmsOpenProfileFromMemTHR(context.Handle(), Profile.constData(), cmsUInt32Number(Profile.size())));
+    return ReadInfo(context, profile.Handle, Info);
+}
+
+bool ICSProfileAccepted(const TICSProfileInfo& Info, TICSProfileKinds Kinds)
+{
+    if (Info.ColorSpace != uint32_t(cmsSigRgbData)) return false;
+    for (const auto& [kind, deviceClass] : KindClasses)
+        if (Info.DeviceClass == uint32_t(deviceClass) && (Kinds.Contains(kind) || Kinds.Contains(pkAll))) return true;
+    return false;
+}
+
+std::vector<TICSProfileEntry> ListICSProfiles(const QStringList& Folders, TICSProfileKinds Kinds, bool IncludeICC)
+{
+    std::vector<TICSProfileEntry> result;
+    if (Kinds.IsEmpty()) return result;
+    QSet<QString> seen;
+    for (const QString& given : Folders) {
+        if (given.isEmpty()) continue;
+        const QString folder = QDir::cleanPath(given);
+        QStringList files;
+        // Links to folders are not followed, so a link cannot lead the search round in a circle.
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString suffix = it.fileInfo().suffix();
+            if (suffix.compare(QLatin1String("icm"), Qt::CaseInsensitive) == 0 ||
+                (IncludeICC && suffix.compare(QLatin1String("icc"), Qt::CaseInsensitive) == 0))
+                files << path;
+        }
+        files.sort();
+        for (const QString& path : files) {
+            const QString target = QFileInfo(path).canonicalFilePath();
+            if (target.isEmpty() || seen.contains(target)) continue;
+            seen.insert(target);
+            TCmsContext context;
+            TProfile profile(cmsOpenProfileFromFileTHR(context.Handle(), QFile::encodeName(path).constData(), "r"));
+            if (!profile.Handle) continue;
+            TICSProfileInfo info;
+            ReadHeader(profile.Handle, info);
+            if (!ICSProfileAccepted(info, Kinds)) continue;
+            info.Description = ProductDescription(profile.Handle);
+            if (!context.Message.isEmpty()) continue;  // damaged: left out
+            result.push_back({path, FinishDescription(info.Description, false, path)});
+        }
+    }
+    return result;
+}
+
 QString GetICSProfileDescription(const QString& FileName, const QString& ProfileFolder)
 {
     QString path = FileName;
     if (!FileName.isEmpty() && !QFileInfo(path).isFile()) {
         const QString name = QFileInfo(FileName).fileName();
-        QStringList folders = SystemProfileFolders();
-        if (!ProfileFolder.isEmpty())
-            folders.prepend(ProfileFolder);
-        for (const QString& folder : folders)
+        for (const QString& folder : ICSProfileFolders(ProfileFolder))
             if (QFileInfo(QDir(folder).filePath(name)).isFile()) {
                 path = QDir(folder).filePath(name);
                 break;

@@ -332,3 +332,48 @@ TEST(ICSTransform, ExtractProfileGivesExiftoolsBytes)
     EXPECT_FALSE(TICSTransform::ExtractProfile(profiles.Path("notes.txt"), none));
     EXPECT_FALSE(QFile::exists(none));
 }
+
+// Which kinds accept which profile: the device class one of them stands for (all five for pkAll), RGB only.
+TEST(ICSProfileKinds, AcceptRgbProfilesOfTheirClasses)
+{
+    const struct {
+        cmsColorSpaceSignature Space;
+        cmsProfileClassSignature Class;
+        TICSProfileKinds Accepting;  // the single kinds (besides pkAll) that accept it
+        bool All;
+    } cases[] = {
+        {cmsSigRgbData, cmsSigInputClass, {pkInput}, true},
+        {cmsSigRgbData, cmsSigDisplayClass, {pkDisplay}, true},
+        {cmsSigRgbData, cmsSigColorSpaceClass, {pkColorSpace}, true},
+        {cmsSigRgbData, cmsSigOutputClass, {pkOutput}, true},
+        {cmsSigRgbData, cmsSigAbstractClass, {pkAbstract}, true},
+        {cmsSigRgbData, cmsSigLinkClass, {}, false},
+        {cmsSigRgbData, cmsSigNamedColorClass, {}, false},
+        {cmsSigCmykData, cmsSigOutputClass, {}, false},
+        {cmsSigGrayData, cmsSigDisplayClass, {}, false},
+        {cmsSigLabData, cmsSigAbstractClass, {}, false},
+    };
+    for (const auto& c : cases) {
+        cmsHPROFILE p = cmsCreate_sRGBProfile();
+        cmsSetColorSpace(p, c.Space);
+        cmsSetDeviceClass(p, c.Class);
+        cmsUInt32Number size = 0;
+        cmsSaveProfileToMem(p, nullptr, &size);
+        QByteArray bytes(int(size), '\0');
+        cmsSaveProfileToMem(p, bytes.data(), &size);
+        cmsCloseProfile(p);
+        TICSProfileInfo info;
+        ASSERT_TRUE(ReadICSProfileInfoOfData(bytes, info));
+        EXPECT_EQ(info.ColorSpace, uint32_t(c.Space));
+        EXPECT_EQ(info.DeviceClass, uint32_t(c.Class));
+        for (int kind = pkInput; kind <= pkAbstract; ++kind)
+            EXPECT_EQ(ICSProfileAccepted(info, {TICSProfileKind(kind)}), c.Accepting.Contains(TICSProfileKind(kind)))
+                << std::hex << uint32_t(c.Class) << " kind " << kind;
+        EXPECT_EQ(ICSProfileAccepted(info, {pkAll}), c.All);
+        EXPECT_EQ(ICSProfileAccepted(info, {pkInput, pkDisplay, pkColorSpace, pkOutput, pkAbstract}), c.All);
+        EXPECT_FALSE(ICSProfileAccepted(info, {}));
+    }
+    TICSProfileInfo info;
+    EXPECT_FALSE(ReadICSProfileInfoOfData(QByteArray(), info));
+    EXPECT_FALSE(ReadICSProfileInfoOfData(QByteArray(200, 'x'), info));
+}
