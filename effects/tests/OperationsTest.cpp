@@ -319,7 +319,7 @@ TEST_F(Operations, RotateJpegLosslessly)
     const QString jpegtran = testing::Tool("jpegtran");
     ASSERT_FALSE(jpegtran.isEmpty()) << "jpegtran (libjpeg-turbo-progs) is not installed";
     const QString thumb = WriteBytes(Path("thumb.jpg"), JpegBytes(64, 48));
-    const QString file = MakeTaggedJpeg(Path("photo.jpg"), 160, 96, {"-Make=Brisval Test", "-ThumbnailImage<=" + thumb});
+    const QString file = MakeTaggedJpeg(Path("photo.jpg"), 160, 96, {"-Make=Brisval Test", "-DateTimeOriginal=2020:05:06 07:08:09", "-ThumbnailImage<=" + thumb});
     const QByteArray original = Content(file);
     ASSERT_EQ(JpegSize(Exiftool({"-b", "-ThumbnailImage", file})), QSize(64, 48));
 

@@ -115,7 +115,7 @@ TEST_F(SaveAndColour, ExifColourSpaceSelectsTheSRGBProfile)
 {
     MakeProfiles();
     sRGBICMFile = Path("srgb.icc");
-    const QString file = MakeTaggedJpeg(Path("photo.jpg"), 16, 16, {"-ColorSpace=sRGB"});
+    const QString file = MakeTaggedJpeg(Path("photo.jpg"), 16, 16, {"-ColorSpace=1"});  // 1: "sRGB"
     auto item = RecordWith(*Chart(), file);
     // Without the EXIF choice the source would equal the target and nothing would happen.
     auto s = Settings(Path("adobe.icc"), Path("adobe.icc"));
@@ -124,16 +124,16 @@ TEST_F(SaveAndColour, ExifColourSpaceSelectsTheSRGBProfile)
     events.Attach(p);
     QString source, target;
     p.EffectICSColors(item.get(), s.get(), source, target, false);
-    EXPECT_EQ(source, Path("srgb.icc"));
-    EXPECT_EQ(target, Path("adobe.icc"));
+    EXPECT_EQ(source.toStdString(), Path("srgb.icc").toStdString());
+    EXPECT_EQ(target.toStdString(), Path("adobe.icc").toStdString());
     EXPECT_LE(WorstDifference(*item->Graphic(), Peer(Path("srgb.icc"), Path("adobe.icc"))), 1);
     EXPECT_EQ(StepHints(p), QStringList{"Color Profile Conversion (ICC/ICM)"});
     EXPECT_EQ(events.Effects, 1);
     // Swapped: from the target back to the source named by the EXIF colour space.
     auto back = RecordWith(*Chart(), file);
     p.EffectICSColors(back.get(), s.get(), source, target, true);
-    EXPECT_EQ(source, Path("adobe.icc"));
-    EXPECT_EQ(target, Path("srgb.icc"));
+    EXPECT_EQ(source.toStdString(), Path("adobe.icc").toStdString());
+    EXPECT_EQ(target.toStdString(), Path("srgb.icc").toStdString());
     EXPECT_LE(WorstDifference(*back->Graphic(), Peer(Path("adobe.icc"), Path("srgb.icc"))), 1);
 }
 
@@ -150,7 +150,9 @@ TEST_F(SaveAndColour, EmbeddedProfileIsUsedWithoutAFile)
     p.EffectICSColors(item.get(), s.get(), source, target, false);
     EXPECT_EQ(source, "Test sRGB");
     EXPECT_LE(WorstDifference(*item->Graphic(), Peer(Path("srgb.icc"), Path("adobe.icc"))), 1);
-    EXPECT_EQ(FilesBelow(Scratch.path()), QStringList(before) << Path("chart.ppm"));
+    QStringList expected = QStringList(before) << Path("chart.ppm");
+    expected.sort();
+    EXPECT_EQ(FilesBelow(Scratch.path()), expected);
     EXPECT_FALSE(QFileInfo::exists(ICMFolder));
 }
 
