@@ -250,6 +250,10 @@ private:
     void AfterSave(TImageItem* Item);
     // Runs the transform in place with OnProgress.
     void Run(TImageTransform& Transform, TDibGraphic* Graphic);
+    // The frame of a one-transform operation: undo step, the transform in place, OnAfterEffect.
+    void RunSimple(TImageItem* Item, TEffect Hint, TImageTransform& Transform);
+    // The picture blended over itself in Mode at Opacity, with an undo step and OnAfterEffect.
+    void SelfBlend(TImageItem* Item, TEffect Hint, TBlendMode Mode, int Opacity);
     void EnsureUndoFolder();
     QString UndoBase() const;
     // The step file's graphic, read from disk.

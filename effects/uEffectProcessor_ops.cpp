@@ -43,35 +43,36 @@ void TEffectProcessor::Run(TImageTransform& Transform, TDibGraphic* Graphic)
     Transform.Apply(Graphic);
 }
 
+void TEffectProcessor::RunSimple(TImageItem* Item, TEffect Hint, TImageTransform& Transform)
+{
+    BeginEffect(Item, Hint);
+    Run(Transform, Item->Graphic());
+    AfterEffect(Item);
+}
+
 // ---- Simple operations ----------------------------------------------------------------------------------
 
 void TEffectProcessor::EffectBrightness(TImageItem* Item, int Amount)
 {
     if (Amount == 0) return;
-    BeginEffect(Item, efBrightness);
     TBrightnessTransform t;
     t.SetPercent(Amount);
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efBrightness, t);
 }
 
 void TEffectProcessor::EffectContrast(TImageItem* Item, int Amount)
 {
-    BeginEffect(Item, efContrast);
     TContrastTransform t;
     t.IncreaseContrast = Amount >= 0;
     t.SetFactor(std::abs(Amount));
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efContrast, t);
 }
 
 void TEffectProcessor::EffectGamma(TImageItem* Item, double Gamma)
 {
-    BeginEffect(Item, efGamma);
     TGammaTransform t;
     t.SetGamma(Gamma);
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efGamma, t);
 }
 
 void TEffectProcessor::EffectLighten(TImageItem* Item, int Amount)
@@ -87,31 +88,27 @@ void TEffectProcessor::EffectLighten(TImageItem* Item, int Amount)
     AfterEffect(Item);
 }
 
-void TEffectProcessor::EffectFillFlash(TImageItem* Item, int Opacity)
+void TEffectProcessor::SelfBlend(TImageItem* Item, TEffect Hint, TBlendMode Mode, int Opacity)
 {
-    BeginEffect(Item, efFillFlash);
+    BeginEffect(Item, Hint);
     TBlender blender;
     blender.OnProgress = OnProgress;
-    blender.BlendInto(bmScreen, Item->Graphic(), Item->Graphic(), Item->Graphic(), Opacity, AllChannels, NoColor, NoColor);
+    TDibGraphic* g = Item->Graphic();
+    blender.BlendInto(Mode, g, g, g, Opacity, AllChannels, NoColor, NoColor);
     AfterEffect(Item);
 }
 
+void TEffectProcessor::EffectFillFlash(TImageItem* Item, int Opacity) { SelfBlend(Item, efFillFlash, bmScreen, Opacity); }
+
 void TEffectProcessor::EffectDarkenBackground(TImageItem* Item, int Opacity)
 {
-    BeginEffect(Item, efDarkenBackground);
-    TBlender blender;
-    blender.OnProgress = OnProgress;
-    blender.BlendInto(bmMultiply, Item->Graphic(), Item->Graphic(), Item->Graphic(), Opacity, AllChannels, NoColor,
-                      NoColor);
-    AfterEffect(Item);
+    SelfBlend(Item, efDarkenBackground, bmMultiply, Opacity);
 }
 
 void TEffectProcessor::EffectEnhContrast(TImageItem* Item)
 {
-    BeginEffect(Item, efEnhContrast);
     TAutoContrastTransform t;
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efEnhContrast, t);
 }
 
 void TEffectProcessor::EffectCrop(TImageItem* Item, const TGeometryRect& Rect)
@@ -123,20 +120,16 @@ void TEffectProcessor::EffectCrop(TImageItem* Item, const TGeometryRect& Rect)
 
 void TEffectProcessor::EffectSharpen(TImageItem* Item, uint8_t Factor)
 {
-    BeginEffect(Item, efSharpen);
     TSharpenTransform t;
     t.Strength = Factor;
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efSharpen, t);
 }
 
 void TEffectProcessor::EffectSmooth(TImageItem* Item, int Bias)
 {
-    BeginEffect(Item, efSmooth);
     TBlurTransform t;
     t.Bias = Bias;
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efSmooth, t);
 }
 
 void TEffectProcessor::EffectGaussianBlur(TImageItem* Item, bool Horizontal, double Radius, bool Vertical)
@@ -165,40 +158,32 @@ void TEffectProcessor::EffectGray(TImageItem* Item, int Amount)
 
 void TEffectProcessor::EffectMono(TImageItem* Item, uint8_t Value)
 {
-    BeginEffect(Item, efGray);
     TConvertToMonoTransform t;
     t.Dither = Value;
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efGray, t);
 }
 
 void TEffectProcessor::EffectSepia(TImageItem* Item, TAutoLevelColorValues* Levels)
 {
-    BeginEffect(Item, efSephia);
     TSephiaTransform t;
     if (Levels) t.SetColorValues(Levels);
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efSephia, t);
 }
 
 void TEffectProcessor::EffectColorCorrection(TImageItem* Item, TAutoLevelColorValues* Levels)
 {
-    BeginEffect(Item, efColorCorrection);
     TColorBalanceTransform t;
     if (Levels) t.SetColorValues(Levels);
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efColorCorrection, t);
 }
 
 void TEffectProcessor::EffectSaturate(TImageItem* Item, int Amount)
 {
     if (Amount == 0) return;
-    BeginEffect(Item, efSaturate);
     TPellarkColorTransform t;
     t.Operation = Amount > 0 ? 1 : 2;
     t.SetStrength(Amount);
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efSaturate, t);
 }
 
 void TEffectProcessor::EffectEmboss(TImageItem* Item)
@@ -215,10 +200,8 @@ void TEffectProcessor::EffectEmboss(TImageItem* Item)
 
 void TEffectProcessor::EffectNegative(TImageItem* Item)
 {
-    BeginEffect(Item, efNegative);
     TNegativeTransform t;
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efNegative, t);
 }
 
 void TEffectProcessor::EffectAntiAlias(TImageItem* Item)
@@ -237,12 +220,10 @@ void TEffectProcessor::EffectAntiAlias(TImageItem* Item)
 
 void TEffectProcessor::EffectAutoLevels(TImageItem* Item, int Value, TAutoLevelColorValues* Levels)
 {
-    BeginEffect(Item, efAutoLevels);
     TAutoLevelTransform t;
     t.Level = Value;
     if (Levels) t.SetColorValues(Levels);
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efAutoLevels, t);
 }
 
 void TEffectProcessor::EffectDenoise(TImageItem* Item, int Strength)
@@ -257,11 +238,9 @@ void TEffectProcessor::EffectDenoise(TImageItem* Item, int Strength)
 
 void TEffectProcessor::EffectAddNoise(TImageItem* Item, uint8_t Amount)
 {
-    BeginEffect(Item, efAddNoise);
     TNoiseTransform t;
     t.Amount = Amount;
-    Run(t, Item->Graphic());
-    AfterEffect(Item);
+    RunSimple(Item, efAddNoise, t);
 }
 
 void TEffectProcessor::EffectMask(TImageItem* Item, uint8_t Threshold)

@@ -3,6 +3,8 @@
 // profile in memory, a refused conversion, the lock) and the captions with their file macros.
 #include "EffectTestSupport.h"
 
+#include "effects/transforms/tests/ICSTestProfiles.h"
+
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "imaging/formats/png/EnPngGr.h"
 
@@ -10,7 +12,6 @@
 #include <QFile>
 #include <QProcess>
 #include <future>
-#include <lcms2.h>
 
 namespace brs::test {
 
@@ -18,36 +19,9 @@ namespace {
 
 class SaveAndColour : public EffectTest {
 protected:
-    // Test profiles made with the colour engine: sRGB and AdobeRGB primaries with a 2.2 curve, and a
-    // damaged copy of the latter.
-    void MakeProfiles()
-    {
-        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-        Describe(srgb, "Test sRGB");
-        SaveProfile(srgb, Path("srgb.icc"));
-        cmsCIExyY white;
-        cmsWhitePointFromTemp(&white, 6504);
-        const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}};
-        cmsToneCurve* gamma = cmsBuildGamma(nullptr, 563.0 / 256.0);
-        cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-        cmsHPROFILE adobe = cmsCreateRGBProfile(&white, &primaries, curves);
-        cmsFreeToneCurve(gamma);
-        Describe(adobe, "Test AdobeRGB");
-        SaveProfile(adobe, Path("adobe.icc"));
-        Put(Path("damaged.icc"), Content(Path("adobe.icc")).left(200));
-    }
-    static void Describe(cmsHPROFILE p, const char* Text)
-    {
-        cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-        cmsMLUsetASCII(mlu, "en", "US", Text);
-        cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
-        cmsMLUfree(mlu);
-    }
-    static void SaveProfile(cmsHPROFILE p, const QString& Name)
-    {
-        ASSERT_TRUE(cmsSaveProfileToFile(p, QFile::encodeName(Name).constData()));
-        cmsCloseProfile(p);
-    }
+    // The test profiles ("srgb.icc", "adobe.icc", "damaged.icc" ...) in a folder of their own.
+    QString Profile(const char* Name) const { return Profiles.Path(Name); }
+    testing::TProfiles Profiles;
     // A chart: a 6 x 6 x 6 cube of colours on 36 x 6 pixels.
     static std::unique_ptr<TDibGraphic> Chart()
     {
@@ -113,43 +87,41 @@ protected:
 // the sRGB profile file, within one level of ImageMagick's; the profiles used are answered.
 TEST_F(SaveAndColour, ExifColourSpaceSelectsTheSRGBProfile)
 {
-    MakeProfiles();
-    sRGBICMFile = Path("srgb.icc");
+    sRGBICMFile = Profile("srgb.icc");
     const QString file = MakeTaggedJpeg(Path("photo.jpg"), 16, 16, {"-ColorSpace=1"});  // 1: "sRGB"
     auto item = RecordWith(*Chart(), file);
     // Without the EXIF choice the source would equal the target and nothing would happen.
-    auto s = Settings(Path("adobe.icc"), Path("adobe.icc"));
+    auto s = Settings(Profile("adobe.icc"), Profile("adobe.icc"));
     TEffectProcessor p(nullptr, true);
     TEventCount events;
     events.Attach(p);
     QString source, target;
     p.EffectICSColors(item.get(), s.get(), source, target, false);
-    EXPECT_EQ(source.toStdString(), Path("srgb.icc").toStdString());
-    EXPECT_EQ(target.toStdString(), Path("adobe.icc").toStdString());
-    EXPECT_LE(WorstDifference(*item->Graphic(), Peer(Path("srgb.icc"), Path("adobe.icc"))), 1);
+    EXPECT_EQ(source.toStdString(), Profile("srgb.icc").toStdString());
+    EXPECT_EQ(target.toStdString(), Profile("adobe.icc").toStdString());
+    EXPECT_LE(WorstDifference(*item->Graphic(), Peer(Profile("srgb.icc"), Profile("adobe.icc"))), 1);
     EXPECT_EQ(StepHints(p), QStringList{"Color Profile Conversion (ICC/ICM)"});
     EXPECT_EQ(events.Effects, 1);
     // Swapped: from the target back to the source named by the EXIF colour space.
     auto back = RecordWith(*Chart(), file);
     p.EffectICSColors(back.get(), s.get(), source, target, true);
-    EXPECT_EQ(source.toStdString(), Path("adobe.icc").toStdString());
-    EXPECT_EQ(target.toStdString(), Path("srgb.icc").toStdString());
-    EXPECT_LE(WorstDifference(*back->Graphic(), Peer(Path("adobe.icc"), Path("srgb.icc"))), 1);
+    EXPECT_EQ(source.toStdString(), Profile("adobe.icc").toStdString());
+    EXPECT_EQ(target.toStdString(), Profile("srgb.icc").toStdString());
+    EXPECT_LE(WorstDifference(*back->Graphic(), Peer(Profile("adobe.icc"), Profile("srgb.icc"))), 1);
 }
 
 // An embedded profile is the source, passed in memory: no profile file is written anywhere.
 TEST_F(SaveAndColour, EmbeddedProfileIsUsedWithoutAFile)
 {
-    MakeProfiles();
-    const QString file = MakeTaggedJpeg(Path("embedded.jpg"), 16, 16, {"-icc_profile<=" + Path("srgb.icc")});
+    const QString file = MakeTaggedJpeg(Path("embedded.jpg"), 16, 16, {"-icc_profile<=" + Profile("srgb.icc")});
     const QStringList before = FilesBelow(Scratch.path());
     auto item = RecordWith(*Chart(), file);
-    auto s = Settings(Path("adobe.icc"), Path("adobe.icc"));
+    auto s = Settings(Profile("adobe.icc"), Profile("adobe.icc"));
     TEffectProcessor p(nullptr, false);
     QString source, target;
     p.EffectICSColors(item.get(), s.get(), source, target, false);
     EXPECT_EQ(source, "Test sRGB");
-    EXPECT_LE(WorstDifference(*item->Graphic(), Peer(Path("srgb.icc"), Path("adobe.icc"))), 1);
+    EXPECT_LE(WorstDifference(*item->Graphic(), Peer(Profile("srgb.icc"), Profile("adobe.icc"))), 1);
     QStringList expected = QStringList(before) << Path("chart.ppm");
     expected.sort();
     EXPECT_EQ(FilesBelow(Scratch.path()), expected);
@@ -160,10 +132,9 @@ TEST_F(SaveAndColour, EmbeddedProfileIsUsedWithoutAFile)
 // under ColorConversionLock.
 TEST_F(SaveAndColour, RefusedConversionRaisesAndRunsUnderTheLock)
 {
-    MakeProfiles();
     auto item = RecordWith(*Chart());
     auto before = CopyOf(item->Graphic());
-    auto s = Settings(Path("srgb.icc"), Path("damaged.icc"));
+    auto s = Settings(Profile("srgb.icc"), Profile("damaged.icc"));
     s->AutoInputProfile = false;
     TEffectProcessor p(nullptr, false);
     QString source, target;
@@ -181,7 +152,7 @@ TEST_F(SaveAndColour, RefusedConversionRaisesAndRunsUnderTheLock)
             if (!other.get()) ++lockedElsewhere;
         },
         this);
-    s->TargetICSFile = Path("adobe.icc");
+    s->TargetICSFile = Profile("adobe.icc");
     p.EffectICSColors(item.get(), s.get(), source, target, false);
     EXPECT_GT(lockedElsewhere, 0);
     EXPECT_TRUE(ColorConversionLock().try_lock());
@@ -194,14 +165,13 @@ TEST_F(SaveAndColour, RefusedConversionRaisesAndRunsUnderTheLock)
 // the colour conversion raises.
 TEST_F(SaveAndColour, ConvertLeavesTheNewExtension)
 {
-    MakeProfiles();
     TOwnedPtr<TSaveSettings> settings(NewObject<TSaveSettings>(nullptr));
     settings->OutputFormat = ".PNG";
     settings->SourceFileName = Path("source.jpg");
     settings->UseICM = true;
     settings->ICMSettings()->AutoInputProfile = false;
-    settings->ICMSettings()->SourceICSFile = Path("srgb.icc");
-    settings->ICMSettings()->TargetICSFile = Path("damaged.icc");
+    settings->ICMSettings()->SourceICSFile = Profile("srgb.icc");
+    settings->ICMSettings()->TargetICSFile = Profile("damaged.icc");
     auto item = RecordWith(*Chart(), Path("out/result.jpg"));
     TEffectProcessor p(nullptr, true);
     EXPECT_THROW(p.CommandConvert(item.get(), settings.get()), Exception);
