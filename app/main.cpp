@@ -1,5 +1,6 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "catalog/uCatalog.h"
+#include "effects/uEffectProcessor.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/formats/psd/GraphicEx.h"
 #include "imaging/gui/ClipbrdQt.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv)
     brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
     const brs::TXMPUnitSetup xmpSchema;  // the XMP schema and mapping before the data model
     const brs::TDataModelSetup dataModel;
+    const brs::TEffectsSetup effects;  // the shared resize settings, stale undo folders of crashed runs removed
     const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();

@@ -317,6 +317,9 @@ public:
     // temporary file) and returns true; false and nothing written when the file has none or its metadata
     // cannot be read. Raises the file error when the profile file cannot be written.
     static bool ExtractProfile(const QString& ImageFileName, const QString& ProfileFileName);
+    // The embedded colour profile of the image file, in memory; empty when the file has none or its
+    // metadata cannot be read.
+    static QByteArray EmbeddedProfile(const QString& ImageFileName);
 
     QString SourceICSFile;
     QString TargetICSFile;

@@ -7,6 +7,7 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "metadata/ukvTif.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QSet>
@@ -352,19 +353,40 @@ QString TICSTransform::Convert(TDibGraphic* Graphic)
     return {};
 }
 
+namespace {
+
+// The file's metadata document when it could be read and holds an embedded profile.
+std::unique_ptr<TTif> ProfileDocument(const QString& ImageFileName)
+{
+    auto tif = std::make_unique<TTif>();
+    tif->FileName = ImageFileName;
+    try {
+        tif->Load(true);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+    if (!tif->HasEmbeddedColorProfile()) return nullptr;
+    return tif;
+}
+
+}  // namespace
+
 bool TICSTransform::ExtractProfile(const QString& ImageFileName, const QString& ProfileFileName)
 {
-    TTif tif;
-    tif.FileName = ImageFileName;
-    try {
-        tif.Load(true);
-    } catch (const Exception&) {
-        return false;
-    }
-    if (!tif.HasEmbeddedColorProfile())
-        return false;
-    WriteFileAtomically(ProfileFileName, [&](QIODevice& Stream) { tif.ExtractEmbeddedColorProfile(Stream); });
+    const std::unique_ptr<TTif> tif = ProfileDocument(ImageFileName);
+    if (!tif) return false;
+    WriteFileAtomically(ProfileFileName, [&](QIODevice& Stream) { tif->ExtractEmbeddedColorProfile(Stream); });
     return true;
+}
+
+QByteArray TICSTransform::EmbeddedProfile(const QString& ImageFileName)
+{
+    const std::unique_ptr<TTif> tif = ProfileDocument(ImageFileName);
+    if (!tif) return {};
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    tif->ExtractEmbeddedColorProfile(buffer);
+    return buffer.data();
 }
 
 }  // namespace brs

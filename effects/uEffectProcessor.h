@@ -1,0 +1,271 @@
+// The effect processor: performs effects and commands on one image record at a time and keeps an undo
+// stack of TIFF files in a private folder of its own. Every pixel operation stores one undo step (the
+// image as it was), runs its transforms with the processor's progress event and then fires OnAfterEffect;
+// undo and redo swap the image with a step's file. Also the unit's shared resize settings, the lock
+// around every colour-profile conversion, and the seams the frame renderer, the noise reduction, the
+// macro engine, the red-eye dialog and the catalogue fill. GUI thread only.
+#pragma once
+
+#include "model/uCaptions.h"
+#include "model/uWallSched_Geometry.h"
+#include "model/uWallSched_Effects.h"
+#include "model/uWallSched_Options.h"
+#include "model/uWallSched_Settings.h"
+#include "model/uWallSched_Watermarks.h"
+
+#include "effects/transforms/BlendModes.h"
+#include "effects/transforms/QelEnTransf.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+
+#include <QLoggingCategory>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+// The effect processor's log.
+Q_DECLARE_LOGGING_CATEGORY(lcEffects)
+
+class QLockFile;
+class QTemporaryDir;
+
+namespace brs {
+
+class TCatalog;
+class TCatalogItem;
+class TFrameDesign;
+class TImageCollection;
+class TXMP;
+
+// ---- The unit's shared objects --------------------------------------------------------------------------
+
+// The resize settings scripts see under this name; EffectSave uses them for thumbnails. Made at the
+// unit's start, freed at its end; made on first use when the unit was not started.
+TResizeSettings* ResizeSettings();
+// Held around every colour-profile conversion, since the colour engine's caches are shared.
+std::recursive_mutex& ColorConversionLock();
+
+// The prefix of every processor's private folder of undo steps ("brs-undo-" + six random characters).
+extern const char* const UndoFolderPrefix;
+// Removes the undo folders below Base whose lock file is held by no running process (left by a run that
+// crashed); folders of live processors, of this process or another, stay. Answers how many it removed.
+int RemoveStaleUndoFolders(const QString& Base);
+
+// The unit's start and end: the shared resize settings, the stale undo folders of the temporary folder
+// removed, and the colour-management and caption steps of thumbnails (TThumbHooks) filled with this
+// unit's operations; the end clears them again.
+void InitializeEffects();
+void FinalizeEffects();
+struct TEffectsSetup {
+    TEffectsSetup() { InitializeEffects(); }
+    ~TEffectsSetup() { FinalizeEffects(); }
+    TEffectsSetup(const TEffectsSetup&) = delete;
+    TEffectsSetup& operator=(const TEffectsSetup&) = delete;
+};
+
+// ---- Seams that later units fill ------------------------------------------------------------------------
+
+// The operations whose renderers live in units above this one. Unset, the operation raises an Exception
+// naming the effect before anything changes.
+struct TEffectHooks {
+    // Renders Design around Source into Result (a new bitmap) with the options and, for the image macros
+    // of its captions, the record.
+    std::function<void(TFrameDesign& Design, TDibGraphic& Source, TDibGraphic& Result, TOptions& Options,
+                       TImageItem* Item, const TVavuvuroProgressEvent& OnProgress)>
+        Frame;
+    // The noise reduction of Strength, in place.
+    std::function<void(TDibGraphic& Graphic, int Strength, const TVavuvuroProgressEvent& OnProgress)> Denoise;
+    // The record's macro expansion of a caption text (ParseMask of the record with the options; Cache
+    // holds the values shared by the captions of one call). Unset, the file variables "%FilePath",
+    // "%FileName" and "%FileExtension" are expanded and nothing else.
+    std::function<QString(TImageItem& Item, const QString& Text, TOptions* Options, QStringList& Cache)>
+        ImageMacros;
+};
+TEffectHooks& EffectHooks();
+void ResetEffectHooks();
+
+// The modal red-eye dialog of the viewer: it shows and edits GetGraphic; mrOk means the edit was accepted.
+class IRedEyeDialog {
+public:
+    virtual ~IRedEyeDialog() = default;
+    virtual TDibGraphic* GetGraphic() = 0;
+    virtual TModalResult ShowModal() = 0;
+};
+// The viewer installs the factory; without one EffectRedEye is never accepted.
+using TRedEyeDialogFactory = std::function<std::unique_ptr<IRedEyeDialog>()>;
+void SetRedEyeDialogFactory(TRedEyeDialogFactory Factory);
+
+// The catalogue's calls the commands make, on the opaque catalogue of a processor. The catalogue model
+// installs them; unset, a call does nothing and answers false.
+struct TEffectCatalogCalls {
+    // The image's catalogue item (added when absent and the user may add); false for a version.
+    std::function<bool(TCatalog* Catalog, TImageItem* Image, TCatalogItem*& Item, bool Flag)> FindOrAddImageItem;
+    std::function<void(TCatalog* Catalog, TImageItem* Source, TImageItem* Result, bool Flag)> AddVersionForImage;
+    std::function<void(TCatalog* Catalog, const QString& SourceFileName, const QString& VersionFileName, bool Flag)>
+        AddVersionFile;
+    std::function<void(TCatalog* Catalog, const QString& OldName, TMediumType MediumType, const QString& NewName,
+                       int32_t MediumSerial, const QString& MediumName)>
+        RenameFileName;
+    std::function<void(TCatalog* Catalog, TCatalogItem* Item, bool Flag)> StoreItemToDataBase;
+    std::function<void(TCatalog* Catalog, TCatalogItem* Item, TXMP* XMP)> WriteXMPTagsForItem;
+    std::function<void(TCatalogItem* Item, TImageItem* Image, bool Flag)> PopFromImage;
+};
+TEffectCatalogCalls& EffectCatalogCalls();
+void ResetEffectCatalogCalls();
+
+// ---- Named values of the operations ---------------------------------------------------------------------
+
+// The undo hint of an effect kind: its display name as translated at start-up (English before that).
+QString EffectHint(TEffect Effect);
+
+// The opacity of the grey image's soft-darken blend over itself in EffectGray.
+constexpr int GrayBlendOpacity(int Amount) { return Amount * 20 + 128; }
+// The signed kernel of EffectEmboss (rows top to bottom), divisor 1.
+inline constexpr int8_t EmbossKernel[3][3] = {{-4, -4, -4}, {-4, 20, 0}, {-4, 0, 0}};
+// The Gaussian radius for an image of Width x Height: Radius scaled from a 640-pixel reference to the
+// longer side, 0.01 when that is 0.
+double GaussianBlurRadius(double Radius, int Width, int Height);
+
+// ---- The processor --------------------------------------------------------------------------------------
+
+class TEffectProcessor {
+public:
+    // With a model, its options apply (through the image records' ModelOptions hook) and the undo folder
+    // lies in their TempLoc (when that folder exists); otherwise in the system's temporary folder. The
+    // folder is made with the first undo step.
+    TEffectProcessor(TImageModel* Model, bool UseUndo);
+    ~TEffectProcessor();
+    TEffectProcessor(const TEffectProcessor&) = delete;
+    TEffectProcessor& operator=(const TEffectProcessor&) = delete;
+
+    // ---- Fields ----
+    const QString UndoPrefix;  // a new GUID text, unique per processor
+    // The private folder of the undo files with a trailing "/"; empty until the first step is stored.
+    const QString& TempFolder() const { return FTempFolder; }
+    int UndoIndex = -1;
+    TVavuvuroProgressEvent OnProgress;
+    TImageModel* Model;
+    TNotifyEvent OnAfterSave;
+    bool UseUndo;
+    TNotifyEvent OnAfterEffect;
+    TImageCollection* UndoSteps() const { return FUndoSteps; }
+    TCatalog* Catalog = nullptr;  // not owned
+
+    // The model's options when it has a model that answers them, else the processor's own.
+    TOptions* Options() const;
+
+    // ---- Undo stack ----
+    // Drops the redo steps, then stores the graphic as a new step.
+    void AddUndoGraphic(TDibGraphic* Graphic, const QString& Hint);
+    // Stores the graphic as step UndoIndex + 1 (appended or reused) and raises UndoIndex; nothing (none
+    // returned) unless UseUndo is on and the graphic holds pixels. The file is written through a temporary
+    // file: when writing fails the step's older file, its record and UndoIndex stay as they were and the
+    // error passes on.
+    TImageItem* StoreUndoStep(TDibGraphic* Graphic, const QString& Hint);
+    // Deletes the steps from the last down to Index with their files; UndoIndex := Index - 1.
+    void DropUndoSteps(int Index);
+    void Reset();
+    bool CanUndo() const { return UndoIndex >= 0; }
+    bool CanRedo() const;
+    QString UndoHint() const;
+    QString RedoHint() const;
+    // The step's file name: TempFolder + UndoPrefix + Index + ".tif".
+    QString UndoFileName(int Index) const;
+
+    // Swaps the record's image with step Step (-1: UndoIndex); UndoIndex goes down by one. A step that
+    // cannot be read or stored changes nothing (logged). OnAfterEffect fires in any case.
+    void EffectUndo(TImageItem* Item, int Step = -1);
+    // Swaps the record's image with step UndoIndex + 1 and raises UndoIndex; errors pass on. OnAfterEffect
+    // fires in any case.
+    void EffectRedo(TImageItem* Item);
+    // Writes the record's graphic to its FileName with the save settings (converting first when the
+    // extension changes or colour management is on); on success the stack is reset and OnAfterSave fires.
+    void EffectSave(TImageItem* Item, TSaveSettings* Settings, bool RebuildThumbnail);
+    // 0 without undo steps; else asks whether to save (Yes 6, No 7 which resets the stack, Cancel 2).
+    TModalResult EffectSaveCheck(QObject* Owner, bool AllowCancel);
+
+    // ---- Commands ----
+    // Prepares a conversion: the record's FileName gets OutputFormat's extension (also when the colour
+    // conversion raises), after the colour conversion from the source file's profile when UseICM is on.
+    void CommandConvert(TImageItem* Item, TSaveSettings* Settings);
+
+    // ---- Simple operations (each: one undo step, its hint, OnAfterEffect) ----
+    void EffectBrightness(TImageItem* Item, int Amount);  // 0: nothing at all
+    void EffectContrast(TImageItem* Item, int Amount);
+    void EffectGamma(TImageItem* Item, double Gamma);
+    void EffectLighten(TImageItem* Item, int Amount);  // 0: nothing at all
+    void EffectFillFlash(TImageItem* Item, int Opacity);
+    void EffectDarkenBackground(TImageItem* Item, int Opacity);
+    void EffectEnhContrast(TImageItem* Item);
+    void EffectCrop(TImageItem* Item, const TGeometryRect& Rect);
+    void EffectSharpen(TImageItem* Item, uint8_t Factor);
+    void EffectSmooth(TImageItem* Item, int Bias);
+    void EffectGaussianBlur(TImageItem* Item, bool Horizontal, double Radius, bool Vertical);
+    void EffectGray(TImageItem* Item, int Amount);
+    void EffectMono(TImageItem* Item, uint8_t Value);
+    void EffectSepia(TImageItem* Item, TAutoLevelColorValues* Levels);
+    void EffectColorCorrection(TImageItem* Item, TAutoLevelColorValues* Levels);
+    void EffectSaturate(TImageItem* Item, int Amount);  // 0: nothing at all
+    void EffectEmboss(TImageItem* Item);
+    void EffectNegative(TImageItem* Item);
+    // EffectGray (0) first, with its own step and event.
+    void EffectAntiAlias(TImageItem* Item);
+    void EffectAutoLevels(TImageItem* Item, int Value, TAutoLevelColorValues* Levels);
+    void EffectDenoise(TImageItem* Item, int Strength);
+    void EffectAddNoise(TImageItem* Item, uint8_t Amount);
+    // Fires no event.
+    void EffectMask(TImageItem* Item, uint8_t Threshold);
+    void EffectFlip(TImageItem* Item, bool Horizontal, bool Vertical);
+
+    // ---- Geometry ----
+    // A right angle of a writable JPEG file with Lossless turns the file itself (no undo step, OnAfterSave
+    // twice); everything else turns the pixels.
+    void EffectRotate(TImageItem* Item, bool Lossless, double Angle, TColor Background);
+    void EffectResize(TImageItem* Item, TResizeSettings* Settings);
+    void EffectCanvasSize(TImageItem* Item, int Width, int Height, TColor Fill, TWindDirection Direction,
+                          bool FitOnly, bool AlwaysFit);
+    TGeometryRect RatioRect(TDibGraphic* Graphic, bool TurnForPortrait, double WidthPart, double HeightPart) const;
+    void EffectCropToRatio(TImageItem* Item, bool TurnForPortrait, double WidthPart, double HeightPart);
+
+    // ---- Colour profile and overlays ----
+    // Converts between the settings' profiles (the image's embedded profile, or the one its EXIF colour
+    // space names, with AutoInputProfile) under ColorConversionLock; answers the profiles used. A
+    // conversion the colour engine refuses raises, the pixels unchanged.
+    void EffectICSColors(TImageItem* Item, TICSSettings* Settings, QString& SourceProfile, QString& TargetProfile,
+                         bool Swap);
+    void EffectFrame(TImageItem* Item, TFrameDesign* Design, TOptions* FrameOptions = nullptr);
+    void EffectCaption(TImageItem* Item, TImageCaption* Caption);
+    void EffectCaptions(TImageItem* Item, TImageCaptions* Captions, TOptions* CaptionOptions);
+    void EffectWatermarks(TImageItem* Item, TImageWatermarks* Watermarks);
+    // Shows a copy of Bitmap in the red-eye dialog; on OK one undo step of the record's graphic and the
+    // dialog's result copied into Bitmap (not into the record).
+    void EffectRedEye(TImageItem* Item, TDibGraphic* Bitmap, bool& Accepted);
+    // No undo step, no event.
+    void EffectBlend(TImageItem* Item, TDibGraphic* Layer, uint8_t BlendMode, TColor KeyColor, int Opacity);
+
+private:
+    // The undo step (when UseUndo) with the effect's display name.
+    void BeginEffect(TImageItem* Item, TEffect Hint);
+    void AfterEffect(TImageItem* Item);
+    void AfterSave(TImageItem* Item);
+    // Runs the transform in place with OnProgress.
+    void Run(TImageTransform& Transform, TDibGraphic* Graphic);
+    // The frame of a one-transform operation: undo step, the transform in place, OnAfterEffect.
+    void RunSimple(TImageItem* Item, TEffect Hint, TImageTransform& Transform);
+    // The picture blended over itself in Mode at Opacity, with an undo step and OnAfterEffect.
+    void SelfBlend(TImageItem* Item, TEffect Hint, TBlendMode Mode, int Opacity);
+    void EnsureUndoFolder();
+    QString UndoBase() const;
+    // The step file's graphic, read from disk.
+    std::unique_ptr<TDibGraphic> LoadStep(int Index) const;
+    // Puts Loaded's pixels into the record's graphic, keeping the record's resolution.
+    static void AssignKeepingResolution(TImageItem* Item, TDibGraphic* Loaded);
+
+    QString FTempFolder;
+    std::unique_ptr<QTemporaryDir> FFolder;
+    std::unique_ptr<QLockFile> FLock;
+    TOwnedPtr<TOptions> FOptions;
+    TImageCollection* FUndoSteps;
+};
+
+}  // namespace brs
