@@ -102,6 +102,10 @@ QString WriteScratch(const QString& name, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 // Runs a peer program; fails the test (and returns empty output) when it is missing or does not succeed.
 QByteArray RunPeer(const QString& program, const QStringList& arguments);
+// exiftool's validation warnings of a file (-validate -warning -a), without the lines that name the file.
+QStringList ValidationWarnings(const QString& file);
+// Warnings the written file has that the source did not.
+QStringList NewWarnings(const QString& source, const QString& written);
 // exiftool -j -G1 -n -D of a file: "Group:Name" to {"id", "val"}.
 QJsonObject ExiftoolTags(const QString& file);
 
