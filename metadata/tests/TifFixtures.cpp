@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brs::test {
 
@@ -348,6 +354,27 @@ QStringList NewWarnings(const QString& source, const QString& written)
     for (const QString& w : ValidationWarnings(written))
         if (!before.contains(w)) added << w;
     return added;
+}
+
+int InChildWithFileSizeLimit(int64_t Limit, const std::function<int()>& Body)
+{
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        alarm(60);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit fsize{rlim_t(Limit), rlim_t(Limit)};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        _exit(Body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+QStringList FolderEntries(const QString& File)
+{
+    return QFileInfo(File).dir().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 }  // namespace brs::test

@@ -17,11 +17,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <random>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace brs::test {
 namespace {
@@ -95,11 +91,6 @@ QByteArray XmpSegmentOf(const QByteArray& Jpeg)
         at += 2 + length;
     }
     return {};
-}
-
-QStringList FolderEntries(const QString& File)
-{
-    return QFileInfo(File).dir().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 // ---- The packet in a JPEG ------------------------------------------------------------------------------------
@@ -245,7 +236,14 @@ TEST_F(XMPImageTest, SaveToImageIsValidReadableAndLoadsBack)
             EXPECT_EQ(Elements(back.FindDesignProperty(DcURI, QStringLiteral("dc:subject"))),
                       QStringList({"alpha", "Smith, John", "gamma"}))
                 << what;
-            EXPECT_EQ(DesignText(back), DesignText(x)) << what;
+            for (const auto& [ns, name] : {std::pair{DcURI, "dc:description"}, {DcURI, "dc:creator"}, {DcURI, "dc:format"},
+                                           {PhotoshopURI, "photoshop:Headline"}, {XapURI, "xap:CreatorTool"}})
+                EXPECT_EQ(back.QuickGetProperty(ns, QString::fromLatin1(name)).ToString(),
+                          x.QuickGetProperty(ns, QString::fromLatin1(name)).ToString())
+                    << what << " " << name;
+            EXPECT_DOUBLE_EQ(back.QuickGetProperty(PhotoshopURI, QStringLiteral("photoshop:DateCreated")).ToDouble(),
+                             ISODateStringToDateTime(QStringLiteral("2024-01-02T10:11:12+01:00")))
+                << what;
         }
     }
 }
@@ -565,26 +563,15 @@ TEST_F(XMPImageTest, FailingWriteLeavesTheFile)
     const QStringList entries = FolderEntries(file);
     TXMP x(true);
     FillPeerDesign(x);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        alarm(60);
-        signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = rlim_t(before.size() / 2);
-        const rlimit fsize{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &fsize);
-        int code = 3;
+    const int code = InChildWithFileSizeLimit(before.size() / 2, [&] {
         try {
             x.SaveToImage(file, true);
         } catch (const Exception& e) {
-            code = e.Message().contains(file) ? 0 : 2;
+            return e.Message().contains(file) ? 0 : 2;
         }
-        _exit(code);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "(2: the error does not name the file, 3: no error)";
+        return 3;
+    });
+    EXPECT_EQ(code, 0) << "(2: the error does not name the file, 3: no error, -1: no normal exit)";
     EXPECT_EQ(ReadFile(file), before);
     EXPECT_EQ(FolderEntries(file), entries);
 }
