@@ -9,6 +9,8 @@
 #include "foundation/system/omPublic_File.h"
 
 #include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
@@ -102,7 +104,7 @@ QByteArray UserCommentBytes(const QString& Text, TTifByteOrder Order)
     QByteArray bytes("UNICODE\0", 8);
     for (const QChar c : Text) {
         const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        bytes += Order == tboMotorola ? QByteArray{hi, lo} : QByteArray{lo, hi};
+        bytes.append(Order == tboMotorola ? hi : lo).append(Order == tboMotorola ? lo : hi);
     }
     return bytes;
 }
@@ -110,7 +112,7 @@ QByteArray UserCommentBytes(const QString& Text, TTifByteOrder Order)
 QByteArray XPBytes(const QString& Text)
 {
     QByteArray bytes;
-    for (const QChar c : Text) bytes += QByteArray{char(c.unicode() & 0xFF), char(c.unicode() >> 8)};
+    for (const QChar c : Text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
     return bytes + QByteArray(2, '\0');
 }
 
@@ -135,6 +137,33 @@ void SetFlashFields(TMacroParam* Flash, int V)
     const Variant values[] = {Variant(bool(V & 1)), Variant((V >> 1) & 3), Variant((V >> 3) & 3),
                               Variant(bool((V >> 5) & 1)), Variant(bool((V >> 6) & 1))};
     for (int i = 0; i < 5 && i < fields->Count(); ++i) fields->Items(i)->ParamContent = values[i];
+}
+
+// A date text (ISO, EXIF, IIM) as a date-time; 0 for a text that does not begin with a four-digit year (the
+// ISO helper would take today's date for it).
+TDateTime DateOfText(const QString& Text)
+{
+    static const QRegularExpression year(QStringLiteral(R"(^\d{4})"));
+    const QString text = Text.trimmed();
+    return year.match(text).hasMatch() ? ISODateStringToDateTime(text) : 0;
+}
+
+// The creation date of IPTC datasets 55 and 60 as an ISO text: the IIM forms "CCYYMMDD" and
+// "HHMMSS±HHMM" spelt out, the forms older files hold ("yyyy-mm-dd", "hh:nn:ss+hh:mm") as they are.
+QString ISOOfIIMDate(const QString& Date, const QString& Time)
+{
+    static const QRegularExpression compactDate(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})$)"));
+    static const QRegularExpression compactTime(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2})(?:([+-]\d{2})(\d{2}))?$)"));
+    QString text = Date.trimmed();
+    if (const auto m = compactDate.match(text); m.hasMatch())
+        text = m.captured(1) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(3);
+    if (Time.isNull()) return text;
+    QString time = Time.trimmed();
+    if (const auto m = compactTime.match(time); m.hasMatch()) {
+        time = m.captured(1) + QLatin1Char(':') + m.captured(2) + QLatin1Char(':') + m.captured(3);
+        if (!m.captured(4).isEmpty()) time += m.captured(4) + QLatin1Char(':') + m.captured(5);
+    }
+    return text + QLatin1Char('T') + time;
 }
 
 // An XMP date text ("YYYY[-MM[-DD[Thh:mm[:ss[.s]][zone]]]]") in the IIM forms: dataset 55 "CCYYMMDD"
@@ -169,11 +198,42 @@ bool IIMDateCreated(const Variant& Content, QString& Date, QString& Time)
     if (Content.IsEmptyOrNull()) return false;
     if (Content.IsStr()) {
         if (IIMDateTimeOf(Content.ToString(), Date, Time)) return true;
-        const TDateTime date = ISODateStringToDateTime(Content.ToString().trimmed());
+        const TDateTime date = DateOfText(Content.ToString());
         return date != 0 && IIMDateTimeOf(DateTimeToISODateString(date), Date, Time);
     }
     if (!Content.IsNumeric() || Content.ToDouble() == 0) return false;
     return IIMDateTimeOf(DateTimeToISODateString(Content.ToDouble()), Date, Time);
+}
+
+// The tags EXIF requires of an EXIF directory made new: versions and colour space, and for a JPEG the
+// components and the pixel size (read from the file's frame header).
+void AddRequiredExifTags(TTif* ATif)
+{
+    TTifIFD* exif = ATif->ExifIFD();
+    const auto add = [exif](int Number, TTifTagDataFormat Format, const QByteArray& Data, int Components) {
+        if (exif->FindTag(Number)) return;
+        TTifTag* tag = exif->Tags()->Add();
+        tag->TagNumber = Number;
+        tag->DataFormat = Format;
+        tag->Data = Data;
+        tag->Components = Components;
+    };
+    const auto little32 = [](uint32_t V) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<uint32_t>(V, bytes.data());
+        return bytes;
+    };
+    add(36864, tdfUndefined, QByteArrayLiteral("0232"), 4);
+    add(40960, tdfUndefined, QByteArrayLiteral("0100"), 4);
+    add(40961, tdfUnsignedShort, QByteArray("\x01\x00", 2), 1);  // sRGB
+    const QString suffix = QFileInfo(ATif->FileName).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("jpe")) return;
+    add(37121, tdfUndefined, QByteArray("\x01\x02\x03\x00", 4), 4);
+    const QSize size = QImageReader(ATif->FileName).size();
+    if (size.isValid()) {
+        add(40962, tdfUnsignedLong, little32(uint32_t(size.width())), 1);
+        add(40963, tdfUnsignedLong, little32(uint32_t(size.height())), 1);
+    }
 }
 
 // An ASCII dataset of the IPTC directory set to Text (found or added).
@@ -280,9 +340,9 @@ bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
         return false;
     }
     // The tree as it was, put back when nothing is written.
-    TMacroParamModel before;
-    before.Assign(FXMPDesign);
-    const auto restore = [&] { FXMPDesign->Assign(&before); };
+    TMacroParams before;
+    before.Assign(FXMPDesign->Params());
+    const auto restore = [&] { FXMPDesign->Params()->Assign(&before); };
     try {
         TOwnedPtr<TTif> tif = LoadFileTif(FileName);
         SaveToTif(tif.get(), FileName, SyncMeta);
@@ -422,7 +482,8 @@ private:
         } else if (number == ComponentsConfigurationTag) {
             for (const char byte : Tag->Data) param->AddArrayElement(int(uint8_t(byte)));
         } else if (number == cUserCommentTag) {
-            param->AddArrayElement(UserCommentText(Tag, FTif->ByteOrder));
+            const QString text = UserCommentText(Tag, FTif->ByteOrder);
+            if (!text.isEmpty()) param->AddArrayElement(text);
         } else {
             param->ArrayContent()->Clear();
             param->AddArrayElement(FX.TextToValue(param, Tag->RawTagValue()));
@@ -468,15 +529,14 @@ void TXMP::InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC)
     if (const TTifTag* original = ATif->ExifIFD()->FindTag(DateTimeOriginalTag)) {
         text = original->Value().ToString();
     } else if (const TTifTag* date = ATif->IPTCIFD()->FindTag(DateCreatedDataset)) {
-        text = date->Value().ToString().trimmed();
-        if (const TTifTag* time = ATif->IPTCIFD()->FindTag(TimeCreatedDataset))
-            text += QLatin1Char('T') + time->Value().ToString().trimmed();
+        const TTifTag* time = ATif->IPTCIFD()->FindTag(TimeCreatedDataset);
+        text = ISOOfIIMDate(date->Value().ToString(), time ? time->Value().ToString() : QString());
     }
     if (!text.isEmpty()) {
         if (TMacroParam* definition = FindModelProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
             const bool had = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated")) != nullptr;
             TMacroParam* param = AddParamToDesign(definition, true);
-            const TDateTime date = ISODateStringToDateTime(text.trimmed());
+            const TDateTime date = DateOfText(text);
             if (date != 0)
                 param->ParamContent = Variant::FromDate(date);
             else if (!had)
@@ -543,16 +603,24 @@ bool TXMP::WriteToTif(TTif* ATif)
             TMacroParam* param = FXMPDesign->FindCommand(QString::fromLatin1(row.Property), true);
             if (!param) continue;
             const QString text = param->StrContent();
-            TTifTag* tag = ATif->FindTag(row.Tag, TTifIFDTypes{itBase, itExif});
+            // The user comment belongs in the EXIF directory (the JPEG reader's empty one in IFD 0 is
+            // never written); the others are looked for in both.
+            const bool exifOnly = row.Tag == cUserCommentTag;
+            TTifTag* tag = ATif->FindTag(row.Tag, exifOnly ? TTifIFDTypes{itExif} : TTifIFDTypes{itBase, itExif});
             if (text.isEmpty()) {
                 if (tag) Free(tag);
                 continue;
             }
             if (!tag) {
-                TTifIFD* home = nullptr;
-                if (row.Tag == cUserCommentTag) home = ATif->ExifIFD();
-                else home = ATif->IFDs()->Count() > 0 ? ATif->IFDs()->Items(0) : ATif->IFDs()->Add();
-                tag = home->Tags()->Add();
+                TTifIFD* ifd0 = ATif->IFDs()->Count() > 0 ? ATif->IFDs()->Items(0) : ATif->IFDs()->Add();
+                if (exifOnly && !ifd0->FindTag(cExifTag)) {
+                    // The writer writes the EXIF directory that IFD 0 points to.
+                    TTifTag* pointer = FindOrAdd(*ifd0, cExifTag, tdfUnsignedLong);
+                    pointer->Data = QByteArray(4, '\0');
+                    pointer->Components = 1;
+                    AddRequiredExifTags(ATif);
+                }
+                tag = (exifOnly ? ATif->ExifIFD() : ifd0)->Tags()->Add();
                 tag->TagNumber = row.Tag;
             }
             tag->DataFormat = row.Format;

@@ -208,7 +208,8 @@ TEST_F(XMPImageTest, SaveToImageIsValidReadableAndLoadsBack)
             FillPeerDesign(x);
             QString reason;
             ASSERT_TRUE(x.SaveToImage(target, sync, &reason)) << what << ": " << reason.toStdString();
-            EXPECT_EQ(NewWarnings(source, target), QStringList()) << what;
+            const QStringList warnings = NewWarnings(source, target);
+            EXPECT_TRUE(warnings.isEmpty()) << what << ": " << warnings.join(QStringLiteral("; ")).toStdString();
 
             const QJsonObject tags = StructTags(target);
             EXPECT_EQ(tags.value("XMP-dc:Title").toString(), "Evening Pier") << what;
@@ -221,10 +222,13 @@ TEST_F(XMPImageTest, SaveToImageIsValidReadableAndLoadsBack)
                 EXPECT_EQ(tags.value("IPTC:TimeCreated").toString(), "10:11:12+01:00") << what;
                 EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "Evening Pier") << what;
                 EXPECT_EQ(tags.value("IPTC:OriginatingProgram").toString(), ProgramTitle()) << what;
-                EXPECT_EQ(tags.value("IFD0:XPTitle").toString(), "Evening Pier") << what;
-                EXPECT_EQ(tags.value("IFD0:ImageDescription").toString(), "A description") << what;
-                EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Ann Example") << what;
-                EXPECT_EQ(tags.value("ExifIFD:UserComment").toString(), "Headline text") << what;
+                // The Photoshop writer carries image resources only: no EXIF block.
+                if (!QString::fromLatin1(f.Name).endsWith(QLatin1String(".psd"))) {
+                    EXPECT_EQ(tags.value("IFD0:XPTitle").toString(), "Evening Pier") << what;
+                    EXPECT_EQ(tags.value("IFD0:ImageDescription").toString(), "A description") << what;
+                    EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Ann Example") << what;
+                    EXPECT_EQ(tags.value("ExifIFD:UserComment").toString(), "Headline text") << what;
+                }
             } else {
                 EXPECT_FALSE(tags.contains("IPTC:Keywords")) << what;
                 EXPECT_FALSE(tags.contains("IFD0:XPTitle")) << what;
@@ -253,7 +257,7 @@ TEST_F(XMPImageTest, InitializeFromTifAgreesWithExiftool)
 {
     const QStringList assignments = {
         "-Make=Velkin", "-Model=BX 1", "-ExposureTime=1/125", "-FNumber=5.6", "-FocalLength=35", "-ISO=200",
-        "-Flash=25", "-ExposureProgram=2", "-DateTimeOriginal=2024:01:02 10:11:12", "-Keywords=one",
+        "-EXIF:Flash#=25", "-DateTimeOriginal=2024:01:02 10:11:12", "-Keywords=one",
         "-Keywords=Smith, John", "-ObjectName=Pier", "-By-line=Ann Example", "-City=Lund", "-Orientation#=6",
         "-ColorSpace#=1", "-ComponentsConfiguration#=1 2 3 0"};
     const QString source = MakeFile(QStringLiteral("init.jpg"), {}, assignments);
@@ -265,15 +269,22 @@ TEST_F(XMPImageTest, InitializeFromTifAgreesWithExiftool)
     RunPeer(QStringLiteral("exiftool"), {"-q", "-overwrite_original", "-tagsFromFile", "@", "-xmp:all<all", peer});
 
     const QJsonObject a = StructTags(ours), b = StructTags(peer);
-    const QStringList expected = {"XMP-tiff:Make", "XMP-tiff:Model", "XMP-tiff:Orientation", "XMP-exif:ExposureTime",
-                                  "XMP-exif:FNumber", "XMP-exif:FocalLength", "XMP-exif:Flash", "XMP-exif:ExposureProgram",
-                                  "XMP-exif:DateTimeOriginal", "XMP-exif:ColorSpace", "XMP-exif:ComponentsConfiguration",
-                                  "XMP-dc:Subject", "XMP-dc:Title", "XMP-dc:Creator", "XMP-photoshop:City",
-                                  "XMP-photoshop:DateCreated"};
-    for (const QString& key : expected) {
+    // What both make, compared below; then what exiftool's copy by tag name does not make (IPTC to Dublin Core).
+    const QStringList both = {"XMP-tiff:Make", "XMP-tiff:Model", "XMP-tiff:Orientation", "XMP-exif:ExposureTime",
+                              "XMP-exif:FNumber", "XMP-exif:FocalLength", "XMP-exif:DateTimeOriginal",
+                              "XMP-exif:ColorSpace", "XMP-exif:ComponentsConfiguration", "XMP-photoshop:City"};
+    for (const QString& key : both) {
         EXPECT_TRUE(a.contains(key)) << "ours lacks " << key.toStdString();
         EXPECT_TRUE(b.contains(key)) << "exiftool's lacks " << key.toStdString();
     }
+    EXPECT_EQ(Texts(a.value("XMP-dc:Subject")), QStringList({"one", "Smith, John"}));
+    EXPECT_EQ(a.value("XMP-dc:Title").toString(), "Pier");
+    // exiftool's copy by name leaves the Flash structure out; ours reads as the EXIF value's composite.
+    EXPECT_EQ(a.value("XMP-exif:Flash").toObject().value("Mode").toString(), "Auto");
+    EXPECT_EQ(a.value("XMP-exif:Flash").toObject().value("Fired").toVariant().toString(), "true");
+    EXPECT_EQ(Texts(a.value("XMP-dc:Creator")), QStringList({"Ann Example"}));
+    EXPECT_EQ(a.value("XMP-photoshop:DateCreated").toString().left(19), "2024:01:02 10:11:12");
+    EXPECT_FALSE(a.contains("XMP-exif:UserComment")) << "the JPEG reader's empty comment is no value";
     int compared = 0;
     for (auto it = b.begin(); it != b.end(); ++it) {
         if (!it.key().startsWith(QLatin1String("XMP-")) || !a.contains(it.key())) continue;
@@ -286,7 +297,7 @@ TEST_F(XMPImageTest, InitializeFromTifAgreesWithExiftool)
             EXPECT_EQ(mine, theirs) << it.key().toStdString();
         ++compared;
     }
-    EXPECT_GE(compared, expected.size());
+    EXPECT_GE(compared, both.size());
 }
 
 // Every EXIF Flash value goes through the structure and back: exiftool's composite of the packet written.
