@@ -71,7 +71,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir data, installed, dir;
     InitializeXMPUnit(data.path(), installed.path());
-    const QStringList jpegs = bench::MakeCameraJpegs(dir.path() + QStringLiteral("/read"), count);
+    const QString readDir = dir.path() + QStringLiteral("/read");
+    QDir().mkpath(readDir);
+    const QStringList jpegs = bench::MakeCameraJpegs(readDir, count);
     if (jpegs.isEmpty()) return 1;
     int loaded = 0;
     TimeReads(jpegs, 1, loaded);  // warm the file cache
