@@ -25,6 +25,26 @@ bool RunTool(const QString& program, const QStringList& arguments, QProcess::Pro
     return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit;
 }
 
+// One camera JPEG of the size with EXIF, GPS, a thumbnail, IPTC and XMP.
+QString MakeLargeCameraJpeg(const QString& dir, int width, int height)
+{
+    const QString base = dir + QStringLiteral("/base.jpg");
+    const QString thumb = dir + QStringLiteral("/thumb.jpg");
+    if (!RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(width).arg(height),
+                                         QStringLiteral("plasma:"), QStringLiteral("-quality"), QStringLiteral("90"), base}) ||
+        !RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("xc:gray"), thumb}) ||
+        !RunTool(QStringLiteral("exiftool"),
+             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
+              QStringLiteral("-Model=Canon EOS 10D"), QStringLiteral("-Orientation#=6"),
+              QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=0.004"),
+              QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"), QStringLiteral("-GPSLatitude=48.5"),
+              QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=9.25"), QStringLiteral("-GPSLongitudeRef=E"),
+              QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-IPTC:Keywords=harbour"),
+              QStringLiteral("-IPTC:Headline=Evening"), QStringLiteral("-XMP-dc:Title=Evening"), base}))
+        return {};
+    return base;
+}
+
 QStringList MakeCameraJpegs(const QString& dir, int count)
 {
     const QString base = dir + QStringLiteral("/base.jpg");

@@ -17,6 +17,10 @@ bool RunTool(const QString& program, const QStringList& arguments,
 // when a tool is missing or failed.
 QStringList MakeCameraJpegs(const QString& Dir, int Count);
 
+// One camera JPEG of the size in Dir ("base.jpg") with EXIF, GPS, a thumbnail, IPTC and XMP; empty when a tool
+// is missing or failed.
+QString MakeLargeCameraJpeg(const QString& Dir, int Width, int Height);
+
 // Count copies of Base in Dir, named "IMG_0000.jpg" ...; empty when one cannot be made.
 QStringList CopiesOf(const QString& Base, const QString& Dir, int Count);
 

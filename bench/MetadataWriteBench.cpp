@@ -20,41 +20,6 @@ using namespace brs;
 
 namespace {
 
-bool Run(const QString& program, const QStringList& arguments)
-{
-    const QString exe = QStandardPaths::findExecutable(program);
-    if (exe.isEmpty()) {
-        std::fprintf(stderr, "%s is missing\n", qPrintable(program));
-        return false;
-    }
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.start(exe, arguments);
-    return p.waitForFinished(-1) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// One camera JPEG of the size with EXIF, GPS, a thumbnail, IPTC and XMP.
-QString MakeBase(const QString& dir, int width, int height)
-{
-    const QString base = dir + QStringLiteral("/base.jpg");
-    const QString thumb = dir + QStringLiteral("/thumb.jpg");
-    if (!Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(width).arg(height),
-                                         QStringLiteral("plasma:"), QStringLiteral("-quality"), QStringLiteral("90"), base}) ||
-        !Run(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("xc:gray"), thumb}) ||
-        !Run(QStringLiteral("exiftool"),
-             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Canon"),
-              QStringLiteral("-Model=Canon EOS 10D"), QStringLiteral("-Orientation#=6"),
-              QStringLiteral("-DateTimeOriginal=2024:05:06 07:08:09"), QStringLiteral("-ExposureTime=0.004"),
-              QStringLiteral("-FNumber=2.8"), QStringLiteral("-ISO=200"), QStringLiteral("-GPSLatitude=48.5"),
-              QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=9.25"), QStringLiteral("-GPSLongitudeRef=E"),
-              QStringLiteral("-ThumbnailImage<=") + thumb, QStringLiteral("-IPTC:Keywords=harbour"),
-              QStringLiteral("-IPTC:Headline=Evening"), QStringLiteral("-XMP-dc:Title=Evening"), base}))
-        return {};
-    return base;
-}
-
-
 double TimeOurs(const QStringList& files)
 {
     QElapsedTimer timer;
@@ -80,7 +45,7 @@ double TimeExiv2(const QStringList& files)
 {
     QElapsedTimer timer;
     timer.start();
-    if (!Run(QStringLiteral("exiv2"), QStringList{QStringLiteral("-M"), QStringLiteral("set Exif.Image.Artist x")} + files))
+    if (!bench::RunTool(QStringLiteral("exiv2"), QStringList{QStringLiteral("-M"), QStringLiteral("set Exif.Image.Artist x")} + files))
         return -1;
     return timer.nsecsElapsed() / 1e6;
 }
@@ -99,7 +64,7 @@ int main(int argc, char** argv)
     const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
 
     QTemporaryDir dir;
-    const QString base = MakeBase(dir.path(), parser.value(QStringLiteral("width")).toInt(),
+    const QString base = bench::MakeLargeCameraJpeg(dir.path(), parser.value(QStringLiteral("width")).toInt(),
                                   parser.value(QStringLiteral("height")).toInt());
     if (base.isEmpty()) {
         std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");

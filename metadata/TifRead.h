@@ -101,6 +101,11 @@ QByteArray HeldOrSourceBytes(const TTifTag& Tag, const TTifWriteContext* Context
 // The XMP lines as a packet: UTF-8, each line ended by CR LF.
 QByteArray XmpPacket(const QStringList& Lines);
 
+// The first tag of the number in a directory, or a new one of that number and format at its end.
+TTifTag* FindOrAdd(TTifIFD& ifd, int number, TTifTagDataFormat format);
+// Frees every tag of the number in the directory.
+void RemoveAll(TTifIFD& ifd, int number);
+
 // The first component of a tag's held value as an unsigned number (byte, short or long; else the first
 // four bytes, as many as there are).
 uint32_t UnsignedTagValue(const TTifTag& Tag);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "metadata/uXMP_schema.h"
+#include "metadata/ukvTif.h"
 
 #include <QHash>
 #include <QStringList>
@@ -67,6 +68,25 @@ public:
 
 class EXMPError : public Exception { using Exception::Exception; };
 
+// The processing instructions around a packet in an image file: the header's begin attribute holds the
+// byte-order mark (UTF-8 EF BB BF), the trailer leaves the packet writable in place.
+inline constexpr char XMPPacketHeader[] = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>";
+inline constexpr char XMPPacketTrailer[] = "<?xpacket end=\"w\"?>";
+// XML text lines made ready to be stored as a packet: an old header line, blank lines at the end and an old
+// trailer are dropped; when the UTF-8 bytes of the lines, each ended by CR LF, are odd in number a line of
+// one space follows; then the header and trailer go around them.
+QStringList XMPPacketLines(QStringList Lines);
+// A file the image operations never write into: missing, or with no write bit.
+bool IsReadOnlyImageFile(const QString& FileName);
+
+// The photo date of a document's XMP lines, read without the schema model: "exif:DateTimeOriginal", else
+// "photoshop:DateCreated" (a text read as an ISO or EXIF date, a number as a date-time); 0 when neither
+// gives one. Never raises; safe on any thread.
+TDateTime XMPPhotoDate(const TTif& Tif);
+// Sets "tiff:Orientation" in the packet of a document's XMP lines and stores the packet back; nothing for
+// a document without XMP. Never raises (a failure is logged); safe on any thread.
+void SetXMPOrientation(TTif& Tif, int Orientation);
+
 class TXMP : public TPersistent {
     BRS_CLASS(TXMP, TPersistent)
 public:
@@ -79,6 +99,7 @@ public:
     bool KeepUnknown = true;   // reading with the model keeps namespaces it does not know
     bool UseXMPModel = false;  // reading, merging and value conversion follow XMPModel
     bool AddHistory = false;   // UpdateHistory appends a history event
+    bool Silent = false;       // "Invalid XMP." is logged, never shown (readers off the user's path)
     // False also turns KeepUnknown on.
     void SetUseXMPModel(bool Value);
 
@@ -129,6 +150,47 @@ public:
     TMacroParam* FindDesignProperty(const QString& NameSpace, const QString& Name);
     Variant QuickGetProperty(const QString& NameSpace, const QString& Name);
     TMacroParam* QuickSetProperty(const QString& NameSpace, const QString& Name, const Variant& Value);
+
+    // ---- Image files, side files, EXIF and IPTC (uXMP_image.cpp) ----
+    // Each operation on a file name reads the file's metadata document itself (read errors logged and
+    // taken as no metadata) and frees it again.
+    //
+    // Writes the packet (dc:format, an empty photoshop:DateCreated set, the history updated) into the
+    // image file; with SyncMeta the mapped values go into its IPTC and TIFF/EXIF tags too (WriteToTif).
+    // False, with Reason, for a file that is read-only or missing, or of a kind that is never written; the
+    // file and the tree are then as they were. Write errors raise; the file stays as it was.
+    bool SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason = nullptr);
+    // Clears the tree and reads the image's packet; true when it had one. With ImportIPTC the IPTC
+    // values are imported too, packet or not.
+    bool LoadFromImage(const QString& FileName, bool ImportIPTC);
+    // The same over a document already read (the file name gives the title and the MIME type only).
+    bool LoadFromTif(TTif* ATif, bool ImportIPTC);
+    // Prepares the tree for FileName and puts the packet into ATif's XMP lines (WriteToTif with
+    // SyncMeta): what SaveToImage writes, for a document in memory.
+    void SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta);
+    // A name ending ".xmp" in any case is a side file: saved, and with Sync the image beside it
+    // (ImageFileName, when it exists) synchronised; true when both were done. Any other name: SaveToImage.
+    bool Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason = nullptr);
+    // A side file: LoadFromFile, with ImportIPTC the IPTC of ImageFileName (when it exists) imported; the
+    // result is LoadFromFile's. Any other name: LoadFromImage.
+    bool Load(const QString& FileName, const QString& ImageFileName, bool ImportIPTC);
+    // Imports values of a metadata document into the tree: AMain the title and the main directories,
+    // AExif the EXIF directory with lens and ISO, AIPTC the descriptive TIFF tags, the IPTC datasets and
+    // the creation date. Tags that fail to convert are passed over.
+    void InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC);
+    void ImportMeta(const QString& FileName, bool AMain, bool AExif, bool AIPTC);
+    void ImportIPTCFromTif(TTif* ATif) { InitializeFromTif(ATif, false, false, true); }
+    bool ImportIPTCFromFile(const QString& FileName);
+    void ImportExifFromTif(TTif* ATif) { InitializeFromTif(ATif, true, true, false); }
+    bool ImportExifFromFile(const QString& FileName);
+    // Writes the mapped values of the tree into ATif: IPTC datasets, the creation date (55, 60), the
+    // originating program (65, 70) and the TIFF/EXIF tags 270, 40091, 315, 33432 and 37510. False when a
+    // step raised (the steps before it stay done).
+    bool WriteToTif(TTif* ATif);
+    // WriteToTif into the file's document and the document written back; false with Reason as SaveToImage.
+    bool SyncImageFile(const QString& FileName, QString* Reason = nullptr);
+    // BuildDocument, and the document's lines as a packet into ATif's XMP lines.
+    void StorePacket(TTif* ATif);
 
     // ---- The XML form ----
     // Clears XMPDesign and reads the XML document's node tree into it.

@@ -568,7 +568,7 @@ void TXMP::ReportInvalid(const QString& Message)
 {
     LastError = Message;
     QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() == app->thread())
+    if (!Silent && (!app || QThread::currentThread() == app->thread()))
         Say(TranslateText(Message));
     else
         qCWarning(lcMetadata) << Message;

@@ -59,6 +59,8 @@ void SetLong(TTifTag& tag, uint32_t value)
     tag.Data = Long32(value);
 }
 
+}  // namespace
+
 TTifTag* FindOrAdd(TTifIFD& ifd, int number, TTifTagDataFormat format)
 {
     TTifTag* tag = ifd.FindTag(number);
@@ -74,8 +76,6 @@ void RemoveAll(TTifIFD& ifd, int number)
 {
     while (TTifTag* tag = ifd.FindTag(number)) Free(tag);
 }
-
-}  // namespace
 
 void WriteBytes(QIODevice& Stream, const QByteArray& Bytes)
 {

@@ -7,6 +7,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/TagDictionary.h"
+#include "metadata/uXMP.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -126,13 +127,25 @@ void SetUprightOrientation(TTif& Tif)
     if (Tif.HasXMP() && ExifXmpHooks().SetOrientation) ExifXmpHooks().SetOrientation(Tif, 1);
 }
 
-TExifXmpHooks& ExifXmpHooks()
+namespace {
+
+TExifXmpHooks DefaultExifXmpHooks()
 {
-    static TExifXmpHooks hooks;
+    TExifXmpHooks hooks;
+    hooks.PhotoDate = [](const TTif& Tif) { return XMPPhotoDate(Tif); };
+    hooks.SetOrientation = [](TTif& Tif, int Orientation) { SetXMPOrientation(Tif, Orientation); };
     return hooks;
 }
 
-void ResetExifXmpHooks() { ExifXmpHooks() = TExifXmpHooks(); }
+}  // namespace
+
+TExifXmpHooks& ExifXmpHooks()
+{
+    static TExifXmpHooks hooks = DefaultExifXmpHooks();
+    return hooks;
+}
+
+void ResetExifXmpHooks() { ExifXmpHooks() = DefaultExifXmpHooks(); }
 
 // ---- Orientation tables --------------------------------------------------------------------------------
 

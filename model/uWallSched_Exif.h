@@ -9,8 +9,8 @@
 
 namespace brs {
 
-// The XMP steps of the EXIF operations. Until the XMP units set them they do nothing: no date (0) and no
-// orientation written. They never show a message; errors stay inside them.
+// The XMP steps of the EXIF operations: by default the XMP unit's (XMPPhotoDate, SetXMPOrientation); tests
+// stand in for them. They never show a message; errors stay inside them.
 struct TExifXmpHooks {
     // The photo date of the document's XMP packet ("exif:DateTimeOriginal", else "photoshop:DateCreated").
     std::function<TDateTime(const TTif& Tif)> PhotoDate;

@@ -3,12 +3,18 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <lcms2.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brs::test {
 
@@ -329,5 +335,46 @@ QByteArray LargeProfile()
     return bytes;
 }
 
+// exiftool's validation warnings of a file, without the lines that name the file itself.
+QStringList ValidationWarnings(const QString& file)
+{
+    const QByteArray out = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"),
+                                                                QStringLiteral("-a"), QStringLiteral("-s"), file});
+    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& line : lines) line = line.simplified();
+    lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("Validate")); });
+    return lines;
+}
+
+// Warnings the rewritten file has that the source did not.
+QStringList NewWarnings(const QString& source, const QString& written)
+{
+    const QStringList before = ValidationWarnings(source);
+    QStringList added;
+    for (const QString& w : ValidationWarnings(written))
+        if (!before.contains(w)) added << w;
+    return added;
+}
+
+int InChildWithFileSizeLimit(int64_t Limit, const std::function<int()>& Body)
+{
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        alarm(60);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit fsize{rlim_t(Limit), rlim_t(Limit)};
+        setrlimit(RLIMIT_FSIZE, &fsize);
+        _exit(Body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+QStringList FolderEntries(const QString& File)
+{
+    return QFileInfo(File).dir().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+}
 
 }  // namespace brs::test

@@ -102,6 +102,16 @@ QString WriteScratch(const QString& name, const QByteArray& bytes);
 QByteArray ReadFile(const QString& path);
 // Runs a peer program; fails the test (and returns empty output) when it is missing or does not succeed.
 QByteArray RunPeer(const QString& program, const QStringList& arguments);
+// Runs Body in a child process whose files may not grow past Limit bytes (SIGXFSZ ignored, so a write
+// fails instead) and returns its exit code: Body's result, or -1 when the child did not exit normally.
+int InChildWithFileSizeLimit(int64_t Limit, const std::function<int()>& Body);
+// The files of the folder holding File (hidden ones too).
+QStringList FolderEntries(const QString& File);
+
+// exiftool's validation warnings of a file (-validate -warning -a), without the lines that name the file.
+QStringList ValidationWarnings(const QString& file);
+// Warnings the written file has that the source did not.
+QStringList NewWarnings(const QString& source, const QString& written);
 // exiftool -j -G1 -n -D of a file: "Group:Name" to {"id", "val"}.
 QJsonObject ExiftoolTags(const QString& file);
 

@@ -111,11 +111,6 @@ TEST(TifWriteFault, EveryFailingByteCountRaisesAndLeavesTheDocumentWritable)
     }
 }
 
-QStringList FolderEntries(const QString& file)
-{
-    return QFileInfo(file).dir().entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-}
-
 // In a child process, so that the limit and the signal it raises stay there: the file may not grow past
 // half of the original, so the temporary file cannot be completed.
 TEST(TifWriteFault, FileSizeLimitStopsTheTemporaryFile)
@@ -128,26 +123,15 @@ TEST(TifWriteFault, FileSizeLimitStopsTheTemporaryFile)
         const QByteArray before = ReadFile(file);
         const QStringList entries = FolderEntries(file);
         const auto tif = Edited(file);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            alarm(60);
-            signal(SIGXFSZ, SIG_IGN);
-            const rlim_t limit = rlim_t(before.size() / 2);
-            const rlimit fsize{limit, limit};
-            setrlimit(RLIMIT_FSIZE, &fsize);
-            int code = 3;
+        const int code = InChildWithFileSizeLimit(before.size() / 2, [&] {
             try {
                 tif->UpdateTags();
             } catch (const Exception& e) {
-                code = e.Message().contains(file) ? 0 : 2;
+                return e.Message().contains(file) ? 0 : 2;
             }
-            _exit(code);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << file.toStdString();
-        EXPECT_EQ(WEXITSTATUS(status), 0) << file.toStdString() << " (2: the error does not name the file, 3: no error)";
+            return 3;
+        });
+        EXPECT_EQ(code, 0) << file.toStdString() << " (2: the error does not name the file, 3: no error, -1: no normal exit)";
         EXPECT_EQ(ReadFile(file), before) << file.toStdString();
         EXPECT_EQ(FolderEntries(file), entries) << file.toStdString();
     }

@@ -13,27 +13,6 @@
 namespace brs::test {
 namespace {
 
-// exiftool's validation warnings of a file, without the lines that name the file itself.
-QStringList ValidationWarnings(const QString& file)
-{
-    const QByteArray out = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-validate"), QStringLiteral("-warning"),
-                                                                QStringLiteral("-a"), QStringLiteral("-s"), file});
-    QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (QString& line : lines) line = line.simplified();
-    lines.removeIf([](const QString& l) { return l.startsWith(QLatin1String("Validate")); });
-    return lines;
-}
-
-// Warnings the rewritten file has that the source did not.
-QStringList NewWarnings(const QString& source, const QString& written)
-{
-    const QStringList before = ValidationWarnings(source);
-    QStringList added;
-    for (const QString& w : ValidationWarnings(written))
-        if (!before.contains(w)) added << w;
-    return added;
-}
-
 QString Copy(const QString& file, const QString& name)
 {
     const QString path = ScratchDir() + QLatin1Char('/') + name;

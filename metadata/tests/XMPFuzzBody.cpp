@@ -2,6 +2,7 @@
 // the fuzz target links this file alone.
 #include "XMPPacketSample.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -50,6 +51,39 @@ void ExerciseXMPInput(QByteArrayView Input)
                       qPrintable(again.XMLDocument()->Text()));
             abort();
         }
+    }
+}
+
+void ExerciseXMPImageInput(QByteArrayView Input)
+{
+    if (!XMPModel) {
+        static TFuzzUnit unit;  // the fuzzer's; the tests start the unit themselves
+    }
+    if (Input.isEmpty()) return;
+    static const char* const kinds[] = {"JPG", "TIF", "PSD"};
+    const QString ext = QLatin1String(kinds[uchar(Input[0]) % std::size(kinds)]);
+    QByteArray bytes = Input.sliced(1).toByteArray();
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    TOwnedPtr<TTif> tif(NewObject<TTif>());
+    try {
+        tif->LoadFromStream(in, ext, true, false);
+    } catch (const Exception&) {
+        return;  // a file the readers cannot start on
+    }
+    TXMP x(true);
+    x.Silent = true;
+    x.LoadFromTif(tif.get(), true);
+    x.InitializeFromTif(tif.get(), true, true, true);
+    x.WriteToTif(tif.get());
+    x.SaveToTif(tif.get(), QStringLiteral("fuzz.") + ext.toLower(), true);
+    QByteArray out;
+    QBuffer to(&out);
+    to.open(QIODevice::ReadWrite);
+    try {
+        tif->RewriteStream(in, to);
+    } catch (const Exception&) {
+        return;  // refused with an error, as a packet over a segment's size is
     }
 }
 

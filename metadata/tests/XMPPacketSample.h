@@ -30,5 +30,9 @@ namespace brs::sample {
 // build read back and built again; the second build must parse and repeat the first (aborts otherwise).
 // Starts the XMP unit over a scratch folder on first use.
 void ExerciseXMPInput(QByteArrayView Input);
+// The body of brs_fuzz_xmp_image: Input (its first byte picks JPEG, TIFF or Photoshop) read as an image in
+// memory, its packet loaded with IPTC, every part imported, the tree written back into the document and the
+// document rewritten into memory.
+void ExerciseXMPImageInput(QByteArrayView Input);
 
 }  // namespace brs::sample

@@ -1,0 +1,106 @@
+// XMP in image files: LoadFromImage over 1000 camera JPEGs whose packets exiftool made, next to one
+// "exiv2 -px" run over the same files; and SaveToImage with SyncMeta setting dc:title in 200 copies of a
+// 12-megapixel camera JPEG, next to one exiv2 -M"set Xmp.dc.title x" run over fresh copies.
+//
+//   brs_bench_xmp_image [--count N] [--repeats R] [--writes W] [--width W] [--height H]
+#include "CameraJpegs.h"
+#include "metadata/uXMP.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+
+using namespace brs;
+
+namespace {
+
+// The best of Repeats passes reading every file's packet; Loaded counts the files that had one.
+double TimeReads(const QStringList& Files, int Repeats, int& Loaded)
+{
+    double best = 1e300;
+    for (int r = 0; r < Repeats; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        Loaded = 0;
+        for (const QString& f : Files) {
+            TXMP x(true);
+            if (x.LoadFromImage(f, false)) ++Loaded;
+        }
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+// One pass setting dc:title in each file with its IPTC and TIFF tags synchronised; negative on a refusal.
+double TimeWrites(const QStringList& Files)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString& f : Files) {
+        TXMP x(true);
+        x.LoadFromImage(f, false);
+        x.QuickSetProperty(QStringLiteral("http://purl.org/dc/elements/1.1/"), QStringLiteral("dc:title"), QStringLiteral("x"));
+        if (!x.SaveToImage(f, true)) return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Files to read."), QStringLiteral("N"), QStringLiteral("1000")});
+    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Reading passes (the best counts)."), QStringLiteral("R"),
+                      QStringLiteral("3")});
+    parser.addOption({QStringLiteral("writes"), QStringLiteral("Files to write."), QStringLiteral("W"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("width"), QStringLiteral("Width of the written pictures."), QStringLiteral("W"),
+                      QStringLiteral("4000")});
+    parser.addOption({QStringLiteral("height"), QStringLiteral("Height of the written pictures."), QStringLiteral("H"),
+                      QStringLiteral("3000")});
+    parser.addHelpOption();
+    parser.process(app);
+    const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
+    const int repeats = std::max(1, parser.value(QStringLiteral("repeats")).toInt());
+    const int writes = std::max(1, parser.value(QStringLiteral("writes")).toInt());
+
+    QTemporaryDir data, installed, dir;
+    InitializeXMPUnit(data.path(), installed.path());
+    const QString readDir = dir.path() + QStringLiteral("/read");
+    QDir().mkpath(readDir);
+    const QStringList jpegs = bench::MakeCameraJpegs(readDir, count);
+    if (jpegs.isEmpty()) return 1;
+    int loaded = 0;
+    TimeReads(jpegs, 1, loaded);  // warm the file cache
+    const double reads = TimeReads(jpegs, repeats, loaded);
+    const double exiv2Reads = bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-px")} + jpegs, repeats);
+
+    const QString base = bench::MakeLargeCameraJpeg(dir.path(), parser.value(QStringLiteral("width")).toInt(),
+                                                    parser.value(QStringLiteral("height")).toInt());
+    if (base.isEmpty()) return 1;
+    QStringList files = bench::CopiesOf(base, dir.path() + QStringLiteral("/ours"), writes);
+    const double ours = TimeWrites(files);
+    QDir(dir.path() + QStringLiteral("/ours")).removeRecursively();
+    files = bench::CopiesOf(base, dir.path() + QStringLiteral("/exiv2"), writes);
+    const double exiv2Writes =
+        bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-M"), QStringLiteral("set Xmp.dc.title x")} + files, 1);
+
+    std::printf("%d camera JPEGs read (%d with a packet), best of %d passes\n", count, loaded, repeats);
+    std::printf("%-40s %10s %12s\n", "reader", "total ms", "us per file");
+    std::printf("%-40s %10.1f %12.1f\n", "TXMP.LoadFromImage", reads, 1000 * reads / count);
+    if (exiv2Reads >= 0) std::printf("%-40s %10.1f %12.1f\n", "exiv2 -px (one process)", exiv2Reads, 1000 * exiv2Reads / count);
+    else std::printf("exiv2 is missing or failed\n");
+    std::printf("\n%d JPEG files of %lld bytes, dc:title set in each\n", writes, QFile(base).size());
+    std::printf("%-40s %10s %12s\n", "writer", "total ms", "ms per file");
+    if (ours >= 0) std::printf("%-40s %10.1f %12.2f\n", "TXMP.SaveToImage with SyncMeta", ours, ours / writes);
+    else std::printf("SaveToImage refused a file\n");
+    if (exiv2Writes >= 0) std::printf("%-40s %10.1f %12.2f\n", "exiv2 -M (one process)", exiv2Writes, exiv2Writes / writes);
+    else std::printf("exiv2 is missing or failed\n");
+    FinalizeXMPUnit();
+    return ours >= 0 && exiv2Reads >= 0 && exiv2Writes >= 0 ? 0 : 1;
+}

@@ -1,0 +1,648 @@
+// XMP packets in image files and side files, and the conversion between the tree and the EXIF, TIFF and
+// IPTC values of a metadata document. The tag-number mapping that drives the conversion is XMPMappingModel
+// (tag or dataset number to property); every image operation reads and frees its own TTif.
+#include "uXMP.h"
+#include "TagDictionary.h"
+#include "TifRead.h"
+
+#include "foundation/system/FileVersionUtils.h"
+#include "foundation/system/omPublic_File.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QtEndian>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringDecoder>
+
+namespace brs {
+
+using namespace macros;
+
+namespace {
+
+const QString DcNS = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString PhotoshopNS = QStringLiteral("http://ns.adobe.com/photoshop/1.0/");
+const QString ExifNS = QStringLiteral("http://ns.adobe.com/exif/1.0/");
+const QString AuxNS = QStringLiteral("http://ns.adobe.com/exif/1.0/aux/");
+const QString TiffNS = QStringLiteral("http://ns.adobe.com/tiff/1.0/");
+
+constexpr int FlashTag = 37385;
+constexpr int ComponentsConfigurationTag = 37121;
+constexpr int FileSourceTag = 41728;
+constexpr int SceneTypeTag = 41729;
+constexpr int DateTimeOriginalTag = 36867;
+constexpr int XPTitleTag = 40091;
+constexpr int DateCreatedDataset = 55;
+constexpr int TimeCreatedDataset = 60;
+
+// The TIFF/EXIF tags WriteToTif fills from the tree, with the format a new tag takes.
+struct TTagProperty {
+    const char* Property;
+    int Tag;
+    TTifTagDataFormat Format;
+};
+constexpr TTagProperty TagProperties[] = {
+    {"dc:description", 270, tdfAsciiString},
+    {"dc:title", XPTitleTag, tdfUnsignedByte},
+    {"dc:creator", 315, tdfAsciiString},
+    {"dc:rights", 33432, tdfAsciiString},
+    {"photoshop:headline", cUserCommentTag, tdfUndefined},
+};
+
+bool IsEmptyContent(const Variant& V) { return V.IsEmptyOrNull() || (V.IsStr() && V.RawString().isEmpty()); }
+
+bool IsSideFileName(const QString& FileName) { return FileName.endsWith(QLatin1String(".xmp"), Qt::CaseInsensitive); }
+
+// The file's metadata document; read errors are logged and leave what was read.
+TOwnedPtr<TTif> LoadFileTif(const QString& FileName)
+{
+    TOwnedPtr<TTif> tif(new TTif);
+    tif->FileName = FileName;
+    try {
+        tif->Load(true);
+    } catch (const Exception& e) {
+        qCWarning(lcMetadata) << "The metadata of" << FileName << "is not read:" << e.Message();
+    }
+    return tif;
+}
+
+QString TitleOf(const TTif* ATif) { return QFileInfo(ATif->FileName).completeBaseName(); }
+
+// The text of 40091: UTF-16LE bytes (as the Windows XP tags hold it), else the tag's value.
+QString XPText(const TTifTag* Tag)
+{
+    if (Tag->DataFormat != tdfUnsignedByte && Tag->DataFormat != tdfUndefined) return Tag->Value().ToString();
+    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    QString text = decoder(Tag->Data);
+    text.remove(QChar(0));
+    return text;
+}
+
+// The text of a user comment after its eight-byte character-code prefix.
+QString UserCommentText(const TTifTag* Tag, TTifByteOrder Order)
+{
+    const QByteArray code = Tag->Data.left(8);
+    QByteArray body = Tag->Data.mid(8);
+    QString text;
+    if (code.startsWith("UNICODE")) {
+        QStringDecoder decoder(Order == tboMotorola ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE,
+                               QStringDecoder::Flag::Stateless);
+        text = decoder(body);
+    } else {
+        text = TextFromAsciiBytes(body);
+    }
+    text.remove(QChar(0));
+    return text.trimmed();
+}
+
+// The value bytes of a user comment: ASCII text as such, any other as UTF-16 in the document's order.
+QByteArray UserCommentBytes(const QString& Text, TTifByteOrder Order)
+{
+    const bool ascii = std::all_of(Text.begin(), Text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) return QByteArray("ASCII\0\0\0", 8) + Text.toLatin1();
+    QByteArray bytes("UNICODE\0", 8);
+    for (const QChar c : Text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(Order == tboMotorola ? hi : lo).append(Order == tboMotorola ? lo : hi);
+    }
+    return bytes;
+}
+
+QByteArray XPBytes(const QString& Text)
+{
+    QByteArray bytes;
+    for (const QChar c : Text) bytes.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    return bytes + QByteArray(2, '\0');
+}
+
+// The elements an IPTC dataset tag gives: each repetition as read while the tag's value is unchanged (a
+// keyword holding a comma stays one keyword), else the value split at "," as the writer stores it.
+QStringList DatasetElements(const TTifTag* Tag)
+{
+    QStringList elements;
+    if (!Tag->IptcRepeats.isEmpty() && Tag->Data == Tag->IptcRepeatsJoined) {
+        for (const QByteArray& value : Tag->IptcRepeats)
+            elements << TextFromAsciiBytes(QByteArray(value).replace('\0', QByteArray()));
+        return elements;
+    }
+    const QString text = Tag->Value().ToString();
+    return text.isEmpty() ? elements : text.split(QLatin1Char(','));
+}
+
+// The flash structure from the EXIF Flash bits: fired 0, return 1-2, mode 3-4, function 5, red-eye 6.
+void SetFlashFields(TMacroParam* Flash, int V)
+{
+    TMacroParams* fields = Flash->CustomParams();
+    const Variant values[] = {Variant(bool(V & 1)), Variant((V >> 1) & 3), Variant((V >> 3) & 3),
+                              Variant(bool((V >> 5) & 1)), Variant(bool((V >> 6) & 1))};
+    for (int i = 0; i < 5 && i < fields->Count(); ++i) fields->Items(i)->ParamContent = values[i];
+}
+
+// A date text (ISO, EXIF, IIM) as a date-time; 0 for a text that does not begin with a four-digit year (the
+// ISO helper would take today's date for it).
+TDateTime DateOfText(const QString& Text)
+{
+    static const QRegularExpression year(QStringLiteral(R"(^\d{4})"));
+    const QString text = Text.trimmed();
+    return year.match(text).hasMatch() ? ISODateStringToDateTime(text) : 0;
+}
+
+// The creation date of IPTC datasets 55 and 60 as an ISO text: the IIM forms "CCYYMMDD" and
+// "HHMMSS±HHMM" spelt out, the forms older files hold ("yyyy-mm-dd", "hh:nn:ss+hh:mm") as they are.
+QString ISOOfIIMDate(const QString& Date, const QString& Time)
+{
+    static const QRegularExpression compactDate(QStringLiteral(R"(^(\d{4})(\d{2})(\d{2})$)"));
+    static const QRegularExpression compactTime(QStringLiteral(R"(^(\d{2})(\d{2})(\d{2})(?:([+-]\d{2})(\d{2}))?$)"));
+    QString text = Date.trimmed();
+    if (const auto m = compactDate.match(text); m.hasMatch())
+        text = m.captured(1) + QLatin1Char('-') + m.captured(2) + QLatin1Char('-') + m.captured(3);
+    if (Time.isNull()) return text;
+    QString time = Time.trimmed();
+    if (const auto m = compactTime.match(time); m.hasMatch()) {
+        time = m.captured(1) + QLatin1Char(':') + m.captured(2) + QLatin1Char(':') + m.captured(3);
+        if (!m.captured(4).isEmpty()) time += m.captured(4) + QLatin1Char(':') + m.captured(5);
+    }
+    return text + QLatin1Char('T') + time;
+}
+
+// An XMP date text ("YYYY[-MM[-DD[Thh:mm[:ss[.s]][zone]]]]") in the IIM forms: dataset 55 "CCYYMMDD"
+// (unknown month or day "00") and, when it has a time, dataset 60 "HHMMSS±HHMM" (no zone: the local one at
+// that date). False for any other text.
+bool IIMDateTimeOf(const QString& Text, QString& Date, QString& Time)
+{
+    static const QRegularExpression form(QStringLiteral(
+        R"(^(\d{4})(?:-(\d{2})(?:-(\d{2})(?:T(\d{2}):(\d{2})(?::(\d{2})(?:\.\d+)?)?(Z|[+-]\d{2}:\d{2})?)?)?)?$)"));
+    const QRegularExpressionMatch m = form.match(Text.trimmed());
+    if (!m.hasMatch()) return false;
+    const int month = m.captured(2).isEmpty() ? 1 : m.captured(2).toInt();
+    const int day = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
+    if (!QDate(m.captured(1).toInt(), month, day).isValid()) return false;
+    Date = m.captured(1) + (m.captured(2).isEmpty() ? QStringLiteral("00") : m.captured(2)) +
+           (m.captured(3).isEmpty() ? QStringLiteral("00") : m.captured(3));
+    Time.clear();
+    if (m.captured(4).isEmpty()) return true;
+    if (m.captured(4).toInt() > 23 || m.captured(5).toInt() > 59 || m.captured(6).toInt() > 59) return false;
+    QString zone = m.captured(7);
+    if (zone == QLatin1String("Z")) zone = QStringLiteral("+00:00");
+    if (zone.isEmpty()) zone = TimeZoneSuffix(ISODateStringToDateTime(Text.trimmed()));
+    Time = m.captured(4) + m.captured(5) + (m.captured(6).isEmpty() ? QStringLiteral("00") : m.captured(6)) +
+           zone.remove(QLatin1Char(':'));
+    return true;
+}
+
+// The IIM date and time of photoshop:DateCreated's content: a text read as an XMP date first, then as any
+// date the ISO helpers read; a date value as the local date. False when the content is no date.
+bool IIMDateCreated(const Variant& Content, QString& Date, QString& Time)
+{
+    if (Content.IsEmptyOrNull()) return false;
+    if (Content.IsStr()) {
+        if (IIMDateTimeOf(Content.ToString(), Date, Time)) return true;
+        const TDateTime date = DateOfText(Content.ToString());
+        return date != 0 && IIMDateTimeOf(DateTimeToISODateString(date), Date, Time);
+    }
+    if (!Content.IsNumeric() || Content.ToDouble() == 0) return false;
+    return IIMDateTimeOf(DateTimeToISODateString(Content.ToDouble()), Date, Time);
+}
+
+// The tags EXIF requires of an EXIF directory made new: versions and colour space, and for a JPEG the
+// components and the pixel size (read from the file's frame header).
+void AddRequiredExifTags(TTif* ATif)
+{
+    TTifIFD* exif = ATif->ExifIFD();
+    const auto add = [exif](int Number, TTifTagDataFormat Format, const QByteArray& Data, int Components) {
+        if (exif->FindTag(Number)) return;
+        TTifTag* tag = exif->Tags()->Add();
+        tag->TagNumber = Number;
+        tag->DataFormat = Format;
+        tag->Data = Data;
+        tag->Components = Components;
+    };
+    const auto little32 = [](uint32_t V) {
+        QByteArray bytes(4, '\0');
+        qToLittleEndian<uint32_t>(V, bytes.data());
+        return bytes;
+    };
+    add(36864, tdfUndefined, QByteArrayLiteral("0232"), 4);
+    add(40960, tdfUndefined, QByteArrayLiteral("0100"), 4);
+    add(40961, tdfUnsignedShort, QByteArray("\x01\x00", 2), 1);  // sRGB
+    const QString suffix = QFileInfo(ATif->FileName).suffix().toLower();
+    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("jpe")) return;
+    add(37121, tdfUndefined, QByteArray("\x01\x02\x03\x00", 4), 4);
+    const QSize size = QImageReader(ATif->FileName).size();
+    if (size.isValid()) {
+        add(40962, tdfUnsignedLong, little32(uint32_t(size.width())), 1);
+        add(40963, tdfUnsignedLong, little32(uint32_t(size.height())), 1);
+    }
+}
+
+// An ASCII dataset of the IPTC directory set to Text (found or added).
+void SetDataset(TTif* ATif, int Number, const QString& Text)
+{
+    TTifTag* tag = FindOrAdd(*ATif->IPTCIFD(), Number, tdfAsciiString);
+    tag->DataFormat = tdfAsciiString;
+    tag->SetValue(Text);
+}
+
+}  // namespace
+
+// ---- The packet --------------------------------------------------------------------------------------------
+
+QStringList XMPPacketLines(QStringList Lines)
+{
+    if (Lines.isEmpty()) return Lines;
+    const auto isPacketLine = [](const QString& Line) { return Line.startsWith(QLatin1String("<?xpacket"), Qt::CaseInsensitive); };
+    if (isPacketLine(Lines.first())) {
+        Lines.removeFirst();
+        while (!Lines.isEmpty() && Lines.last().trimmed().isEmpty()) Lines.removeLast();
+        if (!Lines.isEmpty() && isPacketLine(Lines.last())) Lines.removeLast();
+    }
+    qsizetype bytes = 0;
+    for (const QString& line : Lines) bytes += line.toUtf8().size() + 2;
+    if (bytes % 2 != 0) Lines << QStringLiteral(" ");
+    if (Lines.isEmpty() || !isPacketLine(Lines.first())) {
+        Lines.prepend(QString::fromUtf8(XMPPacketHeader));
+        Lines << QString::fromUtf8(XMPPacketTrailer);
+    }
+    return Lines;
+}
+
+bool IsReadOnlyImageFile(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    return !info.isFile() || !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+void TXMP::StorePacket(TTif* ATif)
+{
+    BuildDocument();
+    ATif->XMPData()->SetList(XMPPacketLines(FXMLDocument->XML()->List()));
+}
+
+// ---- The record's questions --------------------------------------------------------------------------------
+
+TDateTime XMPPhotoDate(const TTif& Tif)
+{
+    if (Tif.XMPData()->Count() == 0) return 0;
+    try {
+        TXMP xmp(false);
+        xmp.Silent = true;
+        xmp.LoadFromStrings(Tif.XMPData()->List());
+        Variant value = xmp.QuickGetProperty(ExifNS, QStringLiteral("exif:DateTimeOriginal"));
+        if (IsEmptyContent(value)) value = xmp.QuickGetProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"));
+        if (value.IsStr()) return ISODateStringToDateTime(value.ToString().trimmed());
+        if (value.IsNumeric()) return value.ToDouble();
+    } catch (const Exception& e) {
+        qCDebug(lcMetadata) << "No photo date from the XMP of" << Tif.FileName << ":" << e.Message();
+    }
+    return 0;
+}
+
+void SetXMPOrientation(TTif& Tif, int Orientation)
+{
+    if (Tif.XMPData()->Count() == 0) return;
+    try {
+        TXMP xmp(false);
+        xmp.Silent = true;
+        xmp.LoadFromStrings(Tif.XMPData()->List());
+        if (!xmp.HasXMP()) return;  // a packet that does not parse stays as it is
+        TMacroParam* param = xmp.FindDesignProperty(TiffNS, QStringLiteral("tiff:Orientation"));
+        if (param && !IsArrayType(param->ParamType))
+            param->ParamContent = Orientation;
+        else if (!xmp.QuickSetProperty(TiffNS, QStringLiteral("tiff:Orientation"), Orientation))
+            return;
+        xmp.StorePacket(&Tif);
+    } catch (const Exception& e) {
+        qCWarning(lcMetadata) << "The XMP orientation of" << Tif.FileName << "is not set:" << e.Message();
+    }
+}
+
+// ---- Image files -------------------------------------------------------------------------------------------
+
+void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
+{
+    const TXMPModelReadLock lock;
+    QuickSetProperty(DcNS, QStringLiteral("dc:format"), FileMimeType(FileName));
+    if (TMacroParam* created = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
+        const Variant& content = created->ParamContent;
+        if (IsEmptyContent(content) || (content.IsNumeric() && content.ToDouble() == 0))
+            QuickSetProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"), Variant::FromDate(XMPSchemaNow()));
+    }
+    UpdateHistory();
+    StorePacket(ATif);
+    if (SyncMeta) WriteToTif(ATif);
+}
+
+bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
+{
+    if (IsReadOnlyImageFile(FileName)) {
+        if (Reason) *Reason = QStringLiteral("The file \"%1\" is missing or read-only").arg(FileName);
+        return false;
+    }
+    // The tree as it was, put back when nothing is written.
+    TMacroParams before;
+    before.Assign(FXMPDesign->Params());
+    const auto restore = [&] { FXMPDesign->Params()->Assign(&before); };
+    try {
+        TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+        SaveToTif(tif.get(), FileName, SyncMeta);
+        if (tif->UpdateTags(Reason)) return true;
+    } catch (const Exception&) {
+        restore();
+        throw;
+    }
+    restore();
+    return false;
+}
+
+bool TXMP::LoadFromTif(TTif* ATif, bool ImportIPTC)
+{
+    FXMPDesign->Params()->Clear();
+    bool found = false;
+    if (ATif->XMPData()->Count() > 0) {
+        LoadXMLStrings(ATif->XMPData()->List());
+        found = true;
+    }
+    if (ImportIPTC) ImportIPTCFromTif(ATif);
+    return found;
+}
+
+bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)
+{
+    FXMPDesign->Params()->Clear();
+    if (!QFileInfo(FileName).isFile()) return false;
+    TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    return LoadFromTif(tif.get(), ImportIPTC);
+}
+
+bool TXMP::Save(const QString& FileName, const QString& ImageFileName, bool Sync, QString* Reason)
+{
+    if (!IsSideFileName(FileName)) return SaveToImage(FileName, Sync, Reason);
+    const bool saved = SaveToFile(FileName);
+    if (saved && Sync && QFileInfo(ImageFileName).isFile()) return SyncImageFile(ImageFileName, Reason);
+    return saved;
+}
+
+bool TXMP::Load(const QString& FileName, const QString& ImageFileName, bool ImportIPTC)
+{
+    if (!IsSideFileName(FileName)) return LoadFromImage(FileName, ImportIPTC);
+    const bool loaded = LoadFromFile(FileName);
+    if (ImportIPTC && QFileInfo(ImageFileName).isFile()) ImportIPTCFromFile(ImageFileName);
+    return loaded;
+}
+
+bool TXMP::SyncImageFile(const QString& FileName, QString* Reason)
+{
+    if (IsReadOnlyImageFile(FileName)) {
+        if (Reason) *Reason = QStringLiteral("The file \"%1\" is missing or read-only").arg(FileName);
+        return false;
+    }
+    TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    WriteToTif(tif.get());
+    return tif->UpdateTags(Reason);
+}
+
+void TXMP::ImportMeta(const QString& FileName, bool AMain, bool AExif, bool AIPTC)
+{
+    TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    InitializeFromTif(tif.get(), AMain, AExif, AIPTC);
+}
+
+bool TXMP::ImportIPTCFromFile(const QString& FileName)
+{
+    ImportMeta(FileName, false, false, true);
+    return true;
+}
+
+bool TXMP::ImportExifFromFile(const QString& FileName)
+{
+    ImportMeta(FileName, true, true, false);
+    return true;
+}
+
+// ---- From the document into the tree -------------------------------------------------------------------------
+
+namespace {
+
+// Maps the tags of one directory into the design through XMPMappingModel. Datasets that repeat (one tag
+// each) fill one array together.
+class TDirectoryImport {
+public:
+    TDirectoryImport(TXMP& X, TTif* ATif) : FX(X), FTif(ATif) {}
+
+    void Run(TTifIFD* IFD)
+    {
+        if (!IFD || !XMPMappingModel || !XMPModel) return;
+        FFilled.clear();
+        for (int i = 0; i < IFD->Tags()->Count(); ++i) {
+            TTifTag* tag = IFD->Tags()->Items(i);
+            try {
+                Import(tag);
+            } catch (const Exception& e) {
+                qCDebug(lcMetadata) << "Tag" << tag->TagNumber << "not imported into XMP:" << e.Message();
+            }
+        }
+    }
+
+private:
+    TMacroParam* Definition(int Number) const
+    {
+        const TImageMetaMapping* row = XMPMappingModel->Mappings()->FindImageField(QString::number(Number));
+        if (!row) return nullptr;
+        const QString prefix = row->MetaField.section(QLatin1Char(':'), 0, 0);
+        TMacroParam* group = XMPModel->Params()->FindID(prefix, false);
+        return group ? group->SubParams()->FindCommand(row->MetaField, true) : nullptr;
+    }
+
+    void Import(TTifTag* Tag)
+    {
+        TMacroParam* definition = Definition(Tag->TagNumber);
+        if (!definition) return;
+        TMacroParam* param = FX.AddParamToDesign(definition, true);
+        if (!param) return;
+        const int number = Tag->TagNumber;
+        if (!IsArrayType(param->ParamType)) {
+            if (number == FlashTag && param->ParamType == ptStructure) {
+                SetFlashFields(param, int(UnsignedTagValue(*Tag)));
+            } else if (number == FileSourceTag || number == SceneTypeTag) {
+                const QString text = Tag->Value().ToString();
+                if (!text.isEmpty()) param->ParamContent = int(text.at(0).unicode());
+            } else {
+                param->ParamContent = FX.TextToValue(param, Tag->RawTagValue());
+            }
+            return;
+        }
+        // An array filled once per directory: the first tag of a number empties it.
+        if (!FFilled.contains(param)) {
+            param->ArrayContent()->Clear();
+            FFilled.insert(param);
+        }
+        if (number == 12 || number == 25) {
+            for (const QString& element : DatasetElements(Tag)) param->AddArrayElement(FX.TextToValue(param, element));
+        } else if (number == ComponentsConfigurationTag) {
+            for (const char byte : Tag->Data) param->AddArrayElement(int(uint8_t(byte)));
+        } else if (number == cUserCommentTag) {
+            const QString text = UserCommentText(Tag, FTif->ByteOrder);
+            if (!text.isEmpty()) param->AddArrayElement(text);
+        } else {
+            param->ArrayContent()->Clear();
+            param->AddArrayElement(FX.TextToValue(param, Tag->RawTagValue()));
+        }
+    }
+
+    TXMP& FX;
+    TTif* FTif;
+    QSet<TMacroParam*> FFilled;
+};
+
+}  // namespace
+
+void TXMP::InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC)
+{
+    if (!ATif) return;
+    const TXMPModelReadLock lock;
+    TDirectoryImport import(*this, ATif);
+    const QString title = TitleOf(ATif);
+    const auto setText = [&](const QString& NameSpace, const char* Name, const QString& Text) {
+        if (!Text.isEmpty()) QuickSetProperty(NameSpace, QString::fromLatin1(Name), Text);
+    };
+    if (AMain) {
+        setText(DcNS, "dc:title", title);
+        for (int i = 0; i < ATif->IFDs()->Count(); ++i) import.Run(ATif->IFDs()->Items(i));
+    }
+    if (AExif) {
+        import.Run(ATif->ExifIFD());
+        setText(AuxNS, "aux:Lens", ATif->LensInformation());
+        setText(ExifNS, "exif:ISOSpeedRatings", ATif->ISOValue());
+    }
+    if (!AIPTC) return;
+    const TTifIFDTypes mainAndExif{itBase, itExif};
+    if (const TTifTag* tag = ATif->FindTag(270, mainAndExif)) setText(DcNS, "dc:description", tag->Value().ToString());
+    if (const TTifTag* tag = ATif->FindTag(XPTitleTag, mainAndExif)) setText(DcNS, "dc:title", XPText(tag));
+    if (const TTifTag* tag = ATif->FindTag(315, mainAndExif)) setText(DcNS, "dc:creator", tag->Value().ToString());
+    if (const TTifTag* tag = ATif->FindTag(33432, mainAndExif)) setText(DcNS, "dc:rights", tag->Value().ToString());
+    import.Run(ATif->IPTCIFD());
+
+    // The creation date: the EXIF original date, else IPTC date and time created. Without either the
+    // design keeps what it holds; a text that is no date leaves a property the design already had.
+    QString text;
+    if (const TTifTag* original = ATif->ExifIFD()->FindTag(DateTimeOriginalTag)) {
+        text = original->Value().ToString();
+    } else if (const TTifTag* date = ATif->IPTCIFD()->FindTag(DateCreatedDataset)) {
+        const TTifTag* time = ATif->IPTCIFD()->FindTag(TimeCreatedDataset);
+        text = ISOOfIIMDate(date->Value().ToString(), time ? time->Value().ToString() : QString());
+    }
+    if (!text.isEmpty()) {
+        if (TMacroParam* definition = FindModelProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
+            const bool had = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated")) != nullptr;
+            TMacroParam* param = AddParamToDesign(definition, true);
+            const TDateTime date = DateOfText(text);
+            if (date != 0)
+                param->ParamContent = Variant::FromDate(date);
+            else if (!had)
+                Free(param);
+        }
+    }
+    TMacroParam* titleParam = FindDesignProperty(DcNS, QStringLiteral("dc:title"));
+    if (!titleParam || IsEmptyContent(QuickGetProperty(DcNS, QStringLiteral("dc:title")))) setText(DcNS, "dc:title", title);
+}
+
+// ---- From the tree into the document -------------------------------------------------------------------------
+
+bool TXMP::WriteToTif(TTif* ATif)
+{
+    if (!ATif) return false;
+    try {
+        const TXMPModelReadLock lock;
+        TTifIFD* iptc = ATif->IPTCIFD();
+        // 1. The mapped IPTC datasets; each element of an array is a dataset of its own.
+        if (XMPMappingModel) {
+            TImageMetaMappings* rows = XMPMappingModel->Mappings();
+            for (int i = 0; i < rows->Count(); ++i) {
+                const TImageMetaMapping* row = rows->Items(i);
+                TMacroParam* param = FXMPDesign->FindCommand(row->MetaField, true);
+                if (!param) continue;
+                bool ok = false;
+                const int number = row->ImageField.toInt(&ok);
+                TTagEntry entry;
+                if (!ok || !FindIPTCTagEntry(number, entry)) continue;
+                if (number == DateCreatedDataset || number == TimeCreatedDataset) continue;  // step 2's
+                RemoveAll(*iptc, number);
+                QStringList texts;
+                if (param->ParamType == ptSequence || param->ParamType == ptBag) {
+                    for (int e = 0; e < param->ArrayContent()->Count(); ++e)
+                        texts << param->ArrayContent()->Items(e)->StrContent();
+                } else {
+                    texts << param->StrContent();
+                }
+                texts.removeAll(QString());
+                for (const QString& text : texts) {
+                    TTifTag* tag = iptc->Tags()->Add();
+                    tag->TagNumber = number;
+                    tag->DataFormat = tdfAsciiString;
+                    tag->SetValue(text);
+                    // Kept as one dataset when written, commas and all.
+                    tag->IptcRepeats = {QByteArray(tag->Data).replace('\0', QByteArray())};
+                    tag->IptcRepeatsJoined = tag->Data;
+                }
+            }
+        }
+        // 2. The creation date in the IIM forms; content that is no date leaves both datasets.
+        if (TMacroParam* created = FindProperty(FXMPDesign, PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
+            QString date, time;
+            if (IIMDateCreated(created->ParamContent, date, time)) {
+                SetDataset(ATif, DateCreatedDataset, date);
+                if (!time.isEmpty()) SetDataset(ATif, TimeCreatedDataset, time);
+            }
+        }
+        // 3. The originating program.
+        SetDataset(ATif, 65, ProgramTitle());
+        SetDataset(ATif, 70, ProgramVersionText());
+        // 4. The TIFF/EXIF tags, new ones where EXIF defines them.
+        for (const TTagProperty& row : TagProperties) {
+            TMacroParam* param = FXMPDesign->FindCommand(QString::fromLatin1(row.Property), true);
+            if (!param) continue;
+            const QString text = param->StrContent();
+            // The user comment belongs in the EXIF directory (the JPEG reader's empty one in IFD 0 is
+            // never written); the others are looked for in both.
+            const bool exifOnly = row.Tag == cUserCommentTag;
+            TTifTag* tag = ATif->FindTag(row.Tag, exifOnly ? TTifIFDTypes{itExif} : TTifIFDTypes{itBase, itExif});
+            if (text.isEmpty()) {
+                if (tag) Free(tag);
+                continue;
+            }
+            if (!tag) {
+                TTifIFD* ifd0 = ATif->IFDs()->Count() > 0 ? ATif->IFDs()->Items(0) : ATif->IFDs()->Add();
+                if (exifOnly && !ifd0->FindTag(cExifTag)) {
+                    // The writer writes the EXIF directory that IFD 0 points to.
+                    TTifTag* pointer = FindOrAdd(*ifd0, cExifTag, tdfUnsignedLong);
+                    pointer->Data = QByteArray(4, '\0');
+                    pointer->Components = 1;
+                    AddRequiredExifTags(ATif);
+                }
+                tag = (exifOnly ? ATif->ExifIFD() : ifd0)->Tags()->Add();
+                tag->TagNumber = row.Tag;
+            }
+            tag->DataFormat = row.Format;
+            if (row.Tag == XPTitleTag) {
+                tag->Data = XPBytes(text);
+                tag->Components = int(tag->Data.size());
+                tag->DataOffset = -1;
+                tag->DataSource.clear();
+            } else if (row.Tag == cUserCommentTag) {
+                tag->Data = UserCommentBytes(text, ATif->ByteOrder);
+                tag->Components = int(tag->Data.size());
+                tag->DataOffset = -1;
+                tag->DataSource.clear();
+            } else {
+                tag->SetValue(text);
+            }
+        }
+    } catch (const Exception& e) {
+        qCWarning(lcMetadata) << "XMP values not all written into the metadata of" << ATif->FileName << ":" << e.Message();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace brs
