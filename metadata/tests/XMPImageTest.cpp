@@ -259,7 +259,7 @@ TEST_F(XMPImageTest, InitializeFromTifAgreesWithExiftool)
         "-Make=Velkin", "-Model=BX 1", "-ExposureTime=1/125", "-FNumber=5.6", "-FocalLength=35", "-ISO=200",
         "-EXIF:Flash#=25", "-DateTimeOriginal=2024:01:02 10:11:12", "-Keywords=one",
         "-Keywords=Smith, John", "-ObjectName=Pier", "-By-line=Ann Example", "-City=Lund", "-Orientation#=6",
-        "-ColorSpace#=1", "-ComponentsConfiguration#=1 2 3 0"};
+        "-ColorSpace#=1", "-ComponentsConfiguration#=1 2 3 0", "-ExposureProgram#=3"};
     const QString source = MakeFile(QStringLiteral("init.jpg"), {}, assignments);
     const QString ours = Copy(source, QStringLiteral("init-ours.jpg"));
     const QString peer = Copy(source, QStringLiteral("init-peer.jpg"));
@@ -272,7 +272,8 @@ TEST_F(XMPImageTest, InitializeFromTifAgreesWithExiftool)
     // What both make, compared below; then what exiftool's copy by tag name does not make (IPTC to Dublin Core).
     const QStringList both = {"XMP-tiff:Make", "XMP-tiff:Model", "XMP-tiff:Orientation", "XMP-exif:ExposureTime",
                               "XMP-exif:FNumber", "XMP-exif:FocalLength", "XMP-exif:DateTimeOriginal",
-                              "XMP-exif:ColorSpace", "XMP-exif:ComponentsConfiguration", "XMP-photoshop:City"};
+                              "XMP-exif:ColorSpace", "XMP-exif:ComponentsConfiguration", "XMP-exif:ExposureProgram",
+                              "XMP-photoshop:City"};
     for (const QString& key : both) {
         EXPECT_TRUE(a.contains(key)) << "ours lacks " << key.toStdString();
         EXPECT_TRUE(b.contains(key)) << "exiftool's lacks " << key.toStdString();

@@ -345,7 +345,7 @@ TEST_F(XMPSchema, MappingHasOneRowPerTaggedPropertyInSchemaOrder)
         "36864 exif:ExifVersion,40960 exif:FlashpixVersion,40961 exif:ColorSpace,37121 exif:ComponentsConfiguration,"
         "37122 exif:CompressedBitsPerPixel,40962 exif:PixelXDimension,40963 exif:PixelYDimension,"
         "37510 exif:UserComment,40964 exif:RelatedSoundFile,36867 exif:DateTimeOriginal,"
-        "36868 exif:DateTimeDigitized,33434 exif:ExposureTime,33437 exif:FNumber,35850 exif:ExposureProgram,"
+        "36868 exif:DateTimeDigitized,33434 exif:ExposureTime,33437 exif:FNumber,34850 exif:ExposureProgram,"
         "34852 exif:SpectralSensitivity,34855 exif:ISOSpeedRatings,34856 exif:OECF,37377 exif:ShutterSpeedValue,"
         "37378 exif:ApertureValue,37379 exif:BrightnessValue,37380 exif:ExposureBiasValue,"
         "37381 exif:MaxApertureValue,37382 exif:SubjectDistance,37383 exif:MeteringMode,37384 exif:LightSource,"
