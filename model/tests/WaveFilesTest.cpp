@@ -5,21 +5,8 @@
 
 #include "model/uWaveFiles.h"
 
-#include <QProcess>
-
 namespace brs::test {
 namespace {
-
-QString Soxi(const QString& Option, const QString& File)
-{
-    QProcess soxi;
-    soxi.start(QStringLiteral("soxi"), {Option, File});
-    // sox (scripts/packages.txt) must be installed: without it this test fails.
-    EXPECT_TRUE(soxi.waitForStarted()) << "soxi is missing (Debian package sox)";
-    EXPECT_TRUE(soxi.waitForFinished());
-    EXPECT_EQ(soxi.exitCode(), 0) << soxi.readAllStandardError().toStdString();
-    return QString::fromLatin1(soxi.readAllStandardOutput()).trimmed();
-}
 
 TEST(WaveChunkWalk, FindsFormatAndDataOrRefusesDamagedWaves)
 {
@@ -134,16 +121,6 @@ TEST(WaveMerge, RefusalsLeaveTheTargetAsItWas)
         EXPECT_EQ(Content(target), QByteArray("the user's file"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // no temporary file left behind
-}
-
-QString ExifSoftware(const QString& File)
-{
-    QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Software"), File});
-    // libimage-exiftool-perl (scripts/packages.txt) must be installed: without it this test fails.
-    EXPECT_TRUE(exiftool.waitForStarted()) << "exiftool is missing";
-    EXPECT_TRUE(exiftool.waitForFinished());
-    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
 }
 
 TEST(WaveWriter, WritesTheFormatTheFedLengthAndTheSoftwareEntry)
