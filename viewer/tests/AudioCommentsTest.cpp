@@ -114,7 +114,9 @@ TEST_F(AudioCommentsTest, RecordingStoresTheNewCommentAskingBeforeItReplacesOne)
         Commands.RecordAudioComments();
 
         ASSERT_EQ(Dialogs.Requests.size(), c.Answer ? 1u : 0u);
-        if (c.Answer) EXPECT_EQ(Dialogs.Requests[0].Message, ReplaceQuestion);
+        if (c.Answer) {
+            EXPECT_EQ(Dialogs.Requests[0].Message, ReplaceQuestion);
+        }
         EXPECT_FALSE(QFileInfo::exists(RecordingFile));  // the recording file is gone in every case
         EXPECT_EQ(ActionsChanged, 1);
         const QByteArray sound = FileBytes(SoundFile());

@@ -7,6 +7,8 @@
 #include "viewer/dialogVoiceRecording.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDial>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
