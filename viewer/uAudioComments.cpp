@@ -39,11 +39,11 @@ const TAuthorizationItem* ImageRights()
     return user ? user->Authorization()->Image() : nullptr;
 }
 
-// The image file has no write bit left (as TImageItem::FileReadOnly leaves it).
+// The image file has no write bit left in its mode (as TImageItem::FileReadOnly leaves it). WriteUser is
+// left out: it says whether this process may write, which the super-user always may.
 bool IsReadOnlyFile(const QString& FileName)
 {
-    constexpr QFileDevice::Permissions writeBits =
-        QFileDevice::WriteOwner | QFileDevice::WriteUser | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    constexpr QFileDevice::Permissions writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     const QFileInfo info(FileName);
     return info.exists() && !(info.permissions() & writeBits);
 }

@@ -67,8 +67,11 @@ public:
             Error = QStringLiteral("The sound input device is not open.");
             return false;
         }
+        // Started before start() returns: it reports the new state from inside.
+        FRunning = true;
         FIo = FSource->start();
         if (!FIo || FSource->error() != QAudio::NoError) {
+            FRunning = false;
             Error = QStringLiteral("The sound input device could not start recording (error %1).").arg(int(FSource->error()));
             FSource->stop();
             FIo = nullptr;
@@ -83,6 +86,7 @@ public:
         Deliver();
         disconnect(FIo, nullptr, this, nullptr);
         FIo = nullptr;
+        FRunning = false;
         FSource->stop();
     }
     void Close() override
@@ -93,7 +97,7 @@ public:
         Changed();
     }
     bool IsOpen() const override { return FSource != nullptr; }
-    bool IsRecording() const override { return FSource && FIo && FSource->state() != QAudio::StoppedState; }
+    bool IsRecording() const override { return FRunning && FSource->state() != QAudio::StoppedState; }
 
 private:
     void Deliver()
@@ -108,6 +112,7 @@ private:
     }
     std::unique_ptr<QAudioSource> FSource;
     QIODevice* FIo = nullptr;
+    bool FRunning = false;
 };
 
 class TQtAudioOutput : public QObject, public TAudioOutput {

@@ -1,5 +1,5 @@
 // Recording and playback through Qt Multimedia on a real sound server: the test starts PulseAudio of its own
-// (private runtime folder, a null sink whose monitor is the default source) and runs the round-trip
+// (private runtime folder, a null sink whose monitor, remapped, is the default source) and runs the round-trip
 // program against it, so a tone played is recorded, and the recording played back is recorded again. The
 // server (packages pulseaudio and pulseaudio-utils, scripts/packages.txt) must be installed: without it the
 // test fails.
@@ -52,6 +52,8 @@ public:
                       {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
                        QStringLiteral("--use-pid-file=no"), QStringLiteral("--disallow-exit"),
                        QStringLiteral("--load=module-null-sink sink_name=brs_null"),
+                       // Qt lists no monitor sources: the monitor is offered again as a source of its own.
+                       QStringLiteral("--load=module-remap-source master=brs_null.monitor source_name=brs_microphone"),
                        QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + Socket(),
                        QStringLiteral("--log-target=stderr")});
         if (!FServer.waitForStarted(10000)) {
@@ -62,7 +64,7 @@ public:
         clock.start();
         while (clock.elapsed() < 20000) {
             if (FServer.state() == QProcess::NotRunning) break;
-            if (Pactl({QStringLiteral("set-default-source"), QStringLiteral("brs_null.monitor")}, Log) &&
+            if (Pactl({QStringLiteral("set-default-source"), QStringLiteral("brs_microphone")}, Log) &&
                 Pactl({QStringLiteral("set-default-sink"), QStringLiteral("brs_null")}, Log))
                 return true;
             QThread::msleep(100);
