@@ -13,6 +13,7 @@
 #include "metadata/uXMP_schema.h"
 #include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
+#include "viewer/uAudioDevices.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -64,6 +65,7 @@ int main(int argc, char** argv)
     const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
+    brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Brisval"));

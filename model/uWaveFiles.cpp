@@ -138,17 +138,22 @@ TWaveLayout WalkWaveFile(QIODevice& File)
     return WalkWaveChunks(head, size);
 }
 
+// Opens sound data in memory (which Memory points at) for reading; null, logged, when libsndfile cannot.
+static SNDFILE* OpenSoundData(TMemoryWave& Memory, SF_INFO& Info)
+{
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+    Info = SF_INFO{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &Info, &Memory);
+    if (!file) qCWarning(lcModel) << "sound data of" << Memory.Data->size() << "bytes could not be read:" << sf_strerror(nullptr);
+    return file;
+}
+
 uint32_t SoundDataPlayTime(const QByteArray& Data)
 {
     TMemoryWave memory{&Data};
-    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
-    SF_INFO info{};
-    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
-    if (!file) {
-        qCWarning(lcModel) << "sound data of" << Data.size() << "bytes could not be read:" << sf_strerror(nullptr);
-        return 0;
-    }
-    return PlayTimeOf(file, info);
+    SF_INFO info;
+    SNDFILE* file = OpenSoundData(memory, info);
+    return file ? PlayTimeOf(file, info) : 0;
 }
 
 uint32_t SoundFilePlayTime(const QString& FileName)
@@ -160,6 +165,39 @@ uint32_t SoundFilePlayTime(const QString& FileName)
         return 0;
     }
     return PlayTimeOf(file, info);
+}
+
+bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound)
+{
+    Sound = TPcmSound();
+    TMemoryWave memory{&Data};
+    SF_INFO info;
+    SNDFILE* file = OpenSoundData(memory, info);
+    if (!file) return false;
+    constexpr int64_t MaxBytes = int64_t(1) << 30;
+    const bool sane = info.channels > 0 && info.channels <= 64 && info.samplerate > 0 && info.frames >= 0 &&
+                      info.frames <= MaxBytes / (2 * info.channels);
+    if (!sane) {
+        qCWarning(lcModel) << "sound data not decoded:" << info.channels << "channels," << info.samplerate << "Hz,"
+                           << info.frames << "frames";
+        sf_close(file);
+        return false;
+    }
+    // The frame count of a compressed stream is an estimate: read in blocks until the end.
+    constexpr sf_count_t Block = 16384;
+    const int64_t frameBytes = 2 * int64_t(info.channels);
+    for (;;) {
+        const qsizetype at = Sound.Samples.size();
+        if (at + Block * frameBytes > MaxBytes) break;
+        Sound.Samples.resize(at + Block * frameBytes);
+        const sf_count_t got = sf_readf_short(file, reinterpret_cast<short*>(Sound.Samples.data() + at), Block);
+        Sound.Samples.resize(at + std::max<sf_count_t>(got, 0) * frameBytes);
+        if (got < Block) break;
+    }
+    sf_close(file);
+    Sound.Channels = info.channels;
+    Sound.SampleRate = info.samplerate;
+    return true;
 }
 
 void MergeWaveFiles(const QStringList& Files, const QString& Target, bool Overwrite)

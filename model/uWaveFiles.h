@@ -47,6 +47,16 @@ TWaveLayout WalkWaveFile(QIODevice& File);
 uint32_t SoundDataPlayTime(const QByteArray& Data);
 uint32_t SoundFilePlayTime(const QString& FileName);
 
+// Sound data decoded to 16-bit signed PCM in the machine's byte order, frames interleaved.
+struct TPcmSound {
+    int Channels = 0;
+    int SampleRate = 0;
+    QByteArray Samples;
+};
+// Decodes a sound file in memory (any format libsndfile reads: PCM, float and compressed waves, MP3 ...).
+// False, logged, when it cannot be read, has no channels or rate, or would decode to more than 1 GB.
+bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound);
+
 // Joins the sound data of the waves in Files (names trimmed; missing files skipped) into Target, under the
 // format of the first: its chunks up to the sound data, then every file's sound data in order, with the
 // RIFF and data sizes set (and a pad byte after odd data). With Overwrite off and an existing Target, the

@@ -14,11 +14,6 @@ namespace brs {
 
 namespace {
 
-void PutLe(QByteArray& Bytes, uint32_t Value, int Size)
-{
-    for (int i = 0; i < Size; ++i) Bytes.append(char((Value >> (8 * i)) & 0xFF));
-}
-
 // A titled radio group with one button per text, ids 0, 1, ...
 QButtonGroup* RadioGroup(QWidget* Owner, QVBoxLayout* Into, const QString& Title, const QStringList& Texts)
 {
@@ -35,19 +30,6 @@ QButtonGroup* RadioGroup(QWidget* Owner, QVBoxLayout* Into, const QString& Title
 }
 
 }  // namespace
-
-QByteArray TWaveFormatEx::Bytes() const
-{
-    QByteArray b;
-    PutLe(b, FormatTag, 2);
-    PutLe(b, Channels, 2);
-    PutLe(b, SamplesPerSec, 4);
-    PutLe(b, AvgBytesPerSec, 4);
-    PutLe(b, BlockAlign, 2);
-    PutLe(b, BitsPerSample, 2);
-    PutLe(b, ExtraSize, 2);
-    return b;
-}
 
 void TWaveFormatChoice::StartFrom(const TWaveFormatEx* Format)
 {
@@ -74,15 +56,7 @@ int TWaveFormatChoice::RateIndex(uint32_t Rate)
 
 TWaveFormatEx TWaveFormatChoice::Format() const
 {
-    TWaveFormatEx f;
-    f.FormatTag = TWaveFormatEx::PcmTag;
-    f.Channels = uint16_t(FChannels);
-    f.BitsPerSample = uint16_t(FBits);
-    f.SamplesPerSec = FRate;
-    f.BlockAlign = uint16_t(FChannels * FBits / 8);
-    f.AvgBytesPerSec = f.BlockAlign * FRate;
-    f.ExtraSize = 0;
-    return f;
+    return TWaveFormatEx::Pcm(FChannels, FRate, FBits);
 }
 
 TdlgWaveFormat::TdlgWaveFormat(QWidget* Owner) : TCorvitForm(Owner)

@@ -2,6 +2,8 @@
 // giving a PCM wave format. TWaveFormatChoice holds the dialog's logic, which tests drive without a window.
 #pragma once
 
+#include "uAudioDevices.h"
+
 #include "foundation/gui/uCorvitForm.h"
 
 #include <QByteArray>
@@ -11,21 +13,6 @@ class QButtonGroup;
 class QGroupBox;
 
 namespace brs {
-
-// A wave format as the 18 bytes of the platform's record (little-endian: tag, channels, samples per second,
-// average bytes per second, block align, bits per sample, extra size).
-struct TWaveFormatEx {
-    uint16_t FormatTag = 0;
-    uint16_t Channels = 0;
-    uint32_t SamplesPerSec = 0;
-    uint32_t AvgBytesPerSec = 0;
-    uint16_t BlockAlign = 0;
-    uint16_t BitsPerSample = 0;
-    uint16_t ExtraSize = 0;
-    static constexpr uint16_t PcmTag = 1;
-    QByteArray Bytes() const;
-    bool operator==(const TWaveFormatEx&) const = default;
-};
 
 // The dialog's state: three indexes, set from a starting format and turned into a PCM format.
 class TWaveFormatChoice {

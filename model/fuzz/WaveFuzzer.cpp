@@ -1,5 +1,6 @@
 // libFuzzer target for WAV data (built with -DBRS_FUZZ=ON): the chunk walk, whose layout must lie inside the
-// bytes, and the play time of the bytes as sound data in memory. Run: scripts/fuzz.sh 60 brs_fuzz_wave
+// bytes, the play time of the bytes as sound data in memory, and their decoding to 16-bit PCM.
+// Run: scripts/fuzz.sh 60 brs_fuzz_wave
 #include "model/uWaveFiles.h"
 
 #include <QByteArray>
@@ -17,5 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (layout.FormatOffset + 16 > bytes.size()) std::abort();
     }
     (void)brs::SoundDataPlayTime(bytes);
+    brs::TPcmSound sound;
+    if (brs::DecodeSoundData(bytes, sound) && sound.Samples.size() % (2 * sound.Channels) != 0)
+        std::abort();  // whole frames only
     return 0;
 }

@@ -5,21 +5,8 @@
 
 #include "model/uWaveFiles.h"
 
-#include <QProcess>
-
 namespace brs::test {
 namespace {
-
-QString Soxi(const QString& Option, const QString& File)
-{
-    QProcess soxi;
-    soxi.start(QStringLiteral("soxi"), {Option, File});
-    // sox (scripts/packages.txt) must be installed: without it this test fails.
-    EXPECT_TRUE(soxi.waitForStarted()) << "soxi is missing (Debian package sox)";
-    EXPECT_TRUE(soxi.waitForFinished());
-    EXPECT_EQ(soxi.exitCode(), 0) << soxi.readAllStandardError().toStdString();
-    return QString::fromLatin1(soxi.readAllStandardOutput()).trimmed();
-}
 
 TEST(WaveChunkWalk, FindsFormatAndDataOrRefusesDamagedWaves)
 {
@@ -136,16 +123,6 @@ TEST(WaveMerge, RefusalsLeaveTheTargetAsItWas)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // no temporary file left behind
 }
 
-QString ExifSoftware(const QString& File)
-{
-    QProcess exiftool;
-    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Software"), File});
-    // libimage-exiftool-perl (scripts/packages.txt) must be installed: without it this test fails.
-    EXPECT_TRUE(exiftool.waitForStarted()) << "exiftool is missing";
-    EXPECT_TRUE(exiftool.waitForFinished());
-    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
-}
-
 TEST(WaveWriter, WritesTheFormatTheFedLengthAndTheSoftwareEntry)
 {
     QTemporaryDir dir;
@@ -177,6 +154,34 @@ TEST(WaveWriter, WritesTheFormatTheFedLengthAndTheSoftwareEntry)
     EXPECT_THROW(refused.Open(dir.filePath("x.wav"), 1, 8000, 12, QStringLiteral("Brisval")), Exception);
     EXPECT_THROW(refused.Open(dir.filePath("no/folder/x.wav"), 1, 8000, 16, QStringLiteral("Brisval")), Exception);
     EXPECT_THROW(refused.Write("abc"), Exception);
+}
+
+TEST(WaveDecoding, AnySoundBecomesSixteenBitSamplesOrIsRefused)
+{
+    struct TCase {
+        const char* Name;
+        QByteArray Wave;
+        bool Decoded;
+        int Channels, Rate;
+        QByteArray Samples;  // 16-bit little-endian
+    } cases[] = {
+        // 8-bit samples are unsigned around 128: 128 is silence, 255 the top step, 0 full scale below.
+        {"8-bit mono", CanonicalWave(QByteArray("\x80\xff\x00", 3), 1, 8000, 8), true, 1, 8000,
+         QByteArray("\x00\x00\x00\x7f\x00\x80", 6)},
+        {"16-bit stereo as it is", CanonicalWave(QByteArray("\x01\x00\xfe\xff\x34\x12\x00\x80", 8), 2, 44100, 16), true,
+         2, 44100, QByteArray("\x01\x00\xfe\xff\x34\x12\x00\x80", 8)},
+        {"no sound data", CanonicalWave(QByteArray(), 1, 22050, 16), true, 1, 22050, QByteArray()},
+        {"damaged", QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16), false, 0, 0, QByteArray()},
+        {"no sound at all", QByteArray("this is text"), false, 0, 0, QByteArray()},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPcmSound sound;
+        EXPECT_EQ(DecodeSoundData(c.Wave, sound), c.Decoded);
+        EXPECT_EQ(sound.Channels, c.Channels);
+        EXPECT_EQ(sound.SampleRate, c.Rate);
+        EXPECT_EQ(sound.Samples.toHex(' '), c.Samples.toHex(' '));
+    }
 }
 
 }  // namespace

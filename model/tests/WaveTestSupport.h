@@ -1,8 +1,11 @@
 // Wave files assembled by hand for the sound tests: the canonical 44-byte PCM form, and a recording with an
-// INFO list chunk before its sound data.
+// INFO list chunk before its sound data; and the peers that read the waves we write (soxi, exiftool).
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <gtest/gtest.h>
 #include <cstdint>
 
 namespace brs::test {
@@ -61,6 +64,29 @@ inline QByteArray Ramp(int N, int Seed = 0)
     QByteArray b(N, '\0');
     for (int i = 0; i < N; ++i) b[i] = char((i * 7 + Seed) & 0xFF);
     return b;
+}
+
+// What soxi says of a file with one option (-s samples, -r rate, -c channels, -b bits ...).
+inline QString Soxi(const QString& Option, const QString& File)
+{
+    QProcess soxi;
+    soxi.start(QStringLiteral("soxi"), {Option, File});
+    // sox (scripts/packages.txt) must be installed: without it this test fails.
+    EXPECT_TRUE(soxi.waitForStarted()) << "soxi is missing (Debian package sox)";
+    EXPECT_TRUE(soxi.waitForFinished());
+    EXPECT_EQ(soxi.exitCode(), 0) << soxi.readAllStandardError().toStdString();
+    return QString::fromLatin1(soxi.readAllStandardOutput()).trimmed();
+}
+
+// The Software entry exiftool reads from a file.
+inline QString ExifSoftware(const QString& File)
+{
+    QProcess exiftool;
+    exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-Software"), File});
+    // libimage-exiftool-perl (scripts/packages.txt) must be installed: without it this test fails.
+    EXPECT_TRUE(exiftool.waitForStarted()) << "exiftool is missing";
+    EXPECT_TRUE(exiftool.waitForFinished());
+    return QString::fromUtf8(exiftool.readAllStandardOutput()).trimmed();
 }
 
 }  // namespace brs::test

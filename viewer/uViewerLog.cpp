@@ -1,0 +1,3 @@
+#include "uViewerLog.h"
+
+Q_LOGGING_CATEGORY(lcViewer, "brs.viewer")
