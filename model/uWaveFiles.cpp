@@ -29,27 +29,51 @@ void PutLe32(char* p, uint32_t v)
     for (int i = 0; i < 4; ++i) p[i] = char((v >> (8 * i)) & 0xFF);
 }
 
-// libsndfile's virtual I/O over a byte array.
+// libsndfile's virtual I/O: a header of our own (Head, may be empty) followed by a window of the sound bytes,
+// which lie in Data or, when File is set, in that file.
 struct TMemoryWave {
     const QByteArray* Data;
     sf_count_t Position = 0;
+    QByteArray Head;
+    sf_count_t BodyOffset = 0;
+    sf_count_t BodySize = -1;  // -1: all of Data after BodyOffset
+    QIODevice* File = nullptr;
+    sf_count_t Body() const { return BodySize >= 0 ? BodySize : (Data ? Data->size() - BodyOffset : 0); }
+    sf_count_t Length() const { return Head.size() + Body(); }
 };
-sf_count_t MemLength(void* user) { return static_cast<TMemoryWave*>(user)->Data->size(); }
+sf_count_t MemLength(void* user) { return static_cast<TMemoryWave*>(user)->Length(); }
 sf_count_t MemSeek(sf_count_t offset, int whence, void* user)
 {
     auto* m = static_cast<TMemoryWave*>(user);
-    const sf_count_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Data->size() : 0;
+    const sf_count_t base = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Length() : 0;
     const sf_count_t to = base + offset;
-    if (to < 0 || to > m->Data->size()) return -1;
+    if (to < 0 || to > m->Length()) return -1;
     return m->Position = to;
 }
 sf_count_t MemRead(void* ptr, sf_count_t count, void* user)
 {
     auto* m = static_cast<TMemoryWave*>(user);
-    const sf_count_t n = std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->Data->size() - m->Position));
-    std::memcpy(ptr, m->Data->constData() + m->Position, size_t(n));
-    m->Position += n;
-    return n;
+    char* out = static_cast<char*>(ptr);
+    sf_count_t done = 0;
+    const sf_count_t want = std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->Length() - m->Position));
+    if (m->Position < m->Head.size()) {
+        const sf_count_t n = std::min<sf_count_t>(want, m->Head.size() - m->Position);
+        std::memcpy(out, m->Head.constData() + m->Position, size_t(n));
+        done = n;
+    }
+    if (done < want) {
+        const sf_count_t at = m->BodyOffset + (m->Position + done - m->Head.size());
+        sf_count_t n = want - done;
+        if (m->File) {
+            if (!m->File->seek(at)) return done;
+            n = std::max<sf_count_t>(0, m->File->read(out + done, n));
+        } else {
+            std::memcpy(out + done, m->Data->constData() + at, size_t(n));
+        }
+        done += n;
+    }
+    m->Position += done;
+    return done;
 }
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<TMemoryWave*>(user)->Position; }
@@ -138,11 +162,40 @@ TWaveLayout WalkWaveFile(QIODevice& File)
     return WalkWaveChunks(head, size);
 }
 
+// RIFF WAVE data reaches libsndfile as a header of our own, made from our chunk walk (the format chunk and
+// the data chunk's header), followed by the sound bytes: the other chunks of a damaged file (LIST, INFO, ...)
+// never reach its parser, which loops forever on some of them. False, logged, for WAVE data whose chunks do not
+// hold a format and sound data; other data is passed on as it is.
+static bool PrepareSoundData(TMemoryWave& Wave, const QByteArray& Head, int64_t Size, const QString& What)
+{
+    if (Head.size() < 12 || std::memcmp(Head.constData(), "RIFF", 4) != 0 || std::memcmp(Head.constData() + 8, "WAVE", 4) != 0)
+        return true;
+    const TWaveLayout layout = WalkWaveChunks(Head, Size);
+    const int64_t formatSize = layout.Valid ? Le32(Head.constData() + layout.FormatOffset - 4) : 0;
+    if (!layout.Valid || layout.FormatOffset + formatSize > Head.size()) {
+        qCWarning(lcModel) << What << "is damaged: its chunks hold no format and sound data";
+        return false;
+    }
+    QByteArray head = QByteArrayLiteral("RIFF\0\0\0\0WAVEfmt \0\0\0\0");
+    PutLe32(head.data() + 16, uint32_t(formatSize));
+    head += Head.mid(layout.FormatOffset, formatSize);
+    if (formatSize & 1) head += '\0';
+    head += QByteArrayLiteral("data\0\0\0\0");
+    const int64_t dataSize = std::min<int64_t>(layout.DataSize, 0xFFFFFFFFLL - head.size());
+    PutLe32(head.data() + head.size() - 4, uint32_t(dataSize));
+    PutLe32(head.data() + 4, uint32_t(head.size() - 8 + dataSize));
+    Wave.Head = head;
+    Wave.BodyOffset = layout.DataOffset;
+    Wave.BodySize = dataSize;
+    return true;
+}
+
 // Opens sound data in memory (which Memory points at) for reading; null, logged, when libsndfile cannot.
 static SNDFILE* OpenSoundData(TMemoryWave& Memory, SF_INFO& Info)
 {
-    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     Info = SF_INFO{};
+    if (!PrepareSoundData(Memory, *Memory.Data, Memory.Data->size(), QStringLiteral("sound data"))) return nullptr;
+    SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &Info, &Memory);
     if (!file) qCWarning(lcModel) << "sound data of" << Memory.Data->size() << "bytes could not be read:" << sf_strerror(nullptr);
     return file;
@@ -159,6 +212,21 @@ uint32_t SoundDataPlayTime(const QByteArray& Data)
 uint32_t SoundFilePlayTime(const QString& FileName)
 {
     SF_INFO info{};
+    QFile source(FileName);
+    if (source.open(QIODevice::ReadOnly)) {
+        // A WAVE file is read through our own header as sound data in memory is.
+        constexpr int64_t HeadLimit = 1 << 20;
+        const QByteArray head = source.read(std::min<int64_t>(source.size(), HeadLimit));
+        TMemoryWave wave{nullptr};
+        wave.File = &source;
+        if (!PrepareSoundData(wave, head, source.size(), FileName)) return 0;
+        if (!wave.Head.isEmpty()) {
+            SF_VIRTUAL_IO io{MemLength, MemSeek, MemRead, MemWrite, MemTell};
+            SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &wave);
+            if (!file) qCWarning(lcModel) << "sound file could not be read:" << FileName << sf_strerror(nullptr);
+            return file ? PlayTimeOf(file, info) : 0;
+        }
+    }
     SNDFILE* file = sf_open(QFile::encodeName(FileName).constData(), SFM_READ, &info);
     if (!file) {
         qCWarning(lcModel) << "sound file could not be read:" << FileName << sf_strerror(nullptr);

@@ -173,6 +173,14 @@ TEST(WaveDecoding, AnySoundBecomesSixteenBitSamplesOrIsRefused)
         {"no sound data", CanonicalWave(QByteArray(), 1, 22050, 16), true, 1, 22050, QByteArray()},
         {"damaged", QByteArray("RIFF\x10\x00\x00\x00WAVEfmt ", 16), false, 0, 0, QByteArray()},
         {"no sound at all", QByteArray("this is text"), false, 0, 0, QByteArray()},
+        // An INFO entry with a size below zero in its LIST chunk (the sound library's own header parser loops
+        // forever on it); the sound data after it is read, 35 bytes giving 8 whole stereo frames.
+        {"LIST entry of negative size", QByteArray::fromHex(
+             "52494646800000005741564566" "6d74201000000001000200225600008858010004001000"
+             "4c4953541c000000494e464f4953baabf7ffffffbd8e0200225600008858010404001000"
+             "4c495354080000004272697376616c00" "646174613f000069"
+             "7376610000000000000000006c0064611" "03c0074613f000000ff52494646" "5249ffa0ff"),
+         true, 2, 22050, QByteArray::fromHex("7376610000000000000000006c006461103c0074613f000000ff524946465249")},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -181,6 +189,15 @@ TEST(WaveDecoding, AnySoundBecomesSixteenBitSamplesOrIsRefused)
         EXPECT_EQ(sound.Channels, c.Channels);
         EXPECT_EQ(sound.SampleRate, c.Rate);
         EXPECT_EQ(sound.Samples.toHex(' '), c.Samples.toHex(' '));
+        EXPECT_EQ(SoundDataPlayTime(c.Wave), 0u);  // none of them lasts a millisecond
+        // The same bytes as a file on disk take the same way.
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("sound.wav"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.Wave);
+        out.close();
+        EXPECT_EQ(SoundFilePlayTime(file), 0u);
     }
 }
 
