@@ -449,7 +449,7 @@ void FillSlideShow(TSlideShowModel& Model)
     comment->Duration = 1000;
     comment->GroupTag = QStringLiteral("{G}");
     QByteArray wave("RIFF\x2c\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x40\x1f\x00\x00"
-                    "\x01\x00\x08\x00data\x08\x00\x00\x00", 44);
+                    "\x01\x00\x08\x00" "data\x08\x00\x00\x00", 44);
     comment->SoundItem()->SoundStream = wave + QByteArray(8, '\x80');
     TTimeLineItem* title = line->Add();
     title->ItemType = ttTitle;
