@@ -77,7 +77,7 @@ TEST_F(ReaderCatalogTest, StoredThumbnailIsReusedOnlyAtTheRequestedSize)
     } cases[] = {
         {"160", JpegBytes(160, 120), true},
         {"150", JpegBytes(150, 112), false},
-        {"undecodable", QByteArray("\xFF\xD8\xFF\xE0 not a picture", 22), false},
+        {"undecodable", QByteArray("\xFF\xD8\xFF\xE0 not a picture"), false},
     };
     for (const auto& c : cases) {
         Delivered.clear();
