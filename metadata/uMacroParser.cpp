@@ -91,29 +91,70 @@ BRS_PUBLISHED(TMacroParam,
     prop("Qualifiers", &Self::Qualifiers, &Self::SetQualifiers),
     prop("Script", &Self::Script, &Self::SetScript))
 
-TMacroParam::TMacroParam(TCollection* Collection)
-    : TXOMObject(Collection),
-      FParamPostFunctions(NewObject<TMacroParamFunctions>(QStringLiteral("ParamPostFunctions"), this)),
-      FSubParams(NewObject<TMacroParams>(QStringLiteral("SubParams"), this, this)),
-      FCustomParams(NewObject<TMacroParams>(QStringLiteral("CustomParams"), this, this)),
-      FArrayContent(NewObject<TMacroParams>(QStringLiteral("ArrayContent"), this, this)),
-      FValidValues(NewObject<TMacroParams>(QStringLiteral("ValidValues"), this, this)),
-      FQualifiers(NewObject<TMacroParams>(QStringLiteral("Qualifiers"), this, this)),
-      FScript(new TStringList)
-{
-}
+TMacroParam::TMacroParam(TCollection* Collection) : TXOMObject(Collection), FScript(new TStringList) {}
 
 TMacroParam::~TMacroParam()
 {
     if (FConditionParam) Free(FConditionParam);
     delete FScript;
-    Free(FQualifiers);
-    Free(FValidValues);
-    Free(FArrayContent);
-    Free(FCustomParams);
-    Free(FSubParams);
-    Free(FParamPostFunctions);
+    Free(FQualifiers.load());
+    Free(FValidValues.load());
+    Free(FArrayContent.load());
+    Free(FCustomParams.load());
+    Free(FSubParams.load());
+    Free(FParamPostFunctions.load());
 }
+
+namespace {
+
+// The list in Slot, made first when there is none. Two threads making it at once each make one; the one
+// that is stored second frees its own and answers the other.
+template <class L, class... A>
+L* MakeOnce(std::atomic<L*>& Slot, A&&... Args)
+{
+    if (L* list = Slot.load(std::memory_order_acquire)) return list;
+    L* made = NewObject<L>(std::forward<A>(Args)...);
+    L* stored = nullptr;
+    if (Slot.compare_exchange_strong(stored, made, std::memory_order_acq_rel, std::memory_order_acquire))
+        return made;
+    Free(made);
+    return stored;
+}
+
+int CountOf(const TCollection* List) { return List ? List->Count() : 0; }
+
+}  // namespace
+
+TMacroParamFunctions* TMacroParam::ParamPostFunctions() const
+{
+    return MakeOnce(FParamPostFunctions, QStringLiteral("ParamPostFunctions"), const_cast<TMacroParam*>(this));
+}
+
+#define BRS_PARAM_LIST(Getter, Slot)                                                                          \
+    TMacroParams* TMacroParam::Getter() const                                                                 \
+    {                                                                                                         \
+        auto* self = const_cast<TMacroParam*>(this);                                                          \
+        return MakeOnce(Slot, QStringLiteral(#Getter), self, self);                                          \
+    }
+BRS_PARAM_LIST(SubParams, FSubParams)
+BRS_PARAM_LIST(CustomParams, FCustomParams)
+BRS_PARAM_LIST(ArrayContent, FArrayContent)
+BRS_PARAM_LIST(ValidValues, FValidValues)
+BRS_PARAM_LIST(Qualifiers, FQualifiers)
+#undef BRS_PARAM_LIST
+
+namespace {
+
+// Target's list as a copy of Source (none: empty); a list that is empty on both sides is not made.
+template <class L, class Getter>
+void AssignList(const TMacroParam* Target, std::atomic<L*>& Slot, TPersistent* Source, Getter Make)
+{
+    const auto* source = dynamic_cast<const TCollection*>(Source);
+    if (!Slot.load(std::memory_order_acquire) && CountOf(source) == 0) return;
+    (Target->*Make)()->Assign(Source);
+}
+
+}  // namespace
 
 void TMacroParam::SetIsCondition(bool Value)
 {
@@ -144,16 +185,19 @@ bool TMacroParam::IsEmpty() const
 {
     switch (ParamType) {
     case ptStructure: {
-        if (FCustomParams->Count() == 0) return false;
-        for (int i = 0; i < FCustomParams->Count(); ++i)
-            if (!FCustomParams->Items(i)->IsEmpty()) return false;
+        const TMacroParams* members = CustomParamsIfAny();
+        if (CountOf(members) == 0) return false;
+        for (int i = 0; i < members->Count(); ++i)
+            if (!members->Items(i)->IsEmpty()) return false;
         return true;
     }
-    case ptSequence: case ptBag: return FArrayContent->Count() == 0;
-    case ptAlternative:
-        for (int i = 0; i < FArrayContent->Count(); ++i)
-            if (!FArrayContent->Items(i)->IsEmpty()) return false;
+    case ptSequence: case ptBag: return CountOf(ArrayContentIfAny()) == 0;
+    case ptAlternative: {
+        const TMacroParams* elements = ArrayContentIfAny();
+        for (int i = 0; i < CountOf(elements); ++i)
+            if (!elements->Items(i)->IsEmpty()) return false;
         return true;
+    }
     default: return ParamContent.IsNull();
     }
 }
@@ -180,12 +224,15 @@ void TMacroParam::SetArrayRecursive(bool Value)
 // that every stored model loads again.
 bool TMacroParam::StoreArrayRecursive() const { return IsArrayType(ParamType); }
 
-void TMacroParam::SetParamPostFunctions(TMacroParamFunctions* Value) { FParamPostFunctions->Assign(Value); }
-void TMacroParam::SetSubParams(TMacroParams* Value) { FSubParams->Assign(Value); }
-void TMacroParam::SetCustomParams(TMacroParams* Value) { FCustomParams->Assign(Value); }
-void TMacroParam::SetArrayContent(TMacroParams* Value) { FArrayContent->Assign(Value); }
-void TMacroParam::SetValidValues(TMacroParams* Value) { FValidValues->Assign(Value); }
-void TMacroParam::SetQualifiers(TMacroParams* Value) { FQualifiers->Assign(Value); }
+void TMacroParam::SetParamPostFunctions(TMacroParamFunctions* Value)
+{
+    AssignList(this, FParamPostFunctions, Value, &TMacroParam::ParamPostFunctions);
+}
+void TMacroParam::SetSubParams(TMacroParams* Value) { AssignList(this, FSubParams, Value, &TMacroParam::SubParams); }
+void TMacroParam::SetCustomParams(TMacroParams* Value) { AssignList(this, FCustomParams, Value, &TMacroParam::CustomParams); }
+void TMacroParam::SetArrayContent(TMacroParams* Value) { AssignList(this, FArrayContent, Value, &TMacroParam::ArrayContent); }
+void TMacroParam::SetValidValues(TMacroParams* Value) { AssignList(this, FValidValues, Value, &TMacroParam::ValidValues); }
+void TMacroParam::SetQualifiers(TMacroParams* Value) { AssignList(this, FQualifiers, Value, &TMacroParam::Qualifiers); }
 
 void TMacroParam::SetScript(TStringList* Value)
 {
@@ -243,12 +290,12 @@ void TMacroParam::CopyPublished(TMacroParam* Source)
     AllowConditional = Source->AllowConditional;
     ArrayElementParamType = Source->ArrayElementParamType;
     ArrayElementEditType = Source->ArrayElementEditType;
-    FParamPostFunctions->Assign(Source->FParamPostFunctions);
-    FSubParams->Assign(Source->FSubParams);
-    FCustomParams->Assign(Source->FCustomParams);
-    FArrayContent->Assign(Source->FArrayContent);
-    FValidValues->Assign(Source->FValidValues);
-    FQualifiers->Assign(Source->FQualifiers);
+    SetParamPostFunctions(Source->ParamPostFunctionsIfAny());
+    SetSubParams(Source->SubParamsIfAny());
+    SetCustomParams(Source->CustomParamsIfAny());
+    SetArrayContent(Source->ArrayContentIfAny());
+    SetValidValues(Source->ValidValuesIfAny());
+    SetQualifiers(Source->QualifiersIfAny());
 }
 
 void TMacroParam::Assign(TPersistent* Source)
@@ -283,7 +330,7 @@ TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
         SayOnGuiThread(TranslateText(QStringLiteral("only array types can contain array elements")));
         return nullptr;
     }
-    auto* element = FArrayContent->Add();
+    auto* element = ArrayContent()->Add();
     {
         TAssigning assigning;
         element->BaseAssign(this, false);
@@ -299,15 +346,16 @@ TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
         element->ArrayElementParamType = parent->ArrayElementParamType;
         if (parent->ArrayElementEditType != etDefault) element->ArrayElementEditType = parent->ArrayElementEditType;
         element->FArrayRecursive = parent->FArrayRecursive;
-        element->FQualifiers->Assign(parent->FQualifiers);
-        element->FCustomParams->Clear();
-        for (int i = 0; i < parent->FCustomParams->Count(); ++i)
-            element->FCustomParams->Add()->NoValueAssignParam(parent->FCustomParams->Items(i));
-        element->FValidValues->Assign(parent->FValidValues);
+        element->SetQualifiers(parent->QualifiersIfAny());
+        if (TMacroParams* members = element->CustomParamsIfAny()) members->Clear();
+        if (TMacroParams* members = parent->CustomParamsIfAny())
+            for (int i = 0; i < members->Count(); ++i)
+                element->CustomParams()->Add()->NoValueAssignParam(members->Items(i));
+        element->SetValidValues(parent->ValidValuesIfAny());
     } else {
-        element->FQualifiers->Assign(FQualifiers);
-        element->FCustomParams->Assign(FCustomParams);
-        element->FValidValues->Assign(FValidValues);
+        element->SetQualifiers(QualifiersIfAny());
+        element->SetCustomParams(CustomParamsIfAny());
+        element->SetValidValues(ValidValuesIfAny());
     }
     element->ParamContent = Content;
     return element;
@@ -316,37 +364,39 @@ TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
 TMacroParam* TMacroParam::AddCustomParam(const QString& Name, const QString& Command, const Variant& Content,
                                          TMacroParamType Type, TMacroParamDataType Data, TMacroParamEditType Edit)
 {
-    return FCustomParams->AddParam(Name, Command, Content, Type, Id, Data, Edit);
+    return CustomParams()->AddParam(Name, Command, Content, Type, Id, Data, Edit);
 }
 
 TMacroParam* TMacroParam::AddQualifier(const QString& Name, const QString& Command, const Variant& Content,
                                        TMacroParamType Type, TMacroParamDataType Data, TMacroParamEditType Edit)
 {
-    return FQualifiers->AddParam(Name, Command, Content, Type, Id, Data, Edit);
+    return Qualifiers()->AddParam(Name, Command, Content, Type, Id, Data, Edit);
 }
 
 TMacroParam* TMacroParam::AddValidValue(const QString& Name, const QString& Command, const Variant& Content,
                                         TMacroParamType Type, const Variant&)
 {
-    return FValidValues->AddParam(Name, Command, Content, Type, Id, DataType, EditType);
+    return ValidValues()->AddParam(Name, Command, Content, Type, Id, DataType, EditType);
 }
 
 void TMacroParam::AssignContent(TMacroParam* Source)
 {
     if (!Source) return;
     if (ParamType == ptStructure) {
-        for (int i = 0; i < Source->FCustomParams->Count(); ++i) {
-            TMacroParam* member = Source->FCustomParams->Items(i);
-            if (TMacroParam* own = FCustomParams->FindCommand(member->ParamCommand, false))
+        const TMacroParams* members = Source->CustomParamsIfAny();
+        for (int i = 0; i < CountOf(members); ++i) {
+            TMacroParam* member = members->Items(i);
+            if (TMacroParam* own = CustomParams()->FindCommand(member->ParamCommand, false))
                 own->AssignContent(member);
             else
-                member->CopyTo(FCustomParams, true);
+                member->CopyTo(CustomParams(), true);
         }
     } else if (IsArrayType(ParamType)) {
-        FArrayContent->Clear();
-        for (int i = 0; i < Source->FArrayContent->Count(); ++i)
+        if (TMacroParams* elements = ArrayContentIfAny()) elements->Clear();
+        const TMacroParams* elements = Source->ArrayContentIfAny();
+        for (int i = 0; i < CountOf(elements); ++i)
             if (TMacroParam* element = AddArrayElement(Variant::Null()))
-                element->AssignContent(Source->FArrayContent->Items(i));
+                element->AssignContent(elements->Items(i));
     } else if (Source->ParamContent.IsStr() && DataType == dtFloat) {
         ParamContent = ISOFloatStringToFloat(Source->ParamContent.ToString());
     } else if (Source->ParamContent.IsStr() && DataType == dtDateTime) {
@@ -371,10 +421,10 @@ void TMacroParam::CopyDefinition(TMacroParam* Source)
     ArrayElementParamType = Source->ArrayElementParamType;
     ArrayElementEditType = Source->ArrayElementEditType;
     FArrayRecursive = Source->FArrayRecursive;
-    FCustomParams->Assign(Source->FCustomParams);
-    FValidValues->Assign(Source->FValidValues);
-    FQualifiers->Assign(Source->FQualifiers);
-    FSubParams->Clear();
+    SetCustomParams(Source->CustomParamsIfAny());
+    SetValidValues(Source->ValidValuesIfAny());
+    SetQualifiers(Source->QualifiersIfAny());
+    if (TMacroParams* sub = SubParamsIfAny()) sub->Clear();
     SetScript(Source->FScript);
 }
 
@@ -390,7 +440,7 @@ void TMacroParam::CleanAssignParam(TMacroParam* Source)
     CopyDefinition(Source);
     ParamValue = Source->ParamValue;
     ParamContent = Source->ParamContent;
-    FArrayContent->Assign(Source->FArrayContent);
+    SetArrayContent(Source->ArrayContentIfAny());
 }
 
 QString TMacroParam::CaptionText() const
@@ -399,8 +449,8 @@ QString TMacroParam::CaptionText() const
     if (ParamType == ptConstant || ParamType == ptVariable)
         text += QStringLiteral(": \"") + StrContent() + QLatin1Char('"');
     if (!Id.isEmpty()) text += QStringLiteral(" (") + Id + QLatin1Char(')');
-    if (IsArrayType(ParamType)) text += QStringLiteral(" [") + QString::number(FArrayContent->Count()) + QLatin1Char(']');
-    if (FParamPostFunctions->Count() > 1) text.prepend(QStringLiteral("[f] "));
+    if (IsArrayType(ParamType)) text += QStringLiteral(" [") + QString::number(CountOf(ArrayContentIfAny())) + QLatin1Char(']');
+    if (CountOf(ParamPostFunctionsIfAny()) > 1) text.prepend(QStringLiteral("[f] "));
     return text;
 }
 
@@ -428,17 +478,18 @@ QString TMacroParam::ContentText(bool Sortable) const
     try {
         if (ParamType == ptStructure) {
             QStringList parts;
-            for (int i = 0; i < FCustomParams->Count(); ++i)
-                parts << FCustomParams->Items(i)->ContentText(Sortable);
+            for (int i = 0; i < CustomParams()->Count(); ++i)
+                parts << CustomParams()->Items(i)->ContentText(Sortable);
             return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
         }
-        if (ParamType == ptSequence || ParamType == ptBag) return FArrayContent->CommaList();
+        if (ParamType == ptSequence || ParamType == ptBag) return ArrayContent()->CommaList();
         if (ParamType == ptAlternative) {
-            if (FQualifiers->Count() == 0 || FArrayContent->Count() == 0) return FArrayContent->CommaList();
-            TMacroParam* found = FArrayContent->FindQualifiedContent(FQualifiers->Items(0)->ParamContent, true);
-            return (found ? found : FArrayContent->Items(0))->StrContent();
+            if (Qualifiers()->Count() == 0 || ArrayContent()->Count() == 0) return ArrayContent()->CommaList();
+            TMacroParam* found = ArrayContent()->FindQualifiedContent(Qualifiers()->Items(0)->ParamContent, true);
+            return (found ? found : ArrayContent()->Items(0))->StrContent();
         }
-        if (TMacroParam* valid = FValidValues->FindContent(ParamContent, true)) return valid->ParamName;
+        if (const TMacroParams* valid = ValidValuesIfAny())
+            if (TMacroParam* found = valid->FindContent(ParamContent, true)) return found->ParamName;
         const Variant value = ParamContent.IsNull() ? Variant(0) : ParamContent;
         switch (DataType) {
         case dtInteger: {
@@ -519,8 +570,10 @@ TMacroParam* TMacroParams::FindCommand(const QString& Command, bool Recursive) c
         TMacroParam* param = Items(i);
         if (SameText(param->ParamCommand, Command)) return param;
         if (Recursive)
-            if (TMacroParam* found = param->SubParams()->FindCommand(Command, Recursive)) return found;
-        if (TMacroParam* found = param->CustomParams()->FindCommand(Command, Recursive)) return found;
+            if (const TMacroParams* list = param->SubParamsIfAny())
+                if (TMacroParam* found = list->FindCommand(Command, Recursive)) return found;
+        if (const TMacroParams* list = param->CustomParamsIfAny())
+            if (TMacroParam* found = list->FindCommand(Command, Recursive)) return found;
     }
     return nullptr;
 }
@@ -532,7 +585,8 @@ TMacroParam* TMacroParams::FindContent(const Variant& Content, bool Recursive) c
         TMacroParam* param = Items(i);
         if (SameContent(param->ParamContent, Content)) return param;
         if (Recursive)
-            if (TMacroParam* found = param->SubParams()->FindContent(Content, Recursive)) return found;
+            if (const TMacroParams* list = param->SubParamsIfAny())
+                if (TMacroParam* found = list->FindContent(Content, Recursive)) return found;
     }
     return nullptr;
 }
@@ -544,7 +598,8 @@ TMacroParam* TMacroParams::FindID(const QString& Identifier, bool Recursive) con
         TMacroParam* param = Items(i);
         if (SameText(param->Id, Identifier)) return param;
         if (Recursive)
-            if (TMacroParam* found = param->SubParams()->FindID(Identifier, Recursive)) return found;
+            if (const TMacroParams* list = param->SubParamsIfAny())
+                if (TMacroParam* found = list->FindID(Identifier, Recursive)) return found;
     }
     return nullptr;
 }
@@ -554,9 +609,11 @@ TMacroParam* TMacroParams::FindQualifiedContent(const Variant& Content, bool Rec
     if (Content.IsNull()) return nullptr;
     for (int i = 0; i < Count(); ++i) {
         TMacroParam* param = Items(i);
-        if (param->Qualifiers()->FindContent(Content, Recursive)) return param;
+        if (const TMacroParams* qualifiers = param->QualifiersIfAny(); qualifiers && qualifiers->FindContent(Content, Recursive))
+            return param;
         if (Recursive)
-            if (TMacroParam* found = param->SubParams()->FindQualifiedContent(Content, Recursive)) return found;
+            if (const TMacroParams* list = param->SubParamsIfAny())
+                if (TMacroParam* found = list->FindQualifiedContent(Content, Recursive)) return found;
     }
     return nullptr;
 }
@@ -568,7 +625,8 @@ TMacroParam* TMacroParams::FindTag(int Tag, bool Recursive) const
         TMacroParam* param = Items(i);
         if (param->Tag == Tag) return param;
         if (Recursive)
-            if (TMacroParam* found = param->SubParams()->FindTag(Tag, Recursive)) return found;
+            if (const TMacroParams* list = param->SubParamsIfAny())
+                if (TMacroParam* found = list->FindTag(Tag, Recursive)) return found;
     }
     return nullptr;
 }

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QLoggingCategory>
+#include <atomic>
 
 
 namespace brs::script {
@@ -74,18 +75,28 @@ public:
     bool ArrayRecursive() const { return FArrayRecursive; }
     // Raises EMacroParamError for a param that is not of an array type (the value stays false).
     void SetArrayRecursive(bool Value);
-    TMacroParamFunctions* ParamPostFunctions() const { return FParamPostFunctions; }
+    // The child lists are made on first use (most params of a tree, every valid value for one, hold none, and
+    // trees copy thousands of params); a getter always answers a list. The ...IfAny forms answer none for a
+    // list never made and make nothing: read paths use them. Making one is safe while other threads read
+    // the same param (a shared schema), so a getter may be called on a param several threads read.
+    TMacroParamFunctions* ParamPostFunctions() const;
     void SetParamPostFunctions(TMacroParamFunctions* Value);
-    TMacroParams* SubParams() const { return FSubParams; }
+    TMacroParams* SubParams() const;
     void SetSubParams(TMacroParams* Value);
-    TMacroParams* CustomParams() const { return FCustomParams; }
+    TMacroParams* CustomParams() const;
     void SetCustomParams(TMacroParams* Value);
-    TMacroParams* ArrayContent() const { return FArrayContent; }
+    TMacroParams* ArrayContent() const;
     void SetArrayContent(TMacroParams* Value);
-    TMacroParams* ValidValues() const { return FValidValues; }
+    TMacroParams* ValidValues() const;
     void SetValidValues(TMacroParams* Value);
-    TMacroParams* Qualifiers() const { return FQualifiers; }
+    TMacroParams* Qualifiers() const;
     void SetQualifiers(TMacroParams* Value);
+    TMacroParamFunctions* ParamPostFunctionsIfAny() const { return FParamPostFunctions.load(std::memory_order_acquire); }
+    TMacroParams* SubParamsIfAny() const { return FSubParams.load(std::memory_order_acquire); }
+    TMacroParams* CustomParamsIfAny() const { return FCustomParams.load(std::memory_order_acquire); }
+    TMacroParams* ArrayContentIfAny() const { return FArrayContent.load(std::memory_order_acquire); }
+    TMacroParams* ValidValuesIfAny() const { return FValidValues.load(std::memory_order_acquire); }
+    TMacroParams* QualifiersIfAny() const { return FQualifiers.load(std::memory_order_acquire); }
     TStringList* Script() const { return FScript; }
     // Replaces the script lines; the compiled code goes with the old lines.
     void SetScript(TStringList* Value);
@@ -143,12 +154,12 @@ private:
     QString ContentText(bool Sortable) const;
     TMacroParam* FConditionParam = nullptr;
     bool FArrayRecursive = false;
-    TMacroParamFunctions* FParamPostFunctions;
-    TMacroParams* FSubParams;
-    TMacroParams* FCustomParams;
-    TMacroParams* FArrayContent;
-    TMacroParams* FValidValues;
-    TMacroParams* FQualifiers;
+    mutable std::atomic<TMacroParamFunctions*> FParamPostFunctions{nullptr};
+    mutable std::atomic<TMacroParams*> FSubParams{nullptr};
+    mutable std::atomic<TMacroParams*> FCustomParams{nullptr};
+    mutable std::atomic<TMacroParams*> FArrayContent{nullptr};
+    mutable std::atomic<TMacroParams*> FValidValues{nullptr};
+    mutable std::atomic<TMacroParams*> FQualifiers{nullptr};
     TStringList* FScript;
     bool StoreArrayRecursive() const;
 };

@@ -48,10 +48,12 @@ void TMacroParam::ParseToValue(TatPascalScripter& Scripter, Variant& Argument)
     case ptNone: break;
     case ptConstant: case ptVariable: ParamValue = ParamContent; break;
     case ptStructure:
-        for (int i = 0; i < FCustomParams->Count(); ++i) FCustomParams->Items(i)->ParseToValue(Scripter, Argument);
+        if (TMacroParams* members = CustomParamsIfAny())
+            for (int i = 0; i < members->Count(); ++i) members->Items(i)->ParseToValue(Scripter, Argument);
         break;
     case ptSequence: case ptBag: case ptAlternative:
-        for (int i = 0; i < FArrayContent->Count(); ++i) FArrayContent->Items(i)->ParseToValue(Scripter, Argument);
+        if (TMacroParams* elements = ArrayContentIfAny())
+            for (int i = 0; i < elements->Count(); ++i) elements->Items(i)->ParseToValue(Scripter, Argument);
         break;
     case ptGroup: case ptScript: {
         if (ScriptIsEmpty(FScript)) return;
@@ -76,8 +78,9 @@ void TMacroParam::ParseToValue(TatPascalScripter& Scripter, Variant& Argument)
         break;
     }
     }
-    ParamValue = FParamPostFunctions->Execute(Scripter, ParamValue);
-    for (int i = 0; i < FQualifiers->Count(); ++i) FQualifiers->Items(i)->ParseToValue(Scripter, Argument);
+    if (TMacroParamFunctions* functions = ParamPostFunctionsIfAny()) ParamValue = functions->Execute(Scripter, ParamValue);
+    if (TMacroParams* qualifiers = QualifiersIfAny())
+        for (int i = 0; i < qualifiers->Count(); ++i) qualifiers->Items(i)->ParseToValue(Scripter, Argument);
 }
 
 QString TMacroParams::Parse(TatPascalScripter& Scripter, const QString& Text)
@@ -248,7 +251,7 @@ void TMacroParam::InitializeWithDateTimeVars(const QString& CommandPrefix, const
     for (int i = 0; i < DateTimePresetCount(); ++i) {
         QString command = L(DatePresetRows[i].Command);
         command.replace(QLatin1Char('%'), CommandPrefix);
-        FSubParams->AddParam(L(DatePresetRows[i].Name), command, Variant::Null(), ptScript, Identifier, dtString, etDefault)
+        SubParams()->AddParam(L(DatePresetRows[i].Name), command, Variant::Null(), ptScript, Identifier, dtString, etDefault)
             ->SetScriptLines(DateTimePresetScript(i));
     }
 }

@@ -1,6 +1,11 @@
 #include "OM.h"
 
-#include <QUuid>
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <cstring>
+#include <iterator>
+#include <pthread.h>
 
 namespace brs {
 
@@ -281,14 +286,52 @@ void TOMClass::Assign(TPersistent* Source)
 
 // ---- TOMService --------------------------------------------------------------------------------------
 
-// The braced text in upper case; the hex digits are turned to upper case as ASCII, which costs a fraction
-// of a full Unicode case mapping (every object of a model takes one when it is made).
+namespace {
+
+// Bumped in a forked child, so that its threads seed their generators anew instead of repeating the
+// parent's sequence.
+std::atomic<unsigned> ForkGeneration{0};
+
+}  // namespace
+
+// A version-4 GUID as braced upper-case text. Every object of a model takes one when it is made, so the
+// random bits come from a generator per thread, seeded once from the system's (which costs a system call
+// per use): GUIDs tell objects apart, they guard nothing.
 QString TOMService::NewGUID()
 {
-    QByteArray text = QUuid::createUuid().toByteArray(QUuid::WithBraces);
-    for (char& c : text)
-        if (c >= 'a' && c <= 'f') c = char(c - 'a' + 'A');
-    return QString::fromLatin1(text);
+    static const bool atfork = [] {
+        pthread_atfork(nullptr, nullptr, [] { ForkGeneration.fetch_add(1, std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)atfork;
+    struct TGenerator {
+        QRandomGenerator64 Random;
+        unsigned Generation = ~0u;
+    };
+    thread_local TGenerator generator;
+    const unsigned generation = ForkGeneration.load(std::memory_order_relaxed);
+    if (generator.Generation != generation) {
+        quint32 seed[8];
+        QRandomGenerator::system()->fillRange(seed);
+        generator.Random = QRandomGenerator64(seed, qsizetype(std::size(seed)));
+        generator.Generation = generation;
+    }
+    quint64 bits[2] = {generator.Random.generate64(), generator.Random.generate64()};
+    uchar bytes[16];
+    std::memcpy(bytes, bits, sizeof bytes);
+    bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    static constexpr char hex[] = "0123456789ABCDEF";
+    QString text(38, Qt::Uninitialized);
+    QChar* out = text.data();
+    *out++ = QLatin1Char('{');
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = QLatin1Char('-');
+        *out++ = QLatin1Char(hex[bytes[i] >> 4]);
+        *out++ = QLatin1Char(hex[bytes[i] & 0x0F]);
+    }
+    *out = QLatin1Char('}');
+    return text;
 }
 
 void TOMService::CopyObjects(TOMClass* Source, TOMClass* Dest, TOMObject* First)
