@@ -1,0 +1,216 @@
+// The compact value: exact round trips with Variant, the Variant's conversions and comparisons, copy on
+// write of texts and arrays against writes shared by reference, objects held as handles, and the release
+// of deeply nested arrays.
+#include "scripting/engine/ScriptValue.h"
+#include "foundation/objects/Classes.h"
+#include "testing/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace brs::script::test {
+namespace {
+
+struct TKindCase {
+    const char* Name;
+    Variant Value;
+    TValueKind Kind;
+};
+
+TStringList* SharedList()
+{
+    static TStringList list;
+    return &list;
+}
+
+const TKindCase KindCases[] = {
+    {"Empty", Variant(), TValueKind::Empty},
+    {"Null", Variant::Null(), TValueKind::Null},
+    {"BooleanTrue", Variant(true), TValueKind::Boolean},
+    {"BooleanFalse", Variant(false), TValueKind::Boolean},
+    {"Integer", Variant(-42), TValueKind::Integer},
+    {"Int64", Variant(static_cast<long long>(INT64_MIN)), TValueKind::Integer},
+    {"UInt64", Variant(static_cast<unsigned long long>(UINT64_MAX)), TValueKind::Integer},
+    {"Cardinal", Variant(4000000000U), TValueKind::Integer},
+    {"Byte", Variant::FromByte(200), TValueKind::Integer},
+    {"Smallint", Variant::FromSmallint(-300), TValueKind::Integer},
+    {"ShortInt", Variant(-5).AsType(varShortInt), TValueKind::Integer},
+    {"Word", Variant(65000).AsType(varWord), TValueKind::Integer},
+    {"Double", Variant(2.5), TValueKind::Float},
+    {"Single", Variant(0.1f), TValueKind::Float},
+    {"Currency", Variant::FromCurrency(12.3456), TValueKind::Float},
+    {"Date", Variant::FromDate(45000.75), TValueKind::Float},
+    {"UnicodeString", Variant(QStringLiteral("héllo")), TValueKind::String},
+    {"AnsiString", Variant(QStringLiteral("abc")).AsType(varString), TValueKind::String},
+    {"EmptyString", Variant(QString()), TValueKind::String},
+    {"Object", Variant(static_cast<TPersistent*>(SharedList())), TValueKind::Object},
+    {"NilObject", Variant(static_cast<TPersistent*>(nullptr)), TValueKind::Object},
+    {"NestedArray",
+     Variant::Array({Variant(1), Variant(QStringLiteral("x")), Variant::Array({Variant(2.5), Variant::Null()}), Variant()}),
+     TValueKind::Array},
+    {"EmptyArray", Variant::Array({}), TValueKind::Array},
+};
+
+class ScriptValueKinds : public testing::TestWithParam<TKindCase> {};
+
+TEST_P(ScriptValueKinds, RoundTripsExactlyAndConvertsAsTheVariant)
+{
+    const Variant& v = GetParam().Value;
+    const TScriptValue s = TScriptValue::FromVariant(v);
+    EXPECT_EQ(s.Kind(), GetParam().Kind);
+    EXPECT_EQ(s.VarType(), v.VarType());
+    EXPECT_EQ(s.ArrayLength(), v.ArrayLength());
+    const Variant back = s.ToVariant();
+    EXPECT_TRUE(back.SameAs(v)) << qPrintable(back.TypeName()) << " " << qPrintable(v.TypeName());
+    EXPECT_TRUE(TScriptValue::FromVariant(back).SameAs(s));
+
+    // Each conversion gives the Variant's answer, or raises where the Variant raises.
+    auto same = [&](const char* what, auto ours, auto theirs) {
+        bool oursRaised = false, theirsRaised = false;
+        decltype(theirs()) a{}, b{};
+        try { a = ours(); } catch (const EVariantTypeCastError&) { oursRaised = true; }
+        try { b = theirs(); } catch (const EVariantTypeCastError&) { theirsRaised = true; }
+        EXPECT_EQ(oursRaised, theirsRaised) << what;
+        if (!oursRaised && !theirsRaised) {
+            EXPECT_EQ(a, b) << what;
+        }
+    };
+    same("Int64", [&] { return s.ToInt64(); }, [&] { return v.ToInt64(); });
+    same("Double", [&] { return s.ToDouble(); }, [&] { return v.ToDouble(); });
+    same("Boolean", [&] { return s.ToBool(); }, [&] { return v.ToBool(); });
+    same("String", [&] { return s.ToString(); }, [&] { return v.ToString(); });
+    same("Object", [&] { return s.ToObject(); }, [&] { return v.ToObject(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVariantTypes, ScriptValueKinds, testing::ValuesIn(KindCases),
+                         [](const testing::TestParamInfo<TKindCase>& i) { return std::string(i.param.Name); });
+
+TEST(ScriptValue, IsTwoWordsAndHoldsNumbersInline)
+{
+    static_assert(sizeof(TScriptValue) == 16);
+    TScriptValue i(7);
+    EXPECT_TRUE(i.IsInteger());
+    EXPECT_EQ(i.RawInt(), 7);
+    i.AssignInt(-9);
+    EXPECT_EQ(i.VarType(), varInteger);
+    EXPECT_EQ(i.RawInt(), -9);
+    TScriptValue s(QStringLiteral("text"));
+    s.AssignInt(3, varInt64);   // a text released for a number
+    EXPECT_EQ(s.Kind(), TValueKind::Integer);
+    EXPECT_EQ(s.VarType(), varInt64);
+    EXPECT_EQ(TScriptValue(true).RawInt(), 1);
+    EXPECT_EQ(TScriptValue(true).ToInt64(), -1);   // True is -1 as a number, as the Variant has it
+}
+
+TEST(ScriptValue, TextsAreSharedAndCopiedOnWrite)
+{
+    TScriptValue a(QStringLiteral("abc"));
+    TScriptValue b = a;
+    EXPECT_EQ(&a.RawString(), &b.RawString());   // one box for both
+    b.StringRef()[0] = QLatin1Char('X');
+    EXPECT_EQ(a.RawString(), QStringLiteral("abc"));
+    EXPECT_EQ(b.RawString(), QStringLiteral("Xbc"));
+    TScriptValue n(12);
+    n.StringRef() += QLatin1Char('!');
+    EXPECT_EQ(n.RawString(), QStringLiteral("12!"));
+    TScriptValue bad = TScriptValue::Null();
+    EXPECT_EQ(bad.StringRef(), QString());   // Null reads as an empty text, as VarToStr gives it
+}
+
+TEST(ScriptValue, ArraysCopyOnWriteAsValuesAndShareAsReferences)
+{
+    TScriptValue a = TScriptValue::Array({TScriptValue(1), TScriptValue(2), TScriptValue(3)});
+    TScriptValue copy = a;
+    EXPECT_TRUE(copy.SharesArrayWith(a));
+
+    copy.ItemRef(0) = TScriptValue(10);   // a value write: the copy gets elements of its own
+    EXPECT_FALSE(copy.SharesArrayWith(a));
+    EXPECT_EQ(a.Item(0).RawInt(), 1);
+    EXPECT_EQ(copy.Item(0).RawInt(), 10);
+
+    TScriptValue ref = a;
+    ref.SharedItemRef(1) = TScriptValue(QStringLiteral("two"));   // a reference write: every sharer sees it
+    EXPECT_EQ(a.Item(1).RawString(), QStringLiteral("two"));
+
+    ref.SetArrayLength(5);   // resizing makes the array unique, grown with Empty
+    EXPECT_EQ(ref.ArrayLength(), 5);
+    EXPECT_EQ(a.ArrayLength(), 3);
+    EXPECT_TRUE(ref.Item(4).IsEmpty());
+    ref.SetArrayLength(-1);
+    EXPECT_EQ(ref.ArrayLength(), 0);
+
+    TScriptValue shared = a;
+    shared.UnshareArray();
+    EXPECT_FALSE(shared.SharesArrayWith(a));
+    EXPECT_TRUE(shared.SameAs(a));
+
+    TScriptValue grown(5);
+    grown.SetArrayLength(2);   // a non-array becomes an array
+    EXPECT_TRUE(grown.IsArray());
+}
+
+TEST(ScriptValue, ArrayErrorsAreTheVariantsErrors)
+{
+    const TScriptValue a = TScriptValue::Array({TScriptValue(1)});
+    EXPECT_THROW(a.Item(1), EListError);
+    EXPECT_THROW(a.Item(-1), EListError);
+    EXPECT_THROW(TScriptValue(3).Item(0), EVariantTypeCastError);
+    TScriptValue b = a;
+    EXPECT_THROW(b.ItemRef(2), EListError);
+    EXPECT_THROW(b.SharedItemRef(2), EListError);
+    EXPECT_TRUE(b.SharesArrayWith(a));   // a failed write unshares nothing
+    EXPECT_EQ(TScriptValue(QStringLiteral("x")).ArrayLength(), 0);
+}
+
+TEST(ScriptValue, ObjectsAreHandlesTheValueNeverOwns)
+{
+    auto list = std::make_unique<TStringList>();
+    {
+        TScriptValue o(static_cast<TPersistent*>(list.get()));
+        TScriptValue copy = o;
+        EXPECT_EQ(copy.Handle(), list.get());
+        EXPECT_EQ(copy.ToObject(), list.get());
+    }
+    list->Add(QStringLiteral("still alive"));   // the values are gone, the object is not
+    EXPECT_EQ(list->Count(), 1);
+    EXPECT_EQ(TScriptValue(5).Handle(), nullptr);
+    EXPECT_EQ(TScriptValue(0).ToObject(), nullptr);
+    EXPECT_THROW(TScriptValue(5).ToObject(), EVariantTypeCastError);
+}
+
+TEST(ScriptValue, ComparesAsTheVariant)
+{
+    const Variant values[] = {Variant(), Variant::Null(), Variant(false), Variant(true), Variant(-3), Variant(2),
+                              Variant(static_cast<unsigned long long>(UINT64_MAX)), Variant(2.0), Variant(-0.5),
+                              Variant::FromDate(1.5), Variant(QStringLiteral("10")), Variant(QStringLiteral("abc")),
+                              Variant(QStringLiteral("Abc")), Variant(QString())};
+    for (const Variant& x : values)
+        for (const Variant& y : values) {
+            int expected = 0, got = 0;
+            bool expectedRaised = false, gotRaised = false;
+            try { expected = x.Compare(y); } catch (const EVariantTypeCastError&) { expectedRaised = true; }
+            try { got = TScriptValue::FromVariant(x).Compare(TScriptValue::FromVariant(y)); }
+            catch (const EVariantTypeCastError&) { gotRaised = true; }
+            EXPECT_EQ(gotRaised, expectedRaised) << qPrintable(x.ToString()) << " vs " << qPrintable(y.ToString());
+            if (!gotRaised && !expectedRaised) {
+                EXPECT_EQ(got, expected) << qPrintable(x.TypeName()) << " " << qPrintable(x.ToString()) << " vs "
+                                         << qPrintable(y.TypeName()) << " " << qPrintable(y.ToString());
+            }
+        }
+}
+
+TEST(ScriptValue, DeeplyNestedArraysAreReleasedWithoutRecursion)
+{
+    // A million levels: releasing them through the elements' destructors would overflow the stack.
+    TScriptValue inner = TScriptValue::Array({TScriptValue(QStringLiteral("leaf"))});
+    TScriptValue keep = inner;   // a level shared from outside survives the release of the rest
+    for (int i = 0; i < 1000000; ++i) inner = TScriptValue::Array({std::move(inner), TScriptValue(i)});
+    inner = TScriptValue();
+    ASSERT_TRUE(keep.IsArray());
+    EXPECT_EQ(keep.Item(0).RawString(), QStringLiteral("leaf"));
+}
+
+}  // namespace
+}  // namespace brs::script::test
