@@ -4,17 +4,6 @@
 
 namespace brs::script {
 
-// The boxes: a plain count of the values sharing them (one thread), and their contents.
-struct TScriptValue::TStringBox {
-    int Refs = 1;
-    QString Text;
-};
-
-struct TScriptValue::TArrayBox {
-    int Refs = 1;
-    std::vector<TScriptValue> Items;
-};
-
 TScriptValue::TScriptValue(const QString& s) : FKind(TValueKind::String), FType(varUString)
 {
     FString = new TStringBox{1, s};
@@ -45,12 +34,6 @@ TScriptValue TScriptValue::Array(std::vector<TScriptValue> items)
     v.FType = static_cast<TVarType>(varArray | varVariant);
     v.FArray = new TArrayBox{1, std::move(items)};
     return v;
-}
-
-void TScriptValue::Retain() const noexcept
-{
-    if (FKind == TValueKind::String) ++FString->Refs;
-    else if (FKind == TValueKind::Array) ++FArray->Refs;
 }
 
 void TScriptValue::ReleaseBox() noexcept
@@ -139,11 +122,6 @@ Variant TScriptValue::ToVariant() const
     return {};
 }
 
-const QString& TScriptValue::RawString() const noexcept
-{
-    return FString->Text;
-}
-
 int64_t TScriptValue::ToInt64() const
 {
     if (FKind == TValueKind::Integer) return FInt;
@@ -199,23 +177,9 @@ void TScriptValue::NotAnArray() const
                                     .arg(ToVariant().TypeName()));
 }
 
-int TScriptValue::ArrayLength() const noexcept
+void TScriptValue::OutOfBounds()
 {
-    return FKind == TValueKind::Array ? static_cast<int>(FArray->Items.size()) : 0;
-}
-
-const std::vector<TScriptValue>& TScriptValue::Items() const
-{
-    if (FKind != TValueKind::Array) NotAnArray();
-    return FArray->Items;
-}
-
-const TScriptValue& TScriptValue::Item(int index) const
-{
-    const auto& items = Items();
-    if (index < 0 || index >= static_cast<int>(items.size()))
-        throw EListError(QStringLiteral("Variant or safe array index out of bounds"));
-    return items[static_cast<size_t>(index)];
+    throw EListError(QStringLiteral("Variant or safe array index out of bounds"));
 }
 
 TScriptValue::TArrayBox& TScriptValue::OwnArray()
@@ -228,16 +192,10 @@ TScriptValue::TArrayBox& TScriptValue::OwnArray()
     return *FArray;
 }
 
-TScriptValue& TScriptValue::ItemRef(int index)
+TScriptValue& TScriptValue::ArrayItemRef(int index)
 {
-    Item(index);   // checks
+    ArrayItem(index);   // checks
     return OwnArray().Items[static_cast<size_t>(index)];
-}
-
-TScriptValue& TScriptValue::SharedItemRef(int index)
-{
-    Item(index);   // checks
-    return FArray->Items[static_cast<size_t>(index)];
 }
 
 void TScriptValue::UnshareArray()
@@ -261,6 +219,28 @@ int TScriptValue::Compare(const TScriptValue& o) const
     if (IsNumeric() && o.IsNumeric() && FType != varUInt64 && o.FType != varUInt64)
         return sign(ToDouble(), o.ToDouble());
     return ToVariant().Compare(o.ToVariant());
+}
+
+bool TScriptValue::operator==(const TScriptValue& o) const
+{
+    if (IsNull() || o.IsNull()) return IsNull() && o.IsNull();
+    try {
+        return Compare(o) == 0;
+    } catch (const EVariantTypeCastError&) {
+        return false;
+    }
+}
+
+TScriptValue TScriptValue::AsType(TVarType type) const
+{
+    if (type == FType) return *this;
+    return FromVariant(ToVariant().AsType(type));
+}
+
+QString TScriptValue::TypeName() const
+{
+    if (FKind == TValueKind::Array) return QStringLiteral("Array Variant");
+    return ToVariant().TypeName();
 }
 
 bool TScriptValue::SameAs(const TScriptValue& o) const

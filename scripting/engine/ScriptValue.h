@@ -79,7 +79,9 @@ public:
     bool IsBoolean() const noexcept { return FKind == TValueKind::Boolean; }
     bool IsInteger() const noexcept { return FKind == TValueKind::Integer; }
     bool IsFloat() const noexcept { return FKind == TValueKind::Float; }
-    bool IsNumeric() const noexcept { return FKind == TValueKind::Integer || FKind == TValueKind::Float; }
+    bool IsOrdinal() const noexcept { return FKind == TValueKind::Integer || FKind == TValueKind::Boolean; }
+    bool IsNumeric() const noexcept { return IsOrdinal() || FKind == TValueKind::Float; }   // Booleans too
+    bool IsEmptyOrNull() const noexcept { return FKind == TValueKind::Empty || FKind == TValueKind::Null; }
     bool IsStr() const noexcept { return FKind == TValueKind::String; }
     bool IsArray() const noexcept { return FKind == TValueKind::Array; }
     bool IsObject() const noexcept { return FKind == TValueKind::Object; }
@@ -103,23 +105,27 @@ public:
     // The Variant conversions (Empty gives 0, "" or False; Null and texts that are no numbers raise
     // EVariantTypeCastError; Boolean True is -1 as a number; floats round halves to even).
     int64_t ToInt64() const;
+    int ToInt() const { return static_cast<int>(ToInt64()); }
     double ToDouble() const;
     bool ToBool() const;
     QString ToString() const;
     TPersistent* ToObject() const;   // none for Empty, Null and 0; raises for other kinds
 
-    // Texts. StringRef gives the text to change in place, unshared first.
+    // Texts. StringRef gives the text to change in place, unshared first (any other value is converted to
+    // its text first); RawStringRef is the same for a value known to be a text.
     QString& StringRef();
+    QString& RawStringRef() { return StringRef(); }
 
-    // Arrays. ArrayLength is 0 for anything else; Item raises EVariantTypeCastError on a non-array and
-    // EListError on an index out of range, as Variant's ArrayItem does.
+    // Arrays, under the Variant's names (code written for one reads the other). ArrayLength is 0 for
+    // anything else; ArrayItem raises EVariantTypeCastError on a non-array and EListError on an index out
+    // of range, as the Variant does. Reading is inline: no call, no reference count.
     int ArrayLength() const noexcept;
-    const TScriptValue& Item(int index) const;
-    const std::vector<TScriptValue>& Items() const;
+    const TScriptValue& ArrayItem(int index) const;
+    const std::vector<TScriptValue>& ArrayItems() const;
     // Writes as a value: the elements are unshared first, so no copy of this value sees the change.
-    TScriptValue& ItemRef(int index);
+    TScriptValue& ArrayItemRef(int index);
     // Writes as a reference (dynamic arrays): the change shows through every copy sharing the elements.
-    TScriptValue& SharedItemRef(int index);
+    TScriptValue& SharedArrayItemRef(int index);
     // Gives this value elements of its own (nothing for a non-array or elements no copy shares).
     void UnshareArray();
     bool SharesArrayWith(const TScriptValue& o) const noexcept
@@ -132,7 +138,12 @@ public:
     // Delphi's comparison and the same type and value, as Variant gives them (numbers and texts compared
     // without converting).
     int Compare(const TScriptValue& o) const;
+    bool operator==(const TScriptValue& o) const;   // Null equals only Null; a text that is no number no number
+    bool operator!=(const TScriptValue& o) const { return !(*this == o); }
     bool SameAs(const TScriptValue& o) const;
+    // Delphi's VarAsType and the Variant's type names ("Integer", "UnicodeString" ...).
+    TScriptValue AsType(TVarType type) const;
+    QString TypeName() const;
 
 private:
     struct TStringBox;
@@ -147,6 +158,7 @@ private:
     void Forget() noexcept { FKind = TValueKind::Empty; FType = varEmpty; FBits = 0; }
     TArrayBox& OwnArray();
     [[noreturn]] void NotAnArray() const;
+    [[noreturn]] static void OutOfBounds();
 
     TValueKind FKind = TValueKind::Empty;
     TVarType FType = varEmpty;
@@ -161,5 +173,48 @@ private:
 };
 
 static_assert(sizeof(TScriptValue) == 16, "the compact value is two machine words");
+
+// The shared boxes: a plain count of the values holding them (one thread) and their contents.
+struct TScriptValue::TStringBox {
+    int Refs = 1;
+    QString Text;
+};
+
+struct TScriptValue::TArrayBox {
+    int Refs = 1;
+    std::vector<TScriptValue> Items;
+};
+
+inline void TScriptValue::Retain() const noexcept
+{
+    if (FKind == TValueKind::String) ++FString->Refs;
+    else if (FKind == TValueKind::Array) ++FArray->Refs;
+}
+
+inline const QString& TScriptValue::RawString() const noexcept { return FString->Text; }
+
+inline int TScriptValue::ArrayLength() const noexcept
+{
+    return FKind == TValueKind::Array ? static_cast<int>(FArray->Items.size()) : 0;
+}
+
+inline const std::vector<TScriptValue>& TScriptValue::ArrayItems() const
+{
+    if (FKind != TValueKind::Array) NotAnArray();
+    return FArray->Items;
+}
+
+inline const TScriptValue& TScriptValue::ArrayItem(int index) const
+{
+    const auto& items = ArrayItems();
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) OutOfBounds();
+    return items[static_cast<size_t>(index)];
+}
+
+inline TScriptValue& TScriptValue::SharedArrayItemRef(int index)
+{
+    ArrayItem(index);   // checks
+    return FArray->Items[static_cast<size_t>(index)];
+}
 
 }  // namespace brs::script

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brs::script::test {
 namespace {
@@ -82,6 +83,28 @@ TEST_P(ScriptValueKinds, RoundTripsExactlyAndConvertsAsTheVariant)
     same("Boolean", [&] { return s.ToBool(); }, [&] { return v.ToBool(); });
     same("String", [&] { return s.ToString(); }, [&] { return v.ToString(); });
     same("Object", [&] { return s.ToObject(); }, [&] { return v.ToObject(); });
+
+    // The predicates and type names code written for the Variant relies on.
+    EXPECT_EQ(s.TypeName(), v.TypeName());
+    EXPECT_EQ(s.IsOrdinal(), v.IsOrdinal());
+    EXPECT_EQ(s.IsFloat(), v.IsFloat());
+    EXPECT_EQ(s.IsNumeric(), v.IsNumeric());
+    EXPECT_EQ(s.IsStr(), v.IsStr());
+    EXPECT_EQ(s.IsArray(), v.IsArray());
+    EXPECT_EQ(s.IsObject(), v.IsObject());
+    EXPECT_EQ(s.IsEmptyOrNull(), v.IsEmptyOrNull());
+
+    // VarAsType to each kind of type gives the Variant's value (or its error).
+    for (TVarType type : {varInteger, varInt64, varByte, varDouble, varCurrency, varDate, varBoolean, varUString,
+                          varString, varEmpty, varNull}) {
+        std::optional<Variant> expected, got;
+        try { expected = v.AsType(type); } catch (const EVariantTypeCastError&) {}
+        try { got = s.AsType(type).ToVariant(); } catch (const EVariantTypeCastError&) {}
+        ASSERT_EQ(got.has_value(), expected.has_value()) << type;
+        if (got) {
+            EXPECT_TRUE(got->SameAs(*expected)) << type;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllVariantTypes, ScriptValueKinds, testing::ValuesIn(KindCases),
@@ -125,19 +148,19 @@ TEST(ScriptValue, ArraysCopyOnWriteAsValuesAndShareAsReferences)
     TScriptValue copy = a;
     EXPECT_TRUE(copy.SharesArrayWith(a));
 
-    copy.ItemRef(0) = TScriptValue(10);   // a value write: the copy gets elements of its own
+    copy.ArrayItemRef(0) = TScriptValue(10);   // a value write: the copy gets elements of its own
     EXPECT_FALSE(copy.SharesArrayWith(a));
-    EXPECT_EQ(a.Item(0).RawInt(), 1);
-    EXPECT_EQ(copy.Item(0).RawInt(), 10);
+    EXPECT_EQ(a.ArrayItem(0).RawInt(), 1);
+    EXPECT_EQ(copy.ArrayItem(0).RawInt(), 10);
 
     TScriptValue ref = a;
-    ref.SharedItemRef(1) = TScriptValue(QStringLiteral("two"));   // a reference write: every sharer sees it
-    EXPECT_EQ(a.Item(1).RawString(), QStringLiteral("two"));
+    ref.SharedArrayItemRef(1) = TScriptValue(QStringLiteral("two"));   // a reference write: every sharer sees it
+    EXPECT_EQ(a.ArrayItem(1).RawString(), QStringLiteral("two"));
 
     ref.SetArrayLength(5);   // resizing makes the array unique, grown with Empty
     EXPECT_EQ(ref.ArrayLength(), 5);
     EXPECT_EQ(a.ArrayLength(), 3);
-    EXPECT_TRUE(ref.Item(4).IsEmpty());
+    EXPECT_TRUE(ref.ArrayItem(4).IsEmpty());
     ref.SetArrayLength(-1);
     EXPECT_EQ(ref.ArrayLength(), 0);
 
@@ -154,12 +177,12 @@ TEST(ScriptValue, ArraysCopyOnWriteAsValuesAndShareAsReferences)
 TEST(ScriptValue, ArrayErrorsAreTheVariantsErrors)
 {
     const TScriptValue a = TScriptValue::Array({TScriptValue(1)});
-    EXPECT_THROW(a.Item(1), EListError);
-    EXPECT_THROW(a.Item(-1), EListError);
-    EXPECT_THROW(TScriptValue(3).Item(0), EVariantTypeCastError);
+    EXPECT_THROW(a.ArrayItem(1), EListError);
+    EXPECT_THROW(a.ArrayItem(-1), EListError);
+    EXPECT_THROW(TScriptValue(3).ArrayItem(0), EVariantTypeCastError);
     TScriptValue b = a;
-    EXPECT_THROW(b.ItemRef(2), EListError);
-    EXPECT_THROW(b.SharedItemRef(2), EListError);
+    EXPECT_THROW(b.ArrayItemRef(2), EListError);
+    EXPECT_THROW(b.SharedArrayItemRef(2), EListError);
     EXPECT_TRUE(b.SharesArrayWith(a));   // a failed write unshares nothing
     EXPECT_EQ(TScriptValue(QStringLiteral("x")).ArrayLength(), 0);
 }
@@ -180,7 +203,7 @@ TEST(ScriptValue, ObjectsAreHandlesTheValueNeverOwns)
     EXPECT_THROW(TScriptValue(5).ToObject(), EVariantTypeCastError);
 }
 
-TEST(ScriptValue, ComparesAsTheVariant)
+TEST(ScriptValue, ComparesAndEqualsAsTheVariant)
 {
     const Variant values[] = {Variant(), Variant::Null(), Variant(false), Variant(true), Variant(-3), Variant(2),
                               Variant(static_cast<unsigned long long>(UINT64_MAX)), Variant(2.0), Variant(-0.5),
@@ -194,6 +217,8 @@ TEST(ScriptValue, ComparesAsTheVariant)
             try { got = TScriptValue::FromVariant(x).Compare(TScriptValue::FromVariant(y)); }
             catch (const EVariantTypeCastError&) { gotRaised = true; }
             EXPECT_EQ(gotRaised, expectedRaised) << qPrintable(x.ToString()) << " vs " << qPrintable(y.ToString());
+            EXPECT_EQ(TScriptValue::FromVariant(x) == TScriptValue::FromVariant(y), x == y)
+                << qPrintable(x.ToString()) << " = " << qPrintable(y.ToString());
             if (!gotRaised && !expectedRaised) {
                 EXPECT_EQ(got, expected) << qPrintable(x.TypeName()) << " " << qPrintable(x.ToString()) << " vs "
                                          << qPrintable(y.TypeName()) << " " << qPrintable(y.ToString());
@@ -209,7 +234,7 @@ TEST(ScriptValue, DeeplyNestedArraysAreReleasedWithoutRecursion)
     for (int i = 0; i < 1000000; ++i) inner = TScriptValue::Array({std::move(inner), TScriptValue(i)});
     inner = TScriptValue();
     ASSERT_TRUE(keep.IsArray());
-    EXPECT_EQ(keep.Item(0).RawString(), QStringLiteral("leaf"));
+    EXPECT_EQ(keep.ArrayItem(0).RawString(), QStringLiteral("leaf"));
 }
 
 }  // namespace
