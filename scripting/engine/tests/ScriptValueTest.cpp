@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 
 namespace brs::script::test {
 namespace {
@@ -224,6 +225,81 @@ TEST(ScriptValue, ComparesAndEqualsAsTheVariant)
                                          << qPrintable(y.TypeName()) << " " << qPrintable(y.ToString());
             }
         }
+}
+
+// Long random sequences of copies, value writes, shared writes, resizing, unsharing and text edits on a
+// few values, done the same on Variants: after every step each value reads as its Variant does (the
+// sharing of the compact value's boxes is the Variant's sharing, never more, never less).
+TEST(ScriptValue, BehavesAsTheVariantUnderRandomEdits)
+{
+    constexpr int Count = 6;
+    std::vector<TScriptValue> ours(Count);
+    std::vector<Variant> theirs(Count);
+    std::mt19937 random(20261215);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    for (int step = 0; step < 20000; ++step) {
+        const int a = pick(Count), b = pick(Count), op = pick(9);
+        TScriptValue& x = ours[static_cast<size_t>(a)];
+        Variant& y = theirs[static_cast<size_t>(a)];
+        const int n = y.ArrayLength();
+        switch (op) {
+        case 0:   // copy (shares the elements)
+            x = ours[static_cast<size_t>(b)];
+            y = theirs[static_cast<size_t>(b)];
+            break;
+        case 1:   // a new array
+            x = TScriptValue::Array({TScriptValue(step), TScriptValue(QStringLiteral("t%1").arg(step))});
+            y = Variant::Array({Variant(step), Variant(QStringLiteral("t%1").arg(step))});
+            break;
+        case 2:   // a value write
+            if (n > 0) {
+                const int i = pick(n);
+                x.ArrayItemRef(i) = TScriptValue(step);
+                y.ArrayItemRef(i) = Variant(step);
+            }
+            break;
+        case 3:   // a shared write, of a number or of a new row (an array holding itself is a cycle for both)
+            if (n > 0) {
+                const int i = pick(n);
+                if (b % 2) {
+                    x.SharedArrayItemRef(i) = TScriptValue(-step);
+                    y.SharedArrayItemRef(i) = Variant(-step);
+                } else {
+                    x.SharedArrayItemRef(i) = TScriptValue::Array({TScriptValue(b), TScriptValue(step)});
+                    y.SharedArrayItemRef(i) = Variant::Array({Variant(b), Variant(step)});
+                }
+            }
+            break;
+        case 4:
+            x.SetArrayLength(pick(5));
+            y.SetArrayLength(static_cast<int>(x.ArrayLength()));
+            break;
+        case 5:
+            x.UnshareArray();
+            y.UnshareArray();
+            break;
+        case 6:   // a text edited in place
+            if (y.IsStr()) {
+                x.StringRef() += QLatin1Char('+');
+                y.RawStringRef() += QLatin1Char('+');
+            } else {
+                x = TScriptValue(QStringLiteral("s%1").arg(step));
+                y = Variant(QStringLiteral("s%1").arg(step));
+            }
+            break;
+        case 7:
+            x.AssignInt(step);
+            y.AssignInt(step);
+            break;
+        default:
+            x.Clear();
+            y.Clear();
+            break;
+        }
+        for (int k = 0; k < Count; ++k)
+            ASSERT_TRUE(ours[static_cast<size_t>(k)].ToVariant().SameAs(theirs[static_cast<size_t>(k)]))
+                << "step " << step << ", operation " << op << ", value " << k;
+    }
 }
 
 TEST(ScriptValue, DeeplyNestedArraysAreReleasedWithoutRecursion)
