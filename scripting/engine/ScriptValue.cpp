@@ -9,6 +9,13 @@ TScriptValue::TScriptValue(const QString& s) : FKind(TValueKind::String), FType(
     FString = new TStringBox{1, s};
 }
 
+TScriptValue::TScriptValue(QString&& s) : FKind(TValueKind::String), FType(varUString)
+{
+    FString = new TStringBox{1, std::move(s)};
+}
+
+TScriptValue::TScriptValue(const char* utf8) : TScriptValue(QString::fromUtf8(utf8)) {}
+
 TScriptValue TScriptValue::Typed(int64_t i, TVarType type) noexcept
 {
     TScriptValue v;

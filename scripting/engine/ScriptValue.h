@@ -37,9 +37,12 @@ public:
     static TScriptValue Null() noexcept { TScriptValue v; v.FKind = TValueKind::Null; v.FType = varNull; return v; }
     explicit TScriptValue(bool b) noexcept : FKind(TValueKind::Boolean), FType(varBoolean) { FInt = b ? 1 : 0; }
     explicit TScriptValue(int i) noexcept : FKind(TValueKind::Integer), FType(varInteger) { FInt = i; }
-    explicit TScriptValue(int64_t i) noexcept : FKind(TValueKind::Integer), FType(varInt64) { FInt = i; }
+    explicit TScriptValue(long i) noexcept : FKind(TValueKind::Integer), FType(varInt64) { FInt = i; }
+    explicit TScriptValue(long long i) noexcept : FKind(TValueKind::Integer), FType(varInt64) { FInt = i; }
     explicit TScriptValue(double d) noexcept : FKind(TValueKind::Float), FType(varDouble) { FDouble = d; }
     explicit TScriptValue(const QString& s);
+    explicit TScriptValue(QString&& s);        // takes the text over (no reference count update)
+    explicit TScriptValue(const char* utf8);   // a text, never the Boolean a pointer would convert to
     explicit TScriptValue(TPersistent* obj) noexcept : FKind(TValueKind::Object), FType(varObject) { FObject = obj; }
     // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
     static TScriptValue Typed(int64_t i, TVarType type) noexcept;

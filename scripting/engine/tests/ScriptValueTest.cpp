@@ -124,6 +124,14 @@ TEST(ScriptValue, IsTwoWordsAndHoldsNumbersInline)
     s.AssignInt(3, varInt64);   // a text released for a number
     EXPECT_EQ(s.Kind(), TValueKind::Integer);
     EXPECT_EQ(s.VarType(), varInt64);
+    // Each C++ type lands on its own kind (a string literal is a text, not the Boolean of its pointer).
+    EXPECT_EQ(TScriptValue("abc").Kind(), TValueKind::String);
+    EXPECT_EQ(TScriptValue("abc").RawString(), QStringLiteral("abc"));
+    EXPECT_EQ(TScriptValue(int64_t(1) << 40).VarType(), varInt64);
+    EXPECT_EQ(TScriptValue(5LL).RawInt(), 5);
+    EXPECT_EQ(TScriptValue(0.5).VarType(), varDouble);
+    QString moved = QStringLiteral("moved");
+    EXPECT_EQ(TScriptValue(std::move(moved)).RawString(), QStringLiteral("moved"));
     EXPECT_EQ(TScriptValue(true).RawInt(), 1);
     EXPECT_EQ(TScriptValue(true).ToInt64(), -1);   // True is -1 as a number, as the Variant has it
 }
