@@ -50,16 +50,20 @@ void TScriptValue::ReleaseBox() noexcept
     } else if (--FArray->Refs == 0) {
         // A deep nest of arrays is released level by level from here, not by recursion through the
         // destructors of its elements (a chain of a million one-element arrays must not overflow the stack).
-        std::vector<TArrayBox*> pending{FArray};
-        while (!pending.empty()) {
-            TArrayBox* box = pending.back();
-            pending.pop_back();
+        // The list is allocated only when an element's array goes too.
+        std::vector<TArrayBox*> pending;
+        for (TArrayBox* box = FArray; box;) {
             for (TScriptValue& item : box->Items)
                 if (item.FKind == TValueKind::Array) {
                     if (--item.FArray->Refs == 0) pending.push_back(item.FArray);
                     item.Forget();
                 }
             delete box;
+            box = nullptr;
+            if (!pending.empty()) {
+                box = pending.back();
+                pending.pop_back();
+            }
         }
     }
     Forget();

@@ -57,9 +57,10 @@ public:
         if (this != &o) { TScriptValue copy(o); Swap(copy); }
         return *this;
     }
+    // o may live in the array this value releases (x = std::move(x's element)): it is taken first.
     TScriptValue& operator=(TScriptValue&& o) noexcept
     {
-        if (this != &o) { Release(); FKind = o.FKind; FType = o.FType; FBits = o.FBits; o.Forget(); }
+        if (this != &o) { TScriptValue taken(std::move(o)); Swap(taken); }
         return *this;
     }
     ~TScriptValue() { Release(); }

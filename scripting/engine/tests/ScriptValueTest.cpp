@@ -178,6 +178,13 @@ TEST(ScriptValue, ArraysCopyOnWriteAsValuesAndShareAsReferences)
     EXPECT_FALSE(shared.SharesArrayWith(a));
     EXPECT_TRUE(shared.SameAs(a));
 
+    // A value given one of its own elements (the array it held goes with the assignment).
+    TScriptValue nest = TScriptValue::Array({TScriptValue::Array({TScriptValue(QStringLiteral("inner"))})});
+    nest = std::move(nest.SharedArrayItemRef(0));
+    EXPECT_EQ(nest.ArrayItem(0).RawString(), QStringLiteral("inner"));
+    nest = nest.ArrayItem(0);
+    EXPECT_EQ(nest.RawString(), QStringLiteral("inner"));
+
     TScriptValue grown(5);
     grown.SetArrayLength(2);   // a non-array becomes an array
     EXPECT_TRUE(grown.IsArray());
