@@ -19,6 +19,34 @@ bool ParseNumber(const QString& s, double& d, int64_t& i, bool& isInt)
     isInt = false;
     return TryStrToFloat(s, d);
 }
+// Variant arrays hold Variants that may be arrays again: releasing a deep nest through the elements'
+// destructors would recurse once per level and overflow the stack (a script can nest a million levels
+// in a loop). The release of an array moves the arrays among its elements to a list of the thread
+// instead; the outermost release empties that list one array after another.
+thread_local std::vector<Variant>* tPendingArrays = nullptr;
+
+struct TArrayRelease {
+    void operator()(std::vector<Variant>* items) const noexcept
+    {
+        std::vector<Variant> pending;
+        const bool outermost = !tPendingArrays;
+        if (outermost) tPendingArrays = &pending;
+        for (Variant& v : *items)
+            if (v.IsArray()) tPendingArrays->push_back(std::move(v));
+        delete items;
+        if (!outermost) return;
+        while (!pending.empty()) {
+            Variant last = std::move(pending.back());
+            pending.pop_back();
+        }   // each array released here puts its own arrays on the list
+        tPendingArrays = nullptr;
+    }
+};
+
+std::shared_ptr<std::vector<Variant>> NewItems(std::vector<Variant> items)
+{
+    return {new std::vector<Variant>(std::move(items)), TArrayRelease{}};
+}
 }  // namespace
 
 bool Variant::IsOrdinal() const
@@ -247,7 +275,7 @@ Variant Variant::Array(std::vector<Variant> items)
 {
     Variant v;
     v.FType = static_cast<TVarType>(varArray | varVariant);
-    v.FArray = std::make_shared<std::vector<Variant>>(std::move(items));
+    v.FArray = NewItems(std::move(items));
     return v;
 }
 
@@ -268,7 +296,7 @@ const Variant& Variant::ArrayItem(int index) const
 Variant& Variant::ArrayItemRef(int index)
 {
     ArrayItem(index);  // checks
-    if (FArray.use_count() > 1) FArray = std::make_shared<std::vector<Variant>>(*FArray);
+    if (FArray.use_count() > 1) FArray = NewItems(*FArray);
     return (*FArray)[static_cast<size_t>(index)];
 }
 
@@ -280,13 +308,13 @@ Variant& Variant::SharedArrayItemRef(int index)
 
 void Variant::UnshareArray()
 {
-    if (FArray && FArray.use_count() > 1) FArray = std::make_shared<std::vector<Variant>>(*FArray);
+    if (FArray && FArray.use_count() > 1) FArray = NewItems(*FArray);
 }
 
 void Variant::SetArrayLength(int length)
 {
     if (!IsArray()) *this = Array({});
-    else if (FArray.use_count() > 1) FArray = std::make_shared<std::vector<Variant>>(*FArray);
+    else if (FArray.use_count() > 1) FArray = NewItems(*FArray);
     FArray->resize(static_cast<size_t>(std::max(length, 0)));
 }
 

@@ -21,6 +21,22 @@ TEST(VariantArray, CopiesAreIndependentAfterAWrite)
     EXPECT_TRUE(b.ArrayItem(2).IsEmpty());
 }
 
+TEST(VariantArray, DeeplyNestedArraysAreReleasedWithoutOverflowingTheStack)
+{
+    Variant inner = Variant::Array({Variant(QStringLiteral("leaf"))});
+    Variant keep = inner;   // a level still held elsewhere survives the release of the others
+    Variant nest = inner;
+    for (int i = 0; i < 300000; ++i) {
+        Variant outer = Variant::Array({nest, Variant(i)});
+        nest = outer;
+        if (i % 2) nest.UnshareArray();   // levels made by each way of making elements
+    }
+    nest = Variant();
+    inner = Variant();
+    ASSERT_TRUE(keep.IsArray());
+    EXPECT_EQ(QStringLiteral("leaf"), keep.ArrayItem(0).ToString());
+}
+
 TEST(VariantArray, TypeBoundsAndConversions)
 {
     const Variant a = Variant::Array({Variant(1)});

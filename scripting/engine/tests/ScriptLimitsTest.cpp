@@ -66,6 +66,12 @@ const TLargeCase LargeCases[] = {
     {"error inside a long chain keeps its position",
      [] { return QStringLiteral("var x, y;\nx := 0;\ny := 1;\nresult := y") + Repeat(QStringLiteral(" + y"), 99) + QStringLiteral(" + 1 div x;"); },
      Variant(), "Division by zero", 4, 11 + 4 * 99 + 6},
+    // Arrays nested 300,000 deep (each literal holds the one before, far past what one stack frame per level
+    // would allow): released on reassignment and with the run's globals without recursing per level.
+    {"300000 nested array literals",
+     [] { return QStringLiteral("var a, b; i: Integer;\nbegin\n  a := 0;\n  for i := 1 to 300000 do a := [a, i];\n"
+                                "  b := [a];\n  b := 0;\n  result := Length(a);\nend."); },
+     Variant(2)},
     {"nested parentheses past the limit",
      [] { return QStringLiteral("result := ") + Repeat(QStringLiteral("("), 20000) + QLatin1Char('1') + Repeat(QStringLiteral(")"), 20000) + QLatin1Char(';'); },
      Variant(), "Nested too deeply", 1, 11 + 99},

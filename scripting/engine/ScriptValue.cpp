@@ -1,0 +1,273 @@
+#include "ScriptValue.h"
+
+#include <algorithm>
+
+namespace brs::script {
+
+TScriptValue::TScriptValue(const QString& s) : FKind(TValueKind::String), FType(varUString)
+{
+    FString = new TStringBox{1, s};
+}
+
+TScriptValue::TScriptValue(QString&& s) : FKind(TValueKind::String), FType(varUString)
+{
+    FString = new TStringBox{1, std::move(s)};
+}
+
+TScriptValue::TScriptValue(const char* utf8) : TScriptValue(QString::fromUtf8(utf8)) {}
+
+TScriptValue TScriptValue::Typed(int64_t i, TVarType type) noexcept
+{
+    TScriptValue v;
+    v.FKind = type == varBoolean ? TValueKind::Boolean : TValueKind::Integer;
+    v.FType = type;
+    v.FInt = type == varBoolean ? (i ? 1 : 0) : i;
+    return v;
+}
+
+TScriptValue TScriptValue::Typed(double d, TVarType type) noexcept
+{
+    TScriptValue v;
+    v.FKind = TValueKind::Float;
+    v.FType = type;
+    v.FDouble = d;
+    return v;
+}
+
+TScriptValue TScriptValue::Array(std::vector<TScriptValue> items)
+{
+    TScriptValue v;
+    v.FKind = TValueKind::Array;
+    v.FType = static_cast<TVarType>(varArray | varVariant);
+    v.FArray = new TArrayBox{1, std::move(items)};
+    return v;
+}
+
+void TScriptValue::ReleaseBox() noexcept
+{
+    if (FKind == TValueKind::String) {
+        if (--FString->Refs == 0) delete FString;
+    } else if (--FArray->Refs == 0) {
+        // A deep nest of arrays is released level by level from here, not by recursion through the
+        // destructors of its elements (a chain of a million one-element arrays must not overflow the stack).
+        // The list is allocated only when an element's array goes too.
+        std::vector<TArrayBox*> pending;
+        for (TArrayBox* box = FArray; box;) {
+            for (TScriptValue& item : box->Items)
+                if (item.FKind == TValueKind::Array) {
+                    if (--item.FArray->Refs == 0) pending.push_back(item.FArray);
+                    item.Forget();
+                }
+            delete box;
+            box = nullptr;
+            if (!pending.empty()) {
+                box = pending.back();
+                pending.pop_back();
+            }
+        }
+    }
+    Forget();
+}
+
+TScriptValue TScriptValue::FromVariant(const Variant& v)
+{
+    const TVarType type = v.VarType();
+    if (v.IsArray()) {
+        std::vector<TScriptValue> items;
+        items.reserve(static_cast<size_t>(v.ArrayLength()));
+        for (const Variant& item : v.ArrayItems()) items.push_back(FromVariant(item));
+        TScriptValue a = Array(std::move(items));
+        a.FType = type;
+        return a;
+    }
+    switch (type) {
+    case varEmpty: return {};
+    case varNull: return Null();
+    case varObject: return TScriptValue(v.ToObject());
+    case varString: case varUString: case varOleStr: {
+        TScriptValue s(v.RawString());
+        s.FType = type;
+        return s;
+    }
+    default: break;
+    }
+    if (v.IsFloat()) return Typed(v.RawDouble(), type);
+    return Typed(v.RawInt(), type);
+}
+
+Variant TScriptValue::ToVariant() const
+{
+    switch (FKind) {
+    case TValueKind::Empty: return {};
+    case TValueKind::Null: return Variant::Null();
+    case TValueKind::Boolean: return Variant(FInt != 0);
+    case TValueKind::Object: return Variant(FObject);
+    case TValueKind::String: {
+        Variant s(FString->Text);
+        return FType == varUString ? s : s.AsType(FType);
+    }
+    case TValueKind::Array: {
+        std::vector<Variant> items;
+        items.reserve(FArray->Items.size());
+        for (const TScriptValue& item : FArray->Items) items.push_back(item.ToVariant());
+        return Variant::Array(std::move(items));
+    }
+    case TValueKind::Float:
+        switch (FType) {
+        case varDate: return Variant::FromDate(FDouble);
+        case varCurrency: return Variant::FromCurrency(FDouble);
+        case varSingle: return Variant(static_cast<float>(FDouble));
+        default: return Variant(FDouble);
+        }
+    case TValueKind::Integer:
+        switch (FType) {
+        case varInteger: return Variant(static_cast<int>(FInt));
+        case varSmallint: return Variant::FromSmallint(static_cast<int16_t>(FInt));
+        case varByte: return Variant::FromByte(static_cast<uint8_t>(FInt));
+        case varLongWord: return Variant(static_cast<unsigned>(FInt));
+        case varUInt64: return Variant(static_cast<unsigned long long>(FInt));
+        case varInt64: return Variant(static_cast<long long>(FInt));
+        default: return Variant(static_cast<long long>(FInt)).AsType(FType);   // ShortInt, Word
+        }
+    }
+    return {};
+}
+
+int64_t TScriptValue::ToInt64() const
+{
+    if (FKind == TValueKind::Integer) return FInt;
+    if (FKind == TValueKind::Empty) return 0;
+    return ToVariant().ToInt64();
+}
+
+double TScriptValue::ToDouble() const
+{
+    if (FKind == TValueKind::Float) return FDouble;
+    if (FKind == TValueKind::Integer && FType != varUInt64) return static_cast<double>(FInt);
+    if (FKind == TValueKind::Empty) return 0;
+    return ToVariant().ToDouble();
+}
+
+bool TScriptValue::ToBool() const
+{
+    if (FKind == TValueKind::Boolean || FKind == TValueKind::Integer) return FInt != 0;
+    if (FKind == TValueKind::Empty) return false;
+    return ToVariant().ToBool();
+}
+
+QString TScriptValue::ToString() const
+{
+    if (FKind == TValueKind::String) return FString->Text;
+    if (FKind == TValueKind::Empty || FKind == TValueKind::Null) return {};
+    return ToVariant().ToString();
+}
+
+TPersistent* TScriptValue::ToObject() const
+{
+    if (FKind == TValueKind::Object) return FObject;
+    if (FKind == TValueKind::Empty || FKind == TValueKind::Null) return nullptr;
+    return ToVariant().ToObject();
+}
+
+QString& TScriptValue::StringRef()
+{
+    if (FKind != TValueKind::String) {
+        // Not a text yet: becomes one (the conversion may raise, leaving the value as it was).
+        TScriptValue s(ToString());
+        Swap(s);
+    } else if (FString->Refs > 1) {
+        --FString->Refs;
+        FString = new TStringBox{1, FString->Text};
+    }
+    return FString->Text;
+}
+
+void TScriptValue::NotAnArray() const
+{
+    throw EVariantTypeCastError(QStringLiteral("Could not convert variant of type (%1) into type (Array Variant)")
+                                    .arg(ToVariant().TypeName()));
+}
+
+void TScriptValue::OutOfBounds()
+{
+    throw EListError(QStringLiteral("Variant or safe array index out of bounds"));
+}
+
+TScriptValue::TArrayBox& TScriptValue::OwnArray()
+{
+    if (FArray->Refs > 1) {
+        auto* copy = new TArrayBox{1, FArray->Items};
+        --FArray->Refs;
+        FArray = copy;
+    }
+    return *FArray;
+}
+
+TScriptValue& TScriptValue::ArrayItemRef(int index)
+{
+    ArrayItem(index);   // checks
+    return OwnArray().Items[static_cast<size_t>(index)];
+}
+
+void TScriptValue::UnshareArray()
+{
+    if (FKind == TValueKind::Array) OwnArray();
+}
+
+void TScriptValue::SetArrayLength(int length)
+{
+    if (FKind != TValueKind::Array) *this = Array({});
+    OwnArray().Items.resize(static_cast<size_t>(std::max(length, 0)));
+}
+
+int TScriptValue::Compare(const TScriptValue& o) const
+{
+    auto sign = [](auto a, auto b) { return a < b ? -1 : (a > b ? 1 : 0); };
+    if (FKind == TValueKind::Integer && o.FKind == TValueKind::Integer && FType != varUInt64 && o.FType != varUInt64)
+        return sign(FInt, o.FInt);
+    if (FKind == TValueKind::String && o.FKind == TValueKind::String)
+        return sign(FString->Text.compare(o.FString->Text, Qt::CaseSensitive), 0);
+    if (IsNumeric() && o.IsNumeric() && FType != varUInt64 && o.FType != varUInt64)
+        return sign(ToDouble(), o.ToDouble());
+    return ToVariant().Compare(o.ToVariant());
+}
+
+bool TScriptValue::operator==(const TScriptValue& o) const
+{
+    if (IsNull() || o.IsNull()) return IsNull() && o.IsNull();
+    try {
+        return Compare(o) == 0;
+    } catch (const EVariantTypeCastError&) {
+        return false;
+    }
+}
+
+TScriptValue TScriptValue::AsType(TVarType type) const
+{
+    if (type == FType) return *this;
+    return FromVariant(ToVariant().AsType(type));
+}
+
+QString TScriptValue::TypeName() const
+{
+    if (FKind == TValueKind::Array) return QStringLiteral("Array Variant");
+    return ToVariant().TypeName();
+}
+
+bool TScriptValue::SameAs(const TScriptValue& o) const
+{
+    if (FType != o.FType) return false;
+    switch (FKind) {
+    case TValueKind::Empty: case TValueKind::Null: return true;
+    case TValueKind::Float: return FDouble == o.FDouble;
+    case TValueKind::String: return FString == o.FString || FString->Text == o.FString->Text;
+    case TValueKind::Object: return FObject == o.FObject;
+    case TValueKind::Array:
+        return FArray == o.FArray
+               || std::equal(FArray->Items.begin(), FArray->Items.end(), o.FArray->Items.begin(), o.FArray->Items.end(),
+                             [](const TScriptValue& x, const TScriptValue& y) { return x.SameAs(y); });
+    default: return FInt == o.FInt;
+    }
+}
+
+}  // namespace brs::script

@@ -1,0 +1,224 @@
+// TScriptValue: the compact value of the script engine, 16 bytes. Numbers and Booleans are held inline,
+// texts and arrays in shared boxes with copy on write (their reference counts are plain integers, not
+// atomics: a value belongs to the thread of the run that made it), objects as handles (the engine's
+// object references, never owned by the value; whether a handle still names a live object is the
+// scripter's to say: TatPascalScripter::WasFreed).
+//
+// Every foundation Variant converts to a TScriptValue and back without loss: the value keeps its
+// Variant type code (Byte, Date, Currency, AnsiString ...) beside its kind, so bindings can pass values
+// between native code (which speaks Variant) and scripts without changing what a script sees.
+// Conversions a value does not hold natively (a text as a number, a Date as a text ...) follow the
+// Variant's rules exactly: they go through it.
+#pragma once
+
+#include "foundation/base/Variant.h"
+
+#include <QString>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace brs::script {
+
+enum class TValueKind : uint8_t {
+    Empty,     // never assigned
+    Null,      // explicitly no value
+    Boolean,
+    Integer,   // every integer Variant type (Integer, Int64, Byte, Cardinal ...), held as an int64
+    Float,     // Single, Double, Currency and Date, held as a double
+    String,    // shared, copy on write
+    Array,     // shared elements: copy on write for values, written in place for references
+    Object,    // a handle: the object reference, never owned by the value
+};
+
+class TScriptValue {
+public:
+    TScriptValue() noexcept = default;   // Empty
+    static TScriptValue Null() noexcept { TScriptValue v; v.FKind = TValueKind::Null; v.FType = varNull; return v; }
+    explicit TScriptValue(bool b) noexcept : FKind(TValueKind::Boolean), FType(varBoolean) { FInt = b ? 1 : 0; }
+    explicit TScriptValue(int i) noexcept : FKind(TValueKind::Integer), FType(varInteger) { FInt = i; }
+    explicit TScriptValue(long i) noexcept : FKind(TValueKind::Integer), FType(varInt64) { FInt = i; }
+    explicit TScriptValue(long long i) noexcept : FKind(TValueKind::Integer), FType(varInt64) { FInt = i; }
+    explicit TScriptValue(double d) noexcept : FKind(TValueKind::Float), FType(varDouble) { FDouble = d; }
+    explicit TScriptValue(const QString& s);
+    explicit TScriptValue(QString&& s);        // takes the text over (no reference count update)
+    explicit TScriptValue(const char* utf8);   // a text, never the Boolean a pointer would convert to
+    explicit TScriptValue(TPersistent* obj) noexcept : FKind(TValueKind::Object), FType(varObject) { FObject = obj; }
+    // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
+    static TScriptValue Typed(int64_t i, TVarType type) noexcept;
+    static TScriptValue Typed(double d, TVarType type) noexcept;
+    // An array of the elements, indexed from 0.
+    static TScriptValue Array(std::vector<TScriptValue> items);
+
+    TScriptValue(const TScriptValue& o) noexcept : FKind(o.FKind), FType(o.FType), FBits(o.FBits) { Retain(); }
+    TScriptValue(TScriptValue&& o) noexcept : FKind(o.FKind), FType(o.FType), FBits(o.FBits) { o.Forget(); }
+    TScriptValue& operator=(const TScriptValue& o) noexcept
+    {
+        if (this != &o) { TScriptValue copy(o); Swap(copy); }
+        return *this;
+    }
+    // o may live in the array this value releases (x = std::move(x's element)): it is taken first.
+    TScriptValue& operator=(TScriptValue&& o) noexcept
+    {
+        if (this != &o) { TScriptValue taken(std::move(o)); Swap(taken); }
+        return *this;
+    }
+    ~TScriptValue() { Release(); }
+    void Swap(TScriptValue& o) noexcept
+    {
+        std::swap(FKind, o.FKind);
+        std::swap(FType, o.FType);
+        std::swap(FBits, o.FBits);
+    }
+
+    // Conversion to and from the foundation's Variant, exact both ways. A Variant array becomes an array
+    // of values (its elements converted); ToVariant of an array makes a Variant array of its own.
+    static TScriptValue FromVariant(const Variant& v);
+    Variant ToVariant() const;
+
+    TValueKind Kind() const noexcept { return FKind; }
+    TVarType VarType() const noexcept { return FType; }
+    bool IsEmpty() const noexcept { return FKind == TValueKind::Empty; }
+    bool IsNull() const noexcept { return FKind == TValueKind::Null; }
+    bool IsBoolean() const noexcept { return FKind == TValueKind::Boolean; }
+    bool IsInteger() const noexcept { return FKind == TValueKind::Integer; }
+    bool IsFloat() const noexcept { return FKind == TValueKind::Float; }
+    bool IsOrdinal() const noexcept { return FKind == TValueKind::Integer || FKind == TValueKind::Boolean; }
+    bool IsNumeric() const noexcept { return IsOrdinal() || FKind == TValueKind::Float; }   // Booleans too
+    bool IsEmptyOrNull() const noexcept { return FKind == TValueKind::Empty || FKind == TValueKind::Null; }
+    bool IsStr() const noexcept { return FKind == TValueKind::String; }
+    bool IsArray() const noexcept { return FKind == TValueKind::Array; }
+    bool IsObject() const noexcept { return FKind == TValueKind::Object; }
+
+    // Direct access for code that checked the kind first.
+    int64_t RawInt() const noexcept { return FInt; }        // Integer; Boolean as 1 or 0
+    double RawDouble() const noexcept { return FDouble; }   // Float
+    const QString& RawString() const noexcept;              // String
+    TPersistent* Handle() const noexcept { return FKind == TValueKind::Object ? FObject : nullptr; }
+
+    // Stores without a temporary (the hot paths of the engine).
+    void AssignInt(int64_t i, TVarType type = varInteger) noexcept
+    {
+        Release();
+        FKind = TValueKind::Integer;
+        FType = type;
+        FInt = i;
+    }
+    void Clear() noexcept { Release(); Forget(); }
+
+    // The Variant conversions (Empty gives 0, "" or False; Null and texts that are no numbers raise
+    // EVariantTypeCastError; Boolean True is -1 as a number; floats round halves to even).
+    int64_t ToInt64() const;
+    int ToInt() const { return static_cast<int>(ToInt64()); }
+    double ToDouble() const;
+    bool ToBool() const;
+    QString ToString() const;
+    TPersistent* ToObject() const;   // none for Empty, Null and 0; raises for other kinds
+
+    // Texts. StringRef gives the text to change in place, unshared first (any other value is converted to
+    // its text first); RawStringRef is the same for a value known to be a text.
+    QString& StringRef();
+    QString& RawStringRef() { return StringRef(); }
+
+    // Arrays, under the Variant's names (code written for one reads the other). ArrayLength is 0 for
+    // anything else; ArrayItem raises EVariantTypeCastError on a non-array and EListError on an index out
+    // of range, as the Variant does. Reading is inline: no call, no reference count.
+    int ArrayLength() const noexcept;
+    const TScriptValue& ArrayItem(int index) const;
+    const std::vector<TScriptValue>& ArrayItems() const;
+    // Writes as a value: the elements are unshared first, so no copy of this value sees the change.
+    TScriptValue& ArrayItemRef(int index);
+    // Writes as a reference (dynamic arrays): the change shows through every copy sharing the elements.
+    TScriptValue& SharedArrayItemRef(int index);
+    // Gives this value elements of its own (nothing for a non-array or elements no copy shares).
+    void UnshareArray();
+    bool SharesArrayWith(const TScriptValue& o) const noexcept
+    {
+        return FKind == TValueKind::Array && o.FKind == TValueKind::Array && FArray == o.FArray;
+    }
+    // Grows with Empty elements or shrinks, in place (a non-array becomes an array of its own first).
+    void SetArrayLength(int length);
+
+    // Delphi's comparison and the same type and value, as Variant gives them (numbers and texts compared
+    // without converting).
+    int Compare(const TScriptValue& o) const;
+    bool operator==(const TScriptValue& o) const;   // Null equals only Null; a text that is no number no number
+    bool operator!=(const TScriptValue& o) const { return !(*this == o); }
+    bool SameAs(const TScriptValue& o) const;
+    // Delphi's VarAsType and the Variant's type names ("Integer", "UnicodeString" ...).
+    TScriptValue AsType(TVarType type) const;
+    QString TypeName() const;
+
+private:
+    struct TStringBox;
+    struct TArrayBox;
+
+    void Retain() const noexcept;
+    void Release() noexcept
+    {
+        if (FKind == TValueKind::String || FKind == TValueKind::Array) ReleaseBox();
+    }
+    void ReleaseBox() noexcept;
+    void Forget() noexcept { FKind = TValueKind::Empty; FType = varEmpty; FBits = 0; }
+    TArrayBox& OwnArray();
+    [[noreturn]] void NotAnArray() const;
+    [[noreturn]] static void OutOfBounds();
+
+    TValueKind FKind = TValueKind::Empty;
+    TVarType FType = varEmpty;
+    union {
+        int64_t FInt;
+        double FDouble;
+        TPersistent* FObject;
+        TStringBox* FString;
+        TArrayBox* FArray;
+        uint64_t FBits = 0;
+    };
+};
+
+static_assert(sizeof(TScriptValue) == 16, "the compact value is two machine words");
+
+// The shared boxes: a plain count of the values holding them (one thread) and their contents.
+struct TScriptValue::TStringBox {
+    int Refs = 1;
+    QString Text;
+};
+
+struct TScriptValue::TArrayBox {
+    int Refs = 1;
+    std::vector<TScriptValue> Items;
+};
+
+inline void TScriptValue::Retain() const noexcept
+{
+    if (FKind == TValueKind::String) ++FString->Refs;
+    else if (FKind == TValueKind::Array) ++FArray->Refs;
+}
+
+inline const QString& TScriptValue::RawString() const noexcept { return FString->Text; }
+
+inline int TScriptValue::ArrayLength() const noexcept
+{
+    return FKind == TValueKind::Array ? static_cast<int>(FArray->Items.size()) : 0;
+}
+
+inline const std::vector<TScriptValue>& TScriptValue::ArrayItems() const
+{
+    if (FKind != TValueKind::Array) NotAnArray();
+    return FArray->Items;
+}
+
+inline const TScriptValue& TScriptValue::ArrayItem(int index) const
+{
+    const auto& items = ArrayItems();
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) OutOfBounds();
+    return items[static_cast<size_t>(index)];
+}
+
+inline TScriptValue& TScriptValue::SharedArrayItemRef(int index)
+{
+    ArrayItem(index);   // checks
+    return FArray->Items[static_cast<size_t>(index)];
+}
+
+}  // namespace brs::script
