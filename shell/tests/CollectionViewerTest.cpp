@@ -172,6 +172,12 @@ TEST_F(CollectionViewerTest, LateDeliveriesChangeNothing)
 TEST_F(CollectionViewerTest, NoCollectionEmptiesTheListAndKeepsTheReadersRunning)
 {
     TfraCollectionViewer& viewer = MakeViewer();
+    TImageItem* loose = NewImage(QStringLiteral("loose.jpg"));
+    const QString looseGUID = loose->GUID();
+    std::atomic<int> reads{0};
+    viewer.ReaderPool()->BeforeRead = [&reads, looseGUID](int, const TReaderItem& Item) {
+        if (Item.GUID == looseGUID) ++reads;
+    };
     QStringList fired;
     viewer.OnNewCollection = TNotifyEvent::FromFunction(
         [&](TPersistent* Sender) { fired << (Sender ? QStringLiteral("new") : QStringLiteral("new(none)")); }, this, 1);
@@ -186,11 +192,7 @@ TEST_F(CollectionViewerTest, NoCollectionEmptiesTheListAndKeepsTheReadersRunning
     EXPECT_EQ(viewer.ListModel->rowCount(), 0);
     EXPECT_EQ(viewer.CurrentCollection, nullptr);
     // A request queued now is read: the readers run.
-    TImageItem* image = NewImage(QStringLiteral("loose.jpg"));
-    std::atomic<int> reads{0};
-    viewer.ReaderPool()->BeforeRead = [&](int, const TReaderItem&) { ++reads; };
-    viewer.ReaderPool()->QueueItem(image, 0, false);
-    viewer.ReaderPool()->ResumeReaders();
+    viewer.ReaderPool()->QueueItem(loose, 0, false);
     EXPECT_TRUE(RunUntil([&] { return reads.load() == 1; }));
     Settle(*viewer.ReaderPool());
 }
@@ -333,7 +335,7 @@ TEST_F(CollectionViewerTest, DamagedStoredColumnWidthsGiveTheDefaults)
         {"negative", Variant(-5), 200}, {"zero", Variant(0), 0}, {"stored", Variant(321), 321},
     };
     for (const auto& c : cases) {
-        DeleteFromRegistry(section, QStringLiteral("Col1"));
+        for (int i = 1; i <= 9; ++i) DeleteFromRegistry(section, QStringLiteral("Col%1").arg(i));
         if (!c.Stored.IsEmpty()) WriteToRegistry(section, QStringLiteral("Col1"), c.Stored);
         TfraCollectionViewer viewer;
         EXPECT_EQ(viewer.ColumnWidths().value(0), c.Width) << c.Name;
