@@ -28,7 +28,12 @@ double Milliseconds(Clock::time_point since)
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// Heap in use: the arena's blocks and the large blocks mapped apart.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 // Counts the paints of a widget.
 class TPaintCounter : public QObject {
@@ -133,6 +138,20 @@ int main(int argc, char** argv)
         image->ThumbStream = thumb;  // shared bytes: the thumbnails are present
     }
 
+    {
+        // The parts of the viewer's work: the checker's copy of the collection, and filling the list.
+        const size_t heap = HeapInUse();
+        auto start = Clock::now();
+        const brs::TCheckSnapshot snapshot = brs::CheckSnapshot(collection.get());
+        std::printf("of which: the checker's copy %.1f ms, %.2f MiB\n", Milliseconds(start),
+                    (double(HeapInUse()) - double(heap)) / (1024.0 * 1024.0));
+        brs::TfraCollectionViewer viewer;
+        start = Clock::now();
+        viewer.CurrentCollection = collection.get();
+        viewer.FillList(collection.get(), false);
+        std::printf("of which: filling the list %.1f ms\n", Milliseconds(start));
+        viewer.CurrentCollection = nullptr;
+    }
     std::vector<double> ours, ourMem, peer, peerMem;
     for (int r = 0; r < repeats; ++r) {
         const TResult v = Viewer(collection.get());

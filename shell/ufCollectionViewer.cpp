@@ -987,17 +987,26 @@ void TfraCollectionViewer::ResumeReaders()
 
 void TfraCollectionViewer::SyncSelection()
 {
+    // Runs of marked rows, walked over the collection's lists rather than row by row.
     QItemSelection selection;
     int first = -1;
-    const int count = ListModel->Count();
-    for (int i = 0; i <= count; ++i) {
-        auto* object = i < count ? dynamic_cast<TXOMObject*>(ObjectAtIndex(i)) : nullptr;
-        const bool marked = object && object->Marked() && object != FUpEntry.get();
-        if (marked && first < 0) first = i;
-        if (!marked && first >= 0) {
-            selection.select(ListModel->index(first, 0), ListModel->index(i - 1, vcColumnCount - 1));
+    auto row = [&](int Row, bool Marked) {
+        if (Marked && first < 0) first = Row;
+        if (!Marked && first >= 0) {
+            selection.select(ListModel->index(first, 0), ListModel->index(Row - 1, vcColumnCount - 1));
             first = -1;
         }
+    };
+    if (TImageCollection* c = CurrentCollection; c && ListModel->Count() > 0) {
+        const int u = UpOffset();
+        if (u == 1) row(0, false);
+        TImageCollections* subs = c->SubFolders();
+        for (int i = std::max(-u, 0); i < subs->Count(); ++i) row(i + u, subs->Items(i)->Marked());
+        TImageItems* images = c->Items();
+        const int offset = subs->Count() + u;
+        for (int i = 0; i < images->Count() && i + offset < ListModel->Count(); ++i)
+            row(i + offset, images->Items(i)->Marked());
+        row(ListModel->Count(), false);
     }
     FSyncing = true;
     ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
