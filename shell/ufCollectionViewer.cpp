@@ -1232,6 +1232,26 @@ void TfraCollectionViewer::actDeSelectAllExecute()
     UpdateStatus();
 }
 
+void TfraCollectionViewer::PostFocusList()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (isVisible()) ActiveView()->setFocus();
+        },
+        Qt::QueuedConnection);
+}
+
+void TfraCollectionViewer::PostEmptySpareItems()
+{
+    QMetaObject::invokeMethod(this, [this] { FSpareItems->Clear(); }, Qt::QueuedConnection);
+}
+
+void TfraCollectionViewer::PostUpdateActions()
+{
+    QMetaObject::invokeMethod(this, [this] { UpdateActions(); }, Qt::QueuedConnection);
+}
+
 void TfraCollectionViewer::showEvent(QShowEvent* Event)
 {
     QFrame::showEvent(Event);

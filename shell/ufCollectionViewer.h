@@ -297,6 +297,12 @@ public:
     // The views' selection made equal to the objects' Marked flags.
     void SyncSelection();
 
+    // ---- Posted work (queued invocations on the GUI thread) ----
+    // Focus the list when the viewer is visible; empty SpareItems; UpdateActions.
+    void PostFocusList();
+    void PostEmptySpareItems();
+    void PostUpdateActions();
+
     // ---- Commands, status ----
     TViewerState ActionState() const;
     void UpdateActions();

@@ -6,6 +6,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/system/omPublic_File.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSignalSpy>
@@ -195,6 +196,25 @@ TEST_F(CollectionViewerTest, NoCollectionEmptiesTheListAndKeepsTheReadersRunning
     viewer.ReaderPool()->QueueItem(loose, 0, false);
     EXPECT_TRUE(RunUntil([&] { return reads.load() == 1; }));
     Settle(*viewer.ReaderPool());
+}
+
+TEST_F(CollectionViewerTest, PostedWorkRunsOnceTheQueueIsServed)
+{
+    TfraCollectionViewer& viewer = MakeViewer();
+    viewer.show();
+    viewer.SpareItems()->Add();
+    viewer.SetCollection(MakeGallery(), false);
+    QAction* sortBySize = viewer.Action(QStringLiteral("actSortBySize"));
+    viewer.SetHandler(QStringLiteral("actSortBySize"), {});
+    viewer.PostEmptySpareItems();
+    viewer.PostUpdateActions();
+    viewer.PostFocusList();
+    // Nothing before the GUI thread serves its queue.
+    EXPECT_EQ(viewer.SpareItems()->Count(), 1);
+    EXPECT_TRUE(sortBySize->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewer.SpareItems()->Count(), 0);
+    EXPECT_FALSE(sortBySize->isEnabled());
 }
 
 // ---- Catalogue --------------------------------------------------------------------------------------------------
