@@ -283,16 +283,18 @@ TEST_F(CollectionViewerTest, StatusPanelsCountImagesAndMarks)
 
 TEST_F(CollectionViewerTest, SelectionSizeAddsFilesOnDiskAndStoredSizesOfOfflineImages)
 {
-    TfraCollectionViewer& viewer = MakeViewer();
     TImageCollection* gallery = MakeGallery(4, 0);
-    viewer.SetCollection(gallery, false);
-    viewer.actDeSelectAllExecute();
     TImageItem* present = gallery->Items()->Items(1);
     TImageItem* offline = gallery->Items()->Items(2);
+    offline->SetMediumType(mtSwapable);
+    // The stand-in medium is set before the readers start.
+    ImageItemHooks().MediumLoaded = [offline](TImageItem& Image) { return &Image != offline; };
+    TfraCollectionViewer& viewer = MakeViewer();
+    viewer.SetCollection(gallery, false);
+    ASSERT_TRUE(AllThumbnailsRead(gallery));
+    viewer.actDeSelectAllExecute();
     present->FileSize = 1;  // the file's own size counts
     offline->FileSize = 50000;
-    offline->SetMediumType(mtSwapable);
-    ImageItemHooks().MediumLoaded = [offline](TImageItem& Image) { return &Image != offline; };
     present->SetMarked(true);
     offline->SetMarked(true);
     viewer.imgSizeClick();
@@ -384,6 +386,7 @@ TEST_F(CollectionViewerTest, ColumnWidthsAreWrittenOnlyWhenStored)
 
 TEST_F(CollectionViewerTest, FileStampShowsLocalTimeWithDaylightSaving)
 {
+    // The zone is changed while no reader runs.
     const QByteArray savedTZ = qgetenv("TZ");
     const bool hadTZ = qEnvironmentVariableIsSet("TZ");
     qputenv("TZ", "Europe/Berlin");
@@ -404,6 +407,7 @@ TEST_F(CollectionViewerTest, FileStampShowsLocalTimeWithDaylightSaving)
         shown << viewer.ItemText(viewer.ListItemOf(gallery->Items()->Items(i)), vcFileDate);
         expected << DateTimeToStr(EncodeDate(2026, cases[i].Month, 15) + cases[i].LocalHour / 24.0);
     }
+    Viewer.reset();
     if (hadTZ)
         qputenv("TZ", savedTZ);
     else
