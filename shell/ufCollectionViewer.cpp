@@ -325,21 +325,20 @@ void TfraCollectionViewer::CreateControls()
     pnlList->addWidget(ListView1);
     pnlList->addWidget(ReportView1);
 
-    pnlScrollUp = new QWidget(this);
-    pnlScrollUp->setObjectName(QStringLiteral("pnlScrollUp"));
+    // A named child widget; labels get the status panels' width.
+    auto named = [](auto* Widget, const char* Name) {
+        Widget->setObjectName(QLatin1String(Name));
+        return Widget;
+    };
+    pnlScrollUp = named(new QWidget(this), "pnlScrollUp");
     pnlScrollUp->setFixedHeight(3);
-    pnlScrollDown = new QWidget(this);
-    pnlScrollDown->setObjectName(QStringLiteral("pnlScrollDown"));
+    pnlScrollDown = named(new QWidget(this), "pnlScrollDown");
     pnlScrollDown->setFixedHeight(3);
-
-    pnlBottom = new QWidget(this);
-    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
-    pnlInfo = new QLabel(pnlBottom);
-    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
-    pnlInfo->setMinimumWidth(90);
-    pnlSelected = new QLabel(pnlBottom);
-    pnlSelected->setObjectName(QStringLiteral("pnlSelected"));
-    pnlSelected->setMinimumWidth(90);
+    pnlBottom = named(new QWidget(this), "pnlBottom");
+    pnlInfo = named(new QLabel(pnlBottom), "pnlInfo");
+    pnlSelected = named(new QLabel(pnlBottom), "pnlSelected");
+    pnlInfo2 = named(new QLabel(pnlBottom), "pnlInfo2");
+    for (QLabel* panel : {pnlInfo, pnlSelected, pnlInfo2}) panel->setMinimumWidth(90);
     imgSize = new QToolButton(pnlBottom);
     imgSize->setObjectName(QStringLiteral("imgSize"));
     imgSize->setAutoRaise(true);
@@ -350,9 +349,6 @@ void TfraCollectionViewer::CreateControls()
     pbProgress->setObjectName(QStringLiteral("pbProgress"));
     pbProgress->setTextVisible(false);
     pbProgress->setValue(0);
-    pnlInfo2 = new QLabel(pnlBottom);
-    pnlInfo2->setObjectName(QStringLiteral("pnlInfo2"));
-    pnlInfo2->setMinimumWidth(90);
     auto* bottom = new QHBoxLayout(pnlBottom);
     bottom->setContentsMargins(2, 1, 2, 1);
     bottom->addWidget(pnlInfo);

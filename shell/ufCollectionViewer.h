@@ -348,6 +348,8 @@ private:
     bool ListHasFocus() const;
     bool Editing() const;
     void Inform(const QString& Text);
+    // A locked collection: the information box, and true.
+    bool RefusedAsLocked(TImageCollection* Collection);
 
     TImageModel* FModel = nullptr;
     TCatalog* FCatalog = nullptr;

@@ -37,14 +37,17 @@ QString TfraCollectionViewer::SortProperty(TCollectionSort Key)
     }
 }
 
+bool TfraCollectionViewer::RefusedAsLocked(TImageCollection* Collection)
+{
+    if (!Collection->Locked()) return false;
+    Inform(TranslateText(QStringLiteral("This collection is currently locked.")));
+    return true;
+}
+
 void TfraCollectionViewer::SortImagesBy(TCollectionSort Key)
 {
     TImageCollection* c = CurrentCollection;
-    if (!c) return;
-    if (c->Locked()) {
-        Inform(TranslateText(QStringLiteral("This collection is currently locked.")));
-        return;
-    }
+    if (!c || RefusedAsLocked(c)) return;
     if (Key != csNone) {
         if (c->LastSort == Key) c->LastSortOrder = c->LastSortOrder == stAscending ? stDescending : stAscending;
         c->Items()->Sort({SortProperty(Key)}, c->LastSortOrder);
@@ -58,11 +61,7 @@ void TfraCollectionViewer::SortImagesBy(TCollectionSort Key)
 void TfraCollectionViewer::ListView1ColumnClick(int Column)
 {
     TImageCollection* c = CurrentCollection;
-    if (!c) return;
-    if (c->Locked()) {
-        Inform(TranslateText(QStringLiteral("This collection is currently locked.")));
-        return;
-    }
+    if (!c || RefusedAsLocked(c)) return;
     c->LastSort = ColumnSortKey(Column);
     SortSubCollections(nullptr);
 }
