@@ -1,0 +1,63 @@
+// Screenshots of the collection viewer in each view style on a real X server (one command):
+//   BRS_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -s "-screen 0 1280x1024x24"
+//       build/shell/tests/brs_shell_tests --gtest_filter='*Screenshots.*'
+// Skipped unless BRS_SCREENSHOT_DIR is set.
+#include "CollectionViewerSupport.h"
+
+#include "testing/Screenshots.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+namespace brs::test {
+namespace {
+
+class ViewerScreenshots : public CollectionViewerTest {
+protected:
+    // A picture worth looking at: a sky, a sun and a hill in the colours of its number.
+    QByteArray Landscape(int Number)
+    {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor::fromHsv((Number * 29) % 360, 90, 230));
+        painter.setBrush(QColor(0xF5, 0xB8, 0x00));
+        painter.drawEllipse(QPoint(115, 35), 18, 18);
+        painter.setBrush(QColor::fromHsv((Number * 53) % 360, 160, 120));
+        painter.drawPolygon(QPolygon({QPoint(0, 120), QPoint(60, 55), QPoint(160, 120)}));
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG", 90);
+        return bytes;
+    }
+};
+
+TEST_F(ViewerScreenshots, CollectionViewerInEachView)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    TImageCollection* folder = MakeFolder();
+    for (int i = 0; i < folder->Images(); ++i) {
+        TImageItem* image = folder->Items()->Items(i);
+        WriteBytes(image->FileName, Landscape(i));
+    }
+    TfraCollectionViewer& viewer = MakeViewer();
+    viewer.setWindowTitle(QStringLiteral("Collection viewer"));
+    viewer.resize(1000, 700);
+    viewer.show();
+    viewer.SetCollection(folder, false);
+    ASSERT_TRUE(AllThumbnailsRead(folder));
+    viewer.SelectImage(folder->Items()->Items(2));
+    const struct {
+        TViewStyle Style;
+        const char* File;
+    } views[] = {{vsIcon, "viewer-thumbs.png"}, {vsList, "viewer-list.png"}, {vsReport, "viewer-details.png"}};
+    for (const auto& v : views) {
+        viewer.ShowViewCommand(v.Style);
+        SaveScreen(QLatin1String(v.File));
+    }
+}
+
+}  // namespace
+}  // namespace brs::test

@@ -1,0 +1,374 @@
+// TfraCollectionViewer: the thumbnail browser of one image collection. It shows the collection's
+// sub-collections and images as one virtual list (no object per image: the rows are computed from the
+// collection), keeps the thumbnails current through the reader pool and the checker, and offers every
+// collection command through one action list and its popup menus.
+//
+// The list: TCollectionListModel has S + I + u rows (S sub-collections, I images, u the offset of the
+// "Up (..)" entry) and nine columns. The icon, small-icon and list styles show it in a TCollectionListView,
+// the report style in a tree view with a header; both share one selection model, and the frame shows the
+// one the view style asks for. The objects' Marked flags are the selection; the views' selection mirrors them.
+//
+// Commands: each action has a handler slot (SetHandler). A command without a handler is never enabled, so a
+// command whose handler is not installed yet is disabled rather than dead. UpdateActions applies the pure
+// decision of ufCollectionViewer_actions.h to the actions.
+#pragma once
+
+#include "ufCollectionViewer_actions.h"
+#include "uChecker.h"
+#include "uReader.h"
+
+#include "foundation/gui/uPublic_listview.h"
+#include "model/uWallSched.h"
+
+#include <QAbstractTableModel>
+#include <QCache>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QHash>
+#include <QIcon>
+#include <QTreeView>
+#include <array>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
+class QTimer;
+class QToolButton;
+
+namespace brs {
+
+class TCatalog;
+class TCatalogItem;
+class TImageModel;
+class TfraCollectionViewer;
+
+// The events the viewer fires (an unassigned event is skipped).
+using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
+using TCloseQueryEvent = TEvent<void(TPersistent* Sender, bool& CanClose)>;
+using TNotifyHandledEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2, bool& Handled)>;
+using TViewerNotifyEvent = TEvent<void(QObject* Sender)>;
+using TCollectionEvent = TEvent<void(QObject* Sender, TImageCollection* ACollection)>;
+using TImageItemsEvent = TEvent<void(QObject* Sender, TImageItems* AImages)>;
+using TCommandEvent = TEvent<void(TPersistent* Sender, const QString& ACommand)>;
+
+// The report columns, in order.
+enum TViewerColumn {
+    vcCaption, vcFileDate, vcSize, vcImageDimensions, vcLocation, vcPhotoDate, vcRating, vcInCatalog, vcFileName,
+    vcColumnCount
+};
+
+// The virtual list: rows and texts come from the viewer; the thumbnails of the rows on screen are decoded
+// when first asked for and kept in a small cache.
+class TCollectionListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    // The object a row shows (TPersistent*, as quintptr).
+    static constexpr int ObjectRole = Qt::UserRole + 1;
+
+    explicit TCollectionListModel(TfraCollectionViewer* Viewer);
+
+    int rowCount(const QModelIndex& Parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& Parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& Index, int Role) const override;
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
+    Qt::ItemFlags flags(const QModelIndex& Index) const override;
+
+    // The row count, with the rows' thumbnails forgotten.
+    void SetCount(int Count);
+    int Count() const { return FCount; }
+    // Repaints one row (its thumbnail read again), or every row.
+    void RowChanged(int Row);
+    void AllChanged();
+    // The image's thumbnail is read again when next shown.
+    void ForgetThumbnail(const TImageItem* Image);
+
+private:
+    QIcon Thumbnail(TImageItem* Image) const;
+
+    TfraCollectionViewer* FViewer;
+    int FCount = 0;
+    mutable QCache<QString, QPixmap> FThumbs;
+};
+
+// The icon, small-icon and list styles; type-ahead runs through the viewer.
+class TViewerListView : public TCollectionListView {
+    Q_OBJECT
+public:
+    explicit TViewerListView(TfraCollectionViewer* Viewer);
+    void keyboardSearch(const QString& Search) override;
+    bool Editing() const { return state() == EditingState; }
+    bool Dragging() const { return state() == DraggingState; }
+
+private:
+    TfraCollectionViewer* FViewer;
+    QString FTyped;
+    QElapsedTimer FLastKey;
+};
+
+// The report style.
+class TViewerReportView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TViewerReportView(TfraCollectionViewer* Viewer);
+    void keyboardSearch(const QString& Search) override;
+    bool Editing() const { return state() == EditingState; }
+
+private:
+    TfraCollectionViewer* FViewer;
+    QString FTyped;
+    QElapsedTimer FLastKey;
+};
+
+class TfraCollectionViewer : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit TfraCollectionViewer(QWidget* Owner = nullptr);
+    ~TfraCollectionViewer() override;
+
+    // ---- Controls ----
+    TViewerListView* ListView1;
+    TViewerReportView* ReportView1;
+    TCollectionListModel* ListModel;
+    QStackedWidget* pnlList;  // shows ListView1 or ReportView1
+    QWidget* pnlScrollUp;
+    QWidget* pnlScrollDown;
+    QWidget* pnlBottom;
+    QLabel* pnlInfo;
+    QLabel* pnlSelected;
+    QToolButton* imgSize;
+    QProgressBar* pbProgress;
+    QLabel* pnlInfo2;
+    QMenu* pmThumbImage;
+    QMenu* pmSubCollection;
+    QMenu* pmCollection;
+    QMenu* pmSort;
+    QMenu* pmRating;
+    QMenu* pmOpenWith;
+    QMenu* pmSendTo;
+    QMenu* pmAlbumLoc;
+    QTimer* timHint;
+    QTimer* timNewHint;
+    QSize LargeThumbSizer;
+    QSize SmallThumbSizer;
+    // The seven hot spots, in the list view's order: hMnu, hPen, hVers, hRating, hCat, hSpr, hPrev.
+    TLVHotSpot* hMnu;
+    TLVHotSpot* hPen;
+    TLVHotSpot* hVers;
+    TLVHotSpot* hRating;
+    TLVHotSpot* hCat;
+    TLVHotSpot* hSpr;
+    TLVHotSpot* hPrev;
+
+    // ---- The action list ----
+    // The action of that name (none for an unknown name), and every action in the list's order.
+    QAction* Action(const QString& Name) const { return FActions.value(Name); }
+    const QList<QAction*>& alCollection() const { return FActionList; }
+    // Installs the command's handler; an empty handler removes it (the command is then disabled).
+    void SetHandler(const QString& Name, std::function<void()> Handler);
+    bool HasHandler(const QString& Name) const { return FHandlers.contains(Name); }
+
+    // ---- Published ----
+    TImageModel* Model() const { return FModel; }
+    void SetModel(TImageModel* Value);
+    TCatalog* Catalog() const { return FCatalog; }
+    void SetCatalog(TCatalog* Value);
+    int ScaleFactor() const { return FScaleFactor; }
+    void SetScaleFactor(int Value);
+    bool TwoPassReader = true;
+    bool ShowInfoTips() const;
+    void SetShowInfoTips(bool Value);
+    bool AcceptForeignDragDrop = false;
+    bool StoreColumnSizes = false;
+
+    TNotifyEvent OnNewCollection;
+    TNotifyEvent OnNewImageSelected;
+    TNotifyEvent OnNewCollectionSelected;
+    TNotifyEvent2 OnOpenImageRequest;
+    TNotifyEvent OnOpenCollectionRequest;
+    TNotifyEvent OnItemUpdated;
+    TNotifyEvent2 OnItemReplaced;
+    TCloseQueryEvent OnNewImageAdded;
+    TCollectionEvent OnMailImages;
+    TCollectionEvent OnPrintImages;
+    TNotifyHandledEvent2 OnDeleteImage;
+    TNotifyEvent OnDeleteCollection;
+    TImageItemsEvent OnPublishImages;
+    TViewerNotifyEvent OnCatalogChanged;
+    TViewerNotifyEvent OnFilesBurned;
+    TNotifyEvent OnCreateCollection;
+    TCommandEvent OnCommand;
+    TCollectionEvent OnCollectionChanged;
+    TNotifyEvent2 OnNewSubCollection;
+    TNotifyEvent OnAddToCatalogTree;
+    TNotifyEvent OnRemoveFromCatalogTree;
+    TNotifyEvent OnAddSelectedToCatalogTree;
+    TNotifyEvent OnClearCatalogTree;
+    TViewerNotifyEvent OnOpenCatalogTree;
+    TNotifyEvent2 OnOpenAlbumCollection;
+
+    // ---- State ----
+    TImageCollection* CurrentCollection = nullptr;  // not owned
+    TImageCollection* UpEntry() const { return FUpEntry.get(); }
+    bool UseModelOptions = true;
+    // The model's options when UseModelOptions is set and a model is attached, else the viewer's own.
+    TOptions* Options() const;
+    TReaderList* ReaderPool() const { return FReaderPool.get(); }
+    TChecker* Checker() const { return FChecker.get(); }
+    TPersistent* LastSelected = nullptr;
+    QString HoverIndex;
+    QString PreviewFileName;
+    bool HintsAllowed = true;
+    bool ClassifyAvailable = true;
+    int PreviewZoomRatio = 1;  // the large preview's zoom ratio (root setting "ZoomRatio")
+    TImageItems* SpareItems() const { return FSpareItems.get(); }
+    // The stand-ins for what the catalogue interface will answer: whether the catalogue holds any item
+    // (unset: its item list is not empty), and whether the catalogue object a catalogue collection stands for
+    // may take a folder (unset: no).
+    std::function<bool(TCatalog*)> CatalogHasItems;
+    std::function<bool(TImageCollection*)> CatalogTargetAllowed;
+
+    // ---- Options ----
+    void ApplyOptions();
+    void SetImageSizes();
+    void SetIconSpacing();
+    void ApplyColors();
+
+    // ---- The collection and the list ----
+    void SetCollection(TImageCollection* Collection, bool ResetRatings);
+    void RefreshList(bool KeepFocus, bool ResetRatings);
+    virtual void Refresh();
+    void ClearList();
+    void PreloadCatalogInfo(TImageCollection* Collection, int N);
+    void FillList(TImageCollection* Collection, bool ResetRatings);
+    void SetListCount();
+    // The offset u of the list: +1, -1 or 0.
+    int UpOffset() const;
+    // The object of a list index (none beyond the list), and the list index of an object (-1: not listed).
+    TPersistent* ObjectAtIndex(int Index) const;
+    int ListItemOf(TPersistent* Object) const;
+    // The text of a report cell.
+    QString ItemText(int Index, int Column) const;
+    // Type-ahead: the list index of the first item from Start whose name begins with Text; -1 for none.
+    int ListView1DataFind(int Start, const QString& Text, bool Wrap) const;
+    // The view style on show.
+    TViewStyle ViewStyle() const { return FViewStyle; }
+    // The list widget on show.
+    QAbstractItemView* ActiveView() const;
+    // The report columns' widths.
+    QList<int> ColumnWidths() const;
+
+    // ---- Readers and checker ----
+    void RestartChecker(TImageCollection* Collection);
+    // From the checker's thread: queues the image with the pass flag and catalogue details.
+    void QueueCheckedImage(const TCheckedImage& Image, uint8_t Pass);
+    // A thumbnail read by the pool (on the GUI thread).
+    void ReaderItemRead(TImageItem* Image, TCatalogItem* Item, uint8_t Pass);
+    void RefreshItem(TImageItem* Image);
+    void StopReaders();
+    void ResumeReaders();
+    // Stops the readers for its life (long commands).
+    class TReadersStopped {
+    public:
+        explicit TReadersStopped(TfraCollectionViewer* Viewer) : FViewer(Viewer) { FViewer->StopReaders(); }
+        ~TReadersStopped() { FViewer->ResumeReaders(); }
+        TReadersStopped(const TReadersStopped&) = delete;
+        TReadersStopped& operator=(const TReadersStopped&) = delete;
+
+    private:
+        TfraCollectionViewer* FViewer;
+    };
+
+    // ---- Selection and focus ----
+    void SelectImage(TImageItem* Image);
+    void SelectSubCollection(TImageCollection* Collection);
+    TImageItem* FocusedImage() const;
+    TImageCollection* FocusedCollection() const;
+    TImageItem* SingleMarkedImage() const;
+    TImageItem* FirstMarkedImage() const;
+    TImageCollection* SingleMarkedSubCollection() const;
+    int MarkedCount() const;
+    void RepaintItem(int Index, TPersistent* Object);
+    // The views' selection made equal to the objects' Marked flags.
+    void SyncSelection();
+
+    // ---- Posted work (queued invocations on the GUI thread) ----
+    // Focus the list when the viewer is visible; empty SpareItems; UpdateActions.
+    void PostFocusList();
+    void PostEmptySpareItems();
+    void PostUpdateActions();
+
+    // ---- Commands, status ----
+    TViewerState ActionState() const;
+    void UpdateActions();
+    void UpdateStatus();
+    // The selection-size box.
+    void imgSizeClick();
+    void actDeSelectAllExecute();
+
+    // ---- Sorting and view styles ----
+    void SortImagesBy(TCollectionSort Key);
+    void ListView1ColumnClick(int Column);
+    void SortSubCollections(TImageCollection* Collection);
+    void SetLastSort(TCollectionSort Key);
+    void SetViewStyle(TViewStyle Style);
+    // The view commands: the style shown, then recorded.
+    void ShowViewCommand(TViewStyle Style);
+    void actViewToggleExecute();
+    // The sort key of a report column.
+    static TCollectionSort ColumnSortKey(int Column);
+    // The property a sort key sorts on; empty for csNone.
+    static QString SortProperty(TCollectionSort Key);
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
+    // The views' selection changed by the user: copied into the objects' Marked flags.
+    virtual void ListSelectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected);
+
+private:
+    void CreateControls();
+    void CreateActions();
+    void CreateMenus();
+    void CreateReaderPool(const TReaderSettings& Settings);
+    // Marks the object of the row, and focuses the row and scrolls it into view.
+    void MarkAndFocus(int Row, TXOMObject* Object);
+    // The list's row count, the views' selection changes not copied into the marks.
+    void ResetRows(int Count);
+    void ReadColumnWidths();
+    void WriteColumnWidths();
+    // Shows the style in the widgets without recording it.
+    void ShowViewStyle(TViewStyle Style);
+    void UpdateClipboardState();
+    bool ListHasFocus() const;
+    bool Editing() const;
+    void Inform(const QString& Text);
+    // A locked collection: the information box, and true.
+    bool RefusedAsLocked(TImageCollection* Collection);
+
+    TImageModel* FModel = nullptr;
+    TCatalog* FCatalog = nullptr;
+    int FScaleFactor = 1;
+    TViewStyle FViewStyle = vsIcon;
+    QSize FIconSpacing;
+    TOwnedPtr<TImageCollection> FUpEntry;
+    TOwnedPtr<TOptions> FOwnOptions;
+    TOwnedPtr<TImageItems> FSpareItems;
+    std::array<TLVHotSpot, 7> FHotSpots;
+    // The pool is replaced when the catalogue changes; the checker's thread reaches it under this lock.
+    std::mutex FPoolLock;
+    std::unique_ptr<TReaderList> FReaderPool;
+    std::unique_ptr<TChecker> FChecker;
+    QHash<QString, QAction*> FActions;
+    QList<QAction*> FActionList;
+    QHash<QString, std::function<void()>> FHandlers;
+    bool FClipboardHasPaste = false;
+    bool FSyncing = false;
+};
+
+}  // namespace brs
