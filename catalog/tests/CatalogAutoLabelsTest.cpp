@@ -5,6 +5,7 @@
 #include "CatalogRowsSupport.h"
 
 #include "foundation/settings/FormatSettings.h"
+#include "foundation/settings/omPublic_translate.h"
 
 namespace brs::test {
 namespace {
@@ -40,23 +41,20 @@ protected:
         return item;
     }
     // Every label below the automatic-catalogue category as its path of names ("Exif > Camera Maker > Canon").
-    QStringList Tree()
-    {
-        return Raw->Rows(QStringLiteral(
-                             "WITH RECURSIVE t(GUID, Path) AS (SELECT GUID, PropName FROM kvProp WHERE ParentGUID = '%1' "
-                             "AND GUID <> '%2' UNION ALL SELECT p.GUID, t.Path || ' > ' || p.PropName FROM kvProp p JOIN "
-                             "t ON p.ParentGUID = t.GUID) SELECT Path FROM t ORDER BY Path")
-                             .arg(catalog_guids::AutoCatalog, Marker));
-    }
+    QStringList Tree() { return Raw->Rows(LabelPaths() + QStringLiteral("SELECT Path FROM t ORDER BY Path")); }
     // The paths of the labels the item is linked to (the marker left out).
     QStringList LinkedPaths(const TCatalogItem* Item)
     {
-        return Raw->Rows(QStringLiteral(
-                             "WITH RECURSIVE t(GUID, Path) AS (SELECT GUID, PropName FROM kvProp WHERE ParentGUID = '%1' "
-                             "AND GUID <> '%2' UNION ALL SELECT p.GUID, t.Path || ' > ' || p.PropName FROM kvProp p JOIN "
-                             "t ON p.ParentGUID = t.GUID) SELECT t.Path FROM t JOIN kvCatalogItemDefinition d ON d.GUID = "
-                             "t.GUID WHERE d.CatalogItemGUID = '%3' ORDER BY t.Path")
-                             .arg(catalog_guids::AutoCatalog, Marker, Item->GUID()));
+        return Raw->Rows(LabelPaths() + QStringLiteral("SELECT t.Path FROM t JOIN kvCatalogItemDefinition d ON d.GUID = "
+                                                       "t.GUID WHERE d.CatalogItemGUID = '%1' ORDER BY t.Path")
+                                            .arg(Item->GUID()));
+    }
+    QString LabelPaths() const
+    {
+        return QStringLiteral("WITH RECURSIVE t(GUID, Path) AS (SELECT GUID, PropName FROM kvProp WHERE ParentGUID = "
+                              "'%1' AND GUID <> '%2' UNION ALL SELECT p.GUID, t.Path || ' > ' || p.PropName FROM kvProp "
+                              "p JOIN t ON p.ParentGUID = t.GUID) ")
+            .arg(catalog_guids::AutoCatalog, Marker);
     }
     void RunAll(TCatalogItem* Item)
     {
@@ -218,6 +216,22 @@ TEST_F(CatalogAutoLabelsTest, TheRootsAreMadeOnceWithTheirFixedIdentitiesAndASec
     EXPECT_TRUE(Links(item).contains(Marker));
     RunAll(item);
     EXPECT_EQ(Catalogue(), first);
+}
+
+TEST_F(CatalogAutoLabelsTest, TheRootNamesAreTranslatedWhenMadeExceptExifAndIptcAndStayAsMade)
+{
+    UseTestLanguage();
+    TCatalogItem* item = StoredFile(TaggedJpeg(QStringLiteral("a.jpg"),
+                                               {QStringLiteral("-Make=Canon"), QStringLiteral("-DateTimeOriginal=2004:03:15 10:20:30"),
+                                                QStringLiteral("-IPTC:Keywords=beach")}));
+    RunAll(item);
+    SwitchLanguage(QStringLiteral("__none"));
+    RunAll(item);
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT GUID, PropName FROM kvProp WHERE ParentGUID = '%1' AND GUID <> '%2' ORDER BY GUID")
+                            .arg(catalog_guids::AutoCatalog, Marker)),
+              (QStringList{catalog_guids::TimeLine + QStringLiteral("|TIME LINE"), catalog_guids::Exif + QStringLiteral("|Exif"),
+                           catalog_guids::Iptc + QStringLiteral("|Iptc"),
+                           catalog_guids::Extensions + QStringLiteral("|EXTENSIONS")}));
 }
 
 TEST_F(CatalogAutoLabelsTest, WhileTheMediumIsAbsentTheThumbnailFileIsRead)
