@@ -284,6 +284,14 @@ TEST_F(CatalogVersionsTest, AFileIsFoundAsItemAsVersionOrAsTheMainItemOfItsVersi
     EXPECT_TRUE(Module->FindFileQuick(versionFile.FileName, found, true));
     EXPECT_EQ(found->GUID(), album->GUID());
     EXPECT_FALSE(Module->VersionGUIDExists(mainGUID));
+    // A module made for asynchronous connecting looks versions up under the version lock, which its own
+    // thread may already hold.
+    Module->SetAsyncConnect(true);
+    {
+        const std::lock_guard held(VersionLookupLock());
+        EXPECT_TRUE(Module->FindVersion(versionFile, found));
+    }
+    EXPECT_EQ(found->GUID(), album->GUID());
 }
 
 TEST_F(CatalogVersionsTest, TheItemRowsStoreDeleteAndListThroughTheVersions)
