@@ -100,6 +100,25 @@ TIPTCReaderSlot& IPTCReaderSlot()
     return slot;
 }
 
+// The label paths (caption, value) of the names whose value is not blank after trimming, all read before
+// anything is written; a name whose reading fails is passed over (logged). ValueOf answers an empty list for
+// a name the file does not carry.
+template <class Read>
+std::vector<QStringList> ValuePaths(const QStringList& Names, const char* Kind, const QString& FileName, Read ValueOf)
+{
+    std::vector<QStringList> paths;
+    for (const QString& name : Names) {
+        try {
+            QStringList path = ValueOf(name);
+            if (path.size() == 2 && !path[1].trimmed().isEmpty()) paths.push_back(std::move(path));
+        } catch (const Exception& e) {
+            qCWarning(lcCatalog).noquote() << "The" << Kind << "value" << name << "of" << FileName
+                                           << "was passed over:" << e.Message();
+        }
+    }
+    return paths;
+}
+
 // The extension of a file name with its dot, in upper case ("" without one).
 QString UpperExtension(const QString& FileName)
 {
@@ -202,22 +221,13 @@ void TKVDM::AutoStoreExifForItem(TCatalogItem* Item, const QStringList& TagNames
     TOwnedPtr<TImageItem> image = ImageOf(*Item);
     TOwnedPtr<TTif> tif;
     if (!ReadMetadata(*image, tif) || !tif->HasExif()) return;
-    // Every value is read before anything is written.
-    std::vector<QStringList> paths;
-    for (const QString& name : TagNames) {
-        try {
-            TTagEntry entry;
-            if (!FindExifTagEntryByName(name, entry)) continue;
-            const TTifTag* tag = tif->FindTag(entry.Number, ExifBlocks);
-            if (!tag) continue;
-            const QString value = FormatTagValue(*tag, entry);
-            if (!value.trimmed().isEmpty()) paths.push_back({entry.Caption(), value});
-        } catch (const Exception& e) {
-            qCWarning(lcCatalog).noquote() << "The EXIF value" << name << "of" << tif->FileName
-                                           << "was passed over:" << e.Message();
-        }
-    }
-    LinkAutoPaths(Item, catalog_guids::Exif, paths);
+    const auto valueOf = [&](const QString& Name) -> QStringList {
+        TTagEntry entry;
+        if (!FindExifTagEntryByName(Name, entry)) return {};
+        const TTifTag* tag = tif->FindTag(entry.Number, ExifBlocks);
+        return tag ? QStringList{entry.Caption(), FormatTagValue(*tag, entry)} : QStringList();
+    };
+    LinkAutoPaths(Item, catalog_guids::Exif, ValuePaths(TagNames, "EXIF", tif->FileName, valueOf));
 }
 
 void TKVDM::AutoStoreTimeLineForItem(TCatalogItem* Item)
@@ -245,16 +255,9 @@ void TKVDM::AutoStoreIPTCForItem(TCatalogItem* Item, const QStringList& FieldNam
     TOwnedPtr<TTif> tif;
     if (!ReadMetadata(*image, tif) || !tif->HasIPTC()) return;
     const TIPTCValueReader read = IPTCValueReader();
-    std::vector<QStringList> paths;
-    for (const QString& name : FieldNames) {
-        try {
-            const QString value = read(*image, name);
-            if (!value.trimmed().isEmpty()) paths.push_back({IPTCTagDescription(name), value});
-        } catch (const Exception& e) {
-            qCWarning(lcCatalog).noquote() << "The IPTC value" << name << "of" << tif->FileName
-                                           << "was passed over:" << e.Message();
-        }
-    }
+    const auto valueOf = [&](const QString& Name) { return QStringList{IPTCTagDescription(Name), read(*image, Name)}; };
+    // Every value is read before anything is written.
+    const std::vector<QStringList> paths = ValuePaths(FieldNames, "IPTC", tif->FileName, valueOf);
     TOperation operation(*this);
     TOwnedPtr<TCatalogItemProps> labels(NewObject<TCatalogItemProps>());
     EnumPropsForItem(Item, labels.get(), false, true);
