@@ -15,7 +15,10 @@ const TCatalogVersionPlaceHolderTypes NoPlaceHolder{phtNone};
 const TTypeInfo& PlaceHolderSetType() { return BrsTypeInfo(static_cast<TCatalogVersionPlaceHolderTypes*>(nullptr)); }
 
 // The set as the property getter writes it: member names joined by ",".
-QString PlaceHolderText(TCatalogVersionPlaceHolderTypes Types) { return SetToString(PlaceHolderSetType(), Types.Bits()); }
+QString PlaceHolderText(TCatalogVersionPlaceHolderTypes Types)
+{
+    return SetToString(PlaceHolderSetType(), Types.Bits());
+}
 
 // A stored set: NULL reads as phtNone; brackets and blanks are allowed, names that are no member are passed over.
 TCatalogVersionPlaceHolderTypes PlaceHoldersOf(const Statement& Row)
@@ -273,13 +276,17 @@ void TKVDM::TakePlaceHoldersAway(TCatalogItem* Main, TCatalogItem* Version)
         Statement& rows = FDb->Named("dsFileVersions").Bind("AMainImageGUID", Main->GUID());
         StatementScope scope(rows);
         while (rows.Step())
-            if (!SameGUID(rows.Text("GUID"), Version->GUID())) others.emplace_back(rows.Text("GUID"), PlaceHoldersOf(rows));
+            if (!SameGUID(rows.Text("GUID"), Version->GUID()))
+                others.emplace_back(rows.Text("GUID"), PlaceHoldersOf(rows));
     }
     for (auto& [guid, types] : others) {
         for (int t = phtNone; t <= phtPrint; ++t)
             if (Version->PlaceHolders.Contains(TCatalogVersionPlaceHolderType(t)))
                 types.Exclude(TCatalogVersionPlaceHolderType(t)).Include(phtNone);
-        FDb->Named("ImageVersion.SetPlaceHolder").Bind("APlaceHolder", PlaceHolderText(types)).Bind("AGUID", guid).Execute();
+        FDb->Named("ImageVersion.SetPlaceHolder")
+            .Bind("APlaceHolder", PlaceHolderText(types))
+            .Bind("AGUID", guid)
+            .Execute();
     }
 }
 
@@ -289,7 +296,10 @@ bool TKVDM::UpdateVersionFromItem(TCatalogItem* Item)
     if (!Item) return false;
     TOperation operation(*this);
     if (!HasRow(FDb->Named("dsFileVersionGUID").Bind("AGuid", Item->GUID()))) return false;
-    BindVersionValues(FDb->Named("ImageVersion.Update"), Item).Bind("AGUID", Item->GUID()).BindNull("AMainImageGUID").Execute();
+    BindVersionValues(FDb->Named("ImageVersion.Update"), Item)
+        .Bind("AGUID", Item->GUID())
+        .BindNull("AMainImageGUID")
+        .Execute();
     operation.Commit();
     return true;
 }
