@@ -331,25 +331,10 @@ void TKVDM::CloseDatabase()
 
 bool TKVDM::Connected() const { return FDb->IsOpen(); }
 
-bool TKVDM::FindItemCombined(const TMediumKey&, TCatalogItem*, bool, TCatalogVersionPlaceHolderType)
-{
-    RaiseNoCatalogue();
-}
-
-bool TKVDM::ItemHasVersions(TCatalogItem*) { RaiseNoCatalogue(); }
-
-bool TKVDM::ItemIsVersion(TCatalogItem*) { RaiseNoCatalogue(); }
-
 void TKVDM::RequireCatalogue() const
 {
     if (!Connected()) RaiseNoCatalogue();
 }
-
-bool TKVDM::UpdateVersionFromItem(TCatalogItem*) { return false; }
-
-void TKVDM::DeleteVersionsOfFile(const TMediumKey&) {}
-
-bool TKVDM::ReplaceByVersion(TCatalogItem*, TCatalogVersionPlaceHolderType) { return false; }
 
 void TKVDM::StoreEmptyImageModel() {}
 

@@ -4,17 +4,21 @@
 // its schema up to date and fills CurrentUser; later modules connect to the same file. With the setting off
 // connecting applies the time-outs and creates no file, and every query raises ECatalogError("No catalogue is
 // open.") while the module stays usable. Also the unit's process-wide locks and remembered names, the schema
-// version and upgrade, the users and label shares, and the unit's start and end.
+// version and upgrade, the users and label shares, the versions, the automatic labels, and the unit's start
+// and end.
 #pragma once
 
 #include "uCatalog_Types.h"
 
 #include "foundation/objects/Classes.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace brs {
 
@@ -23,6 +27,7 @@ class TCatalogItems;
 class TCatalogItemProp;
 class TCatalogItemProps;
 class TkvUser;
+class TImageItem;
 class Database;
 class Statement;
 class Transaction;
@@ -65,6 +70,14 @@ void SetCatalogTemplateFileName(const QString& FileName);
 // automatic-catalogue category).
 inline const QString UnproppedLabelGUID = QStringLiteral("{E117E627-BA82-4700-9907-18BF4639A346}");
 inline const QString AutoCatalogCategoryGUID = QStringLiteral("{7BEC8497-1FFB-426D-BED4-82364F177666}");
+
+// How the IPTC classifier reads one field of the file it classifies: the image record of the item's file and
+// the field's name in, the value as text out (empty when the file does not carry it). The default reads the
+// dataset from the record's metadata file (its ExifFileName); an empty reader puts the default back.
+using TIPTCValueReader = std::function<QString(TImageItem& Image, const QString& FieldName)>;
+void SetIPTCValueReader(TIPTCValueReader Reader);
+// The reader in place (the default when none was set).
+TIPTCValueReader IPTCValueReader();
 
 // What TKVDM::CleanUp deleted.
 struct TCleanUpCounts {
@@ -141,7 +154,8 @@ public:
     // The item of a file: the first row of the key, read in full; false when there is none.
     bool FindFileName(const TMediumKey& Key, TCatalogItem* Item);
     // Deletes the row of a file with its label links (and, with Versions, first the version rows through
-    // DeleteVersionsOfFile, whose errors are logged and passed over); false when the file has no row.
+    // DeleteVersionsOfFile, whose errors are logged and passed over); false when the file has no row. The
+    // versions of the item go with its row in any case.
     bool DeleteItemRow(const TMediumKey& Key, bool Versions);
     // Fills the item from an item row; Light reads the key, date, medium, rating and owner only.
     void ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light);
@@ -233,13 +247,83 @@ public:
     int CountPhotosForProp(TCatalogItemProp* Prop, bool Descendants, const QString& UserGUID,
                            TCatalogItems* TempList);
 
-    // ---- Seams that the versions and stored-model units fill; the plain module has neither ----
-    // Updates the version row of the item's GUID from the item; false when the GUID is no version's.
+    // ---- Versions (kvDataModule_Versions.cpp) ----
+    // A version row becomes a catalogue item: GUID, file name, DateCreated as DateTimeStamp, the medium,
+    // VersionName as ImageName and the place-holder set (NULL reads as phtNone, names it does not know are
+    // passed over); FileSize and FileStamp are 0. Rows are written with the place-holder set as its member
+    // names joined by "," ("phtAlbumDisplay,phtWebDisplay").
+    void ReadVersionFromRow(TCatalogItem* Item, Statement& Row);
+    // Adds one item per version of the main item, oldest first; false also when an argument is missing.
+    bool EnumVersionsForItem(TCatalogItem* Main, TCatalogItems* Items);
+    // Adds one item per version row of the catalogue.
+    void EnumAllVersions(TCatalogItems* Items);
+    // The version row of a file; a module made for asynchronous connecting holds VersionLookupLock meanwhile.
+    bool FindVersion(const TMediumKey& Key, TCatalogItem* Item);
+    // The catalogue item whose version the file is.
+    bool FindMainVersion(const TMediumKey& Key, TCatalogItem* Item);
+    // The version row of a file under that main item; false also when an item is missing.
+    bool FindVersionInMain(TCatalogItem* Main, const TMediumKey& Key, TCatalogItem* Version);
+    // The oldest version of the main item that carries the type; for web, slide-show, e-mail and print
+    // display the album-display version stands in when none does. Only reads; false (the result left as it
+    // was) when there is none or an item is missing. Main and Result may be one item.
+    bool FindVersionTypeInMain(TCatalogItem* Main, TCatalogVersionPlaceHolderType Type, TCatalogItem* Result);
+    // The first catalogue item with exactly that stored file name (any medium), else with AlsoVersions the
+    // first version row of it.
+    bool FindFileQuick(const QString& FileName, TCatalogItem* Item, bool AlsoVersions);
+    // Stores the version item as a version of the main item and reads the row written into Result, in one
+    // transaction. A file that is a catalogue item of its own is absorbed first: its versions move to the
+    // main item with phtNone only, its labels (when it carries a user label) are linked to the main item,
+    // its collection memberships point at the main item (one the main item has already goes with the
+    // absorbed row) and its row is deleted. The version's place-holder types are taken from the main
+    // item's other versions (each keeps phtNone). A file with a version row has that row rewritten, else a
+    // row with a new GUID is made. Raises (and changes nothing) for a main item without a row and for a file
+    // that is the main item's own.
+    bool AddVersionItem(TCatalogItem* Main, TCatalogItem* Version, TCatalogItem* Result);
+    // Links the "Main Versions" root label (made when missing) to the item.
+    void AddMainVersionLabel(TCatalogItem* Main);
+    // Rewrites the version row of the item's GUID from the item (the key and the main item stay); false
+    // when the GUID is no version's.
     virtual bool UpdateVersionFromItem(TCatalogItem* Item);
-    // Deletes the version rows of a file and those of its item's versions.
+    // Deletes the version rows of the image's file; true.
+    bool DeleteVersion(TImageItem* Image);
+    // Deletes the version rows of the catalogue item of the image's file; false in every case.
+    bool DeleteVersionRowsOfItem(TImageItem* Image);
+    bool VersionGUIDExists(const QString& GUID);
+    // Deletes the version rows of a file and those of its item's versions (DeleteItemRow's versions step).
     virtual void DeleteVersionsOfFile(const TMediumKey& Key);
     // Replaces the item's data by those of its version of that place-holder type; false when it has none.
     virtual bool ReplaceByVersion(TCatalogItem* Item, TCatalogVersionPlaceHolderType Type);
+
+    // ---- Automatic labels (kvDataModule_AutoLabels.cpp) ----
+    // The built-in root label of that GUID (Exif, Time Line, Iptc, Extensions, Main Versions, the marker),
+    // made under the automatic-catalogue category when it is missing ("Exif" and "Iptc" untranslated, the
+    // others translated when made). False for a GUID that is no built-in root.
+    bool EnumAutoRoot(const QString& GUID, TCatalogItemProp* Root);
+    // The label of that name under the parent (letter case ignored, blanks kept), made as an automatic label
+    // with a new GUID when there is none.
+    void EnumAutoProp(const QString& ParentGUID, const QString& Name, TCatalogItemProp* Prop);
+    // The classifiers. Each reads the item's file while its medium is present, else its thumbnail file, and
+    // writes its roots, labels and links in one transaction; a file whose metadata cannot be read gives no
+    // labels (logged), a name that fails is passed over (logged), a value blank after trimming makes no
+    // label. A root is made with the first label below it.
+    // Exif > the tag's description (or name) > the formatted value; the value is linked.
+    void AutoStoreExifForItem(TCatalogItem* Item, const QStringList& TagNames);
+    // Time Line > "yyyy" > "mm (mmm)" > "yyyy:mm:dd" of the photo date (absent medium: of the thumbnail,
+    // else the stored file stamp); the day is linked; nothing without a date.
+    void AutoStoreTimeLineForItem(TCatalogItem* Item);
+    // When the file has IPTC data: the item's labels below Iptc are unlinked, then Iptc > the field's
+    // description > the value, the value linked.
+    void AutoStoreIPTCForItem(TCatalogItem* Item, const QStringList& FieldNames);
+    // Extensions > the file's extension in upper case with its dot, when the list holds it (any case).
+    void AutoStoreExtensionsForItem(TCatalogItem* Item, const QStringList& Extensions);
+    // Links the label to the item (the marker: the item is reset to unlabelled); with SubProps every label
+    // below it too, with Ancestors its parent labels (and with both their whole subtrees). False only
+    // without a label.
+    bool LinkPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop, bool SubProps, bool Ancestors);
+    // AutoCataloged of the item's row (by file and medium) becomes 1 for a state other than 0, else 0.
+    void SetAutoCataloged(TCatalogItem* Item, int State);
+
+    // ---- Seam that the stored-model unit fills; the plain module stores none ----
     // Stores a new, empty image model for the current user.
     virtual void StoreEmptyImageModel();
 
@@ -253,12 +337,15 @@ public:
     TStringList* WatchFolders() const { return FWatchFolders; }
 
     // ---- Queries the shell asks; each raises the no-catalogue error while no catalogue is open ----
-    // The item of a file, whether a catalogue item or a version (named "V"); with SearchMain a version file
-    // gives its main item; a place-holder type other than phtNone gives the main item's version of that type.
+    // The item of a file, whether a catalogue item or a version (named "V"; a catalogue item or main item
+    // found gets an empty name); with SearchMain a version file gives its main item; a place-holder type
+    // other than phtNone replaces a catalogue item or main item by its version of that type when it has one.
     virtual bool FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool SearchMain,
                                   TCatalogVersionPlaceHolderType PlaceHolder);
     // Inserts or updates the item's row (Auto: 1 while cataloguing automatically).
     virtual void StoreItemToDataBase(TCatalogItem* Item, int Auto);
+    // Whether a version row names the item as its main item (false without an item); whether the item's
+    // file has a version row.
     virtual bool ItemHasVersions(TCatalogItem* Item);
     virtual bool ItemIsVersion(TCatalogItem* Item);
     // Whether the item has a link to a label that is not automatic.
@@ -285,6 +372,20 @@ private:
     // one gets its GUID only or the whole row.
     void ReadPropRows(Statement& Rows, TCatalogItemProps* Props, bool GUIDsOnly, bool ReadAgain);
     QStringList ColumnTexts(Statement& Rows, const char* Column);
+    // AddVersionItem with the GUIDs of the items being absorbed on the way (a damaged catalogue whose
+    // version rows name the files of items cannot make it absorb an item twice).
+    void AddVersionRow(TCatalogItem* Main, TCatalogItem* Version, TCatalogItem* Result, QStringList& Absorbing);
+    void AbsorbItem(TCatalogItem* Main, TCatalogItem* Absorbed, QStringList& Absorbing);
+    void TakePlaceHoldersAway(TCatalogItem* Main, TCatalogItem* Version);
+    // An automatic label row (value "A") of the current user.
+    void InsertAutoProp(const QString& GUID, const QString& ParentGUID, const QString& Name);
+    // Finds or makes the labels of a path below the root and links the last one to the item, in a
+    // transaction of its own; a failure is logged and undoes only this path.
+    void LinkAutoPath(TCatalogItem* Item, const QString& RootGUID, const QStringList& Path);
+    // The root, then each path below it; nothing (not even the root) without paths.
+    void LinkAutoPaths(TCatalogItem* Item, const QString& RootGUID, const std::vector<QStringList>& Paths);
+    // LinkPropToItem of one label, and of the labels below it with SubProps; Done holds the labels linked.
+    void LinkPropTree(TCatalogItem* Item, const QString& GUID, bool SubProps, QSet<QString>& Done);
     std::unique_ptr<Transaction> FBatch;
     int FBatchChunk = 0;
     int FBatchDone = 0;

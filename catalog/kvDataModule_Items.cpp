@@ -16,22 +16,12 @@ namespace brs {
 
 namespace {
 
-QString MediumTypeText(TMediumType Type) { return Type == mtFixed ? QStringLiteral("0") : QStringLiteral("1"); }
-
 // The owner to write: the given one, else the current user's; never an empty text (a NULL without a user).
 QString OwnerGUID(const QString& Given)
 {
     if (!Given.isEmpty()) return Given;
     TkvUser* user = CurrentUser();
     return user && !user->GUID().isEmpty() ? user->GUID() : QString();
-}
-
-Statement& BindKey(Statement& Query, const TMediumKey& Key)
-{
-    return Query.Bind("AFileName", TKVDM::StoredFileName(Key.FileName))
-        .Bind("AMediumType", MediumTypeText(Key.MediumType))
-        .Bind("AMediumName", Key.MediumName)
-        .Bind("AMediumSerial", qint64(Key.MediumSerial));
 }
 
 // The values of an item row that every store writes.
@@ -53,19 +43,6 @@ void BindItemValues(Statement& Query, const TCatalogItem* Item, const QString& S
         .Bind("AUDF4", Item->UDF4)
         .Bind("AUDF5", Item->UDF5)
         .Bind("ALastUpdate", Now());
-}
-
-// The GUID of the first row of a query, or empty.
-QString FirstGUID(Statement& Query)
-{
-    StatementScope scope(Query);
-    return Query.Step() ? Query.Text("GUID") : QString();
-}
-
-QString TextOrEmpty(const Statement& Row, const char* Column)
-{
-    const int index = Row.Column(Column);
-    return Row.IsNull(index) ? QString() : Row.Text(index);
 }
 
 // An item row as the clean-up needs it.
@@ -180,7 +157,7 @@ void TKVDM::ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light)
     Item->SetGUID(Row.Text("GUID"));
     Item->FileName = ReadFileName(Row.Text("FileName"));
     Item->DateTimeStamp = Row.Double("DateTimeStamp");
-    Item->MediumType = Row.Int("MediumType") == 0 ? mtFixed : mtSwapable;
+    Item->MediumType = MediumTypeOf(Row);
     Item->MediumName = TextOrEmpty(Row, "MediumName");
     Item->MediumSerial = int32_t(Row.Int("MediumSerial"));
     Item->Rating = int32_t(Row.Int("Rating"));
@@ -273,7 +250,7 @@ TCleanUpCounts TKVDM::CleanUp()
         StatementScope scope(all);
         while (all.Step())
             rows.push_back({all.Text("GUID"),
-                            {ReadFileName(all.Text("FileName")), all.Int("MediumType") == 0 ? mtFixed : mtSwapable,
+                            {ReadFileName(all.Text("FileName")), MediumTypeOf(all),
                              TextOrEmpty(all, "MediumName"), int32_t(all.Int("MediumSerial"))}});
     }
     TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));

@@ -6,7 +6,6 @@
 #include "kvSqlite.h"
 #include "uCatalog.h"
 
-#include "foundation/settings/omPublic_translate.h"
 #include "model/uWallSched_Users.h"
 
 #include <QJsonArray>
@@ -18,25 +17,11 @@ namespace {
 
 bool IsMarker(const QString& GUID) { return GUID.compare(UnproppedLabelGUID, Qt::CaseInsensitive) == 0; }
 
-QString CurrentUserGUID() { return CurrentUser() ? CurrentUser()->GUID() : QString(); }
-
 // A GUID in single quotes (any quote inside doubled), as GUID lists hold them.
 QString Quoted(const QString& GUID)
 {
     QString text = GUID;
     return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
-}
-
-int FirstCount(Statement& Query, const char* Column)
-{
-    StatementScope scope(Query);
-    return Query.Step() ? int(Query.Int(Column)) : 0;
-}
-
-bool HasRow(Statement& Query)
-{
-    StatementScope scope(Query);
-    return Query.Step();
 }
 
 }  // namespace
@@ -321,20 +306,7 @@ void TKVDM::EnumPropsForItem(TCatalogItem* Item, TCatalogItemProps* Props, bool 
 bool TKVDM::EnumUnproppedLabel(TCatalogItemProp* Prop)
 {
     RequireCatalogue();
-    if (!Prop) return false;
-    if (EnumProp(UnproppedLabelGUID, Prop)) return true;
-    TOperation operation(*this);
-    const QString owner = CurrentUserGUID();
-    FDb->Named("Prop.Insert")
-        .Bind("AGUID", UnproppedLabelGUID)
-        .Bind("AParentGUID", AutoCatalogCategoryGUID)
-        .Bind("AName", TranslateText(QStringLiteral("Uncataloged")))
-        .Bind("AValue", QStringLiteral("A"))
-        .Bind("AQuick", qint64(0))
-        .BindOptional("AUserGUID", owner.isEmpty() ? QString() : owner)
-        .Execute();
-    operation.Commit();
-    return EnumProp(UnproppedLabelGUID, Prop);
+    return Prop && EnumAutoRoot(UnproppedLabelGUID, Prop);
 }
 
 void TKVDM::KeepMarkerRule(TCatalogItem* Item)

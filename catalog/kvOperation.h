@@ -1,5 +1,6 @@
 // What the data module's operations share: the transaction every single operation runs in (a savepoint
-// inside a batch, which it counts towards the batch's next commit), and the check of a required argument.
+// inside a batch, which it counts towards the batch's next commit), the check of a required argument, and
+// the small readers and binders of rows that several units use.
 #pragma once
 
 #ifndef BRS_INSIDE_CATALOG
@@ -8,6 +9,7 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/kvSqlite.h"
+#include "model/uWallSched_Users.h"
 
 namespace brs {
 
@@ -29,6 +31,49 @@ private:
 inline void RequireObject(const void* Object, const char* What)
 {
     if (!Object) throw ECatalogError(QStringLiteral("No %1 was given").arg(QLatin1String(What)));
+}
+
+// The current user's GUID; empty without a user.
+inline QString CurrentUserGUID() { return CurrentUser() ? CurrentUser()->GUID() : QString(); }
+
+// The medium type as the catalogue's rows hold it: "0" for a fixed medium, "1" for any other.
+inline QString MediumTypeText(TMediumType Type) { return Type == mtFixed ? QStringLiteral("0") : QStringLiteral("1"); }
+inline TMediumType MediumTypeOf(const Statement& Row) { return Row.Int("MediumType") == 0 ? mtFixed : mtSwapable; }
+
+// Binds the four values of a file on a medium (":AFileName" in its stored form).
+inline Statement& BindKey(Statement& Query, const TMediumKey& Key)
+{
+    return Query.Bind("AFileName", TKVDM::StoredFileName(Key.FileName))
+        .Bind("AMediumType", MediumTypeText(Key.MediumType))
+        .Bind("AMediumName", Key.MediumName)
+        .Bind("AMediumSerial", qint64(Key.MediumSerial));
+}
+
+// A text column, empty for NULL.
+inline QString TextOrEmpty(const Statement& Row, const char* Column)
+{
+    const int index = Row.Column(Column);
+    return Row.IsNull(index) ? QString() : Row.Text(index);
+}
+
+// Whether a query gives a row; the first row's count column (0 without a row); the first row's GUID (empty
+// without a row). Each resets the query afterwards.
+inline bool HasRow(Statement& Query)
+{
+    StatementScope scope(Query);
+    return Query.Step();
+}
+
+inline int FirstCount(Statement& Query, const char* Column)
+{
+    StatementScope scope(Query);
+    return Query.Step() ? int(Query.Int(Column)) : 0;
+}
+
+inline QString FirstGUID(Statement& Query)
+{
+    StatementScope scope(Query);
+    return Query.Step() ? Query.Text("GUID") : QString();
 }
 
 }  // namespace brs

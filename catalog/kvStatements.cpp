@@ -303,7 +303,7 @@ const std::vector<TNamedStatement> Table = {
      " ORDER BY u.rowid"},
     {"dsAllUserProps", "SELECT * FROM kvUserProp"},
     {"dsUserProp", "SELECT * FROM kvUserProp WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
-    {"dsFileVersions", VERSION_ROWS " WHERE MainImageGUID = :AMainImageGUID ORDER BY DateCreated"},
+    {"dsFileVersions", VERSION_ROWS " WHERE MainImageGUID = :AMainImageGUID ORDER BY DateCreated, rowid"},
     {"dsFileVersion", VERSION_ROWS " WHERE " MEDIUM_KEY},
     {"dsFileVersionInMain", VERSION_ROWS " WHERE MainImageGUID = :AMainGUID AND " MEDIUM_KEY},
     {"dsFileVersionFileName", VERSION_ROWS " WHERE FileName = :AFileName"},
@@ -374,10 +374,30 @@ const std::vector<TNamedStatement> Table = {
     {"Item.Delete", "DELETE FROM kvCatalogItem WHERE GUID = :AGUID"},
     {"Item.Total", "SELECT count(1) AS NrTotal FROM kvCatalogItem"},
     {"Item.Exists", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE GUID = :AGUID"},
+    {"Item.SetAutoCataloged", "UPDATE kvCatalogItem SET AutoCataloged = :AState WHERE " MEDIUM_KEY},
     {"Catalog.DeleteLinks", "DELETE FROM kvCatalogItemDefinition"},
     {"Catalog.DeleteItems", "DELETE FROM kvCatalogItem"},
     {"Catalog.DeleteProps", "DELETE FROM kvProp"},
     {"Catalog.DeleteModels", "DELETE FROM kvImageModel"},
+
+    // ---- Version rows ----
+    {"ImageVersion.Insert",
+     "INSERT INTO kvImageVersion (GUID, MainImageGUID, DateCreated, VersionName, FileName, MediumType, MediumName,"
+     " MediumSerial, FileSize, FileStamp, kvPlaceHolder) VALUES (:AGUID, :AMainImageGUID, :ADateCreated, :AVersionName,"
+     " :AFileName, :AMediumType, :AMediumName, :AMediumSerial, :AFileSize, :AFileStamp, :APlaceHolder)"},
+    // A NULL main item keeps the row's own.
+    {"ImageVersion.Update",
+     "UPDATE kvImageVersion SET MainImageGUID = IFNULL(:AMainImageGUID, MainImageGUID), DateCreated = :ADateCreated,"
+     " VersionName = :AVersionName, FileName = :AFileName, MediumType = :AMediumType, MediumName = :AMediumName,"
+     " MediumSerial = :AMediumSerial, FileSize = :AFileSize, FileStamp = :AFileStamp, kvPlaceHolder = :APlaceHolder"
+     " WHERE GUID = :AGUID"},
+    {"ImageVersion.SetPlaceHolder", "UPDATE kvImageVersion SET kvPlaceHolder = :APlaceHolder WHERE GUID = :AGUID"},
+    {"ImageVersion.DeleteOfFile", "DELETE FROM kvImageVersion WHERE " MEDIUM_KEY},
+    {"ImageVersion.DeleteOfMain", "DELETE FROM kvImageVersion WHERE MainImageGUID = :AMainImageGUID"},
+    // An absorbed item's memberships go to the main item; one the main item has already stays behind and goes
+    // with the absorbed item's row.
+    {"CollectionItem.Repoint",
+     "UPDATE OR IGNORE kvImageCollectionItem SET ItemGUID = :AMainGUID WHERE ItemGUID = :AItemGUID"},
 
     // ---- Labels ----
     {"Prop.Insert",

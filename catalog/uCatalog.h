@@ -36,6 +36,8 @@ inline const QString UnPropped = QStringLiteral("{E117E627-BA82-4700-9907-18BF46
 inline const QString TimeLine = QStringLiteral("{94CCF92D-D196-4D64-91CD-7B7335D92427}");
 inline const QString Exif = QStringLiteral("{A973A80C-84F9-4184-B83F-FE8B14ECC74D}");
 inline const QString MainVersions = QStringLiteral("{4715FD4F-4500-40CC-A91D-ECCF1F0B76AC}");
+inline const QString Iptc = QStringLiteral("{EDA85459-A12F-4552-B240-1E113AB83032}");
+inline const QString Extensions = QStringLiteral("{F18B3DD2-A64B-487E-A4D7-DD99D0D5B1F8}");
 inline const QString CollectionRoot = QStringLiteral("{C8D4D773-5E4C-4ED2-AAC0-A0A0D9284F23}");
 }  // namespace catalog_guids
 
