@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace brs::macros {
 namespace {
 
@@ -539,4 +542,54 @@ TEST(MacroParamTree, DirectCopyMatchesThePropertyWalk)
 }
 
 }  // namespace
+// Child lists are made when first asked for. A shared param (the built-in schema) is read by several threads
+// at once: each must see one list, the same one, and copies taken from it must hold what it holds; a copy
+// from a param whose lists were never made empties the target's.
+TEST(MacroParamTree, ChildListsMadeOnFirstUseAreOneListForEveryThread)
+{
+    auto model = NewModel();
+    TMacroParam* shared = model->Params()->AddParam("Shared", "s", 1, ptBag, "", dtString, etDefault);
+    shared->AddValidValue("One", "1", 1, ptConstant);
+    EXPECT_EQ(shared->SubParamsIfAny(), nullptr);
+    EXPECT_EQ(shared->QualifiersIfAny(), nullptr);
+
+    constexpr int Threads = 8;
+    std::vector<TMacroParams*> seen(Threads * 3, nullptr);
+    std::vector<int> validCounts(Threads, -1);
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([&, t] {
+                seen[t * 3] = shared->SubParams();
+                seen[t * 3 + 1] = shared->Qualifiers();
+                seen[t * 3 + 2] = shared->CustomParams();
+                TMacroParam* copy = NewObject<TMacroParam>(nullptr);
+                copy->NoValueAssignParam(shared);
+                validCounts[t] = copy->ValidValues()->Count();
+                Free(copy);
+            });
+        for (std::thread& thread : threads) thread.join();
+    }
+    for (int t = 0; t < Threads; ++t) {
+        EXPECT_EQ(seen[t * 3], shared->SubParamsIfAny());
+        EXPECT_EQ(seen[t * 3 + 1], shared->QualifiersIfAny());
+        EXPECT_EQ(seen[t * 3 + 2], shared->CustomParamsIfAny());
+        EXPECT_EQ(validCounts[t], 1);
+    }
+    EXPECT_EQ(shared->SubParams()->Parent(), shared);
+
+    TMacroParam* bare = model->Params()->AddParam("Bare", "b", 1, ptBag, "", dtString, etDefault);
+    TMacroParam* target = model->Params()->Add();
+    target->Assign(shared);
+    target->AddQualifier("Q", "q", 2, ptConstant, dtString, etDefault);
+    target->AddArrayElement(3);
+    ASSERT_EQ(target->ValidValues()->Count(), 1);
+    target->CleanAssignParam(bare);
+    EXPECT_EQ(target->ValidValues()->Count(), 0);
+    EXPECT_EQ(target->Qualifiers()->Count(), 0);
+    EXPECT_EQ(target->ArrayContent()->Count(), 0);
+    EXPECT_EQ(bare->ValidValuesIfAny(), nullptr);
+    EXPECT_EQ(bare->ArrayContentIfAny(), nullptr);
+}
+
 }  // namespace brs::macros
