@@ -313,22 +313,14 @@ void TdlgEffect::SetEffectName(const QString& Name) { setWindowTitle(Name); }
 
 void TdlgEffect::SetMinValue(int Value)
 {
-    seValue->setMinimum(Value);
-    tbPosition->setMinimum(Value);
-    for (int i = 0; i < 3; ++i) {
-        Channel(i).Edit->setMinimum(Value);
-        Channel(i).Bar->setMinimum(Value);
-    }
+    for (QSpinBox* edit : {seValue, seValueR, seValueG, seValueB}) edit->setMinimum(Value);
+    for (QSlider* bar : {tbPosition, tbPositionR, tbPositionG, tbPositionB}) bar->setMinimum(Value);
 }
 
 void TdlgEffect::SetMaxValue(int Value)
 {
-    seValue->setMaximum(Value);
-    tbPosition->setMaximum(Value);
-    for (int i = 0; i < 3; ++i) {
-        Channel(i).Edit->setMaximum(Value);
-        Channel(i).Bar->setMaximum(Value);
-    }
+    for (QSpinBox* edit : {seValue, seValueR, seValueG, seValueB}) edit->setMaximum(Value);
+    for (QSlider* bar : {tbPosition, tbPositionR, tbPositionG, tbPositionB}) bar->setMaximum(Value);
 }
 
 void TdlgEffect::SetIncrement(int Value)
@@ -503,15 +495,15 @@ void TdlgEffect::UpdatePreview(bool Now)
     const TOwnedPtr<TImageItem> work(NewObject<TImageItem>(nullptr));
     work->Graphic()->Assign(FBefore.get());
     const int V = Sign * GetValue();
-    TAutoLevelColorValues levels;
+    const TOwnedPtr<TAutoLevelColorValues> levels(NewObject<TAutoLevelColorValues>());
     for (int i = 0; i < 3; ++i) {
         const TChannel c = Channel(i);
         if (!c.Check->isChecked()) continue;
-        TAutoLevelColorValue* entry = levels.Add();
+        TAutoLevelColorValue* entry = levels->Add();
         entry->FColor = c.Color;
         entry->FLevel = c.Bar->value();
     }
-    if (!RunPreview(*FProcessor, work.get(), Effect, V, FCorrectionColor, &levels)) return;
+    if (!RunPreview(*FProcessor, work.get(), Effect, V, FCorrectionColor, levels.get())) return;
     FAfter->Assign(work->Graphic());
     ShowPictures();
     fraHistogram1->Graphic = FAfter.get();

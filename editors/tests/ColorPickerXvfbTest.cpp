@@ -92,9 +92,7 @@ TEST(Screenshots, PickerWhileCapturingAndSeeker)
 {
     BRS_NEEDS_X11();
     QTemporaryDir temporary;
-    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
-                                                                            : temporary.path();
-    QDir().mkpath(folder);
+    const QString folder = ShotFolder(temporary);
     const auto patch = Patch(QRect(100, 100, 120, 120), QColor(200, 60, 30));
     QCursor::setPos(150, 150);
     {

@@ -45,9 +45,7 @@ TEST(Screenshots, EffectDialogs)
 {
     BRS_NEEDS_X11();
     QTemporaryDir temporary;
-    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
-                                                                            : temporary.path();
-    QDir().mkpath(folder);
+    const QString folder = ShotFolder(temporary);
     const auto sample = Sample();
     TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
     item->Graphic()->Assign(sample.get());

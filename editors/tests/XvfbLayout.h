@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,15 @@ inline void CheckLayout(QWidget* Window, const QString& Name)
             }
         }
     }
+}
+
+// Where the pictures go: BRS_SCREENSHOT_DIR when set (made when missing), else the temporary folder.
+inline QString ShotFolder(const QTemporaryDir& Temporary)
+{
+    const QString folder =
+        qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR") : Temporary.path();
+    QDir().mkpath(folder);
+    return folder;
 }
 
 inline void Save(QWidget* Window, const QString& Folder, const QString& Name)
