@@ -136,9 +136,10 @@ TdlgEffect::TdlgEffect(QWidget* Owner)
     imgAfter = NewControl<QLabel>(this, "imgAfter");
     imgAfter->setToolTip(QStringLiteral("example after effect..."));
     for (QLabel* image : {imgBefore, imgAfter}) {
-        image->setFixedSize(PreviewWidth, PreviewHeight);
-        image->setAlignment(Qt::AlignCenter);
         image->setFrameShape(QFrame::StyledPanel);
+        // The whole preview inside the frame.
+        image->setFixedSize(PreviewWidth + 2 * image->frameWidth(), PreviewHeight + 2 * image->frameWidth());
+        image->setAlignment(Qt::AlignCenter);
     }
     fraHistogram1 = NewControl<TfraHistogram>(this, "fraHistogram1");
     fraHistogram1->setFixedSize(PreviewWidth, PreviewHeight);
@@ -180,7 +181,8 @@ TdlgEffect::TdlgEffect(QWidget* Owner)
     }
     colors->setColumnStretch(1, 1);
 
-    actACS = new QAction(QStringLiteral("..."), this);
+    actACS = new QAction(QStringLiteral("Pick a color"), this);
+    actACS->setIconText(QStringLiteral("Pick..."));
     actACS->setObjectName(QStringLiteral("actACS"));
     actACS->setToolTip(QStringLiteral("select the filter color..."));
     shpColor = NewControl<TColorSwatch>(this, "shpColor");

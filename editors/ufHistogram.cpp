@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -245,6 +246,10 @@ void TfraHistogram::Print()
     const QRect page = painter.viewport();
     const double scale = std::min(double(page.width()) / size.width(), double(page.height()) / size.height());
     painter.scale(scale, scale);
+    // The text as large against the chart as on the screen: a size in pixels scales with the chart.
+    QFont font = crtHistogram->font();
+    font.setPixelSize(QFontInfo(crtHistogram->font()).pixelSize());
+    painter.setFont(font);
     crtHistogram->Draw(painter, QRect(QPoint(0, 0), size));
     if (!painter.end())
         throw Exception(TranslateText(QStringLiteral("The histogram cannot be printed: the printer failed.")));

@@ -223,12 +223,15 @@ TEST(HistogramPrint, OnePageWithTheTitleShownOnlyWhilePrinting)
     EXPECT_TRUE(service.TitleShown);
     EXPECT_FALSE(frame.crtHistogram->TitleVisible());
     ASSERT_TRUE(QFile::exists(pdf));
-    EXPECT_TRUE(PopplerOutput(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
-    EXPECT_TRUE(PopplerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("Histogram")));
+    const QString info = PopplerOutput(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
+    const QString text = PopplerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Histogram"))) << text.toStdString();
 
     frame.SetTitle(QStringLiteral("Levels of the sample"));
     frame.Print();
-    EXPECT_TRUE(PopplerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(QStringLiteral("Levels of the sample")));
+    const QString titled = PopplerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(titled.contains(QStringLiteral("Levels of the sample"))) << titled.toStdString();
 }
 
 TEST(HistogramPrint, AFailingPrintHidesTheTitleAgainAndIsReported)
