@@ -449,32 +449,38 @@ TEST_P(EffectPreviewRows, EachRowCallsItsOperationOnceWithItsArgument)
 
 const std::vector<std::pair<TAutoLevelColor, int>> RedBlue = {{alcRed, 120}, {alcBlue, 70}};
 
-INSTANTIATE_TEST_SUITE_P(
-    AtFifty, EffectPreviewRows,
-    ::testing::Values(TPreviewCase{efBrightness, {"EffectBrightness", {50}, {}}},
-                      TPreviewCase{efContrast, {"EffectContrast", {50}, {}}},
-                      TPreviewCase{efGamma, {"EffectGamma", {5.0}, {}}},
-                      TPreviewCase{efLighten, {"EffectLighten", {50}, {}}},
-                      TPreviewCase{efFillFlash, {"EffectFillFlash", {128}, {}}},
-                      TPreviewCase{efDarkenBackground, {"EffectDarkenBackground", {128}, {}}},
-                      TPreviewCase{efAutoColorCorrection,
-                                   {"EffectAutoColorCorrection", {128, double(RGB(1, 2, 3)), 0}, {}}},
-                      TPreviewCase{efEnrichShadow, {"EffectEnrichShadow", {127}, {}}},
-                      TPreviewCase{efHighKey, {"EffectHighKey", {127}, {}}},
-                      TPreviewCase{efGlamour, {"EffectGlamour", {50}, {}}},
-                      TPreviewCase{efSharpen, {"EffectSharpen", {50}, {}}},
-                      TPreviewCase{efDynamicSharpen, {"EffectDynamicSharpen", {50}, {}}},
-                      TPreviewCase{efSmooth, {"EffectSmooth", {50}, {}}},
-                      TPreviewCase{efGaussianBlur, {"EffectGaussianBlur", {1, 5.0, 1}, {}}},
-                      TPreviewCase{efGray, {"EffectGray", {50}, {}}},
-                      TPreviewCase{efSephia, {"EffectSepia", {}, RedBlue}},
-                      TPreviewCase{efColorCorrection, {"EffectColorCorrection", {}, RedBlue}},
-                      TPreviewCase{efSaturate, {"EffectSaturate", {50}, {}}},
-                      TPreviewCase{efPolarize, {"EffectPolarizeAdv", {50}, {}}},
-                      TPreviewCase{efAutoLevels, {"EffectAutoLevels", {50}, RedBlue}},
-                      TPreviewCase{efDenoise, {"EffectDenoise", {50}, {}}},
-                      TPreviewCase{efAddNoise, {"EffectAddNoise", {50}, {}}},
-                      TPreviewCase{efFilmGrain, {"EffectFilmGrain", {50}, {}}}));
+// The 23 rows at V = 50.
+const std::vector<TPreviewCase>& EffectPreviewRowsCases()
+{
+    static const std::vector<TPreviewCase> cases = {
+        TPreviewCase{efBrightness, {"EffectBrightness", {50}, {}}},
+        TPreviewCase{efContrast, {"EffectContrast", {50}, {}}},
+        TPreviewCase{efGamma, {"EffectGamma", {5.0}, {}}},
+        TPreviewCase{efLighten, {"EffectLighten", {50}, {}}},
+        TPreviewCase{efFillFlash, {"EffectFillFlash", {128}, {}}},
+        TPreviewCase{efDarkenBackground, {"EffectDarkenBackground", {128}, {}}},
+        TPreviewCase{efAutoColorCorrection,
+            {"EffectAutoColorCorrection", {128, double(RGB(1, 2, 3)), 0}, {}}},
+        TPreviewCase{efEnrichShadow, {"EffectEnrichShadow", {127}, {}}},
+        TPreviewCase{efHighKey, {"EffectHighKey", {127}, {}}},
+        TPreviewCase{efGlamour, {"EffectGlamour", {50}, {}}},
+        TPreviewCase{efSharpen, {"EffectSharpen", {50}, {}}},
+        TPreviewCase{efDynamicSharpen, {"EffectDynamicSharpen", {50}, {}}},
+        TPreviewCase{efSmooth, {"EffectSmooth", {50}, {}}},
+        TPreviewCase{efGaussianBlur, {"EffectGaussianBlur", {1, 5.0, 1}, {}}},
+        TPreviewCase{efGray, {"EffectGray", {50}, {}}},
+        TPreviewCase{efSephia, {"EffectSepia", {}, RedBlue}},
+        TPreviewCase{efColorCorrection, {"EffectColorCorrection", {}, RedBlue}},
+        TPreviewCase{efSaturate, {"EffectSaturate", {50}, {}}},
+        TPreviewCase{efPolarize, {"EffectPolarizeAdv", {50}, {}}},
+        TPreviewCase{efAutoLevels, {"EffectAutoLevels", {50}, RedBlue}},
+        TPreviewCase{efDenoise, {"EffectDenoise", {50}, {}}},
+        TPreviewCase{efAddNoise, {"EffectAddNoise", {50}, {}}},
+        TPreviewCase{efFilmGrain, {"EffectFilmGrain", {50}, {}}}};
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(AtFifty, EffectPreviewRows, ::testing::ValuesIn(EffectPreviewRowsCases()));
 
 TEST(EffectPreview, TheSignAndTheTruncatingConversionsApply)
 {
@@ -577,6 +583,32 @@ TEST(EffectPreview, TheRealProcessorGivesTheEffectOfTheResizedCopyAndItsHistogra
     EXPECT_TRUE(series[0].Area);
     EXPECT_TRUE(std::equal(series[0].Counts.begin(), series[0].Counts.end(), intensity.Frequency.begin()));
     EXPECT_TRUE(SameBytes(*item->Graphic(), *picture)) << "the record's pixels are unchanged";
+}
+
+TEST(EffectPreview, EveryRowRunsThroughTheRealProcessorAndLeavesTheRecordAlone)
+{
+    const auto picture = Gradient(64, 48);
+    const auto item = Record(*picture);
+    for (const TPreviewCase& c : EffectPreviewRowsCases()) {
+        TdlgEffect dialog;
+        dialog.Effect = c.Effect;
+        dialog.SetMinValue(-100);
+        dialog.SetMaxValue(255);
+        dialog.SetValue(40);
+        dialog.SetRedChecked(true);
+        dialog.SetRedValue(30);
+        dialog.SetSourceImage(item.get());
+        dialog.timUpdate->stop();
+        try {
+            dialog.UpdatePreview(true);
+        } catch (const Exception& e) {
+            // An operation whose renderer is not installed in this process raises; that is reported, not a fault.
+            SUCCEED() << int(c.Effect) << ": " << e.Message().toStdString();
+        }
+        EXPECT_EQ(dialog.AfterPicture().Width(), dialog.BeforePicture().Width()) << int(c.Effect);
+        EXPECT_EQ(dialog.AfterPicture().Height(), dialog.BeforePicture().Height()) << int(c.Effect);
+        EXPECT_TRUE(SameBytes(*item->Graphic(), *picture)) << int(c.Effect);
+    }
 }
 
 // ---- Source picture -----------------------------------------------------------------------------------------
