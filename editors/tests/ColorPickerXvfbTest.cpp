@@ -5,6 +5,7 @@
 //       --gtest_filter='X11Screen.*:Screenshots.*'
 // Under another platform they skip.
 #include "SyntheticScreen.h"
+#include "XvfbLayout.h"
 #include "editors/ColorSwatch.h"
 #include "editors/formAverageColorSeeker.h"
 #include "editors/formColorPicker.h"
@@ -25,10 +26,6 @@
 
 namespace brs::editors {
 namespace {
-
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-#define BRS_NEEDS_X11()                                                                                         \
-    if (!OnX11()) GTEST_SKIP() << "needs an X server: CTest's editors.Xvfb runs this under xvfb-run"
 
 // A borderless window of one colour at a place of the screen.
 std::unique_ptr<QWidget> Patch(const QRect& Place, const QColor& Color)
@@ -91,45 +88,11 @@ TEST(X11Screen, TheSourceReadsWhatTheScreenShowsAndEscStops)
     EXPECT_EQ(frame.Color(), green);
 }
 
-// Every visible label, button and check box shows its whole text, and no two visible sibling controls
-// overlap. Qt's own parts of a control are left out.
-void CheckLayout(QWidget* Window, const QString& Name)
-{
-    for (int i = 0; i < 10; ++i) {
-        QApplication::processEvents();
-        QTest::qWait(10);
-    }
-    QList<QWidget*> shown;
-    for (QWidget* w : Window->findChildren<QWidget*>())
-        if (w->isVisible() && !w->objectName().startsWith(QLatin1String("qt_")) && !w->isWindow()) shown << w;
-    ASSERT_FALSE(shown.isEmpty());
-    for (QWidget* w : shown) {
-        const QString what = Name + ": " + w->metaObject()->className() + " " + w->objectName();
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
-            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qPrintable(what + " is cut");
-            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << qPrintable(what + " is cut");
-        }
-        for (QWidget* other : shown) {
-            if (other != w && other->parentWidget() == w->parentWidget()) {
-                EXPECT_FALSE(w->geometry().intersects(other->geometry()))
-                    << qPrintable(what + " overlaps " + other->objectName());
-            }
-        }
-    }
-}
-
-void Save(QWidget* Window, const QString& Folder, const QString& Name)
-{
-    EXPECT_TRUE(Window->grab().save(QDir(Folder).filePath(Name + ".png")));
-}
-
 TEST(Screenshots, PickerWhileCapturingAndSeeker)
 {
     BRS_NEEDS_X11();
     QTemporaryDir temporary;
-    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
-                                                                            : temporary.path();
-    QDir().mkpath(folder);
+    const QString folder = ShotFolder(temporary);
     const auto patch = Patch(QRect(100, 100, 120, 120), QColor(200, 60, 30));
     QCursor::setPos(150, 150);
     {
