@@ -31,4 +31,8 @@ inline void RequireObject(const void* Object, const char* What)
     if (!Object) throw ECatalogError(QStringLiteral("No %1 was given").arg(QLatin1String(What)));
 }
 
+// The only form of a stored password that the catalogue keeps: empty and a salted hash stay, clear text
+// becomes its hash, an MD5 digest is dropped (logged with Owner, the user or table it belongs to).
+QString KeptPasswordForm(const QString& Stored, const QString& Owner);
+
 }  // namespace brs
