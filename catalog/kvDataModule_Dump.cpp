@@ -129,6 +129,9 @@ QString DateTimeText(double Value)
     DecodeTime(Value, hour, minute, second, msec);
     QString text = FormatDateTime(WriterDateFormat, Value, WriterSettings());
     if (hour || minute || second) text += QLatin1Char(' ') + FormatDateTime(WriterTimeFormat, Value, WriterSettings());
+    // A value whose rounding runs past the last date reads back only as a number.
+    double check = 0;
+    if (!TryStrToDateTime(text, check, WriterSettings())) return NumberText(Value, QLatin1Char('.'));
     return text;
 }
 
@@ -320,7 +323,8 @@ qsizetype BlockCount(const QString& Text, qsizetype LinesLeft, int Line)
 bool IsUtf8(const QByteArray& Bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(Bytes);
+    // The decoding runs when its result becomes a text.
+    const QString decoded = decoder.decode(Bytes);
     return !decoder.hasError();
 }
 
@@ -406,6 +410,8 @@ void TKVDM::RestoreFromStrings(TStrings* Lines)
         block.Table = table;
         block.Line = line;
         block.TableColumns = columns[table];
+        if ((*Lines)[int(index + 1)].size() > MaxDumpLineLength)
+            Refuse(line + 1, QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
         const QStringList names = SplitLine((*Lines)[int(index + 1)], line + 1);
         std::vector<bool> taken(block.TableColumns.size(), false);
         for (const QString& name : names) {

@@ -37,7 +37,7 @@ TEST_F(CatalogDumpTest, AwkwardValuesGiveExactlyTheseLines)
                                  {"0,<!**NULL**>,1,", "1,\"a,b\",2,\"two words\"", "1,\"say \"\"hi\"\"\",3,x%0D%0Ay",
                                   "1,100%25,4,caf%C3%A9", "1,%E4%B8%AD,5,%3C!**NULL**>"}},
                                 {"kvImageVersion",
-                                 {"{V1},<!**NULL**>,2004-03-15,v,/x,0,,2.5,10,2004-03-15 14:30:02,phtNone"}}}));
+                                 {"{V1},<!**NULL**>,2004-03-15,v,/x,0,,2.5,10,\"2004-03-15 14:30:02\",phtNone"}}}));
 }
 
 // A catalogue with a row in most tables, links and relations, at whole seconds.
