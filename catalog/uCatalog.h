@@ -347,7 +347,8 @@ public:
     virtual bool FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
                                             TCatalogItem* Result);
 
-    // ---- Maintenance (each needs a data module); progress goes to the sink when one is given ----
+    // ---- Maintenance (each but the two thumbnail migrations needs a data module); progress goes to the
+    // sink when one is given ----
     // The data module's clean-up (its two counts), the thumbnail files named by a GUID that no item and no
     // version has (in Thumbs, Small and every folder below the catalogue folder, never outside it), the
     // automatic mark taken from labels outside the automatic root, then compaction. Stops at the first error.

@@ -148,7 +148,6 @@ void TCatalog::EmptyCatalog(TProgressSink* Progress)
 
 void TCatalog::ReorganizeCatalog(TProgressSink* Progress)
 {
-    RequireDataModule();
     const QString text = TranslateText(QStringLiteral("Reorganizing catalog..."));
     Show(Progress, text);
     const QString thumbs = CatalogFolder() + QStringLiteral("/Thumbs");
@@ -166,7 +165,6 @@ void TCatalog::ReorganizeCatalog(TProgressSink* Progress)
 
 void TCatalog::RenameThumbs(TProgressSink* Progress)
 {
-    RequireDataModule();
     const QString text = TranslateText(QStringLiteral("Renaming thumbs in catalog..."));
     Show(Progress, text);
     const QStringList files = CatalogFiles(CatalogFolder() + QStringLiteral("/Thumbs"), QStringLiteral("{*}.jpg"), true);

@@ -3,6 +3,8 @@
 // or hostile, which are refused without changing the catalogue.
 #include "CatalogDumpSupport.h"
 
+#include "foundation/settings/FormatSettings.h"
+
 #include <QProcess>
 #include <set>
 #include <QRegularExpression>
@@ -169,6 +171,7 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
          "SELECT GUID, kvPassword IS NULL, kvPassword LIKE '$argon2id$%', kvPassword FROM kvUser ORDER BY GUID",
          {"{U1}|0|1|*", "{U2}|1|<null>|<null>", "{U3}|0|0|"}},
     };
+    const TFormatSettings settings = GetFormatSettings();
     for (const TReaderCase& c : cases) {
         SCOPED_TRACE(c.Name);
         Raw->Exec(QStringLiteral("DELETE FROM kvUser; INSERT INTO kvPropCategory VALUES ('{OLD}', 'old', 0)"));
@@ -179,6 +182,12 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
         EXPECT_EQ(rows, c.Rows);
         EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvPropCategory WHERE GUID = '{OLD}'")), "0");
     }
+    // The program's own formats never changed.
+    const TFormatSettings after = GetFormatSettings();
+    EXPECT_EQ(after.ShortDateFormat, settings.ShortDateFormat);
+    EXPECT_EQ(after.LongTimeFormat, settings.LongTimeFormat);
+    EXPECT_EQ(after.DecimalSeparator, settings.DecimalSeparator);
+    EXPECT_EQ(after.DateSeparator, settings.DateSeparator);
     // The clear-text password came back as a hash of it.
     Restore({"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,1]", "GUID,kvPassword", "{U1},secret"});
     EXPECT_TRUE(VerifyPassword(Raw->Value(QStringLiteral("SELECT kvPassword FROM kvUser")), QStringLiteral("secret")));

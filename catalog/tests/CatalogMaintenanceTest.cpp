@@ -17,20 +17,6 @@
 namespace brs::test {
 namespace {
 
-QByteArray Bytes(const QString& FileName)
-{
-    QFile file(FileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void Put(const QString& FileName, const QByteArray& Bytes)
-{
-    QDir().mkpath(QFileInfo(FileName).absolutePath());
-    QFile file(FileName);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << FileName.toStdString();
-    file.write(Bytes);
-}
-
 QString CompactFailed() { return QStringLiteral("Compact and repair failed: \r\n\r\n"); }
 
 using CatalogCompactTest = CatalogDumpTest;
@@ -64,7 +50,7 @@ TEST_F(CatalogCompactTest, ACatalogueHeldElsewhereIsRefusedAndStaysByteForByte)
     Raw.reset();
     TOwnedPtr<TKVDM> second = CatalogDbTest::Module();
     ASSERT_TRUE(second->Connected());
-    const QByteArray file = Bytes(DefaultCatalogFileName());
+    const QByteArray file = Content(DefaultCatalogFileName());
     try {
         Module->CompactAndRepair();
         ADD_FAILURE() << "compacted";
@@ -72,7 +58,7 @@ TEST_F(CatalogCompactTest, ACatalogueHeldElsewhereIsRefusedAndStaysByteForByte)
         EXPECT_TRUE(e.Message().startsWith(CompactFailed())) << e.Message().toStdString();
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Another data module of this program")));
     }
-    EXPECT_EQ(Bytes(DefaultCatalogFileName()), file);
+    EXPECT_EQ(Content(DefaultCatalogFileName()), file);
     EXPECT_TRUE(Module->Connected());
     second.reset();
 
@@ -98,7 +84,7 @@ TEST_F(CatalogCompactTest, AFileSQLiteCannotReadFailsAndStaysAsItWas)
     const QByteArray garbage = QByteArray("SQLite format 3", 16) + QByteArray(4080, 'Z');
     Put(file, garbage);
     EXPECT_THROW(CompactCatalogFile(file, 1000), ECatalogError);
-    EXPECT_EQ(Bytes(file), garbage);
+    EXPECT_EQ(Content(file), garbage);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat")));
 }
 
@@ -216,17 +202,17 @@ TEST_F(CatalogMaintenanceTest, TheOlderThumbnailLayoutMovesIntoSubFoldersAndTake
     TRecordingSink progress;
 
     Catalog->ReorganizeCatalog(&progress);
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/{1A/") + moved + QStringLiteral(".jpg"))), "moved");
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".jpg"))), "new");
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg"))), "there before");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1A/") + moved + QStringLiteral(".jpg"))), "moved");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".jpg"))), "new");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg"))), "there before");
     EXPECT_EQ(progress.Texts, (QStringList{"Reorganizing catalog...", "Reorganizing catalog...<br>50%",
                                            "Reorganizing catalog...<br>100%"}));
 
     Catalog->RenameThumbs(&progress);
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/{1A/") + moved + QStringLiteral(".thm"))), "moved");
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".thm"))), "new");
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".thm"))), "thm before");
-    EXPECT_EQ(Bytes(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg"))), "there before");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1A/") + moved + QStringLiteral(".thm"))), "moved");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".thm"))), "new");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".thm"))), "thm before");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg"))), "there before");
 }
 
 // A flat catalogue model: twelve persons, a "Time Line" with a year below it, and two items.
@@ -307,7 +293,7 @@ TEST_F(CatalogDumpTest, TheDumpSeedsAndDamagedCopiesRestoreOrAreRefusedCleanly)
     std::mt19937 random(120);
     for (const auto& [name, bytes] : sample::DumpSeeds()) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(Bytes(corpus.filePath(name)), bytes);
+        EXPECT_EQ(Content(corpus.filePath(name)), bytes);
         sample::ExerciseDumpInput(*Module, bytes);
         for (int i = 0; i < 60; ++i) {
             QByteArray damaged = bytes;
