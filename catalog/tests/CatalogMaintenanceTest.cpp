@@ -100,7 +100,7 @@ TEST_F(CatalogCompactTest, ACompactionKilledAtAnyMomentLeavesAWholeCatalogue)
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE(round);
         QProcess child;
-        child.start(QStringLiteral(BRS_CATALOG_COMPACT_PROGRAM), {file});
+        child.start(QStringLiteral(BRS_CATALOG_COMMIT_PROGRAM), {file, QStringLiteral("compact")});
         ASSERT_TRUE(child.waitForStarted(10000));
         ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
         QThread::usleep(std::uniform_int_distribution<int>(0, 40000)(random));
