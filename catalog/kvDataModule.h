@@ -85,6 +85,14 @@ struct TCleanUpCounts {
     int Props = 0;
 };
 
+// The 24 tables that the text dump writes and its restore empties, in the dump's order: every relation runs
+// from a table to one after it, so rows are written in this order and deleted in the reverse one.
+const QStringList& DumpTableNames();
+// What a dump writes for NULL.
+inline const QString NullMarker = QStringLiteral("<!**NULL**>");
+// The longest line a dump may hold (characters); the writer refuses a longer row, the reader a longer line.
+inline constexpr qsizetype MaxDumpLineLength = 8 * 1024 * 1024;
+
 // The schema version a new catalogue gets, and what DBVersion answers for a version table without a row.
 inline constexpr int CatalogSchemaVersion = 2662;
 inline constexpr int EmptyVersionTable = 999999;
@@ -236,6 +244,29 @@ public:
     // The first category of that name (letter case ignored): GUID, name and private flag.
     bool EnumCategoryNamed(const QString& Name, TCatalogItemProps* Category);
     void EnumAllProps(TCatalogItemProps* Props, bool AutomaticOnly);
+
+    // ---- Text dump and restore, compaction ----
+    // Appends the dump (not clearing the list first): the writer's fixed formats ("yyyy/mm/dd" with "-",
+    // "hh:nn:ss", "."), then a block per table of DumpTableNames: "[name,count]", the field names, one line
+    // per row in rowid order, each value escaped (its UTF-8 bytes) or NullMarker, joined as comma text. A text
+    // equal to NullMarker is written with its "<" escaped. Read in one transaction, so the counts agree.
+    void DumpToStrings(TStrings* Lines);
+    // Appends the block of one table of DumpTableNames.
+    void DumpTable(const QString& TableName, TStrings* Lines);
+    // Replaces the content of the dump's tables by a dump: the whole dump is read and checked first
+    // (formats, headers, counts against the lines left, values against the names and parsed by their
+    // column's type), then the tables are emptied and every row written in one transaction. Blocks of other
+    // tables are skipped, unknown fields skipped, missing columns take their defaults, tables without a
+    // block stay empty; rows whose parent row is missing are left out (logged per table). A text is read as
+    // UTF-8 when every text of the dump is valid UTF-8, else as Windows-1252. A stored kvPassword keeps only
+    // the salted hash (clear text is hashed, an MD5 digest dropped). Any error raises ECatalogError and
+    // leaves the catalogue as it was.
+    void RestoreFromStrings(TStrings* Lines);
+    // Compacts and repairs the catalogue file through a checked copy that replaces it atomically; refused
+    // while another module of this process or another process holds the file. Errors raise ECatalogError
+    // "Compact and repair failed: " + CR LF CR LF + the reason; the file then stays as it was. The module's
+    // connection is open again afterwards.
+    void CompactAndRepair();
 
     // ---- Items of a label ----
     // Adds (or reads again) the items linked to the label or, with Descendants, to any label below it; of

@@ -19,6 +19,22 @@ bool IsMD5Digest(const QString& Text)
     return digest.match(Text).hasMatch();
 }
 
+}  // namespace
+
+QString KeptPasswordForm(const QString& Stored, const QString& Owner)
+{
+    if (Stored.isEmpty() || IsPasswordHash(Stored)) return Stored;
+    // Neither clear text nor an MD5 digest stays in the catalogue: clear text becomes its salted hash; a digest
+    // cannot be checked safely and is dropped.
+    if (IsMD5Digest(Stored)) {
+        qCWarning(lcCatalog).noquote() << "The MD5 password digest of" << Owner << "is dropped";
+        return QString();
+    }
+    return HashPassword(Stored);
+}
+
+namespace {
+
 int Level(const Statement& Row, const char* Column)
 {
     const int index = Row.Column(Column);
@@ -37,17 +53,8 @@ void TKVDM::ReadUserFromRow(TkvUser* User, Statement& Row)
     User->Authorization()->User()->SetLevel(Level(Row, "UserOwner"));
     User->Authorization()->Image()->SetLevel(Level(Row, "ImageOwner"));
     const QString stored = Row.Text("kvPassword");
-    if (stored.isEmpty() || IsPasswordHash(stored)) {
-        User->SetUserPassword(stored);
-    } else {
-        // Neither clear text nor an MD5 digest stays in the catalogue: clear text becomes its salted hash; a
-        // digest cannot be checked safely and is dropped.
-        if (IsMD5Digest(stored)) {
-            qCWarning(lcCatalog).noquote() << "The MD5 password digest of user" << User->UserName << "is dropped";
-            User->SetUserPassword(QString());
-        } else {
-            User->SetUserPassword(stored);
-        }
+    User->SetUserPassword(KeptPasswordForm(stored, QStringLiteral("user ") + User->UserName));
+    if (User->UserPassword() != stored) {
         FDb->Named("User.UpdatePassword")
             .BindOptional("APassword", User->UserPassword().isEmpty() ? QString() : User->UserPassword())
             .Bind("AGUID", User->GUID())

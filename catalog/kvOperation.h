@@ -76,4 +76,8 @@ inline QString FirstGUID(Statement& Query)
     return Query.Step() ? Query.Text("GUID") : QString();
 }
 
+// The only form of a stored password that the catalogue keeps: empty and a salted hash stay, clear text
+// becomes its hash, an MD5 digest is dropped (logged with Owner, the user or table it belongs to).
+QString KeptPasswordForm(const QString& Stored, const QString& Owner);
+
 }  // namespace brs

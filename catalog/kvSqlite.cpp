@@ -2,6 +2,7 @@
 
 #include "kvStatements.h"
 
+#include <QFileInfo>
 #include <sqlite3.h>
 
 #include <mutex>
@@ -29,6 +30,26 @@ void RunHook(const QString& Text, bool Direct)
         hook = HookSlot().Hook;
     }
     if (hook) hook(Text, Direct);
+}
+
+// The files of the open connections of this process, each with its number of connections.
+struct TOpenFiles {
+    std::mutex Lock;
+    std::map<QString, int> Count;
+};
+
+TOpenFiles& OpenFiles()
+{
+    static TOpenFiles files;
+    return files;
+}
+
+// The registry's key of a file: its canonical path when it exists.
+QString RegistryName(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
 }  // namespace
@@ -158,6 +179,19 @@ bool Statement::HasColumn(const char* Name) const { return FindColumn(Name) >= 0
 
 bool Statement::IsNull(int Index) const { return sqlite3_column_type(FStmt, Index) == SQLITE_NULL; }
 
+int Statement::ValueType(int Index) const { return sqlite3_column_type(FStmt, Index); }
+
+QByteArray Statement::Bytes(int Index) const
+{
+    // The type is asked first: asking for the bytes of a number turns it into text.
+    if (sqlite3_column_type(FStmt, Index) == SQLITE_BLOB) {
+        const void* blob = sqlite3_column_blob(FStmt, Index);
+        return blob ? QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(FStmt, Index)) : QByteArray();
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Index));
+    return text ? QByteArray(text, sqlite3_column_bytes(FStmt, Index)) : QByteArray();
+}
+
 QString Statement::Text(int Index) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, Index));
@@ -205,6 +239,11 @@ void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, boo
     }
     FHandle = handle;
     FFileName = FileName;
+    FRegisteredName = RegistryName(FileName);
+    {
+        const std::lock_guard guard(OpenFiles().Lock);
+        ++OpenFiles().Count[FRegisteredName];
+    }
     sqlite3_extended_result_codes(FHandle, 1);
     try {
         Check(sqlite3_busy_timeout(FHandle, BusyTimeoutMs));
@@ -231,9 +270,21 @@ void Database::StartWriteAheadLog()
 void Database::Close()
 {
     FPrepared.clear();
-    if (FHandle) sqlite3_close_v2(FHandle);
+    if (FHandle) {
+        sqlite3_close_v2(FHandle);
+        const std::lock_guard guard(OpenFiles().Lock);
+        auto found = OpenFiles().Count.find(FRegisteredName);
+        if (found != OpenFiles().Count.end() && --found->second <= 0) OpenFiles().Count.erase(found);
+    }
     FHandle = nullptr;
     FDepth = 0;
+}
+
+int Database::OpenConnections(const QString& FileName)
+{
+    const std::lock_guard guard(OpenFiles().Lock);
+    const auto found = OpenFiles().Count.find(RegistryName(FileName));
+    return found == OpenFiles().Count.end() ? 0 : found->second;
 }
 
 Statement& Database::Named(const char* Name)

@@ -76,6 +76,9 @@ public:
     qint64 Int(const char* Name) const;
     double Double(const char* Name) const;
     bool IsNull(int Index) const;
+    // The value's storage class as SQLite gives it (SQLITE_INTEGER ... SQLITE_NULL), and its bytes as stored.
+    int ValueType(int Index) const;
+    QByteArray Bytes(int Index) const;
     QString Text(int Index) const;
     qint64 Int(int Index) const;
     double Double(int Index) const;
@@ -127,7 +130,8 @@ public:
 
     // The named statement, prepared once per connection and reset before it is handed out.
     Statement& Named(const char* Name);
-    // A statement of a text outside the table, prepared for one use: the audited direct statement only.
+    // A statement of a text outside the table, prepared for one use: the audited direct statement, and the
+    // restore's writes, whose texts hold only the catalogue's own table and column names (quoted).
     std::unique_ptr<Statement> Direct(const QString& Text);
     // Runs a named statement that takes no values.
     void Execute(const char* Name) { Named(Name).Execute(); }
@@ -140,10 +144,15 @@ public:
     // How deep the transactions of this connection are nested (0: none).
     int TransactionDepth() const { return FDepth; }
 
+    // How many connections of this process are open on the file (the process-wide registry that compaction
+    // asks before it takes the file away).
+    static int OpenConnections(const QString& FileName);
+
 private:
     friend class Transaction;
     sqlite3* FHandle = nullptr;
     QString FFileName;
+    QString FRegisteredName;  // the file's key in the registry while open
     std::map<QString, std::unique_ptr<Statement>> FPrepared;
     int FDepth = 0;
 };

@@ -31,6 +31,10 @@ namespace {
     " kvProp p JOIN tree t ON p.ParentGUID = t.GUID) "
 #define IN_TREE " IN (SELECT GUID FROM tree)"
 #define IN_LIST " IN (SELECT GUID FROM kvTempList WHERE ClassGUID = :AListGUID)"
+// A table of the dump: its rows in rowid order, the emptying of it, and its row count.
+#define DUMP_TABLE(t)                                                                                           \
+    {"Dump." #t, "SELECT * FROM " #t " ORDER BY rowid"}, {"Restore.Delete." #t, "DELETE FROM " #t},           \
+        {"Restore.Count." #t, "SELECT count(*) FROM " #t}
 #define ITEM_VALUES                                                                                             \
     "FileName = :AFileName, DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize, FileStamp = :AFileStamp,"    \
     " Rating = :ARating, MediumType = :AMediumType, MediumName = :AMediumName, MediumSerial = :AMediumSerial,"  \
@@ -249,6 +253,28 @@ const std::vector<TNamedStatement> Table = {
     {"Schema.kvImageXMP_idxXmpImageGUID_Tag",
      "CREATE UNIQUE INDEX kvImageXMP_idxXmpImageGUID_Tag ON kvImageXMP (ImageGUID, XMP_Property)"},
     {"Schema.VersionRow", "INSERT INTO kvVersionInfo (VersionNr) VALUES (2662)"},
+
+    // ---- The text dump and its restore (the 24 tables of the dump, in its order) ----
+    // The catalogue's own columns of a table, in the order "SELECT *" gives them.
+    {"Dump.Columns", "SELECT name, type FROM pragma_table_info(:ATable) ORDER BY cid"},
+    DUMP_TABLE(kvUser), DUMP_TABLE(kvPropCategory), DUMP_TABLE(kvImageModel), DUMP_TABLE(kvImageGallery),
+    DUMP_TABLE(kvImageCollection), DUMP_TABLE(kvCatalogItem), DUMP_TABLE(kvProp), DUMP_TABLE(kvCatalogItemDefinition),
+    DUMP_TABLE(kvImageBox), DUMP_TABLE(kvImageBoxUsage), DUMP_TABLE(kvImageCard), DUMP_TABLE(kvImageCollectionItem),
+    DUMP_TABLE(kvImageComment), DUMP_TABLE(kvImageIPTC), DUMP_TABLE(kvImageScore), DUMP_TABLE(kvImageSubscription),
+    DUMP_TABLE(kvImageVersion), DUMP_TABLE(kvImageXMP), DUMP_TABLE(kvMediumInfo), DUMP_TABLE(kvUserFavorite),
+    DUMP_TABLE(kvUserProp), DUMP_TABLE(kvUserUsage), DUMP_TABLE(kvUserUser), DUMP_TABLE(kvCollectionInfo),
+    // Rows whose parent row is missing are found once every row is in, and then left out.
+    {"Restore.DeferForeignKeys", "PRAGMA defer_foreign_keys = ON"},
+    {"Restore.ImmediateForeignKeys", "PRAGMA defer_foreign_keys = OFF"},
+    {"Restore.ForeignKeyCheck", "PRAGMA foreign_key_check"},
+
+    // ---- Compaction: the file taken for this connection alone, copied whole into a new file and checked ----
+    {"Compact.LockExclusive", "PRAGMA locking_mode = EXCLUSIVE"},
+    {"Compact.Begin", "BEGIN EXCLUSIVE"},
+    {"Compact.Checkpoint", "PRAGMA wal_checkpoint(TRUNCATE)"},
+    {"Compact.VacuumInto", "VACUUM INTO :ATarget"},
+    {"Compact.IntegrityCheck", "PRAGMA integrity_check"},
+    {"Compact.JournalDelete", "PRAGMA journal_mode = DELETE"},
 
     // ---- The query datasets ----
     {"dsFilesName", ITEM_COLUMNS " WHERE " MEDIUM_KEY},
@@ -486,6 +512,7 @@ const std::vector<TNamedStatement> Table = {
 #undef IN_TREE
 #undef IN_LIST
 #undef ITEM_VALUES
+#undef DUMP_TABLE
 
 }  // namespace
 

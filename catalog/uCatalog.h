@@ -8,6 +8,7 @@
 #include "kvDataModule.h"
 #include "uCatalog_Types.h"
 
+#include "foundation/dialogs/ProgressSink.h"
 #include "foundation/objects/XOM.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_Users.h"
@@ -347,6 +348,26 @@ public:
     virtual bool RequestMedium(TImageItem* Image);
     virtual bool FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
                                             TCatalogItem* Result);
+
+    // ---- Maintenance (each but the two thumbnail migrations needs a data module); progress goes to the
+    // sink when one is given ----
+    // The data module's clean-up (its two counts), the thumbnail files named by a GUID that no item and no
+    // version has (in Thumbs, Small and every folder below the catalogue folder, never outside it), the
+    // automatic mark taken from labels outside the automatic root, then compaction. Stops at the first error.
+    void CleanUp(int& DeletedItems, int& DeletedProps, TProgressSink* Progress = nullptr);
+    // Deletes the catalogue's items, labels and image models, then CleanUp (its errors logged).
+    void EmptyCatalog(TProgressSink* Progress = nullptr);
+    // Moves each Thumbs/{...}.jpg into Thumbs/<first CatalogThumbStorageLevel characters>/ (never over a file).
+    void ReorganizeCatalog(TProgressSink* Progress = nullptr);
+    // Gives each {...}.jpg below Thumbs the extension ".thm" (never over a file).
+    void RenameThumbs(TProgressSink* Progress = nullptr);
+    // Replaces the catalogue's content by this model's labels and items, in one transaction: "Time Line" and
+    // "Exif" of AutoCat take their fixed GUIDs; an item's links to labels the model lacks are dropped; an
+    // error of one label or of one item's links is logged and passed over.
+    void ConvertFromFlatFile(TProgressSink* Progress = nullptr);
+    void CompactAndRepairDatabase();
+    void ExportToCSV(TStrings* Lines);
+    void ImportFromCSV(TStrings* Lines);
 
 protected:
     // The data module, or the no-catalogue error.

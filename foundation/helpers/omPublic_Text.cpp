@@ -60,11 +60,12 @@ QString FormatToProperCSV(const QString& line, QChar delimiter, QChar quote)
     return fields.join(delimiter);
 }
 
-QString Escape(const QString& text)
+QString EscapeBytes(QByteArrayView bytes)
 {
     static const char hex[] = "0123456789ABCDEF";
     QString out;
-    for (const char c : AnsiBytesFromText(text)) {
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
         const auto b = static_cast<uint8_t>(c);
         if (b < 32 || b == '%' || b >= 128) {
             out += QLatin1Char('%');
@@ -77,6 +78,8 @@ QString Escape(const QString& text)
     return out;
 }
 
+QString Escape(const QString& text) { return EscapeBytes(AnsiBytesFromText(text)); }
+
 int HexDigitValue(QChar c)
 {
     const char16_t u = c.unicode();
@@ -86,23 +89,37 @@ int HexDigitValue(QChar c)
     return -1;
 }
 
-QString UnEscape(const QString& text)
+namespace {
+
+// The bytes of an escaped text; runs of characters that are no escape become bytes through PlainBytes.
+template <typename TPlainBytes>
+QByteArray UnEscapeWith(QStringView text, TPlainBytes PlainBytes)
 {
     QByteArray bytes;
-    QString plain;  // characters copied as they stand, converted to bytes in runs
-    const auto flush = [&] { bytes += AnsiBytesFromText(plain); plain.clear(); };
+    qsizetype plainStart = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         if (text[i] == QLatin1Char('%') && i + 2 < n && HexDigitValue(text[i + 1]) >= 0 && HexDigitValue(text[i + 2]) >= 0) {
-            flush();
+            bytes += PlainBytes(text.mid(plainStart, i - plainStart));
             bytes.append(static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
             i += 2;
-        } else {
-            plain += text[i];
+            plainStart = i + 1;
         }
     }
-    flush();
-    return TextFromAnsiBytes(bytes);
+    bytes += PlainBytes(text.mid(plainStart));
+    return bytes;
+}
+
+}  // namespace
+
+QString UnEscape(const QString& text)
+{
+    return TextFromAnsiBytes(UnEscapeWith(text, [](QStringView plain) { return AnsiBytesFromText(plain.toString()); }));
+}
+
+QByteArray UnEscapeBytes(QStringView text)
+{
+    return UnEscapeWith(text, [](QStringView plain) { return plain.toUtf8(); });
 }
 
 QString ParseVars(const QString& text, const TStrings* names, const TStrings* values)

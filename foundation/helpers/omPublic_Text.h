@@ -32,11 +32,20 @@ QString StrTran(const QString& text, const QString& oldText, const QString& newT
 // quotes ("a;b c;d" gives "\"a\";\"b c\";\"d\"").
 QString FormatToProperCSV(const QString& line, QChar delimiter, QChar quote);
 
+// FromCommaText (Classes.h) for readers that must refuse a damaged line: false (Items then holds what was
+// read) when a quoted entry has no closing quote.
+bool TryFromCommaText(const QString& text, QStringList& Items, QChar delimiter = QLatin1Char(','),
+                      QChar quote = QLatin1Char('"'));
+
 // Percent-escape of the text's system code-page bytes: bytes below 32, "%" and bytes from 128 up
 // become "%" and two upper-case hexadecimal digits. UnEscape undoes it; a "%" that is not followed by
 // two hexadecimal digits (either case) stands for itself.
 QString Escape(const QString& text);
 QString UnEscape(const QString& text);
+// The same escape over bytes as they stand, and its inverse giving bytes: other characters of the text give
+// their UTF-8 bytes.
+QString EscapeBytes(QByteArrayView bytes);
+QByteArray UnEscapeBytes(QStringView text);
 // The value of a hexadecimal digit of either case; -1 for any other character.
 int HexDigitValue(QChar c);
 

@@ -1,5 +1,7 @@
 #include "Classes.h"
 
+#include "foundation/helpers/omPublic_Text.h"
+
 #include <algorithm>
 
 namespace brs {
@@ -38,6 +40,14 @@ QString ToCommaText(const QStringList& list, QChar delimiter, QChar quote)
 QStringList FromCommaText(const QString& text, QChar delimiter, QChar quote)
 {
     QStringList out;
+    TryFromCommaText(text, out, delimiter, quote);
+    return out;
+}
+
+bool TryFromCommaText(const QString& text, QStringList& out, QChar delimiter, QChar quote)
+{
+    out.clear();
+    bool terminated = true;
     // The text ends at its first zero character, as the platform's did; a zero was once read forever as
     // one more empty entry.
     const int zero = static_cast<int>(text.indexOf(QChar(0)));
@@ -49,14 +59,17 @@ QStringList FromCommaText(const QString& text, QChar delimiter, QChar quote)
         QString item;
         if (text[i] == quote) {
             ++i;
+            bool closed = false;
             while (i < n) {
                 if (text[i] == quote) {
                     if (i + 1 < n && text[i + 1] == quote) { item += quote; i += 2; continue; }
                     ++i;
+                    closed = true;
                     break;
                 }
                 item += text[i++];
             }
+            terminated = terminated && closed;
         } else {
             while (i < n && text[i] != delimiter && text[i].unicode() > 32) item += text[i++];
         }
@@ -68,7 +81,7 @@ QStringList FromCommaText(const QString& text, QChar delimiter, QChar quote)
             skipBlanks();
         }
     }
-    return out;
+    return terminated;
 }
 
 // ---- TStrings --------------------------------------------------------------------------------------

@@ -90,6 +90,31 @@ TEST(Escape, UnEscapeCopiesAPercentWithoutTwoHexDigits)
     EXPECT_EQ(UnEscape(QString::fromUtf8("\u00e9 \u4e2d")), QString::fromUtf8("\u00e9 \u4e2d"));
 }
 
+TEST(Escape, BytesEscapeAsTheyStandAndComeBackAsBytes)
+{
+    struct Case { QByteArray bytes; const char* escaped; };
+    for (const Case& c : {Case{QByteArray("caf\xC3\xA9 100%"), "caf%C3%A9 100%25"}, Case{QByteArray("\xE9"), "%E9"},
+                          Case{QByteArray("a\0b", 3), "a%00b"}, Case{QByteArray("\r\n"), "%0D%0A"}, Case{QByteArray(), ""}}) {
+        EXPECT_EQ(EscapeBytes(c.bytes), c.escaped) << c.escaped;
+        EXPECT_EQ(UnEscapeBytes(QString::fromLatin1(c.escaped)), c.bytes) << c.escaped;
+    }
+    // Characters that are no escape give their UTF-8 bytes; a lone percent stands for itself.
+    EXPECT_EQ(UnEscapeBytes(QString::fromUtf8("\u00e9%4")), QByteArray("\xC3\xA9%4"));
+}
+
+TEST(CommaText, TheCheckedSplitReportsAQuoteLeftOpen)
+{
+    struct Case { const char* text; QStringList items; bool complete; };
+    for (const Case& c : {Case{"\"\"", {""}, true}, Case{"a,", {"a", ""}, true}, Case{" a , b ", {"a", "b"}, true},
+                          Case{"a, ", {"a"}, true}, Case{",,", {"", "", ""}, true}, Case{"\"a\"\"b\",c", {"a\"b", "c"}, true},
+                          Case{"\"open,b", {"open,b"}, false}, Case{"a,\"x\"\"", {"a", "x\""}, false}, Case{"", {}, true}}) {
+        QStringList items;
+        EXPECT_EQ(TryFromCommaText(QString::fromLatin1(c.text), items), c.complete) << c.text;
+        EXPECT_EQ(items, c.items) << c.text;
+        EXPECT_EQ(FromCommaText(QString::fromLatin1(c.text)), c.items) << c.text;
+    }
+}
+
 TEST(ParseVars, ReplacesNamesIgnoringCaseInListOrder)
 {
     TStringList names, values;

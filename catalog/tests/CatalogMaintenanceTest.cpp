@@ -1,0 +1,315 @@
+// Compaction of the catalogue file (smaller, every row kept, refused while the file is held, whole after a
+// crash) and the catalogue model's maintenance: orphaned thumbnails, stray automatic labels, the older
+// thumbnail layout, the conversion of a flat catalogue model, and the dump seeds of the fuzz target.
+#include "CatalogDumpSample.h"
+#include "CatalogDumpSupport.h"
+#include "kvCompact.h"
+
+#include "foundation/tests/SampleFault.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <csignal>
+#include <random>
+
+namespace brs::test {
+namespace {
+
+QString CompactFailed() { return QStringLiteral("Compact and repair failed: \r\n\r\n"); }
+
+using CatalogCompactTest = CatalogDumpTest;
+
+TEST_F(CatalogCompactTest, ACatalogueWithManyDeletionsGetsSmallerKeepsEveryRowAndLeavesNoCopy)
+{
+    Raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000)"
+                             " INSERT INTO kvPropCategory SELECT '{C' || i || '}', hex(randomblob(200)), 0 FROM n;"
+                             "DELETE FROM kvPropCategory WHERE rowid % 10 <> 0;"));
+    Raw->Exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    Raw.reset();
+    const QString folder = QFileInfo(DefaultCatalogFileName()).absolutePath();
+    Put(folder + QStringLiteral("/temp.qvocat"), "a stale copy");
+    const qint64 before = QFileInfo(DefaultCatalogFileName()).size();
+    const QStringList dump = Dump();
+
+    Module->CompactAndRepair();
+
+    EXPECT_LT(QFileInfo(DefaultCatalogFileName()).size(), before / 2);
+    EXPECT_TRUE(Module->Connected());
+    EXPECT_EQ(Dump(), dump);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/temp.qvocat")));
+    EXPECT_EQ(FilesBelow(folder).filter(QStringLiteral("temp")), QStringList());
+    // The module writes to the new file.
+    TCatalogItem* item = StoredItem(QStringLiteral("after.jpg"));
+    EXPECT_TRUE(Module->ItemGUIDExists(item->GUID()));
+}
+
+TEST_F(CatalogCompactTest, ACatalogueHeldElsewhereIsRefusedAndStaysByteForByte)
+{
+    Raw.reset();
+    TOwnedPtr<TKVDM> second = CatalogDbTest::Module();
+    ASSERT_TRUE(second->Connected());
+    const QByteArray file = Content(DefaultCatalogFileName());
+    try {
+        Module->CompactAndRepair();
+        ADD_FAILURE() << "compacted";
+    } catch (const ECatalogError& e) {
+        EXPECT_TRUE(e.Message().startsWith(CompactFailed())) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Another data module of this program")));
+    }
+    EXPECT_EQ(Content(DefaultCatalogFileName()), file);
+    EXPECT_TRUE(Module->Connected());
+    second.reset();
+
+    // A connection that is no data module of this program holds the file as another program would.
+    RawDb other(DefaultCatalogFileName());
+    ASSERT_EQ(other.Value(QStringLiteral("SELECT count(*) FROM kvUser")), "1");
+    try {
+        Module->CompactAndRepair();
+        ADD_FAILURE() << "compacted";
+    } catch (const ECatalogError& e) {
+        EXPECT_TRUE(e.Message().startsWith(CompactFailed() + QStringLiteral("Another program holds the catalogue")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(other.Value(QStringLiteral("SELECT count(*) FROM kvUser")), "1");
+}
+
+TEST_F(CatalogCompactTest, AFileSQLiteCannotReadFailsAndStaysAsItWas)
+{
+    Raw.reset();
+    Module->CloseDatabase();
+    const QString file = DefaultCatalogFileName();
+    for (const char* suffix : {"-wal", "-shm"}) QFile::remove(file + QLatin1String(suffix));
+    const QByteArray garbage = QByteArray("SQLite format 3", 16) + QByteArray(4080, 'Z');
+    Put(file, garbage);
+    EXPECT_THROW(CompactCatalogFile(file, 1000), ECatalogError);
+    EXPECT_EQ(Content(file), garbage);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(file).absolutePath() + QStringLiteral("/temp.qvocat")));
+}
+
+TEST_F(CatalogCompactTest, ACompactionKilledAtAnyMomentLeavesAWholeCatalogue)
+{
+    Raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)"
+                             " INSERT INTO kvPropCategory SELECT '{C' || i || '}', hex(randomblob(100)), 0 FROM n;"));
+    const QStringList dump = Dump();
+    Raw.reset();
+    const QString file = DefaultCatalogFileName();
+    Module->CloseDatabase();
+    std::mt19937 random(95);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        child.start(QStringLiteral(BRS_CATALOG_COMMIT_PROGRAM), {file, QStringLiteral("compact")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+        QThread::usleep(std::uniform_int_distribution<int>(0, 40000)(random));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        RawDb check(file);
+        EXPECT_EQ(check.Value(QStringLiteral("PRAGMA integrity_check")), "ok");
+        EXPECT_EQ(check.Value(QStringLiteral("SELECT count(*) FROM kvPropCategory")), "2000");
+    }
+    ASSERT_TRUE(Module->ConnectDatabase(file));
+    EXPECT_EQ(Dump(), dump);
+}
+
+// ---- The catalogue model's maintenance ---------------------------------------------------------------------
+
+// A progress sink that keeps every text, and can fail at one.
+class TRecordingSink : public TProgressSink {
+public:
+    QStringList Texts;
+    QString FailAt;
+    void SetProgressText(const QString& Value) override
+    {
+        Texts << Value;
+        if (!FailAt.isEmpty() && Value.startsWith(FailAt)) throw ECatalogError(QStringLiteral("stopped"));
+    }
+    bool Cancel() const override { return false; }
+};
+
+class CatalogMaintenanceTest : public CatalogDumpTest {
+protected:
+    void SetUp() override
+    {
+        CatalogDumpTest::SetUp();
+        Catalog.reset(NewObject<TCatalog>(nullptr));
+        Catalog->SetDataModule(Module.get());
+    }
+    void TearDown() override
+    {
+        Catalog.reset();
+        CatalogDumpTest::TearDown();
+    }
+    QString Catalogue(const QString& Relative) const { return CatalogDir + QLatin1Char('/') + Relative; }
+    TOwnedPtr<TCatalog> Catalog;
+};
+
+TEST_F(CatalogMaintenanceTest, CleanUpDeletesOnlyThumbnailsOfNothingAndTakesTheMarkFromStrayAutomaticLabels)
+{
+    TCatalogItem* item = StoredItem(QStringLiteral("kept.jpg"));
+    const QString version = QStringLiteral("{2B000000-0000-0000-0000-000000000002}");
+    const QString orphan = QStringLiteral("{3C000000-0000-0000-0000-000000000003}");
+    Raw->Exec(QStringLiteral("INSERT INTO kvImageVersion (GUID, FileName) VALUES ('%1', '/v.jpg')").arg(version));
+    Label(QStringLiteral("{4D000000-0000-0000-0000-000000000004}"), catalog_guids::Entities, QStringLiteral("stray"),
+          QStringLiteral("A"));
+    Label(QStringLiteral("{5E000000-0000-0000-0000-000000000005}"), catalog_guids::AutoCatalog, QStringLiteral("auto"),
+          QStringLiteral("A"));
+    Label(QStringLiteral("{6F000000-0000-0000-0000-000000000006}"), QStringLiteral("{5E000000-0000-0000-0000-000000000005}"),
+          QStringLiteral("deep"), QStringLiteral("A"));
+    Module->AddPropToItem(item, NewProp(QStringLiteral("{4D000000-0000-0000-0000-000000000004}")));
+    Module->AddPropToItem(item, NewProp(QStringLiteral("{5E000000-0000-0000-0000-000000000005}")));
+    Module->AddPropToItem(item, NewProp(QStringLiteral("{6F000000-0000-0000-0000-000000000006}")));
+    const QString outside = Scratch.path() + QStringLiteral("/outside");
+    const QStringList kept = {QStringLiteral("Thumbs/") + item->GUID().left(3) + QLatin1Char('/') + item->GUID() + QStringLiteral(".thm"),
+                              QStringLiteral("Small/{2B/") + version + QStringLiteral(".thm"), QStringLiteral("Thumbs/{bad}.thm"),
+                              QStringLiteral("Thumbs/") + orphan + QStringLiteral(".jpg")};
+    for (const QString& file : kept) Put(Catalogue(file), "thumb");
+    for (const char* folder : {"Thumbs/{3C/", "Small/{3C/"}) Put(Catalogue(QLatin1String(folder) + orphan + QStringLiteral(".thm")), "orphan");
+    Put(Scratch.path() + QStringLiteral("/x.thm"), "parent");
+    Put(outside + QLatin1Char('/') + orphan + QStringLiteral(".thm"), "outside");
+    ASSERT_TRUE(QFile::link(outside, Catalogue(QStringLiteral("Thumbs/linked"))));
+    Raw.reset();
+
+    int items = -1, props = -1;
+    TRecordingSink progress;
+    Catalog->CleanUp(items, props, &progress);
+
+    EXPECT_EQ(items, 0);
+    QStringList expected = kept;
+    expected << QStringLiteral("tamsor.qvocat");
+    expected.sort();
+    QStringList files = FilesBelow(CatalogDir).filter(QRegularExpression(QStringLiteral("^(?!tamsor\\.qvocat-)")));
+    EXPECT_EQ(files, expected);
+    EXPECT_TRUE(QFileInfo::exists(Scratch.path() + QStringLiteral("/x.thm")));
+    EXPECT_TRUE(QFileInfo::exists(outside + QLatin1Char('/') + orphan + QStringLiteral(".thm")));
+    Raw = std::make_unique<RawDb>(DefaultCatalogFileName());
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT PropName || ':' || IFNULL(PropValue, '') FROM kvProp WHERE PropName IN"
+                                       " ('stray', 'auto', 'deep') ORDER BY PropName")),
+              (QStringList{"auto:A", "deep:A", "stray:"}));
+    EXPECT_FALSE(progress.Texts.isEmpty());
+}
+
+TEST_F(CatalogMaintenanceTest, TheOlderThumbnailLayoutMovesIntoSubFoldersAndTakesTheThmExtensionNeverOverAFile)
+{
+    const QString moved = QStringLiteral("{1A000000-0000-0000-0000-000000000001}");
+    const QString blocked = QStringLiteral("{1B000000-0000-0000-0000-000000000002}");
+    Put(Catalogue(QStringLiteral("Thumbs/") + moved + QStringLiteral(".jpg")), "moved");
+    Put(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".jpg")), "new");
+    Put(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg")), "there before");
+    Put(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".thm")), "thm before");
+    TRecordingSink progress;
+
+    Catalog->ReorganizeCatalog(&progress);
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1A/") + moved + QStringLiteral(".jpg"))), "moved");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".jpg"))), "new");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg"))), "there before");
+    EXPECT_EQ(progress.Texts, (QStringList{"Reorganizing catalog...", "Reorganizing catalog...<br>50%",
+                                           "Reorganizing catalog...<br>100%"}));
+
+    Catalog->RenameThumbs(&progress);
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1A/") + moved + QStringLiteral(".thm"))), "moved");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/") + blocked + QStringLiteral(".thm"))), "new");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".thm"))), "thm before");
+    EXPECT_EQ(Content(Catalogue(QStringLiteral("Thumbs/{1B/") + blocked + QStringLiteral(".jpg"))), "there before");
+}
+
+// A flat catalogue model: twelve persons, a "Time Line" with a year below it, and two items.
+void FillFlatModel(TCatalog& Catalog)
+{
+    for (int i = 1; i <= 12; ++i) {
+        TCatalogItemProp* person = Catalog.Entities()->Add();
+        person->SetGUID(QStringLiteral("{00000000-0000-0000-0000-0000000000%1}").arg(i, 2, 10, QLatin1Char('0')));
+        person->PropName = QStringLiteral("Person %1").arg(i);
+    }
+    TCatalogItemProp* timeLine = Catalog.AutoCat()->Add();
+    timeLine->SetGUID(QStringLiteral("{99999999-0000-0000-0000-000000000001}"));
+    timeLine->PropName = QStringLiteral("Time Line");
+    TCatalogItemProp* year = timeLine->SubProps()->Add();
+    year->SetGUID(QStringLiteral("{99999999-0000-0000-0000-000000000002}"));
+    year->PropName = QStringLiteral("2004");
+    for (int i = 1; i <= 2; ++i) {
+        TCatalogItem* item = Catalog.CatalogItems()->Add();
+        item->SetGUID(QStringLiteral("{77777777-0000-0000-0000-00000000000%1}").arg(i));
+        item->FileName = QStringLiteral("/photos/%1.jpg").arg(i);
+        TCatalogItemProp* link = item->Definition()->Add();
+        link->SetGUID(QStringLiteral("{00000000-0000-0000-0000-000000000003}"));
+        TCatalogItemProp* missing = item->Definition()->Add();
+        missing->SetGUID(QStringLiteral("{DEADDEAD-0000-0000-0000-000000000000}"));
+    }
+}
+
+TEST_F(CatalogMaintenanceTest, AFlatCatalogueModelIsConvertedWithTheFixedGUIDsAndWithoutLinksToMissingLabels)
+{
+    FillFlatModel(*Catalog);
+    TRecordingSink progress;
+    Catalog->ConvertFromFlatFile(&progress);
+
+    EXPECT_EQ(progress.Texts.first(), QStringLiteral("Clearing existing catalog..."));
+    EXPECT_TRUE(progress.Texts.contains(QStringLiteral("converting labels for Persons... 3 from 12")));
+    EXPECT_TRUE(progress.Texts.contains(QStringLiteral("converting catalog entries... 2 from 2")));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT GUID || ':' || ParentGUID || ':' || PropValue FROM kvProp WHERE PropName IN"
+                                       " ('Time Line', '2004') ORDER BY PropName")),
+              (QStringList{QStringLiteral("{99999999-0000-0000-0000-000000000002}:") + catalog_guids::TimeLine + QStringLiteral(":A"),
+                           catalog_guids::TimeLine + QLatin1Char(':') + catalog_guids::AutoCatalog + QStringLiteral(":A")}));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvProp WHERE ParentGUID = '%1'").arg(catalog_guids::Entities)), "12");
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT DISTINCT GUID FROM kvCatalogItemDefinition")),
+              QStringList{"{00000000-0000-0000-0000-000000000003}"});
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), "2");
+}
+
+TEST_F(CatalogMaintenanceTest, AConversionFailingHalfWayLeavesTheCatalogueAsItWas)
+{
+    Label(QStringLiteral("{8A000000-0000-0000-0000-000000000001}"), catalog_guids::Places, QStringLiteral("Home"));
+    const QStringList before = Dump();
+    FillFlatModel(*Catalog);
+    TRecordingSink progress;
+    progress.FailAt = QStringLiteral("converting catalog entries... 2");
+    EXPECT_THROW(Catalog->ConvertFromFlatFile(&progress), ECatalogError);
+    EXPECT_EQ(Dump(), before);
+}
+
+TEST_F(CatalogMaintenanceTest, TheModelsEntriesReachTheDataModule)
+{
+    TStringList lines;
+    Catalog->ExportToCSV(&lines);
+    EXPECT_EQ(lines.List(), Dump());
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{X}', 'x', 0)"));
+    Catalog->ImportFromCSV(&lines);
+    EXPECT_EQ(Dump(), lines.List());
+    Raw.reset();
+    Catalog->CompactAndRepairDatabase();
+    EXPECT_EQ(Dump(), lines.List());
+    TOwnedPtr<TCatalog> detached(NewObject<TCatalog>(nullptr));
+    EXPECT_THROW(detached->ExportToCSV(&lines), ECatalogError);
+}
+
+// ---- The fuzz target's seeds -----------------------------------------------------------------------------------
+
+TEST_F(CatalogDumpTest, TheDumpSeedsAndDamagedCopiesRestoreOrAreRefusedCleanly)
+{
+    const QDir corpus(QDir::cleanPath(QStringLiteral(BRS_TEST_DATA_DIR "/../../fuzz/dump-corpus")));
+    std::mt19937 random(120);
+    for (const auto& [name, bytes] : sample::DumpSeeds()) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(Content(corpus.filePath(name)), bytes);
+        sample::ExerciseDumpInput(*Module, bytes);
+        for (int i = 0; i < 60; ++i) {
+            QByteArray damaged = bytes;
+            const int edits = 1 + int(random() % 4);
+            for (int e = 0; e < edits && !damaged.isEmpty(); ++e) {
+                const int at = int(random() % uint32_t(damaged.size()));
+                switch (random() % 3) {
+                case 0: damaged[at] = char(random() % 256); break;
+                case 1: damaged.remove(at, 1 + int(random() % 8)); break;
+                default: damaged.insert(at, "\n[kvProp,1]\n,\"\n"); break;
+                }
+            }
+            sample::ExerciseDumpInput(*Module, damaged);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brs::test
