@@ -1,9 +1,12 @@
 // Noise Removal (strength 3) on a generated noisy 4000 x 3000 photo-like picture, timed in process next to
-// ImageMagick (convert -enhance, convert -despeckle) and libvips (vips median 3) as child processes on each
-// tool's uncompressed format (.mpc, .v), with each tool's copy-only run subtracted; on all cores and on one.
-// Then the peak memory of each composite tone effect on the same picture, in full-size copies of the
-// picture (its own included), next to the four copies they may hold at once. Every time is the fastest of
-// the repeats; the files lie in /dev/shm when it is there.
+// ImageMagick (convert -enhance, convert -despeckle) and libvips (median 3, "vips rank in out 3 3 4") as
+// child processes on each tool's uncompressed format (.mpc, .v), with each tool's copy-only run subtracted;
+// on all cores and on one. Then the peak memory of each composite tone effect on the same picture, each
+// in a fresh process of this program: the most picture memory in use at once (EnPixelMemory), in full-size
+// pictures, the effect's own picture (and the dynamic range's second) included, next to the four the
+// effects may hold at once; and the process's peak resident size less what it held before reading the
+// picture, which also counts the image library's kept spare blocks and the transforms' own buffers. Every time is the fastest of the
+// repeats; the files lie in /dev/shm when it is there.
 //
 //   brs_bench_denoise [--repeats N] [--width W] [--height H] [--ours-only]
 #include "PeerTools.h"
@@ -11,6 +14,7 @@
 #include "effects/QelEnTransf_denoise.h"
 #include "effects/uEffectProcessor.h"
 #include "imaging/core/EnParallel.h"
+#include "imaging/core/EnPixelMemory.h"
 #include "model/uWallSched_Files.h"
 
 #include <QCommandLineParser>
@@ -39,13 +43,6 @@ long StatusKb(const char* Field)
     return -1;
 }
 
-// Starts the peak resident memory (VmHWM) over from the present one; false when the system cannot.
-bool ResetPeakMemory()
-{
-    QFile f(QStringLiteral("/proc/self/clear_refs"));
-    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-}
-
 double TimeDenoise(const TDibGraphic& Source, int Repeats)
 {
     double best = std::numeric_limits<double>::max();
@@ -65,7 +62,53 @@ double TimeDenoise(const TDibGraphic& Source, int Repeats)
 struct TComposite {
     const char* Name;
     std::function<void(TEffectProcessor&, TImageItem*, TImageItem*)> Run;  // the record, a second picture
+    bool TwoPictures = false;
 };
+
+const std::vector<TComposite>& Composites()
+{
+    static const std::vector<TComposite> composites = {
+        {"auto colour correction", [](auto& p, auto* i, auto*) { p.EffectAutoColorCorrection(i, 128, NoColor, 0); }},
+        {"auto fix", [](auto& p, auto* i, auto*) { p.EffectAutoFix(i); }},
+        {"enrich shadow", [](auto& p, auto* i, auto*) { p.EffectEnrichShadow(i, 60); }},
+        {"high key", [](auto& p, auto* i, auto*) { p.EffectHighKey(i, 60); }},
+        {"glamour", [](auto& p, auto* i, auto*) { p.EffectGlamour(i, 25); }},
+        {"film grain", [](auto& p, auto* i, auto*) { p.EffectFilmGrain(i, 40); }},
+        {"polarize", [](auto& p, auto* i, auto*) { p.EffectPolarize(i, 50); }},
+        {"polarize advanced", [](auto& p, auto* i, auto*) { p.EffectPolarizeAdv(i, 50); }},
+        {"dynamic sharpen", [](auto& p, auto* i, auto*) { p.EffectDynamicSharpen(i, 80); }},
+        {"dynamic range (A is the target)",
+         [](auto& p, auto* i, auto* b) { p.EffectDynamicRange(i, i, b, 120, 2, false); }, true},
+        {"noise removal 3", [](auto& p, auto* i, auto*) { p.EffectDenoise(i, 3); }},
+    };
+    return composites;
+}
+
+// The worker of one composite: prints "composite-memory <kB before the picture> <peak kB> <ms> <pixel
+// memory peak in pictures>".
+int RunComposite(size_t Index, const QString& Ppm, int Width, int Height)
+{
+    if (Index >= Composites().size()) return 1;
+    const TComposite& composite = Composites()[Index];
+    const TDataModelSetup model;
+    const TEffectsSetup effects;
+    TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr)), second(NewObject<TImageItem>(nullptr));
+    const long before = StatusKb("VmRSS");
+    {
+        auto picture = ReadPhotoPpm(Ppm, Width, Height);
+        if (composite.TwoPictures) second->Graphic()->Assign(picture.get());
+        item->Graphic()->TakeImage(*picture);
+    }
+    const double pictureBytes = double(PixelMemoryInUse()) / (composite.TwoPictures ? 2 : 1);
+    TEffectProcessor processor(nullptr, false);
+    ResetPixelMemoryPeak();
+    QElapsedTimer timer;
+    timer.start();
+    composite.Run(processor, item.get(), second.get());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    std::printf("composite-memory %ld %ld %.0f %.2f\n", before, StatusKb("VmHWM"), ms, PixelMemoryPeak() / pictureBytes);
+    return 0;
+}
 
 }  // namespace
 
@@ -78,10 +121,14 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     AddSizeOptions(parser, 3);
     parser.addOption({QStringLiteral("ours-only"), QStringLiteral("Time this library only.")});
+    parser.addOption({QStringLiteral("composite"), QStringLiteral("Worker: run one composite effect."), QStringLiteral("index")});
+    parser.addOption({QStringLiteral("ppm"), QStringLiteral("Worker: the picture."), QStringLiteral("file")});
     parser.process(app);
     const bool peers = !parser.isSet(QStringLiteral("ours-only"));
     const TBenchSize size = SizeOptions(parser);
     const int repeats = size.Repeats, w = size.Width, h = size.Height;
+    if (parser.isSet(QStringLiteral("composite")))
+        return RunComposite(parser.value(QStringLiteral("composite")).toUInt(), parser.value(QStringLiteral("ppm")), w, h);
     const TDataModelSetup model;
     const TEffectsSetup effects;
 
@@ -123,8 +170,10 @@ int main(int argc, char** argv)
             peerTime(QStringList{convert} + magickLimit + QStringList{mpc, QStringLiteral("-enhance"), mpcOut}, magickCopy);
         const double despeckle =
             peerTime(QStringList{convert} + magickLimit + QStringList{mpc, QStringLiteral("-despeckle"), mpcOut}, magickCopy);
-        const double median =
-            peerTime(QStringList{vips, QStringLiteral("median"), v, vOut, QStringLiteral("3")} + vipsLimit, vipsCopy);
+        // vips_median (n) is rank with an n x n window and index n x n / 2; the command line has rank only.
+        const double median = peerTime(QStringList{vips, QStringLiteral("rank"), v, vOut, QStringLiteral("3"),
+                                                   QStringLiteral("3"), QStringLiteral("4")} + vipsLimit,
+                                       vipsCopy);
         auto ms = [](double s) { return s < 0 ? QStringLiteral("-") : QString::number(1000 * s, 'f', 0); };
         auto ratio = [ours](double s) { return s < 0 ? QStringLiteral("-") : QString::number(s / ours, 'f', 2); };
         std::printf("%7s %14s %14s %16s %14s %12s %12s\n", single ? "1" : "all", qPrintable(ms(ours)),
@@ -134,41 +183,22 @@ int main(int argc, char** argv)
     }
     SetImagingThreadLimit(allThreads);
 
-    // Peak memory of each composite effect on a processor without undo.
+    std::printf("\n%-32s %10s %16s %22s\n", "composite", "ms", "pictures held", "process peak in pictures");
+    const QString self = QCoreApplication::applicationFilePath();
     const double pictureKb = double(source->ScanLineSize()) * h / 1024;
-    const std::vector<TComposite> composites = {
-        {"auto colour correction", [](auto& p, auto* i, auto*) { p.EffectAutoColorCorrection(i, 128, NoColor, 0); }},
-        {"auto fix", [](auto& p, auto* i, auto*) { p.EffectAutoFix(i); }},
-        {"enrich shadow", [](auto& p, auto* i, auto*) { p.EffectEnrichShadow(i, 60); }},
-        {"high key", [](auto& p, auto* i, auto*) { p.EffectHighKey(i, 60); }},
-        {"glamour", [](auto& p, auto* i, auto*) { p.EffectGlamour(i, 25); }},
-        {"film grain", [](auto& p, auto* i, auto*) { p.EffectFilmGrain(i, 40); }},
-        {"polarize", [](auto& p, auto* i, auto*) { p.EffectPolarize(i, 50); }},
-        {"polarize advanced", [](auto& p, auto* i, auto*) { p.EffectPolarizeAdv(i, 50); }},
-        {"dynamic sharpen", [](auto& p, auto* i, auto*) { p.EffectDynamicSharpen(i, 80); }},
-        {"dynamic range (target = first)", [](auto& p, auto* i, auto* b) { p.EffectDynamicRange(i, i, b, 120, 2, false); }},
-        {"noise removal", [](auto& p, auto* i, auto*) { p.EffectDenoise(i, 3); }},
-    };
-    std::printf("\n%-32s %10s %22s\n", "composite", "ms", "peak in picture copies");
-    for (const TComposite& c : composites) {
-        TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr)), second(NewObject<TImageItem>(nullptr));
-        item->Graphic()->Assign(source.get());
-        const bool twoPictures = QByteArray(c.Name).startsWith("dynamic range");
-        if (twoPictures) second->Graphic()->Assign(source.get());
-        TEffectProcessor processor(nullptr, false);
-        const long before = StatusKb("VmRSS");
-        const bool reset = ResetPeakMemory();
-        QElapsedTimer timer;
-        timer.start();
-        c.Run(processor, item.get(), second.get());
-        const double seconds = timer.nsecsElapsed() / 1e9;
-        const long peak = StatusKb("VmHWM");
-        // The copies held at the peak: the record's own picture (and the second picture) plus what grew.
-        const double held = (twoPictures ? 2 : 1) + (peak - before) / pictureKb;
-        if (reset && before > 0 && peak > 0)
-            std::printf("%-32s %10.0f %22.2f\n", c.Name, seconds * 1000, held);
-        else
-            std::printf("%-32s %10.0f %22s\n", c.Name, seconds * 1000, "n/a");
+    for (size_t i = 0; i < Composites().size(); ++i) {
+        const TRun run = RunProcess({self, QStringLiteral("--composite"), QString::number(i), QStringLiteral("--ppm"), ppm,
+                                     QStringLiteral("--width"), QString::number(w), QStringLiteral("--height"),
+                                     QString::number(h)},
+                                    dir.filePath(QStringLiteral("composite.log")));
+        const QStringList fields = run.Output.section(QStringLiteral("composite-memory "), 1).split(QLatin1Char(' '));
+        if (!run.Ok || fields.size() < 4) {
+            std::printf("%-32s failed: %s\n", Composites()[i].Name, qPrintable(run.Error));
+            continue;
+        }
+        const double held = (fields[1].toDouble() - fields[0].toDouble()) / pictureKb;
+        std::printf("%-32s %10.0f %16.2f %22.2f\n", Composites()[i].Name, fields[2].toDouble(), fields[3].toDouble(),
+                    held);
         std::fflush(stdout);
     }
     return 0;

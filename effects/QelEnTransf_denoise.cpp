@@ -103,14 +103,19 @@ void TDeNoiseTransform::Apply(TDibGraphic* Graphic)
             this);
     TOwnedPtr<TResizeSettings> size(NewObject<TResizeSettings>(nullptr));
 
-    // The flat-area mask from a reduced, blurred copy (made first, so that only one more full-size copy
-    // is held meanwhile).
+    // The order keeps at most four full-size pictures at once: the reduced copy is made small first, the
+    // lightly blurred copy next, and the mask grows to full size last.
     TOwnedPtr<TImageItem> reduced = RecordWithCopy(Graphic);
     size->Width = reduced->Graphic()->Width() / c;
     size->Height = reduced->Graphic()->Height() / c;
     size->Proportional = false;
     processor.EffectResize(reduced.get(), size.get());
     ++stage;
+    TOwnedPtr<TImageItem> blurred = RecordWithCopy(Graphic);
+    processor.EffectGaussianBlur(blurred.get(), true, 0.8, true);
+    ++stage;
+
+    // The flat-area mask of the reduced copy, softened and grown back to the picture's size.
     processor.EffectGaussianBlur(reduced.get(), true, FStrength, true);
     ++stage;
     {
@@ -129,11 +134,8 @@ void TDeNoiseTransform::Apply(TDibGraphic* Graphic)
     size->Height = h;
     size->Proportional = false;
     processor.EffectResize(reduced.get(), size.get());
-    ++stage;
 
-    // The lightly blurred copy, mixed in where the mask is dark.
-    TOwnedPtr<TImageItem> blurred = RecordWithCopy(Graphic);
-    processor.EffectGaussianBlur(blurred.get(), true, 0.8, true);
+    // The blurred copy mixed in where the mask is dark, in place.
     TFeathering::MixByMask(Graphic, blurred->Graphic(), *Graphic, reduced->Graphic());
     blurred->Unload();
     reduced->Unload();

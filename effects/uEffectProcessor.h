@@ -313,9 +313,10 @@ private:
     // A sepia copy of the picture with every channel at Level per cent (on a scratch processor with
     // Progress) blended over it in Mode at full opacity.
     void SepiaBlend(TImageItem* Item, TEffect Hint, int Level, TBlendMode Mode, const TVavuvuroProgressEvent& Progress);
-    // The picture mixed with Second by Mask (white keeps the picture) into the record's graphic, keeping
-    // its resolution.
-    static void MixIntoRecord(TImageItem* Item, TDibGraphic* First, TDibGraphic* Second, TDibGraphic* Mask);
+    // Source multiplied by the polarizer's gradient into Destination.
+    void PolarizeInto(TDibGraphic* Source, TDibGraphic* Destination, int Amount);
+    // Moves Result's pixels into the record's graphic (no copy), keeping the graphic's resolution.
+    static void TakeIntoRecord(TImageItem* Item, TDibGraphic& Result);
 
     QString FTempFolder;
     std::unique_ptr<QTemporaryDir> FFolder;

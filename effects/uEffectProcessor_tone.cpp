@@ -13,6 +13,7 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <optional>
+#include <typeinfo>
 
 namespace brs {
 
@@ -68,14 +69,27 @@ void TEffectProcessor::SepiaBlend(TImageItem* Item, TEffect Hint, int Level, TBl
     AfterEffect(Item);
 }
 
-void TEffectProcessor::MixIntoRecord(TImageItem* Item, TDibGraphic* First, TDibGraphic* Second, TDibGraphic* Mask)
+void TEffectProcessor::TakeIntoRecord(TImageItem* Item, TDibGraphic& Result)
 {
-    TDibGraphic result;
-    TFeathering::MixByMask(First, Second, result, Mask);
-    // The inputs other than the record's own picture are no longer needed.
-    for (TDibGraphic* input : {First, Second, Mask})
-        if (input && input != Item->Graphic()) input->Clear();
-    AssignKeepingResolution(Item, &result);
+    TDibGraphic* graphic = Item->Graphic();
+    const int x = graphic->XDotsPerInch(), y = graphic->YDotsPerInch();
+    if (typeid(*graphic) == typeid(TDibGraphic) && !Result.IsEmpty()) {
+        graphic->ClearFrames();
+        graphic->TakeImage(Result);
+    } else {
+        graphic->Assign(&Result);
+    }
+    if (x > 0) graphic->SetXDotsPerInch(uint16_t(std::min(x, 65535)));
+    if (y > 0) graphic->SetYDotsPerInch(uint16_t(std::min(y, 65535)));
+}
+
+void TEffectProcessor::PolarizeInto(TDibGraphic* Source, TDibGraphic* Destination, int Amount)
+{
+    const TColor from = EffectsColour("PolarizerFrom", PolarizerFromDefault);
+    const TColor to = EffectsColour("PolarizerTo", PolarizerToDefault);
+    TBlender blender;
+    blender.OnProgress = OnProgress;
+    blender.GradientMultiply(Source, Destination, from, to, 1, Amount);  // 1: the gradient runs down the picture
 }
 
 // ---- Colour correction ----------------------------------------------------------------------------------
@@ -174,33 +188,31 @@ void TEffectProcessor::EffectFilmGrain(TImageItem* Item, int Amount)
 void TEffectProcessor::EffectPolarize(TImageItem* Item, int Amount)
 {
     BeginEffect(Item, efPolarize);
-    const TColor from = EffectsColour("PolarizerFrom", PolarizerFromDefault);
-    const TColor to = EffectsColour("PolarizerTo", PolarizerToDefault);
-    TBlender blender;
-    blender.OnProgress = OnProgress;
-    TDibGraphic* g = Item->Graphic();
-    blender.GradientMultiply(g, g, from, to, 1, Amount);  // 1: the gradient runs down the picture
+    PolarizeInto(Item->Graphic(), Item->Graphic(), Amount);
     AfterEffect(Item);
 }
+
+// The masked merges make their mask first, while only the picture is held besides it, then the other
+// picture straight from the picture (not as a copy changed in place), mix into that one and move it into
+// the record: never more than four full-size pictures at once.
 
 void TEffectProcessor::EffectPolarizeAdv(TImageItem* Item, int Amount)
 {
     BeginEffect(Item, efPolarize);
+    TDibGraphic* g = Item->Graphic();
     TEffectProcessor scratch(nullptr, false);
     scratch.OnProgress = OnProgress;
-    // The sky mask first, then the polarized copy, so that at most the picture, the mask and the copy are
-    // held besides the mix's result.
-    TOwnedPtr<TImageItem> mask = ScratchCopy(Item->Graphic());
-    scratch.EffectEnrichShadow(mask.get(), 50);
-    scratch.EffectMask(mask.get(), 100);
-    scratch.EffectGaussianBlur(mask.get(), true, 4, true);
-    scratch.EffectNegative(mask.get());
-    TOwnedPtr<TImageItem> polarized = ScratchCopy(Item->Graphic());
-    scratch.EffectPolarize(polarized.get(), Amount);
-    MixIntoRecord(Item, Item->Graphic(), polarized->Graphic(), mask->Graphic());
+    TOwnedPtr<TImageItem> sky = ScratchCopy(g);
+    scratch.EffectEnrichShadow(sky.get(), 50);
+    scratch.EffectMask(sky.get(), 100);
+    scratch.EffectGaussianBlur(sky.get(), true, 4, true);
+    scratch.EffectNegative(sky.get());
+    TDibGraphic polarized;
+    PolarizeInto(g, &polarized, Amount);
+    TFeathering::MixByMask(g, &polarized, polarized, sky->Graphic());
+    sky->Unload();
+    TakeIntoRecord(Item, polarized);
 }
-
-// ---- Masked merges --------------------------------------------------------------------------------------
 
 void TEffectProcessor::EffectDynamicSharpen(TImageItem* Item, uint8_t Factor)
 {
@@ -215,9 +227,14 @@ void TEffectProcessor::EffectDynamicSharpen(TImageItem* Item, uint8_t Factor)
         scratch.EffectMask(edges.get(), 128);
         scratch.EffectGaussianBlur(edges.get(), true, 2, true);
         scratch.EffectNegative(edges.get());
-        TOwnedPtr<TImageItem> sharp = ScratchCopy(g);
-        scratch.EffectSharpen(sharp.get(), Factor);
-        MixIntoRecord(Item, g, sharp->Graphic(), edges->Graphic());
+        TDibGraphic sharp;
+        TSharpenTransform sharpen;
+        sharpen.OnProgress = OnProgress;
+        sharpen.Strength = Factor;
+        sharpen.ApplyOnDest(g, &sharp);
+        TFeathering::MixByMask(g, &sharp, sharp, edges->Graphic());
+        edges->Unload();
+        TakeIntoRecord(Item, sharp);
     }
     g->SetXDotsPerInch(uint16_t(std::min(xDpi, 65535)));
     g->SetYDotsPerInch(uint16_t(std::min(yDpi, 65535)));
@@ -249,10 +266,10 @@ void TEffectProcessor::EffectDynamicRange(TImageItem* Item, TImageItem* A, TImag
         scratch.EffectMask(mask.get(), Threshold);
         scratch.EffectGaussianBlur(mask.get(), true, Radius, true);
         if (Swap) scratch.EffectNegative(mask.get());
-        TDibGraphic result;
-        TFeathering::MixByMask(basePicture, other->Graphic(), result, mask->Graphic());
-        mask->Unload();
-        AssignKeepingResolution(Item, &result);
+        // The mix goes into the mask itself.
+        TDibGraphic* merged = mask->Graphic();
+        TFeathering::MixByMask(basePicture, other->Graphic(), *merged, merged);
+        TakeIntoRecord(Item, *merged);
     }
     AfterEffect(Item);
 }
