@@ -100,6 +100,24 @@ std::unique_ptr<TDibGraphic> Corrected(const TDibGraphic& Picture, TColor Colour
     return Blended(Picture, layer, bmOverlay, Opacity);
 }
 
+// The glamour by its steps: a copy blurred with the scaled Radius, gamma 2, contrast changed by Contrast,
+// overlaid at Opacity.
+std::unique_ptr<TDibGraphic> Glamorous(const TDibGraphic& Picture, double Radius, int Contrast, int Opacity)
+{
+    auto soft = CopyOf(&Picture);
+    TGaussianBlurTransform blur;
+    blur.Radius = GaussianBlurRadius(Radius, Picture.Width(), Picture.Height());
+    blur.Apply(soft.get());
+    TGammaTransform gamma;
+    gamma.SetGamma(2);
+    gamma.Apply(soft.get());
+    TContrastTransform contrast;
+    contrast.IncreaseContrast = Contrast >= 0;
+    contrast.SetFactor(std::abs(Contrast));
+    contrast.Apply(soft.get());
+    return Blended(Picture, *soft, bmOverlay, Opacity);
+}
+
 // The film grain layer of a seed, by the effect's steps.
 std::unique_ptr<TDibGraphic> Grain(int Width, int Height, uint64_t Seed)
 {
@@ -182,7 +200,6 @@ TEST_F(ToneEffects, StepsEventsAndUndo)
 TEST_F(ToneEffects, EachEqualsItsStepsComposedByHand)
 {
     const auto scene = Scene();
-    const int w = scene->Width(), h = scene->Height();
     struct TCase {
         const char* Name;
         TOperation Run;
@@ -190,35 +207,9 @@ TEST_F(ToneEffects, EachEqualsItsStepsComposedByHand)
     };
     const TCase cases[] = {
         {"glamour 25: blur radius 5, contrast -2, overlay at 64", [](auto& p, auto* i) { p.EffectGlamour(i, 25); },
-         [&](TDibGraphic& s) {
-             auto soft = CopyOf(&s);
-             TGaussianBlurTransform blur;
-             blur.Radius = GaussianBlurRadius(5, w, h);
-             blur.Apply(soft.get());
-             TGammaTransform gamma;
-             gamma.SetGamma(2);
-             gamma.Apply(soft.get());
-             TContrastTransform contrast;
-             contrast.IncreaseContrast = false;
-             contrast.SetFactor(2);
-             contrast.Apply(soft.get());
-             return Blended(s, *soft, bmOverlay, 64);
-         }},
-        {"glamour 7: radius 1, contrast 0, overlay at 18", [](auto& p, auto* i) { p.EffectGlamour(i, 7); },
-         [&](TDibGraphic& s) {
-             auto soft = CopyOf(&s);
-             TGaussianBlurTransform blur;
-             blur.Radius = GaussianBlurRadius(1, w, h);
-             blur.Apply(soft.get());
-             TGammaTransform gamma;
-             gamma.SetGamma(2);
-             gamma.Apply(soft.get());
-             TContrastTransform contrast;
-             contrast.IncreaseContrast = true;
-             contrast.SetFactor(0);
-             contrast.Apply(soft.get());
-             return Blended(s, *soft, bmOverlay, 18);  // 256 x 7 / 100 = 17.92
-         }},
+         [](TDibGraphic& s) { return Glamorous(s, 5, -2, 64); }},
+        {"glamour 7: radius 1, contrast 0, overlay at 18 (256 x 7 / 100 = 17.92)",
+         [](auto& p, auto* i) { p.EffectGlamour(i, 7); }, [](TDibGraphic& s) { return Glamorous(s, 1, 0, 18); }},
         {"enrich shadow 40: sepia at 215 multiplied", [](auto& p, auto* i) { p.EffectEnrichShadow(i, 40); },
          [](TDibGraphic& s) { return SepiaBlended(s, 215, bmMultiply); }},
         {"high key 90: sepia at 90 screened", [](auto& p, auto* i) { p.EffectHighKey(i, 90); },
