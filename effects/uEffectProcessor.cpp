@@ -3,6 +3,8 @@
 // its seams.
 #include "uEffectProcessor.h"
 
+#include "QelEnTransf_denoise.h"
+
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_Thumbs.h"
 
@@ -112,12 +114,19 @@ void InitializeEffects()
         TEffectProcessor scratch(nullptr, false);
         scratch.EffectCaptions(&Item, Captions, Options);
     };
+    EffectHooks().Denoise = [](TDibGraphic& Graphic, int Strength, const TVavuvuroProgressEvent& OnProgress) {
+        TDeNoiseTransform denoise;
+        denoise.SetStrength(Strength);
+        denoise.OnProgress = OnProgress;
+        denoise.Apply(&Graphic);
+    };
 }
 
 void FinalizeEffects()
 {
     ThumbHooks().ColorManagement = nullptr;
     ThumbHooks().Captions = nullptr;
+    EffectHooks().Denoise = nullptr;
     SharedResizeSettings().reset();
 }
 
@@ -386,12 +395,7 @@ void TEffectProcessor::CommandConvert(TImageItem* Item, TSaveSettings* Settings)
     // The source file's name, so that the colour conversion finds its embedded profile.
     Item->FileName = Settings->SourceFileName;
     if (Settings->UseICM && Item->Graphic() && !Item->Graphic()->IsEmpty()) {
-        struct TUndoSwitch {
-            bool& Flag;
-            bool Old;
-            ~TUndoSwitch() { Flag = Old; }
-        } undo{UseUndo, UseUndo};
-        UseUndo = false;
+        const TUndoOff undoOff(*this);
         QString source, target;
         EffectICSColors(Item, Settings->ICMSettings(), source, target, false);
     }

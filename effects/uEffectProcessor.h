@@ -52,8 +52,8 @@ extern const char* const UndoFolderPrefix;
 int RemoveStaleUndoFolders(const QString& Base);
 
 // The unit's start and end: the shared resize settings, the stale undo folders of the temporary folder
-// removed, and the colour-management and caption steps of thumbnails (TThumbHooks) filled with this
-// unit's operations; the end clears them again.
+// removed, the colour-management and caption steps of thumbnails (TThumbHooks) filled with this unit's
+// operations and the noise reduction (TDeNoiseTransform) installed; the end clears them again.
 void InitializeEffects();
 void FinalizeEffects();
 struct TEffectsSetup {
@@ -73,7 +73,7 @@ struct TEffectHooks {
     std::function<void(TFrameDesign& Design, TDibGraphic& Source, TDibGraphic& Result, TOptions& Options,
                        TImageItem* Item, const TVavuvuroProgressEvent& OnProgress)>
         Frame;
-    // The noise reduction of Strength, in place.
+    // The noise reduction of Strength, in place; the unit's start installs TDeNoiseTransform.
     std::function<void(TDibGraphic& Graphic, int Strength, const TVavuvuroProgressEvent& OnProgress)> Denoise;
     // The record's macro expansion of a caption text (ParseMask of the record with the options; Cache
     // holds the values shared by the captions of one call). Unset, the file variables "%FilePath",
@@ -150,6 +150,9 @@ public:
     TNotifyEvent OnAfterEffect;
     TImageCollection* UndoSteps() const { return FUndoSteps; }
     TCatalog* Catalog = nullptr;  // not owned
+    // The seed of the noise the add-noise and film-grain operations draw: the same seed gives the same
+    // grain; 0 draws a fresh seed on every run.
+    uint64_t NoiseSeed = 0;
 
     // The model's options when it has a model that answers them, else the processor's own.
     TOptions* Options() const;
@@ -243,7 +246,54 @@ public:
     // No undo step, no event.
     void EffectBlend(TImageItem* Item, TDibGraphic* Layer, uint8_t BlendMode, TColor KeyColor, int Opacity);
 
+    // ---- Composite tone effects (each: one undo step, OnAfterEffect unless said otherwise) ----
+    // A layer of the inverted colour (Color -1: the picture's median colour), lifted by its grey of
+    // GrayMethod 0..2 (3 leaves it), overlaid on the picture at Opacity 0..256.
+    void EffectAutoColorCorrection(TImageItem* Item, int Opacity, TColor Color, int GrayMethod);
+    // The colour of the picture's red, green and blue medians; no undo step, no event.
+    TColor FindAvgImageColor(TGraphic* Graphic);
+    // Lighten (1), auto levels (-10) and auto colour correction (60, median colour, method 0) as one step
+    // "Auto Fix-Up"; the inner operations fire their own events.
+    void EffectAutoFix(TImageItem* Item);
+    // A sepia copy with every channel at 255 - Amount per cent multiplied over the picture.
+    void EffectEnrichShadow(TImageItem* Item, int Amount);
+    // A sepia copy with every channel at Amount per cent screened over the picture.
+    void EffectHighKey(TImageItem* Item, int Amount);
+    // A blurred, brightened and flattened copy overlaid at Amount per cent.
+    void EffectGlamour(TImageItem* Item, int Amount);
+    // Grey blurred noise (drawn from NoiseSeed) overlaid at Amount per cent.
+    void EffectFilmGrain(TImageItem* Item, int Amount);
+    // The picture multiplied by a vertical gradient from the settings' "PolarizerFrom" to "PolarizerTo"
+    // colours (section "Effects"), Amount per cent of the height.
+    void EffectPolarize(TImageItem* Item, int Amount);
+    // The polarized picture where the sky mask of the picture is white, the picture elsewhere. Fires no
+    // event.
+    void EffectPolarizeAdv(TImageItem* Item, int Amount);
+    // The sharpened picture along its edges, the picture elsewhere; a resolution of 0 becomes 96.
+    void EffectDynamicSharpen(TImageItem* Item, uint8_t Factor);
+    // Into Item: A (B with Swap) where a blurred threshold mask of it is white, the other picture elsewhere
+    // (the mask inverted with Swap). The other record is resized in place to the base's size when they
+    // differ. Two pictures are needed (Exception before anything changes otherwise).
+    void EffectDynamicRange(TImageItem* Item, TImageItem* A, TImageItem* B, uint8_t Threshold, double Radius,
+                            bool Swap);
+
 private:
+    // Switches UseUndo off for its lifetime.
+    class TUndoOff {
+    public:
+        explicit TUndoOff(TEffectProcessor& Processor) : FFlag(Processor.UseUndo), FOld(Processor.UseUndo)
+        {
+            FFlag = false;
+        }
+        ~TUndoOff() { FFlag = FOld; }
+        TUndoOff(const TUndoOff&) = delete;
+        TUndoOff& operator=(const TUndoOff&) = delete;
+
+    private:
+        bool& FFlag;
+        bool FOld;
+    };
+
     // The undo step (when UseUndo) with the effect's display name.
     void BeginEffect(TImageItem* Item, TEffect Hint);
     void AfterEffect(TImageItem* Item);
@@ -260,6 +310,13 @@ private:
     std::unique_ptr<TDibGraphic> LoadStep(int Index) const;
     // Puts Loaded's pixels into the record's graphic, keeping the record's resolution.
     static void AssignKeepingResolution(TImageItem* Item, TDibGraphic* Loaded);
+    // A sepia copy of the picture with every channel at Level per cent (on a scratch processor with
+    // Progress) blended over it in Mode at full opacity.
+    void SepiaBlend(TImageItem* Item, TEffect Hint, int Level, TBlendMode Mode, const TVavuvuroProgressEvent& Progress);
+    // Source multiplied by the polarizer's gradient into Destination.
+    void PolarizeInto(TDibGraphic* Source, TDibGraphic* Destination, int Amount);
+    // Moves Result's pixels into the record's graphic (no copy), keeping the graphic's resolution.
+    static void TakeIntoRecord(TImageItem* Item, TDibGraphic& Result);
 
     QString FTempFolder;
     std::unique_ptr<QTemporaryDir> FFolder;

@@ -240,6 +240,7 @@ void TEffectProcessor::EffectAddNoise(TImageItem* Item, uint8_t Amount)
 {
     TNoiseTransform t;
     t.Amount = Amount;
+    t.Seed = NoiseSeed;
     RunSimple(Item, efAddNoise, t);
 }
 

@@ -132,6 +132,7 @@ TEST_F(Operations, HintsStepsAndEvents)
 // red-eye dialog without a viewer is not accepted.
 TEST_F(Operations, UnsetSeamsChangeNothing)
 {
+    EffectHooks().Denoise = nullptr;  // the unit's start installs the noise reduction
     auto item = RecordWith(*FormatPicture(ifTrueColor));
     auto before = CopyOf(item->Graphic());
     TEffectProcessor p(nullptr, true);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 namespace brs {
 
@@ -88,8 +89,8 @@ TRgb RgbOf(TColor Color)
     return TRgb{uint8_t(Color >> 16), uint8_t(Color >> 8), uint8_t(Color), 0};
 }
 
-// Base and top as true-colour working copies of one size: themselves (converted) when their sizes agree,
-// else both drawn at (0, 0) into black images of the larger width and height.
+// Base and top as working copies of one size: themselves when their sizes agree (read as true colour row
+// by row), else true-colour images of the larger width and height with both drawn at (0, 0) on black.
 struct TWorkingCopies {
     TDibGraphic* Base = nullptr;
     TDibGraphic* Top = nullptr;
@@ -104,10 +105,13 @@ void CopyInto(const TDibGraphic& Source, TDibGraphic& Dest)
 
 void MakeWorkingCopies(TDibGraphic* Base, TDibGraphic* Top, int MaxThreads, TWorkingCopies& Copies)
 {
-    Copies.Base = qel_frame::TrueColourOf(Base, MaxThreads, Copies.Holders[0]);
-    Copies.Top = qel_frame::TrueColourOf(Top, MaxThreads, Copies.Holders[1]);
+    // Of one size the pictures are read as they are, row by row (TrueColourRow).
+    Copies.Base = Base;
+    Copies.Top = Top;
     if (Base->Width() == Top->Width() && Base->Height() == Top->Height())
         return;
+    Copies.Base = qel_frame::TrueColourOf(Base, MaxThreads, Copies.Holders[0]);
+    Copies.Top = qel_frame::TrueColourOf(Top, MaxThreads, Copies.Holders[1]);
     const int w = std::max(Base->Width(), Top->Width()), h = std::max(Base->Height(), Top->Height());
     for (int i = 0; i < 2; ++i) {
         TDibGraphic*& copy = i == 0 ? Copies.Base : Copies.Top;
@@ -118,6 +122,24 @@ void MakeWorkingCopies(TDibGraphic* Base, TDibGraphic* Top, int MaxThreads, TWor
             CopyInto(*copy, *holder);
         copy = holder.get();
     }
+}
+
+// Row y of Image as true-colour bytes: the image's own row, or for another format the row's colours
+// written into Buffer.
+const uint8_t* TrueColourRow(const TDibGraphic& Image, int y, std::vector<TRgb>& Colours, std::vector<uint8_t>& Buffer)
+{
+    if (Image.ImageFormat() == ifTrueColor)
+        return Image.ScanLine(y);
+    const size_t w = size_t(Image.Width());
+    Colours.resize(w);
+    Buffer.resize(3 * w);
+    Image.ReadRgbRow(y, Colours.data());
+    for (size_t x = 0; x < w; ++x) {
+        Buffer[3 * x] = Colours[x].Blue;
+        Buffer[3 * x + 1] = Colours[x].Green;
+        Buffer[3 * x + 2] = Colours[x].Red;
+    }
+    return Buffer.data();
 }
 
 // One row of the pixel loop.
@@ -190,7 +212,7 @@ void TBlender::BlendBitmaps(TBlendMode Mode, TDibGraphic* Base, TDibGraphic* Top
     if (&Output == Base || &Output == Top) {  // the working copies may be the output itself
         TDibGraphic result;
         BlendBitmaps(Mode, Base, Top, result, Opacity, ChannelMask, KeyColor, ReplacementColor);
-        Output.Assign(&result);
+        qel_frame::TakeResult(&Output, result);
         return;
     }
     TProgressReporter progress(this, OnProgress);
@@ -208,7 +230,10 @@ void TBlender::BlendBitmaps(TBlendMode Mode, TDibGraphic* Base, TDibGraphic* Top
     const TRowMixer mixer{ModeTable(Mode), std::clamp(Opacity, 0, 256), ChannelMask, KeyColor >= 0,
                           uint32_t(KeyColor), ReplacementColor >= 0, RgbOf(ReplacementColor)};
     transform_rows::ForEachRow(h, w, MaxThreads, progress, [&](int y) {
-        mixer(copies.Base->ScanLine(y), copies.Top->ScanLine(y), Output.ScanLine(y), w);
+        thread_local std::vector<TRgb> colours;
+        thread_local std::vector<uint8_t> baseRow, topRow;
+        mixer(TrueColourRow(*copies.Base, y, colours, baseRow), TrueColourRow(*copies.Top, y, colours, topRow),
+              Output.ScanLine(y), w);
     });
     progress.Done();
 }
@@ -221,7 +246,7 @@ void TBlender::BlendInto(uint8_t Mode, TDibGraphic* Base, TDibGraphic* Top, TDib
     TDibGraphic result;
     Blend(Mode, Base, Top, result, Opacity, ChannelMask, KeyColor, ReplacementColor);
     qel_frame::TResolutionKeeper keeper(Destination);
-    Destination->Assign(&result);
+    qel_frame::TakeResult(Destination, result);
 }
 
 void TBlender::ScreenBlend(TDibGraphic* Base, TDibGraphic* Top, TDibGraphic& Output, TColor KeyColor, int Opacity)

@@ -30,6 +30,17 @@ void TrueColourCopy(TDibGraphic* Source, TDibGraphic& Copy)
     Copy.Assign(colour);
 }
 
+// Source as true colour to read from: Source itself when it is true colour and stays intact (it is not the
+// output, or the output is written in place), else a true-colour copy in Holder.
+const TDibGraphic& ReadableTrueColour(TDibGraphic* Source, const TDibGraphic& Output, bool OutputInPlace,
+                                      TDibGraphic& Holder)
+{
+    if (Source && !Source->IsEmpty() && Source->ImageFormat() == ifTrueColor && (OutputInPlace || Source != &Output))
+        return *Source;
+    TrueColourCopy(Source, Holder);
+    return Holder;
+}
+
 void NewFilled(TDibGraphic& Image, int Width, int Height, TColor Color)
 {
     Image.NewImage(Width, Height, ifTrueColor, nullptr, 0, 0);
@@ -85,14 +96,24 @@ void ForRows(int Height, int Width, const std::function<void(int)>& Row)
 
 void TFeathering::MixByMask(TDibGraphic* First, TDibGraphic* Second, TDibGraphic& Output, TDibGraphic* Mask)
 {
-    TDibGraphic first, second, mask;
-    TrueColourCopy(First, first);
-    if (first.IsEmpty())
+    if (!First || First->IsEmpty())
         return;
-    TrueColourCopy(Second, second);
-    TrueColourCopy(Mask, mask);
-    const int w = first.Width(), h = first.Height();
-    Output.NewImage(w, h, ifTrueColor, nullptr, uint16_t(first.XDotsPerInch()), uint16_t(first.YDotsPerInch()));
+    const int w = First->Width(), h = First->Height();
+    // Each output pixel depends only on the same pixel of the inputs, so an output that is one of the
+    // inputs and already has the result's size and format is written in place.
+    const bool inPlace = (&Output == First || &Output == Second || &Output == Mask) && !Output.IsEmpty() &&
+                         Output.ImageFormat() == ifTrueColor && Output.Width() == w && Output.Height() == h;
+    TDibGraphic firstCopy, secondCopy, maskCopy;
+    const TDibGraphic& first = ReadableTrueColour(First, Output, inPlace, firstCopy);
+    const TDibGraphic& second = ReadableTrueColour(Second, Output, inPlace, secondCopy);
+    const TDibGraphic& mask = ReadableTrueColour(Mask, Output, inPlace, maskCopy);
+    const uint16_t xDpi = uint16_t(first.XDotsPerInch()), yDpi = uint16_t(first.YDotsPerInch());
+    if (inPlace) {
+        Output.SetXDotsPerInch(xDpi);
+        Output.SetYDotsPerInch(yDpi);
+    } else {
+        Output.NewImage(w, h, ifTrueColor, nullptr, xDpi, yDpi);
+    }
     static const uint8_t black[3] = {0, 0, 0}, white[3] = {255, 255, 255};
     ForRows(h, w, [&](int y) {
         const uint8_t* a = first.ScanLine(y);

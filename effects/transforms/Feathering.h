@@ -10,7 +10,9 @@ class TFeathering {
 public:
     // Output (First's size): m = the mask's red byte; 255 copies First, else each channel is
     // (m x First + (255 - m) x Second) div 255. Mask pixels outside the mask count as 255, Second pixels
-    // outside Second as black. Output may be one of the inputs. Nothing when First is missing or empty.
+    // outside Second as black. Output may be one of the inputs (written in place when it already has
+    // First's size in true colour); true-colour inputs are read without a copy. Nothing when First is
+    // missing or empty.
     static void MixByMask(TDibGraphic* First, TDibGraphic* Second, TDibGraphic& Output, TDibGraphic* Mask);
     // Output: Reference's size, filled with Color, the shapes' outlines drawn on it.
     static void FillLayer(const TVectorGraphicsList& Shapes, TDibGraphic* Reference, TColor Color,

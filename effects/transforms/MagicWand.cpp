@@ -11,10 +11,6 @@ namespace {
 // Entries processed before the queue moves its unprocessed rest to the front.
 constexpr size_t CompactAfter = 75000;
 
-struct TPoint32 {
-    int X, Y;
-};
-
 bool MaskFits(const TWandMask& Mask, int Width, int Height)
 {
     if (Mask.size() < size_t(Width))
@@ -25,10 +21,10 @@ bool MaskFits(const TWandMask& Mask, int Width, int Height)
     return true;
 }
 
-}  // namespace
-
-int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolerance, TColor SeedColor,
-                  size_t InitialQueueCapacity)
+// The fill; OnMark (x, y) runs for every pixel marked.
+template <typename TOnMark>
+int Fill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolerance, TColor SeedColor,
+         size_t InitialQueueCapacity, TOnMark&& OnMark)
 {
     const int w = Bitmap.Width(), h = Bitmap.Height();
     if (Bitmap.IsEmpty() || Bitmap.ImageFormat() != ifTrueColor || x < 0 || y < 0 || x >= w || y >= h ||
@@ -41,7 +37,7 @@ int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, doub
         return std::abs(p[2] - seedRed) <= limit && std::abs(p[1] - seedGreen) <= limit &&
                std::abs(p[0] - seedBlue) <= limit;
     };
-    std::vector<TPoint32> queue;
+    std::vector<TWandPoint> queue;
     queue.reserve(std::max<size_t>(InitialQueueCapacity, 1));
     queue.push_back({x, y});
     int marked = 0;
@@ -50,10 +46,11 @@ int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, doub
             return;
         Mask[size_t(px)][size_t(py)] = true;
         queue.push_back({px, py});
+        OnMark(px, py);
         ++marked;
     };
     for (size_t next = 0; next < queue.size();) {
-        const TPoint32 p = queue[next++];
+        const TWandPoint p = queue[next++];
         visit(p.X + 1, p.Y);
         visit(p.X - 1, p.Y);
         visit(p.X, p.Y + 1);
@@ -64,6 +61,21 @@ int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, doub
         }
     }
     return marked;
+}
+
+}  // namespace
+
+int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolerance, TColor SeedColor,
+                  size_t InitialQueueCapacity)
+{
+    return Fill(Bitmap, x, y, Mask, Tolerance, SeedColor, InitialQueueCapacity, [](int, int) {});
+}
+
+int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolerance, TColor SeedColor,
+                  std::vector<TWandPoint>& Marked)
+{
+    return Fill(Bitmap, x, y, Mask, Tolerance, SeedColor, 64,
+                [&Marked](int px, int py) { Marked.push_back({px, py}); });
 }
 
 }  // namespace brs

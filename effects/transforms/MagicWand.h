@@ -21,4 +21,13 @@ using TWandMask = std::vector<std::vector<bool>>;
 int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolerance, TColor SeedColor,
                   size_t InitialQueueCapacity = 80000);
 
+// One pixel of a region.
+struct TWandPoint {
+    int X, Y;
+};
+// The same fill that also appends every pixel it marks to Marked, in the order they were marked, so that a
+// caller reusing one mask for many fills clears just those entries afterwards.
+int MagicWandFill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolerance, TColor SeedColor,
+                  std::vector<TWandPoint>& Marked);
+
 }  // namespace brs

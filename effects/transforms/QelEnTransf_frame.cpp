@@ -4,8 +4,19 @@
 #include "imaging/core/EnParallel.h"
 
 #include <memory>
+#include <typeinfo>
 
 namespace brs::qel_frame {
+
+void TakeResult(TDibGraphic* Graphic, TDibGraphic& Result)
+{
+    if (typeid(*Graphic) != typeid(TDibGraphic) || Result.IsEmpty()) {
+        Graphic->Assign(&Result);
+        return;
+    }
+    Graphic->ClearFrames();
+    Graphic->TakeImage(Result);
+}
 
 TDibGraphic* TrueColourOf(TDibGraphic* Graphic, int MaxThreads, std::unique_ptr<TDibGraphic>& Holder)
 {
@@ -37,7 +48,7 @@ void ApplyThroughCopy(TImageTransform& Transform, TDibGraphic* Graphic, const ch
     Work(*source, result, progress);
     progress.Done();
     TResolutionKeeper keeper(Graphic);
-    Graphic->Assign(&result);
+    TakeResult(Graphic, result);
 }
 
 void MapRows(TDibGraphic& Source, TDibGraphic& Result, int MaxThreads, TProgressReporter& Progress,

@@ -27,6 +27,11 @@ private:
     uint16_t FX, FY;
 };
 
+// Replaces Graphic's image by Result's as Graphic->Assign (Result) does (the frames go), moving the pixels
+// instead of copying them when Graphic is a plain TDibGraphic (a class of its own may keep a format of its
+// own, so it gets the copy); Result is left empty or as it was.
+void TakeResult(TDibGraphic* Graphic, TDibGraphic& Result);
+
 // Graphic itself when it is true colour, else a true-colour copy kept in Holder.
 TDibGraphic* TrueColourOf(TDibGraphic* Graphic, int MaxThreads, std::unique_ptr<TDibGraphic>& Holder);
 

@@ -1,6 +1,7 @@
 #include "EnMisc.h"
 
 #include "EnParallel.h"
+#include "EnPixelMemory.h"
 
 #include "foundation/system/omPublic_Shell.h"
 #include "foundation/helpers/DateFormat.h"
@@ -125,6 +126,17 @@ void PopulateInParallel(uint8_t* Block, size_t Length)
 #endif
 }
 
+// The mapped pixel memory in use and its peak.
+std::atomic<size_t> MappedInUse{0}, MappedPeak{0};
+
+void CountMapped(size_t Length)
+{
+    const size_t now = MappedInUse.fetch_add(Length, std::memory_order_relaxed) + Length;
+    size_t peak = MappedPeak.load(std::memory_order_relaxed);
+    while (now > peak && !MappedPeak.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
 TSpareBlocks& SpareBlocks()
 {
     // Never destroyed: blocks may be freed while the process ends.
@@ -148,6 +160,7 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
     }
     const size_t length = (Size + CHeader + CHugePage - 1) / CHugePage * CHugePage;
     if (uint8_t* kept = SpareBlocks().Take(length)) {
+        CountMapped(length);
         // A kept block holds its last picture's bytes.
         if (Zero)
             std::memset(kept + CHeader, 0, Size);
@@ -171,6 +184,7 @@ uint8_t* AllocatePixelMemory(size_t Size, bool Zero)
     if (length >= CPopulateMin)
         PopulateInParallel(block, length);
     std::memcpy(block, &length, sizeof length);
+    CountMapped(length);
     return block + CHeader;
 }
 
@@ -181,11 +195,17 @@ void FreePixelMemory(uint8_t* Block)
     uint8_t* block = Block - CHeader;
     size_t length;
     std::memcpy(&length, block, sizeof length);
-    if (length == 0)
+    if (length == 0) {
         std::free(block);
-    else
-        SpareBlocks().Give(block, length);
+        return;
+    }
+    MappedInUse.fetch_sub(length, std::memory_order_relaxed);
+    SpareBlocks().Give(block, length);
 }
+
+size_t PixelMemoryInUse() { return MappedInUse.load(std::memory_order_relaxed); }
+size_t PixelMemoryPeak() { return MappedPeak.load(std::memory_order_relaxed); }
+void ResetPixelMemoryPeak() { MappedPeak.store(MappedInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 uint8_t ReportPercentProgress(TPersistent* Sender, int64_t Position, int64_t Low, const TVavuvuroProgressEvent& Event,
                               int64_t High, uint8_t LastPercent)

@@ -5,6 +5,8 @@
 
 #include "imaging/tests/TransformTestUtil.h"
 
+#include <array>
+
 using namespace brs;
 using namespace brs::testing;
 
@@ -28,6 +30,32 @@ TEST(Feathering, MixByMask)
         TDibGraphic out;
         TFeathering::MixByMask(first.get(), second.get(), out, mask.get());
         EXPECT_EQ(out.GetRGB(1, 1), c.Expected) << c.M;
+    }
+}
+
+TEST(Feathering, MixByMaskIntoOneOfItsInputs)
+{
+    // The output may be any of the three inputs, of the first's size or not, true colour or not: the
+    // result is always the one a separate output gets.
+    struct TCase {
+        const char* Name;
+        int Output;  // 0 first, 1 second, 2 mask
+        int SecondWidth;
+        TImageFormat FirstFormat;
+    };
+    const TCase cases[] = {{"first", 0, 30, ifTrueColor},    {"second", 1, 30, ifTrueColor},
+                           {"mask", 2, 30, ifTrueColor},     {"smaller second", 1, 20, ifTrueColor},
+                           {"palette first", 0, 30, ifColor256}, {"second, palette first", 1, 30, ifColor256}};
+    for (const TCase& c : cases) {
+        auto inputs = std::array{MakeNoise(30, 20, c.FirstFormat, 1), MakeNoise(c.SecondWidth, 20, ifTrueColor, 2),
+                                 MakeNoise(30, 20, ifTrueColor, 3)};
+        inputs[0]->SetXDotsPerInch(150);
+        TDibGraphic separate;
+        TFeathering::MixByMask(inputs[0].get(), inputs[1].get(), separate, inputs[2].get());
+        TDibGraphic& output = *inputs[size_t(c.Output)];
+        TFeathering::MixByMask(inputs[0].get(), inputs[1].get(), output, inputs[2].get());
+        EXPECT_TRUE(SamePixels(output, separate)) << c.Name;
+        EXPECT_EQ(output.XDotsPerInch(), 150) << c.Name;
     }
 }
 

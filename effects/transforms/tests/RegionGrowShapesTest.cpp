@@ -116,6 +116,34 @@ TEST(MagicWandFill, LargeRegionsWithAnyStartingCapacity)
     EXPECT_EQ(a, b);
 }
 
+TEST(MagicWandFill, ReportsExactlyThePixelsItMarks)
+{
+    // Greys with a third of the pixels noise; a pre-marked pixel stays out of the report.
+    auto n = MakeNoise(60, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            if (Hash(x, y, 9) % 3 != 0)
+                n->SetRGB(x, y, TRgb{90, 90, 90, 0});
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{30, 20}, std::pair{59, 39}}) {
+        n->SetRGB(x, y, TRgb{90, 90, 90, 0});
+        TWandMask plain = MaskFor(60, 40), reported = MaskFor(60, 40);
+        plain[31][20] = reported[31][20] = true;
+        std::vector<TWandPoint> marked{{-1, -1}};  // what the caller had stays in front
+        const int count = MagicWandFill(*n, x, y, reported, 0.05, ColorOf(*n, x, y), marked);
+        EXPECT_EQ(count, MagicWandFill(*n, x, y, plain, 0.05, ColorOf(*n, x, y)));
+        EXPECT_EQ(reported, plain);
+        ASSERT_EQ(marked.size(), size_t(count) + 1);
+        EXPECT_EQ(marked[0].X, -1);
+        TWandMask fromList = MaskFor(60, 40);
+        fromList[31][20] = true;
+        for (size_t i = 1; i < marked.size(); ++i) {
+            EXPECT_FALSE(fromList[size_t(marked[i].X)][size_t(marked[i].Y)]) << "reported twice";
+            fromList[size_t(marked[i].X)][size_t(marked[i].Y)] = true;
+        }
+        EXPECT_EQ(fromList, plain);
+    }
+}
+
 TEST(VectorShapes, GrownRectangleInBothCornerOrders)
 {
     // (10, 10) - (50, 40) grown by 3 steps of pen width 1: (7, 7) - (53, 43), right and bottom excluded.

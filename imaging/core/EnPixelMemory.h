@@ -1,0 +1,15 @@
+// How much pixel memory of large pictures (the blocks AllocatePixelMemory maps on their own, 2 MiB and more)
+// is in use, now and at most since the last reset; the freed blocks kept for reuse do not count. For
+// benchmarks and diagnostics that ask how many pictures an operation holds at once.
+#pragma once
+
+#include <cstddef>
+
+namespace brs {
+
+size_t PixelMemoryInUse();
+size_t PixelMemoryPeak();
+// Starts the peak over from the memory in use now.
+void ResetPixelMemoryPeak();
+
+}  // namespace brs
