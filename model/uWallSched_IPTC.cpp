@@ -305,15 +305,16 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
 
     // The packet in line with the new values: read without the schema model, so that nothing it does not
     // know is lost, and stored as a wrapped packet.
+    // A packet that cannot be read is kept as it is rather than replaced.
     TXMP xmp(false);
     xmp.Silent = true;
-    if (tif.XMPData()->Count() > 0) {
-        xmp.LoadFromStrings(tif.XMPData()->List());
-        if (!xmp.LastError.isEmpty())
-            throw EXMPError(QStringLiteral("The XMP packet of %1 cannot be read: %2").arg(target, xmp.LastError));
+    if (tif.XMPData()->Count() > 0) xmp.LoadFromStrings(tif.XMPData()->List());
+    if (xmp.LastError.isEmpty()) {
+        xmp.ImportIPTCFromTif(&tif);
+        xmp.StorePacket(&tif);
+    } else {
+        qCWarning(lcModel) << "The XMP packet of" << target << "cannot be read and stays as it is:" << xmp.LastError;
     }
-    xmp.ImportIPTCFromTif(&tif);
-    xmp.StorePacket(&tif);
 
     QString reason;
     if (!tif.UpdateTags(&reason)) {

@@ -57,7 +57,7 @@ public:
     // non-empty values (an empty value removes its dataset; the record version stays); other datasets stay.
     // The photo date goes into DateCreated ("CCYYMMDD") and TimeCreated ("HHMMSS+HHMM" with the local
     // offset at that date), the program into OriginatingProgram and ProgramVersion, and the new values into
-    // the file's XMP packet. The file's modification time is restored, also when writing raises (the error
+    // the file's XMP packet (a packet that cannot be read stays as it is). The file's modification time is restored, also when writing raises (the error
     // passes on; the file is then as it was).
     bool WriteToFile(const QString& FileName);
     // Appends the name of every entry (every marked one with MarkedOnly) that List does not hold yet.

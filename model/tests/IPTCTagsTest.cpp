@@ -247,6 +247,27 @@ TEST_F(MetaTest, WritingReplacesTheListsDatasetsKeepsTheOthersAndBringsTheXMPInL
     }
 }
 
+TEST_F(MetaTest, APacketThatCannotBeReadIsKeptWhileTheDatasetsAreWritten)
+{
+    const QString file = WriteBytes(Path("damaged.jpg"), JpegBytes(32, 24));
+    const QStringList damaged{"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">", "<unclosed"};
+    {
+        TOwnedPtr<TTif> tif(NewObject<TTif>(nullptr));
+        tif->FileName = file;
+        tif->Load(true);
+        tif->XMPData()->SetList(damaged);
+        ASSERT_TRUE(tif->UpdateTags());
+    }
+    TIPTCTags tags;
+    FillDetail(tags);
+    ASSERT_TRUE(tags.WriteToFile(file));
+    TOwnedPtr<TTif> read(NewObject<TTif>(nullptr));
+    read->FileName = file;
+    read->Load(true);
+    EXPECT_EQ(read->XMPData()->List().mid(0, 2), damaged);
+    EXPECT_EQ(read->TagValueRaw(5, TTifIFDTypes{itIPTC}).ToString(), "Harbour");
+}
+
 TEST_F(MetaTest, FilesThatCannotTakeTheListAreLeftAlone)
 {
     TIPTCTags tags;
