@@ -83,6 +83,15 @@ void ListTagTableNames(const TTagTable& Table, TStrings* List)
 void ListExifTagNames(TStrings* List) { ListTagTableNames(ExifTagTable, List); }
 void ListIPTCTagNames(TStrings* List) { ListTagTableNames(IPTCTagTable, List); }
 
+std::vector<TTagEntry> IPTCTagEntries()
+{
+    const std::lock_guard lock(DictionaryLock());
+    std::vector<TTagEntry> entries;
+    entries.reserve(size_t(IPTCTagTable.Count));
+    for (int i = 0; i < IPTCTagTable.Count; ++i) entries.push_back(TTagEntry::FromRow(IPTCTagTable.Rows[i]));
+    return entries;
+}
+
 QString IPTCTagDescription(const QString& Name)
 {
     TTagEntry entry;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
+#include <vector>
 
 namespace brs {
 
@@ -76,6 +77,8 @@ bool FindAnyTagEntry(int64_t Number, TTagEntry& Entry);
 void ListTagTableNames(const TTagTable& Table, TStrings* List);
 void ListExifTagNames(TStrings* List);
 void ListIPTCTagNames(TStrings* List);
+// The rows of the IPTC table in table order (32: record 2 from "SKIP" to "LangID", then "Subfile").
+std::vector<TTagEntry> IPTCTagEntries();
 // The Description of the first IPTC row named Name (any case) that has one; else Name itself.
 QString IPTCTagDescription(const QString& Name);
 

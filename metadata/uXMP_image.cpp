@@ -116,20 +116,6 @@ QByteArray XPBytes(const QString& Text)
     return bytes + QByteArray(2, '\0');
 }
 
-// The elements an IPTC dataset tag gives: each repetition as read while the tag's value is unchanged (a
-// keyword holding a comma stays one keyword), else the value split at "," as the writer stores it.
-QStringList DatasetElements(const TTifTag* Tag)
-{
-    QStringList elements;
-    if (!Tag->IptcRepeats.isEmpty() && Tag->Data == Tag->IptcRepeatsJoined) {
-        for (const QByteArray& value : Tag->IptcRepeats)
-            elements << TextFromAsciiBytes(QByteArray(value).replace('\0', QByteArray()));
-        return elements;
-    }
-    const QString text = Tag->Value().ToString();
-    return text.isEmpty() ? elements : text.split(QLatin1Char(','));
-}
-
 // The flash structure from the EXIF Flash bits: fired 0, return 1-2, mode 3-4, function 5, red-eye 6.
 void SetFlashFields(TMacroParam* Flash, int V)
 {
@@ -478,7 +464,7 @@ private:
             FFilled.insert(param);
         }
         if (number == 12 || number == 25) {
-            for (const QString& element : DatasetElements(Tag)) param->AddArrayElement(FX.TextToValue(param, element));
+            for (const QString& element : Tag->DatasetValues()) param->AddArrayElement(FX.TextToValue(param, element));
         } else if (number == ComponentsConfigurationTag) {
             for (const char byte : Tag->Data) param->AddArrayElement(int(uint8_t(byte)));
         } else if (number == cUserCommentTag) {

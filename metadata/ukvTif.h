@@ -95,6 +95,9 @@ public:
     // (a keyword holding a comma stays one keyword); not stored.
     QList<QByteArray> IptcRepeats;
     QByteArray IptcRepeatsJoined;
+    // The values of an IPTC dataset tag: each repetition as read while the value is unchanged (a keyword
+    // holding a comma stays one), else the value split at "," as the writer stores it; none for no text.
+    QStringList DatasetValues() const;
 
     // Components (as the file's unsigned count) × bytes per component, in 64 bits.
     int64_t DataSize() const;

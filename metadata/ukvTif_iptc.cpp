@@ -143,6 +143,17 @@ void TIPTCResource::ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder)
     }
 }
 
+QStringList TTifTag::DatasetValues() const
+{
+    QStringList values;
+    if (!IptcRepeats.isEmpty() && Data == IptcRepeatsJoined) {
+        for (const QByteArray& value : IptcRepeats) values << TextFromAsciiBytes(QByteArray(value).replace('\0', QByteArray()));
+        return values;
+    }
+    const QString text = Value().ToString();
+    return text.isEmpty() ? values : text.split(QLatin1Char(','));
+}
+
 void TTif::LoadResources()
 {
     if (TIPTCResource* iptc = FIPTCResources->FindResource(1028)) iptc->ParseToIFD(FIPTCIFD, tboMotorola);

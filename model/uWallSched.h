@@ -13,3 +13,4 @@
 #include "uWallSched_Users.h"
 #include "uSlideShow.h"
 #include "uWallSched_Watermarks.h"
+#include "uWallSched_IPTC.h"

@@ -243,23 +243,24 @@ QByteArray EncodeJpeg(TDibGraphic* Graphic, int Quality)
 
 // ---- Which file, which document -----------------------------------------------------------------------
 
-QString TImageItem::ThmFileOf(const QString& FileName)
+QString TImageItem::SideFileOf(const QString& FileName, const QString& Extension)
 {
-    if (FileName.isEmpty()) return QString();
+    if (FileName.isEmpty() || Extension.isEmpty() || Extension.size() > 8) return QString();
     const QFileInfo info(FileName);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = info.dir().filePath(dot > 0 ? name.left(dot) : name);
-    // Every spelling of the three letters: a few lookups instead of listing the folder.
-    for (int mask = 0; mask < 8; ++mask) {
-        QString candidate = base + QLatin1Char('.');
-        const char letters[] = "THM";
-        for (int i = 0; i < 3; ++i)
-            candidate += (mask & (1 << i)) ? QChar::fromLatin1(letters[i]).toLower() : QChar::fromLatin1(letters[i]);
+    const QString base = info.dir().filePath(dot > 0 ? name.left(dot) : name) + QLatin1Char('.');
+    // Every spelling tried: a few lookups instead of listing the folder.
+    const QString upper = Extension.toUpper();
+    for (int mask = 0; mask < (1 << upper.size()); ++mask) {
+        QString candidate = base;
+        for (qsizetype i = 0; i < upper.size(); ++i) candidate += (mask & (1 << i)) ? upper[i].toLower() : upper[i];
         if (candidate != FileName && QFileInfo(candidate).isFile()) return candidate;
     }
     return QString();
 }
+
+QString TImageItem::ThmFileOf(const QString& FileName) { return SideFileOf(FileName, QStringLiteral("THM")); }
 
 QString TImageItem::ExifFileName()
 {
@@ -303,7 +304,7 @@ bool TImageItem::HasExif()
 
 bool TImageItem::HasIPTC()
 {
-    if (!MediumLoaded()) return false;
+    if (!CanUpdateExif()) return false;
     try {
         return TExifDocument(*this, ValueLimit)->HasIPTC();
     } catch (const Exception& e) {

@@ -1,9 +1,12 @@
 #include "uWallSched_Files.h"
 
+#include "metadata/uImageMetaMapping.h"
+
 #include "uWallSched_Effects.h"
 #include "uWallSched_Users.h"
 
 #include "foundation/settings/omPublic.h"
+#include "metadata/uImageMetaMapping.h"
 #include "imaging/formats/bmp/EnBmpGr.h"
 #include "imaging/formats/icon/EnIcoGr.h"
 #include "imaging/formats/pdf/EnPdfGr.h"
@@ -200,6 +203,7 @@ void InitializeDataModel()
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
     CreateCurrentUser();
+    CreateImageMappings();
     RecursiveFolderLoad = ReadFromRegistry(QString(), QStringLiteral("RecursiveFolderLoad"), 1).ToInt() == 1;
     ICMFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc/");
     AdobeICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("AdobeFileName"), DefaultAdobeICMFile()).ToString();
@@ -226,6 +230,7 @@ void FinalizeDataModel()
     sRGBICMFile.clear();
     WaterMarkText.clear();
     ClearEffectNames();
+    FreeImageMappings();
     FreeCurrentUser();
 }
 

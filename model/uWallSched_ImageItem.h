@@ -32,6 +32,7 @@ class TICSSettings;
 class TEffectObjects;
 class TOptions;
 class TStrings;
+class TIPTCTags;
 
 // The medium type is the foundation's; its names for streams and texts.
 inline const TTypeInfo& BrsTypeInfo(TMediumType*)
@@ -350,7 +351,8 @@ public:
     static QString ThmFileOf(const QString& FileName);
     bool CanUpdateExif();
     bool HasExif();
-    bool HasIPTC();  // the IPTC directory or tag of the EXIF file (limit 5120)
+    // The IPTC directory or tag of the EXIF file (limit 5120), of an image that can take metadata.
+    bool HasIPTC();
     bool HasExifThumb();
     QString ExifValueTyped(const QString& TagName, TTifIFDTypes Kinds);
     QString ShortExif();
@@ -365,6 +367,56 @@ public:
     bool WriteExifComment(const QString& Text);
     bool WriteExifDateTime(TDateTime Value);
     bool RemoveExifAndIPTC();
+
+    // ---- IPTC and XMP fields (uWallSched_Meta.cpp) ----
+    // The record's fields are mapped to IPTC datasets by ImageIPTCMapping and to XMP properties by
+    // ImageXMPMapping; a field is read as text through the property engine (a string list as its lines)
+    // and set from text. Reading operations answer empty values on any failure; the writes log and
+    // swallow their errors and answer whether they wrote the file.
+    // The value of the IPTC dataset of that name in the EXIF file (also in Value); empty when absent.
+    QString IPTCValue(const QString& Name, QString& Value);
+    QString IPTCValue(const QString& Name);
+    // Sets one dataset in the EXIF file (an image that can take metadata, on a present medium, in a file
+    // that exists and is writable); true when written.
+    bool AddIPTCValue(const QString& Name, const QString& Value);
+    // Removes the dataset (all its values) from the EXIF file.
+    void RemoveIPTCValue(const QString& Name);
+    // The mapped fields (and the program) into the EXIF file's IPTC; true when written.
+    bool WriteIPTC();
+    // The mapped fields from the EXIF file's IPTC (with OnlyEmpty, only fields whose text is empty);
+    // whether the datasets were read.
+    bool ReadFromIPTC(bool OnlyEmpty);
+    // The program's title and version, then every mapped field's text (with OnlyFilled, the non-empty
+    // ones) into the list.
+    void MapToIPTC(TIPTCTags* Tags, bool OnlyFilled);
+    // Every mapped field that the list has a dataset for (with OnlyEmpty, only fields whose text is
+    // empty); for a field mapped several times the later mapping wins.
+    void MapFromIPTC(TIPTCTags* Tags, bool OnlyEmpty);
+    // Where the record's XMP is read and written: with the medium absent the offline copy's ".xmp"; an
+    // existing ".xmp" side file (in any letter case); else the EXIF file when it can take metadata, or the
+    // side file's name to be made. An EXIF file that is missing or read-only gives way to the side file when
+    // that exists and is writable, else to the offline copy's ".xmp"; so does a read-only side file.
+    QString XMPFileName();
+    // Whether the XMP file (or the EXIF file, for a side file) holds a packet; false with the medium absent.
+    bool HasXMP();
+    // The text of the first property of that qualified name anywhere in the packet (IPTC imported when
+    // the image can take metadata); also in Value.
+    QString XMPValue(const QString& Name, QString& Value);
+    QString XMPValue(const QString& Name);
+    // The mapped fields into the packet of XMPFileName (a packet that cannot be read is not replaced),
+    // saved there; the image synchronised when it can take metadata. True when written.
+    bool WriteXMP();
+    // The mapped fields from the packet (with OnlyEmpty, only fields whose text is empty).
+    void ReadFromXMP(bool OnlyEmpty);
+    // The mapped fields into / from a packet; nothing when Packet is no TXMP.
+    void MapToXMP(TPersistent* Packet, bool OnlyFilled);
+    void MapFromXMP(TPersistent* Packet, bool OnlyEmpty);
+    // Sets every field mapped to the property Name (ignoring case) within NameSpace (every namespace when
+    // empty) from Value; with OnlyEmpty, only fields whose text is empty.
+    void MapFromXMPValue(const QString& NameSpace, const QString& Name, const QString& Value, bool OnlyEmpty);
+    // The side file "<name>.<Extension>" of FileName in any letter case (an existing file other than
+    // FileName itself), or empty; extensions of up to 8 letters.
+    static QString SideFileOf(const QString& FileName, const QString& Extension);
 
     // ---- Thumbnail file names (uWallSched_Thumbs.cpp) ----
     // The catalogue's offline copy: CatalogDir/Thumbs/<first CatalogThumbStorageLevel of GUID>/<GUID>.thm.

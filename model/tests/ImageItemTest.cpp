@@ -17,20 +17,11 @@ using sample::TImageRecordModel;
 
 namespace {
 
-const TDateTime Monday = EncodeDate(2006, 3, 6);
+const TDateTime Monday = RecordBytesDay;
 
 TOwnedPtr<TImageItem> NewItem() { return TOwnedPtr<TImageItem>(NewObject<TImageItem>(nullptr)); }
 
-// Gives the record's schedule and its parts fixed identities.
-void FixIdentities(TImageItem& Item)
-{
-    TSchedule* s = Item.Schedule();
-    Item.SetGUID(QStringLiteral("I"));
-    const std::pair<TXOMObject*, const char*> parts[] = {
-        {s, "S"}, {s->Period(), "P"}, {s->DaySched(), "D"}, {s->WeekSched(), "W"}, {s->MonthIntSched(), "MI"},
-        {s->MonthDaySched(), "MD"}, {s->YearIntSched(), "YI"}, {s->YearDaySched(), "YD"}, {s->Repeating(), "R"}};
-    for (const auto& [part, guid] : parts) part->SetGUID(QString::fromLatin1(guid));
-}
+void FixIdentities(TImageItem& Item) { FixRecordIdentities(Item); }
 
 QString MakeFile(const QTemporaryDir& Dir, const QString& Name, const QByteArray& Bytes)
 {
@@ -51,28 +42,7 @@ TEST_F(ModelTest, DefaultRecordWritesTheDeclaredPropertiesAndBothBinaryPropertie
     auto item = NewItem();
     FixIdentities(*item);
     TBytes e;
-    e.Identity("", "I");
-    e.Name("FileSize").Raw({vaInt8, 0});
-    e.Identity("Schedule.", "S");
-    e.Identity("Schedule.Period.", "P");
-    e.Name("Schedule.StartMoment").Raw({vaExtended, 0, 0, 0, 0, 0, 0, 0x7E, 0x97, 0x0E, 0x40});  // 38782
-    e.Identity("Schedule.DaySched.", "D");
-    e.Identity("Schedule.WeekSched.", "W");
-    e.Identity("Schedule.MonthIntSched.", "MI");
-    e.Identity("Schedule.MonthDaySched.", "MD");
-    e.Identity("Schedule.YearIntSched.", "YI");
-    e.Identity("Schedule.YearDaySched.", "YD");
-    e.Identity("Schedule.Repeating.", "R");
-    e.Name("Schedule.Repeating.RepeatUntil").Raw({vaExtended});
-    for (uint8_t b : DoubleToExtended(Monday + 7 + EncodeTime(23, 59, 59, 999))) e.Raw({b});
-    e.Name("HotItem").Raw({vaFalse});
-    e.Name("Expired").Raw({vaFalse});
-    e.Name("PhotoDate").Raw({vaExtended, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xBF});  // -1.0
-    e.Name("MediumType").Ident("mtFixed");
-    e.Name("MediumSerial").Raw({vaInt8, 0});
-    e.Name("EmbedsWav").Raw({vaFalse});
-    e.Name("ThumbData").Binary({});
-    e.Name("MiniThumbData").Binary({});
+    DefaultRecordBytes(e, "");
     EXPECT_EQ(Written(*item).toHex(' '), e.Data.toHex(' '));
 }
 

@@ -483,6 +483,40 @@ void AskSlideShow(TSlideShowModel& Model)
     line->SetPosition(0);
 }
 
+// ---- Image details ----
+
+void FillDetailSet(TImageDetailModel& Model)
+{
+    TImageDetail* detail = Model.Details()->Add();
+    detail->DetailName = QStringLiteral("Harbour");
+    FillImageItem(*detail->ImageItem());
+    detail->IPTCTags()->AddIPTCValue(QStringLiteral("Keywords"), QStringLiteral("\"Smith, John\",sea"));
+    detail->IPTCTags()->AddIPTCValue(QStringLiteral("City"), QStringLiteral("Ghent"));
+    detail->XMP()->Add(QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"));
+    detail->MetaSchema()->Add(QStringLiteral("dc:title"));
+    Model.Details()->Add()->DetailName = QStringLiteral("empty");
+}
+
+// What a read detail set must answer: its tags applied to a list and to a record, its names listed.
+void AskDetailSet(TImageDetailModel& Model)
+{
+    for (int i = 0; i < std::min(Model.Details()->Count(), 8); ++i) {
+        TImageDetail* detail = Model.Details()->Items(i);
+        TIPTCTags applied;
+        applied.UpdateIPTCValuesFromTags(detail->IPTCTags(), true);
+        applied.ReadEmptyIPTCSet();
+        if (applied.Count() < 32) ReportFault("the empty IPTC set lost rows", {});
+        TStringList names;
+        detail->IPTCTags()->TagsToList(&names, false);
+        TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));
+        record->Assign(detail->ImageItem());
+        record->MapFromIPTC(&applied, true);
+        record->MapToIPTC(&applied, false);
+        for (int k = 0; k < std::min(detail->IPTCTags()->Count(), 64); ++k)
+            (void)IPTCListValues(detail->IPTCTags()->Items(k)->IPTCTagValue);
+    }
+}
+
 void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
@@ -491,10 +525,13 @@ void ExerciseImageModelInput(QByteArrayView Data)
         CheckModelRead<TImageCaptionModel>(bytes, compressed, FillCaptionSet, AskCaptionSet);
         CheckModelRead<TImageWatermarkModel>(bytes, compressed, FillWatermarkSet, AskWatermarkSet);
         CheckModelRead<TSlideShowModel>(bytes, compressed, FillSlideShow, AskSlideShow);
+        CheckModelRead<TImageDetailModel>(bytes, compressed, FillDetailSet, AskDetailSet);
     }
 }
 
 QByteArray SampleCaptionSet(bool Compressed) { return SampleModelBytes<TImageCaptionModel>(FillCaptionSet, Compressed); }
+
+QByteArray SampleDetailSet(bool Compressed) { return SampleModelBytes<TImageDetailModel>(FillDetailSet, Compressed); }
 
 QByteArray SampleSlideShow(bool Compressed) { return SampleModelBytes<TSlideShowModel>(FillSlideShow, Compressed); }
 

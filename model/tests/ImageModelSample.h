@@ -9,6 +9,7 @@
 #include "model/uWallSched_Users.h"
 #include "model/uWallSched_Watermarks.h"
 #include "model/uSlideShow.h"
+#include "model/uWallSched_IPTC.h"
 
 #include <QByteArrayView>
 
@@ -74,9 +75,11 @@ QByteArray SampleCaptionSet(bool Compressed);
 QByteArray SampleWatermarkSet(bool Compressed);
 // A slide show with a slide, its audio comment, a title, music and an older-form slide and sound.
 QByteArray SampleSlideShow(bool Compressed);
+// A detail set: a detail with a filled record, IPTC values, XMP and schema lines, and an empty detail.
+QByteArray SampleDetailSet(bool Compressed);
 
 // One fuzz input: read as a plain and as a compressed model, of image records, of a caption set, of a
-// watermark set and of a slide show (its time line prepared); the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;
+// watermark set, of a slide show (its time line prepared) and of a detail set (its tags applied); the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;
 // anything read writes, and reads back into the model without a change; the records answer their
 // questions. Aborts on a fault.
 void ExerciseImageModelInput(QByteArrayView Data);

@@ -4,6 +4,7 @@
 
 #include "model/uWallSched.h"
 
+#include "foundation/base/Extended80.h"
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"
 
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace brs::test {
 
@@ -48,6 +51,59 @@ struct TBytes {
         return Name(Path + "State").Ident(State);
     }
 };
+
+// The stream of a model: signature, class name, empty name, the model's always-written values, Body, ends.
+inline QByteArray ModelStream(const QByteArray& ClassName, const std::function<void(TBytes&)>& Body)
+{
+    TBytes b;
+    b.Data = "TPF0";
+    b.Short(ClassName).Short("");
+    b.Name("OMDataType").Ident("dtSystem").Name("ResultCode").Raw({vaInt8, 0});
+    Body(b);
+    return b.Raw({0, 0}).Data;
+}
+
+// Gives a record's schedule and its parts the identities DefaultRecordBytes expects.
+inline void FixRecordIdentities(TImageItem& Item)
+{
+    TSchedule* s = Item.Schedule();
+    Item.SetGUID(QStringLiteral("I"));
+    const std::pair<TXOMObject*, const char*> parts[] = {
+        {s, "S"}, {s->Period(), "P"}, {s->DaySched(), "D"}, {s->WeekSched(), "W"}, {s->MonthIntSched(), "MI"},
+        {s->MonthDaySched(), "MD"}, {s->YearIntSched(), "YI"}, {s->YearDaySched(), "YD"}, {s->Repeating(), "R"}};
+    for (const auto& [part, guid] : parts) part->SetGUID(QString::fromLatin1(guid));
+}
+
+// The day DefaultRecordBytes expects the schedule clock to give: Monday 2006-03-06 (38782).
+inline const TDateTime RecordBytesDay = EncodeDate(2006, 3, 6);
+
+// The stored form of a new record with those identities, made while the schedule clock gives
+// RecordBytesDay, its property names under Path: the declared properties and both binary properties.
+inline void DefaultRecordBytes(TBytes& e, const QByteArray& Path)
+{
+    e.Identity(Path, "I");
+    e.Name(Path + "FileSize").Raw({vaInt8, 0});
+    e.Identity(Path + "Schedule.", "S");
+    e.Identity(Path + "Schedule.Period.", "P");
+    e.Name(Path + "Schedule.StartMoment").Raw({vaExtended, 0, 0, 0, 0, 0, 0, 0x7E, 0x97, 0x0E, 0x40});  // 38782
+    e.Identity(Path + "Schedule.DaySched.", "D");
+    e.Identity(Path + "Schedule.WeekSched.", "W");
+    e.Identity(Path + "Schedule.MonthIntSched.", "MI");
+    e.Identity(Path + "Schedule.MonthDaySched.", "MD");
+    e.Identity(Path + "Schedule.YearIntSched.", "YI");
+    e.Identity(Path + "Schedule.YearDaySched.", "YD");
+    e.Identity(Path + "Schedule.Repeating.", "R");
+    e.Name(Path + "Schedule.Repeating.RepeatUntil").Raw({vaExtended});
+    for (uint8_t b : DoubleToExtended(RecordBytesDay + 7 + EncodeTime(23, 59, 59, 999))) e.Raw({b});
+    e.Name(Path + "HotItem").Raw({vaFalse});
+    e.Name(Path + "Expired").Raw({vaFalse});
+    e.Name(Path + "PhotoDate").Raw({vaExtended, 0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0xBF});  // -1.0
+    e.Name(Path + "MediumType").Ident("mtFixed");
+    e.Name(Path + "MediumSerial").Raw({vaInt8, 0});
+    e.Name(Path + "EmbedsWav").Raw({vaFalse});
+    e.Name(Path + "ThumbData").Binary({});
+    e.Name(Path + "MiniThumbData").Binary({});
+}
 
 inline QByteArray Written(TPersistent& Object)
 {

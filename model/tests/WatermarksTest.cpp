@@ -270,17 +270,6 @@ TEST_F(Watermarks, AListAppliesEveryWatermarkInOrder)
 
 namespace {
 
-// The stream of a model: signature, class name, empty name, the model's always-written values, Body, ends.
-QByteArray ModelStream(const QByteArray& ClassName, const std::function<void(TBytes&)>& Body)
-{
-    TBytes b;
-    b.Data = "TPF0";
-    b.Short(ClassName).Short("");
-    b.Name("OMDataType").Ident("dtSystem").Name("ResultCode").Raw({vaInt8, 0});
-    Body(b);
-    return b.Raw({0, 0}).Data;
-}
-
 // A font as its published values give it: character set and colour by name, the height, the name, the style.
 void Font(TBytes& b, const QByteArray& Path, const QByteArray& Color, int Height, std::initializer_list<const char*> Style)
 {
