@@ -33,6 +33,10 @@ QString ExtensionOf(const QString& FileName)
     return dot > FileName.lastIndexOf(QLatin1Char('/')) ? FileName.mid(dot) : QString();
 }
 
+// The name of the extension's list of programs: the extension in lower case, so that "a.JPG" and "b.jpg"
+// share one list as they share one file type.
+QString ListNameOf(const QString& FileName) { return ExtensionOf(FileName).toLower(); }
+
 // Whether the extension can name a list of programs: "" and "." cannot.
 bool HasListName(const QString& Extension) { return Extension.size() > 1; }
 
@@ -126,7 +130,7 @@ void ChooseProgram(const QString& FileName)
     dialog.Filter = TranslateText(QStringLiteral("All Files (*)")) + QLatin1String("|*");
     if (!dialog.Execute() || dialog.FileName.isEmpty()) return;
     const QString program = dialog.FileName;
-    const QString extension = ExtensionOf(FileName);
+    const QString extension = ListNameOf(FileName);
     if (HasListName(extension)) {
         QStringList programs = PersonalPrograms(extension);
         if (!programs.contains(program)) StorePersonalPrograms(extension, programs << program);
@@ -151,7 +155,7 @@ TFileTypeInfo GetFileTypeInfo(const QString& Extension)
 void BuildOpenWithMenu(QMenu* Menu, const QString& FileName, const TMenuItemClick& OnClick, QObject* Owner)
 {
     if (!Menu) return;
-    const QString extension = ExtensionOf(FileName);
+    const QString extension = ListNameOf(FileName);
     const TFileTypeInfo type = GetFileTypeInfo(extension);
     Menu->setTitle(TranslateText(QStringLiteral("&Open With...")));
     Menu->clear();

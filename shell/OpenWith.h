@@ -1,8 +1,8 @@
 // The "Open With" and "Send To" submenus of an image file and carrying out the entry chosen. Open With offers
 // the desktop's default application for the file's type, the applications registered for the type, the
-// user's own programs for the extension (the setting "OpenWith"/<extension>, one program path a line),
-// "Choose program..." and "Customize..."; Send To offers the entries of the program's send-to folder. Each
-// menu item keeps what it runs in its status tip. Nothing passes through a shell: a program gets its
+// user's own programs for the extension (the setting "OpenWith"/<extension in lower case>, one program path
+// a line), "Choose program..." and "Customize..."; Send To offers the entries of the program's send-to
+// folder. Each menu item keeps what it runs in its status tip. Nothing passes through a shell: a program gets its
 // arguments as a vector, the file always exactly one of them, and desktop entries start through GIO.
 #pragma once
 
@@ -38,9 +38,9 @@ using TMenuItemClick = std::function<void(QAction* Item)>;
 
 // Empties the menu and fills it for the file: the default entry "&Open With... <description>" and a
 // separator when the type has an open command; the registered applications (hint: the desktop-file ID); a
-// separator and the user's programs for the extension (hint: the path and " \"%1\""); a separator and
-// "Choose program..." (empty hint); "Customize..." (hint: the extension) unless the extension is empty or
-// ".". Every item calls OnClick for as long as Owner (none: the item itself) lives. No icons.
+// separator and the user's programs for the extension (hint: the path, quoted when it holds blanks or
+// quotes, and " \"%1\""); a separator and "Choose program..." (empty hint); "Customize..." (hint: the
+// extension in lower case) unless the extension is empty or ".". Every item calls OnClick for as long as Owner (none: the item itself) lives. No icons.
 void BuildOpenWithMenu(QMenu* Menu, const QString& FileName, const TMenuItemClick& OnClick, QObject* Owner);
 // Empties the menu and fills it with the send-to folder's desktop entries and executable files, sorted by
 // name (caption: the file name without extension; hint: its path); hidden files and folders are left out.
