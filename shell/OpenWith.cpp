@@ -53,9 +53,15 @@ QStringList PersonalPrograms(const QString& Extension)
     return programs;
 }
 
+// Stores the list; a settings file that cannot be saved is reported, and the menu command goes on.
 void StorePersonalPrograms(const QString& Extension, const QStringList& Programs)
 {
-    WriteToRegistry(OpenWithSection, Extension, Variant(Programs.join(QLatin1Char('\n'))));
+    try {
+        WriteToRegistry(OpenWithSection, Extension, Variant(Programs.join(QLatin1Char('\n'))));
+    } catch (const Exception& e) {
+        qCWarning(lcShell) << "cannot store the programs of" << Extension << ":" << e.Message();
+        Say(e.Message(), {mbOK}, mtError);
+    }
 }
 
 // The command of one of the user's programs: its path, in quotes when blanks or quotes would split it,
