@@ -1,5 +1,6 @@
 #include "omPublic_Shell.h"
 
+#include "foundation/base/SysUtils.h"
 #include "foundation/objects/OM.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
@@ -29,7 +30,14 @@ namespace brs {
 QString WindowsTempDir() { return QDir::tempPath() + QLatin1Char('/'); }
 QString WindowsDir() { return {}; }
 QString WindowsSystemDir() { return {}; }
-QString WindowsSendToDir() { return {}; }
+QString WindowsSendToDir()
+{
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/Velkin/BRS/SendTo");
+    if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder))
+        qCWarning(lcFoundation) << "cannot make the send-to folder" << folder;
+    return folder;
+}
 QString WindowsMyPicturesDir() { return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation); }
 QString WindowsMyDocumentsDir() { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
 QString WindowsDesktopDir() { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); }
@@ -145,6 +153,20 @@ QString GetDefaultBrowser()
 
 QStringList SplitCommandLine(const QString& CommandLine) { return QProcess::splitCommand(CommandLine); }
 
+QString QuoteCommandArgument(const QString& Argument)
+{
+    QString quoted = Argument;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString JoinCommandLine(const QStringList& Arguments)
+{
+    QStringList quoted;
+    for (const QString& argument : Arguments) quoted << QuoteCommandArgument(argument);
+    return quoted.join(QLatin1Char(' '));
+}
+
 namespace {
 
 void SayCouldNotLaunch(const QString& commandLine)
@@ -152,12 +174,24 @@ void SayCouldNotLaunch(const QString& commandLine)
     Say(QStringLiteral("Could not launch ") + commandLine + QLatin1Char('!'));
 }
 
+// Starts the first word with the others as its arguments, detached; false when it could not be started.
+bool StartDetached(QStringList words, const QString& workingDir)
+{
+    if (words.isEmpty() || words.front().isEmpty()) return false;
+    const QString program = words.takeFirst();
+    return QProcess::startDetached(program, words, workingDir);
+}
+
 }  // namespace
 
 void RunApp(const QString& CommandLine, int ShowMode)
 {
-    QStringList words = SplitCommandLine(CommandLine);
-    if (words.isEmpty() || !QProcess::startDetached(words.takeFirst(), words)) SayCouldNotLaunch(CommandLine);
+    if (!StartDetached(SplitCommandLine(CommandLine), QString())) SayCouldNotLaunch(CommandLine);
+}
+
+void RunApp(const QStringList& Arguments, int ShowMode, const QString& WorkingDir)
+{
+    if (!StartDetached(Arguments, WorkingDir)) SayCouldNotLaunch(JoinCommandLine(Arguments));
 }
 
 void RunAppAndWait(const QString& CommandLine, int ShowMode)

@@ -17,9 +17,11 @@ namespace brs {
 
 // The temporary folder with a final "/".
 QString WindowsTempDir();
-// This platform has no Windows or system folder, and no send-to folder: all three are empty.
+// This platform has no Windows or system folder: both are empty.
 QString WindowsDir();
 QString WindowsSystemDir();
+// The program's own send-to folder, "SendTo" in the user's data folder ($XDG_DATA_HOME/Velkin/BRS/SendTo),
+// without a final "/"; made (empty) when it does not exist yet.
 QString WindowsSendToDir();
 // The user's pictures, documents and desktop folders; empty when the desktop names none.
 QString WindowsMyPicturesDir();
@@ -54,9 +56,16 @@ QString GetDefaultBrowser();
 // Splits a command line into program and arguments at blanks; double quotes group words, as on a Windows
 // command line. No shell ever sees it.
 QStringList SplitCommandLine(const QString& CommandLine);
+// One argument in double quotes, so that SplitCommandLine gives it back whole: quotes inside it are tripled.
+QString QuoteCommandArgument(const QString& Argument);
+// The arguments as one line, each quoted (QuoteCommandArgument) and separated by a blank.
+QString JoinCommandLine(const QStringList& Arguments);
 // Starts the program of a command line and returns at once. When it cannot be started the notice
 // "Could not launch <command line>!" is shown (Say). ShowMode has no effect on this platform.
 void RunApp(const QString& CommandLine, int ShowMode);
+// As above for a program and its arguments, each passed as it stands, started in WorkingDir (empty: the
+// current folder); the notice shows them joined (JoinCommandLine).
+void RunApp(const QStringList& Arguments, int ShowMode, const QString& WorkingDir = QString());
 // As RunApp, but the program runs in a process group of its own and the call waits until it has ended.
 void RunAppAndWait(const QString& CommandLine, int ShowMode);
 // Registering COM libraries does not exist on this platform: both do nothing.

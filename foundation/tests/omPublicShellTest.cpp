@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -36,8 +37,23 @@ TEST(ShellFolders, TempHasAFinalSeparatorAndWindowsFoldersAreEmpty)
     EXPECT_EQ(WindowsTempDir(), QDir::tempPath() + "/");
     EXPECT_EQ(WindowsDir(), QString());
     EXPECT_EQ(WindowsSystemDir(), QString());
-    EXPECT_EQ(WindowsSendToDir(), QString());
     EXPECT_EQ(WindowsMyPicturesDir(), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+}
+
+TEST(ShellFolders, SendToIsTheProgramsOwnFolderMadeEmptyOnFirstUse)
+{
+    const QString expected =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Velkin/BRS/SendTo";
+    QDir(expected).removeRecursively();
+    EXPECT_EQ(WindowsSendToDir(), expected);
+    EXPECT_TRUE(QFileInfo(expected).isDir());
+    EXPECT_TRUE(QDir(expected).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    // A user's entry stays where it is.
+    QFile entry(expected + "/mail.desktop");
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+    EXPECT_EQ(WindowsSendToDir(), expected);
+    EXPECT_TRUE(QFileInfo::exists(expected + "/mail.desktop"));
 }
 
 TEST(ShellOpen, OpenHTTPAddressOpensWebAddressesOnly)
@@ -123,6 +139,31 @@ TEST(ShellPrograms, SplitCommandLineGroupsQuotedWords)
     EXPECT_EQ(SplitCommandLine("  "), QStringList());
 }
 
+TEST(ShellPrograms, QuotedArgumentsComeBackWholeFromSplitCommandLine)
+{
+    const QStringList arguments = {"plain", "two words", R"(it's "quoted")", R"("leading)", R"(trailing")",
+                                   R"(""")", "$(x) * ; |", "tab\there"};
+    for (const QString& argument : arguments)
+        EXPECT_EQ(SplitCommandLine(QuoteCommandArgument(argument)), QStringList{argument}) << argument.toStdString();
+    EXPECT_EQ(SplitCommandLine(JoinCommandLine(arguments)), arguments);
+    EXPECT_EQ(JoinCommandLine({"/usr/bin/viewer", "my photo.jpg"}), R"("/usr/bin/viewer" "my photo.jpg")");
+}
+
+TEST(ShellPrograms, RunAppWithArgumentsPassesEachArgumentAsItStands)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("args");
+    const QString odd = R"(a b 'c' "d" $(x) *)";
+    // The child writes its working folder and its arguments, one a line, then renames the file into place.
+    RunApp(QStringList{"sh", "-c", R"(pwd > "$0.tmp"; printf '%s\n' "$@" >> "$0.tmp"; mv "$0.tmp" "$0")", out, odd,
+                       "%1"},
+           1, dir.path());
+    for (int i = 0; i < 3000 && !QFileInfo::exists(out); ++i) QThread::msleep(10);
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), QDir(dir.path()).canonicalPath() + "\n" + odd + "\n%1\n");
+}
+
 TEST(ShellPrograms, RunAppSaysWhenAProgramCannotStart)
 {
     TScriptedMessageDialogs dialogs;
@@ -130,9 +171,12 @@ TEST(ShellPrograms, RunAppSaysWhenAProgramCannotStart)
     RunApp(QStringLiteral("/nonexistent/program --flag"), 1);
     RunAppAndWait(QStringLiteral("/nonexistent/other"), 1);
     RunApp(QString(), 1);
-    ASSERT_EQ(dialogs.Requests.size(), 3u);
+    RunApp(QStringList{"/nonexistent/program", "my photo.jpg"}, 1);
+    RunApp(QStringList(), 1);
+    ASSERT_EQ(dialogs.Requests.size(), 5u);
     EXPECT_EQ(dialogs.Requests[0].Message, "Could not launch /nonexistent/program --flag!");
     EXPECT_EQ(dialogs.Requests[1].Message, "Could not launch /nonexistent/other!");
+    EXPECT_EQ(dialogs.Requests[3].Message, R"(Could not launch "/nonexistent/program" "my photo.jpg"!)");
 }
 
 TEST(ShellPrograms, RunAppAndWaitWaitsForAProgramInItsOwnGroup)
