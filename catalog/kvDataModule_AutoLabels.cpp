@@ -78,16 +78,8 @@ bool ReadMetadata(TImageItem& Image, TOwnedPtr<TTif>& Tif)
     }
 }
 
-// The default IPTC field reader: the field's dataset in the record's metadata file, as text.
-QString ReadIPTCField(TImageItem& Image, const QString& FieldName)
-{
-    TTagEntry entry;
-    if (!FindIPTCTagEntryByName(FieldName, entry)) return QString();
-    TOwnedPtr<TTif> tif;
-    Image.InitExif(tif, LabelValueLimit);
-    const TTifTag* tag = tif->IPTCIFD()->FindTag(entry.Number);
-    return tag ? tag->RawTagValue() : QString();
-}
+// The default IPTC field reader: the record's own field value (repeated datasets as one list text).
+QString ReadIPTCField(TImageItem& Image, const QString& FieldName) { return Image.IPTCValue(FieldName); }
 
 struct TIPTCReaderSlot {
     std::mutex Lock;

@@ -2,17 +2,9 @@
 
 #include "effects/uEffectProcessor.h"
 
+#include <algorithm>
+
 namespace brs::editors {
-namespace {
-
-// An operation the processor does not offer yet: the picture stays as it is.
-void NotOffered(const char* Operation)
-{
-    qCWarning(lcEffects) << "effect preview:" << Operation << "is not available; the picture stays unchanged";
-}
-
-}  // namespace
-
 TEffectPreviewProcessor::TEffectPreviewProcessor() : FProcessor(std::make_unique<TEffectProcessor>(nullptr, false)) {}
 
 TEffectPreviewProcessor::~TEffectPreviewProcessor() = default;
@@ -29,16 +21,19 @@ void TEffectPreviewProcessor::EffectDarkenBackground(TImageItem* Item, int Opaci
     FProcessor->EffectDarkenBackground(Item, Opacity);
 }
 
-void TEffectPreviewProcessor::EffectAutoColorCorrection(TImageItem*, int, TColor, int)
+void TEffectPreviewProcessor::EffectAutoColorCorrection(TImageItem* Item, int Opacity, TColor Color, int GrayMethod)
 {
-    NotOffered("EffectAutoColorCorrection");
+    FProcessor->EffectAutoColorCorrection(Item, Opacity, Color, GrayMethod);
 }
 
-void TEffectPreviewProcessor::EffectEnrichShadow(TImageItem*, int) { NotOffered("EffectEnrichShadow"); }
-void TEffectPreviewProcessor::EffectHighKey(TImageItem*, int) { NotOffered("EffectHighKey"); }
-void TEffectPreviewProcessor::EffectGlamour(TImageItem*, int) { NotOffered("EffectGlamour"); }
+void TEffectPreviewProcessor::EffectEnrichShadow(TImageItem* Item, int Amount) { FProcessor->EffectEnrichShadow(Item, Amount); }
+void TEffectPreviewProcessor::EffectHighKey(TImageItem* Item, int Amount) { FProcessor->EffectHighKey(Item, Amount); }
+void TEffectPreviewProcessor::EffectGlamour(TImageItem* Item, int Amount) { FProcessor->EffectGlamour(Item, Amount); }
 void TEffectPreviewProcessor::EffectSharpen(TImageItem* Item, uint8_t Factor) { FProcessor->EffectSharpen(Item, Factor); }
-void TEffectPreviewProcessor::EffectDynamicSharpen(TImageItem*, int) { NotOffered("EffectDynamicSharpen"); }
+void TEffectPreviewProcessor::EffectDynamicSharpen(TImageItem* Item, int Factor)
+{
+    FProcessor->EffectDynamicSharpen(Item, uint8_t(std::clamp(Factor, 0, 255)));
+}
 void TEffectPreviewProcessor::EffectSmooth(TImageItem* Item, int Bias) { FProcessor->EffectSmooth(Item, Bias); }
 
 void TEffectPreviewProcessor::EffectGaussianBlur(TImageItem* Item, bool Horizontal, double Radius, bool Vertical)
@@ -59,7 +54,7 @@ void TEffectPreviewProcessor::EffectColorCorrection(TImageItem* Item, TAutoLevel
 }
 
 void TEffectPreviewProcessor::EffectSaturate(TImageItem* Item, int Amount) { FProcessor->EffectSaturate(Item, Amount); }
-void TEffectPreviewProcessor::EffectPolarizeAdv(TImageItem*, int) { NotOffered("EffectPolarizeAdv"); }
+void TEffectPreviewProcessor::EffectPolarizeAdv(TImageItem* Item, int Amount) { FProcessor->EffectPolarizeAdv(Item, Amount); }
 
 void TEffectPreviewProcessor::EffectAutoLevels(TImageItem* Item, int Value, TAutoLevelColorValues* Levels)
 {
@@ -68,6 +63,6 @@ void TEffectPreviewProcessor::EffectAutoLevels(TImageItem* Item, int Value, TAut
 
 void TEffectPreviewProcessor::EffectDenoise(TImageItem* Item, int Strength) { FProcessor->EffectDenoise(Item, Strength); }
 void TEffectPreviewProcessor::EffectAddNoise(TImageItem* Item, uint8_t Amount) { FProcessor->EffectAddNoise(Item, Amount); }
-void TEffectPreviewProcessor::EffectFilmGrain(TImageItem*, int) { NotOffered("EffectFilmGrain"); }
+void TEffectPreviewProcessor::EffectFilmGrain(TImageItem* Item, int Amount) { FProcessor->EffectFilmGrain(Item, Amount); }
 
 }  // namespace brs::editors

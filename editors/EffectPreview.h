@@ -1,7 +1,6 @@
 // The operations the effect value dialog previews, each on an image record's picture in place, named and
 // argued as the effect processor's members are. TEffectPreviewProcessor forwards them to a processor of its
-// own, made without model and without undo; an operation that processor does not offer leaves the picture
-// as it is and logs so. Tests install a recording processor instead.
+// own, made without model and without undo. Tests install a recording processor instead.
 #pragma once
 
 #include "foundation/objects/TypInfo.h"
