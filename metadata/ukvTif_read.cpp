@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 namespace brs {
@@ -430,6 +432,67 @@ QString SidecarFileName(const QString& imageFile)
     return QString();
 }
 
+// A file read through a window of its bytes. The readers walk a file's segments with many small seeks and
+// reads and check each against the size; through a plain QFile each seek and size is a system call, which
+// cost more than the parsing. Seeks here only move the position; a read outside the window refills it.
+class TReadOnlyFile : public QIODevice {
+public:
+    explicit TReadOnlyFile(const QString& Name) : FFile(Name) {}
+
+    bool open(OpenMode) override
+    {
+        if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            setErrorString(FFile.errorString());
+            return false;
+        }
+        FSize = FFile.size();
+        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    void close() override
+    {
+        QIODevice::close();
+        FFile.close();
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return FSize; }
+
+protected:
+    qint64 readData(char* Data, qint64 MaxSize) override
+    {
+        const qint64 at = pos();
+        if (at >= FSize || MaxSize <= 0) return 0;
+        MaxSize = std::min(MaxSize, FSize - at);
+        if (at < FWindowStart || at + MaxSize > FWindowStart + FWindow.size()) {
+            if (MaxSize >= WindowSize) {
+                // A large read goes straight into the caller's memory.
+                if (!FFile.seek(at)) return -1;
+                return FFile.read(Data, MaxSize);
+            }
+            if (!FFile.seek(at)) return -1;
+            FWindow.resize(WindowSize);
+            const qint64 got = FFile.read(FWindow.data(), WindowSize);
+            if (got < 0) {
+                FWindowStart = -1;
+                FWindow.clear();
+                return -1;
+            }
+            FWindow.resize(got);
+            FWindowStart = at;
+            MaxSize = std::min(MaxSize, got);
+        }
+        std::memcpy(Data, FWindow.constData() + (at - FWindowStart), size_t(MaxSize));
+        return MaxSize;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    static constexpr qint64 WindowSize = 64 * 1024;
+    QFile FFile;
+    qint64 FSize = 0;
+    QByteArray FWindow;
+    qint64 FWindowStart = -1;
+};
+
 }  // namespace
 
 void TTif::LoadSidecar()
@@ -449,7 +512,7 @@ void TTif::Load(bool ASilent, bool AQuick)
 {
     const QFileInfo info(FileName);
     if (!info.isFile()) return;
-    QFile file(FileName);
+    TReadOnlyFile file(FileName);
     if (!file.open(QIODevice::ReadOnly)) {
         Reset();
         if (!ASilent) throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -324,6 +325,66 @@ TEST(TifRead, PhotoshopFileResourcesAndTheirXmp)
     const auto tif = LoadTif(WriteScratch(QStringLiteral("built.psd"), psd));
     EXPECT_EQ(tif->IPTCIFD()->FindTag(5)->Value().ToString(), QStringLiteral("Title"));
     EXPECT_EQ(tif->XMPData()->List(), QStringList({QStringLiteral("<a/>"), QStringLiteral("<b/>")}));
+}
+
+// What a load found: every directory's tags (number and bytes), the IPTC tags and the XMP lines.
+QStringList LoadedSignature(const TTif& tif)
+{
+    QStringList out;
+    const auto dir = [&](const QString& name, const TTifIFD* ifd) {
+        if (!ifd) return;
+        for (int i = 0; i < ifd->Tags()->Count(); ++i) {
+            const TTifTag* tag = ifd->Tags()->Items(i);
+            out << name + QLatin1Char(':') + QString::number(tag->TagNumber) + QLatin1Char('=') +
+                       QString::fromLatin1(tag->Data.toHex());
+        }
+    };
+    for (int i = 0; i < tif.IFDs()->Count(); ++i) dir(QStringLiteral("ifd%1").arg(i), tif.IFDs()->Items(i));
+    dir(QStringLiteral("exif"), tif.ExifIFD());
+    dir(QStringLiteral("iptc"), tif.IPTCIFD());
+    out << tif.XMPData()->List();
+    return out;
+}
+
+// Files are read through a window of their bytes: segments before, across and after its edges, large
+// segments and files cut inside a segment load exactly as the same bytes from memory do.
+TEST(TifRead, FilesLoadAsTheirBytesDoFromMemory)
+{
+    const QByteArray jpeg = SmallJpeg();
+    const QByteArray xmp = Segment(0xFFE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+                                               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>");
+    const auto comment = [](int size) { return Segment(0xFFFE, QByteArray(size, 'c')); };
+    struct TCase {
+        const char* Name;
+        QByteArray Bytes;
+    };
+    std::vector<TCase> cases = {
+        {"small.jpg", jpeg.left(2) + xmp + jpeg.mid(2)},
+        {"after-window.jpg", jpeg.left(2) + comment(65500) + xmp + jpeg.mid(2)},
+        {"across-window.jpg", jpeg.left(2) + comment(65536 - 2 - 4 - 40) + jpeg.mid(2) + xmp},
+        {"large-segments.jpg", jpeg.left(2) + comment(65000) + comment(65000) + comment(30000) + xmp + jpeg.mid(2)},
+        {"cut.jpg", (jpeg.left(2) + comment(65500) + jpeg.mid(2) + xmp).chopped(10)},
+        {"small.tif", SmallTiff()},
+        {"small.psd", SmallPsd()},
+    };
+    // Every segment edge and every small read once at the window's last bytes.
+    for (int size = 65533 - 420; size <= 65533; ++size)  // a segment holds at most 65533 bytes
+        cases.push_back({nullptr, jpeg.left(2) + comment(size) + jpeg.mid(2) + xmp});
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TCase& c = cases[i];
+        const QByteArray name = c.Name ? QByteArray(c.Name) : "edge" + QByteArray::number(qulonglong(i)) + ".jpg";
+        c.Name = name.constData();
+        const QString file = WriteScratch(QString::fromLatin1(name), c.Bytes);
+        TOwnedPtr<TTif> fromFile = LoadTif(file);
+        QBuffer buffer;
+        buffer.setData(c.Bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TOwnedPtr<TTif> fromMemory(NewObject<TTif>());
+        fromMemory->LoadFromStream(buffer, QFileInfo(file).suffix(), false, false);
+        const QStringList expected = LoadedSignature(*fromMemory);
+        EXPECT_GT(expected.size(), 1) << c.Name;
+        EXPECT_EQ(LoadedSignature(*fromFile), expected) << c.Name;
+    }
 }
 
 }  // namespace
