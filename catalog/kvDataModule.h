@@ -26,6 +26,10 @@ class TCatalogItem;
 class TCatalogItems;
 class TCatalogItemProp;
 class TCatalogItemProps;
+class TCatalogMedium;
+class TCatalogMediums;
+class TIPTCTags;
+class TPeriod;
 class TkvUser;
 class TImageItem;
 class Database;
@@ -92,6 +96,24 @@ const QStringList& DumpTableNames();
 inline const QString NullMarker = QStringLiteral("<!**NULL**>");
 // The longest line a dump may hold (characters); the writer refuses a longer row, the reader a longer line.
 inline constexpr qsizetype MaxDumpLineLength = 8 * 1024 * 1024;
+
+// The label-name and XMP-value comparisons by code (0 equals, 1 not equals, 2 contains, 3 does not contain,
+// 4 starts with, 5 does not start with, 6 ends with, 7 does not end with, 8 greater than, 9 smaller than,
+// 10 greater than or equal, 11 smaller than or equal); texts compare without regard to letter case and every
+// character of a value is literal.
+inline constexpr int LabelNameComparisonCount = 12;
+
+// One condition of a search over the stored XMP values: the comparison code, the property's qualified name,
+// the value, and the link to the next condition (1 "and", 2 "or"; the last condition's link is not read).
+struct TXMPSearchCondition {
+    int Operator = 0;
+    QString PropertyName;
+    QString Value;
+    int Link = 0;
+};
+using TXMPSearchConditions = std::vector<TXMPSearchCondition>;
+inline constexpr int XMPLinkAnd = 1;
+inline constexpr int XMPLinkOr = 2;
 
 // The schema version a new catalogue gets, and what DBVersion answers for a version table without a row.
 inline constexpr int CatalogSchemaVersion = 2662;
@@ -277,6 +299,78 @@ public:
     // only the list's items linked to the label itself.
     int CountPhotosForProp(TCatalogItemProp* Prop, bool Descendants, const QString& UserGUID,
                            TCatalogItems* TempList);
+
+    // ---- Counts and searches (kvDataModule_Search.cpp) ----
+    // The number of items of that rating.
+    int CountRating(int Rating);
+    // Adds (or reads again) the labels whose name compares with Name by the code: without a parent among all
+    // labels (at most Maximum rows when it is above 0); with one, child by child in name order among each
+    // child (and, with Descendants, the labels below it), the parent never a candidate. Reading stops once
+    // the collection holds Maximum labels (when above 0). True when a row was read. ECatalogError for a
+    // code outside 0 to 11.
+    bool FindPropsByName(const QString& ParentGUID, const QString& Name, TCatalogItemProps* Props, bool Descendants,
+                         int Code, int Maximum);
+    // Adds the items whose description (Descriptions) or name (Names) holds one of the words, whose file name
+    // also holds one of them (FileNames), with a photo date within the period (Dates, when one is given: its
+    // first and last day, as day numbers at the start of the day; a period of one moment at the start of a
+    // day covers that day). Words are literal text compared without regard to case; blank words are passed
+    // over. Items the list holds are left as they are; adding stops once the list holds Maximum items (-1 or
+    // less: no maximum). Answers the number of matching rows.
+    int EnumPhotosSearchDesc(const TStrings* Words, TCatalogItems* Items, bool Descriptions, bool Names, bool Dates,
+                             TPeriod* Period, bool FileNames, bool Light, int Maximum);
+    // Adds the items whose stored XMP values meet the conditions ("and" binding before "or"; each condition
+    // holds when the item has a row of the property whose value compares as the code says), with a photo date
+    // within the period (UsePeriod, as EnumPhotosSearchDesc reads it); each once, none the list holds.
+    // Nothing without conditions. ECatalogError, with nothing read, for a code outside 0 to 11 or a
+    // condition before the last without a link.
+    void EnumPhotosSearchXMP(const TXMPSearchConditions& Search, TCatalogItems* Items, bool UsePeriod,
+                             TPeriod* Period, bool Light);
+    // The text with every single quote doubled (for callers that build texts of their own; every statement of
+    // the module binds its values).
+    static QString QuoteSQLText(const QString& Text);
+
+    // ---- Media, folders and direct statements (kvDataModule_Media.cpp) ----
+    // Appends one medium (type, name, serial, alternate name) per distinct removable medium of the items, by
+    // name; true when there was any, false also without a list.
+    bool EnumAllMedia(TCatalogMediums* Media);
+    // The medium's alternate name; empty when it has no row.
+    QString AlternateNameForMedium(TMediumType MediumType, const QString& MediumName, int32_t MediumSerial);
+    // Sets the medium's alternate name, making its row when it has none; false.
+    bool UpdateMedium(TCatalogMedium* Medium);
+    // Appends every item of the medium, read in full; false.
+    bool EnumMediumItems(TCatalogMedium* Medium, TCatalogItems* Items);
+    // Appends every item whose file lies in the folder or below it (key columns only).
+    void EnumPhotosForFolder(const QString& Folder, TCatalogItems* Items);
+    // Renames the folder at the start of the file names of the items and versions below it, in one
+    // transaction; Count receives the number of item rows. Nothing (Count 0) when either name has one
+    // character or none, or both name the same folder (letter case counts). A new name that another row holds
+    // raises ECatalogError and changes nothing.
+    void UpdateFileFolder(const QString& OldFolder, const QString& NewFolder, int& Count);
+    // Deletes the items below the folder with their links (their versions, stored values and memberships go
+    // with them) and the versions below it, in one transaction; nothing for a name of one character or none.
+    void DeleteFolder(const QString& Folder);
+    // Fills the item from the row of that GUID, in full; false when there is none.
+    bool FindItemByGUID(const QString& GUID, TCatalogItem* Item);
+    // Runs one statement of the caller's own (scripts), in SQLite's dialect, with foreign keys on; a text of
+    // more than one statement is refused before anything runs (EDatabaseError).
+    void DBExecuteSQL(const QString& SQL);
+
+    // ---- Stored IPTC and XMP values (kvDataModule_Stored.cpp) ----
+    // Adds each stored IPTC row of the item to the list; true when it has any, false also without an argument.
+    bool EnumIPTCTagsForItem(TCatalogItem* Item, TIPTCTags* Tags);
+    // Stores one row per field of the list (name, value, maximum length, caption; "SubRef", "QVOWav" and
+    // "QVOThumb" in any case passed over), in one transaction; rows of other fields stay. False without an
+    // argument.
+    bool WriteIPTCTagsForItem(TCatalogItem* Item, TIPTCTags* Tags);
+    // Applies the queued IPTC requests oldest first, each to its item's file, and deletes each one applied or
+    // whose item is gone ("ImageCaption" also sets the item's description). A request whose medium is absent
+    // stays queued. A file that cannot be written stops the run with ECatalogError, that request and the
+    // later ones kept.
+    void SyncIPTC();
+    // Stores one row per property of the XMP document (an object of another class: false) and of each of
+    // their children, grouping nodes passed over but not their children, in one transaction; rows of other
+    // properties stay. False without an item.
+    bool WriteXMPTagsForItem(TCatalogItem* Item, TPersistent* Document);
 
     // ---- Versions (kvDataModule_Versions.cpp) ----
     // A version row becomes a catalogue item: GUID, file name, DateCreated as DateTimeStamp, the medium,

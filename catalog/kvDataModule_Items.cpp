@@ -321,11 +321,7 @@ void TKVDM::EnumPhotos(TCatalogItemProp* Prop, TCatalogItems* Items, bool Descen
                               .Bind("ADescendants", qint64(Descendants ? 1 : 0))
                               .Bind("AUserGUID", UserGUID);
         StatementScope scope(rows);
-        // The list's items by GUID, so that a large list is not searched once per row.
-        QHash<QString, TCatalogItem*> listed;
-        listed.reserve(Items->Count());
-        for (int i = 0; i < Items->Count(); ++i)
-            if (!listed.contains(Items->Items(i)->GUID())) listed.insert(Items->Items(i)->GUID(), Items->Items(i));
+        QHash<QString, TCatalogItem*> listed = ItemsByGUID(Items);
         std::vector<TCatalogItem*> read;
         while (rows.Step()) {
             const QString guid = rows.Text("GUID");

@@ -9,7 +9,10 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/kvSqlite.h"
+#include "catalog/uCatalog.h"
 #include "model/uWallSched_Users.h"
+
+#include <QHash>
 
 namespace brs {
 
@@ -74,6 +77,29 @@ inline QString FirstGUID(Statement& Query)
 {
     StatementScope scope(Query);
     return Query.Step() ? Query.Text("GUID") : QString();
+}
+
+// A like pattern that matches Value literally between Prefix and Suffix ("%" or nothing): "\", "%" and "_" of the
+// value are escaped with "\" (the statements say ESCAPE '\').
+inline QString LikePattern(const char* Prefix, const QString& Value, const char* Suffix)
+{
+    QString escaped;
+    escaped.reserve(Value.size() + 2);
+    for (const QChar c : Value) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_')) escaped += QLatin1Char('\\');
+        escaped += c;
+    }
+    return QLatin1String(Prefix) + escaped + QLatin1String(Suffix);
+}
+
+// The items of a list by GUID (the first of each), so that a large list is not searched once per row.
+inline QHash<QString, TCatalogItem*> ItemsByGUID(const TCatalogItems* Items)
+{
+    QHash<QString, TCatalogItem*> listed;
+    listed.reserve(Items->Count());
+    for (int i = 0; i < Items->Count(); ++i)
+        if (!listed.contains(Items->Items(i)->GUID())) listed.insert(Items->Items(i)->GUID(), Items->Items(i));
+    return listed;
 }
 
 // The only form of a stored password that the catalogue keeps: empty and a salted hash stay, clear text

@@ -71,11 +71,15 @@ Statement::Statement(Database& Db, const QString& Text, bool Direct) : FDb(Db)
                                  &FStmt, &tail));
     if (!FStmt) throw EDatabaseError(QStringLiteral("The statement is empty"));
     if (tail && *tail) {
-        for (const char* p = tail; *p; ++p)
-            if (!QChar::isSpace(uchar(*p)) && *p != ';') {
-                sqlite3_finalize(FStmt);
-                throw EDatabaseError(QStringLiteral("A statement text holds more than one statement"));
-            }
+        // What follows the first statement may be blanks, semicolons and comments, nothing that prepares as a
+        // statement of its own (nor fails to prepare). Preparing runs nothing.
+        sqlite3_stmt* next = nullptr;
+        const int result = sqlite3_prepare_v2(FDb.Handle(), tail, -1, &next, nullptr);
+        sqlite3_finalize(next);
+        if (result != SQLITE_OK || next) {
+            sqlite3_finalize(FStmt);
+            throw EDatabaseError(QStringLiteral("A statement text holds more than one statement"));
+        }
     }
 }
 

@@ -35,6 +35,22 @@ namespace {
 #define DUMP_TABLE(t)                                                                                           \
     {"Dump." #t, "SELECT * FROM " #t " ORDER BY rowid"}, {"Restore.Delete." #t, "DELETE FROM " #t},           \
         {"Restore.Count." #t, "SELECT count(*) FROM " #t}
+// A file name below the folder whose prefix (ending in "/") is :APrefix, up to :APrefixEnd (the prefix with its
+// last "/" turned into the next character, "0").
+#define BELOW_FOLDER "FileName >= :APrefix AND FileName < :APrefixEnd"
+// Marked file names (first character char(1)) of that range, between the two steps of a folder rename.
+#define MARKED_BELOW_FOLDER "FileName >= char(1) || :APrefix AND FileName < char(1) || :APrefixEnd"
+// A text column compared with a value by the kind that the data module's comparison table gives: 0 =, 1 <>,
+// 2 LIKE, 3 NOT LIKE (patterns escaped with "\"), 4 >, 5 <, 6 >=, 7 <=. The column's collation decides how
+// letter case counts.
+#define COMPARE(column, kind, value)                                                                            \
+    "CASE " kind " WHEN 0 THEN " column " = " value " WHEN 1 THEN " column " <> " value " WHEN 2 THEN " column    \
+    " LIKE " value " ESCAPE '\\' WHEN 3 THEN " column " NOT LIKE " value " ESCAPE '\\' WHEN 4 THEN " column       \
+    " > " value " WHEN 5 THEN " column " < " value " WHEN 6 THEN " column " >= " value " WHEN 7 THEN " column     \
+    " <= " value " END"
+// A photo date from the bound first day to the last (day numbers, each the start of its day) while :ADates is 1.
+#define IN_PERIOD(p)                                                                                            \
+    "(:ADates = 0 OR (" p "DateTimeStamp IS NOT NULL AND " p "DateTimeStamp BETWEEN :AFromDay AND :AToDay))"
 #define ITEM_VALUES                                                                                             \
     "FileName = :AFileName, DateTimeStamp = :ADateTimeStamp, FileSize = :AFileSize, FileStamp = :AFileStamp,"    \
     " Rating = :ARating, MediumType = :AMediumType, MediumName = :AMediumName, MediumSerial = :AMediumSerial,"  \
@@ -286,8 +302,8 @@ const std::vector<TNamedStatement> Table = {
      ITEM_COLUMNS " WHERE MediumType = :AMediumType AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"},
     {"dsFilesMedia",
      "SELECT DISTINCT MediumName, MediumSerial, MediumType FROM kvCatalogItem WHERE MediumType <> '0' ORDER BY MediumName"},
-    // The pattern is a bound value (with "\" escaping "%" and "_"), never pasted into the text.
-    {"dsFilesFolder", ITEM_COLUMNS " WHERE FileName LIKE :APattern ESCAPE '\\'"},
+    // The rows below a folder: a range on the file-name index, so that file names compare exactly.
+    {"dsFilesFolder", ITEM_COLUMNS " WHERE " BELOW_FOLDER " ORDER BY FileName"},
     {"dsFilesNameAutoState", ITEM_COLUMNS " WHERE AutoCataloged = :AState"},
     {"dsFilesNoProp",
      ITEM_COLUMNS " WHERE UserGUID = :AUserGUID AND NOT EXISTS (SELECT 1 FROM kvCatalogItemDefinition d"
@@ -493,6 +509,72 @@ const std::vector<TNamedStatement> Table = {
      "SELECT count(1) AS NrCount FROM kvCatalogItem i, kvCatalogItemDefinition d, kvTempList t"
      " WHERE i.GUID = d.CatalogItemGUID AND (:AUserGUID = '' OR i.UserGUID = :AUserGUID) AND d.GUID = :APropGUID"
      " AND t.ClassGUID = :AListGUID AND t.GUID = d.CatalogItemGUID"},
+
+    // ---- Counts and searches ----
+    {"Count.Rating", "SELECT count(1) AS NrCount FROM kvCatalogItem WHERE Rating = :ARating"},
+    // Labels by a comparison of their names, in table order, at most :ALimit (-1: no limit).
+    {"Label.FindByName",
+     "SELECT * FROM kvProp WHERE " COMPARE("PropName", ":AKind", ":AValue") " ORDER BY rowid LIMIT :ALimit"},
+    // The same among the label :APropGUID (with every label below it while :ADescendants is 1), :AParentGUID
+    // left out.
+    {"Label.FindByNameBelow",
+     LABEL_TREE_IF "SELECT * FROM kvProp WHERE GUID" IN_TREE " AND GUID <> :AParentGUID AND "
+     COMPARE("PropName", ":AKind", ":AValue") " ORDER BY rowid LIMIT :ALimit"},
+    // Items whose description or name (while :ADescriptions, :ANames is 1) matches one of the like patterns of
+    // the JSON array :APatterns, whose file name matches one of them too while :AFiles is 1, within the period.
+    {"Search.Description",
+     "WITH w(Pattern) AS MATERIALIZED (SELECT value FROM json_each(:APatterns)) SELECT i.* FROM kvCatalogItem i"
+     " WHERE (:AFiles = 0 OR EXISTS (SELECT 1 FROM w WHERE i.FileName LIKE w.Pattern ESCAPE '\\')) AND "
+     IN_PERIOD("i.") " AND ((:ADescriptions = 0 AND :ANames = 0)"
+     " OR (:ADescriptions = 1 AND EXISTS (SELECT 1 FROM w WHERE i.ImageDescription LIKE w.Pattern ESCAPE '\\'))"
+     " OR (:ANames = 1 AND EXISTS (SELECT 1 FROM w WHERE i.ImageName LIKE w.Pattern ESCAPE '\\'))) ORDER BY i.rowid"},
+    // Items whose stored XMP values meet the conditions of the JSON array :AConditions, each [group, comparison
+    // kind, property, value or pattern]: the conditions of one group must all hold, and one group is enough
+    // ("and" binds before "or"); within the period.
+    {"Search.XMP",
+     "WITH c(Grp, Kind, Prop, Val) AS MATERIALIZED (SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]'),"
+     " json_extract(value, '$[2]'), json_extract(value, '$[3]') FROM json_each(:AConditions))"
+     " SELECT i.* FROM kvCatalogItem i WHERE " IN_PERIOD("i.") " AND EXISTS (SELECT 1 FROM c g WHERE NOT EXISTS"
+     " (SELECT 1 FROM c WHERE c.Grp = g.Grp AND NOT EXISTS (SELECT 1 FROM kvImageXMP x WHERE x.ImageGUID = i.GUID"
+     " AND x.XMP_Property = c.Prop AND " COMPARE("x.XMP_Value", "c.Kind", "c.Val") "))) ORDER BY i.rowid"},
+
+    // ---- Media ----
+    {"Medium.SetAlternateName",
+     "UPDATE kvMediumInfo SET AlternateName = :AAlternateName WHERE MediumType = :AMediumType"
+     " AND MediumName = :AMediumName AND MediumSerial = :AMediumSerial"},
+    {"Medium.Insert",
+     "INSERT INTO kvMediumInfo (MediumType, MediumName, MediumSerial, AlternateName)"
+     " VALUES (:AMediumType, :AMediumName, :AMediumSerial, :AAlternateName)"},
+
+    // ---- Folders. A rename marks the rows of the old folder first and then moves them, so that they never meet
+    // each other on the way; a new name that another row holds fails the unique index ----
+    {"Folder.MarkItems", "UPDATE kvCatalogItem SET FileName = char(1) || FileName WHERE " BELOW_FOLDER},
+    {"Folder.MoveItems",
+     "UPDATE kvCatalogItem SET FileName = :ANewPrefix || substr(FileName, length(:APrefix) + 2) WHERE "
+     MARKED_BELOW_FOLDER},
+    {"Folder.MarkVersions", "UPDATE kvImageVersion SET FileName = char(1) || FileName WHERE " BELOW_FOLDER},
+    {"Folder.MoveVersions",
+     "UPDATE kvImageVersion SET FileName = :ANewPrefix || substr(FileName, length(:APrefix) + 2) WHERE "
+     MARKED_BELOW_FOLDER},
+    {"Folder.DeleteItemLinks",
+     "DELETE FROM kvCatalogItemDefinition WHERE CatalogItemGUID IN (SELECT GUID FROM kvCatalogItem WHERE "
+     BELOW_FOLDER ")"},
+    {"Folder.DeleteItems", "DELETE FROM kvCatalogItem WHERE " BELOW_FOLDER},
+    {"Folder.DeleteVersions", "DELETE FROM kvImageVersion WHERE " BELOW_FOLDER},
+
+    // ---- Stored IPTC and XMP values ----
+    {"IPTC.Update",
+     "UPDATE kvImageIPTC SET IPTC_TagName = :ATagName, IPTC_TagValue = :AValue, IPTC_MaxSize = :AMaxSize,"
+     " IPTC_Description = :ADescription WHERE ImageGUID = :AImageGUID AND IPTC_TagName = :ATagName"},
+    {"IPTC.Insert",
+     "INSERT INTO kvImageIPTC (GUID, ImageGUID, IPTC_TagName, IPTC_TagValue, IPTC_MaxSize, IPTC_Description)"
+     " VALUES (:AGUID, :AImageGUID, :ATagName, :AValue, :AMaxSize, :ADescription)"},
+    {"SyncIPTC.Delete", "DELETE FROM kvSyncImageIPTC WHERE GUID = :AGUID"},
+    {"XMP.Update",
+     "UPDATE kvImageXMP SET XMP_Value = :AValue WHERE ImageGUID = :AImageGUID AND XMP_Property = :AProperty"},
+    {"XMP.Insert",
+     "INSERT INTO kvImageXMP (GUID, ImageGUID, XMP_Property, XMP_Value) VALUES (:AGUID, :AImageGUID, :AProperty,"
+     " :AValue)"},
 };
 
 #undef NC
@@ -512,6 +594,10 @@ const std::vector<TNamedStatement> Table = {
 #undef IN_TREE
 #undef IN_LIST
 #undef ITEM_VALUES
+#undef BELOW_FOLDER
+#undef MARKED_BELOW_FOLDER
+#undef COMPARE
+#undef IN_PERIOD
 #undef DUMP_TABLE
 
 }  // namespace

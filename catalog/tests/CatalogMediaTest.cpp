@@ -1,0 +1,244 @@
+// Media, folders and direct statements of an open catalogue: the removable media with their alternate names,
+// the items of a medium and of a folder, folder renames and deletes matched exactly (names with quotes, pattern
+// characters and blanks included), an item by GUID, and the one direct statement of scripts.
+#include "CatalogRowsSupport.h"
+
+#include <QRegularExpression>
+
+namespace brs::test {
+namespace {
+
+class CatalogMediaTest : public CatalogRowsTest {
+protected:
+    // An item of a file that is not there, on a fixed disk or on a removable medium that is not present.
+    TCatalogItem* Stored(const QString& FileName, const char* Medium = nullptr, int32_t Serial = 0)
+    {
+        TCatalogItem* item = NewItem(FileName);
+        if (Medium) {
+            item->MediumType = mtSwapable;
+            item->MediumName = QString::fromUtf8(Medium);
+            item->MediumSerial = Serial;
+        }
+        Module->StoreItemToDataBase(item, 0);
+        return item;
+    }
+    // A version row of the main item for a file on the fixed disk.
+    void Version(const TCatalogItem* Main, const QString& FileName)
+    {
+        Raw->Exec(QStringLiteral("INSERT INTO kvImageVersion (GUID, MainImageGUID, FileName, MediumType, MediumName, "
+                                 "MediumSerial) VALUES ('%1', '%2', '%3', '0', '', 0)")
+                      .arg(TOMService::NewGUID(), Main->GUID(), QString(FileName).replace(QLatin1Char('\''), QLatin1String("''"))));
+    }
+    QStringList ItemFiles() { return Raw->Rows(QStringLiteral("SELECT FileName FROM kvCatalogItem ORDER BY FileName")); }
+    QStringList VersionFiles() { return Raw->Rows(QStringLiteral("SELECT FileName FROM kvImageVersion ORDER BY FileName")); }
+    static QStringList Files(const TCatalogItems* Items)
+    {
+        QStringList files;
+        for (int i = 0; i < Items->Count(); ++i) files << Items->Items(i)->FileName;
+        files.sort();
+        return files;
+    }
+    TCatalogMedium* NewMedium(const char* Name, int32_t Serial, const char* Alternate = "")
+    {
+        auto* medium = NewObject<TCatalogMedium>(nullptr);
+        FMedia.emplace_back(medium);
+        medium->MediumType = mtSwapable;
+        medium->MediumName = QString::fromUtf8(Name);
+        medium->MediumSerial = Serial;
+        medium->AlternateName = QString::fromUtf8(Alternate);
+        return medium;
+    }
+
+private:
+    std::vector<TOwnedPtr<TCatalogMedium>> FMedia;
+};
+
+// ---- Media ---------------------------------------------------------------------------------------------------
+
+TEST_F(CatalogMediaTest, TheMediaListHoldsTheRemovableMediaByNameWithTheirAlternateNames)
+{
+    Stored(QStringLiteral("/media/disc/a.jpg"), "DISC", 7);
+    Stored(QStringLiteral("/media/disc/b.jpg"), "DISC", 7);
+    Stored(QStringLiteral("/media/alpha/c.jpg"), "ALPHA", 3);
+    Stored(QStringLiteral("/home/fixed.jpg"));
+    TOwnedPtr<TCatalogMediums> media(NewObject<TCatalogMediums>());
+    ASSERT_TRUE(Module->EnumAllMedia(media.get()));
+    ASSERT_EQ(media->Count(), 2);
+    EXPECT_EQ(media->Items(0)->MediumName, QStringLiteral("ALPHA"));
+    EXPECT_EQ(media->Items(0)->MediumSerial, 3);
+    EXPECT_EQ(media->Items(0)->MediumType, mtSwapable);
+    EXPECT_EQ(media->Items(1)->MediumName, QStringLiteral("DISC"));
+    // A medium without a row has no alternate name until UpdateMedium makes its row.
+    EXPECT_EQ(media->Items(1)->AlternateName, QString());
+    EXPECT_EQ(Module->AlternateNameForMedium(mtSwapable, QStringLiteral("DISC"), 7), QString());
+    EXPECT_FALSE(Module->UpdateMedium(NewMedium("DISC", 7, "Holiday disc")));
+    EXPECT_EQ(Module->AlternateNameForMedium(mtSwapable, QStringLiteral("DISC"), 7), QStringLiteral("Holiday disc"));
+    EXPECT_FALSE(Module->UpdateMedium(NewMedium("DISC", 7, "Summer disc")));
+    EXPECT_EQ(Module->AlternateNameForMedium(mtSwapable, QStringLiteral("DISC"), 7), QStringLiteral("Summer disc"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvMediumInfo")), 1);
+    // Another serial is another medium.
+    EXPECT_EQ(Module->AlternateNameForMedium(mtSwapable, QStringLiteral("DISC"), 8), QString());
+    TOwnedPtr<TCatalogMediums> again(NewObject<TCatalogMediums>());
+    Module->EnumAllMedia(again.get());
+    EXPECT_EQ(again->Items(1)->AlternateName, QStringLiteral("Summer disc"));
+    EXPECT_FALSE(Module->EnumAllMedia(nullptr));
+
+    TCatalogItems* items = NewItems();
+    EXPECT_FALSE(Module->EnumMediumItems(NewMedium("DISC", 7), items));
+    EXPECT_EQ(Files(items), (QStringList{"/media/disc/a.jpg", "/media/disc/b.jpg"}));
+}
+
+TEST_F(CatalogMediaTest, ACatalogueWithOnlyFixedDisksHasNoMedia)
+{
+    Stored(QStringLiteral("/home/one.jpg"));
+    TOwnedPtr<TCatalogMediums> media(NewObject<TCatalogMediums>());
+    EXPECT_FALSE(Module->EnumAllMedia(media.get()));
+    EXPECT_EQ(media->Count(), 0);
+}
+
+// ---- Folders -------------------------------------------------------------------------------------------------
+
+TEST_F(CatalogMediaTest, RenamingAFolderMovesItsItemsAndVersionsAndNothingElse)
+{
+    TCatalogItem* x = Stored(QStringLiteral("/A/x.jpg"));
+    Stored(QStringLiteral("/A/sub/y.jpg"));
+    TCatalogItem* z = Stored(QStringLiteral("/AB/z.jpg"));
+    Stored(QStringLiteral("/a/w.jpg"));
+    Version(z, QStringLiteral("/A/v.jpg"));
+    Version(x, QStringLiteral("/AB/u.jpg"));
+    int count = -1;
+    Module->UpdateFileFolder(QStringLiteral("/A"), QStringLiteral("/B"), count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(ItemFiles(), (QStringList{"/AB/z.jpg", "/B/sub/y.jpg", "/B/x.jpg", "/a/w.jpg"}));
+    EXPECT_EQ(VersionFiles(), (QStringList{"/AB/u.jpg", "/B/v.jpg"}));
+    // A change of case only is a rename of its own.
+    Module->UpdateFileFolder(QStringLiteral("/AB/"), QStringLiteral("/ab"), count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(ItemFiles(), (QStringList{"/B/sub/y.jpg", "/B/x.jpg", "/a/w.jpg", "/ab/z.jpg"}));
+    EXPECT_EQ(VersionFiles(), (QStringList{"/B/v.jpg", "/ab/u.jpg"}));
+    // Into a folder below itself: the moved rows never meet each other.
+    Stored(QStringLiteral("/B/B/x.jpg"));
+    Module->UpdateFileFolder(QStringLiteral("/B"), QStringLiteral("/B/B"), count);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(ItemFiles(), (QStringList{"/B/B/B/x.jpg", "/B/B/sub/y.jpg", "/B/B/x.jpg", "/a/w.jpg", "/ab/z.jpg"}));
+}
+
+TEST_F(CatalogMediaTest, ARenameThatChangesNothingOrMeetsATakenNameLeavesEveryRow)
+{
+    Stored(QStringLiteral("/C/p.jpg"));
+    Stored(QStringLiteral("/C/q.jpg"));
+    Stored(QStringLiteral("/D/p.jpg"));
+    const QStringList before = ItemFiles();
+    const struct {
+        const char* From;
+        const char* To;
+    } nothing[] = {{"/C", "/C"}, {"/C", "/C/"}, {"/", "/E"}, {"/C", "E"}, {"", "/E"}};
+    for (const auto& c : nothing) {
+        int count = -1;
+        Module->UpdateFileFolder(QString::fromUtf8(c.From), QString::fromUtf8(c.To), count);
+        EXPECT_EQ(count, 0) << c.From << " " << c.To;
+        EXPECT_EQ(ItemFiles(), before);
+    }
+    int count = -1;
+    try {
+        Module->UpdateFileFolder(QStringLiteral("/C"), QStringLiteral("/D"), count);
+        ADD_FAILURE() << "no error";
+    } catch (const ECatalogError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("catalogued already"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(ItemFiles(), before);
+}
+
+TEST_F(CatalogMediaTest, FoldersWithQuotesPatternCharactersAndBlanksAreMatchedLiterally)
+{
+    const QStringList special{"/it's", "/50%", "/a_b", "/with blank", "/back\\slash"};
+    const QStringList decoys{"/its", "/50x", "/500", "/axb", "/withblank", "/with blank2", "/backxslash"};
+    for (const QString& folder : special + decoys) {
+        Stored(folder + QStringLiteral("/one.jpg"));
+        Stored(folder + QStringLiteral("/sub/two.jpg"));
+    }
+    for (const QString& folder : special) {
+        SCOPED_TRACE(folder.toStdString());
+        TCatalogItems* listed = NewItems();
+        Module->EnumPhotosForFolder(folder, listed);
+        EXPECT_EQ(Files(listed), (QStringList{folder + "/one.jpg", folder + "/sub/two.jpg"}));
+
+        const QStringList before = ItemFiles();
+        int count = 0;
+        Module->UpdateFileFolder(folder, folder + QStringLiteral(" new"), count);
+        EXPECT_EQ(count, 2);
+        QStringList expected = before;
+        expected.replaceInStrings(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(folder + "/")),
+                                  folder + QStringLiteral(" new/"));
+        expected.sort();
+        EXPECT_EQ(ItemFiles(), expected);
+
+        Module->DeleteFolder(folder + QStringLiteral(" new"));
+        expected.removeAll(folder + QStringLiteral(" new/one.jpg"));
+        expected.removeAll(folder + QStringLiteral(" new/sub/two.jpg"));
+        EXPECT_EQ(ItemFiles(), expected);
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), 2 * decoys.size());
+}
+
+TEST_F(CatalogMediaTest, DeletingAFolderTakesItsItemsWithTheirLinksAndVersionsAndTheVersionsLyingInIt)
+{
+    TCatalogItem* inside = Stored(QStringLiteral("/F/in.jpg"));
+    TCatalogItem* outside = Stored(QStringLiteral("/G/out.jpg"));
+    Version(inside, QStringLiteral("/H/version-of-inside.jpg"));
+    Version(outside, QStringLiteral("/F/version-of-outside.jpg"));
+    Version(outside, QStringLiteral("/G/kept.jpg"));
+    TCatalogItemProp* label = Label(QStringLiteral("{LABEL}"), catalog_guids::Keywords, QStringLiteral("Label"));
+    Module->AddPropToItem(inside, label);
+    Module->AddPropToItem(outside, label);
+    Raw->Exec(QStringLiteral("INSERT INTO kvImageXMP (GUID, ImageGUID, XMP_Property, XMP_Value) VALUES ('{X}', '%1', "
+                             "'dc:title', 't')")
+                  .arg(inside->GUID()));
+    Module->DeleteFolder(QStringLiteral("/F"));
+    EXPECT_EQ(ItemFiles(), QStringList{"/G/out.jpg"});
+    EXPECT_EQ(VersionFiles(), QStringList{"/G/kept.jpg"});
+    EXPECT_EQ(Links(outside), QStringList{"{LABEL}"});
+    EXPECT_EQ(OrphanLinks(), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvImageXMP")), 0);
+    // Names of one character or none delete nothing.
+    for (const char* folder : {"/", "", "G"}) Module->DeleteFolder(QString::fromUtf8(folder));
+    EXPECT_EQ(ItemFiles(), QStringList{"/G/out.jpg"});
+}
+
+// ---- One item, and the direct statement ----------------------------------------------------------------------
+
+TEST_F(CatalogMediaTest, AnItemIsFoundByItsGUID)
+{
+    TCatalogItem* stored = Stored(QStringLiteral("/photos/found.jpg"));
+    Raw->Exec(QStringLiteral("UPDATE kvCatalogItem SET ImageName = 'Found' WHERE GUID = '%1'").arg(stored->GUID()));
+    TCatalogItem* item = NewItem(QString());
+    ASSERT_TRUE(Module->FindItemByGUID(stored->GUID(), item));
+    EXPECT_EQ(item->GUID(), stored->GUID());
+    EXPECT_EQ(item->FileName, QStringLiteral("/photos/found.jpg"));
+    EXPECT_EQ(item->ImageName, QStringLiteral("Found"));
+    EXPECT_FALSE(Module->FindItemByGUID(QStringLiteral("{NONE}"), item));
+}
+
+TEST_F(CatalogMediaTest, TheDirectStatementRunsOneStatementWithForeignKeysOn)
+{
+    TCatalogItem* item = Stored(QStringLiteral("/photos/direct.jpg"));
+    Label(QStringLiteral("{KEEP}"), catalog_guids::Keywords, QStringLiteral("Keep"));
+    Module->DBExecuteSQL(QStringLiteral("UPDATE kvCatalogItem SET Rating = 4 WHERE GUID = '%1'").arg(item->GUID()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 4);
+    // A trailing semicolon or comment is no second statement.
+    Module->DBExecuteSQL(QStringLiteral("UPDATE kvCatalogItem SET Rating = 5; -- five"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 5);
+    const QStringList labels = Raw->Rows(QStringLiteral("SELECT * FROM kvProp ORDER BY GUID"));
+    for (const char* text : {"select 1; delete from kvProp", "delete from kvProp; select 1", "select 1;;delete from kvProp",
+                             "select 1; nonsense"})
+        EXPECT_THROW(Module->DBExecuteSQL(QString::fromUtf8(text)), ECatalogError) << text;
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT * FROM kvProp ORDER BY GUID")), labels);
+    // A row that points at no item is refused.
+    EXPECT_THROW(Module->DBExecuteSQL(QStringLiteral("INSERT INTO kvImageIPTC (GUID, ImageGUID) VALUES ('{I}', '{NONE}')")),
+                 ECatalogError);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvImageIPTC")), 0);
+}
+
+}  // namespace
+}  // namespace brs::test
