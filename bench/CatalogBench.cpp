@@ -4,7 +4,7 @@
 // statements from a script (our statement trace, values written in) on a copy of the same catalogue file.
 // Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the cost per item.
 // Usage: brs_bench_catalog [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files and scripts)
-#include "PeerTools.h"
+#include "CatalogBenchSupport.h"
 
 #include "catalog/kvDataModule.h"
 #include "catalog/kvSqlite.h"
@@ -36,62 +36,6 @@ constexpr int GrandchildrenPerChild = 10;
 QString TopGUID(int t) { return QStringLiteral("{BENCH-T%1}").arg(t); }
 QString ChildGUID(int t, int c) { return QStringLiteral("{BENCH-T%1-C%2}").arg(t).arg(c); }
 QString GrandGUID(int t, int c, int g) { return QStringLiteral("{BENCH-T%1-C%2-G%3}").arg(t).arg(c).arg(g); }
-
-[[noreturn]] void Fail(const QString& Message)
-{
-    std::fprintf(stderr, "brs_bench_catalog: %s\n", qPrintable(Message));
-    std::exit(1);
-}
-
-// Writes every statement the connection runs, with its values written in, to a script.
-class TStatementTrace {
-public:
-    TStatementTrace(Database& Db, const QString& FileName) : FDb(Db), FFile(FileName)
-    {
-        if (!FFile.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail(QStringLiteral("cannot write ") + FileName);
-        // What every connection of ours is opened with, and no output for the rows of the queries.
-        FFile.write("PRAGMA foreign_keys = ON;\nPRAGMA journal_mode = WAL;\nPRAGMA synchronous = NORMAL;\n"
-                    ".output /dev/null\n");
-        sqlite3_trace_v2(FDb.Handle(), SQLITE_TRACE_STMT, &TStatementTrace::Callback, this);
-    }
-    ~TStatementTrace()
-    {
-        sqlite3_trace_v2(FDb.Handle(), 0, nullptr, nullptr);
-        FFile.close();
-    }
-
-private:
-    static int Callback(unsigned Type, void* Context, void* Stmt, void* Text)
-    {
-        auto* self = static_cast<TStatementTrace*>(Context);
-        // A statement run inside a trigger reports its text as a comment: not ours.
-        if (Type != SQLITE_TRACE_STMT || (static_cast<const char*>(Text)[0] == '-')) return 0;
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(Stmt));
-        if (!sql) Fail(QStringLiteral("a statement could not be expanded"));
-        self->FFile.write(sql);
-        self->FFile.write(";\n");
-        sqlite3_free(sql);
-        return 0;
-    }
-    Database& FDb;
-    QFile FFile;
-};
-
-void CopyFile(const QString& From, const QString& To)
-{
-    QFile::remove(To);
-    if (!QFile::copy(From, To)) Fail(QStringLiteral("cannot copy %1 to %2").arg(From, To));
-}
-
-// A module connected to the file (the full opening sequence: the file is checked, upgraded when it needs to
-// be, and switched to the write-ahead log).
-TOwnedPtr<TKVDM> Open(const QString& FileName)
-{
-    TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
-    module->CloseDatabase();
-    if (!module->ConnectDatabase(FileName)) Fail(QStringLiteral("cannot open ") + FileName);
-    return module;
-}
 
 // The label tree: 10 top labels, each with 9 children of 10 children each (1000 labels).
 void MakeLabels(TKVDM& Module)
@@ -155,27 +99,13 @@ double EnumerateTop(TKVDM& Module, int& Found)
     return seconds;
 }
 
-double Median(std::vector<double> Values)
-{
-    std::sort(Values.begin(), Values.end());
-    return Values[Values.size() / 2];
-}
-
-// The shell over a script on a database file; wall seconds.
-double Shell(const QString& Sqlite, const QString& DbFile, const QString& Script, const QString& Log)
-{
-    const TRun run = RunProcess({Sqlite, QStringLiteral("-bail"), DbFile, QStringLiteral(".read ") + Script}, Log);
-    if (!run.Ok) Fail(QStringLiteral("sqlite3 failed on %1: %2 (see %3)").arg(Script, run.Error, Log));
-    return run.Seconds;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const QString scratchTemplate = QDir::tempPath() + QStringLiteral("/brs-bench-catalog-XXXXXX");
     QTemporaryDir scratch(scratchTemplate);
-    if (!scratch.isValid()) Fail(QStringLiteral("no scratch folder"));
+    if (!scratch.isValid()) CatalogBenchFail(QStringLiteral("no scratch folder"));
     // BRS_BENCH_KEEP=1 keeps the catalogue files and the shell's scripts for a look afterwards.
     scratch.setAutoRemove(!qEnvironmentVariableIsSet("BRS_BENCH_KEEP"));
     // The settings of this run live in the scratch folder, never in the user's.
@@ -184,7 +114,7 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (sqlite.isEmpty()) Fail(QStringLiteral("the sqlite3 shell is not installed (Debian package sqlite3)"));
+    if (sqlite.isEmpty()) CatalogBenchFail(QStringLiteral("the sqlite3 shell is not installed (Debian package sqlite3)"));
 
     SetCompany(QStringLiteral("Velkin"));
     SetApplicationCode(QStringLiteral("BRS"));
@@ -195,21 +125,21 @@ int main(int argc, char** argv)
 
     const QString base = scratch.filePath(QStringLiteral("base.qvocat"));
     {
-        TOwnedPtr<TKVDM> module = Open(base);
+        TOwnedPtr<TKVDM> module = OpenCatalogFile(base);
         MakeLabels(*module);
     }
     PrintLoadAverage("at start");
 
     // Ours, timed without a trace.
     const QString ours = scratch.filePath(QStringLiteral("ours.qvocat"));
-    CopyFile(base, ours);
+    CopyCatalogFile(base, ours);
     double storeOurs = 0;
     std::vector<double> enumOurs;
     int found = 0;
     {
-        TOwnedPtr<TKVDM> module = Open(ours);
+        TOwnedPtr<TKVDM> module = OpenCatalogFile(ours);
         storeOurs = StoreItems(*module, count);
-        if (module->TotalImages() != count) Fail(QStringLiteral("the items are not all there"));
+        if (module->TotalImages() != count) CatalogBenchFail(QStringLiteral("the items are not all there"));
         for (int r = 0; r < repeats; ++r) enumOurs.push_back(EnumerateTop(*module, found));
     }
 
@@ -217,9 +147,9 @@ int main(int argc, char** argv)
     const QString traced = scratch.filePath(QStringLiteral("traced.qvocat"));
     const QString storeScript = scratch.filePath(QStringLiteral("store.sql"));
     const QString enumScript = scratch.filePath(QStringLiteral("enum.sql"));
-    CopyFile(base, traced);
+    CopyCatalogFile(base, traced);
     {
-        TOwnedPtr<TKVDM> module = Open(traced);
+        TOwnedPtr<TKVDM> module = OpenCatalogFile(traced);
         {
             TStatementTrace trace(module->Db(), storeScript);
             StoreItems(*module, count);
@@ -232,16 +162,8 @@ int main(int argc, char** argv)
     // The shell: its start-up from a script of one statement, the store on a fresh copy, the query on ours.
     const QString log = scratch.filePath(QStringLiteral("sqlite3.log"));
     const QString shellDb = scratch.filePath(QStringLiteral("shell.qvocat"));
-    const QString nothing = scratch.filePath(QStringLiteral("nothing.sql"));
-    {
-        QFile file(nothing);
-        if (!file.open(QIODevice::WriteOnly)) Fail(QStringLiteral("cannot write ") + nothing);
-        file.write("SELECT 1;\n");
-    }
-    std::vector<double> startUps;
-    for (int r = 0; r < repeats; ++r) startUps.push_back(Shell(sqlite, base, nothing, log));
-    const double startUp = Median(startUps);
-    CopyFile(base, shellDb);
+    const double startUp = ShellStartUp(sqlite, base, scratch.path(), log, repeats);
+    CopyCatalogFile(base, shellDb);
     const double storeShell = Shell(sqlite, shellDb, storeScript, log) - startUp;
     std::vector<double> enumShell;
     for (int r = 0; r < repeats; ++r) enumShell.push_back(Shell(sqlite, ours, enumScript, log) - startUp);
