@@ -103,25 +103,12 @@ double EnumerateTop(TKVDM& Module, int& Found)
 
 int main(int argc, char** argv)
 {
-    const QString scratchTemplate = QDir::tempPath() + QStringLiteral("/brs-bench-catalog-XXXXXX");
-    QTemporaryDir scratch(scratchTemplate);
-    if (!scratch.isValid()) CatalogBenchFail(QStringLiteral("no scratch folder"));
-    // BRS_BENCH_KEEP=1 keeps the catalogue files and the shell's scripts for a look afterwards.
-    scratch.setAutoRemove(!qEnvironmentVariableIsSet("BRS_BENCH_KEEP"));
-    // The settings of this run live in the scratch folder, never in the user's.
-    qputenv("XDG_CONFIG_HOME", scratch.filePath(QStringLiteral("config")).toUtf8());
+    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/brs-bench-catalog-XXXXXX"));
+    PrepareCatalogBenchScratch(scratch);
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int repeats = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
-    if (sqlite.isEmpty()) CatalogBenchFail(QStringLiteral("the sqlite3 shell is not installed (Debian package sqlite3)"));
-
-    SetCompany(QStringLiteral("Velkin"));
-    SetApplicationCode(QStringLiteral("BRS"));
-    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
-    CatalogDir = scratch.filePath(QStringLiteral("catalog"));
-    SetCatalogTemplateFileName(scratch.filePath(QStringLiteral("no-template")));
-    InitializeDataModule();
+    const QString sqlite = StartCatalogBench(scratch);
 
     const QString base = scratch.filePath(QStringLiteral("base.qvocat"));
     {

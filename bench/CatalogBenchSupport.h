@@ -7,9 +7,14 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/kvSqlite.h"
+#include "catalog/uCatalog.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/setup/uPublic.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -105,6 +110,31 @@ inline double ShellStartUp(const QString& Sqlite, const QString& DbFile, const Q
     std::vector<double> startUps;
     for (int r = 0; r < Repeats; ++r) startUps.push_back(Shell(Sqlite, DbFile, nothing, Log));
     return Median(startUps);
+}
+
+// Readies a benchmark's scratch folder before the application object exists: BRS_BENCH_KEEP=1 keeps the
+// catalogue files and the shell's scripts for a look afterwards, and the settings of the run live in the folder,
+// never in the user's.
+inline void PrepareCatalogBenchScratch(QTemporaryDir& Scratch)
+{
+    if (!Scratch.isValid()) CatalogBenchFail(QStringLiteral("no scratch folder"));
+    Scratch.setAutoRemove(!qEnvironmentVariableIsSet("BRS_BENCH_KEEP"));
+    qputenv("XDG_CONFIG_HOME", Scratch.filePath(QStringLiteral("config")).toUtf8());
+}
+
+// The catalogue switched on in the scratch folder (no template) and the data module's unit started; the sqlite3
+// shell's path.
+inline QString StartCatalogBench(const QTemporaryDir& Scratch)
+{
+    const QString sqlite = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    if (sqlite.isEmpty()) CatalogBenchFail(QStringLiteral("the sqlite3 shell is not installed (Debian package sqlite3)"));
+    SetCompany(QStringLiteral("Velkin"));
+    SetApplicationCode(QStringLiteral("BRS"));
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
+    SetCatalogTemplateFileName(Scratch.filePath(QStringLiteral("no-template")));
+    InitializeDataModule();
+    return sqlite;
 }
 
 }  // namespace brs::bench
