@@ -11,6 +11,7 @@
 #include "model/uWallSched_Exif.h"
 #include "model/uWallSched_Thumbs.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QLabel>
@@ -201,6 +202,8 @@ void TfrmAlphaImagePreview::ReaderItemRead(TImageItem* Image, TCatalogItem*, uin
     // Only the file asked for last is shown; a newer request still waiting wins.
     if (FReaderPool->QueuedCount() > 0) return;
     if (Image->FileName.compare(FPreviewItem->FileName, Qt::CaseInsensitive) != 0) return;
+    // A file that could not be read comes with the reader's stand-in picture: nothing is shown for it.
+    if (Image->IsLoadPlaceholder() || !QFileInfo::exists(Image->FileName)) return;
     TJpegGraphic picture;
     try {
         DecodeJpegInto(Image->ThumbStream, &picture);
