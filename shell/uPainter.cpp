@@ -13,7 +13,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <optional>
 
 namespace brs {
@@ -285,7 +289,7 @@ bool TThumbPainter::PaintItem(QPainter* Canvas, TPaintItem* P)
 
 // ---- Steps -----------------------------------------------------------------------------------------------------
 
-void TThumbPainter::DrawShape(QPainter* Canvas, const TPaintItem& P) const
+void TThumbPainter::DrawShape(QPainter* Canvas, const TPaintItem& P)
 {
     const TTileRect& r = P.IconRect;
     const QColor brush = P.Marked ? PainterColors().Highlight : ToQColor(Options->ThumbBackColor);
@@ -293,19 +297,9 @@ void TThumbPainter::DrawShape(QPainter* Canvas, const TPaintItem& P) const
         Canvas->fillRect(r.ToQRect(), brush);
         return;
     }
-    Canvas->save();
-    Canvas->setRenderHint(QPainter::Antialiasing, true);
-    Canvas->setBrush(brush);
-    if (P.Focused) {
-        const TBorderStyle shape = Options->ThumbShapeSelected;
-        Canvas->setPen(QPen(shape == bsNone ? brush : PainterColors().Border, 2));
-        DrawBorderShape(Canvas, shape, r, 1, (r.Width() - 2) / 8, (r.Height() - 2) / 8);
-    } else {
-        const TBorderStyle shape = Options->ThumbShape;
-        Canvas->setPen(QPen(shape == bsNone ? brush : ToQColor(clGrayText), 1));
-        DrawBorderShape(Canvas, shape, r, 0, r.Width() / 8, r.Height() / 8);
-    }
-    Canvas->restore();
+    const TBorderStyle shape = P.Focused ? Options->ThumbShapeSelected : Options->ThumbShape;
+    const QColor pen = shape == bsNone ? brush : P.Focused ? PainterColors().Border : ToQColor(clGrayText);
+    Canvas->drawPixmap(r.Left, r.Top, ShapePicture(r, shape, P.Focused, brush, pen, P.ViewColor));
 }
 
 void TThumbPainter::PaintImage(QPainter* Canvas, const TPaintItem& P, TImageItem* Image)
@@ -355,8 +349,8 @@ TThumbPainter::TThumbEntry* TThumbPainter::Entry(TImageItem* Image)
     ++FDecodeCount;
     if (!entry->Picture.loadFromData(Image->ThumbStream, "JPG"))
         qCDebug(lcShell) << "thumbnail does not decode:" << Image->FileName;
+    // Fixed media answer without the file system; a swappable medium is asked once here.
     entry->MediumLoaded = Image->MediumLoaded();
-    entry->HasWave = !Image->FileName.isEmpty() && Image->HasWave();
     TThumbEntry* result = entry.get();
     FThumbs.insert(key, entry.release());
     return result;
@@ -373,7 +367,79 @@ void TThumbPainter::ThumbnailChanged(const TImageItem* Image)
     if (Image) FThumbs.remove(Image->GUID());
 }
 
-void TThumbPainter::ClearCache() { FThumbs.clear(); }
+void TThumbPainter::ClearCache()
+{
+    FThumbs.clear();
+    ForgetFileFacts();
+}
+
+void TThumbPainter::ForgetFileFacts()
+{
+    // A listing still on its way is dropped when it arrives.
+    FSoundStems.clear();
+    FPendingFolders.clear();
+}
+
+bool TThumbPainter::HasSound(TImageItem* Image, bool MediumLoaded)
+{
+    if (!MediumLoaded || Image->FileName.isEmpty()) return false;
+    const QFileInfo file(Image->FileName);
+    const QString folder = file.absolutePath();
+    const auto known = FSoundStems.constFind(folder);
+    if (known != FSoundStems.cend()) return known->contains(file.completeBaseName());
+    if (FPendingFolders.contains(folder)) return false;
+    // The folder is listed once on a pool thread; the tiles are painted again when the listing is in.
+    FPendingFolders.insert(folder);
+    QPointer<TThumbPainter> self(this);
+    QThreadPool::globalInstance()->start([self, folder] {
+        QSet<QString> stems;
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0 && name.mid(dot).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
+                stems.insert(name.left(dot));
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, folder, stems = std::move(stems)] {
+                if (!self || !self->FPendingFolders.remove(folder)) return;
+                self->FSoundStems.insert(folder, stems);
+                if (!stems.isEmpty() && self->OnFactsChanged) self->OnFactsChanged();
+            },
+            Qt::QueuedConnection);
+    });
+    return false;
+}
+
+const QPixmap& TThumbPainter::ShapePicture(const TTileRect& R, TBorderStyle Shape, bool Focused, const QColor& Brush,
+                                           const QColor& Pen, const QColor& Back)
+{
+    const QString key = QStringLiteral("%1:%2:%3:%4:%5:%6:%7")
+                            .arg(R.Width())
+                            .arg(R.Height())
+                            .arg(int(Shape))
+                            .arg(Focused)
+                            .arg(Brush.rgba())
+                            .arg(Pen.rgba())
+                            .arg(Back.rgba());
+    auto it = FShapes.find(key);
+    if (it != FShapes.end()) return *it;
+    if (FShapes.size() > 64) FShapes.clear();
+    // Drawn on the view's colour (when opaque), so that a tile is copied rather than blended.
+    QImage picture(R.Width(), R.Height(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Back.alpha() == 255 ? Back : QColor(Qt::transparent));
+    QPainter canvas(&picture);
+    canvas.setRenderHint(QPainter::Antialiasing, true);
+    canvas.setBrush(Brush);
+    canvas.setPen(QPen(Pen, Focused ? 2 : 1));
+    const TTileRect local{0, 0, R.Width(), R.Height()};
+    if (Focused)
+        DrawBorderShape(&canvas, Shape, local, 1, (R.Width() - 2) / 8, (R.Height() - 2) / 8);
+    else
+        DrawBorderShape(&canvas, Shape, local, 0, R.Width() / 8, R.Height() / 8);
+    canvas.end();
+    return *FShapes.insert(key, QPixmap::fromImage(picture));
+}
 
 const QPixmap& TThumbPainter::Indicator(const QImage& Source)
 {
@@ -525,7 +591,7 @@ void TThumbPainter::DrawThumbWithIndicators(QPainter* Canvas, const TPaintItem& 
         Collapse(hVers);
     }
 
-    if (Show.Speaker && entry->HasWave) {
+    if (Show.Speaker && HasSound(Image, entry->MediumLoaded)) {
         if (!Placed(hSpr))
             Place(hSpr, 15, Round(R.Height() / 2.0 - speaker.height() / 2.0), speaker.width(), speaker.height());
         DrawBitmapAt(Canvas, speaker, R.Left + hSpr->Left, R.Top + hSpr->Top);

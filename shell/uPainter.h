@@ -13,6 +13,7 @@
 
 #include "foundation/gui/uPublic_listview.h"
 #include "foundation/objects/PublicTypes.h"
+#include "model/uWallSched_Options.h"
 
 #include <QCache>
 #include <QColor>
@@ -140,6 +141,13 @@ public:
     // The caption's rectangle beside or under the icon.
     static QRect LabelRectOf(const QRect& Bounds, const QRect& Icon, TViewStyle Style);
 
+    // Folders whose sound comments are being listed (off the GUI thread; the tiles are drawn again once known).
+    int PendingFolders() const { return FPendingFolders.size(); }
+    // The folders' sound comments are listed again when next needed.
+    void ForgetFileFacts();
+    // Called when facts learned off the GUI thread change what tiles show.
+    std::function<void()> OnFactsChanged;
+
     // Counters (tests and benchmarks): thumbnails decoded and catalogue look-ups made.
     int DecodeCount() const { return FDecodeCount; }
     int LookupCount() const { return FLookupCount; }
@@ -158,11 +166,10 @@ private:
     struct TThumbEntry {
         QByteArray Bytes;  // the thumbnail bytes the picture was decoded from
         QPixmap Picture;
-        bool HasWave = false;
         bool MediumLoaded = true;
     };
 
-    void DrawShape(QPainter* Canvas, const TPaintItem& P) const;
+    void DrawShape(QPainter* Canvas, const TPaintItem& P);
     void PaintImage(QPainter* Canvas, const TPaintItem& P, TImageItem* Image);
     void PaintCollection(QPainter* Canvas, const TPaintItem& P, TImageCollection* Collection);
     void DrawThumbWithIndicators(QPainter* Canvas, const TPaintItem& P, const TTileRect& R, TImageItem* Image,
@@ -177,6 +184,11 @@ private:
     TThumbEntry* Entry(TImageItem* Image);
     // Whether the image's rating counts as known (looks it up once when not).
     bool RatingKnown(TImageItem* Image);
+    // Whether the image has a sound comment, as far as its folder's listing is known yet.
+    bool HasSound(TImageItem* Image, bool MediumLoaded);
+    // The shape of an icon tile, drawn once per size, shape and colours.
+    const QPixmap& ShapePicture(const TTileRect& R, TBorderStyle Shape, bool Focused, const QColor& Brush,
+                                const QColor& Pen, const QColor& Back);
 
     TLVHotSpot* hMnu;
     TLVHotSpot* hPen;
@@ -191,6 +203,9 @@ private:
     QHash<const uchar*, QPixmap> FIndicators;  // keyed by the source picture's bits
     int FIndicatorScale = 1;
     QSet<QString> FLookedUp;  // images the catalogue was asked about
+    QHash<QString, QSet<QString>> FSoundStems;  // folder: the names (without extension) of its sound files
+    QSet<QString> FPendingFolders;
+    QHash<QString, QPixmap> FShapes;
     int FDecodeCount = 0;
     int FLookupCount = 0;
 };

@@ -62,7 +62,14 @@ void TfraCollectionViewer::CreateDrawing()
     ListView1->setItemDelegate(FPainter);
     ReportView1->setItemDelegateForColumn(vcCaption, FPainter);
     // A new fill may follow reset ratings: images not found are looked up again.
-    connect(ListModel, &QAbstractItemModel::modelReset, FPainter, &TThumbPainter::ResetLookups);
+    connect(ListModel, &QAbstractItemModel::modelReset, FPainter, [this] {
+        FPainter->ResetLookups();
+        FPainter->ForgetFileFacts();
+    });
+    FPainter->OnFactsChanged = [this] {
+        ListView1->viewport()->update();
+        ReportView1->viewport()->update();
+    };
 
     ListView1->OnHotSpotClick = TMyHotSpotEvent(this, &TfraCollectionViewer::ListView1HotSpotClick);
     ListView1->OnHotSpotInfoTip = TMyInfoTipEvent(this, &TfraCollectionViewer::ListView1HotSpotInfoTip);

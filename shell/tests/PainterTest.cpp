@@ -107,6 +107,12 @@ protected:
         if (Focused) option.state |= QStyle::State_HasFocus;
         QPainter painter(&canvas);
         Painter->paint(&painter, option, Model.index(0, 0));
+        if (Painter->PendingFolders() > 0) {
+            // The folder's sound comments are listed off the GUI thread: once known, the tile is painted again.
+            EXPECT_TRUE(RunUntil([&] { return Painter->PendingFolders() == 0; }));
+            canvas.fill(Qt::white);
+            Painter->paint(&painter, option, Model.index(0, 0));
+        }
         painter.end();
         R = TThumbPainter::IconRectOf(option.rect, vsIcon, option.decorationSize);
         return canvas;
