@@ -181,26 +181,13 @@ void PagingBench(int Count)
 
 }  // namespace
 
-struct TApp : QApplication {
-    using QApplication::QApplication;
-    int depth = 0;
-    bool notify(QObject* r, QEvent* e) override {
-        QElapsedTimer t; t.start();
-        ++depth;
-        bool b = QApplication::notify(r, e);
-        --depth;
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (depth == 0 && ms > 20) std::printf("slow event %d to %s (%s): %.1f ms\n", int(e->type()), r->metaObject()->className(), qPrintable(r->objectName()), ms);
-        return b;
-    }
-};
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The reader count is a setting: the benchmark keeps its settings apart from the user's.
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    TApp app(argc, argv);
+    QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("repaints"), QStringLiteral("Repaints per run."), QStringLiteral("n"), QStringLiteral("50")});
     parser.addOption({QStringLiteral("count"), QStringLiteral("Camera JPEGs."), QStringLiteral("n"), QStringLiteral("500")});

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScrollBar>
@@ -26,6 +27,10 @@ namespace {
 
 // Decoded thumbnails kept: a few screens of 160-pixel tiles.
 constexpr int ThumbCacheEntries = 400;
+// Decoding within one paint is bounded: past this much decoding in a window of PaintWindowMs, a tile waits for
+// the next paint, which is asked for at once. Paging to a page of new thumbnails so keeps the GUI responsive.
+constexpr qint64 DecodeBudgetNs = 12'000'000;
+constexpr qint64 PaintWindowMs = 30;
 // The caption's lines under an icon.
 constexpr int IconCaptionLines = 2;
 // The grey of the date text.
@@ -344,11 +349,31 @@ TThumbPainter::TThumbEntry* TThumbPainter::Entry(TImageItem* Image)
         if (entry->Bytes.constData() == Image->ThumbStream.constData() || entry->Bytes == Image->ThumbStream)
             return entry;
     }
+    if (!FDecodeWindow.isValid() || FDecodeWindow.elapsed() > PaintWindowMs) {
+        FDecodeWindow.start();
+        FDecodeSpentNs = 0;
+    }
+    if (FDecodeSpentNs > DecodeBudgetNs) {
+        if (!FRepaintPosted) {
+            FRepaintPosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    FRepaintPosted = false;
+                    if (OnFactsChanged) OnFactsChanged();
+                },
+                Qt::QueuedConnection);
+        }
+        return nullptr;
+    }
     auto entry = std::make_unique<TThumbEntry>();
     entry->Bytes = Image->ThumbStream;
     ++FDecodeCount;
+    QElapsedTimer decoding;
+    decoding.start();
     if (!entry->Picture.loadFromData(Image->ThumbStream, "JPG"))
         qCDebug(lcShell) << "thumbnail does not decode:" << Image->FileName;
+    FDecodeSpentNs += decoding.nsecsElapsed();
     // Fixed media answer without the file system; a swappable medium is asked once here.
     entry->MediumLoaded = Image->MediumLoaded();
     TThumbEntry* result = entry.get();

@@ -17,6 +17,7 @@
 
 #include <QCache>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
@@ -145,7 +146,8 @@ public:
     int PendingFolders() const { return FPendingFolders.size(); }
     // The folders' sound comments are listed again when next needed.
     void ForgetFileFacts();
-    // Called when facts learned off the GUI thread change what tiles show.
+    // Called when tiles should be painted again: facts learned off the GUI thread, or thumbnails whose decoding
+    // was left to the next paint.
     std::function<void()> OnFactsChanged;
 
     // Counters (tests and benchmarks): thumbnails decoded and catalogue look-ups made.
@@ -206,6 +208,9 @@ private:
     QHash<QString, QSet<QString>> FSoundStems;  // folder: the names (without extension) of its sound files
     QSet<QString> FPendingFolders;
     QHash<QString, QPixmap> FShapes;
+    QElapsedTimer FDecodeWindow;
+    qint64 FDecodeSpentNs = 0;
+    bool FRepaintPosted = false;
     int FDecodeCount = 0;
     int FLookupCount = 0;
 };
