@@ -27,8 +27,8 @@ namespace {
 
 // Decoded thumbnails kept: a few screens of 160-pixel tiles.
 constexpr int ThumbCacheEntries = 400;
-// Decoding within one paint is bounded: past this much decoding in a window of PaintWindowMs, a tile waits for
-// the next paint, which is asked for at once. Paging to a page of new thumbnails so keeps the GUI responsive.
+// Decoding within one paint is bounded: past this much decoding since the paint began (NewPaint; without it, in
+// a window of PaintWindowMs), a tile waits for the next paint, which is asked for at once. Paging to a page of new thumbnails so keeps the GUI responsive.
 constexpr qint64 DecodeBudgetNs = 12'000'000;
 constexpr qint64 PaintWindowMs = 30;
 // The caption's lines under an icon.
@@ -390,6 +390,12 @@ QPixmap TThumbPainter::Thumbnail(TImageItem* Image)
 void TThumbPainter::ThumbnailChanged(const TImageItem* Image)
 {
     if (Image) FThumbs.remove(Image->GUID());
+}
+
+void TThumbPainter::NewPaint()
+{
+    FDecodeWindow.start();
+    FDecodeSpentNs = 0;
 }
 
 void TThumbPainter::ClearCache()

@@ -142,6 +142,9 @@ public:
     // The caption's rectangle beside or under the icon.
     static QRect LabelRectOf(const QRect& Bounds, const QRect& Icon, TViewStyle Style);
 
+    // A paint of the view begins: the decoding budget of one paint starts again.
+    void NewPaint();
+
     // Folders whose sound comments are being listed (off the GUI thread; the tiles are drawn again once known).
     int PendingFolders() const { return FPendingFolders.size(); }
     // The folders' sound comments are listed again when next needed.

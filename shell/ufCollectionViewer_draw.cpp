@@ -44,6 +44,20 @@ const struct {
     const char* Command;
 } HotSpotCommands[] = {{"hPen", "actImageProps"}, {"hVers", "actShowVersions"}, {"hCat", "actCatalogSelected"}};
 
+// Tells the painter when a view's paint begins.
+class TPaintStarts : public QObject {
+public:
+    TPaintStarts(TThumbPainter* Painter, QObject* Parent) : QObject(Parent), FPainter(Painter) {}
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        if (Event->type() == QEvent::Paint) FPainter->NewPaint();
+        return false;
+    }
+
+private:
+    TThumbPainter* FPainter;
+};
+
 }  // namespace
 
 QRect TViewerListView::IconRect(const QModelIndex& Item) const
@@ -60,6 +74,10 @@ void TfraCollectionViewer::CreateDrawing()
         return Collection == FUpEntry.get() || Collection->UpToParentEntry;
     };
     ListView1->setItemDelegate(FPainter);
+    // Each paint of a view gets the painter's whole decoding budget.
+    auto* paints = new TPaintStarts(FPainter, this);
+    ListView1->viewport()->installEventFilter(paints);
+    ReportView1->viewport()->installEventFilter(paints);
     ReportView1->setItemDelegateForColumn(vcCaption, FPainter);
     // A new fill may follow reset ratings: images not found are looked up again.
     connect(ListModel, &QAbstractItemModel::modelReset, FPainter, [this] {

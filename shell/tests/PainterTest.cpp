@@ -32,17 +32,6 @@ bool Near(QRgb A, const QColor& B, int Tolerance = 24)
            std::abs(qBlue(A) - B.blue()) <= Tolerance;
 }
 
-QByteArray SolidJpeg(int Width, int Height, const QColor& Color)
-{
-    QImage picture(Width, Height, QImage::Format_RGB32);
-    picture.fill(Color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG", 100);
-    return bytes;
-}
-
 class PainterTest : public ShellTest {
 protected:
     void SetUp() override
@@ -106,11 +95,13 @@ protected:
         option.state = QStyle::State_Enabled;
         if (Focused) option.state |= QStyle::State_HasFocus;
         QPainter painter(&canvas);
+        Painter->NewPaint();
         Painter->paint(&painter, option, Model.index(0, 0));
         if (Painter->PendingFolders() > 0) {
             // The folder's sound comments are listed off the GUI thread: once known, the tile is painted again.
             EXPECT_TRUE(RunUntil([&] { return Painter->PendingFolders() == 0; }));
             canvas.fill(Qt::white);
+            Painter->NewPaint();
             Painter->paint(&painter, option, Model.index(0, 0));
         }
         painter.end();
@@ -278,6 +269,17 @@ TEST_F(PainterTest, MenuAndOnlineIndicatorsAndTheCatalogueOnesOnlyWithACatalogue
     EXPECT_EQ(hCat()->Bottom, -1);
     EXPECT_EQ(hVers()->Bottom, -1);
     EXPECT_EQ(hRating()->Bottom, -1);
+
+    // The photo date, in grey at the top centre, only when the image has one.
+    const QRect dateArea(R.left() + 30, R.top() + 2, 120, 10);
+    Options->ThumbShowMenuInd = false;
+    Options->ThumbShowDateInd = true;
+    canvas = Paint();
+    EXPECT_TRUE(Plain(canvas, dateArea, Back));
+    Image->SetPhotoDate(45000.5);
+    canvas = Paint();
+    EXPECT_FALSE(Plain(canvas, dateArea, Back));
+    Options->ThumbShowDateInd = false;
 
     // A medium that is not there: OFFLINE.
     ImageItemHooks().MediumLoaded = [](TImageItem&) { return false; };

@@ -51,17 +51,6 @@ private:
     QWidget* FWidget;
 };
 
-QByteArray PictureJpeg(int Width, int Height)
-{
-    QImage picture(Width, Height, QImage::Format_RGB32);
-    picture.fill(QColor(40, 90, 200));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPG", 90);
-    return bytes;
-}
-
 class ViewerDrawTest : public CollectionViewerTest {
 protected:
     void SetUp() override
@@ -376,7 +365,7 @@ protected:
     }
     QString Picture(const QString& Name, int Width, int Height)
     {
-        return WriteBytes(Scratch.path() + QLatin1Char('/') + Name, PictureJpeg(Width, Height));
+        return WriteBytes(Scratch.path() + QLatin1Char('/') + Name, SolidJpeg(Width, Height, QColor(40, 90, 200)));
     }
     void TearDown() override
     {
