@@ -163,7 +163,10 @@ void PagingBench(int Count)
     beat.start();
     heartbeat.start();
     pager.start();
-    while (!allRead() && clock.elapsed() < 120000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    // Paging goes on for at least five seconds, so that the percentile has beats enough behind it.
+    while ((!allRead() || clock.elapsed() < 5000) && clock.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double readMs = clock.elapsed();
     heartbeat.stop();
     pager.stop();
     const bool done = allRead();
@@ -172,8 +175,8 @@ void PagingBench(int Count)
     if (gaps.empty()) return;
     std::sort(gaps.begin(), gaps.end());
     const double p99 = gaps[std::min(gaps.size() - 1, size_t(gaps.size() * 0.99))];
-    std::printf("%d camera JPEGs, 8 readers, paging every 100 ms: %s in %.1f s\n", Count,
-                done ? "all read" : "NOT all read", clock.elapsed() / 1000.0);
+    std::printf("%d camera JPEGs, 8 readers, paging every 100 ms for %.1f s: %s\n", Count, readMs / 1000.0,
+                done ? "all read" : "NOT all read");
     std::printf("  SetCollection %.1f ms; GUI heartbeat (5 ms, %zu beats): longest gap %.1f ms, 99th percentile %.1f ms "
                 "(target: at most 50)\n",
                 setMs, gaps.size(), gaps.back(), p99);

@@ -29,7 +29,7 @@ namespace {
 constexpr int ThumbCacheEntries = 400;
 // Decoding within one paint is bounded: past this much decoding since the paint began (NewPaint; without it, in
 // a window of PaintWindowMs), a tile waits for the next paint, which is asked for at once. Paging to a page of new thumbnails so keeps the GUI responsive.
-constexpr qint64 DecodeBudgetNs = 12'000'000;
+constexpr qint64 DecodeBudgetNs = 8'000'000;
 constexpr qint64 PaintWindowMs = 30;
 // The caption's lines under an icon.
 constexpr int IconCaptionLines = 2;
