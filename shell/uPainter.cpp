@@ -430,8 +430,11 @@ bool TThumbPainter::HasSound(TImageItem* Image, bool MediumLoaded)
             if (dot > 0 && name.mid(dot).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
                 stems.insert(name.left(dot));
         }
+        // Handed to the GUI thread through the application object, which outlives the painter.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
         QMetaObject::invokeMethod(
-            qApp,
+            app,
             [self, folder, stems = std::move(stems)] {
                 if (!self || !self->FPendingFolders.remove(folder)) return;
                 self->FSoundStems.insert(folder, stems);

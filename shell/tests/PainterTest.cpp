@@ -217,7 +217,9 @@ TEST_F(PainterTest, PlacesEachHotSpotAndDrawsItsIndicatorThere)
             const TSpot& want = c.*s.Expected;
             if (want.Bottom == Collapsed) {
                 EXPECT_EQ(spot->Bottom, -1);
-                if (want.Left != 0) EXPECT_EQ(spot->Left, want.Left);
+                if (want.Left != 0) {
+                    EXPECT_EQ(spot->Left, want.Left);
+                }
                 continue;
             }
             EXPECT_EQ((std::array{spot->Left, spot->Top, spot->Right, spot->Bottom}),
