@@ -93,7 +93,8 @@ TfrmAlphaImagePreview::TfrmAlphaImagePreview(QWidget* Owner)
     pnlZoom->setObjectName(QStringLiteral("pnlZoom"));
     pnlZoom->hide();
 
-    AlphaShow1 = new TAlphaShow(this);
+    FAlphaShow = std::make_unique<TAlphaShow>(this);
+    AlphaShow1 = FAlphaShow.get();
     AlphaShow1->SetSpeedSetting(asNormal);
     AlphaShow1->Loaded();
     AlphaShow1->OnAfterAlpha = TNotifyEvent::FromFunction(
@@ -127,6 +128,7 @@ TfrmAlphaImagePreview::~TfrmAlphaImagePreview()
 {
     // The reader goes first: no delivery reaches a window being taken apart.
     FReaderPool.reset();
+    FAlphaShow.reset();
     Image1->removeEventFilter(this);
 }
 

@@ -107,6 +107,7 @@ private:
     void ShowTimerTimer();
     void FadeOutOrHide();
 
+    std::unique_ptr<TAlphaShow> FAlphaShow;
     std::unique_ptr<TReaderList> FReaderPool;
     TOwnedPtr<TImageItem> FPreviewItem;
     std::unique_ptr<TPreviewMagnifier> FMagnifier;
