@@ -1,5 +1,6 @@
 #include "ufCollectionViewer.h"
 
+#include "uPainter.h"
 #include "uShellLog.h"
 
 #include "catalog/kvDataModule.h"
@@ -104,10 +105,7 @@ void TypeAhead(QAbstractItemView* View, TfraCollectionViewer* Viewer, QString& T
 
 // ---- The virtual list ----------------------------------------------------------------------------------------
 
-TCollectionListModel::TCollectionListModel(TfraCollectionViewer* Viewer) : QAbstractTableModel(Viewer), FViewer(Viewer)
-{
-    FThumbs.setMaxCost(2000);
-}
+TCollectionListModel::TCollectionListModel(TfraCollectionViewer* Viewer) : QAbstractTableModel(Viewer), FViewer(Viewer) {}
 
 int TCollectionListModel::rowCount(const QModelIndex& Parent) const { return Parent.isValid() ? 0 : FCount; }
 
@@ -154,7 +152,6 @@ void TCollectionListModel::SetCount(int Count)
 {
     beginResetModel();
     FCount = std::max(Count, 0);
-    FThumbs.clear();
     endResetModel();
 }
 
@@ -172,17 +169,14 @@ void TCollectionListModel::AllChanged()
 
 void TCollectionListModel::ForgetThumbnail(const TImageItem* Image)
 {
-    if (Image) FThumbs.remove(Image->GUID());
+    if (FViewer->Painter()) FViewer->Painter()->ThumbnailChanged(Image);
 }
 
 QIcon TCollectionListModel::Thumbnail(TImageItem* Image) const
 {
-    if (!Image->HasThumb()) return {};
-    if (const QPixmap* cached = FThumbs.object(Image->GUID())) return QIcon(*cached);
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(Image->ThumbStream, "JPG")) return {};
-    FThumbs.insert(Image->GUID(), new QPixmap(pixmap));
-    return QIcon(pixmap);
+    if (!FViewer->Painter()) return {};
+    const QPixmap picture = FViewer->Painter()->Thumbnail(Image);
+    return picture.isNull() ? QIcon() : QIcon(picture);
 }
 
 // ---- The views -----------------------------------------------------------------------------------------------
@@ -256,6 +250,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     settings.HotReading =
         ReadFromRegistry(QString(), QStringLiteral("HotReading"), Options()->JPGHotReading).ToBool();
     CreateReaderPool(settings);
+    CreateDrawing();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);
@@ -487,6 +482,7 @@ void TfraCollectionViewer::CreateReaderPool(const TReaderSettings& Settings)
         FReaderPool = std::move(pool);
     }
     old.reset();
+    SyncPainter();
 }
 
 void TfraCollectionViewer::SetHandler(const QString& Name, std::function<void()> Handler)
@@ -550,6 +546,7 @@ void TfraCollectionViewer::ApplyOptions()
     FReaderPool->SetHotReading(options->JPGHotReading);
     FReaderPool->SetThumbBufferToCatalog(options->ThumbBufferToCatalog);
     FReaderPool->SetCatalogFolders(options->CatalogFolders()->List());
+    SyncPainter();
 }
 
 void TfraCollectionViewer::SetImageSizes()
@@ -592,6 +589,7 @@ void TfraCollectionViewer::ApplyColors()
         view->setPalette(palette);
         view->viewport()->update();
     }
+    SyncPainter();
 }
 
 void TfraCollectionViewer::SetModel(TImageModel* Value)
@@ -599,6 +597,7 @@ void TfraCollectionViewer::SetModel(TImageModel* Value)
     FModel = Value;
     FReaderPool->SetExifOrientated(Options()->ThumbCreateExifOrientated);
     FReaderPool->SetThumbSize(Options()->ThumbSize);
+    SyncPainter();
 }
 
 void TfraCollectionViewer::SetCatalog(TCatalog* Value)
@@ -611,6 +610,7 @@ void TfraCollectionViewer::SetCatalog(TCatalog* Value)
     TReaderSettings settings = FReaderPool->Settings();
     settings.ReadCatalog = Value != nullptr;
     CreateReaderPool(settings);
+    SyncPainter();
 }
 
 void TfraCollectionViewer::SetScaleFactor(int Value)
@@ -621,6 +621,7 @@ void TfraCollectionViewer::SetScaleFactor(int Value)
     LargeThumbSizer = QSize(Options()->ThumbSize / FScaleFactor, Options()->ThumbSize / FScaleFactor);
     SmallThumbSizer = QSize(Options()->MiniThumbSize / FScaleFactor, Options()->MiniThumbSize / FScaleFactor);
     ListView1->setIconSize(FViewStyle == vsIcon ? LargeThumbSizer : SmallThumbSizer);
+    SyncPainter();
 }
 
 // ---- The collection ------------------------------------------------------------------------------------------

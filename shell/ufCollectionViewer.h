@@ -21,7 +21,6 @@
 #include "model/uWallSched.h"
 
 #include <QAbstractTableModel>
-#include <QCache>
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
@@ -45,7 +44,9 @@ namespace brs {
 class TCatalog;
 class TCatalogItem;
 class TImageModel;
+class TThumbPainter;
 class TfraCollectionViewer;
+class TfrmAlphaImagePreview;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -62,8 +63,7 @@ enum TViewerColumn {
     vcColumnCount
 };
 
-// The virtual list: rows and texts come from the viewer; the thumbnails of the rows on screen are decoded
-// when first asked for and kept in a small cache.
+// The virtual list: rows and texts come from the viewer; the thumbnails come from the painter's cache.
 class TCollectionListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -92,7 +92,6 @@ private:
 
     TfraCollectionViewer* FViewer;
     int FCount = 0;
-    mutable QCache<QString, QPixmap> FThumbs;
 };
 
 // The icon, small-icon and list styles; type-ahead runs through the viewer.
@@ -103,6 +102,8 @@ public:
     void keyboardSearch(const QString& Search) override;
     bool Editing() const { return state() == EditingState; }
     bool Dragging() const { return state() == DraggingState; }
+    // Where the painter draws the item's icon (ufCollectionViewer_draw.cpp).
+    QRect IconRect(const QModelIndex& Item) const override;
 
 private:
     TfraCollectionViewer* FViewer;
@@ -311,6 +312,29 @@ public:
     void imgSizeClick();
     void actDeSelectAllExecute();
 
+    // ---- Drawing, hot spots, info tips and the large preview (ufCollectionViewer_draw.cpp) ----
+    TThumbPainter* Painter() const { return FPainter; }
+    TfrmAlphaImagePreview* Preview() const { return FPreview; }
+    // The collections of the model that hold the image, for its info tip (unset: none).
+    std::function<QList<TImageCollection*>(TImageModel* Model, TImageItem* Image)> EnumCollectionsForImage;
+    // The painter given the viewer's catalogue, options, reader pool, scale factor and colours.
+    void SyncPainter();
+    void ListView1HotSpotClick(QObject* Sender, TLVHotSpot* AHotSpot, const QModelIndex& AItem, int X, int Y);
+    void ListView1HotSpotInfoTip(QObject* Sender, TLVHotSpot* AHotSpot, const QModelIndex& Item, QString& InfoTip);
+    void ListView1HotSpotLeave(QObject* Sender, TLVHotSpot* AHotSpot, const QModelIndex& AItem, int X, int Y);
+    void ListView1InfoTip(QObject* Sender, const QModelIndex& Item, QString& InfoTip);
+    void ListView1MouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ListView1DblClick();
+    void timNewHintTimer();
+    void timHintTimer();
+    // Shows PreviewFileName in the large preview at the cursor, unless it is on show already.
+    void ShowPreviewAtCursor();
+    // Posted: ShowPreviewAtCursor; the list ends a drag it started.
+    void PostShowPreview();
+    void PostEndDrag();
+    // Empties the preview's current file and hides it.
+    void ResetPreview();
+
     // ---- Sorting and view styles ----
     void SortImagesBy(TCollectionSort Key);
     void ListView1ColumnClick(int Column);
@@ -336,6 +360,9 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateReaderPool(const TReaderSettings& Settings);
+    void CreateDrawing();
+    // Runs the command's handler, when it has one.
+    void RunCommand(const QString& Name);
     // Marks the object of the row, and focuses the row and scrolls it into view.
     void MarkAndFocus(int Row, TXOMObject* Object);
     // The list's row count, the views' selection changes not copied into the marks.
@@ -360,6 +387,8 @@ private:
     TOwnedPtr<TOptions> FOwnOptions;
     TOwnedPtr<TImageItems> FSpareItems;
     std::array<TLVHotSpot, 7> FHotSpots;
+    TThumbPainter* FPainter = nullptr;
+    TfrmAlphaImagePreview* FPreview = nullptr;
     // The pool is replaced when the catalogue changes; the checker's thread reaches it under this lock.
     std::mutex FPoolLock;
     std::unique_ptr<TReaderList> FReaderPool;

@@ -4,6 +4,9 @@
 // Skipped unless BRS_SCREENSHOT_DIR is set.
 #include "CollectionViewerSupport.h"
 
+#include "shell/formAlphaImagePreview.h"
+
+#include "catalog/testing/uCatalogStandIn.h"
 #include "testing/Screenshots.h"
 
 #include <QBuffer>
@@ -57,6 +60,48 @@ TEST_F(ViewerScreenshots, CollectionViewerInEachView)
         viewer.ShowViewCommand(v.Style);
         SaveScreen(QLatin1String(v.File));
     }
+}
+
+TEST_F(ViewerScreenshots, IconPageWithIndicatorsAndThePreview)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    TImageCollection* folder = MakeFolder();
+    for (int i = 0; i < folder->Images(); ++i) {
+        TImageItem* image = folder->Items()->Items(i);
+        QImage picture = QImage::fromData(Landscape(i)).scaled(i == 0 ? 1200 : 320, i == 0 ? 900 : 240);
+        picture.save(image->FileName, "JPG", 90);
+    }
+    // A sound comment on the second picture.
+    WriteBytes(folder->Items()->Items(1)->FileName.chopped(4) + QStringLiteral(".wav"), QByteArray("RIFF"));
+    TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>(nullptr));
+    TfraCollectionViewer& viewer = MakeViewer();
+    viewer.Options()->CatalogShowBestStar = true;
+    viewer.SetCatalog(catalog.get());
+    viewer.setWindowTitle(QStringLiteral("Collection viewer"));
+    viewer.resize(1000, 700);
+    viewer.show();
+    viewer.SetCollection(folder, false);
+    ASSERT_TRUE(AllThumbnailsRead(folder));
+    for (int i = 0; i < folder->Images(); ++i) {
+        TImageItem* image = folder->Items()->Items(i);
+        image->SetRating(i % 6);
+        image->SetIsPropped(i % 3 == 0);
+        image->SetIsMainVersion(i == 2);
+        image->SetIsVersion(i == 3);
+    }
+    viewer.SelectImage(folder->Items()->Items(4));
+    viewer.ListView1->scrollTo(viewer.ListModel->index(viewer.ListItemOf(folder->Items()->Items(4)), 0));
+    viewer.ListView1->viewport()->update();
+    SaveScreen(QStringLiteral("viewer-indicators.png"));
+
+    viewer.PreviewFileName = folder->Items()->Items(0)->FileName;
+    QCursor::setPos(viewer.mapToGlobal(QPoint(300, 200)));
+    viewer.ShowPreviewAtCursor();
+    ASSERT_TRUE(RunUntil([&] { return viewer.Preview()->isVisible(); }));
+    SaveScreen(QStringLiteral("viewer-preview.png"));
+    viewer.Preview()->HidePreview();
+    viewer.SetCatalog(nullptr);
 }
 
 }  // namespace

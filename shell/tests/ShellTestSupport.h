@@ -8,7 +8,10 @@
 
 #include "foundation/system/omPublic_Shell.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QCoreApplication>
+#include <QImage>
 #include <QEventLoop>
 #include <chrono>
 #include <condition_variable>
@@ -76,6 +79,18 @@ inline bool Settle(TReaderList& Pool)
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return done;
+}
+
+// The JPEG bytes of a picture of one colour (quality 100, so that it decodes close to the colour).
+inline QByteArray SolidJpeg(int Width, int Height, const QColor& Color)
+{
+    QImage picture(Width, Height, QImage::Format_RGB32);
+    picture.fill(Color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPG", 100);
+    return bytes;
 }
 
 // One delivery as the owner saw it.
