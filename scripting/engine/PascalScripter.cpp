@@ -375,13 +375,15 @@ void TatPascalScripter::NoteCreated(TPersistent* object)
 
 namespace {
 
-// The objects a value holds: itself, or the elements of an array (nested arrays too).
-void CollectObjects(const Variant& v, std::unordered_set<const TPersistent*>& out, int depth = 0)
+// The objects a value holds: itself, or the elements of an array (nested arrays too). The host's
+// Variants and the run's values alike.
+template <class TValue>
+void CollectObjects(const TValue& v, std::unordered_set<const TPersistent*>& out, int depth = 0)
 {
     if (v.IsObject()) {
         if (v.ToObject()) out.insert(v.ToObject());
     } else if (v.IsArray() && depth < 8) {
-        for (const Variant& e : v.ArrayItems()) CollectObjects(e, out, depth + 1);
+        for (const TValue& e : v.ArrayItems()) CollectObjects(e, out, depth + 1);
     }
 }
 
@@ -395,7 +397,7 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
     if (FCreated.empty() && FOwned.empty()) return;
     std::unordered_set<const TPersistent*> held;
     if (kept) {
-        for (const Variant& g : kept->Globals) CollectObjects(g, held);
+        for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
         for (const Variant& o : FObjects) CollectObjects(o, held);
     }
     for (std::unordered_set<TPersistent*>* set : {&FCreated, &FOwned}) {

@@ -47,6 +47,8 @@ public:
     // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
     static TScriptValue Typed(int64_t i, TVarType type) noexcept;
     static TScriptValue Typed(double d, TVarType type) noexcept;
+    static TScriptValue FromDate(double d) noexcept { return Typed(d, varDate); }
+    static TScriptValue FromCurrency(double c) noexcept { return Typed(c, varCurrency); }
     // An array of the elements, indexed from 0.
     static TScriptValue Array(std::vector<TScriptValue> items);
 
