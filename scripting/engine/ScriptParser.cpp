@@ -1197,6 +1197,7 @@ private:
                         x->FrameSlot = global->Slot;
                         x->GlobalSlot = true;
                     }
+                    if (!SlotPlusConstant(*x->Indexes[0], x->IndexSlot, x->IndexGlobal, x->IndexOffset)) x->IndexSlot = -1;
                 }
                 TArrayShape level = x->Base->Shape;
                 for (size_t k = 0; k < x->Indexes.size() && level; ++k) {

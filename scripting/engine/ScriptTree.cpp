@@ -214,6 +214,21 @@ TExprPtr MakeOp(TExprPtr l, TExprPtr r)
 
 }  // namespace
 
+bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset)
+{
+    if (auto* v = dynamic_cast<const TLocal*>(&e)) { slot = v->Slot; global = false; offset = 0; return true; }
+    if (auto* v = dynamic_cast<const TGlobal*>(&e)) { slot = v->Slot; global = true; offset = 0; return true; }
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, false>*>(&e)) { slot = v->Slot; global = false; offset = v->K; return true; }
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, true>*>(&e)) { slot = v->Slot; global = true; offset = v->K; return true; }
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, false>*>(&e); v && v->K != INT64_MIN) {
+        slot = v->Slot; global = false; offset = -v->K; return true;
+    }
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, true>*>(&e); v && v->K != INT64_MIN) {
+        slot = v->Slot; global = true; offset = -v->K; return true;
+    }
+    return false;
+}
+
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
 {
     switch (op) {
@@ -1000,6 +1015,11 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const TScriptValue&
 inline __attribute__((always_inline)) int64_t TIndex::FirstIndex(TRunContext& c, TScriptValue& index) const
 {
     int64_t i;
+    if (IndexSlot >= 0) {
+        // a[i], a[i + 1], a[i - 1]: the variable read straight from its slot.
+        const TScriptValue& x = IndexGlobal ? c.Globals[IndexSlot] : c.Locals[IndexSlot];
+        if (x.VarType() == varInteger && !__builtin_add_overflow(x.RawInt(), IndexOffset, &i)) return i;
+    }
     if (!Indexes[0]->EvalI(c, i, index)) {
         try {
             i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);

@@ -197,6 +197,9 @@ struct TSlotConstOp final : TBinary {
 };
 
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r);
+// A variable of the frame or the globals, or one plus or minus an Integer constant (i, i + 1, i - 1):
+// its slot and the constant.
+bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset);
 
 // A long chain of operators of one precedence (a + b + c + ... with thousands of terms) runs as a loop
 // instead of a tree as deep as the chain: each link is an operator node whose left operand is the
@@ -310,6 +313,9 @@ struct TIndex final : TExpr {
     bool SlotBase = false;             // the base is a variable: one index reads the element in place
     int FrameSlot = -1;                // ... and with one index, the base is this frame (or global) slot
     bool GlobalSlot = false;
+    int IndexSlot = -1;                // the one index is this frame (or global) slot plus IndexOffset
+    bool IndexGlobal = false;
+    int64_t IndexOffset = 0;
     mutable TMemberCache Default;      // the default property of the class last indexed (Key, Class, Prop)
     TScriptValue Eval(TRunContext& c) const override;
     const TScriptValue& EvalRef(TRunContext& c, TScriptValue& tmp) const override;
