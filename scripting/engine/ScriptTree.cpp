@@ -475,12 +475,12 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
             if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
-                TScriptValue back = TScriptValue::FromVariant(data[i]);
+                TScriptValue back = TScriptValue::FromVariant(std::move(data[i]));
                 if (back.IsArray()) TOwnArray::Own(c, back, at);
                 args[i]->Assign(c, std::move(back));
             }
     }
-    return TScriptValue::FromVariant(call.Result);
+    return TScriptValue::FromVariant(std::move(call.Result));
 }
 
 TScriptValue CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const TatScriptClass* cls,

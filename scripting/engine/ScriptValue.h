@@ -76,6 +76,8 @@ public:
     // Conversion to and from the foundation's Variant, exact both ways. A Variant array becomes an array
     // of values (its elements converted); ToVariant of an array makes a Variant array of its own.
     static TScriptValue FromVariant(const Variant& v);
+    // The same, taking a text over from the Variant (no reference count update of the text).
+    static TScriptValue FromVariant(Variant&& v);
     Variant ToVariant() const;
 
     TValueKind Kind() const noexcept { return FKind; }
@@ -155,6 +157,9 @@ private:
     struct TStringBox;
     struct TArrayBox;
 
+    template <class Text>
+    static TStringBox* NewStringBox(Text&& text);
+    static void DeleteStringBox(TStringBox* box) noexcept;
     void Retain() const noexcept;
     void Release() noexcept
     {
