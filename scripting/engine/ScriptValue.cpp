@@ -17,9 +17,12 @@ constexpr int PooledBoxes = 64;
 struct TBoxPool {
     void* Free[PooledBoxes > 0 ? PooledBoxes : 1];
     int Count = 0;
+    bool Gone = false;   // the thread is ending: values dropped after this go straight to the allocator
     ~TBoxPool()
     {
         for (int i = 0; i < Count; ++i) ::operator delete(Free[i]);
+        Count = 0;
+        Gone = true;
     }
 };
 thread_local TBoxPool BoxPool;
@@ -39,7 +42,7 @@ void TScriptValue::DeleteStringBox(TStringBox* box) noexcept
 {
     if constexpr (PooledBoxes > 0) {
         TBoxPool& pool = BoxPool;
-        if (pool.Count < PooledBoxes) {
+        if (pool.Count < PooledBoxes && !pool.Gone) {
             box->~TStringBox();
             pool.Free[pool.Count++] = box;
             return;
