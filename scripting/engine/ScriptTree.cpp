@@ -733,7 +733,7 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     obj = nullptr;
     classRef = nullptr;
     if (!target.IsObject()) return false;
-    TPersistent* p = Alive(c, target.ToObject(), at);
+    TPersistent* p = Alive(c, target.Handle(), at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
     // The class seen last (class references key their cache by their class, never by this info).

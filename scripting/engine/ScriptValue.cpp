@@ -119,17 +119,13 @@ void TScriptValue::ReleaseBox() noexcept
 TScriptValue TScriptValue::FromVariant(const Variant& v)
 {
     const TVarType type = v.VarType();
-    if (v.IsArray()) {
-        std::vector<TScriptValue> items;
-        items.reserve(static_cast<size_t>(v.ArrayLength()));
-        for (const Variant& item : v.ArrayItems()) items.push_back(FromVariant(item));
-        TScriptValue a = Array(std::move(items));
-        a.FType = type;
-        return a;
-    }
     switch (type) {
     case varEmpty: return {};
     case varNull: return Null();
+    case varSmallint: case varInteger: case varBoolean: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64: case varUInt64:
+        return Typed(v.RawInt(), type);
+    case varSingle: case varDouble: case varCurrency: case varDate: return Typed(v.RawDouble(), type);
     case varObject: return TScriptValue(v.ToObject());
     case varString: case varUString: case varOleStr: {
         TScriptValue s(v.RawString());
@@ -138,7 +134,14 @@ TScriptValue TScriptValue::FromVariant(const Variant& v)
     }
     default: break;
     }
-    if (v.IsFloat()) return Typed(v.RawDouble(), type);
+    if (v.IsArray()) {
+        std::vector<TScriptValue> items;
+        items.reserve(static_cast<size_t>(v.ArrayLength()));
+        for (const Variant& item : v.ArrayItems()) items.push_back(FromVariant(item));
+        TScriptValue a = Array(std::move(items));
+        a.FType = type;
+        return a;
+    }
     return Typed(v.RawInt(), type);
 }
 
