@@ -1,6 +1,6 @@
-// The operators of scripts on Variants, with Integer, Double and string fast paths, and the conversions
-// that declared variable types apply on assignment. Errors are the foundation's exceptions (a cast error,
-// "Division by zero"); the tree adds the position.
+// The operators of scripts on their values (TScriptValue), with Integer, Double and string fast paths,
+// and the conversions that declared variable types apply on assignment. Errors are the foundation's
+// exceptions (a cast error, "Division by zero"); the tree adds the position.
 #pragma once
 
 #include "ScriptValue.h"

@@ -607,7 +607,7 @@ TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprLis
     return result;
 }
 
-// The same, with an Integer result taken without moving a TScriptValue.
+// The same, with an Integer result taken without moving a value.
 bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, TScriptValue& v)
 {
     bool isInt = false;
@@ -1438,7 +1438,7 @@ TScriptValue Step(TRunContext& c, const TIntrinsic& n, const TScriptValue& v, in
 
 }  // namespace
 
-// Length of a text or an array, the common case in loops, without a TScriptValue for the result.
+// Length of a text or an array, the common case in loops, without a value for the result.
 bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     if (Kind == TIntrinsicKind::Length) {

@@ -133,7 +133,7 @@ struct TRunContext {
     int MaxDepth = 1000;
     const char* StackLimit = nullptr;  // the deepest stack address the run may reach: deep recursion, in
                                        // calls or in expressions, stops well before the thread's stack ends
-    TScriptValue* ChainValue = nullptr;     // the running value of the long operator chain being evaluated
+    TScriptValue* ChainValue = nullptr;  // the running value of the long operator chain being evaluated
     int64_t StepsLeft = INT64_MAX;
     const TNode* Current = nullptr;
     std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now

@@ -32,7 +32,7 @@ struct TConst final : TExpr {
     bool ComputeConstant() const override { return true; }
 };
 
-// Declared types convert on assignment; TScriptValue slots take values as they come.
+// Declared types convert on assignment; Variant slots take values as they come.
 inline void StoreValue(TScriptValue& slot, TScriptValue&& value, TSlotType type)
 {
     if (type == TSlotType::Variant || type == TSlotType::Object || type == TSlotType::Array) slot = std::move(value);
