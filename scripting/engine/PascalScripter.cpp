@@ -274,11 +274,13 @@ void TatPascalScripter::AddVariable(const QString& name, const Variant& value)
     auto it = FObjectSlots.constFind(TNameKey{name});
     if (it != FObjectSlots.cend()) {
         FObjects[static_cast<size_t>(*it)] = value;
+        ++FObjectsVersion;
         FObjectPresent[static_cast<size_t>(*it)] = true;
         return;
     }
     FObjectSlots.insert(TNameKey{name}, static_cast<int>(FObjects.size()));
     FObjects.push_back(value);
+    ++FObjectsVersion;
     FObjectNames.push_back(name);
     FObjectPresent.push_back(true);
     RegistryChanged();
@@ -289,6 +291,7 @@ void TatPascalScripter::RemoveObject(const QString& name)
     const int slot = ObjectSlot(name);
     if (slot < 0) return;
     FObjects[static_cast<size_t>(slot)] = Variant();
+    ++FObjectsVersion;
     FObjectPresent[static_cast<size_t>(slot)] = false;
 }
 

@@ -84,11 +84,21 @@ void TExpr::Assign(TRunContext& c, TScriptValue) const
 
 // ---- Variables ----------------------------------------------------------------------------------------
 
-TScriptValue TObjectName::Eval(TRunContext& c) const
+const TScriptValue& TObjectName::Value(TRunContext& c, TScriptValue&) const
 {
     if (!c.Scripter.ObjectPresent(Slot))
         c.Fail(QStringLiteral("Undeclared identifier: '%1'").arg(c.Scripter.ObjectName(Slot)), this);
-    return TScriptValue::FromVariant(c.Scripter.ObjectValue(Slot));
+    TProgram& p = c.Program;
+    const auto slot = static_cast<size_t>(Slot);
+    if (slot >= p.ObjectValues.size()) {
+        p.ObjectValues.resize(slot + 1);
+        p.ObjectVersions.resize(slot + 1, 0);
+    }
+    if (p.ObjectVersions[slot] != c.Scripter.ObjectsVersion()) {
+        p.ObjectValues[slot] = TScriptValue::FromVariant(c.Scripter.ObjectValue(Slot));
+        p.ObjectVersions[slot] = c.Scripter.ObjectsVersion();
+    }
+    return p.ObjectValues[slot];
 }
 
 // ---- Operators ----------------------------------------------------------------------------------------

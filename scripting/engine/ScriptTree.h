@@ -9,6 +9,7 @@
 #include "ScriptRegistry.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -205,6 +206,11 @@ struct TProgram {
     QHash<TNameKey, TScriptRoutine*> RoutineByName;
     std::vector<TSlotInit> GlobalInits;
     std::vector<TScriptValue> Globals;
+    // The scripter's global objects and variables as values, converted on first use after each change
+    // (an array the host added is not converted again on every read). A deque: growing it leaves the
+    // values already read where they are.
+    std::deque<TScriptValue> ObjectValues;
+    std::deque<uint64_t> ObjectVersions;
     int InputSlot = -1;
     int ResultSlot = -1;
     std::unique_ptr<TStmt> Main;

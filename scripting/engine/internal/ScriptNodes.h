@@ -81,7 +81,9 @@ using TRefParam = TSlotVar<TSlotKind::Ref>;
 struct TObjectName final : TExpr {
     explicit TObjectName(int slot) : Slot(slot) {}
     int Slot;
-    TScriptValue Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override { TScriptValue t; return Value(c, t); }
+    const TScriptValue& EvalRef(TRunContext& c, TScriptValue& t) const override { return Value(c, t); }
+    const TScriptValue& Value(TRunContext& c, TScriptValue& t) const;
 };
 
 // ---- Operators ----------------------------------------------------------------------------------------

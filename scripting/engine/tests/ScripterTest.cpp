@@ -173,6 +173,23 @@ TEST(Scripter, GlobalObjectsComeAndGo)
     EXPECT_EQ(QStringLiteral("it"), s.Execute().ToString());
 }
 
+// A global variable the host changes, between runs or from a native routine in the middle of one, reads
+// as its latest value.
+TEST(Scripter, GlobalVariablesReadAsTheirLatestValue)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.AddVariable(QStringLiteral("Arr"), Variant::Array({Variant(1), Variant(2), Variant(3)}));
+    s.DefineMethod(QStringLiteral("SetArr"), 1, false, [](TatCall& c) { c.Scripter().AddVariable(QStringLiteral("Arr"), c.Arg(0)); });
+    s.SetSourceText(QStringLiteral("result := IntToStr(Arr[0] + Arr[2]);\nSetArr([7, 8]);\n"
+                                   "result := result + ' ' + IntToStr(Arr[1] + Length(Arr));"));
+    EXPECT_EQ(QStringLiteral("4 10"), s.Execute().ToString());
+    s.AddVariable(QStringLiteral("Arr"), Variant::Array({Variant(10), Variant(0), Variant(20)}));
+    EXPECT_EQ(QStringLiteral("30 10"), s.Execute().ToString());
+    s.RemoveObject(QStringLiteral("Arr"));
+    EXPECT_EQ(QStringLiteral("Undeclared identifier: 'Arr'"), ErrorOf([&] { s.Execute(); }).Message());
+}
+
 TEST(Scripter, LibrariesAreCallableQualifiedAndAddedOnce)
 {
     TatPascalScripter s;
