@@ -226,16 +226,14 @@ TExprPtr MakeOp(TExprPtr l, TExprPtr r)
 
 bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset)
 {
-    if (auto* v = dynamic_cast<const TLocal*>(&e)) { slot = v->Slot; global = false; offset = 0; return true; }
-    if (auto* v = dynamic_cast<const TGlobal*>(&e)) { slot = v->Slot; global = true; offset = 0; return true; }
-    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, false>*>(&e)) { slot = v->Slot; global = false; offset = v->K; return true; }
-    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, true>*>(&e)) { slot = v->Slot; global = true; offset = v->K; return true; }
-    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, false>*>(&e); v && v->K != INT64_MIN) {
-        slot = v->Slot; global = false; offset = -v->K; return true;
-    }
-    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, true>*>(&e); v && v->K != INT64_MIN) {
-        slot = v->Slot; global = true; offset = -v->K; return true;
-    }
+    auto take = [&](int s, bool g, int64_t k) { slot = s; global = g; offset = k; return true; };
+    if (auto* v = dynamic_cast<const TLocal*>(&e)) return take(v->Slot, false, 0);
+    if (auto* v = dynamic_cast<const TGlobal*>(&e)) return take(v->Slot, true, 0);
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, false>*>(&e)) return take(v->Slot, false, v->K);
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, true>*>(&e)) return take(v->Slot, true, v->K);
+    // The constants are Integers (MakeOp makes these nodes for no others): their negation fits.
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, false>*>(&e)) return take(v->Slot, false, -v->K);
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, true>*>(&e)) return take(v->Slot, true, -v->K);
     return false;
 }
 
@@ -1156,7 +1154,7 @@ TScriptValue TIndex::EvalGeneral(TRunContext& c) const
     TScriptValue v;
     const TScriptValue& base = Base->EvalRef(c, v);
     if (base.IsObject()) {
-        TPersistent* obj = Alive(c, base.ToObject(), this);
+        TPersistent* obj = Alive(c, base.Handle(), this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return GetProp(c, p, obj, Default.Class, Indexes, this);
     }
@@ -1183,7 +1181,7 @@ void TIndex::Assign(TRunContext& c, TScriptValue value) const
     TScriptValue copy;
     if (!storage) { copy = Base->Eval(c); storage = &copy; }
     if (storage->IsObject()) {
-        TPersistent* obj = Alive(c, storage->ToObject(), this);
+        TPersistent* obj = Alive(c, storage->Handle(), this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return SetProp(c, p, obj, Default.Class, Indexes, std::move(value), this);
     }
