@@ -1206,6 +1206,10 @@ private:
                     level = level->Elem;
                 }
                 if (x->Levels.size() == x->Indexes.size()) x->Shape = std::move(level);
+                if (x->FrameSlot >= 0 && x->IndexSlot >= 0) {
+                    const int64_t lo = x->Levels.empty() ? 0 : x->Levels[0].Lo;
+                    x->DirectIndex = !__builtin_sub_overflow(x->IndexOffset, lo, &x->DirectOffset);
+                }
                 e = std::move(x);
             } else {
                 return e;

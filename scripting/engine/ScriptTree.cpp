@@ -1050,6 +1050,17 @@ inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContex
     return i;
 }
 
+// a[i], a[i + 1] of an array in a frame or global variable, i an Integer variable and the element within
+// the bounds: its position, with no script code run and nothing to check further. False sends every
+// other case (other index values, errors) the general way.
+inline __attribute__((always_inline)) bool TIndex::DirectElement(TRunContext& c, const TScriptValue& base, int64_t& at) const
+{
+    if (!DirectIndex) return false;
+    const TScriptValue& x = IndexGlobal ? c.Globals[IndexSlot] : c.Locals[IndexSlot];
+    return x.VarType() == varInteger && !__builtin_add_overflow(x.RawInt(), DirectOffset, &at)
+           && static_cast<uint64_t>(at) < static_cast<uint64_t>(base.ArrayLength());
+}
+
 // a[i] of a frame or global variable, without going through the variable's node. The variable is looked
 // at before the index runs (reading it changes nothing) and again after (the index may be script code
 // that changed it); its slot stays where it is.
@@ -1057,6 +1068,8 @@ inline __attribute__((always_inline)) const TScriptValue* TIndex::FrameElement(T
 {
     const TScriptValue& base = FrameBase(c);
     if (!base.IsArray()) return nullptr;
+    int64_t at;
+    if (DirectElement(c, base, at)) return &base.ArrayItems()[static_cast<size_t>(at)];
     c.CheckStack(this);
     const int64_t i = FirstIndex(c, index);
     if (Levels.empty() && !base.IsArray()) {
@@ -1117,13 +1130,17 @@ bool TIndex::AssignElement(TRunContext& c, TScriptValue* value, const int64_t* i
 {
     TScriptValue& base = FrameBase(c);
     if (!base.IsArray()) return false;
-    const int64_t i = FirstIndex(c, index);
-    if (Levels.empty() && !base.IsArray()) {
-        SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
-        return true;
+    int64_t at;
+    if (!DirectElement(c, base, at)) {
+        const int64_t i = FirstIndex(c, index);
+        if (Levels.empty() && !base.IsArray()) {
+            SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
+            return true;
+        }
+        at = ElementPosition(c, base, i);
     }
-    const int at = static_cast<int>(ElementPosition(c, base, i));
-    TScriptValue& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(at) : base.ArrayItemRef(at);
+    const int position = static_cast<int>(at);
+    TScriptValue& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(position) : base.ArrayItemRef(position);
     if (intValue) slot.AssignInt(static_cast<int>(*intValue));
     else slot = std::move(*value);
     return true;

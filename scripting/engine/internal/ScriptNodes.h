@@ -318,6 +318,8 @@ struct TIndex final : TExpr {
     int IndexSlot = -1;                // the one index is this frame (or global) slot plus IndexOffset
     bool IndexGlobal = false;
     int64_t IndexOffset = 0;
+    bool DirectIndex = false;          // ... and the base a frame or global slot: DirectOffset takes the
+    int64_t DirectOffset = 0;          // variable's value to the element's position (the low bound off)
     mutable TMemberCache Default;      // the default property of the class last indexed (Key, Class, Prop)
     TScriptValue Eval(TRunContext& c) const override;
     const TScriptValue& EvalRef(TRunContext& c, TScriptValue& tmp) const override;
@@ -337,6 +339,7 @@ struct TIndex final : TExpr {
     TScriptValue& FrameBase(TRunContext& c) const { return GlobalSlot ? c.Globals[FrameSlot] : c.Locals[FrameSlot]; }
     int64_t ElementPosition(TRunContext& c, const TScriptValue& base, int64_t i) const;
     int64_t FirstIndex(TRunContext& c, TScriptValue& index) const;
+    bool DirectElement(TRunContext& c, const TScriptValue& base, int64_t& at) const;
 };
 
 enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred, Include, Exclude };
