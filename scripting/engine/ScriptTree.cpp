@@ -426,10 +426,10 @@ public:
     void Fill(TRunContext& c, const TExprList& args)
     {
         if (!FHeap.empty()) {
-            for (; FBuilt < args.size(); ++FBuilt) FHeap[FBuilt] = args[FBuilt]->Eval(c).ToVariant();
+            for (; FBuilt < args.size(); ++FBuilt) FHeap[FBuilt] = ToArg(args[FBuilt]->Eval(c));
             return;
         }
-        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(args[FBuilt]->Eval(c).ToVariant());
+        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(ToArg(args[FBuilt]->Eval(c)));
     }
     // Property setters: the value after the indexes.
     void Put(size_t i, Variant value)
@@ -446,6 +446,11 @@ public:
     int Count() const { return static_cast<int>(FCount); }
 
 private:
+    // Integers, the common argument (indexes), without the general conversion.
+    static Variant ToArg(const TScriptValue& v)
+    {
+        return v.VarType() == varInteger ? Variant(static_cast<int>(v.RawInt())) : v.ToVariant();
+    }
     static constexpr size_t Inline = 4;
     Variant* Inlined() { return std::launder(reinterpret_cast<Variant*>(FInline)); }
     alignas(Variant) unsigned char FInline[Inline * sizeof(Variant)];
