@@ -274,11 +274,13 @@ void TatPascalScripter::AddVariable(const QString& name, const Variant& value)
     auto it = FObjectSlots.constFind(TNameKey{name});
     if (it != FObjectSlots.cend()) {
         FObjects[static_cast<size_t>(*it)] = value;
+        ++FObjectsVersion;
         FObjectPresent[static_cast<size_t>(*it)] = true;
         return;
     }
     FObjectSlots.insert(TNameKey{name}, static_cast<int>(FObjects.size()));
     FObjects.push_back(value);
+    ++FObjectsVersion;
     FObjectNames.push_back(name);
     FObjectPresent.push_back(true);
     RegistryChanged();
@@ -289,6 +291,7 @@ void TatPascalScripter::RemoveObject(const QString& name)
     const int slot = ObjectSlot(name);
     if (slot < 0) return;
     FObjects[static_cast<size_t>(slot)] = Variant();
+    ++FObjectsVersion;
     FObjectPresent[static_cast<size_t>(slot)] = false;
 }
 
@@ -375,13 +378,15 @@ void TatPascalScripter::NoteCreated(TPersistent* object)
 
 namespace {
 
-// The objects a value holds: itself, or the elements of an array (nested arrays too).
-void CollectObjects(const Variant& v, std::unordered_set<const TPersistent*>& out, int depth = 0)
+// The objects a value holds: itself, or the elements of an array (nested arrays too). The host's
+// Variants and the run's values alike.
+template <class TValue>
+void CollectObjects(const TValue& v, std::unordered_set<const TPersistent*>& out, int depth = 0)
 {
     if (v.IsObject()) {
         if (v.ToObject()) out.insert(v.ToObject());
     } else if (v.IsArray() && depth < 8) {
-        for (const Variant& e : v.ArrayItems()) CollectObjects(e, out, depth + 1);
+        for (const TValue& e : v.ArrayItems()) CollectObjects(e, out, depth + 1);
     }
 }
 
@@ -395,7 +400,7 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
     if (FCreated.empty() && FOwned.empty()) return;
     std::unordered_set<const TPersistent*> held;
     if (kept) {
-        for (const Variant& g : kept->Globals) CollectObjects(g, held);
+        for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
         for (const Variant& o : FObjects) CollectObjects(o, held);
     }
     for (std::unordered_set<TPersistent*>* set : {&FCreated, &FOwned}) {

@@ -100,6 +100,9 @@ public:
 
     // ---- For the engine ---------------------------------------------------------------------------
     const Variant& ObjectValue(int slot) const { return FObjects[static_cast<size_t>(slot)]; }
+    // Counts the changes of the global objects and variables (the engine keeps their values converted
+    // until the next change).
+    uint64_t ObjectsVersion() const { return FObjectsVersion; }
     bool ObjectPresent(int slot) const { return FObjectPresent[static_cast<size_t>(slot)]; }
     int ObjectSlot(const QString& name) const;   // -1 when no object of that name was ever added
     const QString& ObjectName(int slot) const { return FObjectNames[static_cast<size_t>(slot)]; }
@@ -133,6 +136,7 @@ private:
     mutable QHash<const TClassInfo*, const TatScriptClass*> FClassByInfo;
     const TatScriptClass* FExceptionClass = nullptr;
     std::vector<Variant> FObjects;
+    uint64_t FObjectsVersion = 1;
     std::vector<QString> FObjectNames;
     QHash<TNameKey, int> FObjectSlots;
     std::vector<bool> FObjectPresent;

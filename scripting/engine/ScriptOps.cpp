@@ -24,7 +24,7 @@ struct TNum {
     double D = 0;
 };
 
-TNum ToNum(const Variant& v)
+TNum ToNum(const TScriptValue& v)
 {
     TNum n;
     if (v.IsFloat()) { n.IsInt = false; n.D = v.ToDouble(); return n; }
@@ -40,7 +40,7 @@ TNum ToNum(const Variant& v)
     return n;
 }
 
-Variant IntArith(TBinOp op, int64_t a, int64_t b)
+TScriptValue IntArith(TBinOp op, int64_t a, int64_t b)
 {
     int64_t r = 0;
     switch (op) {
@@ -59,7 +59,7 @@ Variant IntArith(TBinOp op, int64_t a, int64_t b)
         return IntValue(a / b);
     case TBinOp::Mod:
         if (b == 0) DivisionByZero();
-        if (b == -1) return Variant(0);
+        if (b == -1) return TScriptValue(0);
         return IntValue(a % b);
     case TBinOp::And: return IntValue(a & b);
     case TBinOp::Or: return IntValue(a | b);
@@ -68,36 +68,38 @@ Variant IntArith(TBinOp op, int64_t a, int64_t b)
     case TBinOp::Shr: return IntValue(static_cast<int64_t>(static_cast<uint64_t>(a) >> (b & 63)));
     default: break;
     }
-    return Variant();
+    return TScriptValue();
 }
 
-Variant Arith(TBinOp op, const Variant& a, const Variant& b)
+TScriptValue Arith(TBinOp op, const TScriptValue& a, const TScriptValue& b)
 {
-    if (a.IsNull() || b.IsNull()) return Variant::Null();
+    if (a.IsNull() || b.IsNull()) return TScriptValue::Null();
     const bool boolOp = op == TBinOp::And || op == TBinOp::Or || op == TBinOp::Xor;
     if (boolOp && a.VarType() == varBoolean && b.VarType() == varBoolean) {
         const bool x = a.RawInt() != 0, y = b.RawInt() != 0;
-        return Variant(op == TBinOp::And ? (x && y) : op == TBinOp::Or ? (x || y) : (x != y));
+        return TScriptValue(op == TBinOp::And ? (x && y) : op == TBinOp::Or ? (x || y) : (x != y));
     }
     if (op == TBinOp::Add && (a.IsStr() || a.IsEmpty()) && (b.IsStr() || b.IsEmpty()) && (a.IsStr() || b.IsStr())) {
+        if (!a.IsStr()) return TScriptValue(b.RawString());   // Empty + text
+        if (!b.IsStr()) return TScriptValue(a.RawString());
         CheckStringLength(a.RawString().size() + b.RawString().size());
-        return Variant(a.RawString() + b.RawString());
+        return TScriptValue(a.RawString() + b.RawString());
     }
     const TNum x = ToNum(a), y = ToNum(b);
     const bool intOnly = op == TBinOp::IDiv || op == TBinOp::Mod || boolOp || op == TBinOp::Shl || op == TBinOp::Shr;
     if (intOnly) {
-        const int64_t xi = x.IsInt ? x.I : Variant(x.D).ToInt64(), yi = y.IsInt ? y.I : Variant(y.D).ToInt64();
+        const int64_t xi = x.IsInt ? x.I : TScriptValue(x.D).ToInt64(), yi = y.IsInt ? y.I : TScriptValue(y.D).ToInt64();
         return IntArith(op, xi, yi);
     }
     if (op == TBinOp::FDiv) {
         if (y.D == 0) DivisionByZero(true);
-        return Variant(x.D / y.D);
+        return TScriptValue(x.D / y.D);
     }
     if (x.IsInt && y.IsInt) return IntArith(op, x.I, y.I);
     switch (op) {
-    case TBinOp::Add: return Variant(x.D + y.D);
-    case TBinOp::Sub: return Variant(x.D - y.D);
-    default: return Variant(x.D * y.D);
+    case TBinOp::Add: return TScriptValue(x.D + y.D);
+    case TBinOp::Sub: return TScriptValue(x.D - y.D);
+    default: return TScriptValue(x.D * y.D);
     }
 }
 
@@ -132,83 +134,83 @@ bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out)
     return true;
 }
 
-Variant SetValue(const Variant& a)
+TScriptValue SetValue(const TScriptValue& a)
 {
-    if (a.IsEmpty()) return Variant::Array({});
+    if (a.IsEmpty()) return TScriptValue::Array({});
     if (!a.IsArray()) throw EVariantTypeCastError(QStringLiteral("Set expected"));
-    std::vector<Variant> items = a.ArrayItems();
-    std::sort(items.begin(), items.end(), [](const Variant& x, const Variant& y) { return x.Compare(y) < 0; });
-    items.erase(std::unique(items.begin(), items.end(), [](const Variant& x, const Variant& y) { return x == y; }),
+    std::vector<TScriptValue> items = a.ArrayItems();
+    std::sort(items.begin(), items.end(), [](const TScriptValue& x, const TScriptValue& y) { return x.Compare(y) < 0; });
+    items.erase(std::unique(items.begin(), items.end(), [](const TScriptValue& x, const TScriptValue& y) { return x == y; }),
                 items.end());
-    return Variant::Array(std::move(items));
+    return TScriptValue::Array(std::move(items));
 }
 
 namespace {
 
 // Union, difference, intersection and the comparisons of two sets (two arrays).
-Variant SetOp(TBinOp op, const Variant& a, const Variant& b)
+TScriptValue SetOp(TBinOp op, const TScriptValue& a, const TScriptValue& b)
 {
-    const Variant x = SetValue(a), y = SetValue(b);
+    const TScriptValue x = SetValue(a), y = SetValue(b);
     const auto& xs = x.ArrayItems();
     const auto& ys = y.ArrayItems();
-    auto has = [](const std::vector<Variant>& set, const Variant& e) {
-        return std::binary_search(set.begin(), set.end(), e, [](const Variant& p, const Variant& q) { return p.Compare(q) < 0; });
+    auto has = [](const std::vector<TScriptValue>& set, const TScriptValue& e) {
+        return std::binary_search(set.begin(), set.end(), e, [](const TScriptValue& p, const TScriptValue& q) { return p.Compare(q) < 0; });
     };
-    auto subset = [&](const std::vector<Variant>& p, const std::vector<Variant>& q) {
-        return std::all_of(p.begin(), p.end(), [&](const Variant& e) { return has(q, e); });
+    auto subset = [&](const std::vector<TScriptValue>& p, const std::vector<TScriptValue>& q) {
+        return std::all_of(p.begin(), p.end(), [&](const TScriptValue& e) { return has(q, e); });
     };
     switch (op) {
     case TBinOp::Add: {
-        std::vector<Variant> r = xs;
+        std::vector<TScriptValue> r = xs;
         r.insert(r.end(), ys.begin(), ys.end());
-        return SetValue(Variant::Array(std::move(r)));
+        return SetValue(TScriptValue::Array(std::move(r)));
     }
     case TBinOp::Sub: case TBinOp::Mul: {
-        std::vector<Variant> r;
-        for (const Variant& e : xs)
+        std::vector<TScriptValue> r;
+        for (const TScriptValue& e : xs)
             if (has(ys, e) == (op == TBinOp::Mul)) r.push_back(e);
-        return Variant::Array(std::move(r));
+        return TScriptValue::Array(std::move(r));
     }
-    case TBinOp::Eq: return Variant(xs.size() == ys.size() && subset(xs, ys));
-    case TBinOp::Ne: return Variant(!(xs.size() == ys.size() && subset(xs, ys)));
-    case TBinOp::Le: return Variant(subset(xs, ys));
-    case TBinOp::Ge: return Variant(subset(ys, xs));
+    case TBinOp::Eq: return TScriptValue(xs.size() == ys.size() && subset(xs, ys));
+    case TBinOp::Ne: return TScriptValue(!(xs.size() == ys.size() && subset(xs, ys)));
+    case TBinOp::Le: return TScriptValue(subset(xs, ys));
+    case TBinOp::Ge: return TScriptValue(subset(ys, xs));
     default: throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid set operation"));
     }
 }
 
 }  // namespace
 
-Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b)
+TScriptValue BinaryOp(TBinOp op, const TScriptValue& a, const TScriptValue& b)
 {
     if (a.IsArray() && b.IsArray()) return SetOp(op, a, b);
     // Booleans are ordinals of the language: False < True.
     if (a.VarType() == varBoolean && b.VarType() == varBoolean && op >= TBinOp::Lt) {
         const int x = a.RawInt() ? 1 : 0, y = b.RawInt() ? 1 : 0;
-        return Variant(op == TBinOp::Lt ? x < y : op == TBinOp::Le ? x <= y : op == TBinOp::Gt ? x > y : x >= y);
+        return TScriptValue(op == TBinOp::Lt ? x < y : op == TBinOp::Le ? x <= y : op == TBinOp::Gt ? x > y : x >= y);
     }
     switch (op) {
-    case TBinOp::Eq: return Variant(a == b);
-    case TBinOp::Ne: return Variant(a != b);
-    case TBinOp::Lt: return Variant(a.Compare(b) < 0);
-    case TBinOp::Le: return Variant(a.Compare(b) <= 0);
-    case TBinOp::Gt: return Variant(a.Compare(b) > 0);
-    case TBinOp::Ge: return Variant(a.Compare(b) >= 0);
+    case TBinOp::Eq: return TScriptValue(a == b);
+    case TBinOp::Ne: return TScriptValue(a != b);
+    case TBinOp::Lt: return TScriptValue(a.Compare(b) < 0);
+    case TBinOp::Le: return TScriptValue(a.Compare(b) <= 0);
+    case TBinOp::Gt: return TScriptValue(a.Compare(b) > 0);
+    case TBinOp::Ge: return TScriptValue(a.Compare(b) >= 0);
     default: return Arith(op, a, b);
     }
 }
 
-Variant NegateOp(const Variant& a)
+TScriptValue NegateOp(const TScriptValue& a)
 {
     if (a.IsNull()) return a;
     const TNum n = ToNum(a);
-    return n.IsInt ? IntArith(TBinOp::Sub, 0, n.I) : Variant(-n.D);
+    return n.IsInt ? IntArith(TBinOp::Sub, 0, n.I) : TScriptValue(-n.D);
 }
 
-Variant NotOp(const Variant& a)
+TScriptValue NotOp(const TScriptValue& a)
 {
     if (a.IsNull()) return a;
-    if (a.VarType() == varBoolean) return Variant(a.RawInt() == 0);
+    if (a.VarType() == varBoolean) return TScriptValue(a.RawInt() == 0);
     return IntValue(~ToNum(a).I);
 }
 
@@ -243,43 +245,43 @@ bool SlotTypeByName(const QString& name, TSlotType& type)
     return false;
 }
 
-Variant DefaultValue(TSlotType type)
+TScriptValue DefaultValue(TSlotType type)
 {
     switch (type) {
-    case TSlotType::Variant: return Variant();
-    case TSlotType::Double: return Variant(0.0);
-    case TSlotType::Date: return Variant::FromDate(0);
-    case TSlotType::String: case TSlotType::Char: return Variant(QString());
-    case TSlotType::Boolean: return Variant(false);
-    case TSlotType::Array: case TSlotType::Set: return Variant::Array({});
-    case TSlotType::Object: return Variant(static_cast<TPersistent*>(nullptr));
-    case TSlotType::Int64: return Variant(0LL);
-    default: return Variant(0);
+    case TSlotType::Variant: return TScriptValue();
+    case TSlotType::Double: return TScriptValue(0.0);
+    case TSlotType::Date: return TScriptValue::FromDate(0);
+    case TSlotType::String: case TSlotType::Char: return TScriptValue(QString());
+    case TSlotType::Boolean: return TScriptValue(false);
+    case TSlotType::Array: case TSlotType::Set: return TScriptValue::Array({});
+    case TSlotType::Object: return TScriptValue(static_cast<TPersistent*>(nullptr));
+    case TSlotType::Int64: return TScriptValue(0LL);
+    default: return TScriptValue(0);
     }
 }
 
-Variant ConvertTo(TSlotType type, Variant value)
+TScriptValue ConvertTo(TSlotType type, TScriptValue value)
 {
     switch (type) {
     case TSlotType::Variant: case TSlotType::Object: case TSlotType::Array: return value;
     case TSlotType::Integer:
         if (value.VarType() == varInteger) return value;
-        return Variant(static_cast<int>(static_cast<int32_t>(value.ToInt64())));
-    case TSlotType::Int64: return Variant(static_cast<long long>(value.ToInt64()));
-    case TSlotType::Byte: return Variant(static_cast<int>(static_cast<uint8_t>(value.ToInt64())));
-    case TSlotType::Word: return Variant(static_cast<int>(static_cast<uint16_t>(value.ToInt64())));
-    case TSlotType::ShortInt: return Variant(static_cast<int>(static_cast<int8_t>(value.ToInt64())));
-    case TSlotType::SmallInt: return Variant(static_cast<int>(static_cast<int16_t>(value.ToInt64())));
-    case TSlotType::Cardinal: return Variant(static_cast<long long>(static_cast<uint32_t>(value.ToInt64())));
+        return TScriptValue(static_cast<int>(static_cast<int32_t>(value.ToInt64())));
+    case TSlotType::Int64: return TScriptValue(static_cast<long long>(value.ToInt64()));
+    case TSlotType::Byte: return TScriptValue(static_cast<int>(static_cast<uint8_t>(value.ToInt64())));
+    case TSlotType::Word: return TScriptValue(static_cast<int>(static_cast<uint16_t>(value.ToInt64())));
+    case TSlotType::ShortInt: return TScriptValue(static_cast<int>(static_cast<int8_t>(value.ToInt64())));
+    case TSlotType::SmallInt: return TScriptValue(static_cast<int>(static_cast<int16_t>(value.ToInt64())));
+    case TSlotType::Cardinal: return TScriptValue(static_cast<long long>(static_cast<uint32_t>(value.ToInt64())));
     case TSlotType::Double:
         if (value.VarType() == varDouble) return value;
-        return Variant(value.ToDouble());
+        return TScriptValue(value.ToDouble());
     case TSlotType::Date: return value.AsType(varDate);
     case TSlotType::String:
         if (value.VarType() == varUString) return value;
-        return Variant(value.ToString());
-    case TSlotType::Char: return Variant(value.IsStr() ? value.RawString().left(1) : value.ToString().left(1));
-    case TSlotType::Boolean: return Variant(value.ToBool());
+        return TScriptValue(value.ToString());
+    case TSlotType::Char: return TScriptValue(value.IsStr() ? value.RawString().left(1) : value.ToString().left(1));
+    case TSlotType::Boolean: return TScriptValue(value.ToBool());
     case TSlotType::Set: return SetValue(value);
     }
     return value;

@@ -1,9 +1,9 @@
-// The operators of scripts on Variants, with Integer, Double and string fast paths, and the conversions
-// that declared variable types apply on assignment. Errors are the foundation's exceptions (a cast error,
-// "Division by zero"); the tree adds the position.
+// The operators of scripts on their values (TScriptValue), with Integer, Double and string fast paths,
+// and the conversions that declared variable types apply on assignment. Errors are the foundation's
+// exceptions (a cast error, "Division by zero"); the tree adds the position.
 #pragma once
 
-#include "foundation/base/Variant.h"
+#include "ScriptValue.h"
 
 #include <QIODevice>
 
@@ -18,11 +18,13 @@ enum class TBinOp : uint8_t { Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl,
 // elements by their size.
 constexpr qsizetype MaxScriptBytes = qsizetype(64) << 20;
 constexpr qsizetype MaxScriptString = MaxScriptBytes / qsizetype(sizeof(QChar));
+// Arrays keep the cap they had as Variants (72 bytes an element): a compact element is smaller, so the
+// cap stays within the bytes, and scripts see the same limit as before.
 constexpr int MaxScriptArray = static_cast<int>(MaxScriptBytes / qsizetype(sizeof(Variant)));
 
-inline Variant IntValue(int64_t v)
+inline TScriptValue IntValue(int64_t v)
 {
-    return (v >= INT_MIN && v <= INT_MAX) ? Variant(static_cast<int>(v)) : Variant(static_cast<long long>(v));
+    return (v >= INT_MIN && v <= INT_MAX) ? TScriptValue(static_cast<int>(v)) : TScriptValue(static_cast<long long>(v));
 }
 
 // A text value that takes the text over (Variant's constructor copies it: two atomic reference count
@@ -34,11 +36,11 @@ inline Variant TextValue(QString&& s)
     return v;
 }
 
-Variant BinaryOp(TBinOp op, const Variant& a, const Variant& b);
-Variant NegateOp(const Variant& a);
-Variant NotOp(const Variant& a);
+TScriptValue BinaryOp(TBinOp op, const TScriptValue& a, const TScriptValue& b);
+TScriptValue NegateOp(const TScriptValue& a);
+TScriptValue NotOp(const TScriptValue& a);
 // Sets are arrays of their distinct elements in ascending order; SetValue makes one of any array.
-Variant SetValue(const Variant& a);
+TScriptValue SetValue(const TScriptValue& a);
 void CheckStringLength(qsizetype length);
 // The whole of an open file or device, at most limit bytes: false (nothing read) when it holds more, so
 // that /dev/zero or a huge file fails at the cap instead of exhausting memory.
@@ -46,7 +48,7 @@ bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out);
 [[noreturn]] void DivisionByZero(bool floating = false);   // EZeroDivide or EDivByZero
 
 // Integer fast paths: both operands are plain Integers.
-inline bool BothInt(const Variant& a, const Variant& b)
+inline bool BothInt(const TScriptValue& a, const TScriptValue& b)
 {
     return a.VarType() == varInteger && b.VarType() == varInteger;
 }
@@ -60,8 +62,8 @@ enum class TSlotType : uint8_t {
 // The type of a declared simple type name (case-insensitive); false when the name is no simple type.
 bool SlotTypeByName(const QString& name, TSlotType& type);
 // The value a variable of the type starts with (0, '', False, an empty array, nil; Empty for Variant).
-Variant DefaultValue(TSlotType type);
+TScriptValue DefaultValue(TSlotType type);
 // The value converted as an assignment to a variable of the type converts it.
-Variant ConvertTo(TSlotType type, Variant value);
+TScriptValue ConvertTo(TSlotType type, TScriptValue value);
 
 }  // namespace brs::script

@@ -35,18 +35,18 @@ constexpr std::array Intrinsics = {
 };
 
 // High and Low of a simple type name.
-bool TypeBounds(TSlotType type, bool high, Variant& out)
+bool TypeBounds(TSlotType type, bool high, TScriptValue& out)
 {
     switch (type) {
-    case TSlotType::Integer: out = Variant(high ? INT_MAX : INT_MIN); return true;
-    case TSlotType::Int64: out = Variant(high ? static_cast<long long>(INT64_MAX) : static_cast<long long>(INT64_MIN)); return true;
-    case TSlotType::Byte: out = Variant(high ? 255 : 0); return true;
-    case TSlotType::Word: out = Variant(high ? 65535 : 0); return true;
-    case TSlotType::ShortInt: out = Variant(high ? 127 : -128); return true;
-    case TSlotType::SmallInt: out = Variant(high ? 32767 : -32768); return true;
-    case TSlotType::Cardinal: out = high ? Variant(4294967295LL) : Variant(0); return true;
-    case TSlotType::Char: out = Variant(QString(QChar(high ? char16_t(0xFFFF) : char16_t(0)))); return true;
-    case TSlotType::Boolean: out = Variant(high); return true;
+    case TSlotType::Integer: out = TScriptValue(high ? INT_MAX : INT_MIN); return true;
+    case TSlotType::Int64: out = TScriptValue(high ? static_cast<long long>(INT64_MAX) : static_cast<long long>(INT64_MIN)); return true;
+    case TSlotType::Byte: out = TScriptValue(high ? 255 : 0); return true;
+    case TSlotType::Word: out = TScriptValue(high ? 65535 : 0); return true;
+    case TSlotType::ShortInt: out = TScriptValue(high ? 127 : -128); return true;
+    case TSlotType::SmallInt: out = TScriptValue(high ? 32767 : -32768); return true;
+    case TSlotType::Cardinal: out = high ? TScriptValue(4294967295LL) : TScriptValue(0); return true;
+    case TSlotType::Char: out = TScriptValue(QString(QChar(high ? char16_t(0xFFFF) : char16_t(0)))); return true;
+    case TSlotType::Boolean: out = TScriptValue(high); return true;
     default: return false;
     }
 }
@@ -68,7 +68,7 @@ struct TSym {
     enum Kind { Local, Global, RefParam, Const } K = Local;
     int Slot = 0;
     TSlotType Type = TSlotType::Variant;
-    Variant Value;
+    TScriptValue Value;
     TArrayShape Shape;
     TSetRange Elements;   // sets: the ordinals of the elements they may hold
 };
@@ -269,7 +269,7 @@ private:
     };
 
     // The ordinal a bound of an array or set type stands for (numbers, characters, Booleans).
-    static bool OrdinalBound(const Variant& v, int64_t& out)
+    static bool OrdinalBound(const TScriptValue& v, int64_t& out)
     {
         if (v.IsStr() && v.RawString().size() == 1) { out = v.RawString()[0].unicode(); return true; }
         if (!v.IsOrdinal()) return false;
@@ -283,7 +283,7 @@ private:
     {
         const TToken& at = Peek();
         TSlotType named;
-        Variant low, high;
+        TScriptValue low, high;
         if (at.Kind == Tok::Ident && Peek(1).Kind != Tok::DotDot && !FindSym(at.Text) && SlotTypeByName(at.Text, named)
             && TypeBounds(named, false, low) && TypeBounds(named, true, high)) {
             Next();
@@ -352,7 +352,7 @@ private:
                 const TToken t = Peek();
                 const QString name = ExpectIdent();
                 CheckNew(name, t);
-                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, Variant(ordinal++), {}, {}});
+                (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, TSlotType::Integer, TScriptValue(ordinal++), {}, {}});
             } while (Accept(Tok::Comma));
             Expect(Tok::RParen);
             d.Type = TSlotType::Integer;
@@ -405,7 +405,7 @@ private:
     }
 
     // The value of a constant expression; `before` is consumed first when given (for lo..hi).
-    Variant ConstValue(TExprPtr e, Tok before = Tok::End)
+    TScriptValue ConstValue(TExprPtr e, Tok before = Tok::End)
     {
         if (before != Tok::End) {
             // e was the low bound; read the high bound after the separator.
@@ -439,7 +439,7 @@ private:
             } while (Accept(Tok::Comma));
             TTypeDecl type;
             if (Accept(Tok::Colon)) type = ParseType();
-            TSlotInit init{0, type.Type, type.Shape, false, Variant()};
+            TSlotInit init{0, type.Type, type.Shape, false, TScriptValue()};
             if (Accept(Tok::Eq)) {
                 init.HasValue = true;
                 init.Value = ConvertTo(type.Type, ConstValue(ParseExpr()));
@@ -467,7 +467,7 @@ private:
             TSlotType type = TSlotType::Variant;
             if (Accept(Tok::Colon)) type = ParseType().Type;
             Expect(Tok::Eq);
-            const Variant value = ConvertTo(type, ConstValue(ParseExpr()));
+            const TScriptValue value = ConvertTo(type, ConstValue(ParseExpr()));
             Expect(Tok::Semi);
             CheckNew(name, t);
             (Routine ? LocalSyms : GlobalSyms).insert(TNameKey{name}, TSym{TSym::Const, 0, type, value, {}, {}});
@@ -531,7 +531,7 @@ private:
             Routine->ResultSlot = Routine->FrameSize++;
             LocalSyms.insert(TNameKey{QStringLiteral("Result")},
                              TSym{TSym::Local, Routine->ResultSlot, Routine->ResultType, {}, Routine->ResultShape, {}});
-            Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, Routine->ResultShape, false, Variant()});
+            Routine->LocalInits.push_back(TSlotInit{Routine->ResultSlot, Routine->ResultType, Routine->ResultShape, false, TScriptValue()});
         }
         Expect(Tok::Semi);
         if (Peek().Kind == Tok::Ident && Is(Peek().Text, "forward") && Peek(1).Kind == Tok::Semi) {
@@ -574,7 +574,7 @@ private:
             shape = ParamShape(decl.Shape);
             elements = decl.Elements;
         }
-        Variant def;
+        TScriptValue def;
         bool hasDefault = false;
         if (Accept(Tok::Eq)) { def = ConvertTo(type, ConstValue(ParseExpr())); hasDefault = true; }
         for (const auto& [name, t] : names) {
@@ -867,8 +867,8 @@ private:
         while (Peek().Kind != Tok::Else && Peek().Kind != Tok::End_) {
             TCaseBranch b;
             do {
-                const Variant lo = ConstValue(ParseExpr());
-                Variant hi = lo;
+                const TScriptValue lo = ConstValue(ParseExpr());
+                TScriptValue hi = lo;
                 if (Peek().Kind == Tok::DotDot) hi = ConstValue(nullptr, Tok::DotDot);
                 b.Ranges.emplace_back(lo, hi);
             } while (Accept(Tok::Comma));
@@ -1112,9 +1112,9 @@ private:
         const TToken& t = Peek();
         switch (t.Kind) {
         case Tok::Int: Next(); return TExprPtr(At(new TConst(IntValue(t.Int)), t));
-        case Tok::Float: Next(); return TExprPtr(At(new TConst(Variant(t.Float)), t));
-        case Tok::Str: Next(); return TExprPtr(At(new TConst(Variant(t.Text)), t));
-        case Tok::Nil: Next(); return TExprPtr(At(new TConst(Variant(static_cast<TPersistent*>(nullptr))), t));
+        case Tok::Float: Next(); return TExprPtr(At(new TConst(TScriptValue(t.Float)), t));
+        case Tok::Str: Next(); return TExprPtr(At(new TConst(TScriptValue(t.Text)), t));
+        case Tok::Nil: Next(); return TExprPtr(At(new TConst(TScriptValue(static_cast<TPersistent*>(nullptr))), t));
         case Tok::LParen: {
             Next();
             TExprPtr e = ParseExpr();
@@ -1197,6 +1197,7 @@ private:
                         x->FrameSlot = global->Slot;
                         x->GlobalSlot = true;
                     }
+                    if (!SlotPlusConstant(*x->Indexes[0], x->IndexSlot, x->IndexGlobal, x->IndexOffset)) x->IndexSlot = -1;
                 }
                 TArrayShape level = x->Base->Shape;
                 for (size_t k = 0; k < x->Indexes.size() && level; ++k) {
@@ -1205,6 +1206,10 @@ private:
                     level = level->Elem;
                 }
                 if (x->Levels.size() == x->Indexes.size()) x->Shape = std::move(level);
+                if (x->FrameSlot >= 0 && x->IndexSlot >= 0) {
+                    const int64_t lo = x->Levels.empty() ? 0 : x->Levels[0].Lo;
+                    x->DirectIndex = !__builtin_sub_overflow(x->IndexOffset, lo, &x->DirectOffset);
+                }
                 e = std::move(x);
             } else {
                 return e;
@@ -1298,6 +1303,7 @@ private:
                 auto call = std::unique_ptr<TCallNative>(At(new TCallNative, t));
                 call->Routine = r;
                 if (Accept(Tok::LParen)) call->Args = ParseArgs(Tok::RParen);
+                call->ArrayCopy = Is(r->Name, "Copy") && l == &S.SystemLibrary();
                 // Copy of a dynamic array is a dynamic array of the same type (its rows still shared).
                 if (Is(r->Name, "Copy") && !call->Args.empty() && call->Args[0]->Shape && call->Args[0]->Shape->Shared)
                     call->Shape = call->Args[0]->Shape;
@@ -1309,7 +1315,7 @@ private:
                         Error(QStringLiteral("Variable required for argument %1 of '%2'").arg(i + 1).arg(r->Name), t);
                 return call;
             }
-            if (const Variant* v = l->FindConstant(name)) return TExprPtr(At(new TConst(*v), t));
+            if (const Variant* v = l->FindConstant(name)) return TExprPtr(At(new TConst(TScriptValue::FromVariant(*v)), t));
             if (const TatScriptClass* c = l->FindClass(name)) {
                 // TFoo(x): a typecast to the class, unchecked as in Pascal.
                 if (Accept(Tok::LParen)) {
@@ -1317,7 +1323,7 @@ private:
                     Expect(Tok::RParen);
                     return e;
                 }
-                return TExprPtr(At(new TConst(Variant(c->Ref())), t));
+                return TExprPtr(At(new TConst(TScriptValue(c->Ref())), t));
             }
         }
         return nullptr;
@@ -1343,7 +1349,7 @@ private:
         if ((in.Kind == TIntrinsicKind::High || in.Kind == TIntrinsicKind::Low) && Peek().Kind == Tok::Ident
             && Peek(1).Kind == Tok::RParen && !FindSym(Peek().Text)) {
             TSlotType type;
-            Variant bound;
+            TScriptValue bound;
             if (SlotTypeByName(Peek().Text, type) && TypeBounds(type, in.Kind == TIntrinsicKind::High, bound)) {
                 Next();
                 Next();
@@ -1364,15 +1370,15 @@ private:
         // Low, High and Length of a static array are its declared bounds.
         const TArrayType* shape = n == 1 ? call->Args[0]->Shape.get() : nullptr;
         if (shape && shape->Static) {
-            Variant bound;
+            TScriptValue bound;
             auto ordinal = [&](int64_t v) {
-                if (shape->IndexType == TSlotType::Char) return Variant(QString(QChar(static_cast<char16_t>(v))));
-                if (shape->IndexType == TSlotType::Boolean) return Variant(v != 0);
+                if (shape->IndexType == TSlotType::Char) return TScriptValue(QString(QChar(static_cast<char16_t>(v))));
+                if (shape->IndexType == TSlotType::Boolean) return TScriptValue(v != 0);
                 return IntValue(v);
             };
             if (in.Kind == TIntrinsicKind::Low) bound = ordinal(shape->Lo);
             else if (in.Kind == TIntrinsicKind::High) bound = ordinal(shape->Lo + shape->Length - 1);
-            else if (in.Kind == TIntrinsicKind::Length) bound = Variant(shape->Length);
+            else if (in.Kind == TIntrinsicKind::Length) bound = TScriptValue(shape->Length);
             if (!bound.IsEmpty()) return TExprPtr(At(new TConst(bound), t));
         }
         return call;

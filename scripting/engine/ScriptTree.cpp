@@ -54,7 +54,7 @@ void TSlotStack::NextChunk(size_t count)
     while (next < FChunks.size() && FSizes[next] < count) ++next;
     if (next >= FChunks.size()) {
         const size_t size = std::max(ChunkSize, count);
-        FChunks.push_back(std::make_unique<Variant[]>(size));
+        FChunks.push_back(std::make_unique<TScriptValue[]>(size));
         FSizes.push_back(size);
         next = FChunks.size() - 1;
     }
@@ -62,7 +62,7 @@ void TSlotStack::NextChunk(size_t count)
     FTop = 0;
 }
 
-bool TExpr::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     v = Eval(c);
     if (v.VarType() != varInteger) return false;
@@ -72,23 +72,33 @@ bool TExpr::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 
 bool TExpr::EvalCond(TRunContext& c) const
 {
-    Variant t;
-    const Variant& v = EvalRef(c, t);
+    TScriptValue t;
+    const TScriptValue& v = EvalRef(c, t);
     return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
 }
 
-void TExpr::Assign(TRunContext& c, Variant) const
+void TExpr::Assign(TRunContext& c, TScriptValue) const
 {
     c.Fail(QStringLiteral("Left side cannot be assigned to"), this);
 }
 
 // ---- Variables ----------------------------------------------------------------------------------------
 
-Variant TObjectName::Eval(TRunContext& c) const
+const TScriptValue& TObjectName::Value(TRunContext& c, TScriptValue&) const
 {
     if (!c.Scripter.ObjectPresent(Slot))
         c.Fail(QStringLiteral("Undeclared identifier: '%1'").arg(c.Scripter.ObjectName(Slot)), this);
-    return c.Scripter.ObjectValue(Slot);
+    TProgram& p = c.Program;
+    const auto slot = static_cast<size_t>(Slot);
+    if (slot >= p.ObjectValues.size()) {
+        p.ObjectValues.resize(slot + 1);
+        p.ObjectVersions.resize(slot + 1, 0);
+    }
+    if (p.ObjectVersions[slot] != c.Scripter.ObjectsVersion()) {
+        p.ObjectValues[slot] = TScriptValue::FromVariant(c.Scripter.ObjectValue(Slot));
+        p.ObjectVersions[slot] = c.Scripter.ObjectsVersion();
+    }
+    return p.ObjectValues[slot];
 }
 
 // ---- Operators ----------------------------------------------------------------------------------------
@@ -101,7 +111,7 @@ namespace {
 
 // Integer operands: true with an Integer result in i; false with any other result (a Boolean, an
 // Int64 or a Double after overflow) in v.
-bool IntOp(TBinOp op, int64_t a, int64_t b, int64_t& i, Variant& v)
+bool IntOp(TBinOp op, int64_t a, int64_t b, int64_t& i, TScriptValue& v)
 {
     int64_t r;
     switch (op) {
@@ -110,15 +120,15 @@ bool IntOp(TBinOp op, int64_t a, int64_t b, int64_t& i, Variant& v)
     case TBinOp::Mul: r = a * b; break;
     case TBinOp::IDiv: if (b == 0) DivisionByZero(); r = a / b; break;
     case TBinOp::Mod: if (b == 0) DivisionByZero(); r = a % b; break;
-    case TBinOp::Eq: v = Variant(a == b); return false;
-    case TBinOp::Ne: v = Variant(a != b); return false;
-    case TBinOp::Lt: v = Variant(a < b); return false;
-    case TBinOp::Le: v = Variant(a <= b); return false;
-    case TBinOp::Gt: v = Variant(a > b); return false;
-    case TBinOp::Ge: v = Variant(a >= b); return false;
-    default: v = BinaryOp(op, Variant(static_cast<int>(a)), Variant(static_cast<int>(b))); return false;
+    case TBinOp::Eq: v = TScriptValue(a == b); return false;
+    case TBinOp::Ne: v = TScriptValue(a != b); return false;
+    case TBinOp::Lt: v = TScriptValue(a < b); return false;
+    case TBinOp::Le: v = TScriptValue(a <= b); return false;
+    case TBinOp::Gt: v = TScriptValue(a > b); return false;
+    case TBinOp::Ge: v = TScriptValue(a >= b); return false;
+    default: v = BinaryOp(op, TScriptValue(static_cast<int>(a)), TScriptValue(static_cast<int>(b))); return false;
     }
-    if (r < INT_MIN || r > INT_MAX) { v = Variant(static_cast<long long>(r)); return false; }
+    if (r < INT_MIN || r > INT_MAX) { v = TScriptValue(static_cast<long long>(r)); return false; }
     i = r;
     return true;
 }
@@ -126,7 +136,7 @@ bool IntOp(TBinOp op, int64_t a, int64_t b, int64_t& i, Variant& v)
 
 }  // namespace
 
-bool TBinary::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+bool TBinary::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     int64_t a, b;
     if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
@@ -138,10 +148,10 @@ bool TBinary::EvalI(TRunContext& c, int64_t& i, Variant& v) const
     }
 }
 
-bool TBinary::RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const
+bool TBinary::RightOther(TRunContext& c, int64_t a, int64_t& i, TScriptValue& v) const
 {
     try {
-        v = BinaryOp(Op, Variant(static_cast<int>(a)), v);
+        v = BinaryOp(Op, TScriptValue(static_cast<int>(a)), v);
     } catch (const Exception& e) {
         c.Fail(e, this);
     }
@@ -150,7 +160,7 @@ bool TBinary::RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) cons
     return true;
 }
 
-bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
+bool TBinary::LeftOther(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     try {
         int64_t b;
@@ -158,12 +168,12 @@ bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
             const bool x = v.RawInt() != 0;
             if (Op == TBinOp::And && !x) return false;   // v holds False
             if (Op == TBinOp::Or && x) return false;     // v holds True
-            Variant right;
-            if (R->EvalI(c, b, right)) right = Variant(static_cast<int>(b));
+            TScriptValue right;
+            if (R->EvalI(c, b, right)) right = TScriptValue(static_cast<int>(b));
             v = right.VarType() == varBoolean ? right : BinaryOp(Op, v, right);
         } else if (Op == TBinOp::Add && v.IsStr()) {
-            Variant t;
-            const Variant& right = R->EvalRef(c, t);
+            TScriptValue t;
+            const TScriptValue& right = R->EvalRef(c, t);
             if (right.IsStr()) {
                 CheckStringLength(v.RawString().size() + right.RawString().size());
                 v.RawStringRef().append(right.RawString());
@@ -171,10 +181,10 @@ bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
                 v = BinaryOp(Op, v, right);
             }
         } else {
-            Variant right;
-            if (R->EvalI(c, b, right)) right = Variant(static_cast<int>(b));
+            TScriptValue right;
+            if (R->EvalI(c, b, right)) right = TScriptValue(static_cast<int>(b));
             if (Op == TBinOp::Lt && v.VarType() == varDouble && right.VarType() == varDouble)
-                v = Variant(v.RawDouble() < right.RawDouble());
+                v = TScriptValue(v.RawDouble() < right.RawDouble());
             else
                 v = BinaryOp(Op, v, right);
         }
@@ -188,7 +198,7 @@ bool TBinary::LeftOther(TRunContext& c, int64_t& i, Variant& v) const
     return true;
 }
 
-bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const
+bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, TScriptValue& v) const
 {
     int64_t i;
     if (leftInt) RightOther(c, a, i, v);
@@ -214,6 +224,19 @@ TExprPtr MakeOp(TExprPtr l, TExprPtr r)
 
 }  // namespace
 
+bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset)
+{
+    auto take = [&](int s, bool g, int64_t k) { slot = s; global = g; offset = k; return true; };
+    if (auto* v = dynamic_cast<const TLocal*>(&e)) return take(v->Slot, false, 0);
+    if (auto* v = dynamic_cast<const TGlobal*>(&e)) return take(v->Slot, true, 0);
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, false>*>(&e)) return take(v->Slot, false, v->K);
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Add, true>*>(&e)) return take(v->Slot, true, v->K);
+    // The constants are Integers (MakeOp makes these nodes for no others): their negation fits.
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, false>*>(&e)) return take(v->Slot, false, -v->K);
+    if (auto* v = dynamic_cast<const TSlotConstOp<TBinOp::Sub, true>*>(&e)) return take(v->Slot, true, -v->K);
+    return false;
+}
+
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
 {
     switch (op) {
@@ -232,11 +255,11 @@ TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
     }
 }
 
-Variant TBinary::Eval(TRunContext& c) const
+TScriptValue TBinary::Eval(TRunContext& c) const
 {
     int64_t i;
-    Variant v;
-    if (EvalI(c, i, v)) return Variant(static_cast<int>(i));
+    TScriptValue v;
+    if (EvalI(c, i, v)) return TScriptValue(static_cast<int>(i));
     return v;
 }
 
@@ -245,40 +268,40 @@ bool TBinary::EvalCond(TRunContext& c) const
     return TExpr::EvalCond(c);
 }
 
-Variant TChainValue::Eval(TRunContext& c) const
+TScriptValue TChainValue::Eval(TRunContext& c) const
 {
     return std::move(*c.ChainValue);
 }
 
-bool TChainValue::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+bool TChainValue::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
-    Variant& acc = *c.ChainValue;
+    TScriptValue& acc = *c.ChainValue;
     if (acc.VarType() == varInteger) { i = acc.RawInt(); return true; }
     v = std::move(acc);
     return false;
 }
 
-Variant TChain::Eval(TRunContext& c) const
+TScriptValue TChain::Eval(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant acc = First->Eval(c);
+    TScriptValue acc = First->Eval(c);
     struct TRestore {
         TRunContext& C;
-        Variant* Saved;
+        TScriptValue* Saved;
         ~TRestore() { C.ChainValue = Saved; }
     } restore{c, c.ChainValue};
     for (const TExprPtr& link : Links) {
         c.ChainValue = &acc;
-        Variant next = link->Eval(c);
+        TScriptValue next = link->Eval(c);
         acc = std::move(next);
     }
     return acc;
 }
 
-Variant TUnary::Eval(TRunContext& c) const
+TScriptValue TUnary::Eval(TRunContext& c) const
 {
-    Variant t;
-    const Variant& v = E->EvalRef(c, t);
+    TScriptValue t;
+    const TScriptValue& v = E->EvalRef(c, t);
     try {
         return Op == TUnaryOp::Neg ? NegateOp(v) : NotOp(v);
     } catch (const Exception& e) {
@@ -296,12 +319,12 @@ namespace {
 QString CharText(QChar ch);
 }  // namespace
 
-Variant TSetCtor::Eval(TRunContext& c) const
+TScriptValue TSetCtor::Eval(TRunContext& c) const
 {
-    std::vector<Variant> items;
+    std::vector<TScriptValue> items;
     for (const TSetElem& e : Elems) {
         if (!e.Hi) { items.push_back(e.Lo->Eval(c)); continue; }
-        const Variant low = e.Lo->Eval(c), high = e.Hi->Eval(c);
+        const TScriptValue low = e.Lo->Eval(c), high = e.Hi->Eval(c);
         const bool chars = low.IsStr() && high.IsStr() && low.RawString().size() == 1 && high.RawString().size() == 1;
         int64_t lo, hi;
         try {
@@ -313,30 +336,30 @@ Variant TSetCtor::Eval(TRunContext& c) const
         if (hi >= lo && static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo) >= 256)
             c.Fail(QStringLiteral("Set range too large"), this);
         for (int64_t i = lo; i <= hi; ++i)
-            items.push_back(chars ? Variant(CharText(QChar(static_cast<char16_t>(i)))) : IntValue(i));
+            items.push_back(chars ? TScriptValue(CharText(QChar(static_cast<char16_t>(i)))) : IntValue(i));
     }
-    return Variant::Array(std::move(items));
+    return TScriptValue::Array(std::move(items));
 }
 
-Variant TIn::Eval(TRunContext& c) const
+TScriptValue TIn::Eval(TRunContext& c) const
 {
-    const Variant x = Left->Eval(c);
+    const TScriptValue x = Left->Eval(c);
     if (Set) {
         for (const TSetElem& e : Set->Elems) {
-            Variant t;
+            TScriptValue t;
             if (!e.Hi) {
-                if (x == e.Lo->EvalRef(c, t)) return Variant(true);
+                if (x == e.Lo->EvalRef(c, t)) return TScriptValue(true);
             } else {
-                Variant t2;
-                if (x.Compare(e.Lo->EvalRef(c, t)) >= 0 && x.Compare(e.Hi->EvalRef(c, t2)) <= 0) return Variant(true);
+                TScriptValue t2;
+                if (x.Compare(e.Lo->EvalRef(c, t)) >= 0 && x.Compare(e.Hi->EvalRef(c, t2)) <= 0) return TScriptValue(true);
             }
         }
-        return Variant(false);
+        return TScriptValue(false);
     }
-    const Variant set = Right->Eval(c);
+    const TScriptValue set = Right->Eval(c);
     if (!set.IsArray()) c.Fail(QStringLiteral("Set or array expected after 'in'"), this);
     const auto& items = set.ArrayItems();
-    return Variant(std::any_of(items.begin(), items.end(), [&](const Variant& v) { return v == x; }));
+    return TScriptValue(std::any_of(items.begin(), items.end(), [&](const TScriptValue& v) { return v == x; }));
 }
 
 namespace {
@@ -348,7 +371,7 @@ TPersistent* Alive(TRunContext& c, TPersistent* obj, const TNode* at)
     return obj;
 }
 
-const TatScriptClass& ClassOfRef(TRunContext& c, const Variant& v, const TNode* at)
+const TatScriptClass& ClassOfRef(TRunContext& c, const TScriptValue& v, const TNode* at)
 {
     auto* ref = v.IsObject() ? dynamic_cast<TatClassRef*>(v.ToObject()) : nullptr;
     if (!ref) c.Fail(QStringLiteral("Class reference expected"), at);
@@ -369,13 +392,13 @@ bool ObjectIs(TRunContext& c, TPersistent* obj, const TatScriptClass& cls)
 
 }  // namespace
 
-Variant TIsAs::Eval(TRunContext& c) const
+TScriptValue TIsAs::Eval(TRunContext& c) const
 {
-    const Variant v = Obj->Eval(c);
+    const TScriptValue v = Obj->Eval(c);
     const TatScriptClass& cls = ClassOfRef(c, Cls->Eval(c), this);
     TPersistent* obj = v.IsObject() ? Alive(c, v.ToObject(), this) : nullptr;
     const bool is = ObjectIs(c, obj, cls);
-    if (!As) return Variant(is);
+    if (!As) return TScriptValue(is);
     if (obj && !is) c.Fail(QStringLiteral("Invalid class typecast"), this);
     return v;
 }
@@ -403,16 +426,17 @@ public:
     void Fill(TRunContext& c, const TExprList& args)
     {
         if (!FHeap.empty()) {
-            for (size_t i = 0; i < args.size(); ++i) FHeap[i] = args[i]->Eval(c);
+            for (; FBuilt < args.size(); ++FBuilt) FHeap[FBuilt] = ToArg(args[FBuilt]->Eval(c));
             return;
         }
-        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(args[FBuilt]->Eval(c));
+        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(ToArg(args[FBuilt]->Eval(c)));
     }
     // Property setters: the value after the indexes.
     void Put(size_t i, Variant value)
     {
         if (!FHeap.empty()) {
             FHeap[i] = std::move(value);
+            FBuilt = std::max(FBuilt, i + 1);
             return;
         }
         for (; FBuilt < i; ++FBuilt) new (&Inlined()[FBuilt]) Variant();
@@ -422,6 +446,11 @@ public:
     int Count() const { return static_cast<int>(FCount); }
 
 private:
+    // Integers, the common argument (indexes), without the general conversion.
+    static Variant ToArg(const TScriptValue& v)
+    {
+        return v.VarType() == varInteger ? Variant(static_cast<int>(v.RawInt())) : v.ToVariant();
+    }
     static constexpr size_t Inline = 4;
     Variant* Inlined() { return std::launder(reinterpret_cast<Variant*>(FInline)); }
     alignas(Variant) unsigned char FInline[Inline * sizeof(Variant)];
@@ -439,10 +468,12 @@ void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* a
 
 // Runs a native procedure: evaluates the arguments (property indexes first), calls it, writes
 // by-reference arguments back (r names them; null for property accessors).
-Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, TPersistent* obj,
-               const TatScriptClass* cls, const TExprList& args, const TNode* at)
+// first: the first argument when the caller evaluated it already.
+TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, TPersistent* obj,
+                    const TatScriptClass* cls, const TExprList& args, const TNode* at, const TScriptValue* first = nullptr)
 {
     TArgBuffer buf(args.size());
+    if (first) buf.Put(0, first->ToVariant());
     buf.Fill(c, args);
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
@@ -457,14 +488,15 @@ Variant Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, T
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
             if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
-                if (data[i].IsArray()) TOwnArray::Own(c, data[i], at);
-                args[i]->Assign(c, std::move(data[i]));
+                TScriptValue back = TScriptValue::FromVariant(std::move(data[i]));
+                if (back.IsArray()) TOwnArray::Own(c, back, at);
+                args[i]->Assign(c, std::move(back));
             }
     }
-    return std::move(call.Result);
+    return TScriptValue::FromVariant(std::move(call.Result));
 }
 
-Variant CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const TatScriptClass* cls,
+TScriptValue CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const TatScriptClass* cls,
                    const TExprList& args, const TNode* at)
 {
     CheckArgCount(c, r, args.size(), at);
@@ -472,23 +504,23 @@ Variant CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const 
 }
 
 // Starts a variable: Integers without a temporary.
-inline __attribute__((always_inline)) void InitSlot(Variant& slot, const TSlotInit& init)
+inline __attribute__((always_inline)) void InitSlot(TScriptValue& slot, const TSlotInit& init)
 {
     if (init.Type == TSlotType::Integer && !init.HasValue) slot.AssignInt(0);
     else if (init.Type != TSlotType::Variant || init.HasValue) slot = InitialValue(init);
 }
 
 // A value parameter: Integers without a temporary.
-inline __attribute__((always_inline)) void BindValue(TRunContext& c, Variant& slot, const TExpr& arg, TSlotType type)
+inline __attribute__((always_inline)) void BindValue(TRunContext& c, TScriptValue& slot, const TExpr& arg, TSlotType type)
 {
     int64_t i;
-    Variant v;
+    TScriptValue v;
     if (arg.EvalI(c, i, v)) {
         if (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64) {
             slot.AssignInt(static_cast<int>(i));
             return;
         }
-        v = Variant(static_cast<int>(i));
+        v = TScriptValue(static_cast<int>(i));
     }
     StoreValue(slot, std::move(v), type);
 }
@@ -497,10 +529,10 @@ inline __attribute__((always_inline)) void BindValue(TRunContext& c, Variant& sl
 struct TFrameGuard {
     TRunContext& C;
     TSlotStack::TMark Mark;
-    Variant* Frame;
+    TScriptValue* Frame;
     size_t Size;
-    Variant* SavedLocals;
-    Variant** SavedRefs;
+    TScriptValue* SavedLocals;
+    TScriptValue** SavedRefs;
     bool Restored = false;
     void Restore()
     {
@@ -530,10 +562,10 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bin
     TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
     g.Frame = c.Stack.Push(g.Size, g.Mark);
     ++c.Depth;
-    std::array<Variant*, 8> refsInline;
-    std::unique_ptr<Variant*[]> refsHeap;
-    Variant** refs = refsInline.data();
-    if (r.RefCount > 8) { refsHeap = std::make_unique<Variant*[]>(static_cast<size_t>(r.RefCount)); refs = refsHeap.get(); }
+    std::array<TScriptValue*, 8> refsInline;
+    std::unique_ptr<TScriptValue*[]> refsHeap;
+    TScriptValue** refs = refsInline.data();
+    if (r.RefCount > 8) { refsHeap = std::make_unique<TScriptValue*[]>(static_cast<size_t>(r.RefCount)); refs = refsHeap.get(); }
     bind(g.Frame, refs);
     for (const TSlotInit& init : r.LocalInits) InitSlot(g.Frame[init.Slot], init);
     c.Locals = g.Frame;
@@ -552,12 +584,12 @@ void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args
     uint64_t usedTemp = 0;
     RunFrame(
         c, r, at,
-        [&](Variant* frame, Variant** refs) {
+        [&](TScriptValue* frame, TScriptValue** refs) {
             for (size_t i = 0; i < r.Params.size(); ++i) {
                 const TParamDecl& p = r.Params[i];
                 const TExpr* arg = i < args.size() ? args[i].get() : nullptr;
                 if (p.ByRef) {
-                    Variant* target = arg ? arg->Ref(c) : nullptr;
+                    TScriptValue* target = arg ? arg->Ref(c) : nullptr;
                     if (!target) {
                         target = &frame[r.TempSlots[i]];
                         if (arg) *target = arg->Eval(c);
@@ -570,7 +602,7 @@ void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args
             }
         },
         out,
-        [&](Variant* frame) {
+        [&](TScriptValue* frame) {
             if (!usedTemp) return;
             for (size_t i = 0; i < r.Params.size() && i < 64; ++i)
                 if (((usedTemp >> i) & 1U) && args[i]->IsLValue()) args[i]->Assign(c, std::move(frame[r.TempSlots[i]]));
@@ -579,22 +611,22 @@ void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args
 
 }  // namespace
 
-Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
+TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
 {
-    Variant result;
-    CallWithArgs(c, r, args, at, [&](Variant* frame) {
+    TScriptValue result;
+    CallWithArgs(c, r, args, at, [&](TScriptValue* frame) {
         if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
     });
     return result;
 }
 
-// The same, with an Integer result taken without moving a Variant.
-bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, Variant& v)
+// The same, with an Integer result taken without moving a value.
+bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, TScriptValue& v)
 {
     bool isInt = false;
-    CallWithArgs(c, r, args, at, [&](Variant* frame) {
-        if (r.ResultSlot < 0) { v = Variant(); return; }
-        Variant& result = frame[r.ResultSlot];
+    CallWithArgs(c, r, args, at, [&](TScriptValue* frame) {
+        if (r.ResultSlot < 0) { v = TScriptValue(); return; }
+        TScriptValue& result = frame[r.ResultSlot];
         if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
         else v = std::move(result);
     });
@@ -606,44 +638,79 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
     if (count > static_cast<int>(r.Params.size()) || std::any_of(r.Params.begin() + count, r.Params.end(),
                                                                  [](const TParamDecl& p) { return !p.Default; }))
         throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
-    Variant result;
+    // The host's arguments as values of the run; var parameters go back into args as the call ends, also
+    // when it ends by an error (what the routine wrote before it failed stays written).
+    std::vector<TScriptValue> values;
+    values.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) values.push_back(TScriptValue::FromVariant(args[i]));
+    struct TWriteBack {
+        const TScriptRoutine& R;
+        std::vector<TScriptValue>& Values;
+        Variant* Args;
+        ~TWriteBack()
+        {
+            for (size_t i = 0; i < Values.size(); ++i)
+                if (R.Params[i].ByRef) Args[i] = Values[i].ToVariant();
+        }
+    } writeBack{r, values, args};
+    TScriptValue result;
     RunFrame(
         c, r, nullptr,
-        [&](Variant* frame, Variant** refs) {
+        [&](TScriptValue* frame, TScriptValue** refs) {
             for (size_t i = 0; i < r.Params.size(); ++i) {
                 const TParamDecl& p = r.Params[i];
                 const bool given = static_cast<int>(i) < count;
                 if (p.ByRef) {
-                    Variant* target = given ? &args[i] : &frame[r.TempSlots[i]];
+                    TScriptValue* target = given ? &values[i] : &frame[r.TempSlots[i]];
                     refs[r.ParamSlots[i]] = target;
                 } else {
-                    StoreValue(frame[r.ParamSlots[i]], given ? Variant(args[i]) : p.Default->Eval(c), p.Type);
+                    StoreValue(frame[r.ParamSlots[i]], given ? TScriptValue(values[i]) : p.Default->Eval(c), p.Type);
                 }
             }
         },
-        [&](Variant* frame) {
+        [&](TScriptValue* frame) {
             if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
         },
-        [](Variant*) {});
-    return result;
+        [](TScriptValue*) {});
+    return result.ToVariant();
 }
 
-Variant TCallScript::Eval(TRunContext& c) const
+TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
     return CallRoutine(c, *Routine, Args, this);
 }
 
-bool TCallScript::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
     return CallRoutineI(c, *Routine, Args, this, i, v);
 }
 
-Variant TCallNative::Eval(TRunContext& c) const
+TScriptValue TCallNative::Eval(TRunContext& c) const
 {
     c.Poll();
     c.CheckStack(this);
+    if (ArrayCopy && !Args.empty()) {
+        CheckArgCount(c, *Routine, Args.size(), this);
+        TScriptValue source = Args[0]->Eval(c);
+        if (!source.IsArray()) return Invoke(c, Routine->Proc, Routine, nullptr, nullptr, Args, this, &source);
+        // Copy of an array, here rather than in the library: a new array whose elements are those of the
+        // source, so that the rows of a dynamic array of arrays stay shared (a Variant copy would not).
+        int64_t index = 0, count = source.ArrayLength();
+        try {
+            if (Args.size() > 1) index = Args[1]->Eval(c).ToInt64();
+            if (Args.size() > 2) count = Args[2]->Eval(c).ToInt64();
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+        const auto& items = source.ArrayItems();
+        const auto size = static_cast<int64_t>(items.size());
+        if (index < 0) { count += index; index = 0; }   // a start before the array takes the count with it
+        index = std::min(index, size);
+        count = std::clamp<int64_t>(count, 0, size - index);
+        return TScriptValue::Array(std::vector<TScriptValue>(items.begin() + index, items.begin() + index + count));
+    }
     return CallNative(c, *Routine, nullptr, nullptr, Args, this);
 }
 
@@ -651,17 +718,17 @@ Variant TCallNative::Eval(TRunContext& c) const
 
 namespace {
 
-Variant GetPublished(const TPersistent& obj, const TPropInfo& p)
+TScriptValue GetPublished(const TPersistent& obj, const TPropInfo& p)
 {
     if ((p.Kind() == tkEnumeration && !p.PropType->IsBoolean()) || p.Kind() == tkSet)
         return IntValue(GetOrdProp(obj, p));
-    return GetPropValue(obj, p);
+    return TScriptValue::FromVariant(GetPropValue(obj, p));
 }
 
-void SetPublished(TPersistent& obj, const TPropInfo& p, const Variant& v)
+void SetPublished(TPersistent& obj, const TPropInfo& p, const TScriptValue& v)
 {
     if (p.Kind() == tkSet && v.IsOrdinal()) SetOrdProp(obj, p, v.ToInt64());
-    else SetPropValue(obj, p, v);
+    else SetPropValue(obj, p, v.ToVariant());
 }
 
 enum TUniversal { uNone, uFree, uClassName };
@@ -673,13 +740,13 @@ bool IsConstructorName(const QString& name)
 
 // Finds what Name means on the value: a method, a property, a published property or Free/ClassName.
 // Returns false when the value is no object or class reference or has no such member.
-bool Resolve(TRunContext& c, const Variant& target, const QString& name, TMemberCache& cache, TPersistent*& obj,
+bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TMemberCache& cache, TPersistent*& obj,
              const TatScriptClass*& classRef, const TNode* at)
 {
     obj = nullptr;
     classRef = nullptr;
     if (!target.IsObject()) return false;
-    TPersistent* p = Alive(c, target.ToObject(), at);
+    TPersistent* p = Alive(c, target.Handle(), at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
     // The class seen last (class references key their cache by their class, never by this info).
@@ -729,7 +796,7 @@ const TatProperty& DefaultPropOf(TRunContext& c, TPersistent* obj, TMemberCache&
     return *cache.Prop;
 }
 
-[[noreturn]] void NoMember(TRunContext& c, const Variant& target, const QString& name, const TNode* at)
+[[noreturn]] void NoMember(TRunContext& c, const TScriptValue& target, const QString& name, const TNode* at)
 {
     if (target.IsObject() && !target.ToObject())
         c.FailAs("EAccessViolation", QStringLiteral("Cannot access '%1' of a nil object").arg(name), at);
@@ -738,7 +805,7 @@ const TatProperty& DefaultPropOf(TRunContext& c, TPersistent* obj, TMemberCache&
 }
 
 // Reads a property with index arguments (none for plain properties).
-Variant GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
+TScriptValue GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
                 const TExprList& indexes, const TNode* at)
 {
     if (!p.Getter) c.Fail(QStringLiteral("Property '%1' cannot be read").arg(p.Name), at);
@@ -748,14 +815,14 @@ Variant GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const Ta
 }
 
 void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
-             const TExprList& indexes, Variant value, const TNode* at)
+             const TExprList& indexes, TScriptValue value, const TNode* at)
 {
     if (!p.Setter) c.Fail(QStringLiteral("Property '%1' is read-only").arg(p.Name), at);
     if (static_cast<int>(indexes.size()) != p.IndexCount)
         c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
     TArgBuffer buf(indexes.size() + 1);
     buf.Fill(c, indexes);
-    buf.Put(indexes.size(), std::move(value));
+    buf.Put(indexes.size(), value.ToVariant());
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     try {
@@ -805,7 +872,7 @@ QString CharText(QChar ch)
     return ch.unicode() < 256 ? latin1[ch.unicode()] : QString(ch);
 }
 
-Variant IndexValue(TRunContext& c, const Variant& v, const Variant& index, const TNode* at)
+TScriptValue IndexValue(TRunContext& c, const TScriptValue& v, const TScriptValue& index, const TNode* at)
 {
     if (v.IsArray()) {
         const int64_t i = index.ToInt64();
@@ -815,13 +882,13 @@ Variant IndexValue(TRunContext& c, const Variant& v, const Variant& index, const
     if (v.IsStr()) {
         const int64_t i = index.ToInt64();
         if (i < 1 || i > v.RawString().size()) c.FailAs("ERangeError", QStringLiteral("String index out of bounds (%1)").arg(i), at);
-        return Variant(CharText(v.RawString()[static_cast<qsizetype>(i - 1)]));
+        return TScriptValue(CharText(v.RawString()[static_cast<qsizetype>(i - 1)]));
     }
     c.Fail(QStringLiteral("Array or string expected"), at);
 }
 
 // Writes element index of v in place.
-void SetIndexed(TRunContext& c, Variant& v, const Variant& index, Variant value, const TNode* at)
+void SetIndexed(TRunContext& c, TScriptValue& v, const TScriptValue& index, TScriptValue value, const TNode* at)
 {
     if (v.IsArray()) {
         const int64_t i = index.ToInt64();
@@ -841,7 +908,7 @@ void SetIndexed(TRunContext& c, Variant& v, const Variant& index, Variant value,
 
 }  // namespace
 
-bool TMember::Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersistent*& obj,
+bool TMember::Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj,
                    const TatScriptClass*& classRef) const
 {
     target = &tmp;
@@ -856,11 +923,11 @@ bool TMember::Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersis
     return false;
 }
 
-Variant TMember::Eval(TRunContext& c) const
+TScriptValue TMember::Eval(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant tmp;
-    const Variant* target;
+    TScriptValue tmp;
+    const TScriptValue* target;
     TPersistent* obj;
     const TatScriptClass* classRef;
     if (!Find(c, tmp, target, obj, classRef)) {
@@ -874,21 +941,21 @@ Variant TMember::Eval(TRunContext& c) const
             // A constructor called on an instance runs on that instance: no second object is made.
             CheckArgCount(c, *Cache.Method, Args.size(), this);
             for (const TExprPtr& a : Args) a->Eval(c);
-            return Variant(obj);
+            return TScriptValue(obj);
         }
-        Variant result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
+        TScriptValue result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
         if (classRef && result.IsObject()) c.Scripter.NoteCreated(result.ToObject());
         return result;
     }
     if (Cache.Prop) {
         if (Cache.Prop->IndexCount == 0 && !Args.empty()) {
-            const Variant v = GetProp(c, *Cache.Prop, obj, Cache.Class, {}, this);
+            const TScriptValue v = GetProp(c, *Cache.Prop, obj, Cache.Class, {}, this);
             return IndexValue(c, v, Args[0]->Eval(c), this);
         }
         return GetProp(c, *Cache.Prop, obj, Cache.Class, Args, this);
     }
     if (Cache.Published) {
-        Variant v;
+        TScriptValue v;
         try {
             v = GetPublished(*obj, *Cache.Published);
         } catch (const Exception& e) {
@@ -896,14 +963,14 @@ Variant TMember::Eval(TRunContext& c) const
         }
         return Args.empty() ? v : IndexValue(c, v, Args[0]->Eval(c), this);
     }
-    if (Cache.Universal == uFree) { FreeObject(c, obj, this); return Variant(); }
-    return Variant(ClassNameOf(c, obj));
+    if (Cache.Universal == uFree) { FreeObject(c, obj, this); return TScriptValue(); }
+    return TScriptValue(ClassNameOf(c, obj));
 }
 
-void TMember::Assign(TRunContext& c, Variant value) const
+void TMember::Assign(TRunContext& c, TScriptValue value) const
 {
-    Variant tmp;
-    const Variant* target;
+    TScriptValue tmp;
+    const TScriptValue* target;
     TPersistent* obj;
     const TatScriptClass* classRef;
     if (!Find(c, tmp, target, obj, classRef)) {
@@ -933,7 +1000,7 @@ namespace {
 }
 
 // The ordinal of an index of a declared array: numbers, characters, Booleans.
-int64_t IndexOrdinal(const Variant& v)
+int64_t IndexOrdinal(const TScriptValue& v)
 {
     if (v.VarType() == varInteger) return v.RawInt();
     if (v.IsStr() && v.RawString().size() == 1) return v.RawString()[0].unicode();
@@ -942,7 +1009,7 @@ int64_t IndexOrdinal(const Variant& v)
 }
 
 // The element position of index k of a declared array (its low bound taken off), checked.
-int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& array, const Variant& index)
+int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const TScriptValue& array, const TScriptValue& index)
 {
     int64_t ordinal = 0, i;
     try {
@@ -958,9 +1025,14 @@ int ArrayPosition(TRunContext& c, const TIndex& n, size_t k, const Variant& arra
 }  // namespace
 
 // The ordinal of the first index (index holds its value when that is no Integer).
-inline __attribute__((always_inline)) int64_t TIndex::FirstIndex(TRunContext& c, Variant& index) const
+inline __attribute__((always_inline)) int64_t TIndex::FirstIndex(TRunContext& c, TScriptValue& index) const
 {
     int64_t i;
+    if (IndexSlot >= 0) {
+        // a[i], a[i + 1], a[i - 1]: the variable read straight from its slot.
+        const TScriptValue& x = IndexGlobal ? c.Globals[IndexSlot] : c.Locals[IndexSlot];
+        if (x.VarType() == varInteger && !__builtin_add_overflow(x.RawInt(), IndexOffset, &i)) return i;
+    }
     if (!Indexes[0]->EvalI(c, i, index)) {
         try {
             i = Levels.empty() ? index.ToInt64() : IndexOrdinal(index);
@@ -972,7 +1044,7 @@ inline __attribute__((always_inline)) int64_t TIndex::FirstIndex(TRunContext& c,
 }
 
 // The position of element i (its ordinal) of the array in base, checked against the bounds.
-inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const Variant& base, int64_t i) const
+inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContext& c, const TScriptValue& base, int64_t i) const
 {
     if (!Levels.empty()) {
         if (__builtin_sub_overflow(i, Levels[0].Lo, &i)) RangeError(c, this);
@@ -983,13 +1055,26 @@ inline __attribute__((always_inline)) int64_t TIndex::ElementPosition(TRunContex
     return i;
 }
 
+// a[i], a[i + 1] of an array in a frame or global variable, i an Integer variable and the element within
+// the bounds: its position, with no script code run and nothing to check further. False sends every
+// other case (other index values, errors) the general way.
+inline __attribute__((always_inline)) bool TIndex::DirectElement(TRunContext& c, const TScriptValue& base, int64_t& at) const
+{
+    if (!DirectIndex) return false;
+    const TScriptValue& x = IndexGlobal ? c.Globals[IndexSlot] : c.Locals[IndexSlot];
+    return x.VarType() == varInteger && !__builtin_add_overflow(x.RawInt(), DirectOffset, &at)
+           && static_cast<uint64_t>(at) < static_cast<uint64_t>(base.ArrayLength());
+}
+
 // a[i] of a frame or global variable, without going through the variable's node. The variable is looked
 // at before the index runs (reading it changes nothing) and again after (the index may be script code
 // that changed it); its slot stays where it is.
-inline __attribute__((always_inline)) const Variant* TIndex::FrameElement(TRunContext& c, Variant& index) const
+inline __attribute__((always_inline)) const TScriptValue* TIndex::FrameElement(TRunContext& c, TScriptValue& index) const
 {
-    const Variant& base = FrameBase(c);
+    const TScriptValue& base = FrameBase(c);
     if (!base.IsArray()) return nullptr;
+    int64_t at;
+    if (DirectElement(c, base, at)) return &base.ArrayItems()[static_cast<size_t>(at)];
     c.CheckStack(this);
     const int64_t i = FirstIndex(c, index);
     if (Levels.empty() && !base.IsArray()) {
@@ -999,23 +1084,23 @@ inline __attribute__((always_inline)) const Variant* TIndex::FrameElement(TRunCo
     return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
-Variant TIndex::Eval(TRunContext& c) const
+TScriptValue TIndex::Eval(TRunContext& c) const
 {
     if (FrameSlot >= 0) {
-        Variant t;
-        if (const Variant* e = FrameElement(c, t)) return e == &t ? std::move(t) : *e;
+        TScriptValue t;
+        if (const TScriptValue* e = FrameElement(c, t)) return e == &t ? std::move(t) : *e;
     } else if (SlotBase && Indexes.size() == 1) {
-        Variant tmp;
-        const Variant& e = SlotElement(c, tmp);
+        TScriptValue tmp;
+        const TScriptValue& e = SlotElement(c, tmp);
         return &e == &tmp ? std::move(tmp) : e;
     }
     return EvalGeneral(c);
 }
 
-const Variant& TIndex::EvalRef(TRunContext& c, Variant& tmp) const
+const TScriptValue& TIndex::EvalRef(TRunContext& c, TScriptValue& tmp) const
 {
     if (FrameSlot >= 0) {
-        if (const Variant* e = FrameElement(c, tmp)) return *e;
+        if (const TScriptValue* e = FrameElement(c, tmp)) return *e;
     } else if (SlotBase && Indexes.size() == 1) {
         return SlotElement(c, tmp);
     }
@@ -1023,17 +1108,17 @@ const Variant& TIndex::EvalRef(TRunContext& c, Variant& tmp) const
     return tmp;
 }
 
-bool TIndex::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+bool TIndex::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     if (FrameSlot >= 0) {
-        if (const Variant* e = FrameElement(c, v)) {
+        if (const TScriptValue* e = FrameElement(c, v)) {
             if (e->VarType() == varInteger) { i = e->RawInt(); return true; }
             if (e != &v) v = *e;
             return false;
         }
     }
-    Variant tmp;
-    const Variant& e = EvalRef(c, tmp);
+    TScriptValue tmp;
+    const TScriptValue& e = EvalRef(c, tmp);
     if (e.VarType() == varInteger) { i = e.RawInt(); return true; }
     v = &e == &tmp ? std::move(tmp) : e;
     return false;
@@ -1041,22 +1126,26 @@ bool TIndex::EvalI(TRunContext& c, int64_t& i, Variant& v) const
 
 bool TIndex::EvalCond(TRunContext& c) const
 {
-    Variant t;
-    const Variant& v = EvalRef(c, t);
+    TScriptValue t;
+    const TScriptValue& v = EvalRef(c, t);
     return v.VarType() == varBoolean ? v.RawInt() != 0 : v.ToBool();
 }
 
-bool TIndex::AssignElement(TRunContext& c, Variant* value, const int64_t* intValue, Variant& index) const
+bool TIndex::AssignElement(TRunContext& c, TScriptValue* value, const int64_t* intValue, TScriptValue& index) const
 {
-    Variant& base = FrameBase(c);
+    TScriptValue& base = FrameBase(c);
     if (!base.IsArray()) return false;
-    const int64_t i = FirstIndex(c, index);
-    if (Levels.empty() && !base.IsArray()) {
-        SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
-        return true;
+    int64_t at;
+    if (!DirectElement(c, base, at)) {
+        const int64_t i = FirstIndex(c, index);
+        if (Levels.empty() && !base.IsArray()) {
+            SetIndexed(c, base, IntValue(i), intValue ? IntValue(*intValue) : std::move(*value), this);
+            return true;
+        }
+        at = ElementPosition(c, base, i);
     }
-    const int at = static_cast<int>(ElementPosition(c, base, i));
-    Variant& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(at) : base.ArrayItemRef(at);
+    const int position = static_cast<int>(at);
+    TScriptValue& slot = !Levels.empty() && Levels[0].Shared ? base.SharedArrayItemRef(position) : base.ArrayItemRef(position);
     if (intValue) slot.AssignInt(static_cast<int>(*intValue));
     else slot = std::move(*value);
     return true;
@@ -1064,15 +1153,15 @@ bool TIndex::AssignElement(TRunContext& c, Variant* value, const int64_t* intVal
 
 // a[i] of a variable: the element read in place, without copying the array or the element. The index
 // runs first (it may be script code that changes the variable); the variable stays where it is.
-const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
+const TScriptValue& TIndex::SlotElement(TRunContext& c, TScriptValue& tmp) const
 {
     c.CheckStack(this);
-    const Variant& base = Base->EvalRef(c, tmp);
+    const TScriptValue& base = Base->EvalRef(c, tmp);
     if (!base.IsArray()) {
         tmp = EvalGeneral(c);   // strings, objects: reading the variable again changes nothing
         return tmp;
     }
-    Variant index;
+    TScriptValue index;
     const int64_t i = FirstIndex(c, index);
     if (Levels.empty() && !base.IsArray()) {
         tmp = IndexValue(c, base, IntValue(i), this);
@@ -1081,13 +1170,13 @@ const Variant& TIndex::SlotElement(TRunContext& c, Variant& tmp) const
     return base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
-Variant TIndex::EvalGeneral(TRunContext& c) const
+TScriptValue TIndex::EvalGeneral(TRunContext& c) const
 {
     c.CheckStack(this);
-    Variant v;
-    const Variant& base = Base->EvalRef(c, v);
+    TScriptValue v;
+    const TScriptValue& base = Base->EvalRef(c, v);
     if (base.IsObject()) {
-        TPersistent* obj = Alive(c, base.ToObject(), this);
+        TPersistent* obj = Alive(c, base.Handle(), this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return GetProp(c, p, obj, Default.Class, Indexes, this);
     }
@@ -1095,7 +1184,7 @@ Variant TIndex::EvalGeneral(TRunContext& c) const
     for (size_t k = 0; k < Indexes.size(); ++k) {
         if (k < Levels.size()) {
             const int i = ArrayPosition(c, *this, k, v, Indexes[k]->Eval(c));
-            Variant e = v.ArrayItem(i);
+            TScriptValue e = v.ArrayItem(i);
             v = std::move(e);
         } else {
             v = IndexValue(c, v, Indexes[k]->Eval(c), this);
@@ -1104,28 +1193,28 @@ Variant TIndex::EvalGeneral(TRunContext& c) const
     return v;
 }
 
-void TIndex::Assign(TRunContext& c, Variant value) const
+void TIndex::Assign(TRunContext& c, TScriptValue value) const
 {
     if (FrameSlot >= 0) {
-        Variant scratch;
+        TScriptValue scratch;
         if (AssignElement(c, &value, nullptr, scratch)) return;
     }
-    Variant* storage = Base->Ref(c);
-    Variant copy;
+    TScriptValue* storage = Base->Ref(c);
+    TScriptValue copy;
     if (!storage) { copy = Base->Eval(c); storage = &copy; }
     if (storage->IsObject()) {
-        TPersistent* obj = Alive(c, storage->ToObject(), this);
+        TPersistent* obj = Alive(c, storage->Handle(), this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return SetProp(c, p, obj, Default.Class, Indexes, std::move(value), this);
     }
     // The indexes first: they may run script code that changes the arrays walked below, which must not
     // happen while this holds a pointer into them.
-    Variant first = Indexes[0]->Eval(c);
-    std::vector<Variant> rest;
+    TScriptValue first = Indexes[0]->Eval(c);
+    std::vector<TScriptValue> rest;
     for (size_t k = 1; k < Indexes.size(); ++k) rest.push_back(Indexes[k]->Eval(c));
-    auto index = [&](size_t k) -> const Variant& { return k == 0 ? first : rest[k - 1]; };
+    auto index = [&](size_t k) -> const TScriptValue& { return k == 0 ? first : rest[k - 1]; };
     // a[i, j] is a[i][j]: walk to the innermost container, then write.
-    Variant* cur = storage;
+    TScriptValue* cur = storage;
     for (size_t k = 0; k + 1 < Indexes.size(); ++k) {
         if (k < Levels.size()) {
             const int i = ArrayPosition(c, *this, k, *cur, index(k));
@@ -1152,18 +1241,18 @@ void TIndex::Assign(TRunContext& c, Variant value) const
     if (storage == &copy) Base->Assign(c, std::move(copy));
 }
 
-Variant TArrayConcat::Eval(TRunContext& c) const
+TScriptValue TArrayConcat::Eval(TRunContext& c) const
 {
-    const Variant a = L->Eval(c), b = R->Eval(c);
+    const TScriptValue a = L->Eval(c), b = R->Eval(c);
     if (!a.IsArray() || !b.IsArray()) c.Fail(QStringLiteral("Incompatible types: arrays expected"), this);
     if (int64_t(a.ArrayLength()) + b.ArrayLength() > MaxScriptArray)
         c.Fail(QStringLiteral("Out of memory: array too large"), this);
-    std::vector<Variant> items = a.ArrayItems();
+    std::vector<TScriptValue> items = a.ArrayItems();
     items.insert(items.end(), b.ArrayItems().begin(), b.ArrayItems().end());
-    return Variant::Array(std::move(items));
+    return TScriptValue::Array(std::move(items));
 }
 
-void TOwnArray::Own(TRunContext& c, Variant& v, const TNode* at)
+void TOwnArray::Own(TRunContext& c, TScriptValue& v, const TNode* at)
 {
     try {
         OwnArray(v);
@@ -1172,10 +1261,10 @@ void TOwnArray::Own(TRunContext& c, Variant& v, const TNode* at)
     }
 }
 
-Variant TOwnArray::Eval(TRunContext& c) const
+TScriptValue TOwnArray::Eval(TRunContext& c) const
 {
-    Variant v = E->Eval(c);
-    if (Shape && v.IsObject() && !v.ToObject()) return Variant::Array({});   // a := nil empties the array
+    TScriptValue v = E->Eval(c);
+    if (Shape && v.IsObject() && !v.ToObject()) return TScriptValue::Array({});   // a := nil empties the array
     Own(c, v, this);
     return v;
 }
@@ -1212,7 +1301,7 @@ bool FindVarRecField(const QString& name, TVarRecKind& kind)
     return false;
 }
 
-int VarRecType(const Variant& v)
+int VarRecType(const TScriptValue& v)
 {
     switch (v.VarType()) {
     case varInteger: case varSmallint: case varShortInt: case varByte: case varWord: return vtInteger;
@@ -1230,26 +1319,26 @@ int VarRecType(const Variant& v)
     }
 }
 
-Variant TVarRecField::Eval(TRunContext& c) const
+TScriptValue TVarRecField::Eval(TRunContext& c) const
 {
-    const Variant v = Rec->Eval(c);
+    const TScriptValue v = Rec->Eval(c);
     try {
         switch (Field) {
-        case TVarRecKind::VType: return Variant(VarRecType(v));
-        case TVarRecKind::VInteger: return Variant(static_cast<int>(v.ToInt64()));
-        case TVarRecKind::VBoolean: return Variant(v.ToBool());
+        case TVarRecKind::VType: return TScriptValue(VarRecType(v));
+        case TVarRecKind::VInteger: return TScriptValue(static_cast<int>(v.ToInt64()));
+        case TVarRecKind::VBoolean: return TScriptValue(v.ToBool());
         case TVarRecKind::VChar: {
             const QString text = v.ToString();
-            return Variant(CharText(text.isEmpty() ? QChar() : text[0]));
+            return TScriptValue(CharText(text.isEmpty() ? QChar() : text[0]));
         }
-        case TVarRecKind::VExtended: return Variant(v.ToDouble());
-        case TVarRecKind::VCurrency: return Variant::FromCurrency(v.ToDouble());
+        case TVarRecKind::VExtended: return TScriptValue(v.ToDouble());
+        case TVarRecKind::VCurrency: return TScriptValue::FromCurrency(v.ToDouble());
         case TVarRecKind::VString: case TVarRecKind::VAnsiString: case TVarRecKind::VUnicodeString:
-            return Variant(v.ToString());
-        case TVarRecKind::VInt64: return Variant(static_cast<long long>(v.ToInt64()));
-        case TVarRecKind::VQWord: return Variant(static_cast<unsigned long long>(v.ToInt64()));
+            return TScriptValue(v.ToString());
+        case TVarRecKind::VInt64: return TScriptValue(static_cast<long long>(v.ToInt64()));
+        case TVarRecKind::VQWord: return TScriptValue::Typed(v.ToInt64(), varUInt64);
         case TVarRecKind::VVariant: return v;
-        case TVarRecKind::VPointer: case TVarRecKind::VObject: case TVarRecKind::VClass: return Variant(v.ToObject());
+        case TVarRecKind::VPointer: case TVarRecKind::VObject: case TVarRecKind::VClass: return TScriptValue(v.ToObject());
         }
     } catch (const Exception& e) {
         c.Fail(e, this);
@@ -1261,12 +1350,12 @@ Variant TVarRecField::Eval(TRunContext& c) const
 
 namespace {
 
-Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
+TScriptValue IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
 {
-    Variant step = n.Args.size() > 1 ? n.Args[1]->Eval(c) : Variant(1);
-    Variant* p = n.Args[0]->Ref(c);
-    const Variant cur = p ? *p : n.Args[0]->Eval(c);
-    Variant next;
+    TScriptValue step = n.Args.size() > 1 ? n.Args[1]->Eval(c) : TScriptValue(1);
+    TScriptValue* p = n.Args[0]->Ref(c);
+    const TScriptValue cur = p ? *p : n.Args[0]->Eval(c);
+    TScriptValue next;
     if (BothInt(cur, step)) next = IntValue(inc ? cur.RawInt() + step.RawInt() : cur.RawInt() - step.RawInt());
     else {
         try {
@@ -1276,30 +1365,30 @@ Variant IncDec(TRunContext& c, const TIntrinsic& n, bool inc)
         }
     }
     n.Args[0]->Assign(c, std::move(next));
-    return Variant();
+    return TScriptValue();
 }
 
 // Sets the length of an array and, for more lengths, of each of its elements (SetLength(a, 3, 4)). New
 // elements of a declared array start as its element type does (0 for Integer).
-void SetArrayLengths(Variant& v, const int* sizes, size_t count, const TArrayType* shape)
+void SetArrayLengths(TScriptValue& v, const int* sizes, size_t count, const TArrayType* shape)
 {
     const int old = v.IsArray() ? v.ArrayLength() : 0;
     v.SetArrayLength(sizes[0]);
     const TArrayType* elem = shape ? shape->Elem.get() : nullptr;
     if (shape && (count == 1 || elem)) {
         for (int i = old; i < sizes[0]; ++i)
-            v.ArrayItemRef(i) = elem ? InitialValue(TSlotInit{0, TSlotType::Array, shape->Elem, false, Variant()})
+            v.ArrayItemRef(i) = elem ? InitialValue(TSlotInit{0, TSlotType::Array, shape->Elem, false, TScriptValue()})
                                      : DefaultValue(shape->ElemType);
     }
     if (count == 1) return;
     for (int i = 0; i < sizes[0]; ++i) {
-        Variant& e = v.ArrayItemRef(i);
-        if (!e.IsArray()) e = Variant::Array({});
+        TScriptValue& e = v.ArrayItemRef(i);
+        if (!e.IsArray()) e = TScriptValue::Array({});
         SetArrayLengths(e, sizes + 1, count - 1, elem);
     }
 }
 
-Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
+TScriptValue SetLengthOf(TRunContext& c, const TIntrinsic& n)
 {
     std::array<int, 2> sizes{};
     int64_t total = 1;
@@ -1317,19 +1406,19 @@ Variant SetLengthOf(TRunContext& c, const TIntrinsic& n)
         total *= level->Length;
         if (total > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(total), &n);
     }
-    Variant* p = n.Args[0]->Ref(c);
-    Variant copy;
+    TScriptValue* p = n.Args[0]->Ref(c);
+    TScriptValue copy;
     if (!p) { copy = n.Args[0]->Eval(c); p = &copy; }
     if (p->IsStr() && n.Args.size() == 2) p->RawStringRef().resize(sizes[0], QLatin1Char(' '));
     else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1, n.Args[0]->Shape.get());
     if (p == &copy) n.Args[0]->Assign(c, std::move(copy));
-    return Variant();
+    return TScriptValue();
 }
 
 // Include(s, x) and Exclude(s, x) on a set variable.
-Variant IncludeExclude(TRunContext& c, const TIntrinsic& n)
+TScriptValue IncludeExclude(TRunContext& c, const TIntrinsic& n)
 {
-    const Variant element = n.Args[1]->Eval(c);
+    const TScriptValue element = n.Args[1]->Eval(c);
     if (n.Elements.Known()) {
         int64_t ordinal = 0;
         try {
@@ -1339,38 +1428,38 @@ Variant IncludeExclude(TRunContext& c, const TIntrinsic& n)
         }
         if (ordinal < n.Elements.Lo || ordinal > n.Elements.Hi) RangeError(c, &n);
     }
-    Variant set = n.Args[0]->Eval(c);
+    TScriptValue set = n.Args[0]->Eval(c);
     try {
-        std::vector<Variant> items = SetValue(set).ArrayItems();
+        std::vector<TScriptValue> items = SetValue(set).ArrayItems();
         auto at = std::find(items.begin(), items.end(), element);
         if (n.Kind == TIntrinsicKind::Include && at == items.end()) {
             items.push_back(element);
-            set = SetValue(Variant::Array(std::move(items)));
+            set = SetValue(TScriptValue::Array(std::move(items)));
         } else if (n.Kind == TIntrinsicKind::Exclude && at != items.end()) {
             items.erase(at);
-            set = Variant::Array(std::move(items));
+            set = TScriptValue::Array(std::move(items));
         } else {
-            return Variant();
+            return TScriptValue();
         }
     } catch (const Exception& e) {
         c.Fail(e, &n);
     }
     n.Args[0]->Assign(c, std::move(set));
-    return Variant();
+    return TScriptValue();
 }
 
 // Succ and Pred of an ordinal: Integers, Booleans and characters.
-Variant Step(TRunContext& c, const TIntrinsic& n, const Variant& v, int by)
+TScriptValue Step(TRunContext& c, const TIntrinsic& n, const TScriptValue& v, int by)
 {
     if (v.VarType() == varBoolean) {
         const int64_t next = (v.RawInt() ? 1 : 0) + by;
         if (next < 0 || next > 1) c.FailAs("ERangeError", QStringLiteral("Range check error"), &n);
-        return Variant(next == 1);
+        return TScriptValue(next == 1);
     }
     if (v.IsStr() && v.RawString().size() == 1) {
         const int next = v.RawString()[0].unicode() + by;
         if (next < 0 || next > 0xFFFF) c.FailAs("ERangeError", QStringLiteral("Range check error"), &n);
-        return Variant(CharText(QChar(static_cast<char16_t>(next))));
+        return TScriptValue(CharText(QChar(static_cast<char16_t>(next))));
     }
     int64_t r;
     __builtin_add_overflow(v.ToInt64(), int64_t(by), &r);
@@ -1379,11 +1468,11 @@ Variant Step(TRunContext& c, const TIntrinsic& n, const Variant& v, int by)
 
 }  // namespace
 
-// Length of a text or an array, the common case in loops, without a Variant for the result.
-bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, Variant& v) const
+// Length of a text or an array, the common case in loops, without a value for the result.
+bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     if (Kind == TIntrinsicKind::Length) {
-        const Variant& x = Args[0]->EvalRef(c, v);
+        const TScriptValue& x = Args[0]->EvalRef(c, v);
         if (x.IsStr()) { i = x.RawString().size(); return true; }
         if (x.IsArray()) { i = x.ArrayLength(); return true; }
         if (x.IsEmptyOrNull()) { i = 0; return true; }
@@ -1397,7 +1486,7 @@ bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, Variant& v) const
     return TExpr::EvalI(c, i, v);
 }
 
-Variant TIntrinsic::Eval(TRunContext& c) const
+TScriptValue TIntrinsic::Eval(TRunContext& c) const
 {
     switch (Kind) {
     case TIntrinsicKind::Inc: return IncDec(c, *this, true);
@@ -1406,37 +1495,37 @@ Variant TIntrinsic::Eval(TRunContext& c) const
     case TIntrinsicKind::Include: case TIntrinsicKind::Exclude: return IncludeExclude(c, *this);
     default: break;
     }
-    Variant t;
-    const Variant& v = Args[0]->EvalRef(c, t);
+    TScriptValue t;
+    const TScriptValue& v = Args[0]->EvalRef(c, t);
     try {
         switch (Kind) {
         case TIntrinsicKind::Length:
-            if (v.IsArray()) return Variant(v.ArrayLength());
-            if (v.IsEmptyOrNull()) return Variant(0);
-            return Variant(static_cast<int>(v.IsStr() ? v.RawString().size() : v.ToString().size()));
+            if (v.IsArray()) return TScriptValue(v.ArrayLength());
+            if (v.IsEmptyOrNull()) return TScriptValue(0);
+            return TScriptValue(static_cast<int>(v.IsStr() ? v.RawString().size() : v.ToString().size()));
         case TIntrinsicKind::High:
-            if (v.IsArray()) return Variant(v.ArrayLength() - 1);
-            if (v.IsStr()) return Variant(static_cast<int>(v.RawString().size()));
-            return Variant(v.ToInt64() < 0 ? -1 : INT_MAX);
+            if (v.IsArray()) return TScriptValue(v.ArrayLength() - 1);
+            if (v.IsStr()) return TScriptValue(static_cast<int>(v.RawString().size()));
+            return TScriptValue(v.ToInt64() < 0 ? -1 : INT_MAX);
         case TIntrinsicKind::Low:
-            return Variant(v.IsStr() ? 1 : 0);
+            return TScriptValue(v.IsStr() ? 1 : 0);
         case TIntrinsicKind::Ord:
-            if (v.VarType() == varBoolean) return Variant(v.RawInt() ? 1 : 0);
+            if (v.VarType() == varBoolean) return TScriptValue(v.RawInt() ? 1 : 0);
             if (v.IsStr()) {
                 if (v.RawString().isEmpty()) c.Fail(QStringLiteral("Ord of an empty string"), this);
-                return Variant(static_cast<int>(v.RawString()[0].unicode()));
+                return TScriptValue(static_cast<int>(v.RawString()[0].unicode()));
             }
             return IntValue(v.ToInt64());
         case TIntrinsicKind::Chr: {
             const int64_t code = v.ToInt64();
             if (code < 0 || code > 0xFFFF) c.Fail(QStringLiteral("Character code out of range (%1)").arg(code), this);
-            return Variant(CharText(QChar(static_cast<char16_t>(code))));
+            return TScriptValue(CharText(QChar(static_cast<char16_t>(code))));
         }
         case TIntrinsicKind::Succ: return Step(c, *this, v, 1);
         case TIntrinsicKind::Pred: return Step(c, *this, v, -1);
         case TIntrinsicKind::Assigned:
-            if (v.IsArray()) return Variant(v.ArrayLength() > 0);
-            return Variant(v.IsObject() ? v.ToObject() != nullptr : !v.IsEmptyOrNull());
+            if (v.IsArray()) return TScriptValue(v.ArrayLength() > 0);
+            return TScriptValue(v.IsObject() ? v.ToObject() != nullptr : !v.IsEmptyOrNull());
         default: break;
         }
     } catch (const EScriptError&) {
@@ -1444,27 +1533,27 @@ Variant TIntrinsic::Eval(TRunContext& c) const
     } catch (const Exception& e) {
         c.Fail(e, this);
     }
-    return Variant();
+    return TScriptValue();
 }
 
-Variant TTypeCast::Eval(TRunContext& c) const
+TScriptValue TTypeCast::Eval(TRunContext& c) const
 {
-    Variant v = Arg->Eval(c);
+    TScriptValue v = Arg->Eval(c);
     try {
         switch (Type) {
         case TSlotType::Char:
             if (v.IsOrdinal() && v.VarType() != varBoolean) {
                 const int64_t code = v.ToInt64();
-                return Variant(CharText(QChar(static_cast<char16_t>(static_cast<uint16_t>(code)))));
+                return TScriptValue(CharText(QChar(static_cast<char16_t>(static_cast<uint16_t>(code)))));
             }
             break;
         case TSlotType::Integer: case TSlotType::Int64: case TSlotType::Byte: case TSlotType::Word:
         case TSlotType::ShortInt: case TSlotType::SmallInt: case TSlotType::Cardinal:
-            if (v.IsStr() && v.RawString().size() == 1) v = Variant(static_cast<int>(v.RawString()[0].unicode()));
-            else if (v.VarType() == varBoolean) v = Variant(v.RawInt() ? 1 : 0);
+            if (v.IsStr() && v.RawString().size() == 1) v = TScriptValue(static_cast<int>(v.RawString()[0].unicode()));
+            else if (v.VarType() == varBoolean) v = TScriptValue(v.RawInt() ? 1 : 0);
             break;
         case TSlotType::Boolean:
-            if (v.IsOrdinal()) return Variant(v.ToInt64() != 0);
+            if (v.IsOrdinal()) return TScriptValue(v.ToInt64() != 0);
             break;
         default: break;
         }
@@ -1490,12 +1579,12 @@ TFlow TAssignStmt::Exec(TRunContext& c) const
     c.Current = this;
     if (Element) {
         int64_t i;
-        Variant v;
+        TScriptValue v;
         if (Value->EvalI(c, i, v)) {
             if (Element->AssignElement(c, nullptr, &i, v)) return TFlow::Normal;   // v is free: the index's scratch
-            v = Variant(static_cast<int>(i));
+            v = TScriptValue(static_cast<int>(i));
         } else {
-            Variant scratch;
+            TScriptValue scratch;
             if (Element->AssignElement(c, &v, nullptr, scratch)) return TFlow::Normal;
         }
         Target->Assign(c, std::move(v));
@@ -1503,7 +1592,7 @@ TFlow TAssignStmt::Exec(TRunContext& c) const
     }
     if (IntSlot) {
         int64_t i;
-        Variant v;
+        TScriptValue v;
         if (Value->EvalI(c, i, v)) (Local >= 0 ? c.Locals[Local] : *Target->Ref(c)).AssignInt(static_cast<int>(i));
         else Target->Assign(c, std::move(v));
         return TFlow::Normal;
@@ -1515,11 +1604,11 @@ TFlow TAssignStmt::Exec(TRunContext& c) const
 TFlow TAppendStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
-    Variant* slot = Target->Ref(c);
+    TScriptValue* slot = Target->Ref(c);
     const auto& whole = static_cast<const TBinary&>(*Whole);
     if (slot->IsStr()) {
-        Variant t;
-        const Variant& add = whole.R->EvalRef(c, t);
+        TScriptValue t;
+        const TScriptValue& add = whole.R->EvalRef(c, t);
         if (add.IsStr() && slot->IsStr()) {
             CheckStringLength(slot->RawString().size() + add.RawString().size());
             slot->RawStringRef().append(add.RawString());
@@ -1579,7 +1668,7 @@ namespace {
 
 // The ordinal of a for bound: Integers, Booleans (0, 1) and characters (their code).
 enum class TForKind : uint8_t { Int, Bool, Char };
-int64_t ForOrdinal(const Variant& v, TForKind& kind)
+int64_t ForOrdinal(const TScriptValue& v, TForKind& kind)
 {
     if (v.VarType() == varBoolean) { kind = TForKind::Bool; return v.RawInt() ? 1 : 0; }
     if (v.IsStr() && v.RawString().size() == 1) { kind = TForKind::Char; return v.RawString()[0].unicode(); }
@@ -1600,11 +1689,11 @@ TFlow TFor::Exec(TRunContext& c) const
     } catch (const Exception& e) {
         c.Fail(e, this);
     }
-    Variant* slot = Var->Ref(c);
+    TScriptValue* slot = Var->Ref(c);
     TFlow flow = TFlow::Normal;
     for (int64_t i = from; Down ? i >= to : i <= to; Down ? --i : ++i) {
-        if (kind == TForKind::Bool) *slot = Variant(i != 0);
-        else if (kind == TForKind::Char) *slot = Variant(CharText(QChar(static_cast<char16_t>(i))));
+        if (kind == TForKind::Bool) *slot = TScriptValue(i != 0);
+        else if (kind == TForKind::Char) *slot = TScriptValue(CharText(QChar(static_cast<char16_t>(i))));
         else if (i >= INT_MIN && i <= INT_MAX) slot->AssignInt(static_cast<int>(i));
         else *slot = IntValue(i);
         if (!LoopPass(c, Body.get(), this, flow)) break;
@@ -1616,12 +1705,12 @@ TFlow TFor::Exec(TRunContext& c) const
 TFlow TForIn::Exec(TRunContext& c) const
 {
     c.Current = this;
-    Variant all = Collection->Eval(c);
+    TScriptValue all = Collection->Eval(c);
     TFlow flow = TFlow::Normal;
     if (all.IsStr()) {
         const QString text = all.RawString();
         for (const QChar ch : text) {
-            Var->Assign(c, Variant(CharText(ch)));
+            Var->Assign(c, TScriptValue(CharText(ch)));
             if (!LoopPass(c, Body.get(), this, flow)) break;
             c.Poll();
         }
@@ -1638,7 +1727,7 @@ TFlow TForIn::Exec(TRunContext& c) const
     // The array as it was when the loop began: a dynamic array's elements written in the body show, an
     // array made anew in the body (SetLength, assignment) does not.
     for (int k = 0; k < all.ArrayLength(); ++k) {
-        Var->Assign(c, Variant(all.ArrayItem(k)));
+        Var->Assign(c, TScriptValue(all.ArrayItem(k)));
         if (!LoopPass(c, Body.get(), this, flow)) break;
         c.Poll();
     }
@@ -1648,7 +1737,7 @@ TFlow TForIn::Exec(TRunContext& c) const
 namespace {
 
 // A label of another kind (a text against numbers) does not match.
-bool InCaseRange(const Variant& sel, const Variant& lo, const Variant& hi)
+bool InCaseRange(const TScriptValue& sel, const TScriptValue& lo, const TScriptValue& hi)
 {
     if (BothInt(sel, lo) && BothInt(sel, hi)) return sel.RawInt() >= lo.RawInt() && sel.RawInt() <= hi.RawInt();
     try {
@@ -1663,8 +1752,8 @@ bool InCaseRange(const Variant& sel, const Variant& lo, const Variant& hi)
 TFlow TCase::Exec(TRunContext& c) const
 {
     c.Current = this;
-    Variant t;
-    const Variant& sel = Selector->EvalRef(c, t);
+    TScriptValue t;
+    const TScriptValue& sel = Selector->EvalRef(c, t);
     for (const TCaseBranch& b : Branches) {
         for (const auto& [lo, hi] : b.Ranges) {
             if (InCaseRange(sel, lo, hi)) return b.Body ? b.Body->Exec(c) : TFlow::Normal;
@@ -1719,7 +1808,7 @@ TFlow TTryExcept::Exec(TRunContext& c) const
     c.Handling.push_back(obj);
     TFlow flow = TFlow::Normal;
     try {
-        if (handler && handler->Var) handler->Var->Assign(c, Variant(static_cast<TPersistent*>(obj)));
+        if (handler && handler->Var) handler->Var->Assign(c, TScriptValue(static_cast<TPersistent*>(obj)));
         const TStmt* body = handler ? handler->Body.get() : Else.get();
         if (body) flow = body->Exec(c);
     } catch (const TScriptRaise& r) {
@@ -1757,7 +1846,7 @@ TFlow TRaise::Exec(TRunContext& c) const
         if (c.Handling.empty()) c.Fail(QStringLiteral("Re-raising an exception is only possible in an except block"), this);
         throw TScriptRaise{c.Handling.back(), Line, Col};
     }
-    const Variant v = E->Eval(c);
+    const TScriptValue v = E->Eval(c);
     auto* obj = v.IsObject() ? dynamic_cast<TScriptExceptionObject*>(Alive(c, v.ToObject(), this)) : nullptr;
     if (!obj || !c.Scripter.OwnsObject(obj)) c.Fail(QStringLiteral("Exception object expected after 'raise'"), this);
     throw TScriptRaise{obj, Line, Col};
@@ -1766,7 +1855,7 @@ TFlow TRaise::Exec(TRunContext& c) const
 TFlow TWith::Exec(TRunContext& c) const
 {
     c.Current = this;
-    Variant v = Obj->Eval(c);
+    TScriptValue v = Obj->Eval(c);
     if (!v.IsObject() || !v.ToObject()) c.Fail(QStringLiteral("'with' needs an object"), this);
     Slot->Assign(c, std::move(v));
     return Body ? Body->Exec(c) : TFlow::Normal;
@@ -1782,42 +1871,42 @@ TFlow TFlowStmt::Exec(TRunContext& c) const
 
 namespace {
 
-Variant InitialArray(const TArrayType& shape)
+TScriptValue InitialArray(const TArrayType& shape)
 {
-    if (!shape.Static) return Variant::Array({});
-    std::vector<Variant> items(static_cast<size_t>(shape.Length));
-    for (Variant& e : items) e = shape.Elem ? InitialArray(*shape.Elem) : DefaultValue(shape.ElemType);
-    return Variant::Array(std::move(items));
+    if (!shape.Static) return TScriptValue::Array({});
+    std::vector<TScriptValue> items(static_cast<size_t>(shape.Length));
+    for (TScriptValue& e : items) e = shape.Elem ? InitialArray(*shape.Elem) : DefaultValue(shape.ElemType);
+    return TScriptValue::Array(std::move(items));
 }
 
 }  // namespace
 
-Variant InitialValue(const TSlotInit& init)
+TScriptValue InitialValue(const TSlotInit& init)
 {
     if (init.HasValue) {
-        Variant v = init.Value;
+        TScriptValue v = init.Value;
         if (init.Shape) OwnArray(v);
         return v;
     }
     return init.Shape ? InitialArray(*init.Shape) : DefaultValue(init.Type);
 }
 
-void OwnArray(Variant& v)
+void OwnArray(TScriptValue& v)
 {
     // Every level, without recursion: script arrays may nest as deep as a loop made them. Levels that
     // share their elements may stand for far more elements than memory holds ([a, a] again and again):
     // the elements copied are counted against the array cap.
-    std::vector<Variant*> pending{&v};
+    std::vector<TScriptValue*> pending{&v};
     int64_t elements = 0;
     while (!pending.empty()) {
-        Variant* a = pending.back();
+        TScriptValue* a = pending.back();
         pending.pop_back();
         if (!a->IsArray()) continue;
         a->UnshareArray();
         elements += a->ArrayLength();
         if (elements > MaxScriptArray) throw Exception(QStringLiteral("Out of memory: array too large"));
         for (int i = 0, n = a->ArrayLength(); i < n; ++i) {
-            Variant& e = a->SharedArrayItemRef(i);
+            TScriptValue& e = a->SharedArrayItemRef(i);
             if (e.IsArray()) pending.push_back(&e);
         }
     }
@@ -1825,16 +1914,16 @@ void OwnArray(Variant& v)
 
 void TProgram::InitGlobals()
 {
-    for (Variant& g : Globals) g = Variant();
+    for (TScriptValue& g : Globals) g = TScriptValue();
     for (const TSlotInit& init : GlobalInits) Globals[static_cast<size_t>(init.Slot)] = InitialValue(init);
 }
 
 Variant TProgram::Run(TRunContext& c, const Variant& input)
 {
-    Globals[static_cast<size_t>(InputSlot)] = input;
-    Globals[static_cast<size_t>(ResultSlot)] = Variant();
+    Globals[static_cast<size_t>(InputSlot)] = TScriptValue::FromVariant(input);
+    Globals[static_cast<size_t>(ResultSlot)] = TScriptValue();
     if (Main) Main->Exec(c);
-    return Globals[static_cast<size_t>(ResultSlot)];
+    return Globals[static_cast<size_t>(ResultSlot)].ToVariant();
 }
 
 }  // namespace brs::script

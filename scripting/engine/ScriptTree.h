@@ -9,6 +9,7 @@
 #include "ScriptRegistry.h"
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -50,13 +51,13 @@ struct TExpr : TNode {
     mutable int8_t FConstant = -1;
     bool VarRec = false; // an element of an array of const (its members are the TVarRec fields)
     TArrayShape Shape;   // the declared array type of the value, when the parser knows it
-    virtual Variant Eval(TRunContext& c) const = 0;
+    virtual TScriptValue Eval(TRunContext& c) const = 0;
     // The value without a copy when it lives in a slot; otherwise evaluated into tmp.
-    virtual const Variant& EvalRef(TRunContext& c, Variant& tmp) const { tmp = Eval(c); return tmp; }
+    virtual const TScriptValue& EvalRef(TRunContext& c, TScriptValue& tmp) const { tmp = Eval(c); return tmp; }
     // L-values: the storage when the value lives in a slot (null otherwise), and assignment.
-    virtual Variant* Ref(TRunContext& c) const { return nullptr; }
+    virtual TScriptValue* Ref(TRunContext& c) const { return nullptr; }
     virtual bool IsLValue() const { return false; }
-    virtual void Assign(TRunContext& c, Variant value) const;
+    virtual void Assign(TRunContext& c, TScriptValue value) const;
     // Constant-ness is worked out once per node (folding asks each new node while a long expression
     // grows; walking the operands again every time would be quadratic).
     bool IsConstant() const
@@ -67,7 +68,7 @@ struct TExpr : TNode {
     virtual bool ComputeConstant() const { return false; }
     // Integer fast path: evaluates once; true with the value in i when it is a plain Integer, otherwise
     // false with the value in v.
-    virtual bool EvalI(TRunContext& c, int64_t& i, Variant& v) const;
+    virtual bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const;
     // The value as a condition (Boolean, or converted).
     virtual bool EvalCond(TRunContext& c) const;
     // A plain slot of a frame or of the globals: the same slot when two nodes name the same variable.
@@ -87,15 +88,15 @@ public:
         size_t Chunk;
         size_t Top;
     };
-    Variant* Push(size_t count, TMark& mark)
+    TScriptValue* Push(size_t count, TMark& mark)
     {
         mark = {FChunk, FTop};
         if (FChunks.empty() || FTop + count > FSizes[FChunk]) NextChunk(count);
-        Variant* frame = &FChunks[FChunk][FTop];
+        TScriptValue* frame = &FChunks[FChunk][FTop];
         FTop += count;
         return frame;
     }
-    void Pop(const TMark& mark, Variant* frame, size_t count)
+    void Pop(const TMark& mark, TScriptValue* frame, size_t count)
     {
         for (size_t i = 0; i < count; ++i) frame[i].Clear();
         FChunk = mark.Chunk;
@@ -104,7 +105,7 @@ public:
 
 private:
     void NextChunk(size_t count);
-    std::vector<std::unique_ptr<Variant[]>> FChunks;
+    std::vector<std::unique_ptr<TScriptValue[]>> FChunks;
     std::vector<size_t> FSizes;
     size_t FChunk = 0;
     size_t FTop = 0;
@@ -126,14 +127,14 @@ struct TRunContext {
     TProgram& Program;
     TSlotStack& Stack;
     const std::atomic<bool>& CancelFlag;
-    Variant* Globals = nullptr;
-    Variant* Locals = nullptr;
-    Variant** Refs = nullptr;
+    TScriptValue* Globals = nullptr;
+    TScriptValue* Locals = nullptr;
+    TScriptValue** Refs = nullptr;
     int Depth = 0;
     int MaxDepth = 1000;
     const char* StackLimit = nullptr;  // the deepest stack address the run may reach: deep recursion, in
                                        // calls or in expressions, stops well before the thread's stack ends
-    Variant* ChainValue = nullptr;     // the running value of the long operator chain being evaluated
+    TScriptValue* ChainValue = nullptr;  // the running value of the long operator chain being evaluated
     int64_t StepsLeft = INT64_MAX;
     const TNode* Current = nullptr;
     std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now
@@ -175,11 +176,11 @@ struct TSlotInit {
     TSlotType Type;
     TArrayShape Shape;
     bool HasValue = false;
-    Variant Value;
+    TScriptValue Value;
 };
-Variant InitialValue(const TSlotInit& init);
+TScriptValue InitialValue(const TSlotInit& init);
 // Gives an array elements of its own on every level, so that writes through a dynamic array never reach a constant or another variable's value.
-void OwnArray(Variant& v);
+void OwnArray(TScriptValue& v);
 
 struct TScriptRoutine {
     QString Name;
@@ -204,13 +205,19 @@ struct TProgram {
     std::vector<std::unique_ptr<TScriptRoutine>> Routines;
     QHash<TNameKey, TScriptRoutine*> RoutineByName;
     std::vector<TSlotInit> GlobalInits;
-    std::vector<Variant> Globals;
+    std::vector<TScriptValue> Globals;
+    // The scripter's global objects and variables as values, converted on first use after each change
+    // (an array the host added is not converted again on every read). A deque: growing it leaves the
+    // values already read where they are.
+    std::deque<TScriptValue> ObjectValues;
+    std::deque<uint64_t> ObjectVersions;
     int InputSlot = -1;
     int ResultSlot = -1;
     std::unique_ptr<TStmt> Main;
     bool UsesFiles = false;   // read script libraries from disk: compiled again each time, never cached
 
     void InitGlobals();
+    // The host's side speaks Variant: the input, the arguments and the result convert at these two.
     Variant Run(TRunContext& c, const Variant& input);
     Variant Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count);
 };

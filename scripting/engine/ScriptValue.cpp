@@ -1,17 +1,64 @@
 #include "ScriptValue.h"
 
 #include <algorithm>
+#include <new>
 
 namespace brs::script {
 
+// Text boxes are made and dropped on every native call that gives a text: each thread keeps a few
+// dropped boxes' memory for the next ones instead of going to the allocator every time. (Not under the
+// address sanitizer, which is to see every box's life.)
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int PooledBoxes = 0;
+#else
+constexpr int PooledBoxes = 64;
+#endif
+struct TBoxPool {
+    void* Free[PooledBoxes > 0 ? PooledBoxes : 1];
+    int Count = 0;
+    bool Gone = false;   // the thread is ending: values dropped after this go straight to the allocator
+    ~TBoxPool()
+    {
+        for (int i = 0; i < Count; ++i) ::operator delete(Free[i]);
+        Count = 0;
+        Gone = true;
+    }
+};
+thread_local TBoxPool BoxPool;
+}  // namespace
+
+template <class Text>
+TScriptValue::TStringBox* TScriptValue::NewStringBox(Text&& text)
+{
+    if constexpr (PooledBoxes > 0) {
+        TBoxPool& pool = BoxPool;
+        if (pool.Count > 0) return new (pool.Free[--pool.Count]) TStringBox{1, std::forward<Text>(text)};
+    }
+    return new TStringBox{1, std::forward<Text>(text)};
+}
+
+void TScriptValue::DeleteStringBox(TStringBox* box) noexcept
+{
+    if constexpr (PooledBoxes > 0) {
+        TBoxPool& pool = BoxPool;
+        if (pool.Count < PooledBoxes && !pool.Gone) {
+            box->~TStringBox();
+            pool.Free[pool.Count++] = box;
+            return;
+        }
+    }
+    delete box;
+}
+
 TScriptValue::TScriptValue(const QString& s) : FKind(TValueKind::String), FType(varUString)
 {
-    FString = new TStringBox{1, s};
+    FString = NewStringBox(s);
 }
 
 TScriptValue::TScriptValue(QString&& s) : FKind(TValueKind::String), FType(varUString)
 {
-    FString = new TStringBox{1, std::move(s)};
+    FString = NewStringBox(std::move(s));
 }
 
 TScriptValue::TScriptValue(const char* utf8) : TScriptValue(QString::fromUtf8(utf8)) {}
@@ -46,7 +93,7 @@ TScriptValue TScriptValue::Array(std::vector<TScriptValue> items)
 void TScriptValue::ReleaseBox() noexcept
 {
     if (FKind == TValueKind::String) {
-        if (--FString->Refs == 0) delete FString;
+        if (--FString->Refs == 0) DeleteStringBox(FString);
     } else if (--FArray->Refs == 0) {
         // A deep nest of arrays is released level by level from here, not by recursion through the
         // destructors of its elements (a chain of a million one-element arrays must not overflow the stack).
@@ -72,17 +119,13 @@ void TScriptValue::ReleaseBox() noexcept
 TScriptValue TScriptValue::FromVariant(const Variant& v)
 {
     const TVarType type = v.VarType();
-    if (v.IsArray()) {
-        std::vector<TScriptValue> items;
-        items.reserve(static_cast<size_t>(v.ArrayLength()));
-        for (const Variant& item : v.ArrayItems()) items.push_back(FromVariant(item));
-        TScriptValue a = Array(std::move(items));
-        a.FType = type;
-        return a;
-    }
     switch (type) {
     case varEmpty: return {};
     case varNull: return Null();
+    case varSmallint: case varInteger: case varBoolean: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64: case varUInt64:
+        return Typed(v.RawInt(), type);
+    case varSingle: case varDouble: case varCurrency: case varDate: return Typed(v.RawDouble(), type);
     case varObject: return TScriptValue(v.ToObject());
     case varString: case varUString: case varOleStr: {
         TScriptValue s(v.RawString());
@@ -91,8 +134,23 @@ TScriptValue TScriptValue::FromVariant(const Variant& v)
     }
     default: break;
     }
-    if (v.IsFloat()) return Typed(v.RawDouble(), type);
+    if (v.IsArray()) {
+        std::vector<TScriptValue> items;
+        items.reserve(static_cast<size_t>(v.ArrayLength()));
+        for (const Variant& item : v.ArrayItems()) items.push_back(FromVariant(item));
+        TScriptValue a = Array(std::move(items));
+        a.FType = type;
+        return a;
+    }
     return Typed(v.RawInt(), type);
+}
+
+TScriptValue TScriptValue::FromVariant(Variant&& v)
+{
+    if (!v.IsStr()) return FromVariant(static_cast<const Variant&>(v));
+    TScriptValue s(std::move(v.RawStringRef()));
+    s.FType = v.VarType();
+    return s;
 }
 
 Variant TScriptValue::ToVariant() const
@@ -177,7 +235,7 @@ QString& TScriptValue::StringRef()
         Swap(s);
     } else if (FString->Refs > 1) {
         --FString->Refs;
-        FString = new TStringBox{1, FString->Text};
+        FString = NewStringBox(FString->Text);
     }
     return FString->Text;
 }

@@ -47,6 +47,8 @@ public:
     // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
     static TScriptValue Typed(int64_t i, TVarType type) noexcept;
     static TScriptValue Typed(double d, TVarType type) noexcept;
+    static TScriptValue FromDate(double d) noexcept { return Typed(d, varDate); }
+    static TScriptValue FromCurrency(double c) noexcept { return Typed(c, varCurrency); }
     // An array of the elements, indexed from 0.
     static TScriptValue Array(std::vector<TScriptValue> items);
 
@@ -74,6 +76,8 @@ public:
     // Conversion to and from the foundation's Variant, exact both ways. A Variant array becomes an array
     // of values (its elements converted); ToVariant of an array makes a Variant array of its own.
     static TScriptValue FromVariant(const Variant& v);
+    // The same, taking a text over from the Variant (no reference count update of the text).
+    static TScriptValue FromVariant(Variant&& v);
     Variant ToVariant() const;
 
     TValueKind Kind() const noexcept { return FKind; }
@@ -153,6 +157,9 @@ private:
     struct TStringBox;
     struct TArrayBox;
 
+    template <class Text>
+    static TStringBox* NewStringBox(Text&& text);
+    static void DeleteStringBox(TStringBox* box) noexcept;
     void Retain() const noexcept;
     void Release() noexcept
     {

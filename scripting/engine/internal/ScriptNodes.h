@@ -19,11 +19,11 @@ using TExprList = std::vector<TExprPtr>;
 // ---- Values and variables -------------------------------------------------------------------------
 
 struct TConst final : TExpr {
-    explicit TConst(Variant v) : V(std::move(v)) {}
-    Variant V;
-    Variant Eval(TRunContext&) const override { return V; }
-    const Variant& EvalRef(TRunContext&, Variant&) const override { return V; }
-    bool EvalI(TRunContext&, int64_t& i, Variant& v) const override
+    explicit TConst(TScriptValue v) : V(std::move(v)) {}
+    TScriptValue V;
+    TScriptValue Eval(TRunContext&) const override { return V; }
+    const TScriptValue& EvalRef(TRunContext&, TScriptValue&) const override { return V; }
+    bool EvalI(TRunContext&, int64_t& i, TScriptValue& v) const override
     {
         if (V.VarType() == varInteger) { i = V.RawInt(); return true; }
         v = V;
@@ -33,7 +33,7 @@ struct TConst final : TExpr {
 };
 
 // Declared types convert on assignment; Variant slots take values as they come.
-inline void StoreValue(Variant& slot, Variant&& value, TSlotType type)
+inline void StoreValue(TScriptValue& slot, TScriptValue&& value, TSlotType type)
 {
     if (type == TSlotType::Variant || type == TSlotType::Object || type == TSlotType::Array) slot = std::move(value);
     else slot = ConvertTo(type, std::move(value));
@@ -48,24 +48,24 @@ struct TSlotVar final : TExpr {
     int Slot;        // the frame or global slot, or the index of the var parameter
     TSlotType Type;
 
-    Variant& SlotOf(TRunContext& c) const
+    TScriptValue& SlotOf(TRunContext& c) const
     {
         if constexpr (K == TSlotKind::Local) return c.Locals[Slot];
         else if constexpr (K == TSlotKind::Global) return c.Globals[Slot];
         else return *c.Refs[Slot];
     }
-    Variant Eval(TRunContext& c) const override { return SlotOf(c); }
-    const Variant& EvalRef(TRunContext& c, Variant&) const override { return SlotOf(c); }
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    TScriptValue Eval(TRunContext& c) const override { return SlotOf(c); }
+    const TScriptValue& EvalRef(TRunContext& c, TScriptValue&) const override { return SlotOf(c); }
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
     {
-        const Variant& s = SlotOf(c);
+        const TScriptValue& s = SlotOf(c);
         if (s.VarType() == varInteger) { i = s.RawInt(); return true; }
         v = s;
         return false;
     }
-    Variant* Ref(TRunContext& c) const override { return &SlotOf(c); }
+    TScriptValue* Ref(TRunContext& c) const override { return &SlotOf(c); }
     bool IsLValue() const override { return true; }
-    void Assign(TRunContext& c, Variant value) const override { StoreValue(SlotOf(c), std::move(value), Type); }
+    void Assign(TRunContext& c, TScriptValue value) const override { StoreValue(SlotOf(c), std::move(value), Type); }
     bool SameSlot(const TExpr& o) const override
     {
         auto* other = dynamic_cast<const TSlotVar*>(&o);
@@ -81,7 +81,9 @@ using TRefParam = TSlotVar<TSlotKind::Ref>;
 struct TObjectName final : TExpr {
     explicit TObjectName(int slot) : Slot(slot) {}
     int Slot;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override { TScriptValue t; return Value(c, t); }
+    const TScriptValue& EvalRef(TRunContext& c, TScriptValue& t) const override { return Value(c, t); }
+    const TScriptValue& Value(TRunContext& c, TScriptValue& t) const;
 };
 
 // ---- Operators ----------------------------------------------------------------------------------------
@@ -92,15 +94,15 @@ struct TBinary : TExpr {
     TBinary(TBinOp op, TExprPtr l, TExprPtr r) : Op(op), L(std::move(l)), R(std::move(r)) {}
     TBinOp Op;
     TExprPtr L, R;
-    Variant Eval(TRunContext& c) const override;
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    TScriptValue Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
     bool EvalCond(TRunContext& c) const override;
     bool ComputeConstant() const override { return L->IsConstant() && R->IsConstant(); }
 
     // The general paths: the left operand was no Integer (its value in v); the right one was not (in v).
-    bool LeftOther(TRunContext& c, int64_t& i, Variant& v) const;
-    bool RightOther(TRunContext& c, int64_t a, int64_t& i, Variant& v) const;
-    bool CompareOther(TRunContext& c, bool leftInt, int64_t a, Variant& v) const;
+    bool LeftOther(TRunContext& c, int64_t& i, TScriptValue& v) const;
+    bool RightOther(TRunContext& c, int64_t a, int64_t& i, TScriptValue& v) const;
+    bool CompareOther(TRunContext& c, bool leftInt, int64_t a, TScriptValue& v) const;
 };
 
 constexpr bool IsCompareOp(TBinOp o)
@@ -121,10 +123,10 @@ bool CompareInts(int64_t a, int64_t b)
 
 // One operator on two Integers: true with an Integer in i, false with another result in v.
 template <TBinOp O>
-bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& i, Variant& v)
+bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& i, TScriptValue& v)
 {
     if constexpr (IsCompareOp(O)) {
-        v = Variant(CompareInts<O>(a, b));
+        v = TScriptValue(CompareInts<O>(a, b));
         return false;
     } else if constexpr (O == TBinOp::Add || O == TBinOp::Sub || O == TBinOp::Mul || O == TBinOp::IDiv
                          || O == TBinOp::Mod) {
@@ -137,7 +139,7 @@ bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& 
             r = O == TBinOp::IDiv ? a / b : a % b;
         }
         if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
-        v = Variant(static_cast<long long>(r));
+        v = TScriptValue(static_cast<long long>(r));
         return false;
     } else {
         return node.TBinary::EvalI(c, i, v);
@@ -148,7 +150,7 @@ template <TBinOp O>
 struct TBinaryOp final : TBinary {
     TBinaryOp(TExprPtr l, TExprPtr r) : TBinary(O, std::move(l), std::move(r)) {}
 
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
     {
         int64_t a, b;
         if (!L->EvalI(c, a, v)) return LeftOther(c, i, v);
@@ -160,7 +162,7 @@ struct TBinaryOp final : TBinary {
     {
         if constexpr (IsCompareOp(O)) {
             int64_t a, b;
-            Variant v;
+            TScriptValue v;
             if (!L->EvalI(c, a, v)) return CompareOther(c, false, 0, v);
             if (!R->EvalI(c, b, v)) return CompareOther(c, true, a, v);
             return CompareInts<O>(a, b);
@@ -177,18 +179,18 @@ struct TSlotConstOp final : TBinary {
     int Slot;
     int64_t K;
 
-    const Variant& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
+    const TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
 
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
     {
-        const Variant& x = Var(c);
+        const TScriptValue& x = Var(c);
         if (x.VarType() != varInteger) return TBinary::EvalI(c, i, v);
         return IntOpT<O>(c, *this, x.RawInt(), K, i, v);
     }
 
     bool EvalCond(TRunContext& c) const override
     {
-        const Variant& x = Var(c);
+        const TScriptValue& x = Var(c);
         if constexpr (IsCompareOp(O)) {
             if (x.VarType() == varInteger) return CompareInts<O>(x.RawInt(), K);
         }
@@ -197,19 +199,22 @@ struct TSlotConstOp final : TBinary {
 };
 
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r);
+// A variable of the frame or the globals, or one plus or minus an Integer constant (i, i + 1, i - 1):
+// its slot and the constant.
+bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset);
 
 // A long chain of operators of one precedence (a + b + c + ... with thousands of terms) runs as a loop
 // instead of a tree as deep as the chain: each link is an operator node whose left operand is the
 // running value (TChainValue, moved out as it is read).
 struct TChainValue final : TExpr {
-    Variant Eval(TRunContext& c) const override;
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    TScriptValue Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
 };
 
 struct TChain final : TExpr {
     TExprPtr First;
     TExprList Links;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
 };
 
 enum class TUnaryOp : uint8_t { Neg, Not };
@@ -217,7 +222,7 @@ struct TUnary final : TExpr {
     TUnary(TUnaryOp op, TExprPtr e) : Op(op), E(std::move(e)) {}
     TUnaryOp Op;
     TExprPtr E;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
     bool ComputeConstant() const override { return E->IsConstant(); }
 };
 
@@ -229,7 +234,7 @@ struct TSetElem {
 // [a, b, c..d]: a variant array of the values (ranges expanded).
 struct TSetCtor final : TExpr {
     std::vector<TSetElem> Elems;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
     bool ComputeConstant() const override;
 };
 
@@ -238,32 +243,33 @@ struct TIn final : TExpr {
     TExprPtr Left;
     std::unique_ptr<TSetCtor> Set;
     TExprPtr Right;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
 };
 
 struct TIsAs final : TExpr {
     TIsAs(bool isAs, TExprPtr obj, TExprPtr cls) : As(isAs), Obj(std::move(obj)), Cls(std::move(cls)) {}
     bool As;
     TExprPtr Obj, Cls;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
 };
 
 // ---- Calls and members ------------------------------------------------------------------------------
 
-Variant CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at);
+TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at);
 
 struct TCallScript final : TExpr {
     QString Name;
     const TScriptRoutine* Routine = nullptr;   // bound when the whole source is read
     TExprList Args;
-    Variant Eval(TRunContext& c) const override;
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    TScriptValue Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
 };
 
 struct TCallNative final : TExpr {
     const TatRoutine* Routine = nullptr;
     TExprList Args;
-    Variant Eval(TRunContext& c) const override;
+    bool ArrayCopy = false;   // System's Copy: an array is copied here, its rows kept shared
+    TScriptValue Eval(TRunContext& c) const override;
 };
 
 struct TMemberCache {
@@ -287,10 +293,10 @@ struct TMember final : TExpr {
     TExprPtr Fallback;             // `with` names only
     mutable TMemberCache Cache;
     // What Name means on the object (target: its value, read in place or held in tmp).
-    bool Find(TRunContext& c, Variant& tmp, const Variant*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
-    Variant Eval(TRunContext& c) const override;
+    bool Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
+    TScriptValue Eval(TRunContext& c) const override;
     bool IsLValue() const override { return true; }
-    void Assign(TRunContext& c, Variant value) const override;
+    void Assign(TRunContext& c, TScriptValue value) const override;
 };
 
 // How one index of a declared array applies: minus the low bound, out of range as a range check error,
@@ -309,25 +315,31 @@ struct TIndex final : TExpr {
     bool SlotBase = false;             // the base is a variable: one index reads the element in place
     int FrameSlot = -1;                // ... and with one index, the base is this frame (or global) slot
     bool GlobalSlot = false;
+    int IndexSlot = -1;                // the one index is this frame (or global) slot plus IndexOffset
+    bool IndexGlobal = false;
+    int64_t IndexOffset = 0;
+    bool DirectIndex = false;          // ... and the base a frame or global slot: DirectOffset takes the
+    int64_t DirectOffset = 0;          // variable's value to the element's position (the low bound off)
     mutable TMemberCache Default;      // the default property of the class last indexed (Key, Class, Prop)
-    Variant Eval(TRunContext& c) const override;
-    const Variant& EvalRef(TRunContext& c, Variant& tmp) const override;
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    TScriptValue Eval(TRunContext& c) const override;
+    const TScriptValue& EvalRef(TRunContext& c, TScriptValue& tmp) const override;
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
     bool EvalCond(TRunContext& c) const override;
-    Variant EvalGeneral(TRunContext& c) const;
-    const Variant& SlotElement(TRunContext& c, Variant& tmp) const;
+    TScriptValue EvalGeneral(TRunContext& c) const;
+    const TScriptValue& SlotElement(TRunContext& c, TScriptValue& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
-    void Assign(TRunContext& c, Variant value) const override;
+    void Assign(TRunContext& c, TScriptValue value) const override;
     // a[i] := value (or the Integer intValue) of a frame or global array with one index; false (nothing
     // evaluated) in other cases. scratch takes an index that is no Integer.
-    bool AssignElement(TRunContext& c, Variant* value, const int64_t* intValue, Variant& scratch) const;
+    bool AssignElement(TRunContext& c, TScriptValue* value, const int64_t* intValue, TScriptValue& scratch) const;
 
     // The element of a frame or global array with one index, read in place: null when the variable
     // holds no array (nothing evaluated then); index holds a non-Integer index value.
-    const Variant* FrameElement(TRunContext& c, Variant& index) const;
-    Variant& FrameBase(TRunContext& c) const { return GlobalSlot ? c.Globals[FrameSlot] : c.Locals[FrameSlot]; }
-    int64_t ElementPosition(TRunContext& c, const Variant& base, int64_t i) const;
-    int64_t FirstIndex(TRunContext& c, Variant& index) const;
+    const TScriptValue* FrameElement(TRunContext& c, TScriptValue& index) const;
+    TScriptValue& FrameBase(TRunContext& c) const { return GlobalSlot ? c.Globals[FrameSlot] : c.Locals[FrameSlot]; }
+    int64_t ElementPosition(TRunContext& c, const TScriptValue& base, int64_t i) const;
+    int64_t FirstIndex(TRunContext& c, TScriptValue& index) const;
+    bool DirectElement(TRunContext& c, const TScriptValue& base, int64_t& at) const;
 };
 
 enum class TIntrinsicKind : uint8_t { Length, High, Low, Ord, Chr, Assigned, Inc, Dec, SetLength, Succ, Pred, Include, Exclude };
@@ -335,8 +347,8 @@ struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
     TSetRange Elements;   // Include, Exclude: what the set variable may hold (a range check error otherwise)
-    Variant Eval(TRunContext& c) const override;
-    bool EvalI(TRunContext& c, int64_t& i, Variant& v) const override;
+    TScriptValue Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
 };
 
 // A value typecast: Integer('A') is 65, Char(66) is 'B', Boolean(1) is True; other simple types convert
@@ -344,7 +356,7 @@ struct TIntrinsic final : TExpr {
 struct TTypeCast final : TExpr {
     TSlotType Type = TSlotType::Variant;
     TExprPtr Arg;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
     bool ComputeConstant() const override { return Arg->IsConstant(); }
 };
 
@@ -356,19 +368,19 @@ enum class TVarRecKind : uint8_t {
 };
 bool FindVarRecField(const QString& name, TVarRecKind& kind);
 // The vt* code of a value passed in an array of const.
-int VarRecType(const Variant& v);
+int VarRecType(const TScriptValue& v);
 
 struct TVarRecField final : TExpr {
     TExprPtr Rec;
     TVarRecKind Field = TVarRecKind::VType;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
 };
 
 // a + b where one side is a dynamic array: the elements of both in a new array (rows still shared).
 struct TArrayConcat final : TExpr {
     TArrayConcat(TExprPtr l, TExprPtr r) : L(std::move(l)), R(std::move(r)) {}
     TExprPtr L, R;
-    Variant Eval(TRunContext& c) const override;
+    TScriptValue Eval(TRunContext& c) const override;
 };
 
 // A value stored into a dynamic array (or taken out of one into a value): an array with elements of its
@@ -376,8 +388,8 @@ struct TArrayConcat final : TExpr {
 struct TOwnArray final : TExpr {
     explicit TOwnArray(TExprPtr e) : E(std::move(e)) {}
     TExprPtr E;
-    Variant Eval(TRunContext& c) const override;
-    static void Own(TRunContext& c, Variant& v, const TNode* at);
+    TScriptValue Eval(TRunContext& c) const override;
+    static void Own(TRunContext& c, TScriptValue& v, const TNode* at);
 };
 
 // ---- Statements ------------------------------------------------------------------------------------
@@ -441,7 +453,7 @@ struct TForIn final : TStmt {
 };
 
 struct TCaseBranch {
-    std::vector<std::pair<Variant, Variant>> Ranges;   // lo, hi (equal for single values)
+    std::vector<std::pair<TScriptValue, TScriptValue>> Ranges;   // lo, hi (equal for single values)
     TStmtPtr Body;
 };
 struct TCase final : TStmt {

@@ -85,6 +85,11 @@ TEST(RuntimeSystem, TextRoutines)
         {"var a, c: array of Integer;\na := [10, 20];\nc := Copy(a);\nc[0] := 1;\nresult := Format('%d %d', [a[0], c[0]])",
          "10 1"},
         {"var d, e: array of array of Integer;\nSetLength(d, 1, 1);\ne := Copy(d);\ne[0][0] := 5;\nresult := d[0][0]", "5"},
+        // The source is evaluated once, text or array.
+        {"var n: Integer;\nfunction F: String;\nbegin\n  Inc(n);\n  result := 'abc';\nend;\nresult := Copy(F, 2, 5) + IntToStr(n)",
+         "bc1"},
+        {"var n: Integer;\nfunction G: Variant;\nbegin\n  Inc(n);\n  result := [1, 2, 3];\nend;\n"
+         "result := Length(Copy(G, 1)) * 10 + n", "21"},
     });
 }
 

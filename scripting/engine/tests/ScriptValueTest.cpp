@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 
 namespace brs::script::test {
 namespace {
@@ -67,6 +68,9 @@ TEST_P(ScriptValueKinds, RoundTripsExactlyAndConvertsAsTheVariant)
     const Variant back = s.ToVariant();
     EXPECT_TRUE(back.SameAs(v)) << qPrintable(back.TypeName()) << " " << qPrintable(v.TypeName());
     EXPECT_TRUE(TScriptValue::FromVariant(back).SameAs(s));
+    // Taking a Variant's text over gives the same value as copying it.
+    Variant moved = v;
+    EXPECT_TRUE(TScriptValue::FromVariant(std::move(moved)).SameAs(s));
 
     // Each conversion gives the Variant's answer, or raises where the Variant raises.
     auto same = [&](const char* what, auto ours, auto theirs) {
@@ -315,6 +319,36 @@ TEST(ScriptValue, BehavesAsTheVariantUnderRandomEdits)
             ASSERT_TRUE(ours[static_cast<size_t>(k)].ToVariant().SameAs(theirs[static_cast<size_t>(k)]))
                 << "step " << step << ", operation " << op << ", value " << k;
     }
+}
+
+// Text boxes dropped on one thread are made again from their memory: every new text holds its own
+// characters, also for values made on a thread that has ended and dropped on another.
+TEST(ScriptValue, ReusedTextBoxesHoldTheirOwnTexts)
+{
+    std::vector<TScriptValue> made;
+    for (int round = 0; round < 3; ++round) {
+        made.clear();
+        for (int i = 0; i < 300; ++i) made.emplace_back(QString::number(round * 1000 + i));
+        std::vector<TScriptValue> copies = made;   // shared boxes
+        for (int i = 0; i < 300; i += 2) copies[static_cast<size_t>(i)].StringRef().append(u'x');
+        for (int i = 0; i < 300; ++i) {
+            const QString expected = QString::number(round * 1000 + i);
+            EXPECT_EQ(made[static_cast<size_t>(i)].ToString(), expected);
+            EXPECT_EQ(copies[static_cast<size_t>(i)].ToString(), i % 2 ? expected : expected + u'x');
+        }
+    }
+    std::vector<TScriptValue> fromThread;
+    std::thread([&] {
+        for (int i = 0; i < 100; ++i) fromThread.emplace_back(QStringLiteral("t%1").arg(i));
+        TScriptValue dropped(QStringLiteral("dropped here"));
+    }).join();
+    made.clear();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(fromThread[static_cast<size_t>(i)].ToString(), QStringLiteral("t%1").arg(i));
+        made.emplace_back(QStringLiteral("m%1").arg(i));
+    }
+    fromThread.clear();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(made[static_cast<size_t>(i)].ToString(), QStringLiteral("m%1").arg(i));
 }
 
 TEST(ScriptValue, DeeplyNestedArraysAreReleasedWithoutRecursion)

@@ -173,6 +173,23 @@ TEST(Scripter, GlobalObjectsComeAndGo)
     EXPECT_EQ(QStringLiteral("it"), s.Execute().ToString());
 }
 
+// A global variable the host changes, between runs or from a native routine in the middle of one, reads
+// as its latest value.
+TEST(Scripter, GlobalVariablesReadAsTheirLatestValue)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.AddVariable(QStringLiteral("Arr"), Variant::Array({Variant(1), Variant(2), Variant(3)}));
+    s.DefineMethod(QStringLiteral("SetArr"), 1, false, [](TatCall& c) { c.Scripter().AddVariable(QStringLiteral("Arr"), c.Arg(0)); });
+    s.SetSourceText(QStringLiteral("result := IntToStr(Arr[0] + Arr[2]);\nSetArr([7, 8]);\n"
+                                   "result := result + ' ' + IntToStr(Arr[1] + Length(Arr));"));
+    EXPECT_EQ(QStringLiteral("4 10"), s.Execute().ToString());
+    s.AddVariable(QStringLiteral("Arr"), Variant::Array({Variant(10), Variant(0), Variant(20)}));
+    EXPECT_EQ(QStringLiteral("30 10"), s.Execute().ToString());
+    s.RemoveObject(QStringLiteral("Arr"));
+    EXPECT_EQ(QStringLiteral("Undeclared identifier: 'Arr'"), ErrorOf([&] { s.Execute(); }).Message());
+}
+
 TEST(Scripter, LibrariesAreCallableQualifiedAndAddedOnce)
 {
     TatPascalScripter s;
@@ -357,6 +374,45 @@ TEST(ScriptArrays, AnIndexThatEmptiesItsArrayIsARangeError)
                     << decl << " " << use << ": " << e.what();
             }
         }
+    }
+}
+
+// a[i], a[i + 1], a[i - 1] read the index variable straight from its slot: the same elements, bounds
+// and errors as any other index, in frames and globals, and the general path when the variable holds no
+// Integer.
+TEST(ScriptArrays, IndexesOfAVariablePlusAConstant)
+{
+    struct TRow {
+        const char* Source;
+        const char* Expected;   // the result, or "error: " and a part of the message
+    };
+    const TRow rows[] = {
+        {"var a: array of Integer; i: Integer;\nSetLength(a, 3);\ni := 1;\na[i - 1] := 1; a[i] := 2; a[i + 1] := 3;\n"
+         "result := a[i - 1] * 100 + a[i] * 10 + a[i + 1];", "123"},
+        {"var a: array[5..7] of Integer; i: Integer;\ni := 6;\na[i - 1] := 1; a[i] := 2; a[i + 1] := 3;\n"
+         "result := a[5] * 100 + a[6] * 10 + a[7];", "123"},
+        {"function F: Integer;\nvar a: array[-1..1] of Integer; i: Integer;\nbegin\n  i := 0;\n  a[i - 1] := 4; a[i + 1] := 6;\n"
+         "  result := a[-1] + a[1] + a[i];\nend;\nresult := F;", "10"},
+        {"var a: array[5..7] of Integer; i: Integer;\ni := 7;\nresult := a[i + 1];", "error: Range check error"},
+        {"var a: array[5..7] of Integer; i: Integer;\ni := 5;\na[i - 1] := 1;", "error: Range check error"},
+        {"var a; i: Integer;\na := [10, 20, 30];\ni := 2;\nresult := a[i + 1];", "error: Array index out of bounds (3)"},
+        {"var a, i;\na := [10, 20, 30];\ni := '1';\nresult := a[i + 1];", "30"},
+        {"var a; i: Int64;\na := [10, 20, 30];\ni := 1;\nresult := a[i - 1] + a[i + 1];", "40"},
+        {"var a: array of Integer; i: Integer;\nSetLength(a, 2);\ni := 0;\na[i + 1] := 7;\nresult := a[1] + Length(a);", "9"},
+    };
+    for (const TRow& row : rows) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.SetSourceText(QString::fromUtf8(row.Source));
+        QString got;
+        try {
+            got = s.Execute().ToString();
+        } catch (const EScriptError& e) {
+            got = QStringLiteral("error: ") + e.Message();
+        }
+        const QString expected = QString::fromUtf8(row.Expected);
+        if (expected.startsWith(QLatin1String("error: "))) EXPECT_TRUE(got.startsWith(expected)) << row.Source << " gave " << qPrintable(got);
+        else EXPECT_EQ(expected, got) << row.Source;
     }
 }
 
