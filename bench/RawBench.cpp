@@ -10,6 +10,8 @@
 //   brs_bench_raw --worker develop|preview FILE      one load of ours (used by the comparison)
 #include "PeerTools.h"
 
+#include "effects/tests/DngPages.h"
+
 #include "effects/EnRawGr.h"
 #include "effects/uEffectProcessor.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
@@ -25,7 +27,6 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <limits>
-#include <tiffio.h>
 #include <vector>
 
 using namespace brs;
@@ -41,54 +42,19 @@ bool WriteSensorDng(const QString& FileName, const QByteArray& PreviewJpeg)
 {
     TIFF* tif = TIFFOpen(QFile::encodeName(FileName).constData(), "w");
     if (!tif) return false;
-    static const uint8_t version[4] = {1, 4, 0, 0};
-    static const uint16_t repeat[2] = {2, 2};
-    static const uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(SensorWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(SensorHeight));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
-    TIFFSetField(tif, TIFFTAG_MAKE, "Brisval");
-    TIFFSetField(tif, TIFFTAG_MODEL, "Bench Sensor");
-    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Brisval Bench Sensor");
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
-    std::vector<uint16_t> row(SensorWidth);
     uint32_t noise = 12345;
-    for (int y = 0; y < SensorHeight; ++y) {
-        for (int x = 0; x < SensorWidth; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int channel = (y % 2) * 2 + (x % 2);
-            const bool block = ((x / 500) + (y / 400)) % 3 == 0;
-            int v = channel == 0 ? x * 40000 / SensorWidth : channel == 3 ? y * 40000 / SensorHeight : 20000;
-            if (block) v = 60000 - v / 2;
-            v += int(noise >> 24) * 8;
-            row[x] = uint16_t(std::min(v, 65535));
-        }
-        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) {
-            TIFFClose(tif);
-            return false;
-        }
-    }
-    TIFFWriteDirectory(tif);
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(PreviewWidth));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(PreviewHeight));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(PreviewHeight));
-    TIFFWriteRawStrip(tif, 0, const_cast<char*>(PreviewJpeg.constData()), PreviewJpeg.size());
-    TIFFWriteDirectory(tif);
+    const auto sample = [&noise](uint32_t x, uint32_t y) {
+        noise = noise * 1664525u + 1013904223u;
+        const int channel = int((y % 2) * 2 + (x % 2));
+        const bool block = ((x / 500) + (y / 400)) % 3 == 0;
+        int v = channel == 0 ? int(x * 40000 / SensorWidth) : channel == 3 ? int(y * 40000 / SensorHeight) : 20000;
+        if (block) v = 60000 - v / 2;
+        return uint16_t(std::min(v + int(noise >> 24) * 8, 65535));
+    };
+    const bool ok = test::WriteCfaPage(tif, SensorWidth, SensorHeight, sample, "Bench Sensor") &&
+                    test::WriteJpegPreviewPage(tif, PreviewWidth, PreviewHeight, PreviewJpeg);
     TIFFClose(tif);
-    return true;
+    return ok;
 }
 
 QByteArray PreviewJpegOf(const QString& PpmFile)

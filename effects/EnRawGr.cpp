@@ -197,13 +197,18 @@ bool TRawGraphic::ReadTiffPreview(const QString& FileName)
         file.seek(0);
         tiff.SetImageToLoad(pages);
         tiff.LoadFromStream(file);
-        if (tiff.IsEmpty()) return false;
-        TakeImage(tiff);
-        return true;
+        return TakePreview(tiff);
     } catch (const Exception& e) {
         qCDebug(lcEffects) << "no TIFF preview in" << FileName << e.Message();
         return false;
     }
+}
+
+bool TRawGraphic::TakePreview(TDibGraphic& Picture)
+{
+    if (Picture.IsEmpty()) return false;
+    TakeImage(Picture);
+    return true;
 }
 
 bool TRawGraphic::LoadEmbeddedJpeg(const QString& FileName, int64_t MinPixels, int64_t MinSize, int64_t MaxSize)
@@ -212,10 +217,7 @@ bool TRawGraphic::LoadEmbeddedJpeg(const QString& FileName, int64_t MinPixels, i
     if (!file.open(QIODevice::ReadOnly)) return false;
     TDibGraphic picture;
     int64_t start = 0, end = 0;
-    if (!FindJpegInStream(file, start, end, &picture, MinPixels, false, MinSize, MaxSize) || picture.IsEmpty())
-        return false;
-    TakeImage(picture);
-    return true;
+    return FindJpegInStream(file, start, end, &picture, MinPixels, false, MinSize, MaxSize) && TakePreview(picture);
 }
 
 bool TRawGraphic::LoadExifThumbnail(const QString& FileName)
@@ -228,9 +230,7 @@ bool TRawGraphic::LoadExifThumbnail(const QString& FileName)
         if (!thumb) return false;
         TDibGraphic picture;
         DecodeJpegInto(*thumb, &picture);
-        if (picture.IsEmpty()) return false;
-        TakeImage(picture);
-        return true;
+        return TakePreview(picture);
     } catch (const Exception& e) {
         qCDebug(lcEffects) << "no EXIF thumbnail in" << FileName << e.Message();
         return false;
@@ -254,19 +254,14 @@ bool TRawGraphic::LoadConverterThumbnail(const QString& FileName)
         if (result != 0 || !QFileInfo(target).isFile()) return false;
         QFile file(target);
         if (!file.open(QIODevice::ReadOnly)) return false;
-        const QByteArray head = file.peek(2);
-        if (head == QByteArray("\xFF\xD8", 2)) {
+        if (file.peek(2) == QByteArray("\xFF\xD8", 2)) {
             TDibGraphic picture;
             DecodeJpegInto(file.readAll(), &picture);
-            if (picture.IsEmpty()) return false;
-            TakeImage(picture);
-        } else {
-            TPpmGraphic picture;
-            picture.LoadFromStream(file);
-            if (picture.IsEmpty()) return false;
-            TakeImage(picture);
+            return TakePreview(picture);
         }
-        return true;
+        TPpmGraphic picture;
+        picture.LoadFromStream(file);
+        return TakePreview(picture);
     } catch (const Exception& e) {
         qCDebug(lcEffects) << "no converter thumbnail of" << FileName << e.Message();
         return false;

@@ -78,6 +78,8 @@ private:
     // MinPixels, into this graphic.
     bool LoadEmbeddedJpeg(const QString& FileName, int64_t MinPixels, int64_t MinSize, int64_t MaxSize);
     bool LoadExifThumbnail(const QString& FileName);
+    // Takes a loaded preview's image; false for an empty one.
+    bool TakePreview(TDibGraphic& Picture);
     bool LoadConverterThumbnail(const QString& FileName);
     // Develops and corrects the file into this graphic.
     void Develop(const QString& FileName);

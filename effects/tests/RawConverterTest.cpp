@@ -178,7 +178,9 @@ TEST_F(RealConverter, CorrectionsAsTheirOperations)
         // The correction changed something (the profile conversion to sRGB aside).
         TDibGraphic plain;
         plain.LoadFromFile(ppm);
-        if (std::string(c.Name) != "sRGB target") EXPECT_FALSE(SamePicture(*developed, plain));
+        if (std::string(c.Name) != "sRGB target") {
+            EXPECT_FALSE(SamePicture(*developed, plain));
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // hand; the converter module or a stand-in installed under a scratch program folder.
 #pragma once
 
+#include "DngPages.h"
 #include "EffectTestSupport.h"
 
 #include "foundation/settings/omPublic.h"
@@ -87,50 +88,14 @@ inline QString WriteDng(const QString& FileName, const TDngFixture& F = {})
     if (!tif) return FileName;
     const uint32_t w = F.ClaimWidth ? F.ClaimWidth : uint32_t(F.Width);
     const uint32_t h = F.ClaimHeight ? F.ClaimHeight : uint32_t(F.Height);
-    static const uint8_t version[4] = {1, 4, 0, 0};
-    static const uint16_t repeat[2] = {2, 2};
-    static const uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);  // CFA
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
-    TIFFSetField(tif, TIFFTAG_MAKE, "Brisval");
-    TIFFSetField(tif, TIFFTAG_MODEL, "Test Sensor");
-    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Brisval Test Sensor");
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, repeat);
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
-    if (F.ClaimWidth || F.ClaimHeight) {
-        const uint8_t few[16] = {};
-        TIFFWriteRawStrip(tif, 0, const_cast<uint8_t*>(few), sizeof few);
-    } else {
-        std::vector<uint16_t> samples(size_t(w) * h);
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) samples[size_t(y) * w + x] = CfaSample(int(x), int(y), int(w), int(h));
-        TIFFWriteEncodedStrip(tif, 0, samples.data(), tmsize_t(samples.size() * 2));
-    }
-    TIFFWriteDirectory(tif);
+    std::function<uint16_t(uint32_t, uint32_t)> sample;
+    if (!F.ClaimWidth && !F.ClaimHeight)
+        sample = [w, h](uint32_t x, uint32_t y) { return CfaSample(int(x), int(y), int(w), int(h)); };
+    EXPECT_TRUE(WriteCfaPage(tif, w, h, sample, "Test Sensor"));
     if (F.Preview == TDngFixture::pvRgb) {
         WriteRgbPage(tif, F.PreviewWidth, F.PreviewHeight, MakeRgb(0, 0, 255), true);
     } else if (F.Preview == TDngFixture::pvJpeg) {
-        // The JPEG picture stored whole as the page's one strip.
-        const QByteArray jpeg = NoisyJpeg(F.PreviewWidth, F.PreviewHeight);
-        TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
-        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(F.PreviewWidth));
-        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(F.PreviewHeight));
-        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(F.PreviewHeight));
-        TIFFWriteRawStrip(tif, 0, const_cast<char*>(jpeg.constData()), jpeg.size());
-        TIFFWriteDirectory(tif);
+        EXPECT_TRUE(WriteJpegPreviewPage(tif, F.PreviewWidth, F.PreviewHeight, NoisyJpeg(F.PreviewWidth, F.PreviewHeight)));
     }
     TIFFClose(tif);
     return FileName;
@@ -221,7 +186,9 @@ protected:
         QDir().mkpath(folder + QLatin1String("/tools/raw"));
         const QString target = folder + QLatin1String("/tools/raw/") + QLatin1String(RawConverterLibrary);
         QFile::remove(target);
-        if (!Module.isEmpty()) ASSERT_TRUE(QFile::copy(Module, target));
+        if (!Module.isEmpty()) {
+            ASSERT_TRUE(QFile::copy(Module, target));
+        }
         FinalizeDataModel();
         InitializeRawReader(folder);
         InitializeDataModel();
