@@ -6,7 +6,7 @@
 //    dcraw_emu -h (a half-size development).
 // Times are the fastest of the repeats; the ratios are ours over the peer's.
 //
-//   brs_bench_raw [--repeats N]                      the comparison
+//   brs_bench_raw [--repeats N] [--dir FOLDER]       the comparison (the input kept in FOLDER when given)
 //   brs_bench_raw --worker develop|preview FILE      one load of ours (used by the comparison)
 #include "PeerTools.h"
 
@@ -101,6 +101,7 @@ int Worker(const QString& Mode, const QString& FileName)
 
 struct TBest {
     double Seconds = std::numeric_limits<double>::max();
+    double WorkSeconds = std::numeric_limits<double>::max();  // ours: the load without the process's start-up
     long MaxRssKb = 0;
     bool Ok = true;
 };
@@ -116,15 +117,20 @@ TBest Best(const QList<QStringList>& Commands, const QDir& Dir, int Repeats)
             return best;
         }
         best.Seconds = std::min(best.Seconds, run.Seconds);
+        if (run.WorkSeconds >= 0) best.WorkSeconds = std::min(best.WorkSeconds, run.WorkSeconds);
         best.MaxRssKb = std::max(best.MaxRssKb, run.MaxRssKb);
     }
     return best;
 }
 
+// Ours with and without the start-up of our process (the data model's and the effects unit's start, which
+// the program pays once), next to the peer's whole run.
 void Report(const char* Ours, const TBest& A, const char* Peer, const TBest& B)
 {
-    std::printf("%-34s %8.3f s %8ld kB\n%-34s %8.3f s %8ld kB\n  time ratio %.3f, memory ratio %.3f\n", Ours, A.Seconds,
-                A.MaxRssKb, Peer, B.Seconds, B.MaxRssKb, A.Seconds / B.Seconds, double(A.MaxRssKb) / B.MaxRssKb);
+    std::printf("%-30s %8.3f s (load %.3f s) %8ld kB\n%-30s %8.3f s %8ld kB\n"
+                "  time ratio %.3f (load alone %.3f), memory ratio %.3f\n",
+                Ours, A.Seconds, A.WorkSeconds, A.MaxRssKb, Peer, B.Seconds, B.MaxRssKb, A.Seconds / B.Seconds,
+                A.WorkSeconds / B.Seconds, double(A.MaxRssKb) / B.MaxRssKb);
 }
 
 }  // namespace
@@ -134,6 +140,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("repeats"), QStringLiteral("Runs of each side"), QStringLiteral("n"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("dir"), QStringLiteral("The folder of the input, kept (default: a scratch folder)"),
+                      QStringLiteral("folder")});
     parser.addOption({QStringLiteral("worker"), QStringLiteral("One load of ours: develop or preview"), QStringLiteral("mode")});
     parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("The RAW file of a worker"));
     parser.process(app);
@@ -149,7 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir scratch(ScratchDirTemplate(QStringLiteral("brs-bench-raw")));
-    const QDir dir(scratch.path());
+    const QDir dir(parser.isSet(QStringLiteral("dir")) ? parser.value(QStringLiteral("dir")) : scratch.path());
     const QString previewPpm = dir.filePath(QStringLiteral("preview.ppm"));
     const QString dng = dir.filePath(QStringLiteral("sensor.dng"));
     if (!WritePhotoPpm(previewPpm, PreviewWidth, PreviewHeight, 3) || !WriteSensorDng(dng, PreviewJpegOf(previewPpm))) {
