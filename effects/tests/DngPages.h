@@ -47,17 +47,25 @@ inline bool WriteCfaPage(TIFF* Tif, uint32_t Width, uint32_t Height,
     return TIFFWriteDirectory(Tif) == 1;
 }
 
-// A reduced-image page of Width x Height whose one strip is the JPEG picture Jpeg.
-inline bool WriteJpegPreviewPage(TIFF* Tif, int Width, int Height, const QByteArray& Jpeg)
+// The fields of an 8-bit, three-sample page of Width x Height in one strip.
+inline void SetColourPageFields(TIFF* Tif, int Width, int Height, bool Preview, uint16_t Photometric,
+                                uint16_t Compression)
 {
-    TIFFSetField(Tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+    TIFFSetField(Tif, TIFFTAG_SUBFILETYPE, Preview ? FILETYPE_REDUCEDIMAGE : 0);
     TIFFSetField(Tif, TIFFTAG_IMAGEWIDTH, uint32_t(Width));
     TIFFSetField(Tif, TIFFTAG_IMAGELENGTH, uint32_t(Height));
     TIFFSetField(Tif, TIFFTAG_BITSPERSAMPLE, 8);
     TIFFSetField(Tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(Tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(Tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(Tif, TIFFTAG_PHOTOMETRIC, Photometric);
+    TIFFSetField(Tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(Tif, TIFFTAG_COMPRESSION, Compression);
     TIFFSetField(Tif, TIFFTAG_ROWSPERSTRIP, uint32_t(Height));
+}
+
+// A reduced-image page of Width x Height whose one strip is the JPEG picture Jpeg.
+inline bool WriteJpegPreviewPage(TIFF* Tif, int Width, int Height, const QByteArray& Jpeg)
+{
+    SetColourPageFields(Tif, Width, Height, true, PHOTOMETRIC_YCBCR, COMPRESSION_JPEG);
     TIFFWriteRawStrip(Tif, 0, const_cast<char*>(Jpeg.constData()), Jpeg.size());
     return TIFFWriteDirectory(Tif) == 1;
 }

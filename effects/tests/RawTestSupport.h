@@ -60,15 +60,7 @@ inline QByteArray NoisyJpeg(int Width, int Height)
 
 inline void WriteRgbPage(TIFF* Tif, int Width, int Height, TRgb Colour, bool Preview)
 {
-    TIFFSetField(Tif, TIFFTAG_SUBFILETYPE, Preview ? FILETYPE_REDUCEDIMAGE : 0);
-    TIFFSetField(Tif, TIFFTAG_IMAGEWIDTH, uint32_t(Width));
-    TIFFSetField(Tif, TIFFTAG_IMAGELENGTH, uint32_t(Height));
-    TIFFSetField(Tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(Tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(Tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(Tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(Tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(Tif, TIFFTAG_ROWSPERSTRIP, uint32_t(Height));
+    SetColourPageFields(Tif, Width, Height, Preview, PHOTOMETRIC_RGB, COMPRESSION_NONE);
     std::vector<uint8_t> rows(size_t(Width) * Height * 3);
     for (size_t i = 0; i < rows.size(); i += 3) {
         rows[i] = Colour.Red;
