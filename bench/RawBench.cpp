@@ -110,7 +110,10 @@ TBest Best(const QList<QStringList>& Commands, const QDir& Dir, int Repeats)
 {
     TBest best;
     for (int i = 0; i < Repeats; ++i) {
-        const TRun run = RunBatch(Commands, Dir.filePath(QStringLiteral("run.log")));
+        const QString log = Dir.filePath(QStringLiteral("run.log"));
+        // Our converter's PPM lies where the peers write theirs.
+        const QStringList env{QStringLiteral("TMPDIR=") + Dir.path()};
+        const TRun run = Commands.size() == 1 ? RunProcess(Commands.first(), log, env) : RunBatch(Commands, log, env);
         if (!run.Ok) {
             std::fprintf(stderr, "failed: %s\n%s\n", qPrintable(Commands.first().join(' ')), qPrintable(run.Error));
             best.Ok = false;
@@ -127,10 +130,11 @@ TBest Best(const QList<QStringList>& Commands, const QDir& Dir, int Repeats)
 // the program pays once), next to the peer's whole run.
 void Report(const char* Ours, const TBest& A, const char* Peer, const TBest& B)
 {
+    const bool work = A.WorkSeconds < std::numeric_limits<double>::max();
     std::printf("%-30s %8.3f s (load %.3f s) %8ld kB\n%-30s %8.3f s %8ld kB\n"
                 "  time ratio %.3f (load alone %.3f), memory ratio %.3f\n",
-                Ours, A.Seconds, A.WorkSeconds, A.MaxRssKb, Peer, B.Seconds, B.MaxRssKb, A.Seconds / B.Seconds,
-                A.WorkSeconds / B.Seconds, double(A.MaxRssKb) / B.MaxRssKb);
+                Ours, A.Seconds, work ? A.WorkSeconds : -1.0, A.MaxRssKb, Peer, B.Seconds, B.MaxRssKb,
+                A.Seconds / B.Seconds, work ? A.WorkSeconds / B.Seconds : -1.0, double(A.MaxRssKb) / B.MaxRssKb);
 }
 
 }  // namespace
