@@ -1,5 +1,6 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "catalog/uCatalog.h"
+#include "effects/EnRawGr.h"
 #include "effects/uEffectProcessor.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/formats/psd/GraphicEx.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv)
     const brs::TPublicSetup setup;
     brs::InstallSecretStore(std::make_shared<brs::TKeychainSecretStore>());
     const brs::TXMPUnitSetup xmpSchema;  // the XMP schema and mapping before the data model
+    const brs::TRawReaderSetup rawReader;  // the converter found and the RAW class given to the data model
     const brs::TDataModelSetup dataModel;
     const brs::TEffectsSetup effects;  // the shared resize settings, stale undo folders of crashed runs removed
     const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's

@@ -5,6 +5,7 @@
 #include "uWallSched_Effects.h"
 #include "uWallSched_Users.h"
 
+#include "foundation/objects/OM.h"
 #include "foundation/settings/omPublic.h"
 #include "metadata/uImageMetaMapping.h"
 #include "imaging/formats/bmp/EnBmpGr.h"
@@ -142,20 +143,32 @@ QString DefaultsRGBICMFile()
                           dir + QLatin1String("colord/sRGB.icc")});
 }
 
+TRawGraphicFormat& RawGraphicFormat()
+{
+    static TRawGraphicFormat format;
+    return format;
+}
+
+TDataModelHooks& DataModelHooks()
+{
+    static TDataModelHooks hooks;
+    return hooks;
+}
+
 void RegisterModelGraphicFormats()
 {
     DibGraphicRegistry();  // the image library's own formats first
+    const TRawGraphicFormat& raw = RawGraphicFormat();
     // Only the registrations below count for these classes in the picture class's list.
     for (TClass c : {&TBitmapGraphic::StaticClass(), &TIconGraphic::StaticClass(), &TMetaFileGraphic::StaticClass(),
-                     &TStnGraphic::StaticClass(),
-                     &TPdfGraphic::StaticClass(), &TEnPsdGraphic::StaticClass(), &TEnPspGraphic::StaticClass()})
-        TPicture::UnregisterGraphicClass(c);
+                     raw.GraphicClass, &TStnGraphic::StaticClass(), &TPdfGraphic::StaticClass(),
+                     &TEnPsdGraphic::StaticClass(), &TEnPspGraphic::StaticClass()})
+        if (c) TPicture::UnregisterGraphicClass(c);
     struct TRow {
         const char* Extension;
         const char* Description;
         TClass GraphicClass;
     };
-    // The camera-RAW rows wait for the RAW reader.
     const TRow rows[] = {
         {"BMP", "Bitmap file", &TBitmapGraphic::StaticClass()},
         {"ICO", "Windows icon", &TIconGraphic::StaticClass()},
@@ -164,6 +177,15 @@ void RegisterModelGraphicFormats()
         {"PSP", "PaintshopPro file", &TEnPspGraphic::StaticClass()},
         {"PSPIMAGE", "PaintshopPro file", &TEnPspGraphic::StaticClass()},
         {"STN", "Fractal File", &TStnGraphic::StaticClass()},
+    };
+    // The camera-RAW rows, registered only when the converter is present.
+    const TRow rawRows[] = {
+        {"CRW", "Canon RAW file", raw.GraphicClass},    {"CR2", "Canon RAW v2 file", raw.GraphicClass},
+        {"NEF", "Nikon RAW file", raw.GraphicClass},    {"PEF", "Pentax RAW file", raw.GraphicClass},
+        {"RAW", "RAW file", raw.GraphicClass},          {"X3F", "Sigma RAW file", raw.GraphicClass},
+        {"MRW", "Minolta RAW file", raw.GraphicClass},  {"ORF", "Olympus RAW file", raw.GraphicClass},
+        {"DNG", "Digital Negative", raw.GraphicClass},  {"RAF", "Fuji RAW file", raw.GraphicClass},
+        {"DCR", "Kodak RAW file", raw.GraphicClass},    {"SRF", "Sony RAW file", raw.GraphicClass},
     };
     // A row whose class is already the registered one (a start after an end in the same process) only goes
     // back into the picture class's list.
@@ -185,6 +207,9 @@ void RegisterModelGraphicFormats()
     // PDF files are pictures of the program only when the setting asks for them.
     if (ReadFromRegistry(QString(), QStringLiteral("PDFSupport"), 0).ToInt() == 1)
         registerRow(QStringLiteral("PDF"), QStringLiteral("Adobe PDF Files"), &TPdfGraphic::StaticClass());
+    if (raw.GraphicClass && raw.Supported && raw.Supported())
+        for (const TRow& row : rawRows)
+            registerRow(QString::fromLatin1(row.Extension), QString::fromLatin1(row.Description), row.GraphicClass);
 }
 
 void ReadModelExtensions()
@@ -193,45 +218,69 @@ void ReadModelExtensions()
     ReadSupportedExtentions();
 }
 
+namespace {
+void ReportStep(const char* Step)
+{
+    if (DataModelHooks().Step) DataModelHooks().Step(Step);
+}
+}  // namespace
+
 void InitializeDataModel()
 {
     const std::lock_guard startLock(InitCritical());
     const std::lock_guard lock(ImageCritical());
+    ReportStep("Switches");
     AllowRAWMetaWriting = false;
     DoBreak = false;
+    OMService();  // the object service scripts reach under this name
     // Saves past the file-size limit fail with the save error (the target left as it was) rather than
     // ending the process.
     std::signal(SIGXFSZ, SIG_IGN);
+    ReportStep("CurrentUser");
     CreateCurrentUser();
-    CreateImageMappings();
+    ReportStep("RecursiveFolderLoad");
     RecursiveFolderLoad = ReadFromRegistry(QString(), QStringLiteral("RecursiveFolderLoad"), 1).ToInt() == 1;
+    ReportStep("ColorProfiles");
     ICMFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1String("/icc/");
     AdobeICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("AdobeFileName"), DefaultAdobeICMFile()).ToString();
     sRGBICMFile = ReadFromRegistry(QStringLiteral("ICM"), QStringLiteral("sRGBFileName"), DefaultsRGBICMFile()).ToString();
+    ReportStep("Mappings");
+    CreateImageMappings();
+    ReportStep("Formats");
     RegisterModelGraphicFormats();
     ReadModelExtensions();
     UnSaveableExtentions = ListOf(UnSaveableList);
     PhantomExtentions = ListOf(PhantomList);
     SupportedMusicExtentions = ListOf(MusicList);
+    ReportStep("ModelFlags");
     SetModelSaving(false);
     SetModelLoading(false);
+    ReportStep("EffectNames");
     InitEffectNames();
+    ReportStep("AllEffects");
+    if (DataModelHooks().CreateAllEffects) DataModelHooks().CreateAllEffects();
 }
 
 void FinalizeDataModel()
 {
     const std::lock_guard startLock(InitCritical());
     const std::lock_guard lock(ImageCritical());
+    ReportStep("FreeExtensionLists");
     UnSaveableExtentions.clear();
     PhantomExtentions.clear();
+    ReportStep("FreeMappings");
+    FreeImageMappings();
+    ReportStep("FreeAllEffects");
+    if (DataModelHooks().FreeAllEffects) DataModelHooks().FreeAllEffects();
+    ReportStep("FreeCurrentUser");
+    FreeCurrentUser();
+    ReportStep("ClearStrings");
     SupportedMusicExtentions.clear();
     ICMFolder.clear();
     AdobeICMFile.clear();
     sRGBICMFile.clear();
     WaterMarkText.clear();
     ClearEffectNames();
-    FreeImageMappings();
-    FreeCurrentUser();
 }
 
 }  // namespace brs

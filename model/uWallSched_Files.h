@@ -82,6 +82,26 @@ void RegisterModelGraphicFormats();
 // Refills SupportedExtentions from every registered picture format (".JPG", ".PNG", ".GIF" ..., each once).
 void ReadModelExtensions();
 
+// The camera-RAW reader's part of the format registration, installed by that reader's unit before the data
+// model starts (the data model links no effect code): its graphic class, taken off the picture list with
+// the other classes registered here, and whether its converter is present, which the RAW rows need.
+// Unset (no class), nothing of RAW is registered.
+struct TRawGraphicFormat {
+    TClass GraphicClass = nullptr;
+    std::function<bool()> Supported;
+};
+TRawGraphicFormat& RawGraphicFormat();
+
+// The steps of the start and end that units above this one fill: the effect list AllEffects is built
+// after the effect names and freed after the mapping lists. Step, when set, hears the name of each step
+// as it runs ("Mappings", "Formats", "AllEffects", ...).
+struct TDataModelHooks {
+    std::function<void()> CreateAllEffects;
+    std::function<void()> FreeAllEffects;
+    std::function<void(const char* Step)> Step;
+};
+TDataModelHooks& DataModelHooks();
+
 // The unit's start and end, under the foundation's start-up lock: the switches, the colour profiles, the
 // extension lists, the current user and the effect names; the end clears them again. main() holds a
 // TDataModelSetup.

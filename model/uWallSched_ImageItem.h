@@ -316,6 +316,9 @@ public:
     // Replaces Graphic by an empty graphic of the class registered for the file's extension (a plain
     // TDibGraphic when none is).
     void NewGraphic(const QString& GraphicFileName);
+    // For a RAW file: a new graphic of its class holding the preview the file carries, without developing
+    // it. False when the file is no RAW file or has no preview (Graphic is then empty).
+    bool LoadRawPreview();
     // Loads the file into Graphic with up to Attempts tries; never raises (out of memory aside). False with
     // a 100 x 100 red-cross picture saying why ("not exist", "invalid size", an error) when the file is
     // missing, unreadable or of no size; Message, when given, receives the reason (the last error).

@@ -13,6 +13,7 @@
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/uFileOperation.h"
+#include "imaging/core/EnRawSwitches.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/formats/png/EnPngGr.h"
 #include "imaging/formats/psd/EnPsdGr.h"
@@ -128,12 +129,17 @@ void DrawGifFrame(TGIFImage& Gif, TGraphic* Graphic)
 }
 
 // The readers' fast paths (embedded previews, half-size conversion) by the load's switches; 0 and 0 load the
-// full image. The Photoshop and Paint Shop Pro graphics take QuickRead when it is not 0; the RAW reader's
-// graphic (its QuickRead, ForcedHalfSize kept from the graphic before, FastLoad) takes them here once that
-// class is built; the library's other formats have no such switches.
-void SetReaderSwitches(TDibGraphic& Graphic, uint8_t QuickRead, uint8_t FastLoad)
+// full image. The RAW reader's graphic takes QuickRead and FastLoad when they are not 0 and ForcedHalfSize as
+// given; the Photoshop and Paint Shop Pro graphics take QuickRead when it is not 0; the library's other
+// formats have no such switches.
+void SetReaderSwitches(TDibGraphic& Graphic, uint8_t QuickRead, uint8_t FastLoad, bool ForcedHalfSize)
 {
-    (void)FastLoad;
+    if (auto* raw = dynamic_cast<TRawReaderSwitches*>(&Graphic)) {
+        if (QuickRead != 0) raw->SetQuickRead(true);
+        raw->SetForcedHalfSize(ForcedHalfSize);
+        if (FastLoad != 0) raw->SetFastLoad(true);
+        return;
+    }
     if (QuickRead == 0) return;
     if (auto* psd = dynamic_cast<TEnPsdGraphic*>(&Graphic))
         psd->SetQuickRead(true);
@@ -388,9 +394,9 @@ bool TImageItem::IsCrw() const { return ExtensionIn(FileName, {".crw", ".thm"});
 
 bool TImageItem::IsRaw()
 {
-    // The RAW reader's graphic class counts too once it is built.
     if (ExtensionIn(FileName, {".crw", ".cr2", ".raf", ".nef", ".orf", ".srf", ".dng", ".pef", ".mrw", ".x3f", ".dcr"}))
         return true;
+    if (dynamic_cast<const TRawReaderSwitches*>(FGraphic.get())) return true;
     return IsTiffExtension(FileName) && ExifValue(QStringLiteral("Model")) == CanonTiffRawModel;
 }
 
@@ -474,8 +480,10 @@ bool TImageItem::LoadGraphic(TGraphic* Graphic, const QString& GraphicFileName, 
 void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRotation)
 {
     if (FGraphic->IsEmpty()) {
+        const auto* before = dynamic_cast<const TRawReaderSwitches*>(FGraphic.get());
+        const bool forcedHalfSize = before && before->ForcedHalfSize();
         NewGraphic(ExtensionIn(FileName, {".thm"}) ? QStringLiteral("*.jpg") : FileName);
-        SetReaderSwitches(*FGraphic, QuickRead, FastLoad);
+        SetReaderSwitches(*FGraphic, QuickRead, FastLoad, forcedHalfSize);
         if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) jpeg->SetLoadScaleBox(LoadScaleBox);
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);

@@ -8,6 +8,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "foundation/setup/uPublic.h"
 #include "foundation/setup/uResources.h"
+#include "imaging/core/EnRawSwitches.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/formats/psd/EnPsdGr.h"
 #include "imaging/formats/psd/EnPspGr.h"
@@ -79,11 +80,17 @@ QSize LoadReaderPicture(TImageItem& Item, TDibGraphic* Picture, int Box, uint8_t
     if (!dib) return {};
     auto* jpeg = dynamic_cast<TJpegGraphic*>(dib);
     if (jpeg) jpeg->SetLoadScaleBox(Box);
-    // Layered files give their embedded previews (the RAW reader's switches join with its class).
+    // Layered files give their embedded previews; a RAW file its preview, and only a file without one is
+    // developed (at half size).
     if (auto* psd = dynamic_cast<TEnPsdGraphic*>(dib)) psd->SetQuickRead(true);
     if (auto* psp = dynamic_cast<TEnPspGraphic*>(dib)) psp->SetQuickRead(true);
+    auto* raw = dynamic_cast<TRawReaderSwitches*>(dib);
+    if (raw) {
+        raw->SetQuickRead(true);
+        raw->SetFastLoad(true);
+    }
     try {
-        dib->LoadFromFile(Item.FileName);
+        if (!raw || !raw->LoadPreviewFromFile(Item.FileName)) dib->LoadFromFile(Item.FileName);
     } catch (const Exception& e) {
         qCDebug(lcModel) << "picture of" << Item.FileName << "not read:" << e.Message();
     }
@@ -257,12 +264,36 @@ bool TImageItem::CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool 
     const bool load = FGraphic->IsEmpty();
     TUnloadAtEnd unload{this, load};
     // Loaded here for an oriented thumbnail, the picture skips the open-time rotation setting and is turned
-    // by its EXIF orientation below, so it comes out upright whatever that setting says.
-    if (load && Orient) LoadImageFile(1, 1, false);
-    else if (load) Load(1, 1);
+    // by its EXIF orientation below, so it comes out upright whatever that setting says. A RAW file gives
+    // its preview when it has one; only a file without one is developed (at half size).
+    if (load && !LoadRawPreview()) {
+        if (Orient)
+            LoadImageFile(1, 1, false);
+        else
+            Load(1, 1);
+    }
     StoreThumbFromGraphic(FGraphic.get(), Settings, Target, false, Orient);
     if (RebuildExifThumb) UpdateExifThumb(true);
+    // The half size asked of a RAW graphic loaded here holds for this thumbnail only.
+    if (load)
+        if (auto* raw = dynamic_cast<TRawReaderSwitches*>(FGraphic.get())) raw->SetForcedHalfSize(false);
     return UseEmbedded;
+}
+
+bool TImageItem::LoadRawPreview()
+{
+    if (!IsRaw() || !QFileInfo(FileName).isFile()) return false;
+    NewGraphic(FileName);
+    auto* raw = dynamic_cast<TRawReaderSwitches*>(FGraphic.get());
+    if (!raw) return false;
+    raw->SetQuickRead(true);
+    raw->SetFastLoad(true);
+    if (!raw->LoadPreviewFromFile(FileName)) return false;
+    FLoadState = {};
+    FLoadState.Graphic = FGraphic.get();
+    FLoadState.LoadedFrom = FileName;
+    ImageSize = QStringLiteral("%1x%2").arg(FGraphic->Width()).arg(FGraphic->Height());
+    return true;
 }
 
 bool TImageItem::DefineImage(const QString& ImageFileName, bool MakeThumb, int ThumbSize, bool UseEmbedded,

@@ -62,6 +62,7 @@ case "$target" in
   brs_fuzz_decoders) seeds="$here/imaging/fuzz/corpus/decoders"; binary="$build/imaging/$target" ;;
   brs_fuzz_jpeg_scan) seeds="$here/imaging/fuzz/corpus/jpegscan"; binary="$build/imaging/$target" ;;
   brs_fuzz_ics_profile) seeds="$here/effects/transforms/fuzz/corpus/ics"; binary="$build/effects/transforms/$target" ;;
+  brs_fuzz_raw_load) seeds="$here/effects/fuzz/corpus/raw"; binary="$build/effects/$target"; max_len=65536 ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"

@@ -1,0 +1,255 @@
+// The RAW reader with our LibRaw converter module: size and orientation of what it develops, its PPM against
+// dcraw_emu's for each option set, the corrections against their operations on the same PPM, the Fuji
+// straightening, and damaged, cut and oversized files under every RAW extension.
+#include "RawTestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <dlfcn.h>
+
+namespace brs::test {
+namespace {
+
+class RealConverter : public RawReaderFixture {
+protected:
+    void SetUp() override
+    {
+        RawReaderFixture::SetUp();
+        Install(QStringLiteral(BRS_RAW_CONVERTER));
+    }
+};
+
+// The read_raw arguments after the two names.
+struct TRawArguments {
+    int Ahd, Half, AutoWB, CustomWB, Quick;
+    float Gamma, Brightness, Red, Green, Blue;
+};
+
+// Calls the converter module's read_raw directly.
+int ReadRaw(const QString& In, const QString& Out, const TRawArguments& A)
+{
+    void* module = dlopen(BRS_RAW_CONVERTER, RTLD_NOW | RTLD_LOCAL);
+    EXPECT_NE(module, nullptr) << dlerror();
+    if (!module) return -1;
+    using TReadRaw = int (*)(const char*, const char*, int, int, int, int, int, float, float, float, float, float);
+    auto readRaw = reinterpret_cast<TReadRaw>(dlsym(module, "read_raw"));
+    EXPECT_NE(readRaw, nullptr);
+    const int result = readRaw ? readRaw(QFile::encodeName(In).constData(), QFile::encodeName(Out).constData(), A.Ahd,
+                                         A.Half, A.AutoWB, A.CustomWB, A.Quick, A.Gamma, A.Brightness, A.Red, A.Green,
+                                         A.Blue)
+                               : -1;
+    dlclose(module);
+    return result;
+}
+
+// dcraw_emu (libraw-bin) with the given options writing Out; the test fails when it is missing or fails.
+void DcrawEmu(const QString& In, const QString& Out, const QStringList& Options)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    ASSERT_FALSE(tool.isEmpty()) << "dcraw_emu (libraw-bin) is not installed";
+    QProcess p;
+    p.start(tool, Options + QStringList{QStringLiteral("-Z"), Out, In});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+}
+
+// The default RAW settings as read_raw arguments: AHD, auto and custom balance, gamma 0.7.
+constexpr TRawArguments DefaultArguments{1, 0, 1, 1, 0, 0.7f, 1.0f, 1.0f, 1.0f, 1.0f};
+
+TEST_F(RealConverter, SizeOrientationAndHalfSize)
+{
+    WriteDng(File("a.DNG"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
+    const struct {
+        int Switches;
+        QSize Size;
+    } cases[] = {{swNone, QSize(64, 48)}, {swForced, QSize(32, 24)}, {swFast, QSize(32, 24)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Switches);
+        auto g = GraphicWith(c.Switches);
+        g->LoadFromFile(File("a.DNG"));
+        ASSERT_EQ(QSize(g->Width(), g->Height()), c.Size);
+        // The red patch of the sensor's top-left quarter stays there; the rest is grey.
+        const TRgb patch = g->GetRGB(c.Size.width() / 10, c.Size.height() / 10);
+        EXPECT_GT(patch.Red, patch.Green + 60);
+        EXPECT_GT(patch.Red, patch.Blue + 60);
+        const TRgb rest = g->GetRGB(c.Size.width() * 7 / 8, c.Size.height() * 7 / 8);
+        EXPECT_LT(std::abs(int(rest.Red) - int(rest.Green)), 24);
+        EXPECT_LT(std::abs(int(rest.Blue) - int(rest.Green)), 24);
+        EXPECT_TRUE(TempEmpty());
+    }
+}
+
+// Our PPM equals dcraw_emu's for each set of options the settings map to.
+TEST_F(RealConverter, SameBytesAsDcrawEmu)
+{
+    WriteDng(File("a.DNG"), {.Width = 96, .Height = 64, .Preview = TDngFixture::pvNone});
+    const struct {
+        const char* Name;
+        TRawArguments Arguments;
+        QStringList Options;
+    } cases[] = {
+        {"AHD, camera balance", {1, 0, 0, 0, 0, 0.5f, 1.0f, 1, 1, 1}, {"-q", "3", "-w", "-g", "2", "4.5", "-o", "1"}},
+        {"quick, half, auto balance", {0, 1, 1, 0, 1, 0.5f, 1.0f, 1, 1, 1}, {"-q", "0", "-h", "-a", "-g", "2", "4.5"}},
+        {"auto wins over custom", {1, 0, 1, 1, 0, 0.5f, 1.0f, 3, 1, 2}, {"-q", "3", "-a", "-g", "2", "4.5"}},
+        {"PPG, custom balance", {0, 0, 0, 1, 0, 0.25f, 1.0f, 2.0f, 1.0f, 1.5f},
+         {"-q", "2", "-r", "2", "1", "1.5", "1", "-g", "4", "4.5"}},
+        {"brightness", {1, 0, 0, 0, 0, 0.25f, 1.5f, 1, 1, 1}, {"-q", "3", "-w", "-g", "4", "4.5", "-b", "1.5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString ours = File("ours.ppm"), theirs = File("theirs.ppm");
+        QFile::remove(ours);
+        QFile::remove(theirs);
+        ASSERT_EQ(ReadRaw(File("a.DNG"), ours, c.Arguments), 0);
+        DcrawEmu(File("a.DNG"), theirs, c.Options);
+        const QByteArray a = Content(ours), b = Content(theirs);
+        EXPECT_TRUE(a.startsWith("P6\n")) << a.left(20).toStdString();
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(a == b) << "the PPMs differ";
+    }
+}
+
+// Each correction of the settings gives what its operation gives on the converter's PPM.
+TEST_F(RealConverter, CorrectionsAsTheirOperations)
+{
+    WriteDng(File("a.DNG"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
+    QFile::copy(File("a.DNG"), File("adobe.DNG"));
+    SetTags(File("adobe.DNG"), {QStringLiteral("-ExifIFD:ColorSpace=2")});
+    ASSERT_TRUE(QFileInfo(AdobeICMFile).isFile()) << AdobeICMFile.toStdString();
+    ASSERT_TRUE(QFileInfo(sRGBICMFile).isFile()) << sRGBICMFile.toStdString();
+    using TApply = std::function<void(TEffectProcessor&, TImageItem*, TRawSettings&)>;
+    const auto ics = [](const QString& Target) {
+        return [Target](TEffectProcessor& P, TImageItem* Item, TRawSettings& S) {
+            TOwnedPtr<TICSSettings> settings(NewObject<TICSSettings>(nullptr));
+            settings->Assign(S.ICMSettings());
+            settings->TargetICSFile = Target;
+            settings->AutoInputProfile = false;
+            QString source, target;
+            P.EffectICSColors(Item, settings.get(), source, target, false);
+        };
+    };
+    const struct {
+        const char* Name;
+        const char* File;
+        std::function<void(TRawSettings&)> Change;
+        TApply Before;  // before the colour balance
+        TApply After;   // after it
+    } cases[] = {
+        {"balance", "a.DNG", [](TRawSettings& s) { s.ColorBalance()->FindColor(alcRed)->FLevel = 30; }, nullptr, nullptr},
+        {"after-brightness", "a.DNG", [](TRawSettings& s) { s.AfterBrightness = 25; }, nullptr,
+         [](TEffectProcessor& P, TImageItem* I, TRawSettings&) { P.EffectBrightness(I, 25); }},
+        {"levels", "a.DNG",
+         [](TRawSettings& s) {
+             s.UseLevels = true;
+             s.LevelsValue = 5;
+         },
+         nullptr, [](TEffectProcessor& P, TImageItem* I, TRawSettings& S) { P.EffectAutoLevels(I, 5, S.LevelsColors()); }},
+        {"colour bleeding", "a.DNG",
+         [](TRawSettings& s) {
+             s.ReduceColorBleeding = true;
+             s.ColorBleedingValue = 40;
+         },
+         nullptr, [](TEffectProcessor& P, TImageItem* I, TRawSettings&) { P.EffectAutoColorCorrection(I, 40, TColor(-1), 0); }},
+        {"sRGB target", "a.DNG", [](TRawSettings& s) { s.ICMSettings()->SourceICSFile = sRGBICMFile; },
+         ics(sRGBICMFile), nullptr},
+        {"AdobeRGB target", "adobe.DNG", [](TRawSettings& s) { s.ICMSettings()->SourceICSFile = sRGBICMFile; },
+         ics(AdobeICMFile), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StoreSettings(QStringLiteral(".DNG"), c.Change);
+        TOwnedPtr<TRawSettings> settings(NewObject<TRawSettings>(nullptr));
+        c.Change(*settings);
+        auto developed = GraphicWith(swNone);
+        developed->LoadFromFile(File(QString::fromLatin1(c.File)));
+
+        const QString ppm = File("reference.ppm");
+        ASSERT_EQ(ReadRaw(File(QString::fromLatin1(c.File)), ppm, DefaultArguments), 0);
+        auto picture = std::make_unique<TPpmGraphic>();
+        picture->LoadFromFile(ppm);
+        auto record = RecordFor(File(QString::fromLatin1(c.File)));
+        record->ReplaceGraphic(std::move(picture));
+        TEffectProcessor processor(nullptr, false);
+        if (c.Before) c.Before(processor, record.get(), *settings);
+        processor.EffectColorCorrection(record.get(), settings->ColorBalance());
+        if (c.After) c.After(processor, record.get(), *settings);
+        EXPECT_TRUE(SamePicture(*developed, *record->Graphic()));
+        // The correction changed something (the profile conversion to sRGB aside).
+        TDibGraphic plain;
+        plain.LoadFromFile(ppm);
+        if (std::string(c.Name) != "sRGB target") {
+            EXPECT_FALSE(SamePicture(*developed, plain));
+        }
+    }
+}
+
+TEST_F(RealConverter, FujiStraightenedToTheSensorRectangle)
+{
+    WriteDng(File("a.RAF"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
+    auto g = GraphicWith(swNone);
+    g->LoadFromFile(File("a.RAF"));
+    // 64 x 48 turned by 45 degrees, the largest 4 : 3 rectangle of it less a fifth on each side.
+    const QString ppm = File("reference.ppm");
+    ASSERT_EQ(ReadRaw(File("a.RAF"), ppm, DefaultArguments), 0);
+    auto record = RecordFor(File("a.RAF"));
+    auto picture = std::make_unique<TPpmGraphic>();
+    picture->LoadFromFile(ppm);
+    record->ReplaceGraphic(std::move(picture));
+    TEffectProcessor processor(nullptr, false);
+    processor.EffectRotate(record.get(), false, 45, clWhite);
+    const TGeometryRect r = processor.RatioRect(record->Graphic(), false, 1, 0.75);
+    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(w - 2 * (w / 5), h - 2 * (h / 5)));
+    EXPECT_NEAR(double(h) / w, 0.75, 0.02);
+}
+
+// Damaged, cut and oversized files under every RAW extension and switch set: a clean error or a picture,
+// never a PPM left behind.
+TEST_F(RealConverter, HostileFiles)
+{
+    WriteDng(File("whole.dng"));
+    const QByteArray whole = Content(File("whole.dng"));
+    QByteArray garbage(4096, 0);
+    QRandomGenerator random(11);
+    for (char& b : garbage) b = char(random.generate());
+    TDngFixture huge;
+    huge.ClaimWidth = huge.ClaimHeight = 100000;
+    huge.Preview = TDngFixture::pvNone;
+    WriteDng(File("huge.dng"), huge);
+    const QByteArray hugeBytes = Content(File("huge.dng"));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } contents[] = {{"garbage", garbage},
+                    {"cut header", whole.left(40)},
+                    {"cut data", whole.left(whole.size() / 2)},
+                    {"empty", QByteArray()},
+                    {"huge", hugeBytes}};
+    const char* const extensions[] = {".CRW", ".CR2", ".NEF", ".PEF", ".RAW", ".X3F", ".MRW",
+                                      ".ORF", ".DNG", ".RAF", ".DCR", ".SRF", ".TIF"};
+    for (const auto& content : contents)
+        for (const char* ext : extensions)
+            for (int switches : {0, 1, 2, 3}) {  // none, QuickRead, FastLoad, both
+                SCOPED_TRACE(std::string(content.Name) + ext + " " + std::to_string(switches));
+                const QString name = Put(File(QStringLiteral("hostile") + QLatin1String(ext)), content.Bytes);
+                auto g = GraphicWith(switches);
+                try {
+                    g->LoadFromFile(name);
+                } catch (const Exception& e) {
+                    EXPECT_FALSE(e.Message().isEmpty());
+                }
+                EXPECT_TRUE(TempEmpty());
+            }
+    // The oversized claim is refused by the converter.
+    auto g = GraphicWith(swNone);
+    try {
+        g->LoadFromFile(File("huge.dng"));
+        ADD_FAILURE() << "a 100000 x 100000 claim was loaded";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QLatin1String(RawConversionMessage));
+    }
+}
+
+}  // namespace
+}  // namespace brs::test
