@@ -1,4 +1,5 @@
 #include "uWallSched_Files.h"
+#include "uWallSched_Macros.h"
 
 #include "metadata/uImageMetaMapping.h"
 
@@ -216,6 +217,7 @@ void InitializeDataModel()
     SetModelSaving(false);
     SetModelLoading(false);
     InitEffectNames();
+    InstallModelMacros();
 }
 
 void FinalizeDataModel()
