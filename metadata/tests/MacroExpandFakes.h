@@ -87,3 +87,13 @@ private:
 };
 
 }  // namespace brs::macros::test
+
+namespace brs::macros::test {
+
+// The fuzz body: the input split at bytes 1 into a mask, variable names, their values, "name=value" lines
+// of file values, remembered "%user:" answers and the bytes of an image file whose metadata is read from
+// memory. Every value carries a private-use character the mask never holds; the recording scripter aborts
+// when a compiled source holds it outside a string literal or holds code that is not the mask's.
+void ExerciseMacroInput(QByteArrayView Input);
+
+}  // namespace brs::macros::test

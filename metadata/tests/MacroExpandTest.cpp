@@ -404,3 +404,22 @@ TEST(MacroEngineCode, ARunawayBlockEndsWithTheLockReleasedAndObjectsRemoved)
 
 }  // namespace
 }  // namespace brs::macros
+
+namespace brs::macros {
+namespace {
+
+// The fuzz body over its seeds: each ends, and the checking scripter finds no value outside a literal.
+TEST(MacroFuzz, SeedsRunThroughTheBody)
+{
+    const QDir seeds(QStringLiteral(BRS_METADATA_CORPUS "/macro"));
+    const QStringList files = seeds.entryList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile file(seeds.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        test::ExerciseMacroInput(file.readAll());
+    }
+}
+
+}  // namespace
+}  // namespace brs::macros
