@@ -344,7 +344,8 @@ public:
     // answer false when nothing was written. Each opens and frees its own document.
     // A new document for ExifFileName, read with read errors swallowed; DataSizeLimit: the largest value
     // read into memory (5120 for values, 10240 with the thumbnail, -1 everything, before a write).
-    void InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit);
+    // Quick reads only the main and EXIF directories of the file's TIFF structure.
+    void InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit, bool Quick = false);
     static void DeInitExif(TOwnedPtr<TTif>& Tif);
     // The image file; its camera side file "<name>.THM" (any letter case) when present; the offline copy
     // while the medium is absent.

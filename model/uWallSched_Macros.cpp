@@ -1,6 +1,7 @@
 // The image record's macro values: ParseMask, the record as the engine reads it, and the options' expander.
 #include "uWallSched_Macros.h"
 #include "uWallSched_Collections.h"
+#include "uWallSched_Exif.h"
 #include "uWallSched_IPTC.h"
 #include "uWallSched_Options.h"
 #include "uWallSched_ScriptObjects.h"
@@ -39,21 +40,45 @@ public:
     {
         if (const TDibGraphic* graphic = FItem.Graphic(); graphic && !graphic->IsEmpty())
             return QStringLiteral("%1x%2").arg(graphic->Width()).arg(graphic->Height());
-        return FItem.ImageDimensions();
+        return ImageDimensions();
     }
-    QString ImageDimensions() override { return FItem.ImageDimensions(); }
+    QString ImageDimensions() override
+    {
+        return FItem.ImageSize.isEmpty() || FItem.ImageSize == QLatin1String("0x0") ? ReadExifDimensionsFrom(FItem, Document())
+                                                                                    : FItem.ImageSize;
+    }
     uint32_t FileSize() override { return FItem.FileSize; }
     QString ImageFileSize() override { return FItem.ImageFileSize(); }
     TDateTime FileStamp() override { return FItem.FileStamp; }
-    TDateTime PhotoDate() override { return FItem.GetPhotoDate(); }
-    bool HasExif() override { return Present() && Document().HasExif(); }
+    // The stored date, else the date of the document (kept in the record as GetPhotoDate keeps it).
+    TDateTime PhotoDate() override
+    {
+        if (FItem.CleanExifPhotoDate() > 0 || ModelSaving()) return FItem.CleanExifPhotoDate();
+        TDateTime date = 0;
+        if (!FItem.FileName.isEmpty()) {
+            try {
+                date = Document(false).PhotoExifDate();
+            } catch (const Exception& e) {
+                qCDebug(lcModel) << "photo date of" << FItem.FileName << "not read:" << e.Message();
+            }
+        }
+        // Without an EXIF date: the packet's, then the file's stamp.
+        if (date == 0) date = DetermineExifPhotoDateFrom(FItem, Document());
+        FItem.SetPhotoDate(date);
+        return date;
+    }
+    bool HasExif() override { return Present() && Document(false).HasExif(); }
     QString ShortExif() override { return Present() ? Document().ShortExifString(QStringLiteral(" "), false) : QString(); }
     bool HasIPTC() override { return FItem.CanUpdateExif() && Document().HasIPTC(); }
     bool HasXMP() override { return FItem.HasXMP(); }
     bool HasWave() override { return FItem.HasWave(); }
+    // A tag not in the main or EXIF directories is looked for in the whole document.
     QString ExifValue(const QString& Name, TTifIFDTypes Kinds) override
     {
-        return Present() ? Document().TagValueByName(Name, Kinds) : QString();
+        if (!Present()) return QString();
+        if (!Kinds.Contains(itBase) && !Kinds.Contains(itExif)) return Document().TagValueByName(Name, Kinds);
+        const QString value = Document(false).TagValueByName(Name, Kinds);
+        return value.isEmpty() && !FFull ? Document().TagValueByName(Name, Kinds) : value;
     }
     QString IPTCValue(const QString& Name) override { return IPTCValueOf(Document(), Name); }
     QString XMPValue(const QString& Name) override
@@ -77,15 +102,18 @@ private:
         if (!FPresent) FPresent = FItem.MediumLoaded();
         return *FPresent;
     }
-    TTif& Document()
+    // The document of the record's EXIF file, read once: with Full false its main and EXIF directories may
+    // do (the first questions of most masks); a full one is read when a question needs more.
+    TTif& Document(bool Full = true)
     {
-        if (!FTif) {
+        if (!FTif || (Full && !FFull)) {
             try {
-                FItem.InitExif(FTif, ValueLimit);
+                FItem.InitExif(FTif, ValueLimit, !Full);
             } catch (const Exception& e) {
                 qCDebug(lcModel) << "metadata of" << FItem.FileName << "not read:" << e.Message();
                 FTif.reset(NewObject<TTif>(nullptr));
             }
+            FFull = Full;
         }
         return *FTif;
     }
@@ -94,6 +122,7 @@ private:
     TOwnedPtr<TTif> FTif;
     std::unique_ptr<TXMP> FPacket;
     std::optional<bool> FPresent;
+    bool FFull = false;
 };
 
 // The running number: NumberOffset + the record's position, padded with "0".

@@ -69,9 +69,9 @@ TEST_F(MacroValues, FileValuesAreReadAndKeptAsWritten)
     auto item = RecordFor(file);
     const QString result = item->ParseMask(
         QStringLiteral("[%FileName][%exif:Model][%EXIF:make][%iptc:ImageCaption][%FileNumber][%exif:Missing]"
-                       "%EXIFExists[E]%/EXIFExists"),
+                       "%EXIFExists[E]%/EXIFExists[%yyyy%mm%dd_%hh%nn%ss]"),
         nullptr, 1, 0, nullptr, nullptr);
-    EXPECT_EQ(result.toStdString(), "[%d IMG_0042][%exif:Model][<_delete>x][%code ShowMessage('x') %/code][0042][unknown][E]");
+    EXPECT_EQ(result.toStdString(), "[%d IMG_0042][%exif:Model][<_delete>x][%code ShowMessage('x') %/code][0042][unknown][E][20200102_030405]");
 }
 
 TEST_F(MacroValues, AsFileNameMakesValuesOneNamePart)
