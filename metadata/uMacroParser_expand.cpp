@@ -13,7 +13,6 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <map>
 
 namespace brs {
 Q_DECLARE_LOGGING_CATEGORY(lcMetadata)
@@ -41,8 +40,6 @@ struct TEngineState {
     QString Empty;
     TMacroScripterFactory Factory;
     std::unique_ptr<IMacroScripter> Shared;
-    std::map<QString, std::function<void(script::TatPascalScripter&)>> Installers;
-    int InstallerGeneration = 0;
     std::function<TDateTime()> Clock;
 };
 
@@ -66,7 +63,6 @@ public:
     void RemoveObject(const QString& Name) override { FScripter.RemoveObject(Name); }
     Variant RunBlock(const QString& Source, int64_t StepBudget) override
     {
-        ApplyInstallers();
         const int64_t kept = FScripter.StepBudget;
         FScripter.StepBudget = StepBudget;
         struct TRestore {
@@ -81,24 +77,7 @@ public:
     bool Running() const override { return FScripter.Running(); }
 
 private:
-    void ApplyInstallers()
-    {
-        std::vector<std::function<void(script::TatPascalScripter&)>> todo;
-        {
-            const std::lock_guard lock(State().Guard);
-            if (FGeneration == State().InstallerGeneration) return;
-            FGeneration = State().InstallerGeneration;
-            for (const auto& [key, installer] : State().Installers)
-                if (!FApplied.contains(key)) {
-                    FApplied << key;
-                    todo.push_back(installer);
-                }
-        }
-        for (const auto& installer : todo) installer(FScripter);
-    }
     script::TatPascalScripter FScripter;
-    int FGeneration = -1;
-    QStringList FApplied;
 };
 
 }  // namespace
@@ -168,13 +147,6 @@ void SetMacroScripterFactory(TMacroScripterFactory Factory)
     const std::lock_guard lock(State().Guard);
     State().Factory = std::move(Factory);
     old = std::move(State().Shared);
-}
-
-void AddMacroScriptInstaller(const QString& Key, std::function<void(script::TatPascalScripter&)> Installer)
-{
-    const std::lock_guard lock(State().Guard);
-    State().Installers[Key] = std::move(Installer);
-    ++State().InstallerGeneration;
 }
 
 void TMacroParser::SetClock(std::function<TDateTime()> Clock)

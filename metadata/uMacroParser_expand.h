@@ -21,9 +21,6 @@
 namespace brs {
 class THTMLResources;
 }
-namespace brs::script {
-class TatPascalScripter;
-}
 
 namespace brs::macros {
 
@@ -127,9 +124,6 @@ using TMacroScripterFactory = std::function<std::unique_ptr<IMacroScripter>()>;
 // Installs the factory (an empty one restores the default) and drops the shared scripter.
 void SetMacroScripterFactory(TMacroScripterFactory Factory);
 std::unique_ptr<IMacroScripter> NewMacroScripter();
-// Adds a routine that every engine scripter made by the default factory runs on itself (classes and
-// routines that units above this one offer to code blocks).
-void AddMacroScriptInstaller(const QString& Key, std::function<void(script::TatPascalScripter& Scripter)> Installer);
 
 // The named objects a code-block pass offers to its blocks.
 using TMacroScriptObjects = std::vector<std::pair<QString, TPersistent*>>;
