@@ -130,6 +130,15 @@ void FinalizeEffects()
     SharedResizeSettings().reset();
 }
 
+QString RecordImageMacros(TImageItem& Item, const QString& Text, TOptions* Options, QStringList& Cache)
+{
+    TStringList remembered;
+    remembered.SetList(Cache);
+    const QString result = Item.ParseMask(Text, Options, 1, 0, &remembered, nullptr);
+    Cache = remembered.List();
+    return result;
+}
+
 TEffectHooks& EffectHooks()
 {
     static TEffectHooks hooks;

@@ -65,6 +65,9 @@ struct TEffectsSetup {
 
 // ---- Seams that later units fill ------------------------------------------------------------------------
 
+// The record's ParseMask (numbers from 1) with the options, the cache as its remembered answers.
+QString RecordImageMacros(TImageItem& Item, const QString& Text, TOptions* Options, QStringList& Cache);
+
 // The operations whose renderers live in units above this one. Unset, the operation raises an Exception
 // naming the effect before anything changes.
 struct TEffectHooks {
@@ -75,11 +78,12 @@ struct TEffectHooks {
         Frame;
     // The noise reduction of Strength, in place; the unit's start installs TDeNoiseTransform.
     std::function<void(TDibGraphic& Graphic, int Strength, const TVavuvuroProgressEvent& OnProgress)> Denoise;
-    // The record's macro expansion of a caption text (ParseMask of the record with the options; Cache
-    // holds the values shared by the captions of one call). Unset, the file variables "%FilePath",
-    // "%FileName" and "%FileExtension" are expanded and nothing else.
+    // The record's macro expansion of a caption text; Cache holds the "%user:" answers shared by the
+    // captions of one call. The result is final (the options' personal values are in it). By default the
+    // record's ParseMask with the options; unset, the file variables "%FilePath", "%FileName" and
+    // "%FileExtension" are expanded, then the options' macros.
     std::function<QString(TImageItem& Item, const QString& Text, TOptions* Options, QStringList& Cache)>
-        ImageMacros;
+        ImageMacros = RecordImageMacros;
 };
 TEffectHooks& EffectHooks();
 void ResetEffectHooks();

@@ -125,8 +125,8 @@ void TEffectProcessor::EffectCaptions(TImageItem* Item, TImageCaptions* Captions
         TOwnedPtr<TImageCaption> scratch(NewObject<TImageCaption>(nullptr));
         scratch->Assign(caption);
         QString text = caption->CaptionText()->Text();
-        text = macros ? macros(*Item, text, options, cache) : ExpandFileVariables(*Item, text);
-        text = options->ParseMask(text);
+        // The record's expansion holds the options' values already; its inserted values are not expanded again.
+        text = macros ? macros(*Item, text, options, cache) : options->ParseMask(ExpandFileVariables(*Item, text));
         scratch->CaptionText()->SetText(text);
         scratch->AddCaption(Item->Graphic());
     }

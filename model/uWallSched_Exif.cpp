@@ -52,10 +52,10 @@ struct TExifDocument {
     TTif* operator->() const { return Tif.get(); }
 };
 
-void LoadSilently(TTif& Tif)
+void LoadSilently(TTif& Tif, bool Quick = false)
 {
     try {
-        Tif.Load(true, false);
+        Tif.Load(true, Quick);
     } catch (const Exception& e) {
         qCDebug(lcModel) << "metadata of" << Tif.FileName << "not read:" << e.Message();
     }
@@ -269,16 +269,16 @@ QString TImageItem::ExifFileName()
     return thm.isEmpty() ? FileName : thm;
 }
 
-void TImageItem::InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit)
+void TImageItem::InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit, bool Quick)
 {
     Tif.reset(NewObject<TTif>(nullptr));
     const QString name = ExifFileName();
     Tif->FileName = name;
     Tif->DataSizeLimit = DataSizeLimit;
-    LoadSilently(*Tif);
+    LoadSilently(*Tif, Quick);
     if (Tif->FileName.compare(name, Qt::CaseInsensitive) != 0) {
         Tif->FileName = name;
-        LoadSilently(*Tif);
+        LoadSilently(*Tif, Quick);
     }
 }
 
@@ -375,21 +375,38 @@ QString ReadExifDimensions(TImageItem& Item)
     return Item.ImageSize;
 }
 
-TDateTime DetermineExifPhotoDate(TImageItem& Item)
+QString ReadExifDimensionsFrom(TImageItem& Item, const TTif& Tif)
 {
-    // A record without a file has nothing to read the date from: it keeps what it holds.
+    if (Item.ImageSize.isEmpty() || Item.ImageSize == QLatin1String("0x0")) Item.ImageSize = Tif.Dimensions();
+    return Item.ImageSize;
+}
+
+TDateTime DetermineExifPhotoDateFrom(TImageItem& Item, TTif& Tif)
+{
     if (Item.FileName.isEmpty()) return Item.CleanExifPhotoDate();
     TDateTime date = 0;
     try {
-        TOwnedPtr<TTif> tif;
-        Item.InitExif(tif, ValueLimit);
-        date = tif->PhotoExifDate();
-        if (date == 0 && tif->HasXMP() && ExifXmpHooks().PhotoDate) date = ExifXmpHooks().PhotoDate(*tif);
+        date = Tif.PhotoExifDate();
+        if (date == 0 && Tif.HasXMP() && ExifXmpHooks().PhotoDate) date = ExifXmpHooks().PhotoDate(Tif);
     } catch (const Exception& e) {
         qCDebug(lcModel) << "photo date of" << Item.FileName << "not read:" << e.Message();
     }
     if (date == 0 && Item.MediumLoaded()) date = FileStampGMT(Item.FileName);
     return date;
+}
+
+TDateTime DetermineExifPhotoDate(TImageItem& Item)
+{
+    // A record without a file has nothing to read the date from: it keeps what it holds.
+    if (Item.FileName.isEmpty()) return Item.CleanExifPhotoDate();
+    TOwnedPtr<TTif> tif;
+    try {
+        Item.InitExif(tif, ValueLimit);
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "photo date of" << Item.FileName << "not read:" << e.Message();
+        tif.reset(NewObject<TTif>(nullptr));
+    }
+    return DetermineExifPhotoDateFrom(Item, *tif);
 }
 
 // ---- The embedded thumbnail ------------------------------------------------------------------------------

@@ -24,7 +24,10 @@ void ResetExifXmpHooks();
 // file (EXIF, XMP, then the file's UTC stamp while the medium is present) and the dimensions, read from
 // the EXIF data into ImageSize when it is empty or "0x0".
 TDateTime DetermineExifPhotoDate(TImageItem& Item);
+// The same from a document of the record's EXIF file read already.
+TDateTime DetermineExifPhotoDateFrom(TImageItem& Item, TTif& Tif);
 QString ReadExifDimensions(TImageItem& Item);
+QString ReadExifDimensionsFrom(TImageItem& Item, const TTif& Tif);
 
 // An orientation value as the tables count it: 1, 3, 6 or 8; any other value is 1.
 int NormalOrientation(int Value);

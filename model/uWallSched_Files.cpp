@@ -1,4 +1,5 @@
 #include "uWallSched_Files.h"
+#include "uWallSched_Macros.h"
 
 #include "metadata/uImageMetaMapping.h"
 
@@ -259,6 +260,7 @@ void InitializeDataModel()
     InitEffectNames();
     ReportStep("AllEffects");
     if (DataModelHooks().CreateAllEffects) DataModelHooks().CreateAllEffects();
+    InstallModelMacros();
 }
 
 void FinalizeDataModel()

@@ -96,6 +96,16 @@ QString DatasetText(const TTifTag& Tag)
 
 }  // namespace
 
+QString IPTCValueOf(const TTif& Tif, const QString& Name)
+{
+    TTagEntry row;
+    if (Name.isEmpty() || !FindIPTCTagEntryByName(Name, row)) return QString();
+    const TTifTags* tags = Tif.IPTC()->Tags();
+    for (int i = 0; i < tags->Count(); ++i)
+        if (tags->Items(i)->TagNumber == row.Number) return DatasetText(*tags->Items(i));
+    return QString();
+}
+
 QString IPTCListText(const QStringList& Values)
 {
     QStringList parts;

@@ -68,6 +68,9 @@ public:
 // beginning or ending with a blank, is enclosed in double quotes with its quotes doubled ("Smith, John"
 // stays one value).
 QString IPTCListText(const QStringList& Values);
+// The value of the IPTC dataset of that name (the IPTC table's names, ignoring case) in a document read
+// already, as TIPTCTags reads it (a repeated dataset as its list text); empty when absent.
+QString IPTCValueOf(const TTif& Tif, const QString& Name);
 // The values of such a text: split at the commas outside quotes, blanks around values dropped, empty
 // values left out.
 QStringList IPTCListValues(const QString& Text);

@@ -33,6 +33,8 @@ class TEffectObjects;
 class TOptions;
 class TStrings;
 class TIPTCTags;
+class TCustomScriptObjects;
+class TXMP;
 
 // The medium type is the foundation's; its names for streams and texts.
 inline const TTypeInfo& BrsTypeInfo(TMediumType*)
@@ -345,7 +347,8 @@ public:
     // answer false when nothing was written. Each opens and frees its own document.
     // A new document for ExifFileName, read with read errors swallowed; DataSizeLimit: the largest value
     // read into memory (5120 for values, 10240 with the thumbnail, -1 everything, before a write).
-    void InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit);
+    // Quick reads only the main and EXIF directories of the file's TIFF structure.
+    void InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit, bool Quick = false);
     static void DeInitExif(TOwnedPtr<TTif>& Tif);
     // The image file; its camera side file "<name>.THM" (any letter case) when present; the offline copy
     // while the medium is absent.
@@ -406,6 +409,9 @@ public:
     // the image can take metadata); also in Value.
     QString XMPValue(const QString& Name, QString& Value);
     QString XMPValue(const QString& Name);
+    // Reads the record's packet into Packet as XMPValue does (IPTC imported when the image can take
+    // metadata); false, logged, when it cannot be read.
+    bool LoadXMPPacket(TXMP& Packet);
     // The mapped fields into the packet of XMPFileName (a packet that cannot be read is not replaced),
     // saved there; the image synchronised when it can take metadata. True when written.
     bool WriteXMP();
@@ -420,6 +426,16 @@ public:
     // The side file "<name>.<Extension>" of FileName in any letter case (an existing file other than
     // FileName itself), or empty; extensions of up to 8 letters.
     static QString SideFileOf(const QString& FileName, const QString& Extension);
+
+    // ---- Macro values (uWallSched_Macros.cpp) ----
+    // Mask with the record's macros expanded: the running number NumberOffset + the record's position,
+    // padded to NumberLength digits (0: the digits of the collection's image count, or outside a collection
+    // of the position); "%user:" answers remembered in UserValues ("name:value" lines, asked once each);
+    // "%code" blocks see ScriptObjects and the record as "ImageItem". The metadata is read once per call.
+    // AsFileName makes every value but "%FilePath", user answers and script results one file-name part.
+    // Errors of the passes and scripts reach the caller. No trailing CR LF.
+    QString ParseMask(const QString& Mask, TOptions* Options, int NumberOffset, int NumberLength,
+                      TStrings* UserValues, TCustomScriptObjects* ScriptObjects, bool AsFileName = false);
 
     // ---- Thumbnail file names (uWallSched_Thumbs.cpp) ----
     // The catalogue's offline copy: CatalogDir/Thumbs/<first CatalogThumbStorageLevel of GUID>/<GUID>.thm.

@@ -218,6 +218,8 @@ bool LoadPacket(TXMP& Packet, TImageItem& Item, bool ImportIPTC)
 
 }  // namespace
 
+bool TImageItem::LoadXMPPacket(TXMP& Packet) { return LoadPacket(Packet, *this, CanUpdateExif()); }
+
 bool TImageItem::HasXMP()
 {
     if (!MediumLoaded()) return false;

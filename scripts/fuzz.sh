@@ -50,6 +50,7 @@ case "$target" in
   brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
   brs_fuzz_xmp) seeds="$here/metadata/fuzz/corpus/xmp"; binary="$build/metadata/$target" ;;
   brs_fuzz_xmp_image) seeds="$here/metadata/fuzz/corpus/rewrite"; binary="$build/metadata/$target" ;;
+  brs_fuzz_macro) seeds="$here/metadata/fuzz/corpus/macro"; binary="$build/metadata/$target" ;;
   brs_fuzz_image_model) seeds="$here/model/fuzz/corpus"; binary="$build/model/$target" ;;
   brs_fuzz_wave) seeds="$here/model/fuzz/wave-corpus"; binary="$build/model/$target" ;;
   brs_fuzz_catalog_model) seeds="$here/catalog/fuzz/corpus"; binary="$build/catalog/$target"
