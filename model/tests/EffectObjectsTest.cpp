@@ -2,6 +2,7 @@
 // ResetEffect, the values the operations get, Apply's hook, the stored form assembled by hand, and
 // damaged values.
 #include "EffectObjectBytes.h"
+#include "ImageModelSample.h"
 
 #include "foundation/objects/ComponentStream.h"
 #include "imaging/core/EnMisc.h"
@@ -11,23 +12,7 @@
 
 namespace brs::test {
 
-// A model of one effect list, as the batch design keeps one.
-class TEffectListModel : public TXOMModel {
-    BRS_CLASS(TEffectListModel, TXOMModel)
-public:
-    explicit TEffectListModel(TComponent* Owner = nullptr)
-        : TXOMModel(Owner), FEffects(NewObject<TEffectObjects>(QStringLiteral("Effects"), this))
-    {
-    }
-    ~TEffectListModel() override { Free(FEffects); }
-    TEffectObjects* Effects() const { return FEffects; }
-    void SetEffects(TEffectObjects* Value) { FEffects->Assign(Value); }
-
-private:
-    TEffectObjects* FEffects;
-};
-
-BRS_PUBLISHED(TEffectListModel, prop("Effects", &Self::Effects, &Self::SetEffects))
+using sample::TEffectListModel;
 
 namespace {
 
