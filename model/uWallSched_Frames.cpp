@@ -139,10 +139,16 @@ QString TBaseFramer::GetDescription() const
     return text;
 }
 
+void TBaseFramer::Frame(TGraphic*, TDibGraphic*, TFramingStyle, TFramingMethod, TColor, TBaseFramer*)
+{
+    throw Exception(QStringLiteral("Frame layers cannot be drawn: the frame renderer is not available"));
+}
+
 bool TBaseFramer::UsesSmartColor() const
 {
-    return FrameColor == SmartColor || ShadowColor == SmartColor || ShadowBackColor == SmartColor ||
-           GradientColor == SmartColor;
+    for (const TColor colour : {FrameColor, ShadowColor, ShadowBackColor, GradientColor})
+        if (colour == ImageMatchingColor) return true;
+    return false;
 }
 
 void TBaseFramer::LoadGraphicStream(const QByteArray& Stream, TDibGraphic* Target, const QString& Extension)
@@ -185,6 +191,12 @@ QString TFramer::GetDescription() const
 {
     const QString own = TBaseFramer::GetDescription();
     return UseAccentFramer ? QStringLiteral("(a) ") + own : own;
+}
+
+void TFramer::Frame(TGraphic* Source, TDibGraphic* Target, TFramingStyle Style, TFramingMethod Method,
+                    TColor SmartColour)
+{
+    Frame(Source, Target, Style, Method, SmartColour, UseAccentFramer ? FAccentFramer : nullptr);
 }
 
 bool TFramer::UsesSmartColor() const { return TBaseFramer::UsesSmartColor() || FAccentFramer->UsesSmartColor(); }

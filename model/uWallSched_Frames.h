@@ -22,9 +22,6 @@ BRS_ENUM(TFrameTextureStyle, ftsTile, ftsStretch)
 BRS_ENUM(TGradientDirection, gdHorizontal, gdVertical, gdAuto, gdCircular)
 BRS_ENUM(TFramingMethod, fmNormal, fmRatio)
 
-// The colour that stands for a colour of the image, resolved when a layer is drawn.
-inline constexpr TColor SmartColor = TColor(0xFEFDFA);
-
 // One frame layer. Every published property is written on every save; the two streams follow as the
 // binary properties "CustomMaskStream" and "FrameTextureStream" (empty ones as zero-length blocks).
 class TBaseFramer : public TXOMObject {
@@ -43,8 +40,12 @@ public:
     // numbers with the program's decimal separator.
     virtual QString GetDescription() const;
     QString Description() const { return GetDescription(); }
-    // Whether a colour of the layer is SmartColor.
+    // Whether a colour of the layer is ImageMatchingColor (the smart colour, resolved when the layer is drawn).
     virtual bool UsesSmartColor() const;
+    // Renders this layer (with Accent inside its opening when given) around or over Source into Target.
+    // The frame renderer fills it in; until then it raises an Exception and leaves Target alone.
+    virtual void Frame(TGraphic* Source, TDibGraphic* Target, TFramingStyle Style, TFramingMethod Method,
+                       TColor SmartColour, TBaseFramer* Accent);
     // The effective size of a side: its own, or FrameSize where that is -1.
     double SideSize(double Own) const { return Own == -1 ? FrameSize : Own; }
 
@@ -105,6 +106,9 @@ public:
     QString GetDescription() const override;
     // The layer's colours or else the accent layer's, whether or not the accent is used.
     bool UsesSmartColor() const override;
+    using TBaseFramer::Frame;
+    // The layer's Frame with AccentFramer as the accent when UseAccentFramer is set, else with none.
+    void Frame(TGraphic* Source, TDibGraphic* Target, TFramingStyle Style, TFramingMethod Method, TColor SmartColour);
 
     TBaseFramer* AccentFramer() const { return FAccentFramer; }
     void SetAccentFramer(TBaseFramer* Value) { FAccentFramer->Assign(Value); }

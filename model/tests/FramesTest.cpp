@@ -159,11 +159,11 @@ TEST_F(Frames, ANewLayerDesignAndLibraryHoldTheirStartValues)
 TEST_F(Frames, SmartColourIsFoundInAnyColourOfTheLayerOrItsAccent)
 {
     const std::pair<const char*, std::function<void(TFramer&)>> rows[] = {
-        {"frame", [](TFramer& f) { f.FrameColor = SmartColor; }},
-        {"shadow", [](TFramer& f) { f.ShadowColor = SmartColor; }},
-        {"shadow ground", [](TFramer& f) { f.ShadowBackColor = SmartColor; }},
-        {"gradient", [](TFramer& f) { f.GradientColor = SmartColor; }},
-        {"accent only, unused", [](TFramer& f) { f.AccentFramer()->GradientColor = SmartColor; }},
+        {"frame", [](TFramer& f) { f.FrameColor = ImageMatchingColor; }},
+        {"shadow", [](TFramer& f) { f.ShadowColor = ImageMatchingColor; }},
+        {"shadow ground", [](TFramer& f) { f.ShadowBackColor = ImageMatchingColor; }},
+        {"gradient", [](TFramer& f) { f.GradientColor = ImageMatchingColor; }},
+        {"accent only, unused", [](TFramer& f) { f.AccentFramer()->GradientColor = ImageMatchingColor; }},
     };
     for (const auto& [name, set] : rows) {
         auto framer = TOwnedPtr<TFramer>(NewObject<TFramer>(nullptr));
@@ -402,7 +402,7 @@ TEST_F(Frames, ALibraryOfTwoDesignsRoundTripsPlainAndCompressed)
     outer->FrameTextureStream = Gif2x2();
     outer->FrameTextureExt = QStringLiteral(".gif");
     outer->UseAccentFramer = true;
-    outer->AccentFramer()->FrameColor = SmartColor;
+    outer->AccentFramer()->FrameColor = ImageMatchingColor;
     outer->AccentFramer()->CustomMaskStream = Bmp3x2();
     outer->AccentFramer()->CustomMaskExt = QStringLiteral(".bmp");
     TFramer* inner = first->AddFramer();

@@ -542,7 +542,7 @@ void FillFrameLibrary(TFrameDesignModel& Model)
     outer->FrameSizeTop = 9;
     outer->DropShadow = true;
     outer->UseAccentFramer = true;
-    outer->AccentFramer()->FrameColor = SmartColor;
+    outer->AccentFramer()->FrameColor = ImageMatchingColor;
     outer->AccentFramer()->FrameTextureStream = SampleJpeg(4, 3);
     outer->AccentFramer()->FrameTextureExt = QStringLiteral(".jpg");
     TBitmap texture;
