@@ -4,6 +4,7 @@
 #include "uEffectProcessor.h"
 
 #include "QelEnTransf_denoise.h"
+#include "uEffectDispatch.h"
 
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_Thumbs.h"
@@ -120,6 +121,7 @@ void InitializeEffects()
         denoise.OnProgress = OnProgress;
         denoise.Apply(&Graphic);
     };
+    SetEffectApplyHook(ApplyEffectObject);
 }
 
 void FinalizeEffects()
@@ -127,6 +129,7 @@ void FinalizeEffects()
     ThumbHooks().ColorManagement = nullptr;
     ThumbHooks().Captions = nullptr;
     EffectHooks().Denoise = nullptr;
+    SetEffectApplyHook(nullptr);
     SharedResizeSettings().reset();
 }
 

@@ -53,7 +53,8 @@ int RemoveStaleUndoFolders(const QString& Base);
 
 // The unit's start and end: the shared resize settings, the stale undo folders of the temporary folder
 // removed, the colour-management and caption steps of thumbnails (TThumbHooks) filled with this unit's
-// operations and the noise reduction (TDeNoiseTransform) installed; the end clears them again.
+// operations, the noise reduction (TDeNoiseTransform) and the effect objects' Apply (ApplyEffectObject)
+// installed; the end clears them again.
 void InitializeEffects();
 void FinalizeEffects();
 struct TEffectsSetup {

@@ -4,6 +4,8 @@
 
 #include "uWallSched_Collections.h"
 #include "uWallSched_Effects.h"
+#include "uWallSched_EffectObjects.h"
+#include "uWallSched_Frames.h"
 #include "uWallSched_Files.h"
 #include "uWallSched_Geometry.h"
 #include "uWallSched_Options.h"

@@ -1,5 +1,7 @@
 #include "uWallSched_Effects.h"
 
+#include "uWallSched_EffectObjects.h"
+
 #include "foundation/settings/omPublic_translate.h"
 
 namespace brs {
@@ -88,15 +90,22 @@ const std::array<TEffectKind, EffectCount>& EffectKinds() { return Kinds; }
 
 bool IsImageEffect(TEffect Effect) { return InRange(Effect) && Kinds[Effect].ImageEffect; }
 
+QString EffectIdentifier(TEffect Effect)
+{
+    return InRange(Effect) ? QString::fromLatin1(Kinds[Effect].Identifier) : QString::number(int(Effect));
+}
+
 bool NeedsPixels(TEffect Effect) { return !InRange(Effect) || Kinds[Effect].NeedsPixels; }
 
 void InitEffectNames()
 {
     for (const TEffectKind& kind : Kinds) EffectNames[kind.Effect] = TranslateText(QString::fromLatin1(kind.DisplayName));
+    BuildAllEffects();
 }
 
 void ClearEffectNames()
 {
+    FreeAllEffects();
     for (QString& name : EffectNames) name.clear();
 }
 

@@ -34,11 +34,14 @@ struct TEffectKind {
 const std::array<TEffectKind, EffectCount>& EffectKinds();
 
 bool IsImageEffect(TEffect Effect);  // false for a value outside the enumeration
+// The kind's identifier ("efResize"); the ordinal as a number outside the enumeration.
+QString EffectIdentifier(TEffect Effect);
 bool NeedsPixels(TEffect Effect);    // true for a value outside the enumeration
 
 // The translated display names by ordinal; empty until InitEffectNames.
 extern std::array<QString, EffectCount> EffectNames;
-// Translates every display name into EffectNames, in ordinal order (once, at the unit's start).
+// Translates every display name into EffectNames, in ordinal order (once, at the unit's start), then
+// builds the effect catalogue AllEffects; ClearEffectNames frees it again.
 void InitEffectNames();
 void ClearEffectNames();
 

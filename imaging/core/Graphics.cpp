@@ -1,7 +1,11 @@
 #include "Graphics.h"
 
+#include "foundation/objects/Classes.h"
+
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <mutex>
 
@@ -249,6 +253,96 @@ void TPicture::Assign(TPersistent* Source)
         SetGraphic(graphic);
     else
         inherited::Assign(Source);
+}
+
+namespace {
+
+// Whether the class is the named class or derives from it.
+bool IsOrDerives(TClass GraphicClass, QLatin1StringView Name)
+{
+    for (TClass c = GraphicClass; c; c = c->ClassParent())
+        if (c->ClassName() == Name) return true;
+    return false;
+}
+
+// Classes whose stored data carries its byte count in front.
+bool CountsItsData(TClass GraphicClass)
+{
+    return IsOrDerives(GraphicClass, QLatin1StringView("TBitmap")) ||
+           IsOrDerives(GraphicClass, QLatin1StringView("TJPEGImage"));
+}
+
+// The graphic class a stored picture names: one of the format list's classes, or the bitmap.
+TClass StoredGraphicClass(const QString& Name)
+{
+    if (Name == TBitmap::StaticClass().ClassName()) return &TBitmap::StaticClass();
+    std::lock_guard guard(FormatLock());
+    for (const TFileFormat& f : FileFormats())
+        if (f.GraphicClass->ClassName() == Name) return f.GraphicClass;
+    return nullptr;
+}
+
+}  // namespace
+
+void TPicture::DefineProperties(TFiler& Filer)
+{
+    inherited::DefineProperties(Filer);
+    Filer.DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray& Data) { SetGraphicData(Data); },
+        [this] { return GraphicData(); }, FGraphic != nullptr);
+}
+
+QByteArray TPicture::GraphicData() const
+{
+    if (!FGraphic) return {};
+    const QByteArray name = FGraphic->ClassName().toLatin1();
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    FGraphic->SaveToStream(file);
+    QByteArray out;
+    out.append(char(name.size())).append(name);
+    if (CountsItsData(&FGraphic->ClassType())) {
+        char count[4];
+        qToLittleEndian<quint32>(quint32(file.data().size()), count);
+        out.append(count, 4);
+    }
+    return out.append(file.data());
+}
+
+bool TPicture::SetGraphicData(const QByteArray& Data)
+{
+    std::unique_ptr<TGraphic> graphic;
+    QString name;
+    try {
+        if (Data.isEmpty()) throw EInvalidGraphic(QStringLiteral("The picture data is empty"));
+        const int nameLength = uchar(Data[0]);
+        if (Data.size() < 1 + nameLength) throw EInvalidGraphic(QStringLiteral("The picture's class name is cut short"));
+        name = QString::fromLatin1(Data.mid(1, nameLength));
+        const TClass cls = StoredGraphicClass(name);
+        graphic = cls ? CreateGraphic(cls) : nullptr;
+        if (!graphic) throw EInvalidGraphic(QStringLiteral("Unknown picture class %1").arg(name));
+        qsizetype start = 1 + nameLength, size = Data.size() - start;
+        if (CountsItsData(cls)) {
+            if (size < 4) throw EInvalidGraphic(QStringLiteral("The picture's byte count is missing"));
+            const quint32 count = qFromLittleEndian<quint32>(Data.constData() + start);
+            start += 4;
+            size -= 4;
+            if (count > quint64(size))
+                throw EInvalidGraphic(QStringLiteral("The picture claims %1 bytes, %2 are present").arg(count).arg(size));
+            size = qsizetype(count);
+        }
+        QBuffer file;
+        file.setData(Data.mid(start, size));
+        file.open(QIODevice::ReadOnly);
+        graphic->LoadFromStream(file);
+    } catch (const Exception& e) {
+        qCWarning(lcImaging) << "A stored picture" << name << "was dropped:" << e.Message();
+        graphic.reset();
+    }
+    const bool read = graphic != nullptr;
+    FGraphic = std::move(graphic);
+    if (OnChange) OnChange(this);
+    return read;
 }
 
 void TPicture::AssignTo(TPersistent* Dest)

@@ -164,6 +164,12 @@ private:
 
 // Holds one graphic. The class-wide format list maps extensions to graphic classes for loading by name and
 // for file-dialog filters; for one extension the latest registration is the one used.
+//
+// In component streams a picture is the binary property "Data", written only while it holds a graphic: a
+// short string with the graphic's class name, then for TBitmap and TJPEGImage (and their descendants) a
+// 32-bit little-endian byte count and the BMP or JPEG file, for any other class the file's bytes to the end
+// of the block. Reading knows the classes of the format list and TBitmap; a class it does not know, a count
+// past the block or data the class cannot read leave the picture empty with a logged warning.
 class TPicture : public TPersistent {
     BRS_CLASS(TPicture, TPersistent)
 public:
@@ -182,6 +188,11 @@ public:
     void LoadFromFile(const QString& FileName);
     void SaveToFile(const QString& FileName);
     void Assign(TPersistent* Source) override;
+    void DefineProperties(TFiler& Filer) override;
+    // The "Data" block of the graphic (empty without one), and the picture read from such a block: false,
+    // with the picture emptied and a warning logged, when the block cannot be read.
+    QByteArray GraphicData() const;
+    bool SetGraphicData(const QByteArray& Data);
 
     // Extension without the dot, any case.
     static void RegisterFileFormat(const QString& Extension, const QString& Description, TClass GraphicClass);

@@ -1,5 +1,5 @@
 // libFuzzer target for image records (thumbnails, schedules), trees of image collections, caption sets,
-// watermark sets and image-detail sets stored in model files, plain and compressed, the sets drawn onto a small picture (built
+// watermark sets, image-detail sets, frame libraries and effect lists stored in model files, plain and compressed, the sets drawn onto a small picture (built
 // with -DBRS_FUZZ=ON). Run: scripts/fuzz.sh 60 brs_fuzz_image_model
 #include "ImageModelSample.h"
 
@@ -19,6 +19,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         brs::sample::ExerciseImageModelInput(brs::sample::SampleCaptionSet(compressed));
         brs::sample::ExerciseImageModelInput(brs::sample::SampleWatermarkSet(compressed));
         brs::sample::ExerciseImageModelInput(brs::sample::SampleDetailSet(compressed));
+        brs::sample::ExerciseImageModelInput(brs::sample::SampleFrameLibrary(compressed));
+        brs::sample::ExerciseImageModelInput(brs::sample::SampleEffectList(compressed));
     }
     return 0;
 }

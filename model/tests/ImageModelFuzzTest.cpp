@@ -49,6 +49,16 @@ TEST_F(ModelTest, DamagedCaptionAndWatermarkSetsNeverHalfLoadAndDrawSafely)
     SUCCEED();
 }
 
+TEST_F(DataModelTest, DamagedFrameLibrariesAndEffectListsNeverHalfLoad)
+{
+    std::mt19937 rng(66);
+    const QByteArray samples[] = {sample::SampleFrameLibrary(false), sample::SampleFrameLibrary(true),
+                                  sample::SampleEffectList(false), sample::SampleEffectList(true)};
+    for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
+    for (int i = 0; i < 200; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(samples[i % 4], rng));
+    SUCCEED();
+}
+
 TEST_F(ModelTest, DamagedSlideShowsNeverHalfLoadAndPrepareSafely)
 {
     std::mt19937 rng(73);

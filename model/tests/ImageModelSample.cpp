@@ -517,6 +517,109 @@ void AskDetailSet(TImageDetailModel& Model)
     }
 }
 
+// ---- Frame libraries and effect lists ----
+
+BRS_PUBLISHED(TEffectListModel, prop("Effects", &Self::Effects, &Self::SetEffects))
+
+TEffectListModel::TEffectListModel(TComponent* Owner)
+    : TXOMModel(Owner), FEffects(NewObject<TEffectObjects>(QStringLiteral("Effects"), this))
+{
+}
+
+TEffectListModel::~TEffectListModel() { Free(FEffects); }
+
+namespace {
+
+void FillFrameLibrary(TFrameDesignModel& Model)
+{
+    Model.Categories()->Add(QStringLiteral("Divers"));
+    Model.Categories()->Add(QStringLiteral("Classic"));
+    TFrameDesign* design = Model.FrameDesigns()->Add();
+    design->FrameName = QStringLiteral("Gallery");
+    design->Category = QStringLiteral("Divers");
+    TFramer* outer = design->AddFramer();
+    outer->FrameSize = 4;
+    outer->FrameSizeTop = 9;
+    outer->DropShadow = true;
+    outer->UseAccentFramer = true;
+    outer->AccentFramer()->FrameColor = ImageMatchingColor;
+    outer->AccentFramer()->FrameTextureStream = SampleJpeg(4, 3);
+    outer->AccentFramer()->FrameTextureExt = QStringLiteral(".jpg");
+    TBitmap texture;
+    texture.SetPixelFormat(pf24bit);
+    texture.SetSize(3, 2);
+    outer->FrameTexture()->SetGraphic(&texture);
+    TFramer* inner = design->AddFramer();
+    inner->FrameFillStyle = ffsEffect;
+    inner->Effect()->SetEffect(efSephia);
+    inner->Effect()->EffectValue = 120;
+    inner->CustomMaskStream = SampleJpeg(2, 2);
+    inner->CustomMaskExt = QStringLiteral(".JPG");
+    design->Captions()->Add()->CaptionText()->SetText(QStringLiteral("Title"));
+    Model.FrameDesigns()->Add()->FramingMethod = fmRatio;
+}
+
+// What a read library must answer: its layers' descriptions and colours, their stored images, its pictures
+// packed, its designs reset.
+void AskFrameLibrary(TFrameDesignModel& Model)
+{
+    for (int i = 0; i < std::min(Model.FrameDesigns()->Count(), 8); ++i) {
+        TFrameDesign* design = Model.FrameDesigns()->Items(i);
+        for (int k = 0; k < std::min(design->Framers()->Count(), 8); ++k) {
+            TFramer* framer = design->Framers()->Items(k);
+            (void)framer->Description();
+            (void)framer->UsesSmartColor();
+            TDibGraphic picture;
+            TBaseFramer::LoadGraphicStream(framer->FrameTextureStream, &picture, framer->FrameTextureExt);
+            TBaseFramer::LoadGraphicStream(framer->CustomMaskStream, &picture, framer->CustomMaskExt);
+            (void)EffectIntValue(*framer->Effect());
+        }
+        design->PackPictureStreams();
+        ResetFrameDesign(design);
+    }
+}
+
+void FillEffectList(TEffectListModel& Model)
+{
+    TEffectObject* resize = Model.Effects()->Add();
+    resize->SetEffect(efResize);
+    resize->ResizeSettings()->Width = 800;
+    TEffectObject* sharpen = Model.Effects()->Add();
+    sharpen->SetEffect(efSharpen);
+    sharpen->EffectValue = 300;
+    TEffectObject* frame = Model.Effects()->Add();
+    frame->SetEffect(efFrame);
+    frame->EffectFrameDesign()->AddFramer()->FrameSize = 3;
+    TEffectObject* properties = Model.Effects()->Add();
+    properties->SetEffect(efIPTC);
+    properties->Properties()->IPTCTags()->AddIPTCValue(QStringLiteral("City"), QStringLiteral("Ghent"));
+    TEffectObject* canvas = Model.Effects()->Add();
+    canvas->SetEffect(efCanvasSize);
+    canvas->Color = clBlue;
+    canvas->WindDirection = wdNE;
+}
+
+// What a read list must answer: the values its operations would get, its searches, its steps reset.
+void AskEffectList(TEffectListModel& Model)
+{
+    TEffectObjects* list = Model.Effects();
+    (void)list->NeedsLoading();
+    (void)list->FindEffect(efFrame);
+    for (int i = 0; i < std::min(list->Count(), 16); ++i) {
+        TEffectObject* e = list->Items(i);
+        if (EffectByteValue(*e) != std::clamp(EffectIntValue(*e), 0, 255)) ReportFault("a byte value out of range", {});
+        (void)EffectFiniteValue(*e);
+        (void)e->EffectName();
+        ResetEffect(e);
+    }
+}
+
+}  // namespace
+
+QByteArray SampleFrameLibrary(bool Compressed) { return SampleModelBytes<TFrameDesignModel>(FillFrameLibrary, Compressed); }
+
+QByteArray SampleEffectList(bool Compressed) { return SampleModelBytes<TEffectListModel>(FillEffectList, Compressed); }
+
 void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
@@ -526,6 +629,8 @@ void ExerciseImageModelInput(QByteArrayView Data)
         CheckModelRead<TImageWatermarkModel>(bytes, compressed, FillWatermarkSet, AskWatermarkSet);
         CheckModelRead<TSlideShowModel>(bytes, compressed, FillSlideShow, AskSlideShow);
         CheckModelRead<TImageDetailModel>(bytes, compressed, FillDetailSet, AskDetailSet);
+        CheckModelRead<TFrameDesignModel>(bytes, compressed, FillFrameLibrary, AskFrameLibrary);
+        CheckModelRead<TEffectListModel>(bytes, compressed, FillEffectList, AskEffectList);
     }
 }
 

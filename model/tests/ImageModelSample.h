@@ -10,6 +10,8 @@
 #include "model/uWallSched_Watermarks.h"
 #include "model/uSlideShow.h"
 #include "model/uWallSched_IPTC.h"
+#include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_Frames.h"
 
 #include <QByteArrayView>
 
@@ -60,6 +62,19 @@ private:
     TImageCollections* FCollections;
 };
 
+// A model of one effect list, as the batch design keeps one.
+class TEffectListModel : public TXOMModel {
+    BRS_CLASS(TEffectListModel, TXOMModel)
+public:
+    explicit TEffectListModel(TComponent* Owner = nullptr);
+    ~TEffectListModel() override;
+    TEffectObjects* Effects() const { return FEffects; }
+    void SetEffects(TEffectObjects* Value) { FEffects->Assign(Value); }
+
+private:
+    TEffectObjects* FEffects;
+};
+
 // A small JPEG file (Width x Height, one flat colour) as a thumbnail's bytes.
 QByteArray SampleJpeg(int Width, int Height);
 // Sets every persistent field of the record away from its default, a thumbnail and schedule values.
@@ -77,6 +92,11 @@ QByteArray SampleWatermarkSet(bool Compressed);
 QByteArray SampleSlideShow(bool Compressed);
 // A detail set: a detail with a filled record, IPTC values, XMP and schema lines, and an empty detail.
 QByteArray SampleDetailSet(bool Compressed);
+
+// A frame library of two designs: layers with an accent layer, streams, a texture still held as an older
+// picture (a bitmap) and a mask as a GIF picture, captions; and an effect list of a step of several kinds.
+QByteArray SampleFrameLibrary(bool Compressed);
+QByteArray SampleEffectList(bool Compressed);
 
 // One fuzz input: read as a plain and as a compressed model, of image records, of a caption set, of a
 // watermark set, of a slide show (its time line prepared) and of a detail set (its tags applied); the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;

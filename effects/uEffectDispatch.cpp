@@ -1,0 +1,148 @@
+#include "uEffectDispatch.h"
+
+#include "imaging/core/EnMisc.h"
+
+#include <array>
+
+namespace brs {
+
+std::pair<int, int> CropRatioParts(TEffect Effect)
+{
+    switch (Effect) {
+    case efCropToRatio2_3: return {3, 2};
+    case efCropToRatio3_4: return {4, 3};
+    case efCropToRatio9_16: return {16, 9};
+    case efCropToRatio1_1: return {1, 1};
+    case efCropToRatio4_5: return {5, 4};
+    case efCropToRatio5_7: return {7, 5};
+    default: return {0, 0};
+    }
+}
+
+namespace {
+
+// The arguments an operation takes from the step, as the table rows read them.
+int Value(const TEffectObject& E) { return EffectIntValue(E); }
+uint8_t ByteValue(const TEffectObject& E) { return EffectByteValue(E); }
+double Real(const TEffectObject& E) { return EffectFiniteValue(E); }
+
+constexpr TColor White = TColor(0xFFFFFF);
+
+[[noreturn]] void NotAvailable(const TEffectObject& E)
+{
+    throw Exception(QStringLiteral("The command \"%1\" (%2) cannot be applied here: its operation is not available")
+                        .arg(E.EffectName(), EffectIdentifier(E.Effect())));
+}
+
+using TRow = void (*)(TEffectProcessor& P, TImageItem* I, TEffectObject& E);
+
+// The landscape rectangle turned for portrait images.
+void CropToRatio(TEffectProcessor& P, TImageItem* I, TEffectObject& E)
+{
+    const auto [width, height] = CropRatioParts(E.Effect());
+    P.EffectCropToRatio(I, true, width, height);
+}
+
+// One row per kind, at its ordinal.
+constexpr std::array<TRow, EffectCount> Rows = {{
+    /* efNone */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
+    /* efBrightness */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectBrightness(I, Value(E)); },
+    /* efContrast */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectContrast(I, Value(E)); },
+    /* efGamma */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectGamma(I, Real(E)); },
+    /* efLighten */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectLighten(I, Value(E)); },
+    /* efFillFlash */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectFillFlash(I, Value(E)); },
+    /* efDarkenBackground */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectDarkenBackground(I, Value(E)); },
+    /* efAutoColorCorrection */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectAutoColorCorrection(I, Value(E), E.Color, 0); },
+    /* efEnrichShadow */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectEnrichShadow(I, Value(E)); },
+    /* efHighKey */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectHighKey(I, Value(E)); },
+    /* efGlamour */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectGlamour(I, Value(E)); },
+    /* efEnhContrast */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectEnhContrast(I); },
+    /* efRotateRight */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectRotate(I, false, 90, White); },
+    /* efRotateLeft */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectRotate(I, false, -90, White); },
+    /* efRotateFree */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectRotate(I, false, Real(E), White); },
+    /* efFlipHorizontal */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectFlip(I, true, false); },
+    /* efFlipVertical */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectFlip(I, false, true); },
+    /* efCrop: nothing fills CropRect, and cropping to an empty one would fail every image of a batch */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) {
+        const TGeometryRect& r = E.CropRect;
+        if (r.Right > r.Left && r.Bottom > r.Top) P.EffectCrop(I, r);
+    },
+    /* efResize */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectResize(I, E.ResizeSettings()); },
+    /* efSharpen */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectSharpen(I, ByteValue(E)); },
+    /* efDynamicSharpen */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectDynamicSharpen(I, ByteValue(E)); },
+    /* efCanvasSize */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) {
+        P.EffectCanvasSize(I, E.ResizeSettings()->Width, E.ResizeSettings()->Height, E.Color, E.WindDirection, false,
+                           false);
+    },
+    /* efSmooth */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectSmooth(I, Value(E)); },
+    /* efGaussianBlur */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectGaussianBlur(I, true, Real(E), true); },
+    /* efGray */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectGray(I, Value(E)); },
+    /* efSephia */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectSepia(I, E.AutoLevelColors()); },
+    /* efColorCorrection */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectColorCorrection(I, E.AutoLevelColors()); },
+    /* efICSColors */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) {
+        QString source, target;
+        P.EffectICSColors(I, E.ICSSettings(), source, target, false);
+    },
+    /* efFrame */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectFrame(I, E.EffectFrameDesign(), nullptr); },
+    /* efCaption */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) {
+        P.EffectCaptions(I, E.EffectFrameDesign()->Captions(), P.Options());
+    },
+    /* efWatermark */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectWatermarks(I, E.EffectFrameDesign()->Watermarks()); },
+    /* efRedEye */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
+    /* efCropToRatio2_3 .. efCropToRatio5_7 */
+    CropToRatio, CropToRatio, CropToRatio, CropToRatio, CropToRatio, CropToRatio,
+    /* efSaturate */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectSaturate(I, Value(E)); },
+    /* efAutoFix */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectAutoFix(I); },
+    /* efEmboss */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectEmboss(I); },
+    /* efPolarize */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectPolarizeAdv(I, Value(E)); },
+    /* efNegative */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectNegative(I); },
+    /* efAntiAlias */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectAntiAlias(I); },
+    /* efAutoLevels */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectAutoLevels(I, Value(E), E.AutoLevelColors()); },
+    /* efRename */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efRedate */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efIPTC */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efImportXMP */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efRemoveExif: the batch run's */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
+    /* efUpdateExifThumb: the batch run's */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
+    /* efConvertFile */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandConvert(I, E.SaveSettings()); },
+    /* efSave */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efLoad */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efDenoise */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectDenoise(I, Value(E)); },
+    /* efDynamicRange */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
+    /* efAddNoise */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectAddNoise(I, ByteValue(E)); },
+    /* efFilmGrain */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectFilmGrain(I, Value(E)); },
+}};
+
+// Shows the hourglass for as long as it lives (the cursor comes back also when the operation raises).
+class THourglass {
+public:
+    THourglass() { BeginHourglass(); }
+    ~THourglass() { EndHourglass(); }
+    THourglass(const THourglass&) = delete;
+    THourglass& operator=(const THourglass&) = delete;
+};
+
+}  // namespace
+
+void ApplyEffectObject(TEffectObject& Effect, TImageItem& Item, TEffectProcessor* Processor)
+{
+    std::unique_ptr<TEffectProcessor> temporary;
+    if (!Processor) {
+        temporary = std::make_unique<TEffectProcessor>(nullptr, false);
+        Processor = temporary.get();
+    }
+    const THourglass hourglass;
+    if (static_cast<size_t>(Effect.Effect()) < Rows.size()) Rows[Effect.Effect()](*Processor, &Item, Effect);
+}
+
+}  // namespace brs
