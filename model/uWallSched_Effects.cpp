@@ -100,7 +100,6 @@ bool NeedsPixels(TEffect Effect) { return !InRange(Effect) || Kinds[Effect].Need
 void InitEffectNames()
 {
     for (const TEffectKind& kind : Kinds) EffectNames[kind.Effect] = TranslateText(QString::fromLatin1(kind.DisplayName));
-    BuildAllEffects();
 }
 
 void ClearEffectNames()

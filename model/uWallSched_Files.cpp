@@ -3,6 +3,7 @@
 
 #include "metadata/uImageMetaMapping.h"
 
+#include "uWallSched_EffectObjects.h"
 #include "uWallSched_Effects.h"
 #include "uWallSched_Users.h"
 
@@ -259,6 +260,7 @@ void InitializeDataModel()
     ReportStep("EffectNames");
     InitEffectNames();
     ReportStep("AllEffects");
+    BuildAllEffects();
     if (DataModelHooks().CreateAllEffects) DataModelHooks().CreateAllEffects();
     InstallModelMacros();
 }
@@ -273,6 +275,7 @@ void FinalizeDataModel()
     ReportStep("FreeMappings");
     FreeImageMappings();
     ReportStep("FreeAllEffects");
+    FreeAllEffects();
     if (DataModelHooks().FreeAllEffects) DataModelHooks().FreeAllEffects();
     ReportStep("FreeCurrentUser");
     FreeCurrentUser();

@@ -92,9 +92,9 @@ struct TRawGraphicFormat {
 };
 TRawGraphicFormat& RawGraphicFormat();
 
-// The steps of the start and end that units above this one fill: the effect list AllEffects is built
-// after the effect names and freed after the mapping lists. Step, when set, hears the name of each step
-// as it runs ("Mappings", "Formats", "AllEffects", ...).
+// Observers of the start and end: the effect list AllEffects is built after the effect names and freed
+// after the mapping lists, and CreateAllEffects/FreeAllEffects, when set, run right after those steps.
+// Step, when set, hears the name of each step as it runs ("Mappings", "Formats", "AllEffects", ...).
 struct TDataModelHooks {
     std::function<void()> CreateAllEffects;
     std::function<void()> FreeAllEffects;
