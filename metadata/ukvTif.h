@@ -52,6 +52,8 @@ inline constexpr int cExifInterTag = 40965;
 inline constexpr int cMakerNoteTag = 37500;
 inline constexpr int cUserCommentTag = 37510;
 inline constexpr int cGpsTag = 34853;
+// The Photoshop image resource that holds a file's EXIF data as a complete TIFF structure.
+inline constexpr int cPsdExifResource = 1058;
 
 // Bytes of one component of a format; 0 for tdfUnknown and numbers outside 1..12.
 int BytesPerComponent(int DataFormat);
@@ -254,6 +256,8 @@ public:
     int Code = 0;           // 1028 IPTC data, 1060 XMP ...
     QString ResourceName;   // the raw name bytes
     QByteArray Data;        // stored as "DataStream"
+    // Where Data lay in the stream it was last read from or written to; -1 before either (not stored).
+    int64_t Position = -1;
     // Adds the record-2 IIM datasets of Data to a directory, one ASCII pseudo-tag per dataset; the
     // repetitions of a repeatable dataset join one tag's value with ",".
     void ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder);
@@ -477,8 +481,11 @@ private:
     // The readers of one file kind (ukvTif_read.cpp).
     void LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context);
     void LoadPsd(QIODevice& Stream, TTifReadContext& Context);
+    // Nested: a structure inside a maker note (no GPS directory, side file or maker notes of its own).
+    // Sidecar false: the caller looks for the side file once the whole file is read (a JPEG's or Photoshop
+    // file's own packet comes after the EXIF data).
     void LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool CheckMagic, bool Quick,
-                  TTifReadContext& Context, bool Nested = false);
+                  TTifReadContext& Context, bool Nested = false, bool Sidecar = true);
     void LoadSidecar();
     void LoadIccSegments(const TJpgMarkers& Markers);
     void ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TTifReadContext& Context);

@@ -9,12 +9,16 @@
 #include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <qplatformdefs.h>
 
 namespace brs {
 
@@ -229,7 +233,7 @@ void TTifIFD::ReadThumbnail(QIODevice& Stream, int64_t Base, TTifReadContext* Co
 // ---- The TIFF structure ----------------------------------------------------------------------------
 
 void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool CheckMagic, bool Quick,
-                    TTifReadContext& Context, bool Nested)
+                    TTifReadContext& Context, bool Nested, bool Sidecar)
 {
     const QByteArray order = Stream.read(2);
     ByteOrder = order == "II" ? tboIntel : order == "MM" ? tboMotorola : tboUnknown;
@@ -281,7 +285,7 @@ void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool
     }
     if (const TTifTag* xmp = FIFDs->FindTag(cXMPTag)) FXMPData->SetList(XmpLines(xmp->Data));
     if (Nested) return;
-    LoadSidecar();
+    if (Sidecar) LoadSidecar();
     ParseMakerNotes(nullptr, &DataSource, Base, Context);
 }
 
@@ -327,7 +331,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         payload.open(QIODevice::ReadOnly);
         payload.seek(6);
         TifHeaderPosition = exif->Position + 6;
-        LoadTiff(payload, 6, payload, true, Quick, Context);
+        LoadTiff(payload, 6, payload, true, Quick, Context, false, false);
         if (FIFDs->Count() > 0 && !FindTag(cUserCommentTag, AllIFDTypes)) {
             TTifTag* comment = FIFDs->Items(0)->Tags()->Add();
             comment->TagNumber = cUserCommentTag;
@@ -395,7 +399,6 @@ void TTif::UpdateEmbeddedColorProfile(QIODevice* Stream)
 
 void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
 {
-    Q_UNUSED(Context);
     ByteOrder = tboMotorola;
     Stream.seek(26);
     const uint32_t modeData = ReadLong(Stream, ByteOrder);
@@ -404,11 +407,26 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
         // The blocks are read up to the section's end (or the file's), so that the layer data after it is
         // never taken for resources that a rewrite would then put into the section.
         const int64_t length = ReadLong(Stream, ByteOrder);
+        const int64_t sectionStart = Stream.pos();
         QBuffer section;
         section.setData(Stream.read(std::min<int64_t>(length, Stream.size() - Stream.pos())));
         section.open(QIODevice::ReadOnly);
         FIPTCResources->ParseFromStream(&section, tboMotorola);
         LoadResources();
+        if (const TIPTCResource* exif = FIPTCResources->FindResource(cPsdExifResource)) {
+            // The EXIF resource is a TIFF structure whose offsets count from the resource's first byte. One
+            // that cannot be read leaves the directories as far as they were read; the resource stays.
+            QBuffer payload;
+            payload.setData(exif->Data);
+            payload.open(QIODevice::ReadOnly);
+            TifHeaderPosition = sectionStart + exif->Position;
+            try {
+                LoadTiff(payload, 0, payload, true, false, Context, false, false);
+            } catch (const Exception& e) {
+                qCDebug(lcMetadata) << "The EXIF resource of" << FileName << "is read in part:" << e.Message();
+            }
+            if (ByteOrder == tboUnknown) ByteOrder = tboMotorola;
+        }
     }
     LoadSidecar();
 }
@@ -417,16 +435,75 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
 
 namespace {
 
+// The eight spellings of ".XMP" are tried in this order when a folder holds more than one: bit i of the
+// rank lower-cases letter i.
+int SidecarRank(QStringView Extension)
+{
+    int rank = 0;
+    for (int i = 0; i < 3; ++i)
+        if (Extension[i].isLower()) rank |= 1 << i;
+    return rank;
+}
+
+// The side files of a folder: the names ending in ".xmp" in any letter case, by name with the extension in
+// lower case. A folder's listing is taken again when its modification time changes (a file added, removed
+// or renamed); a folder changed in the last seconds is not listed at all but asked name by name, since a
+// change within the same tick of the file system's clock would leave that time as it was.
+class TSidecarFolders {
+public:
+    // True with the answer when the folder's listing can be trusted; false to ask the file system.
+    bool Find(const QString& Folder, const QString& Stem, QString& Name)
+    {
+        QT_STATBUF st;
+        if (QT_STAT(QFile::encodeName(Folder).constData(), &st) != 0) return false;
+        const int64_t changed = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        const int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        if (now - changed < SettledNs) return false;
+        std::lock_guard lock(FLock);
+        auto it = FFolders.find(Folder);
+        if (it == FFolders.end() || it->second.Changed != changed) {
+            if (FFolders.size() >= MaxFolders) FFolders.clear();
+            TListing listing;
+            listing.Changed = changed;
+            QDirIterator entries(Folder, {QStringLiteral("*.xmp")}, QDir::Files | QDir::Hidden | QDir::System);
+            while (entries.hasNext()) {
+                const QString file = entries.next().section(QLatin1Char('/'), -1);
+                if (!file.endsWith(QLatin1String(".xmp"), Qt::CaseInsensitive)) continue;
+                QString& held = listing.Names[file.chopped(3) + QStringLiteral("xmp")];
+                if (held.isEmpty() || SidecarRank(QStringView(file).right(3)) < SidecarRank(QStringView(held).right(3)))
+                    held = file;
+            }
+            it = FFolders.insert_or_assign(Folder, std::move(listing)).first;
+        }
+        const auto found = it->second.Names.find(Stem + QStringLiteral("xmp"));
+        Name = found == it->second.Names.end() ? QString() : Folder + QLatin1Char('/') + found->second;
+        return true;
+    }
+
+private:
+    static constexpr int64_t SettledNs = 3'000'000'000;
+    static constexpr size_t MaxFolders = 256;
+    struct TListing {
+        int64_t Changed = 0;
+        std::map<QString, QString> Names;
+    };
+    std::mutex FLock;
+    std::map<QString, TListing> FFolders;
+};
+
 // The file with the image's name and the extension ".XMP" in any letter case; empty when there is none.
 QString SidecarFileName(const QString& imageFile)
 {
+    static TSidecarFolders folders;
     const QFileInfo info(imageFile);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.');
+    const QString stem = info.completeBaseName() + QLatin1Char('.');
+    if (QString name; folders.Find(info.path(), stem, name)) return name.isEmpty() || QFileInfo(name).isFile() ? name : QString();
+    const QString path = info.path() + QLatin1Char('/') + stem;
     for (int variant = 0; variant < 8; ++variant) {
         QString ext = QStringLiteral("XMP");
         for (int i = 0; i < 3; ++i)
             if (variant & (1 << i)) ext[i] = ext[i].toLower();
-        const QString name = stem + ext;
+        const QString name = path + ext;
         if (QFileInfo(name).isFile()) return name;
     }
     return QString();

@@ -5,10 +5,15 @@
 #include "metadata/TifRead.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 namespace brs::test {
 namespace {
@@ -128,6 +133,58 @@ TEST(TifRead, SidecarInAnyLetterCaseWhenTheFileHasNoXmp)
     const auto own = LoadTif(withXmp);
     ASSERT_EQ(own->XMPData()->Count(), 1);
     EXPECT_EQ(own->XMPData()->Get(0), QStringLiteral("<embedded/>"));
+}
+
+// The side file is found through the folder's listing once the folder has not changed for a while: in any
+// letter case, "XMP" before "xmp" when both are there, never a folder of that name, and a side file added,
+// renamed or removed later is seen because the folder's time changes with it.
+TEST(TifRead, SidecarOfAFolderLeftAloneIsFoundThroughItsListing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray jpeg = JpegWith(ExifSegment(MakeTiff()));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Sets the folder's time Seconds into the past, as if it had been left alone since.
+    const auto age = [&](int Seconds) {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= Seconds;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(dir.path()).constData(), times, 0), 0);
+    };
+    const auto packet = [](const char* element) {
+        return QByteArray("<x:xmpmeta xmlns:x='adobe:ns:meta/'><") + element + "/></x:xmpmeta>";
+    };
+    const auto xmpOf = [&](const QString& image) {
+        const QStringList lines = LoadTif(dir.filePath(image))->XMPData()->List();
+        return lines.join(QLatin1Char('|'));
+    };
+    for (const char* image : {"a.jpg", "b.jpg", "c.jpg", "d.e.jpg"}) write(QLatin1String(image), jpeg);
+    write(QStringLiteral("a.xMp"), packet("lower"));
+    write(QStringLiteral("b.xmp"), packet("small"));
+    write(QStringLiteral("b.XMP"), packet("capital"));
+    write(QStringLiteral("d.e.Xmp"), packet("dotted"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("c.xmp")));
+    age(3600);
+    const struct {
+        const char* Image;
+        QByteArray Expected;
+    } cases[] = {{"a.jpg", packet("lower")}, {"b.jpg", packet("capital")}, {"c.jpg", {}}, {"d.e.jpg", packet("dotted")}};
+    for (const auto& c : cases) EXPECT_EQ(xmpOf(QLatin1String(c.Image)), QString::fromLatin1(c.Expected)) << c.Image;
+
+    // Changes seen while the folder is fresh and once it has been left alone again.
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("a.xMp")), dir.filePath(QStringLiteral("moved.txt"))));
+    write(QStringLiteral("c.XmP"), packet("added"));
+    for (const int seconds : {0, 1800}) {
+        age(seconds);
+        EXPECT_EQ(xmpOf(QStringLiteral("a.jpg")), QString()) << seconds;
+        EXPECT_EQ(xmpOf(QStringLiteral("c.jpg")), QString::fromLatin1(packet("added"))) << seconds;
+        EXPECT_EQ(xmpOf(QStringLiteral("b.jpg")), QString::fromLatin1(packet("capital"))) << seconds;
+    }
 }
 
 // ---- Maker notes ----
