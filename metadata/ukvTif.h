@@ -241,8 +241,9 @@ public:
     TJpgMarker* FindMarker(TJpgAppType Kind) const;
     // Reads the marker segments from the stream position (right after the start-of-image bytes) up to the
     // first byte that does not begin one (the scan data, the end-of-image marker, or a segment that does
-    // not fit the stream); the stream stays there. The number of segments.
-    int ParseFromStream(QIODevice& Stream);
+    // not fit the stream); the stream stays there. The number of segments kept. MetadataOnly keeps only the
+    // segments of the kinds FindMarker finds (those with an identifier) and passes over the others.
+    int ParseFromStream(QIODevice& Stream, bool MetadataOnly = false);
     // Writes the segments sorted by MarkerAppOrder (equal keys keep their order). Raises ETifError naming a
     // segment whose payload does not fit a segment's 16-bit length.
     void SaveToStream(QIODevice& Stream) const;

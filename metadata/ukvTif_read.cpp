@@ -18,7 +18,13 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <qplatformdefs.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brs {
 
@@ -298,9 +304,16 @@ constexpr int MaxJpegSegments = 1 << 16;
 
 }  // namespace
 
-int TJpgMarkers::ParseFromStream(QIODevice& Stream)
+int TJpgMarkers::ParseFromStream(QIODevice& Stream, bool MetadataOnly)
 {
-    while (Count() < MaxJpegSegments) {
+    // The marker words of the kinds with an identifier.
+    static const std::set<int> metadataCodes = [] {
+        std::set<int> codes;
+        for (int kind = jaJfifApp; kind <= jaCommentApp; ++kind)
+            if (!JpgMarkerIdentifier(TJpgAppType(kind)).isEmpty()) codes.insert(JpgMarkerCode(TJpgAppType(kind)));
+        return codes;
+    }();
+    for (int segments = 0; segments < MaxJpegSegments; ++segments) {
         const QByteArray marker = Stream.peek(4);
         if (marker.size() < 2 || uchar(marker[0]) != 0xFF || uchar(marker[1]) == 0xD9) break;
         if (marker.size() < 4) break;
@@ -310,9 +323,14 @@ int TJpgMarkers::ParseFromStream(QIODevice& Stream)
             qCDebug(lcMetadata) << "A JPEG segment does not fit the file; reading stops there";
             break;
         }
+        const int code = (uchar(marker[0]) << 8) | uchar(marker[1]);
+        if (MetadataOnly && !metadataCodes.count(code)) {
+            Stream.seek(payload + length - 2);
+            continue;
+        }
         Stream.seek(payload);
         TJpgMarker* segment = Add();
-        segment->AppCode = (uchar(marker[0]) << 8) | uchar(marker[1]);
+        segment->AppCode = code;
         segment->Position = payload;
         segment->Data = Stream.read(length - 2);
     }
@@ -323,7 +341,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
 {
     if (Stream.read(2) != QByteArray("\xFF\xD8", 2)) throw ETifError(QStringLiteral("Invalid JPG file."));
     const TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
-    markers->ParseFromStream(Stream);
+    markers->ParseFromStream(Stream, true);
 
     if (const TJpgMarker* exif = markers->FindMarker(jaExifApp)) {
         QBuffer payload;
@@ -511,24 +529,43 @@ QString SidecarFileName(const QString& imageFile)
 
 // A file read through a window of its bytes. The readers walk a file's segments with many small seeks and
 // reads and check each against the size; through a plain QFile each seek and size is a system call, which
-// cost more than the parsing. Seeks here only move the position; a read outside the window refills it.
+// cost more than the parsing. Seeks here only move the position; a read outside the window refills it with
+// one pread. The first window is small (most files hold their metadata in their first kilobytes), the
+// later ones larger.
 class TReadOnlyFile : public QIODevice {
 public:
-    explicit TReadOnlyFile(const QString& Name) : FFile(Name) {}
+    explicit TReadOnlyFile(const QString& Name) : FName(Name) {}
+    ~TReadOnlyFile() override { close(); }
 
-    bool open(OpenMode) override
+    enum class TOpened { Yes, NoFile, Failed };
+    // Opens a regular file for reading: NoFile when there is none of the name (missing, a folder, a device
+    // or a pipe, which is never waited for), Failed with the error string when one cannot be opened.
+    TOpened OpenRegular()
     {
-        if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            setErrorString(FFile.errorString());
-            return false;
+        FHandle = ::open(QFile::encodeName(FName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (FHandle < 0) {
+            const int error = errno;
+            // Only a regular file that is there and cannot be opened is an error.
+            struct stat st;
+            if (::stat(QFile::encodeName(FName).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return TOpened::NoFile;
+            setErrorString(QString::fromLocal8Bit(strerror(error)));
+            return TOpened::Failed;
         }
-        FSize = FFile.size();
-        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        struct stat st;
+        if (::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(FHandle);
+            FHandle = -1;
+            return TOpened::NoFile;
+        }
+        FSize = st.st_size;
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return TOpened::Yes;
     }
     void close() override
     {
-        QIODevice::close();
-        FFile.close();
+        if (isOpen()) QIODevice::close();
+        if (FHandle >= 0) ::close(FHandle);
+        FHandle = -1;
     }
     bool isSequential() const override { return false; }
     qint64 size() const override { return FSize; }
@@ -540,18 +577,15 @@ protected:
         if (at >= FSize || MaxSize <= 0) return 0;
         MaxSize = std::min(MaxSize, FSize - at);
         if (at < FWindowStart || at + MaxSize > FWindowStart + FWindow.size()) {
-            if (MaxSize >= WindowSize) {
-                // A large read goes straight into the caller's memory.
-                if (!FFile.seek(at)) return -1;
-                return FFile.read(Data, MaxSize);
-            }
-            if (!FFile.seek(at)) return -1;
-            FWindow.resize(WindowSize);
-            const qint64 got = FFile.read(FWindow.data(), WindowSize);
-            if (got < 0) {
+            const qint64 window = FWindowStart < 0 ? FirstWindowSize : WindowSize;
+            // A large read goes straight into the caller's memory.
+            if (MaxSize >= window) return ReadAt(Data, MaxSize, at);
+            FWindow.resize(window);
+            const qint64 got = ReadAt(FWindow.data(), std::min(window, FSize - at), at);
+            if (got <= 0) {
                 FWindowStart = -1;
                 FWindow.clear();
-                return -1;
+                return got;
             }
             FWindow.resize(got);
             FWindowStart = at;
@@ -563,8 +597,27 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    // Up to Size bytes at At; fewer only at the end of the file; -1 on an error.
+    qint64 ReadAt(char* Data, qint64 Size, qint64 At)
+    {
+        qint64 done = 0;
+        while (done < Size) {
+            const ssize_t got = ::pread(FHandle, Data + done, size_t(Size - done), off_t(At + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                setErrorString(QString::fromLocal8Bit(strerror(errno)));
+                return done > 0 ? done : -1;
+            }
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    static constexpr qint64 FirstWindowSize = 16 * 1024;
     static constexpr qint64 WindowSize = 64 * 1024;
-    QFile FFile;
+    QString FName;
+    int FHandle = -1;
     qint64 FSize = 0;
     QByteArray FWindow;
     qint64 FWindowStart = -1;
@@ -587,15 +640,17 @@ void TTif::LoadSidecar()
 
 void TTif::Load(bool ASilent, bool AQuick)
 {
-    const QFileInfo info(FileName);
-    if (!info.isFile()) return;
+    // Opened first and asked what it is then: one system call less than a look at the name before.
     TReadOnlyFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    switch (file.OpenRegular()) {
+    case TReadOnlyFile::TOpened::NoFile: return;  // a missing file changes nothing
+    case TReadOnlyFile::TOpened::Failed:
         Reset();
         if (!ASilent) throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
         return;
+    case TReadOnlyFile::TOpened::Yes: break;
     }
-    LoadFromStream(file, info.suffix(), ASilent, AQuick);
+    LoadFromStream(file, QFileInfo(FileName).suffix(), ASilent, AQuick);
 }
 
 void TTif::LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASilent, bool AQuick)

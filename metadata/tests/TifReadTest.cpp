@@ -427,6 +427,12 @@ TEST(TifRead, FilesLoadAsTheirBytesDoFromMemory)
     // Every segment edge and every small read once at the window's last bytes.
     for (int size = 65533 - 420; size <= 65533; ++size)  // a segment holds at most 65533 bytes
         cases.push_back({nullptr, jpeg.left(2) + comment(size) + jpeg.mid(2) + xmp});
+    // The same at the end of the first, smaller window, and of the window read after it.
+    for (int size = 16384 - 420; size <= 16384 + 8; ++size)
+        cases.push_back({nullptr, jpeg.left(2) + comment(size) + jpeg.mid(2) + xmp});
+    // (The second window starts at the second comment's payload, 16010, and ends at 81546.)
+    for (int size = 25532 - 400; size <= 25532 + 8; ++size)
+        cases.push_back({nullptr, jpeg.left(2) + comment(16000) + comment(40000) + comment(size) + jpeg.mid(2) + xmp});
     for (std::size_t i = 0; i < cases.size(); ++i) {
         TCase& c = cases[i];
         const QByteArray name = c.Name ? QByteArray(c.Name) : "edge" + QByteArray::number(qulonglong(i)) + ".jpg";
