@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace brs;
 
@@ -49,6 +50,15 @@ double TimeWrites(const QStringList& Files)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// User and system processor time of the process or of its waited-for children, in milliseconds.
+double CpuMs(int Who)
+{
+    rusage usage {};
+    getrusage(Who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,16 +91,23 @@ int main(int argc, char** argv)
     TimeReads(jpegs, 1, loaded);  // warm the file cache
     // Ours and exiv2 take turns, so that a load on the machine falls on both alike; each round's ratio is
     // printed, the best of each side is the result.
+    // The processor time of each side is printed too: on a busy machine it varies less than the wall time.
     double reads = 1e300, exiv2Reads = 1e300;
-    std::printf("%-8s %14s %14s %8s\n", "round", "ours us/file", "exiv2 us/file", "ratio");
+    std::printf("%-6s %13s %13s %7s %13s %13s %7s\n", "round", "ours us/file", "exiv2 us/file", "ratio", "ours cpu us",
+                "exiv2 cpu us", "ratio");
     for (int r = 0; r < repeats; ++r) {
+        const double ownBefore = CpuMs(RUSAGE_SELF);
         const double ours = TimeReads(jpegs, 1, loaded);
+        const double ownCpu = CpuMs(RUSAGE_SELF) - ownBefore;
+        const double childBefore = CpuMs(RUSAGE_CHILDREN);
         const double theirs = bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-px")} + jpegs, 1);
+        const double childCpu = CpuMs(RUSAGE_CHILDREN) - childBefore;
         if (theirs < 0) {
             exiv2Reads = -1;
             break;
         }
-        std::printf("%-8d %14.1f %14.1f %8.2f\n", r + 1, 1000 * ours / count, 1000 * theirs / count, ours / theirs);
+        std::printf("%-6d %13.1f %13.1f %7.2f %13.1f %13.1f %7.2f\n", r + 1, 1000 * ours / count, 1000 * theirs / count,
+                    ours / theirs, 1000 * ownCpu / count, 1000 * childCpu / count, ownCpu / childCpu);
         reads = std::min(reads, ours);
         exiv2Reads = std::min(exiv2Reads, theirs);
     }

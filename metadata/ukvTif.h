@@ -303,6 +303,9 @@ public:
     TTifByteOrder ByteOrder = tboUnknown;
     bool FullDng = false;   // the readers load DNG raw-file data (50828) and 37724 in full
     int DataSizeLimit = -1; // larger values are referenced, not loaded; -1 loads every value
+    // Only XMPData is asked for: a JPEG reader that finds the packet segment leaves the rest unread. Not
+    // stored; Reset keeps it.
+    bool PacketOnly = false;
     // The file position of the TIFF header that the DataOffset of referenced values counts from (the
     // EXIF segment's in a JPEG, 48 in an MRW file); set by the readers, not stored.
     int64_t TifHeaderPosition = 0;

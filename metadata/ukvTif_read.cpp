@@ -342,6 +342,15 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
     if (Stream.read(2) != QByteArray("\xFF\xD8", 2)) throw ETifError(QStringLiteral("Invalid JPG file."));
     const TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
     markers->ParseFromStream(Stream, true);
+    const TJpgMarker* xmp = markers->FindMarker(jaXmpApp);
+    if (PacketOnly && xmp) {
+        // The packet segment's lines win over anything else, as they do below.
+        const QStringList lines = XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size()));
+        if (!lines.isEmpty()) {
+            FXMPData->SetList(lines);
+            return;
+        }
+    }
 
     if (const TJpgMarker* exif = markers->FindMarker(jaExifApp)) {
         QBuffer payload;
@@ -365,8 +374,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         FIPTCResources->ParseFromStream(&payload, tboMotorola);
         LoadResources();
     }
-    if (const TJpgMarker* xmp = markers->FindMarker(jaXmpApp))
-        FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
+    if (xmp) FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
     LoadSidecar();
     LoadIccSegments(*markers);
 }

@@ -187,6 +187,51 @@ TEST(TifRead, SidecarOfAFolderLeftAloneIsFoundThroughItsListing)
     }
 }
 
+// A document asked only for its packet has the XMP lines a full read has, wherever they come from: the
+// packet segment over the EXIF data's XMP tag, the side file when the segment is empty.
+TEST(TifRead, PacketOnlyReadGivesTheXmpOfAFullRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TTiffBuilder b(false);
+    b.Directories = {{{b.Ascii(271, "Maker"), b.Undefined(700, "<inexif/>")}}};
+    const QByteArray exif = ExifSegment(b.Build());
+    const auto packetSegment = [](const QByteArray& text) {
+        return Segment(0xFFE1, JpgMarkerIdentifier(jaXmpApp) + text);
+    };
+    const struct {
+        const char* Name;
+        QByteArray Segments;
+        QByteArray Side;
+        QStringList Expected;
+    } cases[] = {
+        {"both.jpg", exif + packetSegment("<segment/>\n<two/>"), "<side/>", {"<segment/>", "<two/>"}},
+        {"empty-segment.jpg", exif + packetSegment(""), "<side/>", {"<side/>"}},
+        {"exif-only.jpg", exif, "<side/>", {"<inexif/>"}},
+        {"segment-only.jpg", packetSegment("<segment/>"), {}, {"<segment/>"}},
+        {"nothing.jpg", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QLatin1String(c.Name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(JpegWith(c.Segments));
+        out.close();
+        if (!c.Side.isEmpty()) {
+            QFile side(QString(file).replace(QLatin1String(".jpg"), QLatin1String(".xmp")));
+            ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+            side.write(c.Side);
+        }
+        for (const bool packetOnly : {false, true}) {
+            TOwnedPtr<TTif> tif(NewObject<TTif>());
+            tif->FileName = file;
+            tif->PacketOnly = packetOnly;
+            tif->Load(true);
+            EXPECT_EQ(tif->XMPData()->List(), c.Expected) << c.Name << (packetOnly ? " packet only" : "");
+        }
+    }
+}
+
 // ---- Maker notes ----
 
 // One row of the make table: the note as the make writes it, the sub-format and one tag it must give.
