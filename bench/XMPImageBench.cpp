@@ -2,7 +2,7 @@
 // "exiv2 -px" run over the same files; and SaveToImage with SyncMeta setting dc:title in 200 copies of a
 // 12-megapixel camera JPEG, next to one exiv2 -M"set Xmp.dc.title x" run over fresh copies.
 //
-//   brs_bench_xmp_image [--count N] [--repeats R] [--writes W] [--width W] [--height H]
+//   brs_bench_xmp_image [--count N] [--repeats R] [--writes W (0: reading only)] [--width W] [--height H]
 #include "CameraJpegs.h"
 #include "metadata/uXMP.h"
 
@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace brs;
 
@@ -49,6 +50,15 @@ double TimeWrites(const QStringList& Files)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// User and system processor time of the process or of its waited-for children, in milliseconds.
+double CpuMs(int Who)
+{
+    rusage usage {};
+    getrusage(Who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -56,9 +66,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("count"), QStringLiteral("Files to read."), QStringLiteral("N"), QStringLiteral("1000")});
-    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Reading passes (the best counts)."), QStringLiteral("R"),
+    parser.addOption({QStringLiteral("repeats"), QStringLiteral("Reading rounds, ours and exiv2's in turn (the best counts)."),
+                      QStringLiteral("R"),
                       QStringLiteral("3")});
-    parser.addOption({QStringLiteral("writes"), QStringLiteral("Files to write."), QStringLiteral("W"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("writes"), QStringLiteral("Files to write (0: reading only)."), QStringLiteral("W"),
+                      QStringLiteral("200")});
     parser.addOption({QStringLiteral("width"), QStringLiteral("Width of the written pictures."), QStringLiteral("W"),
                       QStringLiteral("4000")});
     parser.addOption({QStringLiteral("height"), QStringLiteral("Height of the written pictures."), QStringLiteral("H"),
@@ -77,8 +89,34 @@ int main(int argc, char** argv)
     if (jpegs.isEmpty()) return 1;
     int loaded = 0;
     TimeReads(jpegs, 1, loaded);  // warm the file cache
-    const double reads = TimeReads(jpegs, repeats, loaded);
-    const double exiv2Reads = bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-px")} + jpegs, repeats);
+    // Ours and exiv2 take turns, so that a load on the machine falls on both alike; each round's ratio is
+    // printed, the best of each side is the result.
+    // The processor time of each side is printed too: on a busy machine it varies less than the wall time.
+    double reads = 1e300, exiv2Reads = 1e300;
+    std::printf("%-6s %13s %13s %7s %13s %13s %7s\n", "round", "ours us/file", "exiv2 us/file", "ratio", "ours cpu us",
+                "exiv2 cpu us", "ratio");
+    for (int r = 0; r < repeats; ++r) {
+        const double ownBefore = CpuMs(RUSAGE_SELF);
+        const double ours = TimeReads(jpegs, 1, loaded);
+        const double ownCpu = CpuMs(RUSAGE_SELF) - ownBefore;
+        const double childBefore = CpuMs(RUSAGE_CHILDREN);
+        const double theirs = bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-px")} + jpegs, 1);
+        const double childCpu = CpuMs(RUSAGE_CHILDREN) - childBefore;
+        if (theirs < 0) {
+            exiv2Reads = -1;
+            break;
+        }
+        std::printf("%-6d %13.1f %13.1f %7.2f %13.1f %13.1f %7.2f\n", r + 1, 1000 * ours / count, 1000 * theirs / count,
+                    ours / theirs, 1000 * ownCpu / count, 1000 * childCpu / count, ownCpu / childCpu);
+        reads = std::min(reads, ours);
+        exiv2Reads = std::min(exiv2Reads, theirs);
+    }
+    if (parser.value(QStringLiteral("writes")).toInt() <= 0) {
+        std::printf("%d camera JPEGs read (%d with a packet), best of %d rounds: ours %.1f us, exiv2 %.1f us per file\n",
+                    count, loaded, repeats, 1000 * reads / count, 1000 * exiv2Reads / count);
+        FinalizeXMPUnit();
+        return exiv2Reads >= 0 ? 0 : 1;
+    }
 
     const QString base = bench::MakeLargeCameraJpeg(dir.path(), parser.value(QStringLiteral("width")).toInt(),
                                                     parser.value(QStringLiteral("height")).toInt());
@@ -90,7 +128,7 @@ int main(int argc, char** argv)
     const double exiv2Writes =
         bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-M"), QStringLiteral("set Xmp.dc.title x")} + files, 1);
 
-    std::printf("%d camera JPEGs read (%d with a packet), best of %d passes\n", count, loaded, repeats);
+    std::printf("%d camera JPEGs read (%d with a packet), best of %d rounds\n", count, loaded, repeats);
     std::printf("%-40s %10s %12s\n", "reader", "total ms", "us per file");
     std::printf("%-40s %10.1f %12.1f\n", "TXMP.LoadFromImage", reads, 1000 * reads / count);
     if (exiv2Reads >= 0) std::printf("%-40s %10.1f %12.1f\n", "exiv2 -px (one process)", exiv2Reads, 1000 * exiv2Reads / count);

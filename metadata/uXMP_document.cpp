@@ -204,6 +204,26 @@ QString XmlSafe(const QString& Text)
     return out;
 }
 
+
+bool IsXmlBlank(QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+
+// The text the parser needs of a packet: the blanks that pad it before its closing "<?xpacket ...?>" (kilobytes
+// of them, left for editors that write in place) lie after the root element, where they mean nothing, and
+// the parser would read them one character at a time. Any other text is returned as it is; so is a packet
+// whose padding is short or where anything but one instruction follows the blanks.
+QString WithoutPacketPadding(const QString& Text)
+{
+    constexpr qsizetype MinPadding = 64;
+    qsizetype end = Text.size();
+    while (end > 0 && IsXmlBlank(Text[end - 1])) --end;
+    if (end < 2 || Text[end - 1] != u'>' || Text[end - 2] != u'?') return Text;
+    const qsizetype trailer = Text.lastIndexOf(QLatin1String("<?xpacket"), end - 1);
+    if (trailer < 0 || QStringView(Text).sliced(trailer, end - trailer - 2).contains(QLatin1String("?>"))) return Text;
+    qsizetype padding = trailer;
+    while (padding > 0 && IsXmlBlank(Text[padding - 1])) --padding;
+    if (trailer - padding < MinPadding) return Text;
+    return Text.left(padding) + QLatin1Char('\n') + Text.sliced(trailer);
+}
 }  // namespace
 
 // ---- Reading ---------------------------------------------------------------------------------------------
@@ -545,7 +565,7 @@ bool TXMP::ParseXML(const QString& Text, const QByteArray& Bytes)
     if (Text.isNull())
         reader.addData(Bytes);
     else
-        reader.addData(Text);
+        reader.addData(WithoutPacketPadding(Text));
     QString error;
     if (!TNodeReader(reader).Read(*parsed, error)) {
         LastError = error;

@@ -54,11 +54,13 @@ bool IsEmptyContent(const Variant& V) { return V.IsEmptyOrNull() || (V.IsStr() &
 
 bool IsSideFileName(const QString& FileName) { return FileName.endsWith(QLatin1String(".xmp"), Qt::CaseInsensitive); }
 
-// The file's metadata document; read errors are logged and leave what was read.
-TOwnedPtr<TTif> LoadFileTif(const QString& FileName)
+// The file's metadata document; read errors are logged and leave what was read. PacketOnly: only its XMP
+// lines are used.
+TOwnedPtr<TTif> LoadFileTif(const QString& FileName, bool PacketOnly = false)
 {
     TOwnedPtr<TTif> tif(new TTif);
     tif->FileName = FileName;
+    tif->PacketOnly = PacketOnly;
     try {
         tif->Load(true);
     } catch (const Exception& e) {
@@ -357,7 +359,7 @@ bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)
 {
     FXMPDesign->Params()->Clear();
     if (!QFileInfo(FileName).isFile()) return false;
-    TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+    TOwnedPtr<TTif> tif = LoadFileTif(FileName, !ImportIPTC);
     return LoadFromTif(tif.get(), ImportIPTC);
 }
 

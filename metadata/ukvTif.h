@@ -52,6 +52,8 @@ inline constexpr int cExifInterTag = 40965;
 inline constexpr int cMakerNoteTag = 37500;
 inline constexpr int cUserCommentTag = 37510;
 inline constexpr int cGpsTag = 34853;
+// The Photoshop image resource that holds a file's EXIF data as a complete TIFF structure.
+inline constexpr int cPsdExifResource = 1058;
 
 // Bytes of one component of a format; 0 for tdfUnknown and numbers outside 1..12.
 int BytesPerComponent(int DataFormat);
@@ -239,8 +241,9 @@ public:
     TJpgMarker* FindMarker(TJpgAppType Kind) const;
     // Reads the marker segments from the stream position (right after the start-of-image bytes) up to the
     // first byte that does not begin one (the scan data, the end-of-image marker, or a segment that does
-    // not fit the stream); the stream stays there. The number of segments.
-    int ParseFromStream(QIODevice& Stream);
+    // not fit the stream); the stream stays there. The number of segments kept. MetadataOnly keeps only the
+    // segments of the kinds FindMarker finds (those with an identifier) and passes over the others.
+    int ParseFromStream(QIODevice& Stream, bool MetadataOnly = false);
     // Writes the segments sorted by MarkerAppOrder (equal keys keep their order). Raises ETifError naming a
     // segment whose payload does not fit a segment's 16-bit length.
     void SaveToStream(QIODevice& Stream) const;
@@ -254,6 +257,8 @@ public:
     int Code = 0;           // 1028 IPTC data, 1060 XMP ...
     QString ResourceName;   // the raw name bytes
     QByteArray Data;        // stored as "DataStream"
+    // Where Data lay in the stream it was last read from or written to; -1 before either (not stored).
+    int64_t Position = -1;
     // Adds the record-2 IIM datasets of Data to a directory, one ASCII pseudo-tag per dataset; the
     // repetitions of a repeatable dataset join one tag's value with ",".
     void ParseToIFD(TTifIFD* IFD, TTifByteOrder ByteOrder);
@@ -298,6 +303,9 @@ public:
     TTifByteOrder ByteOrder = tboUnknown;
     bool FullDng = false;   // the readers load DNG raw-file data (50828) and 37724 in full
     int DataSizeLimit = -1; // larger values are referenced, not loaded; -1 loads every value
+    // Only XMPData is asked for: a JPEG reader that finds the packet segment leaves the rest unread. Not
+    // stored; Reset keeps it.
+    bool PacketOnly = false;
     // The file position of the TIFF header that the DataOffset of referenced values counts from (the
     // EXIF segment's in a JPEG, 48 in an MRW file); set by the readers, not stored.
     int64_t TifHeaderPosition = 0;
@@ -477,8 +485,11 @@ private:
     // The readers of one file kind (ukvTif_read.cpp).
     void LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context);
     void LoadPsd(QIODevice& Stream, TTifReadContext& Context);
+    // Nested: a structure inside a maker note (no GPS directory, side file or maker notes of its own).
+    // Sidecar false: the caller looks for the side file once the whole file is read (a JPEG's or Photoshop
+    // file's own packet comes after the EXIF data).
     void LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool CheckMagic, bool Quick,
-                  TTifReadContext& Context, bool Nested = false);
+                  TTifReadContext& Context, bool Nested = false, bool Sidecar = true);
     void LoadSidecar();
     void LoadIccSegments(const TJpgMarkers& Markers);
     void ParseMakerNotes(TTifTag* Tag, QIODevice* DataSource, int64_t Base, TTifReadContext& Context);

@@ -77,6 +77,7 @@ bool ReadResource(QIODevice& stream, TTifByteOrder order, TIPTCResources& resour
         TIPTCResource* resource = resources.Add();
         resource->Code = code;
         resource->ResourceName = QString::fromLatin1(name);
+        resource->Position = stream.pos();
         resource->Data = stream.read(size);
         return true;
     } catch (const Exception&) {
@@ -313,6 +314,7 @@ void TIPTCResource::SaveToStream(QIODevice& Stream, TTifByteOrder ByteOrder)
     if (Data.size() % 2) Data += '\0';
     WriteLong(out, uint32_t(Data.size()), ByteOrder);
     WriteBytes(Stream, block);
+    Position = Stream.pos();
     WriteBytes(Stream, Data);
 }
 

@@ -9,12 +9,22 @@
 #include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <mutex>
+#include <set>
+#include <qplatformdefs.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brs {
 
@@ -229,7 +239,7 @@ void TTifIFD::ReadThumbnail(QIODevice& Stream, int64_t Base, TTifReadContext* Co
 // ---- The TIFF structure ----------------------------------------------------------------------------
 
 void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool CheckMagic, bool Quick,
-                    TTifReadContext& Context, bool Nested)
+                    TTifReadContext& Context, bool Nested, bool Sidecar)
 {
     const QByteArray order = Stream.read(2);
     ByteOrder = order == "II" ? tboIntel : order == "MM" ? tboMotorola : tboUnknown;
@@ -281,7 +291,7 @@ void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool
     }
     if (const TTifTag* xmp = FIFDs->FindTag(cXMPTag)) FXMPData->SetList(XmpLines(xmp->Data));
     if (Nested) return;
-    LoadSidecar();
+    if (Sidecar) LoadSidecar();
     ParseMakerNotes(nullptr, &DataSource, Base, Context);
 }
 
@@ -294,9 +304,16 @@ constexpr int MaxJpegSegments = 1 << 16;
 
 }  // namespace
 
-int TJpgMarkers::ParseFromStream(QIODevice& Stream)
+int TJpgMarkers::ParseFromStream(QIODevice& Stream, bool MetadataOnly)
 {
-    while (Count() < MaxJpegSegments) {
+    // The marker words of the kinds with an identifier.
+    static const std::set<int> metadataCodes = [] {
+        std::set<int> codes;
+        for (int kind = jaJfifApp; kind <= jaCommentApp; ++kind)
+            if (!JpgMarkerIdentifier(TJpgAppType(kind)).isEmpty()) codes.insert(JpgMarkerCode(TJpgAppType(kind)));
+        return codes;
+    }();
+    for (int segments = 0; segments < MaxJpegSegments; ++segments) {
         const QByteArray marker = Stream.peek(4);
         if (marker.size() < 2 || uchar(marker[0]) != 0xFF || uchar(marker[1]) == 0xD9) break;
         if (marker.size() < 4) break;
@@ -306,9 +323,14 @@ int TJpgMarkers::ParseFromStream(QIODevice& Stream)
             qCDebug(lcMetadata) << "A JPEG segment does not fit the file; reading stops there";
             break;
         }
+        const int code = (uchar(marker[0]) << 8) | uchar(marker[1]);
+        if (MetadataOnly && !metadataCodes.count(code)) {
+            Stream.seek(payload + length - 2);
+            continue;
+        }
         Stream.seek(payload);
         TJpgMarker* segment = Add();
-        segment->AppCode = (uchar(marker[0]) << 8) | uchar(marker[1]);
+        segment->AppCode = code;
         segment->Position = payload;
         segment->Data = Stream.read(length - 2);
     }
@@ -319,7 +341,16 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
 {
     if (Stream.read(2) != QByteArray("\xFF\xD8", 2)) throw ETifError(QStringLiteral("Invalid JPG file."));
     const TOwnedPtr<TJpgMarkers> markers(NewObject<TJpgMarkers>());
-    markers->ParseFromStream(Stream);
+    markers->ParseFromStream(Stream, true);
+    const TJpgMarker* xmp = markers->FindMarker(jaXmpApp);
+    if (PacketOnly && xmp) {
+        // The packet segment's lines win over anything else, as they do below.
+        const QStringList lines = XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size()));
+        if (!lines.isEmpty()) {
+            FXMPData->SetList(lines);
+            return;
+        }
+    }
 
     if (const TJpgMarker* exif = markers->FindMarker(jaExifApp)) {
         QBuffer payload;
@@ -327,7 +358,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         payload.open(QIODevice::ReadOnly);
         payload.seek(6);
         TifHeaderPosition = exif->Position + 6;
-        LoadTiff(payload, 6, payload, true, Quick, Context);
+        LoadTiff(payload, 6, payload, true, Quick, Context, false, false);
         if (FIFDs->Count() > 0 && !FindTag(cUserCommentTag, AllIFDTypes)) {
             TTifTag* comment = FIFDs->Items(0)->Tags()->Add();
             comment->TagNumber = cUserCommentTag;
@@ -343,8 +374,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         FIPTCResources->ParseFromStream(&payload, tboMotorola);
         LoadResources();
     }
-    if (const TJpgMarker* xmp = markers->FindMarker(jaXmpApp))
-        FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
+    if (xmp) FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
     LoadSidecar();
     LoadIccSegments(*markers);
 }
@@ -395,7 +425,6 @@ void TTif::UpdateEmbeddedColorProfile(QIODevice* Stream)
 
 void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
 {
-    Q_UNUSED(Context);
     ByteOrder = tboMotorola;
     Stream.seek(26);
     const uint32_t modeData = ReadLong(Stream, ByteOrder);
@@ -404,11 +433,26 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
         // The blocks are read up to the section's end (or the file's), so that the layer data after it is
         // never taken for resources that a rewrite would then put into the section.
         const int64_t length = ReadLong(Stream, ByteOrder);
+        const int64_t sectionStart = Stream.pos();
         QBuffer section;
         section.setData(Stream.read(std::min<int64_t>(length, Stream.size() - Stream.pos())));
         section.open(QIODevice::ReadOnly);
         FIPTCResources->ParseFromStream(&section, tboMotorola);
         LoadResources();
+        if (const TIPTCResource* exif = FIPTCResources->FindResource(cPsdExifResource)) {
+            // The EXIF resource is a TIFF structure whose offsets count from the resource's first byte. One
+            // that cannot be read leaves the directories as far as they were read; the resource stays.
+            QBuffer payload;
+            payload.setData(exif->Data);
+            payload.open(QIODevice::ReadOnly);
+            TifHeaderPosition = sectionStart + exif->Position;
+            try {
+                LoadTiff(payload, 0, payload, true, false, Context, false, false);
+            } catch (const Exception& e) {
+                qCDebug(lcMetadata) << "The EXIF resource of" << FileName << "is read in part:" << e.Message();
+            }
+            if (ByteOrder == tboUnknown) ByteOrder = tboMotorola;
+        }
     }
     LoadSidecar();
 }
@@ -417,16 +461,75 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
 
 namespace {
 
+// The eight spellings of ".XMP" are tried in this order when a folder holds more than one: bit i of the
+// rank lower-cases letter i.
+int SidecarRank(QStringView Extension)
+{
+    int rank = 0;
+    for (int i = 0; i < 3; ++i)
+        if (Extension[i].isLower()) rank |= 1 << i;
+    return rank;
+}
+
+// The side files of a folder: the names ending in ".xmp" in any letter case, by name with the extension in
+// lower case. A folder's listing is taken again when its modification time changes (a file added, removed
+// or renamed); a folder changed in the last seconds is not listed at all but asked name by name, since a
+// change within the same tick of the file system's clock would leave that time as it was.
+class TSidecarFolders {
+public:
+    // True with the answer when the folder's listing can be trusted; false to ask the file system.
+    bool Find(const QString& Folder, const QString& Stem, QString& Name)
+    {
+        QT_STATBUF st;
+        if (QT_STAT(QFile::encodeName(Folder).constData(), &st) != 0) return false;
+        const int64_t changed = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        const int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+        if (now - changed < SettledNs) return false;
+        std::lock_guard lock(FLock);
+        auto it = FFolders.find(Folder);
+        if (it == FFolders.end() || it->second.Changed != changed) {
+            if (FFolders.size() >= MaxFolders) FFolders.clear();
+            TListing listing;
+            listing.Changed = changed;
+            QDirIterator entries(Folder, {QStringLiteral("*.xmp")}, QDir::Files | QDir::Hidden | QDir::System);
+            while (entries.hasNext()) {
+                const QString file = entries.next().section(QLatin1Char('/'), -1);
+                if (!file.endsWith(QLatin1String(".xmp"), Qt::CaseInsensitive)) continue;
+                QString& held = listing.Names[file.chopped(3) + QStringLiteral("xmp")];
+                if (held.isEmpty() || SidecarRank(QStringView(file).right(3)) < SidecarRank(QStringView(held).right(3)))
+                    held = file;
+            }
+            it = FFolders.insert_or_assign(Folder, std::move(listing)).first;
+        }
+        const auto found = it->second.Names.find(Stem + QStringLiteral("xmp"));
+        Name = found == it->second.Names.end() ? QString() : Folder + QLatin1Char('/') + found->second;
+        return true;
+    }
+
+private:
+    static constexpr int64_t SettledNs = 3'000'000'000;
+    static constexpr size_t MaxFolders = 256;
+    struct TListing {
+        int64_t Changed = 0;
+        std::map<QString, QString> Names;
+    };
+    std::mutex FLock;
+    std::map<QString, TListing> FFolders;
+};
+
 // The file with the image's name and the extension ".XMP" in any letter case; empty when there is none.
 QString SidecarFileName(const QString& imageFile)
 {
+    static TSidecarFolders folders;
     const QFileInfo info(imageFile);
-    const QString stem = info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.');
+    const QString stem = info.completeBaseName() + QLatin1Char('.');
+    if (QString name; folders.Find(info.path(), stem, name)) return name.isEmpty() || QFileInfo(name).isFile() ? name : QString();
+    const QString path = info.path() + QLatin1Char('/') + stem;
     for (int variant = 0; variant < 8; ++variant) {
         QString ext = QStringLiteral("XMP");
         for (int i = 0; i < 3; ++i)
             if (variant & (1 << i)) ext[i] = ext[i].toLower();
-        const QString name = stem + ext;
+        const QString name = path + ext;
         if (QFileInfo(name).isFile()) return name;
     }
     return QString();
@@ -434,24 +537,43 @@ QString SidecarFileName(const QString& imageFile)
 
 // A file read through a window of its bytes. The readers walk a file's segments with many small seeks and
 // reads and check each against the size; through a plain QFile each seek and size is a system call, which
-// cost more than the parsing. Seeks here only move the position; a read outside the window refills it.
+// cost more than the parsing. Seeks here only move the position; a read outside the window refills it with
+// one pread. The first window is small (most files hold their metadata in their first kilobytes), the
+// later ones larger.
 class TReadOnlyFile : public QIODevice {
 public:
-    explicit TReadOnlyFile(const QString& Name) : FFile(Name) {}
+    explicit TReadOnlyFile(const QString& Name) : FName(Name) {}
+    ~TReadOnlyFile() override { close(); }
 
-    bool open(OpenMode) override
+    enum class TOpened { Yes, NoFile, Failed };
+    // Opens a regular file for reading: NoFile when there is none of the name (missing, a folder, a device
+    // or a pipe, which is never waited for), Failed with the error string when one cannot be opened.
+    TOpened OpenRegular()
     {
-        if (!FFile.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-            setErrorString(FFile.errorString());
-            return false;
+        FHandle = ::open(QFile::encodeName(FName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (FHandle < 0) {
+            const int error = errno;
+            // Only a regular file that is there and cannot be opened is an error.
+            struct stat st;
+            if (::stat(QFile::encodeName(FName).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return TOpened::NoFile;
+            setErrorString(QString::fromLocal8Bit(strerror(error)));
+            return TOpened::Failed;
         }
-        FSize = FFile.size();
-        return QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        struct stat st;
+        if (::fstat(FHandle, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(FHandle);
+            FHandle = -1;
+            return TOpened::NoFile;
+        }
+        FSize = st.st_size;
+        QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        return TOpened::Yes;
     }
     void close() override
     {
-        QIODevice::close();
-        FFile.close();
+        if (isOpen()) QIODevice::close();
+        if (FHandle >= 0) ::close(FHandle);
+        FHandle = -1;
     }
     bool isSequential() const override { return false; }
     qint64 size() const override { return FSize; }
@@ -463,18 +585,15 @@ protected:
         if (at >= FSize || MaxSize <= 0) return 0;
         MaxSize = std::min(MaxSize, FSize - at);
         if (at < FWindowStart || at + MaxSize > FWindowStart + FWindow.size()) {
-            if (MaxSize >= WindowSize) {
-                // A large read goes straight into the caller's memory.
-                if (!FFile.seek(at)) return -1;
-                return FFile.read(Data, MaxSize);
-            }
-            if (!FFile.seek(at)) return -1;
-            FWindow.resize(WindowSize);
-            const qint64 got = FFile.read(FWindow.data(), WindowSize);
-            if (got < 0) {
+            const qint64 window = FWindowStart < 0 ? FirstWindowSize : WindowSize;
+            // A large read goes straight into the caller's memory.
+            if (MaxSize >= window) return ReadAt(Data, MaxSize, at);
+            FWindow.resize(window);
+            const qint64 got = ReadAt(FWindow.data(), std::min(window, FSize - at), at);
+            if (got <= 0) {
                 FWindowStart = -1;
                 FWindow.clear();
-                return -1;
+                return got;
             }
             FWindow.resize(got);
             FWindowStart = at;
@@ -486,8 +605,27 @@ protected:
     qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
+    // Up to Size bytes at At; fewer only at the end of the file; -1 on an error.
+    qint64 ReadAt(char* Data, qint64 Size, qint64 At)
+    {
+        qint64 done = 0;
+        while (done < Size) {
+            const ssize_t got = ::pread(FHandle, Data + done, size_t(Size - done), off_t(At + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                setErrorString(QString::fromLocal8Bit(strerror(errno)));
+                return done > 0 ? done : -1;
+            }
+            if (got == 0) break;
+            done += got;
+        }
+        return done;
+    }
+
+    static constexpr qint64 FirstWindowSize = 16 * 1024;
     static constexpr qint64 WindowSize = 64 * 1024;
-    QFile FFile;
+    QString FName;
+    int FHandle = -1;
     qint64 FSize = 0;
     QByteArray FWindow;
     qint64 FWindowStart = -1;
@@ -510,15 +648,17 @@ void TTif::LoadSidecar()
 
 void TTif::Load(bool ASilent, bool AQuick)
 {
-    const QFileInfo info(FileName);
-    if (!info.isFile()) return;
+    // Opened first and asked what it is then: one system call less than a look at the name before.
     TReadOnlyFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    switch (file.OpenRegular()) {
+    case TReadOnlyFile::TOpened::NoFile: return;  // a missing file changes nothing
+    case TReadOnlyFile::TOpened::Failed:
         Reset();
         if (!ASilent) throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
         return;
+    case TReadOnlyFile::TOpened::Yes: break;
     }
-    LoadFromStream(file, info.suffix(), ASilent, AQuick);
+    LoadFromStream(file, QFileInfo(FileName).suffix(), ASilent, AQuick);
 }
 
 void TTif::LoadFromStream(QIODevice& Stream, const QString& Extension, bool ASilent, bool AQuick)

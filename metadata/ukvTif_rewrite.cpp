@@ -237,7 +237,7 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
 
 void TTif::RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
 {
-    Q_UNUSED(Context);
+    const int64_t start = New.pos();
     Old.seek(0);
     WriteBytes(New, ReadBytes(Old, 26));
     const uint32_t modeLength = ReadLong(Old, tboMotorola);
@@ -253,13 +253,47 @@ void TTif::RewritePsd(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
     const QByteArray tail = section.readAll();
 
     StoreResources();
+    // The EXIF data as the TIFF structure of its resource, in the order it was read in (Motorola for a new
+    // one). IPTC and XMP travel in resources of their own. A document without directories drops a resource
+    // that holds some and keeps one that does not (bytes no reader understands).
+    TIPTCResource* exif = FIPTCResources->FindResource(cPsdExifResource);
+    const auto holdsTags = [](const QByteArray& Data) {
+        const TOwnedPtr<TTif> probe(NewObject<TTif>());
+        QByteArray bytes = Data;
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        probe->LoadFromStream(in, QStringLiteral("TIF"), true, true);
+        return probe->FIFDs->Count() > 0 && !probe->HoldsOnlySegmentTags();
+    };
+    if (FIFDs->Count() == 0 || HoldsOnlySegmentTags()) {
+        if (exif && holdsTags(exif->Data)) {
+            Free(exif);
+            exif = nullptr;
+        }
+    } else {
+        for (int number : {cIptcTag, cXMPTag}) {
+            Context.Excluded.insert(number);
+            Context.RemoveAfter.emplace_back(number, StandardIFDs);
+        }
+        if (!exif) {
+            exif = FIPTCResources->Add();
+            exif->Code = cPsdExifResource;
+        }
+        QByteArray tiff;
+        QBuffer payload(&tiff);
+        payload.open(QIODevice::WriteOnly);
+        SaveToStream(payload, ByteOrder == tboIntel ? tboIntel : tboMotorola, false, &Context);
+        exif->Data = tiff;
+    }
     QByteArray resources;
     QBuffer out(&resources);
     out.open(QIODevice::WriteOnly);
     FIPTCResources->SaveToStream(out, tboMotorola);
     resources += tail;
     WriteLong(New, uint32_t(resources.size()), tboMotorola);
+    const int64_t sectionStart = New.pos();
     WriteBytes(New, resources);
+    if (exif) Context.NewHeaderPosition = sectionStart - start + exif->Position;
     CopyRest(Old, New);
 }
 

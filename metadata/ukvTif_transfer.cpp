@@ -64,6 +64,8 @@ bool TTif::RemoveExif()
         if (thumbnailOnly && !ifd->FindTag(273)) Free(ifd);
     }
     for (int i = 0; i < FIFDs->Count(); ++i) FIFDs->Items(i)->ThumbStream.clear();
+    // A Photoshop file holds its EXIF data in a resource of its own.
+    if (TIPTCResource* resource = FIPTCResources->FindResource(cPsdExifResource)) Free(resource);
     return true;
 }
 

@@ -127,12 +127,20 @@ std::map<QString, QList<QByteArray>> ReaderSeeds()
         b.Directories = {{{b.Undefined(1, "0210"), b.Short(2, {0, 200}), b.Ascii(4, "FINE  ")}}};
         return QByteArray("Nikon\0\x02\x10\0\0", 10) + b.Build();
     });
+    // A Photoshop file whose EXIF resource holds a TIFF structure with an EXIF directory.
+    TTiffBuilder exif(false);
+    exif.Directories = {{{exif.Ascii(271, "Maker"), exif.Pointer(cExifTag, 1)}}, {{exif.Rational(33434, 1, 250)}}};
+    const QByteArray psdResources = ResourceBlock(1028, {}, Dataset(2, 5, "Title")) + ResourceBlock(1058, {}, exif.Build());
+    QByteArray psdExif = QByteArray("8BPS\0\x01", 6).leftJustified(26, '\0') + QByteArray("\0\0\0\0", 4);
+    for (int i = 3; i >= 0; --i) psdExif += char((psdResources.size() >> (8 * i)) & 0xFF);
+    psdExif += psdResources + QByteArray(8, 0);
     const QByteArray blocks = ResourceBlock(1028, {}, Dataset(1, 90, "x") + Dataset(2, 25, "a") + Dataset(2, 25, "b")) +
                               ResourceBlock(1000, "ab", "12345") + ResourceBlock(1060, "", "<x/>");
     return {
         {QStringLiteral("load"), {withExt(0, jpeg), withExt(1, SmallTiff()), withExt(2, mrw), withExt(3, raf),
-                                  withExt(4, SmallPsd()), withExt(0, nikon)}},
-        {QStringLiteral("rewrite"), {withExt(0, jpeg), withExt(1, SmallTiff()), withExt(4, SmallPsd()), withExt(0, nikon)}},
+                                  withExt(4, SmallPsd()), withExt(0, nikon), withExt(4, psdExif)}},
+        {QStringLiteral("rewrite"),
+         {withExt(0, jpeg), withExt(1, SmallTiff()), withExt(4, SmallPsd()), withExt(0, nikon), withExt(4, psdExif)}},
         {QStringLiteral("markers"), {jpeg.mid(2), nikon.mid(2)}},
         {QStringLiteral("iptc"), {QByteArray(1, 0) + blocks, QByteArray(1, 0) + blocks.left(blocks.size() - 3)}},
     };

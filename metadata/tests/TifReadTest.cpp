@@ -5,10 +5,15 @@
 #include "metadata/TifRead.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
 
 namespace brs::test {
 namespace {
@@ -128,6 +133,103 @@ TEST(TifRead, SidecarInAnyLetterCaseWhenTheFileHasNoXmp)
     const auto own = LoadTif(withXmp);
     ASSERT_EQ(own->XMPData()->Count(), 1);
     EXPECT_EQ(own->XMPData()->Get(0), QStringLiteral("<embedded/>"));
+}
+
+// The side file is found through the folder's listing once the folder has not changed for a while: in any
+// letter case, "XMP" before "xmp" when both are there, never a folder of that name, and a side file added,
+// renamed or removed later is seen because the folder's time changes with it.
+TEST(TifRead, SidecarOfAFolderLeftAloneIsFoundThroughItsListing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray jpeg = JpegWith(ExifSegment(MakeTiff()));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    // Sets the folder's time Seconds into the past, as if it had been left alone since.
+    const auto age = [&](int Seconds) {
+        timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= Seconds;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(dir.path()).constData(), times, 0), 0);
+    };
+    const auto packet = [](const char* element) {
+        return QByteArray("<x:xmpmeta xmlns:x='adobe:ns:meta/'><") + element + "/></x:xmpmeta>";
+    };
+    const auto xmpOf = [&](const QString& image) {
+        const QStringList lines = LoadTif(dir.filePath(image))->XMPData()->List();
+        return lines.join(QLatin1Char('|'));
+    };
+    for (const char* image : {"a.jpg", "b.jpg", "c.jpg", "d.e.jpg"}) write(QLatin1String(image), jpeg);
+    write(QStringLiteral("a.xMp"), packet("lower"));
+    write(QStringLiteral("b.xmp"), packet("small"));
+    write(QStringLiteral("b.XMP"), packet("capital"));
+    write(QStringLiteral("d.e.Xmp"), packet("dotted"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("c.xmp")));
+    age(3600);
+    const struct {
+        const char* Image;
+        QByteArray Expected;
+    } cases[] = {{"a.jpg", packet("lower")}, {"b.jpg", packet("capital")}, {"c.jpg", {}}, {"d.e.jpg", packet("dotted")}};
+    for (const auto& c : cases) EXPECT_EQ(xmpOf(QLatin1String(c.Image)), QString::fromLatin1(c.Expected)) << c.Image;
+
+    // Changes seen while the folder is fresh and once it has been left alone again.
+    ASSERT_TRUE(QFile::rename(dir.filePath(QStringLiteral("a.xMp")), dir.filePath(QStringLiteral("moved.txt"))));
+    write(QStringLiteral("c.XmP"), packet("added"));
+    for (const int seconds : {0, 1800}) {
+        age(seconds);
+        EXPECT_EQ(xmpOf(QStringLiteral("a.jpg")), QString()) << seconds;
+        EXPECT_EQ(xmpOf(QStringLiteral("c.jpg")), QString::fromLatin1(packet("added"))) << seconds;
+        EXPECT_EQ(xmpOf(QStringLiteral("b.jpg")), QString::fromLatin1(packet("capital"))) << seconds;
+    }
+}
+
+// A document asked only for its packet has the XMP lines a full read has, wherever they come from: the
+// packet segment over the EXIF data's XMP tag, the side file when the segment is empty.
+TEST(TifRead, PacketOnlyReadGivesTheXmpOfAFullRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TTiffBuilder b(false);
+    b.Directories = {{{b.Ascii(271, "Maker"), b.Undefined(700, "<inexif/>")}}};
+    const QByteArray exif = ExifSegment(b.Build());
+    const auto packetSegment = [](const QByteArray& text) {
+        return Segment(0xFFE1, JpgMarkerIdentifier(jaXmpApp) + text);
+    };
+    const struct {
+        const char* Name;
+        QByteArray Segments;
+        QByteArray Side;
+        QStringList Expected;
+    } cases[] = {
+        {"both.jpg", exif + packetSegment("<segment/>\n<two/>"), "<side/>", {"<segment/>", "<two/>"}},
+        {"empty-segment.jpg", exif + packetSegment(""), "<side/>", {"<side/>"}},
+        {"exif-only.jpg", exif, "<side/>", {"<inexif/>"}},
+        {"segment-only.jpg", packetSegment("<segment/>"), {}, {"<segment/>"}},
+        {"nothing.jpg", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QLatin1String(c.Name));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(JpegWith(c.Segments));
+        out.close();
+        if (!c.Side.isEmpty()) {
+            QFile side(QString(file).replace(QLatin1String(".jpg"), QLatin1String(".xmp")));
+            ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+            side.write(c.Side);
+        }
+        for (const bool packetOnly : {false, true}) {
+            TOwnedPtr<TTif> tif(NewObject<TTif>());
+            tif->FileName = file;
+            tif->PacketOnly = packetOnly;
+            tif->Load(true);
+            EXPECT_EQ(tif->XMPData()->List(), c.Expected) << c.Name << (packetOnly ? " packet only" : "");
+        }
+    }
 }
 
 // ---- Maker notes ----
@@ -370,6 +472,12 @@ TEST(TifRead, FilesLoadAsTheirBytesDoFromMemory)
     // Every segment edge and every small read once at the window's last bytes.
     for (int size = 65533 - 420; size <= 65533; ++size)  // a segment holds at most 65533 bytes
         cases.push_back({nullptr, jpeg.left(2) + comment(size) + jpeg.mid(2) + xmp});
+    // The same at the end of the first, smaller window, and of the window read after it.
+    for (int size = 16384 - 420; size <= 16384 + 8; ++size)
+        cases.push_back({nullptr, jpeg.left(2) + comment(size) + jpeg.mid(2) + xmp});
+    // (The second window starts at the second comment's payload, 16010, and ends at 81546.)
+    for (int size = 25532 - 400; size <= 25532 + 8; ++size)
+        cases.push_back({nullptr, jpeg.left(2) + comment(16000) + comment(40000) + comment(size) + jpeg.mid(2) + xmp});
     for (std::size_t i = 0; i < cases.size(); ++i) {
         TCase& c = cases[i];
         const QByteArray name = c.Name ? QByteArray(c.Name) : "edge" + QByteArray::number(qulonglong(i)) + ".jpg";

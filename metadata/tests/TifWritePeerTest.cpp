@@ -165,6 +165,28 @@ TEST(TifWritePeer, PhotoshopFileGetsNewResources)
     RunPeer(QStringLiteral("identify"), {file});
 }
 
+// The EXIF data exiftool puts into a Photoshop file's EXIF resource is read and written back: the changed
+// tag reads back, the directories left alone are as they were.
+TEST(TifWritePeer, PhotoshopFileExifResourceIsReadAndWritten)
+{
+    const QString source = MakeFile(QStringLiteral("exif-w.psd"), {}, ExifArguments + IptcXmpArguments);
+    const QString file = Copy(source, QStringLiteral("exif-written.psd"));
+    const auto tif = LoadTif(file);
+    EXPECT_EQ(tif->TagValueRaw(271, AllIFDTypes).ToString(), QStringLiteral("Canon"));
+    EXPECT_EQ(tif->TagValueRaw(315, AllIFDTypes).ToString(), QStringLiteral("Someone"));
+    ASSERT_NE(tif->ExifIFD()->FindTag(33434), nullptr);
+    SetText(*tif, 315, QStringLiteral("PSD artist"));
+    QString reason;
+    ASSERT_TRUE(tif->UpdateTags(&reason)) << reason.toStdString();
+    ExpectCleanRewrite(source, file, {QStringLiteral("ExifIFD"), QStringLiteral("GPS"), QStringLiteral("InteropIFD"),
+                                      QStringLiteral("XMP-dc"), QStringLiteral("IPTC")});
+    const QJsonObject after = ExiftoolTags(file);
+    EXPECT_EQ(PeerValue(after, QStringLiteral("IFD0:Artist")), QStringLiteral("PSD artist"));
+    EXPECT_EQ(PeerValue(after, QStringLiteral("IFD0:Make")), QStringLiteral("Canon"));
+    EXPECT_EQ(PeerValue(after, QStringLiteral("IFD0:Orientation")), QStringLiteral("6"));
+    RunPeer(QStringLiteral("identify"), {file});
+}
+
 // A TIFF with Photoshop layer data is written whole: the strips of every page are carried into the new
 // file, the layer data is copied from the old one.
 TEST(TifWritePeer, TiffWithLayerDataIsRewrittenWhole)

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace brs::test {
 namespace {
@@ -232,6 +234,118 @@ TEST(TifWrite, KeywordsBecomeOneDatasetEachAfterTheRecordOneDatasets)
 
     TIPTCResource big(nullptr);
     EXPECT_THROW(big.AddRawString(120, QByteArray(40000, 'x'), tboMotorola), ETifError);
+}
+
+// A Photoshop file: header, mode data, the resource blocks, then layer data.
+QByteArray PsdWith(const QByteArray& blocks)
+{
+    QByteArray psd = QByteArray("8BPS\0\x01", 6).leftJustified(26, '\0');
+    psd += QByteArray("\0\0\0\x04", 4) + "mode";
+    const uint32_t size = uint32_t(blocks.size());
+    for (int i = 3; i >= 0; --i) psd += char((size >> (8 * i)) & 0xFF);
+    return psd + blocks + QByteArray("layers..", 8);
+}
+
+// The data of each resource block of a Photoshop file by code, walked by hand.
+std::map<int, QByteArray> PsdResources(const QByteArray& psd)
+{
+    const auto be32 = [&](qsizetype at) { return qFromBigEndian<uint32_t>(psd.constData() + at); };
+    std::map<int, QByteArray> blocks;
+    qsizetype at = 26 + 4 + be32(26);
+    const qsizetype end = at + 4 + be32(at);
+    for (at += 4; at + 12 <= end && psd.mid(at, 4) == "8BIM";) {
+        const int code = qFromBigEndian<uint16_t>(psd.constData() + at + 4);
+        const int nameField = 1 + uchar(psd[at + 6]);
+        at += 6 + nameField + nameField % 2;
+        const uint32_t size = be32(at);
+        blocks[code] = psd.mid(at + 4, size);
+        at += 4 + size + size % 2;
+    }
+    return blocks;
+}
+
+// The EXIF resource is a TIFF structure whose offsets count from its first byte, in either byte order; a
+// write puts the document's directories back into it in that order and leaves the other resources and the
+// layer data as they were.
+TEST(TifWrite, PhotoshopExifResourceIsReadAndWrittenInItsByteOrder)
+{
+    const struct {
+        const char* Case;
+        bool Motorola;
+        QByteArray Header;
+    } cases[] = {{"Motorola", true, Hex("4d4d002a")}, {"Intel", false, Hex("49492a00")}};
+    for (const auto& c : cases) {
+        TTiffBuilder b(c.Motorola);
+        b.Directories = {{{b.Ascii(271, "A maker of cameras"), b.Short(274, {6}), b.Pointer(cExifTag, 1)}},
+                         {{b.Rational(33434, 1, 250), b.Undefined(37121, Hex("01020300"))}}};
+        const QByteArray exif = b.Build();
+        const QByteArray psd = PsdWith(ResourceBlock(1028, {}, Dataset(2, 5, "Title")) + ResourceBlock(1058, {}, exif) +
+                                       ResourceBlock(1060, {}, "<a/>"));
+        // Values over a few bytes stay in the file: the write copies them from where the resource lies.
+        const QString file = WriteScratch(QStringLiteral("exif-%1.psd").arg(QLatin1String(c.Case)), psd);
+        TOwnedPtr<TTif> tif(NewObject<TTif>());
+        tif->FileName = file;
+        tif->DataSizeLimit = 8;
+        tif->Load(false);
+        ASSERT_NE(tif->FindTag(271, AllIFDTypes), nullptr) << c.Case;
+        EXPECT_FALSE(tif->FindTag(271, AllIFDTypes)->DataSource.isEmpty()) << c.Case;
+        EXPECT_EQ(tif->ByteOrder, c.Motorola ? tboMotorola : tboIntel) << c.Case;
+        ASSERT_EQ(tif->IFDs()->Count(), 1) << c.Case;
+        EXPECT_EQ(tif->TagValueRaw(274, AllIFDTypes).ToString(), QStringLiteral("6")) << c.Case;
+        ASSERT_NE(tif->ExifIFD()->FindTag(37121), nullptr) << c.Case;
+        EXPECT_EQ(tif->ExifIFD()->FindTag(37121)->Data, Hex("01020300")) << c.Case;
+        EXPECT_EQ(tif->IPTCIFD()->FindTag(5)->Value().ToString(), QStringLiteral("Title")) << c.Case;
+        EXPECT_EQ(tif->XMPData()->List(), QStringList{QStringLiteral("<a/>")}) << c.Case;
+
+        AddTag(*tif->IFDs()->Items(0), 315, tdfAsciiString, QStringLiteral("Ann"));
+        QString reason;
+        ASSERT_TRUE(tif->UpdateTags(&reason)) << reason.toStdString();
+        const QByteArray written = ReadFile(file);
+        const auto blocks = PsdResources(written);
+        ASSERT_TRUE(blocks.count(1058)) << c.Case;
+        EXPECT_EQ(blocks.at(1058).left(4), c.Header) << c.Case;
+        EXPECT_EQ(blocks.at(1028), Dataset(2, 5, "Title")) << c.Case;
+        EXPECT_EQ(blocks.at(1060), QByteArray("<a/>\r\n")) << c.Case;
+        EXPECT_TRUE(written.endsWith("layers..")) << c.Case;
+        const auto back = LoadBytes(written, QStringLiteral("PSD"));
+        EXPECT_EQ(back->TagValueRaw(271, AllIFDTypes).ToString(), QStringLiteral("A maker of cameras")) << c.Case;
+        EXPECT_EQ(back->TagValueRaw(315, AllIFDTypes).ToString(), QStringLiteral("Ann")) << c.Case;
+        EXPECT_EQ(back->TagValueRaw(305, AllIFDTypes).ToString(), SoftwareTagText()) << c.Case;
+        ASSERT_NE(back->ExifIFD()->FindTag(33434), nullptr) << c.Case;
+        EXPECT_EQ(back->ExifIFD()->FindTag(33434)->Data, tif->ExifIFD()->FindTag(33434)->Data) << c.Case;
+
+        // Without its EXIF data the resource holds what IFD 0 keeps; without any directory there is none.
+        ASSERT_TRUE(back->RemoveExif());
+        const QByteArray removed = Rewritten(*back, written);
+        const auto kept = LoadBytes(removed, QStringLiteral("PSD"));
+        EXPECT_EQ(kept->ExifIFD()->Tags()->Count(), 0) << c.Case;
+        EXPECT_EQ(kept->FindTag(271, AllIFDTypes), nullptr) << c.Case;
+        EXPECT_EQ(kept->TagValueRaw(315, AllIFDTypes).ToString(), QStringLiteral("Ann")) << c.Case;
+        kept->IFDs()->Clear();
+        const auto without = PsdResources(Rewritten(*kept, removed));
+        EXPECT_FALSE(without.count(1058)) << c.Case;
+        EXPECT_TRUE(without.count(1028) && without.count(1060)) << c.Case;
+    }
+}
+
+// An EXIF resource that holds no readable directory is written back as it was; the other resources are read.
+TEST(TifWrite, PhotoshopExifResourceThatCannotBeReadIsKept)
+{
+    TTiffBuilder b(true);
+    b.Directories = {{{b.Ascii(271, "A maker of cameras"), b.Short(274, {6})}}};
+    const QByteArray cases[] = {QByteArray("XX not a TIFF structure"), Hex("4d4d002afffffff0"), b.Build().left(12),
+                                Hex("4d4d")};
+    for (const QByteArray& exif : cases) {
+        const QByteArray psd = PsdWith(ResourceBlock(1028, {}, Dataset(2, 5, "Title")) + ResourceBlock(1058, {}, exif));
+        const auto tif = LoadBytes(psd, QStringLiteral("PSD"));
+        EXPECT_EQ(tif->IPTCIFD()->FindTag(5)->Value().ToString(), QStringLiteral("Title")) << exif.toHex().toStdString();
+        EXPECT_EQ(tif->ByteOrder, tboMotorola) << exif.toHex().toStdString();
+        tif->IPTCIFD()->FindTag(5)->SetValue(QStringLiteral("Other"));
+        const auto blocks = PsdResources(Rewritten(*tif, psd));
+        ASSERT_TRUE(blocks.count(1058)) << exif.toHex().toStdString();
+        EXPECT_EQ(blocks.at(1058), exif + QByteArray(exif.size() % 2, '\0')) << exif.toHex().toStdString();
+        EXPECT_EQ(blocks.at(1028), Dataset(2, 5, "Other")) << exif.toHex().toStdString();
+    }
 }
 
 // ---- JPEG segments ---------------------------------------------------------------------------------

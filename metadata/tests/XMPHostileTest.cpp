@@ -67,6 +67,44 @@ TEST_F(XMPHostile, DocumentTypesAreRefusedAndNoEntityIsExpandedOrOpened)
     }
 }
 
+// The blanks that pad a packet before its closing instruction are left out of the parse; what decides
+// whether a packet is read stays the same: text outside the root, an unclosed root or a second instruction
+// after the padding are refused as they are without it.
+TEST_F(XMPHostile, PaddedPacketsAreReadOrRefusedAsWithoutPadding)
+{
+    const QString header = QStringLiteral("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>");
+    const QString trailer = QStringLiteral("<?xpacket end=\"w\"?>");
+    const QString body = RdfOpen + QStringLiteral("<dc:format>padded</dc:format>") + RdfClose;
+    const QString padding = (QString(100, QLatin1Char(' ')) + QLatin1Char('\n')).repeated(24);
+    const struct {
+        const char* Case;
+        QStringList Lines;
+        bool Read;
+    } cases[] = {
+        {"padded", {header, body, padding, trailer}, true},
+        {"padded, blanks after the trailer", {header, body, padding + trailer, QStringLiteral("  \t"), QString()}, true},
+        {"tabs and returns", {header, body, QStringLiteral("\t\r").repeated(100), trailer}, true},
+        {"text in the padding", {header, body, padding + QStringLiteral("x") + padding, trailer}, false},
+        {"root not closed", {header, RdfOpen, padding, trailer}, false},
+        {"element after the padding", {header, body, padding, QStringLiteral("<a/>") + trailer}, false},
+        {"two instructions", {header, body, padding, QStringLiteral("<?xpacket end=\"r\"?><?xpacket end=\"w\"?>")}, true},
+        {"instruction not closed", {header, body, padding, QStringLiteral("<?xpacket end=\"w\"")}, false},
+    };
+    for (const auto& c : cases) {
+        TXMP x(true);
+        LoadKnown(x);
+        x.LoadFromStrings(c.Lines);
+        EXPECT_EQ(x.LastError.isEmpty(), c.Read) << c.Case << ": " << x.LastError.toStdString();
+        EXPECT_EQ(x.QuickGetProperty(DcURI, QStringLiteral("dc:format")).ToString(),
+                  c.Read ? QStringLiteral("padded") : QStringLiteral("known"))
+            << c.Case;
+        // The document's text is the text as given, padding and all.
+        if (c.Read)
+            EXPECT_EQ(x.XMLDocument()->XML()->Text().count(QLatin1Char(' ')), c.Lines.join(QLatin1Char('\n')).count(QLatin1Char(' ')))
+                << c.Case;
+    }
+}
+
 TEST_F(XMPHostile, DeepNestingAndHugeArraysStopAtTheCaps)
 {
     {

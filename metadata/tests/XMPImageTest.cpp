@@ -197,6 +197,7 @@ TEST_F(XMPImageTest, SaveToImageIsValidReadableAndLoadsBack)
         {"TIFF II", "peer-ii.tif", {QStringLiteral("-endian"), QStringLiteral("LSB")}, {}},
         {"TIFF MM", "peer-mm.tif", {QStringLiteral("-endian"), QStringLiteral("MSB")}, {}},
         {"PSD", "peer.psd", {}, {}},
+        {"PSD without EXIF", "peer-bare.psd", {}, {QStringLiteral("-IPTC:City=Bern")}},
         {"DNG", "peer.dng", {}, {QStringLiteral("-DNGVersion=1.4.0.0"), QStringLiteral("-Software=peer")}},
     };
     for (const TPeerFile& f : files) {
@@ -222,13 +223,11 @@ TEST_F(XMPImageTest, SaveToImageIsValidReadableAndLoadsBack)
                 EXPECT_EQ(tags.value("IPTC:TimeCreated").toString(), "10:11:12+01:00") << what;
                 EXPECT_EQ(tags.value("IPTC:ObjectName").toString(), "Evening Pier") << what;
                 EXPECT_EQ(tags.value("IPTC:OriginatingProgram").toString(), ProgramTitle()) << what;
-                // The Photoshop writer carries image resources only: no EXIF block.
-                if (!QString::fromLatin1(f.Name).endsWith(QLatin1String(".psd"))) {
-                    EXPECT_EQ(tags.value("IFD0:XPTitle").toString(), "Evening Pier") << what;
-                    EXPECT_EQ(tags.value("IFD0:ImageDescription").toString(), "A description") << what;
-                    EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Ann Example") << what;
-                    EXPECT_EQ(tags.value("ExifIFD:UserComment").toString(), "Headline text") << what;
-                }
+                // A Photoshop file carries them in its EXIF resource.
+                EXPECT_EQ(tags.value("IFD0:XPTitle").toString(), "Evening Pier") << what;
+                EXPECT_EQ(tags.value("IFD0:ImageDescription").toString(), "A description") << what;
+                EXPECT_EQ(tags.value("IFD0:Artist").toString(), "Ann Example") << what;
+                EXPECT_EQ(tags.value("ExifIFD:UserComment").toString(), "Headline text") << what;
             } else {
                 EXPECT_FALSE(tags.contains("IPTC:Keywords")) << what;
                 EXPECT_FALSE(tags.contains("IFD0:XPTitle")) << what;
