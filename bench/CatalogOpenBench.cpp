@@ -41,7 +41,7 @@ void FillCatalogue(const QString& FileName, int Count)
              "printf('{BENCH-LABEL-%04d}', i % 20) END, printf('Label %d', i), '', 0, (SELECT GUID FROM kvUser LIMIT 1) "
              "FROM n");
     Exec(db, "INSERT INTO kvCatalogItemDefinition (GUID, CatalogItemGUID) SELECT printf('{BENCH-LABEL-%04d}', "
-             "CAST(substr(GUID, 13, 8) AS INTEGER) % 200), GUID FROM kvCatalogItem UNION ALL SELECT "
+             "20 + CAST(substr(GUID, 13, 8) AS INTEGER) % 180), GUID FROM kvCatalogItem UNION ALL SELECT "
              "printf('{BENCH-LABEL-%04d}', CAST(substr(GUID, 13, 8) AS INTEGER) % 20), GUID FROM kvCatalogItem");
     Exec(db, "COMMIT");
     sqlite3_close(db);

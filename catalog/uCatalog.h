@@ -152,6 +152,8 @@ public:
     // Copies the items of that rating into Target: AsNew adds fresh items given the source's values
     // (CleanAssign) and file name; else CopyTo. Nothing without a target.
     void EnumPhotosRating(int Value, TCatalogItems* Target, bool Unused, bool AsNew);
+    // Appends a copy of the item: AsNew a fresh item given its values (CleanAssign) and file name, else CopyTo.
+    static void CopyItemTo(TCatalogItem* Item, TCatalogItems* Target, bool AsNew);
     // The first item of that file on that medium; none.
     TCatalogItem* FindFileName(const TMediumKey& Key) const;
     TCatalogItem* FindPlaceHolder(TCatalogVersionPlaceHolderType Type) const;

@@ -191,14 +191,8 @@ void TCatalog::EnumPhotosForItems(TCatalogItems* Source, TCatalogItemProp* Prop,
     TOwnedPtr<TCatalogItemProp> found(NewObject<TCatalogItemProp>(nullptr));
     for (int i = 0; i < Source->Count(); ++i) {
         TCatalogItem* item = Source->Items(i);
-        if (IsPseudoItem(item) || !module.FindPropForItem(item, Prop, found.get())) continue;
-        if (AsNew) {
-            TCatalogItem* copy = Target->Add();
-            copy->CleanAssign(item);
-            copy->FileName = item->FileName;
-        } else {
-            item->CopyTo(Target);
-        }
+        if (!IsPseudoItem(item) && module.FindPropForItem(item, Prop, found.get()))
+            TCatalogItems::CopyItemTo(item, Target, AsNew);
     }
 }
 
