@@ -229,6 +229,10 @@ public:
     // GUID lists in single quotes joined by ", ": the GUID and (Descendants) every label below it, depth
     // first with children by name; the ancestors from the nearest upwards (All), or only the parent.
     QString QuotedPropGUIDs(const QString& GUID, bool Descendants);
+    // The ancestors from the nearest upwards, ending with the first GUID without a label row (a category's);
+    // every label below the GUID, deepest first. Both stop where parents run in a circle.
+    QStringList AncestorGUIDs(const QString& GUID);
+    QStringList DescendantGUIDs(const QString& GUID);
     QString QuotedAncestorGUIDs(const QString& GUID, bool All);
     void StorePropsToDatabase(TCatalogItemProps* Category);
     // Reads the category's name and private flag; a category without a row is made with Create, else

@@ -288,7 +288,7 @@ bool TKVDM::LinkPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop, bool SubP
     LinkPropTree(Item, Prop->GUID(), SubProps, done);
     if (Ancestors) {
         // From the nearest parent upwards, as far as there are label rows (a category has none).
-        for (const QString& parent : ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", Prop->GUID()), "GUID")) {
+        for (const QString& parent : AncestorGUIDs(Prop->GUID())) {
             if (!HasRow(FDb->Named("dsPropGUID").Bind("AGUID", parent))) break;
             LinkPropTree(Item, parent, SubProps, done);
         }
@@ -300,7 +300,7 @@ bool TKVDM::LinkPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop, bool SubP
 void TKVDM::LinkPropTree(TCatalogItem* Item, const QString& GUID, bool SubProps, QSet<QString>& Done)
 {
     QStringList labels{GUID};
-    if (SubProps) labels << ColumnTexts(FDb->Named("Prop.Descendants").Bind("AGUID", GUID), "GUID");
+    if (SubProps) labels << DescendantGUIDs(GUID);
     TOwnedPtr<TCatalogItemProp> label(NewObject<TCatalogItemProp>(nullptr));
     for (const QString& guid : labels) {
         const QString key = guid.toUpper();

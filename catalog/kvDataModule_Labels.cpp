@@ -135,8 +135,7 @@ bool TKVDM::PropIsChildOf(TCatalogItemProp* Prop, const QString& ParentGUID, boo
     RequireObject(Prop, "label");
     if (ParentGUID.isEmpty()) return false;
     if (!Anywhere) return HasRow(FDb->Named("dsProp").Bind("AParentGUID", ParentGUID).Bind("AGUID", Prop->GUID()));
-    const QStringList ancestors = ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", Prop->GUID()), "GUID");
-    return ancestors.contains(ParentGUID, Qt::CaseInsensitive);
+    return AncestorGUIDs(Prop->GUID()).contains(ParentGUID, Qt::CaseInsensitive);
 }
 
 QString TKVDM::PropParentGUID(TCatalogItemProp* Prop)
@@ -161,15 +160,27 @@ QString TKVDM::QuotedPropGUIDs(const QString& GUID, bool Descendants)
     RequireCatalogue();
     QStringList list{Quoted(GUID)};
     if (Descendants)
-        for (const QString& guid : ColumnTexts(FDb->Named("Prop.Descendants").Bind("AGUID", GUID), "GUID"))
+        for (const QString& guid : DescendantGUIDs(GUID))
             list << Quoted(guid);
     return list.join(QStringLiteral(", "));
+}
+
+QStringList TKVDM::AncestorGUIDs(const QString& GUID)
+{
+    RequireCatalogue();
+    return ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", GUID), "GUID");
+}
+
+QStringList TKVDM::DescendantGUIDs(const QString& GUID)
+{
+    RequireCatalogue();
+    return ColumnTexts(FDb->Named("Prop.Descendants").Bind("AGUID", GUID), "GUID");
 }
 
 QString TKVDM::QuotedAncestorGUIDs(const QString& GUID, bool All)
 {
     RequireCatalogue();
-    QStringList ancestors = ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", GUID), "GUID");
+    QStringList ancestors = AncestorGUIDs(GUID);
     if (!All && ancestors.size() > 1) ancestors = ancestors.mid(0, 1);
     for (QString& guid : ancestors) guid = Quoted(guid);
     return ancestors.join(QStringLiteral(", "));

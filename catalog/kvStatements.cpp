@@ -23,9 +23,10 @@ namespace {
 #define USER_LABEL(p) "IFNULL(" p ".PropValue, '') <> 'A'"
 // The label :APropGUID (when it has a row) and, while :ADescendants is 1, every label below it. UNION drops a
 // label met twice, so a damaged tree whose parents run in a circle still ends.
+// A GUID without a label row (a category's) stands for itself, so that its labels are its descendants.
 #define LABEL_TREE_IF                                                                                          \
-    "WITH RECURSIVE tree(GUID) AS (SELECT GUID FROM kvProp WHERE GUID = :APropGUID UNION SELECT p.GUID FROM"    \
-    " kvProp p JOIN tree t ON p.ParentGUID = t.GUID WHERE :ADescendants = 1) "
+    "WITH RECURSIVE tree(GUID) AS (SELECT COALESCE((SELECT GUID FROM kvProp WHERE GUID = :APropGUID),"          \
+    " :APropGUID) UNION SELECT p.GUID FROM kvProp p JOIN tree t ON p.ParentGUID = t.GUID WHERE :ADescendants = 1) "
 #define LABEL_TREE                                                                                             \
     "WITH RECURSIVE tree(GUID) AS (SELECT GUID FROM kvProp WHERE GUID = :APropGUID UNION SELECT p.GUID FROM"    \
     " kvProp p JOIN tree t ON p.ParentGUID = t.GUID) "

@@ -47,7 +47,9 @@ BRS_PUBLISHED(TCatalog,
     prop("WatchFolders", &Self::WatchFolders),
     prop("DBASyncConnect", &Self::DBASyncConnect, &Self::SetDBASyncConnect))
 
-TCatalog::TCatalog(TComponent* Owner) : TXOMModel(Owner)
+TCatalog::TCatalog(TComponent* Owner) : TCatalog(Owner, nullptr) {}
+
+TCatalog::TCatalog(TComponent* Owner, TKVDM* DataModule) : TXOMModel(Owner), FDataModule(DataModule)
 {
     UseNotification = false;
     if (ApplicationTerminating()) return;
@@ -166,17 +168,29 @@ void TCatalog::CatalogDatabaseFileName(const QString& FileName)
 {
     TKVDM& module = RequireDataModule();
     module.CloseDatabase();
-    // The schema upgrade follows a connect that opened a catalogue; no catalogue is opened here.
-    module.ConnectDatabase(FileName);
+    // A module whose setting keeps the catalogue closed reports success without a connection.
+    if (module.ConnectDatabase(FileName) && module.Connected()) module.AlterDatabase();
 }
+
+void TCatalog::CatalogAlterDatabase() { RequireDataModule().AlterDatabase(); }
+
+int TCatalog::DBVersion() { return RequireDataModule().DBVersion(); }
+
+void TCatalog::DBExecuteSQL(const QString& SQL) { RequireDataModule().DBExecuteSQL(SQL); }
+
+int TCatalog::TotalImages() { return RequireDataModule().TotalImages(); }
 
 // ---- What the shell asks -------------------------------------------------------------------------------------
 
-bool TCatalog::FindItemByGUID(const QString&, TCatalogItem*) { RaiseNoCatalogue(); }
-
-bool TCatalog::FindItemCombined(const TMediumKey&, TCatalogItem*, bool, TCatalogVersionPlaceHolderType)
+bool TCatalog::FindItemByGUID(const QString& GUID, TCatalogItem* Item)
 {
-    RaiseNoCatalogue();
+    return RequireDataModule().FindItemByGUID(GUID, Item);
+}
+
+bool TCatalog::FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool MainForVersion,
+                                TCatalogVersionPlaceHolderType PlaceHolder)
+{
+    return RequireDataModule().FindItemCombined(Key, Item, MainForVersion, PlaceHolder);
 }
 
 bool TCatalog::FindFileName(const TMediumKey&, TCatalogItem*, bool) { RaiseNoCatalogue(); }
@@ -187,7 +201,7 @@ bool TCatalog::ImageIsVersion(TImageItem*) { RaiseNoCatalogue(); }
 
 bool TCatalog::ImageHasVersions(TImageItem*) { RaiseNoCatalogue(); }
 
-bool TCatalog::IsItemPropped(TCatalogItem*) { RaiseNoCatalogue(); }
+bool TCatalog::IsItemPropped(TCatalogItem* Item) { return Item && RequireDataModule().IsItemPropped(Item); }
 
 bool TCatalog::EnumCollectionDetails(TImageCollection*) { RaiseNoCatalogue(); }
 

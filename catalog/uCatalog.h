@@ -152,6 +152,8 @@ public:
     // Copies the items of that rating into Target: AsNew adds fresh items given the source's values
     // (CleanAssign) and file name; else CopyTo. Nothing without a target.
     void EnumPhotosRating(int Value, TCatalogItems* Target, bool Unused, bool AsNew);
+    // Appends a copy of the item: AsNew a fresh item given its values (CleanAssign) and file name, else CopyTo.
+    static void CopyItemTo(TCatalogItem* Item, TCatalogItems* Target, bool AsNew);
     // The first item of that file on that medium; none.
     TCatalogItem* FindFileName(const TMediumKey& Key) const;
     TCatalogItem* FindPlaceHolder(TCatalogVersionPlaceHolderType Type) const;
@@ -252,6 +254,9 @@ class TCatalog : public TXOMModel {
     BRS_CLASS(TCatalog, TXOMModel)
 public:
     explicit TCatalog(TComponent* Owner = nullptr);
+    // A model that reads through the data module from the start: its categories are refreshed through it
+    // while it is made.
+    TCatalog(TComponent* Owner, TKVDM* DataModule);
     ~TCatalog() override;
 
     // ---- Published, in their order ----
@@ -324,9 +329,17 @@ public:
     void LockAutoThread();
     void UnLockAutoThread();
     QString CatalogFileName() const;
-    // Each needs a data module (the no-catalogue error without one).
+    // Each needs a data module (the no-catalogue error without one), CloseCatalogDatabase excepted.
     void CloseCatalogDatabase();
+    // Closes, connects to the file and, when that succeeds, brings its schema up to date.
     void CatalogDatabaseFileName(const QString& FileName);
+    void CatalogAlterDatabase();
+    // The recorded schema version (0 when it cannot be read, EmptyVersionTable without a row).
+    int DBVersion();
+    // One statement of the caller's own (scripts).
+    void DBExecuteSQL(const QString& SQL);
+    // The number of catalogue-item rows.
+    int TotalImages();
     // The fixed GUIDs; with a data module, each category's row read (or added) as well.
     void RefreshCategories();
 
@@ -348,6 +361,132 @@ public:
     virtual bool RequestMedium(TImageItem* Image);
     virtual bool FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
                                             TCatalogItem* Result);
+
+    // ---- The label tree and label links (uCatalog_Labels.cpp); each needs a data module unless a nil
+    // argument answers first ----
+    // A new label added to the collection and named by BuildNewPropNameForProp (not stored); none for none.
+    TCatalogItemProp* AddPropToProps(TCatalogItemProps* Props, const QString& ParentGUID);
+    // The translated "(new)"; with a parent, followed by "(1)", "(2)" ... until no child of the parent in the
+    // catalogue has the name; then made unique within the label's own collection.
+    void BuildNewPropNameForProp(TCatalogItemProp* Prop, const QString& ParentGUID);
+    // Whether another label of that name (letter case ignored) is a child of the parent.
+    bool IsExistingPropName(const QString& ParentGUID, const QString& Name, const TCatalogItemProp* Prop);
+    // TKVDM::FindPropsByName with the comparison code; true when a label was read.
+    bool FindPropsByName(const QString& Name, TCatalogItemProps* Props, const QString& ParentGUID, int Operator,
+                         bool Descendants, int Maximum);
+    // Stores the label under the parent (never under itself) and, with SubProps, its sub labels below it,
+    // depth first.
+    void StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps);
+    void StorePropsToDatabase(TCatalogItemProps* Category);
+    // Reads the category's row, making it when missing.
+    void ReadPropsFromDatabase(TCatalogItemProps* Category);
+    // Reads the category's row without making it; false when there is none.
+    bool EnumProps(TCatalogItemProps* Category);
+    bool EnumCategoryNamed(const QString& Name, TCatalogItemProps* Category);
+    // Deletes the label's row (with everything below it and the links; items left bare get the marker), marks
+    // its collection changed, and frees the label.
+    void DeleteProp(TCatalogItemProp* Prop);
+    // Deletes the "Time Line" label when it exists.
+    void DeleteTimeLine();
+    // The label of that GUID in the model's categories, sub labels included; none.
+    TCatalogItemProp* FindPropByGUID(const QString& GUID) const;
+    bool EnumProp(const QString& GUID, TCatalogItemProp* Prop);
+    bool EnumPropName(const QString& ParentGUID, const QString& Name, TCatalogItemProp* Prop);
+    bool EnumUnproppedLabel(TCatalogItemProp* Prop);
+    // The children by name (a label the collection holds is read again); Recursive fills every SubProps below.
+    void EnumPropsForParent(const QString& ParentGUID, TCatalogItemProps* Props, bool Recursive);
+    void EnumQuickProps(TCatalogItemProps* Props);
+    bool PropsHasSubs(TCatalogItemProps* Category);
+    // The number of the label's children.
+    int PropHasSubs(TCatalogItemProp* Prop);
+    QString PropParentGUID(TCatalogItemProp* Prop);
+    // Appends the ancestors' GUIDs, nearest first, ending with the first GUID that has no label row (the
+    // category's for a label inside a category).
+    void EnumParentGUIDsForProp(TCatalogItemProp* Prop, TStrings* GUIDs);
+    QString TopParentGUIDForProp(TCatalogItemProp* Prop);
+    // True for the label's own GUID, its parent's, or (Recursive) any ancestor's.
+    bool PropIsChildOf(TCatalogItemProp* Prop, const QString& GUID, bool Recursive);
+    // Whether Parent is among the ancestors of Prop.
+    bool PropIsParentOf(TCatalogItemProp* Parent, TCatalogItemProp* Prop);
+    // Links the label (with its whole subtree, with its ancestors, each with the same flags); 1, or 0 for a
+    // missing argument and for the marker, which takes the item's user labels away (automatic ones stay).
+    int AddPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop, bool WithChildren, bool WithAncestors);
+    // Unlinks the label, with its whole subtree, and with each ancestor under the same flags (so both flags
+    // unlink the parent's whole subtree); an item left bare gets the marker. False for a missing argument.
+    bool RemovePropFromItem(TCatalogItem* Item, TCatalogItemProp* Prop, bool WithChildren, bool WithAncestors);
+    // Unlinks the label from the file's item (a version's main item); removing the marker from an item that
+    // is left with no user label deletes the item from the catalogue with its versions.
+    void RemoveProp(const TMediumKey& Key, TCatalogItemProp* Prop);
+    bool ItemHasProp(TCatalogItem* Item, TCatalogItemProp* Prop, bool ThroughLinkRow = true);
+    // Found takes the label's GUID when the link exists.
+    bool FindPropForItem(TCatalogItem* Item, TCatalogItemProp* Prop, TCatalogItemProp* Found, bool Unused = false);
+    // Whether the item is linked to a top label held in memory by a category of that type.
+    bool ItemHasType(TCatalogItem* Item, TCatalogItemType Type);
+    void EnumPropsForItem(TCatalogItem* Item, TCatalogItemProps* Props, bool GUIDsOnly, bool IncludeAutomatic);
+    // The item's Definition becomes the GUIDs of all its labels, automatic ones included.
+    void EnumDefinitionForItem(TCatalogItem* Item);
+    // Links every label of the source (automatic ones included) to the target; true when the source had any.
+    bool CopyItemLabels(TCatalogItem* Source, TCatalogItem* Target);
+    void StoreItemsToTempList(TCatalogItems* Items);
+    void RemoveItemsFromTempList(TCatalogItems* Items);
+    // Over the list's stored temporary list.
+    void AddPropToItems(TCatalogItems* Items, TCatalogItemProp* Prop);
+    void DeletePropFromItems(TCatalogItems* Items, TCatalogItemProp* Prop);
+
+    // ---- Enumeration and search (uCatalog_Search.cpp); the lists are the caller's and are added to (or
+    // narrowed); each needs a data module unless a nil argument answers first ----
+    // The label's items for every user (SubProps: its descendants' too; Version: album-display versions).
+    void EnumPhotos(TCatalogItemProp* Prop, TCatalogItems* Items, bool SubProps, bool Light, bool Version);
+    // With a GUID the items of that label; else the labels' items, their union with MatchAny and their
+    // intersection without it (an empty result when a label comes up takes that label's items). The search's
+    // pseudo items are left out of the labels' result.
+    void EnumPhotosProps(TCatalogItemProps* Props, const QString& PropGUID, TCatalogItems* Items, bool SubProps,
+                         bool MatchAny, bool Light, bool Version);
+    void EnumPhotosRating(int Rating, TCatalogItems* Items, bool Unused1 = false, bool Unused2 = false);
+    // The items of the rating numbers, always joined; without MatchAny they narrow a list that was not empty
+    // to those ratings. A text that is no integer raises EConvertError, the list keeping what was added.
+    void EnumPhotosRatings(const QStringList& Ratings, TCatalogItems* Items, bool Unused1, bool MatchAny,
+                           bool Unused2 = false);
+    // The combined search: included labels (narrowed by the included ratings), then without the items of the
+    // excluded and of the having labels and ratings, and (UsePeriod with a period) without the items whose
+    // photo date (the file's last-write time when it has none) lies outside the period. A period of one whole
+    // day is widened to the whole day, in the caller's object.
+    void EnumPhotosSearch(TCatalogItemProps* Include, TCatalogItemProps* Exclude, TCatalogItemProps* Having,
+                          const QString& IncludeRatings, const QString& ExcludeRatings, const QString& HavingRatings,
+                          TCatalogItems* Items, bool IncludeSubProps, bool ExcludeSubProps, bool HavingSubProps,
+                          bool MatchAny, bool UsePeriod, TPeriod* Period, bool Version = true);
+    // The word search of the data module, after the period is widened; the number of matching rows.
+    int EnumPhotosSearchDesc(const TStrings* Words, TCatalogItems* Items, bool Descriptions, bool Names,
+                             bool UsePeriod, TPeriod* Period, bool FileNames, const QString& Unused, bool Light,
+                             int Maximum);
+    void EnumPhotosSearchXMP(const TXMPSearchConditions& Search, TCatalogItems* Items, bool UsePeriod,
+                             TPeriod* Period, bool Light);
+    void EnumPhotosWithoutProp(TCatalogItems* Items, bool Light);
+    // The items of every category in turn, album-display versions.
+    void EnumPhotosAll(TCatalogItems* Items, bool SubProps, bool MatchAny, bool Light);
+    void EnumAllItems(TCatalogItems* Items, bool Light);
+    void EnumPhotosForFolder(const QString& Folder, TCatalogItems* Items);
+    bool EnumMediumItems(TCatalogMedium* Medium, TCatalogItems* Items);
+    bool EnumAllMedia(TCatalogMediums* Media);
+    // The source's items that carry the label, in order and without the pseudo items, copied into the
+    // target: AsNew adds fresh items given the source's values and file name, else CopyTo.
+    void EnumPhotosForItems(TCatalogItems* Source, TCatalogItemProp* Prop, TCatalogItems* Target, bool Unused,
+                            bool AsNew);
+    // The items of the label and its descendants, each once, for every user; also kept in PhotoCount.
+    int CountPhotosForProp(TCatalogItemProp* Prop);
+    int CountPhotos(TCatalogItemProp* Prop) { return CountPhotosForProp(Prop); }
+    // The items of the list's stored temporary list that carry the label itself; 0 for no list.
+    int CountPhotosForItems(TCatalogItems* Items, TCatalogItemProp* Prop);
+    // The model's own items of that rating (no catalogue needed).
+    int CountRating(int Rating) const { return FCatalogItems ? FCatalogItems->CountRating(Rating) : 0; }
+    // A period of one moment at the start of a day becomes that whole day: ToMoment moves a day on.
+    static void WidenPeriod(TPeriod* Period);
+    // Fills the collection from the catalogue node: the first of the category, the label and the rating given,
+    // else the catalogue's root. Expand reads the node's photos (with Flat: a category's or label's whole
+    // subtree; the root: every category's), Expand without Flat adds one sub collection per child label (per
+    // category for the root), each filled flat when FillSubs is set.
+    void ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogItemProp* Prop, TRatingObject* Rating,
+                                   TImageCollection* Collection, bool Expand, bool Flat, bool FillSubs);
 
     // ---- Maintenance (each but the two thumbnail migrations needs a data module); progress goes to the
     // sink when one is given ----

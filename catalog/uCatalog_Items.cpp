@@ -306,17 +306,19 @@ int TCatalogItems::CountRating(int Value) const
 void TCatalogItems::EnumPhotosRating(int Value, TCatalogItems* Target, bool, bool AsNew)
 {
     if (!Target) return;
-    for (int i = 0; i < Count(); ++i) {
-        TCatalogItem* item = Items(i);
-        if (item->Rating != Value) continue;
-        if (AsNew) {
-            TCatalogItem* copy = Target->Add();
-            copy->CleanAssign(item);
-            copy->FileName = item->FileName;
-        } else {
-            item->CopyTo(Target);
-        }
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->Rating == Value) CopyItemTo(Items(i), Target, AsNew);
+}
+
+void TCatalogItems::CopyItemTo(TCatalogItem* Item, TCatalogItems* Target, bool AsNew)
+{
+    if (!AsNew) {
+        Item->CopyTo(Target);
+        return;
     }
+    TCatalogItem* copy = Target->Add();
+    copy->CleanAssign(Item);
+    copy->FileName = Item->FileName;
 }
 
 TCatalogItem* TCatalogItems::FindFileName(const TMediumKey& Key) const
