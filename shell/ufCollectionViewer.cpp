@@ -185,6 +185,22 @@ QIcon TCollectionListModel::Thumbnail(TImageItem* Image) const
     return QIcon(pixmap);
 }
 
+// The report's columns without rows.
+class TColumnsOnlyModel : public QAbstractTableModel {
+public:
+    explicit TColumnsOnlyModel(TCollectionListModel* Rows) : QAbstractTableModel(Rows), FRows(Rows) {}
+    int rowCount(const QModelIndex&) const override { return 0; }
+    int columnCount(const QModelIndex& Parent) const override { return FRows->columnCount(Parent); }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        return FRows->headerData(Section, Orientation, Role);
+    }
+
+private:
+    TCollectionListModel* FRows;
+};
+
 // ---- The views -----------------------------------------------------------------------------------------------
 
 TViewerListView::TViewerListView(TfraCollectionViewer* Viewer) : TCollectionListView(Viewer), FViewer(Viewer)
@@ -310,11 +326,10 @@ void TfraCollectionViewer::CreateControls()
     ListView1 = new TViewerListView(this);
     ReportView1 = new TViewerReportView(this);
     ListView1->setModel(ListModel);
-    ReportView1->setModel(ListModel);
-    // One selection: the report view works on the list view's selection model.
-    QItemSelectionModel* unused = ReportView1->selectionModel();
-    ReportView1->setSelectionModel(ListView1->selectionModel());
-    delete unused;
+    // The report view holds the rows only while it shows them: a hidden tree view lays out every row when
+    // the rows or the current row change. Meanwhile it holds the columns alone, so the header keeps its widths.
+    FColumnsOnly = new TColumnsOnlyModel(ListModel);
+    ReportView1->setModel(FColumnsOnly);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& s, const QItemSelection& d) {
                 if (!FSyncing) ListSelectionChanged(s, d);
@@ -906,7 +921,8 @@ QAbstractItemView* TfraCollectionViewer::ActiveView() const
 
 void TfraCollectionViewer::RestartChecker(TImageCollection* Collection)
 {
-    FChecker->Restart(Collection, TwoPassReader ? 1 : 0);
+    // Copied in slices from the event loop once the list is on screen; the walk follows the copy.
+    FChecker->RestartInSlices(Collection, TwoPassReader ? 1 : 0);
 }
 
 void TfraCollectionViewer::QueueCheckedImage(const TCheckedImage& Image, uint8_t Pass)

@@ -344,6 +344,8 @@ private:
     void WriteColumnWidths();
     // Shows the style in the widgets without recording it.
     void ShowViewStyle(TViewStyle Style);
+    // The report view given the rows (with the shared selection) or only the columns.
+    void AttachReportRows(bool Rows);
     void UpdateClipboardState();
     bool ListHasFocus() const;
     bool Editing() const;
@@ -356,6 +358,7 @@ private:
     int FScaleFactor = 1;
     TViewStyle FViewStyle = vsIcon;
     QSize FIconSpacing;
+    QAbstractItemModel* FColumnsOnly = nullptr;  // the report's columns without rows
     TOwnedPtr<TImageCollection> FUpEntry;
     TOwnedPtr<TOptions> FOwnOptions;
     TOwnedPtr<TImageItems> FSpareItems;
