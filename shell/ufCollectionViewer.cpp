@@ -62,6 +62,14 @@ template <class TList> auto SingleMarkedOf(TList* List) -> decltype(List->Items(
     return found;
 }
 
+// Whether any entry of the list is marked.
+bool AnyMarked(const TXOMClass* List)
+{
+    for (const TCollectionItem* item : List->ItemList())
+        if (static_cast<const TXOMObject*>(item)->Marked()) return true;
+    return false;
+}
+
 // Whether the clipboard holds what Paste takes: a bitmap, or the text form of an image model.
 bool ClipboardHoldsPaste()
 {
@@ -686,7 +694,8 @@ void TfraCollectionViewer::SetCollection(TImageCollection* Collection, bool Rese
     } resume{this};
     FillList(Collection, ResetRatings);
     RestartChecker(Collection);
-    UpdateStatus();
+    // FillList left only the first row marked.
+    UpdateStatus(dynamic_cast<TImageItem*>(ObjectAtIndex(0)) ? 1 : 0);
 }
 
 void TfraCollectionViewer::RefreshList(bool KeepFocus, bool ResetRatings)
@@ -774,8 +783,19 @@ void TfraCollectionViewer::FillList(TImageCollection* Collection, bool ResetRati
     SetListCount();
     if (ListModel->Count() > 0) {
         TPersistent* first = ObjectAtIndex(0);
-        if (auto* object = dynamic_cast<TXOMObject*>(first); object && first != FUpEntry.get()) object->SetMarked(true);
-        SyncSelection();
+        auto* object = dynamic_cast<TXOMObject*>(first);
+        const bool marked = object && first != FUpEntry.get();
+        if (marked) object->SetMarked(true);
+        if (Collection == CurrentCollection) {
+            // Every other mark was just removed: the selection is the first row or nothing.
+            FSyncing = true;
+            QItemSelection selection;
+            if (marked) selection.select(ListModel->index(0, 0), ListModel->index(0, vcColumnCount - 1));
+            ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+            FSyncing = false;
+        } else {
+            SyncSelection();
+        }
         ListView1->selectionModel()->setCurrentIndex(ListModel->index(0, 0), QItemSelectionModel::NoUpdate);
     }
 }
@@ -1140,8 +1160,9 @@ TViewerState TfraCollectionViewer::ActionState() const
     if (c) {
         s.N = c->Images();
         s.HasSubCollections = c->SubFolders()->Count() > 0;
-        s.M = c->Items()->CountMarked();
-        s.MS = c->SubFolders()->CountMarked();
+        // The commands ask only whether anything is marked: the first mark found ends the search.
+        s.M = AnyMarked(c->Items()) ? 1 : 0;
+        s.MS = AnyMarked(c->SubFolders()) ? 1 : 0;
         s.FromCat = c->FromCatalog();
         s.FromDisk = c->FromExplorer();
         s.Up = c->ParentCollection() != nullptr;
@@ -1203,12 +1224,14 @@ void TfraCollectionViewer::UpdateActions()
     }
 }
 
-void TfraCollectionViewer::UpdateStatus()
+void TfraCollectionViewer::UpdateStatus() { UpdateStatus(MarkedCount()); }
+
+void TfraCollectionViewer::UpdateStatus(int Marked)
 {
     pnlInfo2->setText(Format(Tr("%d in queue"), {FReaderPool->QueuedCount()}));
     const int images = CurrentCollection ? CurrentCollection->Images() : 0;
     pnlInfo->setText(Format(Tr("%s images"), {QString::number(images)}));
-    pnlSelected->setText(Format(Tr("%s selected"), {QString::number(MarkedCount())}));
+    pnlSelected->setText(Format(Tr("%s selected"), {QString::number(Marked)}));
     for (QWidget* panel : {static_cast<QWidget*>(pnlInfo2), static_cast<QWidget*>(pnlInfo),
                            static_cast<QWidget*>(pnlSelected)})
         panel->update();

@@ -336,6 +336,8 @@ private:
     void CreateActions();
     void CreateMenus();
     void CreateReaderPool(const TReaderSettings& Settings);
+    // UpdateStatus with the number of marked images already known.
+    void UpdateStatus(int Marked);
     // Marks the object of the row, and focuses the row and scrolls it into view.
     void MarkAndFocus(int Row, TXOMObject* Object);
     // The list's row count, the views' selection changes not copied into the marks.
