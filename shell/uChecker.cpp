@@ -7,6 +7,7 @@
 #include "model/uWallSched_Collections.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <algorithm>
 #include <chrono>
@@ -49,6 +50,30 @@ void FlattenInto(TCheckSnapshot&& Snapshot, std::deque<TCheckSlice>& Slices)
 
 // Slices handed to the walk at most this far ahead of it.
 constexpr size_t SlicesAhead = 4;
+
+// Where the requests for slices go on the owner's thread. They are posted at low priority, so that the
+// owner's own pending work (a paint, input) goes first.
+class TFeedContext : public QObject {
+public:
+    explicit TFeedContext(std::function<void()> Feed) : FFeed(std::move(Feed)) {}
+    static QEvent::Type FeedEvent()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    void Post() { QCoreApplication::postEvent(this, new QEvent(FeedEvent()), Qt::LowEventPriority); }
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        if (Event->type() != FeedEvent()) return QObject::event(Event);
+        FFeed();
+        return true;
+    }
+
+private:
+    std::function<void()> FFeed;
+};
 
 }  // namespace
 
@@ -123,7 +148,7 @@ TCheckSnapshot CheckSnapshot(TImageCollection* Collection)
     return snapshot;
 }
 
-TChecker::TChecker() : FContext(std::make_unique<QObject>())
+TChecker::TChecker() : FContext(std::make_unique<TFeedContext>([this] { Feed(); }))
 {
     FThread = std::thread([this] { Execute(); });
 }
@@ -210,7 +235,7 @@ void TChecker::AskForSlices()
         if (!FOpen || FFeedAsked || FSlices.size() >= SlicesAhead / 2) return;
         FFeedAsked = true;
     }
-    QMetaObject::invokeMethod(FContext.get(), [this] { Feed(); }, Qt::QueuedConnection);
+    static_cast<TFeedContext*>(FContext.get())->Post();
 }
 
 void TChecker::Feed()
@@ -243,7 +268,7 @@ void TChecker::Feed()
         if (more) FFeedAsked = true;
     }
     FWake.notify_all();
-    if (more) QMetaObject::invokeMethod(FContext.get(), [this] { Feed(); }, Qt::QueuedConnection);
+    if (more) static_cast<TFeedContext*>(FContext.get())->Post();
 }
 
 void TChecker::WaitUntilDone()

@@ -70,6 +70,14 @@ bool AnyMarked(const TXOMClass* List)
     return false;
 }
 
+// Unmarks every entry of the list. Reading the marks first lets the reads of many entries overlap; only the
+// marked ones are written.
+void UnMarkEvery(const TXOMClass* List)
+{
+    for (TCollectionItem* item : List->ItemList())
+        if (auto* object = static_cast<TXOMObject*>(item); object->Marked()) object->UnMark();
+}
+
 // Whether the clipboard holds what Paste takes: a bitmap, or the text form of an image model.
 bool ClipboardHoldsPaste()
 {
@@ -763,8 +771,8 @@ void TfraCollectionViewer::PreloadCatalogInfo(TImageCollection* Collection, int 
 void TfraCollectionViewer::FillList(TImageCollection* Collection, bool ResetRatings)
 {
     if (CurrentCollection) {
-        CurrentCollection->Items()->UnMarkAll();
-        CurrentCollection->SubFolders()->UnMarkAll();
+        UnMarkEvery(CurrentCollection->Items());
+        UnMarkEvery(CurrentCollection->SubFolders());
     }
     FUpEntry->SetMarked(false);
     ResetRows(0);
