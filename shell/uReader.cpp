@@ -13,6 +13,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
@@ -27,7 +28,7 @@ constexpr int MaxReaders = 16;
 // Deliveries of one pool on their way to the GUI thread before a reader waits for room.
 constexpr size_t MaxInFlight = 32;
 // The longest the GUI thread runs deliveries before its other queued work gets a turn.
-constexpr qint64 DeliverySliceMs = 8;
+constexpr qint64 DeliverySliceMs = 4;
 // Above this thumbnail size the full picture is loaded before the thumbnail is made.
 constexpr int FullPictureThumbSize = 160;
 
@@ -535,7 +536,9 @@ void TReaderList::DrainDeliveries()
             qCWarning(lcShell) << "the read callback failed:" << e.Message();
         }
     }
-    QMetaObject::invokeMethod(FContext, [this] { DrainDeliveries(); }, Qt::QueuedConnection);
+    // The rest follows from a zero timer, not a posted call: the posted events of one round of the event loop
+    // include those posted while it runs, so a posted continuation would run before any timer or other source.
+    QTimer::singleShot(0, FContext, [this] { DrainDeliveries(); });
 }
 
 }  // namespace brs
