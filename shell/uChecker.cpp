@@ -1,5 +1,6 @@
 #include "uChecker.h"
 
+#include "uHandoff.h"
 #include "uShellLog.h"
 
 #include "catalog/kvDataModule.h"
@@ -51,29 +52,6 @@ void FlattenInto(TCheckSnapshot&& Snapshot, std::deque<TCheckSlice>& Slices)
 // Slices handed to the walk at most this far ahead of it.
 constexpr size_t SlicesAhead = 4;
 
-// Where the requests for slices go on the owner's thread. They are posted at low priority, so that the
-// owner's own pending work (a paint, input) goes first.
-class TFeedContext : public QObject {
-public:
-    explicit TFeedContext(std::function<void()> Feed) : FFeed(std::move(Feed)) {}
-    static QEvent::Type FeedEvent()
-    {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    void Post() { QCoreApplication::postEvent(this, new QEvent(FeedEvent()), Qt::LowEventPriority); }
-
-protected:
-    bool event(QEvent* Event) override
-    {
-        if (Event->type() != FeedEvent()) return QObject::event(Event);
-        FFeed();
-        return true;
-    }
-
-private:
-    std::function<void()> FFeed;
-};
 
 }  // namespace
 
@@ -148,7 +126,7 @@ TCheckSnapshot CheckSnapshot(TImageCollection* Collection)
     return snapshot;
 }
 
-TChecker::TChecker() : FContext(std::make_unique<TFeedContext>([this] { Feed(); }))
+TChecker::TChecker() : FContext(std::make_unique<THandoffContext>([this] { Feed(); }))
 {
     FThread = std::thread([this] { Execute(); });
 }
@@ -235,7 +213,8 @@ void TChecker::AskForSlices()
         if (!FOpen || FFeedAsked || FSlices.size() >= SlicesAhead / 2) return;
         FFeedAsked = true;
     }
-    static_cast<TFeedContext*>(FContext.get())->Post();
+    // At low priority: the GUI thread's own pending work (a paint, input) goes first.
+    static_cast<THandoffContext*>(FContext.get())->Post(Qt::LowEventPriority);
 }
 
 void TChecker::Feed()
@@ -268,7 +247,7 @@ void TChecker::Feed()
         if (more) FFeedAsked = true;
     }
     FWake.notify_all();
-    if (more) static_cast<TFeedContext*>(FContext.get())->Post();
+    if (more) static_cast<THandoffContext*>(FContext.get())->Post(Qt::LowEventPriority);
 }
 
 void TChecker::WaitUntilDone()

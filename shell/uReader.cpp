@@ -1,5 +1,6 @@
 #include "uReader.h"
 
+#include "uHandoff.h"
 #include "uShellLog.h"
 
 #include "catalog/uCatalog.h"
@@ -332,7 +333,7 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
 
 TReaderList::TReaderList(TThreadPriority Priority, int Count, bool HotReading, TReaderReadEvent OnRead,
                          int ThumbSize, bool ReadCatalog, bool BufferToCatalog, TCatalog* Catalog)
-    : FOnRead(std::move(OnRead)), FCatalog(Catalog), FContext(new QObject)
+    : FOnRead(std::move(OnRead)), FCatalog(Catalog), FContext(new THandoffContext([this] { DrainDeliveries(); }))
 {
     FSettings.ThumbSize = ThumbSize;
     FSettings.HotReading = HotReading;
@@ -508,7 +509,7 @@ void TReaderList::Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Ge
         post = !FDrainPosted;
         FDrainPosted = true;
     }
-    if (post) QMetaObject::invokeMethod(FContext, [this] { DrainDeliveries(); }, Qt::QueuedConnection);
+    if (post) static_cast<THandoffContext*>(FContext)->Post();
 }
 
 void TReaderList::DrainDeliveries()
