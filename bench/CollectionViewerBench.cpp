@@ -70,6 +70,8 @@ QByteArray ThumbnailBytes()
 struct TResult {
     double Ms = 0;
     double MiB = 0;
+    double WalkMs = 0;   // the viewer: until the checker's walk ended
+    double WalkMiB = 0;  // and the heap it added then
 };
 
 TResult Viewer(brs::TImageCollection* Collection)
@@ -82,7 +84,9 @@ TResult Viewer(brs::TImageCollection* Collection)
     viewer.SetCollection(Collection, false);
     UntilPainted(viewer.ActiveView());
     TResult r{Milliseconds(start), (double(HeapInUse()) - double(heap)) / (1024.0 * 1024.0)};
-    viewer.Checker()->Abort();
+    while (viewer.Checker()->Walking()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    r.WalkMs = Milliseconds(start);
+    r.WalkMiB = (double(HeapInUse()) - double(heap)) / (1024.0 * 1024.0);
     return r;
 }
 
@@ -139,24 +143,27 @@ int main(int argc, char** argv)
     }
 
     {
-        // The parts of the viewer's work: the checker's copy of the collection, and filling the list.
+        // Parts of the work: the checker's whole copy of the collection (the viewer copies it in slices from
+        // its event loop after the first paint, a few slices ahead of the walk), and filling the list.
         const size_t heap = HeapInUse();
         auto start = Clock::now();
         const brs::TCheckSnapshot snapshot = brs::CheckSnapshot(collection.get());
-        std::printf("of which: the checker's copy %.1f ms, %.2f MiB\n", Milliseconds(start),
-                    (double(HeapInUse()) - double(heap)) / (1024.0 * 1024.0));
+        std::printf("for comparison: the checker's whole copy %.1f ms, %.2f MiB (not taken by the viewer)\n",
+                    Milliseconds(start), (double(HeapInUse()) - double(heap)) / (1024.0 * 1024.0));
         brs::TfraCollectionViewer viewer;
         start = Clock::now();
         viewer.CurrentCollection = collection.get();
         viewer.FillList(collection.get(), false);
-        std::printf("of which: filling the list %.1f ms\n", Milliseconds(start));
+        std::printf("filling the list alone %.1f ms\n", Milliseconds(start));
         viewer.CurrentCollection = nullptr;
     }
-    std::vector<double> ours, ourMem, peer, peerMem;
+    std::vector<double> ours, ourMem, walk, walkMem, peer, peerMem;
     for (int r = 0; r < repeats; ++r) {
         const TResult v = Viewer(collection.get());
         ours.push_back(v.Ms);
         ourMem.push_back(v.MiB);
+        walk.push_back(v.WalkMs);
+        walkMem.push_back(v.WalkMiB);
         const TResult p = Peer(collection.get(), thumb);
         peer.push_back(p.Ms);
         peerMem.push_back(p.MiB);
@@ -164,6 +171,8 @@ int main(int argc, char** argv)
     const double t = Median(ours), tp = Median(peer), m = Median(ourMem), mp = Median(peerMem);
     std::printf("%d images, median of %d\n", images, repeats);
     std::printf("viewer:               %9.1f ms to the first paint, %8.2f MiB heap added\n", t, m);
+    std::printf("  checker's walk ended %9.1f ms,                    %8.2f MiB heap added\n", Median(walk),
+                Median(walkMem));
     std::printf("QStandardItemModel:   %9.1f ms to the first paint, %8.2f MiB heap added\n", tp, mp);
     std::printf("ratio (ours / peer):  time %.3f, memory %.3f (target: at most 0.1 each)\n", t / tp, m / mp);
     return 0;

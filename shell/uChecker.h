@@ -1,7 +1,8 @@
 // The thumbnail checker: a worker thread that walks a copy of the collection on show and reports every image
 // whose thumbnail must be made or renewed, in runs of "ReaderPassCount" images between two abort checks.
-// The copy is taken on the GUI thread (CheckSnapshot), so the GUI thread may change or free the collection
-// while a walk runs.
+// The copy is taken on the GUI thread, so the GUI thread may change or free the collection while a walk runs:
+// whole at the restart (CheckSnapshot), or in slices handed over while the walk goes on (RestartInSlices),
+// which keeps the GUI thread free and only a few slices in memory.
 #pragma once
 
 #include "model/uWallSched_ImageItem.h"
@@ -10,15 +11,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
+
+class QObject;
 
 namespace brs {
 
 class TImageCollection;
+class TCheckFeed;
 
 // One image as the walk sees it: its identity and the facts of the renewal rule.
 struct TCheckedImage {
@@ -37,6 +42,13 @@ struct TCheckSnapshot {
 
 // The copy of a collection for a walk (none gives an empty copy). GUI thread.
 TCheckSnapshot CheckSnapshot(TImageCollection* Collection);
+
+// A part of a walk: images of one collection in walk order. A collection's images may come in several slices;
+// the last of them says so (a collection without images gives one empty last slice).
+struct TCheckSlice {
+    std::vector<TCheckedImage> Images;
+    bool LastOfCollection = true;
+};
 
 class TChecker {
 public:
@@ -65,21 +77,43 @@ public:
     void Restart(TCheckSnapshot Snapshot, uint8_t Pass);
     // Restart over CheckSnapshot(Collection).
     void Restart(TImageCollection* Collection, uint8_t Pass);
-    // Waits until no walk runs (tests).
+    // Restart over the collection copied in slices on the thread that made the checker (the GUI thread, from
+    // its event loop), at most a few slices ahead of the walk. Each image is copied as it is when its slice is
+    // taken, in the order of the restart: images freed or moved to another list before then are left out, and
+    // so are collections freed before their turn; the rest are examined once each, however the lists are
+    // sorted meanwhile. Call it on that thread.
+    void RestartInSlices(TImageCollection* Collection, uint8_t Pass);
+    // Images per slice of RestartInSlices (tests).
+    void SetSliceSize(int Value);
+    // Waits until no walk runs (tests; a walk in slices needs the owner's event loop to end).
     void WaitUntilDone();
     bool Walking() const;
 
 private:
     void Execute();
     // False when the walk must end.
-    bool CheckCollection(const TCheckSnapshot& Collection, int RunLength);
+    bool Walk(int RunLength);
     bool MustEnd() const;
+    // Hands the next slices of the feed to the walk (the owner's thread).
+    void Feed();
+    void AskForSlices();
+    // Aborts the running walk and waits until the thread waits; the lock is held on return.
+    std::unique_lock<std::mutex> StopWalk();
 
     mutable std::mutex FLock;
     std::condition_variable FWake;
     // Held around each abort check with its report, and by Abort (which a report callback may call).
     std::recursive_mutex FReportLock;
-    std::optional<TCheckSnapshot> FWork;
+    // The walk's slices not walked yet; more come while FOpen is set.
+    std::deque<TCheckSlice> FSlices;
+    bool FWorkReady = false;  // a walk is to start
+    bool FOpen = false;
+    bool FFeedAsked = false;  // a call of Feed is on its way
+    uint64_t FEpoch = 0;      // moved on by every abort: a slice copied before it is dropped
+    int FSliceSize = 2048;
+    // The copy in slices, kept and used on the owner's thread only; its queued calls go to FContext.
+    std::unique_ptr<TCheckFeed> FFeed;
+    std::unique_ptr<QObject> FContext;
     uint8_t FPass = 1;
     uint8_t FWalkPass = 1;  // the running walk's, read on the checker's thread only
     bool FWalking = false;

@@ -1,5 +1,6 @@
 #include "uReader.h"
 
+#include "uHandoff.h"
 #include "uShellLog.h"
 
 #include "catalog/uCatalog.h"
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <pthread.h>
@@ -27,7 +29,7 @@ constexpr int MaxReaders = 16;
 // Deliveries of one pool on their way to the GUI thread before a reader waits for room.
 constexpr size_t MaxInFlight = 32;
 // The longest the GUI thread runs deliveries before its other queued work gets a turn.
-constexpr qint64 DeliverySliceMs = 8;
+constexpr qint64 DeliverySliceMs = 4;
 // Above this thumbnail size the full picture is loaded before the thumbnail is made.
 constexpr int FullPictureThumbSize = 160;
 
@@ -331,7 +333,7 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
 
 TReaderList::TReaderList(TThreadPriority Priority, int Count, bool HotReading, TReaderReadEvent OnRead,
                          int ThumbSize, bool ReadCatalog, bool BufferToCatalog, TCatalog* Catalog)
-    : FOnRead(std::move(OnRead)), FCatalog(Catalog), FContext(new QObject)
+    : FOnRead(std::move(OnRead)), FCatalog(Catalog), FContext(new THandoffContext([this] { DrainDeliveries(); }))
 {
     FSettings.ThumbSize = ThumbSize;
     FSettings.HotReading = HotReading;
@@ -507,7 +509,7 @@ void TReaderList::Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Ge
         post = !FDrainPosted;
         FDrainPosted = true;
     }
-    if (post) QMetaObject::invokeMethod(FContext, [this] { DrainDeliveries(); }, Qt::QueuedConnection);
+    if (post) static_cast<THandoffContext*>(FContext)->Post();
 }
 
 void TReaderList::DrainDeliveries()
@@ -535,7 +537,9 @@ void TReaderList::DrainDeliveries()
             qCWarning(lcShell) << "the read callback failed:" << e.Message();
         }
     }
-    QMetaObject::invokeMethod(FContext, [this] { DrainDeliveries(); }, Qt::QueuedConnection);
+    // The rest follows from a zero timer, not a posted call: the posted events of one round of the event loop
+    // include those posted while it runs, so a posted continuation would run before any timer or other source.
+    QTimer::singleShot(0, FContext, [this] { DrainDeliveries(); });
 }
 
 }  // namespace brs

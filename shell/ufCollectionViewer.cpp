@@ -63,6 +63,22 @@ template <class TList> auto SingleMarkedOf(TList* List) -> decltype(List->Items(
     return found;
 }
 
+// Whether any entry of the list is marked.
+bool AnyMarked(const TXOMClass* List)
+{
+    for (const TCollectionItem* item : List->ItemList())
+        if (static_cast<const TXOMObject*>(item)->Marked()) return true;
+    return false;
+}
+
+// Unmarks every entry of the list. Reading the marks first lets the reads of many entries overlap; only the
+// marked ones are written.
+void UnMarkEvery(const TXOMClass* List)
+{
+    for (TCollectionItem* item : List->ItemList())
+        if (auto* object = static_cast<TXOMObject*>(item); object->Marked()) object->UnMark();
+}
+
 // Whether the clipboard holds what Paste takes: a bitmap, or the text form of an image model.
 bool ClipboardHoldsPaste()
 {
@@ -178,6 +194,22 @@ QIcon TCollectionListModel::Thumbnail(TImageItem* Image) const
     const QPixmap picture = FViewer->Painter()->Thumbnail(Image);
     return picture.isNull() ? QIcon() : QIcon(picture);
 }
+
+// The report's columns without rows.
+class TColumnsOnlyModel : public QAbstractTableModel {
+public:
+    explicit TColumnsOnlyModel(TCollectionListModel* Rows) : QAbstractTableModel(Rows), FRows(Rows) {}
+    int rowCount(const QModelIndex&) const override { return 0; }
+    int columnCount(const QModelIndex& Parent) const override { return FRows->columnCount(Parent); }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+    QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override
+    {
+        return FRows->headerData(Section, Orientation, Role);
+    }
+
+private:
+    TCollectionListModel* FRows;
+};
 
 // ---- The views -----------------------------------------------------------------------------------------------
 
@@ -305,11 +337,10 @@ void TfraCollectionViewer::CreateControls()
     ListView1 = new TViewerListView(this);
     ReportView1 = new TViewerReportView(this);
     ListView1->setModel(ListModel);
-    ReportView1->setModel(ListModel);
-    // One selection: the report view works on the list view's selection model.
-    QItemSelectionModel* unused = ReportView1->selectionModel();
-    ReportView1->setSelectionModel(ListView1->selectionModel());
-    delete unused;
+    // The report view holds the rows only while it shows them: a hidden tree view lays out every row when
+    // the rows or the current row change. Meanwhile it holds the columns alone, so the header keeps its widths.
+    FColumnsOnly = new TColumnsOnlyModel(ListModel);
+    ReportView1->setModel(FColumnsOnly);
     connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& s, const QItemSelection& d) {
                 if (!FSyncing) ListSelectionChanged(s, d);
@@ -672,7 +703,8 @@ void TfraCollectionViewer::SetCollection(TImageCollection* Collection, bool Rese
     } resume{this};
     FillList(Collection, ResetRatings);
     RestartChecker(Collection);
-    UpdateStatus();
+    // FillList left only the first row marked.
+    UpdateStatus(dynamic_cast<TImageItem*>(ObjectAtIndex(0)) ? 1 : 0);
 }
 
 void TfraCollectionViewer::RefreshList(bool KeepFocus, bool ResetRatings)
@@ -740,8 +772,8 @@ void TfraCollectionViewer::PreloadCatalogInfo(TImageCollection* Collection, int 
 void TfraCollectionViewer::FillList(TImageCollection* Collection, bool ResetRatings)
 {
     if (CurrentCollection) {
-        CurrentCollection->Items()->UnMarkAll();
-        CurrentCollection->SubFolders()->UnMarkAll();
+        UnMarkEvery(CurrentCollection->Items());
+        UnMarkEvery(CurrentCollection->SubFolders());
     }
     FUpEntry->SetMarked(false);
     ResetRows(0);
@@ -760,8 +792,19 @@ void TfraCollectionViewer::FillList(TImageCollection* Collection, bool ResetRati
     SetListCount();
     if (ListModel->Count() > 0) {
         TPersistent* first = ObjectAtIndex(0);
-        if (auto* object = dynamic_cast<TXOMObject*>(first); object && first != FUpEntry.get()) object->SetMarked(true);
-        SyncSelection();
+        auto* object = dynamic_cast<TXOMObject*>(first);
+        const bool marked = object && first != FUpEntry.get();
+        if (marked) object->SetMarked(true);
+        if (Collection == CurrentCollection) {
+            // Every other mark was just removed: the selection is the first row or nothing.
+            FSyncing = true;
+            QItemSelection selection;
+            if (marked) selection.select(ListModel->index(0, 0), ListModel->index(0, vcColumnCount - 1));
+            ListView1->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+            FSyncing = false;
+        } else {
+            SyncSelection();
+        }
         ListView1->selectionModel()->setCurrentIndex(ListModel->index(0, 0), QItemSelectionModel::NoUpdate);
     }
 }
@@ -907,7 +950,8 @@ QAbstractItemView* TfraCollectionViewer::ActiveView() const
 
 void TfraCollectionViewer::RestartChecker(TImageCollection* Collection)
 {
-    FChecker->Restart(Collection, TwoPassReader ? 1 : 0);
+    // Copied in slices from the event loop once the list is on screen; the walk follows the copy.
+    FChecker->RestartInSlices(Collection, TwoPassReader ? 1 : 0);
 }
 
 void TfraCollectionViewer::QueueCheckedImage(const TCheckedImage& Image, uint8_t Pass)
@@ -1125,8 +1169,9 @@ TViewerState TfraCollectionViewer::ActionState() const
     if (c) {
         s.N = c->Images();
         s.HasSubCollections = c->SubFolders()->Count() > 0;
-        s.M = c->Items()->CountMarked();
-        s.MS = c->SubFolders()->CountMarked();
+        // The commands ask only whether anything is marked: the first mark found ends the search.
+        s.M = AnyMarked(c->Items()) ? 1 : 0;
+        s.MS = AnyMarked(c->SubFolders()) ? 1 : 0;
         s.FromCat = c->FromCatalog();
         s.FromDisk = c->FromExplorer();
         s.Up = c->ParentCollection() != nullptr;
@@ -1188,12 +1233,14 @@ void TfraCollectionViewer::UpdateActions()
     }
 }
 
-void TfraCollectionViewer::UpdateStatus()
+void TfraCollectionViewer::UpdateStatus() { UpdateStatus(MarkedCount()); }
+
+void TfraCollectionViewer::UpdateStatus(int Marked)
 {
     pnlInfo2->setText(Format(Tr("%d in queue"), {FReaderPool->QueuedCount()}));
     const int images = CurrentCollection ? CurrentCollection->Images() : 0;
     pnlInfo->setText(Format(Tr("%s images"), {QString::number(images)}));
-    pnlSelected->setText(Format(Tr("%s selected"), {QString::number(MarkedCount())}));
+    pnlSelected->setText(Format(Tr("%s selected"), {QString::number(Marked)}));
     for (QWidget* panel : {static_cast<QWidget*>(pnlInfo2), static_cast<QWidget*>(pnlInfo),
                            static_cast<QWidget*>(pnlSelected)})
         panel->update();

@@ -363,6 +363,8 @@ private:
     void CreateDrawing();
     // Runs the command's handler, when it has one.
     void RunCommand(const QString& Name);
+    // UpdateStatus with the number of marked images already known.
+    void UpdateStatus(int Marked);
     // Marks the object of the row, and focuses the row and scrolls it into view.
     void MarkAndFocus(int Row, TXOMObject* Object);
     // The list's row count, the views' selection changes not copied into the marks.
@@ -371,6 +373,8 @@ private:
     void WriteColumnWidths();
     // Shows the style in the widgets without recording it.
     void ShowViewStyle(TViewStyle Style);
+    // The report view given the rows (with the shared selection) or only the columns.
+    void AttachReportRows(bool Rows);
     void UpdateClipboardState();
     bool ListHasFocus() const;
     bool Editing() const;
@@ -383,6 +387,7 @@ private:
     int FScaleFactor = 1;
     TViewStyle FViewStyle = vsIcon;
     QSize FIconSpacing;
+    QAbstractItemModel* FColumnsOnly = nullptr;  // the report's columns without rows
     TOwnedPtr<TImageCollection> FUpEntry;
     TOwnedPtr<TOptions> FOwnOptions;
     TOwnedPtr<TImageItems> FSpareItems;

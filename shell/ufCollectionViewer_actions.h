@@ -34,8 +34,8 @@ struct TViewerState {
     bool S = false;         // a collection is shown
     int N = 0;              // its images
     bool HasSubCollections = false;
-    int M = 0;              // marked images
-    int MS = 0;             // marked sub-collections
+    int M = 0;              // marked images (the frame gives 1 for any: no decision counts them)
+    int MS = 0;             // marked sub-collections (likewise)
     bool Vis = false;       // the viewer is visible
     bool Foc = false;       // the list has the keyboard focus
     bool Ed = false;        // a caption is being edited

@@ -103,6 +103,7 @@ void TfraCollectionViewer::ShowViewStyle(TViewStyle Style)
     const bool focused = before->hasFocus();
     setUpdatesEnabled(false);
     FViewStyle = Style;
+    AttachReportRows(Style == vsReport);
     if (Style == vsReport) {
         pnlList->setCurrentWidget(ReportView1);
     } else {
@@ -118,6 +119,22 @@ void TfraCollectionViewer::ShowViewStyle(TViewStyle Style)
     if (focused) ActiveView()->setFocus();
     const QModelIndex current = ListView1->selectionModel()->currentIndex();
     if (current.isValid()) ActiveView()->scrollTo(current);
+}
+
+void TfraCollectionViewer::AttachReportRows(bool Rows)
+{
+    QAbstractItemModel* model = Rows ? static_cast<QAbstractItemModel*>(ListModel) : FColumnsOnly;
+    if (ReportView1->model() == model) return;
+    // Both models have the same columns: the header keeps its sections and their widths.
+    QItemSelectionModel* own = ReportView1->selectionModel();
+    ReportView1->setModel(model);
+    if (own && own != ListView1->selectionModel()) delete own;
+    // With the rows, the report view works on the list view's selection model: one selection.
+    if (Rows) {
+        QItemSelectionModel* made = ReportView1->selectionModel();
+        ReportView1->setSelectionModel(ListView1->selectionModel());
+        delete made;
+    }
 }
 
 void TfraCollectionViewer::ShowViewCommand(TViewStyle Style)

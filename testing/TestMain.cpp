@@ -8,6 +8,16 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 
+#ifdef BRS_TSAN_SUPPRESSIONS
+// ThreadSanitizer builds: reports whose racing accesses lie inside the uninstrumented system and Qt libraries
+// (their locks and atomics are invisible to it) are suppressed by testing/tsan.supp, and the tests' child
+// processes may run after a fork. TSAN_OPTIONS given at the run add to these.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppressions=" BRS_TSAN_SUPPRESSIONS " die_after_fork=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

@@ -17,7 +17,7 @@ protected:
         ShellTest::SetUp();
         Root.reset(NewObject<TImageCollection>(nullptr));
         Checker.OnReport = [this](const TCheckedImage& Image, uint8_t Pass) {
-            const std::lock_guard guard(FLock);
+            const std::lock_guard guard(FReportsLock);
             Reports << Image.GUID;
             Passes.push_back(Pass);
         };
@@ -54,12 +54,24 @@ protected:
         Checker.Restart(Root.get(), Pass);
         Checker.WaitUntilDone();
     }
+    // A walk over the copy in slices, which the event loop makes.
+    void WalkInSlices(uint8_t Pass = 1)
+    {
+        Checker.RestartInSlices(Root.get(), Pass);
+        ASSERT_TRUE(RunUntil([this] { return !Checker.Walking(); }));
+    }
+    QStringList TakeReports()
+    {
+        const std::lock_guard guard(FReportsLock);
+        return std::exchange(Reports, {});
+    }
     TOwnedPtr<TImageCollection> Root;
     TChecker Checker;
     QStringList Reports;
     std::vector<int> Passes;
     std::vector<int> Runs;
     int Ends = 0;
+    std::mutex FReportsLock;  // Reports
 
 private:
     std::mutex FLock;
@@ -210,6 +222,136 @@ TEST_F(CheckerTest, RestartAbortsTheRunningWalk)
     EXPECT_LT(firstAtRestart, 2000);
     EXPECT_EQ(second.load(), 3);
     EXPECT_EQ(Ends, 2);
+}
+
+// ---- The copy in slices ---------------------------------------------------------------------------------------------
+
+TEST_F(CheckerTest, ACopyInSlicesReportsAndRunsAsTheWholeCopy)
+{
+    Root->SetFromExplorer(true);
+    AddImages(Root->SubFolders()->Add(), 23);
+    Root->SubFolders()->Add();  // no images
+    TImageCollection* deep = Root->SubFolders()->Add();
+    deep->SetFromExplorer(true);
+    AddImages(deep->SubFolders()->Add(), 9);
+    AddImages(deep, 4);
+    AddImages(Root.get(), 61);
+    const struct {
+        int SliceSize;
+        int PassCount;  // 0: no setting
+    } cases[] = {{1, 0}, {7, 0}, {7, 5}, {10, 10}, {2048, 0}, {2048, 20}, {3, 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "slice " << c.SliceSize << ", ReaderPassCount " << c.PassCount);
+        if (c.PassCount != 0) WriteToRegistry(QString(), QStringLiteral("ReaderPassCount"), Variant(c.PassCount));
+        else DeleteFromRegistry(QString(), QStringLiteral("ReaderPassCount"));
+        Runs.clear();
+        Walk(0);
+        const QStringList whole = TakeReports();
+        const std::vector<int> wholeRuns = std::exchange(Runs, {});
+        Checker.SetSliceSize(c.SliceSize);
+        WalkInSlices(0);
+        EXPECT_EQ(TakeReports(), whole);
+        EXPECT_EQ(Runs, wholeRuns);
+    }
+    EXPECT_EQ(Ends, 14);
+}
+
+TEST_F(CheckerTest, ACopyInSlicesLeavesOutWhatTheGuiThreadFreedBeforeItsSlice)
+{
+    // Changes made before any slice was taken: images freed, the rest sorted the other way, a sub-collection
+    // freed and another one's list emptied.
+    Root->SetFromExplorer(true);
+    AddImages(Root->SubFolders()->Add(), 5);
+    TImageCollection* emptied = Root->SubFolders()->Add();
+    AddImages(emptied, 4);
+    const QStringList kept = AddImages(Root->SubFolders()->Add(), 3);
+    const QStringList own = AddImages(Root.get(), 40);
+    Checker.SetSliceSize(6);
+    Checker.RestartInSlices(Root.get(), 1);
+    QStringList expected = kept;
+    for (int i = 39; i >= 0; i -= 3) Free(Root->Items()->Items(i));
+    for (int i = 0; i < own.size(); ++i)
+        if (i % 3 != 0) expected << own[i];
+    Root->Items()->Sort({QStringLiteral("FileName")}, stDescending);
+    Free(Root->SubFolders()->Items(0));
+    emptied->Items()->Clear();
+    ASSERT_TRUE(RunUntil([this] { return !Checker.Walking(); }));
+    // In the order of the restart, each image once.
+    EXPECT_EQ(TakeReports(), expected);
+    EXPECT_EQ(Ends, 1);
+}
+
+TEST_F(CheckerTest, ACopyInSlicesSeesEachImageOnceWhileTheGuiThreadChangesTheList)
+{
+    const QStringList own = AddImages(Root.get(), 600);
+    Checker.SetSliceSize(10);
+    std::atomic<int> reported{0};
+    Checker.OnReport = [&](const TCheckedImage& Image, uint8_t) {
+        {
+            const std::lock_guard guard(FReportsLock);
+            Reports << Image.GUID;
+        }
+        ++reported;
+        // Slow enough that the GUI thread changes the list between slices.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+    Checker.RestartInSlices(Root.get(), 1);
+    QSet<QString> freed;
+    int round = 0;
+    ASSERT_TRUE(RunUntil([&] {
+        // Now and then the last image of the restart's order freed, and the list sorted the other way.
+        if (freed.size() < 200 && ++round % 3 == 0) {
+            const QString last = own[own.size() - 1 - freed.size()];
+            freed << last;
+            Free(Root->FindItem(last));
+            Root->Items()->Sort({QStringLiteral("FileName")}, round % 2 ? stDescending : stAscending);
+        }
+        return !Checker.Walking();
+    }));
+    const QStringList seen = TakeReports();
+    ASSERT_GT(freed.size(), 0);
+    // Each image at most once, in the order of the restart; every image still there was seen.
+    EXPECT_EQ(QSet<QString>(seen.cbegin(), seen.cend()).size(), seen.size());
+    int at = 0;
+    for (const QString& guid : seen) {
+        const int index = own.indexOf(guid, at);
+        ASSERT_GE(index, 0) << guid.toStdString();
+        at = index + 1;
+    }
+    for (const QString& guid : own)
+        if (!freed.contains(guid)) {
+            EXPECT_TRUE(seen.contains(guid)) << guid.toStdString();
+        }
+    EXPECT_LT(seen.size(), own.size());
+}
+
+TEST_F(CheckerTest, ACopyInSlicesEndsWithAnAbortOrTheChecker)
+{
+    AddImages(Root.get(), 50);
+    Checker.SetSliceSize(5);
+    // Aborted before the first slice: the collection may go, nothing is reported, the walk ends.
+    Checker.RestartInSlices(Root.get(), 1);
+    Checker.Abort();
+    Root.reset();
+    ASSERT_TRUE(RunUntil([this] { return !Checker.Walking(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TakeReports().isEmpty());
+    // A whole copy after it walks alone.
+    Root.reset(NewObject<TImageCollection>(nullptr));
+    const QStringList guids = AddImages(Root.get(), 3);
+    Walk();
+    EXPECT_EQ(TakeReports(), guids);
+    // A checker destroyed with slices still to come.
+    TOwnedPtr<TImageCollection> big(NewObject<TImageCollection>(nullptr));
+    AddImages(big.get(), 100);
+    {
+        TChecker checker;
+        checker.SetSliceSize(3);
+        checker.RestartInSlices(big.get(), 1);
+        QCoreApplication::processEvents();
+    }
+    big.reset();
+    QCoreApplication::processEvents();
 }
 
 }  // namespace

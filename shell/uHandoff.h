@@ -1,0 +1,70 @@
+// A hand-off from a worker thread to the GUI thread through Qt's posted events, made visible to
+// ThreadSanitizer: Qt's event queue is not instrumented, so the sender marks the release before it posts and
+// the receiver the acquire when the posted call runs. Nothing in other builds.
+#pragma once
+
+#ifndef BRS_INSIDE_SHELL
+#error "a header private to the shell library"
+#endif
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <functional>
+
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* Address);
+extern "C" void __tsan_release(void* Address);
+#endif
+
+namespace brs {
+
+inline void HandoffRelease(const void* Channel)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(const_cast<void*>(Channel));
+#else
+    (void)Channel;
+#endif
+}
+
+inline void HandoffAcquire(const void* Channel)
+{
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(const_cast<void*>(Channel));
+#else
+    (void)Channel;
+#endif
+}
+
+// A GUI-thread object that runs its call for each Post, from any thread. The event is made before the release,
+// so that all the receiver reads of it was written before.
+class THandoffContext : public QObject {
+public:
+    explicit THandoffContext(std::function<void()> Call) : FCall(std::move(Call)) {}
+    void Post(Qt::EventPriority Priority = Qt::NormalEventPriority)
+    {
+        auto* event = new QEvent(Type());
+        HandoffRelease(this);
+        QCoreApplication::postEvent(this, event, Priority);
+    }
+
+protected:
+    bool event(QEvent* Event) override
+    {
+        HandoffAcquire(this);
+        if (Event->type() != Type()) return QObject::event(Event);
+        FCall();
+        return true;
+    }
+
+private:
+    static QEvent::Type Type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    std::function<void()> FCall;
+};
+
+}  // namespace brs
