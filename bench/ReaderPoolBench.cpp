@@ -6,7 +6,7 @@
 // thumbnails), the longest gap of a 5 ms GUI heartbeat while the deliveries repaint a list view, and the
 // checker walking a folder tree next to "find DIR -type f -printf '%T@ %s\n'" over the same tree.
 //
-//   brs_bench_reader_pool [--count N] [--width W] [--height H] [--walk N]
+//   brs_bench_reader_pool [--count N] [--width W] [--height H] [--walk N] [--walk-only]
 #include "CameraJpegs.h"
 #include "PeerTools.h"
 
@@ -156,6 +156,54 @@ TOwnedPtr<TImageCollection> MakeTree(const QDir& Dir, int Count)
     return root;
 }
 
+// The checker's walk of a tree of Count images, current so that nothing is reported: once over a whole copy
+// taken first (the copy timed apart), once copied in slices from the event loop as the viewer restarts it;
+// next to find over the same tree.
+int WalkTree(const QDir& Folder, int Count)
+{
+    std::printf("making a tree of %d files ...\n", Count);
+    TOwnedPtr<TImageCollection> tree = MakeTree(Folder, Count);
+    if (!tree) return 1;
+    const auto runFind = [&] {
+        return VipsMs({QStringLiteral("find"), Folder.filePath(QStringLiteral("tree")), QStringLiteral("-type"),
+                       QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%T@ %s\\n")},
+                      Folder, {});
+    };
+    // find first: its reading of the folders warms the cache for both walks as it would for the peer
+    const double findMs = runFind();
+    QElapsedTimer clock;
+    clock.start();
+    TCheckSnapshot snapshot = CheckSnapshot(tree.get());
+    const double snapshotMs = clock.nsecsElapsed() / 1e6;
+    std::atomic<int> reported{0};
+    double wholeMs = 0;
+    {
+        TChecker checker;
+        checker.OnReport = [&](const TCheckedImage&, uint8_t) { ++reported; };
+        clock.restart();
+        checker.Restart(std::move(snapshot), 1);
+        checker.WaitUntilDone();
+        wholeMs = clock.nsecsElapsed() / 1e6;
+    }
+    double slicedMs = 0;
+    {
+        TChecker checker;
+        std::atomic<bool> ended{false};
+        checker.OnReport = [&](const TCheckedImage&, uint8_t) { ++reported; };
+        checker.OnEnd = [&](TChecker*) { ended = true; };
+        clock.restart();
+        checker.RestartInSlices(tree.get(), 1);
+        while (!ended) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        slicedMs = clock.nsecsElapsed() / 1e6;
+    }
+    const double find = std::min(findMs, runFind());
+    std::printf("checker over %d images (%d reported): walk of a whole copy %.0f ms (the copy on the GUI thread "
+                "%.0f ms before it), walk copied in slices %.0f ms; find %.0f ms (best of two); ratios walk / find "
+                "%.3f (whole copy) and %.3f (slices)\n",
+                Count, reported.load(), wholeMs, snapshotMs, slicedMs, find, wholeMs / find, slicedMs / find);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -169,11 +217,19 @@ int main(int argc, char** argv)
                       QStringLiteral("500")});
     parser.addOption({QStringLiteral("walk"), QStringLiteral("Images of the checker's walk (100000)."),
                       QStringLiteral("N"), QStringLiteral("100000")});
+    parser.addOption({QStringLiteral("walk-only"), QStringLiteral("Only the checker's walk next to find.")});
     parser.process(app);
     const TBenchSize size = SizeOptions(parser);
     const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 4, 5000);
     const int walk = std::clamp(parser.value(QStringLiteral("walk")).toInt(), 1000, 1000000);
     const TDataModelSetup model;
+    if (parser.isSet(QStringLiteral("walk-only"))) {
+        QTemporaryDir dir(ScratchDirTemplate(QStringLiteral("brs_bench_reader_pool")));
+        PrintLoadAverage("before");
+        const int result = WalkTree(QDir(dir.path()), walk);
+        PrintLoadAverage("after");
+        return result;
+    }
 
     const QString vipsthumbnail = QStandardPaths::findExecutable(QStringLiteral("vipsthumbnail"));
     if (vipsthumbnail.isEmpty()) {
@@ -238,28 +294,7 @@ int main(int argc, char** argv)
                     painted.AllMs, painted.LongestGapMs);
     }
 
-    std::printf("making a tree of %d files ...\n", walk);
-    TOwnedPtr<TImageCollection> tree = MakeTree(folder, walk);
-    if (!tree) return 1;
-    QElapsedTimer clock;
-    clock.start();
-    TCheckSnapshot snapshot = CheckSnapshot(tree.get());
-    const double snapshotMs = clock.nsecsElapsed() / 1e6;
-    TChecker checker;
-    std::atomic<int> reported{0};
-    std::atomic<bool> ended{false};
-    checker.OnReport = [&](const TCheckedImage&, uint8_t) { ++reported; };
-    checker.OnEnd = [&](TChecker*) { ended = true; };
-    clock.restart();
-    checker.Restart(std::move(snapshot), 1);
-    checker.WaitUntilDone();
-    const double walkMs = clock.nsecsElapsed() / 1e6;
-    const double findMs = VipsMs({QStringLiteral("find"), folder.filePath(QStringLiteral("tree")), QStringLiteral("-type"),
-                                  QStringLiteral("f"), QStringLiteral("-printf"), QStringLiteral("%T@ %s\\n")},
-                                 folder, {});
-    std::printf("checker over %d images: walk %.0f ms (%d reported), snapshot on the GUI thread %.0f ms; find "
-                "%.0f ms; ratio walk / find %.3f\n",
-                walk, walkMs, reported.load(), snapshotMs, findMs, walkMs / findMs);
+    if (WalkTree(folder, walk) != 0) return 1;
     PrintLoadAverage("after");
     return 0;
 }

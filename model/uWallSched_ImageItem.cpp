@@ -230,12 +230,15 @@ void TImageItem::CheckExpired()
     if (ThumbStream.isEmpty() || FileSize == 0 || FileStampGMT(FileName) != FileStamp) Expired = true;
 }
 
-bool ThumbMustBeRenewed(const TThumbFacts& Facts)
+bool ThumbMustBeRenewed(const TThumbFacts& Facts, TFileStamps* Stamps)
 {
     if (!Facts.MediumLoaded) return !Facts.HasThumb;
     if (Facts.Expired || !Facts.HasThumb) return true;
-    if (Facts.WatchFile && QFileInfo::exists(Facts.FileName) && FileStampGMT(Facts.FileName) != Facts.FileStamp)
-        return true;
+    if (Facts.WatchFile) {
+        TFileStamps own;
+        TDateTime stamp = 0;
+        if ((Stamps ? Stamps : &own)->Read(Facts.FileName, stamp) && stamp != Facts.FileStamp) return true;
+    }
     return Facts.FileSize == 0;
 }
 

@@ -25,6 +25,7 @@ class TImageItem;
 class TImageCollection;
 class TImageModel;
 class TResizeSettings;
+class TFileStamps;
 class TFrameDesign;
 class THTMLResource;
 class TImageCaptions;
@@ -76,7 +77,8 @@ struct TThumbFacts {
 };
 // The medium absent: when there is no thumbnail. Present: when expired, without thumbnail, with a watched
 // file that exists and whose last-write stamp differs from FileStamp, or with FileSize 0.
-bool ThumbMustBeRenewed(const TThumbFacts& Facts);
+// Stamps, when given, reads the file's stamp (a walk over many records passes one reader for all of them).
+bool ThumbMustBeRenewed(const TThumbFacts& Facts, TFileStamps* Stamps = nullptr);
 
 // The file name of an image record: a text that, when assigned, tells the list holding the record, so that
 // the list's index of file names follows direct writes (batch rename, folder filling) as well as writes

@@ -5,6 +5,7 @@
 
 #include "catalog/kvDataModule.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/system/omPublic_File.h"
 #include "model/uWallSched_Collections.h"
 
 #include <QCoreApplication>
@@ -299,6 +300,7 @@ bool TChecker::Walk(int RunLength)
     // Runs of RunLength images of one collection between two abort checks; below 1, a collection in one run.
     const int run = RunLength < 1 ? std::numeric_limits<int>::max() : RunLength;
     int examined = 0;  // of the collection under way
+    TFileStamps stamps;  // the images of one folder follow each other: their folder stays open
     while (true) {
         TCheckSlice slice;
         {
@@ -313,7 +315,7 @@ bool TChecker::Walk(int RunLength)
         AskForSlices();
         for (const TCheckedImage& image : slice.Images) {
             ++examined;
-            if (ThumbMustBeRenewed(image.Facts)) {
+            if (ThumbMustBeRenewed(image.Facts, &stamps)) {
                 // The check and the report under one lock: once Abort returned, no report of this walk comes.
                 const std::lock_guard guard(FReportLock);
                 if (MustEnd()) return false;

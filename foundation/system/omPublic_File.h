@@ -75,6 +75,24 @@ void BackupFile(const QString& FileName, const QString& Folder);
 // 0 for an empty name, a missing file or any error. FileStampGMT gives the same value.
 TDateTime FileStamp(const QString& FileName);
 TDateTime FileStampGMT(const QString& FileName);
+// Reads the stamps of many files one after another, as FileStamp gives them, with one system call each: the
+// folder of the last file stays open and the next file of that folder is looked up relative to it (as find
+// does), not through its whole path again. Not shared between threads.
+class TFileStamps {
+public:
+    TFileStamps() = default;
+    TFileStamps(const TFileStamps&) = delete;
+    TFileStamps& operator=(const TFileStamps&) = delete;
+    ~TFileStamps();
+    // False when nothing exists at that name (Stamp then 0); a file or folder that exists gives its stamp,
+    // 0 when its time cannot be given in local time.
+    bool Read(const QString& FileName, TDateTime& Stamp);
+
+private:
+    void CloseFolder();
+    QByteArray FFolder;
+    int FFolderHandle = -1;
+};
 // Sets a file's last-write time to Value taken as local time (truncated to even seconds); false when the
 // file does not exist or the time cannot be set.
 bool SetFileStamp(const QString& FileName, TDateTime Value);

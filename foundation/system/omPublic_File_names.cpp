@@ -12,6 +12,11 @@
 #include <array>
 #include <iterator>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
 namespace brs {
 
 namespace {
@@ -172,15 +177,58 @@ QDateTime ToEvenSeconds(const QDateTime& value)
     return QDateTime(value.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), value.timeSpec());
 }
 
+// A last-write time in seconds since 1970 as a local date and time, truncated to even seconds.
+TDateTime LocalEvenSeconds(time_t Seconds)
+{
+    struct tm local {};
+    if (!localtime_r(&Seconds, &local)) return 0;
+    const TDateTime date = EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const TDateTime time = EncodeTime(local.tm_hour, local.tm_min, local.tm_sec - local.tm_sec % 2, 0);
+    return date >= 0 ? date + time : date - time;
+}
+
 }  // namespace
 
 TDateTime FileStamp(const QString& FileName)
 {
-    if (FileName.isEmpty()) return 0;
-    const QFileInfo info(FileName);
-    if (!info.exists()) return 0;
-    const QDateTime modified = info.lastModified();
-    return modified.isValid() ? QDateTimeToDateTime(ToEvenSeconds(modified.toLocalTime())) : 0;
+    TFileStamps stamps;
+    TDateTime stamp = 0;
+    stamps.Read(FileName, stamp);
+    return stamp;
+}
+
+TFileStamps::~TFileStamps() { CloseFolder(); }
+
+void TFileStamps::CloseFolder()
+{
+    if (FFolderHandle >= 0) ::close(FFolderHandle);
+    FFolderHandle = -1;
+    FFolder.clear();
+}
+
+bool TFileStamps::Read(const QString& FileName, TDateTime& Stamp)
+{
+    Stamp = 0;
+    if (FileName.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(FileName);
+    const qsizetype slash = path.lastIndexOf('/');
+    struct stat info {};
+    int result = -1;
+    if (slash > 0 && slash + 1 < path.size()) {
+        const QByteArray folder = path.left(slash);
+        if (folder != FFolder) {
+            CloseFolder();
+            FFolderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (FFolderHandle >= 0) FFolder = folder;
+        }
+        result = FFolderHandle >= 0 ? ::fstatat(FFolderHandle, path.constData() + slash + 1, &info, 0)
+                                    : ::stat(path.constData(), &info);
+    } else {
+        result = ::stat(path.constData(), &info);
+    }
+    if (result != 0) return false;
+    Stamp = LocalEvenSeconds(info.st_mtim.tv_sec);
+    return true;
 }
 
 TDateTime FileStampGMT(const QString& FileName) { return FileStamp(FileName); }

@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace brs {
 namespace {
 
@@ -158,6 +161,54 @@ TEST_F(FileHelpers, FileStampKeepsEvenSecondsInLocalTime)
     EXPECT_EQ(FileStampGMT(QString()), 0);
     EXPECT_GT(FileStamp(Root()), 0);
     EXPECT_FALSE(SetFileStamp(Path("missing"), when));
+}
+
+// Stamps read one after another by one reader, whose folder stays open between files of one folder, agree
+// with the file's time as Qt gives it in local time (truncated to even seconds), in any order of folders.
+TEST_F(FileHelpers, FileStampsOfManyFilesAgreeWithTheirTimes)
+{
+    QDir(Root()).mkpath(QStringLiteral("a/b"));
+    QDir(Root()).mkpath(QStringLiteral("c"));
+    struct TCase {
+        QString Name;
+        int64_t Seconds;  // since 1970, UTC
+    };
+    const std::vector<TCase> cases = {
+        {Make("a/one.jpg"), 1623767413},      // odd second
+        {Make("a/two.jpg"), 1623767414},      // even
+        {Make("a/b/three.jpg"), 946684799},   // the last second of 1999 (odd)
+        {Make("c/Ärger ü.jpg"), 1700000000},  // a name outside ASCII
+        {Make("a/four.jpg"), 86401},          // 2 January 1970
+    };
+    for (const TCase& c : cases) {
+        const struct timespec times[2] = {{static_cast<time_t>(c.Seconds), 0}, {static_cast<time_t>(c.Seconds), 700000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(c.Name).constData(), times, 0), 0) << qPrintable(c.Name);
+    }
+    const auto expected = [](int64_t Seconds) {
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(Seconds).toLocalTime();
+        const QTime t = local.time();
+        return EncodeDate(local.date().year(), local.date().month(), local.date().day()) +
+               EncodeTime(t.hour(), t.minute(), t.second() - t.second() % 2, 0);
+    };
+    TFileStamps stamps;
+    // Back and forth between the folders, and each file twice.
+    for (const int i : {0, 2, 1, 3, 0, 4, 4, 2, 1}) {
+        TDateTime stamp = -1;
+        ASSERT_TRUE(stamps.Read(cases[i].Name, stamp)) << qPrintable(cases[i].Name);
+        EXPECT_DOUBLE_EQ(stamp, expected(cases[i].Seconds)) << qPrintable(cases[i].Name);
+        EXPECT_DOUBLE_EQ(FileStamp(cases[i].Name), stamp);
+    }
+    TDateTime stamp = -1;
+    EXPECT_FALSE(stamps.Read(Path("a/missing.jpg"), stamp));  // in the folder held open
+    EXPECT_EQ(stamp, 0);
+    EXPECT_FALSE(stamps.Read(Path("gone/x.jpg"), stamp));     // a folder that does not exist
+    EXPECT_FALSE(stamps.Read(QString(), stamp));
+    EXPECT_TRUE(stamps.Read(Path("a/b"), stamp));             // a folder counts as existing
+    EXPECT_GT(stamp, 0);
+    // A file made after its folder was opened is seen.
+    const QString late = Make("a/b/late.jpg");
+    EXPECT_TRUE(stamps.Read(late, stamp));
+    EXPECT_DOUBLE_EQ(stamp, FileStamp(late));
 }
 
 TEST_F(FileHelpers, SizeOfFileCountsBeyondFourGigabytes)
