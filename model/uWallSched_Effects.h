@@ -40,8 +40,9 @@ bool NeedsPixels(TEffect Effect);    // true for a value outside the enumeration
 
 // The translated display names by ordinal; empty until InitEffectNames.
 extern std::array<QString, EffectCount> EffectNames;
-// Translates every display name into EffectNames, in ordinal order (once, at the unit's start), then
-// builds the effect catalogue AllEffects; ClearEffectNames frees it again.
+// Translates every display name into EffectNames, in ordinal order (once, at the unit's start); the data
+// model's start builds the effect catalogue AllEffects from them at a step of its own. ClearEffectNames
+// frees that catalogue (if still there) and the names.
 void InitEffectNames();
 void ClearEffectNames();
 

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QtEndian>
 
 namespace brs::test {
@@ -357,9 +358,18 @@ TEST_F(Frames, UnreadableOlderPicturesAreDroppedAndTheLibraryLoads)
         {"damaged data", PictureData("TBitmap", bmp.left(20), 20), PictureData("TGIFImage", Gif2x2().left(10), {})},
         {"empty block", QByteArray(""), QByteArray("")},
     };
+    // The warnings of the load, caught for the whole test.
+    static QStringList warnings;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType Type, const QMessageLogContext&, const QString& Text) {
+        if (Type == QtWarningMsg) warnings << Text;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     for (const Row& row : rows) {
         const QString file = Put(Scratch.filePath(QStringLiteral("bad.fmd")), LegacyLibrary(row.Texture, row.Mask));
+        warnings.clear();
         auto model = LoadLibrary(file);
+        // A warning for each of the layer's two pictures, saying it was dropped.
+        EXPECT_GE(warnings.filter(QStringLiteral("was dropped")).size(), 2) << row.Case << ": " << warnings.join(" | ").toStdString();
         ASSERT_EQ(model->FrameDesigns()->Count(), 1) << row.Case;
         TFramer* layer = model->FrameDesigns()->Items(0)->Framers()->Items(0);
         EXPECT_EQ(layer->FrameTexture()->Graphic(), nullptr) << row.Case;

@@ -6,11 +6,14 @@
 #include "shell/uPainter.h"
 
 #include "catalog/testing/uCatalogStandIn.h"
+#include "effects/transforms/VectorGraphics.h"
+#include "foundation/helpers/omPublic_Color.h"
 #include "foundation/setup/SharedPictures.h"
 
 #include <QBuffer>
 #include <QPainter>
 #include <QStandardItemModel>
+#include <optional>
 
 namespace brs::test {
 namespace {
@@ -25,6 +28,8 @@ constexpr int Collapsed = -1;
 struct TSpot {
     int Left, Top, Right, Bottom;
 };
+
+std::string Hex(QRgb Color) { return QString::number(Color, 16).toStdString(); }
 
 bool Near(QRgb A, const QColor& B, int Tolerance = 24)
 {
@@ -124,6 +129,31 @@ protected:
             }
         return true;
     }
+    // Whether the picture, shrunk to half size, is on the canvas with its top-left corner at the point: each
+    // canvas pixel near the mean of its 2 x 2 block of picture pixels where all four are opaque.
+    static bool ShowsHalved(const QImage& Canvas, const QImage& Picture, QPoint At, QString* Where = nullptr)
+    {
+        const QImage picture = Picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y + 1 < picture.height(); y += 2)
+            for (int x = 0; x + 1 < picture.width(); x += 2) {
+                int r = 0, g = 0, b = 0;
+                bool opaque = true;
+                for (const QPoint d : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(1, 1)}) {
+                    const QRgb p = picture.pixel(x + d.x(), y + d.y());
+                    opaque = opaque && qAlpha(p) == 255;
+                    r += qRed(p), g += qGreen(p), b += qBlue(p);
+                }
+                if (!opaque) continue;
+                const QPoint at = At + QPoint(x / 2, y / 2);
+                if (!Near(Canvas.pixel(at), QColor(r / 4, g / 4, b / 4), 48)) {
+                    if (Where)
+                        *Where = QStringLiteral("%1,%2: %3 for %4").arg(at.x()).arg(at.y()).arg(Hex(Canvas.pixel(at)).c_str())
+                                     .arg(QColor(r / 4, g / 4, b / 4).name());
+                    return false;
+                }
+            }
+        return true;
+    }
     // Whether no pixel of the rectangle differs from the colour.
     static bool Plain(const QImage& Canvas, const QRect& Area, const QColor& Color)
     {
@@ -198,6 +228,8 @@ TEST_F(PainterTest, PlacesEachHotSpotAndDrawsItsIndicatorThere)
     for (const TIndicatorCase& c : IndicatorCases) {
         SCOPED_TRACE(c.Name);
         Options->CatalogShowBestStar = true;
+        // At scale factor 2 the online indicator's corner overlaps the version indicator; it has a test of its own.
+        Options->ThumbShowOnlineInd = false;
         Options->ThumbShowCatalogInd = c.CatalogInd;
         Options->ThumbShowPreviewInd = c.PreviewInd;
         Options->ThumbShowVersionInd = c.VersionInd;
@@ -236,9 +268,43 @@ TEST_F(PainterTest, PlacesEachHotSpotAndDrawsItsIndicatorThere)
                                                                          -box.width() / 4, -box.height() / 4);
                 EXPECT_TRUE(Plain(canvas, QRect(box.left(), box.top(), box.width(), box.height() / 4 - 1), Back));
                 EXPECT_FALSE(Plain(canvas, inner, Back));
+                QString where;
+                EXPECT_TRUE(ShowsHalved(canvas, *s.Picture, inner.topLeft(), &where)) << where.toStdString();
             }
         }
     }
+}
+
+// Each tile shape, focused (ThumbShapeSelected, a 2-pixel border colour one pixel in) and not (ThumbShape, a
+// 1-pixel grey outline): probe pixels at the corner, the top edge, inside the left edge and where an ellipse
+// leaves the corner area; the hot spots do not move with the shape.
+TEST_F(PainterTest, EachTileShapeFocusedAndNot)
+{
+    const QColor view = View.palette().color(QPalette::Base);
+    std::optional<std::array<int, 4>> prev;  // the preview's hot spot on the first tile
+    for (const TBorderStyle shape : {bsRounded, bsRectangle, bsEllipse, bsNone})
+        for (const bool focused : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("shape %1, focused %2").arg(int(shape)).arg(focused).toStdString());
+            Options->ThumbShape = focused ? bsRounded : shape;
+            Options->ThumbShapeSelected = focused ? shape : bsRectangle;
+            MakePainter(true, 1);
+            const QImage canvas = Paint(focused);
+            const QColor pen = shape == bsNone ? Back : focused ? PainterColors().Border : QtColor(ColorFromSysColor(clGrayText));
+            const bool rounded = shape == bsRounded || shape == bsEllipse;
+            // The corner: outside a rounded or elliptic tile; inside a rectangle, under its 2-pixel border.
+            const QColor corner = rounded ? view : focused && shape == bsRectangle ? pen : Back;
+            EXPECT_TRUE(Near(canvas.pixel(R.left() + 1, R.top() + 1), corner)) << Hex(canvas.pixel(R.left() + 1, R.top() + 1));
+            // The top edge's middle: the focused border covers its second row; inside the thin outline.
+            const QColor top = focused ? pen : Back;
+            EXPECT_TRUE(Near(canvas.pixel(R.center().x(), R.top() + 1), top)) << Hex(canvas.pixel(R.center().x(), R.top() + 1));
+            EXPECT_TRUE(Near(canvas.pixel(R.left() + 4, R.center().y()), Back));
+            // An eighth in from the corner: outside only the ellipse.
+            const QPoint eighth = R.topLeft() + QPoint(R.width() / 8, R.height() / 8);
+            EXPECT_TRUE(Near(canvas.pixel(eighth), shape == bsEllipse ? view : Back)) << Hex(canvas.pixel(eighth));
+            const std::array spot{hPrev()->Left, hPrev()->Top, hPrev()->Right, hPrev()->Bottom};
+            if (!prev) prev = spot;
+            EXPECT_EQ(spot, *prev);
+        }
 }
 
 TEST_F(PainterTest, MenuAndOnlineIndicatorsAndTheCatalogueOnesOnlyWithACatalogue)
