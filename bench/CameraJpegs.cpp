@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace brs::bench {
 
@@ -102,6 +103,14 @@ double BestToolMs(const QString& Program, const QStringList& Arguments, int Repe
         best = std::min(best, timer.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+double ProcessorMs(int Who)
+{
+    rusage usage {};
+    getrusage(Who, &usage);
+    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 }  // namespace brs::bench

@@ -34,4 +34,8 @@ TCameraBenchOptions CameraBenchOptions(const QCoreApplication& App);
 // The best wall time in milliseconds of Repeats runs of a tool; negative when it is missing or failed.
 double BestToolMs(const QString& Program, const QStringList& Arguments, int Repeats);
 
+// User and system processor time of this process (RUSAGE_SELF) or of its waited-for children
+// (RUSAGE_CHILDREN), in milliseconds: what a run costs whatever else the machine is doing.
+double ProcessorMs(int Who);
+
 }  // namespace brs::bench

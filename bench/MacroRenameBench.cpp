@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <stdio.h>
 
 using namespace brs;
@@ -77,17 +78,27 @@ int main(int argc, char** argv)
     QDir().mkpath(QDir(dir.path()).filePath(QStringLiteral("base")));
     const QStringList files = bench::MakeCameraJpegs(QDir(dir.path()).filePath(QStringLiteral("base")), count);
     if (files.isEmpty()) return 1;
+    // Wall time and processor time (user and system) of each, the best of the runs: the processor time moves
+    // far less with the machine's load.
     double ours = 1e300, exiv2 = 1e300, exiftool = 1e300;
+    double oursCpu = 1e300, exiv2Cpu = 1e300, exiftoolCpu = 1e300;
     for (int r = 0; r < repeats; ++r) {
-        ours = std::min(ours, OurRun(FreshCopies(files, dir.path(), 3 * r)));
+        const QStringList forUs = FreshCopies(files, dir.path(), 3 * r);
+        double cpu = bench::ProcessorMs(RUSAGE_SELF);
+        ours = std::min(ours, OurRun(forUs));
+        oursCpu = std::min(oursCpu, bench::ProcessorMs(RUSAGE_SELF) - cpu);
         const QStringList forExiv2 = FreshCopies(files, dir.path(), 3 * r + 1);
+        cpu = bench::ProcessorMs(RUSAGE_CHILDREN);
         const double e = ToolRun(QStringLiteral("exiv2"),
                                  QStringList{QStringLiteral("-r"), QStringLiteral("%Y%m%d_%H%M%S_:basename:"), QStringLiteral("mv")} + forExiv2);
+        exiv2Cpu = std::min(exiv2Cpu, bench::ProcessorMs(RUSAGE_CHILDREN) - cpu);
         const QStringList forExiftool = FreshCopies(files, dir.path(), 3 * r + 2);
+        cpu = bench::ProcessorMs(RUSAGE_CHILDREN);
         const double x = ToolRun(QStringLiteral("exiftool"),
                                  {QStringLiteral("-q"), QStringLiteral("-d"), QStringLiteral("%Y%m%d_%H%M%S"),
                                   QStringLiteral("-FileName<${DateTimeOriginal}_${Model}_%f.%e"),
                                   QFileInfo(forExiftool.first()).path()});
+        exiftoolCpu = std::min(exiftoolCpu, bench::ProcessorMs(RUSAGE_CHILDREN) - cpu);
         if (e < 0 || x < 0) {
             std::printf("exiv2 or exiftool is missing or failed\n");
             return 1;
@@ -96,10 +107,12 @@ int main(int argc, char** argv)
         exiftool = std::min(exiftool, x);
     }
     std::printf("%d camera JPEGs renamed by \"%s\", best of %d runs\n", count, qPrintable(Mask), repeats);
-    std::printf("%-44s %10s %12s\n", "", "total ms", "us per file");
-    std::printf("%-44s %10.1f %12.1f\n", "ParseMask + rename", ours, 1000 * ours / count);
-    std::printf("%-44s %10.1f %12.1f\n", "exiv2 -r ... mv (one process)", exiv2, 1000 * exiv2 / count);
-    std::printf("%-44s %10.1f %12.1f\n", "exiftool -FileName<... (one process)", exiftool, 1000 * exiftool / count);
-    std::printf("ratio exiv2 / ours: %.2f; exiftool / ours: %.2f\n", exiv2 / ours, exiftool / ours);
+    std::printf("%-44s %10s %12s %12s\n", "", "total ms", "us per file", "processor ms");
+    std::printf("%-44s %10.1f %12.1f %12.1f\n", "ParseMask + rename", ours, 1000 * ours / count, oursCpu);
+    std::printf("%-44s %10.1f %12.1f %12.1f\n", "exiv2 -r ... mv (one process)", exiv2, 1000 * exiv2 / count, exiv2Cpu);
+    std::printf("%-44s %10.1f %12.1f %12.1f\n", "exiftool -FileName<... (one process)", exiftool,
+                1000 * exiftool / count, exiftoolCpu);
+    std::printf("ratio exiv2 / ours: %.2f wall, %.2f processor; exiftool / ours: %.2f wall, %.2f processor\n",
+                exiv2 / ours, exiv2Cpu / oursCpu, exiftool / ours, exiftoolCpu / oursCpu);
     return 0;
 }

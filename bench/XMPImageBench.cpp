@@ -50,15 +50,6 @@ double TimeWrites(const QStringList& Files)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// User and system processor time of the process or of its waited-for children, in milliseconds.
-double CpuMs(int Who)
-{
-    rusage usage {};
-    getrusage(Who, &usage);
-    const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -96,12 +87,12 @@ int main(int argc, char** argv)
     std::printf("%-6s %13s %13s %7s %13s %13s %7s\n", "round", "ours us/file", "exiv2 us/file", "ratio", "ours cpu us",
                 "exiv2 cpu us", "ratio");
     for (int r = 0; r < repeats; ++r) {
-        const double ownBefore = CpuMs(RUSAGE_SELF);
+        const double ownBefore = bench::ProcessorMs(RUSAGE_SELF);
         const double ours = TimeReads(jpegs, 1, loaded);
-        const double ownCpu = CpuMs(RUSAGE_SELF) - ownBefore;
-        const double childBefore = CpuMs(RUSAGE_CHILDREN);
+        const double ownCpu = bench::ProcessorMs(RUSAGE_SELF) - ownBefore;
+        const double childBefore = bench::ProcessorMs(RUSAGE_CHILDREN);
         const double theirs = bench::BestToolMs(QStringLiteral("exiv2"), QStringList{QStringLiteral("-px")} + jpegs, 1);
-        const double childCpu = CpuMs(RUSAGE_CHILDREN) - childBefore;
+        const double childCpu = bench::ProcessorMs(RUSAGE_CHILDREN) - childBefore;
         if (theirs < 0) {
             exiv2Reads = -1;
             break;
