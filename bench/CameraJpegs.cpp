@@ -93,6 +93,40 @@ TCameraBenchOptions CameraBenchOptions(const QCoreApplication& App)
             std::max(1, parser.value(QStringLiteral("repeats")).toInt())};
 }
 
+TLargeJpegBenchOptions LargeJpegBenchOptions(const QCoreApplication& App)
+{
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Files to change."), QStringLiteral("N"), QStringLiteral("200")});
+    parser.addOption({QStringLiteral("width"), QStringLiteral("Picture width."), QStringLiteral("W"), QStringLiteral("4000")});
+    parser.addOption({QStringLiteral("height"), QStringLiteral("Picture height."), QStringLiteral("H"), QStringLiteral("3000")});
+    parser.addHelpOption();
+    parser.process(App);
+    return {std::max(1, parser.value(QStringLiteral("count")).toInt()), parser.value(QStringLiteral("width")).toInt(),
+            parser.value(QStringLiteral("height")).toInt()};
+}
+
+QString LargeCameraJpeg(const QString& Dir, const TLargeJpegBenchOptions& Options)
+{
+    const QString base = MakeLargeCameraJpeg(Dir, Options.Width, Options.Height);
+    if (base.isEmpty()) std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
+    return base;
+}
+
+void PrintWriterRow(const char* Name, double Ms, int Count)
+{
+    if (Ms >= 0) std::printf("%-52s %10.1f %12.2f\n", Name, Ms, Ms / Count);
+    else std::printf("%-52s missing or failed\n", Name);
+}
+
+double TimeOnCopies(const QString& Base, const QString& Folder, int Count,
+                    const std::function<double(const QStringList&)>& Time)
+{
+    const QStringList files = CopiesOf(Base, Folder, Count);
+    const double ms = files.isEmpty() ? -1 : Time(files);
+    QDir(Folder).removeRecursively();
+    return ms;
+}
+
 double BestToolMs(const QString& Program, const QStringList& Arguments, int Repeats)
 {
     double best = 1e300;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace brs::bench {
 
@@ -30,6 +31,27 @@ struct TCameraBenchOptions {
     int Repeats;
 };
 TCameraBenchOptions CameraBenchOptions(const QCoreApplication& App);
+
+// The options of the benchmarks that change copies of one large camera JPEG: --count (files, 200), --width
+// (4000) and --height (3000).
+struct TLargeJpegBenchOptions {
+    int Count;
+    int Width;
+    int Height;
+};
+TLargeJpegBenchOptions LargeJpegBenchOptions(const QCoreApplication& App);
+
+// MakeLargeCameraJpeg of the options' size; empty, after saying so on the error output, when a tool failed.
+QString LargeCameraJpeg(const QString& Dir, const TLargeJpegBenchOptions& Options);
+
+// One line of a writers' table: the name, the total and the milliseconds per file, or "missing or failed" for
+// a negative time.
+void PrintWriterRow(const char* Name, double Ms, int Count);
+
+// Time run over Count fresh copies of Base in Folder, which goes again afterwards (one set of copies on disk at
+// a time): Time's milliseconds, negative when it failed or the copies could not be made.
+double TimeOnCopies(const QString& Base, const QString& Folder, int Count,
+                    const std::function<double(const QStringList&)>& Time);
 
 // The best wall time in milliseconds of Repeats runs of a tool; negative when it is missing or failed.
 double BestToolMs(const QString& Program, const QStringList& Arguments, int Repeats);

@@ -10,7 +10,6 @@
 
 #include "metadata/uXMP.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -77,30 +76,18 @@ QStringList ExiftoolArguments()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("count"), QStringLiteral("Files to change."), QStringLiteral("N"), QStringLiteral("200")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Picture width."), QStringLiteral("W"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Picture height."), QStringLiteral("H"), QStringLiteral("3000")});
-    parser.addHelpOption();
-    parser.process(app);
-    const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
+    const bench::TLargeJpegBenchOptions options = bench::LargeJpegBenchOptions(app);
+    const int count = options.Count;
 
     QTemporaryDir dir;
     QTemporaryDir xmpData, xmpInstalled;
     InitializeDataModel();
     InitializeXMPUnit(xmpData.path(), xmpInstalled.path());
-    const QString base = bench::MakeLargeCameraJpeg(dir.path(), parser.value(QStringLiteral("width")).toInt(),
-                                                    parser.value(QStringLiteral("height")).toInt());
-    if (base.isEmpty()) {
-        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
-        return 1;
-    }
+    const QString base = bench::LargeCameraJpeg(dir.path(), options);
+    if (base.isEmpty()) return 1;
     // Each writer changes fresh copies; one set at a time is on disk.
     const auto timeOn = [&](const char* Folder, const std::function<double(const QStringList&)>& Run) {
-        const QString folder = dir.path() + QLatin1Char('/') + QLatin1String(Folder);
-        const double ms = Run(bench::CopiesOf(base, folder, count));
-        QDir(folder).removeRecursively();
-        return ms;
+        return bench::TimeOnCopies(base, dir.path() + QLatin1Char('/') + QLatin1String(Folder), count, Run);
     };
     const double ours = timeOn("ours", TimeOurs);
     const double exiv2 = timeOn("exiv2", [](const QStringList& files) { return TimeTool("exiv2", Exiv2Arguments() + files); });
@@ -111,10 +98,7 @@ int main(int argc, char** argv)
 
     std::printf("%d JPEG files of %lld bytes, a detail of six IPTC values applied to each\n", count, QFile(base).size());
     std::printf("%-52s %10s %12s\n", "writer", "total ms", "ms per file");
-    const auto row = [count](const char* Name, double Ms) {
-        if (Ms >= 0) std::printf("%-52s %10.1f %12.2f\n", Name, Ms, Ms / count);
-        else std::printf("%-52s missing or failed\n", Name);
-    };
+    const auto row = [count](const char* Name, double Ms) { bench::PrintWriterRow(Name, Ms, count); };
     row("ReadFromFile + UpdateIPTCValuesFromTags + WriteToFile", ours);
     row("exiv2 -M (one process)", exiv2);
     row("exiftool (one process)", exiftool);

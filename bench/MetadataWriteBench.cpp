@@ -6,7 +6,6 @@
 #include "CameraJpegs.h"
 #include "metadata/ukvTif.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,27 +54,15 @@ double TimeExiv2(const QStringList& files)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOption({QStringLiteral("count"), QStringLiteral("Files to change."), QStringLiteral("N"), QStringLiteral("200")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Picture width."), QStringLiteral("W"), QStringLiteral("4000")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Picture height."), QStringLiteral("H"), QStringLiteral("3000")});
-    parser.addHelpOption();
-    parser.process(app);
-    const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
+    const bench::TLargeJpegBenchOptions options = bench::LargeJpegBenchOptions(app);
+    const int count = options.Count;
 
     QTemporaryDir dir;
-    const QString base = bench::MakeLargeCameraJpeg(dir.path(), parser.value(QStringLiteral("width")).toInt(),
-                                  parser.value(QStringLiteral("height")).toInt());
-    if (base.isEmpty()) {
-        std::fprintf(stderr, "the files could not be made (ImageMagick and exiftool are needed)\n");
-        return 1;
-    }
+    const QString base = bench::LargeCameraJpeg(dir.path(), options);
+    if (base.isEmpty()) return 1;
     // Each tool changes fresh copies; one set at a time is on disk.
-    QStringList files = bench::CopiesOf(base, dir.path() + QStringLiteral("/ours"), count);
-    const double ours = TimeOurs(files);
-    QDir(dir.path() + QStringLiteral("/ours")).removeRecursively();
-    files = bench::CopiesOf(base, dir.path() + QStringLiteral("/exiv2"), count);
-    const double exiv2 = TimeExiv2(files);
+    const double ours = bench::TimeOnCopies(base, dir.path() + QStringLiteral("/ours"), count, TimeOurs);
+    const double exiv2 = bench::TimeOnCopies(base, dir.path() + QStringLiteral("/exiv2"), count, TimeExiv2);
 
     std::printf("%d JPEG files of %lld bytes, one tag changed in each\n", count, QFile(base).size());
     std::printf("%-40s %10s %12s\n", "writer", "total ms", "ms per file");

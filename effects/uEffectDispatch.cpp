@@ -28,12 +28,6 @@ double Real(const TEffectObject& E) { return EffectFiniteValue(E); }
 
 constexpr TColor White = TColor(0xFFFFFF);
 
-[[noreturn]] void NotAvailable(const TEffectObject& E)
-{
-    throw Exception(QStringLiteral("The command \"%1\" (%2) cannot be applied here: its operation is not available")
-                        .arg(E.EffectName(), EffectIdentifier(E.Effect())));
-}
-
 using TRow = void (*)(TEffectProcessor& P, TImageItem* I, TEffectObject& E);
 
 // The landscape rectangle turned for portrait images.
@@ -108,15 +102,22 @@ constexpr std::array<TRow, EffectCount> Rows = {{
     /* efAntiAlias */ [](TEffectProcessor& P, TImageItem* I, TEffectObject&) { P.EffectAntiAlias(I); },
     /* efAutoLevels */
     [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectAutoLevels(I, Value(E), E.AutoLevelColors()); },
-    /* efRename */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
-    /* efRedate */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
-    /* efIPTC */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
-    /* efImportXMP */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efRename */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandRename(I, E.RenameSettings()); },
+    /* efRedate */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandRedate(I, E.RedateSettings()); },
+    /* efIPTC */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandProperties(I, E.Properties(), false, false, nullptr); },
+    /* efImportXMP */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandImportXMP(I, E.SaveSettings()->FileName()); },
     /* efRemoveExif: the batch run's */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
     /* efUpdateExifThumb: the batch run's */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
     /* efConvertFile */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandConvert(I, E.SaveSettings()); },
-    /* efSave */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
-    /* efLoad */ [](TEffectProcessor&, TImageItem*, TEffectObject& E) { NotAvailable(E); },
+    /* efSave */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.CommandSave(I, E.SaveSettings(), E.RenameSettings()); },
+    /* efLoad: the settings' file, else their source file */
+    [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) {
+        const TSaveSettings* s = E.SaveSettings();
+        P.CommandLoad(I, s->FileName().isEmpty() ? s->SourceFileName : s->FileName(), E.EffectBoolValue);
+    },
     /* efDenoise */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectDenoise(I, Value(E)); },
     /* efDynamicRange */ [](TEffectProcessor&, TImageItem*, TEffectObject&) {},
     /* efAddNoise */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectAddNoise(I, ByteValue(E)); },

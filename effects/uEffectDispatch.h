@@ -12,8 +12,9 @@ namespace brs {
 // Dispatches the step on Processor (or a temporary processor when none is given). The cursor is restored
 // and a temporary processor freed also when the operation raises; its exception passes on. Kinds without
 // an operation here (efNone, efRedEye, the EXIF commands the batch run handles, efDynamicRange) change
-// nothing; an efCrop step with an empty CropRect changes nothing either. The rename, redate, properties,
-// XMP import, save and reload commands raise an Exception naming the kind until their operations exist.
+// nothing; an efCrop step with an empty CropRect changes nothing either. The file commands take their
+// settings objects: efIPTC its Properties (skip empty off, no output lines), efImportXMP the FileName of its
+// SaveSettings, efLoad that FileName (else SourceFileName) with EffectBoolValue as the quick load.
 void ApplyEffectObject(TEffectObject& Effect, TImageItem& Item, TEffectProcessor* Processor);
 
 // The (width part, height part) of a crop-to-ratio kind's landscape rectangle; (0, 0) for other kinds.

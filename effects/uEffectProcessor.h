@@ -35,6 +35,8 @@ class TCatalog;
 class TCatalogItem;
 class TFrameDesign;
 class TImageCollection;
+class TImageDetail;
+class TStrings;
 class TXMP;
 
 // ---- The unit's shared objects --------------------------------------------------------------------------
@@ -103,7 +105,8 @@ void SetRedEyeDialogFactory(TRedEyeDialogFactory Factory);
 // The catalogue's calls the commands make, on the opaque catalogue of a processor. The catalogue model
 // installs them; unset, a call does nothing and answers false.
 struct TEffectCatalogCalls {
-    // The image's catalogue item (added when absent and the user may add); false for a version.
+    // The image's catalogue item (added when absent and the user may add); false for a version. The item it
+    // answers stays the catalogue's: the commands never free it. Flag: keep the item's date.
     std::function<bool(TCatalog* Catalog, TImageItem* Image, TCatalogItem*& Item, bool Flag)> FindOrAddImageItem;
     std::function<void(TCatalog* Catalog, TImageItem* Source, TImageItem* Result, bool Flag)> AddVersionForImage;
     std::function<void(TCatalog* Catalog, const QString& SourceFileName, const QString& VersionFileName, bool Flag)>
@@ -117,6 +120,17 @@ struct TEffectCatalogCalls {
 };
 TEffectCatalogCalls& EffectCatalogCalls();
 void ResetEffectCatalogCalls();
+
+// ---- Names the file commands make ------------------------------------------------------------------------
+
+// The file a rename mask's expansion names: its last part ("/" and "\" separate), which must be a file name
+// (not empty, "." or ".."; IsValidFileName), in the folder of FileName, with FileName's extension when it has
+// none. Raises an Exception for any other part.
+QString RenameTargetName(const QString& FileName, const QString& Expanded);
+// The file a save mask's expansion names below the folder of FileName: one leading separator dropped, every
+// part a file name as above (so the result never leaves that folder), the last one with OutputFormat's
+// extension (FileName's when that is empty). Raises an Exception otherwise.
+QString SaveTargetName(const QString& FileName, const QString& Expanded, const QString& OutputFormat);
 
 // ---- Named values of the operations ---------------------------------------------------------------------
 
@@ -192,10 +206,46 @@ public:
     // 0 without undo steps; else asks whether to save (Yes 6, No 7 which resets the stack, Cancel 2).
     TModalResult EffectSaveCheck(QObject* Owner, bool AllowCancel);
 
-    // ---- Commands ----
+    // ---- Commands (uEffectProcessor_commands.cpp) ----
+    // They act on the record's file rather than its pixels: none stores an undo step or fires OnAfterEffect,
+    // each does nothing without a record. Names made from masks expand the record's macros as file-name
+    // parts with the processor's own options (never the model's) and compare exactly.
+    //
     // Prepares a conversion: the record's FileName gets OutputFormat's extension (also when the colour
     // conversion raises), after the colour conversion from the source file's profile when UseICM is on.
     void CommandConvert(TImageItem* Item, TSaveSettings* Settings);
+    // Renames the file and its side files to the mask's file name in the record's own folder (folders in
+    // the mask are dropped; no extension: the record's), made unique when asked; an existing file of that
+    // name is replaced only when the user says Yes to the question. Then the catalogue learns the rename and
+    // the record takes the new name and its file facts; a record whose file does not exist only takes the
+    // name (the batch run's work copy). A name the mask makes that is no file name ("..", control
+    // characters) raises, and so does a rename of an existing file that fails (the record keeps its name).
+    void CommandRename(TImageItem* Item, TRenameSettings* Settings);
+    // Writes the photo date shifted (or the settings' date) into the EXIF date tags, then stamps the file
+    // with that date (FileDateAsExif) or the settings' file date; the record's FileStamp and photo date
+    // follow. A file without a photo date keeps its EXIF as it is.
+    void CommandRedate(TImageItem* Item, TRedateSettings* Settings);
+    // Copies the detail's fields into the record (with SkipEmpty, only those whose text is not empty) and
+    // merges the detail's XMP lines, without their "tiff", "exif" and "aux" groups, into the record's
+    // packet: into OutputLines when given (the file untouched), else written back where it was read and,
+    // with a catalogue, into the record's catalogue item. The record's GUID is kept in every case. A packet
+    // that cannot be read, or cannot be written, raises. Unused has no effect.
+    void CommandProperties(TImageItem* Item, TImageDetail* Detail, bool SkipEmpty, bool Unused, TStrings* OutputLines);
+    // Merges the XMP side file FileName into the record's packet (overwriting) and writes it back; nothing
+    // when the file does not exist.
+    void CommandImportXMP(TImageItem* Item, const QString& FileName);
+    // Removes EXIF and IPTC from the record's file.
+    void CommandRemoveExif(TImageItem* Item);
+    // Saves the record under the rename settings' mask with the save settings' format, relative to the
+    // record's folder (sub-folders are made). A target outside that folder (a "..", "." or empty part, a
+    // part that is no file name) or a folder that cannot be made raises before anything is written; the
+    // record's own file is never the target while AllowOverwrite is off (nothing happens). An existing
+    // target is replaced by the save's one atomic write. The record's Remark names the target, and its
+    // FileName is the save settings' SourceFileName again afterwards (the record's name when that is empty).
+    void CommandSave(TImageItem* Item, TSaveSettings* Settings, TRenameSettings* RenameSettings);
+    // Reloads the pixels from FileName (QuickLoad: the RAW reader's fast load) when that file exists; the
+    // record keeps its FileName and refreshes its file facts.
+    void CommandLoad(TImageItem* Item, const QString& FileName, bool QuickLoad);
 
     // ---- Simple operations (each: one undo step, its hint, OnAfterEffect) ----
     void EffectBrightness(TImageItem* Item, int Amount);  // 0: nothing at all

@@ -5,6 +5,7 @@
 #include "EffectTestSupport.h"
 
 #include "effects/uEffectDispatch.h"
+#include "foundation/system/omPublic_File.h"
 #include "imaging/core/EnMisc.h"
 
 namespace brs::test {
@@ -207,7 +208,7 @@ TEST_F(EffectDispatch, TheCanvasTakesTheStepsColourAndDirection)
     }
 }
 
-TEST_F(EffectDispatch, TheCommandsChangeTheFileOrSayTheyCannot)
+TEST_F(EffectDispatch, TheCommandsChangeTheFile)
 {
     // Convert gives the record the target format's extension.
     auto item = RecordWith(*FormatPicture(ifTrueColor, 8, 8), QStringLiteral("/photos/a.jpg"));
@@ -216,19 +217,40 @@ TEST_F(EffectDispatch, TheCommandsChangeTheFileOrSayTheyCannot)
     convert->Apply(item.get(), nullptr);
     EXPECT_TRUE(item->FileName.endsWith(QStringLiteral("a.PNG"), Qt::CaseInsensitive)) << item->FileName.toStdString();
 
-    // The commands whose operations are not here yet name their kind and change nothing.
-    for (const TEffect command : {efRename, efRedate, efIPTC, efImportXMP, efSave, efLoad}) {
-        const QString before = item->FileName;
-        TEffectProcessor p(nullptr, true);
-        try {
-            Step(command, {})->Apply(item.get(), &p);
-            ADD_FAILURE() << EffectIdentifier(command).toStdString();
-        } catch (const Exception& x) {
-            EXPECT_TRUE(x.Message().contains(EffectIdentifier(command))) << x.Message().toStdString();
-        }
-        EXPECT_EQ(item->FileName, before);
-        EXPECT_EQ(HourglassCount(), 0);
-    }
+    // The file commands, each with the settings object it takes.
+    const QString a = Scratch.filePath(QStringLiteral("a.jpg")), b = Scratch.filePath(QStringLiteral("b.jpg"));
+    WriteBytes(a, JpegBytes(12, 8));
+    WriteBytes(b, JpegBytes(20, 10));
+    auto record = RecordFor(a);
+    TEffectProcessor p(nullptr, true);
+    Step(efRename, [](TEffectObject& e) { e.RenameSettings()->Mask = QStringLiteral("c"); })->Apply(record.get(), &p);
+    const QString c = Scratch.filePath(QStringLiteral("c.jpg"));
+    EXPECT_EQ(record->FileName, c);
+    EXPECT_TRUE(QFileInfo::exists(c));
+    Step(efSave, [](TEffectObject& e) { e.RenameSettings()->Mask = QStringLiteral("saved/%FileName"); })->Apply(record.get(), &p);
+    EXPECT_EQ(JpegSize(ReadBytes(Scratch.filePath(QStringLiteral("saved/c.JPG")))), QSize(12, 8));
+    Step(efLoad, [&b](TEffectObject& e) {
+        e.SaveSettings()->SourceFileName = b;  // the file when FileName is empty
+    })->Apply(record.get(), &p);
+    EXPECT_EQ(record->Graphic()->Width(), 20);
+    Step(efRedate, [](TEffectObject& e) {
+        e.RedateSettings()->ChangeExifDate = false;
+        e.RedateSettings()->FileDateAsExif = false;
+        e.RedateSettings()->FileDate = 43831;  // 2020-01-01
+        e.RedateSettings()->FileTime = 0.5;
+    })->Apply(record.get(), &p);
+    EXPECT_EQ(FileStamp(c), 43831.5);
+    auto properties = Step(efIPTC, {});
+    properties->Properties()->ImageItem()->UDF2 = QStringLiteral("two");
+    properties->Apply(record.get(), &p);
+    EXPECT_EQ(record->UDF2, QStringLiteral("two"));
+    EXPECT_TRUE(record->HasXMP());
+    // Without properties (a reset step) and without a file to import, nothing happens.
+    properties->FreeProperties();
+    properties->Apply(record.get(), &p);
+    Step(efImportXMP, {})->Apply(record.get(), &p);
+    EXPECT_EQ(p.UndoIndex, -1);
+    EXPECT_EQ(HourglassCount(), 0);
 }
 
 TEST_F(EffectDispatch, ATemporaryProcessorStoresNoStepAndErrorsPassOn)

@@ -34,6 +34,19 @@ inline std::unique_ptr<TDibGraphic> FormatPicture(TImageFormat Format, int Width
     return g;
 }
 
+// A true-colour picture of random colours from Seed: it compresses badly (about 3 bytes a pixel as a JPEG or
+// an LZW TIFF), so that its files are large.
+inline std::unique_ptr<TDibGraphic> NoisePicture(int Width, int Height, uint32_t Seed)
+{
+    auto noise = FormatPicture(ifTrueColor, Width, Height);
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x) {
+            Seed = Seed * 1664525u + 1013904223u;
+            noise->SetRGB(x, y, TRgb::FromInteger(Seed >> 8));
+        }
+    return noise;
+}
+
 inline std::unique_ptr<TDibGraphic> CopyOf(const TDibGraphic* Graphic)
 {
     auto g = std::make_unique<TDibGraphic>();

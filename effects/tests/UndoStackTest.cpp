@@ -333,13 +333,7 @@ TEST_F(UndoStack, FailedStepWriteChangesNothing)
     ::testing::FLAGS_gtest_death_test_style = "threadsafe";
     const TSharedFolder shared(Scratch.path());
     // Noise compresses badly: each step file is about 190 KiB.
-    auto noise = FormatPicture(ifTrueColor, 256, 256);
-    uint32_t seed = 12345;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            noise->SetRGB(x, y, TRgb::FromInteger(seed >> 8));
-        }
+    auto noise = NoisePicture(256, 256, 12345);
     auto item = RecordWith(*noise);
     EXPECT_EXIT(FailingWritesChild(item.get()),
         ::testing::ExitedWithCode(0), "");

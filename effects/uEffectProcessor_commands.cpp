@@ -1,0 +1,377 @@
+// The effect processor's file commands: renaming and saving under a name mask, redating, writing meta
+// properties and imported XMP into the file, removing EXIF and reloading the pixels. They work on the record
+// and its file, never through the undo stack.
+#include "uEffectProcessor.h"
+
+#include "model/uWallSched_IPTC.h"
+
+#include "foundation/base/Variant.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "foundation/system/omPublic_File.h"
+#include "metadata/uXMP.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace brs {
+
+namespace {
+
+// ---- Names made from masks ------------------------------------------------------------------------------
+
+// A name's parts: "/" and "\" both separate (batch files name folders the Windows way); empty parts stay.
+QStringList NameParts(QString Name)
+{
+    Name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return Name.split(QLatin1Char('/'));
+}
+
+// The extension of one file-name part from its last ".", with the dot ("." for a name ending in one).
+QString PartExtension(const QString& Part)
+{
+    const qsizetype dot = Part.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 ? Part.mid(dot) : QString();
+}
+
+// The part with its extension (from its last ".") replaced by Extension.
+QString ChangePartExtension(const QString& Part, const QString& Extension)
+{
+    const qsizetype dot = Part.lastIndexOf(QLatin1Char('.'));
+    return (dot >= 0 ? Part.left(dot) : Part) + Extension;
+}
+
+// A part without an extension (or with a lone dot) gets the extension of the file FileName.
+QString WithExtensionOf(QString Part, const QString& FileName)
+{
+    const QString extension = PartExtension(Part);
+    if (!extension.isEmpty() && extension != QLatin1String(".")) return Part;
+    if (extension == QLatin1String(".")) Part.chop(1);
+    return Part + PartExtension(QFileInfo(FileName).fileName());
+}
+
+// One folder or file name of a target: a name that stays where it is put ("." and ".." move, an empty part
+// stands for the root or the folder itself).
+bool IsPlainPart(const QString& Part)
+{
+    return Part != QLatin1String(".") && Part != QLatin1String("..") && IsValidFileName(Part);
+}
+
+[[noreturn]] void RaiseBadTarget(const QString& Name)
+{
+    throw Exception(Format(TranslateText(QStringLiteral(
+                               "The name \"%s\" made from the mask cannot be used: it must name a file in the image's folder")),
+                           {Name}));
+}
+
+// The folder of a file name with its trailing "/"; empty for a bare name.
+QString FolderOf(const QString& FileName)
+{
+    const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : FileName.left(slash + 1);
+}
+
+}  // namespace
+
+QString RenameTargetName(const QString& FileName, const QString& Expanded)
+{
+    const QString part = NameParts(Expanded).last();
+    if (!IsPlainPart(part)) RaiseBadTarget(Expanded);
+    return FolderOf(FileName) + WithExtensionOf(part, FileName);
+}
+
+QString SaveTargetName(const QString& FileName, const QString& Expanded, const QString& OutputFormat)
+{
+    QStringList parts = NameParts(Expanded);
+    if (parts.size() > 1 && parts.first().isEmpty()) parts.removeFirst();
+    for (const QString& part : parts)
+        if (!IsPlainPart(part)) RaiseBadTarget(Expanded);
+    QString& name = parts.last();
+    if (PartExtension(name).compare(OutputFormat, Qt::CaseInsensitive) != 0) name = ChangePartExtension(name, OutputFormat);
+    name = WithExtensionOf(name, FileName);
+    if (!IsPlainPart(name)) RaiseBadTarget(Expanded);
+    return FolderOf(FileName) + parts.join(QLatin1Char('/'));
+}
+
+namespace {
+
+// ---- Dates ----------------------------------------------------------------------------------------------
+
+constexpr double MSecsPerDay = 86'400'000.0;
+
+// Value moved by a number of days, hours, minutes and seconds on the wall clock, to the millisecond.
+TDateTime ShiftedDateTime(TDateTime Value, int Days, int Hours, int Minutes, int Seconds)
+{
+    const int64_t shift = ((int64_t(Days) * 24 + Hours) * 60 + Minutes) * 60 + Seconds;
+    return (std::llround(Value * MSecsPerDay) + shift * 1000) / MSecsPerDay;
+}
+
+double TimeOfDay(TDateTime Value) { return Value - std::floor(Value); }
+
+// ---- XMP ------------------------------------------------------------------------------------------------
+
+// The namespaces whose properties the camera wrote: a detail never carries them into an image.
+struct TCameraNamespace {
+    const char* Prefix;
+    const char* URI;
+};
+constexpr TCameraNamespace CameraNamespaces[] = {
+    {"tiff", "http://ns.adobe.com/tiff/1.0/"},
+    {"exif", "http://ns.adobe.com/exif/1.0/"},
+    {"aux", "http://ns.adobe.com/exif/1.0/aux/"},
+};
+
+bool IsCameraGroup(const TMacroParam& Group)
+{
+    const QString uri = Group.ParamContent.IsNull() ? QString() : Group.ParamContent.ToString();
+    for (const TCameraNamespace& ns : CameraNamespaces)
+        if (Group.Id.compare(QLatin1String(ns.Prefix), Qt::CaseInsensitive) == 0 || uri == QLatin1String(ns.URI))
+            return true;
+    return false;
+}
+
+void RemoveCameraGroups(TXMP& Packet)
+{
+    TMacroParams* top = Packet.XMPDesign()->Params();
+    for (int i = top->Count() - 1; i >= 0; --i)
+        if (top->Items(i)->ParamType == macros::ptGroup && IsCameraGroup(*top->Items(i))) top->Delete(i);
+}
+
+// Where the record's packet is read from and written back to.
+struct TPacketPlace {
+    QString XMPFile;
+    QString ExifFile;
+    bool UpdateImage;
+};
+
+TPacketPlace PacketPlaceOf(TImageItem& Item)
+{
+    return {Item.XMPFileName(), Item.ExifFileName(), Item.CanUpdateExif()};
+}
+
+// The record's current packet, off the schema model; a packet that is there but cannot be read raises, so
+// that it is never replaced by a merge that lost it. Answers whether the file held a packet.
+bool LoadRecordPacket(TXMP& Packet, const TPacketPlace& Place)
+{
+    Packet.SetUseXMPModel(false);
+    Packet.Silent = true;
+    const bool loaded = Packet.Load(Place.XMPFile, Place.ExifFile, Place.UpdateImage);
+    if (!Packet.LastError.isEmpty())
+        throw Exception(Format(TranslateText(QStringLiteral("The XMP data of %s cannot be read: %s")),
+                               {Place.XMPFile, Packet.LastError}));
+    return loaded;
+}
+
+void SaveRecordPacket(TXMP& Packet, const TPacketPlace& Place)
+{
+    QString reason;
+    if (!Packet.Save(Place.XMPFile, Place.ExifFile, Place.UpdateImage, &reason))
+        throw Exception(Format(TranslateText(QStringLiteral("The XMP data of %s cannot be written: %s")),
+                               {Place.XMPFile, reason}));
+}
+
+// Copies a field unless SkipEmpty is on and the source text is empty.
+void CopyField(QString& Target, const QString& Source, bool SkipEmpty)
+{
+    if (!SkipEmpty || !Source.trimmed().isEmpty()) Target = Source;
+}
+
+}  // namespace
+
+// ---- Rename ---------------------------------------------------------------------------------------------
+
+void TEffectProcessor::CommandRename(TImageItem* Item, TRenameSettings* Settings)
+{
+    if (!Item || !Settings) return;
+    const QString expanded = Item->ParseMask(Settings->Mask, FOptions.get(), Settings->NumberOffset(),
+                                             Settings->NumberLength, Settings->CacheVars(), nullptr, true);
+    QString target = RenameTargetName(Item->FileName, expanded);
+    const QString oldName = Item->FileName;
+    if (target == oldName) return;
+    if (Settings->Unique) target = UniqueFileName(target);
+    const QFileInfo there(target);
+    const bool replace = there.exists() || there.isSymLink();
+    if (replace) {
+        const QString question = Format(
+            TranslateText(QStringLiteral("The specified file name %s already exists. Overwrite?")), {target});
+        if (Ask(question, {mbYes, mbNo}, mtConfirmation) != mrYes) return;
+        if (there.isDir())
+            throw Exception(Format(TranslateText(QStringLiteral("Can not rename %s: %s is a folder")), {oldName, target}));
+    }
+    if (QFileInfo::exists(oldName)) {
+        // The existing file is replaced by the rename itself: until it succeeds both files stay.
+        const bool renamed = replace ? Item->MoveFile(target, true) : Item->RenameFile(target);
+        if (!renamed)
+            throw Exception(Format(TranslateText(QStringLiteral("Can not rename %s to %s")), {oldName, target}));
+        if (Item->GetImageName().compare(QFileInfo(oldName).fileName(), Qt::CaseInsensitive) == 0)
+            Item->SetImageName(QFileInfo(target).fileName());
+    }
+    // A record without its file (the batch run's work copy) only takes the name its result will be written to.
+    if (Catalog && EffectCatalogCalls().RenameFileName)
+        EffectCatalogCalls().RenameFileName(Catalog, oldName, Item->MediumType(), target, Item->MediumSerial(),
+                                            Item->MediumName());
+    Item->FileName = target;
+    Item->UpdateFileInfo(true);
+}
+
+// ---- Redate ---------------------------------------------------------------------------------------------
+
+void TEffectProcessor::CommandRedate(TImageItem* Item, TRedateSettings* Settings)
+{
+    if (!Item || !Settings) return;
+    TDateTime date = 0;
+    if (Item->HasExif()) {
+        Item->SetPhotoDate(0);
+        date = Item->GetPhotoDate();
+    }
+    // Without a photo date there is nothing to shift, and no EXIF date is invented.
+    if (Settings->ChangeExifDate && date != 0) {
+        if (Settings->ExifChangeStyle == csSingle)
+            date = Settings->ExifDateTime;
+        else
+            date = ShiftedDateTime(date, Settings->ExifShiftDays, Settings->ExifShiftHours, Settings->ExifShiftMinutes,
+                                   Settings->ExifShiftSeconds);
+        Item->WriteExifDateTime(date);
+    }
+    if (!Settings->ChangeFileDate) return;
+    if (!Settings->FileDateAsExif || date == 0)
+        date = Settings->FileDate + (Settings->FileTimeAlso ? Settings->FileTime : TimeOfDay(Item->FileStamp));
+    if (!QFileInfo::exists(Item->FileName)) return;
+    // The stamp as the file keeps it (to even seconds), so that the record's facts match the file's.
+    if (SetFileStamp(Item->FileName, date)) Item->FileStamp = FileStampGMT(Item->FileName);
+    Item->SetPhotoDate(0);
+    Item->GetPhotoDate();
+}
+
+// ---- Properties and XMP ---------------------------------------------------------------------------------
+
+void TEffectProcessor::CommandProperties(TImageItem* Item, TImageDetail* Detail, bool SkipEmpty, bool Unused,
+                                         TStrings* OutputLines)
+{
+    Q_UNUSED(Unused);
+    if (!Item || !Detail) return;
+    struct TKeepGUID {
+        TImageItem* Item;
+        const QString GUID;
+        ~TKeepGUID()
+        {
+            if (Item->GUID() != GUID) Item->SetGUID(GUID);
+        }
+    } keepGUID{Item, Item->GUID()};
+
+    const TImageItem* fields = Detail->ImageItem();
+    if (const QString name = fields->GetImageName(); !SkipEmpty || !name.trimmed().isEmpty()) Item->SetImageName(name);
+    if (!SkipEmpty || !fields->ImageDescription()->Text().isEmpty()) Item->SetImageDescription(fields->ImageDescription());
+    CopyField(Item->UDF1, fields->UDF1, SkipEmpty);
+    CopyField(Item->UDF2, fields->UDF2, SkipEmpty);
+    CopyField(Item->UDF3, fields->UDF3, SkipEmpty);
+    CopyField(Item->UDF4, fields->UDF4, SkipEmpty);
+    CopyField(Item->UDF5, fields->UDF5, SkipEmpty);
+
+    TXMP addition(false);
+    if (Detail->XMP()->Count() > 0) addition.ImportFromStrings(Detail->XMP()->List(), false);
+    RemoveCameraGroups(addition);
+
+    const TPacketPlace place = PacketPlaceOf(*Item);
+    TXMP merged(true);
+    if (!LoadRecordPacket(merged, place)) merged.ImportMeta(place.ExifFile, true, true, true);
+    merged.ImportFromXMP(&addition, false);
+
+    if (OutputLines) {
+        QStringList lines;
+        merged.SaveToStrings(lines);
+        OutputLines->Clear();
+        for (const QString& line : lines) OutputLines->Add(line);
+        return;
+    }
+    SaveRecordPacket(merged, place);
+    const TEffectCatalogCalls& calls = EffectCatalogCalls();
+    if (!Catalog || !calls.FindOrAddImageItem) return;
+    TCatalogItem* entry = nullptr;
+    if (!calls.FindOrAddImageItem(Catalog, Item, entry, false) || !entry) return;
+    if (calls.PopFromImage) calls.PopFromImage(entry, Item, false);
+    if (calls.StoreItemToDataBase) calls.StoreItemToDataBase(Catalog, entry, false);
+    if (calls.WriteXMPTagsForItem) calls.WriteXMPTagsForItem(Catalog, entry, &merged);
+}
+
+void TEffectProcessor::CommandImportXMP(TImageItem* Item, const QString& FileName)
+{
+    if (!Item || FileName.isEmpty() || !QFileInfo(FileName).isFile()) return;
+    const TPacketPlace place = PacketPlaceOf(*Item);
+    TXMP merged(true);
+    LoadRecordPacket(merged, place);
+    TXMP imported(false);
+    imported.Silent = true;
+    imported.LoadFromFile(FileName);
+    if (!imported.LastError.isEmpty())
+        throw Exception(Format(TranslateText(QStringLiteral("The XMP data of %s cannot be read: %s")),
+                               {FileName, imported.LastError}));
+    merged.ImportFromXMP(&imported, false);
+    SaveRecordPacket(merged, place);
+}
+
+void TEffectProcessor::CommandRemoveExif(TImageItem* Item)
+{
+    if (Item) Item->RemoveExifAndIPTC();
+}
+
+// ---- Save and load --------------------------------------------------------------------------------------
+
+void TEffectProcessor::CommandSave(TImageItem* Item, TSaveSettings* Settings, TRenameSettings* RenameSettings)
+{
+    if (!Item || !Settings || !RenameSettings) return;
+    const QString expanded = Item->ParseMask(RenameSettings->Mask, FOptions.get(), RenameSettings->NumberOffset(),
+                                             RenameSettings->NumberLength, nullptr, nullptr, true);
+    QString target = SaveTargetName(Item->FileName, expanded, Settings->OutputFormat);
+    const QString folder = QFileInfo(target).path();
+    if (!QDir().mkpath(folder))
+        throw Exception(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {folder}));
+    // The source is never written over unless that is allowed; also not through another spelling of its path.
+    if (!Settings->AllowOverwrite && QFileInfo::exists(Item->FileName) &&
+        (target == Item->FileName || SameFile(target, Item->FileName)))
+        return;
+    if (RenameSettings->Unique) target = UniqueFileName(target);
+    if (Settings->SourceFileName.isEmpty()) Settings->SourceFileName = Item->FileName;
+    // A record without its pixels gives those of its file, released again at the end.
+    const bool loadHere = Item->Graphic()->IsEmpty();
+    if (loadHere) Item->Load(0, 0);
+    struct TNameBack {
+        TImageItem* Item;
+        TSaveSettings* Settings;
+        bool Unload;
+        ~TNameBack()
+        {
+            Item->FileName = Settings->SourceFileName;
+            if (Unload) Item->Unload();
+        }
+    } nameBack{Item, Settings, loadHere};
+    // An existing target is replaced by the save's atomic write: a failed save leaves it as it was.
+    Item->FileName = target;
+    EffectSave(Item, Settings, true);
+    Item->Remark = target;
+}
+
+void TEffectProcessor::CommandLoad(TImageItem* Item, const QString& FileName, bool QuickLoad)
+{
+    if (!Item || FileName.isEmpty() || !QFileInfo(FileName).isFile()) return;
+    struct TNameBack {
+        TImageItem* Item;
+        const QString Name;
+        ~TNameBack()
+        {
+            Item->FileName = Name;
+            try {
+                Item->UpdateFileInfo(true);
+            } catch (const Exception& e) {
+                qCWarning(lcEffects) << "the file facts of" << Name << "were not refreshed:" << e.Message();
+            }
+        }
+    } nameBack{Item, Item->FileName};
+    Item->FileName = FileName;
+    Item->Unload();
+    Item->Load(0, QuickLoad ? 1 : 0);
+}
+
+}  // namespace brs
