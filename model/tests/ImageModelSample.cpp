@@ -636,6 +636,9 @@ void FillImageModel(TImageModel& Model)
     t->FolderRes = QStringLiteral("FOLDER");
     t->BatchEffects()->Add()->SetEffect(efResize);
     t->PreScript()->Add(QStringLiteral("begin end."));
+    // No previews: they are most of a template's bytes, and a small input fuzzes better.
+    t->Thumb()->SetGraphic(nullptr);
+    Model.HTMLTemplate()->Thumb()->SetGraphic(nullptr);
     // An older top-level collection.
     Model.Collections()->Add()->Items()->Add()->FileName = QStringLiteral("/old/a.jpg");
 }
