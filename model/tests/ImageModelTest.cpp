@@ -263,6 +263,11 @@ TEST_F(ImageModel, DamagedFilesRaiseNamingTheFileAndChangeNothing)
     const QString bad = Put(Scratch.filePath(QStringLiteral("bad.bvm")), packed.left(20));
     EXPECT_THROW(model->Load(bad, true), EReadError);
     EXPECT_EQ(ReadFromRegistry(QString(), QStringLiteral("AutoExt"), 0).ToInt(), 0);
+    EXPECT_FALSE(ModelLoading());
+
+    // A save that fails clears its flag too.
+    EXPECT_THROW(model->Save(Scratch.filePath(QStringLiteral("no such folder/m.bvm")), false), Exception);
+    EXPECT_FALSE(ModelSaving());
 }
 
 // ---- Export and import of whole models ---------------------------------------------------------------------
