@@ -16,3 +16,5 @@
 #include "uSlideShow.h"
 #include "uWallSched_Watermarks.h"
 #include "uWallSched_IPTC.h"
+#include "uWallSched_Model.h"
+#include "uWallSched_Templates.h"

@@ -49,12 +49,6 @@ QString Moved(const QString& Path, const QString& Folder, const QString& NewFold
     return NewFolder + rest;
 }
 
-[[noreturn]] void NotAvailable(const char* Operation)
-{
-    throw Exception(
-        QStringLiteral("TImageCollection.%1 is not available in this version").arg(QLatin1String(Operation)));
-}
-
 // The model of the list that holds a new collection, as the owner of its records' list.
 TPersistent* OwnerModelOf(TCollection* List)
 {
@@ -444,8 +438,6 @@ void TImageCollection::SetGallery(IImageGallery* Value)
 
 void TImageCollection::SortItems() { FItems->SortByName(); }
 
-void TImageCollection::RefreshThumbs(bool, const TRefreshThumbsEvent&, void*) { NotAvailable("RefreshThumbs"); }
-
 void TImageCollection::DeleteImage(TImageItem* Item, bool DeleteFile)
 {
     if (!Item || Item->Collection() != FItems) return;
@@ -560,25 +552,6 @@ void TImageCollection::EnumImagesForPeriod(TPeriod* Period, TImageCollection* Ta
     for (int i = 0; i < FItems->Count(); ++i)
         if (TImageItem* item = FItems->Items(i); Period->ContainsMoment(item->FileStamp))
             item->CopyTo(Target->Items(), false);
-}
-
-void TImageCollection::ReadFromFileList(TStrings*) { NotAvailable("ReadFromFileList"); }
-
-void TImageCollection::ReadFromFolder(const QString&, bool, bool, int, int, int, bool)
-{
-    NotAvailable("ReadFromFolder");
-}
-
-void TImageCollection::ReadFolder(const QString& Folder, bool Recursive)
-{
-    ReadFromFolder(Folder, Recursive, false, -1, -1, 1, true);
-}
-
-void TImageCollection::ExportToFolder(const QString&, TImageCollection*) { NotAvailable("ExportToFolder"); }
-
-void TImageCollection::ImportFromFolder(const QString&, TImageCollection*, const QString&)
-{
-    NotAvailable("ImportFromFolder");
 }
 
 void TImageCollection::AutoRotateOnExif(bool, int Quality)

@@ -33,6 +33,8 @@ protected:
 
 // The progress callback of RefreshThumbs: the callback data and the record about to be refreshed.
 using TRefreshThumbsEvent = std::function<void(void* Data, TImageItem* Item)>;
+// Asked between the entries of a folder read; true stops the read (what was listed so far is kept).
+using TFillCancelCheck = std::function<bool()>;
 
 // The records of one collection. FindFile and CountFile answer through an index of the file names (whole
 // path and name part) that follows the list: records added, freed, moved, and changed through the property
@@ -143,7 +145,10 @@ public:
 
     // ---- Virtual operations, in their order ----
     virtual void SortItems();
-    // Filling and thumbnails are the folder reader's (declared here, built with it).
+    // Walks the own records from the last to the first (then, when Recursive, the sub-collections the same
+    // way): a record whose file exists gets a new thumbnail of the model's thumbnail width (the callback is
+    // told first); one whose medium is present and whose file is missing is freed; one on an absent medium
+    // stays. The first error of a record ends the walk and passes on.
     virtual void RefreshThumbs(bool Recursive, const TRefreshThumbsEvent& Callback, void* CallbackData);
     // Frees an own record; with DeleteFile its file is deleted first, and the record stays listed when the file
     // is not gone afterwards (the deletion raised, was refused, or the medium is absent).
@@ -178,9 +183,20 @@ public:
     void EnumAllImages(TImageCollection* Target);
     // The same for the own records whose FileStamp lies in the period.
     void EnumImagesForPeriod(TPeriod* Period, TImageCollection* Target);
+    // ---- Filling from the file system (uWallSched_Fill.cpp) ----
+    // Adds a record for each supported image file of the list (not for a file the collection already holds,
+    // same medium and path, unless it is an explorer collection). A record carried as a line's object is
+    // copied into the new record (a search collection keeps it as Original instead). A failing entry is
+    // skipped. The medium is asked once per folder, the file once.
     void ReadFromFileList(TStrings* FileList);
+    // Fills the collection from Folder (see the unit's comment): an explorer collection gets a sub-collection
+    // per sub-folder (each filled at once) and an "Up (..)" entry, any other collection reads its images and,
+    // when Recursive, its sub-folders (into this collection when Flat, else into sub-collections). -1 means no
+    // limit for MaxImages (counting the records already there) and MaxLevels. Dot files are hidden; a folder
+    // reached twice through links is read once; an unreadable sub-folder is skipped (logged), an unreadable
+    // Folder raises an Exception naming it. Cancelled is asked between entries.
     void ReadFromFolder(const QString& Folder, bool Recursive, bool Flat, int MaxImages, int MaxLevels, int Level,
-                        bool AddParentEntry);
+                        bool AddParentEntry, const TFillCancelCheck& Cancelled = {});
     void ReadFolder(const QString& Folder, bool Recursive);
     // Rotates every own record by its EXIF orientation (written back with Quality); Flag is not used.
     void AutoRotateOnExif(bool Flag, int Quality);
@@ -212,10 +228,21 @@ public:
     void UpdateFolderName(const QString& OldFolder, const QString& NewFolder);
     // Frees every record of the tree with exactly this FileName.
     void DeleteFileName(const QString& FileName);
+    // Copies the tree's image files into Folder (sub-collection k into Folder/Collk, made as needed) and its
+    // records, renamed to the copies, into Target. Nothing when Folder does not exist. A file already there
+    // is replaced; a second record of the same name gets a free name; a record whose name part is empty,
+    // "." or ".." is left out, and so is one whose copy failed. Every copy is written beside its target and
+    // renamed over it.
     void ExportToFolder(const QString& Folder, TImageCollection* Target);
+    // The reverse: Source's records (matched by GUID, else new) take their files from Folder, copied over the
+    // record's own file unless that is read-only, the same file, or its medium is absent. Passed is unused.
     void ImportFromFolder(const QString& Folder, TImageCollection* Source, const QString& Passed);
 
 private:
+    struct TFolderRead;
+    void ReadFolderLevel(TFolderRead& Read, const QString& Folder, bool Recursive, bool Flat, int MaxImages,
+                         int MaxLevels, int Level, bool AddParentEntry);
+    void ReadFileList(TStrings* FileList, const TFillCancelCheck& Cancelled);
     struct TFileFacts {
         QString FileName;
         TMediumType MediumType;

@@ -2,6 +2,7 @@
 
 #include "uWallSched_Collections.h"
 #include "uWallSched_Exif.h"
+#include "uWallSched_Model.h"
 
 #include "foundation/system/omPublic_File.h"
 #include "foundation/helpers/omPublic_Text.h"
@@ -18,6 +19,8 @@ Q_LOGGING_CATEGORY(lcModel, "brs.model", QtInfoMsg)
 
 namespace {
 
+constexpr int DefaultThumbWidth = 120;
+
 TImageItemHooks DefaultHooks()
 {
     TImageItemHooks h;
@@ -27,13 +30,15 @@ TImageItemHooks DefaultHooks()
     h.ExifValue = [](TImageItem& Item, const QString& Tag) { return Item.ExifValueTyped(Tag, AllIFDTypes); };
     h.ImageCollection = [](const TImageItem& Item) { return CollectionOfRecord(Item); };
     h.IsStaticCollection = [](const TImageCollection* Collection) { return IsStaticCollection(Collection); };
-    h.ImageModel = [](const TImageItem&) { return nullptr; };
-    h.ThumbSize = [](const TImageModel*) { return 120; };
-    h.ModelOptions = [](const TImageModel*) -> TOptions* { return nullptr; };
+    h.ImageModel = [](const TImageItem& Item) -> TImageModel* {
+        auto* list = dynamic_cast<TOMClass*>(Item.Collection());
+        return list ? dynamic_cast<TImageModel*>(list->Owner()) : nullptr;
+    };
+    h.ThumbSize = [](const TImageModel* Model) { return Model ? Model->Options()->ThumbSize : DefaultThumbWidth; };
+    h.ModelOptions = [](const TImageModel* Model) -> TOptions* { return Model ? Model->Options() : nullptr; };
     return h;
 }
 
-constexpr int DefaultThumbWidth = 120;
 constexpr int HintFileNameLength = 35;
 const QString Indent = QStringLiteral("<ind x=\"90\">");
 

@@ -69,3 +69,17 @@ TEST_F(ModelTest, DamagedSlideShowsNeverHalfLoadAndPrepareSafely)
 }
 
 }  // namespace brs::test
+
+namespace brs::test {
+
+TEST_F(DataModelTest, DamagedImageModelsAndClipboardTextsNeverHalfLoad)
+{
+    std::mt19937 rng(70);
+    const QByteArray samples[] = {sample::SampleImageModel(false), sample::SampleImageModel(true),
+                                  sample::SampleImageModelText()};
+    for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
+    for (int i = 0; i < 150; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(samples[i % 3], rng));
+    SUCCEED();
+}
+
+}  // namespace brs::test

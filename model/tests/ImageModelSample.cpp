@@ -620,10 +620,115 @@ QByteArray SampleFrameLibrary(bool Compressed) { return SampleModelBytes<TFrameD
 
 QByteArray SampleEffectList(bool Compressed) { return SampleModelBytes<TEffectListModel>(FillEffectList, Compressed); }
 
+void FillImageModel(TImageModel& Model)
+{
+    Model.ModelName = QStringLiteral("trip");
+    TImageGallery* main = Model.Galleries()->Items(0);
+    FillCollections(*main->Collections());
+    TImageGallery* second = Model.Galleries()->Add();
+    second->GalleryName = QStringLiteral("second");
+    second->Collections()->Add()->Items()->Add()->FileName = QStringLiteral("/p/x.jpg");
+    THTMLTemplate* t = Model.HTMLTemplates()->Add();
+    t->TemplateName = QStringLiteral("web");
+    t->PasseParToutWidth = 7;
+    t->SetTemplateCols(3);
+    t->Resources()->New()->SetResourceName(QStringLiteral("folder"));
+    t->FolderRes = QStringLiteral("FOLDER");
+    t->BatchEffects()->Add()->SetEffect(efResize);
+    t->PreScript()->Add(QStringLiteral("begin end."));
+    // No previews: they are most of a template's bytes, and a small input fuzzes better.
+    t->Thumb()->SetGraphic(nullptr);
+    Model.HTMLTemplate()->Thumb()->SetGraphic(nullptr);
+    // An older top-level collection.
+    Model.Collections()->Add()->Items()->Add()->FileName = QStringLiteral("/old/a.jpg");
+}
+
+void AskImageModel(TImageModel& Model)
+{
+    (void)Model.FilledGalleries();
+    (void)Model.FindItem(QString(), QString(), QStringLiteral("I"));
+    (void)Model.FindFileName(QStringLiteral("/p/x.jpg"), mtFixed, QString(), 0);
+    for (int g = 0; g < std::min(Model.Galleries()->Count(), 8); ++g) {
+        TImageGallery* gallery = Model.Galleries()->Items(g);
+        (void)Model.UniqueGalleryName(gallery);
+        (void)gallery->FilledCollections();
+        (void)gallery->FindHotItem();
+    }
+    TOwnedPtr<TImageCollection> all(NewObject<TImageCollection>(nullptr));
+    Model.EnumAllImages(all.get());
+    for (THTMLTemplate* t : {Model.HTMLTemplate(), Model.HTMLTemplates()->Count() ? Model.HTMLTemplates()->Items(0) : nullptr}) {
+        if (!t) continue;
+        const int count = t->PatternCount();
+        if (count < 0 || count > int64_t(t->Pattern()->Width()) * t->Pattern()->Height()) ReportFault("pattern count", {});
+        (void)t->XYValue(0, 0);
+        (void)t->ResizeSettings();
+        (void)t->FolderResource();
+        (void)t->InprintResource();
+        (void)t->ThumbBackResource();
+    }
+}
+
+// A template's preview and pattern are written only while they hold a picture, and a template read anew
+// starts with the shipped ones: an emptied picture comes back as a new template's (the pattern at the
+// template's size).
+void SettleImageModel(TImageModel& Model)
+{
+    std::vector<THTMLTemplate*> templates{Model.HTMLTemplate()};
+    for (int i = 0; i < Model.HTMLTemplates()->Count(); ++i) templates.push_back(Model.HTMLTemplates()->Items(i));
+    for (THTMLTemplate* t : templates) {
+        const bool noThumb = !t->Thumb()->Graphic() || t->Thumb()->Graphic()->Empty();
+        const bool noPattern = !t->Pattern()->Graphic();
+        if (!noThumb && !noPattern) continue;
+        TOwnedPtr<THTMLTemplate> fresh(NewObject<THTMLTemplate>(nullptr));
+        fresh->SetTemplateCols(t->TemplateCols());
+        fresh->SetTemplateRows(t->TemplateRows());
+        if (noThumb) t->SetThumb(fresh->Thumb());
+        if (noPattern) t->SetPattern(fresh->Pattern());
+    }
+}
+
+QByteArray SampleImageModel(bool Compressed) { return SampleModelBytes<TImageModel>(FillImageModel, Compressed); }
+
+QByteArray SampleImageModelText()
+{
+    TOwnedPtr<TImageModel> model(NewObject<TImageModel>());
+    FillImageModel(*model);
+    QString text;
+    model->AsString(text);
+    return text.toUtf8();
+}
+
+// Clipboard text: read into a filled model when it looks like an image model's text form.
+void CheckImageModelText(const QByteArray& Bytes)
+{
+    const QString text = QString::fromUtf8(Bytes);
+    if (!IsImageModelText(text)) return;
+    TOwnedPtr<TImageModel> model(NewObject<TImageModel>());
+    FillImageModel(*model);
+    model->MaxStreamSize = 1 << 20;
+    const QByteArray before = WriteComponentToBytes(*model);
+    try {
+        model->FromString(text);
+    } catch (const Exception&) {
+        if (WriteComponentToBytes(*model) != before) ReportFault("a failed paste changed the model", Bytes);
+        return;
+    }
+    SettleImageModel(*model);
+    QString again;
+    model->AsString(again);
+    model->FromString(again);
+    QString third;
+    model->AsString(third);
+    if (third != again) ReportFault("pasted text does not read back the same", Bytes);
+    AskImageModel(*model);
+}
+
 void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
+    CheckImageModelText(bytes);
     for (const bool compressed : {false, true}) {
+        CheckModelRead<TImageModel>(bytes, compressed, FillImageModel, AskImageModel, SettleImageModel);
         CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask, Settle);
         CheckModelRead<TImageCaptionModel>(bytes, compressed, FillCaptionSet, AskCaptionSet);
         CheckModelRead<TImageWatermarkModel>(bytes, compressed, FillWatermarkSet, AskWatermarkSet);

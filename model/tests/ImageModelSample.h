@@ -12,6 +12,7 @@
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_Frames.h"
+#include "model/uWallSched_Model.h"
 
 #include <QByteArrayView>
 
@@ -97,6 +98,10 @@ QByteArray SampleDetailSet(bool Compressed);
 // picture (a bitmap) and a mask as a GIF picture, captions; and an effect list of a step of several kinds.
 QByteArray SampleFrameLibrary(bool Compressed);
 QByteArray SampleEffectList(bool Compressed);
+// An image model of two galleries (a tree of collections, records), a stored template with an older
+// passe-partout, resources, effects and a script, and an older top-level collection; and its clipboard text.
+QByteArray SampleImageModel(bool Compressed);
+QByteArray SampleImageModelText();
 
 // One fuzz input: read as a plain and as a compressed model, of image records, of a caption set, of a
 // watermark set, of a slide show (its time line prepared) and of a detail set (its tags applied); the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;
