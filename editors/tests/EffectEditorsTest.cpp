@@ -132,30 +132,29 @@ TEST_F(EffectEditors, ResizeCancelledLeavesTheSettings)
     EXPECT_EQ(step->ResizeSettings()->Width, 1234);
 }
 
+// Expects the save-settings dialog in its save or conversion form, sets the JPEG quality to 10 and closes it.
+void AnswerSaveSettings(bool ConvertOnly, bool Ok)
+{
+    WhenModal([=](QWidget* w) {
+        auto* dialog = qobject_cast<TdlgSaveSettings*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->dfFileName->isVisibleTo(dialog), !ConvertOnly);
+        EXPECT_EQ(dialog->cbAllowOverwrite->isVisibleTo(dialog), ConvertOnly);
+        dialog->Settings()->JPGSaveQuality = 10;
+        Close(dialog, Ok);
+    });
+}
+
 TEST_F(EffectEditors, SaveWithTheRenameAcceptedAndTheSaveSettingsCancelledIsFalse)
 {
     auto step = NewStep(efSave);
-    WhenModal([](QWidget* w) {
-        auto* dialog = qobject_cast<TdlgSaveSettings*>(w);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_TRUE(dialog->dfFileName->isVisibleTo(dialog));
-        EXPECT_FALSE(dialog->cbAllowOverwrite->isVisibleTo(dialog));
-        dialog->Settings()->JPGSaveQuality = 10;
-        Close(dialog, false);
-    });
+    AnswerSaveSettings(false, false);
     EXPECT_FALSE(step->AskEffectProps(nullptr, true));
     EXPECT_EQ(step->RenameSettings()->Mask, "%ImageName_renamed");
     EXPECT_EQ(step->SaveSettings()->JPGSaveQuality, 98);
     // The conversion's dialog hides the file name and offers overwriting; OK takes its settings.
     auto convert = NewStep(efConvertFile);
-    WhenModal([](QWidget* w) {
-        auto* dialog = qobject_cast<TdlgSaveSettings*>(w);
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->dfFileName->isVisibleTo(dialog));
-        EXPECT_TRUE(dialog->cbAllowOverwrite->isVisibleTo(dialog));
-        dialog->Settings()->JPGSaveQuality = 10;
-        Close(dialog, true);
-    });
+    AnswerSaveSettings(true, true);
     EXPECT_TRUE(convert->AskEffectProps(nullptr, true));
     EXPECT_EQ(convert->SaveSettings()->JPGSaveQuality, 10);
 }
