@@ -1,6 +1,7 @@
 // Brisval's executable: starts the application and shows the main window.
 #include "catalog/uCatalog.h"
 #include "effects/EnRawGr.h"
+#include "editors/EffectEditors.h"
 #include "effects/uEffectProcessor.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/formats/psd/GraphicEx.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
     const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
+    brs::editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in
     brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();
     QMainWindow window;

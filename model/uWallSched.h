@@ -5,6 +5,7 @@
 #include "uWallSched_Collections.h"
 #include "uWallSched_Effects.h"
 #include "uWallSched_EffectObjects.h"
+#include "uWallSched_EffectProps.h"
 #include "uWallSched_Frames.h"
 #include "uWallSched_Files.h"
 #include "uWallSched_Geometry.h"

@@ -149,34 +149,6 @@ void TEffectObject::Apply(TImageItem* Item, TEffectProcessor* Processor)
 
 // ---- Values handed to the operations ---------------------------------------------------------------------
 
-double DefaultEffectValue(TEffect Effect)
-{
-    // The editors' start values in the stored unit (the dialog's default divided by its scale).
-    switch (Effect) {
-    case efBrightness: return 3;
-    case efContrast: return 5;
-    case efGamma: return 1.2;
-    case efLighten: return 5;
-    case efFillFlash: case efDarkenBackground: return 256;
-    case efAutoColorCorrection: return 40 * 256 / 100.0;
-    case efEnrichShadow: return 3 * 255 / 100.0;
-    case efHighKey: return 60 * 255 / 100.0;
-    case efGlamour: return 60;
-    case efSharpen: return 80;
-    case efDynamicSharpen: return 50;
-    case efSmooth: return 3;
-    case efGaussianBlur: return 2;
-    case efGray: return 2;
-    case efSephia: return 100;
-    case efSaturate: return 1;
-    case efPolarize: return 25;
-    case efDenoise: return 3;
-    case efAddNoise: return 100;
-    case efFilmGrain: return 30;
-    default: return 0;
-    }
-}
-
 double EffectFiniteValue(const TEffectObject& Effect)
 {
     return std::isfinite(Effect.EffectValue) ? Effect.EffectValue : DefaultEffectValue(Effect.Effect());

@@ -33,6 +33,12 @@ public:
     // The kind's translated display name.
     QString EffectName() const;
 
+    // Lets the user set the step's parameters in the editor of its kind (uWallSched_EffectProps.h): Item (may
+    // be none) is the preview and sample, loaded for the time of the dialog when the kind needs pixels and it
+    // holds none; New starts from the defaults or remembered values. True when accepted or when the kind has
+    // nothing to ask; false after Cancel, for efNone and when the editor is not available, the step unchanged.
+    bool AskEffectProps(TImageItem* Item, bool New);
+
     // Hands the step to the effect processor through EffectApplyHook; nothing without an item. Exceptions
     // of the operation pass on.
     void Apply(TImageItem* Item, TEffectProcessor* Processor);
@@ -138,7 +144,8 @@ const TEffectApplyHook& EffectApplyHook();
 double EffectFiniteValue(const TEffectObject& Effect);
 int EffectIntValue(const TEffectObject& Effect);
 uint8_t EffectByteValue(const TEffectObject& Effect);
-// The value a kind starts at when a stored value is not a number: EffectValue's start value of the kind.
+// The value a kind starts at when a stored value is not a number: EffectValue's start value of the kind
+// (the value editor's default, uWallSched_EffectProps.cpp).
 double DefaultEffectValue(TEffect Effect);
 
 }  // namespace brs

@@ -50,6 +50,8 @@ public:
     // A name without "%" and with an extension sets OutputFormat to that extension in upper case; a format
     // that cannot be written becomes ".JPG", and so does the name's extension.
     void SetFileName(const QString& Value);
+    // The name as it is, without the format rule: the file that efImportXMP and efLoad read.
+    void StoreFileName(const QString& Value) { FFileName = Value; }
 
     int JPGSaveQuality = 98;
     bool JPGProgressive = false;

@@ -1,0 +1,198 @@
+// The effect objects' editors as the real dialogs: typed into and confirmed or cancelled through the modal
+// dialogs, and each dialog shown on the monitor the ask started on (the entry editors.TwoScreens runs that
+// case on two offscreen monitors).
+#include "editors/EffectEditors.h"
+#include "editors/dialogEffect.h"
+#include "editors/dialogSaveSettings.h"
+#include "editors/ReszForm.h"
+
+#include "foundation/gui/omPublic_dialogs.h"
+#include "model/uWallSched_Files.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QCursor>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace brs::editors {
+namespace {
+
+// Runs Act on the modal dialog once it is shown (polled from the event loop the dialog runs).
+void WhenModal(std::function<void(QWidget*)> Act)
+{
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, Act = std::move(Act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal && ++*tries < 500) return;
+        timer->stop();
+        timer->deleteLater();
+        if (!modal) {
+            ADD_FAILURE() << "no modal dialog was shown";
+            return;
+        }
+        Act(modal);
+    });
+    timer->start(10);
+}
+
+void Close(QWidget* Dialog, bool Ok)
+{
+    if (auto* effect = qobject_cast<TdlgEffect*>(Dialog)) {
+        QTest::mouseClick(Ok ? effect->pbApply : effect->Button2, Qt::LeftButton);
+        return;
+    }
+    auto* settings = qobject_cast<TSettingsDialog*>(Dialog);
+    ASSERT_NE(settings, nullptr) << Dialog->metaObject()->className();
+    QTest::mouseClick(Ok ? settings->OKBtn : settings->CancelBtn, Qt::LeftButton);
+}
+
+// The real editors, with a rename dialog that accepts at once standing in for the one still to come.
+class TEditorsWithRename : public TDialogEffectEditors {
+public:
+    TEditorAnswer EditRename(TRenameSettings& Settings, const TEditorPlace&) override
+    {
+        Settings.Mask = QStringLiteral("%ImageName_renamed");
+        return eaOK;
+    }
+};
+
+class EffectEditors : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FConfig = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", Scratch.filePath(QStringLiteral("config")).toLocal8Bit());
+    }
+    void TearDown() override { qputenv("XDG_CONFIG_HOME", FConfig); }
+
+    TOwnedPtr<TEffectObject> NewStep(TEffect Kind)
+    {
+        TOwnedPtr<TEffectObject> e(NewObject<TEffectObject>(nullptr));
+        e->SetEffect(Kind);
+        return e;
+    }
+
+    QTemporaryDir Scratch;
+    TDataModelSetup DataModel;
+    TEditorsWithRename Dialogs;
+    TEffectEditorsScope Editors{&Dialogs};
+
+private:
+    QByteArray FConfig;
+};
+
+TEST_F(EffectEditors, BrightnessTypedAndAppliedIsStored)
+{
+    auto step = NewStep(efBrightness);
+    WhenModal([](QWidget* w) {
+        auto* dialog = qobject_cast<TdlgEffect*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->seValue->value(), 3);
+        EXPECT_EQ(dialog->seValue->minimum(), -100);
+        dialog->seValue->selectAll();
+        QTest::keyClicks(dialog->seValue, QStringLiteral("42"));
+        Close(dialog, true);
+    });
+    EXPECT_TRUE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(step->EffectValue, 42);
+    // Cancelled, the next dialog changes nothing.
+    WhenModal([](QWidget* w) {
+        auto* dialog = qobject_cast<TdlgEffect*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->seValue->value(), 42);  // remembered
+        dialog->seValue->selectAll();
+        QTest::keyClicks(dialog->seValue, QStringLiteral("7"));
+        Close(dialog, false);
+    });
+    EXPECT_FALSE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(step->EffectValue, 42);
+}
+
+TEST_F(EffectEditors, ResizeCancelledLeavesTheSettings)
+{
+    auto step = NewStep(efResize);
+    step->ResizeSettings()->Width = 1234;
+    WhenModal([](QWidget* w) {
+        auto* dialog = qobject_cast<TResizeForm*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->GetResizeSettings()->Width, 1234);
+        dialog->GetResizeSettings()->Width = 99;
+        Close(dialog, false);
+    });
+    EXPECT_FALSE(step->AskEffectProps(nullptr, false));
+    EXPECT_EQ(step->ResizeSettings()->Width, 1234);
+}
+
+// Expects the save-settings dialog in its save or conversion form, sets the JPEG quality to 10 and closes it.
+void AnswerSaveSettings(bool ConvertOnly, bool Ok)
+{
+    WhenModal([=](QWidget* w) {
+        auto* dialog = qobject_cast<TdlgSaveSettings*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->dfFileName->isVisibleTo(dialog), !ConvertOnly);
+        EXPECT_EQ(dialog->cbAllowOverwrite->isVisibleTo(dialog), ConvertOnly);
+        dialog->Settings()->JPGSaveQuality = 10;
+        Close(dialog, Ok);
+    });
+}
+
+TEST_F(EffectEditors, SaveWithTheRenameAcceptedAndTheSaveSettingsCancelledIsFalse)
+{
+    auto step = NewStep(efSave);
+    AnswerSaveSettings(false, false);
+    EXPECT_FALSE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(step->RenameSettings()->Mask, "%ImageName_renamed");
+    EXPECT_EQ(step->SaveSettings()->JPGSaveQuality, 98);
+    // The conversion's dialog hides the file name and offers overwriting; OK takes its settings.
+    auto convert = NewStep(efConvertFile);
+    AnswerSaveSettings(true, true);
+    EXPECT_TRUE(convert->AskEffectProps(nullptr, true));
+    EXPECT_EQ(convert->SaveSettings()->JPGSaveQuality, 10);
+}
+
+TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)
+{
+    TDialogEffectEditors real;
+    TEffectEditorsScope scope(&real);
+    for (const TEffect kind : {efRename, efSave, efLoad, efCaption, efWatermark, efFrame, efIPTC}) {
+        auto step = NewStep(kind);
+        EXPECT_FALSE(step->AskEffectProps(nullptr, true)) << EffectIdentifier(kind).toStdString();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(EffectEditors, EachDialogShowsOnTheMonitorGiven)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (screens.size() < 2) GTEST_SKIP() << "one monitor; the entry editors.TwoScreens runs this case on two";
+    QScreen* target = screens.back();
+    QCursor::setPos(target->geometry().center());
+    ASSERT_EQ(MonitorUnderMouse(), target);
+    for (const TEffect kind : {efBrightness, efRotateFree, efCanvasSize, efResize, efICSColors, efConvertFile, efRedate}) {
+        SCOPED_TRACE(EffectIdentifier(kind).toStdString());
+        auto step = NewStep(kind);
+        TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));  // free rotation asks only with one
+        bool shown = false;
+        WhenModal([&](QWidget* w) {
+            shown = true;
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_EQ(MonitorOf(w), target) << w->metaObject()->className();
+            EXPECT_TRUE(target->geometry().contains(w->geometry().center()));
+            Close(w, false);
+        });
+        EXPECT_FALSE(step->AskEffectProps(record.get(), true));
+        EXPECT_TRUE(shown);
+    }
+}
+
+}  // namespace
+}  // namespace brs::editors

@@ -1,0 +1,210 @@
+// Asking the user for the parameters of one effect object: the editor interface through which the data
+// model opens the effect and settings dialogs (the editors library installs the real dialogs at start;
+// without one installed every editor answers "not available"), the table of the value kinds with their
+// defaults, scales and ranges, and the ask routines TEffectObject::AskEffectProps dispatches to. Each ask
+// routine hands the dialog a copy and takes it back only on OK; Cancel and "not available" leave the effect
+// object as it was (the redate presets and the rename settings of efSave excepted).
+#pragma once
+
+#include "uWallSched_EffectObjects.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+
+class QScreen;
+
+namespace brs {
+
+class TDibGraphic;
+class TMetaSchemaModel;
+class TOpenDialog;
+class TXMP;
+
+// ---- The editor interface ---------------------------------------------------------------------------------
+
+// How a dialog ended; eaNotAvailable: no dialog for it is installed (nothing was shown).
+enum TEditorAnswer { eaOK, eaCancel, eaNotAvailable };
+
+// What every dialog takes besides its copy: the record it previews or samples (may be none; not owned) and
+// the monitor it opens on (may be none: the primary one).
+struct TEditorPlace {
+    TImageItem* Record = nullptr;
+    QScreen* Monitor = nullptr;
+};
+
+// The copy the effect value dialog edits. Levels and Checked are by channel (red, green, blue); with
+// SetChecked off the dialog keeps its own check boxes.
+struct TEffectValueEdit {
+    TEffect Effect = efNone;
+    QString Caption;
+    int Sign = 1;
+    int Increment = 1;
+    int MinValue = 0;
+    int MaxValue = 0;
+    int Value = 0;
+    std::array<int, 3> Levels{};
+    std::array<bool, 3> Checked{true, true, true};
+    bool SetChecked = false;
+    bool Remember = false;
+    bool ChannelsVisible = false;
+    TColor CorrectionColor = TColor(-1);
+};
+
+// The canvas-size dialog's values.
+struct TCanvasSizeEdit {
+    int Width = 0;
+    int Height = 0;
+    TColor Color = clNone;
+    TWindDirection WindDirection = wdCenter;
+};
+
+// The reload dialog's values: "Use FAST loading for RAW images", "Load from file" and the file name.
+struct TReloadEdit {
+    bool FastRaw = false;
+    bool LoadFromFile = false;
+    QString FileName;
+};
+
+// The image-properties dialog in its batch form (details and caption panels, previous, next and
+// import-metadata hidden, reset shown) with its caption; the record, packet and profile are edited in place.
+struct TMetaPropertiesEdit {
+    QString Caption;
+    TImageItem* Record = nullptr;
+    TXMP* XMP = nullptr;
+    TMetaSchemaModel* Schema = nullptr;
+};
+
+// The frame library dialog, driven step by step by AskFrameDesign.
+class IFrameDesignDialog {
+public:
+    virtual ~IFrameDesignDialog() = default;
+    virtual void SetFrameModel(TFrameDesignModel* Model) = 0;
+    virtual void SetTexturesFolder(const QString& Folder) = 0;
+    virtual void SetMasksFolder(const QString& Folder) = 0;
+    virtual void SetShowExample(bool Value) = 0;
+    virtual void RefreshDesigns() = 0;
+    // False when the model holds no design with that GUID.
+    virtual bool SelectDesign(const QString& GUID) = 0;
+    virtual QString DefaultCategory() const = 0;
+    virtual void SetExampleImage(TDibGraphic* Picture) = 0;
+    // Placed on the monitor, brought to the front and shown modally: eaOK or eaCancel.
+    virtual TEditorAnswer Execute(QScreen* Monitor) = 0;
+    virtual TFrameDesign* GetSelectedDesign() const = 0;
+    virtual bool GetShowExample() const = 0;
+};
+
+// One call per editor: each edits the copy it is given and answers how the dialog ended; the copy counts
+// only after eaOK. Every call of this base answers eaNotAvailable, but for OpenXMPFile, which shows the
+// open dialog through the file-dialog service. Exceptions of a dialog pass on.
+class IEffectEditors {
+public:
+    virtual ~IEffectEditors() = default;
+    virtual TEditorAnswer EditEffectValue(TEffectValueEdit& Edit, const TEditorPlace& Place);
+    // Angle: negative turns to the left; with Start off the dialog starts at its own remembered angle.
+    virtual TEditorAnswer EditFreeRotate(double& Angle, bool Start, const TEditorPlace& Place);
+    virtual TEditorAnswer EditCanvasSize(TCanvasSizeEdit& Edit, const TEditorPlace& Place);
+    virtual TEditorAnswer EditResize(TResizeSettings& Settings, const TEditorPlace& Place);
+    virtual TEditorAnswer EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place);
+    // ConvertOnly: the file-name controls hidden and "Allow to overwrite original" shown.
+    virtual TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place);
+    // The sample record, when given, is the dialog's one sample.
+    virtual TEditorAnswer EditRename(TRenameSettings& Settings, const TEditorPlace& Place);
+    virtual TEditorAnswer EditRedate(TRedateSettings& Settings, const TEditorPlace& Place);
+    virtual TEditorAnswer EditReload(TReloadEdit& Edit, const TEditorPlace& Place);
+    // Sample: the record's picture when it holds pixels, else none.
+    virtual TEditorAnswer EditCaptions(TImageCaptions& Captions, TDibGraphic* Sample, const TEditorPlace& Place);
+    virtual TEditorAnswer EditWatermarks(TImageWatermarks& Watermarks, TDibGraphic* Sample, const TEditorPlace& Place);
+    virtual TEditorAnswer EditMetaProperties(TMetaPropertiesEdit& Edit, const TEditorPlace& Place);
+    // None: the frame library dialog is not available.
+    virtual std::unique_ptr<IFrameDesignDialog> CreateFrameDesignDialog();
+    // The open dialog, set up by the caller; eaOK when a file was chosen (Dialog.FileName).
+    virtual TEditorAnswer OpenXMPFile(TOpenDialog& Dialog, QScreen* Monitor);
+};
+
+// The editors in use (not owned); the base's when none is installed.
+IEffectEditors& EffectEditors();
+// Installs editors (none: the base's again) and answers the ones replaced.
+IEffectEditors* SetEffectEditors(IEffectEditors* Editors);
+
+class TEffectEditorsScope {
+public:
+    explicit TEffectEditorsScope(IEffectEditors* Editors) : FPrevious(SetEffectEditors(Editors)) {}
+    ~TEffectEditorsScope() { SetEffectEditors(FPrevious); }
+    TEffectEditorsScope(const TEffectEditorsScope&) = delete;
+    TEffectEditorsScope& operator=(const TEffectEditorsScope&) = delete;
+
+private:
+    IEffectEditors* FPrevious;
+};
+
+// ---- The files the editors read and write --------------------------------------------------------------
+
+// The frame library and its installed copy, the textures and masks folders the frame dialog offers, and the
+// detail profile of the image-properties dialog. Defaults: UserFrameLibraryFile, InstalledFrameLibraryFile,
+// the user data folder's "Textures" and "Masks", MetaSchemaEditFile.
+struct TEffectEditFiles {
+    QString FrameLibrary;
+    QString InstalledFrameLibrary;
+    QString TexturesFolder;
+    QString MasksFolder;
+    QString DetailProfile;
+};
+TEffectEditFiles EffectEditFiles();
+// Replaces the defaults (tests); none restores them.
+void SetEffectEditFiles(std::optional<TEffectEditFiles> Files);
+
+// ---- The value kinds ----------------------------------------------------------------------------------
+
+// One value kind: the dialog shows EffectValue x Numerator / Denominator, rounded (ties to even).
+struct TEffectValueKind {
+    TEffect Effect;
+    int Default;  // the dialog's start value of a new effect
+    int Numerator;
+    int Denominator;
+    int MinValue;
+    int MaxValue;
+    bool Channels;           // the channel panel shown, AutoLevelColors taken from the dialog
+    bool RememberByDefault;
+    std::array<int, 3> DefaultLevels;
+};
+// The row of a value kind; none for the other kinds.
+const TEffectValueKind* FindEffectValueKind(TEffect Effect);
+// The dialog value of a stored value: NaN and infinities give the default, then clamped to the range.
+int EffectDialogValue(const TEffectValueKind& Kind, double EffectValue);
+// The stored value of a dialog value.
+double EffectStoredValue(const TEffectValueKind& Kind, int DialogValue);
+
+// ---- The ask routines ----------------------------------------------------------------------------------
+
+// What AskEffectProps passes on: the sample record, the new-effect flag and the monitor taken when it started.
+struct TAskContext {
+    TImageItem* Record = nullptr;
+    bool New = false;
+    QScreen* Monitor = nullptr;
+    TEditorPlace Place() const { return TEditorPlace{Record, Monitor}; }
+};
+
+// The monitor under the mouse pointer, else the primary one (none without a GUI).
+QScreen* MonitorUnderMouse();
+
+// The generic value editor: the remembered values of settings section "Effects" under the display name,
+// then the dialog; on OK Value, Levels (one entry per checked channel) and the effect's Color take the
+// dialog's values and the remembered values are written. True on OK.
+bool AskEffectValue(TEffectObject& Effect, const TAskContext& Context, const TEffectValueKind& Kind,
+                    TAutoLevelColorValues& Levels, int& Value);
+bool AskFreeRotate(TEffectObject& Effect, const TAskContext& Context);
+bool AskCanvasSize(TEffectObject& Effect, const TAskContext& Context);
+bool AskResize(TEffectObject& Effect, const TAskContext& Context);
+bool AskICSSettings(TEffectObject& Effect, const TAskContext& Context);
+bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context);
+bool AskCaptions(TEffectObject& Effect, const TAskContext& Context);
+bool AskWatermarks(TEffectObject& Effect, const TAskContext& Context);
+bool AskRename(TEffectObject& Effect, const TAskContext& Context);
+bool AskRedate(TEffectObject& Effect, const TAskContext& Context);
+bool AskReload(TEffectObject& Effect, const TAskContext& Context);
+bool AskXMPFile(TEffectObject& Effect, const TAskContext& Context);
+bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context, bool ConvertOnly);
+bool AskMetaProperties(TEffectObject& Effect, const TAskContext& Context);
+
+}  // namespace brs
