@@ -105,7 +105,7 @@ TdlgRenameImage::TdlgRenameImage(QWidget* Owner)
     layout->addWidget(gbNumbering);
     layout->addStretch(1);
     layout->addWidget(Buttons());
-    setMinimumWidth(440);
+    setMinimumWidth(520);
 
     connect(dfNewName, &QLineEdit::textChanged, this, &TdlgRenameImage::dfNewNameChange);
     connect(cbUnique, &QCheckBox::clicked, this, &TdlgRenameImage::cbUniqueClick);

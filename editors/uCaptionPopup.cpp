@@ -228,9 +228,8 @@ QMenu* TCaptionValuesPopup::AddSubMenu(QMenu* Parent, const QString& Caption, co
 
 void TCaptionValuesPopup::AddSeparator(QMenu* Parent)
 {
-    QAction* item = Parent->addSeparator();
-    item->setObjectName(NewItemName());
-    item->setText(QStringLiteral("-"));
+    // A separator carries no caption: the style would draw one as a section title.
+    Parent->addSeparator()->setObjectName(NewItemName());
 }
 
 namespace {

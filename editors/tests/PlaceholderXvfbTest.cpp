@@ -7,7 +7,9 @@
 #include "editors/dialogRenameImage.h"
 #include "editors/uCaptionPopup.h"
 
+#include <QFontDatabase>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,6 +84,7 @@ TEST(Screenshots, MemoDialog)
     dialog.setWindowTitle(QStringLiteral("Script source... (Example: result := 'test';)"));
     dialog.SetLines({QStringLiteral("var s: string;"), QStringLiteral("s := ImageItem.ImageName;"),
                      QStringLiteral("result := UpperCase(s);")});
+    dialog.mmMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));  // as the script item shows it
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     CheckLayout(&dialog, QStringLiteral("memo-dialog"));
