@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QSet>
 #include <QTimer>
 #include <algorithm>
@@ -313,6 +314,17 @@ TEST(CaptionPopup, InsertsAtTheCaretOfEachKindOfTarget)
         EXPECT_EQ(memo.textCursor().position(), c.Column + 10 + (c.Line == 1 ? 6 : 0)) << c.Name;
     }
 
+    // The rich text memo takes it the same way.
+    QTextEdit rich;
+    rich.setPlainText("first\nsecond\nthird");
+    QTextCursor at(rich.document()->findBlockByNumber(1));
+    at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+    rich.setTextCursor(at);
+    popup.SetComponent(&rich);
+    popup.InsertValue("%ImageName");
+    EXPECT_EQ(rich.toPlainText(), "first\nsec%ImageNameond\nthird");
+    EXPECT_EQ(rich.textCursor().position(), 19);
+
     struct TEditCase {
         const char* Name;
         int Caret;
@@ -416,6 +428,15 @@ struct TMemoAnswer {
     }
 };
 
+// Clicks the script item, answering its memo dialog with the lines and OK or Cancel.
+TMemoAnswer RunScriptItem(TCaptionValuesPopup& Popup, const QStringList& Lines, bool Ok)
+{
+    TMemoAnswer answer;
+    answer.Arm(Lines, Ok);
+    Popup.ScriptCodeClick();
+    return answer;
+}
+
 class CaptionPopupScript : public ::testing::Test {
 protected:
     void SetUp() override { DeleteFromRegistry("Vars", "ScriptVar"); }
@@ -427,18 +448,14 @@ TEST_F(CaptionPopupScript, OneLineGoesInAsACodeBlockAndIsOfferedAgain)
     TCaptionValuesPopup popup;
     QPlainTextEdit memo;
     popup.SetComponent(&memo);
-    TMemoAnswer first;
-    first.Arm({"result := 'test';"}, true);
-    popup.ScriptCodeClick();
+    const TMemoAnswer first = RunScriptItem(popup, {"result := 'test';"}, true);
     EXPECT_EQ(first.Caption, "Script source... (Example: result := 'test';)");
     EXPECT_EQ(first.Offered, QStringList());
     EXPECT_TRUE(first.Fixed);
     EXPECT_EQ(memo.toPlainText().split(u'\n'), QStringList({"%code", "result := 'test';", "", "%/code"}));
 
-    TMemoAnswer second;
-    second.Arm({"x"}, false);
     memo.clear();
-    popup.ScriptCodeClick();
+    const TMemoAnswer second = RunScriptItem(popup, {"x"}, false);
     EXPECT_EQ(second.Offered, QStringList("result := 'test';"));
     EXPECT_EQ(memo.toPlainText(), QString());  // Cancel inserts nothing
     EXPECT_EQ(ReadFromRegistry("Vars", "ScriptVar", "").ToString(), "result := 'test';\r\n");  // nor stores
@@ -449,9 +466,7 @@ TEST_F(CaptionPopupScript, CancelStoresNothing)
     TCaptionValuesPopup popup;
     QLineEdit edit;
     popup.SetComponent(&edit);
-    TMemoAnswer answer;
-    answer.Arm({"a := 1;"}, false);
-    popup.ScriptCodeClick();
+    RunScriptItem(popup, {"a := 1;"}, false);
     EXPECT_EQ(edit.text(), QString());
     EXPECT_EQ(ReadFromRegistry("Vars", "ScriptVar", "none").ToString(), "none");
 }
@@ -463,18 +478,14 @@ TEST_F(CaptionPopupScript, ThreeLinesTravelThroughTheSettingsFile)
         TCaptionValuesPopup popup;
         QPlainTextEdit memo;
         popup.SetComponent(&memo);
-        TMemoAnswer answer;
-        answer.Arm(script, true);
-        popup.ScriptCodeClick();
+        RunScriptItem(popup, script, true);
         EXPECT_EQ(memo.toPlainText(), "%code\n" + script.join(u'\n') + "\n\n%/code");
     }
     // Read back from the file, not from a cache.
     RestartSettingsStore();
     EXPECT_EQ(ReadFromRegistry("Vars", "ScriptVar", "").ToString(), script.join("\r\n") + "\r\n");
     TCaptionValuesPopup popup;
-    TMemoAnswer again;
-    again.Arm({}, false);
-    popup.ScriptCodeClick();
+    const TMemoAnswer again = RunScriptItem(popup, {}, false);
     EXPECT_EQ(again.Offered, script);
 }
 
