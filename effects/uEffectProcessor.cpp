@@ -7,6 +7,7 @@
 #include "uEffectDispatch.h"
 
 #include "model/uWallSched_Collections.h"
+#include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_Thumbs.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -112,8 +113,7 @@ void InitializeEffects()
         scratch.EffectICSColors(&Item, Settings, source, target, false);
     };
     ThumbHooks().Captions = [](TImageCaptions* Captions, TImageItem& Item, TOptions* Options) {
-        TEffectProcessor scratch(nullptr, false);
-        scratch.EffectCaptions(&Item, Captions, Options);
+        TEffectProcessor(nullptr, false).EffectCaptions(&Item, Captions, Options);
     };
     EffectHooks().Denoise = [](TDibGraphic& Graphic, int Strength, const TVavuvuroProgressEvent& OnProgress) {
         TDeNoiseTransform denoise;
@@ -122,6 +122,17 @@ void InitializeEffects()
         denoise.Apply(&Graphic);
     };
     SetEffectApplyHook(ApplyEffectObject);
+    EffectHooks().Frame = [](TFrameDesign& Design, TDibGraphic& Source, TDibGraphic& Result, TOptions& Options,
+                             TImageItem* Item, const TVavuvuroProgressEvent& OnProgress) {
+        Design.Frame(&Source, &Result, Item, &Options, OnProgress);
+    };
+    EffectOverlayHooks().Captions = [](TImageItem& Item, TImageCaptions* Captions, TOptions* Options) {
+        TEffectProcessor scratch(nullptr, false);
+        scratch.EffectCaptions(&Item, Captions, Options);
+    };
+    EffectOverlayHooks().Watermarks = [](TImageItem& Item, TImageWatermarks* Watermarks) {
+        TEffectProcessor(nullptr, false).EffectWatermarks(&Item, Watermarks);
+    };
 }
 
 void FinalizeEffects()
@@ -130,6 +141,8 @@ void FinalizeEffects()
     ThumbHooks().Captions = nullptr;
     EffectHooks().Denoise = nullptr;
     SetEffectApplyHook(nullptr);
+    EffectHooks().Frame = nullptr;
+    EffectOverlayHooks() = TEffectOverlayHooks();
     SharedResizeSettings().reset();
 }
 

@@ -55,7 +55,8 @@ int RemoveStaleUndoFolders(const QString& Base);
 
 // The unit's start and end: the shared resize settings, the stale undo folders of the temporary folder
 // removed, the colour-management and caption steps of thumbnails (TThumbHooks) filled with this unit's
-// operations, the noise reduction (TDeNoiseTransform) and the effect objects' Apply (ApplyEffectObject)
+// operations, the noise reduction (TDeNoiseTransform), the effect objects' Apply (ApplyEffectObject) and
+// the frame renderer (EffectHooks().Frame, with the caption and watermark operations it runs on a record)
 // installed; the end clears them again.
 void InitializeEffects();
 void FinalizeEffects();

@@ -137,6 +137,12 @@ void SetEffectApplyHook(TEffectApplyHook Hook) { ApplyHook() = std::move(Hook); 
 
 const TEffectApplyHook& EffectApplyHook() { return ApplyHook(); }
 
+TEffectOverlayHooks& EffectOverlayHooks()
+{
+    static TEffectOverlayHooks hooks;
+    return hooks;
+}
+
 void TEffectObject::Apply(TImageItem* Item, TEffectProcessor* Processor)
 {
     if (!Item) return;

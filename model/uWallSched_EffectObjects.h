@@ -138,6 +138,16 @@ using TEffectApplyHook = std::function<void(TEffectObject& Effect, TImageItem& I
 void SetEffectApplyHook(TEffectApplyHook Hook);
 const TEffectApplyHook& EffectApplyHook();
 
+// The effect processor's caption and watermark operations on a record, run by a fresh processor without
+// model or undo; the frame renderer draws a design's captions and watermarks through them when it has the
+// image's record. The effects unit installs them with Apply's hook; unset, the renderer draws straight onto
+// the picture.
+struct TEffectOverlayHooks {
+    std::function<void(TImageItem& Item, TImageCaptions* Captions, TOptions* Options)> Captions;
+    std::function<void(TImageItem& Item, TImageWatermarks* Watermarks)> Watermarks;
+};
+TEffectOverlayHooks& EffectOverlayHooks();
+
 // What the dispatch hands an operation from the step's values: EffectValue truncated toward zero within
 // the 32-bit range (NaN and infinities give the kind's default value), and the byte arguments limited to
 // 0..255.

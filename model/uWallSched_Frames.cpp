@@ -139,11 +139,6 @@ QString TBaseFramer::GetDescription() const
     return text;
 }
 
-void TBaseFramer::Frame(TGraphic*, TDibGraphic*, TFramingStyle, TFramingMethod, TColor, TBaseFramer*)
-{
-    throw Exception(QStringLiteral("Frame layers cannot be drawn: the frame renderer is not available"));
-}
-
 bool TBaseFramer::UsesSmartColor() const
 {
     for (const TColor colour : {FrameColor, ShadowColor, ShadowBackColor, GradientColor})

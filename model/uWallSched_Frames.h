@@ -1,8 +1,8 @@
 // Frame designs: the frame layer (TBaseFramer, with its texture and mask as pictures of older files and as
 // the image-file bytes of its two streams), the design's layer class TFramer with its accent layer, the
 // design (layers, captions, watermarks) and the frame library model with its load-time migration. Drawing
-// a layer or a design is the frame renderer's; ResetFrameDesign gives a design fixed identities so that two
-// copies of one design stream alike.
+// a layer or a design is the frame renderer's (uWallSched_FrameRender.cpp); ResetFrameDesign gives a design
+// fixed identities so that two copies of one design stream alike.
 #pragma once
 
 #include "uCaptions.h"
@@ -10,9 +10,14 @@
 
 #include "effects/transforms/BlendModes.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace brs {
 
 class TEffectObject;
+class TImageItem;
+class TOptions;
 
 BRS_ENUM(TFrameUnit, fuPixels, fuPercent)
 BRS_ENUM(TFrameStyle, fsRectangle, fsRoundedRectangle, fsSquare, fsRoundedSquare, fsCircle, fsEllipse, fsRedMask,
@@ -42,8 +47,12 @@ public:
     QString Description() const { return GetDescription(); }
     // Whether a colour of the layer is ImageMatchingColor (the smart colour, resolved when the layer is drawn).
     virtual bool UsesSmartColor() const;
-    // Renders this layer (with Accent inside its opening when given) around or over Source into Target.
-    // The frame renderer fills it in; until then it raises an Exception and leaves Target alone.
+    // Renders this layer (with Accent, which has no accent of its own, centred on its opening when given)
+    // around or over Source into Target. SmartColour stands for ImageMatchingColor in the layer's colours.
+    // Sizes that are not numbers, infinite or negative (other than the -1 marker) count as 0. A working
+    // bitmap beyond the image library's read limits raises EVavuvuroError with Target unchanged; other
+    // errors of a step pass on as well. A transparent frame that keeps its picture makes an empty Target
+    // (or one of another size than Source) a copy of Source.
     virtual void Frame(TGraphic* Source, TDibGraphic* Target, TFramingStyle Style, TFramingMethod Method,
                        TColor SmartColour, TBaseFramer* Accent);
     // The effective size of a side: its own, or FrameSize where that is -1.
@@ -127,6 +136,13 @@ public:
     TFramer* Items(int Index) const { return GetItems(Index); }
     void SetItems(int Index, TPersistent* Value) override { TXOMClass::SetItems(Index, Value); }
     TFramer* Add() override { return static_cast<TFramer*>(TXOMClass::Add()); }
+
+    // Renders every layer, outermost first, each around the result of the ones before (always additive;
+    // with frFit the result is resized back proportionally to Source's width or height). One smart colour,
+    // the picture's average, serves every layer when any uses it, else black. Progress 0, then
+    // MulDiv(j + 1, 90, n) before layer j of n, 95 and 100.
+    void Frame(TGraphic* Source, TDibGraphic* Target, TFramingStyle Style, TFramingMethod Method,
+               const TVavuvuroProgressEvent& OnProgress = {});
 };
 
 // A named, categorised frame: layers (outermost first), then captions, then watermarks.
@@ -150,6 +166,11 @@ public:
     // the extension ".gif" and empties the picture; true when anything moved. A picture that cannot be
     // converted stays where it is (logged).
     virtual bool PackPictureStreams();
+    // The layers (TFramers::Frame with the design's style and method), then the captions, then the
+    // watermarks: with Item through a copy of the record and the effect processor's operations (so that
+    // caption macros read the image's values), without one straight onto Target.
+    void Frame(TGraphic* Source, TDibGraphic* Target, TImageItem* Item, TOptions* Options,
+               const TVavuvuroProgressEvent& OnProgress = {});
 
     QString FrameName;
     TFramingStyle FramingStyle = frFit;
@@ -203,6 +224,21 @@ extern const char* const StandardFrameCategories[6];
 QString UserFrameLibraryFile();
 QString InstalledFrameLibraryFile();
 inline constexpr const char* FrameExportExtension = ".vskfrm";
+
+// Marks of a picture's pixels, [column][row] (stored column by column).
+struct TPixelMarks {
+    int Width = 0, Height = 0;
+    std::vector<uint8_t> Marks;
+    bool At(int Column, int Row) const { return Marks[size_t(Column) * size_t(Height) + size_t(Row)] != 0; }
+};
+
+// Converts Bitmap to 24 bits and marks each pixel whose red, green and blue each lie within
+// MulDiv(c, TolerancePercent, 100) of the key's own channel c (bounds included; a system colour key is
+// resolved first). White at 5 percent marks every pixel whose channels are all 242 or more.
+void ColorKeyMask(TDibGraphic* Bitmap, TColor Key, TPixelMarks& Marks, int TolerancePercent);
+// Copies the three bytes of every marked pixel from Source into Target (both true colour; pixels outside
+// either bitmap or the marks are left alone).
+void CopyMaskedPixels(TDibGraphic* Target, const TDibGraphic* Source, const TPixelMarks& Marks);
 
 // Gives the design, its lists, its layers' effects and accent layers fixed identities (see the unit
 // comment); the layers' own GUIDs and the caption and watermark items stay.

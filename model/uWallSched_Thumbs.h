@@ -10,12 +10,16 @@
 
 namespace brs {
 
+// The frame renderer's step: the design (layers, captions through the record, watermarks) renders the
+// picture into a new bitmap that replaces it; false (the picture untouched) when it has no layers.
+bool FrameThumbPicture(TFrameDesign* Design, TImageItem& Item, TDibGraphic& Picture);
+
 // What the thumbnail and web-file operations ask of the frame, caption, colour-management and batch units.
 // Unset, a step does nothing (no frame, no captions, no colour change, no effect run). They never show a
-// message.
+// message. The frame step is the renderer's from the start.
 struct TThumbHooks {
     // Renders the design around the picture (replacing it); false when the design has no framers.
-    std::function<bool(TFrameDesign* Design, TImageItem& Item, TDibGraphic& Picture)> Frame;
+    std::function<bool(TFrameDesign* Design, TImageItem& Item, TDibGraphic& Picture)> Frame = FrameThumbPicture;
     std::function<void(TImageCaptions* Captions, TImageItem& Item, TOptions* Options)> Captions;
     std::function<void(TICSSettings* Settings, TImageItem& Item, TOptions* Options)> ColorManagement;
     // Runs the effect list over the copy (whose Graphic holds the picture), writing into Folder.

@@ -15,7 +15,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRS_FUZZ=ON \
   "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "$target"
+cmake --build "$build" -j"${BRS_FUZZ_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" --target "$target"
 
 extra=()
 max_len=4096
@@ -64,6 +64,7 @@ case "$target" in
   brs_fuzz_jpeg_scan) seeds="$here/imaging/fuzz/corpus/jpegscan"; binary="$build/imaging/$target" ;;
   brs_fuzz_ics_profile) seeds="$here/effects/transforms/fuzz/corpus/ics"; binary="$build/effects/transforms/$target" ;;
   brs_fuzz_raw_load) seeds="$here/effects/fuzz/corpus/raw"; binary="$build/effects/$target"; max_len=65536 ;;
+  brs_fuzz_frame_render) seeds="$here/model/fuzz/corpus"; binary="$build/effects/$target"; max_len=65536 ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"

@@ -133,6 +133,7 @@ TEST_F(Operations, HintsStepsAndEvents)
 TEST_F(Operations, UnsetSeamsChangeNothing)
 {
     EffectHooks().Denoise = nullptr;  // the unit's start installs the noise reduction
+    EffectHooks().Frame = nullptr;    // and the frame renderer
     auto item = RecordWith(*FormatPicture(ifTrueColor));
     auto before = CopyOf(item->Graphic());
     TEffectProcessor p(nullptr, true);

@@ -4,6 +4,7 @@
 #include "QelEnTransf_frame.h"
 
 #include <QLinearGradient>
+#include <QRadialGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -283,6 +284,22 @@ void TBlender::GradientFill(QPainter& Canvas, TColor Start, int Percent, int Dir
     const bool horizontal = Direction != 1;
     const int left = Rect.left(), top = Rect.top(), right = Rect.left() + Rect.width(),
               bottom = Rect.top() + Rect.height();
+    if (Direction == 3) {
+        const QPointF centre((left + right) / 2.0, (top + bottom) / 2.0);
+        const double radius = 2 * std::hypot(double(Rect.width()), double(Rect.height())) / 2 * Percent / 100;
+        Canvas.save();
+        Canvas.setPen(Qt::NoPen);
+        if (radius > 0) {
+            QRadialGradient gradient(centre, radius);
+            gradient.setColorAt(0, QtColor(Start));
+            gradient.setColorAt(1, QtColor(End));
+            Canvas.fillRect(QRect(left, top, right - left, bottom - top), gradient);
+        } else {
+            Canvas.fillRect(QRect(left, top, right - left, bottom - top), QtColor(End));
+        }
+        Canvas.restore();
+        return;
+    }
     const int p = MulDiv(horizontal ? right : bottom, Percent, 100);
     const QColor start = QtColor(Start), end = QtColor(End);
     const QColor mid((start.red() + end.red()) / 2, (start.green() + end.green()) / 2,

@@ -59,7 +59,8 @@ public:
     void ScreenBlendFitted(TDibGraphic* Base, TDibGraphic* Top, TColor Color, TDibGraphic& Output);
     // A ramp from Start at the rectangle's left (top) edge to End at 2P, P = Right (Bottom) x Percent / 100,
     // then End to the far edge; Direction 0 horizontal, 1 vertical, 2 horizontal when the canvas is wider
-    // than high. Rect's right and bottom edges are excluded; nothing is painted outside it.
+    // than high, 3 circular: the same ramp turned about the rectangle's centre, P being Percent of its half
+    // diagonal. Rect's right and bottom edges are excluded; nothing is painted outside it.
     static void GradientFill(QPainter& Canvas, TColor Start, int Percent, int Direction, const QRect& Rect,
                              TColor End);
     // Source multiplied by a gradient layer of its size into Destination (which keeps its resolution);

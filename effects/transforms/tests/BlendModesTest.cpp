@@ -221,6 +221,24 @@ QImage Gradient(int w, int h, int percent, int direction, TColor start, TColor e
 
 }  // namespace
 
+// Circular: the start colour at the centre, the end colour at 2P (P the percent of the half diagonal) and
+// beyond, the same at equal distances from the centre.
+TEST(Gradients, Circular)
+{
+    const QRgb white = qRgb(255, 255, 255);
+    const QImage half = Gradient(100, 40, 50, 3, clBlack, clWhite);  // 2P: the half diagonal, 53.9
+    EXPECT_LE(qRed(half.pixel(50, 20)), 3);
+    EXPECT_GE(qRed(half.pixel(0, 0)), 250);
+    EXPECT_NEAR(qRed(half.pixel(50, 0)), 20 * 255 / 54, 6);
+    EXPECT_EQ(half.pixel(30, 10), half.pixel(69, 29));
+    const QImage quarter = Gradient(100, 40, 25, 3, clBlack, clWhite);  // 2P = 26.9
+    EXPECT_EQ(quarter.pixel(5, 20), white);
+    EXPECT_NEAR(qRed(quarter.pixel(50, 0)), 20 * 255 / 27, 8);
+    const QImage zero = Gradient(100, 40, 0, 3, clBlack, clWhite);
+    EXPECT_EQ(zero.pixel(50, 20), white);
+    EXPECT_EQ(zero.pixel(0, 0), white);
+}
+
 TEST(Gradients, PercentDirectionAndMultiply)
 {
     const QRgb white = qRgb(255, 255, 255);
