@@ -1,4 +1,5 @@
 // Brisval's executable: starts the application and shows the main window.
+#include "catalog/effectcalls/uCatalogEffectCalls.h"
 #include "catalog/uCatalog.h"
 #include "effects/EnRawGr.h"
 #include "editors/EffectEditors.h"
@@ -7,6 +8,7 @@
 #include "imaging/formats/psd/GraphicEx.h"
 #include "imaging/gui/ClipbrdQt.h"
 #include "foundation/gui/FileDialogs.h"
+#include "foundation/gui/dialogProgress.h"
 #include "foundation/keychain/KeychainSecretStore.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/settings/omPublic.h"
@@ -44,6 +46,14 @@ void UseScreenResolution()
         brs::SetPositionedScreenHeight(screen->geometry().height());
     }
 }
+// The catalogue's long operations show the shared progress dialog, without animation.
+std::unique_ptr<brs::TProgressSink> ShowCatalogProgress()
+{
+    auto* dialog = brs::NewForm<brs::TdlgProgress>(nullptr);
+    dialog->SetAnimation(brs::aviNone);
+    dialog->show();
+    return std::unique_ptr<brs::TProgressSink>(dialog);
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,6 +76,8 @@ int main(int argc, char** argv)
     const brs::TDataModelSetup dataModel;
     const brs::TEffectsSetup effects;  // the shared resize settings, stale undo folders of crashed runs removed
     const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's
+    brs::InstallCatalogEffectCalls();  // the effect commands and the batch run reach the catalogue model
+    brs::SetCatalogProgressFactory(&ShowCatalogProgress);
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
     brs::editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in

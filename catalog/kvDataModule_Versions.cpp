@@ -49,7 +49,6 @@ Statement& BindVersionValues(Statement& Query, const TCatalogItem* Item)
         .Bind("APlaceHolder", PlaceHolderText(Item->PlaceHolders));
 }
 
-bool SameGUID(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 

@@ -36,6 +36,9 @@ inline void RequireObject(const void* Object, const char* What)
     if (!Object) throw ECatalogError(QStringLiteral("No %1 was given").arg(QLatin1String(What)));
 }
 
+// GUIDs compare without regard to letter case.
+inline bool SameGUID(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
 // The current user's GUID; empty without a user.
 inline QString CurrentUserGUID() { return CurrentUser() ? CurrentUser()->GUID() : QString(); }
 

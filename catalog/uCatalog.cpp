@@ -138,6 +138,12 @@ void TCatalog::Load(const QString& FileName, bool Compressed)
     RefreshCategories();
 }
 
+void TCatalog::ReadPlainForm(const QByteArray& Data)
+{
+    TXOMModel::ReadPlainForm(Data);
+    RefreshCategories();
+}
+
 void TCatalog::DoInitialize() { CatalogStoreMetaForOffline = false; }
 
 bool TCatalog::MustAutoCatalog() const
@@ -193,30 +199,12 @@ bool TCatalog::FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool 
     return RequireDataModule().FindItemCombined(Key, Item, MainForVersion, PlaceHolder);
 }
 
-bool TCatalog::FindFileName(const TMediumKey&, TCatalogItem*, bool) { RaiseNoCatalogue(); }
-
-bool TCatalog::FindFileQuick(const QString&, TCatalogItem*, bool) { RaiseNoCatalogue(); }
-
-bool TCatalog::ImageIsVersion(TImageItem*) { RaiseNoCatalogue(); }
-
-bool TCatalog::ImageHasVersions(TImageItem*) { RaiseNoCatalogue(); }
-
 bool TCatalog::IsItemPropped(TCatalogItem* Item) { return Item && RequireDataModule().IsItemPropped(Item); }
 
 bool TCatalog::EnumCollectionDetails(TImageCollection*) { RaiseNoCatalogue(); }
 
 void TCatalog::StoreCollection(const QString&, const QString&, TImageCollection*, bool, bool) { RaiseNoCatalogue(); }
 
-void TCatalog::ReadFolderIntoProp(const QString&, TCatalogItemProp*, bool&, bool, bool) { RaiseNoCatalogue(); }
-
-bool TCatalog::UpdateFileName(const TMediumKey&, const QString&) { RaiseNoCatalogue(); }
-
-bool TCatalog::RequestMedium(TImageItem*) { RaiseNoCatalogue(); }
-
-bool TCatalog::FindVersionTypeInMainImage(TImageItem*, TCatalogVersionPlaceHolderType, TCatalogItem*)
-{
-    RaiseNoCatalogue();
-}
 
 // ---- The unit's start and end ------------------------------------------------------------------------------
 

@@ -14,14 +14,20 @@
 #include "model/uWallSched_Users.h"
 
 #include <QByteArray>
+#include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <array>
+#include <functional>
+#include <memory>
 
 namespace brs {
 
 class TCatalog;
 class TCatalogItemProps;
+class TIPTCTags;
 class TResizeSettings;
+class TXMP;
 
 // The fixed identities of the catalogue: the categories, the automatic roots and the collection root.
 namespace catalog_guids {
@@ -323,6 +329,9 @@ public:
     // then the categories refreshed.
     void Load(const QString& FileName, bool Compressed) override;
     void Load(const QString& FileName) { Load(FileName, false); }
+    // Reading a model's stream (a model file, the clipboard's text form) ends with the categories refreshed,
+    // as the stream system's loaded step.
+    void ReadPlainForm(const QByteArray& Data) override;
     // Sets CatalogStoreMetaForOffline false.
     virtual void DoInitialize();
     bool MustAutoCatalog() const;
@@ -361,6 +370,105 @@ public:
     virtual bool RequestMedium(TImageItem* Image);
     virtual bool FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
                                             TCatalogItem* Result);
+
+    // ---- Image files in the catalogue (uCatalog_Files.cpp); each needs a data module unless a nil argument
+    // answers first. Files compare exactly, media names without regard to case ----
+    // The file's catalogue item into Item; WithLinks also reads its label GUIDs into Definition.
+    bool FindImage(TImageItem* Image, TCatalogItem* Item, bool WithLinks);
+    bool MustCatalog(const QString& FileName);
+    // False (Item then holds the version row) for a version file, and for a new file while the user may
+    // not write to the catalogue. A new file gets a new GUID and is stored; in a watched folder it carries
+    // the marker alone and is flagged for automatic cataloguing. Unless KeepDate, the returned item's
+    // FileStamp is the file's last-write time in UTC (its DateTimeStamp keeps the photo date).
+    bool FindOrAddImageItem(TImageItem* Image, TCatalogItem* Item, bool KeepDate);
+    // Inserts or updates the item's row (and with WithLinks its links); false on any error (logged).
+    bool StoreItemToDataBase(TCatalogItem* Item, bool WithLinks);
+    // Refreshes the item (or version row) of the record's file from the record, with its thumbnail.
+    void UpdateItemFromImageItem(TImageItem* Image, bool AddWhenMissing);
+    // Adds every image of the collection and its sub collections under AutoThreadLock, committing in chunks
+    // and at Cancel (what was added stays); an image that fails is logged and passed over. False when
+    // cancelled.
+    bool AddCollection(TImageCollection* Collection);
+    // Stores B's catalogue item as a version of A's; false unless A has an item and B has none.
+    bool CopyImageLabels(TImageItem* A, TImageItem* B);
+    // Moves the item or version row of the old file to the new name; true when either was moved. A
+    // catalogue entry already under another new name goes first, with its versions.
+    bool RenameFileName(const TMediumKey& OldKey, const QString& NewFileName);
+    void UpdateFileFolder(const QString& OldFolder, const QString& NewFolder, int& Count);
+    // Deletes the item of the record's file; when it has versions the oldest becomes the main image first,
+    // so the item and its labels live on under that file. Rows in one transaction, thumbnails after it.
+    bool DeleteItem(TImageItem* Image, bool WithVersionRow);
+    bool DeleteFileName(const QString& FileName, bool WithVersionRow);
+    bool DeleteFileItem(const TMediumKey& Key, bool WithVersionRow);
+    bool DeleteFolder(const QString& Folder);
+    bool RemoveImagesInCollection(TImageCollection* Collection);
+    int FindRatingFor(const TMediumKey& Key);
+    void RemoveRating(const TMediumKey& Key);
+    // The stored alternate name, or the medium name, a blank and the serial.
+    QString AlternateNameForMedium(TMediumType MediumType, const QString& MediumName, int32_t MediumSerial);
+    void UpdateMedium(TCatalogMedium* Medium);
+
+    // ---- Image versions (uCatalog_Versions.cpp) ----
+    bool AddVersion(TCatalogItem* Main, TImageItem* Image, TCatalogVersionPlaceHolderTypes Roles,
+                    TCatalogItem* Result);
+    // 1 when stored (the main item then linked to "Main Versions"), else 0.
+    int AddVersionItem(TCatalogItem* Main, TCatalogItem* Version);
+    bool AddVersionForImage(TImageItem* Main, TImageItem* Version, TCatalogVersionPlaceHolderTypes Roles);
+    // False in every case; nothing unless both files exist.
+    bool AddVersionFile(const QString& MainFileName, const QString& VersionFileName,
+                        TCatalogVersionPlaceHolderTypes Roles);
+    // Asks for the record's version name through the message service; false when cancelled.
+    bool AskVersionNameForImage(TImageItem* Image);
+    bool FindVersion(const TMediumKey& Key, TCatalogItem* Item);
+    bool FindVersionImage(TImageItem* Image, TCatalogItem* Item);
+    bool FindMainVersion(const TMediumKey& Key, TCatalogItem* Item);
+    bool FindVersionInMain(TCatalogItem* Main, const TMediumKey& Key, TCatalogItem* Result);
+    bool FindVersionTypeInMain(TCatalogItem* Main, TCatalogVersionPlaceHolderType Type, TCatalogItem* Result);
+    bool ItemHasVersions(TCatalogItem* Item);
+    bool ItemIsVersion(TCatalogItem* Item);
+    bool EnumVersionsForItem(TCatalogItem* Main, TCatalogItems* Items);
+    bool EnumVersionsForImage(TImageItem* Image, TCatalogItems* Items);
+    void EnumAllVersions(TCatalogItems* Items);
+    bool DeleteVersion(TImageItem* Image);
+    // Makes the version the main image: the files (and thumbnails) of the item and the version row change
+    // places; the item keeps its GUID and labels. Rows in one transaction, thumbnails after it.
+    bool UpdateMainVersion(TCatalogItem* Main, TCatalogItem* Version);
+    void UpdateVersionFromItem(TCatalogItem* Version);
+    bool UpdateVersionFromImage(TImageItem* OldImage, TImageItem* NewImage);
+
+    // ---- Labels and rating in image files (uCatalog_Metadata.cpp) ----
+    // The label's path from its category (names read fresh from the catalogue): "Persons<sep>Family<sep>Anna",
+    // or with LabelLast "Anna (Persons<sep>Family)".
+    QString PathNameForProp(TCatalogItemProp* Prop, const QString& Separator, bool LabelLast);
+    // The item's label texts: NameMode the names joined by "," (no automatic labels, none below a private
+    // category); else the label path text, the rating and ":" before the labels' quoted paths.
+    QString ItemPropsAsString(TCatalogItem* Item, bool NameMode, bool IncludeAutomatic);
+    // At least three characters, a digit, then ":".
+    static bool IsValidPathString(const QString& Text);
+    // Applies a label path text to the file's item: the rating, then every path's labels found or made and
+    // the last of each linked. True when a label was linked. A text beyond the caps makes nothing.
+    bool ReConstructFromPathString(const QString& FileName, const QString& Text);
+    bool WriteItemToXMP(TCatalogItem* Item, bool WithLabels);
+    bool WriteXMPTagsToImage(TImageItem* Image);
+    bool WriteItemToIPTC(TCatalogItem* Item);
+    bool WriteIPTCTagsToImage(TImageItem* Image);
+    bool ReadXMPForItem(TCatalogItem* Item);
+    bool ReadIPTCForItem(TCatalogItem* Item);
+    bool ReConstructFromXMP(const QString& FileName);
+    bool ReConstructFromIPTC(const QString& FileName);
+    void ReConstructFromKeywords(TCatalogItem* Item, const QString& ParentGUID, const QString& Keywords);
+    void ReConstructFromIPTCKeywords(const QString& FileName, const QString& ParentGUID);
+    void ReConstructFromXMPKeywords(const QString& FileName, const QString& ParentGUID);
+    // The writing rows need the write right on the catalogue (else nothing, false).
+    bool WriteXMPTagsForItem(TCatalogItem* Item, TXMP* XMP);
+    bool WriteXMPForItem(TCatalogItem* Item);
+    bool WriteIPTCTagsForItem(TCatalogItem* Item, TIPTCTags* Tags);
+    bool EnumIPTCTagsForItem(TCatalogItem* Item, TIPTCTags* Tags);
+    void SyncIPTC();
+    void AutoStoreExifForItem(TCatalogItem* Item, const QStringList& FieldList);
+    void AutoStoreTimeLineForItem(TCatalogItem* Item);
+    void AutoStoreIPTCForItem(TCatalogItem* Item, const QStringList& FieldList);
+    void AutoStoreExtensionsForItem(TCatalogItem* Item, const QStringList& Extensions);
 
     // ---- The label tree and label links (uCatalog_Labels.cpp); each needs a data module unless a nil
     // argument answers first ----
@@ -515,6 +623,45 @@ protected:
 
 private:
     TCatalogItemProps* MakeCategory(const char* Caption, TCatalogItemType Type);
+    // Whether the current user may write to the catalogue.
+    bool MayWriteCatalogue() const;
+    // A new image record (the caller's) of the file on its medium.
+    static TImageItem* TemporaryImageOf(const TMediumKey& Key);
+    // ReadFolderIntoProp's steps for one folder; Visited holds the folders read (device and inode), FileDone
+    // runs after each file.
+    void ReadFolderInto(const QString& Folder, TCatalogItemProp* Prop, bool& Cancelled, bool Automatic,
+                        bool WriteMetadata, TProgressSink& Progress, QSet<QPair<quint64, quint64>>& Visited,
+                        const std::function<void()>& FileDone);
+    // The item (or version) takes the new file name and its facts; an ImageName that was the old file's name
+    // follows it.
+    void MoveItemTo(TCatalogItem* Item, const QString& OldFileName, const QString& NewFileName);
+    // Deletes the catalogue entry of the file (its item row with its versions, or its version row); the
+    // thumbnails to go are collected for DeleteCollectedThumbs, run after the commit.
+    void RemoveEntryWithVersions(const TMediumKey& Key);
+    void DeleteCollectedThumbs();
+    // The thumbnail pictures of a main item and a version, read before their rows change places.
+    struct TThumbSwap {
+        QByteArray MainBytes;
+        QByteArray VersionBytes;
+    };
+    // UpdateMainVersion's row steps (inside the caller's transaction).
+    void SwapMainVersionRows(TCatalogItem* Main, TCatalogItem* Version, TThumbSwap& Swap);
+    // After the commit: the main item's thumbnail file shows the former version, the version's the former main.
+    void WriteSwappedThumbs(TCatalogItem* Main, TCatalogItem* Version, const TThumbSwap& Swap);
+    // The path elements of a label: its category's name, then the labels' names from the top to the label.
+    QStringList PathElementsForProp(TCatalogItemProp* Prop);
+    // The registered category whose name equals the text; none.
+    TCatalogItemProps* CategoryNamed(const QString& Name) const;
+    // The label of that name under the parent, made (with a new GUID) when there is none; the caller's.
+    TOwnedPtr<TCatalogItemProp> FindOrMakeLabel(const QString& ParentGUID, const QString& Name,
+                                                const QString& Value);
+    // ItemPropsAsString's texts one by one: the label names, or the quoted path items.
+    QStringList ItemLabelTexts(TCatalogItem* Item, bool NameMode, bool IncludeAutomatic);
+    // Each name not blank found or made under the parent (Keywords when empty) and linked to the item.
+    void ReConstructFromKeywordList(TCatalogItem* Item, const QString& ParentGUID, const QStringList& Names);
+    // The record's catalogue item (a version file's own row), or the item added for it.
+    bool FindOrAddItemOf(TImageItem* Image, TCatalogItem* Item);
+    QStringList FThumbsToDelete;
     TCatalogItems* FCatalogItems = nullptr;
     TCatalogItemProps* FEntities = nullptr;
     TCatalogItemProps* FObjects = nullptr;
@@ -546,6 +693,21 @@ extern bool CatalogStoreMetaForOffline;
 extern std::array<TRatingObject*, 6> CatalogRatings;
 // The place-holder captions, indexed by the type's ordinal.
 extern QStringList PlaceHolderTypeCaptions;
+
+// The progress sink a long catalogue operation shows (AddCollection, ReadFolderIntoProp): the program
+// installs the shared progress dialog; without one a sink that shows nothing and is never cancelled.
+using TCatalogProgressFactory = std::function<std::unique_ptr<TProgressSink>()>;
+void SetCatalogProgressFactory(TCatalogProgressFactory Factory);
+std::unique_ptr<TProgressSink> NewCatalogProgress();
+
+// The rating a value text from a file gives: a number is rounded to the nearest integer (halves to even) and
+// kept within 0..5; any other text leaves Rating as it was.
+int RatingFromText(const QString& Text, int Rating);
+
+// The caps of a label path text read from a file.
+inline constexpr int MaxPathTextItems = 1000;
+inline constexpr int MaxPathTextElements = 64;
+inline constexpr int MaxPathTextNameLength = 255;
 
 // The unit's start and end under the foundation's start-up lock (the data module's unit first); nothing
 // starts while the application terminates.

@@ -2,6 +2,7 @@
 // labels, parents and ancestors, links of one item (with sub labels and ancestors), label tests and lists,
 // and the links of many items at once over a stored temporary list. The rows are the data module's; the tree
 // logic around them is here.
+#include "kvOperation.h"
 #include "uCatalog.h"
 
 #include "foundation/settings/omPublic_translate.h"
@@ -12,7 +13,6 @@ namespace brs {
 
 namespace {
 
-bool SameGUID(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
 

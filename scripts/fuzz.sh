@@ -57,6 +57,7 @@ case "$target" in
     # Long enough for the seed of sub-labels nested past the stream's limit.
     max_len=32768 ;;
   brs_fuzz_catalog_dump) seeds="$here/catalog/fuzz/dump-corpus"; binary="$build/catalog/$target" ;;
+  brs_fuzz_catalog_pathtext) seeds="$here/catalog/fuzz/pathtext-corpus"; binary="$build/catalog/$target" ;;
   brs_fuzz_tif_rewrite) seeds="$here/metadata/fuzz/corpus/rewrite"; binary="$build/metadata/$target" ;;
   brs_fuzz_psd_load) seeds="$here/imaging/fuzz/corpus/psd"; binary="$build/imaging/$target" ;;
   brs_fuzz_psp_load) seeds="$here/imaging/fuzz/corpus/psp"; binary="$build/imaging/$target" ;;

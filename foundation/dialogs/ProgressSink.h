@@ -11,6 +11,11 @@ public:
     virtual ~TProgressSink() = default;
     virtual void SetProgressText(const QString& Value) = 0;
     virtual bool Cancel() const = 0;
+    // A sink without a title or a bar passes these over.
+    virtual void SetCaption(const QString& /*Value*/) {}
+    // The bar's maximum; then its position, kept within the range.
+    virtual void SetMax(int /*Value*/) {}
+    virtual void SetPos(int /*Value*/) {}
 };
 
 }  // namespace brs

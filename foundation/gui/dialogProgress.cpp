@@ -93,6 +93,8 @@ int TdlgProgress::Max() const { return pbProgress->maximum(); }
 
 void TdlgProgress::SetMax(int Value) { pbProgress->setMaximum(Value); }
 
+void TdlgProgress::SetCaption(const QString& Value) { setWindowTitle(Value); }
+
 int TdlgProgress::Pos() const { return pbProgress->value(); }
 
 void TdlgProgress::SetPos(int Value)

@@ -47,10 +47,12 @@ public:
     void SetCancel(bool Value) { FCancel = Value; }
     int Max() const;
     // The bar's maximum only: no repaint, no events.
-    void SetMax(int Value);
+    void SetMax(int Value) override;
     int Pos() const;
     // The bar's position (kept within its range), then as SetProgressText: front, repaint, events.
-    void SetPos(int Value);
+    void SetPos(int Value) override;
+    // The window's title.
+    void SetCaption(const QString& Value) override;
 
     // Shows standard animation 0 to 8 (0 shows none).
     void SetAnimation(TCommonAVI Value);

@@ -1,0 +1,227 @@
+// Labels and rating in image files over an open catalogue: the label path text (golden bytes) and its
+// rebuilding on another catalogue, the name text with a private category, keyword lists, the path-text test,
+// the rating read from files, and what the writers put into images and side files (exiftool as the judge).
+#include "CatalogFilesSupport.h"
+
+#include "foundation/setup/uPublic.h"
+#include "foundation/system/FileVersionUtils.h"
+#include "model/tests/MetaTestSupport.h"
+#include "CatalogPathTextSample.h"
+
+#include <QFile>
+
+namespace brs::test {
+namespace {
+
+// An XMP side file whose description carries the attributes given (in the xmp namespace).
+QString PutXMPSideFile(const QString& FileName, const QString& Attributes)
+{
+    QFile file(FileName);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                              "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                              "rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" %1/></rdf:RDF></x:xmpmeta>\n")
+                   .arg(Attributes)
+                   .toUtf8());
+    return FileName;
+}
+
+class CatalogLabelTextsTest : public CatalogFilesTest {
+protected:
+    // An item of the file rated 3 with Persons > Family > Anna and Places > Paris.
+    TCatalogItem* AnnaInParis(const QString& FileName)
+    {
+        TCatalogItem* item = Added(FileName);
+        item->Rating = 3;
+        EXPECT_TRUE(Catalog->StoreItemToDataBase(item, false));
+        TCatalogItemProp* family = UserLabel(QStringLiteral("Family"), catalog_guids::Entities);
+        Catalog->AddPropToItem(item, UserLabel(QStringLiteral("Anna"), family->GUID()), false, false);
+        Catalog->AddPropToItem(item, UserLabel(QStringLiteral("Paris"), catalog_guids::Places), false, false);
+        return item;
+    }
+};
+
+TEST_F(CatalogLabelTextsTest, ThePathTextIsTheGoldenTextAndRebuildsTheLabelsOnAnotherCatalogue)
+{
+    const QString file = Jpeg(QStringLiteral("anna.jpg"));
+    TCatalogItem* item = AnnaInParis(file);
+    // Assembled by hand: the rating, then each path item as comma text quoted once more.
+    const QString golden = QStringLiteral("3:") + QStringLiteral(R"("""Persons"",""Family"",""Anna""")") +
+                           QStringLiteral(", ") + QStringLiteral(R"("""Places"",""Paris""")");
+    EXPECT_EQ(Catalog->ItemPropsAsString(item, false, true), golden);
+    EXPECT_EQ(Catalog->ItemPropsAsString(item, true, false), QStringLiteral("Anna,Paris"));
+    TCatalogItemProp* anna = NewProp(GuidOfLabel(QStringLiteral("Anna")));
+    EXPECT_EQ(Catalog->PathNameForProp(anna, QStringLiteral("/"), false), QStringLiteral("Persons/Family/Anna"));
+    EXPECT_EQ(Catalog->PathNameForProp(anna, QStringLiteral("/"), true), QStringLiteral("Anna (Persons/Family)"));
+    EXPECT_EQ(Catalog->PathNameForProp(nullptr, QStringLiteral("/"), true), QString());
+
+    // Another catalogue file: the labels are made under their categories, the last of each path linked.
+    const QString other = Scratch.path() + QStringLiteral("/other/second.qvocat");
+    QDir().mkpath(QFileInfo(other).absolutePath());
+    Catalog->CatalogDatabaseFileName(other);
+    Raw = std::make_unique<RawDb>(other);
+    TOwnedPtr<TCatalog> second(NewObject<TCatalog>(nullptr, Module.get()));
+    EXPECT_TRUE(second->ReConstructFromPathString(file, golden));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT p.PropName, COALESCE(c.PropName, k.CategoryName) FROM kvProp p LEFT JOIN "
+                                       "kvProp c ON c.GUID = p.ParentGUID LEFT JOIN kvPropCategory k ON k.GUID = "
+                                       "p.ParentGUID WHERE p.PropName IN ('Family', 'Anna', 'Paris') ORDER BY p.PropName")),
+              (QStringList{"Anna|Family", "Family|Persons", "Paris|Places"}));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT p.PropName FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID "
+                                       "ORDER BY p.PropName")),
+              (QStringList{"Anna", "Paris"}));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT Rating FROM kvCatalogItem")), QStringLiteral("3"));
+    // Applied again nothing new is made.
+    EXPECT_TRUE(second->ReConstructFromPathString(file, golden));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp WHERE PropName IN ('Family', 'Anna', 'Paris')")), 3);
+}
+
+TEST_F(CatalogLabelTextsTest, TextsThatAreNoPathTextOrBeyondTheCapsMakeNothing)
+{
+    const QString file = Jpeg(QStringLiteral("pic.jpg"));
+    const struct {
+        const char* Text;
+        bool Valid;
+    } validity[] = {{"3:x", true}, {"3:", false}, {"x:1", false}, {"33:", false}, {"", false}};
+    for (const auto& c : validity)
+        EXPECT_EQ(TCatalog::IsValidPathString(QString::fromLatin1(c.Text)), c.Valid) << c.Text;
+
+    const QString deep = QStringLiteral("\"") + QStringList(65, QStringLiteral("x")).join(QLatin1Char(',')) + "\"";
+    const QString many = QStringList(1001, QStringLiteral("\"Places,y\"")).join(QLatin1Char(','));
+    const struct {
+        const char* Name;
+        QString Text;
+    } refused[] = {
+        {"one character", QStringLiteral("3")},
+        {"no colon", QStringLiteral("3;\"Places,Paris\"")},
+        {"an unknown category", QStringLiteral("2:\"Nowhere,Paris\"")},
+        {"a category alone", QStringLiteral("2:\"Places\"")},
+        {"65 elements", QStringLiteral("2:\"Places\",") + deep},
+        {"1001 path items", QStringLiteral("2:") + many},
+        {"a name of 256 characters", QStringLiteral("2:\"Places,") + QString(256, QLatin1Char('n')) + "\""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_FALSE(Catalog->ReConstructFromPathString(file, c.Text));
+        EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvProp WHERE ParentGUID IN (SELECT GUID FROM "
+                                       "kvPropCategory)")),
+                  0);
+    }
+    // A name with a double quote or a comma goes round whole.
+    TCatalogItem* item = Added(file);
+    TCatalogItemProp* odd = UserLabel(QStringLiteral("Say \"hi\", Bob"), catalog_guids::Others);
+    Catalog->AddPropToItem(item, odd, false, false);
+    const QString text = Catalog->ItemPropsAsString(item, false, true);
+    Catalog->RemovePropFromItem(item, odd, false, false);
+    Raw->Exec(QStringLiteral("DELETE FROM kvProp WHERE GUID = '%1'").arg(odd->GUID()));
+    EXPECT_TRUE(Catalog->ReConstructFromPathString(file, text));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT PropName FROM kvProp WHERE ParentGUID = '%1'").arg(catalog_guids::Others)),
+              QStringList{QStringLiteral("Say \"hi\", Bob")});
+}
+
+TEST_F(CatalogLabelTextsTest, APrivateCategoryGivesAnEmptyNameTextAndKeywordsMakeLabels)
+{
+    const QString file = Jpeg(QStringLiteral("secret.jpg"));
+    TCatalogItem* item = Added(file);
+    Catalog->AddPropToItem(item, UserLabel(QStringLiteral("Diary"), catalog_guids::Objects), false, false);
+    Raw->Exec(QStringLiteral("UPDATE kvPropCategory SET IsPrivate = 1 WHERE GUID = '%1'").arg(catalog_guids::Objects));
+    EXPECT_EQ(Catalog->ItemPropsAsString(item, true, false), QString());
+    Catalog->WriteItemToXMP(item, true);
+    EXPECT_EQ(TagOf(file, QStringLiteral("XMP-dc:Subject")), QString());
+    EXPECT_EQ(TagOf(file, QStringLiteral("XMP-xmp:Rating")), QStringLiteral("0"));
+
+    Catalog->ReConstructFromKeywords(item, QString(), QStringLiteral("sun,,sea"));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT PropName FROM kvProp WHERE ParentGUID = '%1' ORDER BY PropName")
+                            .arg(catalog_guids::Keywords)),
+              (QStringList{"sea", "sun"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition d JOIN kvProp p ON p.GUID = d.GUID "
+                                   "WHERE p.ParentGUID = '%1'")
+                        .arg(catalog_guids::Keywords)),
+              2);
+}
+
+TEST_F(CatalogLabelTextsTest, TheRatingFromAFileIsRoundedAndKeptWithinTheStars)
+{
+    const struct {
+        const char* Text;
+        int Before;
+        int After;
+    } texts[] = {{"7", 3, 5}, {"-1", 3, 0}, {"2.5", 3, 2}, {"3.5", 3, 4}, {"abc", 3, 3}, {"", 3, 3}, {"4", 0, 4}};
+    for (const auto& c : texts) EXPECT_EQ(RatingFromText(QString::fromLatin1(c.Text), c.Before), c.After) << c.Text;
+
+    // Through a file's XMP: a missing rating reads as 0.
+    const struct {
+        const char* Attributes;
+        int After;
+    } files[] = {{"xmp:Rating=\"7\"", 5}, {"xmp:Rating=\"-1\"", 0}, {"xmp:Rating=\"2.5\"", 2},
+                 {"xmp:Rating=\"3.5\"", 4}, {"xmp:Rating=\"abc\"", 3}, {"", 0}};
+    int n = 0;
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.Attributes);
+        const QString file = Jpeg(QStringLiteral("r%1.jpg").arg(n));
+        PutXMPSideFile(Files + QStringLiteral("/r%1.xmp").arg(n++), QString::fromLatin1(c.Attributes));
+        TCatalogItem* item = Added(file);
+        item->Rating = 3;
+        Catalog->ReadXMPForItem(item);
+        EXPECT_EQ(item->Rating, c.After);
+        EXPECT_EQ(Raw->Value(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE GUID = '%1'").arg(item->GUID())),
+                  QString::number(c.After));
+    }
+}
+
+TEST_F(CatalogLabelTextsTest, TheWritersPutLabelsAndRatingIntoTheImageAndItsSideFile)
+{
+    const QString file = Jpeg(QStringLiteral("anna.jpg"));
+    TCatalogItem* item = AnnaInParis(file);
+    const QString pathText = Catalog->ItemPropsAsString(item, false, true);
+    Catalog->WriteItemToXMP(item, true);
+    Catalog->WriteItemToIPTC(item);
+    const QJsonObject tags = ExiftoolJson(file);
+    EXPECT_EQ(JsonTexts(tags.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
+    EXPECT_EQ(tags.value(QStringLiteral("XMP-xmp:Rating")).toVariant().toString(), QStringLiteral("3"));
+    EXPECT_EQ(tags.value(QStringLiteral("XMP-pvn:TagString")).toString(), pathText) << QJsonDocument(tags).toJson().toStdString();
+    EXPECT_EQ(tags.value(QStringLiteral("IPTC:Urgency")).toVariant().toString(), QStringLiteral("3"));
+    EXPECT_EQ(tags.value(QStringLiteral("IPTC:OriginatingProgram")).toString(), ProgramTitle());
+    EXPECT_EQ(tags.value(QStringLiteral("IPTC:ProgramVersion")).toString(), ProgramVersionText());
+    // The labels come back from the file on a catalogue that lost them.
+    Raw->Exec(QStringLiteral("DELETE FROM kvCatalogItemDefinition"));
+    EXPECT_TRUE(Catalog->ReConstructFromXMP(file));
+    EXPECT_EQ(Links(item).size(), 2);
+    Catalog->ReConstructFromXMPKeywords(file, catalog_guids::Events);
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT PropName FROM kvProp WHERE ParentGUID = '%1' ORDER BY PropName")
+                            .arg(catalog_guids::Events)),
+              (QStringList{"Anna", "Paris"}));
+
+    // With a side file the packet goes there and the image keeps its bytes; so does a read-only image.
+    const QString sided = Jpeg(QStringLiteral("sided.jpg"));
+    const QString side = PutXMPSideFile(Files + QStringLiteral("/sided.xmp"), QString());
+    const QByteArray before = ReadBytes(sided);
+    TCatalogItem* sidedItem = AnnaInParis(sided);
+    Catalog->WriteItemToXMP(sidedItem, true);
+    EXPECT_EQ(ReadBytes(sided), before);
+    const QJsonObject sideTags = ExiftoolJson(side);
+    EXPECT_EQ(JsonTexts(sideTags.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
+    EXPECT_EQ(sideTags.value(QStringLiteral("XMP-xmp:Rating")).toVariant().toString(), QStringLiteral("3"));
+    EXPECT_EQ(sideTags.value(QStringLiteral("XMP-pvn:TagString")).toString(),
+              Catalog->ItemPropsAsString(sidedItem, false, true));
+    QFile::remove(side);
+    QFile(sided).setPermissions(QFileDevice::ReadOwner);
+    Catalog->WriteItemToXMP(sidedItem, true);
+    Catalog->WriteItemToIPTC(sidedItem);
+    EXPECT_EQ(ReadBytes(sided), before);
+}
+
+TEST_F(CatalogLabelTextsTest, TheFuzzSeedsKeepEveryLabelInsideTheCategoriesAndCaps)
+{
+    const QString file = Jpeg(QStringLiteral("fuzz.jpg"));
+    const QDir corpus(QDir::cleanPath(QStringLiteral(BRS_TEST_DATA_DIR "/../../fuzz/pathtext-corpus")));
+    for (const auto& [name, bytes] : sample::PathTextSeeds()) {
+        SCOPED_TRACE(name.toStdString());
+        QFile stored(corpus.filePath(name));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), bytes);
+        sample::ExercisePathTextInput(*Catalog, file, bytes);
+    }
+}
+
+}  // namespace
+}  // namespace brs::test
