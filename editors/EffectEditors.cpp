@@ -6,6 +6,7 @@
 #include "dialogEffect.h"
 #include "dialogICSSettings.h"
 #include "dialogRedate.h"
+#include "dialogRenameImage.h"
 #include "dialogRotate.h"
 #include "dialogSaveSettings.h"
 
@@ -126,6 +127,18 @@ TEditorAnswer TDialogEffectEditors::EditSaveSettings(TSaveSettings& Settings, bo
         }
         return d.Settings();
     });
+}
+
+// The rename dialog with the step's sample record (when there is one) as its example; the caller remembers
+// the mask.
+TEditorAnswer TDialogEffectEditors::EditRename(TRenameSettings& Settings, const TEditorPlace& Place)
+{
+    const auto dialog = std::make_unique<TdlgRenameImage>();
+    dialog->Settings()->Assign(&Settings);
+    if (Place.Record) dialog->AddImage(Place.Record);
+    const TEditorAnswer answer = ShowEditorDialog(*dialog, Place.Monitor);
+    if (answer == eaOK) Settings.Assign(dialog->Settings());
+    return answer;
 }
 
 TEditorAnswer TDialogEffectEditors::EditRedate(TRedateSettings& Settings, const TEditorPlace& Place)

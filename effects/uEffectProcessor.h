@@ -106,8 +106,9 @@ void SetRedEyeDialogFactory(TRedEyeDialogFactory Factory);
 // The catalogue's calls the commands make, on the opaque catalogue of a processor. The catalogue model
 // installs them; unset, a call does nothing and answers false.
 struct TEffectCatalogCalls {
-    // The image's catalogue item (added when absent and the user may add); false for a version. The item it
-    // answers stays the catalogue's: the commands never free it. Flag: keep the item's date.
+    // The image's catalogue item (added when absent and the user may add); false for a version. Item none: the
+    // item answered stays the table's (valid until its next such call on the thread); the commands never free
+    // it. Flag: keep the item's date.
     std::function<bool(TCatalog* Catalog, TImageItem* Image, TCatalogItem*& Item, bool Flag)> FindOrAddImageItem;
     std::function<void(TCatalog* Catalog, TImageItem* Source, TImageItem* Result, bool Flag)> AddVersionForImage;
     std::function<void(TCatalog* Catalog, const QString& SourceFileName, const QString& VersionFileName, bool Flag)>

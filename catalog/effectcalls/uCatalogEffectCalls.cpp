@@ -11,7 +11,14 @@ void InstallCatalogEffectCalls()
     TEffectCatalogCalls& calls = EffectCatalogCalls();
     calls.FindOrAddImageItem = [](TCatalog* Catalog, TImageItem* Image, TCatalogItem*& Item, bool KeepDate) {
         if (!Catalog || !Image) return false;
-        if (!Item) Item = NewObject<TCatalogItem>(nullptr);
+        if (!Item) {
+            // The commands cannot free a catalogue item: one made here lives until the next such call on this
+            // thread (the last one stays; it is not freed at the thread's end, after the object model's).
+            static thread_local TCatalogItem* made = nullptr;
+            if (made) Free(made);
+            made = NewObject<TCatalogItem>(nullptr);
+            Item = made;
+        }
         return Catalog->FindOrAddImageItem(Image, Item, KeepDate);
     };
     calls.AddVersionForImage = [](TCatalog* Catalog, TImageItem* Source, TImageItem* Result, bool) {

@@ -30,10 +30,9 @@ TEST_F(CatalogEffectCallsTest, EveryCallOfTheTableReachesTheCatalogue)
     const QString source = Jpeg(QStringLiteral("source.jpg"));
     TOwnedPtr<TImageItem> image = Record(source);
 
-    // FindOrAddImageItem makes the item when none is passed.
+    // FindOrAddImageItem makes the item when none is passed, and keeps it: the caller does not free it.
     TCatalogItem* made = nullptr;
     ASSERT_TRUE(calls.FindOrAddImageItem(Catalog.get(), image.get(), made, false));
-    TOwnedPtr<TCatalogItem> owned(made);
     ASSERT_TRUE(made);
     EXPECT_EQ(Items(), 1);
     EXPECT_FALSE(calls.FindOrAddImageItem(nullptr, image.get(), made, false));

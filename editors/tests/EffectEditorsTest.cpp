@@ -3,10 +3,12 @@
 // case on two offscreen monitors).
 #include "editors/EffectEditors.h"
 #include "editors/dialogEffect.h"
+#include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
 #include "editors/ReszForm.h"
 
 #include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/settings/omPublic.h"
 #include "model/uWallSched_Files.h"
 
 #include <QApplication>
@@ -55,15 +57,20 @@ void Close(QWidget* Dialog, bool Ok)
     QTest::mouseClick(Ok ? settings->OKBtn : settings->CancelBtn, Qt::LeftButton);
 }
 
-// The real editors, with a rename dialog that accepts at once standing in for the one still to come.
-class TEditorsWithRename : public TDialogEffectEditors {
-public:
-    TEditorAnswer EditRename(TRenameSettings& Settings, const TEditorPlace&) override
-    {
-        Settings.Mask = QStringLiteral("%ImageName_renamed");
-        return eaOK;
-    }
-};
+void AnswerSaveSettings(bool ConvertOnly, bool Ok);
+
+// Expects the rename dialog, types Mask as the new name and closes it; Then waits for the next dialog.
+void AnswerRename(const QString& Mask, bool Ok, std::function<void()> Then = {})
+{
+    WhenModal([=](QWidget* w) {
+        auto* dialog = qobject_cast<TdlgRenameImage*>(w);
+        ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+        dialog->dfNewName->selectAll();
+        QTest::keyClicks(dialog->dfNewName, Mask);
+        Close(dialog, Ok);
+        if (Then) Then();
+    });
+}
 
 class EffectEditors : public ::testing::Test {
 protected:
@@ -83,7 +90,7 @@ protected:
 
     QTemporaryDir Scratch;
     TDataModelSetup DataModel;
-    TEditorsWithRename Dialogs;
+    TDialogEffectEditors Dialogs;
     TEffectEditorsScope Editors{&Dialogs};
 
 private:
@@ -145,10 +152,33 @@ void AnswerSaveSettings(bool ConvertOnly, bool Ok)
     });
 }
 
+// The rename dialog through its step: the typed mask is taken on OK and remembered only when it holds a
+// placeholder; Cancel leaves the step as it was.
+TEST_F(EffectEditors, RenameTypedIsTakenAndAMaskWithAPlaceholderRemembered)
+{
+    auto step = NewStep(efRename);
+    const QString before = step->RenameSettings()->Mask;
+    AnswerRename(QStringLiteral("%ImageName_typed"), true);
+    EXPECT_TRUE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(step->RenameSettings()->Mask, "%ImageName_typed");
+    EXPECT_EQ(ReadFromRegistry(QStringLiteral("Rename"), QStringLiteral("Mask"), QString()).ToString(), "%ImageName_typed");
+
+    AnswerRename(QStringLiteral("plain name"), true);
+    EXPECT_TRUE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(step->RenameSettings()->Mask, "plain name");
+    EXPECT_EQ(ReadFromRegistry(QStringLiteral("Rename"), QStringLiteral("Mask"), QString()).ToString(), "%ImageName_typed");
+
+    AnswerRename(QStringLiteral("%ImageName_cancelled"), false);
+    EXPECT_FALSE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(step->RenameSettings()->Mask, "plain name");
+    EXPECT_NE(before, "plain name");
+}
+
 TEST_F(EffectEditors, SaveWithTheRenameAcceptedAndTheSaveSettingsCancelledIsFalse)
 {
     auto step = NewStep(efSave);
-    AnswerSaveSettings(false, false);
+    // "Save Image" asks the rename first, then the save settings.
+    AnswerRename(QStringLiteral("%ImageName_renamed"), true, [] { AnswerSaveSettings(false, false); });
     EXPECT_FALSE(step->AskEffectProps(nullptr, true));
     EXPECT_EQ(step->RenameSettings()->Mask, "%ImageName_renamed");
     EXPECT_EQ(step->SaveSettings()->JPGSaveQuality, 98);
@@ -163,7 +193,7 @@ TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)
 {
     TDialogEffectEditors real;
     TEffectEditorsScope scope(&real);
-    for (const TEffect kind : {efRename, efSave, efLoad, efCaption, efWatermark, efFrame, efIPTC}) {
+    for (const TEffect kind : {efLoad, efCaption, efWatermark, efFrame, efIPTC}) {
         auto step = NewStep(kind);
         EXPECT_FALSE(step->AskEffectProps(nullptr, true)) << EffectIdentifier(kind).toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
