@@ -4,6 +4,7 @@
 
 #include "shell/formAlphaImagePreview.h"
 #include "shell/uPainter.h"
+#include "model/uWallSched_Model.h"
 
 #include "catalog/testing/uCatalogStandIn.h"
 #include "foundation/gui/uAlphaShow.h"
@@ -243,9 +244,8 @@ TEST_F(ViewerDrawTest, TipsShowFileAndCollectionNamesLiterally)
     QFile::copy(image->FileName, file);
     image->FileName = file;
     image->SetHintText(QString());
-    // The viewer only hands its model on to the look-up of collections: any address stands for one.
-    char modelToken = 0;
-    auto* model = reinterpret_cast<TImageModel*>(&modelToken);
+    TOwnedPtr<TImageModel> owned(NewObject<TImageModel>());
+    TImageModel* model = owned.get();
     TOwnedPtr<TImageCollection> holder(NewObject<TImageCollection>(nullptr));
     holder->CollectionName = QStringLiteral("<b>x&y</b>");
     viewer.SetModel(model);
