@@ -4,6 +4,8 @@
 
 #include "catalog/effectcalls/uCatalogEffectCalls.h"
 #include "effects/uEffectProcessor.h"
+#include "model/uWallSched_IPTC.h"
+#include "model/uWallSched_Settings.h"
 
 #include <QFile>
 
@@ -62,6 +64,46 @@ TEST_F(CatalogEffectCallsTest, EveryCallOfTheTableReachesTheCatalogue)
     EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT FileName FROM kvImageVersion ORDER BY FileName")),
               (QStringList{moved, second}));
     EXPECT_EQ(Items(), 1);
+}
+
+// The file commands with a real catalogue: a rename follows the catalogued file, and the image properties
+// reach the item and its stored XMP values.
+TEST_F(CatalogEffectCallsTest, TheFileCommandsKeepARealCatalogueInStep)
+{
+    const QString source = Jpeg(QStringLiteral("IMG_1.jpg"));
+    Added(source);  // the fixture owns the item
+    ASSERT_EQ(Items(), 1);
+    TEffectProcessor processor(nullptr, false);
+    processor.Catalog = Catalog.get();
+
+    // Renamed by a mask: the file and the catalogue's row move together.
+    TOwnedPtr<TImageItem> image = Record(source);
+    TOwnedPtr<TRenameSettings> mask(NewObject<TRenameSettings>(nullptr));
+    mask->Mask = QStringLiteral("harbour");
+    processor.CommandRename(image.get(), mask.get());
+    const QString renamed = Files + QStringLiteral("/harbour.jpg");
+    EXPECT_EQ(image->FileName, renamed);
+    EXPECT_TRUE(QFileInfo::exists(renamed));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT FileName FROM kvCatalogItem")), QStringList{renamed});
+
+    // The image properties: the record's fields and the detail's packet reach the catalogue item's row and
+    // its stored XMP values; the catalogue still holds one item.
+    TOwnedPtr<TImageDetail> detail(NewObject<TImageDetail>(nullptr));
+    detail->XMP()->SetList({
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">",
+        "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">",
+        "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">",
+        "<photoshop:Headline>Morning</photoshop:Headline>",
+        "</rdf:Description>",
+        "</rdf:RDF>",
+        "</x:xmpmeta>",
+    });
+    detail->ImageItem()->SetImageName(QStringLiteral("Harbour at dawn"));
+    processor.CommandProperties(image.get(), detail.get(), true, false, nullptr);
+    EXPECT_EQ(Items(), 1);
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT ImageName FROM kvCatalogItem")), QStringList{"Harbour at dawn"});
+    const QString guid = Raw->Rows(QStringLiteral("SELECT GUID FROM kvCatalogItem")).value(0);
+    EXPECT_GE(Count(QStringLiteral("SELECT count(*) FROM kvImageXMP WHERE ImageGUID = '%1'").arg(guid)), 1);
 }
 
 }  // namespace
