@@ -240,9 +240,9 @@ bool ThumbMustBeRenewed(const TThumbFacts& Facts, TFileStamps* Stamps)
     if (!Facts.MediumLoaded) return !Facts.HasThumb;
     if (Facts.Expired || !Facts.HasThumb) return true;
     if (Facts.WatchFile) {
-        TFileStamps own;
         TDateTime stamp = 0;
-        if ((Stamps ? Stamps : &own)->Read(Facts.FileName, stamp) && stamp != Facts.FileStamp) return true;
+        const bool exists = Stamps ? Stamps->Read(Facts.FileName, stamp) : TryFileStamp(Facts.FileName, stamp);
+        if (exists && stamp != Facts.FileStamp) return true;
     }
     return Facts.FileSize == 0;
 }

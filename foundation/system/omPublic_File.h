@@ -75,6 +75,8 @@ void BackupFile(const QString& FileName, const QString& Folder);
 // 0 for an empty name, a missing file or any error. FileStampGMT gives the same value.
 TDateTime FileStamp(const QString& FileName);
 TDateTime FileStampGMT(const QString& FileName);
+// FileStamp with the answer whether anything exists at that name (one system call).
+bool TryFileStamp(const QString& FileName, TDateTime& Stamp);
 // Reads the stamps of many files one after another, as FileStamp gives them, with one system call each: the
 // folder of the last file stays open and the next file of that folder is looked up relative to it (as find
 // does), not through its whole path again. Not shared between threads.

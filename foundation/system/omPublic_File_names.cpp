@@ -189,11 +189,19 @@ TDateTime LocalEvenSeconds(time_t Seconds)
 
 }  // namespace
 
+bool TryFileStamp(const QString& FileName, TDateTime& Stamp)
+{
+    Stamp = 0;
+    struct stat info {};
+    if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &info) != 0) return false;
+    Stamp = LocalEvenSeconds(info.st_mtim.tv_sec);
+    return true;
+}
+
 TDateTime FileStamp(const QString& FileName)
 {
-    TFileStamps stamps;
     TDateTime stamp = 0;
-    stamps.Read(FileName, stamp);
+    TryFileStamp(FileName, stamp);
     return stamp;
 }
 
@@ -212,21 +220,16 @@ bool TFileStamps::Read(const QString& FileName, TDateTime& Stamp)
     if (FileName.isEmpty()) return false;
     const QByteArray path = QFile::encodeName(FileName);
     const qsizetype slash = path.lastIndexOf('/');
-    struct stat info {};
-    int result = -1;
-    if (slash > 0 && slash + 1 < path.size()) {
-        const QByteArray folder = path.left(slash);
-        if (folder != FFolder) {
-            CloseFolder();
-            FFolderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (FFolderHandle >= 0) FFolder = folder;
-        }
-        result = FFolderHandle >= 0 ? ::fstatat(FFolderHandle, path.constData() + slash + 1, &info, 0)
-                                    : ::stat(path.constData(), &info);
-    } else {
-        result = ::stat(path.constData(), &info);
+    if (slash <= 0 || slash + 1 >= path.size()) return TryFileStamp(FileName, Stamp);
+    const QByteArray folder = path.left(slash);
+    if (folder != FFolder) {
+        CloseFolder();
+        FFolderHandle = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (FFolderHandle >= 0) FFolder = folder;
     }
-    if (result != 0) return false;
+    if (FFolderHandle < 0) return TryFileStamp(FileName, Stamp);
+    struct stat info {};
+    if (::fstatat(FFolderHandle, path.constData() + slash + 1, &info, 0) != 0) return false;
     Stamp = LocalEvenSeconds(info.st_mtim.tv_sec);
     return true;
 }

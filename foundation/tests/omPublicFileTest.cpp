@@ -201,6 +201,8 @@ TEST_F(FileHelpers, FileStampsOfManyFilesAgreeWithTheirTimes)
     TDateTime stamp = -1;
     EXPECT_FALSE(stamps.Read(Path("a/missing.jpg"), stamp));  // in the folder held open
     EXPECT_EQ(stamp, 0);
+    EXPECT_FALSE(TryFileStamp(Path("a/missing.jpg"), stamp));
+    EXPECT_EQ(stamp, 0);
     EXPECT_FALSE(stamps.Read(Path("gone/x.jpg"), stamp));     // a folder that does not exist
     EXPECT_FALSE(stamps.Read(QString(), stamp));
     EXPECT_TRUE(stamps.Read(Path("a/b"), stamp));             // a folder counts as existing
