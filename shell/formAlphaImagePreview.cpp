@@ -201,8 +201,9 @@ void TfrmAlphaImagePreview::ReaderItemRead(TImageItem* Image, TCatalogItem*, uin
 {
     if (ApplicationTerminating() || !Image || FPreviewItem->FileName.isEmpty()) return;
     FormHide();
-    // Only the file asked for last is shown; a newer request still waiting wins.
-    if (FReaderPool->QueuedCount() > 0) return;
+    // Only the file asked for last is shown; a newer request still waiting wins. The count includes the
+    // request in work, and the delivery can arrive before its reader has let go of it.
+    if (FReaderPool->QueuedCount() > 1) return;
     if (Image->FileName.compare(FPreviewItem->FileName, Qt::CaseInsensitive) != 0) return;
     // A file that could not be read comes with the reader's stand-in picture: nothing is shown for it.
     if (Image->IsLoadPlaceholder() || !QFileInfo::exists(Image->FileName)) return;

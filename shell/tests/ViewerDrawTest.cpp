@@ -400,6 +400,30 @@ TEST_F(PreviewWindowTest, TwoQuickPreviewsShowOnlyTheSecond)
     EXPECT_EQ(shows.Count, 1);
 }
 
+TEST_F(PreviewWindowTest, ADeliveryArrivingBeforeItsReaderLetsGoOfTheRequestIsShown)
+{
+    // The reader hands the picture over and only then drops the request from its queue; a busy machine can
+    // run the delivery in between, with the pool still holding that one request.
+    TfrmAlphaImagePreview& preview = MakePreview();
+    const QString file = Picture(QStringLiteral("held.jpg"), 900, 600);
+    TGate gate;
+    gate.Hold(QString());
+    preview.ReaderPool()->BeforeRead = [&](int, const TReaderItem& Item) {
+        if (Item.FileName == file) gate.Pass(QString());
+    };
+    preview.PreviewFile(file);
+    ASSERT_TRUE(gate.WaitEntered());
+    ASSERT_EQ(preview.ReaderPool()->QueuedCount(), 1);
+    TOwnedPtr<TImageItem> read(NewObject<TImageItem>(nullptr));
+    read->FileName = file;
+    read->ThumbStream = SolidJpeg(300, 200, QColor(40, 90, 200));
+    preview.ReaderItemRead(read.get(), nullptr, 0);
+    EXPECT_TRUE(RunUntil([&] { return preview.isVisible(); }));
+    EXPECT_EQ(preview.Picture().size(), QSize(300, 200));
+    gate.Open();
+    EXPECT_TRUE(Settle(*preview.ReaderPool()));
+}
+
 TEST_F(PreviewWindowTest, LaysOutTheMagnifierUnderALandscapeAndBesideAPortraitPicture)
 {
     TfrmAlphaImagePreview& preview = MakePreview();
