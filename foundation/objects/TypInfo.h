@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <concepts>
 #include <cstring>
 #include <functional>
@@ -394,13 +395,37 @@ public:                                                                         
                                                                                  \
 private:
 
+// Names an object without holding its address: the index of the object's lifetime anchor and the
+// anchor's generation when the handle was made. The object's destructor retires its anchor (the
+// generation moves on), so a handle of a destroyed object resolves to null, also when another object
+// has since been made in the same storage. Index 0 is the null handle.
+struct TObjectHandle {
+    uint32_t Index = 0;
+    uint32_t Generation = 0;
+
+    bool IsNull() const { return Index == 0; }
+    uint64_t Bits() const { return Index | (uint64_t(Generation) << 32); }
+    static TObjectHandle FromBits(uint64_t bits)
+    {
+        return {static_cast<uint32_t>(bits), static_cast<uint32_t>(bits >> 32)};
+    }
+    bool operator==(const TObjectHandle&) const = default;
+};
+
+// The handle of an object (its anchor is made on first use; any thread); the null handle for null.
+TObjectHandle HandleOf(const TPersistent* obj);
+// The object a handle names; null for the null handle and for an object that was destroyed.
+TPersistent* ResolveHandle(TObjectHandle handle);
+// Anchors in use (objects that have been given a handle and still live); for tests of the table.
+size_t LiveAnchorCount();
+
 // The root of every class with published properties.
 class TPersistent {
 public:
     TPersistent() = default;
     TPersistent(const TPersistent&) = delete;
     TPersistent& operator=(const TPersistent&) = delete;
-    virtual ~TPersistent() = default;
+    virtual ~TPersistent();   // retires the object's lifetime anchor, when it has one
 
     static const TClassInfo& StaticClass();
     virtual const TClassInfo& ClassType() const { return StaticClass(); }
@@ -419,6 +444,10 @@ public:
 
 protected:
     virtual void AssignTo(TPersistent* Dest);
+
+private:
+    friend TObjectHandle HandleOf(const TPersistent* obj);
+    mutable std::atomic<uint32_t> FAnchor{0};   // index of the lifetime anchor; 0 until a handle is asked for
 };
 
 // Runs the AfterConstruction of a newly made object and returns it; when that raises, the object is deleted.

@@ -68,8 +68,8 @@ const char* StackLimitBelow(const char* here)
 }  // namespace
 
 TatPascalScripter::TatPascalScripter()
-    : FSystem(std::make_shared<TatLibrary>(QStringLiteral("System"))),
-      FOwn(std::make_shared<TatLibrary>(QString())),
+    : FSystem(std::make_shared<TatLibrary>(QStringLiteral("System"), this)),
+      FOwn(std::make_shared<TatLibrary>(QString(), this)),
       FStack(std::make_unique<TSlotStack>())
 {
     TatScriptClass& ex = FSystem->DefineClass(QStringLiteral("Exception"), nullptr,
@@ -315,8 +315,49 @@ TatScriptClass& TatPascalScripter::DefineClass(const QString& name, const TatScr
 void TatPascalScripter::AddLibrary(std::shared_ptr<TatLibrary> library)
 {
     if (!library || HasLibrary(library->Name())) return;
+    // Classes of a library made on its own join the entries of this scripter.
+    for (TatScriptClass* cls : library->Classes()) {
+        TatScriptClass* entry = FClassEntries.value(TNameKey{cls->Name()});
+        if (!entry) {
+            FClassEntries.insert(TNameKey{cls->Name()}, cls);
+            FClassOrder.push_back(cls);
+        } else {
+            entry->MergeFrom(*cls);
+        }
+    }
     FLibraries.push_back(std::move(library));
     RegistryChanged();
+}
+
+bool TatPascalScripter::AddLibrary(const QString& name)
+{
+    if (HasLibrary(name)) return true;
+    const TatLibraryInit* init = TatLibraryCatalog::Find(name);
+    if (!init) return false;
+    // The catalogue's spelling of the name, so qualified calls read as the library is called.
+    QString spelled = name;
+    for (const QString& n : TatLibraryCatalog::Names())
+        if (n.compare(name, Qt::CaseInsensitive) == 0) spelled = n;
+    auto library = std::make_shared<TatLibrary>(spelled, this);
+    (*init)(*library);
+    FLibraries.push_back(std::move(library));
+    RegistryChanged();
+    return true;
+}
+
+TatScriptClass& TatPascalScripter::ClassEntry(const QString& name, const TatScriptClass* parent, const TClassInfo* info)
+{
+    if (TatScriptClass* entry = FClassEntries.value(TNameKey{name})) {
+        entry->Complete(parent, info);
+        RegistryChanged();
+        return *entry;
+    }
+    FClassStore.push_back(std::make_unique<TatScriptClass>(name, parent, info));
+    TatScriptClass* entry = FClassStore.back().get();
+    FClassEntries.insert(TNameKey{name}, entry);
+    FClassOrder.push_back(entry);
+    RegistryChanged();
+    return *entry;
 }
 
 bool TatPascalScripter::HasLibrary(const QString& name) const
@@ -327,10 +368,7 @@ bool TatPascalScripter::HasLibrary(const QString& name) const
 
 const TatScriptClass* TatPascalScripter::FindClass(const QString& name) const
 {
-    if (const TatScriptClass* c = FOwn->FindClass(name)) return c;
-    for (const auto& l : FLibraries)
-        if (const TatScriptClass* c = l->FindClass(name)) return c;
-    return nullptr;
+    return FClassEntries.value(TNameKey{name});
 }
 
 const TatScriptClass* TatPascalScripter::ClassOf(const TPersistent* object) const
@@ -340,14 +378,9 @@ const TatScriptClass* TatPascalScripter::ClassOf(const TPersistent* object) cons
     auto cached = FClassByInfo.constFind(own);
     if (cached != FClassByInfo.cend()) return *cached;
     const TatScriptClass* found = nullptr;
-    std::vector<const TatLibrary*> libs{FOwn.get()};
-    for (const auto& l : FLibraries) libs.push_back(l.get());
     for (const TClassInfo* info = own; info && !found; info = info->ClassParent()) {
-        for (const TatLibrary* l : libs) {
-            for (const auto& c : l->Classes())
-                if (c->Info() == info) { found = c.get(); break; }
-            if (found) break;
-        }
+        for (const TatScriptClass* c : FClassOrder)
+            if (c->Info() == info) { found = c; break; }
     }
     FClassByInfo.insert(own, found);
     return found;
@@ -365,7 +398,6 @@ TScriptExceptionObject* TatPascalScripter::NewException(const QString& message, 
     e->FMessage = message;
     e->FClassName = className;
     FOwned.insert(e);
-    FFreed.erase(e);
     return e;
 }
 
@@ -373,7 +405,6 @@ void TatPascalScripter::NoteCreated(TPersistent* object)
 {
     if (!object || dynamic_cast<TatClassRef*>(object) || OwnsObject(object)) return;
     FCreated.insert(object);
-    FFreed.erase(object);
 }
 
 namespace {
@@ -410,7 +441,6 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
         for (TPersistent* obj : gone) {
             set->erase(obj);
             delete obj;
-            FFreed.insert(obj);
         }
     }
 }
@@ -419,7 +449,6 @@ void TatPascalScripter::FreeOwned(TPersistent* object)
 {
     if (FOwned.erase(object) == 0) return;
     delete object;
-    FFreed.insert(object);
 }
 
 std::optional<QString> TatPascalScripter::ReadLibraryFile(const QString& name) const

@@ -72,8 +72,15 @@ public:
     TatScriptClass& DefineClass(const QString& name, const TatScriptClass* parent = nullptr,
                                 const TClassInfo* info = nullptr);
     // Adds a library with global scope; adding one the scripter already has (by name) does nothing.
+    // An unqualified name that several libraries define means the one added last.
     void AddLibrary(std::shared_ptr<TatLibrary> library);
+    // Adds the library of that name from the process-wide catalogue (ignoring case); false when the
+    // catalogue has none. `uses` of a name the scripter lacks does the same.
+    bool AddLibrary(const QString& name);
     bool HasLibrary(const QString& name) const;
+    // The scripter's one entry of a class: made on first definition, returned (and completed with a
+    // parent or C++ class it lacked) on every later one, whichever library defines it.
+    TatScriptClass& ClassEntry(const QString& name, const TatScriptClass* parent, const TClassInfo* info);
     const std::vector<std::shared_ptr<TatLibrary>>& Libraries() const { return FLibraries; }
     const TatScriptClass* FindClass(const QString& name) const;
     // The registered class of an object: its own class or the nearest registered ancestor; null if none.
@@ -112,11 +119,6 @@ public:
     // Objects a class method (a constructor) gave the script: the script may free these.
     void NoteCreated(TPersistent* object);
     bool ForgetCreated(TPersistent* object) { return FCreated.erase(object) != 0; }
-    // Objects a script freed: their addresses, so that a script using one again gets an error.
-    void NoteFreed(TPersistent* object) { FFreed.insert(object); }
-    bool WasFreed(const TPersistent* object) const { return !FFreed.empty() && FFreed.count(object) != 0; }
-    // A new object the host made at an address a freed one had (collection items).
-    void NoteAlive(const TPersistent* object) { FFreed.erase(object); }
     bool CreatedByScript(TPersistent* object) const { return FCreated.count(object) != 0; }
     std::optional<QString> ReadLibraryFile(const QString& name) const;   // none when not found
 
@@ -133,6 +135,9 @@ private:
     std::shared_ptr<TatLibrary> FSystem;                   // Exception and the built-in constants
     std::shared_ptr<TatLibrary> FOwn;
     std::vector<std::shared_ptr<TatLibrary>> FLibraries;
+    std::vector<std::unique_ptr<TatScriptClass>> FClassStore;   // entries made here
+    std::vector<TatScriptClass*> FClassOrder;                   // every entry, in definition order
+    QHash<TNameKey, TatScriptClass*> FClassEntries;
     mutable QHash<const TClassInfo*, const TatScriptClass*> FClassByInfo;
     const TatScriptClass* FExceptionClass = nullptr;
     std::vector<Variant> FObjects;
@@ -141,7 +146,6 @@ private:
     QHash<TNameKey, int> FObjectSlots;
     std::vector<bool> FObjectPresent;
     std::unordered_set<TPersistent*> FOwned;
-    std::unordered_set<const TPersistent*> FFreed;
     std::unordered_set<TPersistent*> FCreated;
     struct TRunContext* FActive = nullptr;
     std::unique_ptr<TSlotStack> FStack;

@@ -86,7 +86,6 @@ TScriptSearchRec* SearchRecOf(TatCall& c, int index)
 {
     const Variant& v = c.Arg(index);
     TPersistent* obj = v.IsObject() ? v.ToObject() : nullptr;
-    if (obj && c.Scripter().WasFreed(obj)) obj = nullptr;
     return dynamic_cast<TScriptSearchRec*>(obj);
 }
 

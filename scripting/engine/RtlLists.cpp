@@ -144,17 +144,7 @@ void DefineList(TatScriptClass& cls)
 
 TCollection& Coll(TatCall& c) { return *static_cast<TCollection*>(c.Object()); }
 
-// A new item is alive even where an earlier, freed object had the same address.
-Variant NewItem(TatCall& c, TCollectionItem* item)
-{
-    c.Scripter().NoteAlive(item);
-    return Variant(static_cast<TPersistent*>(item));
-}
-
-void NoteItemsFreed(TatCall& c, const TCollection& coll)
-{
-    for (TCollectionItem* item : coll.ItemList()) c.Scripter().NoteFreed(item);
-}
+Variant NewItem(TatCall&, TCollectionItem* item) { return Variant(static_cast<TPersistent*>(item)); }
 
 void DefineCollection(TatScriptClass& cls)
 {
@@ -174,12 +164,9 @@ void DefineCollection(TatScriptClass& cls)
         c.Result = NewItem(c, coll.Insert(at));
     });
     cls.DefineMethod(QStringLiteral("Delete"), 1, false, [](TatCall& c) {
-        TCollectionItem* item = Coll(c).GetItem(I(c, 0));
         Coll(c).Delete(I(c, 0));
-        c.Scripter().NoteFreed(item);
     });
     cls.DefineMethod(QStringLiteral("Clear"), 0, false, [](TatCall& c) {
-        NoteItemsFreed(c, Coll(c));
         Coll(c).Clear();
     });
     cls.DefineMethod(QStringLiteral("BeginUpdate"), 0, false, [](TatCall& c) { Coll(c).BeginUpdate(); });
@@ -195,9 +182,7 @@ void DefineCollection(TatScriptClass& cls)
     cls.DefineMethod(QStringLiteral("Free"), 0, false, [](TatCall& c) {
         TCollection& coll = Coll(c);
         if (!c.Scripter().ForgetCreated(&coll)) throw Exception(QStringLiteral("Only objects the script created can be freed"));
-        NoteItemsFreed(c, coll);
         Free(&coll);
-        c.Scripter().NoteFreed(&coll);
     });
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = Coll(c).Count(); });
     cls.DefineProp(QStringLiteral("Items"), 1, [](TatCall& c) { c.Result = Variant(static_cast<TPersistent*>(Coll(c).GetItem(I(c, 0)))); },
@@ -231,7 +216,6 @@ void DefineCollectionItem(TatScriptClass& cls)
         if (!coll || !c.Scripter().CreatedByScript(coll))
             throw Exception(QStringLiteral("Only objects the script created can be freed"));
         Free(&item);
-        c.Scripter().NoteFreed(&item);
     });
 }
 

@@ -232,7 +232,7 @@ private:
         do {
             const TToken& t = Peek();
             const QString name = ExpectIdent();
-            if (!S.HasLibrary(name)) UseScriptFile(name, t);
+            if (!S.HasLibrary(name) && !S.AddLibrary(name)) UseScriptFile(name, t);
         } while (Accept(Tok::Comma));
         Expect(Tok::Semi);
     }
@@ -1115,6 +1115,11 @@ private:
         case Tok::Float: Next(); return TExprPtr(At(new TConst(TScriptValue(t.Float)), t));
         case Tok::Str: Next(); return TExprPtr(At(new TConst(TScriptValue(t.Text)), t));
         case Tok::Nil: Next(); return TExprPtr(At(new TConst(TScriptValue(static_cast<TPersistent*>(nullptr))), t));
+        // @Routine: the routine's name, as event properties take their script handler.
+        case Tok::At: {
+            Next();
+            return TExprPtr(At(new TConst(TScriptValue(ExpectIdent())), t));
+        }
         case Tok::LParen: {
             Next();
             TExprPtr e = ParseExpr();
@@ -1295,8 +1300,9 @@ private:
         std::vector<const TatLibrary*> libs;
         if (lib) libs.push_back(lib);
         else {
+            // The scripter's own names first, then the libraries, the one added last first.
             libs.push_back(&S.Globals());
-            for (const auto& l : S.Libraries()) libs.push_back(l.get());
+            for (auto l = S.Libraries().rbegin(); l != S.Libraries().rend(); ++l) libs.push_back(l->get());
         }
         for (const TatLibrary* l : libs) {
             if (const TatRoutine* r = l->FindRoutine(name)) {

@@ -1,5 +1,8 @@
 #include "ScriptRegistry.h"
+#include "PascalScripter.h"
 #include "ScriptError.h"
+
+#include <mutex>
 
 namespace brs::script {
 
@@ -49,6 +52,22 @@ bool TatScriptClass::InheritsFrom(const TatScriptClass* other) const
     for (const TatScriptClass* c = this; c; c = c->FParent)
         if (c == other) return true;
     return false;
+}
+
+void TatScriptClass::Complete(const TatScriptClass* parent, const TClassInfo* info)
+{
+    if (!FParent && parent && !parent->InheritsFrom(this)) FParent = parent;
+    if (!FInfo && info) FInfo = info;
+}
+
+void TatScriptClass::MergeFrom(const TatScriptClass& other)
+{
+    if (&other == this) return;
+    for (auto it = other.FMethods.cbegin(); it != other.FMethods.cend(); ++it) FMethods.insert(it.key(), it.value());
+    for (auto it = other.FProps.cbegin(); it != other.FProps.cend(); ++it) FProps.insert(it.key(), it.value());
+    if (!other.FDefaultProp.isEmpty()) FDefaultProp = other.FDefaultProp;
+    FFreedWithScripter = FFreedWithScripter || other.FFreedWithScripter;
+    Complete(other.FParent, other.FInfo);
 }
 
 TatRoutine& TatScriptClass::DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc,
@@ -108,10 +127,20 @@ void TatLibrary::AddConstant(const QString& name, const Variant& value)
 
 TatScriptClass& TatLibrary::DefineClass(const QString& name, const TatScriptClass* parent, const TClassInfo* info)
 {
-    if (TatScriptClass* existing = FClasses.value(TNameKey{name})) return *existing;
-    FClassList.push_back(std::make_unique<TatScriptClass>(name, parent, info));
-    FClasses.insert(TNameKey{name}, FClassList.back().get());
-    return *FClassList.back();
+    if (TatScriptClass* existing = FClasses.value(TNameKey{name})) {
+        existing->Complete(parent, info);
+        return *existing;
+    }
+    TatScriptClass* cls = nullptr;
+    if (FHost) {
+        cls = &FHost->ClassEntry(name, parent, info);
+    } else {
+        FOwnClasses.push_back(std::make_unique<TatScriptClass>(name, parent, info));
+        cls = FOwnClasses.back().get();
+    }
+    FClassList.push_back(cls);
+    FClasses.insert(TNameKey{name}, cls);
+    return *cls;
 }
 
 const TatRoutine* TatLibrary::FindRoutine(const QString& name) const
@@ -129,6 +158,57 @@ const Variant* TatLibrary::FindConstant(const QString& name) const
 const TatScriptClass* TatLibrary::FindClass(const QString& name) const
 {
     return FClasses.value(TNameKey{name});
+}
+
+namespace {
+
+struct TCatalogEntry {
+    QString Name;
+    TatLibraryInit Init;
+};
+
+struct TCatalog {
+    std::mutex Lock;
+    bool Fixed = false;
+    std::vector<TCatalogEntry> Entries;
+};
+
+TCatalog& Catalog()
+{
+    static TCatalog* catalog = new TCatalog;
+    return *catalog;
+}
+
+}  // namespace
+
+void TatLibraryCatalog::RegisterLibrary(const QString& name, TatLibraryInit init)
+{
+    TCatalog& c = Catalog();
+    std::lock_guard lock(c.Lock);
+    if (c.Fixed) throw Exception(QStringLiteral("Script library '%1' registered after start").arg(name));
+    for (TCatalogEntry& e : c.Entries)
+        if (e.Name.compare(name, Qt::CaseInsensitive) == 0) { e.Init = std::move(init); return; }
+    c.Entries.push_back({name, std::move(init)});
+}
+
+const TatLibraryInit* TatLibraryCatalog::Find(const QString& name)
+{
+    TCatalog& c = Catalog();
+    std::lock_guard lock(c.Lock);
+    c.Fixed = true;
+    for (const TCatalogEntry& e : c.Entries)
+        if (e.Name.compare(name, Qt::CaseInsensitive) == 0) return &e.Init;
+    return nullptr;
+}
+
+QStringList TatLibraryCatalog::Names()
+{
+    TCatalog& c = Catalog();
+    std::lock_guard lock(c.Lock);
+    c.Fixed = true;
+    QStringList names;
+    for (const TCatalogEntry& e : c.Entries) names << e.Name;
+    return names;
 }
 
 namespace {

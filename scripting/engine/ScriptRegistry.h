@@ -85,6 +85,12 @@ public:
     const TClassInfo* Info() const { return FInfo; }
     TPersistent* Ref() const { return FRef.get(); }
     bool InheritsFrom(const TatScriptClass* other) const;
+    // A later definition of the same class fills in what the first one left open (its parent, its C++
+    // class); a parent that would make a cycle is ignored.
+    void Complete(const TatScriptClass* parent, const TClassInfo* info);
+    // Takes over the members of another definition of this class (a library made on its own); its
+    // methods and properties replace those of the same name.
+    void MergeFrom(const TatScriptClass& other);
 
     TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc,
                              bool isClassMethod = false);
@@ -111,29 +117,56 @@ private:
     bool FFreedWithScripter = false;
 };
 
-// A named set of routines, constants and classes.
+// A named set of routines, constants and classes. A library made for a scripter (host set) defines its
+// classes as the scripter's class entries: one entry per class name and scripter, which every library
+// extends; a library made on its own keeps its classes until a scripter adds it and merges them in.
 class TatLibrary {
 public:
-    explicit TatLibrary(QString name) : FName(std::move(name)) {}
+    explicit TatLibrary(QString name, TatPascalScripter* host = nullptr) : FName(std::move(name)), FHost(host) {}
     const QString& Name() const { return FName; }
 
     TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc);
     void AddConstant(const QString& name, const Variant& value);
-    // The parent may belong to another library; info ties objects of a C++ class to this class.
+    // The parent may belong to another library; info ties objects of a C++ class to this class. Defining
+    // a class again returns its entry.
     TatScriptClass& DefineClass(const QString& name, const TatScriptClass* parent = nullptr,
                                 const TClassInfo* info = nullptr);
 
     const TatRoutine* FindRoutine(const QString& name) const;
     const Variant* FindConstant(const QString& name) const;
     const TatScriptClass* FindClass(const QString& name) const;
-    const std::vector<std::unique_ptr<TatScriptClass>>& Classes() const { return FClassList; }
+    const std::vector<TatScriptClass*>& Classes() const { return FClassList; }
 
 private:
     QString FName;
+    TatPascalScripter* FHost;
     QHash<TNameKey, std::shared_ptr<TatRoutine>> FRoutines;
     QHash<TNameKey, Variant> FConstants;
-    std::vector<std::unique_ptr<TatScriptClass>> FClassList;
+    std::vector<std::unique_ptr<TatScriptClass>> FOwnClasses;   // without a host
+    std::vector<TatScriptClass*> FClassList;                     // in definition order
     QHash<TNameKey, TatScriptClass*> FClasses;
+};
+
+// Defines a library's routines, constants and classes on a library made for one scripter.
+using TatLibraryInit = std::function<void(TatLibrary&)>;
+
+// The process-wide catalogue of libraries by name: filled at start (static TatRegisteredLibrary objects
+// or RegisterLibrary before any look-up), read only afterwards. A scripter adds a library from it when a
+// script's `uses` names it (ignoring case) or when the host adds it by name.
+class TatLibraryCatalog {
+public:
+    // Raises once the catalogue has been read: it is fixed after start.
+    static void RegisterLibrary(const QString& name, TatLibraryInit init);
+    static const TatLibraryInit* Find(const QString& name);   // null when unknown
+    static QStringList Names();                               // in registration order
+};
+
+// Registers a library at start: `static TatRegisteredLibrary lib("uFoo", InitFoo);` in the binding unit.
+struct TatRegisteredLibrary {
+    TatRegisteredLibrary(const char* name, TatLibraryInit init)
+    {
+        TatLibraryCatalog::RegisterLibrary(QString::fromLatin1(name), std::move(init));
+    }
 };
 
 // The exception object of scripts: `Exception.Create('text')`, and every native error an except block

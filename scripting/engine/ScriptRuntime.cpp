@@ -43,7 +43,7 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
     if (scripter.HasLibrary(QStringLiteral("SysUtils"))) return;
     InstallSystem(scripter.SystemLibrary());
     const auto add = [&](const char* name, auto install) {
-        auto lib = std::make_shared<TatLibrary>(QString::fromLatin1(name));
+        auto lib = std::make_shared<TatLibrary>(QString::fromLatin1(name), &scripter);
         install(*lib);
         scripter.AddLibrary(lib);
     };

@@ -364,11 +364,11 @@ TScriptValue TIn::Eval(TRunContext& c) const
 
 namespace {
 
-// An object the script freed must not be touched again.
-TPersistent* Alive(TRunContext& c, TPersistent* obj, const TNode* at)
+// The object a value names; a destroyed one (freed by the script or by the host) must not be touched.
+TPersistent* Alive(TRunContext& c, const TScriptValue& v, const TNode* at)
 {
-    if (obj && c.Scripter.WasFreed(obj)) c.Fail(QStringLiteral("The object was already freed"), at);
-    return obj;
+    if (v.IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), at);
+    return v.Handle();
 }
 
 const TatScriptClass& ClassOfRef(TRunContext& c, const TScriptValue& v, const TNode* at)
@@ -396,7 +396,7 @@ TScriptValue TIsAs::Eval(TRunContext& c) const
 {
     const TScriptValue v = Obj->Eval(c);
     const TatScriptClass& cls = ClassOfRef(c, Cls->Eval(c), this);
-    TPersistent* obj = v.IsObject() ? Alive(c, v.ToObject(), this) : nullptr;
+    TPersistent* obj = v.IsObject() ? Alive(c, v, this) : nullptr;
     const bool is = ObjectIs(c, obj, cls);
     if (!As) return TScriptValue(is);
     if (obj && !is) c.Fail(QStringLiteral("Invalid class typecast"), this);
@@ -426,10 +426,10 @@ public:
     void Fill(TRunContext& c, const TExprList& args)
     {
         if (!FHeap.empty()) {
-            for (; FBuilt < args.size(); ++FBuilt) FHeap[FBuilt] = ToArg(args[FBuilt]->Eval(c));
+            for (; FBuilt < args.size(); ++FBuilt) FHeap[FBuilt] = ToArg(c, *args[FBuilt]);
             return;
         }
-        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(ToArg(args[FBuilt]->Eval(c)));
+        for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(ToArg(c, *args[FBuilt]));
     }
     // Property setters: the value after the indexes.
     void Put(size_t i, Variant value)
@@ -447,9 +447,13 @@ public:
 
 private:
     // Integers, the common argument (indexes), without the general conversion.
-    static Variant ToArg(const TScriptValue& v)
+    // A destroyed object never reaches native code, not even as nil.
+    static Variant ToArg(TRunContext& c, const TExpr& arg)
     {
-        return v.VarType() == varInteger ? Variant(static_cast<int>(v.RawInt())) : v.ToVariant();
+        const TScriptValue v = arg.Eval(c);
+        if (v.VarType() == varInteger) return Variant(static_cast<int>(v.RawInt()));
+        if (v.IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), &arg);
+        return v.ToVariant();
     }
     static constexpr size_t Inline = 4;
     Variant* Inlined() { return std::launder(reinterpret_cast<Variant*>(FInline)); }
@@ -472,6 +476,11 @@ void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* a
 TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, TPersistent* obj,
                     const TatScriptClass* cls, const TExprList& args, const TNode* at, const TScriptValue* first = nullptr)
 {
+    if (r && r->ByRefMask) {
+        for (size_t i = 0; i < args.size(); ++i)
+            if (r->IsByRef(static_cast<int>(i)) && !args[i]->IsLValue())
+                c.Fail(QStringLiteral("Method expects argument %1 as variable reference").arg(i), at);
+    }
     TArgBuffer buf(args.size());
     if (first) buf.Put(0, first->ToVariant());
     buf.Fill(c, args);
@@ -746,7 +755,7 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     obj = nullptr;
     classRef = nullptr;
     if (!target.IsObject()) return false;
-    TPersistent* p = Alive(c, target.Handle(), at);
+    TPersistent* p = Alive(c, target, at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
     // The class seen last (class references key their cache by their class, never by this info).
@@ -847,7 +856,6 @@ void FreeObject(TRunContext& c, TPersistent* obj, const TNode* at)
     } catch (const Exception& e) {
         c.Fail(e, at);
     }
-    c.Scripter.NoteFreed(obj);
 }
 
 // The name scripts know the class by: the registered name of the object's own class (TStringList for
@@ -1176,7 +1184,7 @@ TScriptValue TIndex::EvalGeneral(TRunContext& c) const
     TScriptValue v;
     const TScriptValue& base = Base->EvalRef(c, v);
     if (base.IsObject()) {
-        TPersistent* obj = Alive(c, base.Handle(), this);
+        TPersistent* obj = Alive(c, base, this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return GetProp(c, p, obj, Default.Class, Indexes, this);
     }
@@ -1203,7 +1211,7 @@ void TIndex::Assign(TRunContext& c, TScriptValue value) const
     TScriptValue copy;
     if (!storage) { copy = Base->Eval(c); storage = &copy; }
     if (storage->IsObject()) {
-        TPersistent* obj = Alive(c, storage->Handle(), this);
+        TPersistent* obj = Alive(c, *storage, this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
         return SetProp(c, p, obj, Default.Class, Indexes, std::move(value), this);
     }
@@ -1847,7 +1855,7 @@ TFlow TRaise::Exec(TRunContext& c) const
         throw TScriptRaise{c.Handling.back(), Line, Col};
     }
     const TScriptValue v = E->Eval(c);
-    auto* obj = v.IsObject() ? dynamic_cast<TScriptExceptionObject*>(Alive(c, v.ToObject(), this)) : nullptr;
+    auto* obj = v.IsObject() ? dynamic_cast<TScriptExceptionObject*>(Alive(c, v, this)) : nullptr;
     if (!obj || !c.Scripter.OwnsObject(obj)) c.Fail(QStringLiteral("Exception object expected after 'raise'"), this);
     throw TScriptRaise{obj, Line, Col};
 }

@@ -159,7 +159,7 @@ Variant TScriptValue::ToVariant() const
     case TValueKind::Empty: return {};
     case TValueKind::Null: return Variant::Null();
     case TValueKind::Boolean: return Variant(FInt != 0);
-    case TValueKind::Object: return Variant(FObject);
+    case TValueKind::Object: return Variant(Handle());
     case TValueKind::String: {
         Variant s(FString->Text);
         return FType == varUString ? s : s.AsType(FType);
@@ -222,7 +222,7 @@ QString TScriptValue::ToString() const
 
 TPersistent* TScriptValue::ToObject() const
 {
-    if (FKind == TValueKind::Object) return FObject;
+    if (FKind == TValueKind::Object) return Handle();
     if (FKind == TValueKind::Empty || FKind == TValueKind::Null) return nullptr;
     return ToVariant().ToObject();
 }
@@ -293,6 +293,8 @@ int TScriptValue::Compare(const TScriptValue& o) const
 bool TScriptValue::operator==(const TScriptValue& o) const
 {
     if (IsNull() || o.IsNull()) return IsNull() && o.IsNull();
+    // Objects by handle: a freed object is neither nil nor the object now living in its storage.
+    if (FKind == TValueKind::Object && o.FKind == TValueKind::Object) return FBits == o.FBits;
     try {
         return Compare(o) == 0;
     } catch (const EVariantTypeCastError&) {
@@ -319,7 +321,7 @@ bool TScriptValue::SameAs(const TScriptValue& o) const
     case TValueKind::Empty: case TValueKind::Null: return true;
     case TValueKind::Float: return FDouble == o.FDouble;
     case TValueKind::String: return FString == o.FString || FString->Text == o.FString->Text;
-    case TValueKind::Object: return FObject == o.FObject;
+    case TValueKind::Object: return FBits == o.FBits;
     case TValueKind::Array:
         return FArray == o.FArray
                || std::equal(FArray->Items.begin(), FArray->Items.end(), o.FArray->Items.begin(), o.FArray->Items.end(),

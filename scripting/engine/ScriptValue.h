@@ -1,8 +1,8 @@
 // TScriptValue: the compact value of the script engine, 16 bytes. Numbers and Booleans are held inline,
 // texts and arrays in shared boxes with copy on write (their reference counts are plain integers, not
-// atomics: a value belongs to the thread of the run that made it), objects as handles (the engine's
-// object references, never owned by the value; whether a handle still names a live object is the
-// scripter's to say: TatPascalScripter::WasFreed).
+// atomics: a value belongs to the thread of the run that made it), objects as generational handles
+// (TObjectHandle: never an address, never owning the object; a handle whose object was destroyed
+// resolves to null and says so through IsFreedObject, also when new storage reuses the address).
 //
 // Every foundation Variant converts to a TScriptValue and back without loss: the value keeps its
 // Variant type code (Byte, Date, Currency, AnsiString ...) beside its kind, so bindings can pass values
@@ -12,6 +12,7 @@
 #pragma once
 
 #include "foundation/base/Variant.h"
+#include "foundation/objects/TypInfo.h"
 
 #include <QString>
 #include <cstdint>
@@ -43,7 +44,7 @@ public:
     explicit TScriptValue(const QString& s);
     explicit TScriptValue(QString&& s);        // takes the text over (no reference count update)
     explicit TScriptValue(const char* utf8);   // a text, never the Boolean a pointer would convert to
-    explicit TScriptValue(TPersistent* obj) noexcept : FKind(TValueKind::Object), FType(varObject) { FObject = obj; }
+    explicit TScriptValue(TPersistent* obj) : FKind(TValueKind::Object), FType(varObject) { FBits = HandleOf(obj).Bits(); }
     // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
     static TScriptValue Typed(int64_t i, TVarType type) noexcept;
     static TScriptValue Typed(double d, TVarType type) noexcept;
@@ -98,7 +99,17 @@ public:
     int64_t RawInt() const noexcept { return FInt; }        // Integer; Boolean as 1 or 0
     double RawDouble() const noexcept { return FDouble; }   // Float
     const QString& RawString() const noexcept;              // String
-    TPersistent* Handle() const noexcept { return FKind == TValueKind::Object ? FObject : nullptr; }
+    // The object named (Object kind); null for nil, for other kinds and for an object that was destroyed.
+    TPersistent* Handle() const noexcept
+    {
+        return FKind == TValueKind::Object ? ResolveHandle(TObjectHandle::FromBits(FBits)) : nullptr;
+    }
+    // An object value (not nil) whose object was destroyed.
+    bool IsFreedObject() const noexcept
+    {
+        return FKind == TValueKind::Object && FBits != 0 && !ResolveHandle(TObjectHandle::FromBits(FBits));
+    }
+    uint64_t HandleBits() const noexcept { return FKind == TValueKind::Object ? FBits : 0; }
 
     // Stores without a temporary (the hot paths of the engine).
     void AssignInt(int64_t i, TVarType type = varInteger) noexcept
@@ -176,7 +187,6 @@ private:
     union {
         int64_t FInt;
         double FDouble;
-        TPersistent* FObject;
         TStringBox* FString;
         TArrayBox* FArray;
         uint64_t FBits = 0;

@@ -807,9 +807,9 @@ TEST(RuntimeClasses, Collections)
         {"c.Insert(1); result := IntToStr(c.Count) + IntToStr(b.Index) + IntToStr(c[1].ID)", "322"},
         {"a.Free; result := IntToStr(c.Count) + IntToStr(b.Index)", "10"},
         {"c.BeginUpdate; c.Add; c.EndUpdate; c.EndUpdate; result := c.Count", "3"},
-        {"c.Delete(0); result := a.Index", "error: The object was already freed"},
-        {"c.Clear; result := IntToStr(c.Count) + IntToStr(b.ID)", "error: The object was already freed"},
-        {"c.Free; result := a.Index", "error: The object was already freed"},
+        {"c.Delete(0); result := a.Index", "error: The object was freed"},
+        {"c.Clear; result := IntToStr(c.Count) + IntToStr(b.ID)", "error: The object was freed"},
+        {"c.Free; result := a.Index", "error: The object was freed"},
     });
     EXPECT_EQ(QStringLiteral("EConvertError: Invalid class typecast: an item class is needed"),
               Caught("TCollection.Create(TStringList)", "EConvertError"));

@@ -1,0 +1,132 @@
+#include "ScriptBinding.h"
+
+#include <QLocale>
+#include <cmath>
+#include <stdexcept>
+
+namespace brs::script {
+
+namespace binding {
+
+void ArgError(int index, const QString& expected, const QString& got)
+{
+    throw EScriptClassedError(QStringLiteral("EConvertError"),
+                              QStringLiteral("Argument %1: %2 expected, not %3").arg(index).arg(expected, got));
+}
+
+namespace {
+
+QString Describe(const Variant& v)
+{
+    if (v.IsObject()) return v.ToObject() ? QStringLiteral("an object of class %1").arg(v.ToObject()->ClassName()) : QStringLiteral("nil");
+    if (v.IsArray()) return QStringLiteral("an array");
+    return QStringLiteral("'%1'").arg(v.ToString());
+}
+
+int64_t Rounded(double d, const Variant& v, int index)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 9223372036854775808.0) ArgError(index, QStringLiteral("a whole number"), Describe(v));
+    return RoundHalfEven(d);
+}
+
+}  // namespace
+
+int64_t ToOrdinal(const Variant& v, int index)
+{
+    switch (v.VarType()) {
+    case varEmpty: case varNull: return 0;
+    case varBoolean: return v.ToBool() ? 1 : 0;
+    case varSingle: case varDouble: case varCurrency: case varDate: return Rounded(v.ToDouble(), v, index);
+    default: break;
+    }
+    if (v.IsObject()) ArgError(index, QStringLiteral("a number"), Describe(v));
+    if (v.IsArray()) return static_cast<int64_t>(ToSetBits(v, index));
+    if (v.IsStr()) {
+        bool ok = false;
+        const QString text = v.ToString().trimmed();
+        const double d = QLocale::c().toDouble(text, &ok);
+        if (!ok) ArgError(index, QStringLiteral("a number"), Describe(v));
+        return Rounded(d, v, index);
+    }
+    return v.ToInt64();
+}
+
+uint64_t ToSetBits(const Variant& v, int index)
+{
+    if (!v.IsArray()) return static_cast<uint64_t>(ToOrdinal(v, index));
+    uint64_t bits = 0;
+    for (int i = 0; i < v.ArrayLength(); ++i) {
+        const int64_t ord = ToOrdinal(v.ArrayItem(i), index);
+        if (ord >= 0 && ord < 64) bits |= uint64_t(1) << ord;
+    }
+    return bits;
+}
+
+TPersistent* ToObjectArg(const Variant& v, int index, const TClassInfo& cls, bool nilAllowed)
+{
+    const QString expected = QStringLiteral("an object of class %1").arg(cls.ClassName());
+    if (!v.IsObject() && !(nilAllowed && v.IsEmpty())) ArgError(index, expected, Describe(v));
+    TPersistent* obj = v.IsObject() ? v.ToObject() : nullptr;
+    if (!obj) {
+        if (nilAllowed) return nullptr;
+        ArgError(index, expected, QStringLiteral("nil"));
+    }
+    if (!obj->InheritsFrom(cls)) ArgError(index, expected, Describe(v));
+    return obj;
+}
+
+void CheckByRef(const QString& name, uint64_t declared, uint64_t actual)
+{
+    if (declared && declared != actual)
+        throw std::logic_error(QStringLiteral("The by-reference arguments declared for '%1' differ from its parameters")
+                                   .arg(name).toStdString());
+}
+
+uint64_t MaskOfIndexes(std::initializer_list<int> indexes)
+{
+    uint64_t mask = 0;
+    for (int i : indexes)
+        if (i >= 0 && i < 64) mask |= uint64_t(1) << i;
+    return mask;
+}
+
+}  // namespace binding
+
+TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner)
+{
+    return cls.DefineMethod(QStringLiteral("Create"), withOwner ? 1 : 0, true, [withOwner](TatCall& call) {
+        const TatScriptClass* named = call.Class();
+        const TClassInfo* info = named ? named->Info() : nullptr;
+        if (!info || !info->CanCreate())
+            throw Exception(QStringLiteral("Class %1 cannot be created by scripts").arg(named ? named->Name() : QString()));
+        void* owner = withOwner ? binding::ToObjectArg(call.Arg(0), 0, TPersistent::StaticClass(), true) : nullptr;
+        call.Result = Variant(Constructed(info->CreateInstance(owner)));
+    }, true);
+}
+
+void BindLifecycle(TatScriptClass& cls)
+{
+    const auto owned = [](TatCall& call, const char* what) -> TPersistent& {
+        TPersistent* obj = call.Object();
+        if (!obj || !call.Scripter().CreatedByScript(obj))
+            throw Exception(QStringLiteral("%1 refused: the object is owned by the program").arg(QLatin1String(what)));
+        return *obj;
+    };
+    cls.DefineMethod(QStringLiteral("Destroy"), 0, false, [owned](TatCall& call) {
+        TPersistent& obj = owned(call, "Destroy");
+        call.Scripter().ForgetCreated(&obj);
+        delete &obj;
+    });
+    cls.DefineMethod(QStringLiteral("Free"), 0, false, [owned](TatCall& call) {
+        TPersistent& obj = owned(call, "Free");
+        obj.BeforeDestruction();
+        call.Scripter().ForgetCreated(&obj);
+        delete &obj;
+    });
+    cls.DefineMethod(QStringLiteral("BeforeDestruction"), 0, false,
+                     [owned](TatCall& call) { owned(call, "BeforeDestruction").BeforeDestruction(); });
+    cls.DefineMethod(QStringLiteral("AfterConstruction"), 0, false,
+                     [owned](TatCall& call) { owned(call, "AfterConstruction").AfterConstruction(); });
+}
+
+}  // namespace brs::script

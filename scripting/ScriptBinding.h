@@ -1,0 +1,351 @@
+// Typed binding declarations: a program class, routine, property or field is declared once from its C++
+// member pointer or function, and the declaration derives the rest (argument count, result kind, which
+// arguments are by reference, the conversions of every argument and of the result), each checked by the
+// compiler against the C++ signature.
+//
+//   TatScriptClass& cls = lib.DefineClass("TFoo", &base, &TFoo::StaticClass());
+//   BindMethod(cls, "Add", &TFoo::Add);                 // int TFoo::Add(int, int)
+//   BindMethod(cls, "Swap", &TFoo::Swap, {0, 1});       // void TFoo::Swap(int&, int&): by reference
+//   BindProperty(cls, "Cells", &TFoo::GetCell, &TFoo::SetCell);   // two indexes
+//   BindField(cls, "Tag", &TFoo::FTag);
+//   BindConstructor(cls);                               // virtual: the class the script named
+//   BindRoutine(lib, "Max3", &Max3);
+//
+// Arguments convert as the script side expects of the program: integers from whole numbers, from
+// floating-point values and numeric texts rounded half to even, Booleans as 1 and 0, Null and Empty as 0;
+// an enumeration takes the low byte of that integer and must then be one of its values; a set takes a
+// bit pattern or an array of ordinals and drops bits beyond its members; an object argument must be a
+// live object of the declared class (TNilable<T> also takes nil): no number becomes an object and no
+// object a number. Each refusal is a catchable script error that names the argument and the type.
+#pragma once
+
+#include "foundation/base/SysUtils.h"
+#include "scripting/engine/PascalScripter.h"
+
+#include <initializer_list>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+namespace brs::script {
+
+// An object argument or result that may be nil.
+template <class T>
+struct TNilable {
+    T* Object = nullptr;
+    TNilable() = default;
+    TNilable(T* object) : Object(object) {}
+    operator T*() const { return Object; }
+};
+
+namespace binding {
+
+template <class T> struct IsSetType : std::false_type {};
+template <class E> struct IsSetType<TSet<E>> : std::true_type {};
+template <class T> struct IsNilable : std::false_type {};
+template <class T> struct IsNilable<TNilable<T>> : std::true_type {};
+
+[[noreturn]] void ArgError(int index, const QString& expected, const QString& got);
+// The argument as a whole number: see the header comment. Raises for objects and texts that are no number.
+int64_t ToOrdinal(const Variant& v, int index);
+// A set argument: its bit pattern, or the union of its elements' ordinals.
+uint64_t ToSetBits(const Variant& v, int index);
+// An object argument: live (the engine resolved it) and of the class; nil only when allowed.
+TPersistent* ToObjectArg(const Variant& v, int index, const TClassInfo& cls, bool nilAllowed);
+
+template <class T>
+struct Conv;
+
+template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct Conv<T> {
+    static T From(const Variant& v, int index) { return static_cast<T>(ToOrdinal(v, index)); }
+    static Variant To(T value)
+    {
+        if constexpr (sizeof(T) < 4 || (sizeof(T) == 4 && std::is_signed_v<T>)) return Variant(static_cast<int>(value));
+        else return Variant(static_cast<long long>(value));
+    }
+};
+
+template <>
+struct Conv<bool> {
+    static bool From(const Variant& v, int) { return v.ToBool(); }
+    static Variant To(bool value) { return Variant(value); }
+};
+
+template <class T>
+    requires std::is_floating_point_v<T>
+struct Conv<T> {
+    static T From(const Variant& v, int) { return static_cast<T>(v.ToDouble()); }
+    static Variant To(T value) { return Variant(static_cast<double>(value)); }
+};
+
+template <>
+struct Conv<QString> {
+    static QString From(const Variant& v, int) { return v.ToString(); }
+    static Variant To(const QString& value) { return Variant(value); }
+};
+
+template <>
+struct Conv<Variant> {
+    static Variant From(const Variant& v, int) { return v; }
+    static Variant To(const Variant& value) { return value; }
+};
+
+// Enumerations declared with BRS_ENUM (one byte): the low byte, then a value of the type.
+template <class T>
+    requires std::is_enum_v<T>
+struct Conv<T> {
+    static T From(const Variant& v, int index)
+    {
+        const TTypeInfo& info = BrsTypeInfo(static_cast<T*>(nullptr));
+        const int64_t low = ToOrdinal(v, index) & 0xFF;
+        if (low >= info.EnumNames.size())
+            ArgError(index, info.Name, QStringLiteral("%1, outside the type").arg(ToOrdinal(v, index)));
+        return static_cast<T>(low);
+    }
+    static Variant To(T value) { return Variant(static_cast<int>(static_cast<uint8_t>(value))); }
+};
+
+template <class E>
+struct Conv<TSet<E>> {
+    static TSet<E> From(const Variant& v, int index)
+    {
+        const int count = BrsTypeInfo(static_cast<E*>(nullptr)).EnumNames.size();
+        const uint64_t members = count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+        return TSet<E>::FromBits(ToSetBits(v, index) & members);
+    }
+    static Variant To(TSet<E> value) { return Variant(static_cast<long long>(value.Bits())); }
+};
+
+template <class T>
+    requires std::is_base_of_v<TPersistent, T>
+struct Conv<T*> {
+    static T* From(const Variant& v, int index)
+    {
+        return static_cast<T*>(ToObjectArg(v, index, T::StaticClass(), false));
+    }
+    static Variant To(T* value) { return Variant(static_cast<TPersistent*>(value)); }
+};
+
+template <class T>
+struct Conv<TNilable<T>> {
+    static TNilable<T> From(const Variant& v, int index)
+    {
+        return static_cast<T*>(ToObjectArg(v, index, T::StaticClass(), true));
+    }
+    static Variant To(TNilable<T> value) { return Variant(static_cast<TPersistent*>(value.Object)); }
+};
+
+// One argument as the routine takes it: by value, by const reference, or by reference (written back).
+template <class A>
+struct Arg {
+    using Value = std::remove_cvref_t<A>;
+    static constexpr bool ByRef = std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>;
+};
+
+template <class... A, size_t... I>
+uint64_t ByRefMaskOf(std::index_sequence<I...>)
+{
+    return ((Arg<A>::ByRef ? uint64_t(1) << I : 0) | ... | uint64_t(0));
+}
+
+template <class... A>
+uint64_t ByRefMaskOf()
+{
+    return ByRefMaskOf<A...>(std::index_sequence_for<A...>{});
+}
+
+// Checks the by-reference indexes a declaration states against the signature's reference parameters.
+void CheckByRef(const QString& name, uint64_t declared, uint64_t actual);
+
+// Calls fn with the call's arguments from first on, converted; writes by-reference arguments back.
+template <class R, class... A, class Fn, size_t... I>
+void Apply(TatCall& call, int first, Fn&& fn, std::index_sequence<I...>)
+{
+    std::tuple<typename Arg<A>::Value...> args{Conv<typename Arg<A>::Value>::From(call.Arg(first + int(I)), int(I))...};
+    if constexpr (std::is_void_v<R>) {
+        fn(std::get<I>(args)...);
+    } else {
+        call.Result = Conv<std::remove_cvref_t<R>>::To(fn(std::get<I>(args)...));
+    }
+    ((Arg<A>::ByRef ? void(call.ArgRef(first + int(I)) = Conv<typename Arg<A>::Value>::To(std::get<I>(args))) : void()),
+     ...);
+}
+
+template <class T>
+T& Self(TatCall& call)
+{
+    TPersistent* obj = call.Object();
+    if (!obj || !obj->InheritsFrom(T::StaticClass()))
+        throw Exception(QStringLiteral("The method needs an object of class %1").arg(T::StaticClass().ClassName()));
+    return *static_cast<T*>(obj);
+}
+
+template <class T, class R, class... A>
+TatNativeProc MethodProc(R (T::*method)(A...))
+{
+    return [method](TatCall& call) {
+        T& self = Self<T>(call);
+        Apply<R, A...>(call, 0, [&](auto&&... a) -> R { return (self.*method)(a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class T, class R, class... A>
+TatNativeProc MethodProc(R (T::*method)(A...) const)
+{
+    return [method](TatCall& call) {
+        const T& self = Self<T>(call);
+        Apply<R, A...>(call, 0, [&](auto&&... a) -> R { return (self.*method)(a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class R, class... A>
+TatNativeProc RoutineProc(R (*fn)(A...))
+{
+    return [fn](TatCall& call) {
+        Apply<R, A...>(call, 0, [&](auto&&... a) -> R { return fn(a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class T, class R, class... A>
+constexpr int ArgCountOf(R (T::*)(A...)) { return sizeof...(A); }
+template <class T, class R, class... A>
+constexpr int ArgCountOf(R (T::*)(A...) const) { return sizeof...(A); }
+template <class R, class... A>
+constexpr int ArgCountOf(R (*)(A...)) { return sizeof...(A); }
+
+template <class T, class R, class... A>
+uint64_t MaskOf(R (T::*)(A...)) { return ByRefMaskOf<A...>(); }
+template <class T, class R, class... A>
+uint64_t MaskOf(R (T::*)(A...) const) { return ByRefMaskOf<A...>(); }
+template <class R, class... A>
+uint64_t MaskOf(R (*)(A...)) { return ByRefMaskOf<A...>(); }
+
+template <class T, class R, class... A>
+constexpr bool HasResult(R (T::*)(A...)) { return !std::is_void_v<R>; }
+template <class T, class R, class... A>
+constexpr bool HasResult(R (T::*)(A...) const) { return !std::is_void_v<R>; }
+template <class R, class... A>
+constexpr bool HasResult(R (*)(A...)) { return !std::is_void_v<R>; }
+
+uint64_t MaskOfIndexes(std::initializer_list<int> indexes);
+
+template <class Target, class F>
+TatRoutine& Declare(Target& target, const QString& name, F fn, TatNativeProc proc, std::initializer_list<int> byRef,
+                    bool classMethod)
+{
+    const uint64_t mask = MaskOf(fn);
+    CheckByRef(name, MaskOfIndexes(byRef), mask);
+    TatRoutine* r;
+    if constexpr (std::is_same_v<Target, TatScriptClass>)
+        r = &target.DefineMethod(name, ArgCountOf(fn), HasResult(fn), std::move(proc), classMethod);
+    else
+        r = &target.DefineMethod(name, ArgCountOf(fn), HasResult(fn), std::move(proc));
+    r->ByRefMask = mask;
+    return *r;
+}
+
+// A property accessor's indexes come first in the call, the new value last.
+template <class T, class R, class... I>
+TatNativeProc GetterProc(R (T::*getter)(I...) const)
+{
+    static_assert(sizeof...(I) <= 2, "a property has at most two indexes");
+    return [getter](TatCall& call) {
+        const T& self = Self<T>(call);
+        Apply<R, I...>(call, 0, [&](auto&&... i) -> R { return (self.*getter)(i...); }, std::index_sequence_for<I...>{});
+    };
+}
+
+template <class T, class V, class Fn>
+TatNativeProc SetterWith(Fn call3)
+{
+    return [call3](TatCall& call) {
+        T& self = Self<T>(call);
+        using Value = std::remove_cvref_t<V>;
+        Value value = Conv<Value>::From(call.Value(), call.ArgCount() - 1);
+        call3(call, self, value);
+    };
+}
+
+template <class T, class V>
+TatNativeProc SetterProc(void (T::*setter)(V))
+{
+    return SetterWith<T, V>([setter](TatCall&, T& self, auto& value) { (self.*setter)(value); });
+}
+
+template <class T, class I1, class V>
+TatNativeProc SetterProc(void (T::*setter)(I1, V))
+{
+    return SetterWith<T, V>([setter](TatCall& call, T& self, auto& value) {
+        (self.*setter)(Conv<std::remove_cvref_t<I1>>::From(call.Arg(0), 0), value);
+    });
+}
+
+template <class T, class I1, class I2, class V>
+TatNativeProc SetterProc(void (T::*setter)(I1, I2, V))
+{
+    return SetterWith<T, V>([setter](TatCall& call, T& self, auto& value) {
+        (self.*setter)(Conv<std::remove_cvref_t<I1>>::From(call.Arg(0), 0),
+                       Conv<std::remove_cvref_t<I2>>::From(call.Arg(1), 1), value);
+    });
+}
+
+}  // namespace binding
+
+// ---- Declarations ------------------------------------------------------------------------------------
+
+// A method of a class (instance method from a member pointer, class method from a static function), or
+// a routine of a library. byRef, when given, must name exactly the signature's non-const reference
+// parameters (0-based); a mismatch is a programming error raised at declaration.
+template <class F>
+TatRoutine& BindMethod(TatScriptClass& cls, const QString& name, F fn, std::initializer_list<int> byRef = {})
+{
+    if constexpr (std::is_member_function_pointer_v<F>)
+        return binding::Declare(cls, name, fn, binding::MethodProc(fn), byRef, false);
+    else
+        return binding::Declare(cls, name, fn, binding::RoutineProc(fn), byRef, true);
+}
+
+template <class F>
+TatRoutine& BindRoutine(TatLibrary& lib, const QString& name, F fn, std::initializer_list<int> byRef = {})
+{
+    return binding::Declare(lib, name, fn, binding::RoutineProc(fn), byRef, false);
+}
+
+// A property from a const getter taking 0 to 2 indexes and, optionally, a setter taking the same
+// indexes and the value.
+template <class G>
+TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter)
+{
+    return cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter));
+}
+
+template <class G, class S>
+TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter, S setter)
+{
+    static_assert(binding::ArgCountOf(S{}) == binding::ArgCountOf(G{}) + 1, "the setter takes the getter's indexes and the value");
+    return cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter), binding::SetterProc(setter));
+}
+
+// A field read and written directly (read only when readOnly).
+template <class T, class V>
+TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bool readOnly = false)
+{
+    TatNativeProc get = [field](TatCall& call) { call.Result = binding::Conv<V>::To(binding::Self<T>(call).*field); };
+    TatNativeProc set;
+    if (!readOnly)
+        set = [field](TatCall& call) { binding::Self<T>(call).*field = binding::Conv<V>::From(call.Value(), 0); };
+    return cls.DefineProp(name, 0, std::move(get), std::move(set));
+}
+
+// `Create` as a virtual constructor: it makes an object of the class the script called it on (a derived
+// class without a Create of its own included), through that class's factory, then its AfterConstruction.
+// With an owner argument the factory gets the owner object (nil allowed).
+TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner = false);
+
+// `Destroy`, `BeforeDestruction` and `AfterConstruction` of objects the script made; refused ("... is
+// owned by the program") on every object the host handed in or the script did not construct.
+void BindLifecycle(TatScriptClass& cls);
+
+}  // namespace brs::script

@@ -1,0 +1,221 @@
+// The binding frame on the mock program: conversions of arguments and results, by-reference
+// arguments, virtual constructors, properties with indexes, class entries that several libraries
+// extend, libraries added on demand, name precedence, and the lifetime of the objects scripts name.
+#include "MockLibrary.h"
+
+#include "scripting/engine/ScriptRuntime.h"
+
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+// The result of a script as text, or "error: <message>".
+QString RunText(TatPascalScripter& s, const QString& source)
+{
+    s.SetSourceText(source);
+    try {
+        return s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+std::unique_ptr<TatPascalScripter> MockScripter()
+{
+    auto s = std::make_unique<TatPascalScripter>();
+    InstallRuntimeLibraries(*s);
+    EXPECT_TRUE(s->AddLibrary(QStringLiteral("MockBase")));
+    EXPECT_TRUE(s->AddLibrary(QStringLiteral("mockextra")));   // the catalogue ignores case
+    return s;
+}
+
+struct TCase {
+    const char* Script;
+    const char* Expected;   // the result, or "error: " and the start of the message
+};
+
+TEST(BindingFrame, CallsConvertAndCheckAsDeclared)
+{
+    const TCase cases[] = {
+        // A base-class method through a derived object; Create on a class without a Create of its own.
+        {"d := TMockDerived.Create; result := IntToStr(d.Add(2, 3)) + d.ClassName", "5TMockDerived"},
+        // Integer arguments: numeric text and floats rounded half to even, Booleans as 1 and 0.
+        {"o := TMockBase.Create; result := o.Add('12.6', 0)", "13"},
+        {"o := TMockBase.Create; result := IntToStr(o.Add(2.5, 0)) + IntToStr(o.Add(3.5, 0))", "24"},
+        {"o := TMockBase.Create; result := o.Add(True, Null)", "1"},
+        {"o := TMockBase.Create; result := o.Add('twelve', 0)", "error: Argument 0: a number expected"},
+        // Enumerations: the low byte, then a value of the type (262 is 6; 300 is 44, outside).
+        {"o := TMockBase.Create; o.SetColour(262); result := o.Colour", "6"},
+        {"o := TMockBase.Create; o.Colour := mcBlack; result := o.Colour", "6"},
+        {"o := TMockBase.Create; try o.SetColour(300); except on E: Exception do result := 'caught: ' + E.Message; end",
+         "caught: Argument 0: TMockColour expected, not 300, outside the type"},
+        // Sets: a bit pattern and an array of ordinals give the same set; bits beyond the members go.
+        {"o := TMockBase.Create; result := IntToStr(o.ColourBits(5)) + ' ' + IntToStr(o.ColourBits([0, 2]))", "5 5"},
+        {"o := TMockBase.Create; result := o.ColourBits(1024 + 129)", "129"},
+        // Objects: live, of the declared class; nil only where the routine takes none.
+        {"o := TMockBase.Create; o.Name := 'x'; d := TMockDerived.Create; d.Name := 'y'; result := o.NameOf(d) + d.NameOf(o)", "yx"},
+        {"o := TMockBase.Create; try o.NameOf(TMockOther.Create); except on E: Exception do result := E.Message; end",
+         "Argument 0: an object of class TMockBase expected, not an object of class TMockOther"},
+        {"o := TMockBase.Create; try o.NameOf(5); except on E: Exception do result := E.Message; end",
+         "Argument 0: an object of class TMockBase expected, not '5'"},
+        {"o := TMockBase.Create; try o.NameOf(nil); except on E: Exception do result := E.Message; end",
+         "Argument 0: an object of class TMockBase expected, not nil"},
+        {"o := TMockBase.Create; result := o.NameOrNone(nil)", "none"},
+        {"o := TMockBase.Create; result := o.Add(o, 1)", "error: Argument 0: a number expected, not an object of class TMockBase"},
+        // By reference: a variable is written back; a literal is refused with its index.
+        {"o := TMockBase.Create; a := 1; b := 2; o.Swap(a, b); result := IntToStr(a) + IntToStr(b)", "21"},
+        {"o := TMockBase.Create; a := 1; o.Swap(a, 2)", "error: Method expects argument 1 as variable reference"},
+        // Properties: two indexes, fields.
+        {"o := TMockBase.Create; o.Cells[1, 2] := 7; result := IntToStr(o.Cells[1, 2]) + IntToStr(o.Cells[2, 1])", "70"},
+        {"o := TMockBase.Create; o.Tag := '4'; result := o.Tag * 2", "8"},
+        // The second library: a member joins the class, a redefined method replaces the first one, a
+        // class whose parent lies in the first library inherits its members.
+        {"o := TMockDerived.Create; o.Name := 'ab'; result := o.Shout + ' ' + o.Kind", "AB replaced"},
+        {"o := TMockExtraChild.Create; result := o.ClassName + IntToStr(o.Add(1, 1))", "TMockExtraChild2"},
+        // Name precedence: the library added last; qualified names reach each.
+        {"result := Which + ' ' + MockBase.Which + ' ' + MockExtra.Which", "extra base extra"},
+        // What the program owns cannot be freed by the script.
+        {"o := TMockBase.Create; o.Destroy; result := 'gone'", "gone"},
+    };
+    for (const TCase& c : cases) {
+        auto s = MockScripter();
+        const QString got = RunText(*s, QStringLiteral("var o, d, a, b;\nbegin\n%1\nend.").arg(QString::fromUtf8(c.Script)));
+        const QString want = QString::fromUtf8(c.Expected);
+        if (want.startsWith(QStringLiteral("error: "))) EXPECT_TRUE(got.startsWith(want)) << c.Script << "\n  got: " << got.toStdString();
+        else EXPECT_EQ(got.toStdString(), want.toStdString()) << c.Script;
+    }
+    EXPECT_EQ(TMockBase::Alive, 0);
+}
+
+TEST(BindingFrame, ByReferenceDeclarationsMatchTheSignature)
+{
+    TatPascalScripter s;
+    TatScriptClass& cls = s.DefineClass(QStringLiteral("TMockBase"), nullptr, &TMockBase::StaticClass());
+    EXPECT_NO_THROW(BindMethod(cls, QStringLiteral("Swap"), &TMockBase::Swap, {0, 1}));
+    EXPECT_THROW(BindMethod(cls, QStringLiteral("Swap"), &TMockBase::Swap, {1}), std::logic_error);
+    EXPECT_EQ(BindMethod(cls, QStringLiteral("Swap"), &TMockBase::Swap).ByRefMask, 3U);
+    EXPECT_EQ(BindMethod(cls, QStringLiteral("Add"), &TMockBase::Add).ArgCount, 2);
+}
+
+TEST(LibraryRegistry, OneClassEntryPerScripterWhicheverLibraryDefinesIt)
+{
+    auto s = MockScripter();
+    const TatScriptClass* base = s->FindClass(QStringLiteral("TMockBase"));
+    ASSERT_NE(base, nullptr);
+    // Defining the class again returns the entry; both libraries' members are on it.
+    EXPECT_EQ(&s->ClassEntry(QStringLiteral("tmockbase"), nullptr, nullptr), base);
+    EXPECT_NE(base->FindMethod(QStringLiteral("Shout")), nullptr);
+    EXPECT_NE(base->FindMethod(QStringLiteral("Add")), nullptr);
+    EXPECT_EQ(s->FindClass(QStringLiteral("TMockExtraChild"))->Parent(), s->FindClass(QStringLiteral("TMockDerived")));
+    EXPECT_TRUE(s->FindClass(QStringLiteral("TMockExtraChild"))->InheritsFrom(base));
+    // Adding a library twice does nothing; an unknown name is refused.
+    const size_t count = s->Libraries().size();
+    EXPECT_TRUE(s->AddLibrary(QStringLiteral("MOCKBASE")));
+    EXPECT_EQ(s->Libraries().size(), count);
+    EXPECT_FALSE(s->AddLibrary(QStringLiteral("NoSuchLibrary")));
+    // The catalogue is fixed once read.
+    EXPECT_THROW(TatLibraryCatalog::RegisterLibrary(QStringLiteral("Late"), [](TatLibrary&) {}), Exception);
+}
+
+TEST(LibraryRegistry, UsesAddsACatalogueLibraryOnDemand)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    EXPECT_EQ(RunText(s, QStringLiteral("result := Which")), QStringLiteral("error: Undeclared identifier: 'Which'"));
+    EXPECT_EQ(RunText(s, QStringLiteral("uses mockbase; result := Which")), QStringLiteral("base"));
+    EXPECT_TRUE(s.HasLibrary(QStringLiteral("MockBase")));
+    EXPECT_EQ(RunText(s, QStringLiteral("uses MockBase, MockExtra; result := Which + TMockBase.Create.Kind")),
+              QStringLiteral("extrareplaced"));
+}
+
+// ---- Lifetime --------------------------------------------------------------------------------------
+
+TEST(ObjectLifetime, AGlobalHoldingAnObjectTheHostFreedFailsOnTheNextRun)
+{
+    auto s = MockScripter();
+    auto* host = new TMockBase;
+    host->FName = QStringLiteral("first");
+    s->AddObject(QStringLiteral("Host"), host);
+    s->SetSourceText(QStringLiteral("var Kept;\nbegin\n  if Input = 1 then Kept := Host;\n  result := Kept.Name;\nend."));
+    EXPECT_EQ(s->Execute(Variant(1)).ToString(), QStringLiteral("first"));
+    s->RemoveObject(QStringLiteral("Host"));
+    delete host;
+    try {
+        s->Execute(Variant(2));
+        FAIL() << "a freed object was used";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The object was freed"));
+        EXPECT_EQ(e.Line, 4);
+        EXPECT_GT(e.Col, 0);
+    }
+}
+
+TEST(ObjectLifetime, ANewObjectInTheSameStorageIsNotTheFreedOne)
+{
+    alignas(TMockBase) unsigned char storage[sizeof(TMockBase)];
+    auto* first = new (storage) TMockBase;
+    first->FName = QStringLiteral("first");
+    auto s = MockScripter();
+    s->AddObject(QStringLiteral("Host"), first);
+    s->SetSourceText(QStringLiteral("var Kept;\nbegin\n  if Input = 1 then Kept := Host;\n  result := Kept.Name;\nend."));
+    EXPECT_EQ(s->Execute(Variant(1)).ToString(), QStringLiteral("first"));
+    first->~TMockBase();
+    auto* second = new (storage) TMockBase;
+    second->FName = QStringLiteral("second");
+    ASSERT_EQ(static_cast<void*>(second), static_cast<void*>(first));
+    EXPECT_THROW(s->Execute(Variant(2)), EScriptError);
+    // The host's new object is a new handle: a script given it sees it.
+    s->AddObject(QStringLiteral("Host"), second);
+    EXPECT_EQ(s->Execute(Variant(1)).ToString(), QStringLiteral("second"));
+    s.reset();
+    second->~TMockBase();
+}
+
+TEST(ObjectLifetime, HandlesOfDestroyedObjectsResolveToNothing)
+{
+    const size_t before = LiveAnchorCount();
+    auto* a = new TMockOther;
+    const TObjectHandle h = HandleOf(a);
+    EXPECT_EQ(ResolveHandle(h), a);
+    EXPECT_EQ(HandleOf(a), h);
+    EXPECT_EQ(LiveAnchorCount(), before + 1);
+    delete a;
+    EXPECT_EQ(ResolveHandle(h), nullptr);
+    EXPECT_EQ(LiveAnchorCount(), before);
+    // The anchor is reused with a new generation; the old handle stays dead.
+    auto* b = new TMockOther;
+    const TObjectHandle hb = HandleOf(b);
+    EXPECT_NE(hb, h);
+    EXPECT_EQ(ResolveHandle(h), nullptr);
+    EXPECT_EQ(ResolveHandle(hb), b);
+    delete b;
+    EXPECT_TRUE(HandleOf(nullptr).IsNull());
+}
+
+TEST(ObjectLifetime, UnfreedScriptObjectsGoWithTheScripter)
+{
+    ASSERT_EQ(TMockBase::Alive, 0);
+    {
+        auto s = MockScripter();
+        s->SetSourceText(QStringLiteral("var A, B;\nbegin\n  A := TMockBase.Create;\n  B := TMockDerived.Create;\n  TMockBase.Create;\nend."));
+        s->Execute();
+        EXPECT_EQ(TMockBase::Alive, 2);   // the unnamed one went with the run; the globals hold two
+    }
+    EXPECT_EQ(TMockBase::Alive, 0);
+}
+
+TEST(ObjectLifetime, WhatTheHostHandsInCannotBeFreedByTheScript)
+{
+    auto s = MockScripter();
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    for (const char* member : {"Free", "Destroy", "BeforeDestruction", "AfterConstruction"}) {
+        const QString got = RunText(*s, QStringLiteral("Host.%1; result := 'ran'").arg(QLatin1String(member)));
+        EXPECT_EQ(got.toStdString(), QStringLiteral("error: %1 refused: the object is owned by the program").arg(QLatin1String(member)).toStdString());
+    }
+    EXPECT_EQ(RunText(*s, QStringLiteral("try Host.Free; except result := 'caught'; end")), QStringLiteral("caught"));
+}
+
+}  // namespace
+}  // namespace brs::script::test
