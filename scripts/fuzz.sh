@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, ASan and UBSan in build-fuzz/ and runs one of them.
-# Usage: scripts/fuzz.sh [seconds=60] [target=brs_stream_fuzzer|brs_model_fuzzer|brs_search_fuzzer|brs_proxy_fuzzer|...]
+# Usage: scripts/fuzz.sh [seconds=60] [target=brs_stream_fuzzer|brs_model_fuzzer|brs_search_fuzzer|brs_proxy_fuzzer|brs_binding_fuzzer|...]
 # New inputs go to a scratch folder; the committed seed corpus is only read.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -33,6 +33,9 @@ case "$target" in
   brs_fuzz_jpeg_load) seeds="$here/imaging/fuzz/corpus/jpeg"; binary="$build/imaging/$target" ;;
   brs_script_fuzzer) seeds="$here/scripting/engine/fuzz/corpus"; binary="$build/scripting/engine/$target"
     # Long enough for member chains and operator chains of thousands of links.
+    max_len=131072
+    extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
+  brs_binding_fuzzer) seeds="$here/scripting/fuzz/corpus"; binary="$build/scripting/$target"
     max_len=131072
     extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
   brs_fuzz_bmp_load|brs_fuzz_pcx_load|brs_fuzz_dcx_load|brs_fuzz_tga_load)

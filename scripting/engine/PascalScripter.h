@@ -105,6 +105,10 @@ public:
     int MaxCallDepth = 1000000;
     int64_t StepBudget = 0;    // backward jumps and calls per run; 0 = unlimited
 
+    // Lives as long as the scripter: what may outlive it (a script's handler on a program event) holds
+    // it weakly and does nothing once it expired.
+    std::weak_ptr<const void> LifetimeToken() const { return FLifetime; }
+
     // ---- For the engine ---------------------------------------------------------------------------
     const Variant& ObjectValue(int slot) const { return FObjects[static_cast<size_t>(slot)]; }
     // Counts the changes of the global objects and variables (the engine keeps their values converted
@@ -152,6 +156,7 @@ private:
     std::atomic<bool> FCancel{false};
     std::atomic<int> FRunning{0};
     bool FStartingRun = false;   // compiling for a run that is about to start
+    std::shared_ptr<const char> FLifetime = std::make_shared<const char>(0);
 };
 
 }  // namespace brs::script

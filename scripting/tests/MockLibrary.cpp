@@ -29,6 +29,11 @@ void InitMockBase(TatLibrary& lib)
     BindProperty(base, QStringLiteral("Colour"), &TMockBase::Colour, &TMockBase::SetColour);
     BindField(base, QStringLiteral("Tag"), &TMockBase::FTag);
     BindField(base, QStringLiteral("Name"), &TMockBase::FName);
+    BindMethod(base, QStringLiteral("Change"), &TMockBase::Change);
+    BindMethod(base, QStringLiteral("Validate"), &TMockBase::Validate);
+    BindEvent(base, QStringLiteral("OnChange"), &TMockBase::FOnChange, QStringLiteral("TNotifyEvent"));
+    BindEvent(base, QStringLiteral("OnValidate"), &TMockBase::FOnValidate, QStringLiteral("TMockValidateEvent"));
+    BindEvent(base, QStringLiteral("OnPlain"), &TMockBase::FOnPlain, QStringLiteral("TMockPlainEvent"));
     lib.DefineClass(QStringLiteral("TMockDerived"), &base, &TMockDerived::StaticClass());
     TatScriptClass& other = lib.DefineClass(QStringLiteral("TMockOther"), &object, &TMockOther::StaticClass());
     BindConstructor(other);
@@ -50,6 +55,11 @@ void InitMockExtra(TatLibrary& lib)
 }
 
 TatRegisteredLibrary MockBaseLibrary("MockBase", InitMockBase);
+const bool MockAdapters = [] {
+    DefineEventAdapter<void(TPersistent*)>(QStringLiteral("TNotifyEvent"));
+    DefineEventAdapter<bool(TPersistent*, int, bool&)>(QStringLiteral("TMockValidateEvent"));
+    return true;
+}();
 TatRegisteredLibrary MockExtraLibrary("MockExtra", InitMockExtra);
 
 }  // namespace

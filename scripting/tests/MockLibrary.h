@@ -4,7 +4,7 @@
 // the first. Both are in the library catalogue ("MockBase", "MockExtra").
 #pragma once
 
-#include "scripting/ScriptBinding.h"
+#include "scripting/ScriptEvents.h"
 
 #include <QHash>
 #include <QPair>
@@ -34,6 +34,17 @@ public:
 
     int FTag = 0;
     QString FName;
+    TNotifyEvent FOnChange;
+    TEvent<bool(TPersistent* Sender, int Value, bool& Handled)> FOnValidate;   // a function type
+    TEvent<void(int Value)> FOnPlain;                                         // no adapter
+    void Change() { if (FOnChange) FOnChange(this); }
+    // What the program does with a validator's answers: "result/handled".
+    QString Validate(int value)
+    {
+        bool handled = false;
+        const bool ok = FOnValidate && FOnValidate(this, value, handled);
+        return QStringLiteral("%1/%2").arg(ok).arg(handled);
+    }
 
 private:
     QHash<QPair<int, int>, int> FCells;

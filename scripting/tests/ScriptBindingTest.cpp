@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace brs::script::test {
 namespace {
 
@@ -215,6 +217,81 @@ TEST(ObjectLifetime, WhatTheHostHandsInCannotBeFreedByTheScript)
         EXPECT_EQ(got.toStdString(), QStringLiteral("error: %1 refused: the object is owned by the program").arg(QLatin1String(member)).toStdString());
     }
     EXPECT_EQ(RunText(*s, QStringLiteral("try Host.Free; except result := 'caught'; end")), QStringLiteral("caught"));
+}
+
+}  // namespace
+}  // namespace brs::script::test
+
+namespace brs::script::test {
+namespace {
+
+// ---- Events ----------------------------------------------------------------------------------------
+
+const char* const EventScript = R"(
+procedure Changed(Sender);
+begin
+  Sender.Tag := Sender.Tag + 1;
+end;
+
+function Check(Sender, Value: Integer; var Handled: Boolean): Boolean;
+begin
+  Handled := Value > 10;
+  result := Value mod 2 = 0;
+end;
+
+begin
+  if Input = 'set' then begin
+    Host.OnChange := @Changed;
+    Host.OnValidate := @Check;
+  end else if Input = 'clear' then
+    Host.OnChange := nil
+  else if Input = 'plain' then
+    Host.OnPlain := @Changed;
+end.
+)";
+
+TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
+{
+    auto s = MockScripter();
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    s->SetSourceText(QString::fromUtf8(EventScript));
+    s->Execute(Variant(QStringLiteral("set")));
+    host.Change();
+    host.Change();
+    EXPECT_EQ(host.FTag, 2);
+    // A function type answers the routine's result; a by-reference argument is read back.
+    EXPECT_EQ(host.Validate(4), QStringLiteral("1/0"));
+    EXPECT_EQ(host.Validate(13), QStringLiteral("0/1"));
+    s->Execute(Variant(QStringLiteral("clear")));
+    EXPECT_FALSE(host.FOnChange.Assigned());
+    host.Change();
+    EXPECT_EQ(host.FTag, 2);
+    try {
+        s->Execute(Variant(QStringLiteral("plain")));
+        FAIL() << "an event without adapter took a handler";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Event adapter not defined for 'OnPlain' property (TMockPlainEvent)"));
+    }
+}
+
+TEST(ScriptEvents, AHandlerDiesWithItsScripterAndStaysOnItsThread)
+{
+    TMockBase host;
+    {
+        auto s = MockScripter();
+        s->AddObject(QStringLiteral("Host"), &host);
+        s->SetSourceText(QString::fromUtf8(EventScript));
+        s->Execute(Variant(QStringLiteral("set")));
+        std::thread other([&] { host.Change(); });   // logged and skipped
+        other.join();
+        EXPECT_EQ(host.FTag, 0);
+        host.Change();
+        EXPECT_EQ(host.FTag, 1);
+    }
+    host.Change();   // the scripter is gone: nothing runs
+    EXPECT_EQ(host.FTag, 1);
+    EXPECT_EQ(host.Validate(4), QStringLiteral("0/0"));
 }
 
 }  // namespace

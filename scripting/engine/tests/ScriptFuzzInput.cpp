@@ -8,7 +8,7 @@
 
 namespace brs::script::test {
 
-void ExerciseScript(QByteArrayView source)
+void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScripter&)>& prepare)
 {
     // The run-time libraries without files or Sleep; dialogs answer as Escape without a window.
     TScriptedMessageDialogs dialogs;
@@ -22,6 +22,7 @@ void ExerciseScript(QByteArrayView source)
     s.DefineMethod(QStringLiteral("Echo"), 1, true, [](TatCall& c) { c.Result = c.Arg(0); });
     s.DefineMethod(QStringLiteral("Fail"), 1, false, [](TatCall& c) { throw EConvertError(c.Arg(0).ToString()); });
     s.DefineMethod(QStringLiteral("Swap"), 2, false, [](TatCall& c) { std::swap(c.ArgRef(0), c.ArgRef(1)); }).ByRef({0, 1});
+    if (prepare) prepare(s);
     s.SetSourceText(QString::fromUtf8(source.data(), source.size()));
     try {
         s.Execute(Variant(7));

@@ -5,9 +5,15 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <functional>
+
+namespace brs::script {
+class TatPascalScripter;
+}
 
 namespace brs::script::test {
 
-void ExerciseScript(QByteArrayView source);
+// prepare, when given, adds more to the scripter before the source is compiled (bound libraries).
+void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScripter&)>& prepare = {});
 
 }  // namespace brs::script::test

@@ -1,0 +1,76 @@
+#include "ScriptEvents.h"
+
+Q_LOGGING_CATEGORY(lcScriptEvents, "brs.script.events")
+
+namespace brs::script {
+
+namespace {
+
+struct TAdapterEntry {
+    QString TypeName;
+    TatEventAdapter Adapter;
+};
+
+struct TAdapterTable {
+    std::mutex Lock;
+    std::unordered_map<std::type_index, TAdapterEntry> Entries;
+};
+
+TAdapterTable& Adapters()
+{
+    static TAdapterTable* table = new TAdapterTable;
+    return *table;
+}
+
+}  // namespace
+
+void TatEventAdapters::Define(std::type_index signature, QString typeName, TatEventAdapter adapter)
+{
+    TAdapterTable& t = Adapters();
+    std::lock_guard lock(t.Lock);
+    t.Entries.insert_or_assign(signature, TAdapterEntry{std::move(typeName), std::move(adapter)});
+}
+
+const TatEventAdapter* TatEventAdapters::Find(std::type_index signature)
+{
+    TAdapterTable& t = Adapters();
+    std::lock_guard lock(t.Lock);
+    auto it = t.Entries.find(signature);
+    return it == t.Entries.end() ? nullptr : &it->second.Adapter;
+}
+
+namespace binding {
+
+Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
+                      const QString& routine, std::vector<Variant>& args)
+{
+    const std::shared_ptr<const void> held = alive.lock();
+    if (!held) return {};
+    if (std::this_thread::get_id() != thread) {
+        qCWarning(lcScriptEvents) << "Event handler" << routine << "raised on another thread than its script's; skipped";
+        return {};
+    }
+    return scripter.ExecuteSubroutine(routine, args);
+}
+
+void SetEventHandler(TatCall& call, const QString& property, const QString& typeName, std::type_index signature,
+                     const std::function<void(const TMethod&)>& store)
+{
+    const Variant& value = call.Value();
+    if (value.IsEmptyOrNull() || (value.IsObject() && !value.ToObject()) || (value.IsStr() && value.ToString().isEmpty())) {
+        store(TMethod());
+        return;
+    }
+    if (!value.IsStr()) throw Exception(QStringLiteral("A routine is needed for event '%1'").arg(property));
+    const TatEventAdapter* adapter = TatEventAdapters::Find(signature);
+    if (!adapter)
+        throw Exception(QStringLiteral("Event adapter not defined for '%1' property (%2)").arg(property, typeName));
+    const QString routine = value.ToString();
+    if (!call.Scripter().RoutineExists(routine))
+        throw Exception(QStringLiteral("Routine not found: '%1'").arg(routine));
+    store((*adapter)(call.Scripter(), routine));
+}
+
+}  // namespace binding
+
+}  // namespace brs::script

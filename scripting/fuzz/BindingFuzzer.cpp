@@ -1,0 +1,23 @@
+// libFuzzer target for the binding frame (built with -DBRS_FUZZ=ON): arbitrary source run as the engine's
+// fuzz target runs it, with the mock program's libraries added (objects of two libraries' classes,
+// records of every argument kind, by-reference arguments, events with script handlers) and a host
+// object named Host. Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+#include "MockLibrary.h"
+#include "ScriptFuzzInput.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace brs::script;
+    test::TMockBase host;   // outlives the scripter, so its handlers expire first
+    test::ExerciseScript(QByteArrayView(data, static_cast<qsizetype>(size)), [&host](TatPascalScripter& s) {
+        s.AddLibrary(QStringLiteral("MockBase"));
+        s.AddLibrary(QStringLiteral("MockExtra"));
+        s.AddObject(QStringLiteral("Host"), &host);
+    });
+    host.Change();
+    host.Validate(3);
+    return 0;
+}

@@ -1,0 +1,32 @@
+// The binding fuzz target's seeds, replayed as a test (the fuzzer's input with the mock libraries).
+#include "MockLibrary.h"
+#include "ScriptFuzzInput.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
+{
+    const QDir dir(QStringLiteral(BRS_BINDING_SEEDS_DIR));
+    const QStringList seeds = dir.entryList(QDir::Files);
+    ASSERT_FALSE(seeds.isEmpty());
+    for (const QString& name : seeds) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray source = f.readAll();
+        TMockBase host;
+        EXPECT_NO_THROW(ExerciseScript(source, [&host](TatPascalScripter& s) {
+            s.AddLibrary(QStringLiteral("MockBase"));
+            s.AddLibrary(QStringLiteral("MockExtra"));
+            s.AddObject(QStringLiteral("Host"), &host);
+        })) << name.toStdString();
+        host.Change();
+    }
+}
+
+}  // namespace
+}  // namespace brs::script::test
