@@ -58,7 +58,8 @@ public:
         std::lock_guard lock(Lock);
         TAnchor& a = At(index);
         a.Object.store(nullptr, std::memory_order_release);
-        uint32_t next = a.Generation.load(std::memory_order_relaxed) + 1;
+        // Generations keep to 31 bits: the top bit of a handle's bits stays free for its holders.
+        uint32_t next = (a.Generation.load(std::memory_order_relaxed) + 1) & 0x7FFFFFFFU;
         if (next == 0) next = 1;
         a.Generation.store(next, std::memory_order_release);
         a.NextFree = FFreeHead;

@@ -398,7 +398,8 @@ private:
 // Names an object without holding its address: the index of the object's lifetime anchor and the
 // anchor's generation when the handle was made. The object's destructor retires its anchor (the
 // generation moves on), so a handle of a destroyed object resolves to null, also when another object
-// has since been made in the same storage. Index 0 is the null handle.
+// has since been made in the same storage. Index 0 is the null handle; generations use 31 bits, so
+// the top bit of Bits() is always clear.
 struct TObjectHandle {
     uint32_t Index = 0;
     uint32_t Generation = 0;

@@ -136,6 +136,7 @@ public:
     const Variant* FindConstant(const QString& name) const;
     const TatScriptClass* FindClass(const QString& name) const;
     const std::vector<TatScriptClass*>& Classes() const { return FClassList; }
+    int RoutineCount() const { return static_cast<int>(FRoutines.size()); }
 
 private:
     QString FName;

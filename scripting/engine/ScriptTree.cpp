@@ -447,14 +447,17 @@ public:
 
 private:
     // Integers, the common argument (indexes), without the general conversion.
-    // A destroyed object never reaches native code, not even as nil.
-    static Variant ToArg(TRunContext& c, const TExpr& arg)
+    // A destroyed object never reaches native code, not even as nil; a record stays alive for the call.
+    Variant ToArg(TRunContext& c, const TExpr& arg)
     {
-        const TScriptValue v = arg.Eval(c);
+        TScriptValue v = arg.Eval(c);
         if (v.VarType() == varInteger) return Variant(static_cast<int>(v.RawInt()));
         if (v.IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), &arg);
-        return v.ToVariant();
+        Variant out = v.ToVariant();
+        if (v.IsRecord()) FKeep.push_back(std::move(v));
+        return out;
     }
+    std::vector<TScriptValue> FKeep;
     static constexpr size_t Inline = 4;
     Variant* Inlined() { return std::launder(reinterpret_cast<Variant*>(FInline)); }
     alignas(Variant) unsigned char FInline[Inline * sizeof(Variant)];

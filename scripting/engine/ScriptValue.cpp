@@ -90,6 +90,26 @@ TScriptValue TScriptValue::Array(std::vector<TScriptValue> items)
     return v;
 }
 
+BRS_PUBLISHED(TatRecordWrapper)
+
+void TScriptValue::SetObject(TPersistent* obj)
+{
+    if (obj && obj->ClassType().InheritsFrom(&TatRecordWrapper::StaticClass())) {
+        auto* rec = static_cast<TatRecordWrapper*>(obj);
+        ++rec->FRefs;
+        FBits = reinterpret_cast<uintptr_t>(rec) | RecordBit;
+        return;
+    }
+    FBits = HandleOf(obj).Bits();
+}
+
+void TScriptValue::ReleaseRecord() noexcept
+{
+    TatRecordWrapper* rec = Record();
+    Forget();
+    if (--rec->FRefs == 0) delete rec;
+}
+
 void TScriptValue::ReleaseBox() noexcept
 {
     if (FKind == TValueKind::String) {

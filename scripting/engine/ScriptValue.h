@@ -21,6 +21,19 @@
 
 namespace brs::script {
 
+// A record (a point, a rectangle, a library's record) as scripts see it: an object with the record's
+// fields. Values hold it by reference count, not by handle: a record read in a loop goes with the last
+// value holding it, and a run never piles them up.
+class TatRecordWrapper : public TPersistent {
+    BRS_CLASS(TatRecordWrapper, TPersistent)
+public:
+    int RefCount() const { return FRefs; }
+
+private:
+    friend class TScriptValue;
+    int FRefs = 0;
+};
+
 enum class TValueKind : uint8_t {
     Empty,     // never assigned
     Null,      // explicitly no value
@@ -44,7 +57,7 @@ public:
     explicit TScriptValue(const QString& s);
     explicit TScriptValue(QString&& s);        // takes the text over (no reference count update)
     explicit TScriptValue(const char* utf8);   // a text, never the Boolean a pointer would convert to
-    explicit TScriptValue(TPersistent* obj) : FKind(TValueKind::Object), FType(varObject) { FBits = HandleOf(obj).Bits(); }
+    explicit TScriptValue(TPersistent* obj) : FKind(TValueKind::Object), FType(varObject) { SetObject(obj); }
     // An integer or float with the given Variant type code (varByte, varDate, varCurrency ...).
     static TScriptValue Typed(int64_t i, TVarType type) noexcept;
     static TScriptValue Typed(double d, TVarType type) noexcept;
@@ -102,13 +115,17 @@ public:
     // The object named (Object kind); null for nil, for other kinds and for an object that was destroyed.
     TPersistent* Handle() const noexcept
     {
-        return FKind == TValueKind::Object ? ResolveHandle(TObjectHandle::FromBits(FBits)) : nullptr;
+        if (FKind != TValueKind::Object) return nullptr;
+        if (FBits & RecordBit) return Record();
+        return ResolveHandle(TObjectHandle::FromBits(FBits));
     }
     // An object value (not nil) whose object was destroyed.
     bool IsFreedObject() const noexcept
     {
-        return FKind == TValueKind::Object && FBits != 0 && !ResolveHandle(TObjectHandle::FromBits(FBits));
+        return FKind == TValueKind::Object && FBits != 0 && !(FBits & RecordBit)
+               && !ResolveHandle(TObjectHandle::FromBits(FBits));
     }
+    bool IsRecord() const noexcept { return FKind == TValueKind::Object && (FBits & RecordBit); }
     uint64_t HandleBits() const noexcept { return FKind == TValueKind::Object ? FBits : 0; }
 
     // Stores without a temporary (the hot paths of the engine).
@@ -175,6 +192,15 @@ private:
     void Release() noexcept
     {
         if (FKind == TValueKind::String || FKind == TValueKind::Array) ReleaseBox();
+        else if (FKind == TValueKind::Object && (FBits & RecordBit)) ReleaseRecord();
+    }
+    void ReleaseRecord() noexcept;
+    void SetObject(TPersistent* obj);
+    // Records are held by address with this bit set (handles never have it).
+    static constexpr uint64_t RecordBit = uint64_t(1) << 63;
+    TatRecordWrapper* Record() const noexcept
+    {
+        return reinterpret_cast<TatRecordWrapper*>(static_cast<uintptr_t>(FBits & ~RecordBit));
     }
     void ReleaseBox() noexcept;
     void Forget() noexcept { FKind = TValueKind::Empty; FType = varEmpty; FBits = 0; }
@@ -210,6 +236,7 @@ inline void TScriptValue::Retain() const noexcept
 {
     if (FKind == TValueKind::String) ++FString->Refs;
     else if (FKind == TValueKind::Array) ++FArray->Refs;
+    else if (FKind == TValueKind::Object && (FBits & RecordBit)) ++Record()->FRefs;
 }
 
 inline const QString& TScriptValue::RawString() const noexcept { return FString->Text; }

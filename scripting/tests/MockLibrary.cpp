@@ -30,6 +30,9 @@ void InitMockBase(TatLibrary& lib)
     BindField(base, QStringLiteral("Tag"), &TMockBase::FTag);
     BindField(base, QStringLiteral("Name"), &TMockBase::FName);
     BindMethod(base, QStringLiteral("Change"), &TMockBase::Change);
+    BindProperty(base, QStringLiteral("Pos"), &TMockBase::Pos, &TMockBase::SetPos);
+    BindMethod(base, QStringLiteral("Grown"), &TMockBase::Grown);
+    DefineRecordClasses(lib);
     BindMethod(base, QStringLiteral("Validate"), &TMockBase::Validate);
     BindEvent(base, QStringLiteral("OnChange"), &TMockBase::FOnChange, QStringLiteral("TNotifyEvent"));
     BindEvent(base, QStringLiteral("OnValidate"), &TMockBase::FOnValidate, QStringLiteral("TMockValidateEvent"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "scripting/ScriptEvents.h"
+#include "scripting/ScriptRecords.h"
 
 #include <QHash>
 #include <QPair>
@@ -31,6 +32,16 @@ public:
     QString NameOf(TMockBase* other) const { return other->FName; }
     QString NameOrNone(TNilable<TMockBase> other) const { return other ? other.Object->FName : QStringLiteral("none"); }
     virtual QString Kind() const { return QStringLiteral("base"); }
+    // Records: a point read (counting how many wrappers live at each read) and a rectangle in and out.
+    QPoint Pos() const
+    {
+        MostPointsAlive = std::max(MostPointsAlive, TPointWrapper::Alive);
+        return FPos;
+    }
+    void SetPos(QPoint p) { FPos = p; }
+    QRect Grown(const QRect& r, int by) const { return r.adjusted(-by, -by, by, by); }
+    static inline int MostPointsAlive = 0;
+    QPoint FPos{3, 4};
 
     int FTag = 0;
     QString FName;

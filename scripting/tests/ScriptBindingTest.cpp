@@ -77,6 +77,12 @@ TEST(BindingFrame, CallsConvertAndCheckAsDeclared)
         {"o := TMockExtraChild.Create; result := o.ClassName + IntToStr(o.Add(1, 1))", "TMockExtraChild2"},
         // Name precedence: the library added last; qualified names reach each.
         {"result := Which + ' ' + MockBase.Which + ' ' + MockExtra.Which", "extra base extra"},
+        // Records: fields read and written, passed in and out, a nil record refused.
+        {"o := TMockBase.Create; a := o.Pos; a.X := 10; o.Pos := a; result := IntToStr(o.Pos.X) + IntToStr(o.Pos.Y)", "104"},
+        {"o := TMockBase.Create; a := o.Grown(Rect(1, 2, 5, 6), 1); result := Format('%d %d %d %d', [a.Left, a.Top, a.Right, a.Bottom])", "0 1 6 7"},
+        {"o := TMockBase.Create; o.Pos := Point(7, 8); result := o.Pos.Y", "8"},
+        {"o := TMockBase.Create; try o.Pos := nil; except on E: Exception do result := E.Message; end",
+         "Argument 0: an object of class TPointWrapper expected, not nil"},
         // What the program owns cannot be freed by the script.
         {"o := TMockBase.Create; o.Destroy; result := 'gone'", "gone"},
     };
@@ -205,6 +211,18 @@ TEST(ObjectLifetime, UnfreedScriptObjectsGoWithTheScripter)
         EXPECT_EQ(TMockBase::Alive, 2);   // the unnamed one went with the run; the globals hold two
     }
     EXPECT_EQ(TMockBase::Alive, 0);
+}
+
+TEST(ObjectLifetime, AMillionRecordReadsKeepMemoryFlat)
+{
+    auto s = MockScripter();
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    TMockBase::MostPointsAlive = 0;
+    s->SetSourceText(QStringLiteral("var i, sum;\nbegin\n  sum := 0;\n  for i := 1 to 1000000 do sum := sum + Host.Pos.X;\n  result := sum;\nend."));
+    EXPECT_EQ(s->Execute().ToInt64(), 3000000);
+    EXPECT_LE(TMockBase::MostPointsAlive, 1);   // the last read's wrapper at most, never a pile
+    EXPECT_EQ(TPointWrapper::Alive, 0);
 }
 
 TEST(ObjectLifetime, WhatTheHostHandsInCannotBeFreedByTheScript)

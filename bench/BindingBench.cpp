@@ -1,0 +1,238 @@
+// The binding frame next to Lua 5.4's C API, in the same process, on the same work: 10 million calls of
+// a bound method (an object and two integers in, an integer out) against a C function that checks its
+// userdata with luaL_checkudata; 10 million property reads against a C __index; a million program events
+// into a script routine against lua_pcall of a Lua function; making a scripter with every library of the
+// frame against a lua_State with its standard libraries and as many C functions. Process CPU time, best
+// of N rounds; prints the ratios ours / Lua (target: within 2 x each).
+// Usage: brs_bench_binding [rounds]
+#include "scripting/ScriptEvents.h"
+#include "scripting/ScriptRecords.h"
+#include "scripting/engine/ScriptRuntime.h"
+
+#include <lua5.4/lauxlib.h>
+#include <lua5.4/lua.h>
+#include <lua5.4/lualib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+
+using namespace brs;
+using namespace brs::script;
+
+namespace {
+
+class TBenchItem : public TPersistent {
+    BRS_CLASS(TBenchItem, TPersistent)
+public:
+    int Add(int a, int b) const { return a + b; }
+    int FTag = 3;
+    TNotifyEvent FOnTick;
+};
+
+BRS_PUBLISHED(TBenchItem)
+
+void InitBenchLibrary(TatLibrary& lib)
+{
+    TatScriptClass& cls = lib.DefineClass(QStringLiteral("TBenchItem"), nullptr, &TBenchItem::StaticClass());
+    BindMethod(cls, QStringLiteral("Add"), &TBenchItem::Add);
+    BindField(cls, QStringLiteral("Tag"), &TBenchItem::FTag);
+    BindEvent(cls, QStringLiteral("OnTick"), &TBenchItem::FOnTick, QStringLiteral("TNotifyEvent"));
+    DefineRecordClasses(lib);
+}
+
+TatRegisteredLibrary BenchLibrary("BenchLib", InitBenchLibrary);
+const bool BenchAdapter = [] {
+    DefineEventAdapter<void(TPersistent*)>(QStringLiteral("TNotifyEvent"));
+    return true;
+}();
+
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Best(int rounds, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r) {
+        const double t0 = CpuSeconds();
+        work();
+        best = std::min(best, CpuSeconds() - t0);
+    }
+    return best;
+}
+
+// ---- Lua side ------------------------------------------------------------------------------------
+
+struct TLuaItem {
+    int Tag = 3;
+};
+
+int LuaAdd(lua_State* L)
+{
+    luaL_checkudata(L, 1, "TBenchItem");
+    const lua_Integer a = luaL_checkinteger(L, 2);
+    const lua_Integer b = luaL_checkinteger(L, 3);
+    lua_pushinteger(L, a + b);
+    return 1;
+}
+
+int LuaIndex(lua_State* L)
+{
+    auto* item = static_cast<TLuaItem*>(luaL_checkudata(L, 1, "TBenchItem"));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "tag") == 0) {
+        lua_pushinteger(L, item->Tag);
+        return 1;
+    }
+    if (std::strcmp(key, "add") == 0) {
+        lua_pushcfunction(L, LuaAdd);
+        return 1;
+    }
+    return 0;
+}
+
+int LuaNothing(lua_State*) { return 0; }
+
+lua_State* LuaWithItem()
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    new (lua_newuserdatauv(L, sizeof(TLuaItem), 0)) TLuaItem;
+    luaL_newmetatable(L, "TBenchItem");
+    lua_pushcfunction(L, LuaIndex);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "o");
+    return L;
+}
+
+long long LuaRun(lua_State* L, const char* chunk)
+{
+    if (luaL_dostring(L, chunk) != LUA_OK) {
+        std::fprintf(stderr, "lua: %s\n", lua_tostring(L, -1));
+        std::exit(1);
+    }
+    const long long r = lua_tointeger(L, -1);
+    lua_pop(L, 1);
+    return r;
+}
+
+// ---- Ours ----------------------------------------------------------------------------------------
+
+std::unique_ptr<TatPascalScripter> OursWithItem(TBenchItem& item)
+{
+    auto s = std::make_unique<TatPascalScripter>();
+    InstallRuntimeLibraries(*s);
+    s->AddLibrary(QStringLiteral("BenchLib"));
+    s->AddObject(QStringLiteral("o"), &item);
+    return s;
+}
+
+long long OursRun(TatPascalScripter& s)
+{
+    return s.Execute().ToInt64();
+}
+
+int RoutineCountOf(const TatPascalScripter& s)
+{
+    int n = 0;
+    for (const auto& lib : s.Libraries()) n += lib->RoutineCount();
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::printf("%-34s %12s %12s %8s\n", "work", "ours (s)", "Lua (s)", "ratio");
+    const auto report = [](const char* name, double ours, double lua) {
+        std::printf("%-34s %12.4f %12.4f %8.2f\n", name, ours, lua, ours / lua);
+    };
+
+    TBenchItem item;
+    // 1. A bound method: object, two integers, an integer result.
+    {
+        auto s = OursWithItem(item);
+        s->SetSourceText(QStringLiteral(
+            "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := o.Add(r, 1) mod 1000;\n  result := r;\nend."));
+        s->Compile();
+        long long ours = 0, lua = 0;
+        const double tOurs = Best(rounds, [&] { ours = OursRun(*s); });
+        lua_State* L = LuaWithItem();
+        const double tLua = Best(rounds, [&] {
+            lua = LuaRun(L, "local o = o local r = 0 for i = 1, 10000000 do r = o:add(r, 1) % 1000 end return r");
+        });
+        lua_close(L);
+        if (ours != lua) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, lua);
+        report("10M bound method calls", tOurs, tLua);
+    }
+    // 2. A property read.
+    {
+        auto s = OursWithItem(item);
+        s->SetSourceText(QStringLiteral(
+            "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := r + o.Tag;\n  result := r;\nend."));
+        s->Compile();
+        long long ours = 0, lua = 0;
+        const double tOurs = Best(rounds, [&] { ours = OursRun(*s); });
+        lua_State* L = LuaWithItem();
+        const double tLua = Best(rounds, [&] {
+            lua = LuaRun(L, "local o = o local r = 0 for i = 1, 10000000 do r = r + o.tag end return r");
+        });
+        lua_close(L);
+        if (ours != lua) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, lua);
+        report("10M property reads", tOurs, tLua);
+    }
+    // 3. A program event into a script routine, a million times.
+    {
+        auto s = OursWithItem(item);
+        s->SetSourceText(QStringLiteral("var n: Integer;\nprocedure Tick(Sender);\nbegin\n  n := n + 1;\nend;\n"
+                                        "begin\n  o.OnTick := @Tick;\n  n := 0;\nend."));
+        s->Execute();
+        const double tOurs = Best(rounds, [&] {
+            for (int i = 0; i < 1000000; ++i) item.FOnTick(&item);
+        });
+        lua_State* L = LuaWithItem();
+        LuaRun(L, "n = 0 function tick(sender) n = n + 1 end return 0");
+        const double tLua = Best(rounds, [&] {
+            for (int i = 0; i < 1000000; ++i) {
+                lua_getglobal(L, "tick");
+                lua_getglobal(L, "o");
+                if (lua_pcall(L, 1, 0, 0) != LUA_OK) std::exit(1);
+            }
+        });
+        lua_close(L);
+        report("1M events into a script routine", tOurs, tLua);
+        item.FOnTick = nullptr;
+    }
+    // 4. A scripter with every library against a lua_State with as many C functions.
+    {
+        int routines = 0;
+        const double tOurs = Best(rounds * 10, [&] {
+            TatPascalScripter s;
+            InstallRuntimeLibraries(s);
+            for (const QString& name : TatLibraryCatalog::Names()) s.AddLibrary(name);
+            routines = RoutineCountOf(s);
+        });
+        const double tLua = Best(rounds * 10, [&] {
+            lua_State* L = luaL_newstate();
+            luaL_openlibs(L);
+            char name[32];
+            for (int i = 0; i < routines; ++i) {
+                std::snprintf(name, sizeof name, "f%d", i);
+                lua_register(L, name, LuaNothing);
+            }
+            lua_close(L);
+        });
+        char label[64];
+        std::snprintf(label, sizeof label, "a scripter (%d routines)", routines);
+        report(label, tOurs, tLua);
+    }
+    return 0;
+}
