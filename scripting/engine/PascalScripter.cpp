@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <pthread.h>
 
 namespace brs::script {
@@ -358,6 +359,17 @@ TatScriptClass& TatPascalScripter::ClassEntry(const QString& name, const TatScri
     FClassOrder.push_back(entry);
     RegistryChanged();
     return *entry;
+}
+
+void TatPascalScripter::OrderLibraries(const QStringList& order)
+{
+    const auto rank = [&](const std::shared_ptr<TatLibrary>& l) {
+        for (qsizetype i = 0; i < order.size(); ++i)
+            if (order[i].compare(l->Name(), Qt::CaseInsensitive) == 0) return i;
+        return order.size();
+    };
+    std::stable_sort(FLibraries.begin(), FLibraries.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    RegistryChanged();
 }
 
 bool TatPascalScripter::HasLibrary(const QString& name) const

@@ -78,6 +78,9 @@ public:
     // catalogue has none. `uses` of a name the scripter lacks does the same.
     bool AddLibrary(const QString& name);
     bool HasLibrary(const QString& name) const;
+    // Puts the libraries named in order into that order (for which one an unqualified name means); the
+    // others keep their places after them.
+    void OrderLibraries(const QStringList& order);
     // The scripter's one entry of a class: made on first definition, returned (and completed with a
     // parent or C++ class it lacked) on every later one, whichever library defines it.
     TatScriptClass& ClassEntry(const QString& name, const TatScriptClass* parent, const TClassInfo* info);

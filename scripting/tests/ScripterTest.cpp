@@ -1,0 +1,183 @@
+// The program's scripter: its global functions (dialogs answered by the test services, programs started
+// through a recording launcher), script items and resources asked for by event, the libraries in their
+// order, script objects by list, script files from the user's ScriptLibs only.
+#include "MockLibrary.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "scripting/ukvScripter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+QString RunScript(TatPascalScripter& s, const QString& source)
+{
+    s.SetSourceText(source);
+    try {
+        return s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+// Every scripter of these tests keeps its script files in a folder of the test's own.
+class ProgramScripter : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Data.isValid());
+        FOldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", Data.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", FOldData); }
+    QTemporaryDir Data;
+    TScriptedMessageDialogs Dialogs;
+    TMessageDialogsScope Scope{&Dialogs};
+
+private:
+    QByteArray FOldData;
+};
+
+TEST_F(ProgramScripter, GlobalFunctions)
+{
+    TkvScripter s;
+    const struct {
+        const char* Script;
+        const char* Expected;
+    } cases[] = {
+        {"result := StrTran('aaa', 'aa', 'b')", "ba"},   // matches do not overlap
+        {"result := StrTran('abc', '', 'x')", "abc"},
+        {"result := iif(1 > 2, 'a', 'b') + iif('True', 'c', 'd')", "bc"},
+        {"ExecuteScriptItem('{none}'); result := 'on'", "on"},   // no request handler: nothing happens
+        {"result := Assigned(FindScriptResource('logo'))", "False"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunScript(s, QString::fromUtf8(c.Script)).toStdString(), c.Expected) << c.Script;
+    EXPECT_TRUE(Dialogs.Requests.empty());
+
+    Dialogs.Press(mbYes);
+    Dialogs.Press(mbNo);
+    EXPECT_EQ(RunScript(s, QStringLiteral("result := iif(Ask('Go?'), 'y', 'n') + iif(Ask('Again?'), 'y', 'n'); Say('done')")),
+              QStringLiteral("yn"));
+    ASSERT_EQ(Dialogs.Requests.size(), 3U);
+    EXPECT_EQ(Dialogs.Requests[0].Message, QStringLiteral("Go?"));
+    EXPECT_EQ(Dialogs.Requests[2].Message, QStringLiteral("done"));
+    EXPECT_EQ(Dialogs.Requests[2].DlgType, mtInformation);
+}
+
+TEST_F(ProgramScripter, ShellExecuteStartsProgramsWithoutAShell)
+{
+    QTemporaryDir bin;
+    const QString tool = bin.filePath(QStringLiteral("tool; rm -rf ~"));
+    QFile f(tool);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    std::vector<std::pair<QString, QStringList>> started;
+    const TProgramLauncher old = SetProgramLauncher([&](const QString& program, const QStringList& args) {
+        started.emplace_back(program, args);
+        return true;
+    });
+    TkvScripter s;
+    s.AddVariable(QStringLiteral("Tool"), Variant(tool));
+    EXPECT_EQ(RunScript(s, QStringLiteral("ShellExecute(Tool, '-a \"b c\" $HOME;ls'); result := 'ok'")), QStringLiteral("ok"));
+    // A name that is no program and no file starts nothing.
+    EXPECT_EQ(RunScript(s, QStringLiteral("ShellExecute('nothing; rm -rf ~', ''); result := 'ok'")), QStringLiteral("ok"));
+    SetProgramLauncher(old);
+    ASSERT_EQ(started.size(), 1U);
+    EXPECT_EQ(started[0].first, tool);
+    EXPECT_EQ(started[0].second, (QStringList{QStringLiteral("-a"), QStringLiteral("b c"), QStringLiteral("$HOME;ls")}));
+}
+
+TEST_F(ProgramScripter, ScriptItemsAreAskedForAndNestAtMostSixteenDeep)
+{
+    TkvScripter s;
+    TMockOther notAnItem;
+    s.OnRequestScriptItem = [&](const QString&, TPersistent*& item) { item = &notAnItem; };
+    EXPECT_EQ(RunScript(s, QStringLiteral("ExecuteScriptItem('{1234}'); result := 'went on'")), QStringLiteral("went on"));
+    ASSERT_EQ(Dialogs.Requests.size(), 1U);
+    EXPECT_EQ(Dialogs.Requests[0].Message, QStringLiteral("Requested script \"{1234}\" not found."));
+
+    // An item that runs itself: each run in a scripter of its own, as the stored-script runner does.
+    TMockBase item;
+    int runs = 0;
+    std::function<bool(TPersistent*)> runItem = [&](TPersistent*) {
+        ++runs;
+        TkvScripter inner;
+        inner.OnRequestScriptItem = s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = &item; };
+        inner.RunScriptItem = runItem;
+        inner.SetSourceText(QStringLiteral("ExecuteScriptItem('{self}');"));
+        inner.Execute();
+        return true;
+    };
+    s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = &item; };
+    s.RunScriptItem = runItem;
+    const QString got = RunScript(s, QStringLiteral("ExecuteScriptItem('{self}')"));
+    EXPECT_EQ(got, QStringLiteral("error: Script items nest deeper than 16"));
+    EXPECT_EQ(runs, 16);
+}
+
+TEST_F(ProgramScripter, LibrariesComeInTheirOrder)
+{
+    TkvScripter s;
+    QStringList present;
+    for (const auto& l : s.Libraries())
+        if (ScripterLibraryOrder().contains(l->Name(), Qt::CaseInsensitive)) present << l->Name();
+    QStringList expected;
+    for (const QString& name : ScripterLibraryOrder())
+        if (s.HasLibrary(name)) expected << name;
+    EXPECT_EQ(present, expected);
+    EXPECT_EQ(present.mid(0, 8), (QStringList{"SysUtils", "StrUtils", "DateUtils", "FileCtrl", "System", "Classes", "Math", "Dialogs"}));
+    // Libraries of the catalogue that are not in the order are left for `uses`.
+    EXPECT_FALSE(s.HasLibrary(QStringLiteral("MockBase")));
+}
+
+TEST_F(ProgramScripter, ScriptObjectsByListAndSubroutinesWithVariantArguments)
+{
+    TkvScripter s;
+    TMockBase a, b;
+    a.FName = QStringLiteral("a");
+    b.FName = QStringLiteral("b");
+    const TkvBaseScripter::TScriptObjects objects{{QStringLiteral("First"), &a}, {QStringLiteral("Second"), &b}};
+    s.AddScriptObjects(&objects);
+    s.AddScriptObjects(nullptr);
+    s.SetSourceText(QStringLiteral("uses MockBase;\nfunction Both(var Text, Count): String;\nbegin\n"
+                                   "  Text := Text + First.Name + Second.Name;\n  Count := Count + 1;\n  result := 'r' + Text;\nend;\n"
+                                   "begin\nend."));
+    EXPECT_TRUE(s.RoutineExists(QStringLiteral("both")));
+    std::vector<Variant> args{Variant(QStringLiteral("x")), Variant(41)};
+    EXPECT_EQ(s.ExecuteSubroutine(QStringLiteral("Both"), args).ToString(), QStringLiteral("rxab"));
+    EXPECT_EQ(args[0].ToString(), QStringLiteral("xab"));
+    EXPECT_EQ(args[1].ToInt(), 42);
+    EXPECT_EQ(RunScript(s, QStringLiteral("uses MockBase; First.Free")), QStringLiteral("error: Free refused: the object is owned by the program"));
+    s.RemoveScriptObjects(&objects);
+    EXPECT_FALSE(s.HasObject(QStringLiteral("First")));
+}
+
+TEST_F(ProgramScripter, UsesFindsScriptFilesInTheUsersScriptLibsOnly)
+{
+    const QString libs = UserScriptLibsDir();
+    EXPECT_EQ(libs, Data.path() + QStringLiteral("/Velkin/BRS/ScriptLibs"));
+    QFile lib(libs + QStringLiteral("/Helpers.psc"));
+    ASSERT_TRUE(lib.open(QIODevice::WriteOnly));
+    lib.write("function Twice(x): Integer;\nbegin\n  result := x * 2;\nend;\n");
+    lib.close();
+    QTemporaryDir current;
+    QFile other(current.filePath(QStringLiteral("Elsewhere.psc")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("function Thrice(x): Integer;\nbegin\n  result := x * 3;\nend;\n");
+    other.close();
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(current.path());
+    TkvScripter s;
+    EXPECT_EQ(RunScript(s, QStringLiteral("uses Helpers; result := Twice(21)")), QStringLiteral("42"));
+    EXPECT_TRUE(RunScript(s, QStringLiteral("uses Elsewhere; result := Thrice(1)")).startsWith(QStringLiteral("error: Library or script file not found")));
+    QDir::setCurrent(cwd);
+}
+
+}  // namespace
+}  // namespace brs::script::test

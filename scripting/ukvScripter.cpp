@@ -1,0 +1,180 @@
+#include "ukvScripter.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/helpers/omPublic_Text.h"
+#include "foundation/system/omPublic_Shell.h"
+#include "scripting/engine/ScriptRuntime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+#include <mutex>
+
+namespace brs::script {
+
+namespace {
+
+std::mutex LauncherLock;
+TProgramLauncher& Launcher()
+{
+    static TProgramLauncher launcher;
+    return launcher;
+}
+
+bool Launch(const QString& program, const QStringList& arguments)
+{
+    TProgramLauncher launcher;
+    {
+        std::lock_guard lock(LauncherLock);
+        launcher = Launcher();
+    }
+    if (launcher) return launcher(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+// A file that runs as a program: an executable regular file, or a name found on PATH without a folder.
+QString ExecutableFor(const QString& name)
+{
+    const QFileInfo info(name);
+    if (info.isFile() && info.isExecutable()) return info.absoluteFilePath();
+    if (!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')))
+        return QStandardPaths::findExecutable(name);
+    return {};
+}
+
+// ShellExecute: a program runs with its parameters split into arguments (never through a shell); anything
+// else opens through the desktop (http, https, existing files), and the parameters are not used.
+void ShellExecuteScript(const QString& fileName, const QString& parameters)
+{
+    const QString program = ExecutableFor(fileName);
+    if (!program.isEmpty()) {
+        Launch(program, SplitCommandLine(parameters));
+        return;
+    }
+    const QString scheme = QUrl(fileName).scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) OpenHTTPAddress(0, fileName);
+    else ShellDoExecute(0, fileName);
+}
+
+thread_local int ScriptItemDepth = 0;
+
+}  // namespace
+
+TProgramLauncher SetProgramLauncher(TProgramLauncher launcher)
+{
+    std::lock_guard lock(LauncherLock);
+    return std::exchange(Launcher(), std::move(launcher));
+}
+
+const QStringList& ScripterLibraryOrder()
+{
+    static const QStringList order = {
+        // the engine's standard libraries
+        QStringLiteral("VBScript"), QStringLiteral("SysUtils"), QStringLiteral("StrUtils"), QStringLiteral("DateUtils"),
+        QStringLiteral("FileCtrl"), QStringLiteral("Controls"), QStringLiteral("System"), QStringLiteral("Classes"),
+        QStringLiteral("Math"), QStringLiteral("Forms"), QStringLiteral("Dialogs"), QStringLiteral("Graphics"),
+        QStringLiteral("Masks"), QStringLiteral("XMLDoc"), QStringLiteral("XMLIntf"), QStringLiteral("Printers"),
+        QStringLiteral("DB"), QStringLiteral("DBCommon"), QStringLiteral("ADODB"), QStringLiteral("DBClient"),
+        QStringLiteral("DBGrids"), QStringLiteral("DBCtrls"),
+        // the image library
+        QStringLiteral("EnDiGrph"), QStringLiteral("EnJpgGr"), QStringLiteral("EnWmfGr"), QStringLiteral("EnBmpGr"),
+        QStringLiteral("EnDcxGr"), QStringLiteral("EnEpsGr"), QStringLiteral("EnIcoGr"), QStringLiteral("EnMisc"),
+        QStringLiteral("EnPcxGr"), QStringLiteral("EnPngGr"), QStringLiteral("EnPpmGr"), QStringLiteral("EnPsdGr"),
+        QStringLiteral("EnPspGr"), QStringLiteral("EnRawGr"), QStringLiteral("EnSTNGr"), QStringLiteral("EnTgaGr"),
+        QStringLiteral("EnTifGr"),
+        // the foundation
+        QStringLiteral("omPublic"), QStringLiteral("XOM"), QStringLiteral("PublicTypes"), QStringLiteral("uPeriods"),
+        // the program's own, after the global functions
+        QStringLiteral("uPublic"), QStringLiteral("uWallSched"), QStringLiteral("uResources"), QStringLiteral("uCatalog"),
+        QStringLiteral("ukvTif"), QStringLiteral("uXMP"), QStringLiteral("uMacroParser"), QStringLiteral("uCaptions"),
+        QStringLiteral("uEffectProcessor"), QStringLiteral("uFileOperation"), QStringLiteral("uMacroParamEditorHandler"),
+    };
+    return order;
+}
+
+QString UserScriptLibsDir()
+{
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
+    const QString dir = base + QStringLiteral("/Velkin/BRS/ScriptLibs");
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        // Seeded from the program's own copy (the build tree's data/ when run from the build).
+        const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brisval/ScriptLibs");
+        for (const QFileInfo& f : QDir(shipped).entryInfoList(QDir::Files))
+            QFile::copy(f.absoluteFilePath(), dir + QLatin1Char('/') + f.fileName());
+    }
+    return dir;
+}
+
+TkvBaseScripter::TkvBaseScripter()
+{
+    // The run-time libraries, then every library of the order that the catalogue has; the global functions
+    // sit between the foundation's libraries and the program's own.
+    InstallRuntimeLibraries(*this);
+    const QStringList& order = ScripterLibraryOrder();
+    const qsizetype programOwn = order.indexOf(QStringLiteral("uPublic"));
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        if (i == programOwn) DefineGlobalFunctions();
+        AddLibrary(order[i]);
+    }
+    OrderLibraries(order);
+    LibOptions.SearchPath = QStringList{UserScriptLibsDir()};
+    LibOptions.UseScriptFiles = true;
+}
+
+void TkvBaseScripter::DefineGlobalFunctions()
+{
+    DefineMethod(QStringLiteral("StrTran"), 3, true, [](TatCall& c) {
+        c.Result = StrTran(c.Arg(0).ToString(), c.Arg(1).ToString(), c.Arg(2).ToString());
+    });
+    DefineMethod(QStringLiteral("iif"), 3, true, [](TatCall& c) { c.Result = iif(c.Arg(0).ToBool(), c.Arg(1), c.Arg(2)); });
+    DefineMethod(QStringLiteral("Ask"), 1, true, [](TatCall& c) { c.Result = Ask(c.Arg(0)) == mrYes; });
+    DefineMethod(QStringLiteral("Say"), 1, false, [](TatCall& c) { Say(c.Arg(0)); });
+    DefineMethod(QStringLiteral("ShellExecute"), 2, false,
+                 [](TatCall& c) { ShellExecuteScript(c.Arg(0).ToString(), c.Arg(1).ToString()); });
+    DefineMethod(QStringLiteral("RunAppAndWait"), 1, false, [](TatCall& c) { RunAppAndWait(c.Arg(0).ToString(), 1); });
+    DefineMethod(QStringLiteral("ExecuteScriptItem"), 1, false, [this](TatCall& c) {
+        if (!OnRequestScriptItem) return;
+        const QString guid = c.Arg(0).ToString();
+        TPersistent* item = nullptr;
+        OnRequestScriptItem(guid, item);
+        if (ScriptItemDepth >= MaxScriptItemDepth)
+            throw Exception(QStringLiteral("Script items nest deeper than %1").arg(MaxScriptItemDepth));
+        ++ScriptItemDepth;
+        bool ran = false;
+        try {
+            ran = item && RunScriptItem && RunScriptItem(item);
+        } catch (...) {
+            --ScriptItemDepth;
+            throw;
+        }
+        --ScriptItemDepth;
+        if (!ran) Say(QStringLiteral("Requested script \"%1\" not found.").arg(guid));
+    });
+    DefineMethod(QStringLiteral("FindScriptResource"), 1, true, [this](TatCall& c) {
+        if (!OnRequestResource) return;
+        TPersistent* item = nullptr;
+        OnRequestResource(c.Arg(0).ToString(), item);
+        const TClassInfo* resource = FindClassInfo(QStringLiteral("THTMLResource"));
+        const bool isResource = item && resource && item->InheritsFrom(*resource);
+        c.Result = Variant(isResource ? item : static_cast<TPersistent*>(nullptr));
+    });
+}
+
+void TkvBaseScripter::AddScriptObjects(const TScriptObjects* objects)
+{
+    if (!objects) return;
+    for (const auto& [name, object] : *objects) AddObject(name, object);
+}
+
+void TkvBaseScripter::RemoveScriptObjects(const TScriptObjects* objects)
+{
+    if (!objects) return;
+    for (const auto& entry : *objects) RemoveObject(entry.first);
+}
+
+}  // namespace brs::script
