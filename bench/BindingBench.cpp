@@ -157,38 +157,27 @@ int main(int argc, char** argv)
     };
 
     TBenchItem item;
+    // The same loop on both sides; the checksums must match.
+    const auto loop = [&](const char* name, const char* pascal, const char* lua) {
+        auto s = OursWithItem(item);
+        s->SetSourceText(QString::fromLatin1(pascal));
+        s->Compile();
+        long long ours = 0, theirs = 0;
+        const double tOurs = Best(rounds, [&] { ours = OursRun(*s); });
+        lua_State* L = LuaWithItem();
+        const double tLua = Best(rounds, [&] { theirs = LuaRun(L, lua); });
+        lua_close(L);
+        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+        report(name, tOurs, tLua);
+    };
     // 1. A bound method: object, two integers, an integer result.
-    {
-        auto s = OursWithItem(item);
-        s->SetSourceText(QStringLiteral(
-            "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := o.Add(r, 1) mod 1000;\n  result := r;\nend."));
-        s->Compile();
-        long long ours = 0, lua = 0;
-        const double tOurs = Best(rounds, [&] { ours = OursRun(*s); });
-        lua_State* L = LuaWithItem();
-        const double tLua = Best(rounds, [&] {
-            lua = LuaRun(L, "local o = o local r = 0 for i = 1, 10000000 do r = o:add(r, 1) % 1000 end return r");
-        });
-        lua_close(L);
-        if (ours != lua) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, lua);
-        report("10M bound method calls", tOurs, tLua);
-    }
+    loop("10M bound method calls",
+         "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := o.Add(r, 1) mod 1000;\n  result := r;\nend.",
+         "local o = o local r = 0 for i = 1, 10000000 do r = o:add(r, 1) % 1000 end return r");
     // 2. A property read.
-    {
-        auto s = OursWithItem(item);
-        s->SetSourceText(QStringLiteral(
-            "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := r + o.Tag;\n  result := r;\nend."));
-        s->Compile();
-        long long ours = 0, lua = 0;
-        const double tOurs = Best(rounds, [&] { ours = OursRun(*s); });
-        lua_State* L = LuaWithItem();
-        const double tLua = Best(rounds, [&] {
-            lua = LuaRun(L, "local o = o local r = 0 for i = 1, 10000000 do r = r + o.tag end return r");
-        });
-        lua_close(L);
-        if (ours != lua) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, lua);
-        report("10M property reads", tOurs, tLua);
-    }
+    loop("10M property reads",
+         "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := r + o.Tag;\n  result := r;\nend.",
+         "local o = o local r = 0 for i = 1, 10000000 do r = r + o.tag end return r");
     // 3. A program event into a script routine, a million times.
     {
         auto s = OursWithItem(item);
