@@ -75,6 +75,13 @@ TPersistent* ToObjectArg(const Variant& v, int index, const TClassInfo& cls, boo
     return obj;
 }
 
+void RefuseScriptObject(TatCall& call, const TPersistent* value)
+{
+    if (value && call.Scripter().CreatedByScript(const_cast<TPersistent*>(value)))
+        throw Exception(QStringLiteral("An object the script made cannot be kept by a %1: the script frees it")
+                            .arg(call.Object() ? call.Object()->ClassName() : QStringLiteral("program object")));
+}
+
 void CheckByRef(const QString& name, uint64_t declared, uint64_t actual)
 {
     if (declared && declared != actual)

@@ -17,6 +17,8 @@
 // bit pattern or an array of ordinals and drops bits beyond its members; an object argument must be a
 // live object of the declared class (TNilable<T> also takes nil): no number becomes an object and no
 // object a number. Each refusal is a catchable script error that names the argument and the type.
+// A property or field setter refuses an object the script made: the scripter frees those, so a program
+// object must not keep one (the program's own objects, and the host's, may be stored).
 #pragma once
 
 #include "foundation/base/SysUtils.h"
@@ -257,6 +259,16 @@ TatNativeProc GetterProc(R (T::*getter)(I...) const)
     };
 }
 
+// A program object must not keep an object the script made (the scripter frees those): setters refuse it.
+void RefuseScriptObject(TatCall& call, const TPersistent* value);
+
+template <class V>
+void CheckStored(TatCall& call, const V& value)
+{
+    if constexpr (std::is_pointer_v<V>) RefuseScriptObject(call, value);
+    else if constexpr (IsNilable<V>::value) RefuseScriptObject(call, value.Object);
+}
+
 template <class T, class V, class Fn>
 TatNativeProc SetterWith(Fn call3)
 {
@@ -264,6 +276,7 @@ TatNativeProc SetterWith(Fn call3)
         T& self = Self<T>(call);
         using Value = std::remove_cvref_t<V>;
         Value value = Conv<Value>::From(call.Value(), call.ArgCount() - 1);
+        CheckStored(call, value);
         call3(call, self, value);
     };
 }
@@ -335,7 +348,11 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
     TatNativeProc get = [field](TatCall& call) { call.Result = binding::Conv<V>::To(binding::Self<T>(call).*field); };
     TatNativeProc set;
     if (!readOnly)
-        set = [field](TatCall& call) { binding::Self<T>(call).*field = binding::Conv<V>::From(call.Value(), 0); };
+        set = [field](TatCall& call) {
+            V value = binding::Conv<V>::From(call.Value(), 0);
+            binding::CheckStored(call, value);
+            binding::Self<T>(call).*field = value;
+        };
     return cls.DefineProp(name, 0, std::move(get), std::move(set));
 }
 

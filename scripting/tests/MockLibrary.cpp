@@ -32,6 +32,7 @@ void InitMockBase(TatLibrary& lib)
     BindMethod(base, QStringLiteral("Change"), &TMockBase::Change);
     BindProperty(base, QStringLiteral("Pos"), &TMockBase::Pos, &TMockBase::SetPos);
     BindMethod(base, QStringLiteral("Grown"), &TMockBase::Grown);
+    BindField(base, QStringLiteral("Partner"), &TMockBase::FPartner);
     DefineRecordClasses(lib);
     BindMethod(base, QStringLiteral("Validate"), &TMockBase::Validate);
     BindEvent(base, QStringLiteral("OnChange"), &TMockBase::FOnChange, QStringLiteral("TNotifyEvent"));

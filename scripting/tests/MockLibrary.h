@@ -41,6 +41,7 @@ public:
     void SetPos(QPoint p) { FPos = p; }
     QRect Grown(const QRect& r, int by) const { return r.adjusted(-by, -by, by, by); }
     static inline int MostPointsAlive = 0;
+    TMockBase* FPartner = nullptr;   // a program object's link to another
     QPoint FPos{3, 4};
 
     int FTag = 0;

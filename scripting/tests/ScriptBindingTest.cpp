@@ -235,6 +235,14 @@ TEST(ObjectLifetime, WhatTheHostHandsInCannotBeFreedByTheScript)
         EXPECT_EQ(got.toStdString(), QStringLiteral("error: %1 refused: the object is owned by the program").arg(QLatin1String(member)).toStdString());
     }
     EXPECT_EQ(RunText(*s, QStringLiteral("try Host.Free; except result := 'caught'; end")), QStringLiteral("caught"));
+    // The program object keeps no object the script made; its own objects it may keep.
+    EXPECT_EQ(RunText(*s, QStringLiteral("Host.Partner := TMockBase.Create")).toStdString(),
+              "error: An object the script made cannot be kept by a TMockBase: the script frees it");
+    EXPECT_EQ(host.FPartner, nullptr);
+    TMockBase other;
+    other.FName = QStringLiteral("other");
+    s->AddObject(QStringLiteral("Other"), &other);
+    EXPECT_EQ(RunText(*s, QStringLiteral("Host.Partner := Other; result := Host.Partner.Name")), QStringLiteral("other"));
 }
 
 }  // namespace
