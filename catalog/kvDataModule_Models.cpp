@@ -34,6 +34,15 @@ void Visit(QSet<QString>& Visited, const QString& GUID, int Level, const QString
     Visited.insert(GUIDKey(GUID));
 }
 
+// A text column of the query's first row (empty for NULL); Found tells whether there was a row.
+QString FirstText(Statement& Query, const char* Column, bool* Found = nullptr)
+{
+    StatementScope scope(Query);
+    const bool row = Query.Step();
+    if (Found) *Found = row;
+    return row ? TextOrEmpty(Query, Column) : QString();
+}
+
 // A GUID as a bound value: NULL for none.
 QString OrNull(const QString& GUID) { return GUID.isEmpty() ? QString() : GUID; }
 
@@ -261,17 +270,11 @@ void TKVDM::StoreCollection(const QString& GalleryGUID, const QString& ParentGUI
 void TKVDM::StoreCollectionRows(const QString& GalleryGUID, const QString& ParentGUID, TImageCollection* Collection,
                                 bool Recursive, bool WithXMP, TPendingThumbs& Thumbs)
 {
-    QString parent = ParentGUID;
     bool stored = false;
-    {
-        Statement& row = FDb->Named("dsImageCollection").Bind("AGUID", Collection->GUID());
-        StatementScope scope(row);
-        if (row.Step()) {
-            stored = true;
-            // A collection stored again without a parent keeps the parent of its row.
-            if (parent.isEmpty()) parent = TextOrEmpty(row, "ParentGUID");
-        }
-    }
+    const QString storedParent =
+        FirstText(FDb->Named("dsImageCollection").Bind("AGUID", Collection->GUID()), "ParentGUID", &stored);
+    // A collection stored again without a parent keeps the parent of its row.
+    const QString parent = ParentGUID.isEmpty() ? storedParent : ParentGUID;
     if (SameGUID(parent, Collection->GUID()))
         throw ECatalogError(QStringLiteral("The collection \"%1\" cannot be stored as its own parent")
                                 .arg(Collection->CollectionName));
@@ -707,13 +710,8 @@ bool TKVDM::FindParentCollection(TImageCollection* Collection, TImageCollection*
 {
     RequireCatalogue();
     if (!Collection || !Parent) return false;
-    QString parent;
-    {
-        Statement& row = FDb->Named("dsImageCollection").Bind("AGUID", Collection->GUID());
-        StatementScope scope(row);
-        if (!row.Step()) return false;
-        parent = TextOrEmpty(row, "ParentGUID");
-    }
+    const QString parent =
+        FirstText(FDb->Named("dsImageCollection").Bind("AGUID", Collection->GUID()), "ParentGUID");
     if (parent.isEmpty()) return false;
     Parent->SetGUID(parent);
     return EnumCollectionDetails(Parent);
@@ -726,12 +724,12 @@ QString TKVDM::TopCollectionGUID(const QString& CollectionGUID)
     QString top;
     for (int level = 0;; ++level) {
         Visit(visited, current, level, CollectionGUID);
-        Statement& row = FDb->Named("dsImageCollection").Bind("AGUID", current);
-        StatementScope scope(row);
-        if (!row.Step()) return top;
-        top = row.Text("GUID");
-        current = TextOrEmpty(row, "ParentGUID");
-        if (current.isEmpty()) return top;
+        bool found = false;
+        const QString parent = FirstText(FDb->Named("dsImageCollection").Bind("AGUID", current), "ParentGUID", &found);
+        if (!found) return top;
+        top = current;
+        if (parent.isEmpty()) return top;
+        current = parent;
     }
 }
 
@@ -741,12 +739,7 @@ bool TKVDM::FindGalleryOfCollection(TImageCollection* Collection, TImageGallery*
     if (!Collection || !Gallery) return false;
     const QString top = TopCollectionGUID(Collection->GUID());
     if (top.isEmpty()) return false;
-    QString gallery;
-    {
-        Statement& row = FDb->Named("dsImageCollection").Bind("AGUID", top);
-        StatementScope scope(row);
-        if (row.Step()) gallery = TextOrEmpty(row, "GalleryGUID");
-    }
+    const QString gallery = FirstText(FDb->Named("dsImageCollection").Bind("AGUID", top), "GalleryGUID");
     if (gallery.isEmpty()) return false;
     Statement& row = FDb->Named("dsImageGallery").Bind("AGUID", gallery);
     StatementScope scope(row);
@@ -759,13 +752,7 @@ bool TKVDM::FindModelOfGallery(TImageGallery* Gallery, TImageModel* Model)
 {
     RequireCatalogue();
     if (!Gallery || !Model) return false;
-    QString model;
-    {
-        Statement& row = FDb->Named("dsImageGallery").Bind("AGUID", Gallery->GUID());
-        StatementScope scope(row);
-        if (!row.Step()) return false;
-        model = TextOrEmpty(row, "ModelGUID");
-    }
+    const QString model = FirstText(FDb->Named("dsImageGallery").Bind("AGUID", Gallery->GUID()), "ModelGUID");
     if (model.isEmpty()) return false;
     Statement& row = FDb->Named("dsImageModel").Bind("AGUID", model).Bind("AUserGUID", CurrentUserGUID());
     StatementScope scope(row);
