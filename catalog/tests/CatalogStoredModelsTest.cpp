@@ -488,6 +488,12 @@ TEST_F(CatalogStoredModelsTest, EdgeCasesOfStoringReadingCoversDetailsPathsAndSh
              EXPECT_EQ(Memberships(collection), (QStringList{QStringLiteral("h1.jpg|0|0"), QStringLiteral("h2.jpg|1|1")}));
              EXPECT_FALSE(first->HotItem());
              EXPECT_TRUE(second->HotItem());
+             // A membership takes its record's place in its own collection and its hot flag.
+             second->SetIndex(0);
+             second->SetHotItem(false);
+             Catalog->UpdateCollectionItem(second, collection);
+             Catalog->UpdateCollectionItem(first, collection);
+             EXPECT_EQ(Memberships(collection), (QStringList{QStringLiteral("h2.jpg|0|0"), QStringLiteral("h1.jpg|1|0")}));
          }},
         {"PathNameForCollection two levels below a gallery gives model / gallery / parent / collection",
          [&] {
