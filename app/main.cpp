@@ -78,6 +78,7 @@ int main(int argc, char** argv)
     const brs::TCatalogSetup catalog;  // the data module's unit, then the catalogue's
     brs::InstallCatalogEffectCalls();  // the effect commands and the batch run reach the catalogue model
     brs::SetCatalogProgressFactory(&ShowCatalogProgress);
+    brs::SetCatalogBeep(&QApplication::beep);
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
     brs::editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in

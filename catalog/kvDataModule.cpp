@@ -336,8 +336,6 @@ void TKVDM::RequireCatalogue() const
     if (!Connected()) RaiseNoCatalogue();
 }
 
-void TKVDM::StoreEmptyImageModel() {}
-
 // ---- Batches -----------------------------------------------------------------------------------------------
 
 void TKVDM::OperationDone()

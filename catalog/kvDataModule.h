@@ -32,6 +32,11 @@ class TIPTCTags;
 class TPeriod;
 class TkvUser;
 class TImageItem;
+class TImageCollection;
+class TImageCollections;
+class TImageGallery;
+class TImageModel;
+class TImageModelItems;
 class Database;
 class Statement;
 class Transaction;
@@ -82,6 +87,17 @@ using TIPTCValueReader = std::function<QString(TImageItem& Image, const QString&
 void SetIPTCValueReader(TIPTCValueReader Reader);
 // The reader in place (the default when none was set).
 TIPTCValueReader IPTCValueReader();
+
+// How the catalogue sounds the system beep (a collection's details written where no gallery could take its
+// own row). The program installs the desktop's beep; without one the beep is only logged. An empty hook puts
+// that back.
+using TCatalogBeep = std::function<void()>;
+void SetCatalogBeep(TCatalogBeep Beep);
+void CatalogBeep();
+
+// The deepest stored collection tree a walk follows; stored parents that run in a circle, or a tree deeper
+// than this, stop a walk with ECatalogError before anything is changed.
+inline constexpr int MaxStoredCollectionDepth = 256;
 
 // What TKVDM::CleanUp deleted.
 struct TCleanUpCounts {
@@ -452,8 +468,97 @@ public:
     // AutoCataloged of the item's row (by file and medium) becomes 1 for a state other than 0, else 0.
     void SetAutoCataloged(TCatalogItem* Item, int State);
 
-    // ---- Seam that the stored-model unit fills; the plain module stores none ----
-    // Stores a new, empty image model for the current user.
+    // ---- Stored image models, galleries and collections (kvDataModule_Models.cpp) ----
+    // Every row of a model hangs below a model row of the current user: a model is looked up by its GUID and
+    // the current user together, so another user's model is neither read, written nor deleted (storing over
+    // one raises ECatalogError). Orders are the objects' indexes in their lists: a gallery's ModelOrder; a
+    // top-level collection's GalleryOrder (ParentOrder -1), a sub-collection's ParentOrder (GalleryOrder -1);
+    // an image's CollectionOrder. A recursive store, a delete and UpdateCollectionDetails each run in one
+    // transaction; thumbnails are written after it commits. Walks over stored parents stop with
+    // ECatalogError when parents run in a circle (see MaxStoredCollectionDepth), before anything changes.
+    //
+    // Inserts or updates the model's row (name, last-used texts) and, with Recursive, its galleries with
+    // their collections and images.
+    void StoreModelToDatabase(TImageModel* Model, bool Recursive);
+    // Updates the existing model row; nothing when there is none.
+    void UpdateModelToDatabase(TImageModel* Model);
+    // Inserts the gallery row under the model when it is missing, then UpdateGalleryDetails; with Recursive
+    // its top-level collections with theirs (no XMP). The model must be the current user's.
+    void StoreGallery(const QString& ModelGUID, TImageGallery* Gallery, bool Recursive);
+    // Updates the existing gallery row: model, name, ModelOrder, last-used texts, LastOpenState.
+    void UpdateGalleryDetails(const QString& ModelGUID, TImageGallery* Gallery);
+    // Inserts or updates the collection's row under the gallery (none: NULL) and the parent (none: the parent
+    // the row names is kept); with Recursive also its sub-collections ("Up (..)" entries left out) and its
+    // images (AddItemToCollection with WithXMP).
+    void StoreCollection(const QString& GalleryGUID, const QString& ParentGUID, TImageCollection* Collection,
+                         bool Recursive, bool WithXMP);
+    // Makes sure the image has a catalogue item (its file's item, or the main item of a version file; else a
+    // new item stored from the record, automatic in a watched folder, with its XMP rows when WithXMP) and a
+    // membership in the stored collection with the record's index and hot flag; the record takes the item's
+    // GUID. One transaction: a file whose XMP cannot be read raises ECatalogError and stores nothing of the
+    // image. A collection without a row raises ECatalogError.
+    void AddItemToCollection(TImageItem* Image, TImageCollection* Collection, bool WithXMP);
+    // Sets the order (a negative one keeps the stored place) and hot flag of the item's membership in the
+    // collection; nothing when there is none.
+    void UpdateCollectionItem(TCatalogItem* Item, TImageCollection* Collection, bool Hot, int Order);
+    void ClearCollectionHotItems(const QString& CollectionGUID);
+    // Deletes the membership of the image's item (by the record's GUID, else the main item of a version file).
+    void RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection);
+    // Deletes the collection with its sub-collections at every depth (their memberships go with them; the
+    // items stay).
+    void DeleteCollection(const QString& CollectionGUID);
+    // Deletes the gallery's collections with theirs, then the gallery row.
+    void DeleteGallery(const QString& GalleryGUID);
+    // Deletes the current user's model with its galleries and collections; nothing for another user's model.
+    void DeleteModelFromDatabase(TImageModel* Model);
+    // Writes the collection's display details under its details key and, for a collection that is not a
+    // folder view, its own row under its gallery (in memory, else the stored one) and parent; without a
+    // gallery the catalogue beeps.
+    void UpdateCollectionDetails(TImageCollection* Collection);
+    // Appends one entry per model of the current user (by name, then creation) with the model's GUID, name
+    // and last-used texts.
+    void EnumModels(TImageModelItems* Models);
+    // Fills the model from the current user's row of its GUID; WithGalleries replaces its galleries by the
+    // stored ones, each read with ReadGalleryFromDatabase. False (the model as it was) without a row.
+    bool ReadModelFromDatabase(TImageModel* Model, bool WithGalleries, bool LoadItems, bool Recursive, int Depth,
+                               TCatalogVersionPlaceHolderType PlaceHolder);
+    // Replaces the gallery's collections by its stored top-level collections (each from the gallery, its cover
+    // read as its first image), then reads each one's content (LoadItems: its images and sub-collections
+    // emptied first).
+    void ReadGalleryFromDatabase(TImageGallery* Gallery, bool LoadItems, bool Recursive, int Depth,
+                                 TCatalogVersionPlaceHolderType PlaceHolder);
+    bool ReadCollectionFromDatabase(TImageCollection* Collection, bool LoadItems, bool Recursive, int Depth,
+                                    TCatalogVersionPlaceHolderType PlaceHolder);
+    // Appends the stored sub-collections and (LoadItems) the images to the collection's lists: images in
+    // their order, Limit 1 the cover only, a larger limit that many (-1 none); a place-holder type other than
+    // phtNone shows an item's version of that type; Marks fills rating, version and catalogued marks. With
+    // Recursive the sub-collections down to Depth levels (-1 all) read the same way, no limit, no marks. True
+    // (and ContentRead set) when the images were read without a limit.
+    bool EnumCollectionContent(TImageCollection* Collection, bool LoadItems, bool Recursive, int Depth,
+                               TCatalogVersionPlaceHolderType PlaceHolder, bool Marks, int Limit);
+    // Reads the collection's cover (the member marked hot, else the item created first; its album-display
+    // version when it has one) into the image, or into a new image of the collection, marked hot. False
+    // (nothing added) for a collection without members.
+    bool EnumHotItemForCollection(TImageCollection* Collection, TImageItem* Image);
+    // Reads the item of that membership into the image; false when there is no such membership.
+    bool EnumCollectionItem(const QString& CollectionGUID, const QString& ItemGUID, TImageItem* Image);
+    // Appends every stored collection that holds the item; true when there is any.
+    bool EnumCollectionsForItem(TCatalogItem* Item, TImageCollections* Collections);
+    // Reads the collection's own row (not for a folder view; true when found) and its display details
+    // (without a row: by image name, ascending, as icons). A folder view's creation moment becomes its
+    // folder's last write.
+    bool EnumCollectionDetails(TImageCollection* Collection);
+    // The stored parent of the collection, given that GUID and read with EnumCollectionDetails; false when
+    // the row names none.
+    bool FindParentCollection(TImageCollection* Collection, TImageCollection* Parent);
+    // The gallery of the collection's stored top collection, filled from its row; false when none.
+    bool FindGalleryOfCollection(TImageCollection* Collection, TImageGallery* Gallery);
+    // The current user's model of the stored gallery, filled from its row; false when none.
+    bool FindModelOfGallery(TImageGallery* Gallery, TImageModel* Model);
+    // The key of a collection's display details: a folder view's folder in the stored form of file names
+    // (compared exactly), any other collection's GUID.
+    static QString CollectionDetailsKey(const TImageCollection* Collection);
+    // Stores a new, empty image model (its main gallery only) for the current user; EmptyCatalog's last step.
     virtual void StoreEmptyImageModel();
 
     int CommandTimeout() const { return FCommandTimeout; }
@@ -515,6 +620,35 @@ private:
     void LinkAutoPaths(TCatalogItem* Item, const QString& RootGUID, const std::vector<QStringList>& Paths);
     // LinkPropToItem of one label, and of the labels below it with SubProps; Done holds the labels linked.
     void LinkPropTree(TCatalogItem* Item, const QString& GUID, bool SubProps, QSet<QString>& Done);
+    // The stored-model unit's steps inside the caller's transaction; the thumbnails to write once it has
+    // committed are collected.
+    struct TPendingThumb {
+        QString GUID;
+        TMediumKey Key;
+        QByteArray Bytes;
+    };
+    using TPendingThumbs = std::vector<TPendingThumb>;
+    void StoreModelRows(TImageModel* Model, bool Recursive, TPendingThumbs& Thumbs);
+    void StoreGalleryRows(const QString& ModelGUID, TImageGallery* Gallery, bool Recursive, TPendingThumbs& Thumbs);
+    void StoreCollectionRows(const QString& GalleryGUID, const QString& ParentGUID, TImageCollection* Collection,
+                             bool Recursive, bool WithXMP, TPendingThumbs& Thumbs);
+    void AddItemRows(TImageItem* Image, TImageCollection* Collection, bool WithXMP, TPendingThumbs& Thumbs);
+    static void WritePendingThumbs(const TPendingThumbs& Thumbs);
+    // ECatalogError unless the model is stored for the current user.
+    void RequireOwnModel(const QString& ModelGUID);
+    // The collection's row and every stored collection below it, the deepest first (each level in its
+    // ParentOrder); raises when parents run in a circle.
+    QStringList CollectionSubtree(const QString& CollectionGUID);
+    void CollectSubtree(const QString& CollectionGUID, QSet<QString>& Visited, int Level, QStringList& Subtree);
+    void DeleteCollectionRows(const QString& CollectionGUID);
+    // The top of the stored parents above the collection's row (the row itself when it names none); empty
+    // without a row; raises when parents run in a circle.
+    QString TopCollectionGUID(const QString& CollectionGUID);
+    bool ReadContent(TImageCollection* Collection, bool LoadItems, bool Recursive, int Depth,
+                     TCatalogVersionPlaceHolderType PlaceHolder, bool Marks, int Limit, QSet<QString>& Visited,
+                     int Level);
+    void ReadCollectionImages(TImageCollection* Collection, int Limit, bool Marks,
+                              TCatalogVersionPlaceHolderType PlaceHolder);
     std::unique_ptr<Transaction> FBatch;
     int FBatchChunk = 0;
     int FBatchDone = 0;

@@ -36,6 +36,10 @@ inline void RequireObject(const void* Object, const char* What)
     if (!Object) throw ECatalogError(QStringLiteral("No %1 was given").arg(QLatin1String(What)));
 }
 
+// ECatalogError for a stored collection whose parents run in a circle (or lie deeper than
+// MaxStoredCollectionDepth): walks over stored parents stop with it before they change anything.
+[[noreturn]] void RaiseCollectionCircle(const QString& GUID);
+
 // GUIDs compare without regard to letter case.
 inline bool SameGUID(const QString& A, const QString& B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 

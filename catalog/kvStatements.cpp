@@ -382,7 +382,7 @@ const std::vector<TNamedStatement> Table = {
      " WHERE c.GUID = :ACollGUID ORDER BY c.CollectionOrder"},
     {"dsCollectionHotItem",
      "SELECT i.*, c.HotItem FROM kvImageCollectionItem c JOIN kvCatalogItem i ON i.GUID = c.ItemGUID"
-     " WHERE c.GUID = :ACollGUID ORDER BY c.HotItem DESC, i.kvCreated LIMIT 1"},
+     " WHERE c.GUID = :ACollGUID ORDER BY c.HotItem DESC, i.kvCreated, i.rowid LIMIT 1"},
     {"dsCollectionItemImage",
      "SELECT i.*, c.HotItem FROM kvImageCollectionItem c JOIN kvCatalogItem i ON i.GUID = c.ItemGUID"
      " WHERE c.GUID = :ACollGUID AND c.ItemGUID = :AItemGUID LIMIT 1"},
@@ -562,6 +562,47 @@ const std::vector<TNamedStatement> Table = {
      BELOW_FOLDER ")"},
     {"Folder.DeleteItems", "DELETE FROM kvCatalogItem WHERE " BELOW_FOLDER},
     {"Folder.DeleteVersions", "DELETE FROM kvImageVersion WHERE " BELOW_FOLDER},
+
+    // ---- Stored image models, galleries and collections ----
+    {"ImageModel.AnyUser", "SELECT GUID FROM kvImageModel WHERE GUID = :AGUID"},
+    {"ImageModel.Insert",
+     "INSERT INTO kvImageModel (GUID, UserGUID, ModelName, LastUsedTemplate, LastUsedFTPDir, LastUsedTargetDir)"
+     " VALUES (:AGUID, :AUserGUID, :AName, :ATemplate, :AFTPDir, :ATargetDir)"},
+    {"ImageModel.Update",
+     "UPDATE kvImageModel SET ModelName = :AName, LastUsedTemplate = :ATemplate, LastUsedFTPDir = :AFTPDir,"
+     " LastUsedTargetDir = :ATargetDir WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+    {"ImageModel.Delete", "DELETE FROM kvImageModel WHERE GUID = :AGUID AND UserGUID = :AUserGUID"},
+    {"ImageGallery.Insert", "INSERT INTO kvImageGallery (GUID, ModelGUID) VALUES (:AGUID, :AModelGUID)"},
+    {"ImageGallery.Update",
+     "UPDATE kvImageGallery SET ModelGUID = :AModelGUID, GalleryName = :AName, ModelOrder = :AOrder,"
+     " LastUsedTemplate = :ATemplate, LastUsedFTPDir = :AFTPDir, LastUsedTargetDir = :ATargetDir,"
+     " LastOpenState = :AOpenState WHERE GUID = :AGUID"},
+    {"ImageGallery.Delete", "DELETE FROM kvImageGallery WHERE GUID = :AGUID"},
+    {"ImageCollection.Insert", "INSERT INTO kvImageCollection (GUID) VALUES (:AGUID)"},
+    {"ImageCollection.Update",
+     "UPDATE kvImageCollection SET GalleryGUID = :AGalleryGUID, ParentGUID = :AParentGUID, GalleryOrder = :AGalleryOrder,"
+     " ParentOrder = :AParentOrder, CollectionName = :AName, CollectionDescription = :ADescription,"
+     " CollectionSource = :ASource, Locked = :ALocked, Remark = :ARemark, UDF1 = :AUDF1, UDF2 = :AUDF2, UDF3 = :AUDF3,"
+     " UDF4 = :AUDF4, UDF5 = :AUDF5, LastUsedTemplate = :ATemplate, LastUsedFTPDir = :AFTPDir,"
+     " LastUsedTargetDir = :ATargetDir WHERE GUID = :AGUID"},
+    {"ImageCollection.Delete", "DELETE FROM kvImageCollection WHERE GUID = :AGUID"},
+    // A negative order keeps the membership's place; a new membership with one goes to the end.
+    {"CollectionItem.Update",
+     "UPDATE kvImageCollectionItem SET CollectionOrder = CASE WHEN :AOrder < 0 THEN CollectionOrder ELSE :AOrder END,"
+     " HotItem = :AHot WHERE GUID = :ACollGUID AND ItemGUID = :AItemGUID"},
+    {"CollectionItem.Insert",
+     "INSERT INTO kvImageCollectionItem (GUID, ItemGUID, CollectionOrder, HotItem) SELECT :ACollGUID, :AItemGUID,"
+     " CASE WHEN :AOrder < 0 THEN (SELECT IFNULL(MAX(CollectionOrder) + 1, 0) FROM kvImageCollectionItem"
+     " WHERE GUID = :ACollGUID) ELSE :AOrder END, :AHot"},
+    {"CollectionItem.ClearHot", "UPDATE kvImageCollectionItem SET HotItem = 0 WHERE GUID = :ACollGUID AND HotItem = 1"},
+    {"CollectionItem.Delete", "DELETE FROM kvImageCollectionItem WHERE GUID = :ACollGUID AND ItemGUID = :AItemGUID"},
+    {"CollectionInfo.Update",
+     "UPDATE kvCollectionInfo SET CollectionName = :AName, CollectionDescription = :ADescription, LastSort = :ALastSort,"
+     " LastSortOrder = :ALastSortOrder, ViewStyle = :AViewStyle WHERE CollectionSource = :ASource"},
+    {"CollectionInfo.Insert",
+     "INSERT INTO kvCollectionInfo (GUID, CollectionSource, CollectionName, CollectionDescription, LastSort,"
+     " LastSortOrder, ViewStyle) VALUES (:AGUID, :ASource, :AName, :ADescription, :ALastSort, :ALastSortOrder,"
+     " :AViewStyle)"},
 
     // ---- Stored IPTC and XMP values ----
     {"IPTC.Update",

@@ -201,10 +201,6 @@ bool TCatalog::FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool 
 
 bool TCatalog::IsItemPropped(TCatalogItem* Item) { return Item && RequireDataModule().IsItemPropped(Item); }
 
-bool TCatalog::EnumCollectionDetails(TImageCollection*) { RaiseNoCatalogue(); }
-
-void TCatalog::StoreCollection(const QString&, const QString&, TImageCollection*, bool, bool) { RaiseNoCatalogue(); }
-
 
 // ---- The unit's start and end ------------------------------------------------------------------------------
 

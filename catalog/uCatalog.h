@@ -26,6 +26,9 @@ namespace brs {
 class TCatalog;
 class TCatalogItemProps;
 class TIPTCTags;
+class TImageGallery;
+class TImageModel;
+class TImageModelItems;
 class TResizeSettings;
 class TXMP;
 
@@ -595,6 +598,52 @@ public:
     // category for the root), each filled flat when FillSubs is set.
     void ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogItemProp* Prop, TRatingObject* Rating,
                                    TImageCollection* Collection, bool Expand, bool Flat, bool FillSubs);
+
+    // ---- Stored models, galleries, collections and label shares (uCatalog_Models.cpp). Each hands its
+    // arguments to the data module's operation of the same name; a nil first object does nothing and answers
+    // false (where there is an answer) before the data module is asked ----
+    // The model with its galleries, collections and images.
+    void StoreModelToDatabase(TImageModel* Model);
+    bool ReadModelFromDatabase(TImageModel* Model, bool WithGalleries, bool LoadItems, bool Recursive, int Depth,
+                               TCatalogVersionPlaceHolderType PlaceHolder);
+    void UpdateModelToDatabase(TImageModel* Model);
+    void DeleteModelFromDatabase(TImageModel* Model);
+    // Adds the current user's stored models to the list; with either flag each model added is then read
+    // (galleries: WithGalleries; items: WithContent; recursive, all levels, no place-holder type).
+    void EnumModels(TImageModelItems* Models, bool WithGalleries, bool WithContent);
+    void StoreGallery(const QString& ModelGUID, TImageGallery* Gallery, bool Recursive);
+    void UpdateGalleryDetails(const QString& ModelGUID, TImageGallery* Gallery);
+    void DeleteGallery(TImageGallery* Gallery);
+    // Recursive, all levels.
+    void ReadGalleryFromDatabase(TImageGallery* Gallery, bool LoadItems, TCatalogVersionPlaceHolderType PlaceHolder);
+    bool ReadCollectionFromDatabase(TImageCollection* Collection, bool LoadItems,
+                                    TCatalogVersionPlaceHolderType PlaceHolder);
+    void DeleteCollection(TImageCollection* Collection);
+    bool EnumCollectionContent(TImageCollection* Collection, bool LoadItems, bool Recursive, int Depth,
+                               TCatalogVersionPlaceHolderType PlaceHolder, bool Marks, int Limit);
+    // False also for a nil record.
+    bool EnumCollectionItem(const QString& CollectionGUID, const QString& ItemGUID, TImageItem* Image);
+    // Nothing unless both are given.
+    void AddItemToCollection(TImageItem* Image, TImageCollection* Collection, bool WithXMP);
+    void RemoveItemFromCollection(TImageItem* Image, TImageCollection* Collection);
+    bool EnumHotItemForCollection(TImageCollection* Collection, TImageItem* Image);
+    void UpdateCollectionDetails(TImageCollection* Collection);
+    bool EnumCollectionsForItem(TCatalogItem* Item, TImageCollections* Collections);
+    // Makes the record the stored collection's cover: its file's catalogue item is pushed into it (with the
+    // thumbnail) and, when that item is a member of the collection, every other hot mark of the collection
+    // is cleared and the record's membership marked hot, in one transaction. False (nothing stored changed)
+    // for a record without an item or outside the collection.
+    bool StoreHotItemForCollection(TImageCollection* Collection, TImageItem* Image);
+    // The membership of the record's item (by its GUID, else the main item of a version file) takes the
+    // record's hot flag and its index in its own collection (a record outside a list keeps the stored place).
+    void UpdateCollectionItem(TImageItem* Image, TImageCollection* Collection);
+    // The stored path of the collection: model, gallery, parent collections and the collection's own name,
+    // joined by the separator (the parts that are not stored left out); empty for none.
+    QString PathNameForCollection(TImageCollection* Collection, const QString& Separator);
+    void EnumPropsForUser(TkvUser* User, TCatalogItemProps* Props, bool GUIDsOnly);
+    // The data module's answer (false when the label has no row).
+    bool AddPropToUser(TkvUser* User, TCatalogItemProp* Prop, TDateTime ExpirationDate);
+    bool RemovePropFromUser(TkvUser* User, TCatalogItemProp* Prop);
 
     // ---- Maintenance (each but the two thumbnail migrations needs a data module); progress goes to the
     // sink when one is given ----

@@ -138,6 +138,8 @@ public:
     // ---- Public ----
     bool SearchCollection = false;  // holds search results
     void* Data = nullptr;           // a free slot for the browser and scripts
+    TDateTime Created = 0;          // when the collection was made (a stored one's row; a folder's last write)
+    bool ContentRead = false;       // its content was read from the catalogue completely
     // The gallery of the list that holds the collection; none outside a list. Setting another gallery moves
     // the collection into that gallery's list.
     IImageGallery* Gallery() const;
