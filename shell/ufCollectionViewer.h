@@ -473,8 +473,9 @@ private:
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();
-    // The user's name for a file or folder in Folder: empty when it can be used, else why not (said already).
-    bool RefusedName(const QString& Folder, const QString& Name);
+    // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
+    // file name can be, or one taken in the folder. The refusal is said in an information box.
+    bool RefusedName(const QString& Folder, const QString& Typed, const QString& Name);
     void SetModelModified();
     // A locked collection: the information box, and true.
     bool RefusedAsLocked(TImageCollection* Collection);

@@ -358,7 +358,7 @@ bool TfraCollectionViewer::CreateFolder(const QString& Parent, QString& Name)
         }
         Name = entered;
     }
-    if (RefusedName(Parent, Name)) return false;
+    if (RefusedName(Parent, Name, Name)) return false;
     Name = QDir(Parent).filePath(Name);
     return QDir().mkdir(Name);
 }

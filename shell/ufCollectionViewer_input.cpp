@@ -196,7 +196,6 @@ void TfraCollectionViewer::CreateInput()
         view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
         connect(view, &QWidget::customContextMenuRequested, this, &TfraCollectionViewer::ListView1ContextPopup);
     }
-    ListView1->setMovement(QListView::Static);
     connect(ListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { ListView1Change(); });
     ListView1->OnRefreshContent = TLVNotifyEvent::FromFunction([this](QObject*) { ListView1RefreshContent(); }, this);
@@ -470,13 +469,16 @@ QString TfraCollectionViewer::EditText(int Row) const
     return QString();
 }
 
-bool TfraCollectionViewer::RefusedName(const QString& Folder, const QString& Name)
+bool TfraCollectionViewer::RefusedName(const QString& Folder, const QString& Typed, const QString& Name)
 {
+    auto unusable = [](const QString& N) {
+        return N.isEmpty() || N == QLatin1String(".") || N == QLatin1String("..") || N.contains(QLatin1Char('/')) ||
+               !IsValidFileName(N);
+    };
     QString why;
-    if (Name.isEmpty() || Name == QLatin1String(".") || Name == QLatin1String("..") || Name.contains(QLatin1Char('/')) ||
-        !IsValidFileName(Name))
-        why = Format(Tr("The name \"%s\" can not be used for a file or folder."), {Name});
-    else if (QFileInfo::exists(QDir(Folder).filePath(Name)) || QFileInfo(QDir(Folder).filePath(Name)).isSymLink())
+    if (unusable(Typed) || unusable(Name))
+        why = Format(Tr("The name \"%s\" can not be used for a file or folder."), {Typed});
+    else if (const QFileInfo target(QDir(Folder).filePath(Name)); target.exists() || target.isSymLink())
         why = Format(Tr("A file or folder named \"%s\" exists already."), {Name});
     if (why.isEmpty()) return false;
     Inform(why);
@@ -495,7 +497,7 @@ void TfraCollectionViewer::ListView1Edited(TPersistent* Object, const QString& T
             const QString suffix = old.suffix().isEmpty() ? QString() : QLatin1Char('.') + old.suffix();
             const QString name =
                 suffix.isEmpty() || Text.endsWith(suffix, Qt::CaseInsensitive) ? Text : Text + suffix;
-            if (name != old.fileName() && !RefusedName(old.path(), name)) {
+            if (name != old.fileName() && !RefusedName(old.path(), Text, name)) {
                 const QString target = QDir(old.path()).filePath(name);
                 if (image->RenameFile(target)) {
                     image->FileName = target;
@@ -514,7 +516,7 @@ void TfraCollectionViewer::ListView1Edited(TPersistent* Object, const QString& T
             AskOnce(QStringLiteral("renPhysicalFolder"), Tr("Do you want to rename the folder on disk also?"),
                     {mbYes, mbNo}, mrNone) == mrYes) {
             const QFileInfo old(collection->CollectionSource);
-            if (Text != old.fileName() && !RefusedName(old.path(), Text)) {
+            if (Text != old.fileName() && !RefusedName(old.path(), Text, Text)) {
                 const QString target = QDir(old.path()).filePath(Text);
                 if (kvRenameFolder(collection->CollectionSource, target)) collection->CollectionSource = target;
             }
