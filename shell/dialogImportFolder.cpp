@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -59,6 +60,11 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
     tvFolders->sortByColumn(0, Qt::AscendingOrder);
     for (int column = 1; column < FModel->columnCount(); ++column) tvFolders->hideColumn(column);
     tvFolders->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The model reads folders in the background: the wanted folder is shown again as the way to it is read.
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Path) {
+        if (!FWanted.isEmpty() && (FWanted == Path || FWanted.startsWith(Path == QLatin1String("/") ? Path : Path + QLatin1Char('/'))))
+            ShowWanted();
+    });
     // A right click selects the folder under it.
     tvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvFolders, &QWidget::customContextMenuRequested, this, [this](const QPoint& Point) {
@@ -116,10 +122,20 @@ TdlgImportFolder::~TdlgImportFolder()
 void TdlgImportFolder::SetFolder(const QString& Folder)
 {
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
-    const QModelIndex index = FModel->index(QDir::cleanPath(QFileInfo(Folder).absoluteFilePath()));
+    FWanted = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    ShowWanted();
+}
+
+void TdlgImportFolder::ShowWanted()
+{
+    const QModelIndex index = FModel->index(FWanted);
     if (!index.isValid()) return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) tvFolders->expand(parent);
     tvFolders->setCurrentIndex(index);
-    tvFolders->scrollTo(index);
+    // Scrolled once the tree has laid out the rows just read.
+    QTimer::singleShot(0, tvFolders, [this] {
+        if (tvFolders->currentIndex().isValid()) tvFolders->scrollTo(tvFolders->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
 }
 
 QString TdlgImportFolder::GetFolder() const

@@ -41,7 +41,11 @@ public:
     QPushButton* Button2;
 
 private:
+    // Expands the way to the wanted folder, selects it and scrolls it into view.
+    void ShowWanted();
+
     QFileSystemModel* FModel;
+    QString FWanted;
     std::unique_ptr<TAlphaShow> FAlphaShow;
 };
 

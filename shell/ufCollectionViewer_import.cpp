@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QFileInfo>
 #include <QProgressBar>
 
@@ -30,6 +32,9 @@ namespace brs {
 namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
+
+// How often (ms) a long import shows its progress and looks at Cancel.
+constexpr int ProgressInterval = 25;
 
 bool CatalogWriteRight()
 {
@@ -96,7 +101,11 @@ void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QStr
         return;
     }
     TOwnedPtr<TImageItem> scratch;
-    if (OnDisk) {
+    if (OnDisk && Collection->FromExplorer()) {
+        // Only copied or moved: the new record reads its facts from the copy.
+        scratch.reset(NewObject<TImageItem>(nullptr));
+        scratch->FileName = FileName;
+    } else if (OnDisk) {
         scratch = ScratchImage(FileName);
     } else {
         scratch.reset(NewObject<TImageItem>(nullptr));
@@ -134,15 +143,13 @@ void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QStr
         if (Mode == 2) return;
         const QString target = QDir(Collection->CollectionSource).filePath(QFileInfo(FileName).fileName());
         // A file dropped onto the folder it lies in is left alone.
-        if (SameFile(FileName, target)) return;
+        if (QFileInfo::exists(target) && SameFile(FileName, target)) return;
         // The user is asked before a file of that name is replaced.
         const bool done = Mode == 0 ? scratch->CopyFile(target, false, true) : scratch->MoveFile(target, false);
         if (!done) return;
-        scratch->FileName = target;
-        scratch->UpdateFileInfo(true);
         if (Mode != 0) return;  // a moved file is listed with the next Refresh
-        if (TImageItem* existing = Collection->FindFileName(target, scratch->MediumType(), scratch->MediumName(),
-                                                            scratch->MediumSerial(), true, false))
+        // The folder's records all lie on its medium: the file name alone finds the one there.
+        if (TImageItem* existing = Collection->FindFile(target))
             renew(existing);
         else
             addNew(target, true);
@@ -253,27 +260,38 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
         return;
     }
     const int mode = Action == Qt::CopyAction ? 0 : Action == Qt::MoveAction ? 1 : 2;
+    // The readers wait meanwhile: they share the records' lock with every file defined here.
+    TReadersStopped stopped(this);
     std::unique_ptr<TdlgProgress> progress;
     if (Files.size() > 1) progress = ImportProgress(this, Files.size());
+    // The dialog shows the file being added (and takes a Cancel) every few milliseconds, not for each file.
+    QElapsedTimer shown;
+    // On disk: the file lies on a mounted file system (label and serial may be empty); asked once per folder.
+    QHash<QString, bool> folderOnDisk;
     bool cancel = false;
     for (int i = 0; i < Files.size() && !cancel; ++i) {
         const QString& file = Files[i];
-        if (progress) {
+        if (progress && (!shown.isValid() || shown.elapsed() >= ProgressInterval)) {
+            shown.start();
+            progress->pbProgress->setValue(i);
             progress->SetProgressText(Format(Tr("Adding file %s..."), {file}));
             if (progress->Cancel()) break;
         }
-        // On disk: the file lies on a mounted file system (label and serial may be empty).
-        TMediumType medium = mtFixed;
-        TVolumeInformation volume;
-        const bool onDisk = VolumeInformation(file, medium, volume);
         const QFileInfo info(file);
+        const QString folder = info.absolutePath();
+        auto known = folderOnDisk.constFind(folder);
+        if (known == folderOnDisk.cend()) {
+            TMediumType medium = mtFixed;
+            TVolumeInformation volume;
+            known = folderOnDisk.insert(folder, VolumeInformation(file, medium, volume));
+        }
+        const bool onDisk = *known;
         if (onDisk && info.isDir())
             AddFolder(target, file, mode, cancel, true);
         else if (onDisk && !info.exists() && !info.isSymLink())
             continue;
         else
             AddImageFile(target, file, mode, cancel, onDisk);
-        if (progress) progress->SetPos(i + 1);
     }
     progress.reset();
     SetCollection(CurrentCollection, false);
