@@ -8,6 +8,7 @@
 
 #include <QDropEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 #include <QUrl>
 
@@ -504,6 +505,69 @@ TEST_F(ViewerDropTest, RefusalsAndForeignUrls)
     Drop({QUrl(QStringLiteral("http://example.invalid/picture.jpg"))}, Qt::CopyAction);
     EXPECT_EQ(gallery->Images(), images);
     EXPECT_EQ(Messages().size(), messages);
+}
+
+TEST_F(ViewerDropTest, ScrollStripsForeignListsAndPopupMenus)
+{
+    TImageCollection* gallery = ShowGallery();
+    // Over the lower strip each drag move scrolls one line down and the drop is refused.
+    Viewer->resize(300, 200);
+    QCoreApplication::processEvents();
+    QScrollBar* bar = Viewer->ListView1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(gallery->Items()->Items(0)->FileName)});
+    QDragEnterEvent enter(QPoint(5, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Viewer->pnlScrollDown, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    const int before = bar->value();
+    QDragMoveEvent move(QPoint(5, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Viewer->pnlScrollDown, &move);
+    EXPECT_FALSE(move.isAccepted());
+    EXPECT_EQ(bar->value(), before + bar->singleStep());
+    QDragEnterEvent enterUp(QPoint(5, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Viewer->pnlScrollUp, &enterUp);
+    QDragMoveEvent up(QPoint(5, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(Viewer->pnlScrollUp, &up);
+    EXPECT_EQ(bar->value(), before) << bar->singleStep();
+
+    // The popup menu follows what lies under the point.
+    Viewer->resize(800, 600);
+    QCoreApplication::processEvents();
+    Viewer->ListView1->scrollToTop();
+    EXPECT_EQ(Viewer->PopupMenuAt(RowCentre(1)), Viewer->pmSubCollection);
+    EXPECT_EQ(Viewer->PopupMenuAt(RowCentre(4)), Viewer->pmThumbImage);
+    EXPECT_EQ(Viewer->PopupMenuAt(QPoint(790, 590)), Viewer->pmCollection);
+
+    // Another viewer's marked images are added by name over the empty area, once it accepts foreign lists;
+    // a marked sub-collection beeps.
+    TfraCollectionViewer source;
+    TOwnedPtr<TImageCollection> other(NewObject<TImageCollection>(nullptr));
+    TImageCollection* sub = other->SubFolders()->Add();
+    sub->SetGUID(NewGUID());
+    for (const QString& f : Outside({QStringLiteral("o1.jpg"), QStringLiteral("o2.jpg"), QStringLiteral("o3.jpg")})) {
+        TImageItem* image = other->Items()->Add();
+        image->SetGUID(NewGUID());
+        image->FileName = f;
+    }
+    source.SetCollection(other.get(), false);
+    other->Items()->Items(0)->SetMarked(true);
+    other->Items()->Items(2)->SetMarked(true);
+    sub->SetMarked(true);
+    EXPECT_FALSE(Viewer->AcceptsListDrag(source.ListView1, QPoint(790, 590)));
+    Viewer->AcceptForeignDragDrop = true;
+    EXPECT_TRUE(Viewer->AcceptsListDrag(source.ListView1, QPoint(790, 590)));
+    EXPECT_FALSE(Viewer->AcceptsListDrag(source.ListView1, RowCentre(4)));
+    EXPECT_FALSE(Viewer->AcceptsListDrag(Viewer->ListView1, QPoint(790, 590)));
+    int beeps = 0;
+    Viewer->BeepHook = [&] { ++beeps; };
+    const int images = gallery->Images();
+    Viewer->ListView1DragDrop(&source);
+    EXPECT_EQ(gallery->Images(), images + 2);
+    EXPECT_EQ(gallery->Items()->Items(images)->FileName, other->Items()->Items(0)->FileName);
+    EXPECT_EQ(gallery->Items()->Items(images + 1)->FileName, other->Items()->Items(2)->FileName);
+    EXPECT_EQ(beeps, 1);
+    source.CurrentCollection = nullptr;
 }
 
 }  // namespace
