@@ -400,8 +400,8 @@ void TfraCollectionViewer::MoveItem(TPersistent* Moving, TPersistent* Target, bo
     if (image && targetCollection) {
         if (!Into) return;
         TImageCollection* destination = Target == FUpEntry.get() ? shown->ParentCollection() : targetCollection;
-        if (!destination || destination == image->ImageCollection()) return;
         TImageCollection* left = CollectionOfRecord(*image);
+        if (!destination || destination == left) return;
         if (shown->FromExplorer() && targetCollection->FromExplorer()) {
             // The file follows the record into the destination's folder; the user is asked before a file
             // there is replaced, and a refused or failed move leaves record and file where they were.
@@ -531,7 +531,9 @@ void TfraCollectionViewer::ListView1RefreshContent() { RefreshList(false, false)
 void TfraCollectionViewer::ListView1PrepareDelete(TPersistent* Object)
 {
     if (!Object || !CurrentCollection) return;
-    // The row goes with the object: the list is counted again and the marks copied into the views.
+    // The rows are computed from the collection: the object is forgotten, the list counted again and the
+    // marks copied into the views.
+    if (LastSelected == Object) LastSelected = nullptr;
     SetListCount();
     SyncSelection();
     ActiveView()->viewport()->update();
