@@ -17,6 +17,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace brs {
@@ -24,6 +25,8 @@ namespace brs {
 Q_DECLARE_LOGGING_CATEGORY(lcModel)
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The file name up to (not including) the extension of its last part, folder spelling kept.
 QString WithoutExtension(const QString& FileName)
@@ -40,20 +43,43 @@ QString ExtensionOf(const QString& FileName)
     return dot > 0 ? name.mid(dot) : QString();
 }
 
-// The files of a folder named Base plus Extension, the extension compared ignoring case.
-QStringList FilesWithExtension(const QString& Base, const QString& Extension)
+// The names of the folder's entries (folders left out) that begin with Prefix, sorted. The folder is read
+// once, without a look at each entry: an image among thousands costs one pass over the names.
+QStringList NamesStartingWith(const QDir& Folder, const QString& Prefix)
+{
+    QStringList names;
+    std::error_code error;
+    for (fs::directory_iterator it(fs::path(QFile::encodeName(Folder.path()).toStdString()), error), end;
+         !error && it != end; it.increment(error)) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+        if (!name.startsWith(Prefix)) continue;
+        std::error_code kind;
+        if (it->is_directory(kind)) continue;
+        names << name;
+    }
+    names.sort();
+    return names;
+}
+
+// The files of a folder named Base plus one of the extensions, the extensions compared ignoring case, in the
+// order of the extensions and by name within each.
+QStringList FilesWithExtensions(const QString& Base, const QStringList& Extensions)
 {
     const QFileInfo base(Base);
     const QDir folder = base.dir();
     const QString stem = base.fileName() + QLatin1Char('.');
     QStringList found;
     if (!folder.exists()) return found;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (!name.startsWith(stem)) continue;
-        if (name.mid(stem.size() - 1).compare(Extension, Qt::CaseInsensitive) == 0)
-            found << folder.filePath(name);
-    }
+    const QStringList names = NamesStartingWith(folder, stem);
+    for (const QString& extension : Extensions)
+        for (const QString& name : names)
+            if (name.mid(stem.size() - 1).compare(extension, Qt::CaseInsensitive) == 0) found << folder.filePath(name);
     return found;
+}
+
+QStringList FilesWithExtension(const QString& Base, const QString& Extension)
+{
+    return FilesWithExtensions(Base, {Extension});
 }
 
 // Where a side file goes beside Target: a side file of the same extension already there keeps its spelling
@@ -93,10 +119,8 @@ QStringList TImageItem::SideFilesOf(const QString& FileName)
 {
     QStringList sides;
     if (FileName.isEmpty()) return sides;
-    const QString base = WithoutExtension(FileName);
-    for (const QString& extension : PhantomExtentions)
-        for (const QString& side : FilesWithExtension(base, extension))
-            if (side != FileName && !sides.contains(side)) sides << side;
+    for (const QString& side : FilesWithExtensions(WithoutExtension(FileName), PhantomExtentions))
+        if (side != FileName && !sides.contains(side)) sides << side;
     return sides;
 }
 

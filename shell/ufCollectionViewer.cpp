@@ -133,6 +133,8 @@ QVariant TCollectionListModel::data(const QModelIndex& Index, int Role) const
     switch (Role) {
     case Qt::DisplayRole:
         return FViewer->ItemText(Index.row(), Index.column());
+    case Qt::EditRole:
+        return FViewer->EditText(Index.row());
     case ObjectRole:
         return QVariant::fromValue(reinterpret_cast<quintptr>(FViewer->ObjectAtIndex(Index.row())));
     case Qt::DecorationRole: {
@@ -161,7 +163,20 @@ QVariant TCollectionListModel::headerData(int Section, Qt::Orientation Orientati
 Qt::ItemFlags TCollectionListModel::flags(const QModelIndex& Index) const
 {
     if (!Index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | Qt::ItemIsDragEnabled;
+    // The caption is edited in place; the viewer decides when an edit may start (ListView1Editing).
+    if (Index.column() == vcCaption) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TCollectionListModel::setData(const QModelIndex& Index, const QVariant& Value, int Role)
+{
+    if (!Index.isValid() || Role != Qt::EditRole || Index.column() != vcCaption) return false;
+    TPersistent* object = FViewer->ObjectAtIndex(Index.row());
+    if (!object) return false;
+    FViewer->ListView1Edited(object, Value.toString());
+    RowChanged(Index.row());
+    return true;
 }
 
 void TCollectionListModel::SetCount(int Count)
@@ -283,6 +298,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
         ReadFromRegistry(QString(), QStringLiteral("HotReading"), Options()->JPGHotReading).ToBool();
     CreateReaderPool(settings);
     CreateDrawing();
+    CreateInput();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);
@@ -1059,12 +1075,22 @@ void TfraCollectionViewer::ListSelectionChanged(const QItemSelection& Selected, 
     auto mark = [this](const QItemSelection& Rows, bool Value) {
         for (const QItemSelectionRange& range : Rows)
             for (int row = range.top(); row <= range.bottom(); ++row)
-                if (auto* object = dynamic_cast<TXOMObject*>(ObjectAtIndex(row)); object && object != FUpEntry.get())
+                if (auto* object = dynamic_cast<TXOMObject*>(ObjectAtIndex(row)); object && object != FUpEntry.get()) {
                     object->SetMarked(Value);
+                    if (dynamic_cast<TImageItem*>(object)) {
+                        if (Value && OnAddToCatalogTree) OnAddToCatalogTree(object);
+                        if (!Value && OnRemoveFromCatalogTree) OnRemoveFromCatalogTree(object);
+                    }
+                }
     };
     mark(Deselected, false);
     mark(Selected, true);
+    // A selection without a focused row: the first selected row takes the focus.
+    if (!ListView1->selectionModel()->currentIndex().isValid() && !Selected.isEmpty())
+        ListView1->selectionModel()->setCurrentIndex(ListModel->index(Selected.first().top(), 0),
+                                                     QItemSelectionModel::NoUpdate);
     UpdateStatus();
+    PostUpdateActions();
 }
 
 void TfraCollectionViewer::SelectImage(TImageItem* Image)

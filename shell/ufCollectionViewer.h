@@ -18,6 +18,7 @@
 #include "uReader.h"
 
 #include "foundation/gui/uPublic_listview.h"
+#include "model/kvOpenPictureDialog.h"
 #include "model/uWallSched.h"
 
 #include <QAbstractTableModel>
@@ -47,6 +48,7 @@ class TImageModel;
 class TThumbPainter;
 class TfraCollectionViewer;
 class TfrmAlphaImagePreview;
+class TdlgImportFolder;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -77,6 +79,8 @@ public:
     QVariant data(const QModelIndex& Index, int Role) const override;
     QVariant headerData(int Section, Qt::Orientation Orientation, int Role) const override;
     Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    // A caption edited in place: the viewer's ListView1Edited.
+    bool setData(const QModelIndex& Index, const QVariant& Value, int Role) override;
 
     // The row count, with the rows' thumbnails forgotten.
     void SetCount(int Count);
@@ -104,6 +108,17 @@ public:
     bool Dragging() const { return state() == DraggingState; }
     // Where the painter draws the item's icon (ufCollectionViewer_draw.cpp).
     QRect IconRect(const QModelIndex& Item) const override;
+    using TCollectionListView::edit;
+
+protected:
+    // The viewer's mouse, keys, caption edits and drag and drop (ufCollectionViewer_input.cpp).
+    void mousePressEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
+    void startDrag(Qt::DropActions Actions) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     TfraCollectionViewer* FViewer;
@@ -118,6 +133,16 @@ public:
     explicit TViewerReportView(TfraCollectionViewer* Viewer);
     void keyboardSearch(const QString& Search) override;
     bool Editing() const { return state() == EditingState; }
+    using QTreeView::edit;
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+    bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override;
+    void startDrag(Qt::DropActions Actions) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     TfraCollectionViewer* FViewer;
@@ -349,9 +374,75 @@ public:
     // The property a sort key sorts on; empty for csNone.
     static QString SortProperty(TCollectionSort Key);
 
+    // ---- Mouse, keys, caption editing and drag and drop (ufCollectionViewer_input.cpp) ----
+    // The focus moved to another row.
+    void ListView1Change();
+    // A press on the list: true when the viewer took it whole (a Shift range); the view handles the rest.
+    bool ListView1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, const QPoint& Point);
+    // The popup menu for a point of the list's viewport: pmCollection, pmThumbImage or pmSubCollection.
+    QMenu* PopupMenuAt(const QPoint& Point) const;
+    // A right click: the menu for the point, and the item under it selected, focused and reported.
+    void ListView1ContextPopup(const QPoint& Point);
+    // A key of the list: Base runs the view's own handling (the focus moves there); true when handled.
+    bool ListView1KeyDown(QKeyEvent* Event, const std::function<void()>& Base);
+    // Moves an image or sub-collection onto the target's place, or (Into) an image into the target collection.
+    void MoveItem(TPersistent* Moving, TPersistent* Target, bool Into);
+    // Whether the caption of the row may be edited now; the text the editor starts with.
+    bool ListView1Editing(int Row);
+    QString EditText(int Row) const;
+    // The caption of the object edited to Text (and, when the user agrees, the file or folder renamed).
+    void ListView1Edited(TPersistent* Object, const QString& Text);
+    void ListView1RefreshContent();
+    void ListView1PrepareDelete(TPersistent* Object);
+    // The files a drag out of the list carries: the marked images' files and the marked sub-collections'
+    // folders (or their present images' files).
+    QStringList DragFileList();
+    // Whether a drag of those files may end in a drop: several always; one when its medium is present or,
+    // with a catalogue, once the catalogue has had it inserted.
+    bool DropFileSource1Drop(const QStringList& Files);
+    // A drop of local files at a point of the list's viewport, with the drop's action.
+    void DropFileTarget1Drop(const QStringList& Files, const QPoint& Point, Qt::DropAction Action);
+    // A drop from another collection list onto the empty area: its marked items added by file name.
+    bool AcceptsListDrag(QObject* Source, const QPoint& Point) const;
+    void ListView1DragDrop(TfraCollectionViewer* Source);
+    // A drag over a scroll strip: the list scrolls one line.
+    void ScrollStripDragOver(QWidget* Strip);
+    // A beep; tests count them through BeepHook.
+    void Beep();
+    std::function<void()> BeepHook;
+
+    // ---- File and folder import (ufCollectionViewer_import.cpp) ----
+    // Mode: 0 copy, 1 move, 2 link. OnDisk: the file lies on a mounted file system.
+    void AddImageFile(TImageCollection* Collection, const QString& FileName, int Mode, bool& Cancel, bool OnDisk);
+    void AddFolder(TImageCollection* Collection, const QString& Folder, int Mode, bool& Cancel, bool OnDisk);
+    // Row: the list row under the drop point, or -1.
+    void ImportDroppedFiles(int Row, const QStringList& Files, Qt::DropAction Action);
+    void AddImagesFromDisk(TImageCollection* Collection);
+    // Into the collection given (none: CurrentCollection).
+    TImageItem* AddImageByFileName(const QString& FileName, TImageCollection* Collection = nullptr);
+    TImageItem* FindOrAddImage(TImageCollection* Collection, const QString& FileName, TMediumType MediumType,
+                               const QString& MediumName, int32_t MediumSerial);
+    TImageCollection* NewSubCollection();
+    TImageCollection* NewSubCollectionOf(TImageCollection* Parent);
+    // Makes a sub-folder of Parent; an empty Name is asked for. Name becomes the new folder's path.
+    bool CreateFolder(const QString& Parent, QString& Name);
+    void actAddImagesFromDiskExecute();
+    void actAddFolderAsSubCollectionExecute();
+    // Renews the thumbnails of the collection's images on the readers.
+    void UpdateThumbs(TImageCollection* Collection, bool KeepThumbs, bool Recurse, bool ReadDetails, bool EmptyQueues);
+    void QueueCollectionForUpdate(TImageCollection* Collection, bool KeepThumbs, bool ReadDetails);
+    void QueueImageForUpdate(TImageItem* Image, bool KeepThumbs, bool ReadDetails);
+    // The picture dialog of "Add Images from Disk".
+    TkvOpenPictureDialog* OpenPictureDialog1 = nullptr;
+    // Shows the import folder dialog; answers its modal result (unset: exec). Tests fill it in place of a user.
+    std::function<int(TdlgImportFolder* Dialog)> ExecImportFolder;
+    // Whether the collection stands for a batch processor's (unset: no).
+    std::function<bool(TImageCollection*)> CollectionOfBatchProcessor;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
     // The views' selection changed by the user: copied into the objects' Marked flags.
     virtual void ListSelectionChanged(const QItemSelection& Selected, const QItemSelection& Deselected);
 
@@ -379,6 +470,13 @@ private:
     bool ListHasFocus() const;
     bool Editing() const;
     void Inform(const QString& Text);
+    // Marks the images of the shown collection between the first marked image and the image (both included).
+    void MarkImageRange(TImageItem* From, TImageItem* To);
+    void CreateInput();
+    // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
+    // file name can be, or one taken in the folder. The refusal is said in an information box.
+    bool RefusedName(const QString& Folder, const QString& Typed, const QString& Name);
+    void SetModelModified();
     // A locked collection: the information box, and true.
     bool RefusedAsLocked(TImageCollection* Collection);
 
@@ -403,6 +501,7 @@ private:
     QHash<QString, std::function<void()>> FHandlers;
     bool FClipboardHasPaste = false;
     bool FSyncing = false;
+    std::unique_ptr<TkvOpenPictureDialog> FPictureDialog;
 };
 
 }  // namespace brs

@@ -108,6 +108,9 @@ void TfraCollectionViewer::ShowViewStyle(TViewStyle Style)
         pnlList->setCurrentWidget(ReportView1);
     } else {
         ListView1->SetViewStyle(Style);
+        // A static list takes no drops of its own: the viewer's drag and drop is switched on again.
+        ListView1->setDragEnabled(true);
+        ListView1->viewport()->setAcceptDrops(true);
         ListView1->setIconSize(Style == vsIcon ? LargeThumbSizer : SmallThumbSizer);
         if (Style == vsIcon && FIconSpacing.isValid())
             ListView1->IconSpacing(FIconSpacing.width(), FIconSpacing.height());

@@ -4,6 +4,8 @@
 // Skipped unless BRS_SCREENSHOT_DIR is set.
 #include "CollectionViewerSupport.h"
 
+#include "shell/dialogDeleteImage.h"
+#include "shell/dialogImportFolder.h"
 #include "shell/formAlphaImagePreview.h"
 
 #include "catalog/testing/uCatalogStandIn.h"
@@ -11,6 +13,7 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QTreeView>
 
 namespace brs::test {
 namespace {
@@ -102,6 +105,26 @@ TEST_F(ViewerScreenshots, IconPageWithIndicatorsAndThePreview)
     SaveScreen(QStringLiteral("viewer-preview.png"));
     viewer.Preview()->HidePreview();
     viewer.SetCatalog(nullptr);
+}
+
+TEST_F(ViewerScreenshots, DeleteImageAndImportFolderDialogs)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    {
+        TdlgDeleteImage dialog;
+        dialog.SetPrompt(QStringLiteral("Are you sure to delete the 3 selected images?"));
+        dialog.show();
+        ASSERT_TRUE(RunUntil([&] { return dialog.windowOpacity() >= 1.0; }));
+        SaveScreen(QStringLiteral("dialog-delete-image.png"));
+    }
+    const QString folder = Scratch.path() + QStringLiteral("/Pictures/Holiday 2026");
+    QDir().mkpath(folder);
+    TdlgImportFolder dialog;
+    dialog.SetFolder(folder);
+    dialog.show();
+    ASSERT_TRUE(RunUntil([&] { return dialog.windowOpacity() >= 1.0 && dialog.GetFolder() == folder; }));
+    SaveScreen(QStringLiteral("dialog-import-folder.png"));
 }
 
 }  // namespace

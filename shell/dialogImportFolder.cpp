@@ -1,0 +1,151 @@
+#include "dialogImportFolder.h"
+
+#include "uShellLog.h"
+
+#include "foundation/gui/omPublic_translateform.h"
+#include "foundation/gui/uAlphaShow.h"
+#include "foundation/settings/omPublic.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace brs {
+
+namespace {
+
+const QString Section = QStringLiteral("ImportFolder");
+
+// The boxes and their settings.
+struct TBoxSetting {
+    const char* Key;
+    bool Default;
+    QCheckBox* TdlgImportFolder::*Box;
+};
+const TBoxSetting BoxSettings[] = {
+    {"SubsAlso", true, &TdlgImportFolder::cbSubFoldersAlso},
+    {"CreateThumbs", false, &TdlgImportFolder::cbCreateThumbs},
+    {"StoreMeta", true, &TdlgImportFolder::cbStoreMeta},
+};
+
+}  // namespace
+
+TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
+    : TCorvitForm(Owner, QString(), false, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+{
+    setObjectName(QStringLiteral("dlgImportFolder"));
+    setWindowTitle(QStringLiteral("Import Folder..."));
+    SetFormPosition(this, poScreenCenter);
+    Label1 = new QLabel(QStringLiteral("Folder for import"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+
+    // The folders of the whole file system, folders only, not watched for changes.
+    FModel = new QFileSystemModel(this);
+    FModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    FModel->setOption(QFileSystemModel::DontWatchForChanges);
+    FModel->setRootPath(QStringLiteral("/"));
+    tvFolders = new QTreeView(this);
+    tvFolders->setObjectName(QStringLiteral("tvFolders"));
+    tvFolders->setModel(FModel);
+    tvFolders->setHeaderHidden(true);
+    tvFolders->setRootIsDecorated(false);
+    tvFolders->setSortingEnabled(true);
+    tvFolders->sortByColumn(0, Qt::AscendingOrder);
+    for (int column = 1; column < FModel->columnCount(); ++column) tvFolders->hideColumn(column);
+    tvFolders->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The model reads folders in the background: the wanted folder is shown again as the way to it is read.
+    connect(FModel, &QFileSystemModel::directoryLoaded, this, [this](const QString& Path) {
+        if (!FWanted.isEmpty() && (FWanted == Path || FWanted.startsWith(Path == QLatin1String("/") ? Path : Path + QLatin1Char('/'))))
+            ShowWanted();
+    });
+    // A right click selects the folder under it.
+    tvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvFolders, &QWidget::customContextMenuRequested, this, [this](const QPoint& Point) {
+        const QModelIndex index = tvFolders->indexAt(Point);
+        if (index.isValid()) tvFolders->setCurrentIndex(index);
+    });
+
+    cbSubFoldersAlso = new QCheckBox(QStringLiteral("Import sub folders also"), this);
+    cbSubFoldersAlso->setObjectName(QStringLiteral("cbSubFoldersAlso"));
+    cbCreateThumbs = new QCheckBox(QStringLiteral("Create thumbnails afterwards"), this);
+    cbCreateThumbs->setObjectName(QStringLiteral("cbCreateThumbs"));
+    cbStoreMeta = new QCheckBox(QStringLiteral("Store meta information to catalog"), this);
+    cbStoreMeta->setObjectName(QStringLiteral("cbStoreMeta"));
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->addWidget(Label1);
+    layout->addWidget(tvFolders, 1);
+    layout->addWidget(cbSubFoldersAlso);
+    layout->addWidget(cbCreateThumbs);
+    layout->addWidget(cbStoreMeta);
+    layout->addLayout(buttons);
+    resize(360, 440);
+
+    for (const TBoxSetting& s : BoxSettings)
+        (this->*s.Box)->setChecked(ReadFromRegistry(Section, QLatin1String(s.Key), s.Default).ToBool());
+    TranslateForm(this);
+    FAlphaShow = std::make_unique<TAlphaShow>(this);
+    FAlphaShow->SetSpeedSetting(asFast);
+    FAlphaShow->Loaded();
+}
+
+TdlgImportFolder::~TdlgImportFolder()
+{
+    // Stored whether the dialog was confirmed or not.
+    try {
+        for (const TBoxSetting& s : BoxSettings)
+            WriteToRegistry(Section, QLatin1String(s.Key), (this->*s.Box)->isChecked());
+    } catch (const Exception& e) {
+        qCWarning(lcShell) << "storing the import folder settings:" << e.Message();
+    }
+}
+
+void TdlgImportFolder::SetFolder(const QString& Folder)
+{
+    if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
+    FWanted = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    ShowWanted();
+}
+
+void TdlgImportFolder::ShowWanted()
+{
+    const QModelIndex index = FModel->index(FWanted);
+    if (!index.isValid()) return;
+    for (QModelIndex parent = index.parent(); parent.isValid(); parent = parent.parent()) tvFolders->expand(parent);
+    tvFolders->setCurrentIndex(index);
+    // Scrolled once the tree has laid out the rows just read.
+    QTimer::singleShot(0, tvFolders, [this] {
+        if (tvFolders->currentIndex().isValid()) tvFolders->scrollTo(tvFolders->currentIndex(), QAbstractItemView::PositionAtCenter);
+    });
+}
+
+QString TdlgImportFolder::GetFolder() const
+{
+    const QModelIndex current = tvFolders->currentIndex();
+    return current.isValid() ? FModel->filePath(current) : QString();
+}
+
+bool TdlgImportFolder::GetSubFoldersAlso() const { return cbSubFoldersAlso->isChecked(); }
+bool TdlgImportFolder::GetCreateThumbs() const { return cbCreateThumbs->isChecked(); }
+bool TdlgImportFolder::GetStoreMeta() const { return cbStoreMeta->isChecked(); }
+
+}  // namespace brs

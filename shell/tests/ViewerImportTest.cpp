@@ -1,0 +1,393 @@
+// Files and folders brought into the viewer's collections: the find-or-add step, "Add Images from Disk",
+// "Add Folder as new Sub Collection" with its dialog, new folders, the thumbnails renewed on the readers, and
+// the delete-image dialog.
+#include "CollectionViewerSupport.h"
+
+#include "shell/dialogDeleteImage.h"
+#include "shell/dialogImportFolder.h"
+
+#include "catalog/testing/uCatalogStandIn.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTreeView>
+
+namespace brs::test {
+namespace {
+
+// A picture dialog that answers with a list of files (or cancels without one) and records its titles.
+class TFilesChosen : public IFileDialogs {
+public:
+    bool Execute(TFileDialogRequest& Request) override
+    {
+        Titles << Request.Title;
+        if (Files.isEmpty()) return false;
+        Request.FileName = Files.first();
+        Request.Files = Files;
+        return true;
+    }
+    QStringList Files;
+    QStringList Titles;
+};
+
+class ViewerImportTest : public CollectionViewerTest {
+protected:
+    void SetUp() override
+    {
+        CollectionViewerTest::SetUp();
+        // The settings store outlives a test: the import dialog starts from its defaults.
+        for (const char* key : {"SubsAlso", "CreateThumbs", "StoreMeta"})
+            DeleteFromRegistry(QStringLiteral("ImportFolder"), QLatin1String(key));
+    }
+    void TearDown() override
+    {
+        Viewer.reset();
+        Catalog.reset();
+        CollectionViewerTest::TearDown();
+    }
+    QString NewJpeg(const QString& Name)
+    {
+        QDir().mkpath(QFileInfo(Scratch.path() + QLatin1Char('/') + Name).path());
+        return WriteBytes(Scratch.path() + QLatin1Char('/') + Name, SolidJpeg(40, 30, Qt::darkGreen));
+    }
+    // The requests the readers take up, as "file pass details".
+    void RecordReads()
+    {
+        Viewer->ReaderPool()->BeforeRead = [this](int, const TReaderItem& Item) {
+            const std::lock_guard guard(FReadsLock);
+            FReads << QStringLiteral("%1 %2 %3").arg(QFileInfo(Item.FileName).fileName()).arg(Item.Pass).arg(Item.Details);
+        };
+    }
+    QStringList Reads()
+    {
+        const std::lock_guard guard(FReadsLock);
+        QStringList reads = FReads;
+        reads.sort();
+        return reads;
+    }
+    TOwnedPtr<standin::TStandInCatalog> Catalog;
+
+private:
+    std::mutex FReadsLock;
+    QStringList FReads;
+};
+
+// ---- FindOrAddImage -----------------------------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, FindOrAddImageFiresForNewAndExpiredImagesOnly)
+{
+    TImageCollection* gallery = MakeGallery(3, 0);
+    MakeViewer();
+    int fired = 0;
+    bool veto = false;
+    Viewer->OnNewImageAdded = TCloseQueryEvent::FromFunction(
+        [&](TPersistent*, bool& CanClose) {
+            ++fired;
+            CanClose = !veto;
+        },
+        this);
+    auto find = [&](const QString& File) { return Viewer->FindOrAddImage(gallery, File, mtFixed, QString(), 0); };
+    TImageItem* existing = gallery->Items()->Items(1);
+    const QString fresh = NewJpeg(QStringLiteral("fresh.jpg"));
+    const QString vetoed = NewJpeg(QStringLiteral("vetoed.jpg"));
+    const QString text = WriteBytes(Scratch.path() + QStringLiteral("/notes.txt"), "no picture");
+    const struct {
+        const char* Case;
+        std::function<TImageItem*()> Run;
+        std::function<bool(TImageItem*)> Result;
+        int Fired;
+        int Images;
+    } steps[] = {
+        {"existing", [&] { return find(existing->FileName); }, [&](TImageItem* r) { return r == existing; }, 0, 3},
+        {"expired",
+         [&] {
+             existing->Expired = true;
+             return find(existing->FileName);
+         },
+         [&](TImageItem* r) { return r == existing; }, 1, 3},
+        {"new", [&] { return find(fresh); }, [&](TImageItem* r) { return r && r->FileName == fresh && !r->GUID().isEmpty(); }, 2, 4},
+        {"vetoed",
+         [&] {
+             veto = true;
+             return find(vetoed);
+         },
+         [](TImageItem* r) { return r == nullptr; }, 3, 4},
+        {"unsupported", [&] { return find(text); }, [](TImageItem* r) { return r == nullptr; }, 3, 4},
+        {"no collection", [&] { return Viewer->FindOrAddImage(nullptr, fresh, mtFixed, QString(), 0); },
+         [](TImageItem* r) { return r == nullptr; }, 3, 4},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Case);
+        EXPECT_TRUE(s.Result(s.Run()));
+        EXPECT_EQ(fired, s.Fired);
+        EXPECT_EQ(gallery->Images(), s.Images);
+    }
+}
+
+TEST_F(ViewerImportTest, FindOrAddImageInAGalleryTakesThePlaceHolderVersion)
+{
+    Catalog.reset(NewObject<standin::TStandInCatalog>(nullptr));
+    const QString main = NewJpeg(QStringLiteral("main.jpg"));
+    const QString version = NewJpeg(QStringLiteral("versions/main-album.jpg"));
+    TCatalogItem* row = Catalog->AddItem(TMediumKey{main, mtFixed, QString(), 0});
+    TCatalogItem* album = Catalog->AddItem(TMediumKey{version, mtFixed, QString(), 0}, row->GUID());
+    album->PlaceHolders = TCatalogVersionPlaceHolderTypes{phtAlbumDisplay};
+    MakeViewer();
+    Viewer->SetCatalog(Catalog.get());
+
+    TImageCollection* gallery = MakeGallery(0, 0);
+    TImageItem* image = Viewer->FindOrAddImage(gallery, main, mtFixed, QString(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(Catalog->Calls.contains(QStringLiteral("FindVersionTypeInMainImage")));
+    EXPECT_EQ(image->FileName, version);
+    EXPECT_EQ(image->GUID(), album->GUID());
+
+    // A folder collection is no gallery: the catalogue is not asked.
+    Catalog->Calls.clear();
+    TImageCollection* folder = MakeFolder();
+    image = Viewer->FindOrAddImage(folder, main, mtFixed, QString(), 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->FileName, main);
+    EXPECT_FALSE(Catalog->Calls.contains(QStringLiteral("FindVersionTypeInMainImage")));
+}
+
+// ---- Add Images from Disk -----------------------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, AddImagesFromDiskGoesIntoTheMarkedSubCollection)
+{
+    TImageCollection* gallery = MakeGallery(2, 2);
+    TImageCollection* album = gallery->SubFolders()->Items(1);
+    MakeViewer();
+    Viewer->SetCollection(gallery, false);
+    ASSERT_TRUE(AllThumbnailsRead(gallery));
+    RecordReads();
+    TFilesChosen chooser;
+    TFileDialogsScope scope(&chooser);
+    chooser.Files = {NewJpeg(QStringLiteral("in/a.jpg")), WriteBytes(Scratch.path() + QStringLiteral("/in/b.txt"), "x"),
+                     NewJpeg(QStringLiteral("in/c.jpg"))};
+    // While adding, the readers hold what was queued.
+    QList<int> queuedWhileAdding;
+    Viewer->OnNewImageAdded = TCloseQueryEvent::FromFunction(
+        [&](TPersistent*, bool&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            queuedWhileAdding << Viewer->ReaderPool()->QueuedCount();
+        },
+        this);
+    Viewer->SelectSubCollection(album);
+    Viewer->actAddImagesFromDiskExecute();
+    EXPECT_EQ(chooser.Titles, QStringList({"Select Images for album2..."}));
+    ASSERT_EQ(album->Images(), 2);
+    EXPECT_EQ(album->Items()->Items(0)->FileName, chooser.Files[0]);
+    EXPECT_EQ(album->Items()->Items(1)->FileName, chooser.Files[2]);
+    EXPECT_EQ(gallery->Images(), 2);
+    EXPECT_EQ(queuedWhileAdding, QList<int>({0, 1}));
+    EXPECT_TRUE(Settle(*Viewer->ReaderPool()));
+    EXPECT_EQ(Reads(), QStringList({"a.jpg 1 1", "c.jpg 1 1"}));
+    EXPECT_TRUE(album->Items()->Items(0)->HasThumb());
+
+    // Cancelled: nothing is added.
+    chooser.Files.clear();
+    Viewer->actAddImagesFromDiskExecute();
+    EXPECT_EQ(album->Images(), 2);
+}
+
+TEST_F(ViewerImportTest, AddImagesFromDiskAsksAfterAnErrorAndNoStops)
+{
+    TImageCollection* gallery = MakeGallery(0, 0);
+    MakeViewer();
+    Viewer->SetCollection(gallery, false);
+    RecordReads();
+    TFilesChosen chooser;
+    TFileDialogsScope scope(&chooser);
+    chooser.Files = {NewJpeg(QStringLiteral("e/1.jpg")), NewJpeg(QStringLiteral("e/2.jpg")), NewJpeg(QStringLiteral("e/3.jpg"))};
+    Viewer->OnNewImageAdded = TCloseQueryEvent::FromFunction(
+        [&](TPersistent* Image, bool&) {
+            if (static_cast<TImageItem*>(Image)->FileName == chooser.Files[1]) throw Exception(QStringLiteral("broken"));
+        },
+        this);
+    Dialogs->Press(mbNo);
+    Viewer->AddImagesFromDisk(gallery);
+    EXPECT_EQ(Messages(), QStringList({QStringLiteral("An error occured for image %1\nbroken\nContinue?").arg(chooser.Files[1])}));
+    QStringList files;
+    for (int i = 0; i < gallery->Images(); ++i) files << QFileInfo(gallery->Items()->Items(i)->FileName).fileName();
+    EXPECT_FALSE(files.contains("3.jpg"));
+    EXPECT_TRUE(files.contains("1.jpg"));
+    // The readers were resumed: the first image is read.
+    EXPECT_TRUE(RunUntil([&] { return Reads().contains("1.jpg 1 1"); }));
+
+    // A locked collection is refused before the dialog.
+    gallery->SetLocked(true);
+    Viewer->AddImagesFromDisk(gallery);
+    EXPECT_EQ(Messages().last(), "This collection is currently locked.");
+    EXPECT_EQ(chooser.Titles.size(), 1);
+}
+
+// ---- Add Folder as new Sub Collection -----------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, AddFolderAsNewSubCollection)
+{
+    const QString source = QFileInfo(NewJpeg(QStringLiteral("import/a.jpg"))).path();
+    NewJpeg(QStringLiteral("import/b.jpg"));
+    NewJpeg(QStringLiteral("import/deep/c.jpg"));
+    for (const bool subFolders : {true, false}) {
+        SCOPED_TRACE(subFolders);
+        TImageCollection* gallery = MakeGallery(1, 0);
+        MakeViewer();
+        Viewer->CollectionOfBatchProcessor = [](TImageCollection*) { return true; };
+        Viewer->SetCollection(gallery, false);
+        bool storeMetaHidden = false;
+        Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
+            storeMetaHidden = Dialog->cbStoreMeta->isHidden() && !Dialog->cbStoreMeta->isChecked();
+            Dialog->SetFolder(source);
+            Dialog->cbSubFoldersAlso->setChecked(subFolders);
+            Dialog->cbCreateThumbs->setChecked(true);
+            return int(QDialog::Accepted);
+        };
+        Viewer->actAddFolderAsSubCollectionExecute();
+        EXPECT_TRUE(storeMetaHidden);
+        ASSERT_EQ(gallery->SubFolders()->Count(), 1);
+        TImageCollection* sub = gallery->SubFolders()->Items(0);
+        EXPECT_EQ(sub->CollectionName, "import");
+        EXPECT_EQ(sub->Images(), 2);
+        EXPECT_EQ(sub->SubFolders()->Count(), subFolders ? 1 : 0);
+        EXPECT_EQ(sub->TotalImages(), subFolders ? 3 : 2);
+        EXPECT_TRUE(AllThumbnailsRead(sub));  // "Create thumbnails afterwards"
+        // Without a catalogue the box was stored false, and the next dialog starts unchecked.
+        EXPECT_FALSE(ReadFromRegistry(QStringLiteral("ImportFolder"), QStringLiteral("StoreMeta"), true).ToBool());
+        TdlgImportFolder next;
+        EXPECT_FALSE(next.cbStoreMeta->isChecked());
+        EXPECT_EQ(next.cbSubFoldersAlso->isChecked(), subFolders);
+    }
+}
+
+TEST_F(ViewerImportTest, AddFolderAsSubCollectionRefusals)
+{
+    TImageCollection* gallery = MakeGallery(1, 0);
+    MakeViewer();
+    Viewer->SetCollection(gallery, false);
+    int shown = 0;
+    Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
+        ++shown;
+        Dialog->cbCreateThumbs->setChecked(true);
+        return int(QDialog::Rejected);
+    };
+    // Not in the model's galleries (and no batch processor's): nothing.
+    Viewer->actAddFolderAsSubCollectionExecute();
+    EXPECT_EQ(shown, 0);
+    Viewer->CollectionOfBatchProcessor = [](TImageCollection*) { return true; };
+    gallery->SetLocked(true);
+    Viewer->actAddFolderAsSubCollectionExecute();
+    EXPECT_EQ(Messages(), QStringList({"This collection is currently locked."}));
+    EXPECT_EQ(shown, 0);
+    // Cancelled: no sub-collection, the boxes stored all the same.
+    gallery->SetLocked(false);
+    Viewer->actAddFolderAsSubCollectionExecute();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(gallery->SubFolders()->Count(), 0);
+    EXPECT_TRUE(ReadFromRegistry(QStringLiteral("ImportFolder"), QStringLiteral("CreateThumbs"), false).ToBool());
+}
+
+// ---- CreateFolder -------------------------------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, CreateFolderAsksForAUsableName)
+{
+    const QString parent = Scratch.path() + QStringLiteral("/parent");
+    QDir().mkpath(parent + QStringLiteral("/taken"));
+    MakeViewer();
+    const struct {
+        const char* Case;
+        std::function<void()> Answer;
+        bool Result;
+        QString Message;
+    } cases[] = {
+        {"cancelled", [&] { Dialogs->PressEscape(); }, false, QString()},
+        {"empty", [&] { Dialogs->Type(QString()); }, false, "No name specified."},
+        {"slash", [&] { Dialogs->Type(QStringLiteral("a/b")); }, false, "can not be used"},
+        {"dots", [&] { Dialogs->Type(QStringLiteral("..")); }, false, "can not be used"},
+        {"taken", [&] { Dialogs->Type(QStringLiteral("taken")); }, false, "exists already"},
+        {"new", [&] { Dialogs->Type(QStringLiteral("Summer")); }, true, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const int before = Messages().size();
+        c.Answer();
+        QString name;
+        EXPECT_EQ(Viewer->CreateFolder(parent, name), c.Result);
+        EXPECT_EQ(Dialogs->Prompts.last(), "Please enter a name for the folder");
+        if (c.Message.isEmpty())
+            EXPECT_EQ(Messages().size(), before);
+        else
+            EXPECT_TRUE(Messages().value(before).contains(c.Message)) << Messages().value(before).toStdString();
+        if (c.Result) EXPECT_EQ(name, parent + QStringLiteral("/Summer"));
+    }
+    EXPECT_EQ(QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList({"Summer", "taken"}));
+    // A name given is not asked for.
+    QString given = QStringLiteral("Winter");
+    const int asked = Dialogs->Prompts.size();
+    EXPECT_TRUE(Viewer->CreateFolder(parent, given));
+    EXPECT_EQ(Dialogs->Prompts.size(), asked);
+    EXPECT_TRUE(QFileInfo(parent + QStringLiteral("/Winter")).isDir());
+}
+
+// ---- Thumbnails renewed ---------------------------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, UpdateThumbsKeepingThumbnailsQueuesOnlyThoseWithout)
+{
+    TImageCollection* gallery = MakeGallery(4, 0);
+    gallery->Items()->Items(1)->ThumbStream = JpegBytes(20, 20);
+    gallery->Items()->Items(3)->ThumbStream = JpegBytes(20, 20);
+    MakeViewer();
+    RecordReads();
+    Viewer->UpdateThumbs(gallery, true, false, true, false);
+    EXPECT_TRUE(Settle(*Viewer->ReaderPool()));
+    EXPECT_EQ(Reads(), QStringList({"g01.jpg 1 1", "g03.jpg 1 1"}));
+    // Not keeping them: every thumbnail is cleared and read again (a full pass, no details).
+    Viewer->UpdateThumbs(gallery, false, false, false, true);
+    EXPECT_TRUE(Settle(*Viewer->ReaderPool()));
+    EXPECT_EQ(Reads().size(), 6);
+    EXPECT_TRUE(Reads().contains("g02.jpg 0 0"));
+    EXPECT_EQ(Viewer->pbProgress->value(), 0);
+}
+
+// ---- The delete-image dialog ----------------------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, DeleteImageDialogAnswers)
+{
+    TdlgDeleteImage dialog;
+    EXPECT_EQ(dialog.windowTitle(), "Delete images...");
+    EXPECT_EQ(dialog.Label1->text(), "Are you sure to delete the selected images?");
+    EXPECT_FALSE(dialog.GetDeleteFromDisk());  // the box starts checked: the files stay
+    dialog.SetPrompt(QStringLiteral("Delete 3 images?"));
+    EXPECT_EQ(dialog.Label1->text(), "Delete 3 images?");
+    // Folder collections: the box disabled and unchecked, the files always go.
+    dialog.SetDeleteFromDisk(true);
+    dialog.SetDiskChoiceEnabled(false);
+    EXPECT_FALSE(dialog.cbLeaveOnDisk->isEnabled());
+    EXPECT_FALSE(dialog.cbLeaveOnDisk->isChecked());
+    EXPECT_TRUE(dialog.GetDeleteFromDisk());
+}
+
+TEST_F(ViewerImportTest, ImportFolderDialogDefaultsAndFolder)
+{
+    const QString folder = QFileInfo(NewJpeg(QStringLiteral("pick/x.jpg"))).path();
+    {
+        TdlgImportFolder dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Import Folder...");
+        EXPECT_TRUE(dialog.GetSubFoldersAlso());
+        EXPECT_FALSE(dialog.GetCreateThumbs());
+        EXPECT_TRUE(dialog.GetStoreMeta());
+        dialog.SetFolder(folder);
+        EXPECT_EQ(dialog.GetFolder(), folder);
+        dialog.SetFolder(QString());  // leaves the tree as it is
+        EXPECT_EQ(dialog.GetFolder(), folder);
+        dialog.cbSubFoldersAlso->setChecked(false);
+        dialog.reject();
+    }
+    TdlgImportFolder again;
+    EXPECT_FALSE(again.GetSubFoldersAlso());
+}
+
+}  // namespace
+}  // namespace brs::test

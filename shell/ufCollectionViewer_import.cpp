@@ -1,0 +1,464 @@
+// How files and folders enter the collection the viewer shows: files dropped or chosen in the picture
+// dialog, files of another collection list, and folders read as new sub-collections (or into a catalogue
+// collection). A folder collection mirrors its folder, so a file added to it is copied or moved there; a
+// gallery only gets a new record. New records are defined from their files on the GUI thread without their
+// thumbnails, which the readers make.
+#include "ufCollectionViewer.h"
+
+#include "dialogImportFolder.h"
+#include "uShellLog.h"
+
+#include "catalog/uCatalog.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/gui/dialogProgress.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "foundation/setup/uPublic.h"
+#include "foundation/system/FolderSearch.h"
+#include "foundation/system/omPublic_Shell.h"
+#include "model/uWallSched_Medium.h"
+#include "model/uWallSched_Model.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QFileInfo>
+#include <QProgressBar>
+
+namespace brs {
+
+namespace {
+
+QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
+
+// How often (ms) a long import shows its progress and looks at Cancel.
+constexpr int ProgressInterval = 25;
+
+bool CatalogWriteRight()
+{
+    TkvUser* user = CurrentUser();
+    return user && user->Authorization()->Catalog()->Write();
+}
+
+// The hourglass for the life of the scope.
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The GUID of the gallery whose list holds the collection's tree; empty outside a gallery.
+QString GalleryGUIDOf(TImageCollection* Collection)
+{
+    TImageCollection* top = Collection ? Collection->TopCollection() : nullptr;
+    auto* gallery = top ? dynamic_cast<TXOMObject*>(top->Gallery()) : nullptr;
+    return gallery ? gallery->GUID() : QString();
+}
+
+// A scratch record of a file: its name and medium read from the file.
+TOwnedPtr<TImageItem> ScratchImage(const QString& FileName)
+{
+    TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
+    image->FileName = FileName;
+    image->UpdateFileInfo(true);
+    return image;
+}
+
+// The progress dialog of an import of several files, with its Cancel.
+std::unique_ptr<TdlgProgress> ImportProgress(QWidget* Owner, int Files)
+{
+    std::unique_ptr<TdlgProgress> dialog(NewForm<TdlgProgress>(Owner));
+    dialog->Animate1->hide();
+    dialog->pbProgress->show();
+    dialog->SetMax(Files);
+    dialog->SetPos(0);
+    dialog->show();
+    return dialog;
+}
+
+}  // namespace
+
+// ---- One file ---------------------------------------------------------------------------------------------------
+
+void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QString& FileName, int Mode, bool& Cancel,
+                                        bool OnDisk)
+{
+    if (!OnDisk && !FCatalog) return;
+    if (Collection && Collection->FromExplorer() && !QFileInfo::exists(FileName)) {
+        Inform(Format(Tr("The specified file %s does not exist."), {FileName}));
+        return;
+    }
+    if (!Collection) {
+        Inform(Tr("No active collection is available. Please select a collection first."));
+        Cancel = true;
+        return;
+    }
+    if (!IsSupportedImageFile(FileName)) {
+        Inform(Format(Tr("%s is not a supported image file and can not be accepted."), {FileName}));
+        return;
+    }
+    TOwnedPtr<TImageItem> scratch;
+    if (OnDisk && Collection->FromExplorer()) {
+        // Only copied or moved: the new record reads its facts from the copy.
+        scratch.reset(NewObject<TImageItem>(nullptr));
+        scratch->FileName = FileName;
+    } else if (OnDisk) {
+        scratch = ScratchImage(FileName);
+    } else {
+        scratch.reset(NewObject<TImageItem>(nullptr));
+        TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+        if (!FCatalog->FindFileQuick(FileName, item.get(), false)) return;
+        item->PushToImage(scratch.get(), true);
+    }
+
+    // A new record: defined from the file (its thumbnail read by the readers) or copied from the scratch
+    // record; the host may refuse it.
+    auto addNew = [&](const QString& File, bool FromFile) {
+        TImageItem* image;
+        if (FromFile) {
+            image = Collection->DefineImage(File, false, Options()->ThumbSize, true);
+        } else {
+            image = Collection->Items()->Add();
+            image->Assign(scratch.get());
+        }
+        if (image->GUID().isEmpty()) image->SetGUID(NewGUID());
+        bool canClose = true;
+        if (OnNewImageAdded) OnNewImageAdded(image, canClose);
+        if (!canClose) {
+            Free(image);
+            return;
+        }
+        if (FromFile) FReaderPool->QueueItem(image, 1, true);
+    };
+    // A record that is there already reads its thumbnail again.
+    auto renew = [this](TImageItem* Image) {
+        Image->Expired = true;
+        FReaderPool->QueueItem(Image, 1, true);
+    };
+
+    if (Collection->FromExplorer()) {
+        if (Mode == 2) return;
+        const QString target = QDir(Collection->CollectionSource).filePath(QFileInfo(FileName).fileName());
+        // A file dropped onto the folder it lies in is left alone.
+        if (QFileInfo::exists(target) && SameFile(FileName, target)) return;
+        // The user is asked before a file of that name is replaced.
+        const bool done = Mode == 0 ? scratch->CopyFile(target, false, true) : scratch->MoveFile(target, false);
+        if (!done) return;
+        if (Mode != 0) return;  // a moved file is listed with the next Refresh
+        // The folder's records all lie on its medium: the file name alone finds the one there.
+        if (TImageItem* existing = Collection->FindFile(target))
+            renew(existing);
+        else
+            addNew(target, true);
+        return;
+    }
+    TImageItem* existing = Collection->FindFileName(FileName, scratch->MediumType(), scratch->MediumName(),
+                                                    scratch->MediumSerial(), true, false);
+    if (!existing)
+        addNew(FileName, OnDisk);
+    else if (OnDisk)
+        renew(existing);
+}
+
+TImageItem* TfraCollectionViewer::FindOrAddImage(TImageCollection* Collection, const QString& FileName,
+                                                 TMediumType MediumType, const QString& MediumName,
+                                                 int32_t MediumSerial)
+{
+    if (!Collection || !IsSupportedImageFile(FileName)) return nullptr;
+    TImageItem* image = Collection->FindFileName(FileName, MediumType, MediumName, MediumSerial, true, false);
+    if (image && !image->Expired) return image;
+    if (!image) {
+        image = Collection->Items()->Add();
+        image->FileName = FileName;
+        image->SetMediumType(MediumType);
+        image->SetMediumName(MediumName);
+        image->SetMediumSerial(MediumSerial);
+        if (image->GUID().isEmpty()) image->SetGUID(NewGUID());
+        try {
+            image->ReadFromXMP(false);
+        } catch (const Exception& e) {
+            qCWarning(lcShell) << "reading the XMP data of" << FileName << ":" << e.Message();
+        }
+    }
+    if (OnNewImageAdded) {
+        bool canClose = true;
+        OnNewImageAdded(image, canClose);
+        if (!canClose) {
+            Free(image);
+            return nullptr;
+        }
+    }
+    if (FCatalog && Collection->FromGallery()) {
+        TOwnedPtr<TCatalogItem> version(NewObject<TCatalogItem>(nullptr));
+        if (FCatalog->FindVersionTypeInMainImage(image, phtAlbumDisplay, version.get()))
+            version->PushToImage(image, true);
+    }
+    return image;
+}
+
+TImageItem* TfraCollectionViewer::AddImageByFileName(const QString& FileName, TImageCollection* Collection)
+{
+    const TOwnedPtr<TImageItem> scratch = ScratchImage(FileName);
+    return FindOrAddImage(Collection ? Collection : CurrentCollection, FileName, scratch->MediumType(),
+                          scratch->MediumName(), scratch->MediumSerial());
+}
+
+// ---- Folders ----------------------------------------------------------------------------------------------------
+
+void TfraCollectionViewer::AddFolder(TImageCollection* Collection, const QString& Folder, int Mode, bool& Cancel,
+                                     bool OnDisk)
+{
+    if (!Collection || !QFileInfo(Folder).isDir() || Collection->FromExplorer()) return;
+    if (!Collection->FromCatalog()) {
+        // A gallery: the folder becomes a sub-collection of the collection it was dropped on.
+        TImageCollection* sub = NewSubCollectionOf(Collection);
+        sub->CollectionName = QFileInfo(QDir::cleanPath(Folder)).fileName();
+        sub->CollectionSource = QDir::cleanPath(Folder);
+        sub->ReadFromFolder(sub->CollectionSource, true, false, -1, -1, 0, false);
+        if (FCatalog) FCatalog->StoreCollection(GalleryGUIDOf(Collection), Collection->GUID(), sub, true, false);
+        ActiveView()->viewport()->update();
+        return;
+    }
+    const TModalResult answer =
+        Ask(Format(Tr("Include all sub folders when adding folder %s to the catalog?"), {Folder}),
+            {mbYes, mbNo, mbCancel});
+    if (answer == mrCancel) {
+        Cancel = true;
+        return;
+    }
+    repaint();
+    TBusyCursor busy;
+    std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
+    progress->show();
+    progress->SetProgressText(Tr("Finding images within the specified folder..."));
+    TStringList files;
+    QStringList masks;
+    for (const QString& extension : SupportedExtentions) masks << QLatin1Char('*') + extension;
+    if (!SearchFolderEx(Folder, masks.join(QLatin1Char(',')), files, 0, answer == mrYes, -1, {}, progress.get(),
+                        QString())) {
+        Cancel = true;
+        return;
+    }
+    for (int i = 0; i < files.Count() && !Cancel; ++i) {
+        progress->SetProgressText(Format(Tr("Adding file %s..."), {files[i]}));
+        AddImageFile(Collection, files[i], Mode, Cancel, OnDisk);
+        if (progress->Cancel()) break;
+    }
+}
+
+void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files, Qt::DropAction Action)
+{
+    TImageCollection* target = CurrentCollection;
+    if (auto* sub = dynamic_cast<TImageCollection*>(ObjectAtIndex(Row)))
+        target = sub == FUpEntry.get() ? CurrentCollection->ParentCollection() : sub;
+    if (!target || RefusedAsLocked(target)) return;
+    if (target->FromCatalog() && !CatalogWriteRight()) {
+        Inform(Tr("You have no permissions to write to the catalog."));
+        return;
+    }
+    const int mode = Action == Qt::CopyAction ? 0 : Action == Qt::MoveAction ? 1 : 2;
+    // The readers wait meanwhile: they share the records' lock with every file defined here.
+    TReadersStopped stopped(this);
+    std::unique_ptr<TdlgProgress> progress;
+    if (Files.size() > 1) progress = ImportProgress(this, Files.size());
+    // The dialog shows the file being added (and takes a Cancel) every few milliseconds, not for each file.
+    QElapsedTimer shown;
+    // On disk: the file lies on a mounted file system (label and serial may be empty); asked once per folder.
+    QHash<QString, bool> folderOnDisk;
+    bool cancel = false;
+    for (int i = 0; i < Files.size() && !cancel; ++i) {
+        const QString& file = Files[i];
+        if (progress && (!shown.isValid() || shown.elapsed() >= ProgressInterval)) {
+            shown.start();
+            progress->pbProgress->setValue(i);
+            progress->SetProgressText(Format(Tr("Adding file %s..."), {file}));
+            if (progress->Cancel()) break;
+        }
+        const QFileInfo info(file);
+        const QString folder = info.absolutePath();
+        auto known = folderOnDisk.constFind(folder);
+        if (known == folderOnDisk.cend()) {
+            TMediumType medium = mtFixed;
+            TVolumeInformation volume;
+            known = folderOnDisk.insert(folder, VolumeInformation(file, medium, volume));
+        }
+        const bool onDisk = *known;
+        if (onDisk && info.isDir())
+            AddFolder(target, file, mode, cancel, true);
+        else if (onDisk && !info.exists() && !info.isSymLink())
+            continue;
+        else
+            AddImageFile(target, file, mode, cancel, onDisk);
+    }
+    progress.reset();
+    SetCollection(CurrentCollection, false);
+}
+
+void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
+{
+    if (!Collection || RefusedAsLocked(Collection)) return;
+    if (!OpenPictureDialog1) {
+        OpenPictureDialog1 = new TkvOpenPictureDialog(nullptr);
+        FPictureDialog.reset(OpenPictureDialog1);
+        OpenPictureDialog1->Options.Include(ofAllowMultiSelect);
+        OpenPictureDialog1->Options.Include(ofFileMustExist);
+    }
+    OpenPictureDialog1->Title = Format(Tr("Select Images for %s..."), {Collection->CollectionName});
+    if (!OpenPictureDialog1->Execute()) return;
+    QStringList files = OpenPictureDialog1->Files;
+    if (files.isEmpty() && !OpenPictureDialog1->FileName.isEmpty()) files << OpenPictureDialog1->FileName;
+
+    TBusyCursor busy;
+    TReadersStopped stopped(this);
+    struct TAutoLock {
+        TCatalog* Catalog;
+        explicit TAutoLock(TCatalog* C) : Catalog(C) { if (Catalog) Catalog->LockAutoThread(); }
+        ~TAutoLock() { if (Catalog) Catalog->UnLockAutoThread(); }
+    };
+    {
+        TAutoLock lock(FCatalog);
+        for (const QString& file : files) {
+            if (!IsSupportedImageFile(file)) continue;
+            try {
+                if (TImageItem* image = AddImageByFileName(file, Collection)) FReaderPool->QueueItem(image, 1, true);
+            } catch (const Exception& e) {
+                const QString question = Format(Tr("An error occured for image %s"), {file}) + QLatin1Char('\n') +
+                                         e.Message() + QLatin1Char('\n') + Tr("Continue?");
+                if (Ask(question, {mbYes, mbNo}) == mrNo) break;
+            }
+        }
+    }
+    RefreshList(true, false);
+}
+
+void TfraCollectionViewer::actAddImagesFromDiskExecute()
+{
+    TImageCollection* single = SingleMarkedSubCollection();
+    AddImagesFromDisk(single ? single : CurrentCollection);
+}
+
+// ---- Sub-collections and folders ----------------------------------------------------------------------------
+
+TImageCollection* TfraCollectionViewer::NewSubCollection() { return NewSubCollectionOf(CurrentCollection); }
+
+TImageCollection* TfraCollectionViewer::NewSubCollectionOf(TImageCollection* Parent)
+{
+    if (!Parent) return nullptr;
+    TImageCollection* sub = Parent->SubFolders()->Add();
+    sub->BaseAssign(Parent, false);
+    sub->SetGUID(NewGUID());
+    sub->UpToParentEntry = false;
+    sub->CollectionName = Tr("sub folder");
+    if (OnNewSubCollection) OnNewSubCollection(Parent, sub);
+    SetModelModified();
+    SortSubCollections(Parent);
+    if (Parent == CurrentCollection) {
+        SetListCount();
+        SyncSelection();
+    }
+    ActiveView()->viewport()->update();
+    return sub;
+}
+
+bool TfraCollectionViewer::CreateFolder(const QString& Parent, QString& Name)
+{
+    if (Name.isEmpty()) {
+        QString entered;
+        if (!InputQuery(Tr("New Folder for") + QLatin1Char(' ') + Parent, Tr("Please enter a name for the folder"),
+                        entered))
+            return false;
+        if (entered.isEmpty()) {
+            Inform(Tr("No name specified."));
+            return false;
+        }
+        Name = entered;
+    }
+    if (RefusedName(Parent, Name, Name)) return false;
+    Name = QDir(Parent).filePath(Name);
+    return QDir().mkdir(Name);
+}
+
+void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
+{
+    TImageCollection* c = CurrentCollection;
+    if (!c || c->FromExplorer() || RefusedAsLocked(c)) return;
+    if (!(CollectionOfBatchProcessor && CollectionOfBatchProcessor(c)))
+        if (!FModel || !FModel->FindCollection(c->GUID())) return;
+    std::unique_ptr<TdlgImportFolder> dialog(NewForm<TdlgImportFolder>(this));
+    dialog->SetFolder(c->CollectionSource);
+    if (!FCatalog) {
+        dialog->cbStoreMeta->setChecked(false);
+        dialog->cbStoreMeta->hide();
+    }
+    const int result = ExecImportFolder ? ExecImportFolder(dialog.get()) : dialog->exec();
+    if (result != QDialog::Accepted) return;
+    const QString folder = dialog->GetFolder();
+    const bool subFolders = dialog->GetSubFoldersAlso();
+    const bool storeMeta = dialog->GetStoreMeta();
+    const bool createThumbs = dialog->GetCreateThumbs();
+    dialog.reset();
+    TBusyCursor busy;
+    TImageCollection* sub = NewSubCollection();
+    sub->CollectionName.clear();
+    try {
+        sub->ReadFromFolder(folder, subFolders, false, -1, -1, 0, false);
+    } catch (const Exception& e) {
+        Inform(e.Message());
+    }
+    if (FCatalog) FCatalog->StoreCollection(GalleryGUIDOf(c), c->GUID(), sub, true, storeMeta);
+    if (createThumbs) UpdateThumbs(sub, true, true, true, false);
+    SetListCount();
+    SyncSelection();
+    ActiveView()->viewport()->update();
+}
+
+// ---- Thumbnails renewed -----------------------------------------------------------------------------------------
+
+void TfraCollectionViewer::UpdateThumbs(TImageCollection* Collection, bool KeepThumbs, bool Recurse, bool ReadDetails,
+                                        bool EmptyQueues)
+{
+    if (!Collection || RefusedAsLocked(Collection)) return;
+    TBusyCursor busy;
+    TReadersStopped stopped(this);
+    if (EmptyQueues) FReaderPool->RemoveItem(nullptr);
+    if (!KeepThumbs) Collection->ClearThumbs();
+    if (Recurse)
+        for (int i = 0; i < Collection->SubFolders()->Count(); ++i)
+            UpdateThumbs(Collection->SubFolders()->Items(i), KeepThumbs, Recurse, ReadDetails, false);
+    SetModelModified();
+    QueueCollectionForUpdate(Collection, KeepThumbs, ReadDetails);
+}
+
+void TfraCollectionViewer::QueueCollectionForUpdate(TImageCollection* Collection, bool KeepThumbs, bool ReadDetails)
+{
+    TImageCollections* subs = Collection->SubFolders();
+    TImageItems* images = Collection->Items();
+    pbProgress->setMaximum(std::max(images->Count() + subs->Count(), 1));
+    pbProgress->setValue(0);
+    auto step = [&](TImageItem* Image) {
+        QueueImageForUpdate(Image, KeepThumbs, ReadDetails);
+        pbProgress->setValue(pbProgress->value() + 1);
+        pbProgress->repaint();
+    };
+    if (!Collection->FromExplorer())
+        for (int i = 0; i < subs->Count(); ++i)
+            if (TImageItem* hot = subs->Items(i)->FindHotItem()) step(hot);
+    for (int i = 0; i < images->Count(); ++i) step(images->Items(i));
+    pbProgress->setValue(0);
+    ListModel->AllChanged();
+}
+
+void TfraCollectionViewer::QueueImageForUpdate(TImageItem* Image, bool KeepThumbs, bool ReadDetails)
+{
+    if (!Image->MediumLoaded()) {
+        Image->Expired = true;
+        return;
+    }
+    if ((!KeepThumbs || !Image->HasThumb()) && QFileInfo::exists(Image->FileName))
+        FReaderPool->QueueItem(Image, KeepThumbs ? 1 : 0, ReadDetails);
+}
+
+}  // namespace brs
