@@ -352,22 +352,24 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     QString result;
     if (saveAtEnd) {
         if (!needsPixels) {
-            if (work->FileName.isEmpty()) work->FileName = sourceName;
+            // The source's file as it is now (an in-place rename step has moved it already).
+            const QString current = source->FileName;
+            if (work->FileName.isEmpty()) work->FileName = current;
             result = work->FileName;
             CheckTarget(Run, sourceName, result, inPlace);
             const TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
             scratch->Assign(source);
-            scratch->FileName = sourceName;
+            scratch->FileName = current;
             scratch->UpdateFileInfo(true);
             if (inPlace) {
                 if (!scratch->RenameFile(result))
-                    throw Exception(Format(TranslateText(QStringLiteral("Could not rename %s to %s")), {sourceName, result}));
-                if (Absolute(result) != Absolute(sourceName) && Catalog() && EffectCatalogCalls().RenameFileName)
-                    EffectCatalogCalls().RenameFileName(Catalog(), sourceName, scratch->MediumType(), result,
+                    throw Exception(Format(TranslateText(QStringLiteral("Could not rename %s to %s")), {current, result}));
+                if (Absolute(result) != Absolute(current) && Catalog() && EffectCatalogCalls().RenameFileName)
+                    EffectCatalogCalls().RenameFileName(Catalog(), current, scratch->MediumType(), result,
                                                         scratch->MediumSerial(), scratch->MediumName());
             } else {
                 if (!scratch->CopyFile(result, true, true))
-                    throw Exception(Format(TranslateText(QStringLiteral("Could not copy %s to %s")), {sourceName, result}));
+                    throw Exception(Format(TranslateText(QStringLiteral("Could not copy %s to %s")), {current, result}));
                 if (StoreResultsAsVersion && Catalog() && EffectCatalogCalls().AddVersionForImage)
                     EffectCatalogCalls().AddVersionForImage(Catalog(), source, work, true);
             }
