@@ -5,6 +5,7 @@
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Files.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstddef>
@@ -13,8 +14,12 @@
 
 namespace {
 
-QTemporaryDir* Folder() {
-    static QTemporaryDir* dir = new QTemporaryDir();
+// In memory where the system has it: every save syncs its file, which a disk makes slow.
+QTemporaryDir* Folder()
+{
+    static QTemporaryDir* dir = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                                    ? new QTemporaryDir(QStringLiteral("/dev/shm/brs-fuzz-batch-XXXXXX"))
+                                    : new QTemporaryDir();
     return dir;
 }
 

@@ -20,7 +20,7 @@ protected:
     {
         for (const QString& name : Names) Collection->Items()->Add()->FileName = name;
     }
-    static QStringList Names(TImageCollection* Collection)
+    static QStringList ImageNames(TImageCollection* Collection)
     {
         QStringList names;
         for (int i = 0; i < Collection->Images(); ++i) names << Collection->Items()->Items(i)->FileName;
@@ -85,7 +85,7 @@ TEST_F(BatchFile, ADesignWithoutImagesIsItsGoldenStreamAndReadsBack)
     batch->Save(file, false);
     EXPECT_EQ(Content(file).toHex(' '), expected.toHex(' '));
     // The images in memory stay where they were.
-    EXPECT_EQ(Names(batch->Collection()), QStringList({"/p/a.jpg", "/p/b.jpg"}));
+    EXPECT_EQ(ImageNames(batch->Collection()), QStringList({"/p/a.jpg", "/p/b.jpg"}));
     EXPECT_EQ(batch->SpareCollection()->Images(), 0);
 
     // Opened and saved again: the same bytes; the compressed form reads alike.
@@ -133,15 +133,15 @@ TEST_F(BatchFile, ImagesAreSetAsideByResetAndComeBackUnlessTheFileHoldsImages)
     // New: the design goes, the images wait aside.
     batch->Reset();
     EXPECT_EQ(batch->Effects()->Count(), 0);
-    EXPECT_EQ(Names(batch->Collection()), QStringList());
-    EXPECT_EQ(Names(batch->SpareCollection()), QStringList({"/p/a.jpg", "/p/b.jpg", "[sub]"}));
+    EXPECT_EQ(ImageNames(batch->Collection()), QStringList());
+    EXPECT_EQ(ImageNames(batch->SpareCollection()), QStringList({"/p/a.jpg", "/p/b.jpg", "[sub]"}));
     EXPECT_FALSE(batch->Modified());
 
     // A file without images brings them back.
     batch->Load(without, false);
     ASSERT_EQ(batch->Effects()->Count(), 1);
     EXPECT_EQ(batch->Effects()->Items(0)->Effect(), efGray);
-    EXPECT_EQ(Names(batch->Collection()), QStringList({"/p/a.jpg", "/p/b.jpg", "[sub]"}));
+    EXPECT_EQ(ImageNames(batch->Collection()), QStringList({"/p/a.jpg", "/p/b.jpg", "[sub]"}));
     EXPECT_EQ(batch->SpareCollection()->Images(), 0);
     EXPECT_EQ(batch->Model(), model);
     EXPECT_EQ(batch->Catalog(), catalog);
@@ -151,7 +151,7 @@ TEST_F(BatchFile, ImagesAreSetAsideByResetAndComeBackUnlessTheFileHoldsImages)
     batch->Reset();
     batch->Load(with, false);
     EXPECT_TRUE(batch->SaveImages);
-    EXPECT_EQ(Names(batch->Collection()), QStringList({"/f/x.jpg", "[fx]"}));
+    EXPECT_EQ(ImageNames(batch->Collection()), QStringList({"/f/x.jpg", "[fx]"}));
     EXPECT_EQ(batch->SpareCollection()->Images(), 0);
     EXPECT_EQ(batch->SpareCollection()->SubFolders()->Count(), 0);
     EXPECT_EQ(batch->Model(), model);
@@ -209,8 +209,8 @@ TEST_F(BatchFile, ADamagedFileRaisesAndChangesNothing)
         ASSERT_EQ(Batch.Effects()->Count(), 1) << Case;
         EXPECT_EQ(Batch.Effects()->Items(0)->Effect(), efNegative) << Case;
         EXPECT_EQ(Batch.OutputFolder, QStringLiteral("/keep")) << Case;
-        EXPECT_EQ(Names(Batch.Collection()), QStringList{"/p/a.jpg"}) << Case;
-        EXPECT_EQ(Names(Batch.SpareCollection()), QStringList{"/p/aside.jpg"}) << Case;
+        EXPECT_EQ(ImageNames(Batch.Collection()), QStringList{"/p/a.jpg"}) << Case;
+        EXPECT_EQ(ImageNames(Batch.SpareCollection()), QStringList{"/p/aside.jpg"}) << Case;
     };
     struct Row {
         std::string Case;

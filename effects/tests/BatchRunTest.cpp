@@ -11,7 +11,6 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
-#include <QDirIterator>
 #include <csignal>
 #include <lcms2.h>
 #include <map>
@@ -21,31 +20,6 @@
 namespace brs::test {
 
 namespace {
-
-TCatalog* FakeCatalog()
-{
-    static int tag = 0;
-    return reinterpret_cast<TCatalog*>(&tag);
-}
-
-// Every file below Folder (relative path to content).
-std::map<QString, QByteArray> Tree(const QString& Folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[QDir(Folder).relativeFilePath(file)] = ReadBytes(file);
-    }
-    return files;
-}
-
-QStringList Names(const std::map<QString, QByteArray>& Files)
-{
-    QStringList names;
-    for (const auto& [name, bytes] : Files) names << name;
-    return names;
-}
 
 // A progress sink that records what it is told and answers Cancel from a rule.
 class TRecordingSink : public TProgressSink {
@@ -181,7 +155,7 @@ TEST_F(BatchRun, ATreeIsWrittenBelowTheOutputFolderWithItsMetadataAndOneErrorLin
 
     // Every other result (the PNG with its XMP side file), nothing else (no temporary file); the sources as
     // they were.
-    EXPECT_EQ(Names(Tree(Out)).join(' ').toStdString(), "Holiday__2020/f.jpg SubFolder1/d.jpg SubFolder2/e.jpg a.jpg b.png b.xmp c.tif");
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("Holiday__2020/f.jpg SubFolder1/d.jpg SubFolder2/e.jpg a.jpg b.png b.xmp c.tif"));
     EXPECT_EQ(results.List(), QStringList({OutFile("a.jpg"), OutFile("b.png"), OutFile("c.tif"), OutFile("SubFolder1/d.jpg"),
                                            OutFile("SubFolder2/e.jpg"), OutFile("Holiday__2020/f.jpg")}));
     EXPECT_EQ(Tree(In), sources);
@@ -301,7 +275,7 @@ TEST_F(BatchRun, AListEndingBySavingWritesOnceAndItsPendingStepsReachThatFile)
     TStringList results;
     batch->Apply(&results, true);
     EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
-    EXPECT_EQ(Names(Tree(Out)), QStringList{"a_s.JPG"});
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("a_s.JPG"));
     EXPECT_EQ(results.List(), QStringList{OutFile("a_s.JPG")});
     EXPECT_EQ(TagOf(OutFile("a_s.JPG"), "XMP-photoshop:City"), QStringLiteral("Ghent"));
     EXPECT_EQ(TagOf(file, "XMP-photoshop:City"), QString());
@@ -312,7 +286,7 @@ TEST_F(BatchRun, AListEndingBySavingWritesOnceAndItsPendingStepsReachThatFile)
     Add(loading->Collection(), file);
     loading->Apply(&results, true);
     EXPECT_EQ(loading->ErrorLog()->Count(), 0) << loading->ErrorLog()->Text().toStdString();
-    EXPECT_EQ(Names(Tree(Out)), QStringList());
+    EXPECT_EQ(Names(Tree(Out)), QString());
 }
 
 TEST_F(BatchRun, ResultsBecomeVersionsExceptOneWrittenOverItsSource)
@@ -494,7 +468,7 @@ TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImageOrSte
         batch->ProgressDialog = &sink;
         batch->Apply(nullptr, true);
         EXPECT_TRUE(batch->Canceled);
-        EXPECT_EQ(Names(Tree(Out)), QStringList{"1.jpg"});
+        EXPECT_EQ(Names(Tree(Out)), QStringLiteral("1.jpg"));
         EXPECT_EQ(steps, betweenSteps ? 3 : 2);
         EXPECT_EQ(sink.Calls.last(), QStringLiteral("text 2.jpg"));
         EXPECT_EQ(batch->ErrorLog()->Count(), 0);
@@ -560,7 +534,7 @@ TEST_F(BatchRun, TheWebImageStepRunsTheListOnTheCopyAndKeepsOnlyWhatItsStepsSave
     TStringList results;
     ThumbHooks().Effects(list.get(), *copy, folder, &results);
     EXPECT_EQ(results.List(), QStringList{folder + "w_web.JPG"});
-    EXPECT_EQ(Names(Tree(folder)), QStringList{"w_web.JPG"});
+    EXPECT_EQ(Names(Tree(folder)), QStringLiteral("w_web.JPG"));
     // The copy keeps its picture, processed, and leaves the batch's collection again.
     EXPECT_EQ(copy->Collection(), nullptr);
     ASSERT_FALSE(copy->Graphic()->IsEmpty());
