@@ -3,6 +3,7 @@
 #include "uEffectProcessor_readahead.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
 #include "model/uWallSched_IPTC.h"
@@ -134,12 +135,39 @@ void TBatchEffectProcessor::Save(const QString& FileName, bool Compressed)
     TXOMModel::Save(FileName, Compressed);
 }
 
+void TBatchEffectProcessor::ReadPlainForm(const QByteArray& Data)
+{
+    TXOMModel::ReadPlainForm(Data);
+    // The stream is whole (it was just read): the top-level "Model" reference, if any.
+    FStoredModelName.clear();
+    TReader reader(Data);
+    reader.ReadSignature();
+    uint8_t flags;
+    int childPos;
+    reader.ReadPrefix(flags, childPos);
+    reader.ReadStr();
+    reader.ReadStr();
+    while (!reader.EndOfList()) {
+        const QString path = reader.ReadStr();
+        if (path.compare(QLatin1String("Model"), Qt::CaseInsensitive) == 0 && reader.NextValue() == vaIdent)
+            FStoredModelName = reader.ReadIdent();
+        else
+            reader.SkipValue();
+    }
+}
+
 void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
 {
     // The whole file into a fresh batch: what cannot be read raises here, before anything changes.
     TOwnedPtr<TBatchEffectProcessor> fresh(NewObject<TBatchEffectProcessor>());
     fresh->TXOMModel::Load(FileName, Compressed);
 
+    // A model the file names is only ever the current one; any other name is not followed.
+    if (const QString named = fresh->FStoredModelName; !named.isEmpty()) {
+        if (!Model() || Model()->Name().compare(named, Qt::CaseInsensitive) != 0)
+            qCWarning(lcEffects) << "batch file" << FileName << "names the model" << named
+                                 << "which is not the current image model; the reference is ignored";
+    }
     const bool wasModified = fresh->Modified();
     SetName(fresh->Name());
     Description = fresh->Description;

@@ -73,6 +73,10 @@ public:
     // components compared exactly).
     bool IsInPlace(TImageItem* Source) const;
 
+protected:
+    // Also notes the model a file names, which Load resolves.
+    void ReadPlainForm(const QByteArray& Data) override;
+
 private:
     struct TRun;
     void ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath);
@@ -89,6 +93,7 @@ private:
     TImageCollection* FSpareCollection;
     TStringList* FErrorLog;
     std::unique_ptr<TEffectProcessor> FProcessor;
+    QString FStoredModelName;  // the model the file last read names (the reader passes it over)
 };
 
 // Runs the effect list over Copy (whose graphic holds the picture) on a temporary batch whose output

@@ -5,6 +5,7 @@
 #include "model/tests/EffectObjectBytes.h"
 
 #include "effects/uEffectProcessor_batch.h"
+#include "model/uWallSched_Model.h"
 
 #include <QRandomGenerator>
 
@@ -110,8 +111,10 @@ TEST_F(BatchFile, ADesignWithoutImagesIsItsGoldenStreamAndReadsBack)
 
 TEST_F(BatchFile, ImagesAreSetAsideByResetAndComeBackUnlessTheFileHoldsImages)
 {
-    TImageModel* model = FakeModel();
-    TCatalog* catalog = reinterpret_cast<TCatalog*>(&model);
+    TOwnedPtr<TImageModel> owned(NewObject<TImageModel>());
+    TImageModel* model = owned.get();
+    model->SetName(QStringLiteral("Photos"));
+    TCatalog* catalog = FakeCatalog();
     const QString without = File("without.vskbatch"), with = File("with.vskbatch");
     {
         auto writer = NewBatch();
@@ -157,12 +160,14 @@ TEST_F(BatchFile, ImagesAreSetAsideByResetAndComeBackUnlessTheFileHoldsImages)
     EXPECT_EQ(batch->Model(), model);
     EXPECT_EQ(batch->Catalog(), catalog);
 
-    // A file naming a model: the reference is not followed, the model stays.
-    const QByteArray named = ModelStream("TBatchEffectProcessor", [](TBytes& b) { b.Name("Model").Ident("Other"); });
-    Put(File("named.vskbatch"), named);
-    batch->Load(File("named.vskbatch"), false);
-    EXPECT_EQ(batch->Model(), model);
-    EXPECT_EQ(batch->Effects()->Count(), 0);
+    // A file naming a model: the current one, or another that is not followed; the model stays either way.
+    for (const char* name : {"Photos", "Other"}) {
+        const QByteArray named = ModelStream("TBatchEffectProcessor", [name](TBytes& b) { b.Name("Model").Ident(name); });
+        Put(File("named.vskbatch"), named);
+        batch->Load(File("named.vskbatch"), false);
+        EXPECT_EQ(batch->Model(), model) << name;
+        EXPECT_EQ(batch->Effects()->Count(), 0);
+    }
 }
 
 // A stored efLoad or efImportXMP step names the file it reads: read as it was written, not as a save name.
