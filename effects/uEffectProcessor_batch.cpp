@@ -299,19 +299,19 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     TImageItem* work = nullptr;
     // Whatever happens, the picture goes back to the source, the work copy goes, and a picture loaded for
     // the run is let go.
+    bool lent = false;  // the work copy holds the source's picture
     struct TFinally {
         TImageItem* Source;
         TImageItem*& Work;
+        bool& Lent;
         bool Unload;
         ~TFinally()
         {
-            if (Work) {
-                Work->MoveGraphicTo(*Source);
-                Free(Work);
-            }
+            if (Work && Lent) Work->MoveGraphicTo(*Source);
+            if (Work) Free(Work);
             if (Unload) Source->Unload();
         }
-    } finally{source, work, !loadedBefore && needsPixels};
+    } finally{source, work, lent, !loadedBefore && needsPixels};
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
     if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) source->Load(0, 0);
@@ -325,6 +325,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     work = NewObject<TImageItem>(items);
     work->Assign(source);
     source->MoveGraphicTo(*work);
+    lent = true;
     work->FileName = TargetFileName(source, SubPath);
     work->SetIndex(Index);
 
