@@ -119,7 +119,7 @@ TEST_F(BatchRun, ATreeIsWrittenBelowTheOutputFolderWithItsMetadataAndOneErrorLin
         tif->Assign(FormatPicture(ifTrueColor, 12, 8).get());
         tif->SaveToFile(InFile("c.tif"));
     }
-    Put(InFile("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG", 24));
+    Put(InFile("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG"));
     Jpeg(InFile("s1/d.jpg"));
     Jpeg(InFile("s2/e.jpg"));
     Jpeg(InFile("hol/f.jpg"));
