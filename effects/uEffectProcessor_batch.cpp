@@ -158,6 +158,8 @@ void TBatchEffectProcessor::ReadPlainForm(const QByteArray& Data)
 
 void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
 {
+    // A missing file is passed over, as by every model: nothing is read, nothing changes.
+    if (!QFileInfo::exists(FileName)) return;
     // The whole file into a fresh batch: what cannot be read raises here, before anything changes.
     TOwnedPtr<TBatchEffectProcessor> fresh(NewObject<TBatchEffectProcessor>());
     fresh->TXOMModel::Load(FileName, Compressed);

@@ -234,6 +234,12 @@ TEST_F(BatchFile, ADamagedFileRaisesAndChangesNothing)
         EXPECT_THROW(batch->Load(File("bad.vskbatch"), false), Exception) << row.Case;
         unchanged(*batch, row.Case);
     }
+    // A missing file reads nothing and changes nothing.
+    {
+        auto batch = prepare();
+        batch->Load(File("missing.vskbatch"), false);
+        unchanged(*batch, "missing");
+    }
     // Bytes changed at random: either the whole file reads, or nothing changes.
     QRandomGenerator random(68);
     int failed = 0;
