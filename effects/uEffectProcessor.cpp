@@ -5,6 +5,7 @@
 
 #include "QelEnTransf_denoise.h"
 #include "uEffectDispatch.h"
+#include "uEffectProcessor_batch.h"
 
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_EffectObjects.h"
@@ -122,6 +123,7 @@ void InitializeEffects()
         denoise.Apply(&Graphic);
     };
     SetEffectApplyHook(ApplyEffectObject);
+    ThumbHooks().Effects = ApplyEffectsToCopy;
     EffectHooks().Frame = [](TFrameDesign& Design, TDibGraphic& Source, TDibGraphic& Result, TOptions& Options,
                              TImageItem* Item, const TVavuvuroProgressEvent& OnProgress) {
         Design.Frame(&Source, &Result, Item, &Options, OnProgress);
@@ -139,6 +141,7 @@ void FinalizeEffects()
 {
     ThumbHooks().ColorManagement = nullptr;
     ThumbHooks().Captions = nullptr;
+    ThumbHooks().Effects = nullptr;
     EffectHooks().Denoise = nullptr;
     SetEffectApplyHook(nullptr);
     EffectHooks().Frame = nullptr;

@@ -175,6 +175,9 @@ public:
     TDibGraphic* Graphic() const { return FGraphic.get(); }
     // Puts Value in place of the bitmap and hands the old one back.
     std::unique_ptr<TDibGraphic> ReplaceGraphic(std::unique_ptr<TDibGraphic> Value);
+    // Hands the bitmap, with what its load left (placeholder, EXIF turn, message), to Target, whose own
+    // bitmap is freed; this record gets an empty bitmap. Handed back, the bitmap is the same object.
+    void MoveGraphicTo(TImageItem& Target);
     int32_t Rating() const { return FRating; }
     void SetRating(int32_t Value) { FRating = Value; }
     bool IsMainVersion() const { return FIsMainVersion; }

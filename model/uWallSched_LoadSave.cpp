@@ -414,6 +414,14 @@ int TImageItem::ExifTurnOf(const TDibGraphic* Graphic) const
                : 0;
 }
 
+void TImageItem::MoveGraphicTo(TImageItem& Target)
+{
+    if (&Target == this) return;
+    const std::lock_guard<std::recursive_mutex> lock(ImageCritical());
+    Target.FGraphic = std::exchange(FGraphic, std::make_unique<TDibGraphic>());
+    Target.FLoadState = std::exchange(FLoadState, TLoadState{});
+}
+
 void TImageItem::MarkExifTurn(int Angle)
 {
     if (FLoadState.Graphic != FGraphic.get()) {

@@ -1,6 +1,7 @@
 #include "uWallSched_Settings.h"
 
 #include "foundation/helpers/omPublic_Text.h"
+#include "foundation/objects/ComponentStream.h"
 
 #include <QFileInfo>
 #include <cmath>
@@ -52,6 +53,9 @@ TSaveSettings::~TSaveSettings() { Free(FICMSettings); }
 void TSaveSettings::SetFileName(const QString& Value)
 {
     FFileName = Value;
+    // A stored name is read as it was written (the file an efLoad or efImportXMP step reads); its format
+    // is stored beside it.
+    if (IsBeingReadFromStream(this)) return;
     if (Value.contains(QLatin1Char('%'))) return;
     const QString name = QFileInfo(Value).fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));

@@ -69,6 +69,7 @@ case "$target" in
   brs_fuzz_ics_profile) seeds="$here/effects/transforms/fuzz/corpus/ics"; binary="$build/effects/transforms/$target" ;;
   brs_fuzz_raw_load) seeds="$here/effects/fuzz/corpus/raw"; binary="$build/effects/$target"; max_len=65536 ;;
   brs_fuzz_frame_render) seeds="$here/model/fuzz/corpus"; binary="$build/effects/$target"; max_len=65536 ;;
+  brs_fuzz_batch_file) seeds="$here/effects/fuzz/corpus/batch"; binary="$build/effects/$target"; max_len=65536 ;;
   *) echo "unknown fuzz target $target" >&2; exit 2 ;;
 esac
 work="$(mktemp -d)"

@@ -20,37 +20,6 @@ namespace brs::test {
 
 namespace {
 
-// The catalogue as the commands see it: an address the recorded calls name.
-TCatalog* FakeCatalog()
-{
-    static int tag = 0;
-    return reinterpret_cast<TCatalog*>(&tag);
-}
-TCatalogItem* FakeCatalogItem()
-{
-    static int tag = 0;
-    return reinterpret_cast<TCatalogItem*>(&tag);
-}
-
-// Every file below Folder (relative path to content).
-std::map<QString, QByteArray> Tree(const QString& Folder)
-{
-    std::map<QString, QByteArray> files;
-    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString file = it.next();
-        files[QDir(Folder).relativeFilePath(file)] = ReadBytes(file);
-    }
-    return files;
-}
-
-QString Names(const std::map<QString, QByteArray>& Files)
-{
-    QStringList names;
-    for (const auto& [name, bytes] : Files) names << name;
-    return names.join(QLatin1Char(' '));
-}
-
 TDateTime Local(int Y, int Mo, int D, int H, int Mi, int S)
 {
     return QDateTimeToDateTime(QDateTime(QDate(Y, Mo, D), QTime(H, Mi, S)));

@@ -9,10 +9,12 @@
 #include "model/uWallSched_Collections.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/stat.h>
 
 namespace brs::test {
@@ -109,6 +111,38 @@ inline QStringList StepHints(const TEffectProcessor& Processor)
     QStringList hints;
     for (int i = 0; i < Processor.UndoSteps()->Images(); ++i) hints << Processor.UndoSteps()->Items()->Items(i)->GetImageName();
     return hints;
+}
+
+// The catalogue as the commands see it: an address the recorded calls name.
+inline TCatalog* FakeCatalog()
+{
+    static int tag = 0;
+    return reinterpret_cast<TCatalog*>(&tag);
+}
+inline TCatalogItem* FakeCatalogItem()
+{
+    static int tag = 0;
+    return reinterpret_cast<TCatalogItem*>(&tag);
+}
+
+// Every file below Folder (relative path to content).
+inline std::map<QString, QByteArray> Tree(const QString& Folder)
+{
+    std::map<QString, QByteArray> files;
+    QDirIterator it(Folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString file = it.next();
+        files[QDir(Folder).relativeFilePath(file)] = ReadBytes(file);
+    }
+    return files;
+}
+
+// The relative names of such a tree, joined by blanks.
+inline QString Names(const std::map<QString, QByteArray>& Files)
+{
+    QStringList names;
+    for (const auto& [name, bytes] : Files) names << name;
+    return names.join(QLatin1Char(' '));
 }
 
 // The permission bits of a path (links not followed).

@@ -1,0 +1,544 @@
+// The batch run on real files: a generated tree with metadata checked by exiftool, the effect lists that
+// only copy, rename, end by saving or by loading, catalogue versions, the targets a run refuses, a save
+// failing under a file size limit, Cancel with the progress sink, and the read ahead.
+#include "EffectTestSupport.h"
+
+#include "effects/uEffectProcessor_batch.h"
+#include "metadata/uXMP_schema.h"
+#include "model/tests/MetaTestSupport.h"
+#include "model/uWallSched_IPTC.h"
+#include "model/uWallSched_Thumbs.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+
+#include <csignal>
+#include <lcms2.h>
+#include <map>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace brs::test {
+
+namespace {
+
+// A progress sink that records what it is told and answers Cancel from a rule.
+class TRecordingSink : public TProgressSink {
+public:
+    void SetProgressText(const QString& Value) override { Calls << QStringLiteral("text ") + QFileInfo(Value).fileName(); }
+    bool Cancel() const override { return CancelWhen && CancelWhen(); }
+    void SetMax(int Value) override { Calls << QStringLiteral("max %1").arg(Value); }
+    void SetPos(int Value) override
+    {
+        Pos = Value;
+        Calls << QStringLiteral("pos %1").arg(Value);
+    }
+    QStringList Calls;
+    int Pos = 0;
+    std::function<bool()> CancelWhen;
+};
+
+class BatchRun : public EffectTest {
+protected:
+    void SetUp() override
+    {
+        EffectTest::SetUp();
+        InitializeXMPUnit(FXmpData.path(), FXmpInstalled.path());
+        In = Scratch.filePath(QStringLiteral("in"));
+        Out = Scratch.filePath(QStringLiteral("out"));
+        QDir().mkpath(In);
+    }
+    void TearDown() override
+    {
+        FinalizeXMPUnit();
+        EffectTest::TearDown();
+    }
+    TOwnedPtr<TBatchEffectProcessor> NewBatch(std::initializer_list<TEffect> Kinds, const QString& Output = {})
+    {
+        TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+        for (TEffect kind : Kinds) batch->Effects()->Add()->SetEffect(kind);
+        batch->OutputFolder = Output;
+        return batch;
+    }
+    static TImageItem* Add(TImageCollection* Collection, const QString& FileName)
+    {
+        TImageItem* item = Collection->Items()->Add();
+        item->FileName = FileName;
+        return item;
+    }
+    QString InFile(const QString& Name) const { return In + QLatin1Char('/') + Name; }
+    QString OutFile(const QString& Name) const { return Out + QLatin1Char('/') + Name; }
+    // A JPEG of w x h whose pixels differ (so that a negative shows).
+    static QString Jpeg(const QString& Path, int w = 24, int h = 16) { return Put(Path, JpegBytes(w, h)); }
+    // The detail of an efIPTC step: the XMP city "Ghent".
+    static void SetCityDetail(TEffectObject* Step)
+    {
+        Step->Properties()->XMP()->SetList(
+            {"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">",
+             "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">",
+             "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">",
+             "<photoshop:City>Ghent</photoshop:City>", "</rdf:Description>", "</rdf:RDF>", "</x:xmpmeta>"});
+    }
+    // The reader's message for a file that does not load.
+    static QString LoadMessageOf(const QString& File)
+    {
+        TOwnedPtr<TImageItem> probe(NewObject<TImageItem>(nullptr));
+        probe->FileName = File;
+        probe->Load(0, 0);
+        return probe->LoadMessage();
+    }
+    QString In, Out;
+
+private:
+    QTemporaryDir FXmpData, FXmpInstalled;
+};
+
+// An sRGB profile written by the colour engine.
+QString WriteProfile(const QString& Path)
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsSaveProfileToFile(p, QFile::encodeName(Path).constData());
+    cmsCloseProfile(p);
+    return Path;
+}
+
+}  // namespace
+
+// ---- A generated tree ----------------------------------------------------------------------------------
+
+TEST_F(BatchRun, ATreeIsWrittenBelowTheOutputFolderWithItsMetadataAndOneErrorLine)
+{
+    const QString profile = WriteProfile(Scratch.filePath(QStringLiteral("srgb.icc")));
+    const QString camera = Jpeg(InFile("a.jpg"), 32, 20);
+    SetTags(camera, {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:06", "-GPSLatitude=51.05", "-GPSLatitudeRef=N",
+                     "-IPTC:City=Bruges", "-XMP-dc:Title=Harbour", "-Orientation=6", "-ICC_Profile<=" + profile});
+    {
+        std::unique_ptr<TDibGraphic> png = NewDibGraphic(InFile("b.png"));
+        png->Assign(FormatPicture(ifTrueColor, 12, 8).get());
+        png->SaveToFile(InFile("b.png"));
+        std::unique_ptr<TDibGraphic> tif = NewDibGraphic(InFile("c.tif"));
+        tif->Assign(FormatPicture(ifTrueColor, 12, 8).get());
+        tif->SaveToFile(InFile("c.tif"));
+    }
+    Put(InFile("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG"));
+    Jpeg(InFile("s1/d.jpg"));
+    Jpeg(InFile("s2/e.jpg"));
+    Jpeg(InFile("hol/f.jpg"));
+    const auto sources = Tree(In);
+
+    auto batch = NewBatch({efNegative, efIPTC}, Out);
+    SetCityDetail(batch->Effects()->Items(1));
+    TImageCollection* top = batch->Collection();
+    for (const char* name : {"a.jpg", "bad.jpg", "b.png", "c.tif"}) Add(top, InFile(name));
+    Add(top->SubFolders()->Add(), InFile("s1/d.jpg"));
+    Add(top->SubFolders()->Add(), InFile("s2/e.jpg"))->SetImageName(QStringLiteral("e"));
+    TImageCollection* named = top->SubFolders()->Add();
+    named->CollectionName = QStringLiteral("Holiday: 2020");
+    Add(named, InFile("hol/f.jpg"));
+
+    QStringList events;
+    batch->OnBeforeApply = TNotifyEvent::FromFunction([&](TPersistent* s) { events << (s == batch.get() ? "before" : "?"); }, this, 1);
+    batch->OnAfterApply = TNotifyEvent::FromFunction([&](TPersistent* s) { events << (s == batch.get() ? "after" : "?"); }, this, 2);
+    batch->OnImageStart = TNotifyEvent::FromFunction(
+        [&](TPersistent* s) { events << QFileInfo(static_cast<TImageItem*>(s)->FileName).fileName(); }, this, 3);
+    batch->OnEffectStart = TNotifyEvent::FromFunction(
+        [&](TPersistent* s) { events << EffectIdentifier(static_cast<TEffectObject*>(s)->Effect()); }, this, 4);
+    TStringList results;
+    batch->Apply(&results, true);
+
+    EXPECT_FALSE(batch->Canceled);
+    ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(batch->ErrorLog()->Get(0), InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
+    EXPECT_EQ(events.mid(0, 5), QStringList({"before", "a.jpg", "efNegative", "efIPTC", "bad.jpg"}));
+    EXPECT_EQ(events.mid(5, 3), QStringList({"b.png", "efNegative", "efIPTC"}));
+    EXPECT_EQ(events.last(), QStringLiteral("after"));
+    EXPECT_EQ(events.count(QStringLiteral("efNegative")), 6);
+
+    // Every other result (the PNG with its XMP side file), nothing else (no temporary file); the sources as
+    // they were.
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("Holiday__2020/f.jpg SubFolder1/d.jpg SubFolder2/e.jpg a.jpg b.png b.xmp c.tif"));
+    EXPECT_EQ(results.List(), QStringList({OutFile("a.jpg"), OutFile("b.png"), OutFile("c.tif"), OutFile("SubFolder1/d.jpg"),
+                                           OutFile("SubFolder2/e.jpg"), OutFile("Holiday__2020/f.jpg")}));
+    EXPECT_EQ(Tree(In), sources);
+    EXPECT_EQ(top->Images(), 4);
+    EXPECT_EQ(top->Items()->Items(0)->FileName, InFile("a.jpg"));
+    EXPECT_TRUE(top->Items()->Items(0)->Graphic()->IsEmpty());
+
+    // The pixels went through the effect; the metadata the save settings keep came along; the pending
+    // properties reached the result only.
+    const auto result = DecodedJpeg(ReadBytes(OutFile("a.jpg")));
+    const auto source = DecodedJpeg(ReadBytes(camera));
+    ASSERT_TRUE(result && source);
+    EXPECT_EQ(result->Width(), 32);
+    EXPECT_GT(MeanDifference(*result, *source), 60.0);
+    const QJsonObject tags = ExiftoolJson(OutFile("a.jpg"));
+    EXPECT_EQ(tags.value("IFD0:Model").toString(), QStringLiteral("Cam"));
+    EXPECT_EQ(tags.value("ExifIFD:DateTimeOriginal").toString(), QStringLiteral("2020:01:02 03:04:06"));
+    EXPECT_TRUE(tags.contains("GPS:GPSLatitude"));
+    EXPECT_EQ(tags.value("IFD0:Orientation").toString(), QStringLiteral("Rotate 90 CW"));
+    EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Ghent"));
+    EXPECT_EQ(tags.value("XMP-photoshop:City").toString(), QStringLiteral("Ghent"));
+    EXPECT_EQ(tags.value("XMP-dc:Title").toString(), QStringLiteral("Harbour"));
+    EXPECT_TRUE(tags.contains("ICC-header:ProfileVersion")) << "no ICC profile";
+    EXPECT_EQ(TagOf(camera, "XMP-photoshop:City"), QString());
+    EXPECT_EQ(TagOf(OutFile("SubFolder1/d.jpg"), "XMP-photoshop:City"), QStringLiteral("Ghent"));
+}
+
+TEST_F(BatchRun, PendingMetadataStepsReachTheResultNeverTheSource)
+{
+    struct Row {
+        TEffect Kind;
+        const char* Tag;        // checked on both files
+        const char* Source;     // its value on the source (and before)
+        const char* Result;     // its value on the result
+    };
+    const Row rows[] = {
+        {efRemoveExif, "Model", "Cam", ""},
+        {efRedate, "DateTimeOriginal", "2020:01:02 03:04:06", "2020:01:02 05:04:06"},
+        {efUpdateExifThumb, "ThumbnailLength", "", "*"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(EffectIdentifier(row.Kind).toStdString());
+        QDir(Out).removeRecursively();
+        const QString file = Jpeg(InFile("m.jpg"), 40, 30);
+        SetTags(file, {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:06", "-ThumbnailImage="});
+        const QByteArray before = ReadBytes(file);
+        auto batch = NewBatch({efNegative, row.Kind}, Out);
+        TRedateSettings* redate = batch->Effects()->Items(1)->RedateSettings();
+        redate->ExifShiftHours = 2;
+        redate->ChangeFileDate = false;
+        Add(batch->Collection(), file);
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_EQ(TagOf(file, row.Tag), QLatin1String(row.Source));
+        const QString written = TagOf(OutFile("m.jpg"), row.Tag);
+        if (QLatin1String(row.Result) == QLatin1String("*"))
+            EXPECT_FALSE(written.isEmpty());
+        else
+            EXPECT_EQ(written, QLatin1String(row.Result));
+    }
+}
+
+// ---- Lists that only copy, rename, end by saving or by loading -----------------------------------------
+
+TEST_F(BatchRun, AListWithoutPixelStepsCopiesOrRenamesWithoutDecoding)
+{
+    // The files are no pictures at all: a decode would fail and log a line.
+    const QByteArray one("not decoded 1"), two("not decoded 2");
+    for (const bool output : {true, false}) {
+        for (const bool rename : {true, false}) {
+            SCOPED_TRACE(std::string(output ? "output folder" : "in place") + (rename ? ", renamed" : ", empty list"));
+            QDir(In).removeRecursively();
+            QDir(Out).removeRecursively();
+            Put(InFile("x1.jpg"), one);
+            Put(InFile("x2.jpg"), two);
+            auto batch = NewBatch({}, output ? Out : QString());
+            if (rename) {
+                TEffectObject* step = batch->Effects()->Add();
+                step->SetEffect(efRename);
+                step->RenameSettings()->Mask = QStringLiteral("r_%FileName");
+            }
+            TImageItem* a = Add(batch->Collection(), InFile("x1.jpg"));
+            a->SetImageName(QStringLiteral("x1.jpg"));
+            TImageItem* b = Add(batch->Collection(), InFile("x2.jpg"));
+            b->SetImageName(QStringLiteral("Second"));
+            TStringList results;
+            batch->Apply(&results, true);
+            EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+            const QString n1 = rename ? "r_x1.jpg" : "x1.jpg", n2 = rename ? "r_x2.jpg" : "x2.jpg";
+            if (output) {
+                EXPECT_EQ(Tree(Out), (std::map<QString, QByteArray>{{n1, one}, {n2, two}}));
+                EXPECT_EQ(Tree(In), (std::map<QString, QByteArray>{{"x1.jpg", one}, {"x2.jpg", two}}));
+                EXPECT_EQ(a->FileName, InFile("x1.jpg"));
+                EXPECT_EQ(results.List(), QStringList({OutFile(n1), OutFile(n2)}));
+            } else {
+                EXPECT_EQ(Tree(In), (std::map<QString, QByteArray>{{n1, one}, {n2, two}}));
+                // The records follow; a name of its own stays.
+                EXPECT_EQ(a->FileName, InFile(n1));
+                EXPECT_EQ(a->GetImageName(), n1);
+                EXPECT_EQ(b->FileName, InFile(n2));
+                EXPECT_EQ(b->GetImageName(), QStringLiteral("Second"));
+                EXPECT_EQ(results.List(), QStringList({InFile(n1), InFile(n2)}));
+            }
+            EXPECT_TRUE(a->Graphic()->IsEmpty());
+        }
+    }
+}
+
+TEST_F(BatchRun, AListEndingBySavingWritesOnceAndItsPendingStepsReachThatFile)
+{
+    const QString file = Jpeg(InFile("a.jpg"));
+    auto batch = NewBatch({efNegative, efIPTC, efSave}, Out);
+    SetCityDetail(batch->Effects()->Items(1));
+    batch->Effects()->Items(2)->RenameSettings()->Mask = QStringLiteral("%FileName_s");
+    Add(batch->Collection(), file);
+    TStringList results;
+    batch->Apply(&results, true);
+    EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("a_s.JPG"));
+    EXPECT_EQ(results.List(), QStringList{OutFile("a_s.JPG")});
+    EXPECT_EQ(TagOf(OutFile("a_s.JPG"), "XMP-photoshop:City"), QStringLiteral("Ghent"));
+    EXPECT_EQ(TagOf(file, "XMP-photoshop:City"), QString());
+
+    // Ending by loading writes nothing.
+    QDir(Out).removeRecursively();
+    auto loading = NewBatch({efNegative, efLoad}, Out);
+    Add(loading->Collection(), file);
+    loading->Apply(&results, true);
+    EXPECT_EQ(loading->ErrorLog()->Count(), 0) << loading->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(Names(Tree(Out)), QString());
+}
+
+TEST_F(BatchRun, ResultsBecomeVersionsExceptOneWrittenOverItsSource)
+{
+    QStringList calls;
+    EffectCatalogCalls().AddVersionFile = [&](TCatalog* C, const QString& Source, const QString& Version, bool Flag) {
+        EXPECT_EQ(C, FakeCatalog());
+        calls << QStringLiteral("file %1 %2 %3").arg(QFileInfo(Source).fileName(), QDir(Scratch.path()).relativeFilePath(Version)).arg(Flag);
+    };
+    EffectCatalogCalls().AddVersionForImage = [&](TCatalog*, TImageItem* Source, TImageItem* Result, bool Flag) {
+        calls << QStringLiteral("image %1 %2 %3")
+                     .arg(QFileInfo(Source->FileName).fileName(), QDir(Scratch.path()).relativeFilePath(Result->FileName))
+                     .arg(Flag);
+    };
+    struct Row {
+        std::vector<TEffect> Kinds;
+        bool Output;
+        QStringList Calls;
+    };
+    const Row rows[] = {
+        {{efNegative}, true, {"file a.jpg out/a.jpg 1", "file b.jpg out/b.jpg 1"}},
+        {{efNegative}, false, {}},
+        {{}, true, {"image a.jpg out/a.jpg 1", "image b.jpg out/b.jpg 1"}},
+    };
+    for (const Row& row : rows) {
+        calls.clear();
+        QDir(Out).removeRecursively();
+        Jpeg(InFile("a.jpg"));
+        Jpeg(InFile("b.jpg"));
+        auto batch = NewBatch({}, row.Output ? Out : QString());
+        for (TEffect kind : row.Kinds) batch->Effects()->Add()->SetEffect(kind);
+        batch->StoreResultsAsVersion = true;
+        batch->SetCatalog(FakeCatalog());
+        Add(batch->Collection(), InFile("a.jpg"));
+        Add(batch->Collection(), InFile("b.jpg"));
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+        EXPECT_EQ(calls, row.Calls);
+    }
+}
+
+// ---- Targets a run refuses ------------------------------------------------------------------------------
+
+TEST_F(BatchRun, ASiblingFolderIsNotInPlaceAndNoResultReplacesAnotherImage)
+{
+    const QString sibling = Scratch.filePath(QStringLiteral("out2/a.jpg"));
+    Jpeg(sibling);
+    const QByteArray siblingBytes = ReadBytes(sibling);
+    auto batch = NewBatch({efNegative}, Out);
+    EXPECT_FALSE(batch->IsInPlace(Add(batch->Collection(), sibling)));
+    EXPECT_TRUE(batch->IsInPlace(batch->Collection()->Items()->Items(0)) == false);
+    batch->Apply(nullptr, true);
+    EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+    EXPECT_EQ(ReadBytes(sibling), siblingBytes);
+    EXPECT_TRUE(QFileInfo::exists(OutFile("a.jpg")));
+    {
+        TOwnedPtr<TImageItem> inside(RecordFor(OutFile("deep/a.jpg")));
+        EXPECT_TRUE(batch->IsInPlace(inside.get()));
+        EXPECT_TRUE(NewBatch({})->IsInPlace(inside.get()));
+    }
+
+    // Two sources of one name into one folder, and a result that would be another image's file.
+    QDir(Out).removeRecursively();
+    Jpeg(InFile("p1/a.jpg"), 20, 10);
+    Jpeg(InFile("p2/a.jpg"), 30, 10);
+    Jpeg(OutFile("b.jpg"), 8, 8);
+    Jpeg(InFile("b.jpg"), 12, 8);
+    const QByteArray other = ReadBytes(OutFile("b.jpg"));
+    auto twice = NewBatch({efNegative}, Out);
+    Add(twice->Collection(), InFile("p1/a.jpg"));
+    Add(twice->Collection(), InFile("p2/a.jpg"));
+    Add(twice->Collection(), OutFile("b.jpg"));
+    Add(twice->Collection(), InFile("b.jpg"));
+    twice->Apply(nullptr, true);
+    ASSERT_EQ(twice->ErrorLog()->Count(), 2) << twice->ErrorLog()->Text().toStdString();
+    const QString first = twice->ErrorLog()->Get(0), second = twice->ErrorLog()->Get(1);
+    EXPECT_TRUE(first.startsWith(InFile("p2/a.jpg") + ": ")) << first.toStdString();
+    EXPECT_TRUE(first.contains(OutFile("a.jpg")) && first.contains(InFile("p1/a.jpg"))) << first.toStdString();
+    EXPECT_TRUE(second.startsWith(InFile("b.jpg") + ": ")) << second.toStdString();
+    EXPECT_TRUE(second.contains(OutFile("b.jpg"))) << second.toStdString();
+    EXPECT_EQ(JpegSize(ReadBytes(OutFile("a.jpg"))), QSize(20, 10));
+    // The image in the output folder is its own result (in place); the other b.jpg did not replace it.
+    EXPECT_EQ(JpegSize(ReadBytes(OutFile("b.jpg"))), QSize(8, 8));
+    EXPECT_NE(ReadBytes(OutFile("b.jpg")), other);
+}
+
+TEST_F(BatchRun, AnOutputFolderThatCannotBeMadeStopsBeforeAnyEvent)
+{
+    Put(Scratch.filePath(QStringLiteral("file")), "x");
+    const QString folder = Scratch.filePath(QStringLiteral("file/out"));
+    auto batch = NewBatch({efNegative}, folder);
+    Add(batch->Collection(), Jpeg(InFile("a.jpg")));
+    batch->ErrorLog()->Add(QStringLiteral("old line"));
+    int fired = 0;
+    const auto count = TNotifyEvent::FromFunction([&](TPersistent*) { ++fired; }, this, 1);
+    batch->OnBeforeApply = batch->OnAfterApply = batch->OnImageStart = batch->OnEffectStart = count;
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    batch->Apply(nullptr, true);
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Message, QStringLiteral("Can not create output folder ") + folder);
+    EXPECT_EQ(dialogs.Requests[0].DlgType, mtInformation);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+}
+
+namespace {
+
+// The child of AnInPlaceSaveFailingUnderASizeLimitKeepsTheOriginal: its exit code names the first check that
+// failed (0: all held).
+[[noreturn]] void FailingInPlaceChild(const QString& Folder)
+{
+    int failed = 0;
+    auto check = [&failed](bool Held, int Number) {
+        if (!Held && failed == 0) failed = Number;
+    };
+    const QByteArray noise = ReadBytes(Folder + "/noise.jpg");
+    const QByteArray small = ReadBytes(Folder + "/small.jpg");
+    TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+    batch->Effects()->Add()->SetEffect(efNegative);
+    batch->Collection()->Items()->Add()->FileName = Folder + "/noise.jpg";
+    batch->Collection()->Items()->Add()->FileName = Folder + "/small.jpg";
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16 * 1024, 16 * 1024};
+    check(setrlimit(RLIMIT_FSIZE, &limit) == 0, 1);
+    batch->Apply(nullptr, true);
+    check(batch->ErrorLog()->Count() == 1, 2);
+    check(batch->ErrorLog()->Count() > 0 && batch->ErrorLog()->Get(0).startsWith(Folder + "/noise.jpg: "), 3);
+    check(ReadBytes(Folder + "/noise.jpg") == noise, 4);
+    check(ReadBytes(Folder + "/small.jpg") != small && !ReadBytes(Folder + "/small.jpg").isEmpty(), 5);
+    check(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size() == 2, 6);
+    _exit(failed);
+}
+
+}  // namespace
+
+TEST_F(BatchRun, AnInPlaceSaveFailingUnderASizeLimitKeepsTheOriginal)
+{
+    ::testing::FLAGS_gtest_death_test_style = "threadsafe";
+    TJpegGraphic jpeg;
+    jpeg.Assign(NoisePicture(200, 200, 68).get());
+    jpeg.SaveToFile(InFile("noise.jpg"));
+    Jpeg(InFile("small.jpg"));
+    EXPECT_EXIT(FailingInPlaceChild(In), ::testing::ExitedWithCode(0), "");
+}
+
+// ---- Cancel and the progress sink ----------------------------------------------------------------------
+
+TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImageOrStep)
+{
+    QStringList names;
+    for (int i = 1; i <= 5; ++i) names << Jpeg(InFile(QStringLiteral("%1.jpg").arg(i)));
+    Jpeg(InFile("sub/6.jpg"));
+    const auto sources = Tree(In);
+
+    // Without Cancel: the bar counts each collection's own images.
+    {
+        auto batch = NewBatch({efNegative}, Out);
+        Add(batch->Collection(), names[0]);
+        Add(batch->Collection(), names[1]);
+        Add(batch->Collection()->SubFolders()->Add(), InFile("sub/6.jpg"));
+        TRecordingSink sink;
+        batch->ProgressDialog = &sink;
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(sink.Calls, QStringList({"max 2", "pos 0", "pos 1", "text 1.jpg", "pos 2", "text 2.jpg", "max 1",
+                                           "pos 0", "pos 1", "text 6.jpg"}));
+        EXPECT_FALSE(batch->Canceled);
+    }
+    // Cancel seen at image 2 of 5, and between the two steps of image 2.
+    for (const bool betweenSteps : {false, true}) {
+        SCOPED_TRACE(betweenSteps ? "between steps" : "at image 2");
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative, efGray}, Out);
+        for (const QString& name : names) Add(batch->Collection(), name);
+        TRecordingSink sink;
+        int steps = 0;
+        batch->OnEffectStart = TNotifyEvent::FromFunction([&](TPersistent*) { ++steps; }, this, 1);
+        sink.CancelWhen = [&] { return betweenSteps ? steps >= 3 : sink.Pos >= 2; };
+        batch->ProgressDialog = &sink;
+        batch->Apply(nullptr, true);
+        EXPECT_TRUE(batch->Canceled);
+        EXPECT_EQ(Names(Tree(Out)), QStringLiteral("1.jpg"));
+        EXPECT_EQ(steps, betweenSteps ? 3 : 2);
+        EXPECT_EQ(sink.Calls.last(), QStringLiteral("text 2.jpg"));
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+        EXPECT_EQ(Tree(In), sources);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty());
+    }
+}
+
+// ---- Read ahead ----------------------------------------------------------------------------------------
+
+TEST_F(BatchRun, ReadAheadGivesTheSameBytesAndAFileRewrittenMeanwhileIsReadAgain)
+{
+    for (int i = 1; i <= 3; ++i) Jpeg(InFile(QStringLiteral("%1.jpg").arg(i)), 20 + i, 12);
+    std::map<QString, QByteArray> outputs[2];
+    for (const bool ahead : {false, true}) {
+        const QString out = Scratch.filePath(ahead ? QStringLiteral("ahead") : QStringLiteral("serial"));
+        auto batch = NewBatch({efNegative, efGaussianBlur}, out);
+        batch->Effects()->Items(1)->EffectValue = 2;
+        batch->ReadAhead = ahead;
+        for (int i = 1; i <= 3; ++i) Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)));
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+        outputs[ahead] = Tree(out);
+    }
+    EXPECT_EQ(outputs[0].size(), 3u);
+    EXPECT_TRUE(outputs[0] == outputs[1]);
+
+    // Image 2 is rewritten while image 1 is processed, after its read ahead started.
+    auto batch = NewBatch({efNegative}, Out);
+    for (int i = 1; i <= 3; ++i) Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)));
+    bool rewritten = false;
+    batch->OnEffectStart = TNotifyEvent::FromFunction(
+        [&](TPersistent*) {
+            if (rewritten) return;
+            rewritten = true;
+            usleep(20000);
+            Put(InFile("2.jpg.new"), JpegBytes(40, 30));
+            QFile::remove(InFile("2.jpg"));
+            QFile::rename(InFile("2.jpg.new"), InFile("2.jpg"));
+        },
+        this, 1);
+    batch->Apply(nullptr, true);
+    EXPECT_EQ(batch->ErrorLog()->Count(), 0);
+    EXPECT_EQ(JpegSize(ReadBytes(OutFile("2.jpg"))), QSize(40, 30));
+    EXPECT_EQ(JpegSize(ReadBytes(OutFile("3.jpg"))), QSize(23, 12));
+}
+
+// ---- The web images' step --------------------------------------------------------------------------------
+
+TEST_F(BatchRun, TheWebImageStepRunsTheListOnTheCopyAndKeepsOnlyWhatItsStepsSave)
+{
+    ASSERT_TRUE(ThumbHooks().Effects);
+    const QString folder = Scratch.filePath(QStringLiteral("web")) + QLatin1Char('/');
+    QDir().mkpath(folder);
+    TOwnedPtr<TImageItem> copy(NewObject<TImageItem>(nullptr));
+    copy->FileName = InFile("w.jpg");
+    copy->Graphic()->Assign(FormatPicture(ifTrueColor, 16, 10).get());
+    TOwnedPtr<TEffectObjects> list(NewObject<TEffectObjects>());
+    list->Add()->SetEffect(efNegative);
+    TEffectObject* save = list->Add();
+    save->SetEffect(efSave);
+    save->RenameSettings()->Mask = QStringLiteral("%FileName_web");
+    TStringList results;
+    ThumbHooks().Effects(list.get(), *copy, folder, &results);
+    EXPECT_EQ(results.List(), QStringList{folder + "w_web.JPG"});
+    EXPECT_EQ(Names(Tree(folder)), QStringLiteral("w_web.JPG"));
+    // The copy keeps its picture, processed, and leaves the batch's collection again.
+    EXPECT_EQ(copy->Collection(), nullptr);
+    ASSERT_FALSE(copy->Graphic()->IsEmpty());
+    EXPECT_NE(copy->Graphic()->GetRGB(0, 0), FormatPicture(ifTrueColor, 16, 10)->GetRGB(0, 0));
+}
+
+}  // namespace brs::test

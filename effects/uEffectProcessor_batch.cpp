@@ -1,0 +1,457 @@
+#include "uEffectProcessor_batch.h"
+
+#include "uEffectProcessor_readahead.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/objects/ComponentStream.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "foundation/system/omPublic_File.h"
+#include "model/uWallSched_IPTC.h"
+#include "model/uWallSched_Model.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <new>
+
+namespace brs {
+
+BRS_PUBLISHED(TBatchEffectProcessor,
+    prop("Effects", &Self::Effects, &Self::SetEffects),
+    prop("Collection", &Self::Collection, &Self::SetCollection),
+    prop("OutputFolder", &Self::OutputFolder),
+    prop("StoreResultsAsVersion", &Self::StoreResultsAsVersion).Default(false),
+    prop("SaveImages", &Self::SaveImages).Default(false),
+    // Never written; a reference read from a file is skipped (Load keeps the model it has).
+    prop("Model", &Self::Model, &Self::SetModel).Stored(false))
+
+namespace {
+
+TOwnedPtr<TImageCollection> NewBatchCollection()
+{
+    TOwnedPtr<TImageCollection> c(NewObject<TImageCollection>(nullptr));
+    c->SetFromGallery(true);
+    return c;
+}
+
+// Folder names compared as whole components: "/p/out" holds "/p/out/a.jpg" and "/p/out/x/a.jpg", not
+// "/p/out2/a.jpg".
+bool LiesIn(const QString& FileName, const QString& Folder)
+{
+    const QString folder = QDir::cleanPath(QDir(Folder).absolutePath());
+    const QString dir = QDir::cleanPath(QFileInfo(FileName).absolutePath());
+    if (dir == folder) return true;
+    return dir.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+}
+
+QString Absolute(const QString& FileName) { return QDir::cleanPath(QFileInfo(FileName).absoluteFilePath()); }
+
+// Every source file of the tree, as absolute names.
+void CollectSources(TImageCollection* Collection, QSet<QString>& Sources)
+{
+    for (int i = 0; i < Collection->Images(); ++i) Sources.insert(Absolute(Collection->Items()->Items(i)->FileName));
+    for (int i = 0; i < Collection->SubFolders()->Count(); ++i) CollectSources(Collection->SubFolders()->Items(i), Sources);
+}
+
+// The folder name of a sub-folder at its 1-based position.
+QString SubFolderName(TImageCollection* SubFolder, int Position)
+{
+    QString name = SubFolder->CollectionName;
+    if (name.trimmed().isEmpty()) name = QStringLiteral("SubFolder%1").arg(Position);
+    if (!IsValidFileName(name)) name = BuildValidFileName(name);
+    return name;
+}
+
+}  // namespace
+
+// What one run keeps: its save settings, the result list, the files of its images and what it wrote.
+struct TBatchEffectProcessor::TRun {
+    TStrings* Results = nullptr;
+    bool SaveAtEnd = true;
+    TOwnedPtr<TSaveSettings> Save{NewObject<TSaveSettings>(nullptr)};
+    QSet<QString> Sources;
+    QHash<QString, QString> Written;  // result file -> the source it came from
+    std::unique_ptr<TBatchReadAhead> Ahead;
+};
+
+TBatchEffectProcessor::TBatchEffectProcessor(TComponent* Owner)
+    : TXOMModel(Owner),
+      FEffects(NewObject<TEffectObjects>(QStringLiteral("Effects"), this)),
+      FCollection(NewBatchCollection().release()),
+      FSpareCollection(NewBatchCollection().release()),
+      FErrorLog(NewObject<TStringList>()),
+      FProcessor(std::make_unique<TEffectProcessor>(nullptr, false))
+{
+}
+
+TBatchEffectProcessor::~TBatchEffectProcessor()
+{
+    FProcessor.reset();
+    Free(FEffects);
+    Free(FCollection);
+    Free(FErrorLog);
+    Free(FSpareCollection);
+}
+
+TImageModel* TBatchEffectProcessor::Model() const { return FProcessor->Model; }
+void TBatchEffectProcessor::SetModel(TImageModel* Value) { FProcessor->Model = Value; }
+TCatalog* TBatchEffectProcessor::Catalog() const { return FProcessor->Catalog; }
+void TBatchEffectProcessor::SetCatalog(TCatalog* Value) { FProcessor->Catalog = Value; }
+void TBatchEffectProcessor::SetOnProgress(const TVavuvuroProgressEvent& Value) { FProcessor->OnProgress = Value; }
+
+void TBatchEffectProcessor::MoveImages(TImageCollection* From, TImageCollection* To)
+{
+    OMService().MoveObjects(From->Items(), To->Items());
+    OMService().MoveObjects(From->SubFolders(), To->SubFolders());
+}
+
+void TBatchEffectProcessor::Reset()
+{
+    FSpareCollection->Items()->Clear();
+    FSpareCollection->SubFolders()->Clear();
+    MoveImages(FCollection, FSpareCollection);
+    Clear();
+    SetModified(false);
+}
+
+void TBatchEffectProcessor::Save(const QString& FileName, bool Compressed)
+{
+    if (SaveImages) {
+        TXOMModel::Save(FileName, Compressed);
+        return;
+    }
+    // The images wait outside the collection while it is written empty; the set-aside ones are dropped.
+    const TOwnedPtr<TImageCollection> aside = NewBatchCollection();
+    MoveImages(FCollection, aside.get());
+    struct TBack {
+        TBatchEffectProcessor& Batch;
+        TImageCollection* Aside;
+        ~TBack()
+        {
+            Batch.MoveImages(Aside, Batch.FCollection);
+            Batch.FSpareCollection->Items()->Clear();
+        }
+    } back{*this, aside.get()};
+    TXOMModel::Save(FileName, Compressed);
+}
+
+void TBatchEffectProcessor::ReadPlainForm(const QByteArray& Data)
+{
+    TXOMModel::ReadPlainForm(Data);
+    // The stream is whole (it was just read): the top-level "Model" reference, if any.
+    FStoredModelName.clear();
+    TReader reader(Data);
+    reader.ReadSignature();
+    uint8_t flags;
+    int childPos;
+    reader.ReadPrefix(flags, childPos);
+    reader.ReadStr();
+    reader.ReadStr();
+    while (!reader.EndOfList()) {
+        const QString path = reader.ReadStr();
+        if (path.compare(QLatin1String("Model"), Qt::CaseInsensitive) == 0 && reader.NextValue() == vaIdent)
+            FStoredModelName = reader.ReadIdent();
+        else
+            reader.SkipValue();
+    }
+}
+
+void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
+{
+    // A missing file is passed over, as by every model: nothing is read, nothing changes.
+    if (!QFileInfo::exists(FileName)) return;
+    // The whole file into a fresh batch: what cannot be read raises here, before anything changes.
+    TOwnedPtr<TBatchEffectProcessor> fresh(NewObject<TBatchEffectProcessor>());
+    fresh->TXOMModel::Load(FileName, Compressed);
+
+    // A model the file names is only ever the current one; any other name is not followed.
+    if (const QString named = fresh->FStoredModelName; !named.isEmpty()) {
+        if (!Model() || Model()->Name().compare(named, Qt::CaseInsensitive) != 0)
+            qCWarning(lcEffects) << "batch file" << FileName << "names the model" << named
+                                 << "which is not the current image model; the reference is ignored";
+    }
+    const bool wasModified = fresh->Modified();
+    SetName(fresh->Name());
+    Description = fresh->Description;
+    Tag = fresh->Tag;
+    OMDataType = fresh->OMDataType;
+    ResultCode = fresh->ResultCode;
+    ResultText = fresh->ResultText;
+    FEffects->Clear();
+    OMService().MoveObjects(fresh->FEffects, FEffects);
+    std::swap(FCollection, fresh->FCollection);
+    OutputFolder = fresh->OutputFolder;
+    StoreResultsAsVersion = fresh->StoreResultsAsVersion;
+    SaveImages = fresh->SaveImages;
+    if (!SaveImages) MoveImages(FSpareCollection, FCollection);
+    FSpareCollection->Items()->Clear();
+    FSpareCollection->SubFolders()->Clear();
+    SetModified(wasModified);
+}
+
+// ---- The run ----------------------------------------------------------------------------------------------
+
+QString TBatchEffectProcessor::TargetFileName(TImageItem* Source, const QString& SubPath) const
+{
+    if (OutputFolder.isEmpty() || !QFileInfo(OutputFolder).isDir()) return Source->FileName;
+    QString folder = OutputFolder;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    folder += SubPath;
+    QDir().mkpath(folder);
+    return folder + QFileInfo(Source->FileName).fileName();
+}
+
+bool TBatchEffectProcessor::IsInPlace(TImageItem* Source) const
+{
+    return OutputFolder.isEmpty() || LiesIn(Source->FileName, OutputFolder);
+}
+
+void TBatchEffectProcessor::AddErrorLine(const QString& FileName, const QString& Message)
+{
+    FErrorLog->Add(FileName + QStringLiteral(": ") + Message + QStringLiteral(" (0)"));
+}
+
+void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target,
+                                        bool InPlace) const
+{
+    const QString target = Absolute(Target);
+    const QString source = Absolute(SourceName);
+    if (target != source && Run.Sources.contains(target))
+        throw Exception(Format(TranslateText(QStringLiteral("%s is not written over %s, another image of this run")),
+                               {SourceName, Target}));
+    if (const auto it = Run.Written.constFind(target); it != Run.Written.constEnd() && Absolute(it.value()) != source)
+        throw Exception(Format(TranslateText(QStringLiteral("%s is not written over %s, the result of %s")),
+                               {SourceName, Target, it.value()}));
+    if (!InPlace && !LiesIn(target, OutputFolder))
+        throw Exception(Format(TranslateText(QStringLiteral("%s is not written to %s, outside the output folder")),
+                               {SourceName, Target}));
+}
+
+bool TBatchEffectProcessor::CancelRead()
+{
+    if (ProgressDialog && ProgressDialog->Cancel()) Canceled = true;
+    return Canceled;
+}
+
+void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
+{
+    Canceled = false;
+    FErrorLog->Clear();
+    if (!OutputFolder.isEmpty() && !QDir().mkpath(OutputFolder)) {
+        MessageDlg(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {OutputFolder}),
+                   mtInformation, {mbOK});
+        return;
+    }
+    if (OnBeforeApply) OnBeforeApply(this);
+    {
+        TRun run;
+        run.Results = Results;
+        run.SaveAtEnd = SaveAtEnd;
+        CollectSources(FCollection, run.Sources);
+        const TEffectObject* first = FEffects->Count() > 0 ? FEffects->Items(0) : nullptr;
+        if (ReadAhead && FEffects->NeedsLoading() && !(first && first->Effect() == efLoad))
+            run.Ahead = std::make_unique<TBatchReadAhead>();
+        ApplyToCollection(run, FCollection, QString());
+    }
+    if (OnAfterApply) OnAfterApply(this);
+}
+
+void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath)
+{
+    if (ProgressDialog) {
+        ProgressDialog->SetMax(Collection->Images());
+        ProgressDialog->SetPos(0);
+    }
+    for (int i = 0; i < Collection->Images() && !Canceled; ++i) {
+        try {
+            ApplyToImage(Run, Collection, i, SubPath);
+        } catch (const Exception& x) {
+            AddErrorLine(Collection->Items()->Items(i)->FileName, x.Message());
+        } catch (const std::bad_alloc&) {
+            AddErrorLine(Collection->Items()->Items(i)->FileName, TranslateText(QStringLiteral("Out of memory")));
+        }
+    }
+    for (int i = 0; i < Collection->SubFolders()->Count() && !Canceled; ++i) {
+        TImageCollection* sub = Collection->SubFolders()->Items(i);
+        ApplyToCollection(Run, sub, SubPath + SubFolderName(sub, i + 1) + QLatin1Char('/'));
+    }
+}
+
+void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection, int Index, const QString& SubPath)
+{
+    TImageItems* items = Collection->Items();
+    TImageItem* source = items->Items(Index);
+    const QString sourceName = source->FileName;
+    const bool needsPixels = FEffects->NeedsLoading();
+    const bool startsWithLoad = FEffects->Count() > 0 && FEffects->Items(0)->Effect() == efLoad;
+
+    if (ProgressDialog) {
+        ProgressDialog->SetPos(Index + 1);
+        ProgressDialog->SetProgressText(sourceName);
+    }
+    if (CancelRead()) return;
+    if (OnImageStart) OnImageStart(source);
+
+    // Pending work on the result, in the order it is done after the save.
+    const TOwnedPtr<TImageDetails> details(NewObject<TImageDetails>());
+    const TOwnedPtr<TRedateSettings> redate(NewObject<TRedateSettings>(nullptr));
+    bool removeExif = false, updateThumb = false, redating = false;
+
+    const bool loadedBefore = !source->Graphic()->IsEmpty();
+    TImageItem* work = nullptr;
+    // Whatever happens, the picture goes back to the source, the work copy goes, and a picture loaded for
+    // the run is let go.
+    bool lent = false;  // the work copy holds the source's picture
+    struct TFinally {
+        TImageItem* Source;
+        TImageItem*& Work;
+        bool& Lent;
+        bool Unload;
+        ~TFinally()
+        {
+            if (Work && Lent) Work->MoveGraphicTo(*Source);
+            if (Work) Free(Work);
+            if (Unload) Source->Unload();
+        }
+    } finally{source, work, lent, !loadedBefore && needsPixels};
+
+    const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
+    if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) source->Load(0, 0);
+    // The next image is decoded while this one is processed.
+    if (Run.Ahead) {
+        TImageItem* next = Index + 1 < items->Count() ? items->Items(Index + 1) : nullptr;
+        if (next && next->Graphic()->IsEmpty()) Run.Ahead->Start(*next);
+    }
+    if (loading && source->IsLoadPlaceholder()) throw Exception(source->LoadMessage());
+
+    work = NewObject<TImageItem>(items);
+    work->Assign(source);
+    source->MoveGraphicTo(*work);
+    lent = true;
+    work->FileName = TargetFileName(source, SubPath);
+    work->SetIndex(Index);
+
+    const bool inPlace = IsInPlace(source);
+    bool lastWasLoad = true;
+    bool interrupted = false;
+    bool saveAtEnd = Run.SaveAtEnd;
+    QString savedByStep;
+    for (int e = 0; e < FEffects->Count(); ++e) {
+        if (CancelRead()) {
+            interrupted = true;
+            break;
+        }
+        TEffectObject* effect = FEffects->Items(e);
+        effect->SaveSettings()->SourceFileName = sourceName;
+        if (OnEffectStart) OnEffectStart(effect);
+        switch (effect->Effect()) {
+        case efRedate:
+            redate->Assign(effect->RedateSettings());
+            redating = true;
+            break;
+        case efIPTC: details->Add()->Assign(effect->Properties()); break;
+        default: effect->Apply(work, FProcessor.get());
+        }
+        switch (effect->Effect()) {
+        case efICSColors:
+            Run.Save->ICMSettings()->Assign(effect->ICSSettings());
+            Run.Save->UseICM = true;
+            break;
+        case efRename:
+            if (inPlace) {
+                const QString oldName = QFileInfo(source->FileName).fileName();
+                if (source->GetImageName().compare(oldName, Qt::CaseInsensitive) == 0)
+                    source->SetImageName(QFileInfo(work->FileName).fileName());
+                source->FileName = work->FileName;
+            }
+            break;
+        case efRemoveExif: removeExif = true; break;
+        case efUpdateExifThumb: updateThumb = true; break;
+        case efConvertFile: Run.Save->Assign(effect->SaveSettings()); break;
+        case efSave:
+            savedByStep = work->Remark;
+            if (!savedByStep.isEmpty()) Run.Written.insert(Absolute(savedByStep), sourceName);
+            if (Run.Results) Run.Results->Add(savedByStep);
+            if (e == FEffects->Count() - 1) saveAtEnd = false;
+            break;
+        default: break;
+        }
+        lastWasLoad = effect->Effect() == efLoad;
+    }
+    if (interrupted) return;
+
+    QString result;
+    if (saveAtEnd) {
+        if (!needsPixels) {
+            // The source's file as it is now (an in-place rename step has moved it already).
+            const QString current = source->FileName;
+            if (work->FileName.isEmpty()) work->FileName = current;
+            result = work->FileName;
+            CheckTarget(Run, sourceName, result, inPlace);
+            const TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
+            scratch->Assign(source);
+            scratch->FileName = current;
+            scratch->UpdateFileInfo(true);
+            if (inPlace) {
+                if (!scratch->RenameFile(result))
+                    throw Exception(Format(TranslateText(QStringLiteral("Could not rename %s to %s")), {current, result}));
+                if (Absolute(result) != Absolute(current) && Catalog() && EffectCatalogCalls().RenameFileName)
+                    EffectCatalogCalls().RenameFileName(Catalog(), current, scratch->MediumType(), result,
+                                                        scratch->MediumSerial(), scratch->MediumName());
+            } else {
+                if (!scratch->CopyFile(result, true, true))
+                    throw Exception(Format(TranslateText(QStringLiteral("Could not copy %s to %s")), {current, result}));
+                if (StoreResultsAsVersion && Catalog() && EffectCatalogCalls().AddVersionForImage)
+                    EffectCatalogCalls().AddVersionForImage(Catalog(), source, work, true);
+            }
+        } else if (!lastWasLoad) {
+            result = work->FileName;
+            CheckTarget(Run, sourceName, result, inPlace);
+            TSaveSettings* s = Run.Save.get();
+            const QString profile = s->UseICM ? s->ICMSettings()->TargetICSFile : QString();
+            const int64_t maxSize = s->JPGFileSized ? int64_t(s->JPGMaxFileSize) : 0;
+            if (!work->SaveBase(sourceName, profile, s->JPGSaveQuality, maxSize, s->JPGKeepExif, s->JPGKeepIPTC, true,
+                                s->TifCompression))
+                throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {result}));
+            for (const QString& warning : work->SaveWarnings()) AddErrorLine(sourceName, warning);
+            if (StoreResultsAsVersion && Catalog() && result.compare(sourceName, Qt::CaseInsensitive) != 0 &&
+                EffectCatalogCalls().AddVersionFile)
+                EffectCatalogCalls().AddVersionFile(Catalog(), sourceName, result, true);
+        }
+        if (!result.isEmpty()) {
+            Run.Written.insert(Absolute(result), sourceName);
+            if (Run.Results) Run.Results->Add(result);
+        }
+    } else if (Run.SaveAtEnd && !savedByStep.isEmpty()) {
+        // A list that ends by saving: its pending steps reach the file that step wrote.
+        result = savedByStep;
+    }
+
+    // Pending steps act on the written result only, never on a file the run did not write.
+    if (!result.isEmpty()) {
+        work->FileName = result;
+        for (int d = 0; d < details->Count(); ++d) FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);
+        if (updateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
+        if (removeExif) work->RemoveExifAndIPTC();
+        if (redating) FProcessor->CommandRedate(work, redate.get());
+    }
+    SetModified(true);
+}
+
+void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results)
+{
+    const TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+    batch->Effects()->Assign(Effects);
+    batch->OutputFolder = Folder;
+    batch->ReadAhead = false;
+    // The copy joins the batch's collection for the run only.
+    struct TBack {
+        TImageItem& Copy;
+        TCollection* Home;
+        ~TBack() { Copy.SetCollection(Home); }
+    } back{Copy, Copy.Collection()};
+    Copy.SetCollection(batch->Collection()->Items());
+    batch->Apply(Results, false);
+}
+
+}  // namespace brs

@@ -1,0 +1,103 @@
+// The batch processor: a batch design (effect list, images, output folder, switches) as a model that is
+// saved as a batch file, and the run of that design over every image of its collection and sub-folders
+// (results into the output folder or in place, catalogue versions, one error line per failed image). The
+// run stays on the GUI thread; a reader thread only decodes the next image ahead.
+#pragma once
+
+#include "effects/uEffectProcessor.h"
+
+#include "foundation/dialogs/ProgressSink.h"
+#include "foundation/objects/Classes.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_EffectObjects.h"
+
+#include <QSet>
+
+namespace brs {
+
+class TImageModel;
+class TImageDetails;
+
+class TBatchEffectProcessor : public TXOMModel {
+    BRS_CLASS(TBatchEffectProcessor, TXOMModel)
+public:
+    explicit TBatchEffectProcessor(TComponent* Owner = nullptr);
+    ~TBatchEffectProcessor() override;
+
+    // ---- Published: the content of a batch file, in this order ----
+    TEffectObjects* Effects() const { return FEffects; }
+    void SetEffects(TEffectObjects* Value) { FEffects->Assign(Value); }
+    TImageCollection* Collection() const { return FCollection; }
+    void SetCollection(TImageCollection* Value) { FCollection->Assign(Value); }
+    QString OutputFolder;  // empty: in place
+    bool StoreResultsAsVersion = false;
+    bool SaveImages = false;  // whether a batch file holds the collection's images and sub-folders
+    // The inner processor's model. Never written; a file's reference is not followed (see Load).
+    TImageModel* Model() const;
+    void SetModel(TImageModel* Value);
+
+    // ---- Members ----
+    TEffectProcessor* Processor() const { return FProcessor.get(); }
+    TStringList* ErrorLog() const { return FErrorLog; }
+    TImageCollection* SpareCollection() const { return FSpareCollection; }
+    bool Canceled = false;
+    TProgressSink* ProgressDialog = nullptr;  // not owned
+    TCatalog* Catalog() const;
+    void SetCatalog(TCatalog* Value);
+    TNotifyEvent OnBeforeApply;  // Sender: the batch processor
+    TNotifyEvent OnAfterApply;
+    TNotifyEvent OnImageStart;   // Sender: the source record
+    TNotifyEvent OnEffectStart;  // Sender: the effect object
+    // Whether a reader thread decodes the next image while one is processed (the results are the same).
+    bool ReadAhead = true;
+
+    // Every transform of a run reports to the event.
+    void SetOnProgress(const TVavuvuroProgressEvent& Value);
+    // Sets the collection's images and sub-folders aside (dropping those set aside before), empties the
+    // design, clears Modified.
+    void Reset() override;
+    // With SaveImages off the file holds an empty collection; the one in memory is kept.
+    void Save(const QString& FileName, bool Compressed) override;
+    // Reads the whole file into a fresh batch first: a damaged file raises with the reader's message and
+    // changes nothing. Then the design is taken over; a file with images replaces the collection (the
+    // set-aside images are dropped), a file without brings the set-aside images back. Model and Catalog stay.
+    void Load(const QString& FileName, bool Compressed) override;
+
+    // Runs the effect list over the collection and its sub-folders. Results names the files written (none:
+    // not kept); SaveAtEnd off writes only what the list's efSave steps write.
+    void Apply(TStrings* Results, bool SaveAtEnd);
+    // The file the result of Source is written to: below the output folder (sub-path kept, folders made)
+    // when that names an existing folder, else Source's own file.
+    QString TargetFileName(TImageItem* Source, const QString& SubPath) const;
+    // True without output folder, or when Source's file lies in the output folder or below it (whole path
+    // components compared exactly).
+    bool IsInPlace(TImageItem* Source) const;
+
+protected:
+    // Also notes the model a file names, which Load resolves.
+    void ReadPlainForm(const QByteArray& Data) override;
+
+private:
+    struct TRun;
+    void ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath);
+    void ApplyToImage(TRun& Run, TImageCollection* Collection, int Index, const QString& SubPath);
+    void AddErrorLine(const QString& FileName, const QString& Message);
+    // Raises unless Target may take the result of SourceName: never another image of the run, nor a file
+    // the run wrote for another image, and inside the output folder unless the image is in place.
+    void CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target, bool InPlace) const;
+    bool CancelRead();
+    void MoveImages(TImageCollection* From, TImageCollection* To);
+
+    TEffectObjects* FEffects;
+    TImageCollection* FCollection;
+    TImageCollection* FSpareCollection;
+    TStringList* FErrorLog;
+    std::unique_ptr<TEffectProcessor> FProcessor;
+    QString FStoredModelName;  // the model the file last read names (the reader passes it over)
+};
+
+// Runs the effect list over Copy (whose graphic holds the picture) on a temporary batch whose output
+// folder is Folder, with Results as its result list and the final save off: what the web images use.
+void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results);
+
+}  // namespace brs

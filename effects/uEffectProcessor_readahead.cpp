@@ -1,0 +1,103 @@
+#include "uEffectProcessor_readahead.h"
+
+#include "effects/uEffectProcessor.h"
+
+#include <QFile>
+#include <sys/stat.h>
+
+namespace brs {
+
+namespace {
+
+// What tells a file rewritten since: its size, last-write time to the nanosecond, device and inode.
+struct TFileStamp {
+    bool Valid = false;
+    off_t Size = 0;
+    timespec Time{};
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const TFileStamp& o) const
+    {
+        return Valid && o.Valid && Size == o.Size && Time.tv_sec == o.Time.tv_sec && Time.tv_nsec == o.Time.tv_nsec &&
+               Device == o.Device && Inode == o.Inode;
+    }
+};
+
+TFileStamp StampOf(const QString& FileName)
+{
+    struct stat s {};
+    TFileStamp stamp;
+    if (stat(QFile::encodeName(FileName).constData(), &s) != 0) return stamp;
+    stamp.Valid = true;
+    stamp.Size = s.st_size;
+    stamp.Time = s.st_mtim;
+    stamp.Device = s.st_dev;
+    stamp.Inode = s.st_ino;
+    return stamp;
+}
+
+}  // namespace
+
+struct TBatchReadAhead::TPending {
+    QString FileName;
+    TFileStamp Stamp;
+    TOwnedPtr<TImageItem> Record;
+    std::thread Thread;
+    bool Loaded = false;  // written by the thread, read after the join
+};
+
+TBatchReadAhead::TBatchReadAhead() = default;
+TBatchReadAhead::~TBatchReadAhead() { Drop(); }
+
+void TBatchReadAhead::Drop()
+{
+    if (!FPending) return;
+    if (FPending->Thread.joinable()) FPending->Thread.join();
+    FPending.reset();
+}
+
+void TBatchReadAhead::Start(TImageItem& Next)
+{
+    Drop();
+    auto pending = std::make_unique<TPending>();
+    pending->FileName = Next.FileName;
+    // The stamp is taken before the read, so that a file changed while it is read is read again.
+    pending->Stamp = StampOf(Next.FileName);
+    if (!pending->Stamp.Valid) return;
+    pending->Record.reset(NewObject<TImageItem>(nullptr));
+    pending->Record->Assign(&Next);
+    TPending* p = pending.get();
+    pending->Thread = std::thread([p] {
+        try {
+            p->Record->Load(0, 0);
+            p->Loaded = !p->Record->IsLoadPlaceholder() && !p->Record->Graphic()->IsEmpty();
+        } catch (const std::exception& x) {
+            // The GUI thread's own load reports what is wrong with the file.
+            qCDebug(lcEffects) << "read ahead of" << p->FileName << "dropped:" << x.what();
+            p->Loaded = false;
+        }
+    });
+    FPending = std::move(pending);
+}
+
+bool TBatchReadAhead::TakeInto(TImageItem& Source)
+{
+    if (!FPending) return false;
+    FPending->Thread.join();
+    const std::unique_ptr<TPending> pending = std::move(FPending);
+    if (!pending->Loaded || pending->FileName != Source.FileName || !Source.Graphic()->IsEmpty() ||
+        !(StampOf(Source.FileName) == pending->Stamp))
+        return false;
+    TImageItem& read = *pending->Record;
+    read.MoveGraphicTo(Source);
+    // The facts the record's own load reads: medium, size, stamp, photo date, dimensions.
+    Source.UpdateFileInfoBase();
+    Source.FileSize = read.FileSize;
+    Source.FileStamp = read.FileStamp;
+    Source.SetPhotoDate(read.CleanExifPhotoDate());
+    Source.ImageSize = read.ImageSize;
+    ++FTaken;
+    return true;
+}
+
+}  // namespace brs

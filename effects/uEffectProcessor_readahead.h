@@ -1,0 +1,37 @@
+// The batch run's read ahead: while the GUI thread processes one image, a reader thread decodes the next
+// one with the record's own load code into a record of its own. At that image's turn the GUI thread takes
+// the picture over when the file is unchanged (size, time, inode), else the picture is dropped and the
+// image is loaded as without read ahead. One image ahead at most, so two pictures are held at once.
+#pragma once
+
+#include "model/uWallSched_ImageItem.h"
+
+#include <memory>
+#include <thread>
+
+namespace brs {
+
+class TBatchReadAhead {
+public:
+    TBatchReadAhead();
+    ~TBatchReadAhead();
+    TBatchReadAhead(const TBatchReadAhead&) = delete;
+    TBatchReadAhead& operator=(const TBatchReadAhead&) = delete;
+
+    // Starts decoding Next's file (a read still running is waited for and dropped first).
+    void Start(TImageItem& Next);
+    // When the read ahead was for Source's file, that file is unchanged and the read succeeded: Source
+    // takes the picture (with what its load left) and its file facts, as its own load would give them.
+    // False otherwise (the read is dropped); the caller loads.
+    bool TakeInto(TImageItem& Source);
+    // How many pictures were taken over (for tests and the benchmark).
+    int Taken() const { return FTaken; }
+
+private:
+    struct TPending;
+    void Drop();
+    std::unique_ptr<TPending> FPending;
+    int FTaken = 0;
+};
+
+}  // namespace brs
