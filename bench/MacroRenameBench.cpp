@@ -35,7 +35,7 @@ QStringList FreshCopies(const QStringList& Files, const QString& Root, int Run)
     return bench::CopiesOf(Files.first(), dir, static_cast<int>(Files.size()));
 }
 
-double OurRun(const QStringList& Files)
+__attribute__((noinline)) double OurRun(const QStringList& Files)
 {
     QElapsedTimer timer;
     timer.start();
