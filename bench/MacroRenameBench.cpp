@@ -35,7 +35,8 @@ QStringList FreshCopies(const QStringList& Files, const QString& Root, int Run)
     return bench::CopiesOf(Files.first(), dir, static_cast<int>(Files.size()));
 }
 
-double OurRun(const QStringList& Files)
+// Kept out of line so that a profiler can count this loop alone (valgrind --toggle-collect='*OurRun*').
+__attribute__((noinline)) double OurRun(const QStringList& Files)
 {
     QElapsedTimer timer;
     timer.start();

@@ -25,12 +25,9 @@ namespace {
 const QString DeleteStart = QStringLiteral("<_delete>");
 const QString DeleteEnd = QStringLiteral("</_delete>");
 
-bool At(QStringView Text, qsizetype Pos, QStringView What)
-{
-    return Pos + What.size() <= Text.size() && Text.mid(Pos, What.size()).compare(What, Qt::CaseInsensitive) == 0;
-}
-
 bool IsAsciiLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+bool At(QStringView Text, qsizetype Pos, QStringView What) { return MacroNameAt(Text, Pos, What); }
 
 // ---- Engine state --------------------------------------------------------------------------------------
 
@@ -82,6 +79,23 @@ private:
 
 }  // namespace
 
+bool MacroNameAt(QStringView Text, qsizetype Pos, QStringView Name)
+{
+    if (Pos < 0 || Pos + Name.size() > Text.size()) return false;
+    for (qsizetype i = 0; i < Name.size(); ++i) {
+        const char16_t a = Text[Pos + i].unicode();
+        const char16_t b = Name[i].unicode();
+        if (a == b) continue;
+        if (a < 128 && b < 128) {
+            if (!IsAsciiLetter(QChar(a)) || (a | 0x20) != (b | 0x20)) return false;
+            continue;
+        }
+        // Beyond ASCII (a letter whose folding meets an ASCII one, surrogate pairs): Qt's folding decides.
+        return Text.mid(Pos, Name.size()).compare(Name, Qt::CaseInsensitive) == 0;
+    }
+    return true;
+}
+
 // ---- The text in pieces --------------------------------------------------------------------------------
 
 QString TMacroText::ToString() const
@@ -93,8 +107,12 @@ QString TMacroText::ToString() const
 
 bool TMacroText::HasMaskText(QStringView What) const
 {
-    for (const TMacroPiece& piece : Pieces)
-        if (piece.Kind == TMacroPiece::Mask && piece.Text.contains(What, Qt::CaseInsensitive)) return true;
+    for (const TMacroPiece& piece : Pieces) {
+        if (piece.Kind != TMacroPiece::Mask) continue;
+        if (What.isEmpty()) return true;
+        for (qsizetype at = 0; at + What.size() <= piece.Text.size(); ++at)
+            if (MacroNameAt(piece.Text, at, What)) return true;
+    }
     return false;
 }
 
@@ -215,18 +233,35 @@ private:
 };
 
 // The exchange sort of the lists, longest name first, kept for the callers that read the lists afterwards.
+// The exchanges run over positions and lengths; the lists are then put in that order once.
 void SortVarsByLength(TMacroVars& Vars)
 {
     const int n = Vars.Count();
-    for (int i = 0; i + 1 < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            if (Vars.Names[j].size() > Vars.Names[i].size()) {
-                Vars.Names.swapItemsAt(i, j);
-                Vars.Values.swapItemsAt(i, j);
-                const bool m = Vars.Markers[static_cast<size_t>(i)];
-                Vars.Markers[static_cast<size_t>(i)] = Vars.Markers[static_cast<size_t>(j)];
-                Vars.Markers[static_cast<size_t>(j)] = m;
+    std::vector<int> order(static_cast<size_t>(n));
+    std::vector<qsizetype> length(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        order[static_cast<size_t>(i)] = i;
+        length[static_cast<size_t>(i)] = std::as_const(Vars.Names)[i].size();
+    }
+    bool moved = false;
+    for (size_t i = 0; i + 1 < order.size(); ++i)
+        for (size_t j = i + 1; j < order.size(); ++j)
+            if (length[j] > length[i]) {
+                std::swap(order[i], order[j]);
+                std::swap(length[i], length[j]);
+                moved = true;
             }
+    if (!moved) return;
+    TMacroVars sorted;
+    sorted.Names.reserve(n);
+    sorted.Values.reserve(n);
+    sorted.Markers.reserve(static_cast<size_t>(n));
+    for (const int from : order) {
+        sorted.Names << std::as_const(Vars.Names)[from];
+        sorted.Values << Vars.Values.value(from);
+        sorted.Markers.push_back(Vars.Markers[static_cast<size_t>(from)]);
+    }
+    Vars = std::move(sorted);
 }
 
 // Removes the delete blocks: markers typed in the mask or inserted by conditional variables; nested blocks
@@ -282,6 +317,11 @@ void RemoveDeleteBlocks(TMacroText& Text)
 
 void TMacroParser::KVParseVars(TMacroText& Text, TMacroVars& Vars)
 {
+    if (ReplaceMacroVars(Text, Vars)) SortVarsByLength(Vars);
+}
+
+bool ReplaceMacroVars(TMacroText& Text, const TMacroVars& Vars)
+{
     const TNameIndex index(Vars);
     // Which variable stands at which place of which mask piece.
     struct THit {
@@ -305,7 +345,7 @@ void TMacroParser::KVParseVars(TMacroText& Text, TMacroVars& Vars)
                 i += Vars.Names[v].size();
             }
         }
-    if (!any) return;
+    if (!any) return false;
     std::vector<TMacroPiece> result;
     for (size_t p = 0; p < Text.Pieces.size(); ++p) {
         TMacroPiece& piece = Text.Pieces[p];
@@ -316,7 +356,7 @@ void TMacroParser::KVParseVars(TMacroText& Text, TMacroVars& Vars)
         qsizetype from = 0;
         for (const THit& hit : hits[p]) {
             if (hit.Pos > from) result.push_back({TMacroPiece::Mask, piece.Text.mid(from, hit.Pos - from), {}});
-            const QString& value = Vars.Values.value(hit.Var);
+            const QString value = Vars.Values.value(hit.Var);
             const bool marker = Vars.Markers[static_cast<size_t>(hit.Var)]
                                 && (value.compare(DeleteStart, Qt::CaseInsensitive) == 0
                                     || value.compare(DeleteEnd, Qt::CaseInsensitive) == 0);
@@ -326,9 +366,9 @@ void TMacroParser::KVParseVars(TMacroText& Text, TMacroVars& Vars)
         if (from < piece.Text.size()) result.push_back({TMacroPiece::Mask, piece.Text.mid(from), {}});
     }
     Text.Pieces = std::move(result);
-    SortVarsByLength(Vars);
     RemoveDeleteBlocks(Text);
     if (!Text.ToString().isEmpty()) Text.Pieces.push_back({TMacroPiece::Mask, QStringLiteral("\r\n"), {}});
+    return true;
 }
 
 QString TMacroParser::KVParseVars(const QString& Text, TStrings* Names, TStrings* Values)

@@ -131,6 +131,14 @@ using TMacroScriptObjects = std::vector<std::pair<QString, TPersistent*>>;
 // Called with each resource file ParseResources stores (the web templates add it to the upload list).
 using TStoredResourceEvent = std::function<void(const QString& StoredFileName)>;
 
+// Whether Name stands at Pos of Text, ignoring case as QString's comparisons do (ASCII letters compared
+// directly, anything else through Qt's case folding).
+bool MacroNameAt(QStringView Text, qsizetype Pos, QStringView Name);
+
+// TMacroParser::KVParseVars without sorting the lists (for callers whose lists end with the call); false
+// when no name occurs, the text then unchanged.
+bool ReplaceMacroVars(TMacroText& Text, const TMacroVars& Vars);
+
 // ---- The engine ------------------------------------------------------------------------------------------
 
 class TMacroParser {

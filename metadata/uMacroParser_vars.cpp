@@ -152,21 +152,61 @@ constexpr TDateVar DateVars[] = {
     {"%ss", "ss"},   {"%s", "s"},       {"%zzz", "zzz"}, {"%z", "z"},   {"%am", ""},
 };
 
+// The names of DateVars as texts, made once.
+const QString& DateVarName(size_t Index)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> list;
+        for (const TDateVar& var : DateVars) list.push_back(QString::fromLatin1(var.Name));
+        return list;
+    }();
+    return names[Index];
+}
+
 QString DateVarValue(const TDateVar& Var, TDateTime Moment)
 {
     if (!*Var.Format) return FormatDateTime(QStringLiteral("h"), Moment).toInt() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
     return FormatDateTime(QString::fromLatin1(Var.Format), Moment);
 }
 
-bool Occurs(const QString* Mask, QStringView Name) { return !Mask || Mask->contains(Name, Qt::CaseInsensitive); }
+// Which names occur in a mask (ignoring case); every name occurs in no mask. The mask's "%" signs are
+// found once, and a name that begins with one is compared only there.
+class TMaskNames {
+public:
+    explicit TMaskNames(const QString* Mask) : FMask(Mask)
+    {
+        if (!Mask) return;
+        for (qsizetype i = Mask->indexOf(u'%'); i >= 0; i = Mask->indexOf(u'%', i + 1)) FPercents.push_back(i);
+    }
+    bool Occurs(QStringView Name) const
+    {
+        if (!FMask) return true;
+        if (Name.isEmpty() || Name[0] != u'%') return FMask->contains(Name, Qt::CaseInsensitive);
+        for (const qsizetype at : FPercents)
+            if (MacroNameAt(*FMask, at, Name)) return true;
+        return false;
+    }
 
-// A conditional pair: %X, %/X, %NotX, %/NotX.
-void AddCondition(TMacroVars& Vars, const QString& Name, const QString* Mask, const std::function<bool()>& Holds)
+private:
+    const QString* FMask;
+    std::vector<qsizetype> FPercents;
+};
+
+// The names of a conditional pair: %X, %/X, %NotX, %/NotX.
+struct TConditionNames {
+    explicit TConditionNames(const QString& Name)
+        : Names{u'%' + Name, QStringLiteral("%/") + Name, QStringLiteral("%Not") + Name, QStringLiteral("%/Not") + Name}
+    {
+    }
+    QString Names[4];
+};
+
+void AddCondition(TMacroVars& Vars, const TConditionNames& Condition, const TMaskNames& Mask,
+                  const std::function<bool()>& Holds)
 {
-    const QString names[4] = {u'%' + Name, QStringLiteral("%/") + Name, QStringLiteral("%Not") + Name,
-                              QStringLiteral("%/Not") + Name};
+    const QString(&names)[4] = Condition.Names;
     bool any = false;
-    for (const QString& n : names) any |= Occurs(Mask, n);
+    for (const QString& n : names) any |= Mask.Occurs(n);
     const bool holds = any && Holds();
     Vars.Add(names[0], holds || !any ? QString() : DeleteStart, true);
     Vars.Add(names[1], holds || !any ? QString() : DeleteEnd, true);
@@ -291,36 +331,37 @@ void TMacroParser::InitBaseVars(TMacroVars& Vars, const TMacroPersonalData* Pers
     if (Vars.Names.contains(QLatin1String("%PersonalName"))) return;
     const TMacroPersonalData none;
     const TMacroPersonalData& p = Personal ? *Personal : none;
-    auto add = [&](const char* Name, const std::function<QString()>& Value) {
-        const QString name = QString::fromLatin1(Name);
-        Vars.Add(name, Occurs(Mask, name) ? Value() : QString());
+    const TMaskNames mask(Mask);
+    auto add = [&](const QString& Name, const std::function<QString()>& Value) {
+        Vars.Add(Name, mask.Occurs(Name) ? Value() : QString());
     };
-    add("%ProgramName", [] { return ProgramTitle(); });
-    add("%ProgramVersion", [] { return FileVersion(); });
-    add("%PersonalName", [&] { return p.Name; });
-    add("%PersonalEMail", [&] { return p.EMail; });
-    add("%PersonalWebsite", [&] { return p.WebSite; });
-    add("%PersonalPhone", [&] { return p.Phone; });
-    add("%PersonalAddress", [&] { return p.Address; });
-    add("%PersonalCompany", [&] { return p.Company; });
-    add("%PersonalNotes", [&] {
+    add(QStringLiteral("%ProgramName"), [] { return ProgramTitle(); });
+    add(QStringLiteral("%ProgramVersion"), [] { return FileVersion(); });
+    add(QStringLiteral("%PersonalName"), [&] { return p.Name; });
+    add(QStringLiteral("%PersonalEMail"), [&] { return p.EMail; });
+    add(QStringLiteral("%PersonalWebsite"), [&] { return p.WebSite; });
+    add(QStringLiteral("%PersonalPhone"), [&] { return p.Phone; });
+    add(QStringLiteral("%PersonalAddress"), [&] { return p.Address; });
+    add(QStringLiteral("%PersonalCompany"), [&] { return p.Company; });
+    add(QStringLiteral("%PersonalNotes"), [&] {
         const QString notes = p.Notes.isEmpty() ? QString() : p.Notes.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
         return notes.isEmpty() ? QStringLiteral("&nbsp;") : FormatAsHTML(notes);
     });
-    add("%Today", [] { return FormatDateTime(QStringLiteral("ddddd"), TMacroParser::Now()); });
+    add(QStringLiteral("%Today"), [] { return FormatDateTime(QStringLiteral("ddddd"), TMacroParser::Now()); });
 }
 
 void TMacroParser::AddDateVarsAndValues(TMacroVars& Vars, const std::function<TDateTime()>& Moment, const QString* Mask)
 {
     std::optional<TDateTime> moment;
-    for (const TDateVar& var : DateVars) {
-        const QString name = QString::fromLatin1(var.Name);
-        if (!Occurs(Mask, name)) {
+    const TMaskNames mask(Mask);
+    for (size_t i = 0; i < std::size(DateVars); ++i) {
+        const QString& name = DateVarName(i);
+        if (!mask.Occurs(name)) {
             Vars.Add(name, QString());
             continue;
         }
         if (!moment) moment = Moment();
-        Vars.Add(name, DateVarValue(var, *moment));
+        Vars.Add(name, DateVarValue(DateVars[i], *moment));
     }
 }
 
@@ -336,8 +377,9 @@ void TMacroParser::InitImageVars(TMacroVars& Vars, IMacroImage& Image, const TMa
     const QString fileName = Image.FileName();
     const QFileInfo info(fileName);
     const QString baseName = info.completeBaseName();
+    const TMaskNames mask(Mask);
     auto add = [&](const QString& Name, const std::function<QString()>& Value, bool Safe = true) {
-        QString value = Occurs(Mask, Name) ? Value() : QString();
+        QString value = mask.Occurs(Name) ? Value() : QString();
         Vars.Add(Name, AsFileName && Safe ? FileNameSafe(value) : value);
     };
     add(QStringLiteral("%ImageName"), [&] { return Image.ImageName(); });
@@ -369,16 +411,20 @@ void TMacroParser::InitImageVars(TMacroVars& Vars, IMacroImage& Image, const TMa
         if (!hasExif) hasExif = Image.HasExif();
         return *hasExif;
     };
-    AddCondition(Vars, QStringLiteral("EXIFExists"), Mask, exif);
+    static const TConditionNames exifExists(QStringLiteral("EXIFExists"));
+    AddCondition(Vars, exifExists, mask, exif);
     add(QStringLiteral("%ImageEXIF"), [&] { return exif() ? Image.ShortExif() : QString(); });
-    AddCondition(Vars, QStringLiteral("IPTCExists"), Mask, [&] { return Image.HasIPTC(); });
-    AddCondition(Vars, QStringLiteral("XMPExists"), Mask, [&] { return Image.HasXMP(); });
+    static const TConditionNames iptcExists(QStringLiteral("IPTCExists"));
+    AddCondition(Vars, iptcExists, mask, [&] { return Image.HasIPTC(); });
+    static const TConditionNames xmpExists(QStringLiteral("XMPExists"));
+    AddCondition(Vars, xmpExists, mask, [&] { return Image.HasXMP(); });
     std::optional<bool> hasWave;
     auto wave = [&] {
         if (!hasWave) hasWave = Image.HasWave();
         return *hasWave;
     };
-    AddCondition(Vars, QStringLiteral("AudioExists"), Mask, wave);
+    static const TConditionNames audioExists(QStringLiteral("AudioExists"));
+    AddCondition(Vars, audioExists, mask, wave);
     add(QStringLiteral("%AudioFileName"), [&] {
         if (!wave() || fileName.isEmpty()) return QString();
         const qsizetype dot = fileName.lastIndexOf(u'.');
@@ -392,10 +438,15 @@ void TMacroParser::InitImageVars(TMacroVars& Vars, IMacroImage& Image, const TMa
         const double h = HeightFromDim(dim()).toDouble(&hOk);
         return wOk && hOk && w < h;
     };
-    AddCondition(Vars, QStringLiteral("IsPortrait"), Mask, portrait);
-    AddCondition(Vars, QStringLiteral("IsLandscape"), Mask, [&] { return !portrait(); });
+    static const TConditionNames isPortrait(QStringLiteral("IsPortrait"));
+    AddCondition(Vars, isPortrait, mask, portrait);
+    static const TConditionNames isLandscape(QStringLiteral("IsLandscape"));
+    AddCondition(Vars, isLandscape, mask, [&] { return !portrait(); });
+    static const QString udfNames[5] = {QStringLiteral("%ImageUDF1"), QStringLiteral("%ImageUDF2"),
+                                        QStringLiteral("%ImageUDF3"), QStringLiteral("%ImageUDF4"),
+                                        QStringLiteral("%ImageUDF5")};
     for (int i = 1; i <= 5; ++i)
-        add(QStringLiteral("%ImageUDF%1").arg(i), [&] { return Image.UDF(i); });
+        add(udfNames[i - 1], [&] { return Image.UDF(i); });
     add(QStringLiteral("%FirstOnPage"), [&] { return QString::number(Image.Index()); });
     AddDateVarsAndValues(Vars, [&] { return Image.PhotoDate(); }, Mask);
 }
@@ -571,9 +622,15 @@ QString TMacroParser::ExpandImageMask(const QString& Mask, IMacroImage& Image, c
                                       const QString& Number, TStrings* UserValues, const TMacroScriptObjects* Objects,
                                       bool AsFileName)
 {
-    TStringList lines;
-    lines.SetText(Mask);
-    const QString mask = lines.Text();
+    // The mask's lines, each ended by CR LF (a mask of one line needs no list).
+    QString mask;
+    if (Mask.contains(u'\r') || Mask.contains(u'\n')) {
+        TStringList lines;
+        lines.SetText(Mask);
+        mask = lines.Text();
+    } else if (!Mask.isEmpty()) {
+        mask = Mask + QLatin1String("\r\n");
+    }
     TMacroText text(mask);
     TMacroVars vars;
     InitImageVars(vars, Image, Personal, Number, &mask, AsFileName);
@@ -583,7 +640,7 @@ QString TMacroParser::ExpandImageMask(const QString& Mask, IMacroImage& Image, c
     for (const TFilePass pass : {fpExif, fpExifMakerNote, fpIPTC, fpXMP})
         ParseFileValues(text, pass, values, QString(), AsFileName);
     ParseSystemValues(text);
-    KVParseVars(text, vars);
+    ReplaceMacroVars(text, vars);
     ParseCodeBlocks(text, Objects);
     QString result = text.ToString();
     while (result.endsWith(QLatin1String("\r\n"))) result.chop(2);

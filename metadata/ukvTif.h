@@ -342,7 +342,8 @@ public:
     // Reads the metadata of the file FileName (JPEG, TIFF and the TIFF-based RAW kinds, MRW, RAF,
     // Photoshop; CRW and X3F give nothing) after a Reset; a missing file changes nothing. Raises ETifError
     // for a file it cannot start on, unless ASilent (what was read stays). AQuick reads only the main and
-    // EXIF directories of a TIFF structure. The file is only read.
+    // EXIF directories of a TIFF structure (of a JPEG also its colour profile; no IPTC, XMP or side file).
+    // The file is only read.
     void Load(bool ASilent = false, bool AQuick = false);
     // Load from an open device (read from its start) as from a file of the extension ("JPG", "CRW" ...):
     // for files already in memory. The XMP side file is looked for beside FileName when it is set.

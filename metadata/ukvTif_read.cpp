@@ -366,6 +366,11 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
             comment->SetValue(QStringLiteral("ASCII") + QString(3, QChar(0)));
         }
     }
+    // A quick read wants the main and EXIF directories only (as in a TIFF): no IPTC, XMP or side file.
+    if (Quick) {
+        LoadIccSegments(*markers);
+        return;
+    }
     if (const TJpgMarker* iptc = markers->FindMarker(jaIptcApp)) {
         QBuffer payload;
         payload.setData(iptc->Data);
