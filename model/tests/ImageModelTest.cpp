@@ -546,7 +546,8 @@ TEST_F(ImageModel, ANewTemplateIsItsGoldenStream)
     EXPECT_EQ(r->ThumbFrameDesign()->GUID(), "TF");
     EXPECT_EQ(r->ResizeSettings()->Width, 480);
     EXPECT_EQ(r->PasseParToutColor, TColor(0xF0FBFF));
-    EXPECT_TRUE(r->AlbumBody.isEmpty());
+    // An empty text is not stored: a page text emptied comes back as a new template's.
+    EXPECT_EQ(r->AlbumBody, QuotedLines(DefaultTemplateLines(QStringLiteral("AlbumBody"))));
 }
 
 }  // namespace brs::test
