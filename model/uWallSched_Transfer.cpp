@@ -67,7 +67,8 @@ BRS_PUBLISHED(TBurnFile,
     prop("FileSize", &Self::FileSize),
     prop("DriveLetter", &Self::DriveLetter),
     prop("DiscNumber", &Self::DiscNumber),
-    prop("DiscVolumeName", &Self::DiscVolumeName))
+    prop("DiscVolumeName", &Self::DiscVolumeName),
+    prop("DiscSerial", &Self::DiscSerial).Stored(false))
 
 void TBurnFile::SetFileName(const QString& Value)
 {

@@ -43,9 +43,9 @@ public:
     QChar DriveLetter = QLatin1Char(' ');  // blank while not burned
     int DiscNumber = 0;                    // 0 while not burned
     QString DiscVolumeName;
+    int32_t DiscSerial = 0;  // not stored: the burned disc's volume serial, read by UpdateDiscSerial
 
     // ---- Public ----
-    int32_t DiscSerial = 0;  // the burned disc's volume serial, read by UpdateDiscSerial; not stored
     // The name on the disc; empty: the source's own name. Not stored.
     QString TargetName;
     bool IsBurned() const { return DiscNumber != 0; }
