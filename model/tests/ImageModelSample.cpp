@@ -686,6 +686,16 @@ void FillUploadState(TFTPFileModel& Model)
     Model.Add(QStringLiteral("/site/") + QLatin1String(UploadStateFileName));
 }
 
+// An empty size text is not stored, and an entry read anew starts with "0x0": put that where reading back puts it.
+void SettleUploadState(TFTPFileModel& Model)
+{
+    for (int i = 0; i < Model.FTPItems()->Count(); ++i) {
+        TFTPFileItem* e = Model.FTPItems()->Items(i);
+        for (QString* text : {&e->ImageItemDimensions, &e->ThumbItemDimensions})
+            if (text->isEmpty()) *text = QStringLiteral("0x0");
+    }
+}
+
 // Every look-up answers as a walk of the list in order would.
 void AskUploadState(TFTPFileModel& Model)
 {
@@ -807,7 +817,7 @@ void ExerciseImageModelInput(QByteArrayView Data)
         CheckModelRead<TImageDetailModel>(bytes, compressed, FillDetailSet, AskDetailSet);
         CheckModelRead<TFrameDesignModel>(bytes, compressed, FillFrameLibrary, AskFrameLibrary);
         CheckModelRead<TEffectListModel>(bytes, compressed, FillEffectList, AskEffectList);
-        CheckModelRead<TFTPFileModel>(bytes, compressed, FillUploadState, AskUploadState);
+        CheckModelRead<TFTPFileModel>(bytes, compressed, FillUploadState, AskUploadState, SettleUploadState);
     }
 }
 
