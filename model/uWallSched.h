@@ -19,3 +19,5 @@
 #include "uWallSched_IPTC.h"
 #include "uWallSched_Model.h"
 #include "uWallSched_Templates.h"
+#include "uWallSched_TemplateFiles.h"
+#include "uWallSched_Transfer.h"

@@ -2,6 +2,7 @@
 
 #include "foundation/settings/omPublic_translate.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QImage>
@@ -86,6 +87,94 @@ TBitmap& PatternBitmap(TPicture& Picture)
     empty.SetPixelFormat(pf24bit);
     Picture.SetGraphic(&empty);
     return *static_cast<TBitmap*>(Picture.Graphic());
+}
+
+// The fingerprint's scratch model: the templates only.
+class TTemplateTagModel : public TXOMModel {
+    BRS_CLASS(TTemplateTagModel, TXOMModel)
+public:
+    explicit TTemplateTagModel(TComponent* Owner = nullptr)
+        : TXOMModel(Owner), FTemplates(NewObject<THTMLTemplates>(QStringLiteral("Templates"), this))
+    {
+    }
+    ~TTemplateTagModel() override { Free(FTemplates); }
+    THTMLTemplates* HTMLTemplates() const { return FTemplates; }
+    void SetHTMLTemplates(THTMLTemplates* Value) { FTemplates->Assign(Value); }
+
+private:
+    THTMLTemplates* FTemplates;
+};
+
+// The fixed identities of an effect step's settings objects in a fingerprint, per list.
+struct TEffectTagGUIDs {
+    const char* Resize;
+    const char* AutoLevelColors;
+    const char* Save;
+    const char* SaveICM;
+    const char* Properties;
+    const char* PropertiesIPTC;
+    const char* ICS;
+    const char* Rename;
+    const char* Redate;
+};
+constexpr TEffectTagGUIDs BatchEffectTagGUIDs = {
+    "{6FF64657-C2C1-4409-9BC1-AF9F30F771FA}", "{67964E05-C340-4C96-972E-AFA721E3F07E}",
+    "{24670E92-719F-4BEC-96A1-8701CDCF9382}", "{55453BAF-F902-49AD-8FBD-E2583873B6B2}",
+    "{0537F449-D84D-40F0-B0C2-9F56B0D34687}", "{465A967E-5ADB-45DA-9843-ABE6BC3F651E}",
+    "{D6E5ADC3-58C5-4ABF-A944-AFA1F1789529}", "{36BF79BC-5A20-4A9F-93D3-EC1B396B38C0}",
+    "{501C3AAC-AC43-4D1D-8058-632AF9D18374}"};
+constexpr TEffectTagGUIDs PreBatchEffectTagGUIDs = {
+    "{E8D3577F-47B8-4C1D-B4CF-A05E051B04D7}", "{CE4F1346-680E-431A-AF6F-40C2A6DBBD00}",
+    "{F8CA90A5-1790-4567-A89A-F9AC0ACC5A81}", "{6AC568DB-E69A-4B27-8B3D-A35AEF309875}",
+    "{B7A02B7F-648F-4972-A0C7-30A62427E3E5}", "{F76306C8-4F8E-4119-89E4-77B36630614E}",
+    "{6CBCA296-5D19-4DFE-82B6-427947B49DE3}", "{36BF79BC-5A20-4A9F-93D3-EC1B396B38C0}",
+    "{5539356E-5C6F-4804-A15B-9A594DC9A627}"};
+
+void FixEffectIdentities(TEffectObjects* Effects, const char* ListGUID, const TEffectTagGUIDs& GUIDs)
+{
+    Effects->SetGUID(QLatin1String(ListGUID));
+    for (int i = 0; i < Effects->Count(); ++i) {
+        TEffectObject* e = Effects->Items(i);
+        e->ResizeSettings()->SetGUID(QLatin1String(GUIDs.Resize));
+        e->AutoLevelColors()->SetGUID(QLatin1String(GUIDs.AutoLevelColors));
+        e->SaveSettings()->SetGUID(QLatin1String(GUIDs.Save));
+        e->SaveSettings()->ICMSettings()->SetGUID(QLatin1String(GUIDs.SaveICM));
+        if (TImageDetail* properties = e->Properties()) {
+            properties->SetGUID(QLatin1String(GUIDs.Properties));
+            properties->IPTCTags()->SetGUID(QLatin1String(GUIDs.PropertiesIPTC));
+        }
+        e->ICSSettings()->SetGUID(QLatin1String(GUIDs.ICS));
+        e->RenameSettings()->SetGUID(QLatin1String(GUIDs.Rename));
+        e->RedateSettings()->SetGUID(QLatin1String(GUIDs.Redate));
+        ResetFrameDesign(e->EffectFrameDesign());
+    }
+}
+
+// Gives the copy its fixed identities and clears what does not shape the pictures.
+void StripForTag(THTMLTemplate& T)
+{
+    T.SetGUID(QStringLiteral("{F5B130FF-5C27-428A-BC4B-97B514D6A003}"));
+    T.ImageCaption()->SetGUID(QStringLiteral("{44A1394A-934E-4871-9B8D-E774F23CF691}"));
+    T.ImageCaptions()->SetGUID(QStringLiteral("{0C749B14-B5A8-4EBE-8065-24F6DD3CF462}"));
+    T.StoredResizeSettings()->SetGUID(QStringLiteral("{9E4D1DA4-CD22-4734-89ED-5A9D700C1CDF}"));
+    T.Resources()->SetGUID(QStringLiteral("{D978D7EA-993D-4945-9E90-E15B6675C7B3}"));
+    ResetFrameDesign(T.FrameDesign());
+    ResetFrameDesign(T.ThumbFrameDesign());
+    FixEffectIdentities(T.BatchEffects(), "{80941E8E-8315-4EA4-9AAF-D3DA25906463}", BatchEffectTagGUIDs);
+    FixEffectIdentities(T.PreBatchEffects(), "{0F1A6F4A-C9D5-43D5-B79C-E997E08AA927}", PreBatchEffectTagGUIDs);
+    for (QString* text : {&T.TemplateHeader, &T.TemplateBody, &T.TemplateFooter, &T.ImageHeader, &T.ImageBody,
+                          &T.ImageFooter, &T.GalleryHeader, &T.GalleryBody, &T.GalleryFooter, &T.AlbumHeader,
+                          &T.AlbumBody, &T.AlbumFooter, &T.CSS, &T.TemplateName, &T.HTMLExtension})
+        text->clear();
+    for (TColor* color : {&T.TemplateBackColor, &T.ColorScheme1, &T.ColorScheme2, &T.ColorScheme3, &T.ColorScheme4,
+                          &T.ColorScheme5, &T.PasseParToutColor})
+        *color = clNone;
+    T.PasseParToutWidth = 0;
+    T.Resources()->Clear();
+    T.Pattern()->SetGraphic(nullptr);
+    T.Thumb()->SetGraphic(nullptr);
+    T.PreScript()->Clear();
+    T.PostScript()->Clear();
 }
 
 QRgb CellRgb() { return qRgb(PatternCellColor & 0xFF, (PatternCellColor >> 8) & 0xFF, (PatternCellColor >> 16) & 0xFF); }
@@ -277,9 +366,85 @@ bool THTMLTemplate::XYValue(int X, int Y) const
            pattern->Pixel(X, Y) == CellRgb();
 }
 
+QString THTMLTemplate::Tag() const
+{
+    try {
+        QByteArray stream;
+        {
+            TOwnedPtr<TTemplateTagModel> b(NewObject<TTemplateTagModel>());
+            b->UseNotification = false;
+            const_cast<THTMLTemplate*>(this)->CopyTo(b->HTMLTemplates(), true);
+            QBuffer buffer(&stream);
+            buffer.open(QIODevice::ReadWrite);
+            b->ToStream(buffer, false);
+        }
+        TOwnedPtr<TTemplateTagModel> a(NewObject<TTemplateTagModel>());
+        a->UseNotification = false;
+        QBuffer buffer(&stream);
+        buffer.open(QIODevice::ReadOnly);
+        a->FromStream(buffer, false);
+        if (a->HTMLTemplates()->Count() == 0) return QString();
+        a->HTMLTemplates()->SetGUID(QStringLiteral("{6055DBE7-DDA2-47A2-AC84-170F0BADD9A8}"));
+        StripForTag(*a->HTMLTemplates()->Items(0));
+        return a->AsString();
+    } catch (const Exception& e) {
+        qCWarning(lcModel) << "the template's fingerprint could not be made:" << e.Message();
+        return QString();
+    }
+}
+
+// ---- TWebTemplateValues -------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TWebTemplateValue,
+    prop("TemplateTag", &Self::TemplateTag),
+    prop("TemplateValue", &Self::TemplateValue))
+
+BRS_PUBLISHED(TWebTemplateValues)
+
+TWebTemplateValues::TWebTemplateValues(const QString& Name, TPersistent* Owner)
+    : TXOMClass(&TWebTemplateValue::StaticClass(), Name, {}, Owner)
+{
+}
+
+TWebTemplateValue* TWebTemplateValues::AddTag(const QString& Tag, const QString& Value)
+{
+    TWebTemplateValue* v = Add();
+    v->TemplateTag = Tag;
+    v->TemplateValue = Value;
+    return v;
+}
+
+TWebTemplateValue* TWebTemplateValues::FindValue(const QString& Tag) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->TemplateTag.compare(Tag, Qt::CaseInsensitive) == 0) return Items(i);
+    return nullptr;
+}
+
+void TWebTemplateValues::ParseTo(TStrings* Lines) const
+{
+    if (!Lines) return;
+    const auto markerOnly = [](const QString& Tag) {
+        return Tag == QLatin1String("%") || Tag == QLatin1String("<%") || Tag == QLatin1String("%>");
+    };
+    for (int l = 0; l < Lines->Count(); ++l) {
+        QString line = Lines->Get(l);
+        for (int i = 0; i < Count(); ++i) {
+            const TWebTemplateValue* v = Items(i);
+            if (v->TemplateTag.isEmpty() || (markerOnly(v->TemplateTag) && v->TemplateValue.trimmed().isEmpty()))
+                continue;
+            line.replace(v->TemplateTag, v->TemplateValue, Qt::CaseInsensitive);
+        }
+        Lines->Put(l, line);
+    }
+}
+
 // ---- THTMLTemplates, TTemplateModel ------------------------------------------------------------------------
 
 BRS_PUBLISHED(THTMLTemplates)
+
+BRS_PUBLISHED(TTemplateTagModel,
+    prop("HTMLTemplates", &Self::HTMLTemplates, &Self::SetHTMLTemplates))
 
 THTMLTemplates::THTMLTemplates(const QString& Name, TPersistent* Owner)
     : TXOMClass(&THTMLTemplate::StaticClass(), Name, {}, Owner)

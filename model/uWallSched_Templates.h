@@ -1,6 +1,7 @@
 // Web templates as the image model keeps them: THTMLTemplate (the page texts, sizes, colours, the layout
-// pattern, resources, frame designs, captions and effects of a web gallery), the list THTMLTemplates and
-// the template file's model TTemplateModel. Generating pages and the template routines are not here.
+// pattern, resources, frame designs, captions and effects of a web gallery) with its fingerprint, the list
+// THTMLTemplates, the template file's model TTemplateModel, and the tag-value pairs that replace texts in
+// pages (TWebTemplateValues). Generating pages is not here; the template files are uWallSched_TemplateFiles.
 #pragma once
 
 #include "uCaptions.h"
@@ -97,6 +98,11 @@ public:
     // The marked cells of the pattern, and whether the cell at column X, row Y is marked.
     int PatternCount() const;
     bool XYValue(int X, int Y) const;
+    // The fingerprint of the settings that shape the pictures: the component text of a copy in which
+    // identities get fixed values and names, page texts, page colours, resources, pictures and scripts are
+    // cleared. The template itself, its place in its list and its modified mark stay as they are. Empty
+    // when the copy cannot be made (the error is logged).
+    QString Tag() const;
 
 private:
     void ResizePattern();
@@ -139,6 +145,32 @@ public:
 
 private:
     THTMLTemplate* FTemplate;
+};
+
+// One text replacement of a page: TemplateTag is replaced by TemplateValue.
+class TWebTemplateValue : public TXOMObject {
+    BRS_CLASS(TWebTemplateValue, TXOMObject)
+public:
+    using TXOMObject::TXOMObject;
+    QString TemplateTag;
+    QString TemplateValue;
+};
+
+class TWebTemplateValues : public TXOMClass {
+    BRS_CLASS(TWebTemplateValues, TXOMClass)
+public:
+    explicit TWebTemplateValues(const QString& Name = QStringLiteral("WebTemplateValues"), TPersistent* Owner = nullptr);
+    TWebTemplateValue* GetItems(int Index) const override { return static_cast<TWebTemplateValue*>(GetItem(Index)); }
+    TWebTemplateValue* Items(int Index) const { return GetItems(Index); }
+    TWebTemplateValue* Add() override { return static_cast<TWebTemplateValue*>(TXOMClass::Add()); }
+    // A new entry with both texts (a tag may be listed more than once).
+    TWebTemplateValue* AddTag(const QString& Tag, const QString& Value);
+    // The first entry whose tag equals Tag without regard to case, or none.
+    TWebTemplateValue* FindValue(const QString& Tag) const;
+    // Each line, each entry in list order: every occurrence of the entry's tag (any case) is replaced by its
+    // value, so later entries see earlier replacements. An entry whose tag is "%", "<%" or "%>" and whose
+    // value is blank is skipped. Nothing for no lines.
+    void ParseTo(TStrings* Lines) const;
 };
 
 // The default page texts, as the lines of each page.

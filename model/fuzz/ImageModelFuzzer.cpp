@@ -1,4 +1,5 @@
-// libFuzzer target for image models (galleries, templates; binary, compressed and as clipboard text), image records (thumbnails, schedules), trees of image collections, caption sets,
+// libFuzzer target for image models (galleries, templates; binary, compressed and as clipboard text), template
+// files, upload states, image records (thumbnails, schedules), trees of image collections, caption sets,
 // watermark sets, image-detail sets, frame libraries and effect lists stored in model files, plain and compressed, the sets drawn onto a small picture (built
 // with -DBRS_FUZZ=ON). Run: scripts/fuzz.sh 60 brs_fuzz_image_model
 #include "ImageModelSample.h"
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
         brs::sample::ExerciseImageModelInput(brs::sample::SampleFrameLibrary(compressed));
         brs::sample::ExerciseImageModelInput(brs::sample::SampleEffectList(compressed));
         brs::sample::ExerciseImageModelInput(brs::sample::SampleImageModel(compressed));
+        brs::sample::ExerciseImageModelInput(brs::sample::SampleUploadState(compressed));
     }
     brs::sample::ExerciseImageModelInput(brs::sample::SampleImageModelText());
     return 0;

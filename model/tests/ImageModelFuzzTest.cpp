@@ -59,6 +59,16 @@ TEST_F(DataModelTest, DamagedFrameLibrariesAndEffectListsNeverHalfLoad)
     SUCCEED();
 }
 
+TEST_F(DataModelTest, DamagedUploadStatesAndTemplateFilesNeverHalfLoad)
+{
+    std::mt19937 rng(72);
+    const QByteArray samples[] = {sample::SampleUploadState(false), sample::SampleUploadState(true),
+                                  sample::SampleImageModel(true)};
+    for (const QByteArray& s : samples) sample::ExerciseImageModelInput(s);
+    for (int i = 0; i < 200; ++i) sample::ExerciseImageModelInput(sample::DamagedCopy(samples[i % 3], rng));
+    SUCCEED();
+}
+
 TEST_F(ModelTest, DamagedSlideShowsNeverHalfLoadAndPrepareSafely)
 {
     std::mt19937 rng(73);

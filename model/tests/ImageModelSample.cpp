@@ -3,9 +3,11 @@
 #include "foundation/tests/SampleFault.h"
 #include "testing/ModelReadCheck.h"
 #include "imaging/formats/jpeg/jpegex.h"
+#include "model/uWallSched_TemplateFiles.h"
 
 #include <QBuffer>
 #include <QImage>
+#include <QTemporaryFile>
 #include <cstdlib>
 #include <functional>
 
@@ -665,7 +667,83 @@ void AskImageModel(TImageModel& Model)
         (void)t->FolderResource();
         (void)t->InprintResource();
         (void)t->ThumbBackResource();
+        (void)t->Tag();
     }
+}
+
+void FillUploadState(TFTPFileModel& Model)
+{
+    Model.Prepare(QStringLiteral("/site/"), QStringLiteral("tag"));
+    Model.FTPItems()->FTPRoot = QStringLiteral("/www");
+    TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
+    image->FileName = QStringLiteral("/src/a.jpg");
+    image->FileSize = 1234;
+    image->FileStamp = 39000.5;
+    Model.AddFile(QStringLiteral("/site/g/a.htm"), nullptr, nullptr, image.get(), false, QStringLiteral("640x480"),
+                  QStringLiteral("100x75"));
+    Model.AddFile(QStringLiteral("/site/g/a.htm"), nullptr, nullptr, nullptr, true, QString(), QString());
+    Model.Add(QStringLiteral("/site/index.htm"));
+    Model.Add(QStringLiteral("/site/") + QLatin1String(UploadStateFileName));
+}
+
+// An empty size text is not stored, and an entry read anew starts with "0x0": put that where reading back puts it.
+void SettleUploadState(TFTPFileModel& Model)
+{
+    for (int i = 0; i < Model.FTPItems()->Count(); ++i) {
+        TFTPFileItem* e = Model.FTPItems()->Items(i);
+        for (QString* text : {&e->ImageItemDimensions, &e->ThumbItemDimensions})
+            if (text->isEmpty()) *text = QStringLiteral("0x0");
+    }
+}
+
+// Every look-up answers as a walk of the list in order would.
+void AskUploadState(TFTPFileModel& Model)
+{
+    TFTPFileItems* items = Model.FTPItems();
+    const int count = std::min(items->Count(), 64);
+    const auto walk = [&](auto&& Matches, bool Last) -> TFTPFileItem* {
+        TFTPFileItem* found = nullptr;
+        for (int i = 0; i < items->Count(); ++i)
+            if (Matches(items->Items(i))) {
+                found = items->Items(i);
+                if (!Last) break;
+            }
+        return found;
+    };
+    for (int i = 0; i < count; ++i) {
+        const TFTPFileItem* e = items->Items(i);
+        const QString local = e->LocalFileName(), remote = e->FTPFileName(), source = e->ImageItemFileName();
+        if (items->FindLocalFileName(local) != walk([&](auto* x) { return x->LocalFileName() == local; }, false) ||
+            Model.FindFile(local) != walk([&](auto* x) { return x->LocalFileName() == local; }, true) ||
+            items->FindFTPFileName(remote) !=
+                walk([&](auto* x) { return x->FTPFileName().compare(remote, Qt::CaseInsensitive) == 0; }, false) ||
+            items->FindImageItemFileName(source) != walk([&](auto* x) { return x->ImageItemFileName() == source; }, false))
+            ReportFault("an upload look-up differs from the walk", {});
+        (void)items->HasChanged(e);
+        (void)e->SortLength();
+    }
+    (void)items->FindLocalGUID(count ? items->Items(0)->ImageItemGUID() : QString());
+    items->SortByLocation();
+    for (int i = 1; i < items->Count(); ++i)
+        if (items->Items(i - 1)->SortLength() > items->Items(i)->SortLength()) ReportFault("upload entries out of order", {});
+    if (count) Model.Remove(items->Items(0)->LocalFileName());
+}
+
+// The input as a template file: a failed load leaves the template as it was.
+void CheckTemplateFile(const QByteArray& Bytes)
+{
+    QTemporaryFile file;
+    if (!file.open()) return;
+    file.write(Bytes);
+    file.flush();
+    TOwnedPtr<THTMLTemplate> t(NewObject<THTMLTemplate>(nullptr));
+    t->Thumb()->SetGraphic(nullptr);
+    const QString before = t->AsString();
+    if (!LoadTemplateFromFile(file.fileName(), t.get())) {
+        if (t->AsString() != before) ReportFault("a failed template load changed the template", Bytes);
+        return;
+    }
+    (void)t->Tag();
 }
 
 // A template's preview and pattern are written only while they hold a picture, and a template read anew
@@ -686,6 +764,8 @@ void SettleImageModel(TImageModel& Model)
         if (noPattern) t->SetPattern(fresh->Pattern());
     }
 }
+
+QByteArray SampleUploadState(bool Compressed) { return SampleModelBytes<TFTPFileModel>(FillUploadState, Compressed); }
 
 QByteArray SampleImageModel(bool Compressed) { return SampleModelBytes<TImageModel>(FillImageModel, Compressed); }
 
@@ -727,6 +807,7 @@ void ExerciseImageModelInput(QByteArrayView Data)
 {
     const QByteArray bytes = Data.toByteArray();
     CheckImageModelText(bytes);
+    CheckTemplateFile(bytes);
     for (const bool compressed : {false, true}) {
         CheckModelRead<TImageModel>(bytes, compressed, FillImageModel, AskImageModel, SettleImageModel);
         CheckModelRead<TImageRecordModel>(bytes, compressed, Fill, Ask, Settle);
@@ -736,6 +817,7 @@ void ExerciseImageModelInput(QByteArrayView Data)
         CheckModelRead<TImageDetailModel>(bytes, compressed, FillDetailSet, AskDetailSet);
         CheckModelRead<TFrameDesignModel>(bytes, compressed, FillFrameLibrary, AskFrameLibrary);
         CheckModelRead<TEffectListModel>(bytes, compressed, FillEffectList, AskEffectList);
+        CheckModelRead<TFTPFileModel>(bytes, compressed, FillUploadState, AskUploadState, SettleUploadState);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_Frames.h"
 #include "model/uWallSched_Model.h"
+#include "model/uWallSched_Transfer.h"
 
 #include <QByteArrayView>
 
@@ -102,6 +103,8 @@ QByteArray SampleEffectList(bool Compressed);
 // passe-partout, resources, effects and a script, and an older top-level collection; and its clipboard text.
 QByteArray SampleImageModel(bool Compressed);
 QByteArray SampleImageModelText();
+// An upload state: a prepared list with entries made from records, forced repeats and the state file itself.
+QByteArray SampleUploadState(bool Compressed);
 
 // One fuzz input: read as a plain and as a compressed model, of image records, of a caption set, of a
 // watermark set, of a slide show (its time line prepared) and of a detail set (its tags applied); the sets read are drawn onto a 64 x 48 picture. A failed read leaves the model as it was;

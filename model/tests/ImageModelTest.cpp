@@ -446,4 +446,108 @@ TEST_F(ImageModel, TemplatePatternAndOlderImageSize)
     EXPECT_EQ(read->Template()->Thumb()->Width(), file->Template()->Thumb()->Width());
 }
 
+
+// A new template in a template file, its page texts emptied, its preview dropped and its identities fixed,
+// assembled from the stream format, the template's stream order and its defaults: what is left is every
+// setting a template carries, the frame designs, the caption and the layout pattern (a 5 x 4 bitmap of the
+// cell colour, written as the picture's class name, the bitmap file's size and the file).
+TEST_F(ImageModel, ANewTemplateIsItsGoldenStream)
+{
+    TOwnedPtr<TTemplateModel> model(NewObject<TTemplateModel>());
+    THTMLTemplate* t = model->Template();
+    for (QString* text : {&t->TemplateHeader, &t->TemplateBody, &t->TemplateFooter, &t->ImageHeader, &t->ImageBody,
+                          &t->ImageFooter, &t->GalleryHeader, &t->GalleryBody, &t->GalleryFooter, &t->AlbumHeader,
+                          &t->AlbumBody, &t->AlbumFooter})
+        text->clear();
+    t->Thumb()->SetGraphic(nullptr);
+    t->SetGUID(QStringLiteral("T"));
+    t->ResizeSettings()->SetGUID(QStringLiteral("R"));
+    t->FrameDesign()->SetGUID(QStringLiteral("F"));
+    t->ThumbFrameDesign()->SetGUID(QStringLiteral("TF"));
+    t->ImageCaption()->SetGUID(QStringLiteral("C"));
+    t->ImageCaption()->RelativityHeight = 480;
+
+    // The pattern as a bitmap file: 14-byte file header, 40-byte info header, four bottom-up rows of five
+    // pixels (blue, green, red of $FF973F) padded to 16 bytes.
+    TBytes bmp;
+    bmp.Data = "BM";
+    bmp.Raw({0x76, 0, 0, 0, 0, 0, 0, 0, 0x36, 0, 0, 0});                          // file size 118, pixels at 54
+    bmp.Raw({0x28, 0, 0, 0, 5, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0x18, 0, 0, 0, 0, 0});  // 5 x 4, 1 plane, 24 bits
+    bmp.Raw({0x40, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});  // 64 bytes, 96 dpi
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) bmp.Raw({0xFF, 0x97, 0x3F});
+        bmp.Raw({0});
+    }
+    TBytes picture;
+    picture.Short("TBitmap").Raw({0x76, 0, 0, 0});
+    picture.Data.append(bmp.Data);
+
+    const auto frameDesign = [](TBytes& b, const QByteArray& Path, const QByteArray& GUID, const QByteArray& Name,
+                                const QByteArray& Style) {
+        b.Identity(Path, GUID);
+        b.Name(Path + "FrameName").Str(Name);
+        b.Name(Path + "FramingStyle").Ident(Style);
+        b.Name(Path + "FramingMethod").Ident("fmNormal");
+        for (const char* list : {"Framers", "Captions", "Watermarks"}) b.Name(Path + list).Raw({vaCollection, 0});
+    };
+    const QByteArray expected = ModelStream("TTemplateModel", [&](TBytes& b) {
+        b.Identity("Template.", "T");
+        b.Name("Template.TemplateBackColor").Raw({vaInt32, 0xFF, 0xA7, 0x3F, 0});
+        b.Name("Template.TemplateCols").Raw({vaInt8, 5});
+        b.Name("Template.TemplateRows").Raw({vaInt8, 4});
+        b.Name("Template.ThumbSize").Raw({vaInt8, 100});
+        b.Name("Template.ImageSize").Raw({vaInt8, 0});
+        b.Name("Template.Format").Ident("ifBlackWhite");
+        b.Name("Template.Interpolated").Raw({vaFalse});
+        b.Name("Template.Filter").Ident("ifTriangle");
+        b.Identity("Template.ResizeSettings.", "R");
+        b.Name("Template.ResizeSettings.Width").Raw({vaInt16, 0xE0, 0x01});  // 480
+        b.Name("Template.ResizeSettings.Resolution").Raw({vaExtended, 0, 0, 0, 0, 0, 0, 0, 0xC8, 0x06, 0x40});
+        b.Name("Template.ResizeSettings.Filter").Ident("ifTriangle");
+        b.Name("Template.Resources").Raw({vaCollection, 0});
+        b.Name("Template.InprintLocation").Ident("olUpperLeft");
+        b.Name("Template.InprintOffsetX").Raw({vaInt8, 10});
+        b.Name("Template.InprintOffsetY").Raw({vaInt8, 5});
+        b.Name("Template.InprintWatermark").Raw({vaFalse});
+        b.Name("Template.HTMLExtension").Str(".htm");
+        b.Name("Template.HTMLBaseName").Str("index");
+        b.Name("Template.PasseParToutColor").Ident("clCream");  // $F0FBFF
+        b.Name("Template.PasseParToutWidth").Raw({vaInt8, 0});
+        frameDesign(b, "Template.FrameDesign.", "F", "Image Frame", "frAdditive");
+        frameDesign(b, "Template.ThumbFrameDesign.", "TF", "Thumb Frame", "frFit");
+        b.Identity("Template.ImageCaption.", "C");
+        b.Name("Template.ImageCaption.RelativityHeight").Raw({vaInt16, 0xE0, 0x01});
+        b.Name("Template.ImageCaption.CaptionsFont.Charset").Ident("DEFAULT_CHARSET");
+        b.Name("Template.ImageCaption.CaptionsFont.Color").Ident("clWhite");
+        b.Name("Template.ImageCaption.CaptionsFont.Height").Raw({vaInt8, 0xF5});  // -11
+        b.Name("Template.ImageCaption.CaptionsFont.Name").Str("Arial");
+        b.Name("Template.ImageCaption.CaptionsFont.Style").Raw({vaSet, 0});
+        b.Name("Template.ImageCaptions").Raw({vaCollection, 0});
+        b.Name("Template.SquareThumbs").Raw({vaFalse});
+        b.Name("Template.Pattern.Data").Binary(picture.Data);
+        b.Name("Template.ColorScheme1").Ident("clNavy");
+        b.Name("Template.ColorScheme2").Ident("clYellow");
+        b.Name("Template.ColorScheme3").Ident("clWhite");
+        b.Name("Template.ColorScheme4").Ident("clBlack");
+        b.Name("Template.ColorScheme5").Ident("clRed");
+        b.Name("Template.PreBatchEffects").Raw({vaCollection, 0});
+        b.Name("Template.BatchEffects").Raw({vaCollection, 0});
+    });
+    const QString file = Scratch.filePath(QStringLiteral("template.tem"));
+    model->Save(file, false);
+    EXPECT_EQ(Content(file).toHex(' '), expected.toHex(' '));
+
+    // Read back: the pattern, the identities and the settings.
+    TOwnedPtr<TTemplateModel> read(NewObject<TTemplateModel>());
+    read->Load(file, false);
+    THTMLTemplate* r = read->Template();
+    EXPECT_EQ(r->PatternCount(), 20);
+    EXPECT_EQ(r->GUID(), "T");
+    EXPECT_EQ(r->ThumbFrameDesign()->GUID(), "TF");
+    EXPECT_EQ(r->ResizeSettings()->Width, 480);
+    EXPECT_EQ(r->PasseParToutColor, TColor(0xF0FBFF));
+    // An empty text is not stored: a page text emptied comes back as a new template's.
+    EXPECT_EQ(r->AlbumBody, QuotedLines(DefaultTemplateLines(QStringLiteral("AlbumBody"))));
+}
+
 }  // namespace brs::test

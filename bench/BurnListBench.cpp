@@ -1,0 +1,149 @@
+// TBurnFiles::AddFolder over a generated tree of files (each checked for a duplicate through the list's
+// index), next to `find <dir> -type f` and `xorriso -as mkisofs -print-size <dir>` on the same tree (each a
+// process; its start-up on an empty folder is printed apart and taken off), and the list filled with a walk
+// of the whole list per file as the duplicate check (the reference, on the first files only: it is quadratic).
+// The same for a tree twice as large, for the growth.
+// Usage: brs_bench_burnlist [files=50000] [repeats=3] [reference-files=10000]
+#include "model/uWallSched_Transfer.h"
+
+#include "foundation/system/FolderSearch.h"
+#include "foundation/system/omPublic_File.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using brs::TBurnFile;
+using brs::TBurnFiles;
+
+double Ms(Clock::time_point Since) { return std::chrono::duration<double, std::milli>(Clock::now() - Since).count(); }
+
+// 100 files of a few bytes per folder, folders ten to a parent.
+void MakeTree(const QString& Root, int Files)
+{
+    for (int i = 0; i < Files; ++i) {
+        const int folder = i / 100;
+        const QString dir = QStringLiteral("%1/d%2/d%3").arg(Root).arg(folder / 10).arg(folder % 10);
+        if (i % 100 == 0) QDir().mkpath(dir);
+        QFile f(QStringLiteral("%1/IMG_%2.jpg").arg(dir).arg(i, 6, 10, QLatin1Char('0')));
+        if (f.open(QIODevice::WriteOnly)) f.write("jpeg");
+    }
+}
+
+// The best wall time of a process over the repeats, and its output's line count.
+double RunBest(const QString& Program, const QStringList& Arguments, int Repeats, qsizetype* Lines = nullptr)
+{
+    double best = 1e12;
+    for (int r = 0; r < Repeats; ++r) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::SeparateChannels);
+        const auto start = Clock::now();
+        p.start(Program, Arguments);
+        if (!p.waitForStarted(10000)) {
+            std::fprintf(stderr, "%s is missing\n", qPrintable(Program));
+            std::exit(2);
+        }
+        p.waitForFinished(-1);
+        best = std::min(best, Ms(start));
+        const QByteArray out = p.readAllStandardOutput();
+        if (Lines) *Lines = out.count('\n');
+    }
+    return best;
+}
+
+double AddFolderBest(const QString& Root, int Repeats, int& Count)
+{
+    double best = 1e12;
+    for (int r = 0; r < Repeats; ++r) {
+        brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
+        const auto start = Clock::now();
+        list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+        best = std::min(best, Ms(start));
+        Count = list->Count();
+    }
+    return best;
+}
+
+// The same work with the duplicate check as a walk of the whole list, over the first Files files.
+double LinearReference(const QString& Root, int Files)
+{
+    brs::TStringList found;
+    const auto start = Clock::now();
+    brs::SearchFolderEx(Root, QStringLiteral("*"), found, 0, true, Files, nullptr, nullptr, QString());
+    brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
+    const QString source = QDir::cleanPath(Root) + QLatin1Char('/');
+    for (int i = 0; i < found.Count(); ++i) {
+        const QString file = found.Get(i);
+        QString folder = file.left(file.lastIndexOf(QLatin1Char('/'))).mid(source.size());
+        folder.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        TBurnFile* entry = list->Add();
+        entry->SetFileName(file);
+        entry->SetTargetFolder(QStringLiteral("Disc\\") + folder);
+        entry->FileSize = brs::SizeOfFile(file);
+        bool duplicate = false;
+        for (int k = 0; k < list->Count() && !duplicate; ++k) {
+            const TBurnFile* other = list->Items(k);
+            duplicate = other != entry && other->FileName() == file &&
+                        other->TargetFolder().compare(entry->TargetFolder(), Qt::CaseInsensitive) == 0;
+        }
+        if (duplicate) brs::Free(entry);
+    }
+    return Ms(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int referenceFiles = argc > 3 ? std::atoi(argv[3]) : 10000;
+
+    QTemporaryDir empty;
+    const double findStart = RunBest(QStringLiteral("find"), {empty.path(), "-type", "f"}, repeats);
+    const double xorrisoStart =
+        RunBest(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-print-size", empty.path()}, repeats);
+    std::printf("start-up on an empty folder: find %.1f ms, xorriso %.1f ms (taken off below)\n", findStart,
+                xorrisoStart);
+
+    double first = 0;
+    int status = 0;
+    for (const int n : {files, 2 * files}) {
+        QTemporaryDir dir;
+        MakeTree(dir.path(), n);
+        int added = 0;
+        const double ours = AddFolderBest(dir.path(), repeats, added);
+        qsizetype listed = 0;
+        const double find =
+            RunBest(QStringLiteral("find"), {dir.path(), "-type", "f"}, repeats, &listed) - findStart;
+        const double xorriso =
+            RunBest(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-print-size", dir.path()}, repeats) -
+            xorrisoStart;
+        std::printf("%d files: AddFolder %.1f ms (%d entries), find %.1f ms (%lld files), xorriso -print-size %.1f "
+                    "ms; ratio to find %.2f, to xorriso %.2f\n",
+                    n, ours, added, find, static_cast<long long>(listed), xorriso, ours / find, ours / xorriso);
+        if (added != n || listed != n) status = 1;
+        if (n == files) first = ours;
+        else std::printf("growth: %d files take %.2f x the time of %d\n", n, ours / first, files);
+        if (n == files && referenceFiles > 0) {
+            const int m = std::min(referenceFiles, n);
+            const double linear = LinearReference(dir.path(), m);
+            int indexed = 0;
+            QTemporaryDir part;
+            MakeTree(part.path(), m);
+            const double index = AddFolderBest(part.path(), 1, indexed);
+            std::printf("reference, %d files: a walk of the list per file %.1f ms, the index %.1f ms (%.1f x)\n", m,
+                        linear, index, linear / index);
+        }
+    }
+    return status;
+}

@@ -1,0 +1,105 @@
+// A look-up index of one text key over the items of a list, kept in list order and current through the
+// list's notifications: the burn list and the upload state find their entries by name through it.
+#pragma once
+
+#include "foundation/objects/Classes.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <functional>
+
+namespace brs {
+
+// Items that join the list at its end are keyed at the next look-up, after the end of each bucket (a new
+// item joins before its fields are set); an item that leaves goes from its bucket. A key that changes on a
+// keyed item, and any other change of the list's order, drop the buckets: the next look-up keys the whole
+// list again in list order. The owner calls the four notifications under its list's lock.
+class TListKeyIndex {
+public:
+    using TItem = const TCollectionItem*;
+    // The key of an item; the index compares keys exactly (fold case in the key for a look-up without it).
+    using TKeyOf = std::function<QString(TItem)>;
+
+    explicit TListKeyIndex(TKeyOf KeyOf) : FKeyOf(std::move(KeyOf)) {}
+
+    void Added(TItem Item, bool Appended)
+    {
+        FOrderKept = Appended;
+        if (!Appended) FValid = false;
+        if (FValid) {
+            FPending.append(Item);
+            FPendingSet.insert(Item);
+        }
+    }
+    void Removed(TItem Item)
+    {
+        FOrderKept = true;  // the others keep their order
+        if (!FValid) return;
+        if (FPendingSet.remove(Item)) FPending.removeOne(Item);
+        const auto key = FKeys.constFind(Item);
+        if (key == FKeys.cend()) return;
+        const auto bucket = FBuckets.find(*key);
+        if (bucket != FBuckets.end()) {
+            bucket->removeOne(Item);
+            if (bucket->isEmpty()) FBuckets.erase(bucket);
+        }
+        FKeys.erase(key);
+    }
+    // The item's key may have changed.
+    void KeyChanged(TItem Item)
+    {
+        if (!FValid || FPendingSet.contains(Item)) return;
+        const auto key = FKeys.constFind(Item);
+        if (key != FKeys.cend() && *key != FKeyOf(Item)) FValid = false;
+    }
+    // The list says it changed: after an append or a removal the order stands, else it is keyed again.
+    void ListChanged()
+    {
+        if (!FOrderKept) FValid = false;
+        FOrderKept = false;
+    }
+
+    // The items whose key is Key, in list order.
+    const QList<TItem>& Bucket(const TCollection& List, const QString& Key)
+    {
+        Settle(List);
+        static const QList<TItem> none;
+        const auto it = FBuckets.constFind(Key);
+        return it == FBuckets.cend() ? none : *it;
+    }
+
+private:
+    void Settle(const TCollection& List)
+    {
+        if (!FValid) {
+            FBuckets.clear();
+            FKeys.clear();
+            FPending.clear();
+            FPendingSet.clear();
+            for (TItem item : List.ItemList()) Key(item);
+            FValid = true;
+            return;
+        }
+        for (TItem item : std::as_const(FPending)) Key(item);
+        FPending.clear();
+        FPendingSet.clear();
+    }
+    void Key(TItem Item)
+    {
+        const QString key = FKeyOf(Item);
+        FKeys.insert(Item, key);
+        FBuckets[key].append(Item);
+    }
+
+    TKeyOf FKeyOf;
+    QHash<QString, QList<TItem>> FBuckets;
+    QHash<TItem, QString> FKeys;
+    QList<TItem> FPending;  // appended, in list order, not yet keyed
+    QSet<TItem> FPendingSet;
+    bool FValid = true;     // the buckets follow the list (an empty list's do)
+    bool FOrderKept = false;
+};
+
+}  // namespace brs

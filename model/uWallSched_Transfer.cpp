@@ -1,0 +1,480 @@
+#include "uWallSched_Transfer.h"
+
+#include "uWallSched_Medium.h"
+#include "uWallSched_Model.h"
+
+#include "foundation/objects/XOMSort.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "foundation/system/FileVersionUtils.h"
+#include "foundation/system/FolderSearch.h"
+#include "foundation/system/VolumeInfo.h"
+#include "foundation/system/omPublic_File.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <cmath>
+#include <mutex>
+
+namespace brs {
+
+Q_DECLARE_LOGGING_CATEGORY(lcModel)
+
+namespace {
+
+bool IsSeparator(QChar C) { return C == QLatin1Char('/') || C == QLatin1Char('\\'); }
+
+// The folder without one separator ("/" or "\") at its start and one at its end.
+QString TrimmedFolder(QString Folder)
+{
+    if (!Folder.isEmpty() && IsSeparator(Folder.front())) Folder.remove(0, 1);
+    if (!Folder.isEmpty() && IsSeparator(Folder.back())) Folder.chop(1);
+    return Folder;
+}
+
+// The name part of a path of either separator.
+QString NamePartOfPath(const QString& Path)
+{
+    qsizetype i = Path.size();
+    while (i > 0 && !IsSeparator(Path[i - 1])) --i;
+    return Path.mid(i);
+}
+
+std::mutex ResolverLock;
+TDriveLetterResolver& InstalledResolver()
+{
+    static TDriveLetterResolver resolver;
+    return resolver;
+}
+
+// A stamp in whole milliseconds, the way both sides of a comparison are read.
+int64_t StampMilliseconds(TDateTime Stamp) { return std::llround(double(Stamp) * 86400000.0); }
+
+}  // namespace
+
+TDriveLetterResolver SetDriveLetterResolver(TDriveLetterResolver Resolver)
+{
+    const std::lock_guard lock(ResolverLock);
+    return std::exchange(InstalledResolver(), std::move(Resolver));
+}
+
+// ---- TBurnFile ---------------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TBurnFile,
+    prop("FileName", &Self::FileName, &Self::SetFileName),
+    prop("TargetFolder", &Self::TargetFolder, &Self::SetTargetFolder),
+    prop("ReferenceID", &Self::ReferenceID),
+    prop("FileSize", &Self::FileSize),
+    prop("DriveLetter", &Self::DriveLetter),
+    prop("DiscNumber", &Self::DiscNumber),
+    prop("DiscVolumeName", &Self::DiscVolumeName),
+    prop("DiscSerial", &Self::DiscSerial).Stored(false))
+
+void TBurnFile::SetFileName(const QString& Value)
+{
+    FFileName = Value;
+    if (auto* list = dynamic_cast<TBurnFiles*>(Collection())) list->KeyChanged(this);
+}
+
+void TBurnFile::SetTargetFolder(const QString& Value)
+{
+    FTargetFolder = Value;
+    if (auto* list = dynamic_cast<TBurnFiles*>(Collection())) list->KeyChanged(this);
+}
+
+QString TBurnFile::TargetFileName() const
+{
+    QString name = QString(DriveLetter) + QStringLiteral(":\\") + FTargetFolder + QLatin1Char('\\');
+    return name + (TargetName.isEmpty() ? NamePartOfPath(FFileName) : TargetName);
+}
+
+// ---- TBurnFiles --------------------------------------------------------------------------------------------
+
+namespace {
+
+// An entry's place: the folder without case, then the file exactly.
+QString BurnKey(const QString& TargetFolder, const QString& FileName)
+{
+    return TargetFolder.toCaseFolded() + QChar(0) + FileName;
+}
+
+}  // namespace
+
+BRS_PUBLISHED(TBurnFiles)
+
+TBurnFiles::TBurnFiles(const QString& Name, TPersistent* Owner)
+    : TXOMClass(&TBurnFile::StaticClass(), Name, {}, Owner),
+      FIndex(std::make_unique<TListKeyIndex>([](TListKeyIndex::TItem Item) {
+          const auto* entry = static_cast<const TBurnFile*>(Item);
+          return BurnKey(entry->TargetFolder(), entry->FileName());
+      }))
+{
+}
+
+TBurnFiles::~TBurnFiles() = default;
+
+void TBurnFiles::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    if (!FIndex) return;
+    const std::lock_guard lock(Lock());
+    const auto& items = ItemList();
+    if (Action == cnAdded) FIndex->Added(Item, !items.empty() && items.back() == Item);
+    else FIndex->Removed(Item);
+}
+
+void TBurnFiles::Changed()
+{
+    TXOMClass::Changed();
+    if (!FIndex) return;
+    const std::lock_guard lock(Lock());
+    FIndex->ListChanged();
+}
+
+void TBurnFiles::KeyChanged(TBurnFile* Entry)
+{
+    const std::lock_guard lock(Lock());
+    if (FIndex) FIndex->KeyChanged(Entry);
+}
+
+bool TBurnFiles::IsDuplicate(const TBurnFile* Entry)
+{
+    if (!Entry) return false;
+    const std::lock_guard lock(Lock());
+    for (TListKeyIndex::TItem item : FIndex->Bucket(*this, BurnKey(Entry->TargetFolder(), Entry->FileName())))
+        if (item != Entry) return true;
+    return false;
+}
+
+TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID)
+{
+    TBurnFile* entry = Add();
+    entry->SetFileName(FileName);
+    entry->SetTargetFolder(TrimmedFolder(TargetFolder));
+    entry->ReferenceID = ReferenceID;
+    entry->FileSize = SizeOfFile(FileName);
+    if (IsDuplicate(entry)) {
+        Free(entry);
+        return nullptr;
+    }
+    return entry;
+}
+
+void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFolder, const QString& Masks,
+                           bool Recursive, const TBurnProgressCallback& Callback)
+{
+    bool cancel = false;
+    // A cancel heard before the first file adds nothing.
+    if (Callback) Callback(nullptr, TranslateText(QStringLiteral("searching files...")), cancel);
+    TStringList files;
+    if (cancel || !SearchFolderEx(SourceFolder, Masks, files, 0, Recursive, -1, nullptr, nullptr, QString())) return;
+    if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
+    if (cancel) return;
+    QString source = QDir::cleanPath(SourceFolder);
+    if (!source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
+    const QString target = TrimmedFolder(TargetFolder);
+    for (int i = 0; i < files.Count(); ++i) {
+        const QString file = files.Get(i);
+        const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+        QString relative = file.left(std::max<qsizetype>(slash, 0));
+        relative = relative.startsWith(source) ? relative.mid(source.size())
+                                               : QDir(source).relativeFilePath(relative);
+        if (relative == QLatin1String(".")) relative.clear();
+        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        const QString folder = relative.isEmpty() ? target
+                               : target.isEmpty() ? relative
+                                                  : target + QLatin1Char('\\') + relative;
+        if (!AddFile(folder, file, QString())) continue;
+        if (Callback) {
+            Callback(this, file.mid(slash + 1), cancel);
+            if (cancel) break;
+        }
+    }
+}
+
+bool TBurnFiles::HasBurnedFiles() const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->IsBurned()) return true;
+    return false;
+}
+
+bool TBurnFiles::HasUnburnedFiles() const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (!Items(i)->IsBurned()) return true;
+    return false;
+}
+
+void TBurnFiles::Reset()
+{
+    for (int i = 0; i < Count(); ++i) {
+        TBurnFile* entry = Items(i);
+        entry->DiscNumber = 0;
+        entry->DiscVolumeName.clear();
+        entry->DriveLetter = QLatin1Char(' ');
+    }
+}
+
+void TBurnFiles::UpdateDiscSerial(int DiscNumber)
+{
+    ClearMediaCache();
+    TDriveLetterResolver resolver;
+    {
+        const std::lock_guard lock(ResolverLock);
+        resolver = InstalledResolver();
+    }
+    for (int i = 0; i < Count(); ++i) {
+        TBurnFile* entry = Items(i);
+        if (entry->DiscNumber != DiscNumber) continue;
+        const QString mount = resolver ? resolver(entry->DriveLetter) : QString();
+        entry->DiscSerial = mount.isEmpty() ? 0 : GetVolumeSerial(QDir::cleanPath(mount) + QLatin1Char('/'));
+    }
+}
+
+// ---- TFTPFileItem ----------------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TFTPFileItem,
+    prop("LocalFileName", &Self::LocalFileName, &Self::SetLocalFileName),
+    prop("FTPFileName", &Self::FTPFileName, &Self::SetFTPFileName),
+    prop("ImageItemGUID", &Self::ImageItemGUID, &Self::SetImageItemGUID),
+    prop("ImageItemCollectionGUID", &Self::ImageItemCollectionGUID),
+    prop("ImageItemGalleryGUID", &Self::ImageItemGalleryGUID),
+    prop("ImageItemFileName", &Self::ImageItemFileName, &Self::SetImageItemFileName),
+    prop("ImageItemDimensions", &Self::ImageItemDimensions),
+    prop("ThumbItemDimensions", &Self::ThumbItemDimensions),
+    prop("ImageItemFileStamp", &Self::ImageItemFileStamp).Type(TypeInfoTDateTime()),
+    prop("ImageItemFileSize", &Self::ImageItemFileSize),
+    prop("SortLength", &Self::SortLength).Stored(false))
+
+void TFTPFileItem::KeyChanged()
+{
+    if (auto* list = dynamic_cast<TFTPFileItems*>(Collection())) list->KeyChanged(this);
+}
+
+void TFTPFileItem::SetLocalFileName(const QString& Value) { FLocalFileName = Value; KeyChanged(); }
+void TFTPFileItem::SetFTPFileName(const QString& Value) { FFTPFileName = Value; KeyChanged(); }
+void TFTPFileItem::SetImageItemGUID(const QString& Value) { FImageItemGUID = Value; KeyChanged(); }
+void TFTPFileItem::SetImageItemFileName(const QString& Value) { FImageItemFileName = Value; KeyChanged(); }
+
+int TFTPFileItem::SortLength() const
+{
+    if (FFTPFileName.contains(QLatin1String(UploadStateFileName), Qt::CaseInsensitive)) return 99999999;
+    const auto separators = std::count_if(FFTPFileName.cbegin(), FFTPFileName.cend(), IsSeparator);
+    return int(FFTPFileName.size() + 1000 * separators);
+}
+
+// ---- TFTPFileItems ---------------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TFTPFileItems,
+    prop("FTPRoot", &Self::FTPRoot),
+    prop("LocalRoot", &Self::LocalRoot),
+    prop("TemplateTag", &Self::TemplateTag),
+    prop("VersionInfo", &Self::VersionInfo))
+
+TFTPFileItems::TFTPFileItems(const QString& Name, TPersistent* Owner)
+    : TXOMClass(&TFTPFileItem::StaticClass(), Name, {}, Owner)
+{
+    const auto entry = [](TListKeyIndex::TItem Item) { return static_cast<const TFTPFileItem*>(Item); };
+    FIndexes[kLocal] = std::make_unique<TListKeyIndex>([=](auto Item) { return entry(Item)->LocalFileName(); });
+    FIndexes[kFTP] =
+        std::make_unique<TListKeyIndex>([=](auto Item) { return entry(Item)->FTPFileName().toCaseFolded(); });
+    FIndexes[kImageFile] =
+        std::make_unique<TListKeyIndex>([=](auto Item) { return entry(Item)->ImageItemFileName(); });
+    FIndexes[kGUID] = std::make_unique<TListKeyIndex>([=](auto Item) { return entry(Item)->ImageItemGUID(); });
+}
+
+TFTPFileItems::~TFTPFileItems() = default;
+
+void TFTPFileItems::Notify(TCollectionItem* Item, TCollectionNotification Action)
+{
+    TCollection::Notify(Item, Action);
+    if (!FIndexes[0]) return;
+    const std::lock_guard lock(Lock());
+    const auto& items = ItemList();
+    const bool appended = !items.empty() && items.back() == Item;
+    for (auto& index : FIndexes) {
+        if (Action == cnAdded) index->Added(Item, appended);
+        else index->Removed(Item);
+    }
+}
+
+void TFTPFileItems::Changed()
+{
+    TXOMClass::Changed();
+    if (!FIndexes[0]) return;
+    const std::lock_guard lock(Lock());
+    for (auto& index : FIndexes) index->ListChanged();
+}
+
+void TFTPFileItems::KeyChanged(TFTPFileItem* Entry)
+{
+    const std::lock_guard lock(Lock());
+    for (auto& index : FIndexes)
+        if (index) index->KeyChanged(Entry);
+}
+
+const QList<TListKeyIndex::TItem>& TFTPFileItems::Bucket(TKey Key, const QString& Name)
+{
+    return FIndexes[Key]->Bucket(*this, Key == kFTP ? Name.toCaseFolded() : Name);
+}
+
+TFTPFileItem* TFTPFileItems::First(TKey Key, const QString& Name)
+{
+    const std::lock_guard lock(Lock());
+    const auto& bucket = Bucket(Key, Name);
+    return bucket.isEmpty() ? nullptr : const_cast<TFTPFileItem*>(static_cast<const TFTPFileItem*>(bucket.front()));
+}
+
+TFTPFileItem* TFTPFileItems::FindLocalFileName(const QString& Name) { return First(kLocal, Name); }
+
+TFTPFileItem* TFTPFileItems::FindLastLocalFileName(const QString& Name)
+{
+    const std::lock_guard lock(Lock());
+    const auto& bucket = Bucket(kLocal, Name);
+    return bucket.isEmpty() ? nullptr : const_cast<TFTPFileItem*>(static_cast<const TFTPFileItem*>(bucket.back()));
+}
+
+std::vector<TFTPFileItem*> TFTPFileItems::AllLocalFileName(const QString& Name)
+{
+    const std::lock_guard lock(Lock());
+    std::vector<TFTPFileItem*> all;
+    for (TListKeyIndex::TItem item : Bucket(kLocal, Name))
+        all.push_back(const_cast<TFTPFileItem*>(static_cast<const TFTPFileItem*>(item)));
+    return all;
+}
+
+TFTPFileItem* TFTPFileItems::FindFTPFileName(const QString& Name) { return First(kFTP, Name); }
+
+TFTPFileItem* TFTPFileItems::FindImageItemFileName(const QString& Name) { return First(kImageFile, Name); }
+
+TFTPFileItem* TFTPFileItems::FindImageItem(const TImageItem* Image, const QString& LocalName)
+{
+    if (!Image) return nullptr;
+    const std::lock_guard lock(Lock());
+    for (TListKeyIndex::TItem item : Bucket(kImageFile, Image->FileName)) {
+        auto* entry = const_cast<TFTPFileItem*>(static_cast<const TFTPFileItem*>(item));
+        if (LocalName.isEmpty() || entry->LocalFileName() == LocalName) return entry;
+    }
+    return nullptr;
+}
+
+TFTPFileItem* TFTPFileItems::FindLocalGUID(const QString& GUID)
+{
+    return GUID.isEmpty() ? nullptr : First(kGUID, GUID);
+}
+
+int TFTPFileItems::FileSizeSum() const
+{
+    int64_t sum = 0;
+    for (int i = 0; i < Count(); ++i) sum += SizeOfFile(Items(i)->LocalFileName());
+    return int(std::clamp<int64_t>(sum, 0, std::numeric_limits<int32_t>::max()));
+}
+
+bool TFTPFileItems::HasChanged(const TFTPFileItem* Candidate)
+{
+    if (!Candidate) return true;
+    const TFTPFileItem* listed = FindFTPFileName(Candidate->FTPFileName());
+    return !listed || listed->ImageItemFileSize != Candidate->ImageItemFileSize ||
+           StampMilliseconds(listed->ImageItemFileStamp) != StampMilliseconds(Candidate->ImageItemFileStamp);
+}
+
+bool TFTPFileItems::HasOriginalChanged(const TFTPFileItem* Entry) const
+{
+    if (!Entry) return true;
+    const QString& source = Entry->ImageItemFileName();
+    TDateTime stamp = 0;
+    if (source.isEmpty() || !TryFileStamp(source, stamp) || !QFileInfo::exists(Entry->LocalFileName())) return true;
+    return SizeOfFile(source) != int64_t(Entry->ImageItemFileSize) ||
+           StampMilliseconds(FileStampGMT(source)) != StampMilliseconds(Entry->ImageItemFileStamp);
+}
+
+void TFTPFileItems::SortByLocation()
+{
+    TXOMQuickSort().Sort(this, {QStringLiteral("SortLength"), QStringLiteral("LocalFileName")}, stAscending, {});
+}
+
+// ---- TFTPFileModel ---------------------------------------------------------------------------------------------
+
+BRS_PUBLISHED(TFTPFileModel,
+    prop("FTPItems", &Self::FTPItems, &Self::SetFTPItems))
+
+TFTPFileModel::TFTPFileModel(TComponent* Owner)
+    : TXOMModel(Owner), FItems(NewObject<TFTPFileItems>(QStringLiteral("FTPItems"), this))
+{
+}
+
+TFTPFileModel::~TFTPFileModel() { Free(FItems); }
+
+TFTPFileItem* TFTPFileModel::AddFile(const QString& LocalFileName, TImageGallery* Gallery,
+                                     TImageCollection* Collection, TImageItem* Image, bool Force,
+                                     const QString& ImageDimensions, const QString& ThumbDimensions)
+{
+    if (!Force && FItems->FindLocalFileName(LocalFileName)) return nullptr;
+    TFTPFileItem* entry = FItems->Add();
+    entry->SetLocalFileName(LocalFileName);
+    entry->SetFTPFileName(FItems->LocalRoot.isEmpty() ? LocalFileName
+                                                      : QDir(FItems->LocalRoot).relativeFilePath(LocalFileName));
+    try {
+        if (Collection) entry->ImageItemCollectionGUID = Collection->GUID();
+        if (Gallery) entry->ImageItemGalleryGUID = Gallery->GUID();
+        if (Image) {
+            entry->SetImageItemGUID(Image->GUID());
+            entry->ImageItemFileSize = Image->FileSize;
+            entry->ImageItemFileStamp = Image->FileStamp;
+            entry->SetImageItemFileName(Image->FileName);
+        } else {
+            entry->ImageItemFileSize = uint32_t(SizeOfFile(LocalFileName));
+            entry->ImageItemFileStamp = FileStampGMT(LocalFileName);
+        }
+        entry->ImageItemDimensions = ImageDimensions;
+        entry->ThumbItemDimensions = ThumbDimensions;
+    } catch (const Exception& e) {
+        qCWarning(lcModel) << "the upload entry of" << LocalFileName << "is incomplete:" << e.Message();
+    }
+    return entry;
+}
+
+TFTPFileItem* TFTPFileModel::Add(const QString& LocalFileName)
+{
+    return AddFile(LocalFileName, nullptr, nullptr, nullptr, false, QStringLiteral("0x0"), QStringLiteral("0x0"));
+}
+
+void TFTPFileModel::Remove(const QString& Name)
+{
+    for (TFTPFileItem* entry : FItems->AllLocalFileName(Name)) Free(entry);
+}
+
+macros::TStoredResourceEvent TFTPFileModel::StoredResourceEvent()
+{
+    return [this](const QString& StoredFileName) { Add(StoredFileName); };
+}
+
+void ParseResources(TStrings* Text, THTMLResources* Resources, TFTPFileModel* Model, const QString& TargetFolder)
+{
+    macros::TMacroParser::ParseResources(Text, Resources, Model ? Model->StoredResourceEvent() : macros::TStoredResourceEvent(),
+                                 TargetFolder);
+}
+
+void TFTPFileModel::Prepare(const QString& LocalRoot, const QString& TemplateTag)
+{
+    FItems->LocalRoot = LocalRoot;
+    FItems->TemplateTag = TemplateTag;
+    FItems->VersionInfo = ProgramVersionText();
+}
+
+void TFTPFileModel::Save(const QString& FileName, bool Compressed)
+{
+    ResultCode = 0;
+    ResultText.clear();
+    try {
+        TXOMModel::Save(FileName, Compressed);
+        Add(FileName);
+    } catch (const Exception& e) {
+        ResultCode = 1;
+        ResultText = e.Message();
+        qCWarning(lcModel) << "the upload state" << FileName << "could not be saved:" << e.Message();
+    }
+}
+
+}  // namespace brs
