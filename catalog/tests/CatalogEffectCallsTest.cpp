@@ -4,6 +4,7 @@
 
 #include "catalog/effectcalls/uCatalogEffectCalls.h"
 #include "effects/uEffectProcessor.h"
+#include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Settings.h"
 
@@ -104,6 +105,37 @@ TEST_F(CatalogEffectCallsTest, TheFileCommandsKeepARealCatalogueInStep)
     EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT ImageName FROM kvCatalogItem")), QStringList{"Harbour at dawn"});
     const QString guid = Raw->Rows(QStringLiteral("SELECT GUID FROM kvCatalogItem")).value(0);
     EXPECT_GE(Count(QStringLiteral("SELECT count(*) FROM kvImageXMP WHERE ImageGUID = '%1'").arg(guid)), 1);
+}
+
+// A batch run that keeps its results as versions: each result written to the output folder becomes a version
+// of its catalogued source; a run in place adds none.
+TEST_F(CatalogEffectCallsTest, BatchResultsBecomeVersionsOfTheCataloguedSources)
+{
+    const TEffectsSetup effects;
+    InstallCatalogEffectCalls();
+    const QString a = Jpeg(QStringLiteral("a.jpg"));
+    const QString b = Jpeg(QStringLiteral("b.jpg"));
+    Added(a);
+    Added(b);
+    ASSERT_EQ(Items(), 2);
+    const QString out = Files + QStringLiteral("/out");
+    for (const QString& output : {out, QString()}) {
+        SCOPED_TRACE(output.isEmpty() ? "in place" : "into a folder");
+        TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+        batch->Effects()->Add()->SetEffect(efNegative);
+        batch->OutputFolder = output;
+        batch->StoreResultsAsVersion = true;
+        batch->SetCatalog(Catalog.get());
+        for (const QString& file : {a, b}) batch->Collection()->Items()->Add()->FileName = file;
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        // Each result hangs under its own source's item.
+        EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT i.FileName || ' ' || v.FileName FROM kvImageVersion v "
+                                           "JOIN kvCatalogItem i ON i.GUID = v.MainImageGUID ORDER BY v.FileName")),
+                  (QStringList{a + QLatin1Char(' ') + out + QStringLiteral("/a.jpg"),
+                               b + QLatin1Char(' ') + out + QStringLiteral("/b.jpg")}));
+        EXPECT_EQ(Items(), 2);
+    }
 }
 
 }  // namespace
