@@ -2,6 +2,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/omPublic_Text.h"
+#include "foundation/setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "scripting/engine/ScriptRuntime.h"
 
@@ -97,15 +98,14 @@ const QStringList& ScripterLibraryOrder()
 
 QString UserScriptLibsDir()
 {
-    QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.local/share");
-    const QString dir = base + QStringLiteral("/Velkin/BRS/ScriptLibs");
+    const QString dir = UserDataDir() + QStringLiteral("ScriptLibs");
     if (!QFileInfo::exists(dir)) {
         QDir().mkpath(dir);
-        // Seeded from the program's own copy (the build tree's data/ when run from the build).
-        const QString shipped = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/brisval/ScriptLibs");
-        for (const QFileInfo& f : QDir(shipped).entryInfoList(QDir::Files))
-            QFile::copy(f.absoluteFilePath(), dir + QLatin1Char('/') + f.fileName());
+        // Seeded from the program's own copy, when it has one.
+        const QString installed = InstalledDataDir();
+        if (!installed.isEmpty())
+            for (const QFileInfo& f : QDir(installed + QStringLiteral("/ScriptLibs")).entryInfoList(QDir::Files))
+                QFile::copy(f.absoluteFilePath(), dir + QLatin1Char('/') + f.fileName());
     }
     return dir;
 }
