@@ -8,6 +8,8 @@
 //       load, resize to 25 % with Lanczos3 (EXACT 1: without the reducing gap, 0: libvips' default),
 //       convolve with the integer mask file MASK (or "native": vips_sharpen), save quality Q, 4:2:0, no
 //       metadata; THREADS worker threads
+//   brs_bench_vips batch THREADS MASK Q OUTDIR IN...
+//       as pipeline with EXACT 1 and the mask file MASK, but the metadata kept (a batch that keeps the EXIF)
 //   brs_bench_vips decode IN...
 //       decode each JPEG to memory
 #include <vips/vips.h>
@@ -42,7 +44,7 @@ bool Convert(const char* in, const std::string& out, int quality)
     return failed ? Fail("cannot save", out.c_str()) : true;
 }
 
-bool Pipeline(const char* in, const std::string& out, bool exact, VipsImage* mask, int quality)
+bool Pipeline(const char* in, const std::string& out, bool exact, VipsImage* mask, int quality, bool strip = true)
 {
     VipsImage* image = nullptr;
     if (vips_jpegload(in, &image, "access", VIPS_ACCESS_SEQUENTIAL, nullptr))
@@ -60,7 +62,7 @@ bool Pipeline(const char* in, const std::string& out, bool exact, VipsImage* mas
     if (sharpenFailed)
         return Fail("cannot sharpen", in);
     const int failed = vips_jpegsave(sharpened, out.c_str(), "Q", quality, "subsample_mode",
-                                     VIPS_FOREIGN_SUBSAMPLE_ON, "strip", TRUE, nullptr);
+                                     VIPS_FOREIGN_SUBSAMPLE_ON, "strip", strip ? TRUE : FALSE, nullptr);
     g_object_unref(sharpened);
     return failed ? Fail("cannot save", out.c_str()) : true;
 }
@@ -81,7 +83,7 @@ bool Decode(const char* in)
 int Usage()
 {
     std::fprintf(stderr, "usage: brs_bench_vips convert Q OUTDIR IN... | pipeline THREADS EXACT MASK Q OUTDIR IN... | "
-                         "decode IN...\n");
+                         "batch THREADS MASK Q OUTDIR IN... | decode IN...\n");
     return 2;
 }
 
@@ -111,6 +113,15 @@ int main(int argc, char** argv)
             ok = Pipeline(argv[i], OutputFor(argv[6], argv[i]), exact, mask, quality);
         if (mask)
             g_object_unref(mask);
+    } else if (mode == "batch" && argc >= 7) {
+        vips_concurrency_set(std::atoi(argv[2]));
+        VipsImage* mask = vips_image_new_from_file(argv[3], nullptr);
+        if (!mask)
+            return Fail("cannot read the mask", argv[3]), 1;
+        const int quality = std::atoi(argv[4]);
+        for (int i = 6; i < argc && ok; ++i)
+            ok = Pipeline(argv[i], OutputFor(argv[5], argv[i]), true, mask, quality, false);
+        g_object_unref(mask);
     } else if (mode == "decode") {
         for (int i = 2; i < argc && ok; ++i)
             ok = Decode(argv[i]);

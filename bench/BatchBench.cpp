@@ -1,0 +1,316 @@
+// The batch run on camera JPEGs: a batch of generated 12-megapixel JPEGs with EXIF, each resized to 25 %
+// (Lanczos3), sharpened with the 3 x 3 kernel of our default sharpen and saved at quality 85 keeping the EXIF.
+// Ours is the whole batch design: a TBatchEffectProcessor with resize, sharpen and a convert-file step,
+// run with Apply into an output folder (read ahead on when all cores are used). Next to it libvips through
+// its C API (exact Lanczos3 with gap 0, sequential access, the same integer mask, metadata kept) and
+// ImageMagick's batch program (mogrify with the same kernel). Every tool works through the whole batch in
+// one process started by the small launcher, so its peak memory is its own. Start-up is reported apart:
+// ours and libvips print their time without it, ImageMagick's is a run over one 16 x 16 JPEG. Before any
+// time is taken every output is checked: our size, PSNR against libvips' exact resize, the EXIF model kept.
+//
+//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H]
+// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READAHEAD OUTDIR IN...
+#include "PeerTools.h"
+
+#include "effects/uEffectProcessor.h"
+#include "effects/uEffectProcessor_batch.h"
+#include "imaging/core/EnParallel.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "metadata/ukvTif.h"
+#include "model/uWallSched.h"
+#include "model/uWallSched_EffectObjects.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+using namespace brs;
+using namespace brs::bench;
+
+namespace {
+
+constexpr int CQuality = 85;
+// Our sharpen's kernel at its default strength (centre 37, divisor 25), which the peers are given.
+constexpr int CKernel[9] = {-1, -2, -1, -2, 37, -2, -1, -2, -1};
+constexpr int CKernelDivisor = 25;
+constexpr int CSharpenStrength = 10;
+
+// The worker: the batch design run over the inputs into OutDir.
+int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringList& Inputs)
+{
+    const TDataModelSetup model;
+    const TEffectsSetup effects;
+    SetImagingThreadLimit(Threads);
+    TJpegGraphic first;
+    try {
+        first.LoadFromFile(Inputs.first());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
+    TEffectObject* resize = batch->Effects()->Add();
+    resize->SetEffect(efResize);
+    resize->ResizeSettings()->Width = std::max(2, int(std::lround(first.Width() * 0.25)));
+    resize->ResizeSettings()->Height = std::max(2, int(std::lround(first.Height() * 0.25)));
+    resize->ResizeSettings()->Proportional = true;
+    resize->ResizeSettings()->Filter = ifLanczos3;
+    resize->ResizeSettings()->EnlargeSmallImages = false;
+    TEffectObject* sharpen = batch->Effects()->Add();
+    sharpen->SetEffect(efSharpen);
+    sharpen->EffectValue = CSharpenStrength;
+    TEffectObject* save = batch->Effects()->Add();
+    save->SetEffect(efConvertFile);
+    save->SaveSettings()->JPGSaveQuality = CQuality;
+    save->SaveSettings()->JPGKeepExif = true;
+    save->SaveSettings()->OutputFormat = QStringLiteral(".JPG");
+    batch->OutputFolder = OutDir;
+    batch->ReadAhead = ReadAhead;
+    for (const QString& in : Inputs)
+        batch->Collection()->Items()->Add()->FileName = in;
+    batch->Apply(nullptr, true);
+    if (batch->ErrorLog()->Count() > 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(batch->ErrorLog()->Text()));
+        return 1;
+    }
+    PrintWorkSeconds(timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+std::unique_ptr<TDibGraphic> Decode(const QString& File)
+{
+    auto g = std::make_unique<TJpegGraphic>();
+    try {
+        g->LoadFromFile(File);
+    } catch (const std::exception&) {
+        g->Clear();
+    }
+    return g;
+}
+
+// Peak signal-to-noise ratio of two pictures of one size over their colours; 0 when the sizes differ.
+double Psnr(const TDibGraphic& a, const TDibGraphic& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.IsEmpty())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const TRgb p = a.GetRGB(x, y), q = b.GetRGB(x, y);
+            const double d[3] = {double(p.Red) - q.Red, double(p.Green) - q.Green, double(p.Blue) - q.Blue};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+    const double mse = sum / (3.0 * a.Width() * a.Height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The output of In in Dir: the same base name, whatever case its extension has.
+QString OutputOf(const QString& Dir, const QString& In)
+{
+    const QString base = QFileInfo(In).completeBaseName();
+    const QStringList found = QDir(Dir).entryList({base + QStringLiteral(".*")}, QDir::Files);
+    return found.isEmpty() ? QString() : QDir(Dir).filePath(found.first());
+}
+
+QString CameraModelOf(const QString& File)
+{
+    const TOwnedPtr<TTif> tif(NewObject<TTif>());
+    tif->FileName = File;
+    tif->Load(true);
+    return tif->CameraModel().trimmed();
+}
+
+struct TRow {
+    TRow(const QString& N, bool Prints) : Name(N), PrintsWork(Prints) {}
+    QString Name;
+    bool PrintsWork;
+    QStringList Command, StartUp;  // StartUp: the same tool over one tiny picture, for those that print no work time
+    QString OutDir;
+    std::vector<double> Work, Wall;
+    long PeakKb = 0;
+    double PsnrVips = 0;
+    QString Error;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 6 && args[1] == QLatin1String("--batch-run"))
+        return BatchRun(std::max(1, args[2].toInt()), args[3] == QLatin1String("1"), args[4], args.mid(5));
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    AddSizeOptions(parser, 3);
+    parser.addOption({QStringLiteral("count"), QStringLiteral("Pictures per batch (50)."), QStringLiteral("n"), QStringLiteral("50")});
+    parser.process(app);
+    const TBenchSize size = SizeOptions(parser);
+    const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 1, 500);
+
+    const QString mogrify = ImageMagickTool(QStringLiteral("mogrify"));
+    const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    if (mogrify.isEmpty() || exiftool.isEmpty()) {
+        std::fprintf(stderr, "mogrify (ImageMagick) and exiftool are needed\n");
+        return 1;
+    }
+    QTemporaryDir work(ScratchDirTemplate(QStringLiteral("brs_bench_batch")));
+    const QDir dir(work.path());
+    for (const char* sub : {"in", "tiny", "tinyout"})
+        dir.mkpath(QString::fromLatin1(sub));
+    const QStringList inputs = NumberedFiles(QDir(dir.filePath(QStringLiteral("in"))), QStringLiteral("camera"),
+                                             QStringLiteral("jpg"), count);
+    const QString ppm = dir.filePath(QStringLiteral("photo.ppm"));
+    const QString tiny = dir.filePath(QStringLiteral("tiny/tiny.jpg"));
+    auto makeJpeg = [&](const QString& out, int w, int h, int seed) {
+        if (!WritePhotoPpm(ppm, w, h, seed))
+            qFatal("cannot write %s", qPrintable(ppm));
+        TJpegGraphic jpeg;
+        jpeg.Assign(ReadPhotoPpm(ppm, w, h).get());
+        jpeg.SetSaveQuality(92);
+        jpeg.SaveToFile(out);
+    };
+    for (int i = 0; i < count; ++i)
+        makeJpeg(inputs[i], size.Width, size.Height, 11 + i);
+    makeJpeg(tiny, 16, 16, 1);
+    QFile::remove(ppm);
+    const TRun tagged = RunProcess(QStringList{exiftool, QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Make=Velkin"),
+                                               QStringLiteral("-EXIF:Model=Bench Camera 12"),
+                                               QStringLiteral("-EXIF:DateTimeOriginal=2026:12:14 10:00:00"),
+                                               QStringLiteral("-EXIF:ExposureTime=1/125"), QStringLiteral("-EXIF:FNumber=5.6"),
+                                               QStringLiteral("-EXIF:ISO=200")} + inputs + QStringList{tiny},
+                                   dir.filePath(QStringLiteral("exiftool.log")));
+    if (!tagged.Ok) {
+        std::fprintf(stderr, "exiftool failed: %s\n", qPrintable(tagged.Error));
+        return 1;
+    }
+    // The kernel as a libvips integer matrix file (scale, offset 0) and as ImageMagick's normalised weights.
+    const QString mask = dir.filePath(QStringLiteral("sharpen.mat"));
+    {
+        QFile f(mask);
+        if (!f.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(mask));
+        QByteArray text = QByteArray("3 3 ") + QByteArray::number(CKernelDivisor) + " 0\n";
+        for (int r = 0; r < 3; ++r)
+            text += QByteArray::number(CKernel[r * 3]) + ' ' + QByteArray::number(CKernel[r * 3 + 1]) + ' ' +
+                    QByteArray::number(CKernel[r * 3 + 2]) + '\n';
+        f.write(text);
+    }
+    QStringList weights;
+    for (int k : CKernel)
+        weights << QString::number(double(k) / CKernelDivisor, 'g', 6);
+
+    const QString self = QCoreApplication::applicationFilePath();
+    const int cores = std::max(1, std::min(QThread::idealThreadCount(), DefaultImagingThreads()));
+    std::vector<TRow> rows;
+    for (const int threads : {1, cores}) {
+        const QString t = QString::number(threads);
+        const bool ahead = threads > 1;
+        auto out = [&](const char* what) {
+            const QString path = dir.filePath(QStringLiteral("%1-%2").arg(QString::fromLatin1(what), t));
+            QDir().mkpath(path);
+            return path;
+        };
+        TRow ours{QStringLiteral("Brisval batch, %1 thread%2%3").arg(t, threads == 1 ? "" : "s", ahead ? ", read ahead" : ""), true};
+        ours.OutDir = out("ours");
+        ours.Command = QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QStringLiteral("1") : QStringLiteral("0"), ours.OutDir} + inputs;
+        TRow vips{QStringLiteral("libvips C API, %1 thread%2").arg(t, threads == 1 ? "" : "s"), true};
+        vips.OutDir = out("vips");
+        vips.Command = QStringList{VipsWorker(), QStringLiteral("batch"), t, mask, QString::number(CQuality), vips.OutDir} + inputs;
+        TRow magick{QStringLiteral("ImageMagick mogrify, %1 thread%2").arg(t, threads == 1 ? "" : "s"), false};
+        magick.OutDir = out("magick");
+        const QStringList magickArgs{QStringLiteral("-limit"), QStringLiteral("thread"), t, QStringLiteral("-filter"), QStringLiteral("Lanczos"),
+                                     QStringLiteral("-resize"), QStringLiteral("25%"), QStringLiteral("-morphology"),
+                                     QStringLiteral("Convolve"), QStringLiteral("3x3: ") + weights.join(QLatin1Char(',')),
+                                     QStringLiteral("-quality"), QString::number(CQuality), QStringLiteral("-sampling-factor"),
+                                     QStringLiteral("2x2")};
+        magick.Command = QStringList{mogrify, QStringLiteral("-path"), magick.OutDir} + magickArgs + inputs;
+        magick.StartUp = QStringList{mogrify, QStringLiteral("-path"), dir.filePath(QStringLiteral("tinyout"))} + magickArgs + QStringList{tiny};
+        rows.push_back(ours);
+        rows.push_back(vips);
+        rows.push_back(magick);
+    }
+
+    std::printf("ImageMagick: %s\nlibvips: %s (through its C API)\n", qPrintable(mogrify), qPrintable(VipsWorker()));
+    std::printf("%d camera JPEGs of %d x %d with EXIF: resize to 25 %% (Lanczos3), 3 x 3 sharpen, save quality %d "
+                "keeping the EXIF; a batch per process; %d rounds in turns after a warm-up, medians\n",
+                count, size.Width, size.Height, CQuality, size.Repeats);
+    PrintLoadAverage("before");
+    const QString log = dir.filePath(QStringLiteral("run.log"));
+    // Warm-up and the output checks.
+    for (TRow& row : rows) {
+        const TRun run = RunProcess(row.Command, log);
+        if (!run.Ok)
+            row.Error = QStringLiteral("failed: ") + run.Error.section(QLatin1Char('\n'), 0, 0);
+    }
+    for (size_t base = 0; base < rows.size(); base += 3) {
+        TRow& vipsRow = rows[base + 1];
+        for (const QString& in : {inputs.first(), inputs.last()}) {
+            const auto ours = Decode(OutputOf(rows[base].OutDir, in));
+            const auto reference = Decode(OutputOf(vipsRow.OutDir, in));
+            for (size_t i = base; i < base + 3; ++i) {
+                TRow& row = rows[i];
+                if (!row.Error.isEmpty())
+                    continue;
+                const QString file = OutputOf(row.OutDir, in);
+                const auto result = Decode(file);
+                const double psnr = Psnr(*result, *reference);
+                if (in == inputs.first())
+                    row.PsnrVips = psnr;
+                if (result->IsEmpty() || result->Width() != ours->Width() || result->Height() != ours->Height())
+                    row.Error = QStringLiteral("output unreadable or of another size");
+                else if (psnr < 30)
+                    row.Error = QStringLiteral("output differs from libvips' (PSNR %1 dB)").arg(psnr, 0, 'f', 1);
+                else if (CameraModelOf(file) != QLatin1String("Bench Camera 12"))
+                    row.Error = QStringLiteral("the EXIF model was lost");
+            }
+        }
+    }
+    for (int r = 0; r < size.Repeats; ++r)
+        for (TRow& row : rows) {
+            if (!row.Error.isEmpty())
+                continue;
+            for (const QString& old : QDir(row.OutDir).entryList(QDir::Files))
+                QFile::remove(QDir(row.OutDir).filePath(old));
+            const TRun run = RunProcess(row.Command, log);
+            TRun startUp;
+            if (!row.PrintsWork)
+                startUp = RunProcess(row.StartUp, log);
+            if (!run.Ok || (!row.PrintsWork && !startUp.Ok)) {
+                row.Error = QStringLiteral("failed: ") + (run.Ok ? startUp : run).Error.section(QLatin1Char('\n'), 0, 0);
+                continue;
+            }
+            row.Work.push_back(row.PrintsWork ? run.WorkSeconds : run.Seconds - startUp.Seconds);
+            row.Wall.push_back(run.Seconds);
+            row.PeakKb = std::max(row.PeakKb, run.MaxRssKb);
+        }
+    PrintLoadAverage("after");
+    std::printf("%-40s %8s %10s %8s %8s %10s %12s\n", "tool", "work s", "start-up s", "wall s", "peak MB", "PSNR vips",
+                "ours faster");
+    for (size_t base = 0; base < rows.size(); base += 3) {
+        const double reference = MedianOf(rows[base].Work);
+        for (size_t i = base; i < base + 3; ++i) {
+            const TRow& row = rows[i];
+            if (!row.Error.isEmpty()) {
+                std::printf("%-40s %s\n", qPrintable(row.Name), qPrintable(row.Error));
+                continue;
+            }
+            const double w = MedianOf(row.Work), wall = MedianOf(row.Wall);
+            std::printf("%-40s %8.3f %10.3f %8.3f %8.1f %10.1f %11.2fx\n", qPrintable(row.Name), w, wall - w, wall,
+                        row.PeakKb / 1024.0, row.PsnrVips, reference > 0 ? w / reference : 0);
+        }
+    }
+    std::printf("(\"ours faster\": the tool's work time over ours on the same thread count, above 1 we are faster; "
+                "ImageMagick's start-up is its run over one 16 x 16 JPEG)\n");
+    return 0;
+}
