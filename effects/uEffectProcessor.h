@@ -171,6 +171,9 @@ public:
     TNotifyEvent OnAfterEffect;
     TImageCollection* UndoSteps() const { return FUndoSteps; }
     TCatalog* Catalog = nullptr;  // not owned
+    // Asked by CommandSave with the source's file name and the final target before it writes; raising
+    // refuses the write (a batch run keeps the files of its other images and of their results).
+    std::function<void(const QString& SourceFileName, const QString& Target)> CheckSaveTarget;
     // The seed of the noise the add-noise and film-grain operations draw: the same seed gives the same
     // grain; 0 draws a fresh seed on every run.
     uint64_t NoiseSeed = 0;

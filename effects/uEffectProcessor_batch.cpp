@@ -251,6 +251,14 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         const TEffectObject* first = FEffects->Count() > 0 ? FEffects->Items(0) : nullptr;
         if (ReadAhead && FEffects->NeedsLoading() && !(first && first->Effect() == efLoad))
             run.Ahead = std::make_unique<TBatchReadAhead>();
+        // A save step of the list may not write over another image of the run or another image's result.
+        FProcessor->CheckSaveTarget = [this, &run](const QString& Source, const QString& Target) {
+            CheckTarget(run, Source, Target, true);
+        };
+        struct TCheckOff {
+            TEffectProcessor& Processor;
+            ~TCheckOff() { Processor.CheckSaveTarget = nullptr; }
+        } checkOff{*FProcessor};
         ApplyToCollection(run, FCollection, QString());
     }
     if (OnAfterApply) OnAfterApply(this);

@@ -334,6 +334,7 @@ void TEffectProcessor::CommandSave(TImageItem* Item, TSaveSettings* Settings, TR
         return;
     if (RenameSettings->Unique) target = UniqueFileName(target);
     if (Settings->SourceFileName.isEmpty()) Settings->SourceFileName = Item->FileName;
+    if (CheckSaveTarget) CheckSaveTarget(Settings->SourceFileName, target);
     // A record without its pixels gives those of its file, released again at the end.
     const bool loadHere = Item->Graphic()->IsEmpty();
     if (loadHere) Item->Load(0, 0);

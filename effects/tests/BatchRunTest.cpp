@@ -373,6 +373,38 @@ TEST_F(BatchRun, ASiblingFolderIsNotInPlaceAndNoResultReplacesAnotherImage)
     EXPECT_NE(ReadBytes(OutFile("b.jpg")), other);
 }
 
+TEST_F(BatchRun, ASaveStepInTheListWritesOverNoOtherImageNorAnotherImagesResult)
+{
+    // In place, a save step whose name is another source's file or the file an earlier image's step wrote.
+    Jpeg(InFile("a.JPG"), 20, 10);
+    Jpeg(InFile("b.JPG"), 30, 10);
+    Jpeg(InFile("c.JPG"), 40, 10);
+    const QByteArray bBytes = ReadBytes(InFile("b.JPG"));
+    struct TCase {
+        const char* Mask;
+        const char* Refused;  // the source whose step is refused
+        const char* Kept;     // the file that must keep its first bytes
+    };
+    for (const TCase c : {TCase{"b", "a.JPG", "b.JPG"}, TCase{"shared", "b.JPG", "shared.JPG"}}) {
+        SCOPED_TRACE(c.Mask);
+        QFile::remove(InFile("shared.JPG"));
+        auto batch = NewBatch({efNegative, efSave});
+        batch->Effects()->Items(1)->RenameSettings()->Mask = QString::fromLatin1(c.Mask);
+        for (const char* name : {"a.JPG", "b.JPG", "c.JPG"}) Add(batch->Collection(), InFile(name));
+        batch->Apply(nullptr, true);
+        const QStringList lines = batch->ErrorLog()->List();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_TRUE(lines.first().startsWith(InFile(c.Refused) + ": ")) << lines.first().toStdString();
+        EXPECT_TRUE(lines.first().contains(InFile(c.Kept))) << lines.first().toStdString();
+        if (QString::fromLatin1(c.Kept) == QLatin1String("b.JPG")) {
+            EXPECT_EQ(ReadBytes(InFile("b.JPG")), bBytes);  // b's own step may not replace its source either
+        } else {
+            EXPECT_EQ(JpegSize(ReadBytes(InFile("shared.JPG"))), QSize(20, 10));  // a's result, not b's or c's
+            EXPECT_EQ(lines.size(), 2) << lines.join('\n').toStdString();
+        }
+    }
+}
+
 TEST_F(BatchRun, AnOutputFolderThatCannotBeMadeStopsBeforeAnyEvent)
 {
     Put(Scratch.filePath(QStringLiteral("file")), "x");
