@@ -14,6 +14,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <utility>
+#include <vector>
 #include <QStyledItemDelegate>
 #include <QTest>
 #include <QUrl>
@@ -289,17 +291,24 @@ TEST_F(CollectionListView, FindsTheItemBetweenItsIconAndCaptionAndNoneBetweenIte
     EXPECT_FALSE(View.GetItemAtPoint(QPoint((first.right() + second.left()) / 2, first.center().y())).isValid());
 }
 
+// The rectangle of every row that is not hidden, as the view places it now (read once per scroll position:
+// the reference below looks at all of them for each point).
+std::vector<std::pair<int, QRect>> EveryRowRect(const TCollectionListView& view)
+{
+    std::vector<std::pair<int, QRect>> rects;
+    for (int row = 0; row < view.model()->rowCount(); ++row)
+        if (!view.isRowHidden(row)) rects.emplace_back(row, view.visualRect(view.model()->index(row, 0)));
+    return rects;
+}
+
 // What GetItemAtPoint and VisibleCount answer, found by looking at every row.
-QModelIndex EveryRowAt(const TCollectionListView& view, const QPoint& p)
+QModelIndex EveryRowAt(const TCollectionListView& view, const std::vector<std::pair<int, QRect>>& rects, const QPoint& p)
 {
     const QModelIndex at = view.indexAt(p);
     if (at.isValid()) return at;
-    for (int row = 0; row < view.model()->rowCount(); ++row) {
-        const QRect r = view.visualRect(view.model()->index(row, 0));
-        if (!view.isRowHidden(row) && r.left() < p.x() && p.x() < r.left() + r.width() && r.top() < p.y() &&
-            p.y() < r.top() + r.height())
+    for (const auto& [row, r] : rects)
+        if (r.left() < p.x() && p.x() < r.left() + r.width() && r.top() < p.y() && p.y() < r.top() + r.height())
             return view.model()->index(row, 0);
-    }
     return {};
 }
 
@@ -322,9 +331,10 @@ TEST_F(CollectionListView, HitTestAndCountLookAtTheRowsOnScreenAndAgreeWithEvery
             SCOPED_TRACE(testing::Message() << "style " << int(style) << " scroll " << scroll);
             EXPECT_EQ(View.VisibleCount(), EveryRowVisible(View));
             EXPECT_GT(View.VisibleCount(), 0);
+            const auto rects = EveryRowRect(View);
             for (int y = 0; y < View.viewport()->height(); y += 7)
                 for (int x = 0; x < View.viewport()->width(); x += 13)
-                    ASSERT_EQ(View.GetItemAtPoint(QPoint(x, y)), EveryRowAt(View, QPoint(x, y))) << x << "," << y;
+                    ASSERT_EQ(View.GetItemAtPoint(QPoint(x, y)), EveryRowAt(View, rects, QPoint(x, y))) << x << "," << y;
         }
     }
 }
