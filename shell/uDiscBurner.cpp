@@ -54,6 +54,7 @@ constexpr TProfileKind ProfileKinds[] = {
 struct TPseudoDrive {
     QString FileName;
     int64_t MediumSize;
+    int Profile;
 };
 std::mutex PseudoLock;
 std::vector<TPseudoDrive>& PseudoDrives()
@@ -116,6 +117,7 @@ struct TDiscBurner::TDevice {
     int BufferSize = 0;         // bytes
     int MaxSpeed = 0;           // KB/s as scanned
     int64_t PseudoSize = -1;    // the chosen medium size of a pseudo-drive; -1 for a real drive
+    int PseudoProfile = 0xffff;
 };
 
 struct TDiscBurner::TImage {
@@ -128,14 +130,14 @@ struct TDiscBurner::TImage {
     }
 };
 
-void TDiscBurner::AddPseudoDrive(const QString& FileName, int64_t MediumSize)
+void TDiscBurner::AddPseudoDrive(const QString& FileName, int64_t MediumSize, int Profile)
 {
     if (!QFileInfo::exists(FileName)) {
         QFile file(FileName);
         if (file.open(QIODevice::WriteOnly)) file.close();
     }
     const std::lock_guard lock(PseudoLock);
-    PseudoDrives().push_back({QFileInfo(FileName).absoluteFilePath(), MediumSize});
+    PseudoDrives().push_back({QFileInfo(FileName).absoluteFilePath(), MediumSize, Profile});
 }
 
 void TDiscBurner::ClearPseudoDrives()
@@ -213,6 +215,7 @@ void TDiscBurner::ScanDevices()
             device.Description = QStringLiteral("File pseudo-drive ") + QFileInfo(pseudo.FileName).fileName();
             device.CanWrite = device.Recorder = true;
             device.PseudoSize = pseudo.MediumSize;
+            device.PseudoProfile = pseudo.Profile;
             FDevices.push_back(device);
         }
     }
@@ -322,6 +325,7 @@ bool TDiscBurner::ReadDiscInformation()
     int profile = 0;
     char profileName[80] = {};
     burn_disc_get_profile(FDrive, &profile, profileName);
+    if (device && device->PseudoSize >= 0) profile = device->PseudoProfile;
     FKind = MediumKindOfProfile(profile);
     FErasable = isoburn_disc_erasable(FDrive) != 0;
     FBlank = status == BURN_DISC_BLANK;

@@ -63,8 +63,9 @@ public:
     ~TDiscBurner() override;
 
     // ---- Test seam: file pseudo-drives ("stdio:" drives) of a chosen medium size, listed after the real
-    // drives of every burner made or rescanned afterwards. The file is made empty when missing.
-    static void AddPseudoDrive(const QString& FileName, int64_t MediumSize);
+    // drives of every burner made or rescanned afterwards. The file is made empty when missing. Profile
+    // stands in for the MMC profile the medium reports (0xffff: a file, counted as DVD-RAM).
+    static void AddPseudoDrive(const QString& FileName, int64_t MediumSize, int Profile = 0xffff);
     static void ClearPseudoDrives();
 
     // libisoburn's version ("1.5.4").
