@@ -442,8 +442,7 @@ void TfraFileBurner::RebuildFigures()
     dfFreeSpace->setText(GetSizeString(free, 0, true));
     std::vector<int64_t> sizes;
     for (int i = 0; i < FBurnFiles->Count(); ++i)
-        if (!FBurnFiles->Items(i)->IsBurned() && !FLeftOut.contains(FBurnFiles->Items(i)))
-            sizes.push_back(FBurnFiles->Items(i)->FileSize);
+        if (!FLeftOut.contains(FBurnFiles->Items(i))) sizes.push_back(FBurnFiles->Items(i)->FileSize);
     dfRequiredDiscs->setText(free > 0 ? QString::number(EstimatedDiscs(sizes, free)) : QString());
     indBar->SetMax(100);
     const int64_t total = mcdb->TotalBlocks() * 2048;

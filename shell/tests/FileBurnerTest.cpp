@@ -13,6 +13,7 @@
 #include "model/uWallSched_Transfer.h"
 
 #include <QComboBox>
+#include <QProcess>
 #include <QCryptographicHash>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -615,6 +616,35 @@ TEST_F(DiscDesign, ImagesDroppedFromACollectionViewer)
         EXPECT_EQ(f->ReferenceID, gallery->Items()->Items(first ? 0 : 2)->GUID());
     }
     EXPECT_EQ(referenced, 4);
+}
+
+}  // namespace
+}  // namespace brs::test
+
+namespace brs::test {
+namespace {
+
+// A write that fails part way (the file size limit of a child process) burns nothing: no disc numbers stay,
+// the dialog does not close with OK (so no host hears of burned files), and no "done" text appears.
+TEST_F(FileBurner, AWriteThatFailsLeavesEveryFileUnburned)
+{
+    const QString drive = Path("limited.iso");
+    const QString source = MakeFile("src/four.bin", 4 * MB);
+    QProcess probe;
+    probe.start(QStringLiteral(BRS_BURN_PROBE), {drive, source, QString::number(1 * MB)});
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(probe.exitCode(), 0) << probe.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_TRUE(lines.contains(QStringLiteral("burned=0"))) << lines.join("|").toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("result=%1").arg(int(mrOk)))) << lines.join("|").toStdString();
+    bool failed = false;
+    for (const QString& line : lines) {
+        EXPECT_FALSE(line.contains(QLatin1String("Write/burn CD process done."))) << qPrintable(line);
+        if (line.startsWith(QLatin1String("message=write/burn CD process finished with error: ")) && line.size() > 60)
+            failed = true;
+    }
+    EXPECT_TRUE(failed) << lines.join("|").toStdString();
 }
 
 }  // namespace
