@@ -607,6 +607,7 @@ int TfraFileBurner::AssignFilesToDisc(int DiscNumber, TProgressItem* Row, int64_
     if (DiscNumber == 1) {
         FBurnFiles->Reset();
         FWrittenDiscs.clear();
+        FLeftOut.clear();  // a new burn tries every file again
         FDesignVolumeName = FVolumeName;
     }
     if (Row) Row->SetMax(FBurnFiles->Count());
