@@ -7,11 +7,13 @@
 #include "shell/ufFileBurner.h"
 #include "shell/ufMultiProgress.h"
 
+#include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
 #include "foundation/settings/omPublic.h"
 #include "model/uWallSched_Transfer.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QProcess>
 #include <QCryptographicHash>
@@ -588,6 +590,72 @@ TEST_F(DiscDesign, NewFolderNamesAndInvalidFileCaptions)
     EXPECT_EQ(Frame->BurnFiles()->Items(3)->TargetName + Frame->BurnFiles()->Items(0)->TargetName +
                   Frame->BurnFiles()->Items(1)->TargetName + Frame->BurnFiles()->Items(2)->TargetName,
               QStringLiteral("ROOT2.txt"));
+}
+
+TEST_F(DiscDesign, FilesAndFoldersFromTheDrives)
+{
+    Fill();
+    TScriptedFileDialogs files;
+    TFileDialogsScope scope(&files);
+    const QString pictures = Scratch.path() + QStringLiteral("/pictures");
+    QDir().mkpath(pictures + QStringLiteral("/day2"));
+    WriteBytes(pictures + QStringLiteral("/p1.jpg"), QByteArray("1"));
+    WriteBytes(pictures + QStringLiteral("/day2/p2.jpg"), QByteArray("2"));
+    Frame->tvFolders->setCurrentItem(Frame->FindFolderNode(QStringLiteral("AB")));
+    files.Choose(Source("added.txt"));
+    Frame->AddFilesFromMedia();
+    EXPECT_EQ(Captions(), (QStringList{QStringLiteral("ab1.txt"), QStringLiteral("added.txt")}));
+
+    Frame->tvFolders->setCurrentItem(Frame->FindFolderNode(QStringLiteral("A")));
+    files.Choose(pictures);
+    Dialogs->Press(mbYes);
+    Frame->AddFolderFromMedia();
+    EXPECT_EQ(Frame->FolderPath(Frame->SelectedFolder()), QStringLiteral("A\\pictures"));
+    EXPECT_EQ(Captions(), QStringList{QStringLiteral("p1.jpg")});
+    EXPECT_TRUE(Design().contains(QStringLiteral("A\\pictures\\day2|p2.jpg")));
+    EXPECT_TRUE(Messages()[0].startsWith(QLatin1String("Are you sure you want to read folder ")));
+    EXPECT_TRUE(Messages()[0].endsWith(QLatin1String(" into the disc folder \\A?")));
+    // The folder exists now: reading it in again is refused.
+    Frame->tvFolders->setCurrentItem(Frame->FindFolderNode(QStringLiteral("A")));
+    files.Choose(pictures);
+    Dialogs->Press(mbYes);
+    Frame->AddFolderFromMedia();
+    EXPECT_EQ(Messages().last(), QStringLiteral("A folder named pictures already exists."));
+}
+
+TEST_F(DiscDesign, CommandsFollowTheFocusAndTheSelection)
+{
+    Fill();
+    Frame->show();
+    QApplication::setActiveWindow(Frame.get());
+    Frame->tvFolders->setFocus();
+    QApplication::processEvents();
+    if (!Frame->tvFolders->hasFocus()) GTEST_SKIP() << "the platform gives no focus";
+    Frame->tvFolders->setCurrentItem(Frame->tvFolders->topLevelItem(0));
+    Frame->UpdateActions();
+    EXPECT_TRUE(Frame->actNewFolder->isEnabled());
+    EXPECT_EQ(Frame->actNewFolder->shortcut(), QKeySequence(QStringLiteral("Ins")));
+    EXPECT_FALSE(Frame->actDeleteFolder->isEnabled());
+    EXPECT_TRUE(Frame->actDeleteFolder->shortcut().isEmpty());
+    EXPECT_FALSE(Frame->actDeleteFiles->isEnabled());
+    EXPECT_TRUE(Frame->actRenameCD->isEnabled());
+    EXPECT_TRUE(Frame->actBurnDisc->isEnabled());
+    EXPECT_FALSE(Frame->actEraseDiscQuick->isEnabled());  // no medium
+    Frame->tvFolders->setCurrentItem(Frame->FindFolderNode(QStringLiteral("A")));
+    Frame->UpdateActions();
+    EXPECT_TRUE(Frame->actDeleteFolder->isEnabled());
+    EXPECT_EQ(Frame->actDeleteFolder->shortcut(), QKeySequence(QStringLiteral("Del")));
+    EXPECT_TRUE(Frame->actRenameFolder->isEnabled());
+    Frame->lvFiles->setFocus();
+    Frame->lvFiles->setCurrentItem(Frame->lvFiles->topLevelItem(0));
+    Frame->lvFiles->topLevelItem(0)->setSelected(true);
+    QApplication::processEvents();
+    Frame->UpdateActions();
+    EXPECT_TRUE(Frame->actDeleteFiles->isEnabled());
+    EXPECT_EQ(Frame->actDeleteFiles->shortcut(), QKeySequence(QStringLiteral("Del")));
+    EXPECT_TRUE(Frame->actRenameFile->isEnabled());
+    EXPECT_FALSE(Frame->actDeleteFolder->isEnabled());
+    EXPECT_FALSE(Frame->actNewFolder->isEnabled());
 }
 
 TEST_F(DiscDesign, ImagesDroppedFromACollectionViewer)
