@@ -206,7 +206,8 @@ private:
     bool HasFilesToBurn() const;
     void AddImagesOf(TfraCollectionViewer* Viewer, const QString& Folder);
     void MoveSelectedFilesTo(const QString& Folder);
-    QString FolderCaption(QTreeWidgetItem* Node) const;
+    // A new folder node under Parent; none (and a message) when Parent has a folder of that name.
+    QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* Parent, const QString& Name);
 
     std::unique_ptr<TBurnFiles> FBurnFiles;
     QString FVolumeName = QStringLiteral("CD");

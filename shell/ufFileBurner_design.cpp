@@ -69,7 +69,27 @@ QTreeWidgetItem* NewFolderNode(QTreeWidgetItem* Parent, const QString& Text)
     return node;
 }
 
+// Whether another child of Parent than Except is named Name (without regard to case); says so when one is.
+bool RefuseTakenName(QTreeWidgetItem* Parent, const QString& Name, const QTreeWidgetItem* Except = nullptr)
+{
+    for (int i = 0; i < Parent->childCount(); ++i)
+        if (Parent->child(i) != Except && SameText(Parent->child(i)->text(0), Name)) {
+            Say(Fill(Tr("A folder named %s already exists."), Name));
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
+
+QTreeWidgetItem* TfraFileBurner::AddFolderNode(QTreeWidgetItem* Parent, const QString& Name)
+{
+    if (RefuseTakenName(Parent, Name)) return nullptr;
+    FEditing = true;
+    QTreeWidgetItem* node = NewFolderNode(Parent, Name);
+    FEditing = false;
+    return node;
+}
 
 // ---- Actions ----------------------------------------------------------------------------------------------
 
@@ -273,15 +293,7 @@ void TfraFileBurner::NewFolder()
         Say(Tr("No name specified. The folder will not be created."));
         return;
     }
-    for (int i = 0; i < node->childCount(); ++i)
-        if (SameText(node->child(i)->text(0), name)) {
-            Say(Fill(Tr("A folder named %s already exists."), name));
-            return;
-        }
-    FEditing = true;
-    NewFolderNode(node, name);
-    FEditing = false;
-    node->setExpanded(true);
+    if (AddFolderNode(node, name)) node->setExpanded(true);
 }
 
 void TfraFileBurner::DeleteFolder()
@@ -345,14 +357,7 @@ void TfraFileBurner::AddFolderFromMedia()
     if (Ask(Fill(question, QLatin1Char('\\') + target)) != mrYes) return;
     repaint();
     const QString name = QFileInfo(QDir::cleanPath(source)).fileName();
-    for (int i = 0; i < node->childCount(); ++i)
-        if (SameText(node->child(i)->text(0), name)) {
-            Say(Fill(Tr("A folder named %s already exists."), name));
-            return;
-        }
-    FEditing = true;
-    NewFolderNode(node, name);
-    FEditing = false;
+    if (!AddFolderNode(node, name)) return;
     const QString path = JoinPath(target, name);
     bool cancelled = false;
     {
@@ -392,11 +397,7 @@ void TfraFileBurner::FolderEdited(QTreeWidgetItem* Node, const QString& NewText)
         return revert();
     }
     QTreeWidgetItem* parent = Node->parent();
-    for (int i = 0; i < parent->childCount(); ++i)
-        if (parent->child(i) != Node && SameText(parent->child(i)->text(0), name)) {
-            Say(Fill(Tr("A folder named %s already exists."), name));
-            return revert();
-        }
+    if (RefuseTakenName(parent, name, Node)) return revert();
     const QString parentPath = FolderPath(parent);
     const QString oldPath = JoinPath(parentPath, before);
     const QString newPath = JoinPath(parentPath, name);
