@@ -2,6 +2,7 @@
 // the progress bar and the key watch are put back on every path, an exception's included.
 #pragma once
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -37,6 +38,25 @@ public:
 
 private:
     QProgressBar* FBar;
+};
+
+// The list counted again and its selection taken from the marks when the scope ends, after a command that
+// freed some of the shown objects (Viewer: the collection viewer).
+template <class TViewer> class TListCountedAtEnd {
+public:
+    explicit TListCountedAtEnd(TViewer* Viewer) : FViewer(Viewer) {}
+    ~TListCountedAtEnd()
+    {
+        FViewer->SetListCount();
+        FViewer->SyncSelection();
+        FViewer->UpdateStatus();
+        FViewer->ActiveView()->viewport()->update();
+    }
+    TListCountedAtEnd(const TListCountedAtEnd&) = delete;
+    TListCountedAtEnd& operator=(const TListCountedAtEnd&) = delete;
+
+private:
+    TViewer* FViewer;
 };
 
 // Watches the application's key presses for Esc while a command works image by image; the command asks

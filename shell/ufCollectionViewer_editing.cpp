@@ -122,16 +122,7 @@ void TfraCollectionViewer::actDeleteSelectedExecute()
     {
         TBusyCursor busy;
         TReadersStopped stopped(this);
-        struct TListAfter {
-            TfraCollectionViewer* Viewer;
-            ~TListAfter()
-            {
-                Viewer->SetListCount();
-                Viewer->SyncSelection();
-                Viewer->UpdateStatus();
-                Viewer->ActiveView()->viewport()->update();
-            }
-        } listAfter{this};
+        TListCountedAtEnd listAfter(this);
         for (TImageItem* image : MarkedLastFirst(c)) {
             // The file goes first; a record stays as long as its file does.
             if (fromDisk) {

@@ -5,6 +5,7 @@
 #include "ufCollectionViewer.h"
 
 #include "uShellLog.h"
+#include "uViewerCommands.h"
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -127,16 +128,7 @@ void TfraCollectionViewer::actDeleteSubCollectionExecute()
                 MarkAndFocus(current.row(), focused);
     QStringList kept;
     {
-        struct TListAfter {
-            TfraCollectionViewer* Viewer;
-            ~TListAfter()
-            {
-                Viewer->SetListCount();
-                Viewer->SyncSelection();
-                Viewer->UpdateStatus();
-                Viewer->ActiveView()->viewport()->update();
-            }
-        } listAfter{this};
+        TListCountedAtEnd listAfter(this);
         TImageCollections* subs = c->SubFolders();
         for (int i = subs->Count() - 1; i >= 0; --i) {
             TImageCollection* sub = subs->Items(i);

@@ -5,8 +5,10 @@
 
 #include "shell/dialogDeleteImage.h"
 
+#include "catalog/testing/uCatalogStandIn.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/gui/dialogProgress.h"
+#include "foundation/setup/uPublic.h"
 #include "foundation/system/omPublic_File.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_EffectProps.h"
@@ -152,6 +154,23 @@ protected:
             image->SetGUID(NewGUID());
         }
         return gallery;
+    }
+    // Resizes the three marked pictures of a gallery with each effect step replaced by Step (told how many
+    // steps ran so far); answers how many ran.
+    int ResizeThreeMarked(const std::function<void(int)>& Step)
+    {
+        TImageCollection* gallery = MakeGallery(3, 0);
+        Show(gallery);
+        Mark({gallery->Items()->Items(0), gallery->Items()->Items(1), gallery->Items()->Items(2)});
+        const TEffectApplyHook previous = EffectApplyHook();
+        int applied = 0;
+        SetEffectApplyHook([&](TEffectObject&, TImageItem&, TEffectProcessor*) { Step(++applied); });
+        struct TRestore {
+            const TEffectApplyHook& Hook;
+            ~TRestore() { SetEffectApplyHook(Hook); }
+        } restore{previous};
+        Viewer->actResizeSelectedExecute();
+        return applied;
     }
     // A new dialog service with no answers queued and nothing recorded.
     void FreshDialogs()
@@ -411,6 +430,34 @@ TEST_F(ViewerEditingTest, AFailingImageShowsItsMessageAndTheNextOneTurns)
     EXPECT_EQ(Viewer->pbProgress->value(), 0);
 }
 
+TEST_F(ViewerEditingTest, AnOfflineCataloguedImageHasOnlyItsCatalogueThumbnailTurned)
+{
+    const QString savedCatalogDir = CatalogDir;
+    CatalogDir = Path("catalog");
+    const QString file = WriteBytes(Path("away.jpg"), JpegBytes(48, 32));
+    const QByteArray bytes = ReadBytes(file);
+    TImageCollection* gallery = GalleryOf({file});
+    TImageItem* image = gallery->Items()->Items(0);
+    TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>(nullptr));
+    const QString thumb = catalog->AddItem(TMediumKey::Of(image))->ThumbFileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(thumb).path()));
+    WriteBytes(thumb, JpegBytes(32, 16));
+    Show(gallery);
+    Viewer->SetCatalog(catalog.get());
+    Mark({image});
+    const auto previous = ImageItemHooks().MediumLoaded;
+    ImageItemHooks().MediumLoaded = [image](TImageItem& Image) { return &Image != image; };
+    Dialogs->Press(mbYes);
+    Viewer->actRotateSelectedRightExecute();
+    ImageItemHooks().MediumLoaded = previous;
+    Viewer->SetCatalog(nullptr);
+    Viewer.reset();
+    CatalogDir = savedCatalogDir;
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_EQ(QImage(thumb).size(), QSize(16, 32));
+    EXPECT_EQ(JpegSize(image->ThumbStream), QSize(16, 32));
+}
+
 // ---- Resize -----------------------------------------------------------------------------------------------------
 
 TEST_F(ViewerEditingTest, ResizeWithNothingMarkedReadsNoSettings)
@@ -475,22 +522,15 @@ TEST_F(ViewerEditingTest, ResizeCancelledInTheEditorChangesNoFileAndStoresNothin
 
 TEST_F(ViewerEditingTest, AnEffectRaisingMidwayStillResumesTheReadersAndResetsCursorAndProgress)
 {
-    TImageCollection* gallery = MakeGallery(3, 0);
-    Show(gallery);
-    Mark({gallery->Items()->Items(0), gallery->Items()->Items(1), gallery->Items()->Items(2)});
-    const TEffectApplyHook previous = EffectApplyHook();
-    int applied = 0;
-    SetEffectApplyHook([&](TEffectObject&, TImageItem&, TEffectProcessor*) {
-        if (++applied == 2) throw Exception(QStringLiteral("the effect broke"));
+    const int applied = ResizeThreeMarked([](int Step) {
+        if (Step == 2) throw Exception(QStringLiteral("the effect broke"));
     });
-    Viewer->actResizeSelectedExecute();
-    SetEffectApplyHook(previous);
     EXPECT_EQ(applied, 2);
     EXPECT_TRUE(Said("the effect broke"));
     EXPECT_EQ(Viewer->pbProgress->value(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The readers take requests again.
-    TImageItem* image = gallery->Items()->Items(0);
+    TImageItem* image = Viewer->CurrentCollection->Items()->Items(0);
     image->ClearThumb();
     Viewer->ReaderPool()->QueueItem(image, 0, false);
     Viewer->ReaderPool()->ResumeReaders();
@@ -499,17 +539,10 @@ TEST_F(ViewerEditingTest, AnEffectRaisingMidwayStillResumesTheReadersAndResetsCu
 
 TEST_F(ViewerEditingTest, EscStopsAResizeBetweenTwoImages)
 {
-    TImageCollection* gallery = MakeGallery(3, 0);
-    Show(gallery);
-    Mark({gallery->Items()->Items(0), gallery->Items()->Items(1), gallery->Items()->Items(2)});
-    const TEffectApplyHook previous = EffectApplyHook();
-    int applied = 0;
-    SetEffectApplyHook([&](TEffectObject&, TImageItem&, TEffectProcessor*) {
-        if (++applied == 1)
+    const int applied = ResizeThreeMarked([this](int Step) {
+        if (Step == 1)
             QCoreApplication::postEvent(Viewer.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
-    Viewer->actResizeSelectedExecute();
-    SetEffectApplyHook(previous);
     EXPECT_EQ(applied, 1);
 }
 
