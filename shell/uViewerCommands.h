@@ -60,7 +60,7 @@ private:
 };
 
 // Watches the application's key presses for Esc while a command works image by image; the command asks
-// between two images, after the pending events have run. The Esc is taken, so no dialog or view sees it.
+// between two images, after the pending events have run. The Esc is taken, so no view sees it.
 class TEscWatch : public QObject {
 public:
     TEscWatch() { qApp->installEventFilter(this); }
@@ -75,7 +75,9 @@ public:
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override
     {
-        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) {
+        // An Esc for a dialog the command shows (a message on a failed image) stays the dialog's.
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+            !QApplication::activeModalWidget()) {
             FPressed = true;
             return true;
         }
