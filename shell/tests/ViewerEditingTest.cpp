@@ -2,6 +2,7 @@
 // jpegtran, through pixels, the question, a failing image), resize with its stored settings, redate's
 // presets, the caption and file renames, the thumbnails rebuilt, and the commands a locked collection refuses.
 #include "CollectionViewerSupport.h"
+#include "TrashTestSupport.h"
 
 #include "shell/dialogDeleteImage.h"
 
@@ -60,29 +61,6 @@ public:
         return Answer;
     }
 };
-
-// XDG_DATA_HOME (where the trash lies) at the given folder for the life of the scope.
-class TDataHomeScope {
-public:
-    explicit TDataHomeScope(const QString& Folder) : FOld(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", Folder.toLocal8Bit());
-    }
-    ~TDataHomeScope() { qputenv("XDG_DATA_HOME", FOld); }
-
-private:
-    QByteArray FOld;
-};
-
-// What trash-list lists (the test fails when trash-cli is missing).
-QString TrashList()
-{
-    QProcess list;
-    list.start(QStringLiteral("trash-list"), {});
-    EXPECT_TRUE(list.waitForFinished(30000)) << "trash-list (trash-cli) is needed";
-    EXPECT_EQ(list.exitStatus(), QProcess::NormalExit);
-    return QString::fromLocal8Bit(list.readAllStandardOutput());
-}
 
 // The pixels of a JPEG file as a plain RGB picture.
 QImage Pixels(const QString& File) { return QImage(File).convertToFormat(QImage::Format_RGB32); }

@@ -2,25 +2,13 @@
 // edit, with a folder name), rename (refused names, a taken name, a folder renamed on disk) and delete (each
 // marked one asked for, a second question for content, "Up (..)" skipped, folders to the trash or kept).
 #include "CollectionViewerSupport.h"
+#include "TrashTestSupport.h"
 
 #include <QDir>
 #include <QProcess>
 
 namespace brs::test {
 namespace {
-
-// XDG_DATA_HOME (where the trash lies) at the given folder for the life of the scope.
-class TDataHome {
-public:
-    explicit TDataHome(const QString& Folder) : FOld(qgetenv("XDG_DATA_HOME"))
-    {
-        qputenv("XDG_DATA_HOME", Folder.toLocal8Bit());
-    }
-    ~TDataHome() { qputenv("XDG_DATA_HOME", FOld); }
-
-private:
-    QByteArray FOld;
-};
 
 class ViewerSubCollectionTest : public CollectionViewerTest {
 protected:
@@ -76,14 +64,6 @@ protected:
         QStringList names = QDir(Root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         names.sort();
         return names;
-    }
-    QString TrashList() const
-    {
-        QProcess list;
-        list.start(QStringLiteral("trash-list"), {});
-        EXPECT_TRUE(list.waitForFinished(30000)) << "trash-list (trash-cli) is needed";
-        EXPECT_EQ(list.exitStatus(), QProcess::NormalExit);
-        return QString::fromLocal8Bit(list.readAllStandardOutput());
     }
     void TearDown() override
     {
@@ -211,7 +191,7 @@ TEST_F(ViewerSubCollectionTest, AGallerySubCollectionTakesAnyName)
 TEST_F(ViewerSubCollectionTest, DeleteAsksForEachMarkedOneAndTwiceForContent)
 {
     QTemporaryDir home;
-    TDataHome data(home.path());
+    TDataHomeScope data(home.path());
     TImageCollection* tree = MakeTree();
     Show(tree);
     TImageCollection* up = tree->SubFolders()->Items(0);
@@ -245,7 +225,7 @@ TEST_F(ViewerSubCollectionTest, DeleteAsksForEachMarkedOneAndTwiceForContent)
 TEST_F(ViewerSubCollectionTest, DeleteAFolderTheTrashCannotTakeKeepsItAndSaysSo)
 {
     const QString blocker = WriteBytes(Scratch.path() + QStringLiteral("/not-a-folder"), "x");
-    TDataHome data(blocker + QStringLiteral("/data"));
+    TDataHomeScope data(blocker + QStringLiteral("/data"));
     TImageCollection* tree = MakeTree();
     Show(tree);
     Mark({Sub(tree, "A")});
