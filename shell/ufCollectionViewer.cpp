@@ -299,6 +299,8 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateReaderPool(settings);
     CreateDrawing();
     CreateInput();
+    CreateEditing();
+    CreateSubCollectionCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);
@@ -891,7 +893,8 @@ QString TfraCollectionViewer::ItemText(int Index, int Column) const
 {
     TPersistent* object = ObjectAtIndex(Index);
     if (auto* collection = dynamic_cast<TImageCollection*>(object)) {
-        return Column == vcCaption ? collection->CollectionName : QString();
+        if (Column == vcCaption) return collection->CollectionName;
+        return Column == vcLocation ? collection->CollectionSource : QString();
     }
     auto* image = dynamic_cast<TImageItem*>(object);
     if (!image) return QString();

@@ -49,6 +49,9 @@ class TThumbPainter;
 class TfraCollectionViewer;
 class TfrmAlphaImagePreview;
 class TdlgImportFolder;
+class TdlgDeleteImage;
+class TdlgProgress;
+class TEffectProcessor;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -439,6 +442,43 @@ public:
     // Whether the collection stands for a batch processor's (unset: no).
     std::function<bool(TImageCollection*)> CollectionOfBatchProcessor;
 
+    // ---- Editing commands on the marked images (ufCollectionViewer_editing.cpp) ----
+    // Delete: the marked images' records, and their files when the dialog says so. A file that cannot be
+    // deleted keeps its record; one message names those files at the end.
+    void actDeleteSelectedExecute();
+    // Resize, rotate and redate work image by image and stop between two images on Esc.
+    void actResizeSelectedExecute();
+    // Angle in degrees, positive clockwise; Lossless is a request that only right angles of JPEG files meet.
+    void RotateSelected(TImageCollection* Collection, bool Lossless, double Angle);
+    void RotateImage(TImageItem* Image, TEffectProcessor* Processor, bool Lossless, double Angle);
+    // An image whose medium is absent or that is a RAW file: with a catalogue, a catalogued one has only its
+    // catalogue thumbnail turned.
+    void RotateImageOrCatalogThumb(TImageItem* Image, TEffectProcessor* Processor, bool Lossless, double Angle);
+    void actRotateSelectedRightExecute();
+    void actRotateSelectedLeftExecute();
+    void actFreeRotateExecute();
+    void actRedateExecute();
+    void actRenameExecute();
+    void actRenameOriginalExecute();
+    void actUpdateThumbExecute();
+    void actUpdateThumbsExecute();
+    // Rebuilds the thumbnails of the marked images and of every image of the marked sub-collections.
+    void UpdateMarkedThumbs(TImageCollection* Collection);
+    void RebuildThumb(TImageItem* Image, TdlgProgress* Progress);
+    // The object's row removed from the list (an image's queued reads first).
+    void RemoveImageFromList(TPersistent* Object);
+    // Shows the delete dialog; answers its modal result (unset: exec). Tests fill it in place of a user.
+    std::function<int(TdlgDeleteImage* Dialog)> ExecDeleteImage;
+    // Hides the image versions window when it shows the image (unset: there is no such window yet).
+    std::function<void(TImageItem* Image)> HideVersionsOf;
+
+    // ---- Sub-collection commands (ufCollectionViewer_subcoll.cpp) ----
+    void actCreateSubCollectionExecute();
+    void actRenameSubCollectionExecute();
+    void actDeleteSubCollectionExecute();
+    // The row shows the sub-collection again: caption, location and selection from its Marked flag.
+    void RefreshCollectionItem(int Row, TImageCollection* Collection);
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
@@ -473,6 +513,8 @@ private:
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();
+    void CreateEditing();
+    void CreateSubCollectionCommands();
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
     // file name can be, or one taken in the folder. The refusal is said in an information box.
     bool RefusedName(const QString& Folder, const QString& Typed, const QString& Name);

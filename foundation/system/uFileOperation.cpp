@@ -332,11 +332,28 @@ void EncodeTrashInfoPath(const QString& original, const QString& inTrash)
 
 bool MoveToTrash(const QString& item)
 {
-    // The home trash lives in the data folder, which a new account may not have yet.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    // The home trash lives in the data folder, which a new account may not have yet. An item on the home
+    // file system can only go there: when that trash cannot be made, the item stays where it is (Qt would
+    // otherwise file it below the working folder).
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const bool homeTrash = QDir().mkpath(dataHome + QStringLiteral("/Trash"));
     const QString original = QDir::cleanPath(QFileInfo(item).absoluteFilePath());
+    if (!homeTrash && QStorageInfo(original) == QStorageInfo(QDir::home())) {
+        qCWarning(lcFoundation) << "No trash can be made in" << dataHome << "for" << original;
+        return false;
+    }
     QString inTrash;
     if (!QFile::moveToTrash(item, &inTrash)) return false;
+    if (QFileInfo(inTrash).isRelative()) {
+        // Not a trash at all: the item goes back.
+        const QString misplaced = QFileInfo(inTrash).absoluteFilePath();
+        QFile::remove(QFileInfo(misplaced).dir().filePath(QStringLiteral("../info/")) + QFileInfo(misplaced).fileName() +
+                      QStringLiteral(".trashinfo"));
+        if (!QFile::rename(misplaced, original))
+            qCWarning(lcFoundation) << original << "was moved to" << misplaced << "and could not be moved back";
+        qCWarning(lcFoundation) << "No trash could be found for" << original;
+        return false;
+    }
     EncodeTrashInfoPath(original, inTrash);
     return true;
 }

@@ -411,6 +411,28 @@ TEST_F(FileOperations, DeletedFilesGoToTheTrashWithoutAQuestion)
     EXPECT_TRUE(listed.contains(QFileInfo(Path("photos/album")).absoluteFilePath())) << listed.toStdString();
 }
 
+TEST_F(FileOperations, AnItemNoTrashCanTakeStaysWhereItIs)
+{
+    // The data folder lies below a regular file: no home trash can be made, whoever runs the test.
+    THomeScope home(Root());
+    const QString blocker = Make("blocker", "x");
+    qputenv("XDG_DATA_HOME", (blocker + "/share").toLocal8Bit());
+    const QString photo = Make("photos/IMG_0002.jpg", "photo");
+    Make("photos/album/a.jpg", "a");
+    // Nothing is filed below the working folder either.
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir().mkpath(Path("work")));
+    ASSERT_TRUE(QDir::setCurrent(Path("work")));
+    const bool fileDeleted = kvDeleteFile(photo, false, true);
+    const bool folderDeleted = kvDeleteFolder(Path("photos/album"), true);
+    QDir::setCurrent(working);
+    EXPECT_FALSE(fileDeleted);
+    EXPECT_FALSE(folderDeleted);
+    EXPECT_EQ(Read("photos/IMG_0002.jpg"), "photo");
+    EXPECT_EQ(Read("photos/album/a.jpg"), "a");
+    EXPECT_TRUE(QDir(Path("work")).isEmpty());
+}
+
 TEST_F(FileOperations, TheTrashKeepsNamesThatLookPercentEncoded)
 {
     THomeScope home(Root());

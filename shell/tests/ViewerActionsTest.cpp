@@ -356,7 +356,8 @@ TEST_F(ViewerActionsFrameTest, ActionsShowWhatTheDecisionAnswers)
     for (auto it = states.cbegin(); it != states.cend(); ++it) {
         QAction* action = viewer.Action(it.key());
         ASSERT_NE(action, nullptr) << it.key().toStdString();
-        EXPECT_EQ(action->isEnabled(), it->Enabled) << it.key().toStdString();
+        // Qt disables an action while it is hidden.
+        EXPECT_EQ(action->isEnabled(), it->Enabled && it->Visible) << it.key().toStdString();
         EXPECT_EQ(action->isVisible(), it->Visible) << it.key().toStdString();
         if (it->Checked) EXPECT_EQ(action->isChecked(), *it->Checked) << it.key().toStdString();
         if (it->Shortcuts) EXPECT_EQ(action->shortcuts(), *it->Shortcuts) << it.key().toStdString();

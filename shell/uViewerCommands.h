@@ -1,0 +1,91 @@
+// Private to the collection viewer: the scopes its long commands hold while they run, so that the cursor,
+// the progress bar and the key watch are put back on every path, an exception's included.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QObject>
+#include <QProgressBar>
+
+namespace brs {
+
+// The hourglass for the life of the scope.
+struct TBusyCursor {
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// The progress bar runs from 0 to Max and goes back to 0 when the scope ends.
+class TProgressRun {
+public:
+    TProgressRun(QProgressBar* Bar, int Max) : FBar(Bar)
+    {
+        FBar->setMaximum(std::max(Max, 1));
+        FBar->setValue(0);
+    }
+    ~TProgressRun() { FBar->setValue(0); }
+    void Step()
+    {
+        FBar->setValue(FBar->value() + 1);
+        FBar->repaint();
+    }
+    TProgressRun(const TProgressRun&) = delete;
+    TProgressRun& operator=(const TProgressRun&) = delete;
+
+private:
+    QProgressBar* FBar;
+};
+
+// The list counted again and its selection taken from the marks when the scope ends, after a command that
+// freed some of the shown objects (Viewer: the collection viewer).
+template <class TViewer> class TListCountedAtEnd {
+public:
+    explicit TListCountedAtEnd(TViewer* Viewer) : FViewer(Viewer) {}
+    ~TListCountedAtEnd()
+    {
+        FViewer->SetListCount();
+        FViewer->SyncSelection();
+        FViewer->UpdateStatus();
+        FViewer->ActiveView()->viewport()->update();
+    }
+    TListCountedAtEnd(const TListCountedAtEnd&) = delete;
+    TListCountedAtEnd& operator=(const TListCountedAtEnd&) = delete;
+
+private:
+    TViewer* FViewer;
+};
+
+// Watches the application's key presses for Esc while a command works image by image; the command asks
+// between two images, after the pending events have run. The Esc is taken, so no view sees it.
+class TEscWatch : public QObject {
+public:
+    TEscWatch() { qApp->installEventFilter(this); }
+    ~TEscWatch() override { qApp->removeEventFilter(this); }
+    // Runs the pending events; true once Esc was pressed.
+    bool Pressed()
+    {
+        QCoreApplication::processEvents();
+        return FPressed;
+    }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override
+    {
+        // An Esc for a dialog the command shows (a message on a failed image) stays the dialog's.
+        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
+            !QApplication::activeModalWidget()) {
+            FPressed = true;
+            return true;
+        }
+        return QObject::eventFilter(Watched, Event);
+    }
+
+private:
+    bool FPressed = false;
+};
+
+}  // namespace brs
