@@ -459,25 +459,12 @@ TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)
     return p;
 }
 
-namespace binding {
-template <class T, class V, class Fn>
-TatNativeProc SelfSetter(Fn store)
-{
-    return [store](TatCall& call) {
-        T& self = Self<T>(call);
-        using Value = std::remove_cvref_t<V>;
-        Value value = Conv<Value>::From(call.Value(), call.ArgCount() - 1);
-        CheckStored(call, value);
-        store(call, self, value);
-    };
-}
-}  // namespace binding
 
 template <class T, class R, class V>
 TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)(const T&), void (*set)(T&, V))
 {
     TatProperty& p = BindSelfProperty(cls, name, get);
-    p.Setter = binding::SelfSetter<T, V>([set](TatCall&, T& self, auto& value) { set(self, value); });
+    p.Setter = binding::SetterWith<T, V>([set](TatCall&, T& self, auto& value) { set(self, value); });
     return p;
 }
 
@@ -485,7 +472,7 @@ template <class T, class R, class I1, class V>
 TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)(const T&, I1), void (*set)(T&, I1, V))
 {
     TatProperty& p = BindSelfProperty(cls, name, get);
-    p.Setter = binding::SelfSetter<T, V>([set](TatCall& call, T& self, auto& value) {
+    p.Setter = binding::SetterWith<T, V>([set](TatCall& call, T& self, auto& value) {
         set(self, binding::Conv<std::remove_cvref_t<I1>>::From(call.Arg(0), 0), value);
     });
     return p;

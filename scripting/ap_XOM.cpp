@@ -13,6 +13,8 @@
 #include "foundation/settings/OMSettings.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcXOMLibrary, "brs.script.xom")
 
@@ -131,15 +133,21 @@ struct THeldLocks {
     std::vector<std::pair<TObjectHandle, int>> Held;
 };
 
+// Scripters may run on threads of their own (each its runs on one thread), so the table has a lock.
+std::mutex HeldLocksLock;
 QHash<const TatPascalScripter*, THeldLocks>& LocksByScripter()
 {
-    static QHash<const TatPascalScripter*, THeldLocks> locks;   // GUI thread only, as scripts run there
+    static QHash<const TatPascalScripter*, THeldLocks> locks;
     return locks;
 }
 
 void ReleaseLeftLocks(const TatPascalScripter* scripter)
 {
-    THeldLocks held = LocksByScripter().take(scripter);
+    THeldLocks held;
+    {
+        std::lock_guard lock(HeldLocksLock);
+        held = LocksByScripter().take(scripter);
+    }
     for (const auto& [handle, count] : held.Held) {
         auto* c = dynamic_cast<TXOMClass*>(ResolveHandle(handle));
         if (!c || count <= 0) continue;
@@ -150,17 +158,26 @@ void ReleaseLeftLocks(const TatPascalScripter* scripter)
     }
 }
 
-int& HeldCount(TatCall& call, TXOMClass& c)
+// Adds change to what the run holds of c and answers the new count (a negative change beyond 0 changes
+// nothing and answers -1).
+int ChangeHeld(TatCall& call, TXOMClass& c, int change)
 {
     const TatPascalScripter* s = &call.Scripter();
-    QHash<const TatPascalScripter*, THeldLocks>& all = LocksByScripter();
-    if (!all.contains(s)) call.Scripter().AtRunEnd([s] { ReleaseLeftLocks(s); });
-    THeldLocks& held = all[s];
-    const TObjectHandle h = HandleOf(&c);
-    for (auto& entry : held.Held)
-        if (entry.first == h) return entry.second;
-    held.Held.emplace_back(h, 0);
-    return held.Held.back().second;
+    bool first = false;
+    int count = 0;
+    {
+        std::lock_guard lock(HeldLocksLock);
+        QHash<const TatPascalScripter*, THeldLocks>& all = LocksByScripter();
+        first = !all.contains(s);
+        THeldLocks& held = all[s];
+        const TObjectHandle h = HandleOf(&c);
+        auto it = std::find_if(held.Held.begin(), held.Held.end(), [h](const auto& e) { return e.first == h; });
+        if (it == held.Held.end()) it = held.Held.insert(held.Held.end(), {h, 0});
+        if (it->second + change < 0) return -1;
+        count = it->second += change;
+    }
+    if (first) call.Scripter().AtRunEnd([s] { ReleaseLeftLocks(s); });
+    return count;
 }
 
 void DefineLocking(TatScriptClass& cls)
@@ -168,14 +185,12 @@ void DefineLocking(TatScriptClass& cls)
     TatRoutine& lock = cls.DefineMethod(QStringLiteral("LockList"), 0, false, [](TatCall& call) {
         TXOMClass& c = binding::Self<TXOMClass>(call);
         c.LockList();
-        ++HeldCount(call, c);
+        ChangeHeld(call, c, +1);
     });
     lock.ResultKind = QStringLiteral("none");
     TatRoutine& unlock = cls.DefineMethod(QStringLiteral("UnLockList"), 0, false, [](TatCall& call) {
         TXOMClass& c = binding::Self<TXOMClass>(call);
-        int& held = HeldCount(call, c);
-        if (held <= 0) throw Exception(QStringLiteral("UnLockList without LockList on '%1'").arg(c.Name()));
-        --held;
+        if (ChangeHeld(call, c, -1) < 0) throw Exception(QStringLiteral("UnLockList without LockList on '%1'").arg(c.Name()));
         c.UnLockList();
     });
     unlock.ResultKind = QStringLiteral("none");

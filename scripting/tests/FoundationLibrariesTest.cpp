@@ -15,6 +15,9 @@
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/helpers/omPublic_Date.h"
 #include "foundation/helpers/omPublic_Text.h"
+#include "foundation/helpers/omPublic_canvas.h"
+#include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/gui/omPublic_controls.h"
 #include "foundation/objects/XOM.h"
 #include "foundation/planning/uPeriods.h"
 #include "foundation/settings/omPublic.h"
@@ -30,6 +33,8 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QUrl>
+#include "ScriptRun.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -43,15 +48,15 @@
 namespace brs::script::test {
 namespace {
 
-QString RunScript(TatPascalScripter& s, const QString& source)
-{
-    s.SetSourceText(source);
-    try {
-        return s.Execute().ToString();
-    } catch (const EScriptError& e) {
-        return QStringLiteral("error: ") + e.Message();
-    }
-}
+QString RunScript(TatPascalScripter& s, const QString& source) { return RunScriptText(s, source); }
+
+// A script object that stands for a widget (the form scripter's controls do this in the program).
+class TViewStandInForWidgets : public TPersistent {
+    BRS_CLASS(TViewStandInForWidgets, TPersistent)
+public:
+    QWidget* Widget = nullptr;
+};
+BRS_PUBLISHED(TViewStandInForWidgets)
 
 class FoundationLibraries : public ::testing::Test {
 protected:
@@ -353,6 +358,83 @@ TEST_F(FoundationLibraries, RoutinesReachTheProgramsServices)
     EXPECT_EQ(RunScript(s, "var u, h, p, n, w; begin w := 'x'; ReadProxySettingsFromWindows(u, h, p, n, w); result := w; end."), "");
     EXPECT_EQ(RunScript(s, "var b; begin b := TBitmap.Create; EnumSampleGraphic(b); result := b.Width > 0; end."), "True");
     EXPECT_EQ(RunScript(s, "Register; ReadLanguage; RegisterDLL('x.so'); UnregisterDLL('x.so'); result := 'done'"), "done");
+}
+
+// Routines on canvases (a bitmap stands for one), widgets, the desktop, programs and the splash.
+TEST_F(FoundationLibraries, RoutinesOnCanvasesWidgetsAndTheDesktop)
+{
+    TkvScripter s;
+    // Canvas routines draw on the bitmap as the helpers draw on a painter of it.
+    TBitmap drawn, expected;
+    for (TBitmap* b : {&drawn, &expected}) {
+        b->SetPixelFormat(pf24bit);
+        b->SetSize(80, 40);
+    }
+    {
+        TBitmapCanvas c(expected);
+        TextRotatedOut(*c, 5, 30, 90, QStringLiteral("Hi"));
+    }
+    s.AddObject(QStringLiteral("B"), &drawn);
+    EXPECT_EQ(RunScript(s, "SetAngle(B, 45); ResetAngle(B); TextRotatedOut(B, 5, 30, 90, 'Hi'); result := 'drawn'"), "drawn");
+    EXPECT_EQ(drawn.Image(), expected.Image());
+    EXPECT_EQ(RunScript(s, "var l; begin l := TStringList.Create; l.Add('one two three four five six'); WrapText(B, Rect(0, 0, 40, 10), l);"
+                           " result := l.Count > 1; end."),
+              "True");
+    EXPECT_EQ(RunScript(s, "result := BitmapToIcon(B).ClassName"), "TIcon");
+    EXPECT_EQ(RunScript(s, "GetFileIcon(B, 'x.txt', True); result := 'got'"), "got");
+    QImage icon;
+    GetFileIcon(icon, QStringLiteral("x.txt"), true);
+    EXPECT_EQ(drawn.Image().size(), icon.size());
+    // Widgets through the script objects that stand for them.
+    QWidget widget;
+    TViewStandInForWidgets standIn;
+    standIn.Widget = &widget;
+    const TWidgetResolver previous = SetWidgetResolver([](TPersistent* o) -> QWidget* {
+        auto* w = dynamic_cast<TViewStandInForWidgets*>(o);
+        return w ? w->Widget : nullptr;
+    });
+    s.AddObject(QStringLiteral("W"), &standIn);
+    EXPECT_EQ(RunScript(s, "Disable(W); result := 'off'"), "off");
+    EXPECT_FALSE(widget.isEnabled());
+    EXPECT_EQ(RunScript(s, "Enable(W); SetState(W, False); SetState(W, True); result := ForceForegroundWindow(W)"),
+              Variant(ForceForegroundWindow(&widget)).ToString());
+    EXPECT_TRUE(widget.isEnabled());
+    EXPECT_TRUE(RunScript(s, "Enable(B)").contains("stands for no control"));
+    SetWidgetResolver(previous);
+    // The desktop and programs through stand-ins: addresses and documents open through the URL opener, a
+    // program that cannot start is told with the helper's notice.
+    QList<QUrl> opened;
+    const TUrlOpener opener = SetUrlOpener([&opened](const QUrl& u) {
+        opened << u;
+        return true;
+    });
+    EXPECT_EQ(RunScript(s, "result := OpenHTTPAddress(0, 'example.com')"), QString::number(OpenHTTPAddress(0, QStringLiteral("example.com"))));
+    EXPECT_EQ(RunScript(s, QStringLiteral("result := ShellDoExecute(0, '%1')").arg(Temp.path())),
+              QString::number(ShellDoExecute(0, Temp.path())));
+    SetUrlOpener(opener);
+    EXPECT_EQ(opened.size(), 4);
+    EXPECT_EQ(opened.value(0).toString(), "http://example.com");
+    Dialogs.PressEnter();
+    EXPECT_EQ(RunScript(s, "RunApp('/nonexistent/program --x', 1); result := 'asked'"), "asked");
+    ASSERT_EQ(Dialogs.Requests.size(), 1U);
+    EXPECT_TRUE(Dialogs.Requests[0].Message.contains("/nonexistent/program")) << Dialogs.Requests[0].Message.toStdString();
+    // Settings keys, the extensions, the network and resources as the helpers give them.
+    EXPECT_EQ(RunScript(s, "SetApplicationCode(GetApplicationCode); SetCompany(GetCompany); result := GetCompany"), GetCompany());
+    const QStringList extensionsBefore = SupportedExtentions;
+    const QString count = RunScript(s, "ReadSupportedExtentions; result := SupportedExtentions.Count");
+    const QStringList read = SupportedExtentions;
+    ReadSupportedExtentions();
+    EXPECT_EQ(read, SupportedExtentions);
+    EXPECT_EQ(count, QString::number(read.size()));
+    SupportedExtentions = extensionsBefore;
+    EXPECT_EQ(RunScript(s, "result := InternetConnected"), Variant(InternetConnected()).ToString());
+    EXPECT_EQ(RunScript(s, "var st; begin st := TMemoryStream.Create; LoadResourceStream('NOSUCH', 'TEXT', st); result := st.Size; end."), "0");
+    // The splash comes from the routines the program installs.
+    int shown = -1;
+    InstallSplashRoutines({[&shown](int delay) { shown = delay; }, [&shown] { return shown > 0; }});
+    EXPECT_EQ(RunScript(s, "ShowSplash(3); result := SplashIsVisible"), "True");
+    EXPECT_EQ(shown, 3);
+    InstallSplashRoutines({});
 }
 
 // ---- Edge cases of the Parts -----------------------------------------------------------------------
