@@ -164,7 +164,7 @@ int ChangeHeld(TatCall& call, TXOMClass& c, int change)
 {
     const TatPascalScripter* s = &call.Scripter();
     bool first = false;
-    int count = 0;
+    int count = -1;
     {
         std::lock_guard lock(HeldLocksLock);
         QHash<const TatPascalScripter*, THeldLocks>& all = LocksByScripter();
@@ -173,9 +173,9 @@ int ChangeHeld(TatCall& call, TXOMClass& c, int change)
         const TObjectHandle h = HandleOf(&c);
         auto it = std::find_if(held.Held.begin(), held.Held.end(), [h](const auto& e) { return e.first == h; });
         if (it == held.Held.end()) it = held.Held.insert(held.Held.end(), {h, 0});
-        if (it->second + change < 0) return -1;
-        count = it->second += change;
+        if (it->second + change >= 0) count = it->second += change;
     }
+    // The run's entry goes when the run ends, whatever happened to it meanwhile.
     if (first) call.Scripter().AtRunEnd([s] { ReleaseLeftLocks(s); });
     return count;
 }

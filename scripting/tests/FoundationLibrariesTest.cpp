@@ -568,6 +568,14 @@ TEST_F(FoundationLibraries, ALockLeftByTheScriptIsUndoneWhenTheRunEnds)
     }).join();
     EXPECT_TRUE(took);
     EXPECT_TRUE(RunScript(s, "C.UnLockList").startsWith("error: UnLockList without LockList"));
+    // After a refused UnLockList the next run's lock is still given back.
+    EXPECT_EQ(RunScript(s, "C.LockList; result := 'again'"), "again");
+    took = false;
+    std::thread([&] {
+        took = c.Lock().try_lock();
+        if (took) c.Lock().unlock();
+    }).join();
+    EXPECT_TRUE(took);
 }
 
 TEST_F(FoundationLibraries, LifecycleOfTheProgramsObjectsIsRefused)
