@@ -495,23 +495,6 @@ TatRoutine& BindUnitProperty(TatLibrary& lib, const QString& name, R (*get)(), v
     return r;
 }
 
-// A unit property holding one of the program's own objects: reads give that object; a write copies the
-// script's object into it (Assign), so the program keeps its object and the script keeps its own. Nil or
-// an object of another class is refused.
-template <class T>
-TatRoutine& BindCopiedUnitObject(TatLibrary& lib, const QString& name, T* (*get)())
-{
-    TatRoutine& r = lib.DefineProp(
-        name, [get](TatCall& call) { call.Result = Variant(static_cast<TPersistent*>(get())); },
-        [get, name](TatCall& call) {
-            T* source = static_cast<T*>(binding::ToObjectArg(call.Value(), 0, T::StaticClass(), false));
-            T* target = get();
-            if (source != target) target->Assign(source);
-        });
-    r.ResultKind = binding::KindOf<T*>();
-    return r;
-}
-
 // A field read and written directly (read only when readOnly).
 template <class T, class V>
 TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bool readOnly = false)

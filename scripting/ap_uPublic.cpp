@@ -22,6 +22,7 @@
 #include "model/uWallSched_Users.h"
 
 #include <QAbstractItemModel>
+#include <unordered_set>
 
 namespace brs::script {
 
@@ -200,6 +201,7 @@ TCriticalSectionObject* InitCriticalV()
 struct TExtensionsMirror {
     TStringList* List = new TStringList;   // the program's, never freed (scripts may hold it until exit)
     QStringList Synced;
+    std::unordered_set<const TatPascalScripter*> SyncAtRunEnd;   // runs that read it, synced once as they end
     void Sync()
     {
         if (List->List() != Synced) SupportedExtentions = List->List();
@@ -221,7 +223,12 @@ void DefineSupportedExtentions(TatLibrary& lib)
         [](TatCall& call) {
             TExtensionsMirror& m = Extensions();
             m.Sync();
-            call.Scripter().AtRunEnd([] { Extensions().Sync(); });
+            const TatPascalScripter* s = &call.Scripter();
+            if (m.SyncAtRunEnd.insert(s).second)
+                call.Scripter().AtRunEnd([s] {
+                    Extensions().SyncAtRunEnd.erase(s);
+                    Extensions().Sync();
+                });
             call.Result = Variant(static_cast<TPersistent*>(m.List));
         },
         [](TatCall& call) {
