@@ -2,10 +2,14 @@
 // a bound method (an object and two integers in, an integer out) against a C function that checks its
 // userdata with luaL_checkudata; 10 million property reads against a C __index; a million program events
 // into a script routine against lua_pcall of a Lua function; making a scripter with every library of the
-// frame against a lua_State with its standard libraries and as many C functions. Process CPU time, best
-// of N rounds; prints the ratios ours / Lua (target: within 2 x each).
+// frame against a lua_State with its standard libraries and as many C functions; a walk of a 100 000-record
+// collection through Items[i] and a published property of each record against a Lua loop over a userdata
+// whose C __index gives the records and theirs the property. Process CPU time, best of N rounds; prints
+// the ratios ours / Lua (target: within 2 x each).
 // Usage: brs_bench_binding [rounds]
 #include "scripting/ScriptEvents.h"
+#include "scripting/ap_Libraries.h"
+#include "foundation/planning/uPeriods.h"
 #include "scripting/ScriptRecords.h"
 #include "scripting/engine/ScriptRuntime.h"
 
@@ -99,6 +103,64 @@ int LuaIndex(lua_State* L)
 
 int LuaNothing(lua_State*) { return 0; }
 
+// The collection: a userdata holding the records' values; indexing it gives a record (a light userdata
+// pointing at its value), indexing a record by "data" gives the value.
+struct TLuaCollection {
+    std::vector<double> Data;
+};
+
+int LuaRecordIndex(lua_State* L)
+{
+    const auto* value = static_cast<const double*>(lua_touserdata(L, 1));
+    if (value && std::strcmp(luaL_checkstring(L, 2), "data") == 0) {
+        lua_pushnumber(L, *value);
+        return 1;
+    }
+    return 0;
+}
+
+int LuaCollectionIndex(lua_State* L)
+{
+    auto* c = static_cast<TLuaCollection*>(luaL_checkudata(L, 1, "TPeriods"));
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        const lua_Integer i = lua_tointeger(L, 2);
+        if (i < 0 || i >= lua_Integer(c->Data.size())) return luaL_error(L, "index out of range");
+        lua_pushlightuserdata(L, &c->Data[size_t(i)]);
+        return 1;
+    }
+    if (std::strcmp(luaL_checkstring(L, 2), "count") == 0) {
+        lua_pushinteger(L, lua_Integer(c->Data.size()));
+        return 1;
+    }
+    return 0;
+}
+
+lua_State* LuaWithCollection(int count)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    auto* c = new (lua_newuserdatauv(L, sizeof(TLuaCollection), 0)) TLuaCollection;
+    for (int i = 0; i < count; ++i) c->Data.push_back(i % 7);
+    luaL_newmetatable(L, "TPeriods");
+    lua_pushcfunction(L, LuaCollectionIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, [](lua_State* S) {
+        static_cast<TLuaCollection*>(lua_touserdata(S, 1))->~TLuaCollection();
+        return 0;
+    });
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "c");
+    // Every light userdata shares one metatable: the records'.
+    lua_pushlightuserdata(L, nullptr);
+    lua_newtable(L);
+    lua_pushcfunction(L, LuaRecordIndex);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+    return L;
+}
+
 lua_State* LuaWithItem()
 {
     lua_State* L = luaL_newstate();
@@ -150,6 +212,7 @@ int RoutineCountOf(const TatPascalScripter& s)
 
 int main(int argc, char** argv)
 {
+    LinkFoundationLibraries();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("%-34s %12s %12s %8s\n", "work", "ours (s)", "Lua (s)", "ratio");
     const auto report = [](const char* name, double ours, double lua) {
@@ -199,6 +262,29 @@ int main(int argc, char** argv)
         lua_close(L);
         report("1M events into a script routine", tOurs, tLua);
         item.FOnTick = nullptr;
+    }
+    // 5. A 100 000-record collection walked through Items[i] and a published property of each record.
+    {
+        constexpr int Records = 100000;
+        TPeriods periods;
+        for (int i = 0; i < Records; ++i) periods.AddPeriod(0, 0)->SetData(i % 7);
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.AddLibrary(QStringLiteral("XOM"));
+        s.AddLibrary(QStringLiteral("uPeriods"));
+        s.AddObject(QStringLiteral("c"), &periods);
+        s.SetSourceText(QStringLiteral("var i, n: Integer; r: Double;\nbegin\n  r := 0;\n  n := c.Count - 1;\n"
+                                       "  for i := 0 to n do r := r + c.Items[i].Data;\n  result := Round(r);\nend."));
+        s.Compile();
+        long long ours = 0, theirs = 0;
+        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
+        lua_State* L = LuaWithCollection(Records);
+        const double tLua = Best(rounds, [&] {
+            theirs = LuaRun(L, "local c = c local r = 0 for i = 0, c.count - 1 do r = r + c[i].data end return math.floor(r + 0.5)");
+        });
+        lua_close(L);
+        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+        report("100k records: Items[i].Data", tOurs, tLua);
     }
     // 4. A scripter with every library against a lua_State with as many C functions.
     {

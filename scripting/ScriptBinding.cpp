@@ -2,9 +2,38 @@
 
 #include <QLocale>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace brs::script {
+
+namespace {
+
+std::mutex ResolverLock;
+TWidgetResolver& Resolver()
+{
+    static TWidgetResolver resolver;
+    return resolver;
+}
+
+}  // namespace
+
+TWidgetResolver SetWidgetResolver(TWidgetResolver resolver)
+{
+    std::lock_guard lock(ResolverLock);
+    return std::exchange(Resolver(), std::move(resolver));
+}
+
+QWidget* WidgetOf(TPersistent* object)
+{
+    TWidgetResolver resolver;
+    {
+        std::lock_guard lock(ResolverLock);
+        resolver = Resolver();
+    }
+    return object && resolver ? resolver(object) : nullptr;
+}
 
 namespace binding {
 
@@ -101,7 +130,7 @@ uint64_t MaskOfIndexes(std::initializer_list<int> indexes)
 
 TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner)
 {
-    return cls.DefineMethod(QStringLiteral("Create"), withOwner ? 1 : 0, true, [withOwner](TatCall& call) {
+    TatRoutine& r = cls.DefineMethod(QStringLiteral("Create"), withOwner ? 1 : 0, true, [withOwner](TatCall& call) {
         const TatScriptClass* named = call.Class();
         const TClassInfo* info = named ? named->Info() : nullptr;
         if (!info || !info->CanCreate())
@@ -109,31 +138,40 @@ TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner)
         void* owner = withOwner ? binding::ToObjectArg(call.Arg(0), 0, TPersistent::StaticClass(), true) : nullptr;
         call.Result = Variant(Constructed(info->CreateInstance(owner)));
     }, true);
+    r.ResultKind = QStringLiteral("object ") + cls.Name();
+    return r;
 }
 
-void BindLifecycle(TatScriptClass& cls)
+void BindLifecycle(TatScriptClass& cls, std::initializer_list<QString> only)
 {
+    const auto wanted = [only](const char* name) {
+        if (only.size() == 0) return true;
+        for (const QString& n : only)
+            if (n.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
     const auto owned = [](TatCall& call, const char* what) -> TPersistent& {
         TPersistent* obj = call.Object();
         if (!obj || !call.Scripter().CreatedByScript(obj))
             throw Exception(QStringLiteral("%1 refused: the object is owned by the program").arg(QLatin1String(what)));
         return *obj;
     };
-    cls.DefineMethod(QStringLiteral("Destroy"), 0, false, [owned](TatCall& call) {
+    const auto none = [](TatRoutine& r) { r.ResultKind = QStringLiteral("none"); };
+    if (wanted("Destroy")) none(cls.DefineMethod(QStringLiteral("Destroy"), 0, false, [owned](TatCall& call) {
         TPersistent& obj = owned(call, "Destroy");
         call.Scripter().ForgetCreated(&obj);
         delete &obj;
-    });
-    cls.DefineMethod(QStringLiteral("Free"), 0, false, [owned](TatCall& call) {
+    }));
+    if (wanted("Free")) cls.DefineMethod(QStringLiteral("Free"), 0, false, [owned](TatCall& call) {
         TPersistent& obj = owned(call, "Free");
         obj.BeforeDestruction();
         call.Scripter().ForgetCreated(&obj);
         delete &obj;
     });
-    cls.DefineMethod(QStringLiteral("BeforeDestruction"), 0, false,
-                     [owned](TatCall& call) { owned(call, "BeforeDestruction").BeforeDestruction(); });
-    cls.DefineMethod(QStringLiteral("AfterConstruction"), 0, false,
-                     [owned](TatCall& call) { owned(call, "AfterConstruction").AfterConstruction(); });
+    if (wanted("BeforeDestruction")) none(cls.DefineMethod(QStringLiteral("BeforeDestruction"), 0, false,
+                     [owned](TatCall& call) { owned(call, "BeforeDestruction").BeforeDestruction(); }));
+    if (wanted("AfterConstruction")) none(cls.DefineMethod(QStringLiteral("AfterConstruction"), 0, false,
+                     [owned](TatCall& call) { owned(call, "AfterConstruction").AfterConstruction(); }));
 }
 
 }  // namespace brs::script

@@ -29,7 +29,15 @@
 #include <type_traits>
 #include <utility>
 
+class QWidget;
+
 namespace brs::script {
+
+// The widget a script object stands for: the form scripter's controls install the look-up; null when the
+// object stands for none. Control, form, menu and tool-bar parameters of program routines go through it.
+using TWidgetResolver = std::function<QWidget*(TPersistent* object)>;
+TWidgetResolver SetWidgetResolver(TWidgetResolver resolver);   // answers the one replaced
+QWidget* WidgetOf(TPersistent* object);
 
 // An object argument or result that may be nil.
 template <class T>
@@ -88,10 +96,31 @@ struct Conv<QString> {
     static Variant To(const QString& value) { return Variant(value); }
 };
 
+// A character: the first character of a text, or a character code.
+template <>
+struct Conv<QChar> {
+    static QChar From(const Variant& v, int index)
+    {
+        if (v.IsStr()) {
+            const QString s = v.ToString();
+            return s.isEmpty() ? QChar() : s[0];
+        }
+        return QChar(static_cast<char16_t>(ToOrdinal(v, index)));
+    }
+    static Variant To(QChar value) { return Variant(QString(value)); }
+};
+
 template <>
 struct Conv<Variant> {
     static Variant From(const Variant& v, int) { return v; }
     static Variant To(const Variant& value) { return value; }
+};
+
+// Colours: the whole 32-bit value (system colours are negative).
+template <>
+struct Conv<TColor> {
+    static TColor From(const Variant& v, int index) { return static_cast<TColor>(static_cast<int32_t>(ToOrdinal(v, index))); }
+    static Variant To(TColor value) { return Variant(static_cast<int>(value)); }
 };
 
 // Enumerations declared with BRS_ENUM (one byte): the low byte, then a value of the type.
@@ -138,6 +167,23 @@ struct Conv<TNilable<T>> {
     }
     static Variant To(TNilable<T> value) { return Variant(static_cast<TPersistent*>(value.Object)); }
 };
+
+// What a declaration returns or holds, in the words of the registration tables: "none", "integer",
+// "variant" (texts, Booleans, numbers, dates, variants), "enumeration" (enumerations, sets and colours),
+// "object <class>" or "record".
+template <class T>
+QString KindOf()
+{
+    using V = std::remove_cvref_t<T>;
+    if constexpr (std::is_void_v<V>) return QStringLiteral("none");
+    else if constexpr (std::is_same_v<V, bool> || std::is_floating_point_v<V> || std::is_same_v<V, QString> || std::is_same_v<V, Variant>)
+        return QStringLiteral("variant");
+    else if constexpr (std::is_enum_v<V> || IsSetType<V>::value) return QStringLiteral("enumeration");
+    else if constexpr (std::is_integral_v<V>) return QStringLiteral("integer");
+    else if constexpr (std::is_pointer_v<V>) return QStringLiteral("object ") + std::remove_pointer_t<V>::StaticClass().ClassName();
+    else if constexpr (IsNilable<V>::value) return QStringLiteral("object ") + std::remove_pointer_t<decltype(V().Object)>::StaticClass().ClassName();
+    else return QStringLiteral("record");
+}
 
 // One argument as the routine takes it: by value, by const reference, or by reference (written back).
 template <class A>
@@ -210,6 +256,23 @@ TatNativeProc RoutineProc(R (*fn)(A...))
     };
 }
 
+// A method written as a function of the object: R fn(T& self, A...).
+template <class T, class R, class... A>
+TatNativeProc SelfProc(R (*fn)(T&, A...))
+{
+    return [fn](TatCall& call) {
+        T& self = Self<T>(call);
+        Apply<R, A...>(call, 0, [&](auto&&... a) -> R { return fn(self, a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class T, class R, class... A>
+QString ResultKindOf(R (T::*)(A...)) { return KindOf<R>(); }
+template <class T, class R, class... A>
+QString ResultKindOf(R (T::*)(A...) const) { return KindOf<R>(); }
+template <class R, class... A>
+QString ResultKindOf(R (*)(A...)) { return KindOf<R>(); }
+
 template <class T, class R, class... A>
 constexpr int ArgCountOf(R (T::*)(A...)) { return sizeof...(A); }
 template <class T, class R, class... A>
@@ -245,7 +308,35 @@ TatRoutine& Declare(Target& target, const QString& name, F fn, TatNativeProc pro
     else
         r = &target.DefineMethod(name, ArgCountOf(fn), HasResult(fn), std::move(proc));
     r->ByRefMask = mask;
+    r->ResultKind = ResultKindOf(fn);
     return *r;
+}
+
+template <class T, class R, class... A>
+TatRoutine& DeclareSelf(TatScriptClass& cls, const QString& name, R (*fn)(T&, A...), std::initializer_list<int> byRef)
+{
+    const uint64_t mask = ByRefMaskOf<A...>();
+    CheckByRef(name, MaskOfIndexes(byRef), mask);
+    TatRoutine& r = cls.DefineMethod(name, int(sizeof...(A)), !std::is_void_v<R>, SelfProc(fn), false);
+    r.ByRefMask = mask;
+    r.ResultKind = KindOf<R>();
+    return r;
+}
+
+template <class T, class R, class... I>
+QString GetterKindOf(R (T::*)(I...) const) { return KindOf<R>(); }
+
+// A unit property's getter and setter: R get(), void set(V).
+template <class R>
+TatNativeProc UnitGetterProc(R (*get)())
+{
+    return [get](TatCall& call) { call.Result = Conv<std::remove_cvref_t<R>>::To(get()); };
+}
+
+template <class V>
+TatNativeProc UnitSetterProc(void (*set)(V))
+{
+    return [set](TatCall& call) { set(Conv<std::remove_cvref_t<V>>::From(call.Value(), 0)); };
 }
 
 // A property accessor's indexes come first in the call, the new value last.
@@ -320,6 +411,15 @@ TatRoutine& BindMethod(TatScriptClass& cls, const QString& name, F fn, std::init
         return binding::Declare(cls, name, fn, binding::RoutineProc(fn), byRef, true);
 }
 
+// An instance method written as a function whose first parameter is the object (for members whose C++
+// form differs from the script's: out parameters, defaults, conversions); byRef counts from the first
+// script argument.
+template <class T, class R, class... A>
+TatRoutine& BindSelfMethod(TatScriptClass& cls, const QString& name, R (*fn)(T&, A...), std::initializer_list<int> byRef = {})
+{
+    return binding::DeclareSelf(cls, name, fn, byRef);
+}
+
 template <class F>
 TatRoutine& BindRoutine(TatLibrary& lib, const QString& name, F fn, std::initializer_list<int> byRef = {})
 {
@@ -331,14 +431,68 @@ TatRoutine& BindRoutine(TatLibrary& lib, const QString& name, F fn, std::initial
 template <class G>
 TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter)
 {
-    return cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter));
+    TatProperty& p = cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter));
+    p.Kind = binding::GetterKindOf(getter);
+    return p;
 }
 
 template <class G, class S>
 TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter, S setter)
 {
     static_assert(binding::ArgCountOf(S{}) == binding::ArgCountOf(G{}) + 1, "the setter takes the getter's indexes and the value");
-    return cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter), binding::SetterProc(setter));
+    TatProperty& p = cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter), binding::SetterProc(setter));
+    p.Kind = binding::GetterKindOf(getter);
+    return p;
+}
+
+// A property whose accessors are functions of the object: R get(const T&, I...) and, optionally,
+// void set(T&, I..., V). For members whose C++ form differs from the script's.
+template <class T, class R, class... I>
+TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)(const T&, I...))
+{
+    static_assert(sizeof...(I) <= 2, "a property has at most two indexes");
+    TatProperty& p = cls.DefineProp(name, int(sizeof...(I)), [get](TatCall& call) {
+        const T& self = binding::Self<T>(call);
+        binding::Apply<R, I...>(call, 0, [&](auto&&... i) -> R { return get(self, i...); }, std::index_sequence_for<I...>{});
+    });
+    p.Kind = binding::KindOf<R>();
+    return p;
+}
+
+
+template <class T, class R, class V>
+TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)(const T&), void (*set)(T&, V))
+{
+    TatProperty& p = BindSelfProperty(cls, name, get);
+    p.Setter = binding::SetterWith<T, V>([set](TatCall&, T& self, auto& value) { set(self, value); });
+    return p;
+}
+
+template <class T, class R, class I1, class V>
+TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)(const T&, I1), void (*set)(T&, I1, V))
+{
+    TatProperty& p = BindSelfProperty(cls, name, get);
+    p.Setter = binding::SetterWith<T, V>([set](TatCall& call, T& self, auto& value) {
+        set(self, binding::Conv<std::remove_cvref_t<I1>>::From(call.Arg(0), 0), value);
+    });
+    return p;
+}
+
+// A unit property (a variable of the unit): R get() and, optionally, void set(V).
+template <class R>
+TatRoutine& BindUnitProperty(TatLibrary& lib, const QString& name, R (*get)())
+{
+    TatRoutine& r = lib.DefineProp(name, binding::UnitGetterProc(get));
+    r.ResultKind = binding::KindOf<R>();
+    return r;
+}
+
+template <class R, class V>
+TatRoutine& BindUnitProperty(TatLibrary& lib, const QString& name, R (*get)(), void (*set)(V))
+{
+    TatRoutine& r = lib.DefineProp(name, binding::UnitGetterProc(get), binding::UnitSetterProc(set));
+    r.ResultKind = binding::KindOf<R>();
+    return r;
 }
 
 // A field read and written directly (read only when readOnly).
@@ -346,6 +500,7 @@ template <class T, class V>
 TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bool readOnly = false)
 {
     TatNativeProc get = [field](TatCall& call) { call.Result = binding::Conv<V>::To(binding::Self<T>(call).*field); };
+    const QString kind = binding::KindOf<V>();
     TatNativeProc set;
     if (!readOnly)
         set = [field](TatCall& call) {
@@ -353,7 +508,9 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
             binding::CheckStored(call, value);
             binding::Self<T>(call).*field = value;
         };
-    return cls.DefineProp(name, 0, std::move(get), std::move(set));
+    TatProperty& p = cls.DefineProp(name, 0, std::move(get), std::move(set));
+    p.Kind = kind;
+    return p;
 }
 
 // `Create` as a virtual constructor: it makes an object of the class the script called it on (a derived
@@ -361,8 +518,9 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
 // With an owner argument the factory gets the owner object (nil allowed).
 TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner = false);
 
-// `Destroy`, `BeforeDestruction` and `AfterConstruction` of objects the script made; refused ("... is
-// owned by the program") on every object the host handed in or the script did not construct.
-void BindLifecycle(TatScriptClass& cls);
+// `Destroy`, `Free`, `BeforeDestruction` and `AfterConstruction` of objects the script made; refused
+// ("... is owned by the program") on every object the host handed in or the script did not construct.
+// With names, only those members are defined.
+void BindLifecycle(TatScriptClass& cls, std::initializer_list<QString> only = {});
 
 }  // namespace brs::script

@@ -14,6 +14,7 @@ struct TAdapterEntry {
 struct TAdapterTable {
     std::mutex Lock;
     std::unordered_map<std::type_index, TAdapterEntry> Entries;
+    QHash<TNameKey, std::type_index> Names;
 };
 
 TAdapterTable& Adapters()
@@ -28,7 +29,17 @@ void TatEventAdapters::Define(std::type_index signature, QString typeName, TatEv
 {
     TAdapterTable& t = Adapters();
     std::lock_guard lock(t.Lock);
+    t.Names.insert(TNameKey{typeName}, signature);
     t.Entries.insert_or_assign(signature, TAdapterEntry{std::move(typeName), std::move(adapter)});
+}
+
+std::optional<std::type_index> TatEventAdapters::SignatureOf(const QString& typeName)
+{
+    TAdapterTable& t = Adapters();
+    std::lock_guard lock(t.Lock);
+    auto it = t.Names.constFind(TNameKey{typeName});
+    if (it == t.Names.cend()) return std::nullopt;
+    return *it;
 }
 
 const TatEventAdapter* TatEventAdapters::Find(std::type_index signature)

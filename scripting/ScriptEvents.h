@@ -14,6 +14,7 @@
 
 #include <QLoggingCategory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <typeindex>
 #include <unordered_map>
@@ -31,6 +32,9 @@ public:
     static void Define(std::type_index signature, QString typeName, TatEventAdapter adapter);
     // Null when the signature has no adapter.
     static const TatEventAdapter* Find(std::type_index signature);
+    // The signature an event type name was defined with (several names may share one signature);
+    // none when the name was never defined.
+    static std::optional<std::type_index> SignatureOf(const QString& typeName);
 };
 
 namespace binding {

@@ -1,7 +1,11 @@
 #include "ukvScripter.h"
 
+#include "scripting/ScriptRecords.h"
+#include "scripting/ap_Libraries.h"
+
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/omPublic_Text.h"
+#include "foundation/objects/XOM.h"
 #include "foundation/setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "scripting/engine/ScriptRuntime.h"
@@ -112,6 +116,7 @@ QString UserScriptLibsDir()
 
 TkvBaseScripter::TkvBaseScripter()
 {
+    LinkFoundationLibraries();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions
     // sit between the foundation's libraries and the program's own.
     InstallRuntimeLibraries(*this);
@@ -122,8 +127,50 @@ TkvBaseScripter::TkvBaseScripter()
         AddLibrary(order[i]);
     }
     OrderLibraries(order);
+    DefineStandardClassExtras();
     LibOptions.SearchPath = QStringList{UserScriptLibsDir()};
     LibOptions.UseScriptFiles = true;
+}
+
+// The records TPoint and TRect; Count on TCollection; Create (a new, empty collection of the class the script named, with the item class
+// and the name given, no owner and no options) and Sort (by one published property) on TXOMClass.
+void TkvBaseScripter::DefineStandardClassExtras()
+{
+    DefineRecordClasses(Globals());   // TPoint and TRect with Point and Rect
+    TatScriptClass& collection = DefineClass(QStringLiteral("TCollection"));
+    collection.DefineMethod(QStringLiteral("Count"), 0, true, [](TatCall& c) {
+        c.Result = binding::Self<TCollection>(c).Count();
+    }).ResultKind = QStringLiteral("integer");
+    TatScriptClass& xomClass = DefineClass(QStringLiteral("TXOMClass"), &collection, &TXOMClass::StaticClass());
+    TatRoutine& create = xomClass.DefineMethod(QStringLiteral("Create"), 2, true, [](TatCall& c) {
+        const TatScriptClass* named = c.Class();
+        const TClassInfo* info = named ? named->Info() : nullptr;
+        const auto* itemRef = c.Arg(0).IsObject() ? dynamic_cast<TatClassRef*>(c.Arg(0).ToObject()) : nullptr;
+        const TClassInfo* item = itemRef ? itemRef->Class.Info() : nullptr;
+        if (!item || !item->InheritsFrom(&TCollectionItem::StaticClass()))
+            binding::ArgError(0, QStringLiteral("an item class"), c.Arg(0).ToString());
+        const QString name = c.Arg(1).ToString();
+        TXOMClass* made = nullptr;
+        if (!info || info == &TXOMClass::StaticClass()) {
+            made = new TXOMClass(item, name);
+        } else if (info->CanCreate()) {
+            TPersistent* p = info->CreateInstance(nullptr);
+            made = dynamic_cast<TXOMClass*>(p);
+            if (!made) { delete p; throw Exception(QStringLiteral("Class %1 is no collection").arg(named->Name())); }
+            if (made->ItemClass() != item && !item->InheritsFrom(made->ItemClass())) {
+                delete made;
+                throw Exception(QStringLiteral("Class %1 keeps items of class %2").arg(named->Name(), made->ItemClass()->ClassName()));
+            }
+            made->SetName(name);
+        } else {
+            throw Exception(QStringLiteral("Class %1 cannot be created by scripts").arg(named ? named->Name() : QString()));
+        }
+        c.Result = Variant(static_cast<TPersistent*>(Constructed(made)));
+    }, true);
+    create.ResultKind = QStringLiteral("object TXOMClass");
+    xomClass.DefineMethod(QStringLiteral("Sort"), 2, false, [](TatCall& c) {
+        binding::Self<TXOMClass>(c).Sort(QStringList{c.Arg(0).ToString()}, c.Arg(1).ToBool() ? stDescending : stAscending);
+    }).ResultKind = QStringLiteral("none");
 }
 
 void TkvBaseScripter::DefineGlobalFunctions()

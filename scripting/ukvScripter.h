@@ -6,7 +6,7 @@
 // resources. Windows and focus belong to the form scripter, which is not built yet.
 #pragma once
 
-#include "scripting/engine/PascalScripter.h"
+#include "scripting/ScriptBinding.h"
 
 #include <functional>
 #include <utility>
@@ -57,6 +57,7 @@ public:
 
 private:
     void DefineGlobalFunctions();
+    void DefineStandardClassExtras();
 };
 
 // The class the program creates.

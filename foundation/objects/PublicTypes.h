@@ -49,6 +49,17 @@ using TObjectEvent = TEvent<void()>;
 using TPublishedMethod = TEvent<void()>;
 using TCallback = TEvent<void()>;
 
+// What changed in the program's plug-in host (messages set up, a client or server started or stopped, a
+// plug-in registered ...), as a plug-in callback is told. Its names live in a namespace of their own, as
+// "pcNone" means another thing in the transforms.
+namespace plugin {
+BRS_ENUM(TPlugInChange, pcNone, pcInitMessages, pcInitClientMessages, pcClientStarted, pcClientStopped,
+         pcClientError, pcServerStarted, pcServerStopped, pcServerClientStarted, pcServerClientStopped,
+         pcServerClientUnknown, pcServerError, pcPlugInRegistered, pcPlugInUnRegistered)
+}  // namespace plugin
+using plugin::TPlugInChange;
+using TNotifyCallBack = TEvent<void(TPlugInChange AChangeType)>;
+
 // The in-memory stream that carries a model's binary form: a byte buffer, open for reading and writing.
 class TModelStream : public QBuffer {
 public:

@@ -187,6 +187,7 @@ Variant TatPascalScripter::RunGuarded(Body body)
         ~TOutermost()
         {
             if (!Is) return;
+            for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
             if (Program) S.FreeCreated(Program);
             S.FCancel.store(false, std::memory_order_relaxed);
         }
@@ -396,6 +397,12 @@ const TatScriptClass* TatPascalScripter::ClassOf(const TPersistent* object) cons
     }
     FClassByInfo.insert(own, found);
     return found;
+}
+
+void TatPascalScripter::AtRunEnd(std::function<void()> fn)
+{
+    if (!FActive) fn();
+    else FAtRunEnd.push_back(std::move(fn));
 }
 
 void TatPascalScripter::RegistryChanged()

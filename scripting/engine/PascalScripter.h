@@ -128,6 +128,9 @@ public:
     bool ForgetCreated(TPersistent* object) { return FCreated.erase(object) != 0; }
     bool CreatedByScript(TPersistent* object) const { return FCreated.count(object) != 0; }
     std::optional<QString> ReadLibraryFile(const QString& name) const;   // none when not found
+    // Runs fn once when the outermost run now going on ends, however it ends (a binding undoes there
+    // what a script left half done); with no run going on, fn runs at once.
+    void AtRunEnd(std::function<void()> fn);
 
 private:
     std::shared_ptr<TProgram> Program();
@@ -160,6 +163,7 @@ private:
     std::atomic<int> FRunning{0};
     bool FStartingRun = false;   // compiling for a run that is about to start
     std::shared_ptr<const char> FLifetime = std::make_shared<const char>(0);
+    std::vector<std::function<void()>> FAtRunEnd;
 };
 
 }  // namespace brs::script

@@ -3,6 +3,9 @@
 #pragma once
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/base/Variant.h"
+
+#include <QHash>
 
 namespace brs::script {
 
@@ -16,6 +19,8 @@ public:
     bool Fatal = false;
     // The class a script's except block sees the error as ("EConvertError" for a failed conversion ...).
     QString ClassName = QStringLiteral("Exception");
+    // The values of a native error that scripts read from the exception object (EXOMError's ErrorNumber).
+    QHash<QString, Variant> Fields;
 };
 
 }  // namespace brs::script

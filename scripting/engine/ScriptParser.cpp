@@ -1318,7 +1318,7 @@ private:
                     Error(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), t);
                 for (int i = 0; i < n; ++i)
                     if (r->IsByRef(i) && !call->Args[static_cast<size_t>(i)]->IsLValue())
-                        Error(QStringLiteral("Variable required for argument %1 of '%2'").arg(i + 1).arg(r->Name), t);
+                        Error(QStringLiteral("Method expects argument %1 as variable reference").arg(i), t);
                 return call;
             }
             if (const Variant* v = l->FindConstant(name)) return TExprPtr(At(new TConst(TScriptValue::FromVariant(*v)), t));

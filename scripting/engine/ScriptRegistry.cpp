@@ -106,6 +106,20 @@ const TatProperty* TatScriptClass::FindProp(const QString& name) const
     return nullptr;
 }
 
+std::vector<const TatRoutine*> TatScriptClass::OwnMethods() const
+{
+    std::vector<const TatRoutine*> list;
+    for (const auto& r : FMethods) list.push_back(r.get());
+    return list;
+}
+
+std::vector<const TatProperty*> TatScriptClass::OwnProps() const
+{
+    std::vector<const TatProperty*> list;
+    for (const auto& p : FProps) list.push_back(p.get());
+    return list;
+}
+
 const TatProperty* TatScriptClass::DefaultProp() const
 {
     for (const TatScriptClass* c = this; c; c = c->FParent)
@@ -118,6 +132,27 @@ TatRoutine& TatLibrary::DefineMethod(const QString& name, int argCount, bool has
     auto r = MakeRoutine(name, argCount, hasResult, std::move(proc));
     FRoutines.insert(TNameKey{name}, r);
     return *r;
+}
+
+std::vector<const TatRoutine*> TatLibrary::Routines() const
+{
+    std::vector<const TatRoutine*> list;
+    for (const auto& r : FRoutines) list.push_back(r.get());
+    return list;
+}
+
+QStringList TatLibrary::ConstantNames() const
+{
+    QStringList names;
+    for (auto it = FConstants.cbegin(); it != FConstants.cend(); ++it) names << it.key().Name;
+    return names;
+}
+
+TatRoutine& TatLibrary::DefineProp(const QString& name, TatNativeProc getter, TatNativeProc setter)
+{
+    TatRoutine& r = DefineMethod(name, 0, true, std::move(getter));
+    r.Setter = std::move(setter);
+    return r;
 }
 
 void TatLibrary::AddConstant(const QString& name, const Variant& value)
@@ -234,10 +269,49 @@ const struct {
 
 }  // namespace
 
+namespace {
+
+struct TNativeErrorTable {
+    std::mutex Lock;
+    std::vector<TatNativeErrorClass> Classes;   // the last registered first
+};
+
+TNativeErrorTable& NativeErrors()
+{
+    static TNativeErrorTable* table = new TNativeErrorTable;
+    return *table;
+}
+
+const TatNativeErrorClass* RegisteredErrorClass(const Exception& error)
+{
+    TNativeErrorTable& t = NativeErrors();
+    std::lock_guard lock(t.Lock);
+    for (const TatNativeErrorClass& c : t.Classes)
+        if (c.Is(error)) return &c;
+    return nullptr;
+}
+
+}  // namespace
+
+void RegisterNativeErrorClass(TatNativeErrorClass errorClass)
+{
+    TNativeErrorTable& t = NativeErrors();
+    std::lock_guard lock(t.Lock);
+    t.Classes.insert(t.Classes.begin(), std::move(errorClass));
+}
+
+QHash<QString, Variant> ScriptErrorFieldsOf(const Exception& error)
+{
+    if (const auto* s = dynamic_cast<const EScriptError*>(&error)) return s->Fields;
+    const TatNativeErrorClass* c = RegisteredErrorClass(error);
+    return c && c->Fields ? c->Fields(error) : QHash<QString, Variant>{};
+}
+
 QString ScriptClassNameOf(const Exception& error)
 {
     if (const auto* c = dynamic_cast<const EScriptClassedError*>(&error)) return c->ClassName;
     if (const auto* s = dynamic_cast<const EScriptError*>(&error)) return s->ClassName;
+    if (const TatNativeErrorClass* c = RegisteredErrorClass(error)) return c->Name;
     for (const auto& entry : NativeErrorClasses)
         if (entry.Test(error)) return QString::fromLatin1(entry.Name);
     return QStringLiteral("Exception");

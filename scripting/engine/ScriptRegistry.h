@@ -53,7 +53,11 @@ struct TatRoutine {
     uint64_t ByRefMask = 0;      // bit i: argument i is passed by reference
     bool HasResult = false;
     bool IsClassMethod = false;  // called on the class reference (constructors and class functions)
+    QString ResultKind;          // what a declaration says it returns ("integer", "object TFoo" ...); may be empty
     TatNativeProc Proc;
+    // A library's property (a variable of the unit): read as a routine without arguments, written through
+    // this, which gets the new value as its one argument. Empty for routines and read-only properties.
+    TatNativeProc Setter;
 
     TatRoutine& ByRef(std::initializer_list<int> indexes);
     TatRoutine& Optional(int count) { OptionalCount = count; return *this; }
@@ -66,6 +70,7 @@ struct TatProperty {
     int IndexCount = 0;
     TatNativeProc Getter;
     TatNativeProc Setter;
+    QString Kind;                // what a declaration says it holds ("variant", "object TFoo" ...); may be empty
 };
 
 // The object that stands for a class in script values (what `TFoo` evaluates to). Its class info tells it
@@ -105,6 +110,9 @@ public:
     const TatRoutine* FindMethod(const QString& name) const;
     const TatProperty* FindProp(const QString& name) const;
     const TatProperty* DefaultProp() const;
+    // This class's own members (not its parents'), in no particular order.
+    std::vector<const TatRoutine*> OwnMethods() const;
+    std::vector<const TatProperty*> OwnProps() const;
 
 private:
     QString FName;
@@ -127,6 +135,8 @@ public:
 
     TatRoutine& DefineMethod(const QString& name, int argCount, bool hasResult, TatNativeProc proc);
     void AddConstant(const QString& name, const Variant& value);
+    // A unit property: scripts read it by name and, with a setter, assign to it.
+    TatRoutine& DefineProp(const QString& name, TatNativeProc getter, TatNativeProc setter = {});
     // The parent may belong to another library; info ties objects of a C++ class to this class. Defining
     // a class again returns its entry.
     TatScriptClass& DefineClass(const QString& name, const TatScriptClass* parent = nullptr,
@@ -137,6 +147,8 @@ public:
     const TatScriptClass* FindClass(const QString& name) const;
     const std::vector<TatScriptClass*>& Classes() const { return FClassList; }
     int RoutineCount() const { return static_cast<int>(FRoutines.size()); }
+    std::vector<const TatRoutine*> Routines() const;
+    QStringList ConstantNames() const;
 
 private:
     QString FName;
@@ -177,6 +189,7 @@ class TScriptExceptionObject : public TPersistent {
 public:
     QString FMessage;
     QString FClassName = QStringLiteral("Exception");
+    QHash<QString, Variant> FFields;   // the native error's values (see TatNativeErrorClass)
 };
 
 // A native error that scripts catch as an object of a named exception class ("EInvalidOp" ...).
@@ -185,6 +198,18 @@ public:
     EScriptClassedError(QString className, QString message) : Exception(std::move(message)), ClassName(std::move(className)) {}
     QString ClassName;
 };
+
+// A native error class that a library makes known to scripts (at start, as libraries register): what
+// the script's exception object is called for such an error, and the values it carries, which the
+// library's class reads as properties of the exception object (EXOMError's ErrorNumber).
+struct TatNativeErrorClass {
+    QString Name;
+    std::function<bool(const Exception&)> Is;
+    std::function<QHash<QString, Variant>(const Exception&)> Fields;   // may be empty
+};
+void RegisterNativeErrorClass(TatNativeErrorClass errorClass);
+// The values a registered native error class gives the error; empty for every other error.
+QHash<QString, Variant> ScriptErrorFieldsOf(const Exception& error);
 
 // The script class name of a native error: its own for EScriptClassedError, the Pascal run time's name
 // for the foundation's errors (EConvertError, EAbort, EStreamError ...), "Exception" otherwise.

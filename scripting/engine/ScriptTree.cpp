@@ -43,6 +43,7 @@ void TRunContext::Fail(const Exception& error, const TNode* at) const
     if (!at) at = Current;
     EScriptError e(error.Message(), at ? at->Line : 0, at ? at->Col : 0);
     e.ClassName = ScriptClassNameOf(error);
+    e.Fields = ScriptErrorFieldsOf(error);
     throw e;
 }
 
@@ -726,6 +727,21 @@ TScriptValue TCallNative::Eval(TRunContext& c) const
     return CallNative(c, *Routine, nullptr, nullptr, Args, this);
 }
 
+void TCallNative::Assign(TRunContext& c, TScriptValue value) const
+{
+    if (!IsLValue()) return TExpr::Assign(c, std::move(value));
+    Variant arg = value.ToVariant();
+    TatCall call(c.Scripter, nullptr, nullptr, &arg, 1);
+    c.Current = this;
+    try {
+        Routine->Setter(call);
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e, this);
+    }
+}
+
 // ---- Members --------------------------------------------------------------------------------------------
 
 namespace {
@@ -780,6 +796,15 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     cache = {};
     cache.Key = info;
     cache.Class = c.Scripter.ClassOf(p);
+    // An exception object's members are those of the class its name says (EXOMError's ErrorNumber); such a
+    // look-up is not kept, since every exception object shares one C++ class.
+    if (info == &TScriptExceptionObject::StaticClass()) {
+        const auto* e = static_cast<const TScriptExceptionObject*>(p);
+        if (const TatScriptClass* named = c.Scripter.FindClass(e->FClassName); named && named != cache.Class) {
+            cache.Class = named;
+            cache.Key = nullptr;
+        }
+    }
     if (cache.Class) {
         cache.Method = cache.Class->FindMethod(name);
         if (!cache.Method) cache.Prop = cache.Class->FindProp(name);
@@ -1787,9 +1812,13 @@ TScriptExceptionObject* Caught(TRunContext& c, std::exception_ptr ex, bool& rais
         return r.Object;
     } catch (const EScriptError& e) {
         if (e.Fatal) return nullptr;
-        return c.Scripter.NewException(e.Message(), e.ClassName);
+        TScriptExceptionObject* obj = c.Scripter.NewException(e.Message(), e.ClassName);
+        obj->FFields = e.Fields;
+        return obj;
     } catch (const Exception& e) {
-        return c.Scripter.NewException(e.Message(), ScriptClassNameOf(e));
+        TScriptExceptionObject* obj = c.Scripter.NewException(e.Message(), ScriptClassNameOf(e));
+        obj->FFields = ScriptErrorFieldsOf(e);
+        return obj;
     } catch (const std::exception& e) {
         return c.Scripter.NewException(QString::fromUtf8(e.what()), QStringLiteral("Exception"));
     }

@@ -1,8 +1,12 @@
 // libFuzzer target for the binding frame (built with -DBRS_FUZZ=ON): arbitrary source run as the engine's
 // fuzz target runs it, with the mock program's libraries added (objects of two libraries' classes,
 // records of every argument kind, by-reference arguments, events with script handlers) and a host
-// object named Host. Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+// object named Host, and the foundation's libraries with what reaches outside the process stubbed and a
+// list of periods named Periods. Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+#include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
+
+#include "foundation/planning/uPeriods.h"
 #include "ScriptFuzzInput.h"
 
 #include <cstddef>
@@ -12,10 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace brs::script;
     test::TMockBase host;   // outlives the scripter, so its handlers expire first
-    test::ExerciseScript(QByteArrayView(data, static_cast<qsizetype>(size)), [&host](TatPascalScripter& s) {
+    brs::TPeriods periods;
+    periods.AddPeriod(1, 2);
+    test::ExerciseScript(QByteArrayView(data, static_cast<qsizetype>(size)), [&host, &periods](TatPascalScripter& s) {
         s.AddLibrary(QStringLiteral("MockBase"));
         s.AddLibrary(QStringLiteral("MockExtra"));
         s.AddObject(QStringLiteral("Host"), &host);
+        test::AddStubbedFoundationLibraries(s);
+        s.AddObject(QStringLiteral("Periods"), &periods);
     });
     host.Change();
     host.Validate(3);

@@ -1,5 +1,9 @@
-// The binding fuzz target's seeds, replayed as a test (the fuzzer's input with the mock libraries).
+// The binding fuzz target's seeds, replayed as a test (the fuzzer's input with the mock libraries and the
+// foundation's libraries, stubbed as the fuzzer has them).
+#include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
+
+#include "foundation/planning/uPeriods.h"
 #include "ScriptFuzzInput.h"
 
 #include <QDir>
@@ -19,10 +23,14 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray source = f.readAll();
         TMockBase host;
-        EXPECT_NO_THROW(ExerciseScript(source, [&host](TatPascalScripter& s) {
+        TPeriods periods;
+        periods.AddPeriod(1, 2);
+        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods](TatPascalScripter& s) {
             s.AddLibrary(QStringLiteral("MockBase"));
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);
+            AddStubbedFoundationLibraries(s);
+            s.AddObject(QStringLiteral("Periods"), &periods);
         })) << name.toStdString();
         host.Change();
     }

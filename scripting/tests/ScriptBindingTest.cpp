@@ -5,6 +5,8 @@
 
 #include "scripting/engine/ScriptRuntime.h"
 
+#include "ScriptRun.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,16 +14,7 @@
 namespace brs::script::test {
 namespace {
 
-// The result of a script as text, or "error: <message>".
-QString RunText(TatPascalScripter& s, const QString& source)
-{
-    s.SetSourceText(source);
-    try {
-        return s.Execute().ToString();
-    } catch (const EScriptError& e) {
-        return QStringLiteral("error: ") + e.Message();
-    }
-}
+QString RunText(TatPascalScripter& s, const QString& source) { return RunScriptText(s, source); }
 
 std::unique_ptr<TatPascalScripter> MockScripter()
 {

@@ -9,20 +9,14 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "ScriptRun.h"
+
 #include <gtest/gtest.h>
 
 namespace brs::script::test {
 namespace {
 
-QString RunScript(TatPascalScripter& s, const QString& source)
-{
-    s.SetSourceText(source);
-    try {
-        return s.Execute().ToString();
-    } catch (const EScriptError& e) {
-        return QStringLiteral("error: ") + e.Message();
-    }
-}
+QString RunScript(TatPascalScripter& s, const QString& source) { return RunScriptText(s, source); }
 
 // Every scripter of these tests keeps its script files in a folder of the test's own.
 class ProgramScripter : public ::testing::Test {

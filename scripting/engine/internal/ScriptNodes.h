@@ -270,6 +270,9 @@ struct TCallNative final : TExpr {
     TExprList Args;
     bool ArrayCopy = false;   // System's Copy: an array is copied here, its rows kept shared
     TScriptValue Eval(TRunContext& c) const override;
+    // A library's writable property.
+    bool IsLValue() const override { return Routine && Routine->Setter && Args.empty(); }
+    void Assign(TRunContext& c, TScriptValue value) const override;
 };
 
 struct TMemberCache {
