@@ -4,6 +4,7 @@
 #include "MockLibrary.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "scripting/uScripting.h"
 #include "scripting/ukvScripter.h"
 
 #include <QDir>
@@ -102,22 +103,16 @@ TEST_F(ProgramScripter, ScriptItemsAreAskedForAndNestAtMostSixteenDeep)
     ASSERT_EQ(Dialogs.Requests.size(), 1U);
     EXPECT_EQ(Dialogs.Requests[0].Message, QStringLiteral("Requested script \"{1234}\" not found."));
 
-    // An item that runs itself: each run in a scripter of its own, as the stored-script runner does.
-    TMockBase item;
-    int runs = 0;
-    std::function<bool(TPersistent*)> runItem = [&](TPersistent*) {
-        ++runs;
-        TkvScripter inner;
-        inner.OnRequestScriptItem = s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = &item; };
-        inner.RunScriptItem = runItem;
-        inner.SetSourceText(QStringLiteral("ExecuteScriptItem('{self}');"));
-        inner.Execute();
-        return true;
-    };
-    s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = &item; };
-    s.RunScriptItem = runItem;
-    const QString got = RunScript(s, QStringLiteral("ExecuteScriptItem('{self}')"));
+    // A stored item that runs itself: each run in a scripter of its own, as the stored-script runner does.
+    TScripts scripts;
+    TScriptItem* item = scripts.Add()->Items()->Add();
+    item->WithGUI = false;
+    item->SourceCode()->SetText(QStringLiteral("Say('run'); ExecuteScriptItem('%1');").arg(item->GUID()));
+    s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = item; };
+    const QString got = RunScript(s, QStringLiteral("ExecuteScriptItem('%1')").arg(item->GUID()));
     EXPECT_EQ(got, QStringLiteral("error: Script items nest deeper than 16"));
+    const auto runs = std::count_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                                    [](const auto& r) { return r.Message == QStringLiteral("run"); });
     EXPECT_EQ(runs, 16);
 }
 
@@ -131,7 +126,8 @@ TEST_F(ProgramScripter, LibrariesComeInTheirOrder)
     for (const QString& name : ScripterLibraryOrder())
         if (s.HasLibrary(name)) expected << name;
     EXPECT_EQ(present, expected);
-    EXPECT_EQ(present.mid(0, 8), (QStringList{"SysUtils", "StrUtils", "DateUtils", "FileCtrl", "System", "Classes", "Math", "Dialogs"}));
+    EXPECT_EQ(present.mid(0, 11), (QStringList{"SysUtils", "StrUtils", "DateUtils", "FileCtrl", "Controls", "System",
+                                               "Classes", "Math", "Forms", "Dialogs", "Graphics"}));
     // Libraries of the catalogue that are not in the order are left for `uses`.
     EXPECT_FALSE(s.HasLibrary(QStringLiteral("MockBase")));
 }

@@ -1,0 +1,68 @@
+// What the tests of stored scripts and designed forms share: a fixture with its own data folder (the user's
+// ScriptLibs), message and file dialogs answered without windows, and closing a modal form once it shows.
+#pragma once
+
+#include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "metadata/tests/StreamBytes.h"
+#include "scripting/uScripting.h"
+#include "scripting/ukvScripter.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <functional>
+
+namespace brs::script::test {
+
+class ScriptFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Data.isValid());
+        FOldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", Data.path().toUtf8());
+    }
+    void TearDown() override { qputenv("XDG_DATA_HOME", FOldData); }
+    QTemporaryDir Data;
+    TScriptedMessageDialogs Dialogs;
+    TMessageDialogsScope Scope{&Dialogs};
+    TScriptedFileDialogs Files;
+    TFileDialogsScope FilesScope{&Files};
+
+private:
+    QByteArray FOldData;
+};
+
+// Once a modal window shows: runs whileShown, then closes the window (when it is still open).
+inline void CloseModalWhenShown(std::function<void()> whileShown)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, whileShown] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        whileShown();
+        if (dialog == QApplication::activeModalWidget() && dialog->isVisible()) dialog->reject();
+    });
+    timer->start();
+}
+
+// Values of the component stream assembled by hand: the identity every object writes, and binary values.
+inline void Identity(brs::test::TBytes& b, const QString& path, const QString& guid, const QString& state)
+{
+    b.PropText(path + QStringLiteral("GUID"), guid).PropIdent(path + QStringLiteral("State"), state);
+}
+
+inline void Binary(brs::test::TBytes& b, const QByteArray& bytes)
+{
+    const auto n = static_cast<uint32_t>(bytes.size());
+    b.Byte(vaBinary).Byte(int(n & 0xFF)).Byte(int((n >> 8) & 0xFF)).Byte(int((n >> 16) & 0xFF)).Byte(int(n >> 24));
+    b.B.append(bytes);
+}
+
+}  // namespace brs::script::test
