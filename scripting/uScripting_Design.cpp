@@ -226,12 +226,12 @@ void TScriptDesign::DesignerActivated(bool Active)
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Component(i);
         if (dynamic_cast<TControl*>(c) || !IsFormClass(*c) || Placeholder(c)) continue;
-        auto* label = new QLabel(c->ClassName().mid(1, 3), surface);
+        auto* label = new QLabel(c->ClassName().mid(1, 2), surface);
         label->setObjectName(QStringLiteral("placeholder:") + c->Name());
         label->setToolTip(c->Name());
         label->setFrameStyle(QFrame::Box | QFrame::Raised);
         label->setAlignment(Qt::AlignCenter);
-        label->setGeometry(4 + 32 * (slot % 8), 4 + 32 * (slot / 8), 28, 28);
+        label->setGeometry(4 + 36 * (slot % 8), 4 + 36 * (slot / 8), 32, 32);
         label->show();
         ++slot;
     }
