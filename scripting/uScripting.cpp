@@ -137,7 +137,7 @@ bool TScriptItem::Edit()
         studio = Studio();
     }
     if (!studio) {
-        qCInfo(lcScriptForms) << "No script studio to edit" << ItemName << "in";
+        qCInfo(lcScriptForms) << "Script item" << ItemName << "not edited: no script studio is installed";
         return true;
     }
     studio(*this);

@@ -105,11 +105,7 @@ TScriptDesign::TScriptDesign(TComponent* AOwner) : TForm(AOwner)
     FormDesigner->OnComponentEditable = [](TComponent* c) {
         return !dynamic_cast<TatPascalFormScripter*>(c) && !dynamic_cast<TSSEventSaver*>(c);
     };
-    FormDesigner->OnSelectControl = [this](TComponent*) {
-        QWidget* w = Widget();
-        if (w->focusPolicy() != Qt::NoFocus) w->setFocus();
-        else w->setFocusProxy(nullptr);
-    };
+    FormDesigner->OnSelectControl = [this](TComponent*) { Widget()->setFocus(); };
     RegisterFormClasses();
     CreateFreshContent();
 }

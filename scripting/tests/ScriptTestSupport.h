@@ -1,5 +1,6 @@
-// What the tests of stored scripts and designed forms share: a fixture with its own data folder (the user's
-// ScriptLibs), message and file dialogs answered without windows, and closing a modal form once it shows.
+// What the tests of the scripter, stored scripts and designed forms share: a fixture with its own data folder
+// (the user's ScriptLibs), message and file dialogs answered without windows, closing a modal form once it
+// shows, and a form with a control of each palette class.
 #pragma once
 
 #include "foundation/dialogs/omPublic_filedlg.h"

@@ -2,6 +2,7 @@
 // through a recording launcher), script items and resources asked for by event, the libraries in their
 // order, script objects by list, script files from the user's ScriptLibs only.
 #include "MockLibrary.h"
+#include "ScriptTestSupport.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "scripting/uScripting.h"
@@ -26,22 +27,7 @@ QString RunScript(TatPascalScripter& s, const QString& source)
 }
 
 // Every scripter of these tests keeps its script files in a folder of the test's own.
-class ProgramScripter : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Data.isValid());
-        FOldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", Data.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_DATA_HOME", FOldData); }
-    QTemporaryDir Data;
-    TScriptedMessageDialogs Dialogs;
-    TMessageDialogsScope Scope{&Dialogs};
-
-private:
-    QByteArray FOldData;
-};
+class ProgramScripter : public ScriptFormTest {};
 
 TEST_F(ProgramScripter, GlobalFunctions)
 {
