@@ -66,18 +66,19 @@ QWidget* TEdit::CreateWidget()
     QObject::connect(w, &QLineEdit::textEdited, w, [this] { WidgetChanged(); });
     return w;
 }
+QLineEdit* TEdit::LineEdit() { return static_cast<QLineEdit*>(Widget()); }
 void TEdit::SetReadOnly(bool v)
 {
     FReadOnly = v;
-    static_cast<QLineEdit*>(Widget())->setReadOnly(v);
+    LineEdit()->setReadOnly(v);
 }
 void TEdit::SetMaxLength(int v)
 {
     FMaxLength = std::max(v, 0);
-    static_cast<QLineEdit*>(Widget())->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+    LineEdit()->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
 }
-void TEdit::CaptionChanged() { Quietly(FUpdatingWidget, [&] { static_cast<QLineEdit*>(Widget())->setText(Caption()); }); }
-void TEdit::ReadWidgetValue() { Quietly(FUpdatingWidget, [&] { SetCaption(static_cast<QLineEdit*>(Widget())->text()); }); }
+void TEdit::CaptionChanged() { Quietly(FUpdatingWidget, [&] { LineEdit()->setText(Caption()); }); }
+void TEdit::ReadWidgetValue() { Quietly(FUpdatingWidget, [&] { SetCaption(LineEdit()->text()); }); }
 
 BRS_PUBLISHED(TMemo,
     prop("Lines", &Self::Lines, &Self::SetLines),
@@ -232,7 +233,12 @@ void TRadioGroup::CaptionChanged() { static_cast<QGroupBox*>(Widget())->setTitle
 void TRadioGroup::ShowItems()
 {
     QWidget* w = Widget();
-    for (QRadioButton* b : w->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) delete b;
+    // A button may be the one whose click is running the script that changed the items: it goes later.
+    for (QRadioButton* b : w->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly)) {
+        b->hide();
+        b->setParent(nullptr);
+        b->deleteLater();
+    }
     for (int i = 0; i < Items()->Count(); ++i) {
         auto* b = new QRadioButton((*Items())[i], w);
         w->layout()->addWidget(b);
@@ -357,7 +363,7 @@ void TMaskEdit::SetEditMask(const QString& v)
 {
     FEditMask = v;
     // The mask's first field; the fields after ";" (save literals, blank character) are the platform's own.
-    static_cast<QLineEdit*>(Widget())->setInputMask(v.section(QLatin1Char(';'), 0, 0));
+    LineEdit()->setInputMask(v.section(QLatin1Char(';'), 0, 0));
 }
 
 BRS_PUBLISHED(TImage,
@@ -507,14 +513,11 @@ QWidget* TLabeledEdit::CreateWidget()
     QObject::connect(edit, &QLineEdit::textEdited, edit, [this] { WidgetChanged(); });
     return w;
 }
+QLineEdit* TLabeledEdit::LineEdit() { return Widget()->findChild<QLineEdit*>(); }
 void TLabeledEdit::CaptionChanged()
 {
     Widget()->findChild<QLabel*>()->setText(FEditLabel->Caption());
-    Quietly(FUpdatingWidget, [&] { Widget()->findChild<QLineEdit*>()->setText(Caption()); });
-}
-void TLabeledEdit::ReadWidgetValue()
-{
-    Quietly(FUpdatingWidget, [&] { SetCaption(Widget()->findChild<QLineEdit*>()->text()); });
+    TEdit::CaptionChanged();
 }
 
 BRS_PUBLISHED(TColorBox, prop("Selected", &Self::Selected, &Self::SetSelected).Default(clBlack))

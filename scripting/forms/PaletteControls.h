@@ -7,6 +7,8 @@
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 
+class QLineEdit;
+
 namespace brs::script {
 
 BRS_ENUM(TShapeType, stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle)
@@ -48,6 +50,8 @@ protected:
 
 class TEdit : public TWinControl {
     BRS_CONTROL(TEdit, TWinControl)
+    // The line the text is typed into.
+    virtual QLineEdit* LineEdit();
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
     int MaxLength() const { return FMaxLength; }
@@ -286,12 +290,12 @@ private:
 
 class TLabeledEdit : public TEdit {
     BRS_CONTROL(TLabeledEdit, TEdit)
+    QLineEdit* LineEdit() override;
     TBoundLabel* EditLabel() const { return FEditLabel.get(); }
     void SetEditLabel(TBoundLabel* v) { FEditLabel->SetCaption(v ? v->Caption() : QString()); }
 
 protected:
     void CaptionChanged() override;
-    void ReadWidgetValue() override;
 
 private:
     std::unique_ptr<TBoundLabel> FEditLabel = std::make_unique<TBoundLabel>();

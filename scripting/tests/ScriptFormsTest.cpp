@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -176,6 +178,35 @@ TEST_F(ScriptForms, AFormComesBackWithItsControlsValuesAndEventBindings)
     TOwnedPtr<TScriptItem> again(NewObject<TScriptItem>(nullptr));
     loaded->SaveToScriptItem(again.get());
     EXPECT_EQ(again->FormStream.toHex(' '), item->FormStream.toHex(' '));
+}
+
+TEST_F(ScriptForms, WhatAnEventRoutineChangesShowsOnTheControls)
+{
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    Add<TMemo>(*design, "Memo1");
+    auto* group = Add<TRadioGroup>(*design, "RadioGroup1");
+    group->Items()->SetList({QStringLiteral("one"), QStringLiteral("two")});
+    group->SetBounds(200, 0, 150, 150);
+    design->EventSaver->SetBinding(QStringLiteral("RadioGroup1"), QStringLiteral("OnClick"), QStringLiteral("Chosen"));
+    design->Scripter->SetSourceText(QStringLiteral(
+        "procedure Chosen(Sender: TObject);\n"
+        "begin Memo1.Lines.Add('chose ' + IntToStr(RadioGroup1.ItemIndex)); RadioGroup1.Items.Add('more'); end;\n"
+        "begin end."));
+    TOwnedPtr<TScriptDesign> loaded = Reloaded(*design, *item);
+    loaded->Scripter->Compile();
+    loaded->EventSaver->BindEvents();
+    loaded->SyncControls();
+    QWidget* groupBox = loaded->Controls(1)->Widget();
+    auto buttons = groupBox->findChildren<QRadioButton*>();
+    ASSERT_EQ(buttons.size(), 2);
+    buttons[1]->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* memo = dynamic_cast<TMemo*>(loaded->Controls(0));
+    ASSERT_TRUE(memo);
+    EXPECT_EQ(static_cast<QPlainTextEdit*>(memo->Widget())->toPlainText(), QStringLiteral("chose 1"));
+    EXPECT_EQ(groupBox->findChildren<QRadioButton*>().size(), 3);
+    EXPECT_EQ(dynamic_cast<TRadioGroup*>(loaded->Controls(1))->ItemIndex(), 1);
 }
 
 // A form stream with one child record of the class, assembled by hand.
