@@ -9,6 +9,8 @@
 #include "foundation/setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "scripting/engine/ScriptRuntime.h"
+#include "scripting/forms/ControlsLibrary.h"
+#include "scripting/uScripting.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +23,11 @@
 namespace brs::script {
 
 namespace {
+
+// The libraries of designed forms, registered with this unit so that every program with a scripter has them.
+TatRegisteredLibrary ControlsLibrary("Controls", InitControlsLibrary);
+TatRegisteredLibrary FormsLibrary("Forms", InitFormsLibrary);
+TatRegisteredLibrary GraphicsLibrary("Graphics", InitGraphicsLibrary);
 
 std::mutex LauncherLock;
 TProgramLauncher& Launcher()
@@ -114,7 +121,10 @@ QString UserScriptLibsDir()
     return dir;
 }
 
-TkvBaseScripter::TkvBaseScripter()
+BRS_PUBLISHED(TkvBaseScripter)
+BRS_PUBLISHED(TkvScripter)
+
+TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOwner)
 {
     LinkFoundationLibraries();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions
@@ -194,7 +204,10 @@ void TkvBaseScripter::DefineGlobalFunctions()
         ++ScriptItemDepth;
         bool ran = false;
         try {
-            ran = item && RunScriptItem && RunScriptItem(item);
+            if (auto* scriptItem = dynamic_cast<TScriptItem*>(item)) {
+                scriptItem->Execute(nullptr);
+                ran = true;
+            }
         } catch (...) {
             --ScriptItemDepth;
             throw;

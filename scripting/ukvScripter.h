@@ -3,10 +3,11 @@
 // functions StrTran, iif, Ask, Say, ShellExecute, RunAppAndWait, ExecuteScriptItem and
 // FindScriptResource, the user's ScriptLibs folder as the only place `uses` looks for script files,
 // script objects by list, and the request events through which a script reaches stored script items and
-// resources. Windows and focus belong to the form scripter, which is not built yet.
+// resources. It is a form scripter (FormScript), so a designed form can hold it.
 #pragma once
 
 #include "scripting/ScriptBinding.h"
+#include "scripting/FormScript.h"
 
 #include <functional>
 #include <utility>
@@ -35,16 +36,14 @@ const QStringList& ScripterLibraryOrder();
 // data/ScriptLibs on first use.
 QString UserScriptLibsDir();
 
-class TkvBaseScripter : public TatPascalScripter {
+class TkvBaseScripter : public TatPascalFormScripter {
+    BRS_CLASS(TkvBaseScripter, TatPascalFormScripter)
 public:
-    TkvBaseScripter();
+    explicit TkvBaseScripter(TComponent* AOwner = nullptr);
 
     TCatalog* Catalog = nullptr;   // held for scripts and designers; the scripter does not use it
     TOnRequestScriptItem OnRequestScriptItem;
     TOnRequestScriptItem OnRequestResource;
-    // Runs a stored script item the request event found; false when the object is no script item. Set by
-    // the stored-script runner, which owns script items.
-    std::function<bool(TPersistent* item)> RunScriptItem;
 
     // Each pair becomes a global script object under its name, in order (pinned: the script cannot free
     // it); RemoveScriptObjects takes the names away again.
@@ -62,6 +61,9 @@ private:
 
 // The class the program creates.
 class TkvScripter : public TkvBaseScripter {
+    BRS_CLASS(TkvScripter, TkvBaseScripter)
+public:
+    explicit TkvScripter(TComponent* AOwner = nullptr) : TkvBaseScripter(AOwner) {}
 };
 
 }  // namespace brs::script

@@ -38,6 +38,7 @@ case "$target" in
   brs_binding_fuzzer) seeds="$here/scripting/fuzz/corpus"; binary="$build/scripting/$target"
     max_len=131072
     extra=(-dict="$here/scripting/engine/fuzz/pascal.dict") ;;
+  brs_fuzz_script_form) seeds="$here/scripting/fuzz/form-corpus"; binary="$build/scripting/$target"; max_len=65536 ;;
   brs_fuzz_bmp_load|brs_fuzz_pcx_load|brs_fuzz_dcx_load|brs_fuzz_tga_load)
     format="${target#brs_fuzz_}"; seeds="$here/imaging/fuzz/corpus/${format%_load}"; binary="$build/imaging/$target" ;;
   brs_fuzz_ppm_load) seeds="$here/imaging/fuzz/corpus/ppm"; binary="$build/imaging/$target" ;;

@@ -112,6 +112,7 @@ void TatPascalScripter::SetSourceCode(const QStringList& lines)
 
 void TatPascalScripter::Compile()
 {
+    if (OnBeforeCompile) OnBeforeCompile();
     const QString text = SourceText();
     const QByteArray hash = SourceHash(text.toUtf8());
     std::shared_ptr<TProgram> program = FCache.value(hash);

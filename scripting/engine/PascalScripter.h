@@ -37,6 +37,9 @@ public:
     bool Compiled() const { return FProgram != nullptr; }
     // Compiles the source; raises EScriptError with the message and position of the first error.
     void Compile();
+    // Runs at the start of every compile (loading compiled code included), before the source is read: a
+    // host registers the objects the script may name there.
+    std::function<void()> OnBeforeCompile;
     // Compiles when needed, then answers whether the script declares a routine of that name.
     bool RoutineExists(const QString& name);
 

@@ -2,8 +2,10 @@
 // through a recording launcher), script items and resources asked for by event, the libraries in their
 // order, script objects by list, script files from the user's ScriptLibs only.
 #include "MockLibrary.h"
+#include "ScriptTestSupport.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "scripting/uScripting.h"
 #include "scripting/ukvScripter.h"
 
 #include <QDir>
@@ -19,22 +21,7 @@ namespace {
 QString RunScript(TatPascalScripter& s, const QString& source) { return RunScriptText(s, source); }
 
 // Every scripter of these tests keeps its script files in a folder of the test's own.
-class ProgramScripter : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Data.isValid());
-        FOldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", Data.path().toUtf8());
-    }
-    void TearDown() override { qputenv("XDG_DATA_HOME", FOldData); }
-    QTemporaryDir Data;
-    TScriptedMessageDialogs Dialogs;
-    TMessageDialogsScope Scope{&Dialogs};
-
-private:
-    QByteArray FOldData;
-};
+class ProgramScripter : public ScriptFormTest {};
 
 TEST_F(ProgramScripter, GlobalFunctions)
 {
@@ -96,22 +83,16 @@ TEST_F(ProgramScripter, ScriptItemsAreAskedForAndNestAtMostSixteenDeep)
     ASSERT_EQ(Dialogs.Requests.size(), 1U);
     EXPECT_EQ(Dialogs.Requests[0].Message, QStringLiteral("Requested script \"{1234}\" not found."));
 
-    // An item that runs itself: each run in a scripter of its own, as the stored-script runner does.
-    TMockBase item;
-    int runs = 0;
-    std::function<bool(TPersistent*)> runItem = [&](TPersistent*) {
-        ++runs;
-        TkvScripter inner;
-        inner.OnRequestScriptItem = s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = &item; };
-        inner.RunScriptItem = runItem;
-        inner.SetSourceText(QStringLiteral("ExecuteScriptItem('{self}');"));
-        inner.Execute();
-        return true;
-    };
-    s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = &item; };
-    s.RunScriptItem = runItem;
-    const QString got = RunScript(s, QStringLiteral("ExecuteScriptItem('{self}')"));
+    // A stored item that runs itself: each run in a scripter of its own, as the stored-script runner does.
+    TScripts scripts;
+    TScriptItem* item = scripts.Add()->Items()->Add();
+    item->WithGUI = false;
+    item->SourceCode()->SetText(QStringLiteral("Say('run'); ExecuteScriptItem('%1');").arg(item->GUID()));
+    s.OnRequestScriptItem = [&](const QString&, TPersistent*& found) { found = item; };
+    const QString got = RunScript(s, QStringLiteral("ExecuteScriptItem('%1')").arg(item->GUID()));
     EXPECT_EQ(got, QStringLiteral("error: Script items nest deeper than 16"));
+    const auto runs = std::count_if(Dialogs.Requests.begin(), Dialogs.Requests.end(),
+                                    [](const auto& r) { return r.Message == QStringLiteral("run"); });
     EXPECT_EQ(runs, 16);
 }
 
@@ -125,7 +106,8 @@ TEST_F(ProgramScripter, LibrariesComeInTheirOrder)
     for (const QString& name : ScripterLibraryOrder())
         if (s.HasLibrary(name)) expected << name;
     EXPECT_EQ(present, expected);
-    EXPECT_EQ(present.mid(0, 8), (QStringList{"SysUtils", "StrUtils", "DateUtils", "FileCtrl", "System", "Classes", "Math", "Dialogs"}));
+    EXPECT_EQ(present.mid(0, 11), (QStringList{"SysUtils", "StrUtils", "DateUtils", "FileCtrl", "Controls", "System",
+                                               "Classes", "Math", "Forms", "Dialogs", "Graphics"}));
     // Libraries of the catalogue that are not in the order are left for `uses`.
     EXPECT_FALSE(s.HasLibrary(QStringLiteral("MockBase")));
 }

@@ -1,0 +1,121 @@
+#include "FormStream.h"
+
+#include "foundation/objects/ComponentStream.h"
+#include "scripting/FormScript.h"
+
+namespace brs::script {
+
+namespace {
+
+void WriteChild(TWriter& w, TComponent& c)
+{
+    w.WriteStr(c.ClassName());
+    w.WriteStr(c.Name());
+    w.WriteProperties(c);
+    w.WriteListEnd();
+    if (auto* win = dynamic_cast<TWinControl*>(&c))
+        for (int i = 0; i < win->ControlCount(); ++i)
+            if (IsFormClass(*win->Controls(i))) WriteChild(w, *win->Controls(i));
+    w.WriteListEnd();
+}
+
+bool IsIdentifier(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 255) return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        const bool letter = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || c == QLatin1Char('_');
+        if (!letter && !(i > 0 && c.isDigit() && c.unicode() < 128)) return false;
+    }
+    return true;
+}
+
+class TFormReader {
+public:
+    TFormReader(const QByteArray& data, TForm& form) : FReader(data), FForm(form) {}
+
+    void Read()
+    {
+        FReader.ReadSignature();
+        uint8_t flags;
+        int childPos;
+        FReader.ReadPrefix(flags, childPos);
+        FReader.ReadStr();   // the form's class: any form reads into the surface
+        const QString name = FReader.ReadStr();
+        if (!name.isEmpty() && !IsIdentifier(name)) throw EReadError(QStringLiteral("Invalid component name \"%1\"").arg(name));
+        FForm.SetName(name);
+        FReader.ReadProperties(FForm);
+        ReadChildren(&FForm, 0);
+    }
+
+private:
+    void ReadChildren(TComponent* container, int depth)
+    {
+        while (!FReader.EndOfList()) ReadChild(container, depth + 1);
+        FReader.ReadListEnd();
+    }
+
+    void ReadChild(TComponent* container, int depth)
+    {
+        if (depth > MaxStreamNesting) throw EReadError(QStringLiteral("Form components nest too deeply"));
+        uint8_t flags;
+        int childPos;
+        FReader.ReadPrefix(flags, childPos);
+        const QString className = FReader.ReadStr();
+        const QString name = FReader.ReadStr();
+        const TFormClass* cls = FindFormClass(className);
+        if (!cls) throw EReadError(QStringLiteral("Class %1 not found").arg(className));
+        if (!name.isEmpty() && !IsIdentifier(name)) throw EReadError(QStringLiteral("Invalid component name \"%1\"").arg(name));
+        if (!name.isEmpty() && Named(name)) throw EReadError(QStringLiteral("A component named %1 already exists").arg(name));
+        TComponent* c = cls->Create(&FForm);
+        c->SetName(name);
+        if (auto* control = dynamic_cast<TControl*>(c)) {
+            auto* parent = dynamic_cast<TWinControl*>(container);
+            if (!parent || (parent != &FForm && !parent->AcceptsControls()))
+                throw EReadError(QStringLiteral("%1 cannot hold the control %2").arg(container->Name(), name));
+            control->SetParent(parent);
+        }
+        FReader.ReadProperties(*c);
+        ReadChildren(c, depth);
+    }
+
+    bool Named(const QString& name) const
+    {
+        for (int i = 0; i < FForm.ComponentCount(); ++i)
+            if (FForm.Component(i)->Name().compare(name, Qt::CaseInsensitive) == 0) return true;
+        return false;
+    }
+
+    TReader FReader;
+    TForm& FForm;
+};
+
+}  // namespace
+
+QByteArray WriteForm(TForm& Form)
+{
+    QByteArray out;
+    TWriter w(out);
+    w.WriteSignature();
+    w.WriteStr(Form.ClassName());
+    w.WriteStr(Form.Name());
+    w.WriteProperties(Form);
+    w.WriteListEnd();
+    for (int i = 0; i < Form.ComponentCount(); ++i) {
+        TComponent* c = Form.Component(i);
+        if (!dynamic_cast<TControl*>(c) && IsFormClass(*c)) WriteChild(w, *c);
+    }
+    for (int i = 0; i < Form.ControlCount(); ++i)
+        if (IsFormClass(*Form.Controls(i))) WriteChild(w, *Form.Controls(i));
+    w.WriteListEnd();
+    return out;
+}
+
+void ReadForm(const QByteArray& Data, TForm& Form)
+{
+    TFormReader(Data, Form).Read();
+    for (int i = 0; i < Form.ComponentCount(); ++i)
+        if (auto* scripter = dynamic_cast<TatPascalFormScripter*>(Form.Component(i))) scripter->Loaded();
+}
+
+}  // namespace brs::script

@@ -1,0 +1,40 @@
+// libFuzzer target for designed script forms: arbitrary bytes as an item's form stream, loaded into a design
+// surface with its designer on, and what loads saved and loaded again (built with -DBRS_FUZZ=ON).
+// Run: scripts/fuzz.sh 60 brs_fuzz_script_form
+#include "scripting/uScripting.h"
+
+#include <QApplication>
+#include <cstddef>
+#include <cstdint>
+
+// Widgets need an application; the offscreen platform needs no display. It lives as long as the process.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(*argc, *argv);
+    (void)app;
+    return 0;
+}
+
+// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace brs;
+    using namespace brs::script;
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    item->FormStream = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    try {
+        design->LoadFromScriptItem(item.get());
+        design->FormDesigner->SetActive(true);
+        design->FormDesigner->SetActive(false);
+        design->SaveToScriptItem(item.get());
+        TOwnedPtr<TScriptDesign> again(NewObject<TScriptDesign>(nullptr));
+        again->LoadFromScriptItem(item.get());
+    } catch (const Exception&) {
+        // Damaged forms are refused with a message; the surface stays whole.
+    }
+    return 0;
+}

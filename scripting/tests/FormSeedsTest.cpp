@@ -1,0 +1,81 @@
+// The fuzz target's seed forms: the forms these tests save load again whole. With BRS_WRITE_FORM_SEEDS set to
+// a folder, the test writes them there (to refresh scripting/fuzz/form-corpus).
+#include "ScriptTestSupport.h"
+
+#include "scripting/forms/SSEventSaver.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace brs::script::test {
+namespace {
+
+std::vector<std::pair<QString, QByteArray>> SavedForms()
+{
+    std::vector<std::pair<QString, QByteArray>> forms;
+    const auto save = [&](const QString& name, TScriptDesign& design) {
+        TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+        design.SaveToScriptItem(item.get());
+        forms.emplace_back(name, item->FormStream);
+    };
+    {
+        TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+        item->InitializeTemplate();
+        forms.emplace_back(QStringLiteral("template.form"), item->FormStream);
+    }
+    {
+        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+        AddPaletteClasses(*design, {QStringLiteral("Standard"), QStringLiteral("Additional"), QStringLiteral("Win32"),
+                                    QStringLiteral("Dialogs")});
+        design->SetCaption(QStringLiteral("Every class"));
+        design->EventSaver->SetBinding(QStringLiteral("Button1"), QStringLiteral("OnClick"), QStringLiteral("Button1Click"));
+        save(QStringLiteral("every-class.form"), *design);
+    }
+    {
+        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+        auto* panel = NewObject<TPanel>(design.get());
+        panel->SetName(QStringLiteral("Panel1"));
+        panel->SetParent(design.get());
+        auto* inner = NewObject<TGroupBox>(design.get());
+        inner->SetName(QStringLiteral("GroupBox1"));
+        inner->SetParent(panel);
+        auto* memo = NewObject<TMemo>(design.get());
+        memo->SetName(QStringLiteral("Memo1"));
+        memo->SetParent(inner);
+        memo->Lines()->SetList({QStringLiteral("line one"), QStringLiteral("zwei \u00e4")});
+        memo->Font()->SetStyle({fsBold, fsItalic});
+        save(QStringLiteral("nested.form"), *design);
+    }
+    return forms;
+}
+
+TEST(FormSeeds, TheSavedFormsLoadWhole)
+{
+    const QString target = qEnvironmentVariable("BRS_WRITE_FORM_SEEDS");
+    const auto forms = SavedForms();
+    for (const auto& [name, bytes] : forms) {
+        if (!target.isEmpty()) {
+            QFile f(QDir(target).filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+        item->FormStream = bytes;
+        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+        EXPECT_NO_THROW(design->LoadFromScriptItem(item.get())) << name.toStdString();
+        TOwnedPtr<TScriptItem> again(NewObject<TScriptItem>(nullptr));
+        design->SaveToScriptItem(again.get());
+        EXPECT_EQ(again->FormStream.toHex(' '), bytes.toHex(' ')) << name.toStdString();
+    }
+    // The committed seeds are these forms.
+    const QDir seeds(QStringLiteral(BRS_FORM_SEEDS_DIR));
+    EXPECT_EQ(seeds.entryList(QDir::Files).size(), static_cast<qsizetype>(forms.size()));
+    for (const auto& [name, bytes] : forms) {
+        QFile f(seeds.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(f.readAll().toHex(' '), bytes.toHex(' ')) << name.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace brs::script::test
