@@ -299,6 +299,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateReaderPool(settings);
     CreateDrawing();
     CreateInput();
+    CreateClipboardCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);

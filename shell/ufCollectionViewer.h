@@ -439,6 +439,28 @@ public:
     // Whether the collection stands for a batch processor's (unset: no).
     std::function<bool(TImageCollection*)> CollectionOfBatchProcessor;
 
+    // ---- Selection, clipboard and open commands (ufCollectionViewer_clipboard.cpp) ----
+    void actSelectAllExecute();
+    void actInvertSelectionExecute();
+    // (De)Select: the focused image's mark flipped.
+    void actSelectedExecute();
+    // The marked sub-collections and images on the clipboard as text; Mode "C" (copy) or "X" (cut).
+    void CopySelection(const QString& Mode);
+    // Paste: copied items (text), else a bitmap.
+    void actPasteSelectedExecute();
+    void PasteCopiedItems(const QString& Text);
+    void PasteBitmap();
+    void actOpenImageExecute();
+    void actOpenWithExecute();
+    void OpenWithClick(QAction* Item);
+    void SendToClick(QAction* Item);
+    void ListView1Enter();
+    void ListView1Exit();
+    // Before pmThumbImage opens: the Open With, Send To and Go to collection submenus.
+    void pmThumbImagePopup();
+    // Shows the progress of a paste and answers false on Cancel (unset: the progress dialog).
+    std::function<bool(int Done, int Total, const QString& Name)> PasteProgress;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
@@ -473,6 +495,9 @@ private:
     // Marks the images of the shown collection between the first marked image and the image (both included).
     void MarkImageRange(TImageItem* From, TImageItem* To);
     void CreateInput();
+    void CreateClipboardCommands();
+    // Whether the image's medium is present, or a catalogue had it inserted.
+    bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
     // file name can be, or one taken in the folder. The refusal is said in an information box.
     bool RefusedName(const QString& Folder, const QString& Typed, const QString& Name);

@@ -6,6 +6,7 @@
 #include "ufCollectionViewer.h"
 
 #include "dialogImportFolder.h"
+#include "uBusyCursor.h"
 #include "uShellLog.h"
 
 #include "catalog/uCatalog.h"
@@ -41,14 +42,6 @@ bool CatalogWriteRight()
     TkvUser* user = CurrentUser();
     return user && user->Authorization()->Catalog()->Write();
 }
-
-// The hourglass for the life of the scope.
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
 
 // The GUID of the gallery whose list holds the collection's tree; empty outside a gallery.
 QString GalleryGUIDOf(TImageCollection* Collection)
