@@ -527,6 +527,9 @@ private:
     bool FClipboardHasPaste = false;
     bool FSyncing = false;
     std::unique_ptr<TkvOpenPictureDialog> FPictureDialog;
+    // The context of the list's focus watch (ufCollectionViewer_clipboard.cpp): it goes first, so the watch
+    // never reaches a frame being destroyed.
+    std::unique_ptr<QObject> FFocusWatch;
 };
 
 }  // namespace brs

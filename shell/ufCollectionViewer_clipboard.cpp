@@ -108,7 +108,8 @@ void TfraCollectionViewer::CreateClipboardCommands()
     SetHandler(QStringLiteral("actOpenImage"), [this] { actOpenImageExecute(); });
     SetHandler(QStringLiteral("actOpenWith"), [this] { actOpenWithExecute(); });
     connect(pmThumbImage, &QMenu::aboutToShow, this, &TfraCollectionViewer::pmThumbImagePopup);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+    FFocusWatch = std::make_unique<QObject>();
+    connect(qApp, &QApplication::focusChanged, FFocusWatch.get(), [this](QWidget* Old, QWidget* Now) {
         const auto isList = [this](QWidget* w) { return w && (w == ListView1 || w == ReportView1); };
         if (isList(Old) && !isList(Now)) ListView1Exit();
         if (isList(Now) && !isList(Old)) ListView1Enter();
