@@ -9,6 +9,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "foundation/system/uFileOperation.h"
+#include "model/uWallSched_Files.h"
 #include "model/uWallSched_Model.h"
 
 #include <QDir>
@@ -205,9 +206,11 @@ void TCollectionPaste::PasteSubCollection(const QString& Mode, TImageCollection*
         PasteFolder(Mode, Sub, Target);
         return;
     }
-    if (!FHost.AllowSource(Sub->CollectionSource)) return Fail(Sub->CollectionSource, Tr("not allowed"));
-    if (Copied->FromExplorer() && !QFileInfo(Sub->CollectionSource).isDir())
-        return Fail(Sub->CollectionSource, Tr("the folder does not exist"));
+    if (Copied->FromExplorer()) {
+        if (!FHost.AllowSource(Sub->CollectionSource)) return Fail(Sub->CollectionSource, Tr("not allowed"));
+        if (!QFileInfo(Sub->CollectionSource).isDir())
+            return Fail(Sub->CollectionSource, Tr("the folder does not exist"));
+    }
     QString folder;
     if (!Copied->FromExplorer() && Target->FromExplorer()) {
         QString name = PastedName(Sub->CollectionName);
@@ -318,7 +321,7 @@ TImageItem* TCollectionPaste::PasteImage(TImageItem* Image, TImageCollection* Ta
     }
     const QString target = TargetFileOf(Image, Target);
     if (target.isEmpty()) return nullptr;
-    if (CopyFile && !Image->CopyFile(target, true, false)) {
+    if (CopyFile && !Transfer(Image, target, false)) {
         Fail(Image->FileName, Tr("the file could not be copied"));
         return nullptr;
     }
@@ -344,7 +347,7 @@ void TCollectionPaste::PasteMovedImage(TImageItem* Image, TImageCollection* Copi
         if (target.isEmpty()) return;
         const TMediumKey oldKey = TMediumKey::Of(Image);
         keepSource = ReadOnlyFile(Image->FileName);
-        const bool done = keepSource ? Image->CopyFile(target, true, false) : Image->MoveFile(target, true);
+        const bool done = Transfer(Image, target, !keepSource);
         if (!done) {
             Fail(Image->FileName, keepSource ? Tr("the file could not be copied") : Tr("the file could not be moved"));
             return;
@@ -394,21 +397,80 @@ void TCollectionPaste::ReportCollectionMoved(TImageCollection* Pasted)
 
 // ---- Free names ------------------------------------------------------------------------------------------------
 
+QSet<QString>& TCollectionPaste::NamesIn(const QString& Folder)
+{
+    auto found = FNames.find(Folder);
+    if (found != FNames.end()) return *found;
+    QSet<QString> names;
+    const QStringList entries =
+        QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries) names.insert(entry.toLower());
+    return *FNames.insert(Folder, names);
+}
+
+QStringList TCollectionPaste::SideFilesOf(const QString& FileName)
+{
+    const QFileInfo info(FileName);
+    const QString folder = info.absolutePath();
+    auto found = FSides.find(folder);
+    if (found == FSides.end()) {
+        QHash<QString, QStringList> sides;
+        const QDir dir(folder);
+        for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+            const int dot = entry.lastIndexOf(QLatin1Char('.'));
+            if (dot > 0 && IsPhantomFile(entry)) sides[entry.left(dot).toLower()] << dir.filePath(entry);
+        }
+        found = FSides.insert(folder, sides);
+    }
+    const QString name = info.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    QStringList sides = found->value((dot > 0 ? name.left(dot) : name).toLower());
+    sides.removeAll(FileName);
+    return sides;
+}
+
+bool TCollectionPaste::Transfer(TImageItem* Image, const QString& Target, bool Move)
+{
+    if (!Image->MediumLoaded()) return false;
+    const QString source = Image->FileName;
+    // The side files are found before the image leaves its place.
+    const QStringList sides = SideFilesOf(source);
+    const bool done = Move ? kvMoveFile(source, Target, true) : kvCopyFile(source, Target, true);
+    if (!done) return false;
+    QSet<QString>& names = NamesIn(QFileInfo(Target).absolutePath());
+    names.insert(QFileInfo(Target).fileName().toLower());
+    const int dot = Target.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > Target.lastIndexOf(QLatin1Char('/')) ? Target.left(dot) : Target;
+    for (const QString& side : sides) {
+        const QString to = base + side.mid(side.lastIndexOf(QLatin1Char('.')));
+        if (!(Move ? kvMoveFile(side, to, true) : kvCopyFile(side, to, true)))
+            qCWarning(lcShell) << "side file not pasted:" << side << "to" << to;
+        names.insert(QFileInfo(to).fileName().toLower());
+    }
+    if (Move) FSides.remove(QFileInfo(source).absolutePath());
+    return true;
+}
+
 QString TCollectionPaste::FreeFileName(const QString& Folder, const QString& Name)
 {
     const QDir dir(Folder);
     const int dot = Name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? Name.left(dot) : Name;
     const QString extension = dot > 0 ? Name.mid(dot) : QString();
-    // Free: neither the file nor any side file of that name is there.
-    auto free = [](const QString& Path) { return !NameTaken(Path) && TImageItem::SideFilesOf(Path).isEmpty(); };
-    const QString first = dir.filePath(Name);
-    if (free(first)) return first;
+    const QSet<QString>& names = NamesIn(Folder);
+    // Free: neither the file nor any side file of that name is there (in any letter case).
+    auto free = [&](const QString& Candidate, const QString& CandidateBase) {
+        if (names.contains(Candidate.toLower())) return false;
+        for (const QString& side : PhantomExtentions)
+            if (names.contains((CandidateBase + side).toLower())) return false;
+        return !NameTaken(dir.filePath(Candidate));
+    };
+    if (free(Name, base)) return dir.filePath(Name);
     for (int n = 1; n <= MaxNameNumber; ++n) {
-        const QString candidate = dir.filePath(base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')') + extension);
-        if (free(candidate)) return candidate;
+        const QString numbered = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+        if (free(numbered + extension, numbered)) return dir.filePath(numbered + extension);
     }
-    throw EFCreateError(Format(Tr("Cannot create file \"%s\". No free name is left."), {first}));
+    throw EFCreateError(Format(Tr("Cannot create file \"%s\". No free name is left."), {dir.filePath(Name)}));
 }
 
 QString TCollectionPaste::FreeFolderName(const QString& Folder, const QString& Name)

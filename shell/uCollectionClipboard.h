@@ -13,6 +13,8 @@
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_ImageItem.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -93,8 +95,14 @@ private:
     bool NextStep(const QString& Name);
     void Fail(const QString& Name, const QString& Why);
     // The free name in Folder for Name (a file with none of its side files there, or a folder).
-    static QString FreeFileName(const QString& Folder, const QString& Name);
+    QString FreeFileName(const QString& Folder, const QString& Name);
     static QString FreeFolderName(const QString& Folder, const QString& Name);
+    // The names in a folder, in lower case, listed once per paste and kept up to date by it.
+    QSet<QString>& NamesIn(const QString& Folder);
+    // The side files of an image file, found in one listing of its folder per paste.
+    QStringList SideFilesOf(const QString& FileName);
+    // Copies or moves the image's file with its side files to Target (a free name); true when the file went.
+    bool Transfer(TImageItem* Image, const QString& Target, bool Move);
     void PasteSubCollection(const QString& Mode, TImageCollection* Copied, TImageCollection* Sub,
                             TImageCollection* Target);
     void PasteFolder(const QString& Mode, TImageCollection* Sub, TImageCollection* Target);
@@ -107,6 +115,8 @@ private:
     void RemoveSource(TImageItem* Image);
 
     TPasteHost& FHost;
+    QHash<QString, QSet<QString>> FNames;
+    QHash<QString, QHash<QString, QStringList>> FSides;  // folder -> lower-case base name -> side files
     QString FMode;
     int FDone = 0;
     int FTotal = 0;

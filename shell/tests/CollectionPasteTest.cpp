@@ -198,6 +198,33 @@ TEST_F(CollectionPasteTest, CopiedTextHoldsOneCollectionWithTheMarkedObjectsAndT
 
 // ---- Pastes in a scratch tree -----------------------------------------------------------------------------------
 
+// Writes the seeds of the paste fuzz target when BRS_WRITE_PASTE_SEEDS names a folder (paths below the
+// scratch tree as "@TREE@").
+TEST_F(CollectionPasteTest, SeedsOfTheFuzzTarget)
+{
+    const QString out = qEnvironmentVariable("BRS_WRITE_PASTE_SEEDS");
+    if (out.isEmpty()) GTEST_SKIP() << "BRS_WRITE_PASTE_SEEDS is not set";
+    Picture(Src, QStringLiteral("src/a.jpg"), true);
+    Picture(SubFolder(Src, QStringLiteral("src/s1")), QStringLiteral("src/s1/b.jpg"));
+    TImageCollection* album = Gallery->SubFolders()->Add();
+    album->SetGUID(NewGUID());
+    album->CollectionName = QStringLiteral("album");
+    album->SetMarked(true);
+    Picture(album, QStringLiteral("src/a.jpg"));
+    Gallery->Items()->Add()->FileName = Path(QStringLiteral("src/a.jpg"));
+    Gallery->Items()->Items(0)->SetMarked(true);
+    const std::vector<std::pair<const char*, QString>> seeds = {
+        {"folder-copy", CopySelection(Src, QStringLiteral("C"))},
+        {"folder-cut", CopySelection(Src, QStringLiteral("X"))},
+        {"gallery-copy", CopySelection(Gallery, QStringLiteral("C"))},
+    };
+    for (const auto& [name, text] : seeds) {
+        QString seed = text;
+        seed.replace(Scratch.path(), QStringLiteral("@TREE@"));
+        WriteBytes(out + QLatin1Char('/') + QLatin1String(name), seed.toUtf8());
+    }
+}
+
 TEST_F(CollectionPasteTest, FolderToFolderCopyLeavesTheSourcesAndCutMovesThem)
 {
     for (const char* mode : {"C", "X"}) {
