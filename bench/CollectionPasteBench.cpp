@@ -95,14 +95,7 @@ int main(int argc, char** argv)
             const bool done = bench::RunTool(QStringLiteral("cp"), QStringList{QStringLiteral("-p"), QStringLiteral("-t"), cpTarget} + files);
             cp.push_back(done ? clock.nsecsElapsed() / 1e6 : -1);
         };
-        // Turns: cp first in even rounds, ours first in odd ones.
-        if (round % 2 == 0) {
-            runCp();
-            runOurs();
-        } else {
-            runOurs();
-            runCp();
-        }
+        bench::InTurns(round, runCp, runOurs);
         QDir(pasteTarget).removeRecursively();
         QDir(cpTarget).removeRecursively();
     }
