@@ -147,4 +147,15 @@ double ProcessorMs(int Who)
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+void InTurns(int Round, const std::function<void()>& Peer, const std::function<void()>& Ours)
+{
+    if (Round % 2 == 0) {
+        Peer();
+        Ours();
+    } else {
+        Ours();
+        Peer();
+    }
+}
+
 }  // namespace brs::bench

@@ -56,6 +56,9 @@ double TimeOnCopies(const QString& Base, const QString& Folder, int Count,
 // The best wall time in milliseconds of Repeats runs of a tool; negative when it is missing or failed.
 double BestToolMs(const QString& Program, const QStringList& Arguments, int Repeats);
 
+// Runs the peer and ours in turns: the peer first in even rounds, ours first in odd ones.
+void InTurns(int Round, const std::function<void()>& Peer, const std::function<void()>& Ours);
+
 // User and system processor time of this process (RUSAGE_SELF) or of its waited-for children
 // (RUSAGE_CHILDREN), in milliseconds: what a run costs whatever else the machine is doing.
 double ProcessorMs(int Who);

@@ -132,7 +132,6 @@ int main(int argc, char** argv)
         const QString dropTarget = dir.path() + QStringLiteral("/drop%1").arg(round);
         QDir().mkpath(cpTarget);
         QDir().mkpath(dropTarget);
-        // Turns: cp first in even rounds, ours first in odd ones.
         auto runCp = [&] { cp.push_back(CopyMs(files, cpTarget)); };
         auto runOurs = [&] {
             const TDropResult r = DropOnce(files, dropTarget);
@@ -140,13 +139,7 @@ int main(int argc, char** argv)
             gaps.push_back(r.LongestGap);
             listed = r.Listed;
         };
-        if (round % 2 == 0) {
-            runCp();
-            runOurs();
-        } else {
-            runOurs();
-            runCp();
-        }
+        bench::InTurns(round, runCp, runOurs);
         const QString empty = dir.path() + QStringLiteral("/empty");
         QFile(empty).open(QIODevice::WriteOnly);
         QElapsedTimer clock;

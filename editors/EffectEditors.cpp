@@ -129,6 +129,14 @@ TEditorAnswer TDialogEffectEditors::EditSaveSettings(TSaveSettings& Settings, bo
     });
 }
 
+TEditorAnswer TDialogEffectEditors::EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place)
+{
+    return EditOwnCopy<TdlgSaveSettings>(Settings, Place.Monitor, [](TdlgSaveSettings& d) {
+        d.SetICSPageVisible(false);
+        return d.Settings();
+    });
+}
+
 // The rename dialog with the step's sample record (when there is one) as its example; the caller remembers
 // the mask.
 TEditorAnswer TDialogEffectEditors::EditRename(TRenameSettings& Settings, const TEditorPlace& Place)

@@ -108,6 +108,8 @@ public:
     virtual TEditorAnswer EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place);
     // ConvertOnly: the file-name controls hidden and "Allow to overwrite original" shown.
     virtual TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place);
+    // The save settings of a new picture file (a pasted bitmap): the colour-management page hidden.
+    virtual TEditorAnswer EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place);
     // The sample record, when given, is the dialog's one sample.
     virtual TEditorAnswer EditRename(TRenameSettings& Settings, const TEditorPlace& Place);
     virtual TEditorAnswer EditRedate(TRedateSettings& Settings, const TEditorPlace& Place);

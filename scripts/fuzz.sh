@@ -25,6 +25,7 @@ case "$target" in
   brs_schedule_fuzzer) seeds="$here/foundation/fuzz/schedule-corpus"; binary="$build/foundation/$target" ;;
   brs_proxy_fuzzer) seeds="$here/foundation/fuzz/proxy-corpus"; binary="$build/foundation/$target" ;;
   brs_update_description_fuzzer) seeds="$here/shell/fuzz/corpus"; binary="$build/shell/$target" ;;
+  brs_fuzz_collection_paste) seeds="$here/shell/fuzz/paste-corpus"; binary="$build/shell/$target"; max_len=65536 ;;
   brs_fuzz_tiff_load) seeds="$here/imaging/fuzz/corpus/tiff"; binary="$build/imaging/$target" ;;
   brs_fuzz_png_load) seeds="$here/imaging/fuzz/corpus/png"; binary="$build/imaging/$target" ;;
   brs_fuzz_pdf_load) seeds="$here/imaging/fuzz/corpus/pdf"; binary="$build/imaging/$target" ;;

@@ -301,6 +301,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateInput();
     CreateEditing();
     CreateSubCollectionCommands();
+    CreateClipboardCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);

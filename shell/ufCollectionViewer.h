@@ -478,6 +478,27 @@ public:
     void actDeleteSubCollectionExecute();
     // The row shows the sub-collection again: caption, location and selection from its Marked flag.
     void RefreshCollectionItem(int Row, TImageCollection* Collection);
+    // ---- Selection, clipboard and open commands (ufCollectionViewer_clipboard.cpp) ----
+    void actSelectAllExecute();
+    void actInvertSelectionExecute();
+    // (De)Select: the focused image's mark flipped.
+    void actSelectedExecute();
+    // The marked sub-collections and images on the clipboard as text; Mode "C" (copy) or "X" (cut).
+    void CopySelection(const QString& Mode);
+    // Paste: copied items (text), else a bitmap.
+    void actPasteSelectedExecute();
+    void PasteCopiedItems(const QString& Text);
+    void PasteBitmap();
+    void actOpenImageExecute();
+    void actOpenWithExecute();
+    void OpenWithClick(QAction* Item);
+    void SendToClick(QAction* Item);
+    void ListView1Enter();
+    void ListView1Exit();
+    // Before pmThumbImage opens: the Open With, Send To and Go to collection submenus.
+    void pmThumbImagePopup();
+    // Shows the progress of a paste and answers false on Cancel (unset: the progress dialog).
+    std::function<bool(int Done, int Total, const QString& Name)> PasteProgress;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -515,6 +536,9 @@ private:
     void CreateInput();
     void CreateEditing();
     void CreateSubCollectionCommands();
+    void CreateClipboardCommands();
+    // Whether the image's medium is present, or a catalogue had it inserted.
+    bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
     // file name can be, or one taken in the folder. The refusal is said in an information box.
     bool RefusedName(const QString& Folder, const QString& Typed, const QString& Name);
@@ -544,6 +568,9 @@ private:
     bool FClipboardHasPaste = false;
     bool FSyncing = false;
     std::unique_ptr<TkvOpenPictureDialog> FPictureDialog;
+    // The context of the list's focus watch (ufCollectionViewer_clipboard.cpp): it goes first, so the watch
+    // never reaches a frame being destroyed.
+    std::unique_ptr<QObject> FFocusWatch;
 };
 
 }  // namespace brs

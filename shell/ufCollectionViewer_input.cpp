@@ -569,14 +569,7 @@ bool TfraCollectionViewer::DropFileSource1Drop(const QStringList& Files)
 {
     if (Files.size() != 1) return !Files.isEmpty();
     TImageItem* image = CurrentCollection ? CurrentCollection->FindFile(Files.first()) : nullptr;
-    if (!image || image->MediumLoaded()) return true;
-    if (!FCatalog) return false;
-    try {
-        return FCatalog->RequestMedium(image);
-    } catch (const Exception& e) {
-        qCWarning(lcShell) << "asking for the medium of" << image->FileName << ":" << e.Message();
-        return false;
-    }
+    return !image || MediumAvailable(image);
 }
 
 // ---- Dropping -------------------------------------------------------------------------------------------------

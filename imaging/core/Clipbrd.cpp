@@ -67,6 +67,19 @@ void TClipboard::Assign(TPersistent* Source)
     Close();
 }
 
+QString TClipboard::AsText() const
+{
+    return HasFormat(CF_TEXT) ? QString::fromUtf8(GetAsHandle(CF_TEXT).Bytes) : QString();
+}
+
+void TClipboard::SetAsText(const QString& Value)
+{
+    Open();
+    Clear();
+    SetAsHandle(CF_TEXT, {nullptr, Value.toUtf8()});
+    Close();
+}
+
 namespace {
 
 TClipboard* GInstalled = nullptr;

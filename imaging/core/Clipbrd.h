@@ -34,6 +34,9 @@ public:
     // A graphic (or a picture's graphic): the clipboard is emptied and gets the format, data and palette
     // the graphic's SaveToClipboardFormat gives. Anything else: the inherited assignment, which raises.
     void Assign(TPersistent* Source) override;
+    // The clipboard's text (CF_TEXT); empty when it holds none. Setting it empties the clipboard first.
+    QString AsText() const;
+    void SetAsText(const QString& Value);
 
 protected:
     // Replaces the system clipboard's contents by these formats (CF_PALETTE carries its colours as the

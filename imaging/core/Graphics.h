@@ -99,14 +99,15 @@ void ChargeImageLoad(int64_t Bytes);
 
 class TBitmap;
 
-// Clipboard formats of the graphic exchange: the platform bitmap, the packed device-independent bitmap and
-// the palette; formats registered by name are numbered from 0xC000 (Clipbrd.h).
+// Clipboard formats of the graphic exchange: plain text (its bytes UTF-8), the platform bitmap, the packed
+// device-independent bitmap and the palette; formats registered by name are numbered from 0xC000 (Clipbrd.h).
+constexpr uint16_t CF_TEXT = 1;
 constexpr uint16_t CF_BITMAP = 2;
 constexpr uint16_t CF_DIB = 8;
 constexpr uint16_t CF_PALETTE = 9;
 
-// The data of one clipboard format: CF_BITMAP carries a bitmap, every other format (CF_DIB, registered
-// formats) a block of bytes. Data without either is no data.
+// The data of one clipboard format: CF_BITMAP carries a bitmap, every other format (CF_TEXT, CF_DIB,
+// registered formats) a block of bytes. Data without either is no data.
 struct TClipboardData {
     std::shared_ptr<const TBitmap> Bitmap;
     QByteArray Bytes;

@@ -34,6 +34,7 @@ bool TQtClipboard::HasFormat(uint16_t Format) const
     const QMimeData* data = Contents();
     if (!data) return false;
     if (Format == CF_BITMAP || Format == CF_DIB) return data->hasImage();
+    if (Format == CF_TEXT) return data->hasText();
     const QString mime = ClipboardFormatMimeType(Format);
     return !mime.isEmpty() && data->hasFormat(mime);
 }
@@ -49,6 +50,10 @@ TClipboardData TQtClipboard::GetAsHandle(uint16_t Format) const
         TDibGraphic dib;
         dib.AssignFromBitmapHandle(*bitmap);
         return {nullptr, dib.AsDibHandle()};
+    }
+    if (Format == CF_TEXT) {
+        const QMimeData* text = Contents();
+        return text && text->hasText() ? TClipboardData{nullptr, text->text().toUtf8()} : TClipboardData{};
     }
     const QString mime = ClipboardFormatMimeType(Format);
     const QMimeData* data = Contents();
@@ -66,6 +71,8 @@ void TQtClipboard::Publish(const std::map<uint16_t, TClipboardData>& Formats)
             TDibGraphic dib;
             dib.AssignFromDIBHandle(data.Bytes);
             mime->setImageData(dib.ToQImage());
+        } else if (format == CF_TEXT) {
+            mime->setText(QString::fromUtf8(data.Bytes));
         } else if (const QString type = ClipboardFormatMimeType(format); !type.isEmpty()) {
             mime->setData(type, data.Bytes);
         }

@@ -1,5 +1,6 @@
-// The system clipboard behind the image library's TClipboard, over QClipboard: CF_BITMAP is the clipboard's
-// image, CF_DIB the same image as a packed DIB, registered formats travel under their MIME types.
+// The system clipboard behind the image library's TClipboard, over QClipboard: CF_TEXT is the clipboard's
+// text (text/plain), CF_BITMAP its image, CF_DIB the same image as a packed DIB, registered formats travel
+// under their MIME types.
 #pragma once
 
 #include "imaging/core/Clipbrd.h"

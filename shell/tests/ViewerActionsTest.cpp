@@ -366,7 +366,12 @@ TEST_F(ViewerActionsFrameTest, ActionsShowWhatTheDecisionAnswers)
     // What the frame put in: its own commands have handlers, the others not yet.
     EXPECT_TRUE(viewer.Action(QStringLiteral("actSortBySize"))->isEnabled());
     EXPECT_TRUE(viewer.Action(QStringLiteral("actMailSelected"))->isEnabled());
-    EXPECT_FALSE(viewer.Action(QStringLiteral("actSelectAll"))->isEnabled());
+    EXPECT_TRUE(viewer.Action(QStringLiteral("actSelectAll"))->isEnabled());
+    // A command the decision would enable stays disabled while it has no handler.
+    TViewerState withHandler = viewer.ActionState();
+    withHandler.Handlers << QStringLiteral("actBatchSelected");
+    EXPECT_TRUE(UpdateActions(withHandler).value(QStringLiteral("actBatchSelected")).Enabled);
+    EXPECT_FALSE(viewer.Action(QStringLiteral("actBatchSelected"))->isEnabled());
     EXPECT_TRUE(viewer.Action(QStringLiteral("actSelected"))->isChecked());
     EXPECT_EQ(viewer.Action(QStringLiteral("actSelected"))->text(), QStringLiteral("&Deselect"));
     EXPECT_TRUE(viewer.Action(QStringLiteral("actViewList"))->isChecked());

@@ -90,6 +90,28 @@ TEST_F(QtClipboard, FailuresLeaveTheClipboardAsItWas)
     EXPECT_FALSE(Clipboard()->HasFormat(CF_BITMAP));
 }
 
+TEST_F(QtClipboard, TextTravelsAsPlainTextBothWays)
+{
+    // Written here, read by any program as text/plain; a session's text replaces the image that was there.
+    QImage image(3, 2, QImage::Format_ARGB32);
+    image.fill(qRgb(1, 2, 3));
+    QGuiApplication::clipboard()->setImage(image);
+    const QString text = QStringLiteral("object TImageModel\n  Caf\u00e9 \u00c5\n");
+    Clipboard()->SetAsText(text);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    EXPECT_FALSE(Clipboard()->HasFormat(CF_DIB));
+    EXPECT_TRUE(Clipboard()->HasFormat(CF_TEXT));
+    EXPECT_EQ(Clipboard()->GetAsHandle(CF_TEXT).Bytes, text.toUtf8());
+
+    // Text another program put there is read; without text there is none.
+    QGuiApplication::clipboard()->setText(QStringLiteral("from elsewhere"));
+    EXPECT_EQ(Clipboard()->AsText(), "from elsewhere");
+    QGuiApplication::clipboard()->setImage(image);
+    EXPECT_FALSE(Clipboard()->HasFormat(CF_TEXT));
+    EXPECT_EQ(Clipboard()->AsText(), QString());
+    EXPECT_TRUE(Clipboard()->GetAsHandle(CF_TEXT).IsEmpty());
+}
+
 TEST_F(QtClipboard, RegisteredFormatsTravelUnderTheirMimeTypes)
 {
     const uint16_t gif = RegisterClipboardFormat(QStringLiteral("GIF Image"), QStringLiteral("image/gif"));

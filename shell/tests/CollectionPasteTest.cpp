@@ -1,0 +1,519 @@
+// Copy and paste of images and sub-collections through the text form of an image model: the text a copy
+// writes, pastes between folder and gallery collections in a scratch tree (files, side files, names taken,
+// read-only and vanished sources, a cut pasted twice, a catalogue target), hostile texts, and a move to
+// another file system that fails midway.
+#include "ShellTestSupport.h"
+
+#include "shell/uCollectionClipboard.h"
+
+#include "catalog/testing/uCatalogStandIn.h"
+#include "foundation/settings/omPublic.h"
+#include "model/uWallSched_Model.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace brs::test {
+namespace {
+
+// A host that notes what the paste told it.
+class TRecordingHost : public TPasteHost {
+public:
+    TImageModel* Model() override { return FModel; }
+    TCatalog* Catalog() override { return FCatalog; }
+    void NewSubCollection(TImageCollection* Parent, TImageCollection* Sub) override
+    {
+        Events << QStringLiteral("new sub %1 in %2").arg(Sub->CollectionName, Parent->CollectionName);
+    }
+    void DeleteImage(TImageItem* Image, TImageCollection* Collection, bool& Handled) override
+    {
+        Events << QStringLiteral("delete image %1 from %2").arg(Image->FileNameOnly(), Collection->CollectionName);
+    }
+    void DeleteCollection(TImageCollection* Collection) override
+    {
+        Events << QStringLiteral("delete collection %1").arg(Collection->GUID());
+    }
+    bool Progress(int Done, int Total, const QString& Name) override
+    {
+        Steps << QStringLiteral("%1/%2").arg(Done).arg(Total);
+        return CancelAt < 0 || Done < CancelAt;
+    }
+    void SetModified() override { ++Modified; }
+
+    TImageModel* FModel = nullptr;
+    TCatalog* FCatalog = nullptr;
+    QStringList Events;
+    QStringList Steps;
+    int CancelAt = -1;
+    int Modified = 0;
+};
+
+class CollectionPasteTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        ForgetOwnCut();
+        Model.reset(NewObject<TImageModel>(nullptr));
+        Host.FModel = Model.get();
+        TImageCollections* top = Model->Galleries()->Items(0)->Collections();
+        Src = FolderCollection(top, QStringLiteral("src"));
+        Dst = FolderCollection(top, QStringLiteral("dst"));
+        Gallery = top->Add();
+        Gallery->SetGUID(NewGUID());
+        Gallery->CollectionName = QStringLiteral("gallery");
+    }
+    void TearDown() override
+    {
+        Model.reset();
+        ForgetOwnCut();
+        ShellTest::TearDown();
+    }
+
+    QString Path(const QString& Relative) const { return Scratch.path() + QLatin1Char('/') + Relative; }
+
+    TImageCollection* FolderCollection(TImageCollections* Parent, const QString& Relative)
+    {
+        QDir().mkpath(Path(Relative));
+        TImageCollection* c = Parent->Add();
+        c->SetGUID(NewGUID());
+        c->SetFromExplorer(true);
+        c->CollectionName = QFileInfo(Relative).fileName();
+        c->CollectionSource = Path(Relative);
+        return c;
+    }
+    // A JPEG (and its XMP side file when asked) with a record in the collection.
+    TImageItem* Picture(TImageCollection* Collection, const QString& Relative, bool Xmp = false)
+    {
+        QDir().mkpath(QFileInfo(Path(Relative)).absolutePath());
+        const QString file = WriteBytes(Path(Relative), JpegBytes(16, 12));
+        if (Xmp)
+            WriteBytes(Path(Relative).chopped(4) + QStringLiteral(".xmp"),
+                       QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"));
+        TImageItem* image = Collection->Items()->Add();
+        image->FileName = file;
+        image->SetGUID(NewGUID());
+        image->SetMarked(true);
+        return image;
+    }
+    TImageCollection* SubFolder(TImageCollection* Parent, const QString& Relative)
+    {
+        TImageCollection* sub = FolderCollection(Parent->SubFolders(), Relative);
+        sub->SetMarked(true);
+        return sub;
+    }
+    QStringList Files(const QString& Relative) const { return FilesBelow(Path(Relative)); }
+    // Every file of the scratch tree outside the folder, with a hash of its bytes.
+    QStringList TreeOutside(const QString& Relative) const
+    {
+        QStringList entries;
+        QDirIterator it(Scratch.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        const QString skip = Path(Relative);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path == skip || path.startsWith(skip + QLatin1Char('/'))) continue;
+            QFile file(path);
+            QByteArray hash;
+            if (QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly))
+                hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
+            entries << QDir(Scratch.path()).relativeFilePath(path) + QLatin1Char(' ') + QString::fromLatin1(hash);
+        }
+        entries.sort();
+        return entries;
+    }
+    QStringList Names(TImageCollection* Collection) const
+    {
+        QStringList names;
+        for (int i = 0; i < Collection->Images(); ++i) names << Collection->Items()->Items(i)->FileNameOnly();
+        return names;
+    }
+    // Pastes the text into the target; the failures' file names (last element) in order.
+    QStringList Paste(const QString& Text, TImageCollection* Target)
+    {
+        TCollectionPaste paste(Host);
+        EXPECT_TRUE(paste.PasteText(Text, Target));
+        LastMode = paste.Mode();
+        QStringList failed;
+        for (const QString& f : paste.Failures) failed << QFileInfo(f.section(QLatin1String(": "), 0, 0)).fileName();
+        return failed;
+    }
+
+    TOwnedPtr<TImageModel> Model;
+    TRecordingHost Host;
+    TImageCollection* Src = nullptr;
+    TImageCollection* Dst = nullptr;
+    TImageCollection* Gallery = nullptr;
+    QString LastMode;
+};
+
+// ---- The text of a copy ---------------------------------------------------------------------------------------
+
+TEST_F(CollectionPasteTest, CopiedTextHoldsOneCollectionWithTheMarkedObjectsAndTheirSources)
+{
+    TImageCollection* album = Gallery->SubFolders()->Add();
+    album->SetGUID(NewGUID());
+    album->CollectionName = QStringLiteral("album");
+    album->SetMarked(true);
+    TImageCollection* other = Gallery->SubFolders()->Add();
+    other->SetGUID(NewGUID());
+    other->CollectionName = QStringLiteral("unmarked");
+    Picture(Gallery, QStringLiteral("one.jpg"));
+    Picture(Gallery, QStringLiteral("two.jpg"));
+    Picture(Gallery, QStringLiteral("three.jpg"))->SetMarked(false);
+
+    const QString text = CopySelection(Gallery, QStringLiteral("C"));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines.first(), "object TImageModel");
+    QStringList trimmed;
+    for (const QString& line : lines) trimmed << line.trimmed();
+    const auto count = [&](const QString& Line) { return trimmed.count(Line); };
+    EXPECT_EQ(count(QStringLiteral("Description = 'CopyPasteModel'")), 1);
+    EXPECT_EQ(count(QStringLiteral("CollectionName = 'C'")), 1);
+    EXPECT_EQ(count(QStringLiteral("CollectionName = 'album'")), 1);
+    EXPECT_EQ(count(QStringLiteral("CollectionName = 'unmarked'")), 0);
+    // The sub-collection names its own GUID, each image the collection it was copied from.
+    EXPECT_EQ(count(QStringLiteral("Remark = '%1'").arg(album->GUID())), 1);
+    EXPECT_EQ(count(QStringLiteral("Remark = '%1'").arg(Gallery->GUID())), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("one.jpg")));
+    EXPECT_TRUE(text.contains(QStringLiteral("two.jpg")));
+    EXPECT_FALSE(text.contains(QStringLiteral("three.jpg")));
+
+    // Read back: one collection "C" in the first gallery with one sub-collection and two images.
+    TOwnedPtr<TImageModel> read(NewObject<TImageModel>(nullptr));
+    read->FromString(text);
+    ASSERT_EQ(read->Galleries()->Items(0)->Collections()->Count(), 1);
+    TImageCollection* copied = read->Galleries()->Items(0)->Collections()->Items(0);
+    EXPECT_EQ(copied->CollectionName, "C");
+    EXPECT_EQ(copied->SubFolders()->Count(), 1);
+    EXPECT_EQ(copied->Images(), 2);
+    EXPECT_EQ(read->Description, "CopyPasteModel");
+}
+
+// ---- Pastes in a scratch tree -----------------------------------------------------------------------------------
+
+// Writes the seeds of the paste fuzz target when BRS_WRITE_PASTE_SEEDS names a folder (paths below the
+// scratch tree as "@TREE@").
+TEST_F(CollectionPasteTest, SeedsOfTheFuzzTarget)
+{
+    const QString out = qEnvironmentVariable("BRS_WRITE_PASTE_SEEDS");
+    if (out.isEmpty()) GTEST_SKIP() << "BRS_WRITE_PASTE_SEEDS is not set";
+    Picture(Src, QStringLiteral("src/a.jpg"), true);
+    Picture(SubFolder(Src, QStringLiteral("src/s1")), QStringLiteral("src/s1/b.jpg"));
+    TImageCollection* album = Gallery->SubFolders()->Add();
+    album->SetGUID(NewGUID());
+    album->CollectionName = QStringLiteral("album");
+    album->SetMarked(true);
+    Picture(album, QStringLiteral("src/a.jpg"));
+    Gallery->Items()->Add()->FileName = Path(QStringLiteral("src/a.jpg"));
+    Gallery->Items()->Items(0)->SetMarked(true);
+    const std::vector<std::pair<const char*, QString>> seeds = {
+        {"folder-copy", CopySelection(Src, QStringLiteral("C"))},
+        {"folder-cut", CopySelection(Src, QStringLiteral("X"))},
+        {"gallery-copy", CopySelection(Gallery, QStringLiteral("C"))},
+    };
+    for (const auto& [name, text] : seeds) {
+        QString seed = text;
+        seed.replace(Scratch.path(), QStringLiteral("@TREE@"));
+        WriteBytes(out + QLatin1Char('/') + QLatin1String(name), seed.toUtf8());
+    }
+}
+
+TEST_F(CollectionPasteTest, FolderToFolderCopyLeavesTheSourcesAndCutMovesThem)
+{
+    for (const char* mode : {"C", "X"}) {
+        SCOPED_TRACE(mode);
+        const QString src = QStringLiteral("src") + QLatin1String(mode);
+        const QString dst = QStringLiteral("dst") + QLatin1String(mode);
+        TImageCollection* from = FolderCollection(Model->Galleries()->Items(0)->Collections(), src);
+        TImageCollection* to = FolderCollection(Model->Galleries()->Items(0)->Collections(), dst);
+        Picture(from, src + QStringLiteral("/a.jpg"), true);
+        Picture(SubFolder(from, src + QStringLiteral("/s1")), src + QStringLiteral("/s1/b.jpg"));
+        Host.Events.clear();
+
+        EXPECT_EQ(Paste(CopySelection(from, QLatin1String(mode)), to), QStringList());
+        EXPECT_EQ(LastMode, QLatin1String(mode));
+        EXPECT_EQ(Files(dst), QStringList({"a.jpg", "a.xmp", "s1/b.jpg"}));
+        EXPECT_EQ(Names(to), QStringList({"a.jpg"}));
+        EXPECT_EQ(to->Items()->Items(0)->FileName, Path(dst + QStringLiteral("/a.jpg")));
+        if (QLatin1String(mode) == QLatin1String("C")) {
+            EXPECT_EQ(Files(src), QStringList({"a.jpg", "a.xmp", "s1/b.jpg"}));
+            EXPECT_EQ(Names(from), QStringList({"a.jpg"}));
+            EXPECT_EQ(Host.Events, QStringList());
+        } else {
+            EXPECT_EQ(Files(src), QStringList());
+            EXPECT_EQ(Names(from), QStringList());
+            EXPECT_EQ(Host.Events, QStringList({"delete image a.jpg from " + src}));
+        }
+    }
+}
+
+TEST_F(CollectionPasteTest, GalleryAndFolderPastesCarryRecordsAndFiles)
+{
+    // Gallery to folder: the records' files and a sub-collection become files and a folder.
+    TImageItem* a = Picture(Gallery, QStringLiteral("elsewhere/a.jpg"), true);
+    a->SetImageName(QStringLiteral("Harbour"));
+    TImageCollection* album = Gallery->SubFolders()->Add();
+    album->SetGUID(NewGUID());
+    album->CollectionName = QStringLiteral("my album");
+    album->SetMarked(true);
+    Picture(album, QStringLiteral("elsewhere/c.jpg"));
+    EXPECT_EQ(Paste(CopySelection(Gallery, QStringLiteral("C")), Dst), QStringList());
+    EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"a.jpg", "a.xmp", "my album/c.jpg"}));
+    EXPECT_EQ(Host.Events, QStringList({"new sub my album in dst"}));
+    ASSERT_EQ(Dst->Images(), 1);
+    EXPECT_EQ(Dst->Items()->Items(0)->GetImageName(), "Harbour");
+    EXPECT_EQ(Dst->SubFolders()->Count(), 0);  // a folder is read again when shown
+    EXPECT_EQ(Files(QStringLiteral("elsewhere")), QStringList({"a.jpg", "a.xmp", "c.jpg"}));
+
+    // Folder to gallery: records only, the sub-folder read from disk.
+    TImageCollection* target = Model->Galleries()->Items(0)->Collections()->Add();
+    target->SetGUID(NewGUID());
+    target->CollectionName = QStringLiteral("target");
+    Picture(Src, QStringLiteral("src/d.jpg"));
+    Picture(SubFolder(Src, QStringLiteral("src/s2")), QStringLiteral("src/s2/e.jpg"));
+    Host.Events.clear();
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), target), QStringList());
+    EXPECT_EQ(Names(target), QStringList({"d.jpg"}));
+    EXPECT_EQ(target->Items()->Items(0)->FileName, Path(QStringLiteral("src/d.jpg")));
+    ASSERT_EQ(target->SubFolders()->Count(), 1);
+    EXPECT_EQ(Names(target->SubFolders()->Items(0)), QStringList({"e.jpg"}));
+    EXPECT_NE(target->SubFolders()->Items(0)->GUID(), Src->SubFolders()->Items(0)->GUID());
+    EXPECT_EQ(Host.Events, QStringList({"new sub s2 in target"}));
+    EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"d.jpg", "s2/e.jpg"}));
+}
+
+TEST_F(CollectionPasteTest, TakenNamesGetANumberThatNoSideFileHoldsAndTheCaptionFollows)
+{
+    Picture(Src, QStringLiteral("src/photo.jpg"), true);
+    Picture(Src, QStringLiteral("src/Photo2.jpg"))->SetImageName(QStringLiteral("Own caption"));
+    WriteBytes(Path(QStringLiteral("dst/photo.jpg")), QByteArray("taken"));
+    WriteBytes(Path(QStringLiteral("dst/photo(1).xmp")), QByteArray("side file of a name"));
+    WriteBytes(Path(QStringLiteral("dst/Photo2.jpg")), QByteArray("taken"));
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), Dst), QStringList());
+    EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"Photo2(1).jpg", "Photo2.jpg", "photo(1).xmp",
+                                                         "photo(2).jpg", "photo(2).xmp", "photo.jpg"}));
+    EXPECT_EQ(Content(Path(QStringLiteral("dst/photo.jpg"))), "taken");
+    EXPECT_EQ(Content(Path(QStringLiteral("dst/photo(1).xmp"))), "side file of a name");
+    ASSERT_EQ(Dst->Images(), 2);
+    EXPECT_EQ(Dst->Items()->Items(0)->GetImageName(), "photo(2).jpg");
+    EXPECT_EQ(Dst->Items()->Items(1)->GetImageName(), "Own caption");
+
+    // A folder whose name is taken is pasted beside it, never merged into it.
+    SubFolder(Src, QStringLiteral("src/album"));
+    WriteBytes(Path(QStringLiteral("src/album/x.jpg")), JpegBytes(8, 8));
+    QDir().mkpath(Path(QStringLiteral("dst/album")));
+    WriteBytes(Path(QStringLiteral("dst/album/x.jpg")), QByteArray("kept"));
+    for (int i = 0; i < Src->Images(); ++i) Src->Items()->Items(i)->SetMarked(false);
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), Dst), QStringList());
+    EXPECT_EQ(Content(Path(QStringLiteral("dst/album/x.jpg"))), "kept");
+    EXPECT_EQ(Content(Path(QStringLiteral("dst/album(1)/x.jpg"))), JpegBytes(8, 8));
+}
+
+TEST_F(CollectionPasteTest, ACutKeepsReadOnlyAndVanishedSourcesAndIsSpentOnce)
+{
+    TImageItem* ro = Picture(Src, QStringLiteral("src/ro.jpg"), true);
+    ASSERT_TRUE(ro->FileReadOnly(true));
+    Picture(Src, QStringLiteral("src/gone.jpg"));
+    Picture(Src, QStringLiteral("src/moves.jpg"));
+    const QString text = CopySelection(Src, QStringLiteral("X"));
+    QFile::remove(Path(QStringLiteral("src/gone.jpg")));
+
+    // The read-only file is copied and keeps its record; the vanished one is reported and keeps its record.
+    EXPECT_EQ(Paste(text, Dst), QStringList({"gone.jpg"}));
+    EXPECT_EQ(LastMode, "X");
+    EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"ro.jpg", "ro.xmp"}));
+    EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"moves.jpg", "ro.jpg", "ro.xmp"}));
+    EXPECT_EQ(Names(Src), QStringList({"ro.jpg", "gone.jpg"}));
+    EXPECT_EQ(Host.Events, QStringList({"delete image moves.jpg from src"}));
+
+    // The same text again is a copy: nothing moves, the missing sources are reported.
+    Host.Events.clear();
+    EXPECT_EQ(Paste(text, Dst), QStringList({"gone.jpg", "moves.jpg"}));
+    EXPECT_EQ(LastMode, "C");
+    EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"ro.jpg", "ro.xmp"}));
+    EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"moves.jpg", "ro(1).jpg", "ro(1).xmp", "ro.jpg", "ro.xmp"}));
+    EXPECT_EQ(Host.Events, QStringList());
+    ro->FileReadOnly(false);
+}
+
+TEST_F(CollectionPasteTest, ACatalogueCollectionTakesImagesOnly)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>(nullptr));
+    Host.FCatalog = catalog.get();
+    TImageCollection* labels = Model->Galleries()->Items(0)->Collections()->Add();
+    labels->SetGUID(NewGUID());
+    labels->SetFromCatalog(true);
+    Picture(Src, QStringLiteral("src/a.jpg"));
+    Picture(SubFolder(Src, QStringLiteral("src/s")), QStringLiteral("src/s/b.jpg"));
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), labels), QStringList());
+    EXPECT_EQ(Names(labels), QStringList({"a.jpg"}));
+    EXPECT_EQ(labels->SubFolders()->Count(), 0);
+    EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"a.jpg", "s/b.jpg"}));
+
+    // A moved file's catalogue entry follows it.
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("X")), Dst), QStringList());
+    EXPECT_TRUE(catalog->Calls.contains(QStringLiteral("UpdateFileName")));
+    DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
+}
+
+TEST_F(CollectionPasteTest, CancelKeepsWhatWasPasted)
+{
+    for (const char* name : {"1.jpg", "2.jpg", "3.jpg"}) Picture(Src, QStringLiteral("src/") + QLatin1String(name));
+    Host.CancelAt = 2;
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), Dst), QStringList());
+    EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"1.jpg", "2.jpg"}));
+    EXPECT_EQ(Host.Steps, QStringList({"0/3", "1/3", "2/3"}));
+}
+
+// ---- Hostile texts ----------------------------------------------------------------------------------------------
+
+// A copy text written by hand: a collection of the mode from a folder or not, with images and sub-collections
+// named as the case says.
+struct THostileCase {
+    const char* Name;
+    const char* Mode;
+    bool FromFolder;
+    std::vector<const char*> Images;        // file names, relative to the scratch tree unless absolute
+    std::vector<std::pair<const char*, const char*>> Subs;  // name, folder (relative to the scratch tree)
+    QStringList DstFiles;                   // what the target folder holds afterwards
+    int Raises = 0;                         // 1: the paste raises
+};
+
+TEST_F(CollectionPasteTest, HostileTextsChangeNothingOutsideTheTarget)
+{
+    WriteBytes(Path(QStringLiteral("outside.jpg")), JpegBytes(8, 8));
+    WriteBytes(Path(QStringLiteral("src/in.jpg")), JpegBytes(8, 8));
+    QDir().mkpath(Path(QStringLiteral("src/child")));
+    const std::vector<THostileCase> cases = {
+        {"dot-dot in a file name", "C", true, {"src/child/../../outside.jpg"}, {}, {"outside.jpg"}},
+        {"absolute sub-collection name", "C", false, {}, {{"/abs", ""}}, {"abs/"}},
+        {"dot-dot sub-collection name", "C", false, {}, {{"../../x", ""}}, {"x/"}},
+        {"path as sub-collection name", "C", false, {}, {{"a/b", ""}}, {"b/"}},
+        {"folder into its own child", "C", true, {}, {{"src", "src"}}, {}},
+        {"cut not written here", "X", true, {"src/in.jpg"}, {}, {"in.jpg"}},
+        {"missing source", "C", true, {"src/none.jpg", "/no/such/file.jpg"}, {}, {}},
+        {"not a picture", "C", true, {"src/child"}, {}, {}},
+    };
+    for (const THostileCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Path(QStringLiteral("dst"))).removeRecursively();
+        QDir().mkpath(Path(QStringLiteral("dst")));
+        TOwnedPtr<TImageModel> model(NewObject<TImageModel>(nullptr));
+        TImageCollection* copied = model->Galleries()->Items(0)->Collections()->Add();
+        copied->CollectionName = QLatin1String(c.Mode);
+        copied->SetFromExplorer(c.FromFolder);
+        for (const char* image : c.Images) {
+            TImageItem* i = copied->Items()->Add();
+            i->FileName = QLatin1String(image).startsWith('/') ? QLatin1String(image) : Path(QLatin1String(image));
+            i->Remark = Src->GUID();
+            i->SetGUID(NewGUID());
+        }
+        for (const auto& [name, folder] : c.Subs) {
+            TImageCollection* s = copied->SubFolders()->Add();
+            s->CollectionName = QLatin1String(name);
+            s->SetFromExplorer(c.FromFolder);
+            if (*folder) s->CollectionSource = Path(QLatin1String(folder));
+        }
+        TImageCollection* target = Dst;
+        if (QLatin1String(c.Name) == QLatin1String("folder into its own child")) {
+            target = FolderCollection(Model->Galleries()->Items(0)->Collections(), QStringLiteral("src/child"));
+        }
+        const QStringList before = TreeOutside(QStringLiteral("dst"));
+        const int sourceRecords = Src->Images();
+        QString text = model->AsString();
+        TCollectionPaste paste(Host);
+        EXPECT_TRUE(paste.PasteText(text, target));
+        EXPECT_EQ(paste.Mode(), "C");
+        QStringList dst;
+        QDirIterator it(Path(QStringLiteral("dst")), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        while (it.hasNext()) {
+            const QString entry = it.next();
+            dst << it.fileName() + (QFileInfo(entry).isDir() ? QStringLiteral("/") : QString());
+        }
+        dst.sort();
+        EXPECT_EQ(dst, c.DstFiles);
+        EXPECT_EQ(TreeOutside(QStringLiteral("dst")), before);
+        EXPECT_EQ(Src->Images(), sourceRecords);
+        if (QLatin1String(c.Name) == QLatin1String("folder into its own child")) {
+            ASSERT_EQ(paste.Failures.size(), 1);
+            EXPECT_TRUE(paste.Failures[0].contains(QStringLiteral("itself")));
+        }
+    }
+
+    // Texts the reader refuses, and texts of anything else: nothing changes.
+    Picture(Src, QStringLiteral("src/in.jpg"));
+    const QString good = CopySelection(Src, QStringLiteral("C"));
+    const QStringList before = TreeOutside(QStringLiteral("no such folder"));
+    struct TRefused {
+        const char* Name;
+        QString Text;
+        qsizetype Cap;
+    };
+    const std::vector<TRefused> refused = {
+        {"oversize", good, good.size() - 1},
+        {"garbage after the prefix", QStringLiteral("object TImageModel\n  Description = {{{\n"), MaxModelStreamSize},
+        {"cut short", good.left(good.size() / 2), MaxModelStreamSize},
+        {"unknown class inside",
+         QString(good).insert(good.lastIndexOf(QStringLiteral("end")), QStringLiteral("  object X: TNoSuchThing\n  end\n")),
+         MaxModelStreamSize},
+    };
+    const int images = Dst->Images();
+    for (const TRefused& r : refused) {
+        SCOPED_TRACE(r.Name);
+        TCollectionPaste paste(Host);
+        paste.MaxTextSize = r.Cap;
+        EXPECT_THROW(paste.PasteText(r.Text, Dst), Exception);
+        EXPECT_EQ(Dst->Images(), images);
+    }
+    TCollectionPaste paste(Host);
+    EXPECT_FALSE(paste.PasteText(QStringLiteral("Object TImageModel"), Dst));
+    EXPECT_FALSE(paste.PasteText(QStringLiteral("object TCatalog\nend\n"), Dst));
+    EXPECT_EQ(Dst->Images(), images);
+    EXPECT_EQ(TreeOutside(QStringLiteral("no such folder")), before);
+}
+
+// ---- A move to another file system that fails midway ----------------------------------------------------------
+
+TEST_F(CollectionPasteTest, AFailedMoveToAnotherFileSystemLeavesTheSourceWholeAndNoPartialTarget)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/brs-paste-XXXXXX"));
+    ASSERT_TRUE(shm.isValid()) << "a tmpfs folder is needed in /dev/shm";
+    TImageCollection* target = Model->Galleries()->Items(0)->Collections()->Add();
+    target->SetGUID(NewGUID());
+    target->SetFromExplorer(true);
+    target->CollectionSource = shm.path();
+    TImageItem* big = Picture(Src, QStringLiteral("src/big.jpg"), true);
+    WriteBytes(big->FileName, QByteArray(256 * 1024, 'x') + JpegBytes(16, 12));
+    const QByteArray bytes = Content(big->FileName);
+    const QString text = CopySelection(Src, QStringLiteral("X"));
+
+    // The paste runs in a child whose files may not grow past 64 KiB; the parent looks at the result.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TCollectionPaste paste(Host);
+        paste.PasteText(text, target);
+        _exit(paste.Failures.size() == 1 ? 0 : 10 + int(paste.Failures.size()));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Content(Path(QStringLiteral("src/big.jpg"))), bytes);
+    EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"big.jpg", "big.xmp"}));
+    EXPECT_EQ(FilesBelow(shm.path()), QStringList());
+}
+
+}  // namespace
+}  // namespace brs::test
