@@ -7,7 +7,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${BRS_BUILD_DIR:-$here/build}"
 "$here/scripts/setup.sh" "$build"
 cd "$build"
-ctest --output-on-failure --timeout 120 -j"$(nproc)" "$@"
+# Sanitizer builds run several times slower: their tests get longer limits.
+limit=120 whole=900
+if [[ -n "${BRS_SANITIZE:-}" && "${BRS_SANITIZE^^}" != OFF ]]; then limit=600 whole=3600; fi
+ctest --output-on-failure --timeout "$limit" -j"$(nproc)" "$@"
 [[ $# -gt 0 ]] && exit 0
 
 logs="$(mktemp -d)"
@@ -15,7 +18,7 @@ trap 'rm -rf "$logs"' EXIT
 mapfile -t binaries < <(find . -name 'brs_*_tests' -type f -executable | sort)
 pids=()
 for binary in "${binaries[@]}"; do
-  QT_QPA_PLATFORM=offscreen timeout 900 "$binary" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 \
+  QT_QPA_PLATFORM=offscreen timeout "$whole" "$binary" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 \
     >"$logs/$(basename "$binary").log" 2>&1 &
   pids+=($!)
 done

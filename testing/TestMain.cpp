@@ -18,6 +18,12 @@ extern "C" const char* __tsan_default_options()
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer builds: the D-Bus library keeps a buffer of its connection to the end of the process (the
+// tests that run on a real X server open one through Qt); that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);

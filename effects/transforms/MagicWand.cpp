@@ -38,7 +38,8 @@ int Fill(const TDibGraphic& Bitmap, int x, int y, TWandMask& Mask, double Tolera
                std::abs(p[0] - seedBlue) <= limit;
     };
     std::vector<TWandPoint> queue;
-    queue.reserve(std::max<size_t>(InitialQueueCapacity, 1));
+    // The queue never holds more points than the picture has, so a small picture takes no large block.
+    queue.reserve(std::clamp<size_t>(InitialQueueCapacity, 1, size_t(w) * size_t(h)));
     queue.push_back({x, y});
     int marked = 0;
     auto visit = [&](int px, int py) {
