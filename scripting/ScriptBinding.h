@@ -23,6 +23,7 @@
 
 #include "foundation/base/SysUtils.h"
 #include "scripting/engine/PascalScripter.h"
+#include "scripting/engine/ScriptValue.h"
 
 #include <initializer_list>
 #include <tuple>
@@ -176,12 +177,39 @@ void Apply(TatCall& call, int first, Fn&& fn, std::index_sequence<I...>)
 }
 
 template <class T>
-T& Self(TatCall& call)
+T& Self(TPersistent* obj)
 {
-    TPersistent* obj = call.Object();
     if (!obj || !obj->InheritsFrom(T::StaticClass()))
         throw Exception(QStringLiteral("The method needs an object of class %1").arg(T::StaticClass().ClassName()));
     return *static_cast<T*>(obj);
+}
+
+template <class T>
+T& Self(TatCall& call)
+{
+    return Self<T>(call.Object());
+}
+
+// A direct read's index (an Integer) as the accessor takes it: what Conv makes of an Integer argument.
+template <class I>
+std::remove_cvref_t<I> IndexArg(int64_t i, int index)
+{
+    using V = std::remove_cvref_t<I>;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) return static_cast<V>(i);
+    else return Conv<V>::From(Variant(static_cast<int>(i)), index);
+}
+
+// A direct read's result as the engine's value: what Conv's Variant would become.
+template <class R>
+void PutValue(TScriptValue& out, R&& value)
+{
+    using V = std::remove_cvref_t<R>;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && (sizeof(V) < 4 || (sizeof(V) == 4 && std::is_signed_v<V>)))
+        out.AssignInt(static_cast<int>(value));
+    else if constexpr (std::is_same_v<V, QString>)
+        out = TScriptValue(QString(std::forward<R>(value)));
+    else
+        out = TScriptValue::FromVariant(Conv<V>::To(value));
 }
 
 template <class T, class R, class... A>
@@ -259,6 +287,23 @@ TatNativeProc GetterProc(R (T::*getter)(I...) const)
     };
 }
 
+template <class T, class R, class... I, size_t... K>
+void ReadDirect(R (T::*getter)(I...) const, const T& self, const int64_t* indexes, TScriptValue& out,
+                std::index_sequence<K...>)
+{
+    std::tuple<std::remove_cvref_t<I>...> args{IndexArg<I>(indexes[K], int(K))...};
+    PutValue(out, (self.*getter)(std::get<K>(args)...));
+}
+
+// The getter as the engine's direct read (Integer indexes, no call record).
+template <class T, class R, class... I>
+TatDirectGetter DirectGetterProc(R (T::*getter)(I...) const)
+{
+    return [getter](TPersistent& obj, const int64_t* indexes, TScriptValue& out) {
+        ReadDirect(getter, Self<T>(&obj), indexes, out, std::index_sequence_for<I...>{});
+    };
+}
+
 // A program object must not keep an object the script made (the scripter frees those): setters refuse it.
 void RefuseScriptObject(TatCall& call, const TPersistent* value);
 
@@ -331,14 +376,18 @@ TatRoutine& BindRoutine(TatLibrary& lib, const QString& name, F fn, std::initial
 template <class G>
 TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter)
 {
-    return cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter));
+    TatProperty& p = cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter));
+    p.DirectGetter = binding::DirectGetterProc(getter);
+    return p;
 }
 
 template <class G, class S>
 TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter, S setter)
 {
     static_assert(binding::ArgCountOf(S{}) == binding::ArgCountOf(G{}) + 1, "the setter takes the getter's indexes and the value");
-    return cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter), binding::SetterProc(setter));
+    TatProperty& p = cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter), binding::SetterProc(setter));
+    p.DirectGetter = binding::DirectGetterProc(getter);
+    return p;
 }
 
 // A field read and written directly (read only when readOnly).
@@ -353,7 +402,11 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
             binding::CheckStored(call, value);
             binding::Self<T>(call).*field = value;
         };
-    return cls.DefineProp(name, 0, std::move(get), std::move(set));
+    TatProperty& p = cls.DefineProp(name, 0, std::move(get), std::move(set));
+    p.DirectGetter = [field](TPersistent& obj, const int64_t*, TScriptValue& out) {
+        binding::PutValue(out, binding::Self<T>(&obj).*field);
+    };
+    return p;
 }
 
 // `Create` as a virtual constructor: it makes an object of the class the script called it on (a derived

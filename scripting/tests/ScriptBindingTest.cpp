@@ -96,6 +96,36 @@ TEST(BindingFrame, CallsConvertAndCheckAsDeclared)
     EXPECT_EQ(TMockBase::Alive, 0);
 }
 
+// Reads with Integer indexes take the properties' direct getters; other indexes (an Int64 variable, a
+// text, a float) the general getter. Both give the same values and evaluate each index once.
+TEST(BindingFrame, DirectReadsAnswerAsTheGeneralGetter)
+{
+    const char* const setup = "o := TMockBase.Create; o.Cells[1, 2] := 7; o.Cells[2, 2] := 9; o.Tag := 5; "
+                              "o.Name := 'n'; o.SetColour(2); ";
+    const TCase cases[] = {
+        {"result := Format('%d %d %d', [o.Cells[i, j], o.Cells[k, j], o.Cells[i, k + 1]])", "7 7 7"},
+        {"result := Format('%d %d %d', [o.Cells['1', 2.4], o.Cells[1.5, '2'], o.Cells[i + 1, 2]])", "7 9 9"},
+        {"result := VarType(o.Tag) = VarType(i)", "True"},
+        {"result := o.Name + IntToStr(o.Colour) + IntToStr(o.Pos.X) + IntToStr(o.Tag + o.Cells[2, j])", "n2314"},
+        {"result := o.Cells[Next, 2] + 100 * n", "107"},
+        {"result := o.Cells[NextText, 2] + 100 * n", "107"},
+        {"o.Free; result := o.Tag", "error: The object was freed"},
+    };
+    for (const TCase& c : cases) {
+        auto s = MockScripter();
+        const QString source = QStringLiteral(
+            "var o, n; i, j: Integer; k: Int64;\n"
+            "function Next: Integer; begin n := n + 1; result := n; end;\n"
+            "function NextText: String; begin n := n + 1; result := IntToStr(n); end;\n"
+            "begin\nn := 0; i := 1; j := 2; k := 1;\n%1%2\nend.").arg(QString::fromUtf8(setup), QString::fromUtf8(c.Script));
+        const QString got = RunText(*s, source);
+        const QString want = QString::fromUtf8(c.Expected);
+        if (want.startsWith(QStringLiteral("error: "))) EXPECT_TRUE(got.startsWith(want)) << c.Script << "\n  got: " << got.toStdString();
+        else EXPECT_EQ(got.toStdString(), want.toStdString()) << c.Script;
+    }
+    EXPECT_EQ(TMockBase::Alive, 0);
+}
+
 TEST(BindingFrame, ByReferenceDeclarationsMatchTheSignature)
 {
     TatPascalScripter s;
@@ -289,6 +319,16 @@ TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
     // A function type answers the routine's result; a by-reference argument is read back.
     EXPECT_EQ(host.Validate(4), QStringLiteral("1/0"));
     EXPECT_EQ(host.Validate(13), QStringLiteral("0/1"));
+    // The handler names its routine: a new program's routine of that name runs (its look-up is not kept
+    // across programs), and without one the event raises the script's error.
+    s->SetSourceText(QStringLiteral("procedure Changed(Sender);\nbegin\n  Sender.Tag := Sender.Tag + 10;\nend;"));
+    host.Change();
+    EXPECT_EQ(host.FTag, 12);
+    s->SetSourceText(QStringLiteral("procedure Other;\nbegin\nend;"));
+    EXPECT_THROW(host.Change(), EScriptError);
+    EXPECT_EQ(host.FTag, 12);
+    host.FTag = 2;
+    s->SetSourceText(QString::fromUtf8(EventScript));
     s->Execute(Variant(QStringLiteral("clear")));
     EXPECT_FALSE(host.FOnChange.Assigned());
     host.Change();

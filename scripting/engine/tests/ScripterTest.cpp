@@ -71,6 +71,42 @@ TEST(Scripter, SubroutineErrors)
     EXPECT_EQ(1, e.Line);
 }
 
+// A routine called again and again keeps its look-up until the program changes; more arguments than
+// fit in place, and var arguments, work as through the vector form.
+TEST(Scripter, RepeatedSubroutineCallsFollowTheCurrentProgram)
+{
+    TatPascalScripter s;
+    TatPascalScripter::TRoutineCache cache;
+    s.SetSourceText(QStringLiteral("function F(a, b, c, d, e: Integer; var x: Variant): Integer;\nbegin\n"
+                                   "  x := a + b;\n  result := a + b + c + d + e;\nend;"));
+    Variant args[6] = {Variant(1), Variant(2), Variant(3), Variant(4), Variant(5), Variant()};
+    EXPECT_EQ(15, s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache).ToInt());
+    EXPECT_EQ(3, args[5].ToInt());
+    EXPECT_EQ(15, s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache).ToInt());
+    s.SetSourceText(QStringLiteral("function F(a, b, c, d, e: Integer; var x): Integer;\nbegin\n  x := 0;\n  result := a * e;\nend;"));
+    EXPECT_EQ(5, s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache).ToInt());
+    EXPECT_EQ(0, args[5].ToInt());
+    s.SetSourceText(QStringLiteral("procedure G;\nbegin\nend;"));
+    EXPECT_EQ(QStringLiteral("Routine not found: 'f'"),
+              ErrorOf([&] { s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache); }).Message());
+}
+
+// A native routine that gives the scripter a new program while the old one runs: the run goes on in
+// the program it started (kept until the run ends), and the next run takes the new one.
+TEST(Scripter, AProgramReplacedDuringItsRunStaysUntilTheRunEnds)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.DefineMethod(QStringLiteral("Replace"), 0, false, [](TatCall& call) {
+        call.Scripter().SetSourceText(QStringLiteral("result := 'new';"));
+        call.Scripter().Compile();
+    });
+    s.SetSourceText(QStringLiteral("var t: String;\nbegin\n  t := 'old' + IntToStr(Input);\n  Replace;\n"
+                                   "  t := t + '!';\n  result := t;\nend."));
+    EXPECT_EQ(QStringLiteral("old1!"), s.Execute(1).ToString());
+    EXPECT_EQ(QStringLiteral("new"), s.Execute(2).ToString());
+}
+
 TEST(Scripter, RoutineExistsCompilesFirst)
 {
     TatPascalScripter s;
