@@ -22,6 +22,7 @@
 #pragma once
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/objects/QtObjectRef.h"
 #include "scripting/engine/PascalScripter.h"
 #include "scripting/engine/ScriptValue.h"
 
@@ -49,6 +50,9 @@ template <class T> struct IsNilable : std::false_type {};
 template <class T> struct IsNilable<TNilable<T>> : std::true_type {};
 
 [[noreturn]] void ArgError(int index, const QString& expected, const QString& got);
+// An argument as ArgError names what it got: "nil", "an object of class X" (a Qt object's own class for a
+// stand-in), "an array", or the value quoted.
+QString DescribeArg(const Variant& v);
 // The argument as a whole number: see the header comment. Raises for objects and texts that are no number.
 int64_t ToOrdinal(const Variant& v, int index);
 // A set argument: its bit pattern, or the union of its elements' ordinals.
@@ -131,6 +135,22 @@ struct Conv<T*> {
     static Variant To(T* value) { return Variant(static_cast<TPersistent*>(value)); }
 };
 
+// Qt objects pass as their stand-ins (TQtObjectRef): a Qt object destroyed by anyone reads as freed.
+template <class T>
+    requires(std::is_base_of_v<QObject, T> && !std::is_base_of_v<TPersistent, T>)
+struct Conv<T*> {
+    static T* From(const Variant& v, int index)
+    {
+        auto* ref = v.IsObject() ? dynamic_cast<TQtObjectRef*>(v.ToObject()) : nullptr;
+        T* obj = ref ? dynamic_cast<T*>(ref->Object()) : nullptr;
+        if (!obj)
+            ArgError(index, QStringLiteral("an object of class %1").arg(QLatin1String(T::staticMetaObject.className())),
+                     DescribeArg(v));
+        return obj;
+    }
+    static Variant To(T* value) { return Variant(static_cast<TPersistent*>(TQtObjectRef::Of(value))); }
+};
+
 template <class T>
 struct Conv<TNilable<T>> {
     static TNilable<T> From(const Variant& v, int index)
@@ -176,12 +196,22 @@ void Apply(TatCall& call, int first, Fn&& fn, std::index_sequence<I...>)
      ...);
 }
 
+// The object a method, property or field is called on: a program object of the class, or the Qt object
+// of a stand-in (TQtObjectRef) for members declared on Qt classes.
 template <class T>
 T& Self(TPersistent* obj)
 {
-    if (!obj || !obj->InheritsFrom(T::StaticClass()))
-        throw Exception(QStringLiteral("The method needs an object of class %1").arg(T::StaticClass().ClassName()));
-    return *static_cast<T*>(obj);
+    if constexpr (std::is_base_of_v<QObject, T> && !std::is_base_of_v<TPersistent, T>) {
+        auto* ref = dynamic_cast<TQtObjectRef*>(obj);
+        T* q = ref ? dynamic_cast<T*>(ref->Object()) : nullptr;
+        if (!q)
+            throw Exception(QStringLiteral("The method needs an object of class %1").arg(QLatin1String(T::staticMetaObject.className())));
+        return *q;
+    } else {
+        if (!obj || !obj->InheritsFrom(T::StaticClass()))
+            throw Exception(QStringLiteral("The method needs an object of class %1").arg(T::StaticClass().ClassName()));
+        return *static_cast<T*>(obj);
+    }
 }
 
 template <class T>

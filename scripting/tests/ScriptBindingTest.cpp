@@ -5,6 +5,7 @@
 
 #include "scripting/engine/ScriptRuntime.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -280,6 +281,72 @@ TEST(ObjectLifetime, WhatTheHostHandsInCannotBeFreedByTheScript)
 
 namespace brs::script::test {
 namespace {
+
+// Qt objects reach scripts through their stand-ins: one per Qt object, gone with it. A widget deleted with
+// its parent reads as freed in a script that still holds it; members declared on Qt classes run on the Qt
+// object; a Qt argument of another class is refused by name.
+TEST(ObjectLifetime, AQtObjectDeletedByItsParentReadsAsFreed)
+{
+    auto s = MockScripter();
+    TatScriptClass& cls = s->DefineClass(QStringLiteral("TQtThing"), nullptr, &TQtObjectRef::StaticClass());
+    BindMethod(cls, QStringLiteral("ObjectName"), &QObject::objectName);
+    BindMethod(cls, QStringLiteral("SetObjectName"), static_cast<void (QObject::*)(const QString&)>(&QObject::setObjectName));
+    BindProperty(cls, QStringLiteral("Visible"), &QWidget::isVisible);
+    struct TParents {
+        static QString ParentName(QWidget* w) { return w->parentWidget() ? w->parentWidget()->objectName() : QStringLiteral("-"); }
+    };
+    BindRoutine(*s->Libraries().front(), QStringLiteral("ParentName"), &TParents::ParentName);
+    auto* parent = new QWidget;
+    parent->setObjectName(QStringLiteral("frame"));
+    auto* child = new QWidget(parent);
+    auto* plain = new QObject(parent);
+    TQtObjectRef* ref = TQtObjectRef::Of(child);
+    EXPECT_EQ(TQtObjectRef::Of(child), ref);   // one stand-in per Qt object
+    EXPECT_EQ(ResolveHandle(HandleOf(TQtObjectRef::Of(child))), ref);
+    s->AddObject(QStringLiteral("Child"), ref);
+    s->AddObject(QStringLiteral("Plain"), TQtObjectRef::Of(plain));
+    s->SetSourceText(QStringLiteral("var kept;\nbegin\n  if Input = 1 then kept := Child;\n"
+                                    "  if Input = 1 then begin Child.SetObjectName('c'); result := Child.ObjectName + ParentName(Child) + IntToStr(Ord(Child.Visible)); end\n"
+                                    "  else if Input = 2 then result := ParentName(Plain)\n  else result := kept.ObjectName;\nend."));
+    EXPECT_EQ(s->Execute(1).ToString(), QStringLiteral("cframe0"));
+    EXPECT_EQ(child->objectName(), QStringLiteral("c"));
+    try {
+        s->Execute(2);
+        ADD_FAILURE() << "a QObject passed as a QWidget";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Argument 0: an object of class QWidget expected, not an object of class QObject"));
+    }
+    const TObjectHandle handle = HandleOf(TQtObjectRef::Of(child));
+    s->RemoveObject(QStringLiteral("Child"));
+    s->RemoveObject(QStringLiteral("Plain"));
+    delete parent;   // Qt deletes the child and the plain object, and their stand-ins go with them
+    EXPECT_EQ(ResolveHandle(handle), nullptr);
+    try {
+        s->Execute(3);
+        ADD_FAILURE() << "a deleted widget was used";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The object was freed"));
+        EXPECT_EQ(e.Line, 6);
+    }
+}
+
+// A stand-in destroyed first leaves its Qt object alone (or takes it along when it owns it); the next
+// look-up makes a new stand-in.
+TEST(ObjectLifetime, AQtStandInGoesWithoutItsObjectUnlessItOwnsIt)
+{
+    QObject obj;
+    delete TQtObjectRef::Of(&obj);
+    TQtObjectRef* again = TQtObjectRef::Of(&obj);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Object(), &obj);
+    delete again;
+    auto* owned = new QObject;
+    QPointer<QObject> watch(owned);
+    TQtObjectRef::Of(owned)->SetOwnsObject(true);
+    delete TQtObjectRef::Of(owned);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(TQtObjectRef::Of(nullptr), nullptr);
+}
 
 // ---- Events ----------------------------------------------------------------------------------------
 
