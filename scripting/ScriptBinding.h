@@ -16,7 +16,9 @@
 // an enumeration takes the low byte of that integer and must then be one of its values; a set takes a
 // bit pattern or an array of ordinals and drops bits beyond its members; an object argument must be a
 // live object of the declared class (TNilable<T> also takes nil): no number becomes an object and no
-// object a number. Each refusal is a catchable script error that names the argument and the type.
+// object a number. Each refusal is a catchable script error that names the argument and the type. Qt
+// objects pass as their stand-ins (TQtObjectRef), and members declared on a Qt class run on the Qt object
+// of the stand-in they are called on.
 // A property or field setter refuses an object the script made: the scripter frees those, so a program
 // object must not keep one (the program's own objects, and the host's, may be stored).
 #pragma once

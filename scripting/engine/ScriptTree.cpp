@@ -209,8 +209,14 @@ bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, TScriptValue
 namespace {
 
 template <TBinOp O>
+TExprPtr MakeElementCompare(TExprPtr& l, TExprPtr& r);
+
+template <TBinOp O>
 TExprPtr MakeOp(TExprPtr l, TExprPtr r)
 {
+    if constexpr (IsCompareOp(O)) {
+        if (TExprPtr e = MakeElementCompare<O>(l, r)) return e;
+    }
     auto* k = dynamic_cast<const TConst*>(r.get());
     if (k && k->V.VarType() == varInteger) {
         const int64_t value = k->V.RawInt();
@@ -1146,6 +1152,46 @@ inline __attribute__((always_inline)) const TScriptValue* TIndex::FrameElement(T
     }
     return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
+
+namespace {
+
+// a[j] > a[j + 1]: two elements of frame or global arrays, each at a variable's index (plus a constant),
+// compared straight in the arrays when both are in range and hold Integers; anything else goes the
+// operator's general way (reading the elements here changes nothing).
+template <TBinOp O>
+struct TElementCompareOp final : TBinaryOp<O> {
+    using TBinaryOp<O>::TBinaryOp;
+
+    bool EvalCond(TRunContext& c) const override
+    {
+        const auto& x = static_cast<const TIndex&>(*this->L);
+        const auto& y = static_cast<const TIndex&>(*this->R);
+        const TScriptValue& a = x.FrameBase(c);
+        const TScriptValue& b = y.FrameBase(c);
+        int64_t i, j;
+        if (a.IsArray() && b.IsArray() && x.DirectElement(c, a, i) && y.DirectElement(c, b, j)) {
+            const TScriptValue& u = a.ArrayItems()[static_cast<size_t>(i)];
+            const TScriptValue& v = b.ArrayItems()[static_cast<size_t>(j)];
+            if (u.VarType() == varInteger && v.VarType() == varInteger) return CompareInts<O>(u.RawInt(), v.RawInt());
+        }
+        return TBinaryOp<O>::EvalCond(c);
+    }
+};
+
+bool IsDirectElement(const TExpr& e)
+{
+    auto* x = dynamic_cast<const TIndex*>(&e);
+    return x && x->DirectIndex && x->FrameSlot >= 0;
+}
+
+template <TBinOp O>
+TExprPtr MakeElementCompare(TExprPtr& l, TExprPtr& r)
+{
+    if (!IsDirectElement(*l) || !IsDirectElement(*r)) return nullptr;
+    return std::make_unique<TElementCompareOp<O>>(std::move(l), std::move(r));
+}
+
+}  // namespace
 
 TScriptValue TIndex::Eval(TRunContext& c) const
 {

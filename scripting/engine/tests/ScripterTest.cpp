@@ -435,6 +435,14 @@ TEST(ScriptArrays, IndexesOfAVariablePlusAConstant)
         {"var a, i;\na := [10, 20, 30];\ni := '1';\nresult := a[i + 1];", "30"},
         {"var a; i: Int64;\na := [10, 20, 30];\ni := 1;\nresult := a[i - 1] + a[i + 1];", "40"},
         {"var a: array of Integer; i: Integer;\nSetLength(a, 2);\ni := 0;\na[i + 1] := 7;\nresult := a[1] + Length(a);", "9"},
+        // Comparisons of two such elements, in conditions: Integers, other values, and out of range.
+        {"var a, b; i, j: Integer;\na := [3, 1, 2];\nb := [2, 2];\ni := 0; j := 1;\nresult := '';\n"
+         "if a[i] > a[i + 1] then result := result + 'g';\nif a[j] < b[i] then result := result + 'l';\n"
+         "if not (a[i] <= b[j]) then result := result + 'n';\nif a[j + 1] = b[j] then result := result + 'e';", "glne"},
+        {"var a; i: Integer;\na := ['b', 'a', 2.5, 2];\ni := 0;\nresult := '';\n"
+         "if a[i] > a[i + 1] then result := result + 's';\ni := 2;\nif a[i] > a[i + 1] then result := result + 'f';", "sf"},
+        {"var a; i: Integer;\na := [1, 2];\ni := 1;\nif a[i] < a[i + 1] then result := 1;", "error: Array index out of bounds (2)"},
+        {"var a: array[1..3] of Integer; i: Integer;\ni := 0;\nif a[i] < a[i + 1] then result := 1;", "error: Range check error"},
     };
     for (const TRow& row : rows) {
         TatPascalScripter s;
