@@ -482,6 +482,19 @@ private:
     size_t FBuilt = 0;
 };
 
+// Runs native code for the node: its errors become script errors there, keeping the class scripts catch.
+template <class F>
+void RunNative(TRunContext& c, const TNode* at, F&& run)
+{
+    try {
+        run();
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e, at);
+    }
+}
+
 void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* at)
 {
     if (r.ArgCount < 0) return;
@@ -506,13 +519,7 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     c.Current = at;
-    try {
-        proc(call);
-    } catch (const EScriptError&) {
-        throw;
-    } catch (const Exception& e) {
-        c.Fail(e, at);
-    }
+    RunNative(c, at, [&] { proc(call); });
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
             if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
@@ -864,23 +871,11 @@ TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, co
         TArgBuffer buf(indexes.size());
         buf.FillEvaluated(c, indexes, values);
         TatCall call(c.Scripter, obj, cls, buf.Data(), buf.Count());
-        try {
-            p.Getter(call);
-        } catch (const EScriptError&) {
-            throw;
-        } catch (const Exception& e) {
-            c.Fail(e, at);
-        }
+        RunNative(c, at, [&] { p.Getter(call); });
         return TScriptValue::FromVariant(std::move(call.Result));
     }
     TScriptValue result;
-    try {
-        p.DirectGetter(*obj, ints, result);
-    } catch (const EScriptError&) {
-        throw;
-    } catch (const Exception& e) {
-        c.Fail(e, at);
-    }
+    RunNative(c, at, [&] { p.DirectGetter(*obj, ints, result); });
     return result;
 }
 
@@ -895,13 +890,7 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     buf.Put(indexes.size(), value.ToVariant());
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
-    try {
-        p.Setter(call);
-    } catch (const EScriptError&) {
-        throw;
-    } catch (const Exception& e) {
-        c.Fail(e, at);
-    }
+    RunNative(c, at, [&] { p.Setter(call); });
 }
 
 // Free without a registered Free method: exception objects, and objects the script made through a
