@@ -853,6 +853,19 @@ TScriptValue GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, con
     return Invoke(c, p.Getter, nullptr, obj, cls, indexes, at);
 }
 
+// A property read through the call record with its indexes evaluated already (apart from ReadProp, whose
+// frame stays small without the argument buffer).
+__attribute__((noinline)) TScriptValue GetPropEvaluated(TRunContext& c, const TatProperty& p, TPersistent* obj,
+                                                        const TatScriptClass* cls, const TExprList& indexes,
+                                                        TScriptValue* values, const TNode* at)
+{
+    TArgBuffer buf(indexes.size());
+    buf.FillEvaluated(c, indexes, values);
+    TatCall call(c.Scripter, obj, cls, buf.Data(), buf.Count());
+    RunNative(c, at, [&] { p.Getter(call); });
+    return TScriptValue::FromVariant(std::move(call.Result));
+}
+
 // Reads a property: through its direct getter when it has one and every index is an Integer (no call
 // record, no Variant), else as GetProp does. Each index is evaluated once either way.
 TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
@@ -868,11 +881,7 @@ TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, co
     if (!isInt[0] || !isInt[1]) {
         for (size_t k = 0; k < indexes.size(); ++k)
             if (isInt[k]) values[k] = TScriptValue(static_cast<int>(ints[k]));
-        TArgBuffer buf(indexes.size());
-        buf.FillEvaluated(c, indexes, values);
-        TatCall call(c.Scripter, obj, cls, buf.Data(), buf.Count());
-        RunNative(c, at, [&] { p.Getter(call); });
-        return TScriptValue::FromVariant(std::move(call.Result));
+        return GetPropEvaluated(c, p, obj, cls, indexes, values, at);
     }
     TScriptValue result;
     RunNative(c, at, [&] { p.DirectGetter(*obj, ints, result); });
