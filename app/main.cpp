@@ -17,6 +17,7 @@
 #include "metadata/uXMP_schema.h"
 #include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
+#include "scripting/MacroScripter.h"
 #include "viewer/uAudioDevices.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
     brs::editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in
+    brs::script::InstallMacroScripter();  // the macros' code blocks run in the program's scripter
     brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();
     QMainWindow window;

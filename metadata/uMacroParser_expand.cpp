@@ -53,31 +53,37 @@ QString ReadEmptyValueText()
 }
 
 // The engine's scripter with the run-time libraries and the installed classes.
-class TEngineMacroScripter : public IMacroScripter {
-public:
-    TEngineMacroScripter() { script::InstallRuntimeLibraries(FScripter); }
-    void AddObject(const QString& Name, TPersistent* Object) override { FScripter.AddObject(Name, Object); }
-    void RemoveObject(const QString& Name) override { FScripter.RemoveObject(Name); }
-    Variant RunBlock(const QString& Source, int64_t StepBudget) override
-    {
-        const int64_t kept = FScripter.StepBudget;
-        FScripter.StepBudget = StepBudget;
-        struct TRestore {
-            script::TatPascalScripter& S;
-            int64_t Kept;
-            ~TRestore() { S.StepBudget = Kept; }
-        } restore{FScripter, kept};
-        FScripter.SetSourceText(Source);
-        FScripter.Compile();
-        return FScripter.Execute(Variant::Null());
-    }
-    bool Running() const override { return FScripter.Running(); }
+struct TOwnScripter {
+    TOwnScripter() { script::InstallRuntimeLibraries(Scripter); }
+    script::TatPascalScripter Scripter;
+};
 
-private:
-    script::TatPascalScripter FScripter;
+class TEngineMacroScripter : private TOwnScripter, public TMacroScripterOn {
+public:
+    TEngineMacroScripter() : TMacroScripterOn(Scripter) {}   // the scripter base is made first
 };
 
 }  // namespace
+
+void TMacroScripterOn::AddObject(const QString& Name, TPersistent* Object) { FScripter.AddObject(Name, Object); }
+
+void TMacroScripterOn::RemoveObject(const QString& Name) { FScripter.RemoveObject(Name); }
+
+Variant TMacroScripterOn::RunBlock(const QString& Source, int64_t StepBudget)
+{
+    const int64_t kept = FScripter.StepBudget;
+    FScripter.StepBudget = StepBudget;
+    struct TRestore {
+        script::TatPascalScripter& S;
+        int64_t Kept;
+        ~TRestore() { S.StepBudget = Kept; }
+    } restore{FScripter, kept};
+    FScripter.SetSourceText(Source);
+    FScripter.Compile();
+    return FScripter.Execute(Variant::Null());
+}
+
+bool TMacroScripterOn::Running() const { return FScripter.Running(); }
 
 bool MacroNameAt(QStringView Text, qsizetype Pos, QStringView Name)
 {

@@ -22,6 +22,10 @@ namespace brs {
 class THTMLResources;
 }
 
+namespace brs::script {
+class TatPascalScripter;
+}
+
 namespace brs::macros {
 
 class EMacroError : public Exception { using Exception::Exception; };
@@ -120,6 +124,20 @@ public:
     virtual Variant RunBlock(const QString& Source, int64_t StepBudget) = 0;
     virtual bool Running() const = 0;
 };
+// The macro scripter over a scripter the caller keeps alive as long as this object: objects by name, a
+// block compiled and run under its step budget (the scripter's own budget restored afterwards).
+class TMacroScripterOn : public IMacroScripter {
+public:
+    explicit TMacroScripterOn(script::TatPascalScripter& Scripter) : FScripter(Scripter) {}
+    void AddObject(const QString& Name, TPersistent* Object) override;
+    void RemoveObject(const QString& Name) override;
+    Variant RunBlock(const QString& Source, int64_t StepBudget) override;
+    bool Running() const override;
+
+private:
+    script::TatPascalScripter& FScripter;
+};
+
 using TMacroScripterFactory = std::function<std::unique_ptr<IMacroScripter>()>;
 // Installs the factory (an empty one restores the default) and drops the shared scripter.
 void SetMacroScripterFactory(TMacroScripterFactory Factory);

@@ -43,18 +43,24 @@ void ArgError(int index, const QString& expected, const QString& got)
                               QStringLiteral("Argument %1: %2 expected, not %3").arg(index).arg(expected, got));
 }
 
-namespace {
-
-QString Describe(const Variant& v)
+QString DescribeArg(const Variant& v)
 {
-    if (v.IsObject()) return v.ToObject() ? QStringLiteral("an object of class %1").arg(v.ToObject()->ClassName()) : QStringLiteral("nil");
+    if (v.IsObject()) {
+        TPersistent* obj = v.ToObject();
+        if (!obj) return QStringLiteral("nil");
+        if (auto* ref = dynamic_cast<TQtObjectRef*>(obj); ref && ref->Object())
+            return QStringLiteral("an object of class %1").arg(QLatin1String(ref->Object()->metaObject()->className()));
+        return QStringLiteral("an object of class %1").arg(obj->ClassName());
+    }
     if (v.IsArray()) return QStringLiteral("an array");
     return QStringLiteral("'%1'").arg(v.ToString());
 }
 
+namespace {
+
 int64_t Rounded(double d, const Variant& v, int index)
 {
-    if (!std::isfinite(d) || std::fabs(d) >= 9223372036854775808.0) ArgError(index, QStringLiteral("a whole number"), Describe(v));
+    if (!std::isfinite(d) || std::fabs(d) >= 9223372036854775808.0) ArgError(index, QStringLiteral("a whole number"), DescribeArg(v));
     return RoundHalfEven(d);
 }
 
@@ -68,13 +74,13 @@ int64_t ToOrdinal(const Variant& v, int index)
     case varSingle: case varDouble: case varCurrency: case varDate: return Rounded(v.ToDouble(), v, index);
     default: break;
     }
-    if (v.IsObject()) ArgError(index, QStringLiteral("a number"), Describe(v));
+    if (v.IsObject()) ArgError(index, QStringLiteral("a number"), DescribeArg(v));
     if (v.IsArray()) return static_cast<int64_t>(ToSetBits(v, index));
     if (v.IsStr()) {
         bool ok = false;
         const QString text = v.ToString().trimmed();
         const double d = QLocale::c().toDouble(text, &ok);
-        if (!ok) ArgError(index, QStringLiteral("a number"), Describe(v));
+        if (!ok) ArgError(index, QStringLiteral("a number"), DescribeArg(v));
         return Rounded(d, v, index);
     }
     return v.ToInt64();
@@ -94,13 +100,13 @@ uint64_t ToSetBits(const Variant& v, int index)
 TPersistent* ToObjectArg(const Variant& v, int index, const TClassInfo& cls, bool nilAllowed)
 {
     const QString expected = QStringLiteral("an object of class %1").arg(cls.ClassName());
-    if (!v.IsObject() && !(nilAllowed && v.IsEmpty())) ArgError(index, expected, Describe(v));
+    if (!v.IsObject() && !(nilAllowed && v.IsEmpty())) ArgError(index, expected, DescribeArg(v));
     TPersistent* obj = v.IsObject() ? v.ToObject() : nullptr;
     if (!obj) {
         if (nilAllowed) return nullptr;
         ArgError(index, expected, QStringLiteral("nil"));
     }
-    if (!obj->InheritsFrom(cls)) ArgError(index, expected, Describe(v));
+    if (!obj->InheritsFrom(cls)) ArgError(index, expected, DescribeArg(v));
     return obj;
 }
 

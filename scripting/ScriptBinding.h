@@ -16,13 +16,17 @@
 // an enumeration takes the low byte of that integer and must then be one of its values; a set takes a
 // bit pattern or an array of ordinals and drops bits beyond its members; an object argument must be a
 // live object of the declared class (TNilable<T> also takes nil): no number becomes an object and no
-// object a number. Each refusal is a catchable script error that names the argument and the type.
+// object a number. Each refusal is a catchable script error that names the argument and the type. Qt
+// objects pass as their stand-ins (TQtObjectRef), and members declared on a Qt class run on the Qt object
+// of the stand-in they are called on.
 // A property or field setter refuses an object the script made: the scripter frees those, so a program
 // object must not keep one (the program's own objects, and the host's, may be stored).
 #pragma once
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/objects/QtObjectRef.h"
 #include "scripting/engine/PascalScripter.h"
+#include "scripting/engine/ScriptValue.h"
 
 #include <initializer_list>
 #include <tuple>
@@ -56,6 +60,9 @@ template <class T> struct IsNilable : std::false_type {};
 template <class T> struct IsNilable<TNilable<T>> : std::true_type {};
 
 [[noreturn]] void ArgError(int index, const QString& expected, const QString& got);
+// An argument as ArgError names what it got: "nil", "an object of class X" (a Qt object's own class for a
+// stand-in), "an array", or the value quoted.
+QString DescribeArg(const Variant& v);
 // The argument as a whole number: see the header comment. Raises for objects and texts that are no number.
 int64_t ToOrdinal(const Variant& v, int index);
 // A set argument: its bit pattern, or the union of its elements' ordinals.
@@ -159,6 +166,22 @@ struct Conv<T*> {
     static Variant To(T* value) { return Variant(static_cast<TPersistent*>(value)); }
 };
 
+// Qt objects pass as their stand-ins (TQtObjectRef): a Qt object destroyed by anyone reads as freed.
+template <class T>
+    requires(std::is_base_of_v<QObject, T> && !std::is_base_of_v<TPersistent, T>)
+struct Conv<T*> {
+    static T* From(const Variant& v, int index)
+    {
+        auto* ref = v.IsObject() ? dynamic_cast<TQtObjectRef*>(v.ToObject()) : nullptr;
+        T* obj = ref ? dynamic_cast<T*>(ref->Object()) : nullptr;
+        if (!obj)
+            ArgError(index, QStringLiteral("an object of class %1").arg(QLatin1String(T::staticMetaObject.className())),
+                     DescribeArg(v));
+        return obj;
+    }
+    static Variant To(T* value) { return Variant(static_cast<TPersistent*>(TQtObjectRef::Of(value))); }
+};
+
 template <class T>
 struct Conv<TNilable<T>> {
     static TNilable<T> From(const Variant& v, int index)
@@ -221,13 +244,50 @@ void Apply(TatCall& call, int first, Fn&& fn, std::index_sequence<I...>)
      ...);
 }
 
+// The object a method, property or field is called on: a program object of the class, or the Qt object
+// of a stand-in (TQtObjectRef) for members declared on Qt classes.
+template <class T>
+T& Self(TPersistent* obj)
+{
+    if constexpr (std::is_base_of_v<QObject, T> && !std::is_base_of_v<TPersistent, T>) {
+        auto* ref = dynamic_cast<TQtObjectRef*>(obj);
+        T* q = ref ? dynamic_cast<T*>(ref->Object()) : nullptr;
+        if (!q)
+            throw Exception(QStringLiteral("The method needs an object of class %1").arg(QLatin1String(T::staticMetaObject.className())));
+        return *q;
+    } else {
+        if (!obj || !obj->InheritsFrom(T::StaticClass()))
+            throw Exception(QStringLiteral("The method needs an object of class %1").arg(T::StaticClass().ClassName()));
+        return *static_cast<T*>(obj);
+    }
+}
+
 template <class T>
 T& Self(TatCall& call)
 {
-    TPersistent* obj = call.Object();
-    if (!obj || !obj->InheritsFrom(T::StaticClass()))
-        throw Exception(QStringLiteral("The method needs an object of class %1").arg(T::StaticClass().ClassName()));
-    return *static_cast<T*>(obj);
+    return Self<T>(call.Object());
+}
+
+// A direct read's index (an Integer) as the accessor takes it: what Conv makes of an Integer argument.
+template <class I>
+std::remove_cvref_t<I> IndexArg(int64_t i, int index)
+{
+    using V = std::remove_cvref_t<I>;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool>) return static_cast<V>(i);
+    else return Conv<V>::From(Variant(static_cast<int>(i)), index);
+}
+
+// A direct read's result as the engine's value: what Conv's Variant would become.
+template <class R>
+void PutValue(TScriptValue& out, R&& value)
+{
+    using V = std::remove_cvref_t<R>;
+    if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && (sizeof(V) < 4 || (sizeof(V) == 4 && std::is_signed_v<V>)))
+        out.AssignInt(static_cast<int>(value));
+    else if constexpr (std::is_same_v<V, QString>)
+        out = TScriptValue(QString(std::forward<R>(value)));
+    else
+        out = TScriptValue::FromVariant(Conv<V>::To(value));
 }
 
 template <class T, class R, class... A>
@@ -350,6 +410,23 @@ TatNativeProc GetterProc(R (T::*getter)(I...) const)
     };
 }
 
+template <class T, class R, class... I, size_t... K>
+void ReadDirect(R (T::*getter)(I...) const, const T& self, const int64_t* indexes, TScriptValue& out,
+                std::index_sequence<K...>)
+{
+    std::tuple<std::remove_cvref_t<I>...> args{IndexArg<I>(indexes[K], int(K))...};
+    PutValue(out, (self.*getter)(std::get<K>(args)...));
+}
+
+// The getter as the engine's direct read (Integer indexes, no call record).
+template <class T, class R, class... I>
+TatDirectGetter DirectGetterProc(R (T::*getter)(I...) const)
+{
+    return [getter](TPersistent& obj, const int64_t* indexes, TScriptValue& out) {
+        ReadDirect(getter, Self<T>(&obj), indexes, out, std::index_sequence_for<I...>{});
+    };
+}
+
 // A program object must not keep an object the script made (the scripter frees those): setters refuse it.
 void RefuseScriptObject(TatCall& call, const TPersistent* value);
 
@@ -433,6 +510,7 @@ TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter)
 {
     TatProperty& p = cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter));
     p.Kind = binding::GetterKindOf(getter);
+    p.DirectGetter = binding::DirectGetterProc(getter);
     return p;
 }
 
@@ -442,6 +520,7 @@ TatProperty& BindProperty(TatScriptClass& cls, const QString& name, G getter, S 
     static_assert(binding::ArgCountOf(S{}) == binding::ArgCountOf(G{}) + 1, "the setter takes the getter's indexes and the value");
     TatProperty& p = cls.DefineProp(name, binding::ArgCountOf(getter), binding::GetterProc(getter), binding::SetterProc(setter));
     p.Kind = binding::GetterKindOf(getter);
+    p.DirectGetter = binding::DirectGetterProc(getter);
     return p;
 }
 
@@ -510,6 +589,9 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
         };
     TatProperty& p = cls.DefineProp(name, 0, std::move(get), std::move(set));
     p.Kind = kind;
+    p.DirectGetter = [field](TPersistent& obj, const int64_t*, TScriptValue& out) {
+        binding::PutValue(out, binding::Self<T>(&obj).*field);
+    };
     return p;
 }
 

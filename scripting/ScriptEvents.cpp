@@ -55,13 +55,22 @@ namespace binding {
 Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
                       const QString& routine, std::vector<Variant>& args)
 {
-    const std::shared_ptr<const void> held = alive.lock();
-    if (!held) return {};
+    TatPascalScripter::TRoutineCache cache;
+    return DispatchEvent(scripter, alive, thread, routine, args.data(), static_cast<int>(args.size()), cache);
+}
+
+Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
+                      const QString& routine, Variant* args, int count, TatPascalScripter::TRoutineCache& cache)
+{
+    // The thread first: the scripter is destroyed only on its own thread, so once this is that thread, a
+    // token that has not expired stays alive for the call (no reference to take).
     if (std::this_thread::get_id() != thread) {
+        if (alive.expired()) return {};
         qCWarning(lcScriptEvents) << "Event handler" << routine << "raised on another thread than its script's; skipped";
         return {};
     }
-    return scripter.ExecuteSubroutine(routine, args);
+    if (alive.expired()) return {};
+    return scripter.ExecuteSubroutine(routine, args, count, cache);
 }
 
 void SetEventHandler(TatCall& call, const QString& property, const QString& typeName, std::type_index signature,

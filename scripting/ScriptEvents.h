@@ -13,6 +13,7 @@
 #include "scripting/ScriptBinding.h"
 
 #include <QLoggingCategory>
+#include <array>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -43,6 +44,9 @@ namespace binding {
 // ones; an empty result when the scripter is gone or the thread is not the scripter's.
 Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
                       const QString& routine, std::vector<Variant>& args);
+// The same with the arguments in place and the routine's look-up kept in cache (the handlers' path).
+Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
+                      const QString& routine, Variant* args, int count, TatPascalScripter::TRoutineCache& cache);
 
 template <class A, class Target>
 void ReadBack(Target& target, const Variant& value)
@@ -58,9 +62,11 @@ TMethod MakeHandler(TatPascalScripter& scripter, const QString& routine)
     const std::weak_ptr<const void> alive = scripter.LifetimeToken();
     const std::thread::id thread = std::this_thread::get_id();
     TatPascalScripter* s = &scripter;
-    Function f = [s, alive, thread, routine](A... a) -> R {
-        std::vector<Variant> args{Conv<std::remove_cvref_t<A>>::To(a)...};
-        const Variant result = DispatchEvent(*s, alive, thread, routine, args);
+    // The cache is used only on the scripter's thread (a dispatch from another thread is skipped first).
+    Function f = [s, alive, thread, routine, cache = TatPascalScripter::TRoutineCache{}](A... a) mutable -> R {
+        std::array<Variant, sizeof...(A)> args{Conv<std::remove_cvref_t<A>>::To(a)...};
+        const Variant result =
+            DispatchEvent(*s, alive, thread, routine, args.data(), static_cast<int>(sizeof...(A)), cache);
         size_t i = 0;
         (ReadBack<A>(a, args[i++]), ...);
         if constexpr (!std::is_void_v<R>) {

@@ -1,9 +1,12 @@
 // The lifetime anchors behind object handles: a table of slots, each naming one live object and
 // carrying a generation that moves on when that object is destroyed. Slots are reused through a free
 // list; they live in chunks that never move, so a handle resolves without a lock.
+#include "QtObjectRef.h"
 #include "TypInfo.h"
 
 #include "foundation/base/SysUtils.h"
+
+#include <QVariant>
 
 #include <memory>
 #include <mutex>
@@ -121,5 +124,41 @@ TPersistent::~TPersistent()
 {
     if (const uint32_t index = FAnchor.load(std::memory_order_acquire)) Anchors().Retire(index);
 }
+
+// ---- Stand-ins of Qt objects ------------------------------------------------------------------------
+
+namespace {
+// The dynamic property of a Qt object that names its stand-in.
+constexpr const char* StandInProperty = "_brs_stand_in";
+}  // namespace
+
+TQtObjectRef::TQtObjectRef(QObject* obj) : FObject(obj)
+{
+    // Runs in the Qt object's destructor: the stand-in goes with it (and leaves the object alone).
+    FWatch = QObject::connect(obj, &QObject::destroyed, [this] {
+        FObject.clear();
+        delete this;
+    });
+    obj->setProperty(StandInProperty, QVariant::fromValue(static_cast<void*>(this)));
+}
+
+TQtObjectRef::~TQtObjectRef()
+{
+    QObject::disconnect(FWatch);
+    if (QObject* obj = FObject.data()) {
+        obj->setProperty(StandInProperty, QVariant());
+        if (FOwnsObject) delete obj;
+    }
+}
+
+TQtObjectRef* TQtObjectRef::Of(QObject* obj, TMaker make)
+{
+    if (!obj) return nullptr;
+    const QVariant known = obj->property(StandInProperty);
+    if (known.isValid()) return static_cast<TQtObjectRef*>(known.value<void*>());
+    return make ? make(obj) : new TQtObjectRef(obj);
+}
+
+BRS_PUBLISHED(TQtObjectRef)
 
 }  // namespace brs

@@ -107,7 +107,7 @@ void TatPascalScripter::SetSourceCode(const QStringList& lines)
 {
     if (lines == FSource && FProgram) return;
     FSource = lines;
-    FProgram.reset();
+    ReplaceProgram(nullptr);
 }
 
 void TatPascalScripter::Compile()
@@ -130,13 +130,26 @@ void TatPascalScripter::Compile()
         }
     }
     program->InitGlobals();
-    FProgram = std::move(program);
+    ReplaceProgram(std::move(program));
 }
 
 std::shared_ptr<TProgram> TatPascalScripter::Program()
 {
     if (!FProgram) Compile();
     return FProgram;
+}
+
+TProgram& TatPascalScripter::CurrentProgram()
+{
+    if (!FProgram) Compile();
+    return *FProgram;
+}
+
+void TatPascalScripter::ReplaceProgram(std::shared_ptr<TProgram> next)
+{
+    if (FActive && FProgram && FProgram != next) FRetired.push_back(std::move(FProgram));
+    FProgram = std::move(next);
+    ++FProgramVersion;
 }
 
 bool TatPascalScripter::RoutineExists(const QString& name)
@@ -168,7 +181,7 @@ void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
     if (utf8.size() != static_cast<qsizetype>(len)) BadStream(QStringLiteral("truncated"));
     if (SourceHash(utf8) != hash) BadStream(QStringLiteral("checksum mismatch"));
     FSource = QString::fromUtf8(utf8).split(QLatin1Char('\n'));
-    FProgram.reset();
+    ReplaceProgram(nullptr);
     Compile();
 }
 
@@ -178,7 +191,9 @@ template <class Body>
 Variant TatPascalScripter::RunGuarded(Body body)
 {
     TRunContext* outer = FActive;
-    std::shared_ptr<TProgram> program;   // kept alive by this run, whatever the script compiles meanwhile
+    // Held by address: a program the script replaces meanwhile stays in FRetired until the outermost run
+    // ends (no reference count to update on every run of a one-line script).
+    TProgram* program = nullptr;
     // The outermost run: a Cancel that came before it ends it at once (also while compiling), and it
     // is used up when the run ends; objects the run made and never freed go with it.
     struct TOutermost {
@@ -190,18 +205,19 @@ Variant TatPascalScripter::RunGuarded(Body body)
             if (!Is) return;
             for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
             if (Program) S.FreeCreated(Program);
+            S.FRetired.clear();
             S.FCancel.store(false, std::memory_order_relaxed);
         }
     } outermost{*this, outer == nullptr, nullptr};
     FStartingRun = !outer;
     try {
-        program = Program();
+        program = &CurrentProgram();
     } catch (const Exception&) {
         FStartingRun = false;
         throw;
     }
     FStartingRun = false;
-    outermost.Program = program.get();
+    outermost.Program = program;
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
@@ -221,11 +237,12 @@ Variant TatPascalScripter::RunGuarded(Body body)
         {
             if (Outer) Outer->StepsLeft = C.StepsLeft;
             S.FActive = Outer;
-            --S.FRunning;
+            // Only the run's thread changes the count; other threads only read it.
+            S.FRunning.store(S.FRunning.load(std::memory_order_relaxed) - 1, std::memory_order_release);
         }
     } active{*this, outer, c};
     FActive = &c;
-    ++FRunning;
+    FRunning.store(FRunning.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
     const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
     try {
@@ -263,11 +280,23 @@ Variant TatPascalScripter::ExecuteSubroutine(const QString& name)
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name, std::vector<Variant>& args)
 {
-    const TScriptRoutine* r = Program()->RoutineByName.value(TNameKey{name});
+    const TScriptRoutine* r = CurrentProgram().RoutineByName.value(TNameKey{name});
     if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
     return RunGuarded([&](TRunContext& c) {
         return c.Program.Call(c, *r, args.data(), static_cast<int>(args.size()));
     });
+}
+
+Variant TatPascalScripter::ExecuteSubroutine(const QString& name, Variant* args, int count, TRoutineCache& cache)
+{
+    TProgram& program = CurrentProgram();
+    if (cache.Version != FProgramVersion || !cache.Routine) {
+        cache.Routine = program.RoutineByName.value(TNameKey{name});
+        cache.Version = FProgramVersion;
+    }
+    const TScriptRoutine* r = cache.Routine;
+    if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
+    return RunGuarded([&](TRunContext& c) { return c.Program.Call(c, *r, args, count); });
 }
 
 // ---- Objects and registration ----------------------------------------------------------------------

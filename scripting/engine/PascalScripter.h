@@ -20,6 +20,7 @@
 namespace brs::script {
 
 struct TProgram;
+struct TScriptRoutine;
 class TSlotStack;
 
 class TatPascalScripter {
@@ -55,6 +56,13 @@ public:
     // A routine of the script by name; arguments of var parameters are written back into args.
     Variant ExecuteSubroutine(const QString& name);
     Variant ExecuteSubroutine(const QString& name, std::vector<Variant>& args);
+    // The same for a routine called again and again (event handlers): the arguments in place, and the
+    // routine looked up once per compiled program (cache starts empty and belongs to the caller).
+    struct TRoutineCache {
+        uint64_t Version = 0;
+        const TScriptRoutine* Routine = nullptr;
+    };
+    Variant ExecuteSubroutine(const QString& name, Variant* args, int count, TRoutineCache& cache);
 
     // ---- Global objects and variables by name ---------------------------------------------------
     void AddObject(const QString& name, TPersistent* object) { AddVariable(name, Variant(object)); }
@@ -137,6 +145,10 @@ public:
 
 private:
     std::shared_ptr<TProgram> Program();
+    // The compiled program (compiled first when needed), without a reference of its own: a run holds
+    // it by address, and a program replaced while a run is active is kept until the outermost run ends.
+    TProgram& CurrentProgram();
+    void ReplaceProgram(std::shared_ptr<TProgram> next);
     void FreeCreated(const TProgram* kept);
     template <class Body>
     Variant RunGuarded(Body body);
@@ -144,6 +156,8 @@ private:
 
     QStringList FSource;
     std::shared_ptr<TProgram> FProgram;
+    std::vector<std::shared_ptr<TProgram>> FRetired;       // replaced while a run used them
+    uint64_t FProgramVersion = 1;                          // moves on with every program replaced
     QHash<QByteArray, std::shared_ptr<TProgram>> FCache;   // by source hash
     std::shared_ptr<TatLibrary> FSystem;                   // Exception and the built-in constants
     std::shared_ptr<TatLibrary> FOwn;

@@ -121,9 +121,18 @@ void DefineStrings(TatScriptClass& cls, bool files)
         cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, LoadFromFile);
         cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
     }
-    cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); });
+    // Count and Strings read in loops: direct getters as well.
+    cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); }).DirectGetter =
+        [](TPersistent& list, const int64_t*, TScriptValue& result) { result.AssignInt(static_cast<TStrings&>(list).Count()); };
     cls.DefineProp(QStringLiteral("Strings"), 1, ListIndexed([](TatCall& c) { c.Result = TextValue(List(c).Get(I(c, 0))); }),
-                   ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }));
+                   ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }))
+        .DirectGetter = [](TPersistent& list, const int64_t* index, TScriptValue& result) {
+        try {
+            result = TScriptValue(static_cast<TStrings&>(list).Get(static_cast<int>(index[0])));
+        } catch (const EListError& e) {
+            throw EScriptClassedError(QStringLiteral("EStringListError"), e.Message());
+        }
+    };
     cls.SetDefaultProperty(QStringLiteral("Strings"));
     cls.DefineProp(QStringLiteral("Text"), 0, [](TatCall& c) { c.Result = List(c).Text(); },
                    [](TatCall& c) { List(c).SetText(S(c, 0)); });

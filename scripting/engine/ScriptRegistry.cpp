@@ -82,8 +82,11 @@ TatRoutine& TatScriptClass::DefineMethod(const QString& name, int argCount, bool
 TatProperty& TatScriptClass::DefineProp(const QString& name, int indexCount, TatNativeProc getter,
                                         TatNativeProc setter)
 {
-    auto p = std::make_shared<TatProperty>(TatProperty{name, std::clamp(indexCount, 0, 2), std::move(getter),
-                                                       std::move(setter)});
+    auto p = std::make_shared<TatProperty>();
+    p->Name = name;
+    p->IndexCount = std::clamp(indexCount, 0, 2);
+    p->Getter = std::move(getter);
+    p->Setter = std::move(setter);
     FProps.insert(TNameKey{name}, p);
     return *p;
 }

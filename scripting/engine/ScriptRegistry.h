@@ -16,6 +16,7 @@ namespace brs::script {
 
 class TatPascalScripter;
 class TatScriptClass;
+class TScriptValue;
 
 // One call of a native routine, method or property accessor.
 class TatCall {
@@ -64,13 +65,19 @@ struct TatRoutine {
     bool IsByRef(int index) const { return index < 64 && ((ByRefMask >> index) & 1U); }
 };
 
-// A property; without a setter it is read-only.
+// Reads a property of object straight into the engine's value, its indexes (IndexCount of them) given
+// as Integers. The engine takes it for reads whose indexes are all Integers, without a call record or a
+// Variant; it must answer exactly as Getter does (the same value, type code and errors).
+using TatDirectGetter = std::function<void(TPersistent& object, const int64_t* indexes, TScriptValue& result)>;
+
+// A property; without a setter it is read-only. DirectGetter is optional (Getter serves every read then).
 struct TatProperty {
     QString Name;
     int IndexCount = 0;
     TatNativeProc Getter;
     TatNativeProc Setter;
     QString Kind;                // what a declaration says it holds ("variant", "object TFoo" ...); may be empty
+    TatDirectGetter DirectGetter;
 };
 
 // The object that stands for a class in script values (what `TFoo` evaluates to). Its class info tells it

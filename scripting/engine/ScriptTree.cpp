@@ -210,8 +210,14 @@ bool TBinary::CompareOther(TRunContext& c, bool leftInt, int64_t a, TScriptValue
 namespace {
 
 template <TBinOp O>
+TExprPtr MakeElementCompare(TExprPtr& l, TExprPtr& r);
+
+template <TBinOp O>
 TExprPtr MakeOp(TExprPtr l, TExprPtr r)
 {
+    if constexpr (IsCompareOp(O)) {
+        if (TExprPtr e = MakeElementCompare<O>(l, r)) return e;
+    }
     auto* k = dynamic_cast<const TConst*>(r.get());
     if (k && k->V.VarType() == varInteger) {
         const int64_t value = k->V.RawInt();
@@ -368,8 +374,9 @@ namespace {
 // The object a value names; a destroyed one (freed by the script or by the host) must not be touched.
 TPersistent* Alive(TRunContext& c, const TScriptValue& v, const TNode* at)
 {
-    if (v.IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), at);
-    return v.Handle();
+    TPersistent* obj = v.Handle();   // one look-up of the handle: the freed case is the rare one
+    if (!obj && v.IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), at);
+    return obj;
 }
 
 const TatScriptClass& ClassOfRef(TRunContext& c, const TScriptValue& v, const TNode* at)
@@ -432,6 +439,15 @@ public:
         }
         for (; FBuilt < args.size(); ++FBuilt) new (&Inlined()[FBuilt]) Variant(ToArg(c, *args[FBuilt]));
     }
+    // The same with the arguments evaluated already (values[i] was args[i]).
+    void FillEvaluated(TRunContext& c, const TExprList& args, TScriptValue* values)
+    {
+        for (; FBuilt < args.size(); ++FBuilt) {
+            Variant v = ToArg(c, *args[FBuilt], std::move(values[FBuilt]));
+            if (!FHeap.empty()) FHeap[FBuilt] = std::move(v);
+            else new (&Inlined()[FBuilt]) Variant(std::move(v));
+        }
+    }
     // Property setters: the value after the indexes.
     void Put(size_t i, Variant value)
     {
@@ -449,9 +465,9 @@ public:
 private:
     // Integers, the common argument (indexes), without the general conversion.
     // A destroyed object never reaches native code, not even as nil; a record stays alive for the call.
-    Variant ToArg(TRunContext& c, const TExpr& arg)
+    Variant ToArg(TRunContext& c, const TExpr& arg) { return ToArg(c, arg, arg.Eval(c)); }
+    Variant ToArg(TRunContext& c, const TExpr& arg, TScriptValue v)
     {
-        TScriptValue v = arg.Eval(c);
         if (v.VarType() == varInteger) return Variant(static_cast<int>(v.RawInt()));
         if (v.IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), &arg);
         Variant out = v.ToVariant();
@@ -466,6 +482,19 @@ private:
     size_t FCount;
     size_t FBuilt = 0;
 };
+
+// Runs native code for the node: its errors become script errors there, keeping the class scripts catch.
+template <class F>
+void RunNative(TRunContext& c, const TNode* at, F&& run)
+{
+    try {
+        run();
+    } catch (const EScriptError&) {
+        throw;
+    } catch (const Exception& e) {
+        c.Fail(e, at);
+    }
+}
 
 void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* at)
 {
@@ -491,13 +520,7 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     c.Current = at;
-    try {
-        proc(call);
-    } catch (const EScriptError&) {
-        throw;
-    } catch (const Exception& e) {
-        c.Fail(e, at);
-    }
+    RunNative(c, at, [&] { proc(call); });
     if (r && r->ByRefMask) {
         for (size_t i = 0; i < args.size(); ++i)
             if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
@@ -653,19 +676,23 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
         throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     // The host's arguments as values of the run; var parameters go back into args as the call ends, also
     // when it ends by an error (what the routine wrote before it failed stays written).
-    std::vector<TScriptValue> values;
-    values.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) values.push_back(TScriptValue::FromVariant(args[i]));
+    // A few in place (an event's arguments), more on the heap.
+    std::array<TScriptValue, 4> inlineValues;
+    std::vector<TScriptValue> heapValues;
+    if (count > static_cast<int>(inlineValues.size())) heapValues.resize(static_cast<size_t>(count));
+    TScriptValue* values = heapValues.empty() ? inlineValues.data() : heapValues.data();
+    for (int i = 0; i < count; ++i) values[i] = TScriptValue::FromVariant(args[i]);
     struct TWriteBack {
         const TScriptRoutine& R;
-        std::vector<TScriptValue>& Values;
+        TScriptValue* Values;
+        int Count;
         Variant* Args;
         ~TWriteBack()
         {
-            for (size_t i = 0; i < Values.size(); ++i)
-                if (R.Params[i].ByRef) Args[i] = Values[i].ToVariant();
+            for (int i = 0; i < Count; ++i)
+                if (R.Params[static_cast<size_t>(i)].ByRef) Args[i] = Values[i].ToVariant();
         }
-    } writeBack{r, values, args};
+    } writeBack{r, values, count, args};
     TScriptValue result;
     RunFrame(
         c, r, nullptr,
@@ -851,6 +878,41 @@ TScriptValue GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, con
     return Invoke(c, p.Getter, nullptr, obj, cls, indexes, at);
 }
 
+// A property read through the call record with its indexes evaluated already (apart from ReadProp, whose
+// frame stays small without the argument buffer).
+__attribute__((noinline)) TScriptValue GetPropEvaluated(TRunContext& c, const TatProperty& p, TPersistent* obj,
+                                                        const TatScriptClass* cls, const TExprList& indexes,
+                                                        TScriptValue* values, const TNode* at)
+{
+    TArgBuffer buf(indexes.size());
+    buf.FillEvaluated(c, indexes, values);
+    TatCall call(c.Scripter, obj, cls, buf.Data(), buf.Count());
+    RunNative(c, at, [&] { p.Getter(call); });
+    return TScriptValue::FromVariant(std::move(call.Result));
+}
+
+// Reads a property: through its direct getter when it has one and every index is an Integer (no call
+// record, no Variant), else as GetProp does. Each index is evaluated once either way.
+TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
+                      const TExprList& indexes, const TNode* at)
+{
+    if (!p.DirectGetter || !obj || static_cast<int>(indexes.size()) != p.IndexCount || indexes.size() > 2)
+        return GetProp(c, p, obj, cls, indexes, at);
+    int64_t ints[2] = {0, 0};
+    TScriptValue values[2];
+    bool isInt[2] = {true, true};
+    for (size_t k = 0; k < indexes.size(); ++k) isInt[k] = indexes[k]->EvalI(c, ints[k], values[k]);
+    c.Current = at;
+    if (!isInt[0] || !isInt[1]) {
+        for (size_t k = 0; k < indexes.size(); ++k)
+            if (isInt[k]) values[k] = TScriptValue(static_cast<int>(ints[k]));
+        return GetPropEvaluated(c, p, obj, cls, indexes, values, at);
+    }
+    TScriptValue result;
+    RunNative(c, at, [&] { p.DirectGetter(*obj, ints, result); });
+    return result;
+}
+
 void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
              const TExprList& indexes, TScriptValue value, const TNode* at)
 {
@@ -862,13 +924,7 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     buf.Put(indexes.size(), value.ToVariant());
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
-    try {
-        p.Setter(call);
-    } catch (const EScriptError&) {
-        throw;
-    } catch (const Exception& e) {
-        c.Fail(e, at);
-    }
+    RunNative(c, at, [&] { p.Setter(call); });
 }
 
 // Free without a registered Free method: exception objects, and objects the script made through a
@@ -985,10 +1041,10 @@ TScriptValue TMember::Eval(TRunContext& c) const
     }
     if (Cache.Prop) {
         if (Cache.Prop->IndexCount == 0 && !Args.empty()) {
-            const TScriptValue v = GetProp(c, *Cache.Prop, obj, Cache.Class, {}, this);
+            const TScriptValue v = ReadProp(c, *Cache.Prop, obj, Cache.Class, {}, this);
             return IndexValue(c, v, Args[0]->Eval(c), this);
         }
-        return GetProp(c, *Cache.Prop, obj, Cache.Class, Args, this);
+        return ReadProp(c, *Cache.Prop, obj, Cache.Class, Args, this);
     }
     if (Cache.Published) {
         TScriptValue v;
@@ -1120,6 +1176,46 @@ inline __attribute__((always_inline)) const TScriptValue* TIndex::FrameElement(T
     return &base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
+namespace {
+
+// a[j] > a[j + 1]: two elements of frame or global arrays, each at a variable's index (plus a constant),
+// compared straight in the arrays when both are in range and hold Integers; anything else goes the
+// operator's general way (reading the elements here changes nothing).
+template <TBinOp O>
+struct TElementCompareOp final : TBinaryOp<O> {
+    using TBinaryOp<O>::TBinaryOp;
+
+    bool EvalCond(TRunContext& c) const override
+    {
+        const auto& x = static_cast<const TIndex&>(*this->L);
+        const auto& y = static_cast<const TIndex&>(*this->R);
+        const TScriptValue& a = x.FrameBase(c);
+        const TScriptValue& b = y.FrameBase(c);
+        int64_t i, j;
+        if (a.IsArray() && b.IsArray() && x.DirectElement(c, a, i) && y.DirectElement(c, b, j)) {
+            const TScriptValue& u = a.ArrayItems()[static_cast<size_t>(i)];
+            const TScriptValue& v = b.ArrayItems()[static_cast<size_t>(j)];
+            if (u.VarType() == varInteger && v.VarType() == varInteger) return CompareInts<O>(u.RawInt(), v.RawInt());
+        }
+        return TBinaryOp<O>::EvalCond(c);
+    }
+};
+
+bool IsDirectElement(const TExpr& e)
+{
+    auto* x = dynamic_cast<const TIndex*>(&e);
+    return x && x->DirectIndex && x->FrameSlot >= 0;
+}
+
+template <TBinOp O>
+TExprPtr MakeElementCompare(TExprPtr& l, TExprPtr& r)
+{
+    if (!IsDirectElement(*l) || !IsDirectElement(*r)) return nullptr;
+    return std::make_unique<TElementCompareOp<O>>(std::move(l), std::move(r));
+}
+
+}  // namespace
+
 TScriptValue TIndex::Eval(TRunContext& c) const
 {
     if (FrameSlot >= 0) {
@@ -1214,7 +1310,7 @@ TScriptValue TIndex::EvalGeneral(TRunContext& c) const
     if (base.IsObject()) {
         TPersistent* obj = Alive(c, base, this);
         const TatProperty& p = DefaultPropOf(c, obj, Default, this);
-        return GetProp(c, p, obj, Default.Class, Indexes, this);
+        return ReadProp(c, p, obj, Default.Class, Indexes, this);
     }
     if (&base != &v) v = base;
     for (size_t k = 0; k < Indexes.size(); ++k) {

@@ -7,6 +7,8 @@
 
 #include "ScriptRun.h"
 
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -82,6 +84,36 @@ TEST(BindingFrame, CallsConvertAndCheckAsDeclared)
     for (const TCase& c : cases) {
         auto s = MockScripter();
         const QString got = RunText(*s, QStringLiteral("var o, d, a, b;\nbegin\n%1\nend.").arg(QString::fromUtf8(c.Script)));
+        const QString want = QString::fromUtf8(c.Expected);
+        if (want.startsWith(QStringLiteral("error: "))) EXPECT_TRUE(got.startsWith(want)) << c.Script << "\n  got: " << got.toStdString();
+        else EXPECT_EQ(got.toStdString(), want.toStdString()) << c.Script;
+    }
+    EXPECT_EQ(TMockBase::Alive, 0);
+}
+
+// Reads with Integer indexes take the properties' direct getters; other indexes (an Int64 variable, a
+// text, a float) the general getter. Both give the same values and evaluate each index once.
+TEST(BindingFrame, DirectReadsAnswerAsTheGeneralGetter)
+{
+    const char* const setup = "o := TMockBase.Create; o.Cells[1, 2] := 7; o.Cells[2, 2] := 9; o.Tag := 5; "
+                              "o.Name := 'n'; o.SetColour(2); ";
+    const TCase cases[] = {
+        {"result := Format('%d %d %d', [o.Cells[i, j], o.Cells[k, j], o.Cells[i, k + 1]])", "7 7 7"},
+        {"result := Format('%d %d %d', [o.Cells['1', 2.4], o.Cells[1.5, '2'], o.Cells[i + 1, 2]])", "7 9 9"},
+        {"result := VarType(o.Tag) = VarType(i)", "True"},
+        {"result := o.Name + IntToStr(o.Colour) + IntToStr(o.Pos.X) + IntToStr(o.Tag + o.Cells[2, j])", "n2314"},
+        {"result := o.Cells[Next, 2] + 100 * n", "107"},
+        {"result := o.Cells[NextText, 2] + 100 * n", "107"},
+        {"o.Free; result := o.Tag", "error: The object was freed"},
+    };
+    for (const TCase& c : cases) {
+        auto s = MockScripter();
+        const QString source = QStringLiteral(
+            "var o, n; i, j: Integer; k: Int64;\n"
+            "function Next: Integer; begin n := n + 1; result := n; end;\n"
+            "function NextText: String; begin n := n + 1; result := IntToStr(n); end;\n"
+            "begin\nn := 0; i := 1; j := 2; k := 1;\n%1%2\nend.").arg(QString::fromUtf8(setup), QString::fromUtf8(c.Script));
+        const QString got = RunText(*s, source);
         const QString want = QString::fromUtf8(c.Expected);
         if (want.startsWith(QStringLiteral("error: "))) EXPECT_TRUE(got.startsWith(want)) << c.Script << "\n  got: " << got.toStdString();
         else EXPECT_EQ(got.toStdString(), want.toStdString()) << c.Script;
@@ -244,6 +276,72 @@ TEST(ObjectLifetime, WhatTheHostHandsInCannotBeFreedByTheScript)
 namespace brs::script::test {
 namespace {
 
+// Qt objects reach scripts through their stand-ins: one per Qt object, gone with it. A widget deleted with
+// its parent reads as freed in a script that still holds it; members declared on Qt classes run on the Qt
+// object; a Qt argument of another class is refused by name.
+TEST(ObjectLifetime, AQtObjectDeletedByItsParentReadsAsFreed)
+{
+    auto s = MockScripter();
+    TatScriptClass& cls = s->DefineClass(QStringLiteral("TQtThing"), nullptr, &TQtObjectRef::StaticClass());
+    BindMethod(cls, QStringLiteral("ObjectName"), &QObject::objectName);
+    BindMethod(cls, QStringLiteral("SetObjectName"), static_cast<void (QObject::*)(const QString&)>(&QObject::setObjectName));
+    BindProperty(cls, QStringLiteral("Visible"), &QWidget::isVisible);
+    struct TParents {
+        static QString ParentName(QWidget* w) { return w->parentWidget() ? w->parentWidget()->objectName() : QStringLiteral("-"); }
+    };
+    BindRoutine(*s->Libraries().front(), QStringLiteral("ParentName"), &TParents::ParentName);
+    auto* parent = new QWidget;
+    parent->setObjectName(QStringLiteral("frame"));
+    auto* child = new QWidget(parent);
+    auto* plain = new QObject(parent);
+    TQtObjectRef* ref = TQtObjectRef::Of(child);
+    EXPECT_EQ(TQtObjectRef::Of(child), ref);   // one stand-in per Qt object
+    EXPECT_EQ(ResolveHandle(HandleOf(TQtObjectRef::Of(child))), ref);
+    s->AddObject(QStringLiteral("Child"), ref);
+    s->AddObject(QStringLiteral("Plain"), TQtObjectRef::Of(plain));
+    s->SetSourceText(QStringLiteral("var kept;\nbegin\n  if Input = 1 then kept := Child;\n"
+                                    "  if Input = 1 then begin Child.SetObjectName('c'); result := Child.ObjectName + ParentName(Child) + IntToStr(Ord(Child.Visible)); end\n"
+                                    "  else if Input = 2 then result := ParentName(Plain)\n  else result := kept.ObjectName;\nend."));
+    EXPECT_EQ(s->Execute(1).ToString(), QStringLiteral("cframe0"));
+    EXPECT_EQ(child->objectName(), QStringLiteral("c"));
+    try {
+        s->Execute(2);
+        ADD_FAILURE() << "a QObject passed as a QWidget";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Argument 0: an object of class QWidget expected, not an object of class QObject"));
+    }
+    const TObjectHandle handle = HandleOf(TQtObjectRef::Of(child));
+    s->RemoveObject(QStringLiteral("Child"));
+    s->RemoveObject(QStringLiteral("Plain"));
+    delete parent;   // Qt deletes the child and the plain object, and their stand-ins go with them
+    EXPECT_EQ(ResolveHandle(handle), nullptr);
+    try {
+        s->Execute(3);
+        ADD_FAILURE() << "a deleted widget was used";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The object was freed"));
+        EXPECT_EQ(e.Line, 6);
+    }
+}
+
+// A stand-in destroyed first leaves its Qt object alone (or takes it along when it owns it); the next
+// look-up makes a new stand-in.
+TEST(ObjectLifetime, AQtStandInGoesWithoutItsObjectUnlessItOwnsIt)
+{
+    QObject obj;
+    delete TQtObjectRef::Of(&obj);
+    TQtObjectRef* again = TQtObjectRef::Of(&obj);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Object(), &obj);
+    delete again;
+    auto* owned = new QObject;
+    QPointer<QObject> watch(owned);
+    TQtObjectRef::Of(owned)->SetOwnsObject(true);
+    delete TQtObjectRef::Of(owned);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(TQtObjectRef::Of(nullptr), nullptr);
+}
+
 // ---- Events ----------------------------------------------------------------------------------------
 
 const char* const EventScript = R"(
@@ -282,6 +380,16 @@ TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
     // A function type answers the routine's result; a by-reference argument is read back.
     EXPECT_EQ(host.Validate(4), QStringLiteral("1/0"));
     EXPECT_EQ(host.Validate(13), QStringLiteral("0/1"));
+    // The handler names its routine: a new program's routine of that name runs (its look-up is not kept
+    // across programs), and without one the event raises the script's error.
+    s->SetSourceText(QStringLiteral("procedure Changed(Sender);\nbegin\n  Sender.Tag := Sender.Tag + 10;\nend;"));
+    host.Change();
+    EXPECT_EQ(host.FTag, 12);
+    s->SetSourceText(QStringLiteral("procedure Other;\nbegin\nend;"));
+    EXPECT_THROW(host.Change(), EScriptError);
+    EXPECT_EQ(host.FTag, 12);
+    host.FTag = 2;
+    s->SetSourceText(QString::fromUtf8(EventScript));
     s->Execute(Variant(QStringLiteral("clear")));
     EXPECT_FALSE(host.FOnChange.Assigned());
     host.Change();

@@ -6,6 +6,8 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "scripting/uScripting.h"
+#include "metadata/uMacroParser_expand.h"
+#include "scripting/MacroScripter.h"
 #include "scripting/ukvScripter.h"
 
 #include <QDir>
@@ -153,6 +155,26 @@ TEST_F(ProgramScripter, UsesFindsScriptFilesInTheUsersScriptLibsOnly)
     EXPECT_EQ(RunScript(s, QStringLiteral("uses Helpers; result := Twice(21)")), QStringLiteral("42"));
     EXPECT_TRUE(RunScript(s, QStringLiteral("uses Elsewhere; result := Thrice(1)")).startsWith(QStringLiteral("error: Library or script file not found")));
     QDir::setCurrent(cwd);
+}
+
+// Installed, the macro engine runs its code blocks in the program's scripter (its global functions
+// included), under the block's step budget; before, in the engine's scripter without them.
+TEST_F(ProgramScripter, TheMacroEngineRunsCodeBlocksInTheProgramsScripter)
+{
+    const QString block = QStringLiteral("result := StrTran('a-b', '-', '+');");
+    EXPECT_THROW(macros::NewMacroScripter()->RunBlock(block, 1000), EScriptError);
+    InstallMacroScripter();
+    struct TRestore {
+        ~TRestore() { macros::SetMacroScripterFactory({}); }
+    } restore;
+    EXPECT_EQ(macros::TMacroParser::MacroScripter().RunBlock(block, 1000).ToString(), QStringLiteral("a+b"));
+    EXPECT_EQ(macros::NewMacroScripter()->RunBlock(block, 1000).ToString(), QStringLiteral("a+b"));
+    EXPECT_THROW(macros::TMacroParser::MacroScripter().RunBlock(QStringLiteral("while True do ;"), 1000), EScriptError);
+    TMockBase host;
+    macros::TMacroParser::MacroScripter().AddObject(QStringLiteral("Host"), &host);
+    EXPECT_EQ(macros::TMacroParser::MacroScripter().RunBlock(QStringLiteral("result := Host.ClassName"), 1000).ToString(),
+              QStringLiteral("TMockBase"));
+    macros::TMacroParser::MacroScripter().RemoveObject(QStringLiteral("Host"));
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& 
 }
 
 template <TBinOp O>
-struct TBinaryOp final : TBinary {
+struct TBinaryOp : TBinary {
     TBinaryOp(TExprPtr l, TExprPtr r) : TBinary(O, std::move(l), std::move(r)) {}
 
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override

@@ -71,6 +71,42 @@ TEST(Scripter, SubroutineErrors)
     EXPECT_EQ(1, e.Line);
 }
 
+// A routine called again and again keeps its look-up until the program changes; more arguments than
+// fit in place, and var arguments, work as through the vector form.
+TEST(Scripter, RepeatedSubroutineCallsFollowTheCurrentProgram)
+{
+    TatPascalScripter s;
+    TatPascalScripter::TRoutineCache cache;
+    s.SetSourceText(QStringLiteral("function F(a, b, c, d, e: Integer; var x: Variant): Integer;\nbegin\n"
+                                   "  x := a + b;\n  result := a + b + c + d + e;\nend;"));
+    Variant args[6] = {Variant(1), Variant(2), Variant(3), Variant(4), Variant(5), Variant()};
+    EXPECT_EQ(15, s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache).ToInt());
+    EXPECT_EQ(3, args[5].ToInt());
+    EXPECT_EQ(15, s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache).ToInt());
+    s.SetSourceText(QStringLiteral("function F(a, b, c, d, e: Integer; var x): Integer;\nbegin\n  x := 0;\n  result := a * e;\nend;"));
+    EXPECT_EQ(5, s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache).ToInt());
+    EXPECT_EQ(0, args[5].ToInt());
+    s.SetSourceText(QStringLiteral("procedure G;\nbegin\nend;"));
+    EXPECT_EQ(QStringLiteral("Routine not found: 'f'"),
+              ErrorOf([&] { s.ExecuteSubroutine(QStringLiteral("f"), args, 6, cache); }).Message());
+}
+
+// A native routine that gives the scripter a new program while the old one runs: the run goes on in
+// the program it started (kept until the run ends), and the next run takes the new one.
+TEST(Scripter, AProgramReplacedDuringItsRunStaysUntilTheRunEnds)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.DefineMethod(QStringLiteral("Replace"), 0, false, [](TatCall& call) {
+        call.Scripter().SetSourceText(QStringLiteral("result := 'new';"));
+        call.Scripter().Compile();
+    });
+    s.SetSourceText(QStringLiteral("var t: String;\nbegin\n  t := 'old' + IntToStr(Input);\n  Replace;\n"
+                                   "  t := t + '!';\n  result := t;\nend."));
+    EXPECT_EQ(QStringLiteral("old1!"), s.Execute(1).ToString());
+    EXPECT_EQ(QStringLiteral("new"), s.Execute(2).ToString());
+}
+
 TEST(Scripter, RoutineExistsCompilesFirst)
 {
     TatPascalScripter s;
@@ -399,6 +435,14 @@ TEST(ScriptArrays, IndexesOfAVariablePlusAConstant)
         {"var a, i;\na := [10, 20, 30];\ni := '1';\nresult := a[i + 1];", "30"},
         {"var a; i: Int64;\na := [10, 20, 30];\ni := 1;\nresult := a[i - 1] + a[i + 1];", "40"},
         {"var a: array of Integer; i: Integer;\nSetLength(a, 2);\ni := 0;\na[i + 1] := 7;\nresult := a[1] + Length(a);", "9"},
+        // Comparisons of two such elements, in conditions: Integers, other values, and out of range.
+        {"var a, b; i, j: Integer;\na := [3, 1, 2];\nb := [2, 2];\ni := 0; j := 1;\nresult := '';\n"
+         "if a[i] > a[i + 1] then result := result + 'g';\nif a[j] < b[i] then result := result + 'l';\n"
+         "if not (a[i] <= b[j]) then result := result + 'n';\nif a[j + 1] = b[j] then result := result + 'e';", "glne"},
+        {"var a; i: Integer;\na := ['b', 'a', 2.5, 2];\ni := 0;\nresult := '';\n"
+         "if a[i] > a[i + 1] then result := result + 's';\ni := 2;\nif a[i] > a[i + 1] then result := result + 'f';", "sf"},
+        {"var a; i: Integer;\na := [1, 2];\ni := 1;\nif a[i] < a[i + 1] then result := 1;", "error: Array index out of bounds (2)"},
+        {"var a: array[1..3] of Integer; i: Integer;\ni := 0;\nif a[i] < a[i + 1] then result := 1;", "error: Range check error"},
     };
     for (const TRow& row : rows) {
         TatPascalScripter s;

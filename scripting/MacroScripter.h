@@ -1,0 +1,11 @@
+// The macro language's scripter: the program's TkvScripter (every library of the catalogue, the global
+// functions, the user's script library folder) behind the macro engine's scripter interface, installed as
+// the engine's scripter factory when the program starts.
+#pragma once
+
+namespace brs::script {
+
+// Makes the macro engine's shared scripter (and every scripter it makes from now on) a TkvScripter.
+void InstallMacroScripter();
+
+}  // namespace brs::script
