@@ -154,6 +154,13 @@ TfraBatchEffectSelector::TfraBatchEffectSelector(QWidget* Owner)
 
 TfraBatchEffectSelector::~TfraBatchEffectSelector() = default;
 
+void TfraBatchEffectSelector::ResetPreview(TPersistent* Picture)
+{
+    FPreviewItem.reset(NewObject<TImageItem>(nullptr));
+    FPreviewItem->FileName = QStringLiteral("/sample.jpg");
+    if (Picture) FPreviewItem->Graphic()->Assign(Picture);
+}
+
 void TfraBatchEffectSelector::Fill()
 {
     if (!Batch) return;

@@ -31,6 +31,8 @@ public:
     TBatchEffectProcessor* Batch = nullptr;
     // The record every editor previews: "/sample.jpg" until the design frame gives it a picture or an image.
     TImageItem* PreviewItem() const { return FPreviewItem.get(); }
+    // A fresh "/sample.jpg" record holding a copy of Picture as the preview.
+    void ResetPreview(TPersistent* Picture);
 
     // Refills both lists from the batch and lays the frame out; nothing without a batch.
     void Fill();

@@ -327,7 +327,8 @@ void TfraBatchProcessor::Initialize()
     viewer->SortSubCollections(collection);
 
     fraBatchEffectSelector1->Batch = FBatch.get();
-    fraBatchEffectSelector1->PreviewItem()->Graphic()->Assign(FSample.get());
+    // The whole sample record, not only its picture: the viewer may have reported its first image meanwhile.
+    fraBatchEffectSelector1->ResetPreview(FSample.get());
     fraBatchEffectSelector1->Fill();
 
     const bool modified = FBatch->Modified();
@@ -364,7 +365,7 @@ void TfraBatchProcessor::ImageSelected(TPersistent*)
     if (TImageItem* focused = fraCollectionViewer1->FocusedImage())
         preview->Assign(focused);
     else
-        preview->Graphic()->Assign(FSample.get());  // nothing focused: the editors preview the sample again
+        fraBatchEffectSelector1->ResetPreview(FSample.get());  // nothing focused: the sample again
 }
 
 void TfraBatchProcessor::OpenImage(TPersistent*, TPersistent* Image)

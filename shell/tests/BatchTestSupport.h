@@ -35,6 +35,7 @@ public:
     bool CancelAll = false;
     QStringList Asked;
     QList<TImageItem*> Records;  // the record each dialog previewed
+    QStringList Previews;        // its file name and picture width at the time
 
     TEditorAnswer EditEffectValue(TEffectValueEdit& Edit, const TEditorPlace& Place) override
     {
@@ -58,6 +59,8 @@ private:
     {
         Asked << QLatin1String(Name);
         Records << Place.Record;
+        Previews << (Place.Record ? QStringLiteral("%1 %2").arg(Place.Record->FileName).arg(Place.Record->Graphic()->Width())
+                                  : QString());
         if (CancelAll) return eaCancel;
         Change();
         return eaOK;
