@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QStandardPaths>
@@ -122,6 +123,7 @@ protected:
         return image;
     }
 
+public:
     TScriptedFileDialogs Files;
     TScriptedEditors Editors;
     std::unique_ptr<TfraBatchProcessor> Frame;
