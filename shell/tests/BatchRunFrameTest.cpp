@@ -247,4 +247,30 @@ TEST_F(BatchRunFrame, WithoutOutputFolderTheSecondQuestionDecides)
     EXPECT_TRUE(Written(output).isEmpty());
 }
 
+TEST_F(BatchFrameTest, ALongErrorLogShowsInTheScrollingPartOfTheBox)
+{
+    MakeFrame();
+    const QString folder = Scratch.filePath(QStringLiteral("texts"));
+    QDir().mkpath(folder);
+    for (int i = 1; i <= 21; ++i)
+        AddRecord(Batch()->Collection(), WriteBytes(folder + QStringLiteral("/t%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "text"));
+    Batch()->Effects()->Add()->SetEffect(efNegative);
+    Frame->dfOutputFolder->setText(Scratch.filePath(QStringLiteral("out")));
+    Frame->UpdateActions();
+    Dialogs->Press(mbYes);  // run
+    Dialogs->PressEnter();  // finished with errors
+    Dialogs->Press(mbNo);   // show the log
+    Dialogs->PressEnter();
+    Frame->actApply->trigger();
+    ASSERT_EQ(Dialogs->Requests.size(), 4u);
+    const TMessageDialogRequest& shown = Dialogs->Requests[3];
+    const QStringList all = shown.DetailedText.split(QLatin1Char('\n'));
+    ASSERT_EQ(all.size(), 21);
+    EXPECT_TRUE(all[20].contains(QStringLiteral("t21.jpg")));
+    const QStringList head = shown.Message.split(QLatin1Char('\n'));
+    EXPECT_EQ(head.size(), 21);  // the first 20 lines and "..."
+    EXPECT_EQ(head.last(), "...");
+    EXPECT_EQ(head.mid(0, 20), all.mid(0, 20));
+}
+
 }  // namespace brs::test
