@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Brisval.
+# Installs what is missing, builds, and starts Brisval. BRS_SKIP_BUILD=1 starts the program already built
+# (the packages are still checked).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${BRS_BUILD_DIR:-$here/build}"

@@ -18,11 +18,11 @@
 #include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
 #include "scripting/MacroScripter.h"
+#include "shell/uBrisval.h"
 #include "viewer/uAudioDevices.h"
 
 #include <QApplication>
 #include <QCursor>
-#include <QMainWindow>
 #include <QScreen>
 
 #include <csignal>
@@ -86,9 +86,12 @@ int main(int argc, char** argv)
     brs::script::InstallMacroScripter();  // the macros' code blocks run in the program's scripter
     brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brisval"));
-    window.resize(1024, 700);
+    // The main unit starts last; a start that fails ends the program before any window exists.
+    if (!brs::InitializeMainUnit()) return 1;
+    QCoreApplication::processEvents();
+    brs::SetApplicationTitle(QStringLiteral("Brisval"));
+    brs::SetApplicationHelpFile(QStringLiteral("C:\\Velkin\\Brisval\\Help\\") + QLatin1String(brs::DesignHelpFile));
+    brs::TfrmBrisval window;
     window.show();
     return app.exec();
 }

@@ -495,12 +495,7 @@ bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context)
     {
         const THourglass hourglass;
         // The installed library is copied into place, so that the installation keeps its own.
-        if (!QFileInfo::exists(files.FrameLibrary) && !files.InstalledFrameLibrary.isEmpty() &&
-            QFileInfo(files.InstalledFrameLibrary).isFile()) {
-            QDir().mkpath(QFileInfo(files.FrameLibrary).absolutePath());
-            if (!QFile::copy(files.InstalledFrameLibrary, files.FrameLibrary))
-                qCWarning(lcModel).noquote() << "The installed frame library could not be copied to" << files.FrameLibrary;
-        }
+        InstallFrameLibrary(files.FrameLibrary, files.InstalledFrameLibrary);
         try {
             model->Load(files.FrameLibrary, true);
         } catch (const Exception& e) {

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QTemporaryFile>
 #include <QLoggingCategory>
 
 namespace brs {
@@ -335,6 +336,32 @@ QString InstalledFrameLibraryFile()
 {
     const QString data = InstalledDataDir();
     return data.isEmpty() ? QString() : QDir(data).filePath(QStringLiteral("Frames/frames.inst"));
+}
+
+bool InstallFrameLibrary(const QString& UserFile, const QString& InstalledFile)
+{
+    if (QFileInfo::exists(UserFile) || QFileInfo(UserFile).isSymLink()) return true;
+    if (InstalledFile.isEmpty() || !QFileInfo(InstalledFile).isFile()) return false;
+    const QString folder = QFileInfo(UserFile).absolutePath();
+    QDir().mkpath(folder);
+    // Copied beside the target under a temporary name and renamed into place, which never replaces a file
+    // that appeared meanwhile.
+    QTemporaryFile temp(folder + QStringLiteral("/frames-XXXXXX.tmp"));
+    QFile source(InstalledFile);
+    bool copied = temp.open() && source.open(QIODevice::ReadOnly);
+    while (copied && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        copied = !block.isEmpty() && temp.write(block) == block.size();
+    }
+    copied = copied && temp.flush();
+    if (copied) {
+        temp.close();
+        copied = QFile::rename(temp.fileName(), UserFile);
+        if (copied) temp.setAutoRemove(false);
+    }
+    if (!copied)
+        qCWarning(lcModel).noquote() << "The installed frame library could not be copied to" << UserFile;
+    return QFileInfo::exists(UserFile);
 }
 
 // ---- Fixed identities ---------------------------------------------------------------------------------------

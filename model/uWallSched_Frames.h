@@ -223,6 +223,10 @@ extern const char* const StandardFrameCategories[6];
 // ("frames.inst" in the program's "Frames" data folder), and the extension of exported designs.
 QString UserFrameLibraryFile();
 QString InstalledFrameLibraryFile();
+// Puts the installed library in place of a user's library that does not exist yet: a copy of InstalledFile
+// (when that is a file) becomes UserFile, its folder made. An existing UserFile is never replaced. True when
+// UserFile exists afterwards; a copy that fails is logged.
+bool InstallFrameLibrary(const QString& UserFile, const QString& InstalledFile);
 inline constexpr const char* FrameExportExtension = ".vskfrm";
 
 // Marks of a picture's pixels, [column][row] (stored column by column).

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing, then configures and builds.
-# Usage: scripts/setup.sh [build-dir]   (BRS_SANITIZE=ON in the environment builds with ASan/UBSan)
+# Usage: scripts/setup.sh [build-dir]   (BRS_SANITIZE=ON in the environment builds with ASan/UBSan;
+# BRS_SKIP_BUILD=1 only installs, when the build folder holds the program already)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
@@ -11,6 +12,10 @@ while read -r pkg; do
   packages+=("$pkg")
 done < "$here/scripts/packages.txt"
 "$here/scripts/install-missing.sh" "${packages[@]}"
+
+if [[ "${BRS_SKIP_BUILD:-0}" == 1 && -x "$build/app/brisval" ]]; then
+  exit 0
+fi
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)

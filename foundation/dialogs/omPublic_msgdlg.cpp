@@ -161,6 +161,16 @@ void Say(const Variant& Message, TMsgDlgButtons Buttons, TMsgDlgType DlgType)
     MessageDlg(Val(Message).ToString(), DlgType, Buttons, 0);
 }
 
+void SayDetailed(const QString& Message, const QString& Details, TMsgDlgType DlgType)
+{
+    TMessageDialogRequest request;
+    request.Message = Message;
+    request.DlgType = DlgType;
+    request.Buttons = {mbOK};
+    request.DetailedText = Details;
+    MessageDialogs().ShowMessageDialog(request);
+}
+
 TModalResult Ask(const Variant& Message, TMsgDlgButtons Buttons, TMsgDlgType DlgType)
 {
     return MessageDlg(Val(Message).ToString(), DlgType, Buttons, 0);
@@ -174,7 +184,7 @@ TModalResult MessageDlg(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons 
 TModalResult MessageDlgPosHelp(const QString& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons, int HelpCtx, int X,
                                int Y, const QString& HelpFileName)
 {
-    return MessageDialogs().ShowMessageDialog(TMessageDialogRequest{Msg, DlgType, Buttons, HelpCtx, X, Y, HelpFileName});
+    return MessageDialogs().ShowMessageDialog(TMessageDialogRequest{Msg, DlgType, Buttons, HelpCtx, X, Y, HelpFileName, {}});
 }
 
 void ShowMessage(const QString& Msg)

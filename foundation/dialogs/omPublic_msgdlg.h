@@ -49,6 +49,8 @@ struct TMessageDialogRequest {
     int X = -1;
     int Y = -1;
     QString HelpFileName;
+    // Shown below the message in a scrolling box the user opens (long lists); none when empty.
+    QString DetailedText;
 };
 
 // One ask-once dialog to show (AskOnce, SayOnce): the message (the label's rich text, shown centred), the
@@ -136,6 +138,8 @@ inline Variant Val(const Variant& value) { return value; }
 
 // A notice: the message as text.
 void Say(const Variant& Message, TMsgDlgButtons Buttons = {mbOK}, TMsgDlgType DlgType = mtInformation);
+// A notice whose long part (Details) shows in a scrolling box below the message.
+void SayDetailed(const QString& Message, const QString& Details, TMsgDlgType DlgType = mtInformation);
 // A question: the modal result of the button pressed (Escape gives the cancel button's result).
 TModalResult Ask(const Variant& Message, TMsgDlgButtons Buttons = {mbYes, mbNo}, TMsgDlgType DlgType = mtConfirmation);
 

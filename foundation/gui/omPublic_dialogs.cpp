@@ -308,6 +308,7 @@ TModalResult TWidgetMessageDialogs::ShowMessageDialog(const TMessageDialogReques
         QScreen* monitor = ActiveMonitor();
         auto* form = static_cast<TMessageForm*>(CreateMessageDialog(request.Message, request.DlgType, request.Buttons));
         form->Place = [monitor, x = request.X, y = request.Y](QWidget* w) { PlaceOnMonitor(w, monitor, x, y); };
+        if (!request.DetailedText.isEmpty()) form->setDetailedText(request.DetailedText);
         if (auto* help = form->findChild<QPushButton*>(MsgDlgButtonName(mbHelp)))
             KeepOpenOnHelp(form, help, [this, request] {
                 if (OnHelp)

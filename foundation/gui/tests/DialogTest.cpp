@@ -96,6 +96,21 @@ TEST_F(WidgetDialogs, ClickedButtonAnswersItsResultAndHelpKeepsTheDialogOpen)
     EXPECT_EQ(helpContext, 31);
 }
 
+TEST_F(WidgetDialogs, ANoticeWithDetailsShowsThemInTheScrollingPart)
+{
+    QString shown, details;
+    ModalAnswer answer([&](QWidget* w) {
+        auto* box = static_cast<QMessageBox*>(w);
+        shown = box->text();
+        details = box->detailedText();
+        box->findChild<QPushButton*>("OK")->click();
+    });
+    SayDetailed("Three errors.", "one\ntwo\nthree");
+    EXPECT_TRUE(answer.Done());
+    EXPECT_EQ(shown, "Three errors.");
+    EXPECT_EQ(details, "one\ntwo\nthree");
+}
+
 TEST_F(WidgetDialogs, MessageDialogHasTheCaptionIconButtonsAndDefaultsOfItsType)
 {
     std::unique_ptr<QMessageBox> box(CreateMessageDialog("Save <b>changes</b>?", mtConfirmation, {mbCancel, mbNo, mbYes}));

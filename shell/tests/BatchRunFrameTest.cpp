@@ -1,0 +1,276 @@
+// Run Batch end to end through the batch design frame: a folder of generated camera pictures and a text file
+// posing as a JPEG added with "Add Folder", a resize and a save picked in the selector with their editors
+// answered, the output folder from the folder chooser, the questions, the progress texts, the written files
+// checked with ImageMagick and exiftool, the error log saved; a run cancelled while image 3 runs; an output
+// folder that cannot be made; a run without output folder.
+#include "BatchTestSupport.h"
+
+#include "shell/dialogImportFolder.h"
+
+#include "foundation/gui/dialogProgress.h"
+
+#include <QDirIterator>
+#include <QLabel>
+
+namespace brs::test {
+
+namespace {
+
+class BatchRunFrame : public BatchFrameTest {
+protected:
+    void SetUp() override
+    {
+        BatchFrameTest::SetUp();
+        Source = Scratch.filePath(QStringLiteral("camera"));
+        QDir().mkpath(Source);
+        // Seven files sorted by name: the second is text posing as a JPEG.
+        for (int i = 1; i <= 7; ++i) {
+            const QString file = Source + QStringLiteral("/img%1.jpg").arg(i);
+            if (i == 2)
+                WriteBytes(file, QByteArray("this is a text file, not a picture\n"));
+            else
+                MakeTaggedJpeg(file, 64, 48, {"-Make=Velkin", "-Model=Cam 7", "-DateTimeOriginal=2021:05:06 07:08:09"});
+        }
+    }
+
+    // Frame, folder added through "Add Folder", resize to half size and a JPEG save, output folder chosen.
+    void DesignBatch(const QString& Output)
+    {
+        MakeFrame();
+        Frame->fraCollectionViewer1->ExecImportFolder = [this](TdlgImportFolder* Dialog) {
+            Dialog->SetFolder(Source);
+            Dialog->cbSubFoldersAlso->setChecked(false);
+            Dialog->cbCreateThumbs->setChecked(false);
+            return int(QDialog::Accepted);
+        };
+        Frame->UpdateActions();
+        Frame->fraCollectionViewer1->UpdateActions();
+        Frame->UpdateActions();
+        ASSERT_TRUE(Frame->actAddFolder->isEnabled());
+        Frame->actAddFolder->trigger();
+        ASSERT_EQ(Batch()->Collection()->TotalImages(), 7);
+        // The user opens the new sub-collection: the viewer shows it sorted by file name.
+        ASSERT_EQ(Batch()->Collection()->SubFolders()->Count(), 1);
+        TImageCollection* camera = Batch()->Collection()->SubFolders()->Items(0);
+        Frame->OpenCollection(camera);
+        ASSERT_EQ(Frame->fraCollectionViewer1->CurrentCollection, camera);
+        // ... and sorts it by file name, ascending.
+        for (int i = 0; i < 2 && QFileInfo(camera->Items()->Items(0)->FileName).fileName() != "img1.jpg"; ++i)
+            Frame->fraCollectionViewer1->SortImagesBy(csFileName);
+        ASSERT_EQ(QFileInfo(camera->Items()->Items(1)->FileName).fileName(), "img2.jpg");
+
+        Editors.Resize = [](TResizeSettings& s) {
+            s.Proportional = true;
+            s.Width = 32;
+            s.Height = 24;
+        };
+        Editors.Save = [](TSaveSettings& s) {
+            s.SetFileName(QString());
+            s.OutputFormat = QStringLiteral(".JPG");
+            s.JPGKeepExif = true;
+            s.AllowOverwrite = true;
+        };
+        SelectEffect(efResize);
+        SelectEffect(efSave);
+        ASSERT_EQ(Steps(), (QList<TEffect>{efResize, efSave}));
+        EXPECT_EQ(Editors.Asked, (QStringList{"resize", "rename", "save"}));
+
+        QDir().mkpath(Output);
+        Files.Choose(Output);
+        Frame->pbSelectDir->click();
+        ASSERT_EQ(Frame->dfOutputFolder->text(), Output);
+        Frame->UpdateActions();
+        ASSERT_TRUE(Frame->actApply->isEnabled());
+    }
+
+    // Every file below the folder, by file name.
+    static QMap<QString, QString> Written(const QString& Folder)
+    {
+        QMap<QString, QString> files;
+        QDirIterator it(Folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            files.insert(QFileInfo(file).fileName(), file);
+        }
+        return files;
+    }
+
+    // Records the progress dialog's text at each image's start and the effect panel at each step's start.
+    void Record(std::function<void(int Image)> AfterImage = {})
+    {
+        if (!FFrameImageStart) {
+            FFrameImageStart = Batch()->OnImageStart;
+            FFrameEffectStart = Batch()->OnEffectStart;
+        }
+        const TNotifyEvent image = FFrameImageStart;
+        const TNotifyEvent effect = FFrameEffectStart;
+        Batch()->OnImageStart = TNotifyEvent::FromFunction(
+            [this, image, AfterImage](TPersistent* Sender) {
+                image(Sender);
+                ProgressTexts << Frame->ProgressDialog()->ProgressText();
+                FileTexts << Frame->pnlFile->text();
+                if (AfterImage) AfterImage(int(ProgressTexts.size()));
+            },
+            this, 1);
+        Batch()->OnEffectStart = TNotifyEvent::FromFunction(
+            [this, effect](TPersistent* Sender) {
+                effect(Sender);
+                EffectTexts << Frame->pnlEffect->text();
+            },
+            this, 2);
+    }
+
+    QString Source;
+    QStringList ProgressTexts, FileTexts, EffectTexts;
+
+private:
+    TNotifyEvent FFrameImageStart, FFrameEffectStart;  // the frame's own
+};
+
+}  // namespace
+
+TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSavedLog)
+{
+    const QString output = Scratch.filePath(QStringLiteral("out"));
+    DesignBatch(output);
+    Record();
+    const QString log = Scratch.filePath(QStringLiteral("errors.txt"));
+    Dialogs->Press(mbYes);    // run for all 7 images
+    Dialogs->PressEnter();    // finished with errors
+    Dialogs->Press(mbYes);    // save the log
+    Dialogs->PressEnter();    // the log is saved
+    Files.Choose(log);
+    Frame->actApply->trigger();
+
+    ASSERT_EQ(Messages().size(), 4) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Messages()[0], "Are you sure to run this batch for all 7 images?");
+    EXPECT_EQ(Messages()[1], "Batch process finished with errors.");
+    EXPECT_EQ(Messages()[2], "There were errors reported. Would you like to save the error log to file?");
+    EXPECT_EQ(Messages()[3], "The error log is saved to " + log + ".");
+
+    // Percentages rounded: the third of seven is 43.
+    ASSERT_EQ(ProgressTexts.size(), 7);
+    EXPECT_EQ(ProgressTexts[2], "img3.jpg (43%)");
+    EXPECT_EQ(FileTexts[2], "img3.jpg (43%)");
+    EXPECT_EQ(ProgressTexts[6], "img7.jpg (100%)");
+    EXPECT_TRUE(EffectTexts.contains(EffectNames[efResize]));
+    EXPECT_TRUE(EffectTexts.contains(EffectNames[efSave]));
+    // The status strip is emptied after the run, the progress dialog hidden.
+    EXPECT_TRUE(Frame->pnlFile->text().isEmpty());
+    EXPECT_TRUE(Frame->pnlEffect->text().isEmpty());
+    EXPECT_EQ(Frame->pbProgress->value(), 0);
+    EXPECT_FALSE(Frame->ProgressDialog()->isVisible());
+
+    const QMap<QString, QString> written = Written(output);
+    EXPECT_EQ(written.keys(), (QStringList{"img1.jpg", "img3.jpg", "img4.jpg", "img5.jpg", "img6.jpg", "img7.jpg"}));
+    for (const QString& file : written) {
+        EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), file}),
+                  "JPEG 32 24")
+            << file.toStdString();
+        EXPECT_EQ(TagOf(file, QStringLiteral("Model")), "Cam 7") << file.toStdString();
+        EXPECT_EQ(TagOf(file, QStringLiteral("DateTimeOriginal")), "2021:05:06 07:08:09") << file.toStdString();
+    }
+    // The sources are untouched.
+    EXPECT_EQ(JpegSize(ReadBytes(Source + QStringLiteral("/img1.jpg"))), QSize(64, 48));
+
+    // The saved log: UTF-8, one error a line, naming the broken file only.
+    const QStringList lines = QString::fromUtf8(ReadBytes(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString() << "\n" << EffectTexts.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("img2.jpg"))) << lines[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(log + QStringLiteral(".tmp")));
+
+    // A second run, cancelled while image 3 runs: image 4 gets no step, the log is offered and shown.
+    const QString second = Scratch.filePath(QStringLiteral("out2"));
+    QDir().mkpath(second);
+    Frame->dfOutputFolder->setText(second);
+    ProgressTexts.clear();
+    FileTexts.clear();
+    EffectTexts.clear();
+    Record([this](int Image) {
+        if (Image == 3) Frame->ProgressDialog()->SetCancel(true);  // the user's Cancel while image 3 runs
+    });
+    Dialogs->Requests.clear();
+    Dialogs->Press(mbYes);  // run
+    Dialogs->PressEnter();  // canceled
+    Dialogs->Press(mbNo);   // do not save the log: show it
+    Dialogs->PressEnter();  // the log
+    Frame->actApply->trigger();
+    ASSERT_EQ(Messages().size(), 4) << Messages().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(Messages()[1], "Batch process canceled.");
+    EXPECT_EQ(Messages()[2], "There were errors reported. Would you like to save the error log to file?");
+    EXPECT_TRUE(Messages()[3].contains(QStringLiteral("img2.jpg")));
+    EXPECT_TRUE(Batch()->Canceled);
+    // Image 4 was reported (57%) and got no step; nothing after it.
+    EXPECT_EQ(FileTexts.size(), 4);
+    EXPECT_EQ(FileTexts.value(3), "img4.jpg (57%)");
+    EXPECT_EQ(Written(second).keys(), (QStringList{"img1.jpg", "img3.jpg"}));
+    EXPECT_EQ(EffectTexts.size(), 4);  // the two steps of images 1 and 3 (the broken one fails at its load)
+}
+
+TEST_F(BatchRunFrame, AnOutputFolderBlockedByAFileShowsOnlyTheBatchsMessage)
+{
+    const QString output = Scratch.filePath(QStringLiteral("out"));
+    DesignBatch(output);
+    const QString blocked = Scratch.filePath(QStringLiteral("blocker/out"));
+    WriteBytes(Scratch.filePath(QStringLiteral("blocker")), QByteArray("a file"));
+    Frame->dfOutputFolder->setText(blocked);
+    Dialogs->Press(mbYes);
+    Dialogs->PressEnter();
+    Frame->actApply->trigger();
+    EXPECT_EQ(Messages(), (QStringList{"Are you sure to run this batch for all 7 images?",
+                                       "Can not create output folder " + blocked}));
+    EXPECT_EQ(Batch()->OutputFolder, blocked);
+    EXPECT_FALSE(Frame->ProgressDialog()->isVisible());
+}
+
+TEST_F(BatchRunFrame, WithoutOutputFolderTheSecondQuestionDecides)
+{
+    const QString output = Scratch.filePath(QStringLiteral("out"));
+    DesignBatch(output);
+    Frame->pbDeleteOutputFolder->click();
+    EXPECT_TRUE(Batch()->OutputFolder.isEmpty());
+    Frame->cbStoreAsVersion->setChecked(false);
+    const QByteArray before = ReadBytes(Source + QStringLiteral("/img1.jpg"));
+    // No to the first question: nothing taken, nothing asked after it.
+    Dialogs->Press(mbNo);
+    Frame->actApply->trigger();
+    EXPECT_EQ(Messages().size(), 1);
+    // Yes, then No to the in-place question: nothing runs.
+    Dialogs->Requests.clear();
+    Dialogs->Press(mbYes);
+    Dialogs->Press(mbNo);
+    Frame->actApply->trigger();
+    EXPECT_EQ(Messages(), (QStringList{"Are you sure to run this batch for all 7 images?",
+                                       "There is no output folder specified. This means that the effects will be "
+                                       "applied to the originals. Are you sure to continue?"}));
+    EXPECT_EQ(ReadBytes(Source + QStringLiteral("/img1.jpg")), before);
+    EXPECT_TRUE(Written(output).isEmpty());
+}
+
+TEST_F(BatchFrameTest, ALongErrorLogShowsInTheScrollingPartOfTheBox)
+{
+    MakeFrame();
+    const QString folder = Scratch.filePath(QStringLiteral("texts"));
+    QDir().mkpath(folder);
+    for (int i = 1; i <= 21; ++i)
+        AddRecord(Batch()->Collection(), WriteBytes(folder + QStringLiteral("/t%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "text"));
+    Batch()->Effects()->Add()->SetEffect(efNegative);
+    Frame->dfOutputFolder->setText(Scratch.filePath(QStringLiteral("out")));
+    Frame->UpdateActions();
+    Dialogs->Press(mbYes);  // run
+    Dialogs->PressEnter();  // finished with errors
+    Dialogs->Press(mbNo);   // show the log
+    Dialogs->PressEnter();
+    Frame->actApply->trigger();
+    ASSERT_EQ(Dialogs->Requests.size(), 4u);
+    const TMessageDialogRequest& shown = Dialogs->Requests[3];
+    const QStringList all = shown.DetailedText.split(QLatin1Char('\n'));
+    ASSERT_EQ(all.size(), 21);
+    EXPECT_TRUE(all[20].contains(QStringLiteral("t21.jpg")));
+    const QStringList head = shown.Message.split(QLatin1Char('\n'));
+    EXPECT_EQ(head.size(), 21);  // the first 20 lines and "..."
+    EXPECT_EQ(head.last(), "...");
+    EXPECT_EQ(head.mid(0, 20), all.mid(0, 20));
+}
+
+}  // namespace brs::test

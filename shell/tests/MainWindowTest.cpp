@@ -1,0 +1,182 @@
+// The program's start and main window: the frame library put in place, the help path, the caption, the
+// user's rights, the window with its frame, model, strip and update check, closing with an unsaved batch,
+// and the catalogue attached when the setting says so.
+#include "BatchTestSupport.h"
+
+#include "shell/uBrisval.h"
+#include "shell/ufWebUpdate.h"
+
+#include "catalog/kvDataModule.h"
+#include "foundation/system/FileVersionUtils.h"
+#include "model/uWallSched_Frames.h"
+#include "model/uWallSched_Users.h"
+
+namespace brs::test {
+
+namespace {
+
+// An update frame that notes the checks asked of it.
+class TRecordingWebUpdate : public TfraWebUpdate {
+public:
+    using TfraWebUpdate::TfraWebUpdate;
+    void CheckForUpdates(bool Silent) override { Checks << Silent; }
+    QList<bool> Checks;
+};
+
+class MainWindow : public BatchFrameTest {
+protected:
+    void TearDown() override
+    {
+        SetWebUpdateFactory({});
+        BatchFrameTest::TearDown();
+    }
+};
+
+}  // namespace
+
+TEST_F(MainWindow, TheInstalledFrameLibraryIsCopiedOnlyWhereNoneIs)
+{
+    const struct {
+        const char* Case;
+        bool User, Installed;
+        QByteArray UserAfter;  // empty: no user library
+    } cases[] = {
+        {"both", true, true, "user's own"},
+        {"only the installed one", false, true, "installed"},
+        {"neither", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        QTemporaryDir data, installed;
+        const QString user = data.filePath(QStringLiteral("Frames/frames.fmd"));
+        const QString inst = installed.filePath(QStringLiteral("Frames/frames.inst"));
+        if (c.User) Put(user, "user's own");
+        if (c.Installed) Put(inst, "installed");
+        EXPECT_EQ(InstallFrameLibrary(user, inst), !c.UserAfter.isEmpty());
+        EXPECT_EQ(QFileInfo::exists(user) ? Content(user) : QByteArray(), c.UserAfter);
+        if (c.Installed) EXPECT_EQ(Content(inst), "installed");  // the installation keeps its copy
+        EXPECT_EQ(QDir(data.filePath(QStringLiteral("Frames"))).entryList(QDir::Files | QDir::Hidden).size(),
+                  c.UserAfter.isEmpty() ? 0 : 1);  // no temporary file left
+    }
+}
+
+TEST_F(MainWindow, HelpPathAndCaption)
+{
+    const struct {
+        const char* Folder;
+        const char* Help;
+        const char* Path;
+    } helps[] = {
+        {"/opt/Brisval Tool", "C:\\Velkin\\Brisval\\Help\\ZARORODOV.HLP", "/opt/Brisval Tool/ZARORODOV.HLP"},
+        {"/opt/Brisval Tool/", "ZARORODOV.HLP", "/opt/Brisval Tool/ZARORODOV.HLP"},
+        {"/usr/bin", "/old/place/ZARORODOV.HLP", "/usr/bin/ZARORODOV.HLP"},
+        {"C:\\Program Files\\Tool", "D:\\x\\ZARORODOV.HLP", "C:/Program Files/Tool/ZARORODOV.HLP"},
+    };
+    for (const auto& h : helps)
+        EXPECT_EQ(ReRootHelpFile(QString::fromUtf8(h.Folder), QString::fromUtf8(h.Help)), QString::fromUtf8(h.Path)) << h.Folder;
+
+    const struct {
+        TFileVersion Version;
+        const char* Caption;
+    } captions[] = {
+        {{1, 3, 0, 0}, "Brisval - Image Batch Processor - 1.3.0"},
+        {{1, 3, 0, 7}, "Brisval - Image Batch Processor - 1.3.0.7"},
+    };
+    for (const auto& c : captions) EXPECT_EQ(MainWindowCaption(FileVersionText(c.Version)), QString::fromUtf8(c.Caption));
+}
+
+TEST_F(MainWindow, TheStartGivesTheUserEveryRight)
+{
+    TUserAuthorization* rights = CurrentUser()->Authorization();
+    for (TAuthorizationItem* item : {rights->Catalog(), rights->User(), rights->Image()}) item->SetLevel(100);
+    ASSERT_TRUE(InitializeMainUnit());
+    for (TAuthorizationItem* item : {rights->Catalog(), rights->User(), rights->Image()}) {
+        EXPECT_TRUE(item->Read() && item->Write() && item->Delete() && item->Owner());
+        EXPECT_GE(item->Level(), 400);
+    }
+}
+
+TEST_F(MainWindow, TheWindowHostsTheBatchFrameWithTheProgramsModel)
+{
+    TRecordingWebUpdate* update = nullptr;
+    for (bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed ? "checks allowed" : "checks off");
+        SetWebUpdateFactory([&](QWidget* Owner) {
+            update = new TRecordingWebUpdate(Owner);
+            update->Allowed = allowed;
+            return update;
+        });
+        TfrmBrisval window;
+        EXPECT_EQ(window.objectName(), "frmBrisval");
+        EXPECT_EQ(window.windowTitle(), MainWindowCaption(FileVersion()));
+        EXPECT_EQ(ApplicationTitle(), "Brisval - Image Batch Processor");
+        EXPECT_TRUE(ApplicationHelpFile().endsWith(QStringLiteral("/ZARORODOV.HLP")));
+        EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
+        EXPECT_TRUE(window.HTMLStaticText1->text().contains(FileVersion()));
+        ASSERT_NE(window.Model(), nullptr);
+        EXPECT_EQ(window.fraBatchProcessor1->Batch()->Model(), window.Model());
+        EXPECT_EQ(window.fraBatchProcessor1->fraCollectionViewer1->Model(), window.Model());
+        EXPECT_EQ(window.fraBatchProcessor1->CollHeightKey(), "CollHeightfrmBrisval");
+        // The viewer works on its own options, with the indicators a batch does without switched off.
+        TOptions* options = window.fraBatchProcessor1->fraCollectionViewer1->Options();
+        EXPECT_NE(options, window.Model()->Options());
+        EXPECT_FALSE(options->ThumbShowVersionInd || options->ThumbShowCatalogInd || options->ThumbShowSpeakerInd ||
+                     options->ThumbShowInfoTip);
+        EXPECT_TRUE(options->ThumbShowOnlineInd);
+        // No catalogue by default: no versions offered.
+        EXPECT_EQ(window.Catalog(), nullptr);
+        EXPECT_TRUE(window.fraBatchProcessor1->cbStoreAsVersion->isHidden());
+        ASSERT_EQ(window.fraWebUpdate1, update);
+        EXPECT_TRUE(update->isHidden());
+        window.show();
+        EXPECT_EQ(update->Checks, allowed ? QList<bool>{true} : QList<bool>{});
+        EXPECT_EQ(window.fraBatchProcessor1->fraCollectionViewer1->CurrentCollection,
+                  window.fraBatchProcessor1->Batch()->Collection());
+    }
+    // Without a factory there is no update frame and no check.
+    SetWebUpdateFactory({});
+    TfrmBrisval window;
+    EXPECT_EQ(window.fraWebUpdate1, nullptr);
+    window.show();
+}
+
+TEST_F(MainWindow, ClosingKeepsAnUnsavedBatchUnlessTheUserLetsItGo)
+{
+    TfrmBrisval window;
+    window.show();
+    // Nothing changed: nothing asked.
+    EXPECT_TRUE(window.close());
+    EXPECT_TRUE(Messages().isEmpty());
+    window.show();
+    window.fraBatchProcessor1->Batch()->Effects()->Add()->SetEffect(efNegative);
+    window.fraBatchProcessor1->Batch()->SetModified(true);
+    Dialogs->Press(mbCancel);
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.fraBatchProcessor1->Batch()->Effects()->Count(), 1);
+    Dialogs->Press(mbYes);
+    Files.Cancel();  // the save dialog
+    EXPECT_FALSE(window.close());
+    EXPECT_EQ(window.fraBatchProcessor1->Batch()->Effects()->Count(), 1);
+    Dialogs->Press(mbNo);
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.fraBatchProcessor1->Batch()->Effects()->Count(), 0);
+    EXPECT_EQ(Messages().count(QStringLiteral("There are still unsaved changes in the current batch. Save them now?")), 3);
+}
+
+TEST_F(MainWindow, TheCatalogueSettingAttachesACatalogue)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    {
+        TfrmBrisval window;
+        EXPECT_NE(window.Catalog(), nullptr);
+        EXPECT_EQ(window.fraBatchProcessor1->Batch()->Catalog(), window.Catalog());
+        EXPECT_EQ(window.fraBatchProcessor1->fraCollectionViewer1->Catalog(), window.Catalog());
+        window.fraBatchProcessor1->Initialize();
+        EXPECT_FALSE(window.fraBatchProcessor1->cbStoreAsVersion->isHidden());
+    }
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 0);
+}
+
+}  // namespace brs::test

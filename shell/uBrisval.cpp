@@ -1,0 +1,174 @@
+#include "uBrisval.h"
+#include "ufBatchProcessor.h"
+#include "ufCollectionViewer.h"
+#include "ufWebUpdate.h"
+#include "uShellLog.h"
+
+#include "catalog/kvDataModule.h"
+#include "catalog/uCatalog.h"
+#include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/gui/omPublic_translateform.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/setup/uPublic.h"
+#include "foundation/system/FileVersionUtils.h"
+#include "model/uWallSched.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brs {
+
+namespace {
+
+struct TApplicationFacts {
+    QString Title = QStringLiteral("Brisval");
+    QString HelpFile = QStringLiteral("C:\\Velkin\\Brisval\\Help\\") + QLatin1String(DesignHelpFile);
+    TWebUpdateFactory WebUpdateFactory;
+};
+
+TApplicationFacts& Facts()
+{
+    static TApplicationFacts facts;
+    return facts;
+}
+
+}  // namespace
+
+// ---- The start ------------------------------------------------------------------------------------------------
+
+bool InitializeMainUnit()
+{
+    try {
+        SetApplicationCode(QStringLiteral("BRS"));
+        TkvUser* user = CurrentUser();
+        if (!user) throw Exception(QStringLiteral("There is no current user."));
+        user->Authorization()->AllowAll();
+        return true;
+    } catch (const Exception& e) {
+        qCCritical(lcShell).noquote() << "The program could not start:" << e.Message();
+        return false;
+    }
+}
+
+QString ApplicationTitle() { return Facts().Title; }
+
+void SetApplicationTitle(const QString& Title) { Facts().Title = Title; }
+
+QString ApplicationHelpFile() { return Facts().HelpFile; }
+
+void SetApplicationHelpFile(const QString& FileName) { Facts().HelpFile = FileName; }
+
+QString ReRootHelpFile(const QString& ExecutableFolder, const QString& HelpFile)
+{
+    QString name = HelpFile;
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    QString folder = ExecutableFolder;
+    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) folder += QLatin1Char('/');
+    QString path = folder + name;
+    return path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+}
+
+QString MainWindowCaption(const QString& VersionText) { return ProgramTitle() + QStringLiteral(" - ") + VersionText; }
+
+void SetWebUpdateFactory(TWebUpdateFactory Factory) { Facts().WebUpdateFactory = std::move(Factory); }
+
+// ---- The main window --------------------------------------------------------------------------------------------
+
+TfrmBrisval::TfrmBrisval(QWidget* Owner) : QMainWindow(Owner)
+{
+    setObjectName(QStringLiteral("frmBrisval"));
+    resize(869, 600);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("pnlClient"));
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    fraBatchProcessor1 = new TfraBatchProcessor(client);
+    fraBatchProcessor1->setObjectName(QStringLiteral("fraBatchProcessor1"));
+    fraBatchProcessor1->OwnerName = objectName();
+    layout->addWidget(fraBatchProcessor1, 1);
+    // The update frame reads its settings (and may ask the first start's questions) before the window shows.
+    if (Facts().WebUpdateFactory) {
+        fraWebUpdate1 = Facts().WebUpdateFactory(client);
+        if (fraWebUpdate1) {
+            fraWebUpdate1->setObjectName(QStringLiteral("fraWebUpdate1"));
+            fraWebUpdate1->hide();
+        }
+    }
+    HTMLStaticText1 = new QLabel(client);
+    HTMLStaticText1->setObjectName(QStringLiteral("HTMLStaticText1"));
+    HTMLStaticText1->setTextFormat(Qt::RichText);
+    HTMLStaticText1->setAlignment(Qt::AlignCenter);
+    HTMLStaticText1->setWordWrap(false);
+    HTMLStaticText1->setText(QStringLiteral("<b>Brisval</b> %1").arg(FileVersion().toHtmlEscaped()));
+    layout->addWidget(HTMLStaticText1);
+    setCentralWidget(client);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    FormCreate();
+}
+
+TfrmBrisval::~TfrmBrisval()
+{
+    // The frame lets go of the model and catalogue before they go.
+    delete fraBatchProcessor1;
+    fraBatchProcessor1 = nullptr;
+}
+
+void TfrmBrisval::FormCreate()
+{
+    TranslateForm(this);
+    SetApplicationTitle(ProgramTitle());
+    SetApplicationHelpFile(ReRootHelpFile(QCoreApplication::applicationDirPath(), ApplicationHelpFile()));
+    setWindowTitle(MainWindowCaption(FileVersion()));
+    InstallFrameLibrary(UserFrameLibraryFile(), InstalledFrameLibraryFile());
+    FModel.reset(NewObject<TImageModel>(nullptr));
+    fraBatchProcessor1->SetModel(FModel.get());
+    OpenCatalog();
+    fraBatchProcessor1->fraCollectionViewer1->ApplyOptions();
+}
+
+void TfrmBrisval::OpenCatalog()
+{
+    if (!CatalogSettingOn()) return;
+    FDataModule.reset(NewObject<TKVDM>(nullptr, false));
+    if (!FDataModule->Connected()) {
+        qCWarning(lcShell) << "The catalogue is switched on but could not be opened; the program goes on without it.";
+        FDataModule.reset();
+        return;
+    }
+    FCatalog.reset(NewObject<TCatalog>(nullptr, FDataModule.get()));
+    fraBatchProcessor1->SetCatalog(FCatalog.get());
+    fraBatchProcessor1->fraCollectionViewer1->SetCatalog(FCatalog.get());
+}
+
+void TfrmBrisval::FormShow()
+{
+    ForceForegroundWindow(this);
+    if (fraWebUpdate1 && fraWebUpdate1->Allowed) fraWebUpdate1->CheckForUpdates(true);
+    fraBatchProcessor1->Initialize();
+}
+
+bool TfrmBrisval::FormCloseQuery() { return fraBatchProcessor1->CloseQuery(); }
+
+void TfrmBrisval::showEvent(QShowEvent* Event)
+{
+    QMainWindow::showEvent(Event);
+    if (FShown) return;
+    FShown = true;
+    FormShow();
+}
+
+void TfrmBrisval::closeEvent(QCloseEvent* Event)
+{
+    if (!FormCloseQuery()) {
+        Event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(Event);
+}
+
+}  // namespace brs

@@ -1,0 +1,83 @@
+// The main window and the program's start: TfrmBrisval hosts the batch design frame (the whole interface),
+// the hidden update frame and the bottom strip, owns the program's image model and, when the catalogue is
+// switched on, the catalogue it hands to the frame. The start routine gives the user every right first;
+// a start that fails ends the program before any window exists.
+#pragma once
+
+#include "foundation/objects/Classes.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+
+namespace brs {
+
+class TCatalog;
+class TImageModel;
+class TKVDM;
+class TfraBatchProcessor;
+class TfraWebUpdate;
+
+// ---- The start --------------------------------------------------------------------------------------------
+
+// The main unit's start: the settings key "BRS", and every right (level 1000) for the current user. False,
+// with the reason logged, when it fails; the program then ends without a window.
+bool InitializeMainUnit();
+
+// The application's title ("Brisval" until the main window sets its full title) and help file.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& Title);
+QString ApplicationHelpFile();
+void SetApplicationHelpFile(const QString& FileName);
+// The help file's design-time name.
+inline constexpr const char* DesignHelpFile = "ZARORODOV.HLP";
+
+// The help file re-rooted: the executable's folder, a separator and the file name of HelpFile, with every
+// backslash turned into a slash.
+QString ReRootHelpFile(const QString& ExecutableFolder, const QString& HelpFile);
+// The main window's caption: the program's title, " - " and the version text.
+QString MainWindowCaption(const QString& VersionText);
+
+// The update frame comes from the update check's unit; without a factory no update frame is made and no
+// check runs.
+using TWebUpdateFactory = std::function<TfraWebUpdate*(QWidget* Owner)>;
+void SetWebUpdateFactory(TWebUpdateFactory Factory);
+
+// ---- The main window ----------------------------------------------------------------------------------------
+
+class TfrmBrisval : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TfrmBrisval(QWidget* Owner = nullptr);
+    ~TfrmBrisval() override;
+
+    // Translation, titles, help file, caption, the frame library, the image model (and catalogue), the
+    // viewer's options. The constructor runs it.
+    void FormCreate();
+    // To the front, the silent update check when allowed, the batch frame initialised.
+    void FormShow();
+    // False when the user kept an unsaved batch (Cancel, or a save that did not happen).
+    bool FormCloseQuery();
+
+    TImageModel* Model() const { return FModel.get(); }
+    TCatalog* Catalog() const { return FCatalog.get(); }
+
+    TfraBatchProcessor* fraBatchProcessor1;
+    TfraWebUpdate* fraWebUpdate1 = nullptr;  // none without an update factory
+    QLabel* HTMLStaticText1;
+
+protected:
+    void showEvent(QShowEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void OpenCatalog();
+
+    TOwnedPtr<TImageModel> FModel;
+    TOwnedPtr<TKVDM> FDataModule;
+    TOwnedPtr<TCatalog> FCatalog;
+    bool FShown = false;
+};
+
+}  // namespace brs

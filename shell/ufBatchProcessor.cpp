@@ -1,0 +1,620 @@
+#include "ufBatchProcessor.h"
+#include "ufBatchEffectSelector.h"
+#include "ufCollectionViewer.h"
+#include "uShellLog.h"
+
+#include "catalog/uCatalog.h"
+#include "effects/uEffectProcessor_batch.h"
+#include "foundation/base/SysUtils.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/gui/ModelEngine.h"
+#include "foundation/gui/dialogProgress.h"
+#include "foundation/gui/omPublic_translateform.h"
+#include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "foundation/setup/uPublic.h"
+#include "foundation/system/omPublic_File.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "model/uWallSched.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brs {
+
+namespace {
+
+QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
+
+const QString BatchSection = QStringLiteral("Batch");
+// An error log longer than this shows in the scrolling part of the information box.
+constexpr int ShortLogLines = 20;
+
+TOpenImageWindow& OpenImageWindow()
+{
+    static TOpenImageWindow window;
+    return window;
+}
+
+QAction* NewAction(QObject* Parent, const char* Name, const char* Caption, const char* Hint, QStyle::StandardPixmap Icon,
+                   const QKeySequence& Shortcut = {})
+{
+    auto* action = new QAction(QString::fromUtf8(Caption), Parent);
+    action->setObjectName(QLatin1String(Name));
+    action->setToolTip(QString::fromUtf8(Hint));
+    action->setStatusTip(QString::fromUtf8(Hint));
+    action->setIcon(QApplication::style()->standardIcon(Icon));
+    if (!Shortcut.isEmpty()) action->setShortcut(Shortcut);
+    return action;
+}
+
+void SetUp(TDialogSettings* Settings, const char* Title)
+{
+    Settings->DefaultExt = QStringLiteral("vskbatch");
+    Settings->Filter = QStringLiteral("Batch Files (*.vskbatch)|*.vskbatch|All files (*.*)|*.*");
+    Settings->Title = QString::fromUtf8(Title);
+}
+
+// The viewer options a batch does without.
+void BatchViewerOptions(TOptions* Options)
+{
+    Options->ThumbShowVersionInd = false;
+    Options->ThumbShowCatalogInd = false;
+    Options->ThumbShowSpeakerInd = false;
+    Options->ThumbShowInfoTip = false;
+    Options->ThumbShowOnlineInd = true;
+}
+
+}  // namespace
+
+void SetOpenImageWindow(TOpenImageWindow Window) { OpenImageWindow() = std::move(Window); }
+
+int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels)
+{
+    int height = std::max(Wanted, 25);
+    height = std::min(height, ClientHeight - TopPanels - 10);
+    return std::max(height, 0);
+}
+
+TfraBatchProcessor::TfraBatchProcessor(QWidget* Owner)
+    : QFrame(Owner),
+      FBatch(NewObject<TBatchEffectProcessor>(nullptr)),
+      FModelEngine(NewObject<TModelEngine>(nullptr)),
+      FSaveDialogTxt(NewObject<TSaveDialog>(nullptr)),
+      FSample(std::make_unique<TJpegGraphic>())
+{
+    setObjectName(QStringLiteral("fraBatchProcessor"));
+    CreateActions();
+    CreateControls();
+    TranslateForm(this);
+
+    fraCollectionViewer1->UseModelOptions = false;
+    BatchViewerOptions(fraCollectionViewer1->Options());
+    fraCollectionViewer1->CollectionOfBatchProcessor = [this](TImageCollection* c) { return IsBatchCollection(c); };
+
+    FModelEngine->Model = FBatch.get();
+    FModelEngine->UseCompression = false;
+    SetUp(FModelEngine->OpenDialogSettings(), "Open Batch File");
+    SetUp(FModelEngine->SaveDialogSettings(), "Save Batch File");
+    FModelEngine->OnBeforeNew = TBeforeCallBack::FromFunction([this](bool& Cancel) { ModelEngine1BeforeNew(Cancel); }, this, 1);
+    FModelEngine->OnAfterNew = TCallBack::FromFunction([this] { ModelEngine1AfterNew(); }, this, 2);
+    FModelEngine->OnAfterLoad = TCallBack::FromFunction([this] { ModelEngine1AfterLoad(); }, this, 3);
+
+    FSaveDialogTxt->DefaultExt = QStringLiteral("txt");
+    FSaveDialogTxt->Filter = QStringLiteral("All Text Files|*.txt|All Files|*.*");
+    FSaveDialogTxt->Title = Tr("Specify a file name for the export file...");
+    FSaveDialogTxt->Options.Include(ofOverwritePrompt);
+
+    AttachBatchEvents(true);
+    FProgressDialog = NewForm<TdlgProgress>(this);
+    FProgressDialog->hide();
+    EnumSampleGraphic(FSample.get());
+    UpdateActions();
+    // The action list's update: Run Batch follows the batch's images and effects.
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { UpdateActions(); });
+    timer->start(250);
+}
+
+TfraBatchProcessor::~TfraBatchProcessor()
+{
+    WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight());
+    // The viewer lets go of the batch's collection before the batch goes.
+    fraCollectionViewer1->SetCollection(nullptr, false);
+    fraBatchEffectSelector1->Batch = nullptr;
+}
+
+void TfraBatchProcessor::CreateActions()
+{
+    actNewBatch = NewAction(this, "actNewBatch", "&New Batch", "start with a new batch...", QStyle::SP_FileIcon);
+    actOpenBatch = NewAction(this, "actOpenBatch", "&Open Batch", "open a batch file...", QStyle::SP_DialogOpenButton,
+                             QKeySequence(QStringLiteral("Ctrl+O")));
+    actSaveBatch = NewAction(this, "actSaveBatch", "&Save Batch", "save the current batch design...", QStyle::SP_DialogSaveButton,
+                             QKeySequence(QStringLiteral("Ctrl+S")));
+    actSaveBatchAs = NewAction(this, "actSaveBatchAs", "&Save Batch As", "save the batch to a different file name...",
+                               QStyle::SP_DriveFDIcon);
+    actAddImages = NewAction(this, "actAddImages", "&Add Images", "add images from disk...", QStyle::SP_FileDialogNewFolder);
+    actAddFolder = NewAction(this, "actAddFolder", "&Add Folder", "add a folder as a new sub collection...", QStyle::SP_DirIcon);
+    actApply = NewAction(this, "actApply", "&Run Batch", "start running this batch...", QStyle::SP_MediaPlay);
+    for (QAction* action : {actOpenBatch, actSaveBatch}) action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(actNewBatch, &QAction::triggered, this, [this] { actNewBatchExecute(); });
+    connect(actOpenBatch, &QAction::triggered, this, [this] { actOpenBatchExecute(); });
+    connect(actSaveBatch, &QAction::triggered, this, [this] { actSaveBatchExecute(); });
+    connect(actSaveBatchAs, &QAction::triggered, this, [this] { actSaveBatchAsExecute(); });
+    connect(actApply, &QAction::triggered, this, [this] { actApplyExecute(); });
+}
+
+void TfraBatchProcessor::CreateControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+
+    CoolBar1 = new QWidget(this);
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    auto* bar = new QHBoxLayout(CoolBar1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    ToolBar1 = new QToolBar(CoolBar1);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    ToolBar1->setIconSize(QSize(16, 16));
+    for (QAction* action : {actNewBatch, actOpenBatch, actSaveBatch, actSaveBatchAs}) ToolBar1->addAction(action);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(actAddImages);
+    ToolBar1->addAction(actAddFolder);
+    ToolBar1->addSeparator();
+    ToolBar1->addAction(actApply);
+    for (QAction* action : ToolBar1->actions())
+        if (QWidget* button = ToolBar1->widgetForAction(action); button && !action->isSeparator())
+            button->setMinimumSize(84, 36);
+    bar->addWidget(ToolBar1);
+    layout->addWidget(CoolBar1);
+    addActions({actOpenBatch, actSaveBatch});
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto* top = new QHBoxLayout(Panel3);
+    top->setContentsMargins(4, 2, 4, 2);
+    auto* label = new QLabel(QStringLiteral("Output Folder"), Panel3);
+    label->setObjectName(QStringLiteral("Label1"));
+    top->addWidget(label);
+    dfOutputFolder = new QLineEdit(Panel3);
+    dfOutputFolder->setObjectName(QStringLiteral("dfOutputFolder"));
+    label->setBuddy(dfOutputFolder);
+    top->addWidget(dfOutputFolder, 1);
+    pbSelectDir = new QToolButton(Panel3);
+    pbSelectDir->setObjectName(QStringLiteral("pbSelectDir"));
+    pbSelectDir->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    pbSelectDir->setToolTip(QStringLiteral("select an output folder..."));
+    top->addWidget(pbSelectDir);
+    pbDeleteOutputFolder = new QToolButton(Panel3);
+    pbDeleteOutputFolder->setObjectName(QStringLiteral("pbDeleteOutputFolder"));
+    pbDeleteOutputFolder->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));
+    pbDeleteOutputFolder->setToolTip(QStringLiteral("empty the output folder..."));
+    top->addWidget(pbDeleteOutputFolder);
+    cbSaveImages = new QCheckBox(QStringLiteral("save selected images inside the batch"), Panel3);
+    cbSaveImages->setObjectName(QStringLiteral("cbSaveImages"));
+    top->addWidget(cbSaveImages);
+    cbStoreAsVersion = new QCheckBox(QStringLiteral("store results as version of the originals"), Panel3);
+    cbStoreAsVersion->setObjectName(QStringLiteral("cbStoreAsVersion"));
+    cbStoreAsVersion->setVisible(false);
+    top->addWidget(cbStoreAsVersion);
+    layout->addWidget(Panel3);
+
+    Splitter1 = new QSplitter(Qt::Vertical, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    fraCollectionViewer1 = new TfraCollectionViewer(Splitter1);
+    fraCollectionViewer1->setObjectName(QStringLiteral("fraCollectionViewer1"));
+    fraCollectionViewer1->setWhatsThis(QStringLiteral("Collection Viewer"));
+    fraCollectionViewer1->setMinimumHeight(25);
+    fraBatchEffectSelector1 = new TfraBatchEffectSelector(Splitter1);
+    fraBatchEffectSelector1->setObjectName(QStringLiteral("fraBatchEffectSelector1"));
+    Splitter1->addWidget(fraCollectionViewer1);
+    Splitter1->addWidget(fraBatchEffectSelector1);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    layout->addWidget(Splitter1, 1);
+    // A height the user drags to is the one the next resize reads.
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this] { WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight()); });
+
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    auto* status = new QHBoxLayout(Panel4);
+    status->setContentsMargins(4, 0, 4, 2);
+    pnlFile = new QLabel(Panel4);
+    pnlFile->setObjectName(QStringLiteral("pnlFile"));
+    pnlFile->setMinimumWidth(200);
+    pnlFile->setFrameShape(QFrame::StyledPanel);
+    status->addWidget(pnlFile);
+    pnlEffect = new QLabel(Panel4);
+    pnlEffect->setObjectName(QStringLiteral("pnlEffect"));
+    pnlEffect->setMinimumWidth(160);
+    pnlEffect->setFrameShape(QFrame::StyledPanel);
+    status->addWidget(pnlEffect);
+    pbProgress = new QProgressBar(Panel4);
+    pbProgress->setObjectName(QStringLiteral("pbProgress"));
+    pbProgress->setRange(0, 100);
+    pbProgress->setValue(0);
+    pbProgress->setTextVisible(false);
+    status->addWidget(pbProgress, 1);
+    layout->addWidget(Panel4);
+
+    // The viewer's own commands, offered on the toolbar.
+    connect(actAddImages, &QAction::triggered, this, [this] {
+        if (QAction* a = fraCollectionViewer1->Action(QStringLiteral("actAddImagesFromDisk"))) a->trigger();
+    });
+    connect(actAddFolder, &QAction::triggered, this, [this] {
+        if (QAction* a = fraCollectionViewer1->Action(QStringLiteral("actAddFolderAsSubCollection"))) a->trigger();
+    });
+
+    connect(dfOutputFolder, &QLineEdit::textChanged, this, [this](const QString& Text) {
+        if (FBatch->OutputFolder == Text) return;
+        FBatch->OutputFolder = Text;
+        FBatch->SetModified(true);
+    });
+    connect(dfOutputFolder, &QLineEdit::editingFinished, this, [this] { dfOutputFolderExit(); });
+    connect(pbSelectDir, &QToolButton::clicked, this, [this] { pbSelectDirClick(); });
+    connect(pbDeleteOutputFolder, &QToolButton::clicked, this, [this] { pbDeleteOutputFolderClick(); });
+    connect(cbSaveImages, &QCheckBox::toggled, this, [this](bool Checked) {
+        if (FBatch->SaveImages == Checked) return;
+        FBatch->SaveImages = Checked;
+        FBatch->SetModified(true);
+    });
+    connect(cbStoreAsVersion, &QCheckBox::toggled, this, [this](bool Checked) {
+        if (FBatch->StoreResultsAsVersion == Checked) return;
+        FBatch->StoreResultsAsVersion = Checked;
+        FBatch->SetModified(true);
+    });
+}
+
+void TfraBatchProcessor::AttachBatchEvents(bool All)
+{
+    if (All) {
+        FBatch->OnBeforeApply = TNotifyEvent(this, &TfraBatchProcessor::BatchStarted);
+        FBatch->OnAfterApply = TNotifyEvent(this, &TfraBatchProcessor::BatchEnded);
+    }
+    FBatch->SetOnProgress(TVavuvuroProgressEvent(this, &TfraBatchProcessor::BatchProgress));
+    FBatch->OnImageStart = TNotifyEvent(this, &TfraBatchProcessor::BatchImageStarted);
+    FBatch->OnEffectStart = TNotifyEvent(this, &TfraBatchProcessor::BatchEffectStarted);
+}
+
+QString TfraBatchProcessor::CollHeightKey() const
+{
+    QString owner = OwnerName;
+    if (owner.isEmpty() && window() != this) owner = window()->objectName();
+    return QStringLiteral("CollHeight") + owner;
+}
+
+bool TfraBatchProcessor::IsBatchCollection(TImageCollection* Collection) const
+{
+    for (TImageCollection* c = Collection; c; c = c->ParentCollection())
+        if (c == FBatch->Collection()) return true;
+    return false;
+}
+
+// ---- Wiring ---------------------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::Initialize()
+{
+    TfraCollectionViewer* viewer = fraCollectionViewer1;
+    viewer->OnNewImageSelected = TNotifyEvent(this, &TfraBatchProcessor::ImageSelected);
+    if (OpenImageWindow())
+        viewer->OnOpenImageRequest = TEvent<void(TPersistent*, TPersistent*)>(this, &TfraBatchProcessor::OpenImage);
+    else
+        viewer->OnOpenImageRequest = nullptr;
+    viewer->OnOpenCollectionRequest = TNotifyEvent(this, &TfraBatchProcessor::OpenCollection);
+
+    TImageCollection* collection = FBatch->Collection();
+    const TCollectionSort sort = collection->LastSort;
+    viewer->SetCollection(collection, false);
+    collection->LastSort = sort;
+    viewer->SortSubCollections(collection);
+
+    fraBatchEffectSelector1->Batch = FBatch.get();
+    // The whole sample record, not only its picture: the viewer may have reported its first image meanwhile.
+    fraBatchEffectSelector1->ResetPreview(FSample.get());
+    fraBatchEffectSelector1->Fill();
+
+    const bool modified = FBatch->Modified();
+    dfOutputFolder->setText(FBatch->OutputFolder);
+    cbSaveImages->setChecked(FBatch->SaveImages);
+    cbStoreAsVersion->setChecked(FBatch->StoreResultsAsVersion);
+    FBatch->SetModified(modified);
+    cbStoreAsVersion->setVisible(FBatch->Catalog() != nullptr);
+    UpdateActions();
+}
+
+void TfraBatchProcessor::SetModel(TImageModel* Model)
+{
+    fraCollectionViewer1->SetModel(Model);
+    FBatch->SetModel(Model);
+    if (Model) fraCollectionViewer1->Options()->Assign(Model->Options());
+    BatchViewerOptions(fraCollectionViewer1->Options());
+}
+
+void TfraBatchProcessor::SetCatalog(TCatalog* Catalog)
+{
+    FBatch->SetCatalog(Catalog);
+    cbStoreAsVersion->setVisible(FBatch->Catalog() != nullptr);
+}
+
+TImageCollection* TfraBatchProcessor::GetCollection() const { return FBatch->Collection(); }
+
+// ---- Viewer callbacks -----------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::ImageSelected(TPersistent*)
+{
+    TImageItem* preview = fraBatchEffectSelector1->PreviewItem();
+    preview->Graphic()->Clear();
+    if (TImageItem* focused = fraCollectionViewer1->FocusedImage())
+        preview->Assign(focused);
+    else
+        fraBatchEffectSelector1->ResetPreview(FSample.get());  // nothing focused: the sample again
+}
+
+void TfraBatchProcessor::OpenImage(TPersistent*, TPersistent* Image)
+{
+    auto* image = dynamic_cast<TImageItem*>(Image);
+    if (image && OpenImageWindow()) OpenImageWindow()(this, image);
+}
+
+void TfraBatchProcessor::OpenCollection(TPersistent* Collection)
+{
+    auto* collection = dynamic_cast<TImageCollection*>(Collection);
+    if (!collection) return;
+    if (collection == fraCollectionViewer1->UpEntry() && fraCollectionViewer1->CurrentCollection)
+        collection = fraCollectionViewer1->CurrentCollection->ParentCollection();
+    if (collection) fraCollectionViewer1->SetCollection(collection, false);
+}
+
+// ---- Batch callbacks ------------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::BatchStarted(TPersistent*)
+{
+    FStarted = true;
+    FTotal = FBatch->Collection()->TotalImages();
+    FDone = 0;
+    FProgressDialog->SetCancel(false);
+    FProgressDialog->show();
+}
+
+void TfraBatchProcessor::BatchImageStarted(TPersistent* Image)
+{
+    auto* image = dynamic_cast<TImageItem*>(Image);
+    ++FDone;
+    const int percent = FTotal > 0 ? Round(FDone * 100.0 / FTotal) : 0;
+    const QString text = QStringLiteral("%1 (%2%)").arg(image ? QFileInfo(image->FileName).fileName() : QString()).arg(percent);
+    pnlFile->setText(text);
+    pnlFile->repaint();
+    FProgressDialog->SetProgressText(text);
+    if (FProgressDialog->Cancel()) FBatch->Canceled = true;
+}
+
+void TfraBatchProcessor::BatchEffectStarted(TPersistent* Effect)
+{
+    if (auto* effect = dynamic_cast<TEffectObject*>(Effect)) pnlEffect->setText(effect->EffectName());
+    pnlEffect->repaint();
+}
+
+void TfraBatchProcessor::BatchProgress(TPersistent*, uint8_t Percent)
+{
+    pbProgress->setValue(Percent >= 100 ? 0 : int(Percent));
+    pbProgress->repaint();
+}
+
+void TfraBatchProcessor::BatchEnded(TPersistent*) { FProgressDialog->hide(); }
+
+// ---- Run Batch ------------------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::UpdateActions()
+{
+    actApply->setEnabled(FBatch->Collection()->TotalImages() > 0 && FBatch->Effects()->Count() > 0);
+    for (auto [own, name] : {std::pair{actAddImages, "actAddImagesFromDisk"}, std::pair{actAddFolder, "actAddFolderAsSubCollection"}}) {
+        QAction* viewerAction = fraCollectionViewer1->Action(QLatin1String(name));
+        own->setEnabled(viewerAction && viewerAction->isEnabled());
+    }
+}
+
+void TfraBatchProcessor::actApplyExecute()
+{
+    const int total = FBatch->Collection()->TotalImages();
+    if (Ask(Format(Tr("Are you sure to run this batch for all %s images?"), {QString::number(total)})) != mrYes) return;
+    FBatch->StoreResultsAsVersion = cbStoreAsVersion->isChecked();
+    FBatch->OutputFolder = dfOutputFolder->text();
+    if (FBatch->OutputFolder.isEmpty() &&
+        Ask(Tr("There is no output folder specified. This means that the effects will be applied to the originals. "
+               "Are you sure to continue?")) != mrYes)
+        return;
+
+    repaint();
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    FStarted = false;
+    try {
+        FBatch->Apply(nullptr, true);
+    } catch (const Exception& e) {
+        FProgressDialog->hide();
+        QApplication::restoreOverrideCursor();
+        qCWarning(lcShell).noquote() << "The batch run stopped:" << e.Message();
+        MessageDlg(e.Message(), mtError, {mbOK});
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    // A batch that could not make its output folder has said so and run nothing.
+    if (FStarted) {
+        if (FBatch->Canceled)
+            Say(Tr("Batch process canceled."));
+        else
+            Say(Format(Tr("Batch process finished %s."), {FBatch->ErrorLog()->Count() > 0 ? Tr("with errors") : QString()}));
+        OfferErrorLog();
+    }
+    ResetStatus();
+    Initialize();
+}
+
+void TfraBatchProcessor::OfferErrorLog()
+{
+    TStringList* log = FBatch->ErrorLog();
+    if (log->Count() == 0) return;
+    if (Ask(Tr("There were errors reported. Would you like to save the error log to file?")) == mrYes) {
+        if (FSaveDialogTxt->Execute()) SaveErrorLog(FSaveDialogTxt->FileName);
+        return;
+    }
+    const QStringList& lines = log->List();
+    if (lines.size() > ShortLogLines)
+        SayDetailed(lines.mid(0, ShortLogLines).join(QLatin1Char('\n')) + QStringLiteral("\n..."), lines.join(QLatin1Char('\n')));
+    else
+        Say(lines.join(QLatin1Char('\n')));
+}
+
+void TfraBatchProcessor::SaveErrorLog(const QString& FileName)
+{
+    TStringList* log = FBatch->ErrorLog();
+    try {
+        WriteFileAtomically(FileName, [log](QIODevice& File) {
+            for (const QString& line : log->List()) File.write(line.toUtf8() + '\n');
+        });
+    } catch (const Exception& e) {
+        qCWarning(lcShell).noquote() << "The error log could not be saved:" << e.Message();
+        MessageDlg(e.Message(), mtError, {mbOK});
+        return;
+    }
+    Say(Format(Tr("The error log is saved to %s."), {FileName}));
+}
+
+void TfraBatchProcessor::ResetStatus()
+{
+    pbProgress->setValue(0);
+    pnlFile->clear();
+    pnlEffect->clear();
+}
+
+// ---- Batch files ----------------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::ModelEngine1BeforeNew(bool& Cancel)
+{
+    if (FBatch->Modified()) {
+        const TModalResult answer =
+            Ask(Tr("There are still unsaved changes in the current batch. Save them now?"), {mbYes, mbNo, mbCancel});
+        // The batch stays unless the user let it go or it was saved.
+        if (answer == mrCancel || (answer == mrYes && !actSaveBatchExecute())) {
+            Cancel = true;
+            return;
+        }
+    }
+    fraCollectionViewer1->SetCollection(nullptr, false);
+}
+
+void TfraBatchProcessor::ModelEngine1AfterNew() { Initialize(); }
+
+void TfraBatchProcessor::ModelEngine1AfterLoad()
+{
+    AttachBatchEvents(false);
+    Initialize();
+}
+
+bool TfraBatchProcessor::actNewBatchExecute() { return FModelEngine->New(FBatch.get()); }
+
+bool TfraBatchProcessor::actOpenBatchExecute()
+{
+    FModelEngine->OpenDialogSettings()->InitialDir =
+        ReadFromRegistry(BatchSection, QStringLiteral("LastPath"), FModelEngine->OpenDialogSettings()->InitialDir).ToString();
+    return FModelEngine->Open(FBatch.get());
+}
+
+bool TfraBatchProcessor::actSaveBatchExecute()
+{
+    if (!FModelEngine->Save(FModelEngine->FileName(), FBatch.get())) return false;
+    WriteToRegistry(BatchSection, QStringLiteral("LastPath"), QFileInfo(FModelEngine->FileName()).absolutePath());
+    Say(Format(Tr("Batch file is saved as %s"), {FModelEngine->FileName()}));
+    return true;
+}
+
+bool TfraBatchProcessor::actSaveBatchAsExecute()
+{
+    if (!FModelEngine->SaveAs(FBatch.get())) return false;
+    Say(Format(Tr("Batch file is saved as %s"), {FModelEngine->FileName()}));
+    return true;
+}
+
+bool TfraBatchProcessor::CloseQuery()
+{
+    if (!FBatch->Modified()) return true;
+    return FModelEngine->New(FBatch.get());
+}
+
+// ---- Output folder --------------------------------------------------------------------------------------------
+
+void TfraBatchProcessor::dfOutputFolderExit()
+{
+    const QString text = dfOutputFolder->text();
+    if (text.trimmed().isEmpty() || QFileInfo(text).isDir()) return;
+    Say(Format(Tr("Output folder \"%s\" does not exist. Please select an existing folder."), {text}));
+    dfOutputFolder->setFocus();
+}
+
+void TfraBatchProcessor::pbSelectDirClick()
+{
+    QString folder = FBatch->OutputFolder;
+    if (SelectFolder(Tr("Select Folder"), Tr("Select the folder where the output files should be stored..."),
+                     QLatin1String(RootDesktop), true, folder))
+        dfOutputFolder->setText(folder);
+}
+
+void TfraBatchProcessor::pbDeleteOutputFolderClick() { dfOutputFolder->clear(); }
+
+// ---- Layout ---------------------------------------------------------------------------------------------------
+
+int TfraBatchProcessor::CollectionHeight() const
+{
+    return FHeightSet ? fraCollectionViewer1->height() : DesignCollectionHeight;
+}
+
+void TfraBatchProcessor::SetCollectionHeight(int Height)
+{
+    const int rest = std::max(0, Splitter1->height() - Splitter1->handleWidth() - Height);
+    Splitter1->setSizes({Height, rest});
+    if (Splitter1->height() > 0) FHeightSet = true;
+}
+
+void TfraBatchProcessor::FrameResize()
+{
+    const int current = CollectionHeight();
+    int wanted = current;
+    try {
+        wanted = ReadFromRegistry(BatchSection, CollHeightKey(), current).ToInt();
+    } catch (const Exception&) {
+        wanted = current;  // a stored text that is no number
+    }
+    SetCollectionHeight(ClampCollectionHeight(wanted, contentsRect().height(), Panel3->height() + CoolBar1->height()));
+}
+
+void TfraBatchProcessor::resizeEvent(QResizeEvent* Event)
+{
+    QFrame::resizeEvent(Event);
+    if (QLayout* l = layout()) l->activate();
+    FrameResize();
+}
+
+void TfraBatchProcessor::showEvent(QShowEvent* Event)
+{
+    QFrame::showEvent(Event);
+    FrameResize();
+}
+
+}  // namespace brs

@@ -1,0 +1,159 @@
+// TfraBatchProcessor: the batch design screen. The batch's images in a collection viewer, its effect list in
+// the effect selector, the output folder above them and a status strip below; the frame owns the batch,
+// reads and writes batch files through a model engine and runs the batch on the GUI thread with the
+// progress dialog showing. The main window and TdlgBatchProcessor both embed it.
+#pragma once
+
+#include "foundation/objects/Classes.h"
+
+#include <QFrame>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace brs {
+
+class TBatchEffectProcessor;
+class TCatalog;
+class TDibGraphic;
+class TImageCollection;
+class TImageItem;
+class TImageModel;
+class TModelEngine;
+class TSaveDialog;
+class TdlgProgress;
+class TfraBatchEffectSelector;
+class TfraCollectionViewer;
+
+// Shows an image in the full viewer window, modally, with Owner as its owner. Until a full viewer is
+// installed the batch frame leaves the viewer's open-image request unassigned, so a double click runs the
+// viewer's Open With instead.
+using TOpenImageWindow = std::function<void(QWidget* Owner, TImageItem* Image)>;
+void SetOpenImageWindow(TOpenImageWindow Window);
+
+// The least and the greatest height of the embedded viewer: at least 25, then at most the client height less
+// the top panels and 10 pixels (which wins in a frame too small for both).
+int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels);
+
+class TfraBatchProcessor : public QFrame {
+    Q_OBJECT
+public:
+    explicit TfraBatchProcessor(QWidget* Owner = nullptr);
+    // Stores the viewer's height under "Batch" / "CollHeight" + the owner's name.
+    ~TfraBatchProcessor() override;
+
+    // Wires the viewer's events, shows the batch's collection, effects and output settings.
+    void Initialize();
+    void SetModel(TImageModel* Model);
+    // The output-version box is shown exactly when the batch then has a catalogue.
+    void SetCatalog(TCatalog* Catalog);
+    TImageCollection* GetCollection() const;
+    TBatchEffectProcessor* Batch() const { return FBatch.get(); }
+    TModelEngine* ModelEngine1() const { return FModelEngine.get(); }
+    TdlgProgress* ProgressDialog() const { return FProgressDialog; }
+    // The name that keys the viewer height ("CollHeight" + it); empty: the window's object name.
+    QString OwnerName;
+    QString CollHeightKey() const;
+
+    // ---- Commands ----
+    // New and Open keep the batch when the unsaved-changes question is cancelled (or its save is); both
+    // answer whether they were carried out.
+    bool actNewBatchExecute();
+    bool actOpenBatchExecute();
+    // True when the batch was written to a file the user chose.
+    bool actSaveBatchExecute();
+    bool actSaveBatchAsExecute();
+    void actApplyExecute();
+    // Run Batch with images and effects only.
+    void UpdateActions();
+    // The hosts' close question: with unsaved changes a New on the batch (the question); false when the user
+    // kept the batch (Cancel, or a save that did not happen).
+    bool CloseQuery();
+
+    // ---- Viewer callbacks ----
+    void ImageSelected(TPersistent* Sender);
+    void OpenImage(TPersistent* Sender, TPersistent* Image);
+    void OpenCollection(TPersistent* Collection);
+
+    // ---- Batch callbacks ----
+    void BatchStarted(TPersistent* Sender);
+    void BatchImageStarted(TPersistent* Image);
+    void BatchEffectStarted(TPersistent* Effect);
+    void BatchProgress(TPersistent* Sender, uint8_t Percent);
+    void BatchEnded(TPersistent* Sender);
+
+    // ---- Output folder ----
+    void dfOutputFolderExit();
+    void pbSelectDirClick();
+    void pbDeleteOutputFolderClick();
+
+    // The viewer's height from the settings, clamped.
+    void FrameResize();
+    void SetCollectionHeight(int Height);
+    int CollectionHeight() const;
+
+    // ---- Controls ----
+    QWidget* CoolBar1;
+    QToolBar* ToolBar1;
+    QWidget* Panel3;
+    QLineEdit* dfOutputFolder;
+    QToolButton* pbSelectDir;
+    QToolButton* pbDeleteOutputFolder;
+    QCheckBox* cbSaveImages;
+    QCheckBox* cbStoreAsVersion;
+    QSplitter* Splitter1;
+    TfraCollectionViewer* fraCollectionViewer1;
+    TfraBatchEffectSelector* fraBatchEffectSelector1;
+    QWidget* Panel4;
+    QLabel* pnlFile;
+    QLabel* pnlEffect;
+    QProgressBar* pbProgress;
+    QAction* actNewBatch;
+    QAction* actOpenBatch;
+    QAction* actSaveBatch;
+    QAction* actSaveBatchAs;
+    QAction* actAddImages;
+    QAction* actAddFolder;
+    QAction* actApply;
+    // The error log's save dialog.
+    TSaveDialog* SaveDialogTxt() const { return FSaveDialogTxt.get(); }
+
+protected:
+    void resizeEvent(QResizeEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateActions();
+    void AttachBatchEvents(bool All);
+    void ModelEngine1BeforeNew(bool& Cancel);
+    void ModelEngine1AfterNew();
+    void ModelEngine1AfterLoad();
+    // After a run: the error log offered (saved or shown), nothing when it is empty.
+    void OfferErrorLog();
+    void SaveErrorLog(const QString& FileName);
+    void ResetStatus();
+    bool IsBatchCollection(TImageCollection* Collection) const;
+
+    TOwnedPtr<TBatchEffectProcessor> FBatch;
+    TOwnedPtr<TModelEngine> FModelEngine;
+    TOwnedPtr<TSaveDialog> FSaveDialogTxt;
+    TdlgProgress* FProgressDialog = nullptr;
+    std::unique_ptr<TDibGraphic> FSample;
+    int FTotal = 0;
+    int FDone = 0;
+    bool FStarted = false;  // the running batch fired its start
+    // The viewer's height before the frame was first laid out.
+    static constexpr int DesignCollectionHeight = 260;
+    bool FHeightSet = false;
+};
+
+}  // namespace brs
