@@ -87,33 +87,6 @@ int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringLi
     return 0;
 }
 
-std::unique_ptr<TDibGraphic> Decode(const QString& File)
-{
-    auto g = std::make_unique<TJpegGraphic>();
-    try {
-        g->LoadFromFile(File);
-    } catch (const std::exception&) {
-        g->Clear();
-    }
-    return g;
-}
-
-// Peak signal-to-noise ratio of two pictures of one size over their colours; 0 when the sizes differ.
-double Psnr(const TDibGraphic& a, const TDibGraphic& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.IsEmpty())
-        return 0;
-    double sum = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            const TRgb p = a.GetRGB(x, y), q = b.GetRGB(x, y);
-            const double d[3] = {double(p.Red) - q.Red, double(p.Green) - q.Green, double(p.Blue) - q.Blue};
-            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        }
-    const double mse = sum / (3.0 * a.Width() * a.Height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 // The output of In in Dir: the same base name, whatever case its extension has.
 QString OutputOf(const QString& Dir, const QString& In)
 {
@@ -170,30 +143,9 @@ int main(int argc, char** argv)
         dir.mkpath(QString::fromLatin1(sub));
     const QStringList inputs = NumberedFiles(QDir(dir.filePath(QStringLiteral("in"))), QStringLiteral("camera"),
                                              QStringLiteral("jpg"), count);
-    const QString ppm = dir.filePath(QStringLiteral("photo.ppm"));
     const QString tiny = dir.filePath(QStringLiteral("tiny/tiny.jpg"));
-    auto makeJpeg = [&](const QString& out, int w, int h, int seed) {
-        if (!WritePhotoPpm(ppm, w, h, seed))
-            qFatal("cannot write %s", qPrintable(ppm));
-        TJpegGraphic jpeg;
-        jpeg.Assign(ReadPhotoPpm(ppm, w, h).get());
-        jpeg.SetSaveQuality(92);
-        jpeg.SaveToFile(out);
-    };
-    for (int i = 0; i < count; ++i)
-        makeJpeg(inputs[i], size.Width, size.Height, 11 + i);
-    makeJpeg(tiny, 16, 16, 1);
-    QFile::remove(ppm);
-    const TRun tagged = RunProcess(QStringList{exiftool, QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Make=Velkin"),
-                                               QStringLiteral("-EXIF:Model=Bench Camera 12"),
-                                               QStringLiteral("-EXIF:DateTimeOriginal=2026:12:14 10:00:00"),
-                                               QStringLiteral("-EXIF:ExposureTime=1/125"), QStringLiteral("-EXIF:FNumber=5.6"),
-                                               QStringLiteral("-EXIF:ISO=200")} + inputs + QStringList{tiny},
-                                   dir.filePath(QStringLiteral("exiftool.log")));
-    if (!tagged.Ok) {
-        std::fprintf(stderr, "exiftool failed: %s\n", qPrintable(tagged.Error));
+    if (!MakeCameraJpegs(dir, inputs, tiny, size.Width, size.Height, exiftool))
         return 1;
-    }
     // The kernel as a libvips integer matrix file (scale, offset 0) and as ImageMagick's normalised weights.
     const QString mask = dir.filePath(QStringLiteral("sharpen.mat"));
     {
@@ -256,14 +208,14 @@ int main(int argc, char** argv)
     for (size_t base = 0; base < rows.size(); base += 3) {
         TRow& vipsRow = rows[base + 1];
         for (const QString& in : {inputs.first(), inputs.last()}) {
-            const auto ours = Decode(OutputOf(rows[base].OutDir, in));
-            const auto reference = Decode(OutputOf(vipsRow.OutDir, in));
+            const auto ours = DecodeJpeg(OutputOf(rows[base].OutDir, in));
+            const auto reference = DecodeJpeg(OutputOf(vipsRow.OutDir, in));
             for (size_t i = base; i < base + 3; ++i) {
                 TRow& row = rows[i];
                 if (!row.Error.isEmpty())
                     continue;
                 const QString file = OutputOf(row.OutDir, in);
-                const auto result = Decode(file);
+                const auto result = DecodeJpeg(file);
                 const double psnr = Psnr(*result, *reference);
                 if (in == inputs.first())
                     row.PsnrVips = psnr;

@@ -96,30 +96,9 @@ int main(int argc, char** argv)
         dir.mkpath(QString::fromLatin1(sub));
     const QStringList inputs = NumberedFiles(QDir(dir.filePath(QStringLiteral("in"))), QStringLiteral("camera"),
                                              QStringLiteral("jpg"), count);
-    const QString ppm = dir.filePath(QStringLiteral("photo.ppm"));
     const QString tiny = dir.filePath(QStringLiteral("tiny/tiny.jpg"));
-    auto makeJpeg = [&](const QString& out, int w, int h, int seed) {
-        if (!WritePhotoPpm(ppm, w, h, seed))
-            qFatal("cannot write %s", qPrintable(ppm));
-        TJpegGraphic jpeg;
-        jpeg.Assign(ReadPhotoPpm(ppm, w, h).get());
-        jpeg.SetSaveQuality(92);
-        jpeg.SaveToFile(out);
-    };
-    for (int i = 0; i < count; ++i)
-        makeJpeg(inputs[i], size.Width, size.Height, 11 + i);
-    makeJpeg(tiny, 16, 16, 1);
-    QFile::remove(ppm);
-    const TRun tagged = RunProcess(QStringList{exiftool, QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Make=Velkin"),
-                                               QStringLiteral("-EXIF:Model=Bench Camera 12"),
-                                               QStringLiteral("-EXIF:DateTimeOriginal=2026:12:14 10:00:00"),
-                                               QStringLiteral("-EXIF:ExposureTime=1/125"), QStringLiteral("-EXIF:FNumber=5.6"),
-                                               QStringLiteral("-EXIF:ISO=200")} + inputs + QStringList{tiny},
-                                   dir.filePath(QStringLiteral("exiftool.log")));
-    if (!tagged.Ok) {
-        std::fprintf(stderr, "exiftool failed: %s\n", qPrintable(tagged.Error));
+    if (!MakeCameraJpegs(dir, inputs, tiny, size.Width, size.Height, exiftool))
         return 1;
-    }
     const QString self = QCoreApplication::applicationFilePath();
     const QString log = dir.filePath(QStringLiteral("run.log"));
     const QStringList ours = QStringList{self, QStringLiteral("--convert-batch"), dir.filePath(QStringLiteral("ours"))} + inputs;

@@ -127,34 +127,6 @@ struct TTimes {
     double PsnrOurs = 0, PsnrVips = 0;
 };
 
-// Peak signal-to-noise ratio of two pictures of one size over their colours; 0 when the sizes differ, 99
-// when they are equal.
-double Psnr(const TDibGraphic& a, const TDibGraphic& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height() || a.IsEmpty())
-        return 0;
-    double sum = 0;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x) {
-            const TRgb p = a.GetRGB(x, y), q = b.GetRGB(x, y);
-            const double d[3] = {double(p.Red) - q.Red, double(p.Green) - q.Green, double(p.Blue) - q.Blue};
-            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
-        }
-    const double mse = sum / (3.0 * a.Width() * a.Height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
-std::unique_ptr<TDibGraphic> Decode(const QString& file)
-{
-    auto g = std::make_unique<TJpegGraphic>();
-    try {
-        g->LoadFromFile(file);
-    } catch (const std::exception&) {
-        g->Clear();
-    }
-    return g;
-}
-
 double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -219,15 +191,15 @@ void Compare(const QStringList& inputs, const QString& tiny, int megapixels, int
     }
     for (const QString& checked : {inputs.first(), inputs.last()}) {
         const QString name = QFileInfo(checked).fileName();
-        const auto ours = Decode(QDir(outDirs[0]).filePath(name));
+        const auto ours = DecodeJpeg(QDir(outDirs[0]).filePath(name));
         std::unique_ptr<TDibGraphic> exactVips;
         for (size_t i = 0; i < variants.size(); ++i)
             if (variants[i].Name.startsWith(QLatin1String("libvips gap 0, our")) && times[i].Error.isEmpty())
-                exactVips = Decode(QDir(outDirs[i]).filePath(name));
+                exactVips = DecodeJpeg(QDir(outDirs[i]).filePath(name));
         for (size_t i = 0; i < variants.size(); ++i) {
             if (!times[i].Error.isEmpty())
                 continue;
-            const auto result = Decode(QDir(outDirs[i]).filePath(name));
+            const auto result = DecodeJpeg(QDir(outDirs[i]).filePath(name));
             const double psnrOurs = Psnr(*result, *ours), psnrVips = exactVips ? Psnr(*result, *exactVips) : 0;
             if (checked == inputs.first()) {
                 times[i].PsnrOurs = psnrOurs;

@@ -1,6 +1,8 @@
 // What the side-by-side benchmarks share; see PeerTools.h.
 #include "PeerTools.h"
 
+#include "imaging/formats/jpeg/EnJpgGr.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -212,6 +214,59 @@ double MedianOf(std::vector<double> Times)
     if (Times.empty()) return 0;
     std::sort(Times.begin(), Times.end());
     return Times[Times.size() / 2];
+}
+
+double Psnr(const TDibGraphic& a, const TDibGraphic& b)
+{
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.IsEmpty())
+        return 0;
+    double sum = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x) {
+            const TRgb p = a.GetRGB(x, y), q = b.GetRGB(x, y);
+            const double d[3] = {double(p.Red) - q.Red, double(p.Green) - q.Green, double(p.Blue) - q.Blue};
+            sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+        }
+    const double mse = sum / (3.0 * a.Width() * a.Height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::unique_ptr<TDibGraphic> DecodeJpeg(const QString& FileName)
+{
+    auto g = std::make_unique<TJpegGraphic>();
+    try {
+        g->LoadFromFile(FileName);
+    } catch (const std::exception&) {
+        g->Clear();
+    }
+    return g;
+}
+
+bool MakeCameraJpegs(const QDir& Scratch, const QStringList& Files, const QString& Tiny, int w, int h,
+                     const QString& Exiftool)
+{
+    const QString ppm = Scratch.filePath(QStringLiteral("photo.ppm"));
+    auto makeJpeg = [&](const QString& out, int width, int height, int seed) {
+        if (!WritePhotoPpm(ppm, width, height, seed))
+            qFatal("cannot write %s", qPrintable(ppm));
+        TJpegGraphic jpeg;
+        jpeg.Assign(ReadPhotoPpm(ppm, width, height).get());
+        jpeg.SetSaveQuality(92);
+        jpeg.SaveToFile(out);
+    };
+    for (int i = 0; i < Files.size(); ++i)
+        makeJpeg(Files[i], w, h, 11 + i);
+    makeJpeg(Tiny, 16, 16, 1);
+    QFile::remove(ppm);
+    const TRun tagged = RunProcess(QStringList{Exiftool, QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Make=Velkin"),
+                                               QStringLiteral("-EXIF:Model=Bench Camera 12"),
+                                               QStringLiteral("-EXIF:DateTimeOriginal=2026:12:14 10:00:00"),
+                                               QStringLiteral("-EXIF:ExposureTime=1/125"), QStringLiteral("-EXIF:FNumber=5.6"),
+                                               QStringLiteral("-EXIF:ISO=200")} + Files + QStringList{Tiny},
+                                   Scratch.filePath(QStringLiteral("exiftool.log")));
+    if (!tagged.Ok)
+        std::fprintf(stderr, "exiftool failed: %s\n", qPrintable(tagged.Error));
+    return tagged.Ok;
 }
 
 }  // namespace brs::bench

@@ -64,6 +64,18 @@ void AddSizeOptions(QCommandLineParser& Parser, int DefaultRepeats);
 // The values after Parser.process, clamped to sane ranges.
 TBenchSize SizeOptions(const QCommandLineParser& Parser);
 
+// Peak signal-to-noise ratio of two pictures of one size over their colours; 0 when the sizes differ or a
+// picture is empty, 99 when they are equal.
+double Psnr(const TDibGraphic& a, const TDibGraphic& b);
+// The JPEG file decoded; an empty picture when it cannot be read.
+std::unique_ptr<TDibGraphic> DecodeJpeg(const QString& FileName);
+
+// Camera-like JPEGs: each of Files a photo-like w x h picture (seeds from 11) saved at quality 92, Tiny a
+// 16 x 16 one, then all tagged by exiftool with a camera's EXIF (Make "Velkin", Model "Bench Camera 12", a
+// date, exposure, aperture, ISO). False, having said why, when a file cannot be made or exiftool fails.
+bool MakeCameraJpegs(const QDir& Scratch, const QStringList& Files, const QString& Tiny, int w, int h,
+                     const QString& Exiftool);
+
 // The median of run times (the upper one of an even count); 0 for none.
 double MedianOf(std::vector<double> Times);
 
