@@ -132,6 +132,10 @@ TfraBatchProcessor::TfraBatchProcessor(QWidget* Owner)
 
 TfraBatchProcessor::~TfraBatchProcessor()
 {
+    // Signals of the children (a line edit losing focus, a selection emptied) and the application's focus
+    // changes can fire while the widgets go; none may reach this frame's handlers once it is being destroyed.
+    qApp->disconnect(this);
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight());
     // The viewer lets go of the batch's collection before the batch goes.
     fraCollectionViewer1->SetCollection(nullptr, false);

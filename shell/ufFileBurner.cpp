@@ -190,6 +190,10 @@ TfraFileBurner::TfraFileBurner(QWidget* Parent)
 
 TfraFileBurner::~TfraFileBurner()
 {
+    // Signals of the children (a line edit losing focus, a selection emptied) and the application's focus
+    // changes can fire while the widgets go; none may reach this frame's handlers once it is being destroyed.
+    qApp->disconnect(this);
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     if (FDeviceSource) FDeviceSource->OnChange = nullptr;
     WriteTimer->stop();
     if (mcdb->Writing() || mcdb->Erasing()) {
