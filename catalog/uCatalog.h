@@ -396,7 +396,7 @@ public:
     bool CopyImageLabels(TImageItem* A, TImageItem* B);
     // Moves the item or version row of the old file to the new name; true when either was moved. A
     // catalogue entry already under another new name goes first, with its versions.
-    bool RenameFileName(const TMediumKey& OldKey, const QString& NewFileName);
+    virtual bool RenameFileName(const TMediumKey& OldKey, const QString& NewFileName);
     void UpdateFileFolder(const QString& OldFolder, const QString& NewFolder, int& Count);
     // Deletes the item of the record's file; when it has versions the oldest becomes the main image first,
     // so the item and its labels live on under that file. Rows in one transaction, thumbnails after it.

@@ -168,6 +168,17 @@ void TStandInCatalog::ReadFolderIntoProp(const QString& Folder, TCatalogItemProp
 bool TStandInCatalog::UpdateFileName(const TMediumKey& OldKey, const QString& NewFileName)
 {
     Calls << QStringLiteral("UpdateFileName");
+    return RenameInTable(OldKey, NewFileName);
+}
+
+bool TStandInCatalog::RenameFileName(const TMediumKey& OldKey, const QString& NewFileName)
+{
+    Calls << QStringLiteral("RenameFileName");
+    return RenameInTable(OldKey, NewFileName);
+}
+
+bool TStandInCatalog::RenameInTable(const TMediumKey& OldKey, const QString& NewFileName)
+{
     TCatalogItem* found = Lookup(OldKey);
     if (!found) return false;
     found->FileName = NewFileName;

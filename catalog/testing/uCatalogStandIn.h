@@ -60,6 +60,7 @@ public:
     void ReadFolderIntoProp(const QString& Folder, TCatalogItemProp* Prop, bool& Cancelled, bool Automatic,
                             bool WriteMetadata) override;
     bool UpdateFileName(const TMediumKey& OldKey, const QString& NewFileName) override;
+    bool RenameFileName(const TMediumKey& OldKey, const QString& NewFileName) override;
     bool RequestMedium(TImageItem* Image) override;
     bool FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
                                     TCatalogItem* Result) override;
@@ -71,6 +72,8 @@ public:
 private:
     // Copies a table item into the caller's item (GUID included).
     static void Deliver(const TCatalogItem* Found, TCatalogItem* Item);
+    // Moves the table item of the old file to the new name; false when there is none.
+    bool RenameInTable(const TMediumKey& OldKey, const QString& NewFileName);
     TCatalogItems* FTable;
     QHash<QString, TItemFacts> FFacts;
 };

@@ -668,6 +668,37 @@ TEST_F(ViewerEditingTest, RenameOriginalFileOfTwoOntoOneNameReplacesNoFile)
     }
 }
 
+TEST_F(ViewerEditingTest, RenameOriginalFileMovesTheCatalogueItemsOfTheRenamedFilesOnly)
+{
+    const QString a = WriteBytes(Path("a.jpg"), JpegBytes(30, 20));
+    const QString b = WriteBytes(Path("b.jpg"), JpegBytes(30, 20));
+    const QString c = WriteBytes(Path("c.jpg"), JpegBytes(30, 20));
+    TImageCollection* gallery = GalleryOf({a, b, c});
+    TImageItem* imageA = gallery->Items()->Items(0);
+    TImageItem* imageB = gallery->Items()->Items(1);
+    TImageItem* imageC = gallery->Items()->Items(2);
+    TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>(nullptr));
+    // a and c are catalogued, b is not; a and b are renamed.
+    const QString guidA = catalog->AddItem(TMediumKey::Of(imageA))->GUID();
+    const QString guidC = catalog->AddItem(TMediumKey::Of(imageC))->GUID();
+    Show(gallery);
+    Viewer->SetCatalog(catalog.get());
+    Mark({imageA, imageB});
+    Editors.OnRename = [](TRenameSettings& S) { S.Mask = QStringLiteral("new_%FileName"); };
+    catalog->Calls.clear();
+    Viewer->actRenameOriginalExecute();
+    Viewer->SetCatalog(nullptr);
+    Viewer.reset();
+    EXPECT_EQ(imageA->FileName, Path("new_a.jpg"));
+    EXPECT_EQ(imageB->FileName, Path("new_b.jpg"));
+    EXPECT_EQ(catalog->Calls.count(QStringLiteral("RenameFileName")), 2);
+    EXPECT_FALSE(catalog->Calls.contains(QStringLiteral("UpdateFileName")));
+    EXPECT_EQ(catalog->LookupGUID(guidA)->FileName, Path("new_a.jpg"));
+    EXPECT_EQ(catalog->Lookup(TMediumKey::Of(imageA))->GUID(), guidA);
+    EXPECT_EQ(catalog->Lookup(TMediumKey::Of(imageB)), nullptr);
+    EXPECT_EQ(catalog->LookupGUID(guidC)->FileName, c);
+}
+
 // ---- Thumbnails ---------------------------------------------------------------------------------------------------
 
 TEST_F(ViewerEditingTest, UpdateMarkedThumbsRecursesIntoMarkedSubCollections)
