@@ -5,6 +5,7 @@
 #include "editors/EffectEditors.h"
 #include "effects/uEffectProcessor.h"
 #include "imaging/core/EnDiGrph.h"
+#include "imaging/core/EnPixelMemory.h"
 #include "imaging/formats/psd/GraphicEx.h"
 #include "imaging/gui/ClipbrdQt.h"
 #include "foundation/gui/FileDialogs.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv)
     // A write past the file-size limit fails with an error the writers report (the file left as it was)
     // instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
+    brs::KeepFreedHeapForPictures();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brisval"));
     QApplication::setOrganizationName(QStringLiteral("Velkin"));

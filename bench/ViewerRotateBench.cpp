@@ -11,6 +11,7 @@
 #include "effects/uEffectProcessor.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "imaging/core/EnPixelMemory.h"
 #include "model/uWallSched_Files.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ double TimeJpegtran(const QStringList& Files)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    KeepFreedHeapForPictures();  // as the program does at start
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);

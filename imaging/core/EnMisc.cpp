@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <atomic>
 #include <cmath>
@@ -206,6 +207,14 @@ void FreePixelMemory(uint8_t* Block)
 size_t PixelMemoryInUse() { return MappedInUse.load(std::memory_order_relaxed); }
 size_t PixelMemoryPeak() { return MappedPeak.load(std::memory_order_relaxed); }
 void ResetPixelMemoryPeak() { MappedPeak.store(MappedInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+
+void KeepFreedHeapForPictures()
+{
+    // Blocks up to 32 MB (the most glibc allows) come from the heap instead of mappings of their own, and
+    // the top of the heap is given back only beyond 256 MB.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 uint8_t ReportPercentProgress(TPersistent* Sender, int64_t Position, int64_t Low, const TVavuvuroProgressEvent& Event,
                               int64_t High, uint8_t LastPercent)

@@ -12,4 +12,11 @@ size_t PixelMemoryPeak();
 // Starts the peak over from the memory in use now.
 void ResetPixelMemoryPeak();
 
+// Lets the heap keep what the codecs free for the next picture. The JPEG library takes its coefficient
+// arrays (tens of MB for a camera picture) from malloc; by default the heap hands such stretches back to
+// the system when they are freed, so every picture faults all its pages in afresh, which costs more than
+// the lossless rotation itself. Called once at start, before threads run; a program that handles one
+// picture after another keeps up to 256 MB of freed heap for reuse.
+void KeepFreedHeapForPictures();
+
 }  // namespace brs
