@@ -67,6 +67,47 @@ inline void Binary(brs::test::TBytes& b, const QByteArray& bytes)
     b.B.append(bytes);
 }
 
+// A component of the surface, named, on the parent given (the surface itself without one).
+template <class T>
+inline T* Add(TScriptDesign& design, const char* name, TWinControl* parent = nullptr)
+{
+    T* c = NewObject<T>(&design);
+    c->SetName(QString::fromLatin1(name));
+    if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(parent ? parent : &design);
+    return c;
+}
+
+// A design surface loaded from what another surface saved.
+inline TOwnedPtr<TScriptDesign> Reloaded(TScriptDesign& design, TScriptItem& item)
+{
+    design.SaveToScriptItem(&item);
+    TOwnedPtr<TScriptDesign> loaded(NewObject<TScriptDesign>(nullptr));
+    loaded->LoadFromScriptItem(&item);
+    return loaded;
+}
+
+inline QString RunText(TatPascalScripter& s, const QString& source)
+{
+    s.SetSourceText(source);
+    try {
+        return s.Execute().ToString();
+    } catch (const Exception& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+// A form stream with one child record of the class, assembled by hand.
+inline QByteArray FormWithChild(const QString& className, const QString& name)
+{
+    brs::test::TBytes b;
+    b.B = "TPF0";
+    b.Short(QStringLiteral("TScriptDesign")).Short(QString()).Byte(vaNull);
+    b.Short(QStringLiteral("TkvScripter")).Short(QStringLiteral("Scripter")).Byte(vaNull).Byte(vaNull);
+    b.Short(className).Short(name).Byte(vaNull).Byte(vaNull);
+    b.Byte(vaNull);
+    return b.B;
+}
+
 }  // namespace brs::script::test
 
 namespace brs::script::test {
