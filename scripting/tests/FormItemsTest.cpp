@@ -259,15 +259,12 @@ QByteArray ImageFile(const char* format, QSize size)
 TEST_F(FormItems, PicturesAreStoredWithTheirGraphicClassAndKeptWhenTheyDoNotDecode)
 {
     const QByteArray png = ImageFile("PNG", {3, 2});
-    QFile file(Data.filePath(QStringLiteral("red.png")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(png);
-    file.close();
+    const QString file = WriteTestFile(Data.filePath(QStringLiteral("red.png")), png);
     TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
     TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
     auto* image = Add<TImage>(*design, "Image1");
     EXPECT_FALSE(image->LoadFromFile(Data.filePath(QStringLiteral("missing.png"))));
-    ASSERT_TRUE(image->LoadFromFile(file.fileName()));
+    ASSERT_TRUE(image->LoadFromFile(file));
     // The class name as a short string, then the file's bytes.
     EXPECT_EQ(image->Picture()->Data(), QByteArray("\x09TPngImage") + png);
     TOwnedPtr<TScriptDesign> loaded = Reloaded(*design, *item);
@@ -319,19 +316,10 @@ TEST_F(FormItems, XMLAndMetadataDocumentsAreStoredUnderTheirOwnNames)
         EXPECT_TRUE(WriteForm(*form).contains(record)) << cls;
     }
 
-    QFile good(Data.filePath(QStringLiteral("good.xml")));
-    ASSERT_TRUE(good.open(QIODevice::WriteOnly));
-    good.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <item name=\"\xC3\xA4\"/>\n</root>\n");
-    good.close();
-    QFile bad(Data.filePath(QStringLiteral("bad.xml")));
-    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-    bad.write("<root>\n<open>\n</root>\n");
-    bad.close();
-    const QByteArray jpeg = ImageFile("JPEG", {4, 4});
-    QFile picture(Data.filePath(QStringLiteral("plain.jpg")));
-    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-    picture.write(jpeg);
-    picture.close();
+    const QString good = WriteTestFile(Data.filePath(QStringLiteral("good.xml")),
+                                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n  <item name=\"\xC3\xA4\"/>\n</root>\n");
+    const QString bad = WriteTestFile(Data.filePath(QStringLiteral("bad.xml")), "<root>\n<open>\n</root>\n");
+    const QString picture = WriteTestFile(Data.filePath(QStringLiteral("plain.jpg")), ImageFile("JPEG", {4, 4}));
 
     TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
     TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
@@ -339,23 +327,23 @@ TEST_F(FormItems, XMLAndMetadataDocumentsAreStoredUnderTheirOwnNames)
     xml->SetName(QStringLiteral("XMLDocument1"));
     auto* tif = NewObject<TFormTif>(design.get());
     tif->SetName(QStringLiteral("Tif1"));
-    tif->SetFileName(picture.fileName());
+    tif->SetFileName(picture);
     TOwnedPtr<TScriptDesign> loaded = Reloaded(*design, *item);
     TkvScripter& s = *loaded->Scripter;
     const QString saved = Data.filePath(QStringLiteral("saved.xml"));
     EXPECT_EQ(RunText(s, QStringLiteral("begin XMLDocument1.LoadFromFile('%1'); XMLDocument1.SaveToFile('%2');\n"
                                         "result := XMLDocument1.XML.Strings[2] + BoolToStr(XMLDocument1.Active, True); end.")
-                             .arg(good.fileName(), saved)),
+                             .arg(good, saved)),
               QStringLiteral("  <item name=\"\u00e4\"/>True"));
     QFile copy(saved);
     ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
     EXPECT_EQ(copy.readAll(), QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n  <item name=\"\xC3\xA4\"/>\r\n</root>\r\n"));
-    const QString error = RunText(s, QStringLiteral("XMLDocument1.LoadFromFile('%1')").arg(bad.fileName()));
-    EXPECT_TRUE(error.contains(QStringLiteral("\"%1\" is not well-formed XML").arg(bad.fileName()))) << error.toStdString();
+    const QString error = RunText(s, QStringLiteral("XMLDocument1.LoadFromFile('%1')").arg(bad));
+    EXPECT_TRUE(error.contains(QStringLiteral("\"%1\" is not well-formed XML").arg(bad))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("line 3"))) << error.toStdString();
     // The metadata document reads the picture its stored FileName names.
     EXPECT_EQ(RunText(s, QStringLiteral("begin Tif1.Load; result := Tif1.FileName + ' ' + BoolToStr(Tif1.HasExif, True); end.")),
-              picture.fileName() + QStringLiteral(" False"));
+              picture + QStringLiteral(" False"));
 }
 
 }  // namespace

@@ -236,21 +236,15 @@ TEST_F(ScriptForms, AStreamNamingAClassFormsDoNotCreateFailsAndLeavesTheItem)
 TEST_F(ScriptForms, AScriptFileIsReadFromTheScriptLibraryFolderOnly)
 {
     const QString libs = UserScriptLibsDir();
-    QFile inside(libs + QStringLiteral("/Inside.psc"));
-    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    inside.write("result := 'inside';");
-    inside.close();
-    QFile outside(Data.filePath(QStringLiteral("Outside.psc")));
-    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
-    outside.write("result := 'outside';");
-    outside.close();
+    WriteTestFile(libs + QStringLiteral("/Inside.psc"), "result := 'inside';");
+    const QString outside = WriteTestFile(Data.filePath(QStringLiteral("Outside.psc")), "result := 'outside';");
     const struct {
         QString File;
         QString Source;
     } cases[] = {
         {QStringLiteral("Inside.psc"), QStringLiteral("result := 'inside';")},
         {libs + QStringLiteral("/Inside.psc"), QStringLiteral("result := 'inside';")},
-        {outside.fileName(), QString()},
+        {outside, QString()},
         {libs + QStringLiteral("/../Outside.psc"), QString()},
         {QStringLiteral("../Outside.psc"), QString()},
     };

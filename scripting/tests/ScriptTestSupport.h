@@ -5,6 +5,7 @@
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "ScriptRun.h"
 #include "metadata/tests/StreamBytes.h"
 #include "scripting/forms/PaletteControls.h"
 #include "scripting/uScripting.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -86,14 +88,23 @@ inline TOwnedPtr<TScriptDesign> Reloaded(TScriptDesign& design, TScriptItem& ite
     return loaded;
 }
 
+// RunScriptText, with the program's own errors (raised outside the engine) as script errors.
 inline QString RunText(TatPascalScripter& s, const QString& source)
 {
-    s.SetSourceText(source);
     try {
-        return s.Execute().ToString();
+        return RunScriptText(s, source);
     } catch (const Exception& e) {
         return QStringLiteral("error: ") + e.Message();
     }
+}
+
+// Writes a file of the test; its name.
+inline QString WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+    return path;
 }
 
 // A form stream with one child record of the class, assembled by hand.
