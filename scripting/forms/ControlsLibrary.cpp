@@ -73,7 +73,7 @@ void InitItemViews(TatLibrary& lib, TatScriptClass& win)
     BindProperty(columns, QStringLiteral("Items"), &TListColumns::Items);
     TatScriptClass& listItems = Define<TListItems>(lib, collection);
     BindMethod(listItems, QStringLiteral("Add"), &TListItems::Add);
-    BindProperty(listItems, QStringLiteral("Item"), &TListItems::Item);
+    BindProperty(listItems, QStringLiteral("Item"), &TListItems::Items);
     listItems.SetDefaultProperty(QStringLiteral("Item"));
     TatScriptClass& list = Define<TListView>(lib, win);
     BindProperty(list, QStringLiteral("ItemIndex"), &TListView::ItemIndex);

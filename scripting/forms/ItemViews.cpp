@@ -203,7 +203,7 @@ void TListView::SyncWidget()
     for (int i = 0; i < FColumns->Count(); ++i)
         shown << QStringLiteral("c%1:").arg(FColumns->Items(i)->Width) + FColumns->Items(i)->Caption;
     for (int i = 0; i < FItems->Count(); ++i)
-        shown << QStringLiteral("i:") + FItems->Item(i)->Caption << FItems->Item(i)->SubItems()->List();
+        shown << QStringLiteral("i:") + FItems->Items(i)->Caption << FItems->Items(i)->SubItems()->List();
     if (shown == FShown) return;
     FShown = shown;
     auto* w = static_cast<QTreeWidget*>(Widget());
@@ -218,7 +218,7 @@ void TListView::SyncWidget()
     }
     if (report) w->setHeaderLabels(headers);
     for (int i = 0; i < FItems->Count(); ++i) {
-        const TListViewItem* entry = FItems->Item(i);
+        const TListViewItem* entry = FItems->Items(i);
         auto* item = new QTreeWidgetItem(w);
         item->setText(0, entry->Caption);
         for (int c = 1; report && c < columns && c - 1 < entry->SubItems()->Count(); ++c)

@@ -84,12 +84,17 @@ public:
     int Width = 50;
 };
 
-class TListColumns : public TCollection {
-    BRS_CLASS(TListColumns, TCollection)
+// A collection of items of class T, added and read as T.
+template <class T>
+class TTypedItems : public TCollection {
 public:
-    TListColumns() : TCollection(&TListColumn::StaticClass()) {}
-    TListColumn* Add() { return static_cast<TListColumn*>(AddItem()); }
-    TListColumn* Items(int Index) const { return static_cast<TListColumn*>(GetItem(Index)); }
+    TTypedItems() : TCollection(&T::StaticClass()) {}
+    T* Add() { return static_cast<T*>(AddItem()); }
+    T* Items(int Index) const { return static_cast<T*>(GetItem(Index)); }
+};
+
+class TListColumns : public TTypedItems<TListColumn> {
+    BRS_CLASS(TListColumns, TCollection)
 };
 
 // An item of a list view (named apart from the collection list view's TListItem of the "uPublic" library,
@@ -108,12 +113,8 @@ private:
     std::unique_ptr<TStringList> FSubItems = std::make_unique<TStringList>();
 };
 
-class TListItems : public TCollection {
+class TListItems : public TTypedItems<TListViewItem> {
     BRS_CLASS(TListItems, TCollection)
-public:
-    TListItems() : TCollection(&TListViewItem::StaticClass()) {}
-    TListViewItem* Add() { return static_cast<TListViewItem*>(AddItem()); }
-    TListViewItem* Item(int Index) const { return static_cast<TListViewItem*>(GetItem(Index)); }
 };
 
 class TListView : public TWinControl {

@@ -228,7 +228,7 @@ TEST_F(FormItems, ListViewColumnsAndItemsComeBackAndShowInReportStyle)
     EXPECT_EQ(list2->Columns()->Items(1)->Width, 80);
     EXPECT_EQ(list2->Columns()->Items(0)->Width, 50);
     ASSERT_EQ(list2->Items()->Count(), 2);
-    EXPECT_EQ(list2->Items()->Item(0)->SubItems()->List(), QStringList{QStringLiteral("12 KB")});
+    EXPECT_EQ(list2->Items()->Items(0)->SubItems()->List(), QStringList{QStringLiteral("12 KB")});
     EXPECT_EQ(RunText(*loaded->Scripter, QStringLiteral(
                   "begin with ListView1.Items.Add do begin Caption := 'three.jpg'; SubItems.Add('3 KB'); end;\n"
                   "result := IntToStr(ListView1.Items.Count) + ListView1.Items.Item[2].SubItems.Strings[0] + ListView1.Columns.Items[0].Caption; end.")),
