@@ -3,6 +3,7 @@
 #include "uScripting.h"
 
 #include "scripting/forms/FormStream.h"
+#include "scripting/forms/MenuControls.h"
 #include "scripting/forms/SSEventSaver.h"
 #include "scripting/ukvScripter.h"
 
@@ -221,8 +222,9 @@ void TScriptDesign::DesignerActivated(bool Active)
     int slot = 0;
     for (int i = 0; i < ComponentCount(); ++i) {
         TComponent* c = Component(i);
-        if (dynamic_cast<TControl*>(c) || !IsFormClass(*c) || Placeholder(c)) continue;
-        auto* label = new QLabel(c->ClassName().mid(1, 2), surface);
+        // Menu items show in their menu, not as components of their own.
+        if (dynamic_cast<TControl*>(c) || dynamic_cast<TMenuItem*>(c) || !IsFormClass(*c) || Placeholder(c)) continue;
+        auto* label = new QLabel(FormClassName(*c).mid(1, 2), surface);
         label->setObjectName(QStringLiteral("placeholder:") + c->Name());
         label->setToolTip(c->Name());
         label->setFrameStyle(QFrame::Box | QFrame::Raised);

@@ -1,6 +1,8 @@
 #include "ControlsLibrary.h"
 
 #include "PaletteControls.h"
+#include "MetaDataControls.h"
+#include "metadata/ukvTif.h"
 #include "SSEventSaver.h"
 #include "model/kvOpenPictureDialog.h"
 #include "scripting/ScriptEvents.h"
@@ -30,6 +32,72 @@ TatScriptClass& Define(TatLibrary& lib, const TatScriptClass& parent)
     return lib.DefineClass(T::StaticClass().ClassName(), &parent, &T::StaticClass());
 }
 
+// Classes that add nothing to their parent's members.
+template <class... T>
+void DefineEach(TatLibrary& lib, const TatScriptClass& parent)
+{
+    (Define<T>(lib, parent), ...);
+}
+
+void InitItemViews(TatLibrary& lib, TatScriptClass& win)
+{
+    TatScriptClass& persistent = lib.DefineClass(QStringLiteral("TPersistent"));
+    TatScriptClass& collectionItem = lib.DefineClass(QStringLiteral("TCollectionItem"), &persistent, &TCollectionItem::StaticClass());
+    BindProperty(collectionItem, QStringLiteral("Index"), &TCollectionItem::Index);
+    TatScriptClass& collection = lib.DefineClass(QStringLiteral("TCollection"), &persistent, &TCollection::StaticClass());
+    BindProperty(collection, QStringLiteral("Count"), &TCollection::Count);
+    BindMethod(collection, QStringLiteral("Clear"), &TCollection::Clear);
+    BindMethod(collection, QStringLiteral("Delete"), &TCollection::Delete);
+
+    TatScriptClass& node = Define<TTreeNode>(lib, collectionItem);
+    BindProperty(node, QStringLiteral("Parent"), &TTreeNode::Parent);
+    BindProperty(node, QStringLiteral("Count"), &TTreeNode::Count);
+    BindProperty(node, QStringLiteral("Item"), &TTreeNode::Item);
+    node.SetDefaultProperty(QStringLiteral("Item"));
+    BindProperty(node, QStringLiteral("AbsoluteIndex"), &TTreeNode::AbsoluteIndex);
+    TatScriptClass& nodes = Define<TTreeNodes>(lib, collection);
+    BindProperty(nodes, QStringLiteral("Item"), &TTreeNodes::Item);
+    nodes.SetDefaultProperty(QStringLiteral("Item"));
+    // Without a sibling or parent (nil) the new node goes to the top level.
+    BindSelfMethod(nodes, QStringLiteral("Add"), +[](TTreeNodes& n, TNilable<TTreeNode> sibling, QString s) { return n.Add(sibling, s); });
+    BindSelfMethod(nodes, QStringLiteral("AddChild"), +[](TTreeNodes& n, TNilable<TTreeNode> parent, QString s) {
+        return n.AddChild(parent, s);
+    });
+    BindMethod(nodes, QStringLiteral("DeleteNode"), &TTreeNodes::DeleteNode);
+    TatScriptClass& tree = Define<TTreeView>(lib, win);
+    BindProperty(tree, QStringLiteral("Selected"), &TTreeView::Selected);
+
+    DefineEach<TListColumn, TListViewItem>(lib, collectionItem);
+    TatScriptClass& columns = Define<TListColumns>(lib, collection);
+    BindMethod(columns, QStringLiteral("Add"), &TListColumns::Add);
+    BindProperty(columns, QStringLiteral("Items"), &TListColumns::Items);
+    TatScriptClass& listItems = Define<TListItems>(lib, collection);
+    BindMethod(listItems, QStringLiteral("Add"), &TListItems::Add);
+    BindProperty(listItems, QStringLiteral("Item"), &TListItems::Items);
+    listItems.SetDefaultProperty(QStringLiteral("Item"));
+    TatScriptClass& list = Define<TListView>(lib, win);
+    BindProperty(list, QStringLiteral("ItemIndex"), &TListView::ItemIndex);
+}
+
+void InitMenus(TatLibrary& lib, TatScriptClass& component)
+{
+    TatScriptClass& item = Define<TMenuItem>(lib, component);
+    BindEvent(item, QStringLiteral("OnClick"), &TMenuItem::OnClick, QStringLiteral("TNotifyEvent"));
+    BindProperty(item, QStringLiteral("Count"), &TMenuItem::Count);
+    BindProperty(item, QStringLiteral("Items"), &TMenuItem::Items);
+    item.SetDefaultProperty(QStringLiteral("Items"));
+    BindProperty(item, QStringLiteral("Parent"), &TMenuItem::Parent);
+    BindMethod(item, QStringLiteral("Add"), &TMenuItem::Add);
+    BindMethod(item, QStringLiteral("Remove"), &TMenuItem::Remove);
+    BindMethod(item, QStringLiteral("IndexOf"), &TMenuItem::IndexOf);
+    BindMethod(item, QStringLiteral("Click"), &TMenuItem::Click);
+    TatScriptClass& menu = Define<TMenu>(lib, component);
+    BindProperty(menu, QStringLiteral("Items"), &TMenu::Items);
+    Define<TMainMenu>(lib, menu);
+    TatScriptClass& popup = Define<TPopupMenu>(lib, menu);
+    BindMethod(popup, QStringLiteral("Popup"), &TPopupMenu::Popup);
+}
+
 }  // namespace
 
 void InitControlsLibrary(TatLibrary& lib)
@@ -53,46 +121,28 @@ void InitControlsLibrary(TatLibrary& lib)
     control.DefineMethod(QStringLiteral("SetFocus"), 0, false, [](TatCall& c) { binding::Self<TControl>(c).Widget()->setFocus(); });
     TatScriptClass& win = Define<TWinControl>(lib, control);
 
-    Define<TMainMenu>(lib, component);
-    Define<TPopupMenu>(lib, component);
-    Define<TLabel>(lib, control);
     TatScriptClass& edit = Define<TEdit>(lib, win);
-    Define<TMemo>(lib, win);
     TatScriptClass& button = Define<TButton>(lib, win);
     BindMethod(button, QStringLiteral("Click"), &TButton::Click);
-    Define<TCheckBox>(lib, win);
-    Define<TRadioButton>(lib, win);
     TatScriptClass& items = Define<TItemsControl>(lib, win);
-    Define<TRadioGroup>(lib, items);
-    Define<TListBox>(lib, items);
-    Define<TComboBox>(lib, items);
-    Define<TGroupBox>(lib, win);
-    Define<TPanel>(lib, win);
-
-    Define<TBitBtn>(lib, button);
-    Define<TSpeedButton>(lib, control);
-    Define<TMaskEdit>(lib, edit);
     TatScriptClass& image = Define<TImage>(lib, control);
     BindMethod(image, QStringLiteral("LoadFromFile"), &TImage::LoadFromFile);
-    Define<TShape>(lib, control);
-    Define<TBevel>(lib, control);
-    Define<TScrollBox>(lib, win);
-    Define<TSplitter>(lib, control);
-    Define<TStaticText>(lib, win);
-    Define<TBoundLabel>(lib, lib.DefineClass(QStringLiteral("TPersistent")));
-    Define<TLabeledEdit>(lib, edit);
-    Define<TColorBox>(lib, win);
-    Define<TChartTitle>(lib, lib.DefineClass(QStringLiteral("TPersistent")));
-    Define<TChart>(lib, win);
-
-    Define<TImageList>(lib, component);
+    TatScriptClass& picture = Define<TPicture>(lib, lib.DefineClass(QStringLiteral("TPersistent")));
+    BindMethod(picture, QStringLiteral("LoadFromFile"), &TPicture::LoadFromFile);
+    BindProperty(picture, QStringLiteral("Width"), &TPicture::Width);
+    BindProperty(picture, QStringLiteral("Height"), &TPicture::Height);
     TatScriptClass& range = Define<TRangeControl>(lib, win);
-    Define<TTrackBar>(lib, range);
-    Define<TProgressBar>(lib, range);
-    Define<TDateTimePicker>(lib, win);
-    Define<TTreeView>(lib, win);
-    Define<TListView>(lib, win);
-    Define<TStatusBar>(lib, win);
+    DefineEach<TLabel, TSpeedButton, TShape, TBevel, TSplitter>(lib, control);
+    DefineEach<TMemo, TCheckBox, TRadioButton, TGroupBox, TPanel, TScrollBox, TStaticText, TColorBox, TChart,
+               TDateTimePicker, TStatusBar>(lib, win);
+    DefineEach<TRadioGroup, TListBox, TComboBox>(lib, items);
+    DefineEach<TBitBtn>(lib, button);
+    DefineEach<TMaskEdit, TLabeledEdit>(lib, edit);
+    DefineEach<TTrackBar, TProgressBar>(lib, range);
+    DefineEach<TBoundLabel, TChartTitle>(lib, lib.DefineClass(QStringLiteral("TPersistent")));
+    DefineEach<TImageList>(lib, component);
+    InitItemViews(lib, win);
+    InitMenus(lib, component);
 
     // The dialogs: Execute answers whether the user confirmed.
     TatScriptClass& open = Define<TOpenDialog>(lib, component);
@@ -108,6 +158,31 @@ void InitControlsLibrary(TatLibrary& lib)
     BindMethod(printDialog, QStringLiteral("Execute"), &TPrintDialog::Execute);
 
     Define<TSSEventSaver>(lib, component);
+
+    // The "Meta Data" page and the picture's metadata document, under the names forms store.
+    TatScriptClass& xml = lib.DefineClass(QStringLiteral("TXMLDocument"), &component, &TFormXMLDocument::StaticClass());
+    BindMethod(xml, QStringLiteral("LoadFromFile"), &TFormXMLDocument::LoadFromFile);
+    BindMethod(xml, QStringLiteral("SaveToFile"), &TFormXMLDocument::SaveToFile);
+    TatScriptClass& tif = lib.DefineClass(QStringLiteral("TTif"), &component, &TFormTif::StaticClass());
+    BindMethod(tif, QStringLiteral("Load"), &TFormTif::Load);
+    const std::pair<const char*, QString (TTif::*)() const> texts[] = {
+        {"CameraMake", &TTif::CameraMake}, {"CameraModel", &TTif::CameraModel}, {"Dimensions", &TTif::Dimensions},
+        {"PhotoDate", &TTif::PhotoDate}, {"ISOValue", &TTif::ISOValue}, {"ExposureTime", &TTif::ExposureTime},
+        {"LensInformation", &TTif::LensInformation}, {"LongExifString", &TTif::LongExifString}};
+    for (const auto& [name, getter] : texts)
+        tif.DefineProp(QString::fromLatin1(name), 0, [getter = getter](TatCall& c) {
+            c.Result = (binding::Self<TFormTif>(c).Document()->*getter)();
+        });
+    const std::pair<const char*, bool (TTif::*)() const> flags[] = {
+        {"HasMetaData", &TTif::HasMetaData}, {"HasExif", &TTif::HasExif}, {"HasIPTC", &TTif::HasIPTC}, {"HasXMP", &TTif::HasXMP}};
+    for (const auto& [name, getter] : flags)
+        tif.DefineProp(QString::fromLatin1(name), 0, [getter = getter](TatCall& c) {
+            c.Result = (binding::Self<TFormTif>(c).Document()->*getter)();
+        });
+    tif.DefineMethod(QStringLiteral("TagValueByName"), 1, true, [](TatCall& c) {
+        c.Result = binding::Self<TFormTif>(c).Document()->TagValueByName(
+            c.Arg(0).ToString(), {itBase, itExif, itIPTC, itInterExif, itMakerNotes});
+    });
 }
 
 void InitFormsLibrary(TatLibrary& lib)

@@ -1,5 +1,7 @@
 #include "FormStream.h"
 
+#include "MenuControls.h"
+
 #include "foundation/objects/ComponentStream.h"
 #include "scripting/FormScript.h"
 
@@ -9,13 +11,16 @@ namespace {
 
 void WriteChild(TWriter& w, TComponent& c)
 {
-    w.WriteStr(c.ClassName());
+    w.WriteStr(FormClassName(c));
     w.WriteStr(c.Name());
     w.WriteProperties(c);
     w.WriteListEnd();
     if (auto* win = dynamic_cast<TWinControl*>(&c))
         for (int i = 0; i < win->ControlCount(); ++i)
             if (IsFormClass(*win->Controls(i))) WriteChild(w, *win->Controls(i));
+    TMenuItem* items = dynamic_cast<TMenu*>(&c) ? static_cast<TMenu&>(c).Items() : dynamic_cast<TMenuItem*>(&c);
+    if (items)
+        for (int i = 0; i < items->Count(); ++i) WriteChild(w, *items->Items(i));
     w.WriteListEnd();
 }
 
@@ -69,10 +74,19 @@ private:
         if (!name.isEmpty() && Named(name)) throw EReadError(QStringLiteral("A component named %1 already exists").arg(name));
         TComponent* c = cls->Create(&FForm);
         c->SetName(name);
+        auto* menu = dynamic_cast<TMenu*>(container);
+        TMenuItem* items = menu ? menu->Items() : dynamic_cast<TMenuItem*>(container);
+        const QString holder = container->Name().isEmpty() ? container->ClassName() : container->Name();
+        if (auto* item = dynamic_cast<TMenuItem*>(c)) {
+            if (!items) throw EReadError(QStringLiteral("%1 cannot hold the menu item %2").arg(holder, name));
+            items->Add(item);
+        } else if (items) {
+            throw EReadError(QStringLiteral("The menu %1 cannot hold %2").arg(holder, name));
+        }
         if (auto* control = dynamic_cast<TControl*>(c)) {
             auto* parent = dynamic_cast<TWinControl*>(container);
             if (!parent || (parent != &FForm && !parent->AcceptsControls()))
-                throw EReadError(QStringLiteral("%1 cannot hold the control %2").arg(container->Name(), name));
+                throw EReadError(QStringLiteral("%1 cannot hold the control %2").arg(holder, name));
             control->SetParent(parent);
         }
         FReader.ReadProperties(*c);
@@ -103,7 +117,8 @@ QByteArray WriteForm(TForm& Form)
     w.WriteListEnd();
     for (int i = 0; i < Form.ComponentCount(); ++i) {
         TComponent* c = Form.Component(i);
-        if (!dynamic_cast<TControl*>(c) && IsFormClass(*c)) WriteChild(w, *c);
+        // Menu items go inside their menu's record.
+        if (!dynamic_cast<TControl*>(c) && !dynamic_cast<TMenuItem*>(c) && IsFormClass(*c)) WriteChild(w, *c);
     }
     for (int i = 0; i < Form.ControlCount(); ++i)
         if (IsFormClass(*Form.Controls(i))) WriteChild(w, *Form.Controls(i));

@@ -1,6 +1,7 @@
 // Designed forms in the component stream: the form as the root record with its properties, then one child
 // record per component (class name, name, properties, its own children): the non-visual components first,
-// then the controls, each nested in the record of the control that holds it.
+// then the controls, each nested in the record of the control that holds it; menu items nest in the record of
+// their menu or of the item above them. Classes are stored under their registry names (FormClassName).
 //
 // Reading creates only classes of the form-class registry (the palette, the scripter, the event saver); any
 // other class name fails the read with a message that names it. Names must be identifiers and unique.

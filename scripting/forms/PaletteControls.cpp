@@ -2,15 +2,20 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/objects/ComponentStream.h"
+#include "MetaDataControls.h"
 #include "model/kvOpenPictureDialog.h"
 #include "scripting/ukvScripter.h"
 #include "scripting/forms/SSEventSaver.h"
 
+#include <QBuffer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QFontDialog>
+#include <QImageReader>
+#include <QtEndian>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +31,6 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -46,9 +50,6 @@ void Quietly(bool& flag, F f)
 }  // namespace
 
 // ---- Standard ----------------------------------------------------------------------------------------------
-
-BRS_PUBLISHED(TMainMenu)
-BRS_PUBLISHED(TPopupMenu)
 
 BRS_PUBLISHED(TLabel, prop("Caption", &Self::Caption, &Self::SetCaption))
 TLabel::TLabel(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 32, 13); }
@@ -366,10 +367,91 @@ void TMaskEdit::SetEditMask(const QString& v)
     LineEdit()->setInputMask(v.section(QLatin1Char(';'), 0, 0));
 }
 
+BRS_PUBLISHED(TPicture)
+
+namespace {
+
+// Graphic classes by the formats Qt names, for the stored form.
+const std::pair<const char*, const char*> PictureClasses[] = {
+    {"bmp", "TBitmap"}, {"jpeg", "TJPEGImage"}, {"png", "TPngImage"}, {"gif", "TGIFImage"}};
+
+}  // namespace
+
+void TPicture::LoadFromFile(const QString& FileName)
+{
+    QImageReader reader(FileName);
+    const QByteArray format = reader.format();
+    QImage image = reader.read();
+    if (image.isNull()) throw Exception(QStringLiteral("Cannot read the picture \"%1\": %2").arg(FileName, reader.errorString()));
+    QByteArray bytes;
+    const char* className = nullptr;
+    for (const auto& [f, name] : PictureClasses)
+        if (format == f) className = name;
+    QFile file(FileName);
+    if (className && file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        // Other formats are stored as PNG.
+        className = "TPngImage";
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    QByteArray data;
+    data.append(char(qstrlen(className))).append(className);
+    if (qstrcmp(className, "TBitmap") == 0) {
+        const auto size = qToLittleEndian(static_cast<quint32>(bytes.size()));
+        data.append(reinterpret_cast<const char*>(&size), 4);
+    }
+    FData = data + bytes;
+    FImage = std::move(image);
+    if (OnChange) OnChange();
+}
+
+void TPicture::SetData(const QByteArray& Data)
+{
+    FData = Data;
+    FImage = QImage();
+    if (!FData.isEmpty()) {
+        const int nameLength = static_cast<uchar>(FData[0]);
+        QByteArrayView bytes = QByteArrayView(FData).sliced(std::min<qsizetype>(1 + nameLength, FData.size()));
+        if (FData.mid(1, nameLength) == "TBitmap" && bytes.size() >= 4) {
+            const quint32 size = qFromLittleEndian<quint32>(bytes.data());
+            bytes = bytes.sliced(4);
+            if (size < quint64(bytes.size())) bytes = bytes.first(size);
+        }
+        QBuffer buffer;
+        buffer.setData(bytes.toByteArray());
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        FImage = reader.read();
+        if (FImage.isNull())
+            qCWarning(lcScriptForms) << "A picture of" << FData.mid(1, nameLength) << "cannot be shown:" << reader.errorString();
+    }
+    if (OnChange) OnChange();
+}
+
+void TPicture::Assign(TPersistent* Source)
+{
+    if (auto* other = dynamic_cast<TPicture*>(Source)) SetData(other->FData);
+    else if (!Source) SetData({});
+    else TPersistent::Assign(Source);
+}
+
+void TPicture::DefineProperties(TFiler& Filer)
+{
+    Filer.DefineBinaryProperty(
+        QStringLiteral("Data"), [this](const QByteArray& data) { SetData(data); }, [this] { return FData; }, !FData.isEmpty());
+}
+
 BRS_PUBLISHED(TImage,
     prop("Center", &Self::Center, &Self::SetCenter).Default(false),
+    prop("Picture", &Self::Picture, &Self::SetPicture),
     prop("Stretch", &Self::Stretch, &Self::SetStretch).Default(false))
-TImage::TImage(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 105, 105); }
+TImage::TImage(TComponent* AOwner) : TControl(AOwner)
+{
+    SetBounds(0, 0, 105, 105);
+    FPicture->OnChange = [this] { static_cast<QLabel*>(Widget())->setPixmap(QPixmap::fromImage(FPicture->Image())); };
+}
 QWidget* TImage::CreateWidget() { return new QLabel; }
 void TImage::SetStretch(bool v)
 {
@@ -383,10 +465,13 @@ void TImage::SetCenter(bool v)
 }
 bool TImage::LoadFromFile(const QString& FileName)
 {
-    QPixmap pixmap;
-    if (!pixmap.load(FileName)) return false;
-    static_cast<QLabel*>(Widget())->setPixmap(pixmap);
-    return true;
+    try {
+        FPicture->LoadFromFile(FileName);
+        return true;
+    } catch (const Exception& e) {
+        qCWarning(lcScriptForms) << e.Message();
+        return false;
+    }
 }
 
 namespace {
@@ -667,26 +752,6 @@ void TDateTimePicker::ShowValue()
 }
 void TDateTimePicker::ReadWidgetValue() { FDateTime = QDateTimeToDateTime(static_cast<QDateTimeEdit*>(Widget())->dateTime()); }
 
-BRS_PUBLISHED(TTreeView)
-TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 121, 97); }
-QWidget* TTreeView::CreateWidget()
-{
-    auto* w = new QTreeWidget;
-    w->setHeaderHidden(true);
-    QObject::connect(w, &QTreeWidget::itemClicked, w, [this] { Fire(OnClick); });
-    return w;
-}
-
-BRS_PUBLISHED(TListView)
-TListView::TListView(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 250, 150); }
-QWidget* TListView::CreateWidget()
-{
-    auto* w = new QTreeWidget;
-    w->setRootIsDecorated(false);
-    QObject::connect(w, &QTreeWidget::itemClicked, w, [this] { Fire(OnClick); });
-    return w;
-}
-
 BRS_PUBLISHED(TStatusBar, prop("SimpleText", &Self::SimpleText, &Self::SetSimpleText))
 TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 200, 19); }
 QWidget* TStatusBar::CreateWidget() { return new QStatusBar; }
@@ -758,6 +823,7 @@ const std::vector<TPaletPage>& PalettePages()
         {QStringLiteral("Dialogs"),
          {"TOpenDialog", "TSaveDialog", "TkvOpenPictureDialog", "TSavePictureDialog", "TFontDialog", "TColorDialog",
           "TPrintDialog"}},
+        {QStringLiteral("Meta Data"), {"TXMLDocument"}},
     };
     return pages;
 }
@@ -768,7 +834,8 @@ void RegisterFormClasses()
     std::call_once(once, [] {
         RegisterFormClass<TkvScripter>();
         RegisterFormClass<TSSEventSaver>();
-        RegisterFormClass<TMainMenu>(), RegisterFormClass<TPopupMenu>(), RegisterFormClass<TLabel>();
+        RegisterFormClass<TMainMenu>(), RegisterFormClass<TPopupMenu>(), RegisterFormClass<TMenuItem>();
+        RegisterFormClass<TLabel>();
         RegisterFormClass<TEdit>(), RegisterFormClass<TMemo>(), RegisterFormClass<TButton>();
         RegisterFormClass<TCheckBox>(), RegisterFormClass<TRadioButton>(), RegisterFormClass<TRadioGroup>();
         RegisterFormClass<TListBox>(), RegisterFormClass<TComboBox>(), RegisterFormClass<TGroupBox>();
@@ -783,6 +850,10 @@ void RegisterFormClasses()
         RegisterFormClass<TOpenDialog>(), RegisterFormClass<TSaveDialog>(), RegisterFormClass<TkvOpenPictureDialog>();
         RegisterFormClass<TSavePictureDialog>(), RegisterFormClass<TFontDialog>(), RegisterFormClass<TColorDialog>();
         RegisterFormClass<TPrintDialog>();
+        RegisterFormClass(QStringLiteral("TXMLDocument"), &TFormXMLDocument::StaticClass(),
+                          [](TComponent* owner) -> TComponent* { return NewObject<TFormXMLDocument>(owner); });
+        RegisterFormClass(QStringLiteral("TTif"), &TFormTif::StaticClass(),
+                          [](TComponent* owner) -> TComponent* { return NewObject<TFormTif>(owner); });
     });
 }
 

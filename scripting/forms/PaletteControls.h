@@ -3,6 +3,8 @@
 // foundation's, the picture dialog the data model's.
 #pragma once
 
+#include "ItemViews.h"
+#include "MenuControls.h"
 #include "ScriptControls.h"
 
 #include "foundation/dialogs/omPublic_filedlg.h"
@@ -28,19 +30,6 @@ protected:                                         \
 public:
 
 // ---- Standard ----------------------------------------------------------------------------------------------
-
-// The menus have no window of their own on a designed form: they are components.
-class TMainMenu : public TComponent {
-    BRS_CLASS(TMainMenu, TComponent)
-public:
-    explicit TMainMenu(TComponent* AOwner) : TComponent(AOwner) {}
-};
-
-class TPopupMenu : public TComponent {
-    BRS_CLASS(TPopupMenu, TComponent)
-public:
-    explicit TPopupMenu(TComponent* AOwner) : TComponent(AOwner) {}
-};
 
 class TLabel : public TControl {
     BRS_CONTROL(TLabel, TControl)
@@ -224,18 +213,46 @@ private:
     QString FEditMask;
 };
 
+// A picture as forms store it ("Data": the graphic's class name as a short string, then its bytes; a
+// "TBitmap" puts the length of its bitmap file first). Pictures loaded from files keep the file's bytes;
+// data that does not decode is kept as it is (and written back) and shows nothing.
+class TPicture : public TPersistent {
+    BRS_CLASS(TPicture, TPersistent)
+public:
+    TPicture() = default;
+    // Loads an image file; raises when it cannot be read.
+    void LoadFromFile(const QString& FileName);
+    void Assign(TPersistent* Source) override;
+    void DefineProperties(TFiler& Filer) override;
+    const QImage& Image() const { return FImage; }
+    int Width() const { return FImage.width(); }
+    int Height() const { return FImage.height(); }
+    // The stored form; empty without a picture.
+    const QByteArray& Data() const { return FData; }
+    // Takes a stored form (an empty one clears the picture).
+    void SetData(const QByteArray& Data);
+    std::function<void()> OnChange;
+
+private:
+    QByteArray FData;
+    QImage FImage;
+};
+
 class TImage : public TControl {
     BRS_CONTROL(TImage, TControl)
     bool Stretch() const { return FStretch; }
     void SetStretch(bool v);
     bool Center() const { return FCenter; }
     void SetCenter(bool v);
+    TPicture* Picture() const { return FPicture.get(); }
+    void SetPicture(TPicture* v) { FPicture->Assign(v); }
     // Shows the picture of an image file; false when it cannot be read.
     bool LoadFromFile(const QString& FileName);
 
 private:
     bool FStretch = false;
     bool FCenter = false;
+    std::unique_ptr<TPicture> FPicture = std::make_unique<TPicture>();
 };
 
 class TShape : public TControl {
@@ -388,14 +405,6 @@ private:
     void ShowValue();
     double FDateTime = 0;
     TDateTimeKind FKind = dtkDate;
-};
-
-class TTreeView : public TWinControl {
-    BRS_CONTROL(TTreeView, TWinControl)
-};
-
-class TListView : public TWinControl {
-    BRS_CONTROL(TListView, TWinControl)
 };
 
 class TStatusBar : public TWinControl {

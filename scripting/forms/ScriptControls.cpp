@@ -1,5 +1,6 @@
 #include "ScriptControls.h"
 
+#include "MenuControls.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QMutex>
 #include <QPalette>
 
@@ -110,7 +112,7 @@ void TControl::SetUpWidget()
 {
     FFilter = new TControlEventFilter(this);
     FWidget->installEventFilter(FFilter);
-    FWidget->setGeometry(FBounds);
+    FWidget->setGeometry(WidgetGeometry());
     FWidget->setEnabled(FEnabled);
     FWidget->setToolTip(FHint);
     ApplyFont();
@@ -131,15 +133,17 @@ void TControl::SetParent(TWinControl* Value)
     FParent->FControls.push_back(this);
     QWidget* w = Widget();
     w->setParent(FParent->ClientWidget());
-    w->setGeometry(FBounds);
+    w->setGeometry(WidgetGeometry());
     w->setVisible(FVisible);
 }
 
 void TControl::SetBounds(int l, int t, int w, int h)
 {
     FBounds = QRect(l, t, std::max(w, 0), std::max(h, 0));
-    if (FWidget) FWidget->setGeometry(FBounds);
+    if (FWidget) FWidget->setGeometry(WidgetGeometry());
 }
+
+QRect TControl::WidgetGeometry() const { return FParent ? FBounds.translated(0, FParent->ClientTop()) : FBounds; }
 
 void TControl::SetVisible(bool v)
 {
@@ -212,27 +216,41 @@ void TControl::WidgetChanged()
     Fire(OnChange);
 }
 
-void TControl::Fire(const TNotifyEvent& event)
+namespace {
+
+// Lets the form that owns the component (at the top of its owners) show what scripts changed; false when
+// there is none.
+bool SyncOwningForm(TComponent* component)
 {
-    if (!event) return;
+    for (TComponent* c = component; c; c = c->Owner())
+        if (auto* form = dynamic_cast<TForm*>(c); form && !form->Owner()) {
+            form->SyncControls();
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void FireEvent(TComponent& Sender, const TNotifyEvent& Event)
+{
+    if (!Event) return;
     try {
-        event(this);
+        Event(&Sender);
     } catch (const Exception& e) {
         // Qt's event loop must not see exceptions: the error is shown and the form goes on.
-        qCWarning(lcScriptForms) << "Event of" << Name() << "failed:" << e.Message();
+        qCWarning(lcScriptForms) << "Event of" << Sender.Name() << "failed:" << e.Message();
         MessageDlg(e.Message(), mtError, {mbOK});
     }
-    SyncForm();
+    if (!SyncOwningForm(&Sender))
+        if (auto* control = dynamic_cast<TControl*>(&Sender)) control->SyncWidget();
 }
+
+void TControl::Fire(const TNotifyEvent& event) { FireEvent(*this, event); }
 
 void TControl::SyncForm()
 {
-    for (TComponent* c = this; c; c = c->Owner())
-        if (auto* form = dynamic_cast<TForm*>(c); form && !form->Owner()) {
-            form->SyncControls();
-            return;
-        }
-    SyncWidget();
+    if (!SyncOwningForm(this)) SyncWidget();
 }
 
 // ---- TWinControl ------------------------------------------------------------------------------------------
@@ -303,9 +321,28 @@ int TForm::ShowModal()
 {
     SyncControls();
     QDialog* d = Dialog();
-    d->setGeometry(Left(), Top(), Width(), Height());
+    ShowMenu();
+    d->setGeometry(Left(), Top(), Width(), Height() + FMenuHeight);
     Fire(OnShow);
     return d->exec();
+}
+
+void TForm::ShowMenu()
+{
+    QDialog* d = Dialog();
+    delete d->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly);
+    FMenuHeight = 0;
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* menu = dynamic_cast<TMainMenu*>(Component(i))) {
+            if (menu->Items()->Count() == 0) continue;
+            auto* bar = new QMenuBar(d);
+            menu->FillMenuBar(*bar);
+            FMenuHeight = bar->sizeHint().height();
+            bar->setGeometry(0, 0, Width(), FMenuHeight);
+            bar->show();
+            break;
+        }
+    for (int i = 0; i < ControlCount(); ++i) Controls(i)->Widget()->setGeometry(Controls(i)->WidgetGeometry());
 }
 
 bool TForm::QueryClose()
@@ -338,6 +375,7 @@ namespace {
 struct TRegistry {
     QMutex Lock;
     QHash<QString, TFormClass> Classes;   // by lower-case name
+    QHash<TClass, QString> Names;          // the stored name of each class
 };
 
 TRegistry& Registry()
@@ -353,6 +391,7 @@ void RegisterFormClass(const QString& name, TClass info, std::function<TComponen
     TRegistry& r = Registry();
     QMutexLocker lock(&r.Lock);
     r.Classes.insert(name.toLower(), TFormClass{name, info, std::move(create)});
+    r.Names.insert(info, name);
 }
 
 const TFormClass* FindFormClass(const QString& name)
@@ -364,11 +403,18 @@ const TFormClass* FindFormClass(const QString& name)
     return it == r.Classes.constEnd() ? nullptr : &it.value();
 }
 
-bool IsFormClass(const TComponent& component)
+QString FormClassName(const TComponent& component)
 {
-    const TFormClass* c = FindFormClass(component.ClassName());
-    return c && c->Info == &component.ClassType();
+    RegisterFormClasses();
+    TRegistry& r = Registry();
+    QMutexLocker lock(&r.Lock);
+    const QString name = r.Names.value(&component.ClassType());
+    // Registered again under another name: the name no longer creates this class.
+    auto it = r.Classes.constFind(name.toLower());
+    return it != r.Classes.constEnd() && it->Info == &component.ClassType() ? name : QString();
 }
+
+bool IsFormClass(const TComponent& component) { return !FormClassName(component).isEmpty(); }
 
 QColor WidgetColor(TColor color)
 {

@@ -48,6 +48,10 @@ private:
     void Changed() { if (OnChange) OnChange(); }
 };
 
+// Runs an event of a form's component from a widget signal: a script error is reported, never thrown into Qt.
+// Afterwards the form's controls show what the script changed in their lists.
+void FireEvent(TComponent& Sender, const TNotifyEvent& Event);
+
 // A component with a place on a form: bounds, visibility, text, colour, font and the common events.
 class TControl : public TComponent {
     BRS_CLASS(TControl, TComponent)
@@ -69,6 +73,8 @@ public:
     int Height() const { return FBounds.height(); }
     void SetHeight(int v) { SetBounds(Left(), Top(), Width(), v); }
     virtual void SetBounds(int l, int t, int w, int h);
+    // Where the widget goes in its parent's widget: the bounds, below the parent's menu bar.
+    QRect WidgetGeometry() const;
     bool Visible() const { return FVisible; }
     virtual void SetVisible(bool v);
     bool Enabled() const { return FEnabled; }
@@ -136,8 +142,9 @@ public:
     void SetTabOrder(int v) { FTabOrder = v; }
     // Whether the designer may drop controls into it.
     virtual bool AcceptsControls() const { return false; }
-    // The widget children go into.
+    // The widget children go into, and how far down in it their area begins.
     virtual QWidget* ClientWidget() { return Widget(); }
+    virtual int ClientTop() const { return 0; }
 
 private:
     friend class TControl;
@@ -162,6 +169,8 @@ public:
     QDialog* Dialog();
     // Runs SyncWidget on every control the form owns.
     void SyncControls();
+    // The controls lie below the menu bar while the form shows its main menu.
+    int ClientTop() const override { return FMenuHeight; }
 
 protected:
     QWidget* CreateWidget() override;
@@ -170,6 +179,9 @@ protected:
 private:
     friend class TFormDialog;
     bool QueryClose();
+    // Shows the first main menu the form owns as the dialog's menu bar (rebuilt at each show).
+    void ShowMenu();
+    int FMenuHeight = 0;
 };
 
 // ---- The registry of classes a form stream may create -----------------------------------------------
@@ -190,7 +202,10 @@ void RegisterFormClass()
 }
 // The class of that name (ignoring case), or null when forms may not create it.
 const TFormClass* FindFormClass(const QString& name);
-// Whether a component's class is one forms store (others, such as the designer, are left out).
+// The name under which forms store the component's class (mostly its class name; a wrapper of a program
+// object stores the object's name); empty when forms do not store the class (the designer, say).
+QString FormClassName(const TComponent& component);
+// Whether a component's class is one forms store.
 bool IsFormClass(const TComponent& component);
 
 // The palette's pages in order: the page name and its class names.

@@ -1,5 +1,5 @@
 // libFuzzer target for designed script forms: arbitrary bytes as an item's form stream, loaded into a design
-// surface with its designer on, and what loads saved and loaded again (built with -DBRS_FUZZ=ON).
+// surface, its controls shown and its designer on, and what loads saved and loaded again (built with -DBRS_FUZZ=ON).
 // Run: scripts/fuzz.sh 60 brs_fuzz_script_form
 #include "scripting/uScripting.h"
 
@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
     try {
         design->LoadFromScriptItem(item.get());
+        // The widgets show what was read: tree nodes, list items, pictures, the menu bar's items.
+        design->SyncControls();
         design->FormDesigner->SetActive(true);
         design->FormDesigner->SetActive(false);
         design->SaveToScriptItem(item.get());

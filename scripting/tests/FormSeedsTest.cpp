@@ -2,6 +2,7 @@
 // a folder, the test writes them there (to refresh scripting/fuzz/form-corpus).
 #include "ScriptTestSupport.h"
 
+#include "scripting/forms/MetaDataControls.h"
 #include "scripting/forms/SSEventSaver.h"
 
 #include <QDir>
@@ -26,7 +27,7 @@ std::vector<std::pair<QString, QByteArray>> SavedForms()
     {
         TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
         AddPaletteClasses(*design, {QStringLiteral("Standard"), QStringLiteral("Additional"), QStringLiteral("Win32"),
-                                    QStringLiteral("Dialogs")});
+                                    QStringLiteral("Dialogs"), QStringLiteral("Meta Data")});
         design->SetCaption(QStringLiteral("Every class"));
         design->EventSaver->SetBinding(QStringLiteral("Button1"), QStringLiteral("OnClick"), QStringLiteral("Button1Click"));
         save(QStringLiteral("every-class.form"), *design);
@@ -45,6 +46,43 @@ std::vector<std::pair<QString, QByteArray>> SavedForms()
         memo->Lines()->SetList({QStringLiteral("line one"), QStringLiteral("zwei \u00e4")});
         memo->Font()->SetStyle({fsBold, fsItalic});
         save(QStringLiteral("nested.form"), *design);
+    }
+    {
+        // Menus, tree and list items, a picture and a metadata document.
+        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+        auto* menu = NewObject<TMainMenu>(design.get());
+        menu->SetName(QStringLiteral("MainMenu1"));
+        auto* file = NewObject<TMenuItem>(design.get());
+        file->SetName(QStringLiteral("File1"));
+        file->Caption = QStringLiteral("&File");
+        menu->Items()->Add(file);
+        auto* open = NewObject<TMenuItem>(design.get());
+        open->SetName(QStringLiteral("Open1"));
+        open->Caption = QStringLiteral("&Open");
+        open->ShortCut = 0x404F;
+        file->Add(open);
+        auto* tree = NewObject<TTreeView>(design.get());
+        tree->SetName(QStringLiteral("TreeView1"));
+        tree->SetParent(design.get());
+        tree->Items()->AddChild(tree->Items()->Add(nullptr, QStringLiteral("root")), QStringLiteral("leaf"));
+        auto* list = NewObject<TListView>(design.get());
+        list->SetName(QStringLiteral("ListView1"));
+        list->SetParent(design.get());
+        list->SetViewStyle(vsReport);
+        list->Columns()->Add()->Caption = QStringLiteral("Name");
+        TListViewItem* row = list->Items()->Add();
+        row->Caption = QStringLiteral("one");
+        row->SubItems()->Add(QStringLiteral("1"));
+        auto* image = NewObject<TImage>(design.get());
+        image->SetName(QStringLiteral("Image1"));
+        image->SetParent(design.get());
+        // A 1x1 bitmap: file header, info header, one pixel.
+        QByteArray bmp = QByteArray::fromHex("424d3a0000000000000036000000280000000100000001000000010018000000000004000000130b0000130b00000000000000000000");
+        bmp += QByteArray::fromHex("0000ff00");
+        image->Picture()->SetData(QByteArray("\x07TBitmap") + QByteArray::fromHex("3a000000") + bmp);
+        auto* tif = NewObject<TFormTif>(design.get());
+        tif->SetName(QStringLiteral("Tif1"));
+        save(QStringLiteral("items.form"), *design);
     }
     return forms;
 }

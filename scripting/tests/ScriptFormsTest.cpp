@@ -21,15 +21,6 @@ namespace {
 
 using brs::test::TBytes;
 
-template <class T>
-T* Add(TScriptDesign& design, const char* name, TWinControl* parent = nullptr)
-{
-    T* c = NewObject<T>(&design);
-    c->SetName(QString::fromLatin1(name));
-    if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(parent ? parent : &design);
-    return c;
-}
-
 // Two panels with two buttons each, and an open dialog.
 void BuildPanels(TScriptDesign& design)
 {
@@ -40,25 +31,6 @@ void BuildPanels(TScriptDesign& design)
     Add<TButton>(design, "Button3", p2);
     Add<TButton>(design, "Button4", p2);
     Add<TOpenDialog>(design, "OpenDialog1");
-}
-
-// A design surface loaded from what another surface saved.
-TOwnedPtr<TScriptDesign> Reloaded(TScriptDesign& design, TScriptItem& item)
-{
-    design.SaveToScriptItem(&item);
-    TOwnedPtr<TScriptDesign> loaded(NewObject<TScriptDesign>(nullptr));
-    loaded->LoadFromScriptItem(&item);
-    return loaded;
-}
-
-QString RunText(TatPascalScripter& s, const QString& source)
-{
-    s.SetSourceText(source);
-    try {
-        return s.Execute().ToString();
-    } catch (const Exception& e) {
-        return QStringLiteral("error: ") + e.Message();
-    }
 }
 
 class ScriptForms : public ScriptFormTest {};
@@ -209,18 +181,6 @@ TEST_F(ScriptForms, WhatAnEventRoutineChangesShowsOnTheControls)
     EXPECT_EQ(dynamic_cast<TRadioGroup*>(loaded->Controls(1))->ItemIndex(), 1);
 }
 
-// A form stream with one child record of the class, assembled by hand.
-QByteArray FormWithChild(const QString& className, const QString& name)
-{
-    TBytes b;
-    b.B = "TPF0";
-    b.Short(QStringLiteral("TScriptDesign")).Short(QString()).Byte(vaNull);
-    b.Short(QStringLiteral("TkvScripter")).Short(QStringLiteral("Scripter")).Byte(vaNull).Byte(vaNull);
-    b.Short(className).Short(name).Byte(vaNull).Byte(vaNull);
-    b.Byte(vaNull);
-    return b.B;
-}
-
 TEST_F(ScriptForms, AStreamNamingAClassFormsDoNotCreateFailsAndLeavesTheItem)
 {
     {
@@ -276,21 +236,15 @@ TEST_F(ScriptForms, AStreamNamingAClassFormsDoNotCreateFailsAndLeavesTheItem)
 TEST_F(ScriptForms, AScriptFileIsReadFromTheScriptLibraryFolderOnly)
 {
     const QString libs = UserScriptLibsDir();
-    QFile inside(libs + QStringLiteral("/Inside.psc"));
-    ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
-    inside.write("result := 'inside';");
-    inside.close();
-    QFile outside(Data.filePath(QStringLiteral("Outside.psc")));
-    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
-    outside.write("result := 'outside';");
-    outside.close();
+    WriteTestFile(libs + QStringLiteral("/Inside.psc"), "result := 'inside';");
+    const QString outside = WriteTestFile(Data.filePath(QStringLiteral("Outside.psc")), "result := 'outside';");
     const struct {
         QString File;
         QString Source;
     } cases[] = {
         {QStringLiteral("Inside.psc"), QStringLiteral("result := 'inside';")},
         {libs + QStringLiteral("/Inside.psc"), QStringLiteral("result := 'inside';")},
-        {outside.fileName(), QString()},
+        {outside, QString()},
         {libs + QStringLiteral("/../Outside.psc"), QString()},
         {QStringLiteral("../Outside.psc"), QString()},
     };
@@ -379,9 +333,11 @@ protected:
 
 TEST_F(DesignSurface, ThePaletteHasItsPagesAndEndsPlacingWithThePointer)
 {
-    ASSERT_EQ(Palette.count(), 4);
+    ASSERT_EQ(Palette.count(), 5);
     EXPECT_EQ(Palette.tabText(0), QStringLiteral("Standard"));
     EXPECT_EQ(Palette.tabText(3), QStringLiteral("Dialogs"));
+    EXPECT_EQ(Palette.tabText(4), QStringLiteral("Meta Data"));
+    EXPECT_EQ(Palette.widget(4)->findChildren<QToolButton*>().size(), 2);   // the pointer and TXMLDocument
     EXPECT_EQ(Palette.widget(1)->findChildren<QToolButton*>().size(), 13);   // the pointer and twelve classes
     Palette.findChild<QToolButton*>(QStringLiteral("TButton"))->click();
     EXPECT_EQ(Design->PaletteClass, QStringLiteral("TButton"));

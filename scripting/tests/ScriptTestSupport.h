@@ -5,6 +5,7 @@
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "ScriptRun.h"
 #include "metadata/tests/StreamBytes.h"
 #include "scripting/forms/PaletteControls.h"
 #include "scripting/uScripting.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -65,6 +67,56 @@ inline void Binary(brs::test::TBytes& b, const QByteArray& bytes)
     const auto n = static_cast<uint32_t>(bytes.size());
     b.Byte(vaBinary).Byte(int(n & 0xFF)).Byte(int((n >> 8) & 0xFF)).Byte(int((n >> 16) & 0xFF)).Byte(int(n >> 24));
     b.B.append(bytes);
+}
+
+// A component of the surface, named, on the parent given (the surface itself without one).
+template <class T>
+inline T* Add(TScriptDesign& design, const char* name, TWinControl* parent = nullptr)
+{
+    T* c = NewObject<T>(&design);
+    c->SetName(QString::fromLatin1(name));
+    if constexpr (std::is_base_of_v<TControl, T>) c->SetParent(parent ? parent : &design);
+    return c;
+}
+
+// A design surface loaded from what another surface saved.
+inline TOwnedPtr<TScriptDesign> Reloaded(TScriptDesign& design, TScriptItem& item)
+{
+    design.SaveToScriptItem(&item);
+    TOwnedPtr<TScriptDesign> loaded(NewObject<TScriptDesign>(nullptr));
+    loaded->LoadFromScriptItem(&item);
+    return loaded;
+}
+
+// RunScriptText, with the program's own errors (raised outside the engine) as script errors.
+inline QString RunText(TatPascalScripter& s, const QString& source)
+{
+    try {
+        return RunScriptText(s, source);
+    } catch (const Exception& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+// Writes a file of the test; its name.
+inline QString WriteTestFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
+// A form stream with one child record of the class, assembled by hand.
+inline QByteArray FormWithChild(const QString& className, const QString& name)
+{
+    brs::test::TBytes b;
+    b.B = "TPF0";
+    b.Short(QStringLiteral("TScriptDesign")).Short(QString()).Byte(vaNull);
+    b.Short(QStringLiteral("TkvScripter")).Short(QStringLiteral("Scripter")).Byte(vaNull).Byte(vaNull);
+    b.Short(className).Short(name).Byte(vaNull).Byte(vaNull);
+    b.Byte(vaNull);
+    return b.B;
 }
 
 }  // namespace brs::script::test
