@@ -171,7 +171,13 @@ inline TChildRun RunInChild(const std::function<bool()>& Work, unsigned Seconds,
     const pid_t child = ::fork();
     if (child != 0) SetImagingThreadLimit(threads);
     if (child == 0) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Sanitizer builds run several times slower, and their whole-binary runs share the machine with
+        // every other test binary: the wall-clock guard grows; the processor-time checks stay as they are.
+        ::alarm(Seconds * 5);
+#else
         ::alarm(Seconds);
+#endif
 #if !defined(__SANITIZE_ADDRESS__)
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {
