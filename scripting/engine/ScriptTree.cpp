@@ -1040,10 +1040,8 @@ TScriptValue TMember::Eval(TRunContext& c) const
         return result;
     }
     if (Cache.Prop) {
-        if (Cache.Prop->IndexCount == 0 && !Args.empty()) {
-            const TScriptValue v = ReadProp(c, *Cache.Prop, obj, Cache.Class, {}, this);
-            return IndexValue(c, v, Args[0]->Eval(c), this);
-        }
+        if (Cache.Prop->IndexCount == 0 && !Args.empty())
+            return IndexOf(c, ReadProp(c, *Cache.Prop, obj, Cache.Class, {}, this));
         return ReadProp(c, *Cache.Prop, obj, Cache.Class, Args, this);
     }
     if (Cache.Published) {
@@ -1053,7 +1051,7 @@ TScriptValue TMember::Eval(TRunContext& c) const
         } catch (const Exception& e) {
             c.Fail(e, this);
         }
-        return Args.empty() ? v : IndexValue(c, v, Args[0]->Eval(c), this);
+        return Args.empty() ? v : IndexOf(c, v);
     }
     if (Cache.Universal == uFree) { FreeObject(c, obj, this); return TScriptValue(); }
     return TScriptValue(ClassNameOf(c, obj));
@@ -1070,13 +1068,43 @@ void TMember::Assign(TRunContext& c, TScriptValue value) const
         NoMember(c, *target, Name, this);
     }
     if (Cache.Method || Cache.Universal) c.Fail(QStringLiteral("'%1' cannot be assigned to").arg(Name), this);
-    if (Cache.Prop) return SetProp(c, *Cache.Prop, obj, Cache.Class, Args, std::move(value), this);
-    if (!Args.empty()) c.Fail(QStringLiteral("Property '%1' takes no index").arg(Name), this);
+    if (Cache.Prop) {
+        if (Cache.Prop->IndexCount == 0 && Indexed && !Args.empty())
+            return AssignIndexOf(c, ReadProp(c, *Cache.Prop, obj, Cache.Class, {}, this), std::move(value));
+        return SetProp(c, *Cache.Prop, obj, Cache.Class, Args, std::move(value), this);
+    }
+    if (!Args.empty()) {
+        TScriptValue v;
+        try {
+            v = GetPublished(*obj, *Cache.Published);
+        } catch (const Exception& e) {
+            c.Fail(e, this);
+        }
+        return AssignIndexOf(c, v, std::move(value));
+    }
     try {
         SetPublished(*obj, *Cache.Published, value);
     } catch (const Exception& e) {
         c.Fail(e, this);
     }
+}
+
+TScriptValue TMember::IndexOf(TRunContext& c, const TScriptValue& value) const
+{
+    if (Indexed && value.IsObject()) {
+        TPersistent* held = Alive(c, value, this);
+        const TatProperty& p = DefaultPropOf(c, held, Default, this);
+        return ReadProp(c, p, held, Default.Class, Args, this);
+    }
+    return IndexValue(c, value, Args[0]->Eval(c), this);
+}
+
+void TMember::AssignIndexOf(TRunContext& c, const TScriptValue& value, TScriptValue element) const
+{
+    if (!Indexed || !value.IsObject()) c.Fail(QStringLiteral("Property '%1' takes no index").arg(Name), this);
+    TPersistent* held = Alive(c, value, this);
+    const TatProperty& p = DefaultPropOf(c, held, Default, this);
+    SetProp(c, p, held, Default.Class, Args, std::move(element), this);
 }
 
 namespace {

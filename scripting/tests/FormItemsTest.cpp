@@ -346,5 +346,23 @@ TEST_F(FormItems, XMLAndMetadataDocumentsAreStoredUnderTheirOwnNames)
               picture + QStringLiteral(" False"));
 }
 
+TEST_F(FormItems, AListPropertyIndexedDirectlyReachesItsDefaultProperty)
+{
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    Add<TMemo>(*design, "Memo1");
+    Add<TFormXMLDocument>(*design, "XMLDocument1");
+    TOwnedPtr<TScriptDesign> loaded = Reloaded(*design, *item);
+    TkvScripter& s = *loaded->Scripter;
+    EXPECT_EQ(RunText(s, QStringLiteral("begin Memo1.Lines.Add('one'); Memo1.Lines.Add('two'); Memo1.Lines[1] := 'zwei';\n"
+                                        "XMLDocument1.XML.Add('<a/>'); XMLDocument1.XML[0] := '<b/>';\n"
+                                        "result := Memo1.Lines[0] + ' ' + Memo1.Lines[1] + ' ' + Memo1.Lines.Strings[1] + ' ' +\n"
+                                        "  XMLDocument1.XML[0]; end.")),
+              QStringLiteral("one zwei zwei <b/>"));
+    // Out of range is the list's error; a text property indexed for writing still refuses.
+    EXPECT_TRUE(RunText(s, QStringLiteral("begin result := Memo1.Lines[5]; end.")).contains(QStringLiteral("out of bounds")));
+    EXPECT_TRUE(RunText(s, QStringLiteral("begin Memo1.Name[1] := 'x'; end.")).contains(QStringLiteral("takes no index")));
+}
+
 }  // namespace
 }  // namespace brs::script::test

@@ -295,11 +295,16 @@ struct TMember final : TExpr {
     bool Indexed = false;          // Name[...]
     TExprPtr Fallback;             // `with` names only
     mutable TMemberCache Cache;
+    mutable TMemberCache Default;  // Name[...] of a property without indexes that holds an object
     // What Name means on the object (target: its value, read in place or held in tmp).
     bool Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
     TScriptValue Eval(TRunContext& c) const override;
     bool IsLValue() const override { return true; }
     void Assign(TRunContext& c, TScriptValue value) const override;
+    // Name[...] of a property without indexes: an element of its array or text, or its object's default
+    // property.
+    TScriptValue IndexOf(TRunContext& c, const TScriptValue& value) const;
+    void AssignIndexOf(TRunContext& c, const TScriptValue& value, TScriptValue element) const;
 };
 
 // How one index of a declared array applies: minus the low bound, out of range as a range check error,
