@@ -49,9 +49,13 @@ int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringLi
     const TDataModelSetup model;
     const TEffectsSetup effects;
     SetImagingThreadLimit(Threads);
-    TJpegGraphic first;
+    // The first picture's size sets the resize; its pixels are let go before the run, whose peak memory counts.
+    int width = 0, height = 0;
     try {
+        TJpegGraphic first;
         first.LoadFromFile(Inputs.first());
+        width = first.Width();
+        height = first.Height();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;
@@ -61,8 +65,8 @@ int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringLi
     TOwnedPtr<TBatchEffectProcessor> batch(NewObject<TBatchEffectProcessor>());
     TEffectObject* resize = batch->Effects()->Add();
     resize->SetEffect(efResize);
-    resize->ResizeSettings()->Width = std::max(2, int(std::lround(first.Width() * 0.25)));
-    resize->ResizeSettings()->Height = std::max(2, int(std::lround(first.Height() * 0.25)));
+    resize->ResizeSettings()->Width = std::max(2, int(std::lround(width * 0.25)));
+    resize->ResizeSettings()->Height = std::max(2, int(std::lround(height * 0.25)));
     resize->ResizeSettings()->Proportional = true;
     resize->ResizeSettings()->Filter = ifLanczos3;
     resize->ResizeSettings()->EnlargeSmallImages = false;

@@ -47,8 +47,11 @@ namespace {
 
 // ---- Weighted sums of 16 lanes ------------------------------------------------------------------------------
 
-// The fastest instruction set the machine has is picked once, when the program starts (GCC on x86-64).
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// The fastest instruction set the machine has is picked once, when the program starts (GCC on x86-64). Not
+// under the sanitizers: their instrumented resolvers would run before the sanitizer's run time is set up (a
+// ThreadSanitizer build crashed while the loader resolved them).
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__)
 #define BRS_CLONED __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
 #else
 #define BRS_CLONED

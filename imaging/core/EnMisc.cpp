@@ -49,13 +49,15 @@ struct TSpareBlock {
 class TSpareBlocks {
 public:
     // A kept mapping of Length bytes (a multiple of CHugePage), or nullptr: the smallest kept one that is
-    // long enough, its tail kept apart when it is longer.
+    // long enough but at most twice as long, its tail kept apart when it is longer. A much larger block is
+    // left whole for the next large picture: cut for a small one, its tail fitted no picture of its old
+    // size, and a batch mapped a new block for each full-size picture while the tail stayed resident.
     uint8_t* Take(size_t Length)
     {
         const std::lock_guard<std::mutex> lock(FLock);
         auto best = FBlocks.end();
         for (auto it = FBlocks.begin(); it != FBlocks.end(); ++it)
-            if (it->Length >= Length && (best == FBlocks.end() || it->Length < best->Length))
+            if (it->Length >= Length && it->Length / 2 <= Length && (best == FBlocks.end() || it->Length < best->Length))
                 best = it;
         if (best == FBlocks.end())
             return nullptr;
@@ -93,6 +95,24 @@ public:
             munmap(Block, Length);
         for (const TSpareBlock& d : dropped)
             munmap(d.Block, d.Length);
+    }
+
+    // Gives every kept mapping back to the system.
+    void Release()
+    {
+        std::vector<TSpareBlock> dropped;
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            dropped.swap(FBlocks);
+            FBytes = 0;
+        }
+        for (const TSpareBlock& d : dropped)
+            munmap(d.Block, d.Length);
+    }
+    size_t Bytes()
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        return FBytes;
     }
 
 private:
@@ -206,6 +226,8 @@ void FreePixelMemory(uint8_t* Block)
 
 size_t PixelMemoryInUse() { return MappedInUse.load(std::memory_order_relaxed); }
 size_t PixelMemoryPeak() { return MappedPeak.load(std::memory_order_relaxed); }
+size_t PixelMemoryKept() { return SpareBlocks().Bytes(); }
+void ReleaseKeptPixelMemory() { SpareBlocks().Release(); }
 void ResetPixelMemoryPeak() { MappedPeak.store(MappedInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
 
 void KeepFreedHeapForPictures()

@@ -1,4 +1,5 @@
 #include "imaging/core/EnMisc.h"
+#include "imaging/core/EnPixelMemory.h"
 
 #include <QDir>
 #include <QFile>
@@ -254,6 +255,40 @@ TEST(EnMiscPixelMemory, ZeroedWhenAskedAlsoWhenABlockIsReused)
         }
     }
     EXPECT_EQ(AllocatePixelMemory(SIZE_MAX - 10), nullptr);
+}
+
+// A kept full-size block is not cut for a small picture: a batch that alternates a full-size picture and a
+// small result reuses the one block for every full-size picture, and the small one gets a block of its own.
+// A block at most twice as long as asked is still taken.
+TEST(EnMiscPixelMemory, AKeptLargeBlockIsNotCutForASmallPicture)
+{
+    ReleaseKeptPixelMemory();
+    ASSERT_EQ(PixelMemoryKept(), size_t(0));
+    const size_t large = size_t(36) << 20, small = size_t(3) << 20;
+    TPixelMemory first(AllocatePixelMemory(large, false));
+    ASSERT_NE(first, nullptr);
+    uint8_t* const block = first.get();
+    std::memset(block, 1, large);
+    first.reset();
+    const size_t kept = PixelMemoryKept();
+    EXPECT_GE(kept, large);
+
+    TPixelMemory result(AllocatePixelMemory(small, false));
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(result.get() + small <= block || result.get() >= block + large) << "the large block was cut";
+    EXPECT_EQ(PixelMemoryKept(), kept);
+    TPixelMemory second(AllocatePixelMemory(large, false));
+    EXPECT_EQ(second.get(), block);
+    EXPECT_EQ(PixelMemoryKept(), size_t(0));
+    second.reset();
+    result.reset();
+
+    // Within twice the length the kept block serves (its tail kept apart).
+    TPixelMemory half(AllocatePixelMemory(large / 2 + 4096, false));
+    EXPECT_EQ(half.get(), block);
+    half.reset();
+    ReleaseKeptPixelMemory();
+    EXPECT_EQ(PixelMemoryKept(), size_t(0));
 }
 
 // Blocks freed on several threads while others are taken stay whole: each thread's pattern survives.
