@@ -12,6 +12,7 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "foundation/system/FileFacts.h"
 #include "foundation/system/FolderSearch.h"
 #include "foundation/system/omPublic_File.h"
 
@@ -153,17 +154,11 @@ private:
 
 // FileSize and FileStamp of the record's file from one look at it: the values SizeOfFile and FileStamp give
 // (local time, even seconds).
-void ReadFileFacts(TImageItem& Item)
+void TakeFileFacts(TImageItem& Item)
 {
-    const QFileInfo info(Item.FileName);
-    Item.FileSize = TImageItem::FileSizeOf(info.isFile() ? info.size() : 0);
-    Item.FileStamp = 0;
-    if (Item.FileName.isEmpty() || !info.exists()) return;
-    const QDateTime modified = info.lastModified().toLocalTime();
-    if (!modified.isValid()) return;
-    const QTime t = modified.time();
-    Item.FileStamp = QDateTimeToDateTime(
-        QDateTime(modified.date(), QTime(t.hour(), t.minute(), t.second() - t.second() % 2), modified.timeSpec()));
+    const TFileFacts facts = ReadFileFacts(Item.FileName);
+    Item.FileSize = TImageItem::FileSizeOf(facts.FileBytes);
+    Item.FileStamp = facts.Stamp;
 }
 
 }  // namespace
@@ -184,7 +179,7 @@ void TImageCollection::ReadFileList(TStrings* FileList, const TFillCancelCheck& 
             if (!IsSupportedImageFile(name)) continue;
             scratch->FileName = name;
             medium.Apply(*scratch);
-            ReadFileFacts(*scratch);
+            TakeFileFacts(*scratch);
             if (!FFromExplorer && FindFileName(scratch->FileName, scratch->MediumType(), scratch->MediumName(),
                                                scratch->MediumSerial(), true, false))
                 continue;

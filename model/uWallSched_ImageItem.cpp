@@ -91,16 +91,44 @@ BRS_PUBLISHED(TImageItem,
 
 TImageItem::TImageItem(TCollection* Collection)
     : TXOMObject(Collection),
-      FSchedule(NewObject<TSchedule>(nullptr)),
-      FImageDescription(NewObject<TStringList>()),
-      FGraphic(std::make_unique<TDibGraphic>())
+      FMadeOn(ScheduleToday()),
+      FImageDescription(NewObject<TStringList>())
 {
 }
 
 TImageItem::~TImageItem()
 {
-    Free(FSchedule);
+    Free(FSchedule.load());
     Free(FImageDescription);
+}
+
+TDibGraphic* TRecordGraphic::Make() const
+{
+    auto made = std::make_unique<TDibGraphic>();
+    TDibGraphic* expected = nullptr;
+    if (FValue.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return made.release();
+    return expected;
+}
+
+std::unique_ptr<TDibGraphic> TRecordGraphic::Exchange(std::unique_ptr<TDibGraphic> Value)
+{
+    if (!Value) Value = std::make_unique<TDibGraphic>();
+    std::unique_ptr<TDibGraphic> held(FValue.exchange(Value.release(), std::memory_order_acq_rel));
+    return held ? std::move(held) : std::make_unique<TDibGraphic>();
+}
+
+TSchedule* TImageItem::MakeSchedule() const
+{
+    TSchedule* made = NewObject<TSchedule>(nullptr);
+    if (made->StartMoment != FMadeOn) {
+        made->StartMoment = FMadeOn;
+        made->Repeating()->SetRepeatUntil(FMadeOn + 7);
+    }
+    // Two threads asking at once: the first schedule stored is the record's.
+    TSchedule* expected = nullptr;
+    if (FSchedule.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    Free(made);
+    return expected;
 }
 
 uint32_t TImageItem::FileSizeOf(int64_t Bytes)
@@ -187,8 +215,7 @@ void TImageItem::SetMediumSerial(int32_t Value)
 
 std::unique_ptr<TDibGraphic> TImageItem::ReplaceGraphic(std::unique_ptr<TDibGraphic> Value)
 {
-    if (!Value) Value = std::make_unique<TDibGraphic>();
-    std::swap(Value, FGraphic);
+    Value = FGraphic.Exchange(std::move(Value));
     FLoadState = {};
     return Value;
 }

@@ -16,6 +16,7 @@
 #include "metadata/ukvTif.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -121,6 +122,29 @@ private:
     TImageItem* FOwner;
 };
 
+// The bitmap of an image record: the empty bitmap is made on first use (a folder read makes many records
+// whose bitmaps are never asked for), once also when threads ask at the same moment.
+class TRecordGraphic {
+public:
+    TRecordGraphic() = default;
+    TRecordGraphic(const TRecordGraphic&) = delete;
+    TRecordGraphic& operator=(const TRecordGraphic&) = delete;
+    ~TRecordGraphic() { delete FValue.load(std::memory_order_acquire); }
+    TDibGraphic* get() const
+    {
+        TDibGraphic* graphic = FValue.load(std::memory_order_acquire);
+        return graphic ? graphic : Make();
+    }
+    TDibGraphic* operator->() const { return get(); }
+    TDibGraphic& operator*() const { return *get(); }
+    // Puts Value in place (an empty bitmap when none) and hands back the bitmap held before.
+    std::unique_ptr<TDibGraphic> Exchange(std::unique_ptr<TDibGraphic> Value);
+
+private:
+    TDibGraphic* Make() const;
+    mutable std::atomic<TDibGraphic*> FValue{nullptr};
+};
+
 class TImageItem : public TXOMObject {
     BRS_CLASS(TImageItem, TXOMObject)
 public:
@@ -134,8 +158,13 @@ public:
     void SetImageDescription(TStringList* Value) { FImageDescription->Assign(Value); }
     QString FileNameOnly() const;
     QString FileNamePath() const;  // with a trailing separator
-    TSchedule* Schedule() const { return FSchedule; }
-    void SetSchedule(TSchedule* Value) { FSchedule->Assign(Value); }
+    // Made on first use (most records never have one asked), with the defaults of the day the record was made.
+    TSchedule* Schedule() const
+    {
+        TSchedule* schedule = FSchedule.load(std::memory_order_acquire);
+        return schedule ? schedule : MakeSchedule();
+    }
+    void SetSchedule(TSchedule* Value) { Schedule()->Assign(Value); }
     bool HotItem() const { return FHotItem; }
     // True clears the flag of every other record of the record's image list first.
     void SetHotItem(bool Value);
@@ -456,9 +485,11 @@ private:
     int32_t GetRatingProp() const { return FRating; }
     bool GetCatalogedProp() const { return FCataloged; }
 
-    TSchedule* FSchedule;
+    TSchedule* MakeSchedule() const;
+    mutable std::atomic<TSchedule*> FSchedule{nullptr};
+    TDateTime FMadeOn;  // the schedules' "today" when the record was made
     TStringList* FImageDescription;
-    std::unique_ptr<TDibGraphic> FGraphic;
+    TRecordGraphic FGraphic;
     QString FImageName;
     QString FHintText;
     bool FHotItem = false;

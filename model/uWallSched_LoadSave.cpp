@@ -418,7 +418,7 @@ void TImageItem::MoveGraphicTo(TImageItem& Target)
 {
     if (&Target == this) return;
     const std::lock_guard<std::recursive_mutex> lock(ImageCritical());
-    Target.FGraphic = std::exchange(FGraphic, std::make_unique<TDibGraphic>());
+    Target.FGraphic.Exchange(FGraphic.Exchange(nullptr));
     Target.FLoadState = std::exchange(FLoadState, TLoadState{});
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/helpers/omPublic_Date.h"
 
 #include <algorithm>
+#include <ctime>
 #include <mutex>
 
 namespace brs {
@@ -55,7 +56,20 @@ void SetScheduleClock(TScheduleClock Value)
 TDateTime ScheduleToday()
 {
     std::lock_guard guard(ClockLock());
-    return Clock() ? DayOfMoment(Clock()()) : Date();
+    if (Clock()) return DayOfMoment(Clock()());
+    // Asking the local date reads the time zone each time; a burst of new schedules (a folder of image
+    // records) asks it once per second of the system clock. The day is kept only when the clock read the
+    // same second before and after it, so that it is that second's day.
+    static time_t keptSecond = -1;
+    static TDateTime keptDay = 0;
+    const time_t before = ::time(nullptr);
+    if (before == keptSecond) return keptDay;
+    const TDateTime day = Date();
+    if (::time(nullptr) == before) {
+        keptSecond = before;
+        keptDay = day;
+    }
+    return day;
 }
 
 BRS_PUBLISHED(TScheduleObject)

@@ -115,13 +115,19 @@ public:
     bool Contains(const QString& Name, bool IgnoreCase)
     {
         if (FList.Count() != FCount) Rehash();  // a callback changed the list
-        return FNames.contains(Name) || (IgnoreCase && FFolded.contains(Name.toCaseFolded()));
+        if (FNames.contains(Name)) return true;
+        if (!IgnoreCase) return false;
+        if (!FFoldedKept) {  // the first folder that ignores case: the folded names from now on
+            for (const QString& name : FList.List()) FFolded.insert(name.toCaseFolded());
+            FFoldedKept = true;
+        }
+        return FFolded.contains(Name.toCaseFolded());
     }
     void Add(const QString& Name)
     {
         FList.Add(Name);
         FNames.insert(Name);
-        FFolded.insert(Name.toCaseFolded());
+        if (FFoldedKept) FFolded.insert(Name.toCaseFolded());
         FCount = FList.Count();
     }
     // False when the folder (followed through links) was searched before.
@@ -138,15 +144,14 @@ private:
     {
         FNames.clear();
         FFolded.clear();
-        for (const QString& name : FList.List()) {
-            FNames.insert(name);
-            FFolded.insert(name.toCaseFolded());
-        }
+        FFoldedKept = false;
+        for (const QString& name : FList.List()) FNames.insert(name);
         FCount = FList.Count();
     }
 
     TStrings& FList;
-    QSet<QString> FNames, FFolded;
+    QSet<QString> FNames, FFolded;  // the folded names only once a folder ignoring case is searched
+    bool FFoldedKept = false;
     int FCount = 0;
     QSet<QPair<dev_t, ino_t>> FVisited;
 };

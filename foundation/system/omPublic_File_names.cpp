@@ -1,6 +1,7 @@
 // Names and whole files of the public unit's file helpers: free names, name checks and cleaning, backups,
 // dates, sizes, types and size texts.
 #include "omPublic_File.h"
+#include "FileFacts.h"
 
 #include "foundation/base/CodePage.h"
 
@@ -198,6 +199,17 @@ bool TryFileStamp(const QString& FileName, TDateTime& Stamp)
     return true;
 }
 
+TFileFacts ReadFileFacts(const QString& FileName)
+{
+    TFileFacts facts;
+    struct stat info {};
+    if (FileName.isEmpty() || ::stat(QFile::encodeName(FileName).constData(), &info) != 0) return facts;
+    facts.Exists = true;
+    facts.Stamp = LocalEvenSeconds(info.st_mtim.tv_sec);
+    if (S_ISREG(info.st_mode)) facts.FileBytes = info.st_size;
+    return facts;
+}
+
 TDateTime FileStamp(const QString& FileName)
 {
     TDateTime stamp = 0;
@@ -244,11 +256,7 @@ bool SetFileStamp(const QString& FileName, TDateTime Value)
     return local.isValid() && file.setFileTime(ToEvenSeconds(local), QFileDevice::FileModificationTime);
 }
 
-int64_t SizeOfFile(const QString& FileName)
-{
-    const QFileInfo info(FileName);
-    return info.isFile() ? info.size() : 0;
-}
+int64_t SizeOfFile(const QString& FileName) { return ReadFileFacts(FileName).FileBytes; }
 
 QString LoadFileAsString(const QString& FileName)
 {

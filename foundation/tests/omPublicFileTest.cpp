@@ -1,5 +1,6 @@
 #include "foundation/settings/FormatSettings.h"
 #include "foundation/system/omPublic_File.h"
+#include "foundation/system/FileFacts.h"
 #include "ScratchFolder.h"
 #include "testing/TestPrinters.h"
 
@@ -222,6 +223,40 @@ TEST_F(FileHelpers, SizeOfFileCountsBeyondFourGigabytes)
     EXPECT_EQ(SizeOfFile(Path("big.bin")), 5'000'000'000LL);
     EXPECT_EQ(SizeOfFile(Path("missing")), 0);
     EXPECT_EQ(SizeOfFile(Root()), 0);
+}
+
+// One look at a name gives what FileStamp and SizeOfFile give: links followed, a size only for a regular file.
+TEST_F(FileHelpers, FileFactsAgreeWithFileStampAndSize)
+{
+    const QString file = Make("a.jpg", QByteArray(1234, 'x'));
+    QDir(Root()).mkpath(QStringLiteral("sub"));
+    ASSERT_TRUE(QFile::link(file, Path("link.jpg")));
+    ASSERT_TRUE(QFile::link(Path("gone.jpg"), Path("dangling.jpg")));
+    ASSERT_TRUE(SetFileStamp(file, EncodeDate(2021, 6, 15) + EncodeTime(14, 30, 13, 0)));
+    const TDateTime fileStamp = EncodeDate(2021, 6, 15) + EncodeTime(14, 30, 12, 0);
+    struct TCase {
+        QString Name;
+        bool Exists;
+        int64_t Bytes;
+        TDateTime Stamp;  // -1: that of FileStamp, which must not be 0
+    };
+    const TCase cases[] = {
+        {file, true, 1234, fileStamp},
+        {Path("link.jpg"), true, 1234, fileStamp},
+        {Path("sub"), true, 0, -1},
+        {Path("dangling.jpg"), false, 0, 0},
+        {Path("missing.jpg"), false, 0, 0},
+        {QString(), false, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        const TFileFacts facts = ReadFileFacts(c.Name);
+        EXPECT_EQ(facts.Exists, c.Exists) << qPrintable(c.Name);
+        EXPECT_EQ(facts.FileBytes, c.Bytes) << qPrintable(c.Name);
+        EXPECT_EQ(SizeOfFile(c.Name), c.Bytes) << qPrintable(c.Name);
+        EXPECT_DOUBLE_EQ(facts.Stamp, FileStamp(c.Name)) << qPrintable(c.Name);
+        if (c.Stamp >= 0) EXPECT_DOUBLE_EQ(facts.Stamp, c.Stamp) << qPrintable(c.Name);
+        else EXPECT_GT(facts.Stamp, 0) << qPrintable(c.Name);
+    }
 }
 
 TEST_F(FileHelpers, LoadFileAsStringReadsSystemCodePageText)

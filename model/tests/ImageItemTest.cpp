@@ -8,6 +8,8 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <thread>
+#include <vector>
 
 namespace brs::test {
 
@@ -44,6 +46,50 @@ TEST_F(ModelTest, DefaultRecordWritesTheDeclaredPropertiesAndBothBinaryPropertie
     TBytes e;
     DefaultRecordBytes(e, "");
     EXPECT_EQ(Written(*item).toHex(' '), e.Data.toHex(' '));
+}
+
+// A record's schedule and empty bitmap are made when first asked for: the schedule still has the defaults of
+// the day the record was made, and threads asking at the same moment all get the one object.
+TEST_F(ModelTest, ScheduleAndBitmapMadeOnFirstUseKeepTheRecordsDayAndIdentity)
+{
+    SetScheduleClock([] { return Monday; });
+    auto item = NewItem();
+    SetScheduleClock([] { return Monday + 3; });
+    FixIdentities(*item);
+    TBytes e;
+    DefaultRecordBytes(e, "");
+    EXPECT_EQ(Written(*item).toHex(' '), e.Data.toHex(' '));
+
+    auto fresh = NewItem();
+    std::vector<TSchedule*> schedules(8);
+    std::vector<TDibGraphic*> bitmaps(8);
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < schedules.size(); ++i)
+            threads.emplace_back([&, i] {
+                schedules[i] = fresh->Schedule();
+                bitmaps[i] = fresh->Graphic();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    for (size_t i = 0; i < schedules.size(); ++i) {
+        EXPECT_EQ(schedules[i], fresh->Schedule());
+        EXPECT_EQ(bitmaps[i], fresh->Graphic());
+    }
+    EXPECT_DOUBLE_EQ(fresh->Schedule()->StartMoment, Monday + 3);
+    ASSERT_NE(fresh->Graphic(), nullptr);
+    EXPECT_TRUE(fresh->Graphic()->IsEmpty());
+
+    // Replacing or handing on a bitmap never asked for gives an empty one.
+    auto other = NewItem();
+    const std::unique_ptr<TDibGraphic> old = other->ReplaceGraphic(nullptr);
+    ASSERT_NE(old, nullptr);
+    EXPECT_TRUE(old->IsEmpty());
+    auto target = NewItem();
+    target->Graphic()->NewImage(4, 4, ifTrueColor, nullptr, 96, 96);
+    NewItem()->MoveGraphicTo(*target);
+    ASSERT_NE(target->Graphic(), nullptr);
+    EXPECT_TRUE(target->Graphic()->IsEmpty());
 }
 
 TEST_F(ModelTest, RecordWithEveryFieldSetReadsBackEqualFromAModelFile)
