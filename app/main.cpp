@@ -3,6 +3,7 @@
 #include "catalog/uCatalog.h"
 #include "effects/EnRawGr.h"
 #include "editors/EffectEditors.h"
+#include "editors/dialogMemoEdit.h"
 #include "effects/uEffectProcessor.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/core/EnPixelMemory.h"
@@ -19,7 +20,9 @@
 #include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
 #include "scripting/MacroScripter.h"
+#include "scripting/uScripting.h"
 #include "shell/uBrisval.h"
+#include "shell/ufCollectionViewer.h"
 #include "viewer/uAudioDevices.h"
 
 #include <QApplication>
@@ -56,6 +59,24 @@ std::unique_ptr<brs::TProgressSink> ShowCatalogProgress()
     dialog->show();
     return std::unique_ptr<brs::TProgressSink>(dialog);
 }
+// The collection viewer's script: edited in the memo dialog, run as a script item without a form.
+void InstallCollectionScripting()
+{
+    brs::SetCollectionScriptEditor([](const QString& Caption, QStringList& Lines) {
+        std::unique_ptr<brs::editors::TdlgMemoEdit> dialog(brs::NewForm<brs::editors::TdlgMemoEdit>(nullptr));
+        dialog->setWindowTitle(Caption);
+        dialog->SetLines(Lines);
+        if (dialog->exec() != QDialog::Accepted) return false;
+        Lines = dialog->GetLines();
+        return true;
+    });
+    brs::SetCollectionScriptRunner([](const QStringList& Source, brs::TCustomScriptObjects* Objects) {
+        brs::TOwnedPtr<brs::script::TScriptItem> item(brs::NewObject<brs::script::TScriptItem>(nullptr));
+        item->WithGUI = false;
+        item->SourceCode()->SetList(Source);
+        item->Execute(Objects);
+    });
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -86,6 +107,7 @@ int main(int argc, char** argv)
     brs::UseQtClipboard();
     brs::editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in
     brs::script::InstallMacroScripter();  // the macros' code blocks run in the program's scripter
+    InstallCollectionScripting();
     brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();
     // The main unit starts last; a start that fails ends the program before any window exists.

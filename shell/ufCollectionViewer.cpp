@@ -302,6 +302,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateEditing();
     CreateSubCollectionCommands();
     CreateClipboardCommands();
+    CreateBatchCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);
@@ -1230,6 +1231,7 @@ TViewerState TfraCollectionViewer::ActionState() const
         s.CatD = rights->Catalog()->Delete();
     }
     s.ClipboardHasPaste = FClipboardHasPaste;
+    s.IPTCTagSelection = HasIPTCExportTagsAsker();
     s.ViewStyle = FViewStyle;
     s.OnMailImages = OnMailImages.Assigned();
     s.OnPrintImages = OnPrintImages.Assigned();

@@ -52,6 +52,9 @@ class TdlgImportFolder;
 class TdlgDeleteImage;
 class TdlgProgress;
 class TEffectProcessor;
+class TdlgBatchProcessor;
+class TdlgBurner;
+class TCustomScriptObjects;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -59,7 +62,7 @@ using TCloseQueryEvent = TEvent<void(TPersistent* Sender, bool& CanClose)>;
 using TNotifyHandledEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2, bool& Handled)>;
 using TViewerNotifyEvent = TEvent<void(QObject* Sender)>;
 using TCollectionEvent = TEvent<void(QObject* Sender, TImageCollection* ACollection)>;
-using TImageItemsEvent = TEvent<void(QObject* Sender, TImageItems* AImages)>;
+using TImageItemsEvent = TEvent<void(TPersistent* Sender, TImageItems* AImages)>;
 using TCommandEvent = TEvent<void(TPersistent* Sender, const QString& ACommand)>;
 
 // The report columns, in order.
@@ -229,7 +232,7 @@ public:
     TNotifyEvent OnDeleteCollection;
     TImageItemsEvent OnPublishImages;
     TViewerNotifyEvent OnCatalogChanged;
-    TViewerNotifyEvent OnFilesBurned;
+    TNotifyEvent OnFilesBurned;  // Sender: the burning dialog's burn list
     TNotifyEvent OnCreateCollection;
     TCommandEvent OnCommand;
     TCollectionEvent OnCollectionChanged;
@@ -500,6 +503,38 @@ public:
     // Shows the progress of a paste and answers false on Cancel (unset: the progress dialog).
     std::function<bool(int Done, int Total, const QString& Name)> PasteProgress;
 
+    // ---- Batch, script, export, conversion, hand-off and disc commands (ufCollectionViewer_batch.cpp) ----
+    // The marked objects (nothing marked: all of them) into the batch dialog's collection.
+    void actBatchSelectedExecute();
+    // A copy of Source in Target's sub-collections, as a gallery collection; a folder's images read from disk.
+    void AddSubCollectionToBatch(TImageCollection* Target, TImageCollection* Source);
+    void actScriptSelectedExecute();
+    // The marked images' IPTC values as comma text lines, UTF-8 with CR LF line ends.
+    void actExportIPTCExecute();
+    void actConvertTosRGBExecute();
+    void actCreateCollectionFromSelectedExecute();
+    void actAddSelectedToCollectionExecute();
+    void actShowExifExecute();
+    void actShowHistogramExecute();
+    void actBackToGalleryExecute();
+    void actBackToParentExecute();
+    void actRefreshExecute();
+    void actPrintSelectedExecute();
+    void actMailSelectedExecute();
+    void actPublishSelectedExecute();
+    // Collection's sub-collections as disc folders below Folder ("\"-separated; empty: the root) and its images
+    // with their side files; MarkedOnly: only the marked objects of Collection itself.
+    void AddCollectionToDisc(TdlgBurner* Burner, TImageCollection* Collection, bool MarkedOnly, const QString& Folder);
+    // "&Backup to CD or DVD": the collection (none: CurrentCollection) as a disc design in the burning dialog.
+    void BackupToDisc(TImageCollection* Collection = nullptr);
+    // Shows the batch dialog and the burning dialog; answer their modal results (unset: exec). Tests fill them
+    // in place of a user.
+    std::function<int(TdlgBatchProcessor* Dialog)> ExecBatchProcessor;
+    std::function<int(TdlgBurner* Dialog)> ExecBurner;
+    // Called after each image of the IPTC export and of the sRGB conversion with their progress dialog; tests
+    // press Cancel through it.
+    std::function<void(TdlgProgress* Progress)> ProgressStepped;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
@@ -537,6 +572,7 @@ private:
     void CreateEditing();
     void CreateSubCollectionCommands();
     void CreateClipboardCommands();
+    void CreateBatchCommands();
     // Whether the image's medium is present, or a catalogue had it inserted.
     bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
@@ -572,5 +608,19 @@ private:
     // never reaches a frame being destroyed.
     std::unique_ptr<QObject> FFocusWatch;
 };
+
+// ---- What the viewer's batch and script commands ask of the program's higher units -------------------------
+// The IPTC tag selection: the names preselected in, the chosen names out; false on Cancel. While none is
+// installed the IPTC export is hidden. Each setter answers the one it replaces (an empty one removes it).
+using TIPTCExportTagsAsker = std::function<bool(const QStringList& Preselected, QStringList& Chosen)>;
+TIPTCExportTagsAsker SetAskIPTCExportTags(TIPTCExportTagsAsker Asker);
+bool HasIPTCExportTagsAsker();
+// The editor of the collection script: the caption and the lines in, the edited lines out; true on OK.
+// Without one the script command opens nothing.
+using TScriptTextEditor = std::function<bool(const QString& Caption, QStringList& Lines)>;
+TScriptTextEditor SetCollectionScriptEditor(TScriptTextEditor Editor);
+// Runs a script's lines without a form, with the named objects; script errors reach the caller.
+using TCollectionScriptRunner = std::function<void(const QStringList& Source, TCustomScriptObjects* Objects)>;
+TCollectionScriptRunner SetCollectionScriptRunner(TCollectionScriptRunner Runner);
 
 }  // namespace brs

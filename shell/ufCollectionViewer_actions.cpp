@@ -215,7 +215,7 @@ TActionStates UpdateActions(const TViewerState& St)
         St.Foc ? Keys({QKeySequence(Qt::Key_F2)}) : QList<QKeySequence>();
     set("actRenameOriginal", St.FI && St.ImgW);
     set("actRedate", St.FI && St.ImgW);
-    set("actExportIPTC", St.FI && St.M > 0 && St.ImgR);
+    set("actExportIPTC", St.FI && St.M > 0 && St.ImgR).Visible = St.IPTCTagSelection;
     set("actShowExif", St.FI && St.OnCommand && St.ImgR).Visible = St.OnCommand;
     set("actShowHistogram", St.FI && St.OnCommand && St.ImgR).Visible = St.OnCommand;
     set("actShowVersions", St.Cat && St.FI).Visible = St.Cat;

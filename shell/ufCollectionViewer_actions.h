@@ -55,6 +55,7 @@ struct TViewerState {
     bool ImgR = false, ImgW = false, ImgD = false;  // the current user's image rights
     bool CatW = false, CatD = false;                // and catalogue rights
     bool ClipboardHasPaste = false;  // a bitmap, or a text that begins with "object TImageModel"
+    bool IPTCTagSelection = false;   // the IPTC export's tag selection is installed
     TViewStyle ViewStyle = vsIcon;
     TCollectionSort LastSort = csNone;
     // The hooks the host assigned.

@@ -369,9 +369,9 @@ TEST_F(ViewerActionsFrameTest, ActionsShowWhatTheDecisionAnswers)
     EXPECT_TRUE(viewer.Action(QStringLiteral("actSelectAll"))->isEnabled());
     // A command the decision would enable stays disabled while it has no handler.
     TViewerState withHandler = viewer.ActionState();
-    withHandler.Handlers << QStringLiteral("actBatchSelected");
-    EXPECT_TRUE(UpdateActions(withHandler).value(QStringLiteral("actBatchSelected")).Enabled);
-    EXPECT_FALSE(viewer.Action(QStringLiteral("actBatchSelected"))->isEnabled());
+    withHandler.Handlers << QStringLiteral("actImageProps");
+    EXPECT_TRUE(UpdateActions(withHandler).value(QStringLiteral("actImageProps")).Enabled);
+    EXPECT_FALSE(viewer.Action(QStringLiteral("actImageProps"))->isEnabled());
     EXPECT_TRUE(viewer.Action(QStringLiteral("actSelected"))->isChecked());
     EXPECT_EQ(viewer.Action(QStringLiteral("actSelected"))->text(), QStringLiteral("&Deselect"));
     EXPECT_TRUE(viewer.Action(QStringLiteral("actViewList"))->isChecked());
