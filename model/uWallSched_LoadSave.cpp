@@ -238,6 +238,17 @@ void WritePlainFile(TGraphic* Graphic, const QString& Target, int64_t MaxSize, Q
     Graphic->SaveToFile(Target);
 }
 
+// The profile file embedded, when it exists (a profile that cannot be read is left out with a warning).
+void EmbedProfileFile(TTif& Tif, const QString& ICCProfileFile, QStringList& Warnings)
+{
+    if (!QFileInfo(ICCProfileFile).isFile()) return;
+    QFile profile(ICCProfileFile);
+    if (profile.open(QIODevice::ReadOnly))
+        Tif.UpdateEmbeddedColorProfile(&profile);
+    else
+        Warnings << QStringLiteral("The colour profile \"%1\" was not embedded: %2").arg(ICCProfileFile, profile.errorString());
+}
+
 // The EXIF colour space of the profile file (65535, uncalibrated, for the Adobe RGB file; 1, sRGB, for any
 // other) and, when the file exists, the profile itself embedded (a profile that cannot be read is left out
 // with a warning).
@@ -252,13 +263,7 @@ void SetColorSpaceAndProfile(TTif& Tif, const QString& ICCProfileFile, QStringLi
     const bool adobe = ICCProfileFile.compare(sRGBICMFile, Qt::CaseInsensitive) != 0 &&
                        ICCProfileFile.compare(AdobeICMFile, Qt::CaseInsensitive) == 0;
     tag->SetValue(adobe ? ColorSpaceUncalibrated : ColorSpaceSRGB);
-    if (QFileInfo(ICCProfileFile).isFile()) {
-        QFile profile(ICCProfileFile);
-        if (profile.open(QIODevice::ReadOnly))
-            Tif.UpdateEmbeddedColorProfile(&profile);
-        else
-            Warnings << QStringLiteral("The colour profile \"%1\" was not embedded: %2").arg(ICCProfileFile, profile.errorString());
-    }
+    EmbedProfileFile(Tif, ICCProfileFile, Warnings);
 }
 
 // Whether the graphic's format carries metadata written by the document (JPEG and TIFF).
@@ -311,7 +316,13 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
     if (!dib || !(dynamic_cast<TJpegGraphic*>(dib) || dynamic_cast<TTiffGraphic*>(dib)))
         throw Exception(Format(TranslateText(QStringLiteral("Can not write Exif to this file type %s")),
                                {FileExtension(Target)}));
-    if (!ICCProfileFile.trimmed().isEmpty() && Tif.HasExif()) SetColorSpaceAndProfile(Tif, ICCProfileFile, Warnings);
+    if (!ICCProfileFile.trimmed().isEmpty()) {
+        if (Tif.HasExif())
+            SetColorSpaceAndProfile(Tif, ICCProfileFile, Warnings);
+        else if (Tif.HasEmbeddedColorProfile())
+            // The source's own profile would describe pixels that now stand in the given one.
+            EmbedProfileFile(Tif, ICCProfileFile, Warnings);
+    }
     const int budget = int(std::clamp<int64_t>(MaxSize, 0, INT32_MAX));
     try {
         Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);

@@ -452,7 +452,7 @@ TEST_F(ViewerSRGBTest, AnAdobeRgbImageIsConvertedAtTheSaveQualityAndAnSrgbOneSta
 
 // The data model's save keeps the source file's embedded profile in place of the one it is given (the file
 // written then holds sRGB pixels described as Adobe RGB); enabled once the save embeds the given profile.
-TEST_F(ViewerSRGBTest, DISABLED_TheConvertedFileCarriesTheSrgbProfile)
+TEST_F(ViewerSRGBTest, TheConvertedFileCarriesTheSrgbProfile)
 {
     const QString adobe = AdobeJpeg(QStringLiteral("adobe.jpg"));
     TImageCollection* gallery = MakeGallery(0, 0);
