@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace brs {
@@ -300,7 +301,8 @@ QString TCollectionPaste::TargetFileOf(TImageItem* Image, TImageCollection* Targ
         Fail(source, Tr("the file has no name"));
         return QString();
     }
-    if (!QDir().mkpath(Target->CollectionSource)) {
+    // The folder is made (when missing) once, before its first listing.
+    if (!FListing.Listed(Target->CollectionSource) && !QDir().mkpath(Target->CollectionSource)) {
         Fail(source, Tr("the folder could not be created"));
         return QString();
     }
@@ -319,7 +321,7 @@ TImageItem* TCollectionPaste::PasteImage(TImageItem* Image, TImageCollection* Ta
         if (!image) Fail(Image->FileName, Tr("not taken by the collection"));
         return image;
     }
-    const QString target = TargetFileOf(Image, Target);
+    QString target = TargetFileOf(Image, Target);
     if (target.isEmpty()) return nullptr;
     if (CopyFile && !Transfer(Image, target, false)) {
         Fail(Image->FileName, Tr("the file could not be copied"));
@@ -343,7 +345,7 @@ void TCollectionPaste::PasteMovedImage(TImageItem* Image, TImageCollection* Copi
     bool keepSource = false;
     if (Copied->FromExplorer() && Target->FromExplorer()) {
         // The file moves first; its source record goes only when it has.
-        const QString target = TargetFileOf(Image, Target);
+        QString target = TargetFileOf(Image, Target);
         if (target.isEmpty()) return;
         const TMediumKey oldKey = TMediumKey::Of(Image);
         keepSource = ReadOnlyFile(Image->FileName);
@@ -397,57 +399,20 @@ void TCollectionPaste::ReportCollectionMoved(TImageCollection* Pasted)
 
 // ---- Free names ------------------------------------------------------------------------------------------------
 
-QSet<QString>& TCollectionPaste::NamesIn(const QString& Folder)
-{
-    auto found = FNames.find(Folder);
-    if (found != FNames.end()) return *found;
-    QSet<QString> names;
-    const QStringList entries =
-        QDir(Folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    for (const QString& entry : entries) names.insert(entry.toLower());
-    return *FNames.insert(Folder, names);
-}
-
-QStringList TCollectionPaste::SideFilesOf(const QString& FileName)
-{
-    const QFileInfo info(FileName);
-    const QString folder = info.absolutePath();
-    auto found = FSides.find(folder);
-    if (found == FSides.end()) {
-        QHash<QString, QStringList> sides;
-        const QDir dir(folder);
-        for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-            const int dot = entry.lastIndexOf(QLatin1Char('.'));
-            if (dot > 0 && IsPhantomFile(entry)) sides[entry.left(dot).toLower()] << dir.filePath(entry);
-        }
-        found = FSides.insert(folder, sides);
-    }
-    const QString name = info.fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    QStringList sides = found->value((dot > 0 ? name.left(dot) : name).toLower());
-    sides.removeAll(FileName);
-    return sides;
-}
-
-bool TCollectionPaste::Transfer(TImageItem* Image, const QString& Target, bool Move)
+bool TCollectionPaste::Transfer(TImageItem* Image, QString& Target, bool Move)
 {
     if (!Image->MediumLoaded()) return false;
-    const QString source = Image->FileName;
-    // The side files are found before the image leaves its place.
-    const QStringList sides = SideFilesOf(source);
-    const bool done = Move ? kvMoveFile(source, Target, true) : kvCopyFile(source, Target, true);
-    if (!done) return false;
-    QSet<QString>& names = NamesIn(QFileInfo(Target).absolutePath());
-    names.insert(QFileInfo(Target).fileName().toLower());
-    const int dot = Target.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > Target.lastIndexOf(QLatin1Char('/')) ? Target.left(dot) : Target;
-    for (const QString& side : sides) {
-        const QString to = base + side.mid(side.lastIndexOf(QLatin1Char('.')));
-        if (!(Move ? kvMoveFile(side, to, true) : kvCopyFile(side, to, true)))
-            qCWarning(lcShell) << "side file not pasted:" << side << "to" << to;
-        names.insert(QFileInfo(to).fileName().toLower());
+    const QString folder = QFileInfo(Target).absolutePath();
+    // Nothing is replaced: a name taken since the folder was listed gets the next free one.
+    for (int attempt = 0; !FListing.Transfer(Image->FileName, Target, Move); ++attempt) {
+        if (errno != EEXIST || attempt >= MaxNameNumber) return false;
+        FListing.NamesIn(folder).insert(QFileInfo(Target).fileName().toLower());
+        try {
+            Target = FreeFileName(folder, PastedName(QFileInfo(Image->FileName).fileName()));
+        } catch (const Exception&) {
+            return false;
+        }
     }
-    if (Move) FSides.remove(QFileInfo(source).absolutePath());
     return true;
 }
 
@@ -457,13 +422,9 @@ QString TCollectionPaste::FreeFileName(const QString& Folder, const QString& Nam
     const int dot = Name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? Name.left(dot) : Name;
     const QString extension = dot > 0 ? Name.mid(dot) : QString();
-    const QSet<QString>& names = NamesIn(Folder);
     // Free: neither the file nor any side file of that name is there (in any letter case).
     auto free = [&](const QString& Candidate, const QString& CandidateBase) {
-        if (names.contains(Candidate.toLower())) return false;
-        for (const QString& side : PhantomExtentions)
-            if (names.contains((CandidateBase + side).toLower())) return false;
-        return !NameTaken(dir.filePath(Candidate));
+        return !FListing.Taken(Folder, Candidate, CandidateBase);
     };
     if (free(Name, base)) return dir.filePath(Name);
     for (int n = 1; n <= MaxNameNumber; ++n) {

@@ -12,9 +12,8 @@
 #include "foundation/objects/OM.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_ImageItem.h"
+#include "uFolderListing.h"
 
-#include <QHash>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -94,15 +93,13 @@ public:
 private:
     bool NextStep(const QString& Name);
     void Fail(const QString& Name, const QString& Why);
-    // The free name in Folder for Name (a file with none of its side files there, or a folder).
+    // The free name in Folder for Name (a file with none of its side files there, or a folder); a file's name
+    // is looked for in the folder's listing only.
     QString FreeFileName(const QString& Folder, const QString& Name);
     static QString FreeFolderName(const QString& Folder, const QString& Name);
-    // The names in a folder, in lower case, listed once per paste and kept up to date by it.
-    QSet<QString>& NamesIn(const QString& Folder);
-    // The side files of an image file, found in one listing of its folder per paste.
-    QStringList SideFilesOf(const QString& FileName);
-    // Copies or moves the image's file with its side files to Target (a free name); true when the file went.
-    bool Transfer(TImageItem* Image, const QString& Target, bool Move);
+    // Copies or moves the image's file with its side files to Target (a free name; when it was taken since the
+    // folder was listed, the next free one, given back); true when the file went.
+    bool Transfer(TImageItem* Image, QString& Target, bool Move);
     void PasteSubCollection(const QString& Mode, TImageCollection* Copied, TImageCollection* Sub,
                             TImageCollection* Target);
     void PasteFolder(const QString& Mode, TImageCollection* Sub, TImageCollection* Target);
@@ -115,8 +112,8 @@ private:
     void RemoveSource(TImageItem* Image);
 
     TPasteHost& FHost;
-    QHash<QString, QSet<QString>> FNames;
-    QHash<QString, QHash<QString, QStringList>> FSides;  // folder -> lower-case base name -> side files
+    // The target and source folders, each listed once per paste.
+    TFolderListing FListing;
     QString FMode;
     int FDone = 0;
     int FTotal = 0;

@@ -1009,6 +1009,10 @@ void TfraCollectionViewer::ReaderItemRead(TImageItem* Image, TCatalogItem* Item,
         image->FileStamp = Image->FileStamp;
         image->FileSize = Image->FileSize;
         image->SetImageName(Image->GetImageName());
+        // What the reader read from the file's metadata is not read again here.
+        if (image->CleanExifPhotoDate() <= 0 && Image->CleanExifPhotoDate() > 0)
+            image->SetPhotoDate(Image->CleanExifPhotoDate());
+        if (image->ImageSize.isEmpty()) image->ImageSize = Image->ImageSize;
     }
     try {
         image->Expired = Pass == 1 && !TwoPassReader;

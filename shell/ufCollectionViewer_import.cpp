@@ -1,11 +1,12 @@
 // How files and folders enter the collection the viewer shows: files dropped or chosen in the picture
 // dialog, files of another collection list, and folders read as new sub-collections (or into a catalogue
 // collection). A folder collection mirrors its folder, so a file added to it is copied or moved there; a
-// gallery only gets a new record. New records are defined from their files on the GUI thread without their
-// thumbnails, which the readers make.
+// gallery only gets a new record. New records get their files' facts (medium, size, time) on the GUI thread;
+// the readers make their thumbnails and bring their photo dates and dimensions.
 #include "ufCollectionViewer.h"
 
 #include "dialogImportFolder.h"
+#include "uFolderListing.h"
 #include "uShellLog.h"
 #include "uViewerCommands.h"
 
@@ -34,8 +35,10 @@ namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 
-// How often (ms) a long import shows its progress and looks at Cancel.
+// How often (ms) a long import lets events through and looks at Cancel, and how often it writes the file
+// being added and the bar (a text of the dialog is laid out and painted at once, which costs far more).
 constexpr int ProgressInterval = 25;
+constexpr int ProgressTextInterval = 200;
 
 bool CatalogWriteRight()
 {
@@ -58,6 +61,35 @@ TOwnedPtr<TImageItem> ScratchImage(const QString& FileName)
     image->FileName = FileName;
     image->UpdateFileInfo(true);
     return image;
+}
+
+// The listings of the folders an import of dropped files reads and fills (GUI thread; none outside an import):
+// each folder is listed once per drop rather than once per file.
+TFolderListing* ImportListing = nullptr;
+
+class TImportListingScope {
+public:
+    TImportListingScope() : FOuter(ImportListing) { ImportListing = &FListing; }
+    ~TImportListingScope() { ImportListing = FOuter; }
+    TImportListingScope(const TImportListingScope&) = delete;
+    TImportListingScope& operator=(const TImportListingScope&) = delete;
+
+private:
+    TFolderListing FListing;
+    TFolderListing* FOuter;
+};
+
+// Copies the file with its side files into the folder collection's folder under its own name, when neither
+// that name nor a side file of it is there: a plain copy that replaces nothing. False when the name is taken
+// or the copy failed, for the way that asks.
+bool CopiedWithoutQuestion(TImageItem* Scratch, const QString& Target)
+{
+    if (!ImportListing || !Scratch->MediumLoaded()) return false;
+    const QFileInfo target(Target);
+    const QString name = target.fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (ImportListing->Taken(target.absolutePath(), name, dot > 0 ? name.left(dot) : name)) return false;
+    return ImportListing->Transfer(Scratch->FileName, Target, false);
 }
 
 // The progress dialog of an import of several files, with its Cancel.
@@ -112,7 +144,11 @@ void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QStr
     auto addNew = [&](const QString& File, bool FromFile) {
         TImageItem* image;
         if (FromFile) {
-            image = Collection->DefineImage(File, false, Options()->ThumbSize, true);
+            // Its file facts now; its photo date and dimensions come from the readers with its thumbnail,
+            // so that no file's metadata is parsed on the GUI thread.
+            image = Collection->Items()->Add();
+            image->FileName = File;
+            image->UpdateFileInfo(true);
         } else {
             image = Collection->Items()->Add();
             image->Assign(scratch.get());
@@ -138,7 +174,8 @@ void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QStr
         // A file dropped onto the folder it lies in is left alone.
         if (QFileInfo::exists(target) && SameFile(FileName, target)) return;
         // The user is asked before a file of that name is replaced.
-        const bool done = Mode == 0 ? scratch->CopyFile(target, false, true) : scratch->MoveFile(target, false);
+        const bool done = Mode == 0 ? CopiedWithoutQuestion(scratch.get(), target) || scratch->CopyFile(target, false, true)
+                                    : scratch->MoveFile(target, false);
         if (!done) return;
         if (Mode != 0) return;  // a moved file is listed with the next Refresh
         // The folder's records all lie on its medium: the file name alone finds the one there.
@@ -255,10 +292,12 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
     const int mode = Action == Qt::CopyAction ? 0 : Action == Qt::MoveAction ? 1 : 2;
     // The readers wait meanwhile: they share the records' lock with every file defined here.
     TReadersStopped stopped(this);
+    TImportListingScope listing;
     std::unique_ptr<TdlgProgress> progress;
     if (Files.size() > 1) progress = ImportProgress(this, Files.size());
-    // The dialog shows the file being added (and takes a Cancel) every few milliseconds, not for each file.
-    QElapsedTimer shown;
+    // The dialog takes a Cancel every few milliseconds and shows the file being added a few times a second,
+    // not for each file.
+    QElapsedTimer shown, written;
     // On disk: the file lies on a mounted file system (label and serial may be empty); asked once per folder.
     QHash<QString, bool> folderOnDisk;
     bool cancel = false;
@@ -266,8 +305,13 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
         const QString& file = Files[i];
         if (progress && (!shown.isValid() || shown.elapsed() >= ProgressInterval)) {
             shown.start();
-            progress->pbProgress->setValue(i);
-            progress->SetProgressText(Format(Tr("Adding file %s..."), {file}));
+            if (!written.isValid() || written.elapsed() >= ProgressTextInterval) {
+                written.start();
+                progress->pbProgress->setValue(i);
+                progress->SetProgressText(Format(Tr("Adding file %s..."), {file}));
+            } else {
+                QCoreApplication::processEvents();
+            }
             if (progress->Cancel()) break;
         }
         const QFileInfo info(file);

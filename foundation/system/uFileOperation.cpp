@@ -13,12 +13,17 @@
 #include <QTemporaryFile>
 #include <QUrl>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <iterator>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace brs {
 
@@ -420,6 +425,157 @@ bool FileOperation(const QString& Source, const QString& Target, int Operation, 
     return false;
 }
 
+
+// ---- Copies and moves that never replace -------------------------------------------------------------------
+
+// A descriptor closed at the end of its scope.
+class TDescriptor {
+public:
+    explicit TDescriptor(int Fd = -1) : FFd(Fd) {}
+    ~TDescriptor()
+    {
+        if (FFd >= 0) ::close(FFd);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+    int Fd() const { return FFd; }
+
+private:
+    int FFd;
+};
+
+// Copies what is left of In to Out from their offsets: in the kernel where both file systems allow it, else
+// through a buffer. 0 or the errno of the failure.
+int CopyContent(int In, int Out)
+{
+    bool copied = false;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(In, nullptr, Out, nullptr, size_t(1) << 30, 0);
+        if (n > 0) {
+            copied = true;
+            continue;
+        }
+        if (n == 0 && copied) return 0;
+        if (n < 0 && errno == EINTR) continue;
+        // Nothing copied yet (a file system that reports no content this way), or no kernel copy between these
+        // two: the rest goes through the buffer.
+        if (n == 0 || errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF)
+            break;
+        return errno;
+    }
+    std::vector<char> buffer(size_t(256) * 1024);
+    for (;;) {
+        const ssize_t n = ::read(In, buffer.data(), buffer.size());
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(Out, buffer.data() + written, size_t(n - written));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            written += w;
+        }
+    }
+}
+
+// Gives the copy the source's permissions and times.
+int CopyAttributes(int Out, const struct stat& Source)
+{
+    if (::fchmod(Out, Source.st_mode & 07777) != 0) return errno;
+    const struct timespec times[2] = {Source.st_atim, Source.st_mtim};
+    if (::futimens(Out, times) != 0) return errno;
+    return 0;
+}
+
+QByteArray FolderOf(const QByteArray& Path)
+{
+    const qsizetype slash = Path.lastIndexOf('/');
+    if (slash < 0) return QByteArrayLiteral(".");
+    return slash == 0 ? QByteArrayLiteral("/") : Path.left(slash);
+}
+
+// Renames without replacing; a file system that does not know the flag gets a hard link and the old name
+// removed. 0 or the errno.
+int RenameNoReplace(const char* From, const char* To)
+{
+    if (::renameat2(AT_FDCWD, From, AT_FDCWD, To, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(From, To) != 0) return errno;
+    ::unlink(From);
+    return 0;
+}
+
+// The copy through a hidden temporary file beside the target, for a file system without unnamed files.
+int CopyThroughTemporary(int In, const struct stat& Source, const QByteArray& Target)
+{
+    const qsizetype slash = Target.lastIndexOf('/');
+    QByteArray pattern = Target.left(slash + 1) + '.' + Target.mid(slash + 1) + ".XXXXXX";
+    TDescriptor out(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (out.Fd() < 0) return errno;
+    int error = CopyContent(In, out.Fd());
+    if (!error) error = CopyAttributes(out.Fd(), Source);
+    if (!error) error = RenameNoReplace(pattern.constData(), Target.constData());
+    if (error) ::unlink(pattern.constData());
+    return error;
+}
+
+// 0 or the errno of the failure; the target is there only on success.
+int CopyNoReplace(const QByteArray& Source, const QByteArray& Target)
+{
+    TDescriptor in(::open(Source.constData(), O_RDONLY | O_CLOEXEC));
+    if (in.Fd() < 0) return errno;
+    struct stat st {};
+    if (::fstat(in.Fd(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    // Written unnamed, then linked in: the name appears only with the whole content, a taken name fails
+    // the link, and an interrupted copy leaves nothing at all.
+    TDescriptor out(::open(FolderOf(Target).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (out.Fd() < 0) {
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) return CopyThroughTemporary(in.Fd(), st, Target);
+        return errno;
+    }
+    if (const int error = CopyContent(in.Fd(), out.Fd())) return error;
+    if (const int error = CopyAttributes(out.Fd(), st)) return error;
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", out.Fd());
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, Target.constData(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno != ENOENT) return errno;
+    // No /proc: linking the descriptor itself needs a privilege the user may have.
+    if (::linkat(out.Fd(), "", AT_FDCWD, Target.constData(), AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+}
+
+int MoveNoReplace(const QByteArray& Source, const QByteArray& Target)
+{
+    struct stat st {};
+    if (::lstat(Source.constData(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // A link stands for what it points to: that is copied, then the link goes.
+    if (!S_ISLNK(st.st_mode)) {
+        const int error = RenameNoReplace(Source.constData(), Target.constData());
+        if (error != EXDEV) return error;
+    }
+    if (const int error = CopyNoReplace(Source, Target)) return error;
+    if (::unlink(Source.constData()) != 0) {
+        // The source stays: so does nothing else.
+        const int error = errno;
+        ::unlink(Target.constData());
+        return error;
+    }
+    return 0;
+}
+
+bool Reported(int Error, const char* What, const QString& Source, const QString& Target)
+{
+    if (Error == 0) return true;
+    qCWarning(lcFoundation) << What << Source << "to" << Target << "failed:" << std::strerror(Error);
+    errno = Error;
+    return false;
+}
 }  // namespace
 
 bool ShellFileOperation(const QString& Source, const QString& Target, int Operation, uint32_t Flags)
@@ -466,6 +622,16 @@ bool kvMoveFile(const QString& Source, const QString& Target, bool Silent)
 bool kvCopyFile(const QString& Source, const QString& Target, bool Silent)
 {
     return FileOperation(Source, Target, FO_COPY, Silent ? FOF_SILENTSET : 0, false);
+}
+
+bool CopyFileNoReplace(const QString& Source, const QString& Target)
+{
+    return Reported(CopyNoReplace(QFile::encodeName(Source), QFile::encodeName(Target)), "Copying", Source, Target);
+}
+
+bool MoveFileNoReplace(const QString& Source, const QString& Target)
+{
+    return Reported(MoveNoReplace(QFile::encodeName(Source), QFile::encodeName(Target)), "Moving", Source, Target);
 }
 
 bool kvCopyFolder(const QString& Source, const QString& Target) { return ShellFileOperation(Source, Target, FO_COPY, FOF_FILESONLY); }

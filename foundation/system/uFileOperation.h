@@ -50,6 +50,14 @@ bool kvRenameFolder(const QString& OldName, const QString& NewName);
 // yes (an existing target is replaced, missing folders are made); otherwise they are asked.
 bool kvMoveFile(const QString& Source, const QString& Target, bool Silent);
 bool kvCopyFile(const QString& Source, const QString& Target, bool Silent);
+// Copies or moves a file (not a folder; a link is followed) to a name that is not taken, without a question:
+// nothing there is ever replaced (a name taken meanwhile fails the call). A copy keeps the file's permissions
+// and times and appears under its name only when complete (written unnamed and linked in, or under a hidden
+// temporary name renamed without replacing); a failed copy leaves nothing. A move renames within a file system;
+// to another one it copies first and removes the source only when the copy is complete. False when the source
+// is not a plain file, the name is taken or a step fails (logged); errno tells why.
+bool CopyFileNoReplace(const QString& Source, const QString& Target);
+bool MoveFileNoReplace(const QString& Source, const QString& Target);
 // Copies or moves a folder with its content (a pattern source: the files it matches only).
 bool kvCopyFolder(const QString& Source, const QString& Target);
 bool kvMoveFolder(const QString& Source, const QString& Target);

@@ -1,6 +1,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/system/uFileOperation.h"
 #include "ScratchFolder.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/TestPrinters.h"
 
 #include <QDir>
@@ -9,10 +10,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace brs {
@@ -464,6 +467,119 @@ TEST_F(FileOperations, TheTrashKeepsNamesThatLookPercentEncoded)
     ASSERT_TRUE(list.waitForFinished(30000)) << "trash-list (trash-cli) is needed";
     const QString listed = QString::fromUtf8(list.readAllStandardOutput());
     for (const QString& name : expected) EXPECT_TRUE(listed.contains(name)) << listed.toStdString();
+}
+
+}  // namespace
+}  // namespace brs
+
+namespace brs {
+namespace {
+
+// ---- Copies and moves that never replace ------------------------------------------------------------------
+
+TEST_F(FileOperations, NoReplaceCopiesAndMovesKeepWhatIsThere)
+{
+    struct Case {
+        const char* name;
+        bool move;
+        const char* source;       // made with "new" unless "folder" or "missing"
+        bool targetPresent;       // made with "old"
+        bool result;
+        int error;                // errno on failure
+        const char* targetAfter;  // content
+        bool sourceKept;
+    };
+    const Case cases[] = {
+        {"copy to a free name", false, "s.jpg", false, true, 0, "new", true},
+        {"copy onto a file", false, "s.jpg", true, false, EEXIST, "old", true},
+        {"move to a free name", true, "s.jpg", false, true, 0, "new", false},
+        {"move onto a file", true, "s.jpg", true, false, EEXIST, "old", true},
+        {"copy of a missing file", false, "missing", false, false, ENOENT, "<missing>", false},
+        {"move of a missing file", true, "missing", false, false, ENOENT, "<missing>", false},
+        {"copy of a folder", false, "folder", false, false, EISDIR, "<missing>", true},
+        {"move of a folder", true, "folder", false, false, EISDIR, "<missing>", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(Path("w")).removeRecursively();
+        QString source = Path(QStringLiteral("w/") + QLatin1String(c.source));
+        if (QLatin1String(c.source) == QLatin1String("folder"))
+            QDir().mkpath(source);
+        else if (QLatin1String(c.source) != QLatin1String("missing"))
+            Make(QStringLiteral("w/s.jpg"), "new");
+        if (c.targetPresent) Make("w/t.jpg", "old");
+        QDir().mkpath(Path("w"));
+        errno = 0;
+        const bool done = c.move ? MoveFileNoReplace(source, Path("w/t.jpg")) : CopyFileNoReplace(source, Path("w/t.jpg"));
+        const int error = errno;
+        EXPECT_EQ(done, c.result);
+        if (!done) EXPECT_EQ(error, c.error);
+        EXPECT_EQ(Read("w/t.jpg"), c.targetAfter);
+        EXPECT_EQ(QFileInfo::exists(source), c.sourceKept);
+        // Nothing else is left in the folder: no temporary file.
+        for (const QString& entry : Entries("w"))
+            EXPECT_TRUE(entry == QLatin1String("t.jpg") || entry == QLatin1String(c.source)) << entry.toStdString();
+    }
+    EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
+TEST_F(FileOperations, ANoReplaceCopyKeepsPermissionsAndTimesAndFollowsALink)
+{
+    const QString source = Make("source.jpg", "picture");
+    ASSERT_EQ(::chmod(QFile::encodeName(source).constData(), 0640), 0);
+    const QDateTime taken(QDate(2019, 3, 4), QTime(5, 6, 7));
+    {
+        QFile f(source);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly) && f.setFileTime(taken, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::link(source, Path("link.jpg")));
+    for (const char* from : {"source.jpg", "link.jpg"}) {
+        SCOPED_TRACE(from);
+        const QString copy = Path(QStringLiteral("copy-") + QLatin1String(from));
+        ASSERT_TRUE(CopyFileNoReplace(Path(QLatin1String(from)), copy));
+        const QFileInfo info(copy);
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_EQ(Read(copy), "picture");
+        EXPECT_EQ(info.lastModified(), taken);
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
+    // A moved link leaves its target where it is, copied to the new name.
+    ASSERT_TRUE(MoveFileNoReplace(Path("link.jpg"), Path("moved.jpg")));
+    EXPECT_FALSE(QFileInfo(Path("link.jpg")).isSymLink());
+    EXPECT_EQ(Read("moved.jpg"), "picture");
+    EXPECT_EQ(Read("source.jpg"), "picture");
+}
+
+// A copy or move whose target may not grow past 64 KiB (run in a child; a file size limit, the signal ignored,
+// makes the write fail half-way): nothing of the target is left, the source is whole.
+TEST_F(FileOperations, ANoReplaceCopyOrMoveThatFailsHalfWayLeavesNothing)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/brs-noreplace-XXXXXX"));
+    ASSERT_TRUE(shm.isValid()) << "a tmpfs folder is needed in /dev/shm";
+    const QByteArray bytes(512 * 1024, 'x');
+    const QString source = Make("big.jpg", bytes);
+    for (const QString& folder : {Root(), shm.path()}) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE((folder + (move ? QStringLiteral(" move") : QStringLiteral(" copy"))).toStdString());
+            const QString target = folder + QStringLiteral("/copy.jpg");
+            const int exitCode = test::RunWithFileSizeLimit(64 * 1024, [&] {
+                const bool done = move ? MoveFileNoReplace(source, target) : CopyFileNoReplace(source, target);
+                return done ? 1 : errno == EFBIG ? 0 : 2;
+            });
+            // A move within one file system renames and cannot fail this way.
+            if (move && folder == Root()) {
+                EXPECT_EQ(exitCode, 1);
+                ASSERT_TRUE(MoveFileNoReplace(target, source));
+                continue;
+            }
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(Read(source), bytes);
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                      folder == Root() ? QStringList({"big.jpg"}) : QStringList());
+        }
+    }
 }
 
 }  // namespace

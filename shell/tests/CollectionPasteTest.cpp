@@ -3,6 +3,7 @@
 // read-only and vanished sources, a cut pasted twice, a catalogue target), hostile texts, and a move to
 // another file system that fails midway.
 #include "ShellTestSupport.h"
+#include "testing/FileSizeLimit.h"
 
 #include "shell/uCollectionClipboard.h"
 
@@ -496,20 +497,12 @@ TEST_F(CollectionPasteTest, AFailedMoveToAnotherFileSystemLeavesTheSourceWholeAn
     const QString text = CopySelection(Src, QStringLiteral("X"));
 
     // The paste runs in a child whose files may not grow past 64 KiB; the parent looks at the result.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{64 * 1024, 64 * 1024};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    const int exitCode = RunWithFileSizeLimit(64 * 1024, [&] {
         TCollectionPaste paste(Host);
         paste.PasteText(text, target);
-        _exit(paste.Failures.size() == 1 ? 0 : 10 + int(paste.Failures.size()));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return paste.Failures.size() == 1 ? 0 : 10 + int(paste.Failures.size());
+    });
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(Content(Path(QStringLiteral("src/big.jpg"))), bytes);
     EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"big.jpg", "big.xmp"}));
     EXPECT_EQ(FilesBelow(shm.path()), QStringList());

@@ -445,6 +445,42 @@ TEST_F(ViewerDropTest, SameNamedFileAsksAndOwnFolderIsLeftAlone)
     EXPECT_EQ(folder->Images(), 1);
 }
 
+// One drop of copies onto a folder collection: a free name is copied with its side file and its time and no
+// question; a name an earlier file of the same drop took asks; a name whose side file lies there already goes
+// the asking way too, which leaves that side file alone. The records get their dimensions from the readers.
+TEST_F(ViewerDropTest, ADropCopiesFreeNamesWithSideFilesAndAsksForTakenOnes)
+{
+    TImageCollection* folder = ShowEmptyFolder();
+    const QString first = Outside({QStringLiteral("a.jpg")})[0];
+    const QString side = WriteBytes(Scratch.path() + QStringLiteral("/outside/a.xmp"), "<xmp/>");
+    const QDateTime taken(QDate(2021, 7, 8), QTime(9, 10, 11));
+    {
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly) && f.setFileTime(taken, QFileDevice::FileModificationTime));
+    }
+    const QString other = Scratch.path() + QStringLiteral("/other");
+    QDir().mkpath(other);
+    const QString second = WriteBytes(other + QStringLiteral("/a.jpg"), SolidJpeg(20, 10, Qt::red));
+    const QString third = WriteBytes(other + QStringLiteral("/b.jpg"), SolidJpeg(20, 10, Qt::blue));
+    WriteBytes(Target + QStringLiteral("/b.xmp"), "stale");
+    Dialogs->Press(mbNo);
+    DropFiles({first, second, third}, Qt::CopyAction);
+    ASSERT_EQ(Dialogs->Requests.size(), 1u);
+    EXPECT_TRUE(Dialogs->Requests[0].Message.contains(QStringLiteral("a.jpg"))) << Dialogs->Requests[0].Message.toStdString();
+    EXPECT_EQ(QDir(Target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              QStringList({"a.jpg", "a.xmp", "b.jpg", "b.xmp"}));
+    EXPECT_EQ(ReadAll(Target + QStringLiteral("/a.jpg")), ReadAll(first));
+    EXPECT_EQ(QFileInfo(Target + QStringLiteral("/a.jpg")).lastModified(), taken);
+    EXPECT_EQ(ReadAll(Target + QStringLiteral("/a.xmp")), ReadAll(side));
+    EXPECT_EQ(ReadAll(Target + QStringLiteral("/b.jpg")), ReadAll(third));
+    EXPECT_EQ(ReadAll(Target + QStringLiteral("/b.xmp")), "stale");
+    ASSERT_EQ(folder->Images(), 2);
+    EXPECT_TRUE(AllThumbnailsRead(folder));
+    const QStringList sizes = {folder->Items()->Items(0)->ImageSize, folder->Items()->Items(1)->ImageSize};
+    EXPECT_TRUE(sizes.contains(QStringLiteral("32x24"))) << sizes.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(sizes.contains(QStringLiteral("20x10"))) << sizes.join(QLatin1Char(' ')).toStdString();
+}
+
 TEST_F(ViewerDropTest, MarkedImagesMoveOntoUpEntryAndSubCollection)
 {
     TImageCollection* gallery = ShowGallery();
