@@ -15,6 +15,7 @@
 #include "effects/uEffectProcessor.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "imaging/core/EnParallel.h"
+#include "imaging/core/EnPixelMemory.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "metadata/ukvTif.h"
 #include "model/uWallSched.h"
@@ -46,6 +47,7 @@ constexpr int CSharpenStrength = 10;
 // The worker: the batch design run over the inputs into OutDir.
 int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringList& Inputs)
 {
+    KeepFreedHeapForPictures();  // as the program does at start
     const TDataModelSetup model;
     const TEffectsSetup effects;
     SetImagingThreadLimit(Threads);
