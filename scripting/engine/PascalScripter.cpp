@@ -188,9 +188,24 @@ void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
 // ---- Running ---------------------------------------------------------------------------------------
 
 template <class Body>
-Variant TatPascalScripter::RunGuarded(Body body)
+Variant TatPascalScripter::RunGuarded(bool mainBlock, Body body)
 {
     TRunContext* outer = FActive;
+    // The host's hooks, around outermost runs only; the start hook runs before anything of the run exists.
+    if (!outer && OnRunStart) OnRunStart(mainBlock);
+    struct THostEnd {
+        TatPascalScripter& S;
+        bool Is;
+        bool MainBlock;
+        ~THostEnd()
+        {
+            if (!Is || !S.OnRunEnd) return;
+            try {
+                S.OnRunEnd(MainBlock);
+            } catch (...) {
+            }
+        }
+    } hostEnd{*this, outer == nullptr, mainBlock};
     // Held by address: a program the script replaces meanwhile stays in FRetired until the outermost run
     // ends (no reference count to update on every run of a one-line script).
     TProgram* program = nullptr;
@@ -269,7 +284,7 @@ Variant TatPascalScripter::RunGuarded(Body body)
 
 Variant TatPascalScripter::Execute(const Variant& input)
 {
-    return RunGuarded([&](TRunContext& c) { return c.Program.Run(c, input); });
+    return RunGuarded(true, [&](TRunContext& c) { return c.Program.Run(c, input); });
 }
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name)
@@ -280,23 +295,25 @@ Variant TatPascalScripter::ExecuteSubroutine(const QString& name)
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name, std::vector<Variant>& args)
 {
-    const TScriptRoutine* r = CurrentProgram().RoutineByName.value(TNameKey{name});
-    if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
-    return RunGuarded([&](TRunContext& c) {
+    // The routine is looked up inside the run, after the host's start hook and the compile.
+    return RunGuarded(false, [&](TRunContext& c) {
+        const TScriptRoutine* r = c.Program.RoutineByName.value(TNameKey{name});
+        if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
         return c.Program.Call(c, *r, args.data(), static_cast<int>(args.size()));
     });
 }
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name, Variant* args, int count, TRoutineCache& cache)
 {
-    TProgram& program = CurrentProgram();
-    if (cache.Version != FProgramVersion || !cache.Routine) {
-        cache.Routine = program.RoutineByName.value(TNameKey{name});
-        cache.Version = FProgramVersion;
-    }
-    const TScriptRoutine* r = cache.Routine;
-    if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
-    return RunGuarded([&](TRunContext& c) { return c.Program.Call(c, *r, args, count); });
+    return RunGuarded(false, [&](TRunContext& c) {
+        if (cache.Version != FProgramVersion || !cache.Routine) {
+            cache.Routine = c.Program.RoutineByName.value(TNameKey{name});
+            cache.Version = FProgramVersion;
+        }
+        const TScriptRoutine* r = cache.Routine;
+        if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
+        return c.Program.Call(c, *r, args, count);
+    });
 }
 
 // ---- Objects and registration ----------------------------------------------------------------------
