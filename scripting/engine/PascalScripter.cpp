@@ -190,22 +190,34 @@ void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
 template <class Body>
 Variant TatPascalScripter::RunGuarded(bool mainBlock, Body body)
 {
-    TRunContext* outer = FActive;
-    // The host's hooks, around outermost runs only; the start hook runs before anything of the run exists.
-    if (!outer && OnRunStart) OnRunStart(mainBlock);
+    if (!FActive && (OnRunStart || OnRunEnd)) return RunHooked(mainBlock, body);
+    return RunCore(body);
+}
+
+// The host's hooks around an outermost run: the start hook before anything of the run exists.
+template <class Body>
+__attribute__((noinline)) Variant TatPascalScripter::RunHooked(bool mainBlock, Body& body)
+{
+    if (OnRunStart) OnRunStart(mainBlock);
     struct THostEnd {
         TatPascalScripter& S;
-        bool Is;
         bool MainBlock;
         ~THostEnd()
         {
-            if (!Is || !S.OnRunEnd) return;
+            if (!S.OnRunEnd) return;
             try {
                 S.OnRunEnd(MainBlock);
             } catch (...) {
             }
         }
-    } hostEnd{*this, outer == nullptr, mainBlock};
+    } hostEnd{*this, mainBlock};
+    return RunCore(body);
+}
+
+template <class Body>
+Variant TatPascalScripter::RunCore(Body& body)
+{
+    TRunContext* outer = FActive;
     // Held by address: a program the script replaces meanwhile stays in FRetired until the outermost run
     // ends (no reference count to update on every run of a one-line script).
     TProgram* program = nullptr;

@@ -158,6 +158,10 @@ private:
     void FreeCreated(const TProgram* kept);
     template <class Body>
     Variant RunGuarded(bool mainBlock, Body body);
+    template <class Body>
+    Variant RunHooked(bool mainBlock, Body& body);
+    template <class Body>
+    Variant RunCore(Body& body);
     void RegistryChanged();
 
     QStringList FSource;
