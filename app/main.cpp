@@ -21,6 +21,7 @@
 #include "model/uWallSched_Files.h"
 #include "scripting/MacroScripter.h"
 #include "scripting/uScripting.h"
+#include "shell/formSplash.h"
 #include "shell/uBrisval.h"
 #include "shell/ufCollectionViewer.h"
 #include "viewer/uAudioDevices.h"
@@ -106,7 +107,9 @@ int main(int argc, char** argv)
     brs::SetHourglassHook(&ShowWaitCursor);
     brs::UseQtClipboard();
     brs::editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in
-    brs::script::InstallMacroScripter();  // the macros' code blocks run in the program's scripter
+    // The macros' code blocks run in the program's scripter, whose ShowSplash and SplashIsVisible reach the
+    // shell's splash window.
+    brs::script::InstallProgramScripting({&brs::ShowSplash, &brs::SplashIsVisible});
     InstallCollectionScripting();
     brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();

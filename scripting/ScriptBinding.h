@@ -418,6 +418,14 @@ void ReadDirect(R (T::*getter)(I...) const, const T& self, const int64_t* indexe
     PutValue(out, (self.*getter)(std::get<K>(args)...));
 }
 
+template <class T, class R, class... I, size_t... K>
+void ReadDirectSelf(R (*get)(const T&, I...), const T& self, const int64_t* indexes, TScriptValue& out,
+                    std::index_sequence<K...>)
+{
+    std::tuple<std::remove_cvref_t<I>...> args{IndexArg<I>(indexes[K], int(K))...};
+    PutValue(out, get(self, std::get<K>(args)...));
+}
+
 // The getter as the engine's direct read (Integer indexes, no call record).
 template <class T, class R, class... I>
 TatDirectGetter DirectGetterProc(R (T::*getter)(I...) const)
@@ -535,6 +543,9 @@ TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)
         binding::Apply<R, I...>(call, 0, [&](auto&&... i) -> R { return get(self, i...); }, std::index_sequence_for<I...>{});
     });
     p.Kind = binding::KindOf<R>();
+    p.DirectGetter = [get](TPersistent& obj, const int64_t* indexes, TScriptValue& out) {
+        binding::ReadDirectSelf(get, binding::Self<T>(&obj), indexes, out, std::index_sequence_for<I...>{});
+    };
     return p;
 }
 

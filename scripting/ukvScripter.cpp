@@ -4,6 +4,7 @@
 #include "scripting/ap_Libraries.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/gui/dialogProgress.h"
 #include "foundation/helpers/omPublic_Text.h"
 #include "foundation/objects/XOM.h"
 #include "foundation/setup/uPublic.h"
@@ -12,11 +13,12 @@
 #include "scripting/forms/ControlsLibrary.h"
 #include "scripting/uScripting.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 #include <mutex>
 
@@ -73,7 +75,89 @@ void ShellExecuteScript(const QString& fileName, const QString& parameters)
 
 thread_local int ScriptItemDepth = 0;
 
+// Windows exist only in a widget application, on its main thread.
+bool OnWidgetThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && qobject_cast<const QApplication*>(app) && QThread::currentThread() == app->thread();
+}
+
 }  // namespace
+
+// ---- Application and Progress ------------------------------------------------------------------------
+
+BRS_PUBLISHED(TApplication)
+
+QString TApplication::Title() const { return QGuiApplication::applicationDisplayName(); }
+
+void TApplication::SetTitle(const QString& Value)
+{
+    if (QCoreApplication::instance() && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QGuiApplication::setApplicationDisplayName(Value);
+}
+
+QString TApplication::ExeName() const
+{
+    return QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+}
+
+void TApplication::ProcessMessages()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread()) QCoreApplication::processEvents();
+}
+
+TApplication& Application()
+{
+    static TApplication application;
+    return application;
+}
+
+BRS_PUBLISHED(TScriptProgress, prop("ProgressText", &Self::ProgressText, &Self::SetProgressText),
+              prop("Max", &Self::Max, &Self::SetMax), prop("Pos", &Self::Pos, &Self::SetPos),
+              prop("Cancel", &Self::Cancel, &Self::SetCancel))
+
+TScriptProgress::TScriptProgress() = default;
+TScriptProgress::~TScriptProgress()
+{
+    // A scripter that ends on another thread leaves its window to the main thread's event loop.
+    if (FDialog && !OnWidgetThread()) FDialog.release()->deleteLater();
+}
+
+TdlgProgress& TScriptProgress::Dialog() const
+{
+    if (!FDialog) {
+        if (!OnWidgetThread()) throw Exception(QStringLiteral("The progress window can only be used on the program's main thread"));
+        FDialog.reset(NewForm<TdlgProgress>(nullptr));
+        FDialog->setObjectName(QStringLiteral("Progress"));
+    } else if (!OnWidgetThread()) {
+        throw Exception(QStringLiteral("The progress window can only be used on the program's main thread"));
+    }
+    return *FDialog;
+}
+
+QString TScriptProgress::ProgressText() const { return Dialog().ProgressText(); }
+void TScriptProgress::SetProgressText(const QString& Value) { Dialog().SetProgressText(Value); }
+int TScriptProgress::Max() const { return Dialog().Max(); }
+void TScriptProgress::SetMax(int Value) { Dialog().SetMax(Value); }
+int TScriptProgress::Pos() const { return Dialog().Pos(); }
+void TScriptProgress::SetPos(int Value) { Dialog().SetPos(Value); }
+bool TScriptProgress::Cancel() const { return Dialog().Cancel(); }
+void TScriptProgress::SetCancel(bool Value) { Dialog().SetCancel(Value); }
+bool TScriptProgress::Visible() const { return FDialog && Dialog().isVisible(); }
+void TScriptProgress::Show() { Dialog().show(); }
+void TScriptProgress::Hide()
+{
+    if (FDialog) Dialog().hide();
+}
+
+void TScriptProgress::HideAndReset()
+{
+    if (!FDialog || !OnWidgetThread()) return;
+    FDialog->hide();
+    // Reset repaints and handles the pending events: only when there is something to clear.
+    if (FDialog->Cancel() || !FDialog->ProgressText().isEmpty()) FDialog->Reset();
+}
 
 TProgramLauncher SetProgramLauncher(TProgramLauncher launcher)
 {
@@ -126,7 +210,10 @@ BRS_PUBLISHED(TkvScripter)
 
 TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOwner)
 {
+    OnRunStart = [this](bool mainBlock) { RunStarting(mainBlock); };
+    OnRunEnd = [this](bool mainBlock) { RunEnded(mainBlock); };
     LinkFoundationLibraries();
+    DefineApplicationAndProgress();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions
     // sit between the foundation's libraries and the program's own.
     InstallRuntimeLibraries(*this);
@@ -140,6 +227,46 @@ TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOw
     DefineStandardClassExtras();
     LibOptions.SearchPath = QStringList{UserScriptLibsDir()};
     LibOptions.UseScriptFiles = true;
+}
+
+TkvBaseScripter::~TkvBaseScripter()
+{
+    // No hook may reach the members that go first.
+    OnRunStart = nullptr;
+    OnRunEnd = nullptr;
+}
+
+// `Application` and `Progress`, both refused to the script's Free (the host handed them in).
+void TkvBaseScripter::DefineApplicationAndProgress()
+{
+    TatScriptClass& app = DefineClass(QStringLiteral("TApplication"), nullptr, &TApplication::StaticClass());
+    BindProperty(app, QStringLiteral("Title"), &TApplication::Title, &TApplication::SetTitle);
+    BindProperty(app, QStringLiteral("ExeName"), &TApplication::ExeName);
+    BindMethod(app, QStringLiteral("ProcessMessages"), &TApplication::ProcessMessages);
+    AddObject(QStringLiteral("Application"), &Application());
+
+    // ProgressText, Max, Pos and Cancel are the class's published properties.
+    TatScriptClass& progress = DefineClass(QStringLiteral("TdlgProgress"), nullptr, &TScriptProgress::StaticClass());
+    BindMethod(progress, QStringLiteral("Show"), &TScriptProgress::Show);
+    BindMethod(progress, QStringLiteral("Hide"), &TScriptProgress::Hide);
+    BindProperty(progress, QStringLiteral("Visible"), &TScriptProgress::Visible);
+    AddObject(QStringLiteral("Progress"), &FProgress);
+}
+
+void TkvBaseScripter::RunStarting(bool mainBlock)
+{
+    FProgress.HideAndReset();
+    FFocus = mainBlock && OnWidgetThread() ? QApplication::focusWidget() : nullptr;
+}
+
+// A failure to focus is ignored (the engine drops what this throws).
+void TkvBaseScripter::RunEnded(bool mainBlock)
+{
+    QWidget* focus = std::exchange(FFocus, nullptr);
+    if (!mainBlock || !focus || !OnWidgetThread() || QApplication::focusWidget() == focus) return;
+    QWidget* window = focus->window();
+    if (window->isVisible() && !window->isActiveWindow()) window->activateWindow();
+    focus->setFocus(Qt::OtherFocusReason);
 }
 
 // The records TPoint and TRect; Count on TCollection; Create (a new, empty collection of the class the script named, with the item class

@@ -188,7 +188,34 @@ void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
 // ---- Running ---------------------------------------------------------------------------------------
 
 template <class Body>
-Variant TatPascalScripter::RunGuarded(Body body)
+Variant TatPascalScripter::RunGuarded(bool mainBlock, Body body)
+{
+    if (!FActive && (OnRunStart || OnRunEnd)) return RunHooked(mainBlock, body);
+    return RunCore(body);
+}
+
+// The host's hooks around an outermost run: the start hook before anything of the run exists.
+template <class Body>
+__attribute__((noinline)) Variant TatPascalScripter::RunHooked(bool mainBlock, Body& body)
+{
+    if (OnRunStart) OnRunStart(mainBlock);
+    struct THostEnd {
+        TatPascalScripter& S;
+        bool MainBlock;
+        ~THostEnd()
+        {
+            if (!S.OnRunEnd) return;
+            try {
+                S.OnRunEnd(MainBlock);
+            } catch (...) {
+            }
+        }
+    } hostEnd{*this, mainBlock};
+    return RunCore(body);
+}
+
+template <class Body>
+Variant TatPascalScripter::RunCore(Body& body)
 {
     TRunContext* outer = FActive;
     // Held by address: a program the script replaces meanwhile stays in FRetired until the outermost run
@@ -269,7 +296,7 @@ Variant TatPascalScripter::RunGuarded(Body body)
 
 Variant TatPascalScripter::Execute(const Variant& input)
 {
-    return RunGuarded([&](TRunContext& c) { return c.Program.Run(c, input); });
+    return RunGuarded(true, [&](TRunContext& c) { return c.Program.Run(c, input); });
 }
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name)
@@ -280,23 +307,25 @@ Variant TatPascalScripter::ExecuteSubroutine(const QString& name)
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name, std::vector<Variant>& args)
 {
-    const TScriptRoutine* r = CurrentProgram().RoutineByName.value(TNameKey{name});
-    if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
-    return RunGuarded([&](TRunContext& c) {
+    // The routine is looked up inside the run, after the host's start hook and the compile.
+    return RunGuarded(false, [&](TRunContext& c) {
+        const TScriptRoutine* r = c.Program.RoutineByName.value(TNameKey{name});
+        if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
         return c.Program.Call(c, *r, args.data(), static_cast<int>(args.size()));
     });
 }
 
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name, Variant* args, int count, TRoutineCache& cache)
 {
-    TProgram& program = CurrentProgram();
-    if (cache.Version != FProgramVersion || !cache.Routine) {
-        cache.Routine = program.RoutineByName.value(TNameKey{name});
-        cache.Version = FProgramVersion;
-    }
-    const TScriptRoutine* r = cache.Routine;
-    if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
-    return RunGuarded([&](TRunContext& c) { return c.Program.Call(c, *r, args, count); });
+    return RunGuarded(false, [&](TRunContext& c) {
+        if (cache.Version != FProgramVersion || !cache.Routine) {
+            cache.Routine = c.Program.RoutineByName.value(TNameKey{name});
+            cache.Version = FProgramVersion;
+        }
+        const TScriptRoutine* r = cache.Routine;
+        if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
+        return c.Program.Call(c, *r, args, count);
+    });
 }
 
 // ---- Objects and registration ----------------------------------------------------------------------

@@ -50,6 +50,12 @@ public:
     void LoadCodeFromStream(QIODevice& stream);
 
     // ---- Running (each compiles first when needed; errors raise EScriptError) -----------------
+    // Host hooks around each run that starts while nothing runs on this scripter (never around the runs
+    // nested in one, such as a script's event handlers): OnRunStart first, before compiling and before the
+    // routine is looked up (so it may process events), and OnRunEnd once the run has ended however it ended (what it throws is dropped). The flag is true for
+    // the main block (Execute) and false for a routine (ExecuteSubroutine).
+    std::function<void(bool MainBlock)> OnRunStart;
+    std::function<void(bool MainBlock)> OnRunEnd;
     // The main block; it reads the predefined variable Input and returns its `result`.
     Variant Execute() { return Execute(Variant()); }
     Variant Execute(const Variant& input);
@@ -151,7 +157,11 @@ private:
     void ReplaceProgram(std::shared_ptr<TProgram> next);
     void FreeCreated(const TProgram* kept);
     template <class Body>
-    Variant RunGuarded(Body body);
+    Variant RunGuarded(bool mainBlock, Body body);
+    template <class Body>
+    Variant RunHooked(bool mainBlock, Body& body);
+    template <class Body>
+    Variant RunCore(Body& body);
     void RegistryChanged();
 
     QStringList FSource;

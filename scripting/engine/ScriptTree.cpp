@@ -773,10 +773,30 @@ void TCallNative::Assign(TRunContext& c, TScriptValue value) const
 
 namespace {
 
+// The float types GetPropValue gives as dates.
+bool IsDateTimeType(const TTypeInfo& type)
+{
+    const QString& n = type.Name;
+    return n == QLatin1String("TDateTime") || n == QLatin1String("TDate") || n == QLatin1String("TTime");
+}
+
+// A published property's value: integers and plain doubles straight into the engine's value (the values
+// GetPropValue's Variant would give), the other kinds through it.
 TScriptValue GetPublished(const TPersistent& obj, const TPropInfo& p)
 {
-    if ((p.Kind() == tkEnumeration && !p.PropType->IsBoolean()) || p.Kind() == tkSet)
-        return IntValue(GetOrdProp(obj, p));
+    switch (p.Kind()) {
+    case tkEnumeration:
+        if (p.PropType->IsBoolean()) break;
+        [[fallthrough]];
+    case tkSet: return IntValue(GetOrdProp(obj, p));
+    case tkInteger:
+        if (p.PropType->OrdType == otULong) break;
+        return TScriptValue(static_cast<int>(GetOrdProp(obj, p)));
+    case tkFloat:
+        if (p.PropType->FloatType != ftDouble || IsDateTimeType(*p.PropType)) break;
+        return TScriptValue(GetFloatProp(obj, p));
+    default: break;
+    }
     return TScriptValue::FromVariant(GetPropValue(obj, p));
 }
 

@@ -10,12 +10,19 @@
 #include "scripting/MacroScripter.h"
 #include "scripting/ukvScripter.h"
 
+#include "foundation/gui/dialogProgress.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
 #include "ScriptRun.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace brs::script::test {
 namespace {
@@ -155,6 +162,153 @@ TEST_F(ProgramScripter, UsesFindsScriptFilesInTheUsersScriptLibsOnly)
     EXPECT_EQ(RunScript(s, QStringLiteral("uses Helpers; result := Twice(21)")), QStringLiteral("42"));
     EXPECT_TRUE(RunScript(s, QStringLiteral("uses Elsewhere; result := Thrice(1)")).startsWith(QStringLiteral("error: Library or script file not found")));
     QDir::setCurrent(cwd);
+}
+
+// `Application` is the program's one application object and `Progress` the scripter's progress dialog: both
+// under their class names, neither freed by a script. The dialog is made on first use only, hidden and
+// reset as each outermost run starts (not as a run nested in one starts), and freed with its scripter.
+TEST_F(ProgramScripter, ApplicationAndProgress)
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    auto s = std::make_unique<TkvScripter>();
+    bool posted = false;
+    QMetaObject::invokeMethod(qApp, [&posted] { posted = true; }, Qt::QueuedConnection);
+    const struct {
+        const char* Script;
+        QString Expected;
+    } cases[] = {
+        {"result := Application.ClassName + ' ' + Progress.ClassName", QStringLiteral("TApplication TdlgProgress")},
+        {"result := Application.ExeName", QCoreApplication::applicationFilePath()},
+        {"Application.Title := 'Batch test'; result := Application.Title", QStringLiteral("Batch test")},
+        {"Application.ProcessMessages; result := 'on'", QStringLiteral("on")},
+        {"Application.Free", QStringLiteral("error: Only objects the script created can be freed")},
+        {"Progress.Free", QStringLiteral("error: Only objects the script created can be freed")},
+        {"result := Application.Title", QStringLiteral("Batch test")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunScript(*s, QString::fromUtf8(c.Script)), c.Expected) << c.Script;
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Batch test"));
+    EXPECT_TRUE(posted);   // handled inside the run, by ProcessMessages
+    QGuiApplication::setApplicationDisplayName(title);
+    EXPECT_EQ(s->Progress().Made(), nullptr);   // no script has used it yet
+
+    EXPECT_EQ(RunScript(*s, QStringLiteral("Progress.Max := 10; Progress.Pos := 4; Progress.ProgressText := 'Step';\n"
+                                           "Progress.Show; result := IntToStr(Progress.Pos) + '/' + IntToStr(Progress.Max) +\n"
+                                           "  Progress.ProgressText + IntToStr(Ord(Progress.Visible))")),
+              QStringLiteral("4/10Step1"));
+    QPointer<TdlgProgress> dialog = s->Progress().Made();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());   // a finished run leaves it as it was
+    EXPECT_EQ(dialog->ProgressText(), QStringLiteral("Step"));
+    dialog->SetCancel(true);
+    EXPECT_EQ(RunScript(*s, QStringLiteral("result := '[' + Progress.ProgressText + ']' + IntToStr(Ord(Progress.Visible)) + "
+                                           "IntToStr(Ord(Progress.Cancel)) + IntToStr(Progress.Pos)")),
+              QStringLiteral("[]004"));
+
+    // A routine run from the host starts as a run does; a routine nested in a run leaves the dialog alone.
+    s->DefineMethod(QStringLiteral("RunInner"), 0, false, [](TatCall& c) { c.Scripter().ExecuteSubroutine(QStringLiteral("Inner")); });
+    s->SetSourceText(QStringLiteral("procedure Inner;\nbegin\nend;\n"
+                                    "function Outer: String;\nbegin\n  Progress.ProgressText := 'kept';\n  Progress.Show;\n"
+                                    "  RunInner;\n  result := Progress.ProgressText + IntToStr(Ord(Progress.Visible));\nend;\n"
+                                    "begin\nend."));
+    EXPECT_EQ(s->ExecuteSubroutine(QStringLiteral("Outer")).ToString(), QStringLiteral("kept1"));
+    EXPECT_TRUE(dialog->isVisible());
+    s->ExecuteSubroutine(QStringLiteral("Inner"));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->ProgressText().isEmpty());
+    s.reset();
+    EXPECT_TRUE(dialog.isNull());   // freed with the scripter
+}
+
+// A scripter made on another thread costs no window, and its scripts get an error for the progress
+// window instead of a window on the wrong thread.
+TEST_F(ProgramScripter, ProgressOffTheMainThreadIsAScriptError)
+{
+    QString got;
+    std::thread worker([&got] {
+        TkvScripter s;
+        got = RunScript(s, QStringLiteral("result := Application.ClassName; Progress.Show"));
+        got += QLatin1Char('|') + RunScript(s, QStringLiteral("result := Progress.Visible"));
+    });
+    worker.join();
+    EXPECT_EQ(got, QStringLiteral("error: The progress window can only be used on the program's main thread|False"));
+}
+
+// The control that had the keyboard focus when the main block started has it again when the run ends,
+// after a script that moved the focus into a window of its own; a routine run by name leaves the focus
+// where the script put it, and a focused control that a script deleted ends the run normally.
+TEST_F(ProgramScripter, ExecuteGivesTheFocusBack)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), first);
+
+    TkvScripter s;
+    QWidget* seen = nullptr;
+    s.DefineMethod(QStringLiteral("FocusSecond"), 0, false, [&](TatCall&) {
+        second->setFocus();
+        seen = QApplication::focusWidget();
+    });
+    QLineEdit* other = nullptr;
+    s.DefineMethod(QStringLiteral("OpenWindow"), 0, false, [&](TatCall&) {
+        other = new QLineEdit;
+        other->show();
+        other->activateWindow();
+        QTest::qWaitForWindowActive(other);
+        other->setFocus();
+        seen = QApplication::focusWidget();
+    });
+    s.DefineMethod(QStringLiteral("DeleteFocused"), 0, false, [&](TatCall&) { delete QApplication::focusWidget(); });
+
+    EXPECT_EQ(RunScript(s, QStringLiteral("FocusSecond; result := 'moved'")), QStringLiteral("moved"));
+    EXPECT_EQ(seen, second);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+
+    EXPECT_EQ(RunScript(s, QStringLiteral("OpenWindow; result := 'opened'")), QStringLiteral("opened"));
+    EXPECT_EQ(seen, other);
+    QTest::qWaitForWindowActive(&window);
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    delete other;
+
+    s.SetSourceText(QStringLiteral("procedure Move;\nbegin\n  FocusSecond;\nend;\nbegin\nend."));
+    s.ExecuteSubroutine(QStringLiteral("Move"));
+    EXPECT_EQ(QApplication::focusWidget(), second);
+
+    first->setFocus();
+    EXPECT_EQ(RunScript(s, QStringLiteral("DeleteFocused; result := 'gone'")), QStringLiteral("gone"));
+}
+
+// At start the program installs the splash routines with the macro scripter: the scripter it makes runs
+// ShowSplash and SplashIsVisible on them.
+TEST_F(ProgramScripter, TheProgramsScripterReachesTheSplash)
+{
+    int shown = 0;
+    InstallProgramScripting({[&shown](int delay) { shown = delay; }, [&shown] { return shown > 0; }});
+    struct TRestore {
+        ~TRestore()
+        {
+            macros::SetMacroScripterFactory({});
+            InstallSplashRoutines({});
+        }
+    } restore;
+    auto& scripter = macros::TMacroParser::MacroScripter();
+    EXPECT_EQ(scripter.RunBlock(QStringLiteral("result := SplashIsVisible"), 1000).ToString(), QStringLiteral("False"));
+    EXPECT_EQ(scripter.RunBlock(QStringLiteral("ShowSplash(3); result := uPublic.SplashIsVisible"), 1000).ToString(),
+              QStringLiteral("True"));
+    EXPECT_EQ(shown, 3);
+    // A block on a worker thread shows no window.
+    QString off;
+    std::thread worker([&off] { off = macros::NewMacroScripter()->RunBlock(QStringLiteral("ShowSplash(5); result := SplashIsVisible"), 1000).ToString(); });
+    worker.join();
+    EXPECT_EQ(off, QStringLiteral("False"));
+    EXPECT_EQ(shown, 3);
 }
 
 // Installed, the macro engine runs its code blocks in the program's scripter (its global functions

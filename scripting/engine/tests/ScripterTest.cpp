@@ -107,6 +107,44 @@ TEST(Scripter, AProgramReplacedDuringItsRunStaysUntilTheRunEnds)
     EXPECT_EQ(QStringLiteral("new"), s.Execute(2).ToString());
 }
 
+// The host's hooks come once around each outermost run, the main block's and a routine's told apart:
+// not around a run nested in one, also after a compile error, a run-time error and a missing routine;
+// what the end hook throws is dropped. The start hook comes before the routine is looked up, so a
+// program it replaces is the one that runs.
+TEST(Scripter, HostHooksComeAroundOutermostRunsOnly)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    QStringList calls;
+    s.OnRunStart = [&](bool main) { calls << (main ? QStringLiteral("start main") : QStringLiteral("start routine")); };
+    s.OnRunEnd = [&](bool main) {
+        calls << (main ? QStringLiteral("end main") : QStringLiteral("end routine"));
+        throw Exception(QStringLiteral("dropped"));
+    };
+    s.DefineMethod(QStringLiteral("Nested"), 0, true, [](TatCall& call) {
+        call.Result = call.Scripter().ExecuteSubroutine(QStringLiteral("Inner"));
+    });
+    s.SetSourceText(QStringLiteral("function Inner: String;\nbegin\n  result := 'in';\nend;\n"
+                                   "function Outer: String;\nbegin\n  result := Nested + '!';\nend;\n"
+                                   "begin\n  if Input = 1 then raise Exception.Create('boom');\n  result := Nested;\nend."));
+    EXPECT_EQ(QStringLiteral("in"), s.Execute().ToString());
+    EXPECT_EQ(QStringLiteral("in!"), s.ExecuteSubroutine(QStringLiteral("Outer")).ToString());
+    EXPECT_EQ(QStringLiteral("boom"), ErrorOf([&] { s.Execute(1); }).Message());
+    EXPECT_EQ(QStringLiteral("Routine not found: 'None'"), ErrorOf([&] { s.ExecuteSubroutine(QStringLiteral("None")); }).Message());
+    s.SetSourceText(QStringLiteral("result := ;"));
+    ErrorOf([&] { s.Execute(); });
+    EXPECT_EQ(calls, (QStringList{"start main", "end main", "start routine", "end routine", "start main", "end main",
+                                  "start routine", "end routine", "start main", "end main"}));
+
+    s.SetSourceText(QStringLiteral("procedure Old;\nbegin\nend;"));
+    s.OnRunEnd = nullptr;
+    s.OnRunStart = [&](bool) {
+        s.SetSourceText(QStringLiteral("function Old: String;\nbegin\n  result := 'replaced';\nend;"));
+    };
+    TatPascalScripter::TRoutineCache cache;
+    EXPECT_EQ(QStringLiteral("replaced"), s.ExecuteSubroutine(QStringLiteral("Old"), nullptr, 0, cache).ToString());
+}
+
 TEST(Scripter, RoutineExistsCompilesFirst)
 {
     TatPascalScripter s;
