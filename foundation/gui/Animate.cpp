@@ -1,5 +1,6 @@
 #include "Animate.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <cmath>
@@ -84,6 +85,19 @@ void TAnimate::SetFrame(int Value)
     update();
 }
 
+const QIcon& TAnimate::StandardIcon(QStyle::StandardPixmap Which)
+{
+    auto found = FIcons.find(Which);
+    if (found == FIcons.end()) found = FIcons.insert(Which, style()->standardIcon(Which, nullptr, this));
+    return *found;
+}
+
+void TAnimate::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::StyleChange) FIcons.clear();
+    QWidget::changeEvent(event);
+}
+
 void TAnimate::paintEvent(QPaintEvent*)
 {
     const TAviScene& scene = Scenes[FCommonAVI];
@@ -96,7 +110,7 @@ void TAnimate::paintEvent(QPaintEvent*)
     const double phase = static_cast<double>(FFrame) / FrameCount;
     const QPointF centre = QRectF(rect()).center();
     auto picture = [&](QStyle::StandardPixmap which, QPointF at, double side) {
-        style()->standardIcon(which, nullptr, this).paint(&p, Centred(at, side).toAlignedRect());
+        StandardIcon(which).paint(&p, Centred(at, side).toAlignedRect());
     };
 
     if (scene.Motion == mtSearch) {

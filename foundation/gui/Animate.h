@@ -4,6 +4,9 @@
 
 #include "foundation/objects/TypInfo.h"
 
+#include <QHash>
+#include <QIcon>
+#include <QStyle>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,11 +35,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The style's picture, made once per style: a standard icon is drawn from large pictures, and making
+    // one per frame cost a progress dialog more than the work it showed.
+    const QIcon& StandardIcon(QStyle::StandardPixmap Which);
+
     TCommonAVI FCommonAVI = aviNone;
     int FFrame = 0;
     QTimer FTimer;
+    QHash<int, QIcon> FIcons;
 };
 
 }  // namespace brs
