@@ -92,6 +92,20 @@ public:
         Viewer->resize(800, 600);
         return *Viewer;
     }
+    // A fresh viewer on the collection.
+    void Show(TImageCollection* Collection)
+    {
+        Viewer.reset();
+        MakeViewer();
+        Viewer->SetCollection(Collection, false);
+    }
+    // Exactly these objects marked, the view's selection following.
+    void Mark(const QList<TXOMObject*>& Objects)
+    {
+        Viewer->actDeSelectAllExecute();
+        for (TXOMObject* object : Objects) object->SetMarked(true);
+        Viewer->SyncSelection();
+    }
 
     // Until every picture of the collection (sub-collections included) has its thumbnail and the pool is
     // empty.

@@ -89,18 +89,6 @@ protected:
         Tops.back()->CollectionName = Name;
         return Tops.back().get();
     }
-    void Show(TImageCollection* Collection)
-    {
-        Viewer.reset();
-        MakeViewer();
-        Viewer->SetCollection(Collection, false);
-    }
-    void Mark(const QList<TXOMObject*>& Objects)
-    {
-        Viewer->actDeSelectAllExecute();
-        for (TXOMObject* object : Objects) object->SetMarked(true);
-        Viewer->SyncSelection();
-    }
     static QByteArray Content(const QString& File)
     {
         QFile f(File);

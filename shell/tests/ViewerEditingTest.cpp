@@ -109,19 +109,6 @@ protected:
         CollectionViewerTest::TearDown();
     }
 
-    // The viewer on the collection, with exactly these images marked.
-    void Show(TImageCollection* Collection)
-    {
-        Viewer.reset();
-        MakeViewer();
-        Viewer->SetCollection(Collection, false);
-    }
-    void Mark(const QList<TXOMObject*>& Objects)
-    {
-        Viewer->actDeSelectAllExecute();
-        for (TXOMObject* object : Objects) object->SetMarked(true);
-        Viewer->SyncSelection();
-    }
     // A gallery of the given files, each a record with a new GUID.
     TImageCollection* GalleryOf(const QStringList& Files)
     {

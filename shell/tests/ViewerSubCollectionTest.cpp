@@ -37,11 +37,6 @@ protected:
         for (int i = 0; i < 3; ++i) Sub(Tree.get(), QString(QLatin1Char('A' + i)))->SetIndex(i + 1);
         return Tree.get();
     }
-    void Show(TImageCollection* Collection)
-    {
-        MakeViewer();
-        Viewer->SetCollection(Collection, false);
-    }
     TImageCollection* Sub(TImageCollection* Collection, const QString& Name) const
     {
         for (int i = 0; i < Collection->SubFolders()->Count(); ++i)
@@ -52,12 +47,6 @@ protected:
     {
         Viewer->ListView1->selectionModel()->setCurrentIndex(Viewer->ListModel->index(Viewer->ListItemOf(Object), 0),
                                                              QItemSelectionModel::NoUpdate);
-    }
-    void Mark(const QList<TXOMObject*>& Objects)
-    {
-        Viewer->actDeSelectAllExecute();
-        for (TXOMObject* object : Objects) object->SetMarked(true);
-        Viewer->SyncSelection();
     }
     QStringList Folders() const
     {
