@@ -456,7 +456,8 @@ TEST_F(ViewerSRGBTest, ADamagedFileEndsTheRunNamingItAndCancelSaysCanceled)
 {
     // Names in collection order, as the viewer sorts by file name.
     const QString first = AdobeJpeg(QStringLiteral("1first.jpg"));
-    const QString damaged = WriteBytes(Path(QStringLiteral("2damaged.jpg")), QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+    const QByteArray junk("\xFF\xD8\xFF\xE0 not a picture");
+    const QString damaged = WriteBytes(Path(QStringLiteral("2damaged.jpg")), junk);
     const QString last = AdobeJpeg(QStringLiteral("3last.jpg"));
     const QByteArray firstBytes = Content(first), lastBytes = Content(last);
     TImageCollection* gallery = MakeGallery(0, 0);
@@ -469,7 +470,7 @@ TEST_F(ViewerSRGBTest, ADamagedFileEndsTheRunNamingItAndCancelSaysCanceled)
     EXPECT_TRUE(Messages()[0].startsWith(damaged + QStringLiteral(" could not be converted to sRGB: "))) << Messages()[0].toStdString();
     EXPECT_NE(Content(first), firstBytes);
     EXPECT_EQ(Content(last), lastBytes) << "the run ended at the damaged file";
-    EXPECT_EQ(Content(damaged), QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+    EXPECT_EQ(Content(damaged), junk);
 
     // Cancel after the first image.
     const QString p1 = AdobeJpeg(QStringLiteral("p1.jpg"));
