@@ -20,7 +20,7 @@
 #include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
 #include "scripting/MacroScripter.h"
-#include "scripting/uScripting.h"
+#include "scripting/SourceScriptRunner.h"
 #include "shell/formSplash.h"
 #include "shell/uBrisval.h"
 #include "shell/ufCollectionViewer.h"
@@ -71,12 +71,7 @@ void InstallCollectionScripting()
         Lines = dialog->GetLines();
         return true;
     });
-    brs::SetCollectionScriptRunner([](const QStringList& Source, brs::TCustomScriptObjects* Objects) {
-        brs::TOwnedPtr<brs::script::TScriptItem> item(brs::NewObject<brs::script::TScriptItem>(nullptr));
-        item->WithGUI = false;
-        item->SourceCode()->SetList(Source);
-        item->Execute(Objects);
-    });
+    brs::SetCollectionScriptRunner(brs::script::SourceScriptRunner());
 }
 }  // namespace
 

@@ -1,0 +1,95 @@
+// The collection viewer's "Script Selected Images" with the runner the program installs: the user's text runs
+// in the program's scripter over the copies the command hands over, and what the script says, or the error
+// it ends with, reaches the user as the command's messages.
+#include "CollectionViewerSupport.h"
+
+#include "scripting/SourceScriptRunner.h"
+
+#include <QFileInfo>
+
+namespace brs::test {
+namespace {
+
+class CollectionScriptRunTest : public CollectionViewerTest {
+protected:
+    void SetUp() override
+    {
+        CollectionViewerTest::SetUp();
+        DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScript"));
+        SetCollectionScriptRunner(script::SourceScriptRunner());
+        // The editor hands on the stored text, or the text the test gives.
+        SetCollectionScriptEditor([this](const QString&, QStringList& Lines) {
+            if (!Source.isEmpty()) Lines = Source;
+            return true;
+        });
+        // Three pictures, all marked; the second one's medium is absent.
+        Gallery = MakeGallery(3, 0);
+        TImageItems* images = Gallery->Items();
+        TImageItem* offline = images->Items(1);
+        ImageItemHooks().MediumLoaded = [offline](TImageItem& Image) { return &Image != offline; };
+        Show(Gallery);
+        Mark({images->Items(0), offline, images->Items(2)});
+    }
+    void TearDown() override
+    {
+        Viewer.reset();
+        SetCollectionScriptEditor({});
+        SetCollectionScriptRunner({});
+        DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("CollectionScript"));
+        CollectionViewerTest::TearDown();
+    }
+    QString Name(int Index) const { return QFileInfo(Gallery->Items()->Items(Index)->FileName).fileName(); }
+
+    TImageCollection* Gallery = nullptr;
+    QStringList Source;  // empty: the stored (or default) text
+};
+
+TEST_F(CollectionScriptRunTest, TheScriptSeesTheOnlineMarkedCopiesAsSelected)
+{
+    Source = QStringList{
+        "var i: Integer;",
+        "begin",
+        "  Say(IntToStr(Selected.Count));",
+        "  for i := 0 to Selected.Count - 1 do Say(ExtractFileName(Selected.Items[i].FileName));",
+        "  Selected.Items[0].FileName := 'changed.jpg';",
+        "end.",
+    };
+    Viewer->actScriptSelectedExecute();
+    EXPECT_EQ(Messages(), (QStringList{"2", Name(0), Name(2), "Script finished."}));
+    // The script changed a copy, not the collection's record.
+    EXPECT_EQ(Name(0), QStringLiteral("g01.jpg"));
+}
+
+TEST_F(CollectionScriptRunTest, TheDefaultScriptSaysTheFileNameOfEachSelectedImage)
+{
+    Viewer->actScriptSelectedExecute();
+    EXPECT_EQ(Messages(), (QStringList{Gallery->Items()->Items(0)->FileName, Gallery->Items()->Items(2)->FileName,
+                                       "Script finished."}));
+}
+
+TEST_F(CollectionScriptRunTest, AnErrorOfTheScriptIsTheOnlyMessage)
+{
+    const struct {
+        QStringList Source;
+        const char* Expected;  // a part of the one message
+    } cases[] = {
+        {{"begin", "  Sya('hello');", "end."}, "'Sya'"},                    // compile error
+        {{"begin", "  Say(Selected.Items[5].FileName);", "end."}, "out of bounds"},  // run-time error
+        {{"begin", "  raise Exception.Create('stopped by the script');", "end."}, "stopped by the script"},
+        {{"begin", "  Selected.Free;", "end."}, "freed"},  // the handed list is not the script's to free
+    };
+    for (const auto& c : cases) {
+        Dialogs->Requests.clear();
+        Source = c.Source;
+        Viewer->actScriptSelectedExecute();
+        const QStringList messages = Messages();
+        ASSERT_EQ(messages.size(), 1) << c.Source.join('\n').toStdString() << ": " << messages.join('|').toStdString();
+        EXPECT_NE(messages[0], QStringLiteral("Script finished."));
+        EXPECT_TRUE(messages[0].contains(QLatin1String(c.Expected))) << messages[0].toStdString();
+    }
+    // The collection is as it was.
+    EXPECT_EQ(Gallery->Items()->Count(), 3);
+}
+
+}  // namespace
+}  // namespace brs::test

@@ -1,0 +1,22 @@
+// Running a bare script text, such as the collection viewer's user script: the text becomes a script item
+// without a form and runs with the given objects as its globals.
+#pragma once
+
+#include <QStringList>
+#include <functional>
+
+namespace brs {
+class TCustomScriptObjects;
+}
+
+namespace brs::script {
+
+// Runs Source with each pair of Objects (may be null) as a global object; a compile or run-time error
+// reaches the caller as an Exception (EScriptError) with its message.
+using TSourceScriptRunner = std::function<void(const QStringList& Source, TCustomScriptObjects* Objects)>;
+
+// The runner the program installs for the scripts a user writes in the collection viewer: a script item
+// with WithGUI off, so that the Initialize, main block and Finalize order holds as for stored items.
+TSourceScriptRunner SourceScriptRunner();
+
+}  // namespace brs::script
