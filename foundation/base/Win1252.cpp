@@ -27,18 +27,23 @@ QString Win1252ToString(QByteArrayView bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     QChar* p = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) p[i] = QChar(Win1252Char(static_cast<uint8_t>(bytes[i])));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<uint8_t>(bytes[i]);
+        p[i] = QChar(b < 0x80 ? char16_t(b) : Win1252Char(b));
+    }
     return out;
 }
 
 QByteArray StringToWin1252(QStringView text, bool* exact)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
+    char* d = out.data();
     bool all = true;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const int code = Win1252Code(text[i].unicode());
+        const char16_t c = text[i].unicode();
+        const int code = c < 0x80 ? int(c) : Win1252Code(c);
         if (code < 0) all = false;
-        out[i] = static_cast<char>(code < 0 ? '?' : code);
+        d[i] = static_cast<char>(code < 0 ? '?' : code);
     }
     if (exact) *exact = all;
     return out;

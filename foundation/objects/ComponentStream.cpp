@@ -60,13 +60,28 @@ void TWriter::WriteValue(TValueType value) { FOut.append(static_cast<char>(value
 
 void TWriter::WriteStr(const QString& s)
 {
-    bool exact = false;
-    const QByteArray bytes = StringToWin1252(s, &exact);
-    if (!exact || bytes.size() > 255)
+    // Written in place: the length byte, then each character's Windows-1252 code.
+    const qsizetype start = FOut.size();
+    bool exact = s.size() <= 255;
+    if (exact) {
+        FOut.resize(start + 1 + s.size());
+        char* out = FOut.data() + start;
+        *out++ = static_cast<char>(s.size());
+        for (const QChar c : s) {
+            const char16_t u = c.unicode();
+            const int code = u < 0x80 ? int(u) : Win1252Code(u);
+            if (code < 0) {
+                exact = false;
+                break;
+            }
+            *out++ = static_cast<char>(code);
+        }
+    }
+    if (!exact) {
+        FOut.truncate(start);
         throw EWriteError(QStringLiteral("The name \"%1\" cannot be written: names hold at most 255 characters "
                                          "of Windows-1252").arg(s));
-    FOut.append(static_cast<char>(bytes.size()));
-    FOut.append(bytes);
+    }
 }
 
 void TWriter::WritePropName(const QString& name) { WriteStr(FPropPath + name); }
@@ -137,8 +152,34 @@ void TWriter::WriteIdent(const QString& ident)
     WriteStr(ident);
 }
 
+namespace {
+
+bool IsAscii(QStringView s)
+{
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// The characters of an ASCII text as its bytes.
+void AppendAscii(QByteArray& Out, QStringView s)
+{
+    const qsizetype start = Out.size();
+    Out.resize(start + s.size());
+    char* out = Out.data() + start;
+    for (const QChar c : s) *out++ = static_cast<char>(c.unicode());
+}
+
+}  // namespace
+
 void TWriter::WriteString(const QString& s)
 {
+    // The common case without a UTF-8 copy: plain ASCII is the same bytes as 8-bit text. (An empty text
+    // takes the UTF-16 form, as the rule below gives it.)
+    if (!s.isEmpty() && IsAscii(s)) {
+        WriteStringNarrow(s);
+        return;
+    }
     if (s.toUtf8().size() >= 2 * s.size()) {
         WriteValue(vaWString);
         WriteLength(s.size());
@@ -150,20 +191,26 @@ void TWriter::WriteString(const QString& s)
 
 void TWriter::WriteStringNarrow(const QString& s)
 {
-    const QByteArray utf8 = s.toUtf8();
-    if (utf8.size() == s.size()) {  // plain ASCII: the 8-bit text is the same bytes
-        if (utf8.size() < 256) {
+    // Plain ASCII, the common case, needs no UTF-8 copy: the 8-bit text is the same bytes.
+    const bool ascii = IsAscii(s);
+    const QByteArray utf8 = ascii ? QByteArray() : s.toUtf8();
+    const qsizetype size = ascii ? s.size() : utf8.size();
+    if (size == s.size()) {  // every character takes one byte
+        if (size < 256) {
             WriteValue(vaString);
-            FOut.append(static_cast<char>(utf8.size()));
+            FOut.append(static_cast<char>(size));
         } else {
             WriteValue(vaLString);
-            WriteLength(utf8.size());
+            WriteLength(size);
         }
     } else {
         WriteValue(vaUTF8String);
-        WriteLength(utf8.size());
+        WriteLength(size);
     }
-    FOut.append(utf8);
+    if (ascii)
+        AppendAscii(FOut, s);
+    else
+        FOut.append(utf8);
 }
 
 void TWriter::WriteSet(const TTypeInfo& setType, uint64_t bits)

@@ -340,17 +340,20 @@ void TReader::ReadProperty(TPersistent& instance)
     QString path;
     try {
         path = ReadStr();
-        const QStringList parts = path.split(QLatin1Char('.'));
+        // The path's parts are looked up in place: "A.B.C" walks A and B, then reads C.
         TPersistent* target = &instance;
-        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            const TPropInfo* prop = target->ClassType().FindProperty(parts[i]);
-            if (!prop) UnknownProperty(parts[i]);
+        qsizetype from = 0;
+        for (qsizetype dot; (dot = path.indexOf(QLatin1Char('.'), from)) >= 0; from = dot + 1) {
+            const QString part = path.mid(from, dot - from);
+            const TPropInfo* prop = target->ClassType().FindProperty(part);
+            if (!prop) UnknownProperty(part);
             TPersistent* next = prop->Kind() == tkClass && prop->GetObj ? prop->GetObj(*target) : nullptr;
             if (!next) throw EReadError(QStringLiteral("Invalid property path"));
             target = next;
         }
-        FPropName = parts.last();
-        if (const TPropInfo* prop = target->ClassType().FindProperty(FPropName)) {
+        // A plain name (most are) is looked up as read, without a copy.
+        const QString last = from == 0 ? path : path.mid(from);
+        if (const TPropInfo* prop = target->ClassType().FindProperty(last)) {
             if (prop->IsStoredConstant() && !prop->IsStored(*target))
                 SkipValue();
             else {
@@ -358,6 +361,7 @@ void TReader::ReadProperty(TPersistent& instance)
                 ReadPropValue(*target, *prop);
             }
         } else {
+            FPropName = last;
             FPropTaken = false;
             target->DefineProperties(*this);
             if (!FPropTaken) UnknownProperty(FPropName);

@@ -267,15 +267,33 @@ enum TTokenKind { tokEOF, tokSymbol, tokString, tokInteger, tokFloat, tokChar };
 // suffix (s, c, d), and single characters.
 class TTextParser {
 public:
-    explicit TTextParser(const QString& text) : FText(text) { NextToken(); }
+    explicit TTextParser(const QString& text) : FText(text), FData(text.constData()), FSize(text.size())
+    {
+        NextToken();
+    }
 
     TTokenKind Token() const { return FToken; }
-    const QString& TokenString() const { return FTokenString; }  // symbol, number text or text value
+    // The symbol or number as written, or the value of a text; valid until the next token.
+    QStringView TokenText() const { return FToken == tokString ? QStringView(FTokenString) : FTokenView; }
+    // The value of a text token.
+    const QString& TokenString() const { return FTokenString; }
     QChar FloatSuffix() const { return FSuffix; }
     bool IsChar(char c) const { return FToken == tokChar && FChar == QLatin1Char(c); }
+    // Symbols are ASCII: compared without regard to case, without the Unicode tables.
     bool SymbolIs(const char* s) const
     {
-        return FToken == tokSymbol && FTokenString.compare(QLatin1String(s), Qt::CaseInsensitive) == 0;
+        if (FToken != tokSymbol) return false;
+        const QChar* p = FTokenView.data();
+        const qsizetype n = FTokenView.size();
+        for (qsizetype i = 0; i < n; ++i, ++s) {
+            if (!*s) return false;
+            char16_t u = p[i].unicode();
+            char16_t v = static_cast<unsigned char>(*s);
+            if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+            if (v >= u'A' && v <= u'Z') v = char16_t(v + 32);
+            if (u != v) return false;
+        }
+        return !*s;
     }
 
     [[noreturn]] void Error(const QString& what) const
@@ -303,7 +321,7 @@ public:
 
     int64_t TokenInt() const
     {
-        const QByteArray t = FTokenString.toLatin1();
+        const QByteArray t = TokenText().toLatin1();
         int64_t v = 0;
         std::from_chars_result r{};
         if (t.startsWith('$')) {
@@ -314,7 +332,7 @@ public:
             r = std::from_chars(t.constData(), t.constData() + t.size(), v);
         }
         if (r.ec != std::errc() || r.ptr != t.constData() + t.size() || t == "$")
-            Error(QStringLiteral("Invalid integer %1").arg(FTokenString));
+            Error(QStringLiteral("Invalid integer %1").arg(TokenText()));
         return v;
     }
 
@@ -322,11 +340,11 @@ public:
     F TokenFloat() const
     {
         if (FNonFinite) return static_cast<F>(FNonFiniteValue);
-        const QByteArray t = FTokenString.toLatin1();
+        const QByteArray t = TokenText().toLatin1();
         F v = 0;
         const auto r = std::from_chars(t.constData(), t.constData() + t.size(), v);
         if (r.ec != std::errc() || r.ptr != t.constData() + t.size())
-            Error(QStringLiteral("Invalid number %1").arg(FTokenString));
+            Error(QStringLiteral("Invalid number %1").arg(TokenText()));
         return v;
     }
 
@@ -334,7 +352,7 @@ public:
     int64_t TokenCurrencyUnits() const
     {
         if (!FNonFinite) {
-            const QString& t = FTokenString;
+            const QString t = TokenText().toString();
             const qsizetype dot = t.indexOf(QLatin1Char('.'));
             const QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
             bool ok = fraction.size() <= 4 && IsAllDigits(fraction);
@@ -347,7 +365,7 @@ public:
         }
         const double units = TokenFloat<double>() * 10000.0;
         if (!(units > -9223372036854775808.0 && units < 9223372036854775808.0))
-            Error(QStringLiteral("Invalid currency value %1").arg(FTokenString));
+            Error(QStringLiteral("Invalid currency value %1").arg(TokenText()));
         return RoundHalfEven(units);
     }
 
@@ -357,19 +375,19 @@ public:
         FTokenLine = FLine;
         FSuffix = QChar();
         FNonFinite = false;
-        FTokenString.clear();
-        if (FPos >= FText.size()) {
+        FTokenView = QStringView();
+        if (FPos >= FSize) {
             FToken = tokEOF;
             return;
         }
-        const QChar c = FText[FPos];
+        const char16_t c = At(FPos);
         if (IsSymbolStart(c)) ScanSymbol();
-        else if (c == QLatin1Char('\'') || c == QLatin1Char('#')) ScanString();
-        else if (c == QLatin1Char('-') || (c.unicode() >= '0' && c.unicode() <= '9')) ScanNumber();
-        else if (c == QLatin1Char('$')) ScanHex();
+        else if (c == u'\'' || c == u'#') ScanString();
+        else if (c == u'-' || IsDigit(c)) ScanNumber();
+        else if (c == u'$') ScanHex();
         else {
             FToken = tokChar;
-            FChar = c;
+            FChar = QChar(c);
             ++FPos;
         }
     }
@@ -378,31 +396,35 @@ public:
     QByteArray ReadBinaryAfterBrace()
     {
         QByteArray hex;
-        while (FPos < FText.size() && FText[FPos] != QLatin1Char('}')) {
-            const QChar c = FText[FPos++];
-            if (c == QLatin1Char('\n')) ++FLine;
-            if (c.unicode() <= 32) continue;
-            if (!std::isxdigit(c.unicode() < 128 ? c.unicode() : 'x')) Error(QStringLiteral("Invalid binary value"));
-            hex += static_cast<char>(c.unicode());
+        while (FPos < FSize && At(FPos) != u'}') {
+            const char16_t c = At(FPos++);
+            if (c == u'\n') ++FLine;
+            if (c <= 32) continue;
+            if (!std::isxdigit(c < 128 ? c : 'x')) Error(QStringLiteral("Invalid binary value"));
+            hex += static_cast<char>(c);
         }
-        if (FPos >= FText.size() || hex.size() % 2) Error(QStringLiteral("Invalid binary value"));
+        if (FPos >= FSize || hex.size() % 2) Error(QStringLiteral("Invalid binary value"));
         ++FPos;  // the brace
         return QByteArray::fromHex(hex);
     }
 
 private:
-    static bool IsSymbolStart(QChar c)
+    char16_t At(qsizetype i) const { return FData[i].unicode(); }
+    static bool IsDigit(char16_t u) { return u >= '0' && u <= '9'; }
+    static bool IsSymbolStart(char16_t u) { return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_'; }
+    static bool IsSymbolChar(char16_t u) { return IsSymbolStart(u) || IsDigit(u); }
+    static bool IsSuffix(char16_t u)
     {
-        const char16_t u = c.unicode();
-        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_';
+        return u == 'c' || u == 'C' || u == 'd' || u == 'D' || u == 's' || u == 'S';
     }
-    static bool IsSymbolChar(QChar c) { return IsSymbolStart(c) || (c.unicode() >= '0' && c.unicode() <= '9'); }
-    static bool IsSuffix(QChar c) { return QStringLiteral("cCdDsS").contains(c); }
+    static bool IsNumberChar(char16_t u) { return IsDigit(u) || u == '.' || u == 'e' || u == 'E' || u == '+' || u == '-'; }
+
+    QStringView Span(qsizetype start, qsizetype end) const { return QStringView(FData + start, end - start); }
 
     void SkipBlanks()
     {
-        while (FPos < FText.size() && FText[FPos].unicode() <= 32) {
-            if (FText[FPos] == QLatin1Char('\n')) ++FLine;
+        while (FPos < FSize && At(FPos) <= 32) {
+            if (At(FPos) == u'\n') ++FLine;
             ++FPos;
         }
     }
@@ -410,22 +432,23 @@ private:
     void ScanSymbol()
     {
         const qsizetype start = FPos;
-        while (FPos < FText.size() && IsSymbolChar(FText[FPos])) ++FPos;
-        FTokenString = FText.mid(start, FPos - start);
+        while (FPos < FSize && IsSymbolChar(At(FPos))) ++FPos;
+        FTokenView = Span(start, FPos);
         FToken = tokSymbol;
         // NAN and INF, with an optional type suffix, are the texts of floats that have no digits.
+        const qsizetype n = FTokenView.size();
+        if (n < 3 || n > 4) return;
         for (const char* word : {"NAN", "INF"}) {
-            if (!FTokenString.startsWith(QLatin1String(word))) continue;
-            const QString rest = FTokenString.mid(3);
-            if (rest.isEmpty() || (rest.size() == 1 && IsSuffix(rest[0]))) {
+            if (!FTokenView.startsWith(QLatin1String(word))) continue;
+            if (n == 3 || IsSuffix(FTokenView[3].unicode())) {
                 SetNonFinite(word[0] == 'N' ? std::numeric_limits<double>::quiet_NaN()
-                                            : std::numeric_limits<double>::infinity(), rest);
+                                            : std::numeric_limits<double>::infinity(), FTokenView.mid(3));
                 return;
             }
         }
     }
 
-    void SetNonFinite(double value, const QString& suffix)
+    void SetNonFinite(double value, QStringView suffix)
     {
         FToken = tokFloat;
         FNonFinite = true;
@@ -433,48 +456,45 @@ private:
         FSuffix = suffix.isEmpty() ? QChar() : suffix[0];
     }
 
+    // Quoted runs ('' for a quote) and #codes, side by side; each run is taken whole.
     void ScanString()
     {
-        QString value;
-        while (FPos < FText.size()) {
-            const QChar c = FText[FPos];
-            if (c == QLatin1Char('#')) {
+        FTokenString.resize(0);
+        while (FPos < FSize) {
+            const char16_t c = At(FPos);
+            if (c == u'#') {
                 ++FPos;
-                value += QChar(static_cast<char16_t>(ScanCharCode()));
-            } else if (c == QLatin1Char('\'')) {
+                FTokenString += QChar(static_cast<char16_t>(ScanCharCode()));
+            } else if (c == u'\'') {
                 ++FPos;
                 while (true) {
-                    if (FPos >= FText.size() || FText[FPos] == QLatin1Char('\r') || FText[FPos] == QLatin1Char('\n'))
-                        Error(QStringLiteral("Unterminated string"));
-                    const QChar q = FText[FPos++];
-                    if (q == QLatin1Char('\'')) {
-                        if (FPos < FText.size() && FText[FPos] == QLatin1Char('\'')) {
-                            value += q;
-                            ++FPos;
-                            continue;
-                        }
-                        break;
+                    qsizetype end = FPos;
+                    while (end < FSize && At(end) != u'\'' && At(end) != u'\r' && At(end) != u'\n') ++end;
+                    if (end >= FSize || At(end) != u'\'') Error(QStringLiteral("Unterminated string"));
+                    FTokenString.append(FData + FPos, end - FPos);
+                    FPos = end + 1;
+                    if (FPos < FSize && At(FPos) == u'\'') {
+                        FTokenString += QLatin1Char('\'');
+                        ++FPos;
+                        continue;
                     }
-                    value += q;
+                    break;
                 }
             } else {
                 break;
             }
         }
         FToken = tokString;
-        FTokenString = value;
     }
 
     int ScanCharCode()
     {
-        const bool hex = FPos < FText.size() && FText[FPos] == QLatin1Char('$');
+        const bool hex = FPos < FSize && At(FPos) == u'$';
         if (hex) ++FPos;
         const qsizetype start = FPos;
-        while (FPos < FText.size() && (hex ? std::isxdigit(FText[FPos].unicode() < 128 ? FText[FPos].unicode() : 'x')
-                                           : FText[FPos].unicode() >= '0' && FText[FPos].unicode() <= '9'))
-            ++FPos;
+        while (FPos < FSize && (hex ? std::isxdigit(At(FPos) < 128 ? At(FPos) : 'x') : IsDigit(At(FPos)))) ++FPos;
         bool ok = false;
-        const int code = FText.mid(start, FPos - start).toInt(&ok, hex ? 16 : 10);
+        const int code = Span(start, FPos).toInt(&ok, hex ? 16 : 10);
         if (!ok || code > 0xFFFF) Error(QStringLiteral("Invalid character code"));
         return code;
     }
@@ -482,46 +502,49 @@ private:
     void ScanNumber()
     {
         const qsizetype start = FPos;
-        if (FText.mid(FPos, 4) == QLatin1String("-INF")) {
+        if (Span(FPos, std::min(FPos + 4, FSize)) == QLatin1String("-INF")) {
             FPos += 4;
-            QString suffix;
-            if (FPos < FText.size() && IsSuffix(FText[FPos]) &&
-                (FPos + 1 >= FText.size() || !IsSymbolChar(FText[FPos + 1])))
-                suffix = FText[FPos++];
-            FTokenString = FText.mid(start, FPos - start);
+            QStringView suffix;
+            if (FPos < FSize && IsSuffix(At(FPos)) && (FPos + 1 >= FSize || !IsSymbolChar(At(FPos + 1)))) {
+                suffix = Span(FPos, FPos + 1);
+                ++FPos;
+            }
+            FTokenView = Span(start, FPos);
             SetNonFinite(-std::numeric_limits<double>::infinity(), suffix);
             return;
         }
         ++FPos;
-        const auto isDigit = [this] { return FPos < FText.size() && FText[FPos] >= QLatin1Char('0') && FText[FPos] <= QLatin1Char('9'); };
-        while (isDigit()) ++FPos;
+        while (FPos < FSize && IsDigit(At(FPos))) ++FPos;
         FToken = tokInteger;
-        while (FPos < FText.size() && QStringLiteral("0123456789.eE+-").contains(FText[FPos])) {
+        while (FPos < FSize && IsNumberChar(At(FPos))) {
             ++FPos;
             FToken = tokFloat;
         }
-        FTokenString = FText.mid(start, FPos - start);
-        if (FPos < FText.size() && IsSuffix(FText[FPos])) {
+        FTokenView = Span(start, FPos);
+        if (FPos < FSize && IsSuffix(At(FPos))) {
             FToken = tokFloat;
-            FSuffix = FText[FPos++];
+            FSuffix = QChar(At(FPos++));
         }
     }
 
     void ScanHex()
     {
         const qsizetype start = FPos++;
-        while (FPos < FText.size() && FText[FPos].unicode() < 128 && std::isxdigit(FText[FPos].unicode())) ++FPos;
-        FTokenString = FText.mid(start, FPos - start);
+        while (FPos < FSize && At(FPos) < 128 && std::isxdigit(At(FPos))) ++FPos;
+        FTokenView = Span(start, FPos);
         FToken = tokInteger;
     }
 
     const QString& FText;
+    const QChar* FData;
+    qsizetype FSize;
     qsizetype FPos = 0;
     int FLine = 1;
     int FTokenLine = 1;
     TTokenKind FToken = tokEOF;
     QChar FChar;
-    QString FTokenString;
+    QStringView FTokenView;  // symbols and numbers, in the text
+    QString FTokenString;    // the value of a text
     QChar FSuffix;
     bool FNonFinite = false;
     double FNonFiniteValue = 0;
@@ -564,13 +587,13 @@ private:
         else FParser.CheckSymbol("object");
         FParser.NextToken();
         FParser.CheckToken(tokSymbol);
-        QString className = FParser.TokenString(), objectName;
+        QString className = FParser.TokenText().toString(), objectName;
         FParser.NextToken();
         if (FParser.IsChar(':')) {
             FParser.NextToken();
             FParser.CheckToken(tokSymbol);
             objectName = className;
-            className = FParser.TokenString();
+            className = FParser.TokenText().toString();
             FParser.NextToken();
         }
         const int position = ConvertOrderModifier();
@@ -602,7 +625,8 @@ private:
 
     void ConvertProperty()
     {
-        WriteName(ReadDottedName());
+        ReadDottedName();
+        WriteName(FName);
         FParser.CheckChar('=');
         FParser.NextToken();
         ConvertValue(false);
@@ -643,26 +667,27 @@ private:
         FParser.NextToken();
     }
 
-    // A property path, or a component reference qualified by its owner: symbols joined by dots.
-    QString ReadDottedName()
+    // A property path, or a component reference qualified by its owner: symbols joined by dots, into FName.
+    void ReadDottedName()
     {
         FParser.CheckToken(tokSymbol);
-        QString name = FParser.TokenString();
+        FName.resize(0);
+        FName.append(FParser.TokenText());
         FParser.NextToken();
         while (FParser.IsChar('.')) {
             FParser.NextToken();
             FParser.CheckToken(tokSymbol);
-            name += QLatin1Char('.') + FParser.TokenString();
+            FName.append(QLatin1Char('.'));
+            FName.append(FParser.TokenText());
             FParser.NextToken();
         }
-        return name;
     }
 
     void ConvertIdent()
     {
-        const QString ident = ReadDottedName();
+        ReadDottedName();
         try {
-            FWriter.WriteIdent(ident);
+            FWriter.WriteIdent(FName);
         } catch (const EWriteError& e) {
             FParser.Error(e.Message());
         }
@@ -685,7 +710,7 @@ private:
         if (!FParser.IsChar(']')) {
             while (true) {
                 if (FParser.Token() != tokInteger) FParser.CheckToken(tokSymbol);
-                WriteName(FParser.TokenString());
+                WriteName(FParser.TokenText().toString());
                 FParser.NextToken();
                 if (FParser.IsChar(']')) break;
                 FParser.CheckChar(',');
@@ -732,6 +757,7 @@ private:
     TTextParser FParser;
     QByteArray FOut;
     TWriter FWriter;
+    QString FName;  // the last dotted name read
     int FDepth = 0;
 };
 

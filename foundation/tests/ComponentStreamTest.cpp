@@ -712,6 +712,49 @@ TEST(ComponentStreamText, ReadsHandWrittenForms)
               "end\r\n");
 }
 
+// Values a scanner can get wrong at the edges of its runs: quotes doubled at a run's start and end, runs and
+// codes side by side, keywords in any case, names that only begin like the non-finite floats.
+TEST(ComponentStreamText, ScansRunsCodesKeywordsAndFloatWords)
+{
+    struct Case { QString value; QByteArray bytes; };
+    for (const Case& c : {
+             Case{"''''", Bytes().Byte(6).Byte(1).Raw("'")},
+             Case{"'a'''#66'c'''", Bytes().Byte(6).Byte(5).Raw("a'Bc'")},
+             Case{"#65#$42'x'#67", Bytes().Byte(6).Byte(4).Raw("ABxC")},
+             Case{"''", Bytes().Byte(18).LE(0, 4)},
+             Case{"'a' + '' + 'b'", Bytes().Byte(6).Byte(2).Raw("ab")},
+             Case{"NANx", Bytes().Byte(7).Str("NANx")},
+             Case{"INFINITY", Bytes().Byte(7).Str("INFINITY")},
+             Case{"nan", Bytes().Byte(7).Str("nan")},
+             Case{"true", Bytes().Byte(9)},
+             Case{"NIL", Bytes().Byte(13)},
+             Case{"-INFs", Bytes().Byte(15).LE(0xFF800000u, 4)},
+             Case{"INFd", Bytes().Byte(17).LE(0x7FF0000000000000ull, 8)},
+             Case{"-12", Bytes().Byte(2).Byte(0xF4)},
+             Case{"$7FFF", Bytes().Byte(3).LE(0x7FFF, 2)},
+         }) {
+        const QString text = "OBJECT TX\n  V = " + c.value + "\nEnd\n";
+        EXPECT_BYTES(ObjectTextToBinary(text), Golden("TX", [&](Bytes& b) { b.Str("V").Raw(c.bytes); }))
+            << c.value.toStdString();
+    }
+    EXPECT_BYTES(ObjectTextToBinary("object TX\n  A.Bb.C = 1\n  D = E.F\nend"), Golden("TX", [](Bytes& b) {
+                     b.Str("A.Bb.C").Byte(2).Byte(1).Str("D").Byte(7).Str("E.F");
+                 }));
+}
+
+// Names are written in Windows-1252 in place; one that does not fit leaves nothing of itself behind.
+TEST(ComponentStreamWriter, NamesAreWindows1252OrNothing)
+{
+    QByteArray out;
+    TWriter writer(out);
+    writer.WriteStr(QString::fromUtf8("a\u20acb\u00ff"));
+    EXPECT_BYTES(out, Bytes().Byte(4).Raw("a\x80" "b\xFF"));
+    for (const QString& name : {QString::fromUtf8("ab\u65e5"), QString(256, QLatin1Char('n'))}) {
+        EXPECT_THROW(writer.WriteStr(name), EWriteError);
+        EXPECT_BYTES(out, Bytes().Byte(4).Raw("a\x80" "b\xFF"));
+    }
+}
+
 TEST(ComponentStreamText, SyntaxErrorsSayWhatAndWhere)
 {
     struct Case { QString text; QString message; };
