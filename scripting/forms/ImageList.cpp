@@ -26,6 +26,8 @@ int TImageList::AddImage(const QImage& Image)
     if (Image.isNull()) throw Exception(QStringLiteral("The picture is empty"));
     if (Count() >= MaxImageListCount) throw Exception(QStringLiteral("An image list holds at most %1 pictures").arg(MaxImageListCount));
     const QSize size(std::clamp(Width, 1, MaxImageListSide), std::clamp(Height, 1, MaxImageListSide));
+    if (Pixels() + qint64(size.width()) * size.height() > MaxImageListPixels)
+        throw Exception(QStringLiteral("An image list holds at most %1 pixels").arg(MaxImageListPixels));
     QImage fitted(size, QImage::Format_ARGB32_Premultiplied);
     fitted.fill(Qt::transparent);
     const QImage scaled = Image.size() == size ? Image : Image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
@@ -46,6 +48,13 @@ void TImageList::Clear()
 {
     FImages.clear();
     Changed();
+}
+
+qint64 TImageList::Pixels() const
+{
+    qint64 pixels = 0;
+    for (const QImage& image : FImages) pixels += qint64(image.width()) * image.height();
+    return pixels;
 }
 
 QImage TImageList::Image(int Index) const { return Index >= 0 && Index < Count() ? FImages[Index] : QImage(); }
@@ -100,6 +109,7 @@ void TImageList::LoadPictures(const QByteArray& Data)
     pos = 4;
     if (count > quint32(MaxImageListCount)) throw damaged(QStringLiteral("%1 pictures (at most %2)").arg(count).arg(MaxImageListCount));
     std::vector<QImage> images;
+    qint64 pixels = 0;
     for (quint32 i = 0; i < count; ++i) {
         const int index = static_cast<int>(i);
         const quint32 length = take("length", index);
@@ -113,6 +123,9 @@ void TImageList::LoadPictures(const QByteArray& Data)
         if (!size.isValid()) throw damaged(QStringLiteral("picture %1 is no PNG image").arg(index));
         if (size.width() > MaxImageListSide || size.height() > MaxImageListSide)
             throw damaged(QStringLiteral("picture %1 is larger than %2 pixels").arg(index).arg(MaxImageListSide));
+        pixels += qint64(size.width()) * size.height();
+        if (pixels > MaxImageListPixels)
+            throw damaged(QStringLiteral("the pictures up to %1 have more than %2 pixels").arg(index).arg(MaxImageListPixels));
         QImage image = reader.read();
         if (image.isNull()) throw damaged(QStringLiteral("picture %1 does not decode: %2").arg(index).arg(reader.errorString()));
         images.push_back(std::move(image));

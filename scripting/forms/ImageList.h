@@ -1,8 +1,8 @@
 // TImageList: the pictures, all of one size, that menus and item views of designed forms show by index.
 // Forms store the pictures as the binary property "Pictures": the count as a 32-bit little-endian number,
 // then each picture as its length (32-bit little-endian) and its PNG file. A stored list that does not read
-// (a length past the end, a picture that is no PNG or larger than MaxImageListSide, bytes left over) fails
-// the load with a message that says which picture.
+// (a length past the end, a picture that is no PNG or larger than MaxImageListSide, more pixels than
+// MaxImageListPixels, bytes left over) fails the load with a message that says which picture.
 #pragma once
 
 #include "ScriptControls.h"
@@ -14,9 +14,11 @@ namespace brs::script {
 
 class TPicture;
 
-// Pictures one list holds at most, and the largest side a stored picture may have.
+// Pictures one list holds at most, the largest side a stored picture may have, and the pixels of all its
+// pictures together (64 MB of memory).
 inline constexpr int MaxImageListCount = 4096;
 inline constexpr int MaxImageListSide = 1024;
+inline constexpr qint64 MaxImageListPixels = 16 * 1024 * 1024;
 
 class TImageList : public TComponent {
     BRS_CLASS(TImageList, TComponent)
@@ -29,7 +31,7 @@ public:
 
     int Count() const { return static_cast<int>(FImages.size()); }
     // Adds the picture (scaled to the list's size); answers its index. Raises when the picture is empty or
-    // the list full.
+    // the list full (by count or pixels).
     int Add(TPicture* Image);
     int AddImage(const QImage& Image);
     // EListError out of range.
@@ -48,6 +50,7 @@ public:
 
 private:
     void Changed() { ++FChangeCount; }
+    qint64 Pixels() const;
     std::vector<QImage> FImages;
     int FChangeCount = 0;
 };
