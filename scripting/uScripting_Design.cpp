@@ -69,12 +69,14 @@ void TFormDesigner::Select(TComponent* Component)
 bool TFormDesigner::Filter(QObject* Watched, QEvent* Event)
 {
     const QEvent::Type type = Event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease &&
+        type != QEvent::ContextMenu)
         return false;
     auto* clicked = qobject_cast<QWidget*>(Watched);
     if (!clicked || !Form) return false;
     QWidget* surface = Form->Widget();
     if (clicked != surface && !surface->isAncestorOf(clicked)) return false;
+    if (type == QEvent::ContextMenu) return true;   // no control's menu while designing
     if (Placing && OnMessage && type != QEvent::MouseButtonRelease) return OnMessage(clicked, Event);
     // Designing: the controls do not react; a press selects the control under it.
     if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {

@@ -73,6 +73,9 @@ public:
     // Signature, the component record of `root` (no prefix, no children). Component references in
     // its properties are named relative to it.
     void WriteRootComponent(TComponent& root);
+    // Names component references in properties relative to `root` (as WriteRootComponent does), for a
+    // caller that writes its own records.
+    void SetLookupRoot(TComponent* root) { FRoot = root; }
     // The stored published properties of `instance` (under the current path prefix), then the ones
     // it defines itself. No end-of-list byte.
     void WriteProperties(TPersistent& instance);
@@ -135,6 +138,9 @@ public:
     // and the end of children (child records are refused). Component references resolve to `root`
     // and the components it owns.
     void ReadRootComponent(TComponent& root);
+    // Resolves component references in properties to `root` and the components it owns (as
+    // ReadRootComponent does), for a caller that reads its own records.
+    void SetLookupRoot(TComponent* root) { FRoot = root; }
     // Properties up to and including the end-of-list byte.
     void ReadProperties(TPersistent& instance);
     // One path and its value; errors come back as "Error reading <object>.<path>: <cause>". The value of a
@@ -173,6 +179,11 @@ public:
     // Finds the method a stored name stands for; without it (or when it answers false) a named
     // method is "Invalid property value".
     std::function<bool(const QString&, TMethod&)> OnFindMethod;
+
+    // A component reference that names no component (yet): when set, the reader hands it here and leaves the
+    // property as it is, so that the caller can resolve it once the whole stream is read (a reference may
+    // name a component stored after it); without it such a reference is "Invalid property value".
+    std::function<void(TPersistent& instance, const TPropInfo& prop, const QString& ident)> OnUnresolvedReference;
 
     // Collection items and string-list lines this reader creates at most; one more is an EReadError.
     qsizetype MaxItems = MaxStreamItems;

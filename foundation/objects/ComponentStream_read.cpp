@@ -434,8 +434,11 @@ void TReader::ReadObjectValue(TPersistent& instance, const TPropInfo& prop)
         return;
     }
     default: {
-        TComponent* component = FindComponentReference(ReadIdent());
-        if (!component || !IsReplaceable(current)) PropValueError();
+        const QString ident = ReadIdent();
+        if (!IsReplaceable(current)) PropValueError();
+        TComponent* component = FindComponentReference(ident);
+        if (!component && OnUnresolvedReference && !ident.isEmpty()) return OnUnresolvedReference(instance, prop, ident);
+        if (!component) PropValueError();
         SetObjectProp(instance, prop, component);
         return;
     }

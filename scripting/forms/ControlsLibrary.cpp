@@ -140,7 +140,11 @@ void InitControlsLibrary(TatLibrary& lib)
     DefineEach<TMaskEdit, TLabeledEdit>(lib, edit);
     DefineEach<TTrackBar, TProgressBar>(lib, range);
     DefineEach<TBoundLabel, TChartTitle>(lib, lib.DefineClass(QStringLiteral("TPersistent")));
-    DefineEach<TImageList>(lib, component);
+    TatScriptClass& imageList = Define<TImageList>(lib, component);
+    BindProperty(imageList, QStringLiteral("Count"), &TImageList::Count);
+    BindMethod(imageList, QStringLiteral("Add"), &TImageList::Add);
+    BindMethod(imageList, QStringLiteral("Delete"), &TImageList::Delete);
+    BindMethod(imageList, QStringLiteral("Clear"), &TImageList::Clear);
     InitItemViews(lib, win);
     InitMenus(lib, component);
 

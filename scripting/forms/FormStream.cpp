@@ -37,7 +37,14 @@ bool IsIdentifier(const QString& name)
 
 class TFormReader {
 public:
-    TFormReader(const QByteArray& data, TForm& form) : FReader(data), FForm(form) {}
+    TFormReader(const QByteArray& data, TForm& form) : FReader(data), FForm(form)
+    {
+        FReader.SetLookupRoot(&FForm);
+        // A reference to a component stored later waits until every component is there.
+        FReader.OnUnresolvedReference = [this](TPersistent& instance, const TPropInfo& prop, const QString& ident) {
+            FFixups.push_back({HandleOf(&instance), prop, ident});
+        };
+    }
 
     void Read()
     {
@@ -51,6 +58,7 @@ public:
         FForm.SetName(name);
         FReader.ReadProperties(FForm);
         ReadChildren(&FForm, 0);
+        ResolveReferences();
     }
 
 private:
@@ -93,6 +101,41 @@ private:
         ReadChildren(c, depth);
     }
 
+    // The references that named components not read yet, now that all are there.
+    void ResolveReferences()
+    {
+        for (const TFixup& fixup : FFixups) {
+            TPersistent* instance = ResolveHandle(fixup.Instance);
+            if (!instance) continue;
+            auto* component = dynamic_cast<TComponent*>(instance);
+            const QString where = QStringLiteral("Error reading %1.%2: ")
+                                      .arg(component && !component->Name().isEmpty() ? component->Name() : instance->ClassName(),
+                                           fixup.Prop.Name);
+            TComponent* target = Referenced(fixup.Ident);
+            if (!target) throw EReadError(where + QStringLiteral("the component %1 does not exist").arg(fixup.Ident));
+            try {
+                SetObjectProp(*instance, fixup.Prop, target);
+            } catch (const EPropertyError&) {
+                throw EReadError(where + QStringLiteral("%1 is not a %2").arg(fixup.Ident, fixup.Prop.ObjectClass()->ClassName()));
+            }
+        }
+    }
+
+    // The form or one of its components, by name or as "Form.Name".
+    TComponent* Referenced(const QString& ident) const
+    {
+        QString name = ident;
+        if (const qsizetype dot = ident.indexOf(QLatin1Char('.')); dot >= 0) {
+            if (FForm.Name().isEmpty() || ident.left(dot).compare(FForm.Name(), Qt::CaseInsensitive) != 0) return nullptr;
+            name = ident.mid(dot + 1);
+        } else if (!FForm.Name().isEmpty() && ident.compare(FForm.Name(), Qt::CaseInsensitive) == 0) {
+            return &FForm;
+        }
+        for (int i = 0; i < FForm.ComponentCount(); ++i)
+            if (FForm.Component(i)->Name().compare(name, Qt::CaseInsensitive) == 0) return FForm.Component(i);
+        return nullptr;
+    }
+
     bool Named(const QString& name) const
     {
         for (int i = 0; i < FForm.ComponentCount(); ++i)
@@ -100,8 +143,15 @@ private:
         return false;
     }
 
+    struct TFixup {
+        TObjectHandle Instance;
+        TPropInfo Prop;
+        QString Ident;
+    };
+
     TReader FReader;
     TForm& FForm;
+    std::vector<TFixup> FFixups;
 };
 
 }  // namespace
@@ -110,6 +160,7 @@ QByteArray WriteForm(TForm& Form)
 {
     QByteArray out;
     TWriter w(out);
+    w.SetLookupRoot(&Form);   // references to the form's components are their names
     w.WriteSignature();
     w.WriteStr(Form.ClassName());
     w.WriteStr(Form.Name());

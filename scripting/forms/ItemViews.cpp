@@ -1,6 +1,8 @@
 #include "ItemViews.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QPixmap>
 #include <QTreeWidget>
 
 namespace brs::script {
@@ -11,6 +13,7 @@ BRS_PUBLISHED(TTreeNode,
     prop("Text", &Self::Text),
     prop("ImageIndex", &Self::ImageIndex).Default(-1),
     prop("SelectedIndex", &Self::SelectedIndex).Default(-1),
+    prop("StateIndex", &Self::StateIndex).Default(-1),
     prop("Level", &Self::Level, &Self::SetLevel).Default(0))
 
 void TTreeNode::Assign(TPersistent* Source)
@@ -20,6 +23,7 @@ void TTreeNode::Assign(TPersistent* Source)
     Text = other->Text;
     ImageIndex = other->ImageIndex;
     SelectedIndex = other->SelectedIndex;
+    StateIndex = other->StateIndex;
     SetLevel(other->FLevel);
 }
 
@@ -93,7 +97,33 @@ void TTreeNodes::DeleteNode(TTreeNode* Node)
     for (int i = Node->EndOfBranch() - 1; i >= first; --i) Delete(i);
 }
 
-BRS_PUBLISHED(TTreeView, prop("Items", &Self::Items, &Self::SetItems))
+BRS_PUBLISHED(TTreeView,
+    prop("Images", &Self::Images, &Self::SetImages),
+    prop("Items", &Self::Items, &Self::SetItems),
+    prop("StateImages", &Self::StateImages, &Self::SetStateImages))
+
+namespace {
+
+// The state picture and the picture side by side (either may be missing); null without both.
+QPixmap ItemPixmap(const TImageList* States, int StateIndex, const TImageList* Images, int ImageIndex)
+{
+    const QImage state = States ? States->Image(StateIndex) : QImage();
+    const QImage image = Images ? Images->Image(ImageIndex) : QImage();
+    if (state.isNull() && image.isNull()) return {};
+    if (state.isNull()) return QPixmap::fromImage(image);
+    if (image.isNull()) return QPixmap::fromImage(state);
+    QPixmap both(state.width() + image.width(), std::max(state.height(), image.height()));
+    both.fill(Qt::transparent);
+    QPainter p(&both);
+    p.drawImage(0, 0, state);
+    p.drawImage(state.width(), 0, image);
+    return both;
+}
+
+// What an item view shows of an image list, for its record of what is shown.
+QString Stamp(const TImageList* List) { return ImageListStamp(List) + QLatin1Char(';'); }
+
+}  // namespace
 
 TTreeView::TTreeView(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 121, 97); }
 
@@ -114,9 +144,12 @@ TTreeNode* TTreeView::Selected() const
 
 void TTreeView::SyncWidget()
 {
-    QStringList shown;
-    for (int i = 0; i < FItems->Count(); ++i)
-        shown << QString::number(FItems->Item(i)->Level()) + QLatin1Char(':') + FItems->Item(i)->Text;
+    QStringList shown{Stamp(Images()) + Stamp(StateImages())};
+    for (int i = 0; i < FItems->Count(); ++i) {
+        const TTreeNode* node = FItems->Item(i);
+        shown << QStringLiteral("%1:%2:%3:%4:").arg(node->Level()).arg(node->ImageIndex).arg(node->SelectedIndex).arg(node->StateIndex) +
+                     node->Text;
+    }
     if (shown == FShown) return;
     FShown = shown;
     auto* w = static_cast<QTreeWidget*>(Widget());
@@ -129,6 +162,10 @@ void TTreeView::SyncWidget()
         auto* item = path.empty() ? new QTreeWidgetItem(w) : new QTreeWidgetItem(path.back());
         item->setText(0, node->Text);
         item->setData(0, Qt::UserRole, i);
+        QIcon icon(ItemPixmap(StateImages(), node->StateIndex, Images(), node->ImageIndex));
+        if (node->SelectedIndex >= 0)
+            icon.addPixmap(ItemPixmap(StateImages(), node->StateIndex, Images(), node->SelectedIndex), QIcon::Selected);
+        item->setIcon(0, icon);
         path.push_back(item);
     }
     w->expandAll();
@@ -153,6 +190,7 @@ BRS_PUBLISHED(TListColumns)
 BRS_PUBLISHED(TListViewItem,
     prop("Caption", &Self::Caption),
     prop("ImageIndex", &Self::ImageIndex).Default(-1),
+    prop("StateIndex", &Self::StateIndex).Default(-1),
     prop("SubItems", &Self::SubItems, &Self::SetSubItems))
 
 void TListViewItem::Assign(TPersistent* Source)
@@ -161,6 +199,7 @@ void TListViewItem::Assign(TPersistent* Source)
     if (!other) return TCollectionItem::Assign(Source);
     Caption = other->Caption;
     ImageIndex = other->ImageIndex;
+    StateIndex = other->StateIndex;
     FSubItems->Assign(other->SubItems());
 }
 
@@ -169,6 +208,9 @@ BRS_PUBLISHED(TListItems)
 BRS_PUBLISHED(TListView,
     prop("Columns", &Self::Columns, &Self::SetColumns),
     prop("Items", &Self::Items, &Self::SetItems),
+    prop("LargeImages", &Self::LargeImages, &Self::SetLargeImages),
+    prop("SmallImages", &Self::SmallImages, &Self::SetSmallImages),
+    prop("StateImages", &Self::StateImages, &Self::SetStateImages),
     prop("ViewStyle", &Self::ViewStyle, &Self::SetViewStyle).Default(vsIcon))
 
 TListView::TListView(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 250, 150); }
@@ -199,11 +241,14 @@ void TListView::SyncWidget()
 {
     // Columns and sub-items show in the report style only, as one line per item in the others.
     const bool report = FViewStyle == vsReport;
-    QStringList shown{QString::number(static_cast<int>(FViewStyle))};
+    const TImageList* images = FViewStyle == vsIcon ? LargeImages() : SmallImages();
+    QStringList shown{QString::number(static_cast<int>(FViewStyle)) + Stamp(images) + Stamp(StateImages())};
     for (int i = 0; i < FColumns->Count(); ++i)
         shown << QStringLiteral("c%1:").arg(FColumns->Items(i)->Width) + FColumns->Items(i)->Caption;
     for (int i = 0; i < FItems->Count(); ++i)
-        shown << QStringLiteral("i:") + FItems->Items(i)->Caption << FItems->Items(i)->SubItems()->List();
+        shown << QStringLiteral("i%1:%2:").arg(FItems->Items(i)->ImageIndex).arg(FItems->Items(i)->StateIndex) +
+                     FItems->Items(i)->Caption
+              << FItems->Items(i)->SubItems()->List();
     if (shown == FShown) return;
     FShown = shown;
     auto* w = static_cast<QTreeWidget*>(Widget());
@@ -217,10 +262,12 @@ void TListView::SyncWidget()
         w->setColumnWidth(i, FColumns->Items(i)->Width);
     }
     if (report) w->setHeaderLabels(headers);
+    if (images) w->setIconSize(QSize(images->Width, images->Height));
     for (int i = 0; i < FItems->Count(); ++i) {
         const TListViewItem* entry = FItems->Items(i);
         auto* item = new QTreeWidgetItem(w);
         item->setText(0, entry->Caption);
+        item->setIcon(0, QIcon(ItemPixmap(StateImages(), entry->StateIndex, images, entry->ImageIndex)));
         for (int c = 1; report && c < columns && c - 1 < entry->SubItems()->Count(); ++c)
             item->setText(c, (*entry->SubItems())[c - 1]);
     }

@@ -1,9 +1,10 @@
 // The tree and list views of designed forms with their items. Forms store the items as collections: a tree's
 // nodes in display order, each with its level (a node's children follow it one level deeper), a list view's
 // columns and its items with their sub-items. The widgets show the items again whenever a script changed them.
+// Items show the pictures their indexes name in the view's image lists: the state picture, then the picture.
 #pragma once
 
-#include "ScriptControls.h"
+#include "ImageList.h"
 
 namespace brs::script {
 
@@ -20,7 +21,8 @@ public:
 
     QString Text;
     int ImageIndex = -1;
-    int SelectedIndex = -1;
+    int SelectedIndex = -1;   // the picture while the node is selected (-1: ImageIndex's)
+    int StateIndex = -1;
     int Level() const { return FLevel; }
     // At most one deeper than the node before it (the first node is at level 0): a stream cannot break the tree.
     void SetLevel(int Value);
@@ -65,6 +67,10 @@ public:
     void SetItems(TTreeNodes* v) { FItems->Assign(v); }
     // The node the user chose, or none.
     TTreeNode* Selected() const;
+    TImageList* Images() const { return FImages.Get(); }
+    void SetImages(TImageList* v) { FImages.Set(v); SyncWidget(); }
+    TImageList* StateImages() const { return FStateImages.Get(); }
+    void SetStateImages(TImageList* v) { FStateImages.Set(v); SyncWidget(); }
     void SyncWidget() override;
 
 protected:
@@ -72,6 +78,8 @@ protected:
 
 private:
     std::unique_ptr<TTreeNodes> FItems = std::make_unique<TTreeNodes>();
+    TComponentRef<TImageList> FImages;
+    TComponentRef<TImageList> FStateImages;
     QStringList FShown;
 };
 
@@ -106,6 +114,7 @@ public:
     void Assign(TPersistent* Source) override;
     QString Caption;
     int ImageIndex = -1;
+    int StateIndex = -1;
     TStringList* SubItems() const { return FSubItems.get(); }
     void SetSubItems(TStringList* v) { FSubItems->Assign(v); }
 
@@ -129,6 +138,13 @@ public:
     void SetViewStyle(TViewStyle v);
     // The index of the item the user chose (-1: none).
     int ItemIndex() const;
+    // The pictures of the icon style, of the other styles, and the state pictures.
+    TImageList* LargeImages() const { return FLargeImages.Get(); }
+    void SetLargeImages(TImageList* v) { FLargeImages.Set(v); SyncWidget(); }
+    TImageList* SmallImages() const { return FSmallImages.Get(); }
+    void SetSmallImages(TImageList* v) { FSmallImages.Set(v); SyncWidget(); }
+    TImageList* StateImages() const { return FStateImages.Get(); }
+    void SetStateImages(TImageList* v) { FStateImages.Set(v); SyncWidget(); }
     void SyncWidget() override;
 
 protected:
@@ -137,6 +153,9 @@ protected:
 private:
     std::unique_ptr<TListColumns> FColumns = std::make_unique<TListColumns>();
     std::unique_ptr<TListItems> FItems = std::make_unique<TListItems>();
+    TComponentRef<TImageList> FLargeImages;
+    TComponentRef<TImageList> FSmallImages;
+    TComponentRef<TImageList> FStateImages;
     TViewStyle FViewStyle = vsIcon;
     QStringList FShown;
 };

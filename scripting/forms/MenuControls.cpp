@@ -1,16 +1,22 @@
 #include "MenuControls.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
+#include <map>
 
 namespace brs::script {
 
 BRS_PUBLISHED(TMenuItem,
+    prop("AutoCheck", &Self::AutoCheck).Default(false),
     prop("Caption", &Self::Caption),
-    prop("Checked", &Self::Checked).Default(false),
+    prop("Checked", &Self::Checked, &Self::SetChecked).Default(false),
     prop("Enabled", &Self::Enabled).Default(true),
+    prop("GroupIndex", &Self::GroupIndex, &Self::SetGroupIndex).Default(0),
     prop("Hint", &Self::Hint),
+    prop("ImageIndex", &Self::ImageIndex).Default(-1),
+    prop("RadioItem", &Self::RadioItem, &Self::SetRadioItem).Default(false),
     prop("ShortCut", &Self::ShortCut).Default(0),
     prop("Visible", &Self::Visible).Default(true))
 
@@ -58,29 +64,93 @@ TMenu* TMenuItem::GetParentMenu() const
     return top->FMenu;
 }
 
-void TMenuItem::Click() { FireEvent(*this, OnClick); }
+void TMenuItem::SetChecked(bool Value)
+{
+    FChecked = Value;
+    if (Value) TurnSiblingsOff();
+}
+
+void TMenuItem::SetRadioItem(bool Value)
+{
+    FRadioItem = Value;
+    if (FChecked) TurnSiblingsOff();
+}
+
+void TMenuItem::SetGroupIndex(uint8_t Value)
+{
+    FGroupIndex = Value;
+    if (FChecked) TurnSiblingsOff();
+}
+
+void TMenuItem::TurnSiblingsOff()
+{
+    if (!FRadioItem || !FParent) return;
+    for (TMenuItem* item : FParent->FItems)
+        if (item != this && item->FRadioItem && item->FGroupIndex == FGroupIndex) item->FChecked = false;
+}
+
+void TMenuItem::Click()
+{
+    // A checked radio item stays checked: only another of its group takes the check away.
+    if (AutoCheck) SetChecked(FRadioItem || !FChecked);
+    FireEvent(*this, OnClick);
+}
 
 namespace {
 
-// The action of an item without a list, added to a menu or a menu bar.
-void AddCommand(QWidget& Menu, TMenuItem& Item)
+// The picture of an item from its menu's image list, or none.
+QIcon ItemIcon(const TMenuItem& Item)
 {
-    auto* action = new QAction(Item.Caption, &Menu);
+    const TMenu* menu = Item.GetParentMenu();
+    return menu && menu->Images() ? menu->Images()->Icon(Item.ImageIndex) : QIcon();
+}
+
+// The action of an item without a list, added to a menu or a menu bar. Radio items show as such: each group
+// of a list is one exclusive action group.
+void AddCommand(QWidget& Menu, TMenuItem& Item, std::map<int, QActionGroup*>* Groups = nullptr)
+{
+    auto* action = new QAction(ItemIcon(Item), Item.Caption, &Menu);
     action->setEnabled(Item.Enabled);
-    action->setCheckable(Item.Checked);
-    action->setChecked(Item.Checked);
+    action->setCheckable(Item.Checked() || Item.AutoCheck || Item.RadioItem());
+    action->setChecked(Item.Checked());
     action->setToolTip(Item.Hint);
     action->setShortcut(Item.KeySequence());
+    if (Item.RadioItem() && Groups) {
+        QActionGroup*& group = (*Groups)[Item.GroupIndex()];
+        if (!group) {
+            group = new QActionGroup(&Menu);
+            group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        }
+        group->addAction(action);
+    }
     QObject::connect(action, &QAction::triggered, action, [handle = HandleOf(&Item)] {
         if (auto* live = dynamic_cast<TMenuItem*>(ResolveHandle(handle))) live->Click();
     });
     Menu.addAction(action);
 }
 
+// A submenu for an item with a list: filled each time it opens, so that it shows the items as they are then.
+void AddSubmenu(QWidget& Parent, TMenuItem& Item)
+{
+    auto* sub = new QMenu(Item.Caption, &Parent);
+    sub->setIcon(ItemIcon(Item));
+    sub->setEnabled(Item.Enabled);
+    Item.Populate(*sub);
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, handle = HandleOf(&Item)] {
+        auto* live = dynamic_cast<TMenuItem*>(ResolveHandle(handle));
+        sub->clear();
+        for (QActionGroup* group : sub->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly)) delete group;
+        for (QMenu* menu : sub->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete menu;
+        if (live) live->Populate(*sub);
+    });
+    Parent.addAction(sub->menuAction());
+}
+
 }  // namespace
 
 void TMenuItem::Populate(QMenu& Menu)
 {
+    std::map<int, QActionGroup*> groups;
     for (TMenuItem* item : FItems) {
         if (!item->Visible) continue;
         if (item->Caption == QLatin1String("-")) {
@@ -88,12 +158,10 @@ void TMenuItem::Populate(QMenu& Menu)
             continue;
         }
         if (item->Count() > 0) {
-            QMenu* sub = Menu.addMenu(item->Caption);
-            sub->setEnabled(item->Enabled);
-            item->Populate(*sub);
+            AddSubmenu(Menu, *item);
             continue;
         }
-        AddCommand(Menu, *item);
+        AddCommand(Menu, *item, &groups);
     }
 }
 
@@ -116,7 +184,7 @@ QKeySequence TMenuItem::KeySequence() const
     return QKeySequence(key | modifiers);
 }
 
-BRS_PUBLISHED(TMenu)
+BRS_PUBLISHED(TMenu, prop("Images", &Self::Images, &Self::SetImages))
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(NewObject<TMenuItem>(nullptr))
 {
@@ -138,9 +206,7 @@ void TMainMenu::FillMenuBar(QMenuBar& Bar)
             AddCommand(Bar, *item);
             continue;
         }
-        QMenu* menu = Bar.addMenu(item->Caption);
-        menu->setEnabled(item->Enabled);
-        item->Populate(*menu);
+        AddSubmenu(Bar, *item);
     }
 }
 

@@ -4,7 +4,7 @@
 // main menu as a menu bar; a popup menu shows at a point.
 #pragma once
 
-#include "ScriptControls.h"
+#include "ImageList.h"
 
 #include <QKeySequence>
 
@@ -23,12 +23,23 @@ public:
     ~TMenuItem() override;
 
     QString Caption;
-    bool Checked = false;
     bool Enabled = true;
     bool Visible = true;
     QString Hint;
     int ShortCut = 0;   // the platform's key code with its shift bits (0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt)
+    // A click checks the item (a radio item) or turns its check over before OnClick runs.
+    bool AutoCheck = false;
+    // The picture of the item: an index into the Images of its menu (-1: none).
+    int ImageIndex = -1;
     TNotifyEvent OnClick;
+
+    // Checking a radio item unchecks the radio items of its group in the same list.
+    bool Checked() const { return FChecked; }
+    void SetChecked(bool Value);
+    bool RadioItem() const { return FRadioItem; }
+    void SetRadioItem(bool Value);
+    uint8_t GroupIndex() const { return FGroupIndex; }
+    void SetGroupIndex(uint8_t Value);
 
     int Count() const { return static_cast<int>(FItems.size()); }
     // The item at Index of this item's list; EListError out of range.
@@ -52,6 +63,11 @@ public:
 
 private:
     friend class TMenu;
+    // Unchecks the other checked radio items of this item's group in its list.
+    void TurnSiblingsOff();
+    bool FChecked = false;
+    bool FRadioItem = false;
+    uint8_t FGroupIndex = 0;
     TMenuItem* FParent = nullptr;
     TMenu* FMenu = nullptr;   // set on a menu's root item only
     std::vector<TMenuItem*> FItems;
@@ -64,9 +80,13 @@ public:
     explicit TMenu(TComponent* AOwner);
     ~TMenu() override;
     TMenuItem* Items() const { return FItems.get(); }
+    // The pictures of the items (ImageIndex), or none.
+    TImageList* Images() const { return FImages.Get(); }
+    void SetImages(TImageList* Value) { FImages.Set(Value); }
 
 private:
     TOwnedPtr<TMenuItem> FItems;
+    TComponentRef<TImageList> FImages;
 };
 
 class TMainMenu : public TMenu {

@@ -671,10 +671,6 @@ QWidget* TChart::CreateWidget() { return new TChartWidget(this); }
 
 // ---- Win32 -------------------------------------------------------------------------------------------------
 
-BRS_PUBLISHED(TImageList,
-    prop("Height", &Self::Height).Default(16),
-    prop("Width", &Self::Width).Default(16))
-
 BRS_PUBLISHED(TRangeControl,
     prop("Max", &Self::Max, &Self::SetMax),
     prop("Min", &Self::Min, &Self::SetMin).Default(0),

@@ -3,6 +3,7 @@
 // foundation's, the picture dialog the data model's.
 #pragma once
 
+#include "ImageList.h"
 #include "ItemViews.h"
 #include "MenuControls.h"
 #include "ScriptControls.h"
@@ -351,14 +352,6 @@ private:
 };
 
 // ---- Win32 -------------------------------------------------------------------------------------------------
-
-class TImageList : public TComponent {
-    BRS_CLASS(TImageList, TComponent)
-public:
-    explicit TImageList(TComponent* AOwner) : TComponent(AOwner) {}
-    int Width = 16;
-    int Height = 16;
-};
 
 // A value within a range, shared by the track and progress bars.
 class TRangeControl : public TWinControl {

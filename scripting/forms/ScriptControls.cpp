@@ -85,6 +85,7 @@ BRS_PUBLISHED(TControl,
     prop("Enabled", &Self::Enabled, &Self::SetEnabled).Default(true),
     prop("Font", &Self::Font, &Self::SetFont),
     prop("Hint", &Self::Hint, &Self::SetHint),
+    prop("PopupMenu", &Self::PopupMenu, &Self::SetPopupMenu),
     prop("Visible", &Self::Visible, &Self::SetVisible).Default(true))
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FFont(std::make_unique<TControlFont>())
@@ -118,6 +119,26 @@ void TControl::SetUpWidget()
     ApplyFont();
     ApplyColor();
     CaptionChanged();
+    QObject::connect(FWidget, &QWidget::customContextMenuRequested, FWidget, [this](const QPoint& pos) {
+        if (TPopupMenu* menu = PopupMenu()) {
+            const QPoint global = FWidget->mapToGlobal(pos);
+            menu->Popup(global.x(), global.y());
+        }
+    });
+    ApplyPopupMenu();
+}
+
+TPopupMenu* TControl::PopupMenu() const { return FPopupMenu.Get(); }
+
+void TControl::SetPopupMenu(TPopupMenu* Value)
+{
+    FPopupMenu.Set(Value);
+    ApplyPopupMenu();
+}
+
+void TControl::ApplyPopupMenu()
+{
+    if (FWidget) FWidget->setContextMenuPolicy(PopupMenu() ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
 }
 
 void TControl::SetParent(TWinControl* Value)

@@ -20,6 +20,18 @@ class QDialog;
 namespace brs::script {
 
 class TWinControl;
+class TPopupMenu;
+
+// A reference to a component that something else owns and may free: it reads as none once that is gone.
+template <class T>
+class TComponentRef {
+public:
+    T* Get() const { return dynamic_cast<T*>(ResolveHandle(FHandle)); }
+    void Set(T* Value) { FHandle = HandleOf(Value); }
+
+private:
+    TObjectHandle FHandle;
+};
 
 BRS_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
 
@@ -85,6 +97,9 @@ public:
     void SetColor(TColor v);
     TControlFont* Font() const { return FFont.get(); }
     void SetFont(TControlFont* v) { FFont->Assign(v); }
+    // The menu a right click on the control shows in run mode (none: the widget's own, if any).
+    TPopupMenu* PopupMenu() const;
+    void SetPopupMenu(TPopupMenu* Value);
     // Caption or Text, whichever the class publishes.
     QString Caption() const { return FCaption; }
     void SetCaption(const QString& v);
@@ -117,7 +132,9 @@ protected:
 
 private:
     void SetUpWidget();
+    void ApplyPopupMenu();
     TWinControl* FParent = nullptr;
+    TComponentRef<TPopupMenu> FPopupMenu;
     QPointer<QWidget> FWidget;
     QRect FBounds{0, 0, 75, 25};
     bool FVisible = true;

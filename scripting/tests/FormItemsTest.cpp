@@ -24,24 +24,6 @@ using brs::test::TBytes;
 
 class FormItems : public ScriptFormTest {};
 
-template <class T>
-T* Find(TComponent& owner, const char* name)
-{
-    for (int i = 0; i < owner.ComponentCount(); ++i)
-        if (owner.Component(i)->Name() == QLatin1String(name)) return dynamic_cast<T*>(owner.Component(i));
-    return nullptr;
-}
-
-// The start of a form stream with its scripter, to which tests add their records.
-TBytes FormStart()
-{
-    TBytes b;
-    b.B = "TPF0";
-    b.Short(QStringLiteral("TScriptDesign")).Short(QString()).Byte(vaNull);
-    b.Short(QStringLiteral("TkvScripter")).Short(QStringLiteral("Scripter")).Byte(vaNull).Byte(vaNull);
-    return b;
-}
-
 // MainMenu1 > File1 ("&File") > Open1 ("&Open", Ctrl+O), N1 ("-").
 QByteArray MenuRecord()
 {
@@ -138,13 +120,7 @@ TEST_F(FormItems, MenuItemsOutsideAMenuAndOtherComponentsInsideOneFailTheLoad)
         TBytes b = FormStart();
         b.B += c.Records;
         b.Byte(vaNull);
-        TOwnedPtr<TForm> form(NewObject<TForm>(nullptr));
-        try {
-            ReadForm(b.B, *form);
-            ADD_FAILURE() << c.Message;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message().toStdString(), c.Message);
-        }
+        EXPECT_EQ(ReadFormError(b.B).toStdString(), c.Message);
     }
 }
 

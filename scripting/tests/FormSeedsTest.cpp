@@ -84,6 +84,35 @@ std::vector<std::pair<QString, QByteArray>> SavedForms()
         tif->SetName(QStringLiteral("Tif1"));
         save(QStringLiteral("items.form"), *design);
     }
+    {
+        // References between components (a popup menu, image lists), radio menu items and stored pictures.
+        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+        auto* images = NewObject<TImageList>(design.get());
+        images->SetName(QStringLiteral("ImageList1"));
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        images->AddImage(red);
+        auto* popup = NewObject<TPopupMenu>(design.get());
+        popup->SetName(QStringLiteral("PopupMenu1"));
+        popup->SetImages(images);
+        for (const char* name : {"Small1", "Large1"}) {
+            auto* item = NewObject<TMenuItem>(design.get());
+            item->SetName(QString::fromLatin1(name));
+            item->SetRadioItem(true);
+            item->SetGroupIndex(1);
+            item->AutoCheck = true;
+            item->ImageIndex = 0;
+            popup->Items()->Add(item);
+            item->SetChecked(true);
+        }
+        auto* tree = NewObject<TTreeView>(design.get());
+        tree->SetName(QStringLiteral("TreeView1"));
+        tree->SetParent(design.get());
+        tree->SetImages(images);
+        tree->SetPopupMenu(popup);
+        tree->Items()->Add(nullptr, QStringLiteral("root"))->StateIndex = 0;
+        save(QStringLiteral("references.form"), *design);
+    }
     return forms;
 }
 

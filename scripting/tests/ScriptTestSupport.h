@@ -7,6 +7,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "ScriptRun.h"
 #include "metadata/tests/StreamBytes.h"
+#include "scripting/forms/FormStream.h"
 #include "scripting/forms/PaletteControls.h"
 #include "scripting/uScripting.h"
 #include "scripting/ukvScripter.h"
@@ -107,13 +108,41 @@ inline QString WriteTestFile(const QString& path, const QByteArray& bytes)
     return path;
 }
 
-// A form stream with one child record of the class, assembled by hand.
-inline QByteArray FormWithChild(const QString& className, const QString& name)
+// The component of that name the owner owns, as T (null when none or of another class).
+template <class T>
+T* Find(TComponent& owner, const char* name)
+{
+    for (int i = 0; i < owner.ComponentCount(); ++i)
+        if (owner.Component(i)->Name() == QLatin1String(name)) return dynamic_cast<T*>(owner.Component(i));
+    return nullptr;
+}
+
+// The start of a form stream with its scripter, to which tests add their records (and the form's end).
+inline brs::test::TBytes FormStart()
 {
     brs::test::TBytes b;
     b.B = "TPF0";
     b.Short(QStringLiteral("TScriptDesign")).Short(QString()).Byte(vaNull);
     b.Short(QStringLiteral("TkvScripter")).Short(QStringLiteral("Scripter")).Byte(vaNull).Byte(vaNull);
+    return b;
+}
+
+// The message of the error that reading the form stream into a new form raises; "no error" when it reads.
+inline QString ReadFormError(const QByteArray& stream)
+{
+    TOwnedPtr<TForm> form(NewObject<TForm>(nullptr));
+    try {
+        ReadForm(stream, *form);
+        return QStringLiteral("no error");
+    } catch (const Exception& e) {
+        return e.Message();
+    }
+}
+
+// A form stream with one child record of the class, assembled by hand.
+inline QByteArray FormWithChild(const QString& className, const QString& name)
+{
+    brs::test::TBytes b = FormStart();
     b.Short(className).Short(name).Byte(vaNull).Byte(vaNull);
     b.Byte(vaNull);
     return b.B;
