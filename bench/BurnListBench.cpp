@@ -2,8 +2,9 @@
 // index), next to `find <dir> -type f` and `xorriso -as mkisofs -print-size <dir>` on the same tree (each a
 // process; its start-up on an empty folder is printed apart and taken off), and the list filled with a walk
 // of the whole list per file as the duplicate check (the reference, on the first files only: it is quadratic).
-// The same for a tree twice as large, for the growth.
-// Usage: brs_bench_burnlist [files=50000] [repeats=3] [reference-files=10000]
+// The same for a tree twice as large, for the growth. Medians of the repeats.
+// Usage: brs_bench_burnlist [files=50000] [repeats=5] [reference-files=10000]
+//        brs_bench_burnlist --only-ours <folder> [repeats=5]   (AddFolder alone over an existing tree, to profile)
 #include "model/uWallSched_Transfer.h"
 
 #include "foundation/system/FolderSearch.h"
@@ -14,9 +15,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -25,6 +28,13 @@ using brs::TBurnFile;
 using brs::TBurnFiles;
 
 double Ms(Clock::time_point Since) { return std::chrono::duration<double, std::milli>(Clock::now() - Since).count(); }
+
+double Median(std::vector<double> Values)
+{
+    std::sort(Values.begin(), Values.end());
+    const size_t n = Values.size();
+    return n == 0 ? 0 : n % 2 ? Values[n / 2] : (Values[n / 2 - 1] + Values[n / 2]) / 2;
+}
 
 // 100 files of a few bytes per folder, folders ten to a parent.
 void MakeTree(const QString& Root, int Files)
@@ -38,10 +48,10 @@ void MakeTree(const QString& Root, int Files)
     }
 }
 
-// The best wall time of a process over the repeats, and its output's line count.
-double RunBest(const QString& Program, const QStringList& Arguments, int Repeats, qsizetype* Lines = nullptr)
+// The median wall time of a process over the repeats, and its output's line count.
+double RunMedian(const QString& Program, const QStringList& Arguments, int Repeats, qsizetype* Lines = nullptr)
 {
-    double best = 1e12;
+    std::vector<double> times;
     for (int r = 0; r < Repeats; ++r) {
         QProcess p;
         p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -52,24 +62,38 @@ double RunBest(const QString& Program, const QStringList& Arguments, int Repeats
             std::exit(2);
         }
         p.waitForFinished(-1);
-        best = std::min(best, Ms(start));
+        times.push_back(Ms(start));
         const QByteArray out = p.readAllStandardOutput();
         if (Lines) *Lines = out.count('\n');
     }
-    return best;
+    return Median(times);
 }
 
-double AddFolderBest(const QString& Root, int Repeats, int& Count)
+// The process's processor time (user and system) in ms.
+double CpuMs()
 {
-    double best = 1e12;
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The median wall time of AddFolder over the repeats (and, when asked, its median processor time and the
+// first run's wall time: the heap's pages are new to the process only then).
+double AddFolderMedian(const QString& Root, int Repeats, int& Count, double* Cpu = nullptr, double* First = nullptr)
+{
+    std::vector<double> times, cpu;
     for (int r = 0; r < Repeats; ++r) {
         brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
+        const double cpuStart = CpuMs();
         const auto start = Clock::now();
         list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
-        best = std::min(best, Ms(start));
+        times.push_back(Ms(start));
+        cpu.push_back(CpuMs() - cpuStart);
         Count = list->Count();
     }
-    return best;
+    if (Cpu) *Cpu = Median(cpu);
+    if (First) *First = times.empty() ? 0 : times.front();
+    return Median(times);
 }
 
 // The same work with the duplicate check as a walk of the whole list, over the first Files files.
@@ -104,14 +128,23 @@ double LinearReference(const QString& Root, int Files)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && QByteArray(argv[1]) == "--only-ours") {
+        int added = 0;
+        double cpu = 0, first = 0;
+        const double ours =
+            AddFolderMedian(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 5, added, &cpu, &first);
+        std::printf("AddFolder %.1f ms, processor time %.1f ms, first run %.1f ms (%d entries)\n", ours, cpu, first,
+                    added);
+        return 0;
+    }
     const int files = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    const int repeats = argc > 2 ? std::atoi(argv[2]) : 5;
     const int referenceFiles = argc > 3 ? std::atoi(argv[3]) : 10000;
 
     QTemporaryDir empty;
-    const double findStart = RunBest(QStringLiteral("find"), {empty.path(), "-type", "f"}, repeats);
+    const double findStart = RunMedian(QStringLiteral("find"), {empty.path(), "-type", "f"}, repeats);
     const double xorrisoStart =
-        RunBest(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-print-size", empty.path()}, repeats);
+        RunMedian(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-print-size", empty.path()}, repeats);
     std::printf("start-up on an empty folder: find %.1f ms, xorriso %.1f ms (taken off below)\n", findStart,
                 xorrisoStart);
 
@@ -121,16 +154,18 @@ int main(int argc, char** argv)
         QTemporaryDir dir;
         MakeTree(dir.path(), n);
         int added = 0;
-        const double ours = AddFolderBest(dir.path(), repeats, added);
+        double firstRun = 0;
+        const double ours = AddFolderMedian(dir.path(), repeats, added, nullptr, &firstRun);
         qsizetype listed = 0;
         const double find =
-            RunBest(QStringLiteral("find"), {dir.path(), "-type", "f"}, repeats, &listed) - findStart;
+            RunMedian(QStringLiteral("find"), {dir.path(), "-type", "f"}, repeats, &listed) - findStart;
         const double xorriso =
-            RunBest(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-print-size", dir.path()}, repeats) -
+            RunMedian(QStringLiteral("xorriso"), {"-as", "mkisofs", "-quiet", "-print-size", dir.path()}, repeats) -
             xorrisoStart;
-        std::printf("%d files: AddFolder %.1f ms (%d entries), find %.1f ms (%lld files), xorriso -print-size %.1f "
-                    "ms; ratio to find %.2f, to xorriso %.2f\n",
-                    n, ours, added, find, static_cast<long long>(listed), xorriso, ours / find, ours / xorriso);
+        std::printf("%d files: AddFolder %.1f ms (first run %.1f ms, %d entries), find %.1f ms (%lld files), xorriso "
+                    "-print-size %.1f ms; ratio to find %.2f (first run %.2f), to xorriso %.2f\n",
+                    n, ours, firstRun, added, find, static_cast<long long>(listed), xorriso, ours / find,
+                    firstRun / find, ours / xorriso);
         if (added != n || listed != n) status = 1;
         if (n == files) first = ours;
         else std::printf("growth: %d files take %.2f x the time of %d\n", n, ours / first, files);
@@ -140,7 +175,7 @@ int main(int argc, char** argv)
             int indexed = 0;
             QTemporaryDir part;
             MakeTree(part.path(), m);
-            const double index = AddFolderBest(part.path(), 1, indexed);
+            const double index = AddFolderMedian(part.path(), 1, indexed);
             std::printf("reference, %d files: a walk of the list per file %.1f ms, the index %.1f ms (%.1f x)\n", m,
                         linear, index, linear / index);
         }

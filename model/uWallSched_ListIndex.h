@@ -6,8 +6,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 #include <QString>
+#include <QVarLengthArray>
 #include <functional>
 
 namespace brs {
@@ -19,6 +19,8 @@ namespace brs {
 class TListKeyIndex {
 public:
     using TItem = const TCollectionItem*;
+    // The items of one key, in list order; most keys have one, held without an allocation of its own.
+    using TBucket = QVarLengthArray<TItem, 1>;
     // The key of an item; the index compares keys exactly (fold case in the key for a look-up without it).
     using TKeyOf = std::function<QString(TItem)>;
 
@@ -28,18 +30,17 @@ public:
     {
         FOrderKept = Appended;
         if (!Appended) FValid = false;
-        if (FValid) {
-            FPending.append(Item);
-            FPendingSet.insert(Item);
-        }
+        if (FValid) FPending.append(Item);
     }
     void Removed(TItem Item)
     {
         FOrderKept = true;  // the others keep their order
         if (!FValid) return;
-        if (FPendingSet.remove(Item)) FPending.removeOne(Item);
         const auto key = FKeys.constFind(Item);
-        if (key == FKeys.cend()) return;
+        if (key == FKeys.cend()) {  // not keyed yet: pending
+            FPending.removeOne(Item);
+            return;
+        }
         const auto bucket = FBuckets.find(*key);
         if (bucket != FBuckets.end()) {
             bucket->removeOne(Item);
@@ -50,7 +51,7 @@ public:
     // The item's key may have changed.
     void KeyChanged(TItem Item)
     {
-        if (!FValid || FPendingSet.contains(Item)) return;
+        if (!FValid) return;  // a pending item is keyed at the next look-up anyway
         const auto key = FKeys.constFind(Item);
         if (key != FKeys.cend() && *key != FKeyOf(Item)) FValid = false;
     }
@@ -62,10 +63,10 @@ public:
     }
 
     // The items whose key is Key, in list order.
-    const QList<TItem>& Bucket(const TCollection& List, const QString& Key)
+    const TBucket& Bucket(const TCollection& List, const QString& Key)
     {
         Settle(List);
-        static const QList<TItem> none;
+        static const TBucket none;
         const auto it = FBuckets.constFind(Key);
         return it == FBuckets.cend() ? none : *it;
     }
@@ -77,14 +78,14 @@ private:
             FBuckets.clear();
             FKeys.clear();
             FPending.clear();
-            FPendingSet.clear();
+            FKeys.reserve(List.ItemList().size());
+            FBuckets.reserve(List.ItemList().size());
             for (TItem item : List.ItemList()) Key(item);
             FValid = true;
             return;
         }
         for (TItem item : std::as_const(FPending)) Key(item);
         FPending.clear();
-        FPendingSet.clear();
     }
     void Key(TItem Item)
     {
@@ -94,10 +95,9 @@ private:
     }
 
     TKeyOf FKeyOf;
-    QHash<QString, QList<TItem>> FBuckets;
+    QHash<QString, TBucket> FBuckets;
     QHash<TItem, QString> FKeys;
-    QList<TItem> FPending;  // appended, in list order, not yet keyed
-    QSet<TItem> FPendingSet;
+    QList<TItem> FPending;  // appended, in list order, not yet keyed (not in FKeys)
     bool FValid = true;     // the buckets follow the list (an empty list's do)
     bool FOrderKept = false;
 };

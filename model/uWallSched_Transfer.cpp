@@ -27,8 +27,9 @@ bool IsSeparator(QChar C) { return C == QLatin1Char('/') || C == QLatin1Char('\\
 // The folder without one separator ("/" or "\") at its start and one at its end.
 QString TrimmedFolder(QString Folder)
 {
-    if (!Folder.isEmpty() && IsSeparator(Folder.front())) Folder.remove(0, 1);
-    if (!Folder.isEmpty() && IsSeparator(Folder.back())) Folder.chop(1);
+    // Read through const access: an untouched text stays shared with the caller's.
+    if (!Folder.isEmpty() && IsSeparator(Folder.at(0))) Folder.remove(0, 1);
+    if (!Folder.isEmpty() && IsSeparator(Folder.at(Folder.size() - 1))) Folder.chop(1);
     return Folder;
 }
 
@@ -90,24 +91,13 @@ QString TBurnFile::TargetFileName() const
 
 // ---- TBurnFiles --------------------------------------------------------------------------------------------
 
-namespace {
-
-// An entry's place: the folder without case, then the file exactly.
-QString BurnKey(const QString& TargetFolder, const QString& FileName)
-{
-    return TargetFolder.toCaseFolded() + QChar(0) + FileName;
-}
-
-}  // namespace
-
 BRS_PUBLISHED(TBurnFiles)
 
 TBurnFiles::TBurnFiles(const QString& Name, TPersistent* Owner)
     : TXOMClass(&TBurnFile::StaticClass(), Name, {}, Owner),
-      FIndex(std::make_unique<TListKeyIndex>([](TListKeyIndex::TItem Item) {
-          const auto* entry = static_cast<const TBurnFile*>(Item);
-          return BurnKey(entry->TargetFolder(), entry->FileName());
-      }))
+      // Keyed by the file alone (the entry's own text, nothing made per entry); a file goes into few folders.
+      FIndex(std::make_unique<TListKeyIndex>(
+          [](TListKeyIndex::TItem Item) { return static_cast<const TBurnFile*>(Item)->FileName(); }))
 {
 }
 
@@ -141,18 +131,27 @@ bool TBurnFiles::IsDuplicate(const TBurnFile* Entry)
 {
     if (!Entry) return false;
     const std::lock_guard lock(Lock());
-    for (TListKeyIndex::TItem item : FIndex->Bucket(*this, BurnKey(Entry->TargetFolder(), Entry->FileName())))
-        if (item != Entry) return true;
+    for (TListKeyIndex::TItem item : FIndex->Bucket(*this, Entry->FileName()))
+        if (item != Entry &&
+            static_cast<const TBurnFile*>(item)->TargetFolder().compare(Entry->TargetFolder(), Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 
 TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID)
 {
+    return AddSizedFile(TargetFolder, FileName, ReferenceID, SizeOfFile(FileName));
+}
+
+TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
+                                    int64_t FileSize)
+{
     TBurnFile* entry = Add();
-    entry->SetFileName(FileName);
-    entry->SetTargetFolder(TrimmedFolder(TargetFolder));
+    // Not keyed yet (a new entry is keyed at the next look-up): the names go in without telling the index.
+    entry->FFileName = FileName;
+    entry->FTargetFolder = TrimmedFolder(TargetFolder);
     entry->ReferenceID = ReferenceID;
-    entry->FileSize = SizeOfFile(FileName);
+    entry->FileSize = FileSize;
     if (IsDuplicate(entry)) {
         Free(entry);
         return nullptr;
@@ -166,27 +165,40 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     bool cancel = false;
     // A cancel heard before the first file adds nothing.
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("searching files...")), cancel);
-    TStringList files;
-    if (cancel || !SearchFolderEx(SourceFolder, Masks, files, 0, Recursive, -1, nullptr, nullptr, QString())) return;
-    if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
     if (cancel) return;
     QString source = QDir::cleanPath(SourceFolder);
     if (!source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
     const QString target = TrimmedFolder(TargetFolder);
-    for (int i = 0; i < files.Count(); ++i) {
-        const QString file = files.Get(i);
-        const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
-        QString relative = file.left(std::max<qsizetype>(slash, 0));
-        relative = relative.startsWith(source) ? relative.mid(source.size())
-                                               : QDir(source).relativeFilePath(relative);
-        if (relative == QLatin1String(".")) relative.clear();
-        relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-        const QString folder = relative.isEmpty() ? target
-                               : target.isEmpty() ? relative
-                                                  : target + QLatin1Char('\\') + relative;
-        if (!AddFile(folder, file, QString())) continue;
+    // The disc folder of each source folder is made once and shared by the entries of its files.
+    struct TFound {
+        QString FileName;
+        QString TargetFolder;
+        int64_t Size;
+    };
+    std::vector<TFound> found;
+    QString lastFolder, lastTarget;
+    const auto collect = [&](const TFoundFile& File, bool&) {
+        if (found.empty() || (!File.Folder.isSharedWith(lastFolder) && File.Folder != lastFolder)) {
+            lastFolder = File.Folder;
+            QString relative = File.Folder.left(std::max<qsizetype>(File.Folder.size() - 1, 0));
+            relative = relative.startsWith(source) ? relative.mid(source.size())
+                                                   : QDir(source).relativeFilePath(relative);
+            if (relative == QLatin1String(".")) relative.clear();
+            relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+            lastTarget = relative.isEmpty() ? target
+                         : target.isEmpty() ? relative
+                                            : target + QLatin1Char('\\') + relative;
+        }
+        found.push_back({File.FileName, lastTarget, File.Size});
+    };
+    TStringList files;
+    if (!SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect)) return;
+    if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
+    if (cancel) return;
+    for (const TFound& file : found) {
+        if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size)) continue;
         if (Callback) {
-            Callback(this, file.mid(slash + 1), cancel);
+            Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
             if (cancel) break;
         }
     }
@@ -314,7 +326,7 @@ void TFTPFileItems::KeyChanged(TFTPFileItem* Entry)
         if (index) index->KeyChanged(Entry);
 }
 
-const QList<TListKeyIndex::TItem>& TFTPFileItems::Bucket(TKey Key, const QString& Name)
+const TListKeyIndex::TBucket& TFTPFileItems::Bucket(TKey Key, const QString& Name)
 {
     return FIndexes[Key]->Bucket(*this, Key == kFTP ? Name.toCaseFolded() : Name);
 }

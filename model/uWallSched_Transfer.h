@@ -53,6 +53,7 @@ public:
     QString TargetFileName() const;
 
 private:
+    friend class TBurnFiles;
     QString FFileName;
     QString FTargetFolder;
 };
@@ -96,6 +97,9 @@ protected:
     void Changed() override;
 
 private:
+    // AddFile with the file's size known.
+    TBurnFile* AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
+                            int64_t FileSize);
     std::unique_ptr<TListKeyIndex> FIndex;
 };
 
@@ -184,7 +188,7 @@ protected:
 
 private:
     enum TKey { kLocal, kFTP, kImageFile, kGUID, KeyCount };
-    const QList<TListKeyIndex::TItem>& Bucket(TKey Key, const QString& Name);
+    const TListKeyIndex::TBucket& Bucket(TKey Key, const QString& Name);
     TFTPFileItem* First(TKey Key, const QString& Name);
     std::unique_ptr<TListKeyIndex> FIndexes[KeyCount];
 };

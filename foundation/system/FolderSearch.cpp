@@ -1,6 +1,6 @@
 // The folder search: one listing per folder in name order, masks matched without case, a hash of the
 // list's names (exact, and case-folded for folders on a file system that ignores case) for the duplicate check and the (device, inode) pairs of the folders already searched, so
-// that a folder link back up the tree ends.
+// that a folder link back up the tree ends. Files are looked at relative to their open folder.
 #include "FolderSearch.h"
 
 #include "omPublic_File.h"
@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 #include <dirent.h>
 #include <optional>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -20,36 +23,109 @@ namespace {
 
 QString WithSlash(const QString& Folder) { return Folder.endsWith(QLatin1Char('/')) ? Folder : Folder + QLatin1Char('/'); }
 
+// The order of QString::compare without case, with plain ASCII compared here letter by letter: the part both
+// names share exactly is skipped, and from the first other character on the rest goes to Qt (what lies
+// before folds alike either way; a surrogate pair is not split).
+int CompareWithoutCase(QStringView A, QStringView B)
+{
+    const qsizetype common = std::min(A.size(), B.size());
+    qsizetype i = 0;
+    while (i < common && A[i] == B[i]) ++i;
+    if (i > 0 && A[i - 1].isHighSurrogate()) --i;
+    for (; i < common; ++i) {
+        char16_t a = A[i].unicode(), b = B[i].unicode();
+        if (a >= 0x80 || b >= 0x80) return A.mid(i).compare(B.mid(i), Qt::CaseInsensitive);
+        if (a >= 'A' && a <= 'Z') a += 'a' - 'A';
+        if (b >= 'A' && b <= 'Z') b += 'a' - 'A';
+        if (a != b) return a < b ? -1 : 1;
+    }
+    return A.size() == B.size() ? 0 : A.size() < B.size() ? -1 : 1;
+}
+
 struct TEntry {
-    QString Name;
+    QStringView Name;  // in the listing's decoded names
     bool IsDir;
+    uint32_t RawName;  // where the name's bytes start in the listing's raw names
 };
 
-// The entries of a folder in name order (without case), or none when it cannot be read. The type comes
-// from the listing itself; only links and unknown types are looked up.
-std::vector<TEntry> ListFolder(const QString& Folder)
+// The folder and a name in it, made in one piece.
+QString Joined(const QString& Folder, QStringView Name)
 {
-    std::vector<TEntry> entries;
-    const QByteArray folder = QFile::encodeName(Folder);
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir) return entries;
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-        bool isDir = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isDir = ::stat((folder + name).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({QFile::decodeName(name), isDir});
-    }
-    ::closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const TEntry& a, const TEntry& b) {
-        const int order = a.Name.compare(b.Name, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.Name < b.Name;
-    });
-    return entries;
+    QString name(Folder.size() + Name.size(), Qt::Uninitialized);
+    std::copy(Folder.cbegin(), Folder.cend(), name.begin());
+    std::copy(Name.cbegin(), Name.cend(), name.begin() + Folder.size());
+    return name;
 }
+
+// A folder's entries in name order (without case); none when it cannot be read. The folder stays open while
+// the listing lives, so that its files are looked at relative to it rather than through their whole path.
+// The type comes from the listing itself; only links and unknown types are looked up. The names are decoded
+// as QFile::decodeName decodes them, into one block for the whole folder.
+class TFolderListing {
+public:
+    explicit TFolderListing(const QString& Folder) : FDir(::opendir(QFile::encodeName(Folder).constData()))
+    {
+        if (!FDir) return;
+        struct TRaw {
+            size_t Start, Length;
+            bool IsDir;
+        };
+        std::vector<TRaw> raw;
+        while (const dirent* entry = ::readdir(FDir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            bool isDir = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isDir = ::fstatat(::dirfd(FDir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            const size_t length = std::strlen(name);
+            raw.push_back({FRawNames.size(), length, isDir});
+            FRawNames.append(name, length + 1);
+        }
+        // A name of n bytes decodes to at most n UTF-16 units.
+        FNames.resize(FRawNames.size());
+        QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
+        QChar* out = FNames.data();
+        FEntries.reserve(raw.size());
+        for (const TRaw& r : raw) {
+            QChar* start = out;
+            const char* bytes = FRawNames.data() + r.Start;
+            const bool ascii = std::all_of(bytes, bytes + r.Length, [](char c) { return (c & 0x80) == 0; });
+            if (ascii) out = std::transform(bytes, bytes + r.Length, out, [](char c) { return QChar(char16_t(c)); });
+            else out = decoder.appendToBuffer(out, QByteArrayView(bytes, qsizetype(r.Length)));
+            FEntries.push_back({QStringView(start, out - start), r.IsDir, uint32_t(r.Start)});
+        }
+        std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& a, const TEntry& b) {
+            const int order = CompareWithoutCase(a.Name, b.Name);
+            return order != 0 ? order < 0 : a.Name.compare(b.Name) < 0;
+        });
+    }
+    TFolderListing(const TFolderListing&) = delete;
+    TFolderListing& operator=(const TFolderListing&) = delete;
+    ~TFolderListing() { Close(); }
+
+    const std::vector<TEntry>& Entries() const { return FEntries; }
+    // The size of the entry if it is a regular file (links followed); 0 for anything else or when it is gone.
+    int64_t SizeOf(const TEntry& Entry) const
+    {
+        struct stat st {};
+        if (!FDir || ::fstatat(::dirfd(FDir), FRawNames.data() + Entry.RawName, &st, 0) != 0) return 0;
+        return S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+    }
+    // Closed before the search goes down into the sub-folders, so that a deep tree holds one folder open.
+    void Close()
+    {
+        if (FDir) ::closedir(FDir);
+        FDir = nullptr;
+    }
+
+private:
+    DIR* FDir;
+    std::string FRawNames;     // the names as the system gave them, each ended by a zero
+    std::vector<QChar> FNames;  // the decoded names, one after another
+    std::vector<TEntry> FEntries;
+};
 
 // Whether the folder's file system ignores case (a vfat stick, a case-folding folder): some entry is found
 // under its name with the case of its letters swapped. A folder without such an entry counts as
@@ -57,11 +133,11 @@ std::vector<TEntry> ListFolder(const QString& Folder)
 bool IgnoresCase(const QString& Folder, const std::vector<TEntry>& Entries)
 {
     for (const TEntry& entry : Entries) {
-        QString swapped = entry.Name;
+        QString swapped = entry.Name.toString();
         for (QChar& c : swapped) c = c.isUpper() ? c.toLower() : c.toUpper();
         if (swapped == entry.Name) continue;
         struct stat own {}, other {};
-        if (::lstat(QFile::encodeName(Folder + entry.Name).constData(), &own) != 0) continue;
+        if (::lstat(QFile::encodeName(Joined(Folder, entry.Name)).constData(), &own) != 0) continue;
         return ::lstat(QFile::encodeName(Folder + swapped).constData(), &other) == 0 && own.st_dev == other.st_dev &&
                own.st_ino == other.st_ino;
     }
@@ -81,7 +157,7 @@ public:
             FPattern = QRegularExpression(QRegularExpression::wildcardToRegularExpression(Mask),
                                           QRegularExpression::CaseInsensitiveOption);
     }
-    bool Matches(const QString& Name) const
+    bool Matches(QStringView Name) const
     {
         return FSuffix ? Name.endsWith(*FSuffix, Qt::CaseInsensitive) : FPattern.match(Name).hasMatch();
     }
@@ -164,6 +240,7 @@ struct TSearchArgs {
     const TSearchFolderCallback& Callback;
     TProgressSink* Progress;
     const QString& ProgressFormat;
+    const TSearchFoundCallback* Found = nullptr;
 };
 
 bool IsNewEnough(const QString& Name, TDateTime MinDate) { return MinDate <= 0 || FileStamp(Name) >= MinDate; }
@@ -194,25 +271,28 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
 {
     if (!Search.Enter(FolderText)) return TOutcome::Done;
     const QString folder = WithSlash(FolderText);
-    const std::vector<TEntry> entries = ListFolder(folder);
+    TFolderListing listing(folder);
+    const std::vector<TEntry>& entries = listing.Entries();
     const bool ignoreCase = IgnoresCase(folder, entries);
     for (const TMask& mask : Args.Masks) {
         for (const TEntry& entry : entries) {
             if (entry.IsDir || !mask.Matches(entry.Name)) continue;
-            const QString name = folder + entry.Name;
+            const QString name = Joined(folder, entry.Name);
             if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name, ignoreCase)) continue;
             Search.Add(name);
             bool stop = false;
             if (Args.Callback) Args.Callback(Search.List(), name, stop);
+            if (Args.Found && !stop) (*Args.Found)(TFoundFile{folder, name, listing.SizeOf(entry)}, stop);
             if (!stop) stop = ProgressStep(Args, FolderText, name);
             if (stop) return TOutcome::Stopped;
             if (Full(Search, Args)) return TOutcome::Full;
         }
     }
+    listing.Close();
     if (!Args.Recursive) return TOutcome::Done;
     QStringList subFolders;
     for (const TEntry& entry : entries) {
-        const QString name = folder + entry.Name;
+        const QString name = Joined(folder, entry.Name);
         if (entry.IsDir) subFolders << name;
         if (ProgressStep(Args, FolderText, name)) return TOutcome::Stopped;
     }
@@ -228,10 +308,12 @@ void EnumOneFolder(TSearch& Search, const QString& FolderText, bool Recursive, T
     if (!Search.Enter(FolderText)) return;
     const QString folder = WithSlash(FolderText);
     QStringList added;
-    const std::vector<TEntry> entries = ListFolder(folder);
+    TFolderListing listing(folder);
+    listing.Close();
+    const std::vector<TEntry>& entries = listing.Entries();
     const bool ignoreCase = IgnoresCase(folder, entries);
     for (const TEntry& entry : entries) {
-        const QString name = folder + entry.Name;
+        const QString name = Joined(folder, entry.Name);
         if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name, ignoreCase)) continue;
         Search.Add(name);
         added << name;
@@ -255,6 +337,17 @@ bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, T
                   bool Recursive, int MaxCount)
 {
     return SearchFolderEx(Folder, Masks, List, MinDate, Recursive, MaxCount, {}, nullptr, {});
+}
+
+bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& List, bool Recursive,
+                       const TSearchFoundCallback& Found)
+{
+    TSearch search(List);
+    const TSearchFolderCallback noCallback;
+    const QString noFormat;
+    TSearchArgs args{MaskPatterns(Masks), 0, Recursive, -1, noCallback, nullptr, noFormat};
+    if (Found) args.Found = &Found;
+    return SearchOneFolder(search, Folder, args) != TOutcome::Stopped;
 }
 
 void EnumSubDirs(const QString& Folder, TStrings& List, bool Recursive, TDateTime MinDate)

@@ -29,6 +29,19 @@ bool SearchFolderEx(const QString& Folder, const QString& Masks, TStrings& List,
 bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
                   bool Recursive, int MaxCount);
 
+// A file the search just added, with what one look at it relative to its open folder gave.
+struct TFoundFile {
+    const QString& Folder;    // its folder as searched, with a trailing "/" (one text for all files of the folder)
+    const QString& FileName;  // the full name, as added to the list
+    int64_t Size;             // the size of a regular file (links followed); 0 for anything else or when it is gone
+};
+// Called for each file just added; setting Stop ends the search with false.
+using TSearchFoundCallback = std::function<void(const TFoundFile& File, bool& Stop)>;
+
+// SearchFolder without a date or a limit, each added file going to Found with its size.
+bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& List, bool Recursive,
+                       const TSearchFoundCallback& Found);
+
 // Adds the sub-folders of Folder (each once, compared as above; with MinDate > 0 only those written at or after it) and,
 // when Recursive, theirs; a folder skipped by the date is not searched.
 void EnumSubDirs(const QString& Folder, TStrings& List, bool Recursive, TDateTime MinDate);

@@ -5,7 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 #include <utime.h>
 
 namespace brs {
@@ -120,6 +123,68 @@ TEST_F(FolderSearchTest, CallbackAndCancelStopTheSearch)
     list.Clear();
     EXPECT_TRUE(SearchFolderEx(root + "/a/", "*.jpg", list, 0, false, -1, {}, &quiet, "%s"));
     EXPECT_EQ(quiet.Texts, QStringList{"1.jpg"});
+}
+
+TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
+{
+    // Plain ASCII, names differing only in case, accented and Cyrillic letters (with their capitals), names
+    // sharing a surrogate pair before a letter, and a name that is not valid UTF-8.
+    const char* names[] = {"b.jpg", "B.jpg", "a.jpg", "_x.jpg", "Z.jpg", "IMG_0010.jpg", "img_0009.JPG",
+                           "\xC3\xA9t\xC3\xA9.jpg", "\xC3\x89T\xC3\x89.jpg", "e.jpg", "f.jpg",
+                           "\xD0\x96.jpg", "\xD0\xB6.jpg", "\xF0\x9F\x98\x80" "a.jpg", "\xF0\x9F\x98\x80" "B.jpg",
+                           "\xF0\x9F\x98\x81.jpg", "bad\xFF.jpg", "[1].jpg", "~.jpg"};
+    QStringList expected;
+    for (const char* name : names) {
+        const QByteArray path = QFile::encodeName(Root()) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+        expected << QFile::decodeName(name);
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
+    EXPECT_EQ(Search("*", false), expected);
+}
+
+TEST_F(FolderSearchTest, FoundFilesComeWithTheirFolderAndSize)
+{
+    Make("a.jpg", "1234");
+    Make("sub/b.jpg", "0123456789");
+    Make("sub/deeper/c.jpg", "");
+    QDir().mkpath(Path("folder.jpg"));
+    ASSERT_TRUE(QFile::link(Path("a.jpg"), Path("link.jpg")));
+    ASSERT_TRUE(QFile::link(Path("gone"), Path("gone.jpg")));
+    ASSERT_TRUE(QFile::link(Path("sub"), Path("sublink.jpg")));
+
+    QStringList found;
+    const auto collect = [&](const TFoundFile& file, bool&) {
+        EXPECT_TRUE(file.FileName.startsWith(file.Folder)) << file.FileName.toStdString();
+        EXPECT_TRUE(file.Folder.endsWith(QLatin1Char('/')));
+        found << QStringLiteral("%1 %2").arg(QDir(Root()).relativeFilePath(file.FileName)).arg(file.Size);
+    };
+    TStringList list;
+    EXPECT_TRUE(SearchFolderFiles(Root(), "*.jpg", list, true, collect));
+    // A link to a file has that file's size, a link to nothing counts as a file of none; folders (and links to
+    // them, searched once) are searched, not listed.
+    EXPECT_EQ(found, (QStringList{"a.jpg 4", "gone.jpg 0", "link.jpg 4", "sub/b.jpg 10", "sub/deeper/c.jpg 0"}));
+    EXPECT_EQ(Relative(list), Search("*.jpg", true));
+
+    // Stop ends the search at once, with false.
+    list.Clear();
+    int calls = 0;
+    EXPECT_FALSE(SearchFolderFiles(Root(), "*.jpg", list, true, [&](const TFoundFile&, bool& stop) {
+        ++calls;
+        stop = true;
+    }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Relative(list), QStringList{"a.jpg"});
+
+    // A folder that cannot be read adds nothing.
+    list.Clear();
+    EXPECT_TRUE(SearchFolderFiles(Path("missing"), "*", list, true, collect));
+    EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(FolderSearchTest, DateFilterAppliesToFilesButEnumSubDirsSkipsOldFolders)

@@ -214,6 +214,33 @@ TEST_F(Transfer, AddFolderReportsItsStepsAndStopsWhenCancelled)
     EXPECT_EQ(list->Count(), 3);
 }
 
+TEST_F(Transfer, FolderEntriesHaveTheirSizesAndFollowRenames)
+{
+    const QString img = Scratch.filePath(QStringLiteral("Img"));
+    Put(img + "/a.jpg", "1234");
+    Put(img + "/Sub/b.jpg", "0123456789");
+    Put(img + "/Sub/c.jpg", "");
+    TBurnList list = NewBurnList();
+    list->AddFolder(img, QStringLiteral("\\Disc\\"), QStringLiteral("*.jpg"), true, nullptr);
+    QStringList entries;
+    for (int i = 0; i < list->Count(); ++i)
+        entries << QStringLiteral("%1 %2").arg(list->Items(i)->TargetFolder()).arg(list->Items(i)->FileSize);
+    EXPECT_EQ(entries, (QStringList{"Disc 4", "Disc\\Sub 10", "Disc\\Sub 0"}));
+    // The files of one folder share their disc folder's text.
+    EXPECT_TRUE(list->Items(1)->TargetFolder().isSharedWith(list->Items(2)->TargetFolder()));
+
+    // An entry made by AddFolder and renamed afterwards is found under its new name only.
+    list->Items(1)->SetFileName(img + "/renamed.jpg");
+    EXPECT_EQ(list->AddFile(QStringLiteral("disc\\sub"), img + "/renamed.jpg", ""), nullptr);
+    TBurnFile* again = list->AddFile(QStringLiteral("Disc\\Sub"), img + "/Sub/b.jpg", "");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->FileSize, 10);
+    list->Items(0)->SetTargetFolder(QStringLiteral("Other"));
+    EXPECT_EQ(list->AddFile(QStringLiteral("OTHER"), img + "/a.jpg", ""), nullptr);
+    EXPECT_NE(list->AddFile(QStringLiteral("Disc"), img + "/a.jpg", ""), nullptr);
+    EXPECT_EQ(list->Count(), 5);
+}
+
 TEST_F(Transfer, BurnStateResetAndDiscSerials)
 {
     TBurnList list = NewBurnList();
