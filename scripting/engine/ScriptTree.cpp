@@ -976,6 +976,18 @@ inline __attribute__((always_inline)) bool ReadPropDirect(TRunContext& c, const 
                                                          const TNode* at, TScriptValue& result, Direct&& direct)
 {
     int64_t ints[2] = {0, 0};
+    if (indexes.size() <= 1) {
+        // No index or one (L[i]): no second value to make and drop.
+        TScriptValue value;
+        const bool isInt = indexes.empty() || indexes[0]->EvalI(c, ints[0], value);
+        c.Current = at;
+        if (!isInt) {
+            result = GetPropEvaluated(c, p, obj, cls, indexes, &value, at);
+            return false;
+        }
+        RunNative(c, at, [&] { direct(ints); });
+        return true;
+    }
     TScriptValue values[2];
     bool isInt[2] = {true, true};
     for (size_t k = 0; k < indexes.size(); ++k) isInt[k] = indexes[k]->EvalI(c, ints[k], values[k]);

@@ -154,6 +154,39 @@ inline __attribute__((always_inline)) bool IntOpT(TRunContext& c, const TBinary&
     }
 }
 
+// Division of an Integer by a constant k (2 .. High(Integer)) through its reciprocal: a multiplication
+// instead of a division (the direct remainder of Lemire, Kaser and Kurz, exact for every 32-bit
+// dividend). div truncates and mod takes the dividend's sign, as Pascal's do.
+struct TConstDivisor {
+    uint64_t M = 0;   // ceil(2^64 / k); 0 when k is out of the range
+    uint32_t K = 0;
+    explicit TConstDivisor(int64_t k)
+    {
+        if (k >= 2 && k <= INT32_MAX) {
+            K = static_cast<uint32_t>(k);
+            M = UINT64_MAX / K + 1;
+        }
+    }
+    // a div k or a mod k in r; false (nothing done) when there is no reciprocal or a is no 32-bit value.
+    template <TBinOp O>
+    bool Apply(int64_t a, int64_t& r) const
+    {
+        if (!M || a != static_cast<int32_t>(a)) return false;
+        const bool negative = a < 0;
+        const uint32_t u = negative ? 0U - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+        uint32_t q;
+        if constexpr (O == TBinOp::IDiv) q = static_cast<uint32_t>((static_cast<unsigned __int128>(M) * u) >> 64);
+        else q = static_cast<uint32_t>((static_cast<unsigned __int128>(M * u) * K) >> 64);
+        r = negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+        return true;
+    }
+};
+
+constexpr bool IsDivisionOp(TBinOp o)
+{
+    return o == TBinOp::IDiv || o == TBinOp::Mod;
+}
+
 template <TBinOp O>
 struct TBinaryOp : TBinary {
     TBinaryOp(TExprPtr l, TExprPtr r) : TBinary(O, std::move(l), std::move(r)) {}
@@ -183,9 +216,11 @@ struct TBinaryOp : TBinary {
 // variable op Integer constant (n - 1, i mod 7, n < 2): the variable read straight from its slot.
 template <TBinOp O, bool Global>
 struct TSlotConstOp final : TBinary {
-    TSlotConstOp(TExprPtr l, TExprPtr r, int slot, int64_t k) : TBinary(O, std::move(l), std::move(r)), Slot(slot), K(k) {}
+    TSlotConstOp(TExprPtr l, TExprPtr r, int slot, int64_t k)
+        : TBinary(O, std::move(l), std::move(r)), Slot(slot), K(k), Divisor(IsDivisionOp(O) ? k : 0) {}
     int Slot;
     int64_t K;
+    TConstDivisor Divisor;
 
     const TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
 
@@ -193,6 +228,9 @@ struct TSlotConstOp final : TBinary {
     {
         const TScriptValue& x = Var(c);
         if (x.VarType() != varInteger) return TBinary::EvalI(c, i, v);
+        if constexpr (IsDivisionOp(O)) {
+            if (Divisor.Apply<O>(x.RawInt(), i)) return true;
+        }
         return IntOpT<O>(c, *this, x.RawInt(), K, i, v);
     }
 
@@ -209,13 +247,18 @@ struct TSlotConstOp final : TBinary {
 // expression op Integer constant ((s + x) mod 1000003): the constant taken from the node.
 template <TBinOp O>
 struct TExprConstOp final : TBinaryOp<O> {
-    TExprConstOp(TExprPtr l, TExprPtr r, int64_t k) : TBinaryOp<O>(std::move(l), std::move(r)), K(k) {}
+    TExprConstOp(TExprPtr l, TExprPtr r, int64_t k)
+        : TBinaryOp<O>(std::move(l), std::move(r)), K(k), Divisor(IsDivisionOp(O) ? k : 0) {}
     int64_t K;
+    TConstDivisor Divisor;
 
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
     {
         int64_t a;
         if (!this->L->EvalI(c, a, v)) return this->LeftOther(c, i, v);
+        if constexpr (IsDivisionOp(O)) {
+            if (Divisor.Apply<O>(a, i)) return true;
+        }
         return IntOpT<O>(c, *this, a, K, i, v);
     }
 };
