@@ -1144,37 +1144,46 @@ inline __attribute__((always_inline)) bool TMember::Find(TRunContext& c, TScript
     return false;
 }
 
+namespace {
+
+// What a member node found on its object (Held holds the object's value when it lives nowhere else).
+struct TFoundMember {
+    TScriptValue Held;
+    const TScriptValue* Target;
+    TPersistent* Obj;
+    const TatScriptClass* ClassRef;
+};
+
+// Finds the member: false when the object has none and the node's fallback (a name inside a with block)
+// takes over; an error when there is no fallback either.
+inline __attribute__((always_inline)) bool FindMember(TRunContext& c, const TMember& m, TFoundMember& f)
+{
+    c.CheckStack(&m);
+    if (m.Find(c, f.Held, f.Target, f.Obj, f.ClassRef)) return true;
+    if (!m.Fallback) NoMember(c, *f.Target, m.Name, &m);
+    return false;
+}
+
+}  // namespace
+
 TScriptValue TMember::Eval(TRunContext& c) const
 {
-    c.CheckStack(this);
-    TScriptValue tmp;
-    const TScriptValue* target;
-    TPersistent* obj;
-    const TatScriptClass* classRef;
-    if (!Find(c, tmp, target, obj, classRef)) {
-        if (Fallback) return Fallback->Eval(c);
-        NoMember(c, *target, Name, this);
-    }
-    return EvalFound(c, obj, classRef);
+    TFoundMember f;
+    if (!FindMember(c, *this, f)) return Fallback->Eval(c);
+    return EvalFound(c, f.Obj, f.ClassRef);
 }
 
 bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
-    c.CheckStack(this);
-    TScriptValue held;
-    const TScriptValue* target;
-    TPersistent* obj;
-    const TatScriptClass* classRef;
-    if (!Find(c, held, target, obj, classRef)) {
-        if (Fallback) return Fallback->EvalI(c, i, v);
-        NoMember(c, *target, Name, this);
-    }
+    TFoundMember f;
+    if (!FindMember(c, *this, f)) return Fallback->EvalI(c, i, v);
     // A property with a direct getter (L.Count) read straight into v.
     const TatProperty* p = Cache.Prop;
+    TPersistent* obj = f.Obj;
     if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args))
         ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
     else
-        v = EvalFound(c, obj, classRef);
+        v = EvalFound(c, obj, f.ClassRef);
     if (v.VarType() != varInteger) return false;
     i = v.RawInt();
     return true;
@@ -1182,19 +1191,12 @@ bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 
 const QString* TMember::EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const
 {
-    c.CheckStack(this);
-    TScriptValue held;
-    const TScriptValue* target;
-    TPersistent* obj;
-    const TatScriptClass* classRef;
-    if (!Find(c, held, target, obj, classRef)) {
-        if (Fallback) return Fallback->EvalText(c, tmp, value);
-        NoMember(c, *target, Name, this);
-    }
+    TFoundMember f;
+    if (!FindMember(c, *this, f)) return Fallback->EvalText(c, tmp, value);
     // A record lives only as long as the values holding it: its text is read the general way.
-    if (Cache.Text && !target->IsRecord() && (Cache.Prop->IndexCount > 0 || Args.empty()))
-        return ReadPropText(c, *Cache.Prop, Cache.Text, obj, Cache.Class, Args, this, tmp, value);
-    tmp = EvalFound(c, obj, classRef);
+    if (Cache.Text && !f.Target->IsRecord() && (Cache.Prop->IndexCount > 0 || Args.empty()))
+        return ReadPropText(c, *Cache.Prop, Cache.Text, f.Obj, Cache.Class, Args, this, tmp, value);
+    tmp = EvalFound(c, f.Obj, f.ClassRef);
     return TextIn(tmp, value);
 }
 
