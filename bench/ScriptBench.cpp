@@ -5,7 +5,7 @@
 // string list's Count and Strings[] against a table's and an object's fields), a default property (L[i]
 // against a table and a list), and a one-line script compiled once and run 100 000 times. Every side times itself in
 // process CPU time (start-up and compilation excluded) and prints a checksum; the checksums must match.
-// Prints best-of-N seconds and the ratios ours / Lua and ours / Python (goal: below 2 and below 1).
+// Prints best-of-N seconds and the ratios ours / Lua and ours / Python (goal: at most 1.5 and below 1).
 // Usage: brs_bench_script [repeats] [workload]   (a workload name runs only ours on it, 20 times, for a profiler)
 #include "scripting/engine/ScriptRuntime.h"
 

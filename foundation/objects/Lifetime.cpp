@@ -1,6 +1,7 @@
 // The lifetime anchors behind object handles: a table of slots, each naming one live object and
 // carrying a generation that moves on when that object is destroyed. Slots are reused through a free
 // list; they live in chunks that never move, so a handle resolves without a lock.
+#include "HandleRetirements.h"
 #include "QtObjectRef.h"
 #include "TypInfo.h"
 
@@ -12,6 +13,8 @@
 #include <mutex>
 
 namespace brs {
+
+std::atomic<uint64_t> GHandleRetirements{0};
 
 namespace {
 
@@ -65,6 +68,7 @@ public:
         uint32_t next = (a.Generation.load(std::memory_order_relaxed) + 1) & 0x7FFFFFFFU;
         if (next == 0) next = 1;
         a.Generation.store(next, std::memory_order_release);
+        GHandleRetirements.fetch_add(1, std::memory_order_acq_rel);
         a.NextFree = FFreeHead;
         FFreeHead = index;
         --FLive;

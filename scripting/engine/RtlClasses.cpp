@@ -4,6 +4,7 @@
 // and streams.
 #include "RtlStreams.h"
 #include "ScriptOps.h"
+#include "ScriptTree.h"
 
 #include "foundation/objects/Classes.h"
 
@@ -124,15 +125,10 @@ void DefineStrings(TatScriptClass& cls, bool files)
     // Count and Strings read in loops: direct getters as well.
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = List(c).Count(); }).DirectGetter =
         [](TPersistent& list, const int64_t*, TScriptValue& result) { result.AssignInt(static_cast<TStrings&>(list).Count()); };
-    cls.DefineProp(QStringLiteral("Strings"), 1, ListIndexed([](TatCall& c) { c.Result = TextValue(List(c).Get(I(c, 0))); }),
-                   ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }))
-        .DirectGetter = [](TPersistent& list, const int64_t* index, TScriptValue& result) {
-        try {
-            result = TScriptValue(static_cast<TStrings&>(list).Get(static_cast<int>(index[0])));
-        } catch (const EListError& e) {
-            throw EScriptClassedError(QStringLiteral("EStringListError"), e.Message());
-        }
-    };
+    TatProperty& strings = cls.DefineProp(QStringLiteral("Strings"), 1,
+                                          ListIndexed([](TatCall& c) { c.Result = TextValue(List(c).Get(I(c, 0))); }),
+                                          ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }));
+    strings.DirectGetter = StringListLine;
     cls.SetDefaultProperty(QStringLiteral("Strings"));
     cls.DefineProp(QStringLiteral("Text"), 0, [](TatCall& c) { c.Result = List(c).Text(); },
                    [](TatCall& c) { List(c).SetText(S(c, 0)); });
@@ -182,6 +178,26 @@ void InstallClasses(TatLibrary& lib, bool files)
     stringList.SetFreedWithScripter(true);
     InstallLists(lib, object, persistent);
     InstallStreams(lib, object, files);
+}
+
+// The line at index (as the list's Get takes it), in place; an index out of range is an EStringListError.
+const QString* StringListLineText(TPersistent& list, const int64_t* index)
+{
+    const auto& lines = static_cast<const TStrings&>(list);
+    const int i = static_cast<int>(index[0]);
+    if (i < 0 || i >= lines.Count()) {
+        try {
+            lines.Get(i);   // raises the list's own error
+        } catch (const EListError& e) {
+            throw EScriptClassedError(QStringLiteral("EStringListError"), e.Message());
+        }
+    }
+    return &lines.List()[i];
+}
+
+void StringListLine(TPersistent& list, const int64_t* index, TScriptValue& result)
+{
+    result = TScriptValue(*StringListLineText(list, index));
 }
 
 }  // namespace brs::script

@@ -1,6 +1,7 @@
 #include "ScriptNodes.h"
 
 #include "PascalScripter.h"
+#include "foundation/objects/HandleRetirements.h"
 
 #include <algorithm>
 #include <array>
@@ -69,6 +70,19 @@ bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
     if (v.VarType() != varInteger) return false;
     i = v.RawInt();
     return true;
+}
+
+TatDirectText DirectTextOf(const TatProperty& p)
+{
+    using TGetter = void (*)(TPersistent&, const int64_t*, TScriptValue&);
+    const TGetter* getter = p.DirectGetter.target<TGetter>();
+    return getter && *getter == &StringListLine ? &StringListLineText : nullptr;
+}
+
+const QString* TExpr::EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const
+{
+    value = &EvalRef(c, tmp);
+    return value->IsStr() ? &value->RawString() : nullptr;
 }
 
 bool TExpr::EvalCond(TRunContext& c) const
@@ -225,6 +239,13 @@ TExprPtr MakeOp(TExprPtr l, TExprPtr r)
             return std::make_unique<TSlotConstOp<O, false>>(std::move(l), std::move(r), local->Slot, value);
         if (auto* global = dynamic_cast<const TGlobal*>(l.get()))
             return std::make_unique<TSlotConstOp<O, true>>(std::move(l), std::move(r), global->Slot, value);
+        if constexpr (!IsCompareOp(O)) return std::make_unique<TExprConstOp<O>>(std::move(l), std::move(r), value);
+    }
+    if constexpr (!IsCompareOp(O)) {
+        if (auto* local = dynamic_cast<const TLocal*>(l.get()))
+            return std::make_unique<TSlotExprOp<O, false>>(std::move(l), std::move(r), local->Slot);
+        if (auto* global = dynamic_cast<const TGlobal*>(l.get()))
+            return std::make_unique<TSlotExprOp<O, true>>(std::move(l), std::move(r), global->Slot);
     }
     return std::make_unique<TBinaryOp<O>>(std::move(l), std::move(r));
 }
@@ -813,6 +834,25 @@ bool IsConstructorName(const QString& name)
     return name.compare(QLatin1String("Create"), Qt::CaseInsensitive) == 0;
 }
 
+// The object of target when it is the one cache found last and still lives (see TMemberCache).
+inline __attribute__((always_inline)) bool KnownObject(const TScriptValue& target, const TMemberCache& cache,
+                                                       TPersistent*& obj)
+{
+    const uint64_t handle = target.HandleBits();
+    if (!handle || handle != cache.Handle || HandleRetirements() != cache.Retirements) return false;
+    obj = cache.Object;
+    return true;
+}
+
+void Remember(const TScriptValue& target, TMemberCache& cache, TPersistent* obj)
+{
+    // A record's bits are its address, which a new record may take: only handles are kept.
+    if (target.IsRecord()) return;
+    cache.Retirements = HandleRetirements();
+    cache.Handle = target.HandleBits();
+    cache.Object = obj;
+}
+
 // Finds what Name means on the value: a method, a property, a published property or Free/ClassName.
 // Returns false when the value is no object or class reference or has no such member.
 bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TMemberCache& cache, TPersistent*& obj,
@@ -821,13 +861,16 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     obj = nullptr;
     classRef = nullptr;
     if (!target.IsObject()) return false;
+    if (KnownObject(target, cache, obj)) return true;
     TPersistent* p = Alive(c, target, at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
     // The class seen last (class references key their cache by their class, never by this info).
     if (cache.Key == info) {
         obj = p;
-        return cache.Method || cache.Prop || cache.Published || cache.Universal;
+        const bool found = cache.Method || cache.Prop || cache.Published || cache.Universal;
+        if (found) Remember(target, cache, p);
+        return found;
     }
     if (info == &TatClassRef::StaticClass()) {
         classRef = &static_cast<TatClassRef*>(p)->Class;
@@ -855,6 +898,7 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     if (cache.Class) {
         cache.Method = cache.Class->FindMethod(name);
         if (!cache.Method) cache.Prop = cache.Class->FindProp(name);
+        if (cache.Prop) cache.Text = DirectTextOf(*cache.Prop);
     }
     if (!cache.Method && !cache.Prop) cache.Published = info->FindProperty(name);
     if (!cache.Method && !cache.Prop && !cache.Published) {
@@ -876,8 +920,20 @@ const TatProperty& DefaultPropOf(TRunContext& c, TPersistent* obj, TMemberCache&
         cache.Key = info;
         cache.Class = cls;
         cache.Prop = p;
+        cache.Text = DirectTextOf(*p);
     }
     return *cache.Prop;
+}
+
+// The default property of the object base holds (obj: that object).
+const TatProperty& DefaultPropOf(TRunContext& c, const TScriptValue& base, TMemberCache& cache, TPersistent*& obj,
+                                 const TNode* at)
+{
+    if (KnownObject(base, cache, obj)) return *cache.Prop;
+    obj = Alive(c, base, at);
+    const TatProperty& p = DefaultPropOf(c, obj, cache, at);
+    if (obj) Remember(base, cache, obj);
+    return p;
 }
 
 [[noreturn]] void NoMember(TRunContext& c, const TScriptValue& target, const QString& name, const TNode* at)
@@ -911,14 +967,27 @@ __attribute__((noinline)) TScriptValue GetPropEvaluated(TRunContext& c, const Ta
     return TScriptValue::FromVariant(std::move(call.Result));
 }
 
-// Reads a property: through its direct getter when it has one and every index is an Integer (no call
-// record, no Variant), else as GetProp does. Each index is evaluated once either way.
-TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
-                      const TExprList& indexes, const TNode* at)
+// Reads a property through direct, a direct reader of the property, when every index is an Integer (no
+// call record, no Variant): true then. Otherwise (some index is no Integer) false with the value read
+// as GetProp reads it in result. Each index is evaluated once either way.
+template <class Direct>
+inline __attribute__((always_inline)) bool ReadPropDirect(TRunContext& c, const TatProperty& p, TPersistent* obj,
+                                                         const TatScriptClass* cls, const TExprList& indexes,
+                                                         const TNode* at, TScriptValue& result, Direct&& direct)
 {
-    if (!p.DirectGetter || !obj || static_cast<int>(indexes.size()) != p.IndexCount || indexes.size() > 2)
-        return GetProp(c, p, obj, cls, indexes, at);
     int64_t ints[2] = {0, 0};
+    if (indexes.size() <= 1) {
+        // No index or one (L[i]): no second value to make and drop.
+        TScriptValue value;
+        const bool isInt = indexes.empty() || indexes[0]->EvalI(c, ints[0], value);
+        c.Current = at;
+        if (!isInt) {
+            result = GetPropEvaluated(c, p, obj, cls, indexes, &value, at);
+            return false;
+        }
+        RunNative(c, at, [&] { direct(ints); });
+        return true;
+    }
     TScriptValue values[2];
     bool isInt[2] = {true, true};
     for (size_t k = 0; k < indexes.size(); ++k) isInt[k] = indexes[k]->EvalI(c, ints[k], values[k]);
@@ -926,11 +995,49 @@ TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, co
     if (!isInt[0] || !isInt[1]) {
         for (size_t k = 0; k < indexes.size(); ++k)
             if (isInt[k]) values[k] = TScriptValue(static_cast<int>(ints[k]));
-        return GetPropEvaluated(c, p, obj, cls, indexes, values, at);
+        result = GetPropEvaluated(c, p, obj, cls, indexes, values, at);
+        return false;
     }
+    RunNative(c, at, [&] { direct(ints); });
+    return true;
+}
+
+bool HasDirectReader(const TatProperty& p, bool direct, const TPersistent* obj, const TExprList& indexes)
+{
+    return direct && obj && static_cast<int>(indexes.size()) == p.IndexCount && indexes.size() <= 2;
+}
+
+// Reads a property: through its direct getter when it has one and every index is an Integer (no call
+// record, no Variant), else as GetProp does. Each index is evaluated once either way.
+TScriptValue ReadProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
+                      const TExprList& indexes, const TNode* at)
+{
+    if (!HasDirectReader(p, static_cast<bool>(p.DirectGetter), obj, indexes)) return GetProp(c, p, obj, cls, indexes, at);
     TScriptValue result;
-    RunNative(c, at, [&] { p.DirectGetter(*obj, ints, result); });
+    ReadPropDirect(c, p, obj, cls, indexes, at, result, [&](const int64_t* ints) { p.DirectGetter(*obj, ints, result); });
     return result;
+}
+
+// A value evaluated into tmp, as TExpr::EvalText gives it.
+const QString* TextIn(TScriptValue& tmp, const TScriptValue*& value)
+{
+    value = &tmp;
+    return tmp.IsStr() ? &tmp.RawString() : nullptr;
+}
+
+// Reads a text property in place when it can, as TExpr::EvalText gives a value.
+const QString* ReadPropText(TRunContext& c, const TatProperty& p, TatDirectText read, TPersistent* obj,
+                            const TatScriptClass* cls, const TExprList& indexes, const TNode* at, TScriptValue& tmp,
+                            const TScriptValue*& value)
+{
+    if (!HasDirectReader(p, read != nullptr, obj, indexes)) {
+        tmp = ReadProp(c, p, obj, cls, indexes, at);
+        return TextIn(tmp, value);
+    }
+    const QString* text = nullptr;
+    if (ReadPropDirect(c, p, obj, cls, indexes, at, tmp, [&](const int64_t* ints) { text = read(*obj, ints); }))
+        return text;
+    return TextIn(tmp, value);
 }
 
 void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
@@ -1020,12 +1127,14 @@ void SetIndexed(TRunContext& c, TScriptValue& v, const TScriptValue& index, TScr
 
 }  // namespace
 
-bool TMember::Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj,
-                   const TatScriptClass*& classRef) const
+inline __attribute__((always_inline)) bool TMember::Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target,
+                                                         TPersistent*& obj, const TatScriptClass*& classRef) const
 {
     target = &tmp;
     if (Obj) {
         target = &Obj->EvalRef(c, tmp);
+        classRef = nullptr;
+        if (KnownObject(*target, Cache, obj)) return true;
         return Resolve(c, *target, Name, Cache, obj, classRef, this);
     }
     for (const TExprPtr& w : WithObjs) {
@@ -1035,18 +1144,66 @@ bool TMember::Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& targe
     return false;
 }
 
+namespace {
+
+// What a member node found on its object (Held holds the object's value when it lives nowhere else).
+struct TFoundMember {
+    TScriptValue Held;
+    const TScriptValue* Target;
+    TPersistent* Obj;
+    const TatScriptClass* ClassRef;
+};
+
+// Finds the member: false when the object has none and the node's fallback (a name inside a with block)
+// takes over; an error when there is no fallback either.
+inline __attribute__((always_inline)) bool FindMember(TRunContext& c, const TMember& m, TFoundMember& f)
+{
+    c.CheckStack(&m);
+    if (m.Find(c, f.Held, f.Target, f.Obj, f.ClassRef)) return true;
+    if (!m.Fallback) NoMember(c, *f.Target, m.Name, &m);
+    return false;
+}
+
+}  // namespace
+
 TScriptValue TMember::Eval(TRunContext& c) const
 {
-    c.CheckStack(this);
-    TScriptValue tmp;
-    const TScriptValue* target;
-    TPersistent* obj;
-    const TatScriptClass* classRef;
-    if (!Find(c, tmp, target, obj, classRef)) {
-        if (Fallback) return Fallback->Eval(c);
-        NoMember(c, *target, Name, this);
-    }
-    // target may be a variable's slot: the arguments below may change it, so only obj is used after here.
+    TFoundMember f;
+    if (!FindMember(c, *this, f)) return Fallback->Eval(c);
+    return EvalFound(c, f.Obj, f.ClassRef);
+}
+
+bool TMember::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
+{
+    TFoundMember f;
+    if (!FindMember(c, *this, f)) return Fallback->EvalI(c, i, v);
+    // A property with a direct getter (L.Count) read straight into v.
+    const TatProperty* p = Cache.Prop;
+    TPersistent* obj = f.Obj;
+    if (p && (p->IndexCount > 0 || Args.empty()) && HasDirectReader(*p, static_cast<bool>(p->DirectGetter), obj, Args))
+        ReadPropDirect(c, *p, obj, Cache.Class, Args, this, v, [&](const int64_t* ints) { p->DirectGetter(*obj, ints, v); });
+    else
+        v = EvalFound(c, obj, f.ClassRef);
+    if (v.VarType() != varInteger) return false;
+    i = v.RawInt();
+    return true;
+}
+
+const QString* TMember::EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const
+{
+    TFoundMember f;
+    if (!FindMember(c, *this, f)) return Fallback->EvalText(c, tmp, value);
+    // A record lives only as long as the values holding it: its text is read the general way.
+    if (Cache.Text && !f.Target->IsRecord() && (Cache.Prop->IndexCount > 0 || Args.empty()))
+        return ReadPropText(c, *Cache.Prop, Cache.Text, f.Obj, Cache.Class, Args, this, tmp, value);
+    tmp = EvalFound(c, f.Obj, f.ClassRef);
+    return TextIn(tmp, value);
+}
+
+// What the member found on obj (or on the class classRef) gives.
+TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScriptClass* classRef) const
+{
+    // The object's value may be a variable's slot: the arguments below may change it, so only obj is used.
     if (Cache.Method) {
         c.Poll();
         if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
@@ -1350,14 +1507,35 @@ const TScriptValue& TIndex::SlotElement(TRunContext& c, TScriptValue& tmp) const
     return base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
+const QString* TIndex::EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const
+{
+    if ((FrameSlot >= 0 && FrameBase(c).IsArray()) || Indexes.size() != 1) return TExpr::EvalText(c, tmp, value);
+    c.CheckStack(this);
+    TScriptValue v;
+    const TScriptValue& base = FrameSlot >= 0 ? FrameBase(c) : Base->EvalRef(c, v);
+    // A record lives only as long as the values holding it: its text is read the general way.
+    if (base.IsObject() && !base.IsRecord()) {
+        TPersistent* obj;
+        const TatProperty& p = DefaultPropOf(c, base, Default, obj, this);
+        return ReadPropText(c, p, Default.Text, obj, Default.Class, Indexes, this, tmp, value);
+    }
+    tmp = EvalOn(c, base, v);
+    return TextIn(tmp, value);
+}
+
 TScriptValue TIndex::EvalGeneral(TRunContext& c) const
 {
     c.CheckStack(this);
     TScriptValue v;
     const TScriptValue& base = Base->EvalRef(c, v);
+    return EvalOn(c, base, v);
+}
+
+TScriptValue TIndex::EvalOn(TRunContext& c, const TScriptValue& base, TScriptValue& v) const
+{
     if (base.IsObject()) {
-        TPersistent* obj = Alive(c, base, this);
-        const TatProperty& p = DefaultPropOf(c, obj, Default, this);
+        TPersistent* obj;
+        const TatProperty& p = DefaultPropOf(c, base, Default, obj, this);
         return ReadProp(c, p, obj, Default.Class, Indexes, this);
     }
     if (&base != &v) v = base;
@@ -1652,8 +1830,9 @@ TScriptValue Step(TRunContext& c, const TIntrinsic& n, const TScriptValue& v, in
 bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     if (Kind == TIntrinsicKind::Length) {
-        const TScriptValue& x = Args[0]->EvalRef(c, v);
-        if (x.IsStr()) { i = x.RawString().size(); return true; }
+        const TScriptValue* value;
+        if (const QString* s = Args[0]->EvalText(c, v, value)) { i = s->size(); return true; }
+        const TScriptValue& x = *value;
         if (x.IsArray()) { i = x.ArrayLength(); return true; }
         if (x.IsEmptyOrNull()) { i = 0; return true; }
         try {

@@ -71,6 +71,10 @@ struct TExpr : TNode {
     virtual bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const;
     // The value as a condition (Boolean, or converted).
     virtual bool EvalCond(TRunContext& c) const;
+    // The value as a text read where it lives (a variable, an element, a string list's line): a pointer
+    // to the text, valid until anything else runs; null when it is no text, value then pointing at the
+    // value (in place, or in tmp).
+    virtual const QString* EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const;
     // A plain slot of a frame or of the globals: the same slot when two nodes name the same variable.
     virtual bool SameSlot(const TExpr& other) const { return false; }
 };
@@ -221,5 +225,15 @@ struct TProgram {
     Variant Run(TRunContext& c, const Variant& input);
     Variant Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count);
 };
+
+// A text property read in place: the object's own text, which the engine reads at once (Length(L[i]))
+// and never keeps; raises as the property's getter does. No copy, no reference count touched.
+using TatDirectText = const QString* (*)(TPersistent& object, const int64_t* indexes);
+// The in-place reader of a property, when its direct getter is one the engine knows a text reader for
+// (a string list's lines); null otherwise.
+TatDirectText DirectTextOf(const TatProperty& p);
+// A string list's line (Strings[i], the default property): the direct getter and its in-place reader.
+void StringListLine(TPersistent& list, const int64_t* index, TScriptValue& result);
+const QString* StringListLineText(TPersistent& list, const int64_t* index);
 
 }  // namespace brs::script

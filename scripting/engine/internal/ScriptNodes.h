@@ -123,7 +123,8 @@ bool CompareInts(int64_t a, int64_t b)
 
 // One operator on two Integers: true with an Integer in i, false with another result in v.
 template <TBinOp O>
-bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& i, TScriptValue& v)
+inline __attribute__((always_inline)) bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b,
+                                                  int64_t& i, TScriptValue& v)
 {
     if constexpr (IsCompareOp(O)) {
         v = TScriptValue(CompareInts<O>(a, b));
@@ -136,7 +137,14 @@ bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& 
         else if constexpr (O == TBinOp::Mul) r = a * b;
         else {
             if (b == 0) c.FailAs("EDivByZero", QStringLiteral("Division by zero"), &node);
-            r = O == TBinOp::IDiv ? a / b : a % b;
+            // Integers divide in 32 bits, several times faster than in 64 (-1 apart: Low(Integer) div -1
+            // leaves the 32-bit range).
+            if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b) && b != -1) {
+                const auto x = static_cast<int32_t>(a), y = static_cast<int32_t>(b);
+                r = O == TBinOp::IDiv ? x / y : x % y;
+            } else {
+                r = O == TBinOp::IDiv ? a / b : a % b;
+            }
         }
         if (r >= INT_MIN && r <= INT_MAX) { i = r; return true; }
         v = TScriptValue(static_cast<long long>(r));
@@ -144,6 +152,39 @@ bool IntOpT(TRunContext& c, const TBinary& node, int64_t a, int64_t b, int64_t& 
     } else {
         return node.TBinary::EvalI(c, i, v);
     }
+}
+
+// Division of an Integer by a constant k (2 .. High(Integer)) through its reciprocal: a multiplication
+// instead of a division (the direct remainder of Lemire, Kaser and Kurz, exact for every 32-bit
+// dividend). div truncates and mod takes the dividend's sign, as Pascal's do.
+struct TConstDivisor {
+    uint64_t M = 0;   // ceil(2^64 / k); 0 when k is out of the range
+    uint32_t K = 0;
+    explicit TConstDivisor(int64_t k)
+    {
+        if (k >= 2 && k <= INT32_MAX) {
+            K = static_cast<uint32_t>(k);
+            M = UINT64_MAX / K + 1;
+        }
+    }
+    // a div k or a mod k in r; false (nothing done) when there is no reciprocal or a is no 32-bit value.
+    template <TBinOp O>
+    bool Apply(int64_t a, int64_t& r) const
+    {
+        if (!M || a != static_cast<int32_t>(a)) return false;
+        const bool negative = a < 0;
+        const uint32_t u = negative ? 0U - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
+        uint32_t q;
+        if constexpr (O == TBinOp::IDiv) q = static_cast<uint32_t>((static_cast<unsigned __int128>(M) * u) >> 64);
+        else q = static_cast<uint32_t>((static_cast<unsigned __int128>(M * u) * K) >> 64);
+        r = negative ? -static_cast<int64_t>(q) : static_cast<int64_t>(q);
+        return true;
+    }
+};
+
+constexpr bool IsDivisionOp(TBinOp o)
+{
+    return o == TBinOp::IDiv || o == TBinOp::Mod;
 }
 
 template <TBinOp O>
@@ -175,9 +216,11 @@ struct TBinaryOp : TBinary {
 // variable op Integer constant (n - 1, i mod 7, n < 2): the variable read straight from its slot.
 template <TBinOp O, bool Global>
 struct TSlotConstOp final : TBinary {
-    TSlotConstOp(TExprPtr l, TExprPtr r, int slot, int64_t k) : TBinary(O, std::move(l), std::move(r)), Slot(slot), K(k) {}
+    TSlotConstOp(TExprPtr l, TExprPtr r, int slot, int64_t k)
+        : TBinary(O, std::move(l), std::move(r)), Slot(slot), K(k), Divisor(IsDivisionOp(O) ? k : 0) {}
     int Slot;
     int64_t K;
+    TConstDivisor Divisor;
 
     const TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
 
@@ -185,6 +228,9 @@ struct TSlotConstOp final : TBinary {
     {
         const TScriptValue& x = Var(c);
         if (x.VarType() != varInteger) return TBinary::EvalI(c, i, v);
+        if constexpr (IsDivisionOp(O)) {
+            if (Divisor.Apply<O>(x.RawInt(), i)) return true;
+        }
         return IntOpT<O>(c, *this, x.RawInt(), K, i, v);
     }
 
@@ -195,6 +241,42 @@ struct TSlotConstOp final : TBinary {
             if (x.VarType() == varInteger) return CompareInts<O>(x.RawInt(), K);
         }
         return TBinary::EvalCond(c);
+    }
+};
+
+// expression op Integer constant ((s + x) mod 1000003): the constant taken from the node.
+template <TBinOp O>
+struct TExprConstOp final : TBinaryOp<O> {
+    TExprConstOp(TExprPtr l, TExprPtr r, int64_t k)
+        : TBinaryOp<O>(std::move(l), std::move(r)), K(k), Divisor(IsDivisionOp(O) ? k : 0) {}
+    int64_t K;
+    TConstDivisor Divisor;
+
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
+    {
+        int64_t a;
+        if (!this->L->EvalI(c, a, v)) return this->LeftOther(c, i, v);
+        if constexpr (IsDivisionOp(O)) {
+            if (Divisor.Apply<O>(a, i)) return true;
+        }
+        return IntOpT<O>(c, *this, a, K, i, v);
+    }
+};
+
+// variable op expression (s + x): the variable read straight from its slot, before the expression runs.
+template <TBinOp O, bool Global>
+struct TSlotExprOp final : TBinaryOp<O> {
+    TSlotExprOp(TExprPtr l, TExprPtr r, int slot) : TBinaryOp<O>(std::move(l), std::move(r)), Slot(slot) {}
+    int Slot;
+
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override
+    {
+        const TScriptValue& x = Global ? c.Globals[Slot] : c.Locals[Slot];
+        if (x.VarType() != varInteger) return TBinaryOp<O>::EvalI(c, i, v);
+        const int64_t a = x.RawInt();
+        int64_t b;
+        if (!this->R->EvalI(c, b, v)) return this->RightOther(c, a, i, v);
+        return IntOpT<O>(c, *this, a, b, i, v);
     }
 };
 
@@ -281,7 +363,14 @@ struct TMemberCache {
     const TatRoutine* Method = nullptr;
     const TatProperty* Prop = nullptr;
     const TPropInfo* Published = nullptr;
+    TatDirectText Text = nullptr;   // Prop's text read in place
     int Universal = 0;           // 1: Free, 2: ClassName
+    // The object last found through Key, its handle and the count of destroyed objects then: while the
+    // value holds the same handle and no object was destroyed since, it is that object, alive, and its
+    // class needs no look-up.
+    uint64_t Handle = 0;
+    uint64_t Retirements = 0;
+    TPersistent* Object = nullptr;
 };
 
 // obj.Name, obj.Name(args), obj.Name[indexes]; also the names inside a `with` block: then Obj is null,
@@ -299,6 +388,9 @@ struct TMember final : TExpr {
     // What Name means on the object (target: its value, read in place or held in tmp).
     bool Find(TRunContext& c, TScriptValue& tmp, const TScriptValue*& target, TPersistent*& obj, const TatScriptClass*& classRef) const;
     TScriptValue Eval(TRunContext& c) const override;
+    bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
+    const QString* EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const override;
+    TScriptValue EvalFound(TRunContext& c, TPersistent* obj, const TatScriptClass* classRef) const;
     bool IsLValue() const override { return true; }
     void Assign(TRunContext& c, TScriptValue value) const override;
     // Name[...] of a property without indexes: an element of its array or text, or its object's default
@@ -333,7 +425,10 @@ struct TIndex final : TExpr {
     const TScriptValue& EvalRef(TRunContext& c, TScriptValue& tmp) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
     bool EvalCond(TRunContext& c) const override;
+    const QString* EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const override;
     TScriptValue EvalGeneral(TRunContext& c) const;
+    // The value of the indexes applied to base (v: base's temporary, or any value to work in).
+    TScriptValue EvalOn(TRunContext& c, const TScriptValue& base, TScriptValue& v) const;
     const TScriptValue& SlotElement(TRunContext& c, TScriptValue& tmp) const;
     bool IsLValue() const override { return Base->IsLValue(); }
     void Assign(TRunContext& c, TScriptValue value) const override;

@@ -43,6 +43,16 @@ QString Caught(const char* statement, const char* cls)
                               "  else result := 'other';\nend;").arg(QString::fromUtf8(statement), QString::fromUtf8(cls)));
 }
 
+// Each case after the same start; the cases that open a try block end with the suffix.
+void ExpectTableAfterAnd(const char* start, std::initializer_list<TCase> table, const char* suffix)
+{
+    for (const TCase& c : table) {
+        QString source = QString::fromUtf8(start) + QString::fromUtf8(c.Source);
+        if (QByteArray(c.Source).startsWith("try")) source += QString::fromUtf8(suffix);
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(source)) << c.Source;
+    }
+}
+
 void ExpectTable(std::initializer_list<TCase> table, const char* suffix = "")
 {
     for (const TCase& c : table)
@@ -605,6 +615,28 @@ TEST(RuntimeClasses, StringLists)
     // A string list's index error is an EStringListError, which handlers of EListError catch.
     EXPECT_EQ(QStringLiteral("EStringListError: List index out of bounds (5)"),
               Caught("TStringList.Create.Strings[5]", "EListError"));
+}
+
+// Lines read where the list keeps them (Length(L[i]), Length(L.Strings[i])) and members of an object
+// read again and again answer as the general reads do, also after the list changed, after the object
+// was freed and another one made in its place, and through a with block.
+TEST(RuntimeClasses, StringListReadsInLoops)
+{
+    const char* const make = "var L, M, i, s;\nL := TStringList.Create;\nL.Add('abc');\nL.Add('de');\ns := 0;\n";
+    const char* const caught = "\nexcept\n  on E: Exception do result := E.ClassName + ': ' + E.Message;\nend;";
+    ExpectTableAfterAnd(make, {
+        {"for i := 0 to 5 do s := s + Length(L[i mod 2]) + Length(L.Strings[1 - i mod 2]) + L.Count; result := s", "42"},
+        {"for i := 1 to 3 do begin\n  s := s * 10 + Length(L[0]);\n  L[0] := L[0] + 'x';\nend;\nresult := s", "345"},
+        {"for i := 1 to 3 do begin\n  s := s * 10 + L.Count + Length(L[0]);\n  L.Free;\n"
+         "  L := TStringList.Create;\n  L.Add('x');\nend;\nresult := s", "522"},
+        {"for i := 1 to 4 do s := s + Length(L.Count) + Length(L[i mod 2] + 'yz'); result := s", "22"},
+        {"for i := 1 to 3 do\n  with L do s := s + Length(Strings[0]) + Length(L[1]) + Count;\nresult := s", "21"},
+        {"M := L;\nfor i := 1 to 4 do begin\n  s := s + M.Count;\n  if i = 2 then L.Free;\nend;", "error: The object was freed"},
+        {"try\n  for i := 0 to 2 do s := s + Length(L[i]);", "EStringListError: List index out of bounds (2)"},
+        {"try\n  for i := -1 to 0 do s := s + Length(L.Strings[i]);", "EStringListError: List index out of bounds (-1)"},
+        // An index that is no Integer goes the general way.
+        {"try\n  for i := 1 to 2 do s := s + Length(L['1']);\n  result := s;", "4"},
+    }, caught);
 }
 
 TEST(RuntimeClasses, StringListFiles)

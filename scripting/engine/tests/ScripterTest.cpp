@@ -498,6 +498,29 @@ TEST(ScriptArrays, IndexesOfAVariablePlusAConstant)
     }
 }
 
+// div and mod by a constant (of a variable, and of an expression) answer as the processor's division
+// does, for dividends across the Integer range and divisors from 2 to High(Integer); 1, 0 and negative
+// divisors too.
+TEST(ScriptArithmetic, DivAndModByAConstant)
+{
+    const int64_t divisors[] = {2, 3, 7, 10, 64, 1000, 1000003, 65537, 2147483647, 1, -1, -7};
+    const int64_t dividends[] = {0, 1, -1, 2, -2, 6, 7, -7, 8, 999, 1000002, 1000003, -1000004, 65536, 123456789,
+                                 -987654321, 2147483646, 2147483647, -2147483647, -2147483648LL};
+    for (const int64_t k : divisors) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        // x div k and x mod k of a variable, and of an expression (x + 0 is one).
+        s.SetSourceText(QStringLiteral("var x, y: Integer;\nx := Input;\ny := 0;\n"
+                                       "result := IntToStr(x div %1) + ' ' + IntToStr(x mod %1) + ' ' + IntToStr((x + y) div %1)"
+                                       " + ' ' + IntToStr((x + y) mod %1);")
+                            .arg(k < 0 ? QStringLiteral("(%1)").arg(k) : QString::number(k)));
+        for (const int64_t x : dividends) {
+            const QString q = QString::number(x / k), r = QString::number(x % k);
+            EXPECT_EQ(q + u' ' + r + u' ' + q + u' ' + r, s.Execute(static_cast<int>(x)).ToString()) << x << " by " << k;
+        }
+    }
+}
+
 TEST(RunawayScripts, DeepRecursionIsAStackOverflowNoHandlerCatches)
 {
     TatPascalScripter s;
