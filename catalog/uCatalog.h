@@ -487,7 +487,7 @@ public:
                          bool Descendants, int Maximum);
     // Stores the label under the parent (never under itself) and, with SubProps, its sub labels below it,
     // depth first.
-    void StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps);
+    virtual void StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps);
     void StorePropsToDatabase(TCatalogItemProps* Category);
     // Reads the category's row, making it when missing.
     void ReadPropsFromDatabase(TCatalogItemProps* Category);
@@ -598,6 +598,11 @@ public:
     // category for the root), each filled flat when FillSubs is set.
     void ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogItemProp* Prop, TRatingObject* Rating,
                                    TImageCollection* Collection, bool Expand, bool Flat, bool FillSubs);
+    // The node a catalogue collection was filled from (kept in its Data): a category, a label, a rating or the
+    // catalogue itself. LabelOfCollection answers the label, and none for every other node and for a collection
+    // that is not a catalogue collection.
+    static void SetCollectionNode(TImageCollection* Collection, TPersistent* Node);
+    static TCatalogItemProp* LabelOfCollection(const TImageCollection* Collection);
 
     // ---- Stored models, galleries, collections and label shares (uCatalog_Models.cpp). Each hands its
     // arguments to the data module's operation of the same name; a nil first object does nothing and answers

@@ -209,6 +209,18 @@ int TCatalog::CountPhotosForItems(TCatalogItems* Items, TCatalogItemProp* Prop)
     return RequireDataModule().CountPhotosForProp(Prop, false, QString(), Items);
 }
 
+void TCatalog::SetCollectionNode(TImageCollection* Collection, TPersistent* Node)
+{
+    if (Collection) Collection->Data = Node;
+}
+
+TCatalogItemProp* TCatalog::LabelOfCollection(const TImageCollection* Collection)
+{
+    // Only the catalogue fills a catalogue collection's Data, and always with one of its nodes.
+    if (!Collection || !Collection->FromCatalog() || !Collection->Data) return nullptr;
+    return dynamic_cast<TCatalogItemProp*>(static_cast<TPersistent*>(Collection->Data));
+}
+
 void TCatalog::ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogItemProp* Prop, TRatingObject* Rating,
                                          TImageCollection* Collection, bool Expand, bool Flat, bool FillSubs)
 {
@@ -228,7 +240,7 @@ void TCatalog::ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogIt
     if (Category) {
         Collection->CollectionName = Category->Name();
         Collection->SetGUID(Category->GUID());
-        Collection->Data = static_cast<TPersistent*>(Category);
+        SetCollectionNode(Collection, Category);
         if (deep) EnumPhotosProps(nullptr, Category->GUID(), found.get(), true, false, false, true);
         children = Category;
         nodeGUID = Category->GUID();
@@ -237,7 +249,7 @@ void TCatalog::ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogIt
         Collection->CollectionDescription()->SetText(Prop->PropValue);
         Collection->SetGUID(Prop->GUID());
         Collection->SetCreatedAt(Prop->Created);
-        Collection->Data = static_cast<TPersistent*>(Prop);
+        SetCollectionNode(Collection, Prop);
         if (Prop->GUID().compare(UnProppedGUID(), Qt::CaseInsensitive) == 0)
             module.EnumPhotosWithoutProp(found.get(), false);
         else
@@ -249,12 +261,12 @@ void TCatalog::ReadCatalogIntoCollection(TCatalogItemProps* Category, TCatalogIt
         Collection->CollectionName = Rating->Caption;
         Collection->SetGUID(Rating->GUID());
         Collection->SetCreatedAt(Now());
-        Collection->Data = static_cast<TPersistent*>(Rating);
+        SetCollectionNode(Collection, Rating);
         module.EnumPhotosRating(Rating->Value, found.get());
     } else {
         Collection->CollectionName = TranslateText(QStringLiteral("Catalog"));
         Collection->SetGUID(catalog_guids::CollectionRoot);
-        Collection->Data = static_cast<TPersistent*>(this);
+        SetCollectionNode(Collection, this);
         if (Expand) EnumPhotosAll(found.get(), deep, true, false);
     }
     for (int i = 0; i < found->Count(); ++i) found->Items(i)->PushToImage(Collection->Items()->Add(), ThumbSpotReading);

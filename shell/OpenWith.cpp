@@ -199,15 +199,23 @@ void BuildSendToMenu(QMenu* Menu, const TMenuItemClick& OnClick, QObject* Owner)
     }
 }
 
+bool OpenWithDefaultApplication(const QString& FileName)
+{
+    if (GetFileTypeInfo(ExtensionOf(FileName)).OpenCommand.isEmpty()) return false;
+    const int result = ShellDoExecute(0, FileName);
+    if (result > 32) return true;
+    qCWarning(lcShell) << "the desktop did not open" << FileName << "( result" << result << ")";
+    SayCouldNotLaunch(FileName);
+    return false;
+}
+
 void RunOpenWithItem(TImageItem* Image, QAction* MenuItem)
 {
     if (!Image || !MenuItem) return;
     const QString hint = MenuItem->statusTip();
     const QString file = Image->FileName;
     if (hint == QLatin1String(DefaultHandlerHint)) {
-        if (GetFileTypeInfo(ExtensionOf(file)).OpenCommand.isEmpty()) return;
-        if (const int result = ShellDoExecute(0, file); result <= 32)
-            qCWarning(lcShell) << "the desktop did not open" << file << "( result" << result << ")";
+        OpenWithDefaultApplication(file);
     } else if (hint.startsWith(QLatin1Char('.'))) {
         CustomizePrograms(hint);
     } else if (hint.isEmpty()) {

@@ -46,8 +46,12 @@ void BuildOpenWithMenu(QMenu* Menu, const QString& FileName, const TMenuItemClic
 // name (caption: the file name without extension; hint: its path); hidden files and folders are left out.
 void BuildSendToMenu(QMenu* Menu, const TMenuItemClick& OnClick, QObject* Owner);
 
+// Opens the file with the desktop's default application for its type (ShellDoExecute): false when the type
+// has none, and false after the notice "Could not launch <file>!" when the desktop did not open it.
+bool OpenWithDefaultApplication(const QString& FileName);
+
 // Carries out an Open With item for the image's file (nothing without image or item): the default entry
-// opens the file with the desktop's application (ShellDoExecute); a desktop-file ID starts that entry
+// opens the file with the desktop's application (OpenWithDefaultApplication); a desktop-file ID starts that entry
 // through GIO; "Customize..." edits the extension's list of programs; "Choose program..." asks for a program,
 // adds it to the list when it is new there, and runs it; any other hint is a command run through
 // BuildCommandLine and RunApp. Callers make sure the image's medium is present first.

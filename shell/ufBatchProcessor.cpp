@@ -136,7 +136,12 @@ TfraBatchProcessor::~TfraBatchProcessor()
     // changes can fire while the widgets go; none may reach this frame's handlers once it is being destroyed.
     qApp->disconnect(this);
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight());
+    // A height that cannot be stored (the settings file locked or not writable) is lost, never the program.
+    try {
+        WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight());
+    } catch (const Exception& e) {
+        qCWarning(lcShell).noquote() << "The viewer's height was not stored:" << e.Message();
+    }
     // The viewer lets go of the batch's collection before the batch goes.
     fraCollectionViewer1->SetCollection(nullptr, false);
     fraBatchEffectSelector1->Batch = nullptr;

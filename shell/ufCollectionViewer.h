@@ -44,6 +44,7 @@ namespace brs {
 
 class TCatalog;
 class TCatalogItem;
+class TCatalogItemProp;
 class TImageModel;
 class TThumbPainter;
 class TfraCollectionViewer;
@@ -581,6 +582,9 @@ private:
     void SetModelModified();
     // A locked collection: the information box, and true.
     bool RefusedAsLocked(TImageCollection* Collection);
+    // AddFolder into a catalogue collection that stands for a label: the folder becomes a new label under it,
+    // with its photos linked; a Cancel in the catalogue's progress sets Cancel.
+    void ReadFolderIntoNewLabel(const QString& Folder, TCatalogItemProp* Parent, bool& Cancel);
 
     TImageModel* FModel = nullptr;
     TCatalog* FCatalog = nullptr;

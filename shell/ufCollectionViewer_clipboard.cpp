@@ -304,10 +304,7 @@ void TfraCollectionViewer::actOpenImageExecute()
 void TfraCollectionViewer::actOpenWithExecute()
 {
     TImageItem* image = FocusedImage();
-    if (!image || !MediumAvailable(image)) return;
-    const QString suffix = QFileInfo(image->FileName).suffix();
-    if (suffix.isEmpty() || GetFileTypeInfo(QLatin1Char('.') + suffix).OpenCommand.isEmpty()) return;
-    ShellDoExecute(0, image->FileName);
+    if (image && MediumAvailable(image)) OpenWithDefaultApplication(image->FileName);
 }
 
 void TfraCollectionViewer::OpenWithClick(QAction* Item)

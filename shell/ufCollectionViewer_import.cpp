@@ -264,6 +264,11 @@ void TfraCollectionViewer::AddFolder(TImageCollection* Collection, const QString
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->show();
     progress->SetProgressText(Tr("Finding images within the specified folder..."));
+    if (answer == mrYes && FCatalog)
+        if (TCatalogItemProp* label = TCatalog::LabelOfCollection(Collection)) {
+            ReadFolderIntoNewLabel(Folder, label, Cancel);
+            return;
+        }
     TStringList files;
     QStringList masks;
     for (const QString& extension : SupportedExtentions) masks << QLatin1Char('*') + extension;
@@ -277,6 +282,26 @@ void TfraCollectionViewer::AddFolder(TImageCollection* Collection, const QString
         AddImageFile(Collection, files[i], Mode, Cancel, OnDisk);
         if (progress->Cancel()) break;
     }
+}
+
+void TfraCollectionViewer::ReadFolderIntoNewLabel(const QString& Folder, TCatalogItemProp* Parent, bool& Cancel)
+{
+    // The new label is stored under the parent first: reading the folder stores it again under the parent the
+    // catalogue knows for it, and names it after the folder (a drive's root after its volume).
+    TCatalogItemProp* label = Parent->SubProps()->Add();
+    label->SetGUID(NewGUID());
+    label->PropName = QFileInfo(QDir::cleanPath(Folder)).fileName();
+    bool cancelled = false;
+    try {
+        FCatalog->StorePropToDatabase(label, Parent->GUID(), false);
+        FCatalog->ReadFolderIntoProp(Folder, label, cancelled, false, true);
+    } catch (const Exception& e) {
+        // What was linked stays; the import ends as a cancelled one, with the catalogue's reason.
+        qCWarning(lcShell) << "reading" << Folder << "into a catalogue label:" << e.Message();
+        Inform(e.Message());
+        cancelled = true;
+    }
+    if (cancelled) Cancel = true;
 }
 
 void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files, Qt::DropAction Action)
@@ -437,6 +462,7 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     const bool storeMeta = dialog->GetStoreMeta();
     const bool createThumbs = dialog->GetCreateThumbs();
     dialog.reset();
+    if (folder.isEmpty()) return;  // confirmed without a folder chosen: nothing to read
     TBusyCursor busy;
     TImageCollection* sub = NewSubCollection();
     sub->CollectionName.clear();

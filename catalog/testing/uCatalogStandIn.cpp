@@ -155,14 +155,25 @@ void TStandInCatalog::StoreCollection(const QString&, const QString&, TImageColl
         CollectionDetails.insert(Collection->CollectionSource, {Collection->LastSort, Collection->LastSortOrder});
 }
 
+void TStandInCatalog::StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps)
+{
+    Calls << QStringLiteral("StorePropToDatabase");
+    if (!Prop || Prop->GUID().compare(ParentGUID, Qt::CaseInsensitive) == 0) return;
+    StoredLabels.insert(Prop->GUID(), ParentGUID);
+    if (!WithSubProps) return;
+    for (int i = 0; i < Prop->SubProps()->Count(); ++i) StorePropToDatabase(Prop->SubProps()->Items(i), Prop->GUID(), true);
+}
+
 void TStandInCatalog::ReadFolderIntoProp(const QString& Folder, TCatalogItemProp* Prop, bool& Cancelled,
                                          bool Automatic, bool)
 {
     Calls << QStringLiteral("ReadFolderIntoProp");
-    Cancelled = false;
+    if (!ReadingError.isEmpty()) throw Exception(ReadingError);
+    Cancelled = CancelReading;
     if (!Prop || Folder.isEmpty()) return;
     Prop->PropName = QDir(Folder).dirName();
     if (Automatic) Prop->PropValue = QStringLiteral("A");
+    FoldersRead << Folder + QStringLiteral(" > ") + Prop->PropName;
 }
 
 bool TStandInCatalog::UpdateFileName(const TMediumKey& OldKey, const QString& NewFileName)

@@ -37,6 +37,13 @@ public:
     QStringList Calls;
     // The auto-catalogued flag of the last row stored (-1 before any).
     int LastStoredAuto = -1;
+    // The labels stored: each label's GUID with the GUID of the parent it was stored under.
+    QHash<QString, QString> StoredLabels;
+    // The folders read into labels, as "folder > label name"; ReadFolderIntoProp answers CancelReading, or
+    // raises ReadingError when it is set.
+    QStringList FoldersRead;
+    bool CancelReading = false;
+    QString ReadingError;
 
     // The item of a file (versions included), or none; and the item with a GUID.
     TCatalogItem* Lookup(const TMediumKey& Key) const;
@@ -57,6 +64,7 @@ public:
     bool EnumCollectionDetails(TImageCollection* Collection) override;
     void StoreCollection(const QString& GalleryGUID, const QString& ParentGUID, TImageCollection* Collection,
                          bool Recursive, bool WithXMP) override;
+    void StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps) override;
     void ReadFolderIntoProp(const QString& Folder, TCatalogItemProp* Prop, bool& Cancelled, bool Automatic,
                             bool WriteMetadata) override;
     bool UpdateFileName(const TMediumKey& OldKey, const QString& NewFileName) override;

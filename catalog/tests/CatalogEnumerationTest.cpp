@@ -280,6 +280,8 @@ TEST_F(CatalogEnumerationTest, CollectionsAreBuiltFromTheRootCategoriesLabelsAnd
         EXPECT_TRUE(collection->FromCatalog());
         EXPECT_TRUE(collection->CollectionSource.isEmpty());
         EXPECT_EQ(collection->LastSort, c.Sort);
+        // A collection filled from a label stands for it; from a category, a rating or the root for no label.
+        EXPECT_EQ(TCatalog::LabelOfCollection(collection.get()), c.Category ? nullptr : c.Prop);
         if (!c.FirstSubFiles.isEmpty()) {
             const TImageCollection* first = collection->SubFolders()->GetItems(0);
             EXPECT_EQ(files(first), c.FirstSubFiles) << "its photos and those of its sub labels";
@@ -293,6 +295,12 @@ TEST_F(CatalogEnumerationTest, CollectionsAreBuiltFromTheRootCategoriesLabelsAnd
     EXPECT_EQ(root->GUID(), catalog_guids::CollectionRoot);
     EXPECT_EQ(root->Data, static_cast<void*>(static_cast<TPersistent*>(Catalog.get())));
     EXPECT_NO_THROW(Catalog->ReadCatalogIntoCollection(nullptr, nullptr, nullptr, nullptr, true, true, true));
+    // A collection that is no catalogue collection stands for no label, whatever its free slot holds.
+    TOwnedPtr<TImageCollection> gallery(NewObject<TImageCollection>(nullptr));
+    TCatalog::SetCollectionNode(gallery.get(), a);
+    EXPECT_EQ(TCatalog::LabelOfCollection(gallery.get()), nullptr);
+    gallery->SetFromCatalog(true);
+    EXPECT_EQ(TCatalog::LabelOfCollection(gallery.get()), a);
 }
 
 }  // namespace

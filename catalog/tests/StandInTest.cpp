@@ -140,6 +140,14 @@ TEST_F(StandInTest, StoringCollectionsMediaFoldersAndItems)
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(label->PropName, QStringLiteral("summer"));
     EXPECT_TRUE(label->IsAutoProp());
+    EXPECT_EQ(Catalog->FoldersRead, QStringList{QStringLiteral("/photos/summer > summer")});
+    // Labels stored are noted with their parents, sub labels below their own; never under themselves.
+    TCatalogItemProp* sub = label->SubProps()->Add();
+    sub->SetGUID(QStringLiteral("{SUB}"));
+    label->SetGUID(QStringLiteral("{LABEL}"));
+    Catalog->StorePropToDatabase(label.get(), QStringLiteral("{PARENT}"), true);
+    Catalog->StorePropToDatabase(sub, QStringLiteral("{sub}"), false);
+    EXPECT_EQ(Catalog->StoredLabels, (QHash<QString, QString>{{"{LABEL}", "{PARENT}"}, {"{SUB}", "{LABEL}"}}));
 
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     item->FileName = QStringLiteral("/p/new.jpg");

@@ -300,6 +300,42 @@ TEST(OpenWithRun, TheDefaultEntryOpensTheFileWithTheDesktopsApplication)
               QStringList{"opened\t" + QUrl::fromLocalFile(image).toString(QUrl::FullyEncoded)});
 }
 
+TEST(OpenWithRun, TheViewersOpenWithHandsTheDesktopALocalFileUrl)
+{
+    TProbeDesktop desktop;
+    desktop.AddApp("photo-viewer.desktop", DesktopEntry("Photo Viewer", ExecQuoted(Recorder) + " %f"));
+    const QString image = desktop.Path(QStringLiteral("Ferien 2024 – Zürich/Bild ä ö 1.jpg"));
+    WriteFile(image, "not really a JPEG");
+    const QString url = QUrl::fromLocalFile(image).toString(QUrl::FullyEncoded);
+    const QString missing = desktop.Path(QStringLiteral("Ferien 2024 – Zürich/weg.jpg"));
+    const QString launch = "notice\tCould not launch ";
+    const struct {
+        const char* Case;
+        bool Registered;  // the desktop has a default application for JPEG images
+        QStringList Arguments;
+        QStringList Output;
+    } cases[] = {
+        {"opened", true, {"viewer-open", image}, {"opened\t" + url}},
+        {"no application for the type", false, {"viewer-open", image}, {}},
+        {"the file is gone", true, {"viewer-open", missing}, {launch + missing + "!"}},
+        {"the desktop refuses", true, {"--refuse", "viewer-open", image}, {launch + image + "!", "refused\t" + url}},
+    };
+    QString opened;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        desktop.SetMimeApps(c.Registered ? "[Default Applications]\nimage/jpeg=photo-viewer.desktop\n" : "");
+        const QStringList output = desktop.Run(c.Arguments);
+        EXPECT_EQ(output, c.Output);
+        if (opened.isEmpty() && output.value(0).startsWith("opened\t")) opened = output[0].mid(7);
+    }
+    // The address handed over names the very file: blanks and letters beyond ASCII come back unchanged.
+    const QUrl handed(opened, QUrl::StrictMode);
+    EXPECT_TRUE(handed.isValid());
+    EXPECT_TRUE(handed.isLocalFile());
+    EXPECT_EQ(handed.toLocalFile(), image);
+    EXPECT_FALSE(opened.contains(' '));
+}
+
 // The recorder's output for the life of the scope (the variable is inherited by programs this process starts).
 class TRecorderScope {
 public:

@@ -287,6 +287,95 @@ TEST_F(ViewerImportTest, AddFolderAsSubCollectionRefusals)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(gallery->SubFolders()->Count(), 0);
     EXPECT_TRUE(ReadFromRegistry(QStringLiteral("ImportFolder"), QStringLiteral("CreateThumbs"), false).ToBool());
+    // Confirmed without a folder chosen: no nameless, empty sub-collection.
+    Viewer->ExecImportFolder = [&](TdlgImportFolder* Dialog) {
+        ++shown;
+        return Dialog->GetFolder().isEmpty() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    Viewer->actAddFolderAsSubCollectionExecute();
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(gallery->SubFolders()->Count(), 0);
+}
+
+// ---- A folder into a catalogue collection ---------------------------------------------------------------------
+
+TEST_F(ViewerImportTest, AFolderIntoACatalogueCollectionAsksForSubFoldersAndMayBecomeALabel)
+{
+    const QString source = QFileInfo(NewJpeg(QStringLiteral("summer/a.jpg"))).path();
+    NewJpeg(QStringLiteral("summer/b.jpg"));
+    NewJpeg(QStringLiteral("summer/beach/c.jpg"));
+    const QString question = "Include all sub folders when adding folder " + source + " to the catalog?";
+    Catalog.reset(NewObject<standin::TStandInCatalog>(nullptr));
+    TOwnedPtr<TCatalogItemProp> trips(NewObject<TCatalogItemProp>(nullptr));
+    trips->SetGUID(NewGUID());
+    trips->PropName = QStringLiteral("Trips");
+    TOwnedPtr<TCatalogItemProps> places(NewObject<TCatalogItemProps>(QStringLiteral("Places")));
+    const struct {
+        const char* Case;
+        TPersistent* Node;  // what the collection was filled from
+        TMsgDlgBtn Answer;
+        bool CancelReading;
+        const char* Error;  // what reading the folder into the label raises
+        int Images;         // records added to the collection
+        bool Cancel;
+        QStringList FoldersRead;
+    } cases[] = {
+        {"Cancel", trips.get(), mbCancel, false, "", 0, true, {}},
+        {"No: the folder's own files", trips.get(), mbNo, false, "", 2, false, {}},
+        {"Yes on a category: every file below", places.get(), mbYes, false, "", 3, false, {}},
+        {"Yes on a label: a new label under it", trips.get(), mbYes, false, "", 0, false, {source + " > summer"}},
+        {"Yes on a label, cancelled while reading", trips.get(), mbYes, true, "", 0, true, {source + " > summer"}},
+        {"Yes on a label, the catalogue fails", trips.get(), mbYes, false, "database is locked", 0, true, {}},
+    };
+    TOwnedPtr<TImageCollection> collection;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Viewer.reset();  // before the collection it shows
+        collection.reset(NewObject<TImageCollection>(nullptr));
+        collection->SetGUID(NewGUID());
+        collection->SetFromCatalog(true);
+        TCatalog::SetCollectionNode(collection.get(), c.Node);
+        MakeViewer();
+        Viewer->SetCatalog(Catalog.get());
+        Viewer->SetCollection(collection.get(), false);
+        Catalog->Calls.clear();
+        Catalog->StoredLabels.clear();
+        Catalog->FoldersRead.clear();
+        Catalog->CancelReading = c.CancelReading;
+        Catalog->ReadingError = QLatin1String(c.Error);
+        const int labels = trips->SubProps()->Count();
+        Dialogs->Requests.clear();
+        Dialogs->Press(c.Answer);
+        bool cancel = false;
+        Viewer->AddFolder(collection.get(), source, 2, cancel, true);
+        ASSERT_FALSE(Dialogs->Requests.empty());
+        EXPECT_EQ(Dialogs->Requests.front().Message, question);
+        EXPECT_EQ(cancel, c.Cancel);
+        EXPECT_EQ(collection->Images(), c.Images);
+        EXPECT_EQ(Catalog->FoldersRead, c.FoldersRead);
+        // A failure of the catalogue is said after the question, and ends the import as cancelled.
+        EXPECT_EQ(Messages().mid(1), *c.Error ? QStringList{QLatin1String(c.Error)} : QStringList());
+        if (*c.Error) {
+            EXPECT_EQ(Catalog->StoredLabels.size(), 1);
+            continue;
+        }
+        if (c.FoldersRead.isEmpty()) {
+            EXPECT_EQ(trips->SubProps()->Count(), labels);
+            EXPECT_TRUE(Catalog->StoredLabels.isEmpty());
+            continue;
+        }
+        // The new label was stored under the collection's label before the folder was read into it.
+        ASSERT_EQ(trips->SubProps()->Count(), labels + 1);
+        TCatalogItemProp* label = trips->SubProps()->Items(labels);
+        EXPECT_EQ(label->PropName, QStringLiteral("summer"));
+        EXPECT_FALSE(label->GUID().isEmpty());
+        EXPECT_EQ(Catalog->StoredLabels, (QHash<QString, QString>{{label->GUID(), trips->GUID()}}));
+        QStringList calls;
+        for (const QString& call : Catalog->Calls)
+            if (call == "StorePropToDatabase" || call == "ReadFolderIntoProp") calls << call;
+        EXPECT_EQ(calls, QStringList({"StorePropToDatabase", "ReadFolderIntoProp"}));
+    }
+    Viewer.reset();
 }
 
 // ---- CreateFolder -------------------------------------------------------------------------------------------

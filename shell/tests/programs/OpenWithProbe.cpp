@@ -5,14 +5,19 @@
 //   probe [--program <extension> <path>]... run <file> <hint>   carries out the Open With item with the hint
 //   probe send <file> <hint>                                    carries out the Send To item with the hint
 //   probe info <extension>                                      GetFileTypeInfo
+//   probe [--refuse] viewer-open <file>                         the collection viewer's "&Open With" on the file
+// With --refuse the desktop opens nothing (and each document it was asked to open prints as "refused").
 // A menu prints its title, then "caption<TAB>hint" per item and "-" per separator. Afterwards every notice
 // shown prints as "notice<TAB>text" and every document opened by the desktop as "opened<TAB>url".
 #include "shell/OpenWith.h"
+#include "shell/ufCollectionViewer.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/OM.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_Files.h"
 #include "model/uWallSched_ImageItem.h"
 
 #include <QAction>
@@ -65,13 +70,15 @@ int main(int argc, char** argv)
     SetApplicationCode(QStringLiteral("BRS"));
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope dialogScope(&dialogs);
+    QStringList args = application.arguments().mid(1);
+    const bool refuse = !args.isEmpty() && args.front() == QLatin1String("--refuse");
+    if (refuse) args.removeFirst();
     QStringList opened;
-    SetUrlOpener([&opened](const QUrl& url) {
+    SetUrlOpener([&opened, refuse](const QUrl& url) {
         opened << url.toString(QUrl::FullyEncoded);
-        return true;
+        return !refuse;
     });
 
-    QStringList args = application.arguments().mid(1);
     QMap<QString, QStringList> programs;
     while (args.size() >= 3 && args.front() == QLatin1String("--program")) {
         programs[args[1]] << args[2];
@@ -108,11 +115,23 @@ int main(int argc, char** argv)
     } else if (command == QLatin1String("info") && args.size() == 1) {
         const TFileTypeInfo info = GetFileTypeInfo(args[0]);
         Out() << info.FileType << '\t' << info.Description << '\t' << info.Icon << '\t' << info.OpenCommand << '\n';
+    } else if (command == QLatin1String("viewer-open") && args.size() == 1) {
+        InitializeDataModel();
+        {
+            const TOwnedPtr<TImageCollection> gallery(NewObject<TImageCollection>(nullptr));
+            TImageItem* image = gallery->Items()->Add();
+            image->FileName = args[0];
+            TfraCollectionViewer viewer;
+            viewer.SetCollection(gallery.get(), false);
+            viewer.SelectImage(image);
+            viewer.actOpenWithExecute();
+        }
+        FinalizeDataModel();
     } else {
         return Usage();
     }
     for (const TMessageDialogRequest& request : dialogs.Requests) Out() << "notice\t" << request.Message << '\n';
-    for (const QString& url : opened) Out() << "opened\t" << url << '\n';
+    for (const QString& url : opened) Out() << (refuse ? "refused\t" : "opened\t") << url << '\n';
     Out().flush();
     return result;
 }
