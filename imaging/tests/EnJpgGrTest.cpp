@@ -2,6 +2,7 @@
 // progress, failures, and the files it writes as peer tools see them.
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "JpegTestSupport.h"
+#include "imaging/core/EnParallel.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,152 @@ TEST(JpegGraphic, ScaledLoadTakesTheSmallestDctScaleThatCoversTheBox)
     EXPECT_EQ(TJpegGraphic::ScaleDenominatorFor(7, 1), 8);  // a scaled side rounds up: 1 pixel covers 1
     EXPECT_EQ(TJpegGraphic::ScaleDenominatorFor(9, 2), 8);
     EXPECT_EQ(TJpegGraphic::ScaleDenominatorFor(100, -3), 1);
+}
+
+// Loads File on one thread (the codec's own pixel pass) and on eight (colour pictures rebuilt in bands).
+struct TOneAndEight {
+    TPixels One, Eight;
+    bool IncompleteOne = false, IncompleteEight = false;
+    long WarningsOne = 0, WarningsEight = 0;
+};
+
+TOneAndEight LoadOnOneAndEightThreads(const QByteArray& File)
+{
+    TOneAndEight r;
+    const int old = ImagingThreadLimit();
+    for (const int threads : {1, 8}) {
+        SetImagingThreadLimit(threads);
+        TJpegGraphic g;
+        try {
+            LoadFromBytes(g, File);
+        } catch (...) {
+            SetImagingThreadLimit(old);
+            throw;
+        }
+        (threads == 1 ? r.One : r.Eight) = PixelsOf(g);
+        (threads == 1 ? r.IncompleteOne : r.IncompleteEight) = g.DataIncomplete();
+        (threads == 1 ? r.WarningsOne : r.WarningsEight) = g.LoadWarnings();
+    }
+    SetImagingThreadLimit(old);
+    return r;
+}
+
+int DifferingBytes(const TPixels& a, const TPixels& b)
+{
+    if (a.Width != b.Width || a.Height != b.Height || a.Data.size() != b.Data.size())
+        return -1;
+    int n = 0;
+    for (size_t i = 0; i < a.Data.size(); ++i)
+        n += a.Data[i] != b.Data[i];
+    return n;
+}
+
+TEST(JpegGraphic, ColourPicturesDecodeOnManyThreadsExactlyAsOnOne)
+{
+    // Sizes with partial blocks and MCUs at the right and bottom edges, every chroma sampling the bands
+    // rebuild, smooth and noisy content (the noise at quality 100 drives the inverse DCT past 0 and 255).
+    const struct {
+        int Width, Height, HSamp, VSamp, Quality;
+        bool Noise;
+    } cases[] = {
+        {640, 480, 2, 2, 90, false}, {997, 603, 2, 2, 85, false}, {1001, 17, 2, 2, 75, true},
+        {613, 401, 2, 1, 92, false}, {600, 399, 2, 1, 100, true}, {333, 257, 1, 1, 90, false},
+        {640, 481, 1, 1, 100, true}, {7, 3000, 2, 2, 90, true},    {1200, 9, 2, 2, 95, true},
+    };
+    uint32_t seed = 12345;
+    for (const auto& c : cases) {
+        TPixels p = MakePicture(c.Width, c.Height, 3);
+        if (c.Noise)
+            for (uint8_t& v : p.Data) {
+                seed = seed * 1664525u + 1013904223u;
+                if ((seed >> 24) % 3 == 0)
+                    v = uint8_t((seed >> 8) & 1 ? 255 : 0);
+            }
+        TEncodeOptions o;
+        o.HSamp = c.HSamp;
+        o.VSamp = c.VSamp;
+        o.Quality = c.Quality;
+        const QByteArray file = Encode(p, o);
+        const TOneAndEight r = LoadOnOneAndEightThreads(file);
+        const QString what = QStringLiteral("%1 x %2, %3x%4, q%5").arg(c.Width).arg(c.Height).arg(c.HSamp).arg(c.VSamp).arg(c.Quality);
+        EXPECT_EQ(DifferingBytes(r.One, r.Eight), 0) << what.toStdString();
+        EXPECT_FALSE(r.IncompleteEight);
+        // The codec's command-line decoder agrees too.
+        const QString djpeg = Tool("djpeg");
+        ASSERT_FALSE(djpeg.isEmpty()) << "djpeg (libjpeg-turbo-progs) is not installed";
+        const TToolResult peer = RunTool(djpeg, {"-ppm"}, file);
+        ASSERT_EQ(peer.ExitCode, 0) << peer.Err.toStdString();
+        const QByteArray header = QStringLiteral("P6\n%1 %2\n255\n").arg(c.Width).arg(c.Height).toLatin1();
+        ASSERT_TRUE(peer.Out.startsWith(header)) << what.toStdString();
+        int differing = 0;
+        for (int y = 0; y < c.Height; ++y)
+            for (int x = 0; x < c.Width; ++x) {
+                const char* rgb = peer.Out.constData() + header.size() + (qsizetype(y) * c.Width + x) * 3;
+                const uint8_t* bgr = r.Eight.Row(y) + x * 3;
+                differing += bgr[2] != uint8_t(rgb[0]) || bgr[1] != uint8_t(rgb[1]) || bgr[0] != uint8_t(rgb[2]);
+            }
+        EXPECT_EQ(differing, 0) << what.toStdString();
+    }
+}
+
+TEST(JpegGraphic, DamagedColourPicturesDecodeOnManyThreadsAsOnOne)
+{
+    // Cut short: the same partial picture; with bytes of the entropy-coded data overwritten: the same picture
+    // but for blocks of absurd coefficients; the same incompleteness and warnings, and a file that fails
+    // fails on both.
+    TPixels p = MakePicture(900, 700, 3);
+    const QByteArray full = Encode(p);
+    uint32_t seed = 99;
+    for (int cut = 0; cut < 12; ++cut) {
+        QByteArray file = full;
+        if (cut < 6) {
+            file.truncate(full.size() * (cut + 2) / 9);
+        } else {
+            for (int k = 0; k < 40; ++k) {
+                seed = seed * 1664525u + 1013904223u;
+                file[qsizetype(700 + seed % uint32_t(full.size() - 702))] = char(seed >> 24);
+            }
+        }
+        bool failedOne = false, failedEight = false;
+        TOneAndEight r;
+        try {
+            r = LoadOnOneAndEightThreads(file);
+        } catch (const EJpegCodecError&) {
+            failedOne = true;
+        }
+        if (failedOne) {
+            // Which of the two failed: the eight-thread load alone.
+            const int old = ImagingThreadLimit();
+            SetImagingThreadLimit(8);
+            TJpegGraphic g;
+            try {
+                LoadFromBytes(g, file);
+            } catch (const EJpegCodecError&) {
+                failedEight = true;
+            }
+            SetImagingThreadLimit(old);
+            SetImagingThreadLimit(1);
+            bool failedSingle = false;
+            try {
+                LoadFromBytes(g, file);
+            } catch (const EJpegCodecError&) {
+                failedSingle = true;
+            }
+            SetImagingThreadLimit(old);
+            EXPECT_EQ(failedEight, failedSingle) << cut;
+            continue;
+        }
+        // Overwritten data can give coefficients beyond what an encoder writes; the codec's vector code then
+        // wraps and saturates in 16 bits where the bands work in 32: only such blocks may differ.
+        if (cut < 6)
+            EXPECT_EQ(DifferingBytes(r.One, r.Eight), 0) << cut;
+        else
+            EXPECT_LE(DifferingBytes(r.One, r.Eight), int(r.One.Data.size() / 1000)) << cut;
+        EXPECT_EQ(r.IncompleteOne, r.IncompleteEight) << cut;
+        EXPECT_EQ(r.WarningsOne, r.WarningsEight) << cut;
+        if (cut < 6)
+            EXPECT_TRUE(r.IncompleteEight) << cut;
+    }
 }
 
 TEST(JpegGraphic, ProgressGoesFromZeroTo100OncePerPercent)
