@@ -2,7 +2,6 @@
 #include "EnJpgGr.h"
 
 #include "imaging/formats/EnCLib.h"
-#include "imaging/formats/jpeg/EnJpgBands.h"
 
 #include <cstring>
 
@@ -80,32 +79,6 @@ void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
     FFileHeight = int(d.Info()->image_height);
     d.Info()->scale_num = 1;
     d.Info()->scale_denom = unsigned(ScaleDenominatorFor(std::max(FFileWidth, FFileHeight), FLoadScaleBox));
-    if (kind == TJpegRowKind::Bgr && JpegBandsFit(d)) {
-        // Large colour pictures: the pixels rebuilt on several threads once the coefficients are read.
-        try {
-            bool made = false;
-            const auto rowOf = [&](int y) {
-                if (!made) {
-                    NewImageToOverwrite(FFileWidth, FFileHeight, ifTrueColor, nullptr,
-                                        JpegDensityToDpi(d.Info()->density_unit, d.Info()->X_density),
-                                        JpegDensityToDpi(d.Info()->density_unit, d.Info()->Y_density));
-                    made = true;
-                }
-                return ScanLine(y);
-            };
-            TBitmapRowSink sink(*this, progress);
-            JpegReadBgrInBands(d, rowOf, 0, [&](int rows) { sink.RowsDone(rows); });
-            d.FinishDecompress();
-        } catch (...) {
-            FDataIncomplete = true;
-            FLoadWarnings = d.Warnings();
-            throw;
-        }
-        FDataIncomplete = d.DataEnded();
-        FLoadWarnings = d.Warnings();
-        progress.Done();
-        return;
-    }
     d.StartDecompress();
     TJpegHeaderInfo h = d.GetHeaderInfo();
     if (h.Components != SamplesOf(kind))
