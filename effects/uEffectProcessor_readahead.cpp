@@ -42,17 +42,56 @@ struct TBatchReadAhead::TPending {
     QString FileName;
     TFileStamp Stamp;
     TOwnedPtr<TImageItem> Record;
-    std::thread Thread;
-    bool Loaded = false;  // written by the thread, read after the join
+    bool Loaded = false;  // written by the thread, read once it is done with the job
 };
 
 TBatchReadAhead::TBatchReadAhead() = default;
-TBatchReadAhead::~TBatchReadAhead() { Drop(); }
+
+TBatchReadAhead::~TBatchReadAhead()
+{
+    Drop();
+    if (FThread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FQuit = true;
+        }
+        FChanged.notify_all();
+        FThread.join();
+    }
+}
+
+void TBatchReadAhead::Run()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FQuit || FJob; });
+        if (FQuit) return;
+        TPending* p = FJob;
+        lock.unlock();
+        try {
+            p->Record->Load(0, 0);
+            p->Loaded = !p->Record->IsLoadPlaceholder() && !p->Record->Graphic()->IsEmpty();
+        } catch (const std::exception& x) {
+            // The GUI thread's own load reports what is wrong with the file.
+            qCDebug(lcEffects) << "read ahead of" << p->FileName << "dropped:" << x.what();
+            p->Loaded = false;
+        }
+        lock.lock();
+        FJob = nullptr;
+        FChanged.notify_all();
+    }
+}
+
+void TBatchReadAhead::Wait()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FChanged.wait(lock, [this] { return !FJob; });
+}
 
 void TBatchReadAhead::Drop()
 {
     if (!FPending) return;
-    if (FPending->Thread.joinable()) FPending->Thread.join();
+    Wait();
     FPending.reset();
 }
 
@@ -66,24 +105,21 @@ void TBatchReadAhead::Start(TImageItem& Next)
     if (!pending->Stamp.Valid) return;
     pending->Record.reset(NewObject<TImageItem>(nullptr));
     pending->Record->Assign(&Next);
-    TPending* p = pending.get();
-    pending->Thread = std::thread([p] {
-        try {
-            p->Record->Load(0, 0);
-            p->Loaded = !p->Record->IsLoadPlaceholder() && !p->Record->Graphic()->IsEmpty();
-        } catch (const std::exception& x) {
-            // The GUI thread's own load reports what is wrong with the file.
-            qCDebug(lcEffects) << "read ahead of" << p->FileName << "dropped:" << x.what();
-            p->Loaded = false;
-        }
-    });
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FJob = pending.get();
+    }
     FPending = std::move(pending);
+    if (!FThread.joinable())
+        FThread = std::thread([this] { Run(); });
+    else
+        FChanged.notify_all();
 }
 
 bool TBatchReadAhead::TakeInto(TImageItem& Source)
 {
     if (!FPending) return false;
-    FPending->Thread.join();
+    Wait();
     const std::unique_ptr<TPending> pending = std::move(FPending);
     if (!pending->Loaded || pending->FileName != Source.FileName || !Source.Graphic()->IsEmpty() ||
         !(StampOf(Source.FileName) == pending->Stamp))

@@ -6,7 +6,9 @@
 
 #include "model/uWallSched_ImageItem.h"
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace brs {
@@ -29,9 +31,19 @@ public:
 
 private:
     struct TPending;
+    // Waits for the read in hand to end; the pending read stays for the caller.
+    void Wait();
     void Drop();
+    void Run();
     std::unique_ptr<TPending> FPending;
     int FTaken = 0;
+    // One reader thread for the whole run: what the codecs free on it is reused for the next image instead
+    // of lying in the heap of a thread of its own per image.
+    std::thread FThread;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    TPending* FJob = nullptr;  // the read to do, cleared by the thread when it is done
+    bool FQuit = false;
 };
 
 }  // namespace brs

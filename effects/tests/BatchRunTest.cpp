@@ -4,6 +4,7 @@
 #include "EffectTestSupport.h"
 
 #include "effects/uEffectProcessor_batch.h"
+#include "effects/uEffectProcessor_readahead.h"
 #include "metadata/uXMP_schema.h"
 #include "model/tests/MetaTestSupport.h"
 #include "model/uWallSched_IPTC.h"
@@ -546,6 +547,39 @@ TEST_F(BatchRun, ReadAheadGivesTheSameBytesAndAFileRewrittenMeanwhileIsReadAgain
     EXPECT_EQ(batch->ErrorLog()->Count(), 0);
     EXPECT_EQ(JpegSize(ReadBytes(OutFile("2.jpg"))), QSize(40, 30));
     EXPECT_EQ(JpegSize(ReadBytes(OutFile("3.jpg"))), QSize(23, 12));
+}
+
+TEST_F(BatchRun, OneReaderServesTheWholeRunAndEndsWithAReadInHand)
+{
+    for (int i = 1; i <= 4; ++i) Jpeg(InFile(QStringLiteral("%1.jpg").arg(i)), 30 + i, 20);
+    std::vector<TOwnedPtr<TImageItem>> records;
+    for (int i = 1; i <= 4; ++i) {
+        records.emplace_back(NewObject<TImageItem>(nullptr));
+        records.back()->FileName = InFile(QStringLiteral("%1.jpg").arg(i));
+    }
+    {
+        TBatchReadAhead ahead;
+        for (int i = 0; i < 4; ++i) {
+            ahead.Start(*records[size_t(i)]);
+            // A record of another file does not take the read; the read is dropped.
+            if (i == 2) {
+                const TOwnedPtr<TImageItem> other(NewObject<TImageItem>(nullptr));
+                other->FileName = records[0]->FileName;
+                EXPECT_FALSE(ahead.TakeInto(*other));
+                EXPECT_TRUE(other->Graphic()->IsEmpty());
+                continue;
+            }
+            ASSERT_TRUE(ahead.TakeInto(*records[size_t(i)])) << i;
+            EXPECT_EQ(records[size_t(i)]->Graphic()->Width(), 31 + i);
+        }
+        EXPECT_EQ(ahead.Taken(), 3);
+        EXPECT_TRUE(records[2]->Graphic()->IsEmpty());
+        // Destroyed with a read started and never taken: it waits for the read and ends its thread.
+        ahead.Start(*records[2]);
+    }
+    {
+        TBatchReadAhead unused;  // never started: nothing to end
+    }
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------

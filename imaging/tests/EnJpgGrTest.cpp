@@ -219,6 +219,44 @@ TEST(JpegGraphic, ProgressGoesFromZeroTo100OncePerPercent)
     }
 }
 
+TEST(JpegGraphic, APictureInTheMemoryOfAnEarlierOneKeepsNothingOfIt)
+{
+    // A bright picture's memory is freed and kept for the next picture of its size; a dark one of the same
+    // size, whole, cut short (the codec fills the rest with grey) or stopped half way, shows none of it.
+    const int w = 1200, h = 900;
+    TPixels bright{w, h, 3, std::vector<uint8_t>(size_t(w) * h * 3, 250)};
+    TPixels dark{w, h, 3, std::vector<uint8_t>(size_t(w) * h * 3, 20)};
+    const QByteArray brightFile = Encode(bright), darkFile = Encode(dark);
+    const auto brightBytes = [&](TJpegGraphic& g) {
+        int n = 0;
+        for (int y = 0; y < g.Height(); ++y)
+            for (int x = 0; x < g.ScanLineSize(); ++x)
+                n += g.ScanLine(y)[x] > 200;
+        return n;
+    };
+    for (const int cut : {0, 3}) {
+        {
+            TJpegGraphic first;
+            LoadFromBytes(first, brightFile);
+            ASSERT_EQ(brightBytes(first), w * h * 3);
+        }
+        TJpegGraphic g;
+        LoadFromBytes(g, cut == 0 ? darkFile : darkFile.left(darkFile.size() / cut));
+        ASSERT_EQ(g.Width(), w);
+        EXPECT_EQ(brightBytes(g), 0) << cut;
+        EXPECT_EQ(g.DataIncomplete(), cut != 0);
+    }
+    TJpegGraphic g;
+    g.OnProgress = TVavuvuroProgressEvent::FromFunction(
+        [&](TPersistent*, uint8_t percent) {
+            if (percent >= 50)
+                throw EAbort(QStringLiteral("stopped"));
+        },
+        nullptr);
+    EXPECT_THROW(LoadFromBytes(g, darkFile), EAbort);
+    EXPECT_TRUE(g.IsEmpty()) << "a stopped load keeps the graphic as it was";
+}
+
 TEST(JpegGraphic, SavingOtherFormatsFailsBeforeWritingAnything)
 {
     for (TImageFormat f : {ifBlackWhite, ifGray16, ifColor16, ifColor256}) {

@@ -25,6 +25,12 @@ public:
         for (; FDone < y; ++FDone)
             FProgress.Row(FDone, FGraphic.Height());
     }
+    // Rows the codec never reached are cleared: the bitmap's memory may hold an earlier picture.
+    void ClearRest()
+    {
+        for (int y = FDone; y < FGraphic.Height(); ++y)
+            std::memset(FGraphic.ScanLine(y), 0, size_t(FGraphic.ScanLineSize()));
+    }
 
 private:
     TDibGraphic& FGraphic;
@@ -83,11 +89,14 @@ void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
     TJpegHeaderInfo h = d.GetHeaderInfo();
     if (h.Components != SamplesOf(kind))
         throw EJpegError(QStringLiteral("Invalid number of samples, %1").arg(h.Components));
-    NewImage(h.Width, h.Height, kind == TJpegRowKind::Gray ? ifGray256 : ifTrueColor, nullptr,
-             JpegDensityToDpi(h.DensityUnit, h.XDensity), JpegDensityToDpi(h.DensityUnit, h.YDensity));
+    // Every row is written by the codec or cleared after it: the memory is not cleared first (a failed
+    // load's picture is dropped by the caller).
+    NewImageToOverwrite(h.Width, h.Height, kind == TJpegRowKind::Gray ? ifGray256 : ifTrueColor, nullptr,
+                        JpegDensityToDpi(h.DensityUnit, h.XDensity), JpegDensityToDpi(h.DensityUnit, h.YDensity));
     TBitmapRowSink sink(*this, progress);
     try {
         JpegReadRows(d, kind, sink);
+        sink.ClearRest();
         d.FinishDecompress();
     } catch (...) {
         FDataIncomplete = true;
