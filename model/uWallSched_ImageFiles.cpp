@@ -140,7 +140,7 @@ void TImageItem::UpdateFileInfoBase()
 {
     TMediumType type = FMediumType;
     TVolumeInformation info;
-    if (!VolumeInformation(FileName, type, info)) type = VolumeProvider().MediumType(FileName);
+    if (!VolumeInformation(FileName, type, info)) type = FileMediumType(FileName);
     SetMediumType(type);
     SetMediumName(QString());
     SetMediumSerial(0);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace brs {
 
@@ -25,7 +26,78 @@ std::unique_ptr<TVolumeProvider>& InstalledProvider()
     return provider;
 }
 
+// What a TVolumeLookupScope remembers: by folder its mount point and medium type, by mount point its volume.
+struct TVolumeLookups {
+    struct TFolder {
+        QString MountPoint;
+        bool TypeKnown = false;
+        TMediumType Type = mtFixed;
+    };
+    struct TVolume {
+        bool Read = false;
+        TVolumeInformation Information;
+    };
+    QHash<QString, TFolder> Folders;
+    QHash<QString, TVolume> Volumes;
+};
+
+thread_local TVolumeLookups* Lookups = nullptr;
+
+QString LookupMountPoint(TVolumeProvider& Provider, const QString& FileName)
+{
+    if (!Lookups) return Provider.MountPoint(FileName);
+    const QString folder = FolderOf(FileName);
+    if (const auto known = Lookups->Folders.constFind(folder); known != Lookups->Folders.cend()) return known->MountPoint;
+    QString mount = Provider.MountPoint(FileName);
+    // A folder not there yet may be made during the batch: asked again then.
+    if (!mount.isEmpty()) Lookups->Folders.insert(folder, {mount});
+    return mount;
+}
+
+bool LookupVolume(TVolumeProvider& Provider, const QString& MountPoint, TVolumeInformation& Information)
+{
+    if (!Lookups) return Provider.ReadVolume(MountPoint, Information);
+    auto known = Lookups->Volumes.find(MountPoint);
+    if (known == Lookups->Volumes.end()) {
+        TVolumeLookups::TVolume volume;
+        volume.Read = Provider.ReadVolume(MountPoint, volume.Information);
+        known = Lookups->Volumes.insert(MountPoint, volume);
+    }
+    if (known->Read) Information = known->Information;
+    return known->Read;
+}
+
+TMediumType LookupMediumType(TVolumeProvider& Provider, const QString& FileName)
+{
+    if (!Lookups) return Provider.MediumType(FileName);
+    // Only folders whose mount point is known: a missing folder's answer may change once it is made.
+    const auto known = Lookups->Folders.find(FolderOf(FileName));
+    if (known == Lookups->Folders.end()) return Provider.MediumType(FileName);
+    if (!known->TypeKnown) {
+        known->Type = Provider.MediumType(FileName);
+        known->TypeKnown = true;
+    }
+    return known->Type;
+}
+
 }  // namespace
+
+TVolumeLookupScope::TVolumeLookupScope() : FOwner(!Lookups)
+{
+    if (FOwner) Lookups = new TVolumeLookups;
+}
+
+TVolumeLookupScope::~TVolumeLookupScope()
+{
+    if (!FOwner) return;
+    delete Lookups;
+    Lookups = nullptr;
+}
+
+TMediumType FileMediumType(const QString& FileName)
+{
+    return LookupMediumType(VolumeProvider(), FileName);
+}
 
 QString TSystemVolumeProvider::MountPoint(const QString& FileName)
 {
@@ -63,13 +135,13 @@ bool VolumeInformation(const QString& FileName, TMediumType& MediumType, TVolume
     const std::lock_guard lock(ImageCritical());
     if (FileName.isEmpty()) return false;
     TVolumeProvider& provider = VolumeProvider();
-    const QString drive = provider.MountPoint(FileName);
+    const QString drive = LookupMountPoint(provider, FileName);
     if (drive.isEmpty()) return false;
     const std::lock_guard cacheLock(MediaCacheLock());
     if (UseMediaCache && FindDriveInMediaCache(drive, MediumType, Information)) return true;
     TVolumeInformation read;
-    const bool ok = provider.ReadVolume(drive, read);
-    if (ok && read.VolumeSerialNumber != 0) MediumType = provider.MediumType(FileName);
+    const bool ok = LookupVolume(provider, drive, read);
+    if (ok && read.VolumeSerialNumber != 0) MediumType = LookupMediumType(provider, FileName);
     AddDriveToMediaCache(drive, MediumType, read);
     if (ok) Information = read;
     return ok;

@@ -34,6 +34,24 @@ TVolumeProvider& VolumeProvider();
 // Installs a provider (nullptr: the system's again) and hands back the one it replaces.
 std::unique_ptr<TVolumeProvider> SetVolumeProvider(std::unique_ptr<TVolumeProvider> Provider);
 
+// While one lives, the volume look-ups of its thread remember each existing folder's mount point and medium
+// type and each mount point's volume, so that a batch of new records (a drop, an import) reads the mount
+// table once per folder instead of several times per file. The answers are the provider's, asked the first
+// time; a folder that does not exist yet is asked again. Scopes nest; the outermost one forgets.
+class TVolumeLookupScope {
+public:
+    TVolumeLookupScope();
+    ~TVolumeLookupScope();
+    TVolumeLookupScope(const TVolumeLookupScope&) = delete;
+    TVolumeLookupScope& operator=(const TVolumeLookupScope&) = delete;
+
+private:
+    bool FOwner;
+};
+
+// The provider's medium type of the file's drive, remembered within a TVolumeLookupScope.
+TMediumType FileMediumType(const QString& FileName);
+
 // Under ImageCritical: the volume of the file's drive, from the medium cache when UseMediaCache is on and
 // the drive is there; a volume read afresh updates MediumType when its serial is not 0 and goes into the
 // cache (a failed read too). False when the drive is unknown or the read fails.

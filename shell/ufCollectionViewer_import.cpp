@@ -318,6 +318,8 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
     // The readers wait meanwhile: they share the records' lock with every file defined here.
     TReadersStopped stopped(this);
     TImportListingScope listing;
+    // Every new record of a folder asks its medium of the same mount: read once per folder.
+    TVolumeLookupScope volumes;
     std::unique_ptr<TdlgProgress> progress;
     if (Files.size() > 1) progress = ImportProgress(this, Files.size());
     // The dialog takes a Cancel every few milliseconds and shows the file being added a few times a second,

@@ -163,6 +163,46 @@ TEST_F(ImageFilesTest, MediumCacheAnswersUntilCleared)
     EXPECT_EQ(volumes.Reads, 2);
 }
 
+TEST_F(ImageFilesTest, ALookupScopeGivesEachRecordTheSameMediumFactsFromOneReadPerVolume)
+{
+    TFakeVolumes& volumes = FakeVolumes();
+    volumes.Media = {{"/fixed", mtFixed, Volume("SYSTEM", 7, "EXT4")},
+                     {"/media/stick", mtSwapable, Volume(" HOLIDAY ", 0x1234)},
+                     {"/media/late", mtSwapable, Volume("LATE", 0x55), false}};
+    const QStringList files = {"/fixed/a.jpg", "/media/stick/a.jpg", "/media/stick/b.jpg", "/fixed/b.jpg",
+                               "/media/stick/sub/c.jpg", "/media/late/a.jpg"};
+    struct TFacts {
+        TMediumType Type;
+        QString Name;
+        int32_t Serial;
+        bool operator==(const TFacts&) const = default;
+    };
+    auto factsOf = [&](const QString& File) {
+        auto item = Item(File);
+        item->UpdateFileInfo(true);
+        return TFacts{item->MediumType(), item->MediumName(), item->MediumSerial()};
+    };
+    std::vector<TFacts> unscoped;
+    for (const QString& file : files) unscoped.push_back(factsOf(file));
+    const int unscopedReads = volumes.Reads;
+    volumes.Reads = 0;
+    {
+        TVolumeLookupScope scope;
+        TVolumeLookupScope nested;
+        for (int i = 0; i < files.size(); ++i) EXPECT_EQ(factsOf(files[i]), unscoped[i]) << files[i].toStdString();
+        EXPECT_EQ(volumes.Reads, 2);  // /fixed and /media/stick once each
+        EXPECT_GT(unscopedReads, 6);
+        // A medium that was not mounted is asked again once it is.
+        volumes.Media[2].Present = true;
+        EXPECT_EQ(factsOf("/media/late/a.jpg"), (TFacts{mtSwapable, "LATE", 0x55}));
+        // A known volume keeps its first answer while the scope lives...
+        volumes.Media[1].Info.VolumeName = QStringLiteral("WORK");
+        EXPECT_EQ(factsOf("/media/stick/a.jpg").Name, QStringLiteral("HOLIDAY"));
+    }
+    // ... and is read afresh after it.
+    EXPECT_EQ(factsOf("/media/stick/a.jpg").Name, QStringLiteral("WORK"));
+}
+
 TEST_F(ImageFilesTest, SystemVolumesTreatAMissingFolderAsAnUnpluggedMedium)
 {
     TSystemVolumeProvider system;
