@@ -109,7 +109,13 @@ void TOMObject::SetReferences(TOMObject* Source, TOMObject* Target, TOMObject* T
     FTarget2GUID = Target2 ? Target2->GUID() : QString();
 }
 
-TOMClass* TOMObject::OwnerClass() const { return dynamic_cast<TOMClass*>(Collection()); }
+TOMClass* TOMObject::OwnerClass() const
+{
+    // Asked for every item made and freed: the class chain is a few pointer steps where a dynamic_cast across
+    // this hierarchy costs hundreds of instructions.
+    TCollection* c = Collection();
+    return c && c->InheritsFrom(TOMClass::StaticClass()) ? static_cast<TOMClass*>(c) : nullptr;
+}
 
 void TOMObject::Assign(TPersistent* Source)
 {

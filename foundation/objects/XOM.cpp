@@ -52,6 +52,35 @@ TOMProp* AddDefinition(TPersistent* obj, const QString& name, TPropDataType type
     return engine ? engine->AddPropDefinition(obj, name, type) : nullptr;
 }
 
+// Every object makes sure its class has a boolean, hidden "Marked" definition. The definition is shared by every
+// object of the class, which worker threads create too, so it is looked at under the engine lock. Each thread
+// remembers the definition it saw last; while that one lives in the global registry under the same class and
+// name and is still boolean and hidden, the registry's name look-up is skipped (objects are mostly made many of
+// one class in a row).
+void HideMarkedDefinition(TOMProps* Global, TXOMObject* Object)
+{
+    static const QString marked = QStringLiteral("Marked");
+    struct TLast {
+        TOMProp* Prop = nullptr;
+        std::weak_ptr<const void> Alive;
+    };
+    thread_local TLast last;
+    const TClass cls = &Object->ClassType();
+    const std::lock_guard lock(PropEngineLock());
+    if (last.Prop) {
+        const std::shared_ptr<const void> alive = last.Alive.lock();
+        if (alive && *static_cast<TOMObject* const*>(alive.get()) == last.Prop && last.Prop->Collection() == Global &&
+            last.Prop->PropClass() == cls && last.Prop->PropName() == marked && last.Prop->DeclaredType == dtBoolean &&
+            !last.Prop->Visible)
+            return;
+    }
+    TOMProp* d = Object->AddPropDefinition(marked, dtBoolean);
+    if (!d) return;
+    if (d->Visible) d->Visible = false;
+    last.Prop = d;
+    last.Alive = d->LifetimeToken();
+}
+
 }  // namespace
 
 // ---- TXOMObject --------------------------------------------------------------------------------------
@@ -79,12 +108,7 @@ void TXOMObject::AfterConstruction()
 {
     EnsurePropsRegistered();
     TOMObject::AfterConstruction();
-    if (GlobalProps())
-        if (TOMProp* marked = AddPropDefinition(QStringLiteral("Marked"), dtBoolean)) {
-            // The definition is shared by every object of the class, which worker threads create too.
-            const std::lock_guard lock(PropEngineLock());
-            if (marked->Visible) marked->Visible = false;
-        }
+    if (TOMProps* global = GlobalProps()) HideMarkedDefinition(global, this);
 }
 
 void TXOMObject::BeforeDestruction()
