@@ -9,6 +9,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "model/uWallSched_Transfer.h"
+#include "OffscreenSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,9 +97,7 @@ double BurnThroughFrame(const QString& Source, const QString& Drive, int64_t Med
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
+    brs::bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     const int64_t megabytes = argc > 1 ? std::atoll(argv[1]) : 2048;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;

@@ -13,6 +13,7 @@
 
 #include "foundation/settings/omPublic.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "OffscreenSettings.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -186,10 +187,8 @@ void PagingBench(int Count)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // The reader count is a setting: the benchmark keeps its settings apart from the user's.
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("repaints"), QStringLiteral("Repaints per run."), QStringLiteral("n"), QStringLiteral("50")});

@@ -10,6 +10,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "model/uWallSched_Files.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "OffscreenSettings.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -99,9 +100,7 @@ TDropResult DropOnce(const QStringList& Files, const QString& Folder)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("count"), QStringLiteral("Camera JPEGs."), QStringLiteral("n"), QStringLiteral("500")});

@@ -13,6 +13,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "model/uWallSched_Files.h"
+#include "OffscreenSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,9 +60,7 @@ double TimeExiftool(const QStringList& Files, const QString& Output)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     const bench::TCameraBenchOptions options = bench::CameraBenchOptions(app);
     TScriptedMessageDialogs dialogs;

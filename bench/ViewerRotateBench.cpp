@@ -13,6 +13,7 @@
 #include "foundation/system/omPublic_Shell.h"
 #include "imaging/core/EnPixelMemory.h"
 #include "model/uWallSched_Files.h"
+#include "OffscreenSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,10 +69,8 @@ double TimeJpegtran(const QStringList& Files)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     KeepFreedHeapForPictures();  // as the program does at start
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     const bench::TLargeJpegBenchOptions options = bench::LargeJpegBenchOptions(app);
     // The rotate question answers Yes without a window.

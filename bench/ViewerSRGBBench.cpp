@@ -13,6 +13,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "model/uWallSched_Files.h"
+#include "OffscreenSettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,9 +51,7 @@ double TimeMogrify(const QStringList& Files)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    bench::TOffscreenSettings offscreen;
     QApplication app(argc, argv);
     bench::TLargeJpegBenchOptions options = bench::LargeJpegBenchOptions(app);
     if (!app.arguments().contains(QStringLiteral("--count"))) options.Count = 50;
