@@ -265,6 +265,52 @@ bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset)
     return false;
 }
 
+namespace {
+
+template <TBinOp O1, TBinOp O2, bool Outer, bool Global>
+TStmtPtr TryUpdate(TExprPtr& target, TExprPtr& value, int slot)
+{
+    const TExpr* inner = value.get();
+    if constexpr (Outer) {
+        if (!dynamic_cast<const TExprConstOp<O2>*>(inner)) return nullptr;
+        inner = static_cast<const TBinary*>(inner)->L.get();
+    }
+    auto* op = dynamic_cast<const TSlotExprOp<O1, Global>*>(inner);
+    if (!op || op->Slot != slot) return nullptr;
+    return std::make_unique<TSlotUpdateStmt<O1, O2, Outer, Global>>(std::move(target), std::move(value), slot);
+}
+
+template <TBinOp O1, bool Global>
+TStmtPtr TryUpdates(TExprPtr& target, TExprPtr& value, int slot)
+{
+    TStmtPtr s;
+    (s = TryUpdate<O1, TBinOp::Add, false, Global>(target, value, slot))
+        || (s = TryUpdate<O1, TBinOp::Add, true, Global>(target, value, slot))
+        || (s = TryUpdate<O1, TBinOp::Sub, true, Global>(target, value, slot))
+        || (s = TryUpdate<O1, TBinOp::Mul, true, Global>(target, value, slot))
+        || (s = TryUpdate<O1, TBinOp::IDiv, true, Global>(target, value, slot))
+        || (s = TryUpdate<O1, TBinOp::Mod, true, Global>(target, value, slot));
+    return s;
+}
+
+template <bool Global>
+TStmtPtr TryUpdatesOf(TExprPtr& target, TExprPtr& value, int slot)
+{
+    TStmtPtr s;
+    (s = TryUpdates<TBinOp::Add, Global>(target, value, slot)) || (s = TryUpdates<TBinOp::Sub, Global>(target, value, slot))
+        || (s = TryUpdates<TBinOp::Mul, Global>(target, value, slot));
+    return s;
+}
+
+}  // namespace
+
+TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
+{
+    if (auto* local = dynamic_cast<const TLocal*>(target.get())) return TryUpdatesOf<false>(target, value, local->Slot);
+    if (auto* global = dynamic_cast<const TGlobal*>(target.get())) return TryUpdatesOf<true>(target, value, global->Slot);
+    return nullptr;
+}
+
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
 {
     switch (op) {
@@ -1040,6 +1086,42 @@ const QString* ReadPropText(TRunContext& c, const TatProperty& p, TatDirectText 
     return TextIn(tmp, value);
 }
 
+// A text property with one index read in place (L[i], L.Strings[i]) on obj, the object the cache found
+// and still names (its Handle and Retirements are obj's). The index is evaluated once, then the line read
+// where the list keeps it.
+inline __attribute__((always_inline)) const QString* ReadKnownText(TRunContext& c, const TNode* at,
+                                                                 const TMemberCache& cache, TPersistent* obj,
+                             const TExprList& indexes, TScriptValue& tmp, const TScriptValue*& value)
+{
+    c.CheckStack(at);
+    // What the cache says now: the index may run script code that comes through the same node again.
+    const uint64_t handle = cache.Handle, retirements = cache.Retirements;
+    const TatProperty& p = *cache.Prop;
+    const TatScriptClass* cls = cache.Class;
+    const TatDirectText read = cache.Text;
+    int64_t i;
+    TScriptValue index;
+    const bool isInt = indexes[0]->EvalI(c, i, index);
+    c.Current = at;
+    // ... and free the object (L[FreeAndCount]).
+    if (HandleRetirements() != retirements && !ResolveHandle(TObjectHandle::FromBits(handle)))
+        c.Fail(QStringLiteral("The object was freed"), at);
+    if (!isInt) {
+        tmp = GetPropEvaluated(c, p, obj, cls, indexes, &index, at);
+        return TextIn(tmp, value);
+    }
+    const QString* text = nullptr;
+    RunNative(c, at, [&] { text = read(*obj, &i); });
+    return text;
+}
+
+// The cache holds a one-index text property read in place, found on the object target names.
+inline bool KnownTextProp(const TMemberCache& cache, const TScriptValue& target, const TExprList& indexes)
+{
+    return cache.Text && indexes.size() == 1 && cache.Prop->IndexCount == 1 && cache.Handle
+           && target.HandleBits() == cache.Handle;
+}
+
 void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
              const TExprList& indexes, TScriptValue value, const TNode* at)
 {
@@ -1132,7 +1214,7 @@ inline __attribute__((always_inline)) bool TMember::Find(TRunContext& c, TScript
 {
     target = &tmp;
     if (Obj) {
-        target = &Obj->EvalRef(c, tmp);
+        target = ObjSlot < 0 ? &Obj->EvalRef(c, tmp) : ObjGlobal ? &c.Globals[ObjSlot] : &c.Locals[ObjSlot];
         classRef = nullptr;
         if (KnownObject(*target, Cache, obj)) return true;
         return Resolve(c, *target, Name, Cache, obj, classRef, this);
@@ -1193,6 +1275,7 @@ const QString* TMember::EvalText(TRunContext& c, TScriptValue& tmp, const TScrip
 {
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->EvalText(c, tmp, value);
+    if (KnownTextProp(Cache, *f.Target, Args)) return ReadKnownText(c, this, Cache, f.Obj, Args, tmp, value);
     // A record lives only as long as the values holding it: its text is read the general way.
     if (Cache.Text && !f.Target->IsRecord() && (Cache.Prop->IndexCount > 0 || Args.empty()))
         return ReadPropText(c, *Cache.Prop, Cache.Text, f.Obj, Cache.Class, Args, this, tmp, value);
@@ -1507,9 +1590,24 @@ const TScriptValue& TIndex::SlotElement(TRunContext& c, TScriptValue& tmp) const
     return base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
+inline __attribute__((always_inline)) bool TIndex::KnownSlotText(TRunContext& c, TScriptValue& tmp,
+                                                                const TScriptValue*& value, const QString*& text) const
+{
+    const TScriptValue& base = FrameBase(c);
+    TPersistent* obj;
+    if (!KnownTextProp(Default, base, Indexes) || !KnownObject(base, Default, obj)) return false;
+    text = ReadKnownText(c, this, Default, obj, Indexes, tmp, value);
+    return true;
+}
+
 const QString* TIndex::EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const
 {
-    if ((FrameSlot >= 0 && FrameBase(c).IsArray()) || Indexes.size() != 1) return TExpr::EvalText(c, tmp, value);
+    if (FrameSlot >= 0) {
+        if (const QString* text; KnownSlotText(c, tmp, value, text)) return text;
+        if (FrameBase(c).IsArray()) return TExpr::EvalText(c, tmp, value);
+    } else if (Indexes.size() != 1) {
+        return TExpr::EvalText(c, tmp, value);
+    }
     c.CheckStack(this);
     TScriptValue v;
     const TScriptValue& base = FrameSlot >= 0 ? FrameBase(c) : Base->EvalRef(c, v);
@@ -1831,7 +1929,12 @@ bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     if (Kind == TIntrinsicKind::Length) {
         const TScriptValue* value;
-        if (const QString* s = Args[0]->EvalText(c, v, value)) { i = s->size(); return true; }
+        if (const QString* s; SlotIndex && SlotIndex->KnownSlotText(c, v, value, s)) {
+            if (s) { i = s->size(); return true; }
+        } else if (const QString* s = Args[0]->EvalText(c, v, value)) {
+            i = s->size();
+            return true;
+        }
         const TScriptValue& x = *value;
         if (x.IsArray()) { i = x.ArrayLength(); return true; }
         if (x.IsEmptyOrNull()) { i = 0; return true; }

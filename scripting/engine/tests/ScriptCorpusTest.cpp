@@ -197,6 +197,31 @@ const TCorpusCase Corpus[] = {
     // 2^64 + 7 wraps to 7 (a value that fits an Integer comes back as one).
     {"Int64 product wraps", "var x: Int64;\nx := 4294967296;\nresult := x * x + 7;", Variant(7)},
     {"Succ of True", "result := Succ(True);", Variant(), "Range check error", 1, 11},
+    // A variable updated from itself (s := s op x, s := (s op x) op k): past the Integer range, on
+    // negative values, with a value of another type in the variable, and with errors inside.
+    {"Integer variable updated past its range wraps",
+     "var s, k: Integer;\ns := 2147483647;\nk := 1;\ns := s + k;\nresult := s;", Variant(-2147483647 - 1)},
+    {"Int64 variable updated past the Integer range",
+     "var s: Int64; k: Integer;\ns := 2147483647;\nk := 1;\ns := s + k;\nresult := s;", Variant(2147483648LL)},
+    // 3000000001 - 2 * 1000000007 (a value that fits an Integer comes back as one)
+    {"Int64 variable beyond the Integer range updated",
+     "var s: Int64; k: Integer;\ns := 3000000000;\nk := 1;\ns := (s + k) mod 1000000007;\nresult := s;",
+     Variant(999999987)},
+    // 10^10 mod 7: the product is taken whole before the remainder
+    {"product past the Integer range before mod",
+     "var s, k: Integer;\ns := 100000;\nk := 100000;\ns := (s * k) mod 7;\nresult := s;", Variant(4)},
+    // -13 mod 5 and -7 div 2: the remainder takes the dividend's sign, the quotient truncates
+    {"updates of negative values",
+     "var s, t, k: Integer;\ns := -10;\nt := -10;\nk := 3;\ns := (s - k) mod 5;\nt := (t + k) div 2;\nresult := s * 10 + t;",
+     Variant(-33)},
+    {"update of a variable holding a float", "var s, k;\ns := 1.5;\nk := 2;\ns := (s + k) * 2;\nresult := s;", Variant(7.0)},
+    {"update with a text operand", "var s, k;\ns := 4;\nk := 'x';\ns := (s + k) mod 3;", Variant(),
+     "Could not convert variant of type (UnicodeString) into type (Double)", 4, 9},
+    {"exception inside an update leaves the variable",
+     "var s: Integer;\nfunction F: Integer;\nbegin\n  raise Exception.Create('no');\nend;\nbegin\n  s := 5;\n  try\n"
+     "    s := (s + F) mod 7;\n  except\n    s := s * 10;\n  end;\n  result := s;\nend.",
+     Variant(50)},
+    {"update divided by zero", "var s, k: Integer;\ns := 4;\nk := 1;\ns := (s + k) div 0;", Variant(), "Division by zero", 4, 14},
     // static arrays keep their bounds; a typed array out of range is a range check error ({$R+})
     {"static array with a lower bound",
      "var s: array[1..5] of Integer; i: Integer;\nfor i := Low(s) to High(s) do s[i] := i * i;\n"
