@@ -1399,8 +1399,9 @@ private:
             else if (in.Kind == TIntrinsicKind::Length) bound = TScriptValue(shape->Length);
             if (!bound.IsEmpty()) return TExprPtr(At(new TConst(bound), t));
         }
-        if (in.Kind == TIntrinsicKind::Length && n == 1) {
-            if (auto* x = dynamic_cast<const TIndex*>(call->Args[0].get()); x && x->FrameSlot >= 0) call->SlotIndex = x;
+        if ((in.Kind == TIntrinsicKind::Length || in.Kind == TIntrinsicKind::Ord) && n == 1) {
+            if (auto* x = dynamic_cast<const TIndex*>(call->Args[0].get()); x && x->FrameSlot >= 0 && x->Levels.empty())
+                call->Indexed = x;
         }
         return call;
     }

@@ -552,7 +552,7 @@ private:
 
 // Runs native code for the node: its errors become script errors there, keeping the class scripts catch.
 template <class F>
-void RunNative(TRunContext& c, const TNode* at, F&& run)
+inline __attribute__((always_inline)) void RunNative(TRunContext& c, const TNode* at, F&& run)
 {
     try {
         run();
@@ -1925,11 +1925,57 @@ TScriptValue Step(TRunContext& c, const TIntrinsic& n, const TScriptValue& v, in
 }  // namespace
 
 // Length of a text or an array, the common case in loops, without a value for the result.
+namespace {
+
+// Ord of a value: a Boolean's 0 or 1, a text's first character, a number as it is.
+TScriptValue OrdOf(TRunContext& c, const TNode* at, const TScriptValue& v)
+{
+    if (v.VarType() == varBoolean) return TScriptValue(v.RawInt() ? 1 : 0);
+    if (v.IsStr()) {
+        if (v.RawString().isEmpty()) c.Fail(QStringLiteral("Ord of an empty string"), at);
+        return TScriptValue(static_cast<int>(v.RawString()[0].unicode()));
+    }
+    int64_t i = 0;
+    RunNative(c, at, [&] { i = v.ToInt64(); });
+    return IntValue(i);
+}
+
+}  // namespace
+
+// s[i] of a text variable (FrameSlot holds a text, as the caller checked): the character's code read in
+// place, no one-character text made. False when the index is no Integer, with the element in tmp; the
+// index is evaluated once either way.
+bool TIndex::CharCode(TRunContext& c, int64_t& code, TScriptValue& tmp) const
+{
+    c.CheckStack(this);
+    // An index that runs script code may change the variable: the text is held then.
+    TScriptValue held;
+    const bool plainIndex = IndexSlot >= 0 || Indexes[0]->IsConstant();
+    const TScriptValue& text = plainIndex ? FrameBase(c) : (held = FrameBase(c));
+    int64_t i;
+    TScriptValue index;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        tmp = IndexValue(c, text, index, this);
+        return false;
+    }
+    const QString& s = text.RawString();
+    if (i < 1 || i > s.size()) c.FailAs("ERangeError", QStringLiteral("String index out of bounds (%1)").arg(i), this);
+    code = s[static_cast<qsizetype>(i - 1)].unicode();
+    return true;
+}
+
 bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
+    if (Kind == TIntrinsicKind::Ord && Indexed && Indexed->FrameBase(c).IsStr()) {
+        if (Indexed->CharCode(c, i, v)) return true;
+        v = OrdOf(c, this, v);
+        if (v.VarType() != varInteger) return false;
+        i = v.RawInt();
+        return true;
+    }
     if (Kind == TIntrinsicKind::Length) {
         const TScriptValue* value;
-        if (const QString* s; SlotIndex && SlotIndex->KnownSlotText(c, v, value, s)) {
+        if (const QString* s; Indexed && Indexed->KnownSlotText(c, v, value, s)) {
             if (s) { i = s->size(); return true; }
         } else if (const QString* s = Args[0]->EvalText(c, v, value)) {
             i = s->size();
@@ -1971,13 +2017,7 @@ TScriptValue TIntrinsic::Eval(TRunContext& c) const
             return TScriptValue(v.ToInt64() < 0 ? -1 : INT_MAX);
         case TIntrinsicKind::Low:
             return TScriptValue(v.IsStr() ? 1 : 0);
-        case TIntrinsicKind::Ord:
-            if (v.VarType() == varBoolean) return TScriptValue(v.RawInt() ? 1 : 0);
-            if (v.IsStr()) {
-                if (v.RawString().isEmpty()) c.Fail(QStringLiteral("Ord of an empty string"), this);
-                return TScriptValue(static_cast<int>(v.RawString()[0].unicode()));
-            }
-            return IntValue(v.ToInt64());
+        case TIntrinsicKind::Ord: return OrdOf(c, this, v);
         case TIntrinsicKind::Chr: {
             const int64_t code = v.ToInt64();
             if (code < 0 || code > 0xFFFF) c.Fail(QStringLiteral("Character code out of range (%1)").arg(code), this);

@@ -431,6 +431,7 @@ struct TIndex final : TExpr {
     // EvalText when the variable (FrameSlot) holds the object this node read last and its default
     // property reads text in place (a string list's lines); false (nothing evaluated) otherwise.
     bool KnownSlotText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value, const QString*& text) const;
+    bool CharCode(TRunContext& c, int64_t& code, TScriptValue& tmp) const;
     TScriptValue EvalGeneral(TRunContext& c) const;
     // The value of the indexes applied to base (v: base's temporary, or any value to work in).
     TScriptValue EvalOn(TRunContext& c, const TScriptValue& base, TScriptValue& v) const;
@@ -455,7 +456,7 @@ struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
     TSetRange Elements;   // Include, Exclude: what the set variable may hold (a range check error otherwise)
-    const TIndex* SlotIndex = nullptr;   // Length(v[i]) of a frame or global variable v: Args[0]
+    const TIndex* Indexed = nullptr;   // Length(v[i]), Ord(v[i]) of a frame or global variable v: Args[0]
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
 };

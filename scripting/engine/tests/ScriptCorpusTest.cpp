@@ -221,6 +221,16 @@ const TCorpusCase Corpus[] = {
      "var s: Integer;\nfunction F: Integer;\nbegin\n  raise Exception.Create('no');\nend;\nbegin\n  s := 5;\n  try\n"
      "    s := (s + F) mod 7;\n  except\n    s := s * 10;\n  end;\n  result := s;\nend.",
      Variant(50)},
+    // Ord of a text variable's characters, read in place.
+    {"Ord of the characters of a text", "var s: String; i, n: Integer;\ns := 'Hi!';\nn := 0;\nfor i := 1 to Length(s) do n := n * 1000 + Ord(s[i]);\nresult := n;",
+     Variant(72105033)},
+    {"Ord of a character past the text's end", "var s: String;\ns := 'ab';\nresult := Ord(s[3]);", Variant(), "String index out of bounds (3)", 3, 16},
+    // Operands run left to right: the text is read before its index runs, also when the index empties it.
+    {"Ord of a character whose index changes the text",
+     "var s: String;\nfunction F: Integer;\nbegin\n  s := '';\n  result := 1;\nend;\nbegin\n  s := 'abc';\n"
+     "  result := IntToStr(Ord(s[F]));\n  s := 'xyz';\n  result := result + s[F];\nend.",
+     Variant("97x")},
+    {"Ord of an element of an array in a Variant", "var v;\nv := [5, 6];\nresult := Ord(v[1]);", Variant(6)},
     {"update divided by zero", "var s, k: Integer;\ns := 4;\nk := 1;\ns := (s + k) div 0;", Variant(), "Division by zero", 4, 14},
     // static arrays keep their bounds; a typed array out of range is a range check error ({$R+})
     {"static array with a lower bound",
