@@ -267,48 +267,108 @@ bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset)
 
 namespace {
 
-template <TBinOp O1, TBinOp O2, bool Outer, bool Global>
-TStmtPtr TryUpdate(TExprPtr& target, TExprPtr& value, int slot)
+constexpr bool IsUpdateOp(TBinOp o)
 {
-    const TExpr* inner = value.get();
-    if constexpr (Outer) {
-        if (!dynamic_cast<const TExprConstOp<O2>*>(inner)) return nullptr;
-        inner = static_cast<const TBinary*>(inner)->L.get();
+    return o == TBinOp::Add || o == TBinOp::Sub || o == TBinOp::Mul || IsDivisionOp(o);
+}
+
+// A link of an update: an operator node of the Integer paths (its left operand the value so far).
+template <TBinOp O>
+bool LinkOf(const TExpr* e, bool first, TSlotUpdateStmt::TLink& link)
+{
+    auto take = [&](const TBinary* node, bool constant, int64_t k, const TConstDivisor* divisor) {
+        link = {node, O, constant, k, divisor && divisor->M ? divisor : nullptr};
+        return true;
+    };
+    if (first) {
+        if (auto* n = dynamic_cast<const TSlotConstOp<O, false>*>(e)) return take(n, true, n->K, &n->Divisor);
+        if (auto* n = dynamic_cast<const TSlotConstOp<O, true>*>(e)) return take(n, true, n->K, &n->Divisor);
+        if (auto* n = dynamic_cast<const TSlotExprOp<O, false>*>(e)) return take(n, false, 0, nullptr);
+        if (auto* n = dynamic_cast<const TSlotExprOp<O, true>*>(e)) return take(n, false, 0, nullptr);
+        return false;
     }
-    auto* op = dynamic_cast<const TSlotExprOp<O1, Global>*>(inner);
-    if (!op || op->Slot != slot) return nullptr;
-    return std::make_unique<TSlotUpdateStmt<O1, O2, Outer, Global>>(std::move(target), std::move(value), slot);
+    if (auto* n = dynamic_cast<const TExprConstOp<O>*>(e)) return take(n, true, n->K, &n->Divisor);
+    if (auto* n = dynamic_cast<const TBinaryOp<O>*>(e)) return take(n, false, 0, nullptr);
+    return false;
 }
 
-template <TBinOp O1, bool Global>
-TStmtPtr TryUpdates(TExprPtr& target, TExprPtr& value, int slot)
+bool AnyLinkOf(const TExpr* e, bool first, TSlotUpdateStmt::TLink& link)
 {
-    TStmtPtr s;
-    (s = TryUpdate<O1, TBinOp::Add, false, Global>(target, value, slot))
-        || (s = TryUpdate<O1, TBinOp::Add, true, Global>(target, value, slot))
-        || (s = TryUpdate<O1, TBinOp::Sub, true, Global>(target, value, slot))
-        || (s = TryUpdate<O1, TBinOp::Mul, true, Global>(target, value, slot))
-        || (s = TryUpdate<O1, TBinOp::IDiv, true, Global>(target, value, slot))
-        || (s = TryUpdate<O1, TBinOp::Mod, true, Global>(target, value, slot));
-    return s;
+    return LinkOf<TBinOp::Add>(e, first, link) || LinkOf<TBinOp::Sub>(e, first, link)
+           || LinkOf<TBinOp::Mul>(e, first, link) || LinkOf<TBinOp::IDiv>(e, first, link)
+           || LinkOf<TBinOp::Mod>(e, first, link);
 }
 
-template <bool Global>
-TStmtPtr TryUpdatesOf(TExprPtr& target, TExprPtr& value, int slot)
+// One link on Integers: as the node's own Integer path computes it.
+inline __attribute__((always_inline)) bool LinkOp(TRunContext& c, const TSlotUpdateStmt::TLink& l, int64_t a, int64_t b,
+                                                  int64_t& i, TScriptValue& v)
 {
-    TStmtPtr s;
-    (s = TryUpdates<TBinOp::Add, Global>(target, value, slot)) || (s = TryUpdates<TBinOp::Sub, Global>(target, value, slot))
-        || (s = TryUpdates<TBinOp::Mul, Global>(target, value, slot));
-    return s;
+    switch (l.Op) {
+    case TBinOp::Add: return IntOpT<TBinOp::Add>(c, *l.Node, a, b, i, v);
+    case TBinOp::Sub: return IntOpT<TBinOp::Sub>(c, *l.Node, a, b, i, v);
+    case TBinOp::Mul: return IntOpT<TBinOp::Mul>(c, *l.Node, a, b, i, v);
+    case TBinOp::IDiv:
+        if (l.Divisor && l.Divisor->Apply<TBinOp::IDiv>(a, i)) return true;
+        return IntOpT<TBinOp::IDiv>(c, *l.Node, a, b, i, v);
+    default:
+        if (l.Divisor && l.Divisor->Apply<TBinOp::Mod>(a, i)) return true;
+        return IntOpT<TBinOp::Mod>(c, *l.Node, a, b, i, v);
+    }
 }
 
 }  // namespace
 
 TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
 {
-    if (auto* local = dynamic_cast<const TLocal*>(target.get())) return TryUpdatesOf<false>(target, value, local->Slot);
-    if (auto* global = dynamic_cast<const TGlobal*>(target.get())) return TryUpdatesOf<true>(target, value, global->Slot);
-    return nullptr;
+    auto* local = dynamic_cast<const TLocal*>(target.get());
+    auto* global = dynamic_cast<const TGlobal*>(target.get());
+    if (!local && !global) return nullptr;
+    // Down the left operands to the one that reads the variable.
+    std::vector<TSlotUpdateStmt::TLink> links;
+    for (const TExpr* e = value.get();;) {
+        auto* b = dynamic_cast<const TBinary*>(e);
+        if (!b || !IsUpdateOp(b->Op)) return nullptr;
+        TSlotUpdateStmt::TLink link{};
+        const bool first = target->SameSlot(*b->L);
+        if (!AnyLinkOf(e, first, link)) return nullptr;
+        links.push_back(link);
+        if (first) break;
+        e = b->L.get();
+    }
+    std::reverse(links.begin(), links.end());
+    auto st = std::make_unique<TSlotUpdateStmt>();
+    st->Slot = local ? local->Slot : global->Slot;
+    st->Global = global != nullptr;
+    st->Links = std::move(links);
+    st->Target = std::move(target);
+    st->Value = std::move(value);
+    return st;
+}
+
+TFlow TSlotUpdateStmt::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    int64_t i;
+    TScriptValue v;
+    bool isInt;
+    if (Var(c).VarType() != varInteger) {
+        isInt = Value->EvalI(c, i, v);
+    } else {
+        i = Var(c).RawInt();
+        isInt = true;
+        for (const TLink& l : Links) {
+            if (!isInt) {
+                isInt = l.Node->LeftOther(c, i, v);
+                continue;
+            }
+            int64_t b = l.K;
+            if (!l.Constant && !l.Node->R->EvalI(c, b, v)) isInt = l.Node->RightOther(c, i, i, v);
+            else isInt = LinkOp(c, l, i, b, i, v);
+        }
+    }
+    if (isInt) Var(c).AssignInt(static_cast<int>(i));
+    else Target->Assign(c, std::move(v));
+    return TFlow::Normal;
 }
 
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)

@@ -517,58 +517,31 @@ struct TAssignStmt final : TStmt {
     TFlow Exec(TRunContext& c) const override;
 };
 
-// v := v op x, or v := (v op x) op2 k with an Integer constant k, on a variable of the frame or the globals
-// that takes an Integer as it comes (s := (s + Length(L[i])) mod 1000003): one node reads the variable,
-// runs x and both operators on Integers and stores in place. Whenever a value is no Integer (the
-// variable, x, or a result past the Integer range) it carries on the general way from where it stands,
-// through the operator nodes' own paths: every operand is evaluated once, in the usual order, and the
-// result and errors are those of the plain assignment.
-template <TBinOp O1, TBinOp O2, bool Outer, bool Global>
+// v := v op x1 op x2 ... on a variable of the frame or the globals that takes an Integer as it comes, with
+// +, -, *, div and mod in any mix (s := (s + L.Count + Length(L[i])) mod 1000003): one node reads the
+// variable, runs the operands and the operators on Integers in a loop and stores in place. Whenever a
+// value is no Integer (the variable, an operand, or a result past the Integer range) it carries on the
+// general way from where it stands, through the operator nodes' own paths: every operand is evaluated
+// once, in the usual order, and the result and errors are those of the plain assignment.
 struct TSlotUpdateStmt final : TStmt {
-    TSlotUpdateStmt(TExprPtr target, TExprPtr value, int slot)
-        : Target(std::move(target)), Value(std::move(value)), Slot(slot),
-          Inner(Outer ? static_cast<const TBinaryOp<O1>*>(static_cast<const TBinary*>(Value.get())->L.get())
-                      : static_cast<const TBinaryOp<O1>*>(Value.get())),
-          OuterOp(Outer ? static_cast<const TExprConstOp<O2>*>(Value.get()) : nullptr) {}
+    struct TLink {
+        const TBinary* Node;       // (what came before) op R
+        TBinOp Op;
+        bool Constant = false;     // R is the Integer constant K
+        int64_t K = 0;
+        const TConstDivisor* Divisor = nullptr;   // div or mod by a constant: its reciprocal
+    };
     TExprPtr Target, Value;
-    int Slot;
-    const TBinaryOp<O1>* Inner;         // v op x (a TSlotExprOp on Slot)
-    const TExprConstOp<O2>* OuterOp;    // (v op x) op2 k, when Outer
+    int Slot = 0;
+    bool Global = false;
+    std::vector<TLink> Links;      // innermost first: Links[0]'s left operand is the variable
 
     TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
-
-    TFlow Exec(TRunContext& c) const override
-    {
-        c.Current = this;
-        int64_t i;
-        TScriptValue v;
-        const bool isInt = Var(c).VarType() == varInteger ? Run(c, i, v) : Value->EvalI(c, i, v);
-        if (isInt) Var(c).AssignInt(static_cast<int>(i));
-        else Target->Assign(c, std::move(v));
-        return TFlow::Normal;
-    }
-
-    // The value with the variable holding an Integer: as Value->EvalI gives it.
-    __attribute__((always_inline)) bool Run(TRunContext& c, int64_t& i, TScriptValue& v) const
-    {
-        const int64_t a = Var(c).RawInt();
-        int64_t b;
-        bool isInt;
-        if (!Inner->R->EvalI(c, b, v)) isInt = Inner->RightOther(c, a, i, v);
-        else isInt = IntOpT<O1>(c, *Inner, a, b, i, v);
-        if constexpr (Outer) {
-            if (!isInt) return OuterOp->LeftOther(c, i, v);
-            if constexpr (IsDivisionOp(O2)) {
-                if (OuterOp->Divisor.template Apply<O2>(i, i)) return true;
-            }
-            return IntOpT<O2>(c, *OuterOp, i, OuterOp->K, i, v);
-        }
-        return isInt;
-    }
+    TFlow Exec(TRunContext& c) const override;
 };
 
-// The update node for target := value when value has one of its shapes on target's slot; null otherwise
-// (target and value untouched then).
+// The update node for target := value when value has its shape on target's slot; null otherwise (target
+// and value untouched then).
 TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value);
 
 // s := s + x on a slot: appends in place when both are strings.

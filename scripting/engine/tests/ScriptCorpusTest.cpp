@@ -214,6 +214,16 @@ const TCorpusCase Corpus[] = {
     {"updates of negative values",
      "var s, t, k: Integer;\ns := -10;\nt := -10;\nk := 3;\ns := (s - k) mod 5;\nt := (t + k) div 2;\nresult := s * 10 + t;",
      Variant(-33)},
+    // ((s * 3 + 8 - 2) div 2) mod 11 of 7 and -7 (27 div 2 = 13, -15 div 2 = -7), on a global and on a
+    // routine's parameter
+    {"update through five operators",
+     "var a, b, k: Integer;\nfunction G(s: Integer): Integer;\nvar k: Integer;\nbegin\n  k := 8;\n  s := (s * 3 + k - 2) div 2 mod 11;\n"
+     "  result := s;\nend;\nbegin\n  k := 8;\n  a := 7;\n  a := (a * 3 + k - 2) div 2 mod 11;\n  b := -7;\n"
+     "  b := (b * 3 + k - 2) div 2 mod 11;\n  result := [a, b, G(7), G(-7)];\nend.",
+     Arr({2, -7, 2, -7})},
+    // 10^15 mod 7: past the Integer range after the first product, whole to the end
+    {"update past the Integer range in the middle",
+     "var s, k: Integer;\ns := 100000;\nk := 100000;\ns := s * k * k mod 7;\nresult := s;", Variant(6)},
     {"update of a variable holding a float", "var s, k;\ns := 1.5;\nk := 2;\ns := (s + k) * 2;\nresult := s;", Variant(7.0)},
     {"update with a text operand", "var s, k;\ns := 4;\nk := 'x';\ns := (s + k) mod 3;", Variant(),
      "Could not convert variant of type (UnicodeString) into type (Double)", 4, 9},
