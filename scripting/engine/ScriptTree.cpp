@@ -1151,7 +1151,8 @@ const QString* ReadPropText(TRunContext& c, const TatProperty& p, TatDirectText 
 // where the list keeps it.
 inline __attribute__((always_inline)) const QString* ReadKnownText(TRunContext& c, const TNode* at,
                                                                  const TMemberCache& cache, TPersistent* obj,
-                             const TExprList& indexes, TScriptValue& tmp, const TScriptValue*& value)
+                                                                 const TExprList& indexes, TScriptValue& tmp,
+                                                                 const TScriptValue*& value)
 {
     c.CheckStack(at);
     // What the cache says now: the index may run script code that comes through the same node again.
@@ -1984,7 +1985,6 @@ TScriptValue Step(TRunContext& c, const TIntrinsic& n, const TScriptValue& v, in
 
 }  // namespace
 
-// Length of a text or an array, the common case in loops, without a value for the result.
 namespace {
 
 // Ord of a value: a Boolean's 0 or 1, a text's first character, a number as it is.
@@ -2024,6 +2024,8 @@ bool TIndex::CharCode(TRunContext& c, int64_t& code, TScriptValue& tmp) const
     return true;
 }
 
+// Length of a text or an array and Ord of a text's character, the common cases in loops, without a value
+// for the result.
 bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     if (Kind == TIntrinsicKind::Ord && Indexed && Indexed->FrameBase(c).IsStr()) {
