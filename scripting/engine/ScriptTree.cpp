@@ -623,6 +623,23 @@ inline __attribute__((always_inline)) void RunNative(TRunContext& c, const TNode
     }
 }
 
+// An object held across the evaluation of arguments or indexes, which may run script code that frees it
+// (L.Delete(FreeAndCount)): Check fails as a freed object's use does when it was destroyed meanwhile.
+class TObjectWatch {
+public:
+    TObjectWatch(const TPersistent* obj, bool watch)
+        : FRetirements(HandleRetirements()), FHandle(watch && obj ? HandleOf(obj) : TObjectHandle{}) {}
+    void Check(TRunContext& c, const TNode* at) const
+    {
+        if (!FHandle.IsNull() && HandleRetirements() != FRetirements && !ResolveHandle(FHandle))
+            c.Fail(QStringLiteral("The object was freed"), at);
+    }
+
+private:
+    uint64_t FRetirements;
+    TObjectHandle FHandle;
+};
+
 void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* at)
 {
     if (r.ArgCount < 0) return;
@@ -643,7 +660,9 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     }
     TArgBuffer buf(args.size());
     if (first) buf.Put(0, first->ToVariant());
+    const TObjectWatch watch(obj, !args.empty());
     buf.Fill(c, args);
+    watch.Check(c, at);
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     c.Current = at;
@@ -1082,11 +1101,13 @@ inline __attribute__((always_inline)) bool ReadPropDirect(TRunContext& c, const 
                                                          const TNode* at, TScriptValue& result, Direct&& direct)
 {
     int64_t ints[2] = {0, 0};
+    const TObjectWatch watch(obj, !indexes.empty());
     if (indexes.size() <= 1) {
         // No index or one (L[i]): no second value to make and drop.
         TScriptValue value;
         const bool isInt = indexes.empty() || indexes[0]->EvalI(c, ints[0], value);
         c.Current = at;
+        watch.Check(c, at);
         if (!isInt) {
             result = GetPropEvaluated(c, p, obj, cls, indexes, &value, at);
             return false;
@@ -1098,6 +1119,7 @@ inline __attribute__((always_inline)) bool ReadPropDirect(TRunContext& c, const 
     bool isInt[2] = {true, true};
     for (size_t k = 0; k < indexes.size(); ++k) isInt[k] = indexes[k]->EvalI(c, ints[k], values[k]);
     c.Current = at;
+    watch.Check(c, at);
     if (!isInt[0] || !isInt[1]) {
         for (size_t k = 0; k < indexes.size(); ++k)
             if (isInt[k]) values[k] = TScriptValue(static_cast<int>(ints[k]));
@@ -1190,7 +1212,9 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     if (static_cast<int>(indexes.size()) != p.IndexCount)
         c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
     TArgBuffer buf(indexes.size() + 1);
+    const TObjectWatch watch(obj, !indexes.empty());
     buf.Fill(c, indexes);
+    watch.Check(c, at);
     buf.Put(indexes.size(), value.ToVariant());
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
@@ -1353,7 +1377,9 @@ TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScrip
         if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
             // A constructor called on an instance runs on that instance: no second object is made.
             CheckArgCount(c, *Cache.Method, Args.size(), this);
+            const TObjectWatch watch(obj, !Args.empty());
             for (const TExprPtr& a : Args) a->Eval(c);
+            watch.Check(c, this);
             return TScriptValue(obj);
         }
         TScriptValue result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
