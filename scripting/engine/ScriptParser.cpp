@@ -761,6 +761,13 @@ private:
         st->IntSlot = IsSlot(*target) && (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64);
         if (auto* local = dynamic_cast<const TLocal*>(target.get()); local && st->IntSlot) st->Local = local->Slot;
         if (auto* x = dynamic_cast<const TIndex*>(target.get()); x && x->FrameSlot >= 0) st->Element = x;
+        if (st->IntSlot) {
+            if (TStmtPtr update = MakeSlotUpdate(target, value)) {
+                update->Line = st->Line;
+                update->Col = st->Col;
+                return update;
+            }
+        }
         st->Target = std::move(target);
         st->Value = std::move(value);
         return st;
@@ -1187,6 +1194,11 @@ private:
                 auto m = std::unique_ptr<TMember>(At(new TMember, nt));
                 m->Name = ExpectIdent();
                 m->Obj = std::move(e);
+                if (auto* local = dynamic_cast<const TLocal*>(m->Obj.get())) m->ObjSlot = local->Slot;
+                else if (auto* global = dynamic_cast<const TGlobal*>(m->Obj.get())) {
+                    m->ObjSlot = global->Slot;
+                    m->ObjGlobal = true;
+                }
                 if (Accept(Tok::LParen)) m->Args = ParseArgs(Tok::RParen);
                 else if (Accept(Tok::LBrack)) { m->Args = ParseArgs(Tok::RBrack); m->Indexed = true; }
                 e = std::move(m);
@@ -1386,6 +1398,10 @@ private:
             else if (in.Kind == TIntrinsicKind::High) bound = ordinal(shape->Lo + shape->Length - 1);
             else if (in.Kind == TIntrinsicKind::Length) bound = TScriptValue(shape->Length);
             if (!bound.IsEmpty()) return TExprPtr(At(new TConst(bound), t));
+        }
+        if ((in.Kind == TIntrinsicKind::Length || in.Kind == TIntrinsicKind::Ord) && n == 1) {
+            if (auto* x = dynamic_cast<const TIndex*>(call->Args[0].get()); x && x->FrameSlot >= 0 && x->Levels.empty())
+                call->Indexed = x;
         }
         return call;
     }

@@ -265,6 +265,112 @@ bool SlotPlusConstant(const TExpr& e, int& slot, bool& global, int64_t& offset)
     return false;
 }
 
+namespace {
+
+constexpr bool IsUpdateOp(TBinOp o)
+{
+    return o == TBinOp::Add || o == TBinOp::Sub || o == TBinOp::Mul || IsDivisionOp(o);
+}
+
+// A link of an update: an operator node of the Integer paths (its left operand the value so far).
+template <TBinOp O>
+bool LinkOf(const TExpr* e, bool first, TSlotUpdateStmt::TLink& link)
+{
+    auto take = [&](const TBinary* node, bool constant, int64_t k, const TConstDivisor* divisor) {
+        link = {node, O, constant, k, divisor && divisor->M ? divisor : nullptr};
+        return true;
+    };
+    if (first) {
+        if (auto* n = dynamic_cast<const TSlotConstOp<O, false>*>(e)) return take(n, true, n->K, &n->Divisor);
+        if (auto* n = dynamic_cast<const TSlotConstOp<O, true>*>(e)) return take(n, true, n->K, &n->Divisor);
+        if (auto* n = dynamic_cast<const TSlotExprOp<O, false>*>(e)) return take(n, false, 0, nullptr);
+        if (auto* n = dynamic_cast<const TSlotExprOp<O, true>*>(e)) return take(n, false, 0, nullptr);
+        return false;
+    }
+    if (auto* n = dynamic_cast<const TExprConstOp<O>*>(e)) return take(n, true, n->K, &n->Divisor);
+    if (auto* n = dynamic_cast<const TBinaryOp<O>*>(e)) return take(n, false, 0, nullptr);
+    return false;
+}
+
+bool AnyLinkOf(const TExpr* e, bool first, TSlotUpdateStmt::TLink& link)
+{
+    return LinkOf<TBinOp::Add>(e, first, link) || LinkOf<TBinOp::Sub>(e, first, link)
+           || LinkOf<TBinOp::Mul>(e, first, link) || LinkOf<TBinOp::IDiv>(e, first, link)
+           || LinkOf<TBinOp::Mod>(e, first, link);
+}
+
+// One link on Integers: as the node's own Integer path computes it.
+inline __attribute__((always_inline)) bool LinkOp(TRunContext& c, const TSlotUpdateStmt::TLink& l, int64_t a, int64_t b,
+                                                  int64_t& i, TScriptValue& v)
+{
+    switch (l.Op) {
+    case TBinOp::Add: return IntOpT<TBinOp::Add>(c, *l.Node, a, b, i, v);
+    case TBinOp::Sub: return IntOpT<TBinOp::Sub>(c, *l.Node, a, b, i, v);
+    case TBinOp::Mul: return IntOpT<TBinOp::Mul>(c, *l.Node, a, b, i, v);
+    case TBinOp::IDiv:
+        if (l.Divisor && l.Divisor->Apply<TBinOp::IDiv>(a, i)) return true;
+        return IntOpT<TBinOp::IDiv>(c, *l.Node, a, b, i, v);
+    default:
+        if (l.Divisor && l.Divisor->Apply<TBinOp::Mod>(a, i)) return true;
+        return IntOpT<TBinOp::Mod>(c, *l.Node, a, b, i, v);
+    }
+}
+
+}  // namespace
+
+TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value)
+{
+    auto* local = dynamic_cast<const TLocal*>(target.get());
+    auto* global = dynamic_cast<const TGlobal*>(target.get());
+    if (!local && !global) return nullptr;
+    // Down the left operands to the one that reads the variable.
+    std::vector<TSlotUpdateStmt::TLink> links;
+    for (const TExpr* e = value.get();;) {
+        auto* b = dynamic_cast<const TBinary*>(e);
+        if (!b || !IsUpdateOp(b->Op)) return nullptr;
+        TSlotUpdateStmt::TLink link{};
+        const bool first = target->SameSlot(*b->L);
+        if (!AnyLinkOf(e, first, link)) return nullptr;
+        links.push_back(link);
+        if (first) break;
+        e = b->L.get();
+    }
+    std::reverse(links.begin(), links.end());
+    auto st = std::make_unique<TSlotUpdateStmt>();
+    st->Slot = local ? local->Slot : global->Slot;
+    st->Global = global != nullptr;
+    st->Links = std::move(links);
+    st->Target = std::move(target);
+    st->Value = std::move(value);
+    return st;
+}
+
+TFlow TSlotUpdateStmt::Exec(TRunContext& c) const
+{
+    c.Current = this;
+    int64_t i;
+    TScriptValue v;
+    bool isInt;
+    if (Var(c).VarType() != varInteger) {
+        isInt = Value->EvalI(c, i, v);
+    } else {
+        i = Var(c).RawInt();
+        isInt = true;
+        for (const TLink& l : Links) {
+            if (!isInt) {
+                isInt = l.Node->LeftOther(c, i, v);
+                continue;
+            }
+            int64_t b = l.K;
+            if (!l.Constant && !l.Node->R->EvalI(c, b, v)) isInt = l.Node->RightOther(c, i, i, v);
+            else isInt = LinkOp(c, l, i, b, i, v);
+        }
+    }
+    if (isInt) Var(c).AssignInt(static_cast<int>(i));
+    else Target->Assign(c, std::move(v));
+    return TFlow::Normal;
+}
+
 TExprPtr MakeBinary(TBinOp op, TExprPtr l, TExprPtr r)
 {
     switch (op) {
@@ -506,7 +612,7 @@ private:
 
 // Runs native code for the node: its errors become script errors there, keeping the class scripts catch.
 template <class F>
-void RunNative(TRunContext& c, const TNode* at, F&& run)
+inline __attribute__((always_inline)) void RunNative(TRunContext& c, const TNode* at, F&& run)
 {
     try {
         run();
@@ -516,6 +622,23 @@ void RunNative(TRunContext& c, const TNode* at, F&& run)
         c.Fail(e, at);
     }
 }
+
+// An object held across the evaluation of arguments or indexes, which may run script code that frees it
+// (L.Delete(FreeAndCount)): Check fails as a freed object's use does when it was destroyed meanwhile.
+class TObjectWatch {
+public:
+    TObjectWatch(const TPersistent* obj, bool watch)
+        : FRetirements(HandleRetirements()), FHandle(watch && obj ? HandleOf(obj) : TObjectHandle{}) {}
+    void Check(TRunContext& c, const TNode* at) const
+    {
+        if (!FHandle.IsNull() && HandleRetirements() != FRetirements && !ResolveHandle(FHandle))
+            c.Fail(QStringLiteral("The object was freed"), at);
+    }
+
+private:
+    uint64_t FRetirements;
+    TObjectHandle FHandle;
+};
 
 void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* at)
 {
@@ -537,7 +660,9 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     }
     TArgBuffer buf(args.size());
     if (first) buf.Put(0, first->ToVariant());
+    const TObjectWatch watch(obj, !args.empty());
     buf.Fill(c, args);
+    watch.Check(c, at);
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
     c.Current = at;
@@ -976,11 +1101,13 @@ inline __attribute__((always_inline)) bool ReadPropDirect(TRunContext& c, const 
                                                          const TNode* at, TScriptValue& result, Direct&& direct)
 {
     int64_t ints[2] = {0, 0};
+    const TObjectWatch watch(obj, !indexes.empty());
     if (indexes.size() <= 1) {
         // No index or one (L[i]): no second value to make and drop.
         TScriptValue value;
         const bool isInt = indexes.empty() || indexes[0]->EvalI(c, ints[0], value);
         c.Current = at;
+        watch.Check(c, at);
         if (!isInt) {
             result = GetPropEvaluated(c, p, obj, cls, indexes, &value, at);
             return false;
@@ -992,6 +1119,7 @@ inline __attribute__((always_inline)) bool ReadPropDirect(TRunContext& c, const 
     bool isInt[2] = {true, true};
     for (size_t k = 0; k < indexes.size(); ++k) isInt[k] = indexes[k]->EvalI(c, ints[k], values[k]);
     c.Current = at;
+    watch.Check(c, at);
     if (!isInt[0] || !isInt[1]) {
         for (size_t k = 0; k < indexes.size(); ++k)
             if (isInt[k]) values[k] = TScriptValue(static_cast<int>(ints[k]));
@@ -1040,6 +1168,43 @@ const QString* ReadPropText(TRunContext& c, const TatProperty& p, TatDirectText 
     return TextIn(tmp, value);
 }
 
+// A text property with one index read in place (L[i], L.Strings[i]) on obj, the object the cache found
+// and still names (its Handle and Retirements are obj's). The index is evaluated once, then the line read
+// where the list keeps it.
+inline __attribute__((always_inline)) const QString* ReadKnownText(TRunContext& c, const TNode* at,
+                                                                 const TMemberCache& cache, TPersistent* obj,
+                                                                 const TExprList& indexes, TScriptValue& tmp,
+                                                                 const TScriptValue*& value)
+{
+    c.CheckStack(at);
+    // What the cache says now: the index may run script code that comes through the same node again.
+    const uint64_t handle = cache.Handle, retirements = cache.Retirements;
+    const TatProperty& p = *cache.Prop;
+    const TatScriptClass* cls = cache.Class;
+    const TatDirectText read = cache.Text;
+    int64_t i;
+    TScriptValue index;
+    const bool isInt = indexes[0]->EvalI(c, i, index);
+    c.Current = at;
+    // ... and free the object (L[FreeAndCount]).
+    if (HandleRetirements() != retirements && !ResolveHandle(TObjectHandle::FromBits(handle)))
+        c.Fail(QStringLiteral("The object was freed"), at);
+    if (!isInt) {
+        tmp = GetPropEvaluated(c, p, obj, cls, indexes, &index, at);
+        return TextIn(tmp, value);
+    }
+    const QString* text = nullptr;
+    RunNative(c, at, [&] { text = read(*obj, &i); });
+    return text;
+}
+
+// The cache holds a one-index text property read in place, found on the object target names.
+inline bool KnownTextProp(const TMemberCache& cache, const TScriptValue& target, const TExprList& indexes)
+{
+    return cache.Text && indexes.size() == 1 && cache.Prop->IndexCount == 1 && cache.Handle
+           && target.HandleBits() == cache.Handle;
+}
+
 void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatScriptClass* cls,
              const TExprList& indexes, TScriptValue value, const TNode* at)
 {
@@ -1047,7 +1212,9 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
     if (static_cast<int>(indexes.size()) != p.IndexCount)
         c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
     TArgBuffer buf(indexes.size() + 1);
+    const TObjectWatch watch(obj, !indexes.empty());
     buf.Fill(c, indexes);
+    watch.Check(c, at);
     buf.Put(indexes.size(), value.ToVariant());
     Variant* data = buf.Data();
     TatCall call(c.Scripter, obj, cls, data, buf.Count());
@@ -1132,7 +1299,7 @@ inline __attribute__((always_inline)) bool TMember::Find(TRunContext& c, TScript
 {
     target = &tmp;
     if (Obj) {
-        target = &Obj->EvalRef(c, tmp);
+        target = ObjSlot < 0 ? &Obj->EvalRef(c, tmp) : ObjGlobal ? &c.Globals[ObjSlot] : &c.Locals[ObjSlot];
         classRef = nullptr;
         if (KnownObject(*target, Cache, obj)) return true;
         return Resolve(c, *target, Name, Cache, obj, classRef, this);
@@ -1193,6 +1360,7 @@ const QString* TMember::EvalText(TRunContext& c, TScriptValue& tmp, const TScrip
 {
     TFoundMember f;
     if (!FindMember(c, *this, f)) return Fallback->EvalText(c, tmp, value);
+    if (KnownTextProp(Cache, *f.Target, Args)) return ReadKnownText(c, this, Cache, f.Obj, Args, tmp, value);
     // A record lives only as long as the values holding it: its text is read the general way.
     if (Cache.Text && !f.Target->IsRecord() && (Cache.Prop->IndexCount > 0 || Args.empty()))
         return ReadPropText(c, *Cache.Prop, Cache.Text, f.Obj, Cache.Class, Args, this, tmp, value);
@@ -1209,7 +1377,9 @@ TScriptValue TMember::EvalFound(TRunContext& c, TPersistent* obj, const TatScrip
         if (!classRef && Cache.Method->IsClassMethod && IsConstructorName(Name)) {
             // A constructor called on an instance runs on that instance: no second object is made.
             CheckArgCount(c, *Cache.Method, Args.size(), this);
+            const TObjectWatch watch(obj, !Args.empty());
             for (const TExprPtr& a : Args) a->Eval(c);
+            watch.Check(c, this);
             return TScriptValue(obj);
         }
         TScriptValue result = CallNative(c, *Cache.Method, obj, classRef ? classRef : Cache.Class, Args, this);
@@ -1507,9 +1677,24 @@ const TScriptValue& TIndex::SlotElement(TRunContext& c, TScriptValue& tmp) const
     return base.ArrayItem(static_cast<int>(ElementPosition(c, base, i)));
 }
 
+inline __attribute__((always_inline)) bool TIndex::KnownSlotText(TRunContext& c, TScriptValue& tmp,
+                                                                const TScriptValue*& value, const QString*& text) const
+{
+    const TScriptValue& base = FrameBase(c);
+    TPersistent* obj;
+    if (!KnownTextProp(Default, base, Indexes) || !KnownObject(base, Default, obj)) return false;
+    text = ReadKnownText(c, this, Default, obj, Indexes, tmp, value);
+    return true;
+}
+
 const QString* TIndex::EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const
 {
-    if ((FrameSlot >= 0 && FrameBase(c).IsArray()) || Indexes.size() != 1) return TExpr::EvalText(c, tmp, value);
+    if (FrameSlot >= 0) {
+        if (const QString* text; KnownSlotText(c, tmp, value, text)) return text;
+        if (FrameBase(c).IsArray()) return TExpr::EvalText(c, tmp, value);
+    } else if (Indexes.size() != 1) {
+        return TExpr::EvalText(c, tmp, value);
+    }
     c.CheckStack(this);
     TScriptValue v;
     const TScriptValue& base = FrameSlot >= 0 ? FrameBase(c) : Base->EvalRef(c, v);
@@ -1826,12 +2011,64 @@ TScriptValue Step(TRunContext& c, const TIntrinsic& n, const TScriptValue& v, in
 
 }  // namespace
 
-// Length of a text or an array, the common case in loops, without a value for the result.
+namespace {
+
+// Ord of a value: a Boolean's 0 or 1, a text's first character, a number as it is.
+TScriptValue OrdOf(TRunContext& c, const TNode* at, const TScriptValue& v)
+{
+    if (v.VarType() == varBoolean) return TScriptValue(v.RawInt() ? 1 : 0);
+    if (v.IsStr()) {
+        if (v.RawString().isEmpty()) c.Fail(QStringLiteral("Ord of an empty string"), at);
+        return TScriptValue(static_cast<int>(v.RawString()[0].unicode()));
+    }
+    int64_t i = 0;
+    RunNative(c, at, [&] { i = v.ToInt64(); });
+    return IntValue(i);
+}
+
+}  // namespace
+
+// s[i] of a text variable (FrameSlot holds a text, as the caller checked): the character's code read in
+// place, no one-character text made. False when the index is no Integer, with the element in tmp; the
+// index is evaluated once either way.
+bool TIndex::CharCode(TRunContext& c, int64_t& code, TScriptValue& tmp) const
+{
+    c.CheckStack(this);
+    // An index that runs script code may change the variable: the text is held then.
+    TScriptValue held;
+    const bool plainIndex = IndexSlot >= 0 || Indexes[0]->IsConstant();
+    const TScriptValue& text = plainIndex ? FrameBase(c) : (held = FrameBase(c));
+    int64_t i;
+    TScriptValue index;
+    if (!Indexes[0]->EvalI(c, i, index)) {
+        tmp = IndexValue(c, text, index, this);
+        return false;
+    }
+    const QString& s = text.RawString();
+    if (i < 1 || i > s.size()) c.FailAs("ERangeError", QStringLiteral("String index out of bounds (%1)").arg(i), this);
+    code = s[static_cast<qsizetype>(i - 1)].unicode();
+    return true;
+}
+
+// Length of a text or an array and Ord of a text's character, the common cases in loops, without a value
+// for the result.
 bool TIntrinsic::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
+    if (Kind == TIntrinsicKind::Ord && Indexed && Indexed->FrameBase(c).IsStr()) {
+        if (Indexed->CharCode(c, i, v)) return true;
+        v = OrdOf(c, this, v);
+        if (v.VarType() != varInteger) return false;
+        i = v.RawInt();
+        return true;
+    }
     if (Kind == TIntrinsicKind::Length) {
         const TScriptValue* value;
-        if (const QString* s = Args[0]->EvalText(c, v, value)) { i = s->size(); return true; }
+        if (const QString* s; Indexed && Indexed->KnownSlotText(c, v, value, s)) {
+            if (s) { i = s->size(); return true; }
+        } else if (const QString* s = Args[0]->EvalText(c, v, value)) {
+            i = s->size();
+            return true;
+        }
         const TScriptValue& x = *value;
         if (x.IsArray()) { i = x.ArrayLength(); return true; }
         if (x.IsEmptyOrNull()) { i = 0; return true; }
@@ -1868,13 +2105,7 @@ TScriptValue TIntrinsic::Eval(TRunContext& c) const
             return TScriptValue(v.ToInt64() < 0 ? -1 : INT_MAX);
         case TIntrinsicKind::Low:
             return TScriptValue(v.IsStr() ? 1 : 0);
-        case TIntrinsicKind::Ord:
-            if (v.VarType() == varBoolean) return TScriptValue(v.RawInt() ? 1 : 0);
-            if (v.IsStr()) {
-                if (v.RawString().isEmpty()) c.Fail(QStringLiteral("Ord of an empty string"), this);
-                return TScriptValue(static_cast<int>(v.RawString()[0].unicode()));
-            }
-            return IntValue(v.ToInt64());
+        case TIntrinsicKind::Ord: return OrdOf(c, this, v);
         case TIntrinsicKind::Chr: {
             const int64_t code = v.ToInt64();
             if (code < 0 || code > 0xFFFF) c.Fail(QStringLiteral("Character code out of range (%1)").arg(code), this);

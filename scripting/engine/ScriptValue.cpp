@@ -180,10 +180,9 @@ Variant TScriptValue::ToVariant() const
     case TValueKind::Null: return Variant::Null();
     case TValueKind::Boolean: return Variant(FInt != 0);
     case TValueKind::Object: return Variant(Handle());
-    case TValueKind::String: {
-        Variant s(FString->Text);
-        return FType == varUString ? s : s.AsType(FType);
-    }
+    case TValueKind::String:
+        if (FType == varUString) return Variant(FString->Text);
+        return Variant(FString->Text).AsType(FType);
     case TValueKind::Array: {
         std::vector<Variant> items;
         items.reserve(FArray->Items.size());

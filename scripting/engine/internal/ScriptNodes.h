@@ -378,6 +378,8 @@ struct TMemberCache {
 // (null when nothing).
 struct TMember final : TExpr {
     TExprPtr Obj;
+    int ObjSlot = -1;              // Obj is this frame (or global) slot
+    bool ObjGlobal = false;
     std::vector<TExprPtr> WithObjs;
     QString Name;
     TExprList Args;
@@ -426,6 +428,10 @@ struct TIndex final : TExpr {
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
     bool EvalCond(TRunContext& c) const override;
     const QString* EvalText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value) const override;
+    // EvalText when the variable (FrameSlot) holds the object this node read last and its default
+    // property reads text in place (a string list's lines); false (nothing evaluated) otherwise.
+    bool KnownSlotText(TRunContext& c, TScriptValue& tmp, const TScriptValue*& value, const QString*& text) const;
+    bool CharCode(TRunContext& c, int64_t& code, TScriptValue& tmp) const;
     TScriptValue EvalGeneral(TRunContext& c) const;
     // The value of the indexes applied to base (v: base's temporary, or any value to work in).
     TScriptValue EvalOn(TRunContext& c, const TScriptValue& base, TScriptValue& v) const;
@@ -450,6 +456,7 @@ struct TIntrinsic final : TExpr {
     TIntrinsicKind Kind;
     TExprList Args;
     TSetRange Elements;   // Include, Exclude: what the set variable may hold (a range check error otherwise)
+    const TIndex* Indexed = nullptr;   // Length(v[i]), Ord(v[i]) of a frame or global variable v: Args[0]
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
 };
@@ -509,6 +516,33 @@ struct TAssignStmt final : TStmt {
     const TIndex* Element = nullptr;   // the target is an element of a frame or global array
     TFlow Exec(TRunContext& c) const override;
 };
+
+// v := v op x1 op x2 ... on a variable of the frame or the globals that takes an Integer as it comes, with
+// +, -, *, div and mod in any mix (s := (s + L.Count + Length(L[i])) mod 1000003): one node reads the
+// variable, runs the operands and the operators on Integers in a loop and stores in place. Whenever a
+// value is no Integer (the variable, an operand, or a result past the Integer range) it carries on the
+// general way from where it stands, through the operator nodes' own paths: every operand is evaluated
+// once, in the usual order, and the result and errors are those of the plain assignment.
+struct TSlotUpdateStmt final : TStmt {
+    struct TLink {
+        const TBinary* Node;       // (what came before) op R
+        TBinOp Op;
+        bool Constant = false;     // R is the Integer constant K
+        int64_t K = 0;
+        const TConstDivisor* Divisor = nullptr;   // div or mod by a constant: its reciprocal
+    };
+    TExprPtr Target, Value;
+    int Slot = 0;
+    bool Global = false;
+    std::vector<TLink> Links;      // innermost first: Links[0]'s left operand is the variable
+
+    TScriptValue& Var(TRunContext& c) const { return Global ? c.Globals[Slot] : c.Locals[Slot]; }
+    TFlow Exec(TRunContext& c) const override;
+};
+
+// The update node for target := value when value has its shape on target's slot; null otherwise (target
+// and value untouched then).
+TStmtPtr MakeSlotUpdate(TExprPtr& target, TExprPtr& value);
 
 // s := s + x on a slot: appends in place when both are strings.
 struct TAppendStmt final : TStmt {

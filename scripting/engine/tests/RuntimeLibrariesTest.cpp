@@ -636,7 +636,22 @@ TEST(RuntimeClasses, StringListReadsInLoops)
         {"try\n  for i := -1 to 0 do s := s + Length(L.Strings[i]);", "EStringListError: List index out of bounds (-1)"},
         // An index that is no Integer goes the general way.
         {"try\n  for i := 1 to 2 do s := s + Length(L['1']);\n  result := s;", "4"},
+        // The variable moves to another list, then to an array, between two reads by the same node.
+        {"M := TStringList.Create;\nM.Add('wxyz');\nfor i := 1 to 3 do begin\n  s := s * 10 + Length(L[0]) + Length(L.Strings[0]);\n"
+         "  L := M;\nend;\nresult := s", "688"},
+        {"for i := 1 to 2 do begin\n  s := s * 10 + Length(L[1]);\n  L := ['a', 'bcdef'];\nend;\nresult := s", "25"},
     }, caught);
+    // An index or argument that frees the list it reads or changes, on the second pass (the nodes know the
+    // list by then).
+    for (const char* statement : {"s := (s + Length(L[Pick(i)])) mod 7", "s := (s + Length(L.Strings[Pick(i)])) mod 7",
+                                  "s := s + Length(L.Names[Pick(i)])", "L.Insert(Pick(i), 'x')", "L.Strings[Pick(i)] := 'x'",
+                                  "L[Pick(i)] := 'x'"}) {
+        const QString script = QStringLiteral(
+            "var L, i, s;\nfunction Pick(n): Integer;\nbegin\n  if n = 1 then L.Free;\n  result := 0;\nend;\nbegin\n"
+            "  L := TStringList.Create;\n  L.Add('abc');\n  s := 0;\n  for i := 0 to 1 do %1;\n  result := s;\nend.")
+                                   .arg(QLatin1String(statement));
+        EXPECT_EQ(QStringLiteral("error: The object was freed"), RunScript(script)) << statement;
+    }
 }
 
 TEST(RuntimeClasses, StringListFiles)

@@ -197,6 +197,51 @@ const TCorpusCase Corpus[] = {
     // 2^64 + 7 wraps to 7 (a value that fits an Integer comes back as one).
     {"Int64 product wraps", "var x: Int64;\nx := 4294967296;\nresult := x * x + 7;", Variant(7)},
     {"Succ of True", "result := Succ(True);", Variant(), "Range check error", 1, 11},
+    // A variable updated from itself (s := s op x, s := (s op x) op k): past the Integer range, on
+    // negative values, with a value of another type in the variable, and with errors inside.
+    {"Integer variable updated past its range wraps",
+     "var s, k: Integer;\ns := 2147483647;\nk := 1;\ns := s + k;\nresult := s;", Variant(-2147483647 - 1)},
+    {"Int64 variable updated past the Integer range",
+     "var s: Int64; k: Integer;\ns := 2147483647;\nk := 1;\ns := s + k;\nresult := s;", Variant(2147483648LL)},
+    // 3000000001 - 2 * 1000000007 (a value that fits an Integer comes back as one)
+    {"Int64 variable beyond the Integer range updated",
+     "var s: Int64; k: Integer;\ns := 3000000000;\nk := 1;\ns := (s + k) mod 1000000007;\nresult := s;",
+     Variant(999999987)},
+    // 10^10 mod 7: the product is taken whole before the remainder
+    {"product past the Integer range before mod",
+     "var s, k: Integer;\ns := 100000;\nk := 100000;\ns := (s * k) mod 7;\nresult := s;", Variant(4)},
+    // -13 mod 5 and -7 div 2: the remainder takes the dividend's sign, the quotient truncates
+    {"updates of negative values",
+     "var s, t, k: Integer;\ns := -10;\nt := -10;\nk := 3;\ns := (s - k) mod 5;\nt := (t + k) div 2;\nresult := s * 10 + t;",
+     Variant(-33)},
+    // ((s * 3 + 8 - 2) div 2) mod 11 of 7 and -7 (27 div 2 = 13, -15 div 2 = -7), on a global and on a
+    // routine's parameter
+    {"update through five operators",
+     "var a, b, k: Integer;\nfunction G(s: Integer): Integer;\nvar k: Integer;\nbegin\n  k := 8;\n  s := (s * 3 + k - 2) div 2 mod 11;\n"
+     "  result := s;\nend;\nbegin\n  k := 8;\n  a := 7;\n  a := (a * 3 + k - 2) div 2 mod 11;\n  b := -7;\n"
+     "  b := (b * 3 + k - 2) div 2 mod 11;\n  result := [a, b, G(7), G(-7)];\nend.",
+     Arr({2, -7, 2, -7})},
+    // 10^15 mod 7: past the Integer range after the first product, whole to the end
+    {"update past the Integer range in the middle",
+     "var s, k: Integer;\ns := 100000;\nk := 100000;\ns := s * k * k mod 7;\nresult := s;", Variant(6)},
+    {"update of a variable holding a float", "var s, k;\ns := 1.5;\nk := 2;\ns := (s + k) * 2;\nresult := s;", Variant(7.0)},
+    {"update with a text operand", "var s, k;\ns := 4;\nk := 'x';\ns := (s + k) mod 3;", Variant(),
+     "Could not convert variant of type (UnicodeString) into type (Double)", 4, 9},
+    {"exception inside an update leaves the variable",
+     "var s: Integer;\nfunction F: Integer;\nbegin\n  raise Exception.Create('no');\nend;\nbegin\n  s := 5;\n  try\n"
+     "    s := (s + F) mod 7;\n  except\n    s := s * 10;\n  end;\n  result := s;\nend.",
+     Variant(50)},
+    // Ord of a text variable's characters, read in place.
+    {"Ord of the characters of a text", "var s: String; i, n: Integer;\ns := 'Hi!';\nn := 0;\nfor i := 1 to Length(s) do n := n * 1000 + Ord(s[i]);\nresult := n;",
+     Variant(72105033)},
+    {"Ord of a character past the text's end", "var s: String;\ns := 'ab';\nresult := Ord(s[3]);", Variant(), "String index out of bounds (3)", 3, 16},
+    // Operands run left to right: the text is read before its index runs, also when the index empties it.
+    {"Ord of a character whose index changes the text",
+     "var s: String;\nfunction F: Integer;\nbegin\n  s := '';\n  result := 1;\nend;\nbegin\n  s := 'abc';\n"
+     "  result := IntToStr(Ord(s[F]));\n  s := 'xyz';\n  result := result + s[F];\nend.",
+     Variant("97x")},
+    {"Ord of an element of an array in a Variant", "var v;\nv := [5, 6];\nresult := Ord(v[1]);", Variant(6)},
+    {"update divided by zero", "var s, k: Integer;\ns := 4;\nk := 1;\ns := (s + k) div 0;", Variant(), "Division by zero", 4, 14},
     // static arrays keep their bounds; a typed array out of range is a range check error ({$R+})
     {"static array with a lower bound",
      "var s: array[1..5] of Integer; i: Integer;\nfor i := Low(s) to High(s) do s[i] := i * i;\n"
