@@ -9,12 +9,17 @@
 #include "foundation/system/FolderSearch.h"
 #include "foundation/system/VolumeInfo.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/core/EnParallel.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <cmath>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brs {
 
@@ -159,6 +164,50 @@ TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& 
     return entry;
 }
 
+namespace {
+
+// A file the folder search found, with its name as the system gave it (in a block shared by all).
+struct TFoundEntry {
+    QString Folder;  // with a trailing "/", one text shared by the files of a folder
+    QString FileName;
+    QString TargetFolder;
+    size_t RawName;  // where the name part starts in the block of raw names
+    int64_t Size = 0;
+};
+
+// The sizes of the found files (of a regular file, links followed; 0 for anything else or when it is gone),
+// each looked at relative to its folder, on the shared worker threads: one system call per file is most of
+// the time of a large folder tree. Files go out in runs of consecutive entries, each run opening a folder once.
+void ReadSizes(std::vector<TFoundEntry>& Found, const std::string& RawNames)
+{
+    constexpr int Run = 128;
+    // A system call's cost in the units the loop measures work in (pixels touched): a run of stats is worth
+    // threads, a handful of files is not.
+    constexpr int64_t CostPerRun = int64_t(Run) * 2048;
+    const int runs = int((Found.size() + Run - 1) / Run);
+    ParallelRows(runs, CostPerRun, 0, [&](int Index) {
+        const size_t end = std::min(Found.size(), size_t(Index + 1) * Run);
+        int folder = -1;
+        const QString* opened = nullptr;
+        for (size_t i = size_t(Index) * Run; i < end; ++i) {
+            TFoundEntry& file = Found[i];
+            if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
+                if (folder >= 0) ::close(folder);
+                folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                opened = &file.Folder;
+            }
+            struct stat st {};
+            file.Size = folder >= 0 && ::fstatat(folder, RawNames.data() + file.RawName, &st, 0) == 0 &&
+                                S_ISREG(st.st_mode)
+                            ? int64_t(st.st_size)
+                            : 0;
+        }
+        if (folder >= 0) ::close(folder);
+    });
+}
+
+}  // namespace
+
 void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFolder, const QString& Masks,
                            bool Recursive, const TBurnProgressCallback& Callback)
 {
@@ -170,12 +219,8 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     if (!source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
     const QString target = TrimmedFolder(TargetFolder);
     // The disc folder of each source folder is made once and shared by the entries of its files.
-    struct TFound {
-        QString FileName;
-        QString TargetFolder;
-        int64_t Size;
-    };
-    std::vector<TFound> found;
+    std::vector<TFoundEntry> found;
+    std::string rawNames;
     QString lastFolder, lastTarget;
     const auto collect = [&](const TFoundFile& File, bool&) {
         if (found.empty() || (!File.Folder.isSharedWith(lastFolder) && File.Folder != lastFolder)) {
@@ -189,13 +234,16 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
                          : target.isEmpty() ? relative
                                             : target + QLatin1Char('\\') + relative;
         }
-        found.push_back({File.FileName, lastTarget, File.Size});
+        found.push_back({lastFolder, File.FileName, lastTarget, rawNames.size()});
+        rawNames.append(File.RawName);
+        rawNames.push_back('\0');
     };
     TStringList files;
-    if (!SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect)) return;
+    if (!SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect, false)) return;
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
     if (cancel) return;
-    for (const TFound& file : found) {
+    ReadSizes(found, rawNames);
+    for (const TFoundEntry& file : found) {
         if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size)) continue;
         if (Callback) {
             Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
