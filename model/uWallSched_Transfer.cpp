@@ -315,6 +315,10 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
     if (cancel) return;
     TSizeReader sizes(found, rawNames);
+    {
+        const std::lock_guard lock(Lock());
+        FIndex->Reserve(Count() + qsizetype(found.size()));
+    }
     for (size_t i = 0; i < found.size(); ++i) {
         const TFoundEntry& file = found[i];
         if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), sizes.Size(i))) continue;
