@@ -20,10 +20,10 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace brs {
@@ -217,7 +217,7 @@ public:
             std::unique_lock lock(FLock);
             FChanged.wait(lock, [&] { return FReady[run].load(std::memory_order_acquire); });
         }
-        if (FFailure) std::rethrow_exception(FFailure);
+        if (FFailed.load(std::memory_order_acquire)) std::rethrow_exception(FFailure);
         return FFound[Index].Size;
     }
 
@@ -233,6 +233,7 @@ private:
             ParallelRows(FRuns, CostPerRun, 0, [this](int Index) { ReadRun(Index); });
         } catch (...) {
             FFailure = std::current_exception();
+            FFailed.store(true, std::memory_order_release);
         }
         for (int i = 0; i < FRuns; ++i) FReady[size_t(i)].store(true, std::memory_order_release);
         Signal();
@@ -272,7 +273,8 @@ private:
     const int FRuns;
     std::unique_ptr<std::atomic<bool>[]> FReady;
     std::atomic<bool> FStop{false};
-    std::exception_ptr FFailure;  // written before every run is marked ready
+    std::exception_ptr FFailure;  // read only once FFailed is seen, which is set after it
+    std::atomic<bool> FFailed{false};
     std::mutex FLock;
     std::condition_variable FChanged;
     std::thread FThread;
