@@ -62,6 +62,14 @@ public:
         FOrderKept = false;
     }
 
+    // Room for Count keyed items, so that a known number of appends does not grow the tables step by step.
+    void Reserve(qsizetype Count)
+    {
+        if (!FValid || Count <= FKeys.capacity()) return;  // a rebuild sizes the tables itself
+        FKeys.reserve(Count);
+        FBuckets.reserve(Count);
+    }
+
     // The items whose key is Key, in list order.
     const TBucket& Bucket(const TCollection& List, const QString& Key)
     {

@@ -9,12 +9,22 @@
 #include "foundation/system/FolderSearch.h"
 #include "foundation/system/VolumeInfo.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/core/EnParallel.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <fcntl.h>
 #include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
 
 namespace brs {
 
@@ -159,6 +169,119 @@ TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& 
     return entry;
 }
 
+namespace {
+
+// A file the folder search found, with its name as the system gave it (in a block shared by all).
+struct TFoundEntry {
+    QString Folder;  // with a trailing "/", one text shared by the files of a folder
+    QString FileName;
+    QString TargetFolder;
+    size_t RawName;  // where the name part starts in the block of raw names
+    int64_t Size = 0;
+};
+
+// The sizes of the found files (of a regular file, links followed; 0 for anything else or when it is gone),
+// each looked at relative to its folder. One system call per file is most of the time of a large folder tree,
+// so the files go out in runs of consecutive entries (each run opening a folder once) to the shared worker
+// threads, started from a thread of the reader's own: the caller makes the entries meanwhile, waiting only
+// for a run not read yet. A tree of one run is read on the caller's thread.
+class TSizeReader {
+public:
+    TSizeReader(std::vector<TFoundEntry>& Found, const std::string& RawNames)
+        : FFound(Found), FRawNames(RawNames), FRuns(int((Found.size() + Run - 1) / Run)),
+          FReady(std::make_unique<std::atomic<bool>[]>(size_t(FRuns)))
+    {
+        if (FRuns > 1) {
+            try {
+                FThread = std::thread([this] { ReadAll(); });
+                return;
+            } catch (const std::system_error&) {  // no thread to be had: read them here
+            }
+        }
+        ReadAll();
+    }
+    TSizeReader(const TSizeReader&) = delete;
+    TSizeReader& operator=(const TSizeReader&) = delete;
+    // Runs not started yet are skipped when the caller stops early.
+    ~TSizeReader()
+    {
+        FStop = true;
+        if (FThread.joinable()) FThread.join();
+    }
+
+    // The size of file Index, once its run is read.
+    int64_t Size(size_t Index)
+    {
+        const size_t run = Index / Run;
+        if (!FReady[run].load(std::memory_order_acquire)) {
+            std::unique_lock lock(FLock);
+            FChanged.wait(lock, [&] { return FReady[run].load(std::memory_order_acquire); });
+        }
+        if (FFailed.load(std::memory_order_acquire)) std::rethrow_exception(FFailure);
+        return FFound[Index].Size;
+    }
+
+private:
+    static constexpr int Run = 128;
+    // A system call's cost in the units the loop measures work in (pixels touched): a run of them is worth
+    // threads.
+    static constexpr int64_t CostPerRun = int64_t(Run) * 2048;
+
+    void ReadAll()
+    {
+        try {
+            ParallelRows(FRuns, CostPerRun, 0, [this](int Index) { ReadRun(Index); });
+        } catch (...) {
+            FFailure = std::current_exception();
+            FFailed.store(true, std::memory_order_release);
+        }
+        for (int i = 0; i < FRuns; ++i) FReady[size_t(i)].store(true, std::memory_order_release);
+        Signal();
+    }
+    void ReadRun(int Index)
+    {
+        if (!FStop) {
+            const size_t end = std::min(FFound.size(), size_t(Index + 1) * Run);
+            int folder = -1;
+            const QString* opened = nullptr;
+            for (size_t i = size_t(Index) * Run; i < end; ++i) {
+                TFoundEntry& file = FFound[i];
+                if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
+                    if (folder >= 0) ::close(folder);
+                    folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    opened = &file.Folder;
+                }
+                struct stat st {};
+                file.Size = folder >= 0 && ::fstatat(folder, FRawNames.data() + file.RawName, &st, 0) == 0 &&
+                                    S_ISREG(st.st_mode)
+                                ? int64_t(st.st_size)
+                                : 0;
+            }
+            if (folder >= 0) ::close(folder);
+        }
+        FReady[size_t(Index)].store(true, std::memory_order_release);
+        Signal();
+    }
+    void Signal()
+    {
+        { const std::lock_guard lock(FLock); }  // a waiter between its check and its wait hears this
+        FChanged.notify_all();
+    }
+
+    std::vector<TFoundEntry>& FFound;
+    const std::string& FRawNames;
+    const int FRuns;
+    std::unique_ptr<std::atomic<bool>[]> FReady;
+    std::atomic<bool> FStop{false};
+    std::exception_ptr FFailure;  // read only once FFailed is seen, which is set after it
+    std::atomic<bool> FFailed{false};
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::thread FThread;
+};
+
+}  // namespace
+
 void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFolder, const QString& Masks,
                            bool Recursive, const TBurnProgressCallback& Callback)
 {
@@ -170,12 +293,8 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     if (!source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
     const QString target = TrimmedFolder(TargetFolder);
     // The disc folder of each source folder is made once and shared by the entries of its files.
-    struct TFound {
-        QString FileName;
-        QString TargetFolder;
-        int64_t Size;
-    };
-    std::vector<TFound> found;
+    std::vector<TFoundEntry> found;
+    std::string rawNames;
     QString lastFolder, lastTarget;
     const auto collect = [&](const TFoundFile& File, bool&) {
         if (found.empty() || (!File.Folder.isSharedWith(lastFolder) && File.Folder != lastFolder)) {
@@ -189,14 +308,22 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
                          : target.isEmpty() ? relative
                                             : target + QLatin1Char('\\') + relative;
         }
-        found.push_back({File.FileName, lastTarget, File.Size});
+        found.push_back({lastFolder, File.FileName, lastTarget, rawNames.size()});
+        rawNames.append(File.RawName);
+        rawNames.push_back('\0');
     };
     TStringList files;
-    if (!SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect)) return;
+    if (!SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect, false)) return;
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
     if (cancel) return;
-    for (const TFound& file : found) {
-        if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size)) continue;
+    TSizeReader sizes(found, rawNames);
+    {
+        const std::lock_guard lock(Lock());
+        FIndex->Reserve(Count() + qsizetype(found.size()));
+    }
+    for (size_t i = 0; i < found.size(); ++i) {
+        const TFoundEntry& file = found[i];
+        if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), sizes.Size(i))) continue;
         if (Callback) {
             Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
             if (cancel) break;

@@ -281,7 +281,11 @@ TCollectionItem* TCollection::AddItem()
     if (!FItemClass || !FItemClass->CanCreate())
         throw EConvertError(QStringLiteral("Cannot create an item of class %1").arg(FItemClass ? FItemClass->ClassName() : QStringLiteral("nil")));
     TPersistent* obj = FItemClass->CreateInstance(this);
-    auto* item = dynamic_cast<TCollectionItem*>(obj);
+    // The factory makes an object of the item class itself, so the class chain tells whether it is an item: a
+    // dynamic_cast down this deep hierarchy costs hundreds of instructions for every item made.
+    auto* item = !obj                                                      ? nullptr
+                 : FItemClass->InheritsFrom(&TCollectionItem::StaticClass()) ? static_cast<TCollectionItem*>(obj)
+                                                                           : dynamic_cast<TCollectionItem*>(obj);
     if (!item) {
         delete obj;
         throw EConvertError(QStringLiteral("%1 is not a collection item").arg(FItemClass->ClassName()));

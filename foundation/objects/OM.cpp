@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <pthread.h>
+#include <random>
 
 namespace brs {
 
@@ -301,8 +302,8 @@ std::atomic<unsigned> ForkGeneration{0};
 }  // namespace
 
 // A version-4 GUID as braced upper-case text. Every object of a model takes one when it is made, so the
-// random bits come from a generator per thread, seeded once from the system's (which costs a system call
-// per use): GUIDs tell objects apart, they guard nothing.
+// random bits come from a generator per thread (the 64-bit Mersenne Twister), seeded once from the system's
+// (which costs a system call per use): GUIDs tell objects apart, they guard nothing.
 QString TOMService::NewGUID()
 {
     static const bool atfork = [] {
@@ -311,7 +312,7 @@ QString TOMService::NewGUID()
     }();
     (void)atfork;
     struct TGenerator {
-        QRandomGenerator64 Random;
+        std::mt19937_64 Random;
         unsigned Generation = ~0u;
     };
     thread_local TGenerator generator;
@@ -319,24 +320,32 @@ QString TOMService::NewGUID()
     if (generator.Generation != generation) {
         quint32 seed[8];
         QRandomGenerator::system()->fillRange(seed);
-        generator.Random = QRandomGenerator64(seed, qsizetype(std::size(seed)));
+        std::seed_seq sequence(std::begin(seed), std::end(seed));
+        generator.Random.seed(sequence);
         generator.Generation = generation;
     }
-    quint64 bits[2] = {generator.Random.generate64(), generator.Random.generate64()};
+    quint64 bits[2] = {generator.Random(), generator.Random()};
     uchar bytes[16];
     std::memcpy(bytes, bits, sizeof bytes);
     bytes[6] = uchar((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = uchar((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
-    static constexpr char hex[] = "0123456789ABCDEF";
+    // Each byte's two digits at once, into a text whose braces and dashes are laid first.
+    struct THexPairs {
+        char16_t Pair[256][2];
+        constexpr THexPairs() : Pair()
+        {
+            constexpr char digits[] = "0123456789ABCDEF";
+            for (int i = 0; i < 256; ++i) Pair[i][0] = char16_t(digits[i >> 4]), Pair[i][1] = char16_t(digits[i & 15]);
+        }
+    };
+    static constexpr THexPairs hex;
+    static constexpr uint8_t at[16] = {1, 3, 5, 7, 10, 12, 15, 17, 20, 22, 25, 27, 29, 31, 33, 35};
     QString text(38, Qt::Uninitialized);
-    QChar* out = text.data();
-    *out++ = QLatin1Char('{');
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = QLatin1Char('-');
-        *out++ = QLatin1Char(hex[bytes[i] >> 4]);
-        *out++ = QLatin1Char(hex[bytes[i] & 0x0F]);
-    }
-    *out = QLatin1Char('}');
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    out[0] = u'{';
+    out[9] = out[14] = out[19] = out[24] = u'-';
+    out[37] = u'}';
+    for (int i = 0; i < 16; ++i) std::memcpy(out + at[i], hex.Pair[bytes[i]], sizeof hex.Pair[0]);
     return text;
 }
 

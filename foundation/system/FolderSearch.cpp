@@ -88,24 +88,33 @@ public:
         QStringDecoder decoder(QStringDecoder::System, QStringDecoder::Flag::Stateless);
         QChar* out = FNames.data();
         FEntries.reserve(raw.size());
+        bool allAscii = true;
         for (const TRaw& r : raw) {
             QChar* start = out;
             const char* bytes = FRawNames.data() + r.Start;
             const bool ascii = std::all_of(bytes, bytes + r.Length, [](char c) { return (c & 0x80) == 0; });
             if (ascii) out = std::transform(bytes, bytes + r.Length, out, [](char c) { return QChar(char16_t(c)); });
             else out = decoder.appendToBuffer(out, QByteArrayView(bytes, qsizetype(r.Length)));
+            allAscii = allAscii && ascii;
             FEntries.push_back({QStringView(start, out - start), r.IsDir, uint32_t(r.Start)});
         }
-        std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& a, const TEntry& b) {
-            const int order = CompareWithoutCase(a.Name, b.Name);
-            return order != 0 ? order < 0 : a.Name.compare(b.Name) < 0;
-        });
+        if (allAscii) SortAscii();
+        else
+            std::sort(FEntries.begin(), FEntries.end(), [](const TEntry& a, const TEntry& b) {
+                const int order = CompareWithoutCase(a.Name, b.Name);
+                return order != 0 ? order < 0 : a.Name.compare(b.Name) < 0;
+            });
     }
     TFolderListing(const TFolderListing&) = delete;
     TFolderListing& operator=(const TFolderListing&) = delete;
     ~TFolderListing() { Close(); }
 
     const std::vector<TEntry>& Entries() const { return FEntries; }
+    std::string_view RawName(const TEntry& Entry) const
+    {
+        const char* name = FRawNames.data() + Entry.RawName;
+        return {name, std::strlen(name)};
+    }
     // The size of the entry if it is a regular file (links followed); 0 for anything else or when it is gone.
     int64_t SizeOf(const TEntry& Entry) const
     {
@@ -121,6 +130,24 @@ public:
     }
 
 private:
+    // The same order for a folder of ASCII names only, compared as bytes: each name lowered once instead of
+    // letter by letter in every comparison (names of a camera folder share long beginnings).
+    void SortAscii()
+    {
+        std::string lowered = FRawNames;
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+        const auto compare = [](const char* a, size_t la, const char* b, size_t lb) {
+            const int order = std::memcmp(a, b, std::min(la, lb));
+            return order != 0 ? order : la == lb ? 0 : la < lb ? -1 : 1;
+        };
+        std::sort(FEntries.begin(), FEntries.end(), [&](const TEntry& a, const TEntry& b) {
+            const size_t la = size_t(a.Name.size()), lb = size_t(b.Name.size());
+            const int order = compare(lowered.data() + a.RawName, la, lowered.data() + b.RawName, lb);
+            return order != 0 ? order < 0 : compare(FRawNames.data() + a.RawName, la, FRawNames.data() + b.RawName, lb) < 0;
+        });
+    }
+
     DIR* FDir;
     std::string FRawNames;     // the names as the system gave them, each ended by a zero
     std::vector<QChar> FNames;  // the decoded names, one after another
@@ -241,6 +268,7 @@ struct TSearchArgs {
     TProgressSink* Progress;
     const QString& ProgressFormat;
     const TSearchFoundCallback* Found = nullptr;
+    bool FoundSizes = true;
 };
 
 bool IsNewEnough(const QString& Name, TDateTime MinDate) { return MinDate <= 0 || FileStamp(Name) >= MinDate; }
@@ -282,7 +310,10 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
             Search.Add(name);
             bool stop = false;
             if (Args.Callback) Args.Callback(Search.List(), name, stop);
-            if (Args.Found && !stop) (*Args.Found)(TFoundFile{folder, name, listing.SizeOf(entry)}, stop);
+            if (Args.Found && !stop)
+                (*Args.Found)(TFoundFile{folder, name, Args.FoundSizes ? listing.SizeOf(entry) : -1,
+                                         listing.RawName(entry)},
+                              stop);
             if (!stop) stop = ProgressStep(Args, FolderText, name);
             if (stop) return TOutcome::Stopped;
             if (Full(Search, Args)) return TOutcome::Full;
@@ -340,13 +371,14 @@ bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, T
 }
 
 bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& List, bool Recursive,
-                       const TSearchFoundCallback& Found)
+                       const TSearchFoundCallback& Found, bool WithSizes)
 {
     TSearch search(List);
     const TSearchFolderCallback noCallback;
     const QString noFormat;
     TSearchArgs args{MaskPatterns(Masks), 0, Recursive, -1, noCallback, nullptr, noFormat};
     if (Found) args.Found = &Found;
+    args.FoundSizes = WithSizes;
     return SearchOneFolder(search, Folder, args) != TOutcome::Stopped;
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/base/SysUtils.h"
 
 #include <functional>
+#include <string_view>
 
 namespace brs {
 
@@ -33,14 +34,17 @@ bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, T
 struct TFoundFile {
     const QString& Folder;    // its folder as searched, with a trailing "/" (one text for all files of the folder)
     const QString& FileName;  // the full name, as added to the list
-    int64_t Size;             // the size of a regular file (links followed); 0 for anything else or when it is gone
+    int64_t Size;             // the size of a regular file (links followed); 0 for anything else or when it is gone;
+                              // -1 when the search was asked not to look
+    std::string_view RawName; // the name part as the system gave it (valid during the call only)
 };
 // Called for each file just added; setting Stop ends the search with false.
 using TSearchFoundCallback = std::function<void(const TFoundFile& File, bool& Stop)>;
 
-// SearchFolder without a date or a limit, each added file going to Found with its size.
+// SearchFolder without a date or a limit, each added file going to Found with its size (WithSizes) or
+// without (Size -1: a caller that looks at the sizes itself, e.g. on several threads).
 bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& List, bool Recursive,
-                       const TSearchFoundCallback& Found);
+                       const TSearchFoundCallback& Found, bool WithSizes = true);
 
 // Adds the sub-folders of Folder (each once, compared as above; with MinDate > 0 only those written at or after it) and,
 // when Recursive, theirs; a folder skipped by the date is not searched.

@@ -128,24 +128,37 @@ TEST_F(FolderSearchTest, CallbackAndCancelStopTheSearch)
 TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
 {
     // Plain ASCII, names differing only in case, accented and Cyrillic letters (with their capitals), names
-    // sharing a surrogate pair before a letter, and a name that is not valid UTF-8.
-    const char* names[] = {"b.jpg", "B.jpg", "a.jpg", "_x.jpg", "Z.jpg", "IMG_0010.jpg", "img_0009.JPG",
-                           "\xC3\xA9t\xC3\xA9.jpg", "\xC3\x89T\xC3\x89.jpg", "e.jpg", "f.jpg",
-                           "\xD0\x96.jpg", "\xD0\xB6.jpg", "\xF0\x9F\x98\x80" "a.jpg", "\xF0\x9F\x98\x80" "B.jpg",
-                           "\xF0\x9F\x98\x81.jpg", "bad\xFF.jpg", "[1].jpg", "~.jpg"};
-    QStringList expected;
-    for (const char* name : names) {
-        const QByteArray path = QFile::encodeName(Root()) + '/' + name;
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-        ASSERT_GE(fd, 0) << name;
-        ::close(fd);
-        expected << QFile::decodeName(name);
+    // sharing a surrogate pair before a letter, and a name that is not valid UTF-8; and a folder of ASCII names
+    // only (with the signs that lie between the capitals and the small letters, and names that are the
+    // beginning of others), which is sorted by a path of its own.
+    const std::vector<std::vector<const char*>> folders = {
+        {"b.jpg", "B.jpg", "a.jpg", "_x.jpg", "Z.jpg", "IMG_0010.jpg", "img_0009.JPG", "\xC3\xA9t\xC3\xA9.jpg",
+         "\xC3\x89T\xC3\x89.jpg", "e.jpg", "f.jpg", "\xD0\x96.jpg", "\xD0\xB6.jpg", "\xF0\x9F\x98\x80" "a.jpg",
+         "\xF0\x9F\x98\x80" "B.jpg", "\xF0\x9F\x98\x81.jpg", "bad\xFF.jpg", "[1].jpg", "~.jpg"},
+        {"b.jpg", "B.jpg", "a.jpg", "_x.jpg", "Z.jpg", "z", "IMG_0010.jpg", "img_0009.JPG", "IMG_0009.jpg", "[1].jpg",
+         "~.jpg", "`.jpg", "^", "a", "A", "aB", "Ab", "ab", "AB.jpg", "ab.JPG", "0", "@", "{"},
+    };
+    for (size_t f = 0; f < folders.size(); ++f) {
+        const QString folder = Path(QStringLiteral("set%1").arg(f));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QStringList expected;
+        for (const char* name : folders[f]) {
+            const QByteArray path = QFile::encodeName(folder) + '/' + name;
+            const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_GE(fd, 0) << name;
+            ::close(fd);
+            expected << QFile::decodeName(name);
+        }
+        std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            const int order = a.compare(b, Qt::CaseInsensitive);
+            return order != 0 ? order < 0 : a < b;
+        });
+        TStringList list;
+        SearchFolder(folder, "*", list, 0, false, -1);
+        QStringList found;
+        for (const QString& name : list.List()) found << QFileInfo(name).fileName();
+        EXPECT_EQ(found, expected) << f;
     }
-    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
-        const int order = a.compare(b, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a < b;
-    });
-    EXPECT_EQ(Search("*", false), expected);
 }
 
 TEST_F(FolderSearchTest, FoundFilesComeWithTheirFolderAndSize)
@@ -170,6 +183,19 @@ TEST_F(FolderSearchTest, FoundFilesComeWithTheirFolderAndSize)
     // them, searched once) are searched, not listed.
     EXPECT_EQ(found, (QStringList{"a.jpg 4", "gone.jpg 0", "link.jpg 4", "sub/b.jpg 10", "sub/deeper/c.jpg 0"}));
     EXPECT_EQ(Relative(list), Search("*.jpg", true));
+
+    // Asked not to look, the search gives no size, and each name part as the system gave it.
+    QStringList unsized;
+    list.Clear();
+    EXPECT_TRUE(SearchFolderFiles(
+        Root(), "*.jpg", list, true,
+        [&](const TFoundFile& file, bool&) {
+            EXPECT_EQ(QByteArray(file.RawName.data(), qsizetype(file.RawName.size())),
+                      QFile::encodeName(file.FileName.mid(file.Folder.size())));
+            unsized << QStringLiteral("%1 %2").arg(QDir(Root()).relativeFilePath(file.FileName)).arg(file.Size);
+        },
+        false));
+    EXPECT_EQ(unsized, (QStringList{"a.jpg -1", "gone.jpg -1", "link.jpg -1", "sub/b.jpg -1", "sub/deeper/c.jpg -1"}));
 
     // Stop ends the search at once, with false.
     list.Clear();

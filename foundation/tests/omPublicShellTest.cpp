@@ -12,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <QSet>
 #include <memory>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace brs {
@@ -214,6 +217,60 @@ TEST(ShellSystem, NewGUIDsAreNewRegistryFormGUIDs)
     const QRegularExpression form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$");
     EXPECT_TRUE(form.match(a).hasMatch()) << a.toStdString();
     EXPECT_NE(a, b);
+}
+
+TEST(ShellSystem, GUIDsOfManyThreadsAndOfAForkedChildAreVersion4AndNeverRepeat)
+{
+    // Four threads, each drawing from a generator of its own, and a child forked after the parent drew (its
+    // generator must not go on with the parent's sequence).
+    constexpr int PerThread = 25000;
+    std::vector<QStringList> drawn(4);
+    {
+        std::vector<std::thread> threads;
+        for (QStringList& list : drawn)
+            threads.emplace_back([&list] {
+                for (int i = 0; i < PerThread; ++i) list << NewGUID();
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        for (int i = 0; i < 1000; ++i) {
+            const QByteArray text = NewGUID().toLatin1();
+            if (::write(pipeEnds[1], text.constData(), size_t(text.size())) != text.size()) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    QStringList parent;
+    for (int i = 0; i < 1000; ++i) parent << NewGUID();
+    QByteArray fromChild;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) fromChild.append(buffer, n);
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(fromChild.size(), 1000 * 38);
+    drawn.push_back(parent);
+    QStringList children;
+    for (int i = 0; i < 1000; ++i) children << QString::fromLatin1(fromChild.mid(i * 38, 38));
+    drawn.push_back(children);
+
+    const QRegularExpression form("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
+    QSet<QString> seen;
+    int all = 0;
+    for (const QStringList& list : drawn)
+        for (const QString& guid : list) {
+            ASSERT_TRUE(form.match(guid).hasMatch()) << guid.toStdString();
+            seen.insert(guid);
+            ++all;
+        }
+    EXPECT_EQ(seen.size(), all);
 }
 
 TEST(ShellSystem, HeapStatusCountsAllocatedBytes)

@@ -241,6 +241,28 @@ TEST_F(Transfer, FolderEntriesHaveTheirSizesAndFollowRenames)
     EXPECT_EQ(list->Count(), 5);
 }
 
+TEST_F(Transfer, EveryEntryOfALargeFolderTreeHasItsOwnSize)
+{
+    // Enough files for the sizes to be read in several runs on several threads, runs that cross from one folder
+    // into the next, a link to a file (its file's size) and a link to nothing (0).
+    const QString img = Scratch.filePath(QStringLiteral("Img"));
+    QStringList expected;
+    for (int i = 0; i < 700; ++i) {
+        const QString name = QStringLiteral("%1/f%2/IMG_%3.jpg").arg(img).arg(i / 230).arg(i, 4, 10, QLatin1Char('0'));
+        Put(name, QByteArray(i % 97, 'x'));
+        expected << QStringLiteral("%1 %2").arg(name).arg(i % 97);
+    }
+    ASSERT_TRUE(QFile::link(img + "/f0/IMG_0005.jpg", img + "/f3/link.jpg"));
+    ASSERT_TRUE(QFile::link(img + "/f0/missing", img + "/f3/lost.jpg"));
+    expected << img + "/f3/link.jpg 5" << img + "/f3/lost.jpg 0";
+    TBurnList list = NewBurnList();
+    list->AddFolder(img, QStringLiteral("Disc"), QStringLiteral("*.jpg"), true, nullptr);
+    QStringList entries;
+    for (int i = 0; i < list->Count(); ++i)
+        entries << QStringLiteral("%1 %2").arg(list->Items(i)->FileName()).arg(list->Items(i)->FileSize);
+    EXPECT_EQ(entries, expected);
+}
+
 TEST_F(Transfer, BurnStateResetAndDiscSerials)
 {
     TBurnList list = NewBurnList();
