@@ -1,41 +1,20 @@
 // A hand-off from a worker thread to the GUI thread through Qt's posted events, made visible to
-// ThreadSanitizer: Qt's event queue is not instrumented, so the sender marks the release before it posts and
-// the receiver the acquire when the posted call runs. Nothing in other builds.
+// ThreadSanitizer (see foundation/base/Handoff.h): the sender marks the release before it posts and the
+// receiver the acquire when the posted call runs.
 #pragma once
 
 #ifndef BRS_INSIDE_SHELL
 #error "a header private to the shell library"
 #endif
 
+#include "foundation/base/Handoff.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <functional>
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* Address);
-extern "C" void __tsan_release(void* Address);
-#endif
-
 namespace brs {
-
-inline void HandoffRelease(const void* Channel)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_release(const_cast<void*>(Channel));
-#else
-    (void)Channel;
-#endif
-}
-
-inline void HandoffAcquire(const void* Channel)
-{
-#if defined(__SANITIZE_THREAD__)
-    __tsan_acquire(const_cast<void*>(Channel));
-#else
-    (void)Channel;
-#endif
-}
 
 // A GUI-thread object that runs its call for each Post, from any thread. The event is made before the release,
 // so that all the receiver reads of it was written before.

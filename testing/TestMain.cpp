@@ -16,6 +16,36 @@ extern "C" const char* __tsan_default_options()
 {
     return "suppressions=" BRS_TSAN_SUPPRESSIONS " die_after_fork=0";
 }
+
+// QProcess starts a program with clone (CLONE_VM | CLONE_VFORK): the child runs in the parent's memory, on the
+// parent's thread-local state, until it execs. This ThreadSanitizer run time treats every clone as a fork, so
+// the child's "after fork" step and then the parent's both run on that one shared state: from then on the
+// starting thread's lock, atomic and wait calls go unseen (its ignore counts no longer balance), and every
+// later hand-off between it and another thread is reported as a race. Such a clone goes straight to the C
+// library here; the child only execs or exits, in uninstrumented Qt code, while the parent waits, so there is
+// nothing for ThreadSanitizer to follow. Every other clone still goes through ThreadSanitizer.
+#include <dlfcn.h>
+#include <sched.h>
+#include <cstdarg>
+
+extern "C" int clone(int (*Fn)(void*), void* Stack, int Flags, void* Arg, ...) noexcept
+{
+    using TClone = int (*)(int (*)(void*), void*, int, void*, ...);
+    va_list more;
+    va_start(more, Arg);
+    pid_t* parentTid = va_arg(more, pid_t*);
+    void* tls = va_arg(more, void*);
+    pid_t* childTid = va_arg(more, pid_t*);
+    va_end(more);
+    static const TClone system = [] {
+        void* libc = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return libc ? reinterpret_cast<TClone>(dlsym(libc, "clone")) : nullptr;
+    }();
+    static const auto sanitizer = reinterpret_cast<TClone>(dlsym(RTLD_NEXT, "clone"));
+    const bool vforkLike = (Flags & (CLONE_VM | CLONE_VFORK)) == (CLONE_VM | CLONE_VFORK);
+    const TClone real = vforkLike && system ? system : sanitizer ? sanitizer : system;
+    return real(Fn, Stack, Flags, Arg, parentTid, tls, childTid);
+}
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)

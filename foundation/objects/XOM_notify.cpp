@@ -4,6 +4,7 @@
 #include "OMGlobals.h"
 #include "OMPropEngine.h"
 #include "XOM.h"
+#include "foundation/base/Handoff.h"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -211,7 +212,7 @@ struct TXOMNotifyThread::Impl {
     std::condition_variable Cond;
     bool WakeRequested = false;
     bool Delivered = false;
-    QObject* Receiver = nullptr;  // lives in the GUI thread; queued deliveries are invoked on it
+    THandoffReceiver* Receiver = nullptr;  // lives in the GUI thread; deliveries are posted to it
     // The GUI thread, taken once on the thread that starts the object model (the program's main thread).
     // The worker never asks the application object for it: the application may be destroyed between
     // that question and the answer while the globals still live.
@@ -304,20 +305,18 @@ bool TXOMNotifyThread::PostDelivery()
 {
     if (!QCoreApplication::instance() || QueueCount() == 0) return false;
     if (!FImpl->Receiver) {
-        FImpl->Receiver = new QObject;
+        FImpl->Receiver = new THandoffReceiver;
         FImpl->Receiver->moveToThread(FImpl->GuiThread);
     }
-    return QMetaObject::invokeMethod(
-        FImpl->Receiver,
-        [this] {
-            Deliver();
-            {
-                std::lock_guard lock(FImpl->Mutex);
-                FImpl->Delivered = true;
-            }
-            FImpl->Cond.notify_all();
-        },
-        Qt::QueuedConnection);
+    FImpl->Receiver->Post([this] {
+        Deliver();
+        {
+            std::lock_guard lock(FImpl->Mutex);
+            FImpl->Delivered = true;
+        }
+        FImpl->Cond.notify_all();
+    });
+    return true;
 }
 
 void TXOMNotifyThread::Deliver()

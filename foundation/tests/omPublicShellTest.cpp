@@ -277,6 +277,8 @@ TEST(ShellSystem, HeapStatusCountsAllocatedBytes)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator keeps no malloc statistics";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer's allocator keeps no malloc statistics";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
     GTEST_SKIP() << "the address sanitizer's allocator keeps no malloc statistics";

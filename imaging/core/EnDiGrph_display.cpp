@@ -3,7 +3,8 @@
 #include "EnDiGrph.h"
 #include "EnQuantz.h"
 
-#include <QCoreApplication>
+#include "foundation/base/Handoff.h"
+
 #include <atomic>
 
 namespace brs {
@@ -100,7 +101,7 @@ void TQuantizeThread::Execute()
         const TPaletteEntry& e = palette.palPalEntry[i];
         handle.append(qRgb(e.peRed, e.peGreen, e.peBlue));
     }
-    // Queued, it runs on the GUI thread, where the graphic is also cleared and freed; direct, it runs
+    // Posted, it runs on the GUI thread, where the graphic is also cleared and freed; direct, it runs
     // before WaitFor's join returns. Either way the graphic is alive while it is used.
     auto deliver = [delivery = FDelivery, palette, handle] {
         TDibGraphic* graphic = nullptr;
@@ -113,10 +114,7 @@ void TQuantizeThread::Execute()
         graphic->SetPaletteHandle(handle);  // in one step, after the record is complete
         graphic->Changed(graphic);
     };
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(deliver), Qt::QueuedConnection);
-    else
-        deliver();
+    if (!PostToMainThread(deliver)) deliver();
 }
 
 void TDibGraphic::CreateOptimizedPalette()

@@ -8,8 +8,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
+
+#include <pthread.h>
 
 namespace brs {
 
@@ -19,11 +22,18 @@ constexpr int64_t CMinParallelWork = 64 * 1024;  // below this many pixels, thre
 
 // The process's worker threads. Workers start when a task finds none idle (up to the limit) and wait
 // for tasks for the rest of the process; the pool is never destroyed, so no worker outlives it.
+// A fork takes the pool's lock first, so the child never finds it held by a worker that does not exist
+// there; the child's pool has no workers, no tasks and the limit 1 (every loop on the calling thread).
 class TRowPool {
 public:
     static TRowPool& Instance()
     {
-        static TRowPool* pool = new TRowPool;
+        static TRowPool* pool = [] {
+            auto* made = new TRowPool;
+            GPool = made;
+            pthread_atfork(&TRowPool::BeforeFork, &TRowPool::AfterForkInParent, &TRowPool::AfterForkInChild);
+            return made;
+        }();
         return *pool;
     }
 
@@ -63,6 +73,24 @@ public:
 
 private:
     TRowPool() : FLimit(DefaultImagingThreads() - 1) {}
+
+    static void BeforeFork() { GPool->FLock.lock(); }
+    static void AfterForkInParent() { GPool->FLock.unlock(); }
+    static void AfterForkInChild()
+    {
+        TRowPool& pool = *GPool;
+        // Only the forking thread lives on: the workers and their waits are gone, so the wake-up starts
+        // afresh (the old one may still count the parent's waiters) and nothing is handed out any more.
+        // Waiting tasks are left as they are, not destroyed: their loops belong to threads the child has not.
+        new (&pool.FWake) std::condition_variable;
+        new (&pool.FTasks) std::deque<std::function<void()>>;
+        pool.FWorkers = 0;
+        pool.FIdle = 0;
+        pool.FLimit = 0;
+        pool.FLock.unlock();
+    }
+
+    static inline TRowPool* GPool = nullptr;
 
     void Serve()
     {

@@ -5,7 +5,8 @@
 //
 // The pool is shared by every loop of the process and has one limit: however many threads run loops at
 // once (a batch working on several images), at most ImagingThreadLimit() - 1 pool workers help them, so
-// the threads at work are the callers plus that many.
+// the threads at work are the callers plus that many. A child process made by fork starts with a pool of
+// its own without workers and with the limit 1: its loops run on the calling thread.
 #pragma once
 
 #include <cstdint>

@@ -3,13 +3,19 @@
 
 #include "foundation/base/SysUtils.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace brs;
 
@@ -114,4 +120,67 @@ TEST(ParallelRows, ALimitOfOneRunsEveryRowOnTheCallingThread)
     std::atomic<int> elsewhere{0};
     ParallelRows(500, 100000, 8, [&](int) { elsewhere += std::this_thread::get_id() != caller; });
     EXPECT_EQ(elsewhere.load(), 0);
+}
+
+// A program started from the calling thread (as the peer-tool tests and the shell's external tools do) leaves
+// the hand-offs between that thread and the pool's workers as they were: plain writes of the rows are seen by
+// the caller once the loop returns, and the pool's own bookkeeping stays ordered. Under ThreadSanitizer this
+// also checks that starting a program leaves its view of the calling thread intact.
+TEST(ParallelRows, ResultsReachTheCallerAfterAProgramWasStarted)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("true"));
+    ASSERT_FALSE(program.isEmpty()) << "the true command (coreutils) is not installed";
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        ASSERT_EQ(process.exitCode(), 0);
+
+        std::vector<int> rows(4000, -1);
+        int total = 0;
+        std::mutex lock;
+        ParallelRows(int(rows.size()), 100000, 4, [&](int row) {
+            rows[row] = row * 3;
+            std::lock_guard guard(lock);
+            total += 1;
+        });
+        EXPECT_EQ(total, int(rows.size()));
+        for (int row = 0; row < int(rows.size()); ++row)
+            ASSERT_EQ(rows[row], row * 3) << row;
+    }
+}
+
+// A child made by fork while the pool's workers are busy (and take its lock all the time) has a pool of its
+// own: no worker of the parent is waited for or handed work, and its loops run on its one thread.
+TEST(ParallelRows, AForkedChildRunsItsLoopsOnItsOwnThreadWhateverThePoolWasDoing)
+{
+    const int limit = ImagingThreadLimit();
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop)
+            ParallelRows(64, 100000, 8, [](int) { std::this_thread::sleep_for(std::chrono::microseconds(20)); });
+    });
+    int failed = 0;
+    for (int i = 0; i < 40; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(30);  // a child stuck on a lock of the parent's workers fails instead of hanging
+            std::atomic<int> rows{0}, elsewhere{0};
+            const auto caller = std::this_thread::get_id();
+            ParallelRows(1000, 100000, 8, [&](int) {
+                rows++;
+                elsewhere += std::this_thread::get_id() != caller;
+            });
+            ::_exit(rows == 1000 && elsewhere == 0 && ImagingThreadLimit() == 1 ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        failed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    stop = true;
+    busy.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(ImagingThreadLimit(), limit) << "the parent's pool is as it was";
 }
