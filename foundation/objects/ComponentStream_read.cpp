@@ -344,9 +344,9 @@ void TReader::ReadProperty(TPersistent& instance)
         TPersistent* target = &instance;
         qsizetype from = 0;
         for (qsizetype dot; (dot = path.indexOf(QLatin1Char('.'), from)) >= 0; from = dot + 1) {
-            const QString part = path.mid(from, dot - from);
+            const QStringView part = QStringView(path).mid(from, dot - from);
             const TPropInfo* prop = target->ClassType().FindProperty(part);
-            if (!prop) UnknownProperty(part);
+            if (!prop) UnknownProperty(part.toString());
             TPersistent* next = prop->Kind() == tkClass && prop->GetObj ? prop->GetObj(*target) : nullptr;
             if (!next) throw EReadError(QStringLiteral("Invalid property path"));
             target = next;

@@ -175,6 +175,7 @@ void TOMProp::SetIdentity(TClass PropClass, const QString& PropName)
     if (owner) owner->Unindex(this);
     FPropClass = PropClass;
     FPropName = PropName;
+    FClassInfo.store(nullptr, std::memory_order_relaxed);
     if (owner) owner->Index(this);
 }
 
@@ -208,7 +209,15 @@ TOMProp* TOMProp::BaseDefinition()
     return nullptr;
 }
 
-const TPropInfo& TOMProp::Info(const TPersistent& Instance) const { return GetPropInfoOrRaise(Instance, FPropName); }
+const TPropInfo& TOMProp::Info(const TPersistent& Instance) const
+{
+    // Nearly every instance is of the definition's own class: its description is kept.
+    if (&Instance.ClassType() != FPropClass || !FPropClass) return GetPropInfoOrRaise(Instance, FPropName);
+    if (const TPropInfo* known = FClassInfo.load(std::memory_order_acquire)) return *known;
+    const TPropInfo& found = GetPropInfoOrRaise(Instance, FPropName);
+    FClassInfo.store(&found, std::memory_order_release);
+    return found;
+}
 
 Variant TOMProp::GetValue(TPersistent* Instance) const
 {
@@ -273,7 +282,9 @@ void TOMProp::SetValue(TPersistent* Sender, TPersistent* Instance, const Variant
         }
         SetPropValue(*Instance, p, v);
     }
-    if (auto* item = dynamic_cast<TXOMObject*>(Instance)) item->Changed(Sender, this);
+    // The class chain is a few pointer steps where a dynamic_cast across this hierarchy costs hundreds of
+    // instructions, on every value a copy writes.
+    if (Instance->InheritsFrom(TXOMObject::StaticClass())) static_cast<TXOMObject*>(Instance)->Changed(Sender, this);
 }
 
 void TOMProp::GetMethodValue(TPersistent* Instance, TMethod& Value) const
@@ -468,6 +479,12 @@ TOMProp* TOMProps::GetProp(TClass AClass, int Index) const
     std::lock_guard lock(PropEngineLock());
     const std::vector<TOMProp*>& list = ClassList(AClass);
     return Index >= 0 && Index < static_cast<int>(list.size()) ? list[Index] : nullptr;
+}
+
+std::vector<TOMProp*> TOMProps::ClassProps(TClass AClass) const
+{
+    std::lock_guard lock(PropEngineLock());
+    return ClassList(AClass);
 }
 
 TOMProp* TOMProps::FindProp(TClass AClass, const QString& Name) const

@@ -6,6 +6,7 @@
 
 #include "OM.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -115,6 +116,8 @@ private:
     const TPropInfo& Info(const TPersistent& Instance) const;
     TClass FPropClass = nullptr;
     QString FPropName;
+    // PropName's description in PropClass, looked up on first use (the same for every thread).
+    mutable std::atomic<const TPropInfo*> FClassInfo{nullptr};
     TTypeKind FKind = tkUnknown;
     bool FShowReadOnly = false;
     TSubstitutes* FSubstitutes;
@@ -130,6 +133,8 @@ public:
     // Definitions of that exact class: count, by index in registry order, by name (any case).
     int PropCount(TClass AClass) const;
     TOMProp* GetProp(TClass AClass, int Index) const;
+    // All of them at once, in registry order (one look-up for a walk over every definition).
+    std::vector<TOMProp*> ClassProps(TClass AClass) const;
     TOMProp* FindProp(TClass AClass, const QString& Name) const;
     // Registers the object's class: one definition per published property (only stored ones when asked),
     // copied from the global registry when that has it. False when the class was read before; else true

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QMutex>
+#include <algorithm>
 
 namespace brs {
 
@@ -11,10 +12,9 @@ namespace brs {
 
 int TTypeInfo::GetEnumValue(const QString& name) const
 {
-    const QString n = name.trimmed();
+    const QStringView n = QStringView(name).trimmed();
     for (int i = 0; i < EnumNames.size(); ++i)
-        if (EnumNames[i].compare(n, Qt::CaseInsensitive) == 0)
-            return i;
+        if (SameName(EnumNames[i], n)) return i;
     return -1;
 }
 
@@ -263,8 +263,10 @@ void TClassInfo::Build() const
                 }
             if (!replaced) FAll.push_back(&p);
         }
-        FByName.reserve(static_cast<qsizetype>(FAll.size()));
-        for (const TPropInfo* p : FAll) FByName.insert(TNameKey{p->Name}, p);
+        FByHash.reserve(FAll.size());
+        for (const TPropInfo* p : FAll) FByHash.emplace_back(NameHash(p->Name), p);
+        std::stable_sort(FByHash.begin(), FByHash.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
     });
 }
 
@@ -274,16 +276,21 @@ const std::vector<const TPropInfo*>& TClassInfo::Properties() const
     return FAll;
 }
 
-const TPropInfo* TClassInfo::FindProperty(const QString& name) const
+const TPropInfo* TClassInfo::FindProperty(QStringView name) const
 {
     Build();
-    return FByName.value(TNameKey{name}, nullptr);
+    const size_t hash = NameHash(name);
+    auto it = std::lower_bound(FByHash.begin(), FByHash.end(), hash,
+                               [](const auto& entry, size_t h) { return entry.first < h; });
+    for (; it != FByHash.end() && it->first == hash; ++it)
+        if (SameName(it->second->Name, name)) return it->second;
+    return nullptr;
 }
 
-size_t qHash(const TNameKey& key, size_t seed) noexcept
+size_t NameHash(QStringView name, size_t seed) noexcept
 {
     size_t h = seed ^ 0x9e3779b97f4a7c15ULL;
-    for (QChar c : key.Name) {
+    for (const QChar c : name) {
         // Property and class names are nearly always ASCII: fold those without the Unicode tables.
         char16_t u = c.unicode();
         if (u < 0x80) {

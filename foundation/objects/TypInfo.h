@@ -344,12 +344,35 @@ private:
     std::function<bool(const TPersistent&)> FStoredFn;
 };
 
+// Whether two names are the same without regard to case. ASCII names (nearly all) are compared here; the
+// Unicode tables are asked only from the first non-ASCII character on. Simple case folding keeps every
+// character within its plane, so names of different lengths are never the same.
+inline bool SameName(QStringView a, QStringView b) noexcept
+{
+    const qsizetype n = a.size();
+    if (n != b.size()) return false;
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t u = x[i];
+        char16_t v = y[i];
+        if (u == v) continue;
+        if ((u | v) >= 0x80) return a.mid(i).compare(b.mid(i), Qt::CaseInsensitive) == 0;
+        if (u >= u'A' && u <= u'Z') u = char16_t(u + 32);
+        if (v >= u'A' && v <= u'Z') v = char16_t(v + 32);
+        if (u != v) return false;
+    }
+    return true;
+}
+// A hash of the name that agrees with SameName.
+size_t NameHash(QStringView name, size_t seed = 0) noexcept;
+
 // A name compared and hashed without regard to case (property names, class names), without allocating.
 struct TNameKey {
     QString Name;
-    bool operator==(const TNameKey& o) const { return Name.compare(o.Name, Qt::CaseInsensitive) == 0; }
+    bool operator==(const TNameKey& o) const { return SameName(Name, o.Name); }
 };
-size_t qHash(const TNameKey& key, size_t seed = 0) noexcept;
+inline size_t qHash(const TNameKey& key, size_t seed = 0) noexcept { return NameHash(key.Name, seed); }
 
 // The description of a class: name, parent, published properties and a factory.
 class TClassInfo {
@@ -365,7 +388,8 @@ public:
     // All published properties, base class first.
     const std::vector<const TPropInfo*>& Properties() const;
     // Case-insensitive lookup (hashed); null when the class does not publish the name.
-    const TPropInfo* FindProperty(const QString& name) const;
+    const TPropInfo* FindProperty(QStringView name) const;
+    const TPropInfo* FindProperty(const QString& name) const { return FindProperty(QStringView(name)); }
     // A new instance (items get the collection, components the owner); null for classes that cannot
     // be created this way. The caller runs AfterConstruction through NewObject.
     bool CanCreate() const { return FFactory != nullptr; }
@@ -380,7 +404,8 @@ private:
     mutable std::once_flag FBuilt;
     mutable std::vector<TPropInfo> FOwn;
     mutable std::vector<const TPropInfo*> FAll;
-    mutable QHash<TNameKey, const TPropInfo*> FByName;
+    // Every property by the hash of its name, in hash order: a look-up takes a view of the name.
+    mutable std::vector<std::pair<size_t, const TPropInfo*>> FByHash;
 };
 
 // Classes by name, for classes whose StaticClass() has been reached (RegisterClasses forces it).

@@ -285,8 +285,7 @@ void TXOMObject::BaseAssign(TPersistent* Source, bool AssignClasses)
     const TClass ownClass = &ClassType();
     // Between objects of one class every definition is its own counterpart: no look-up by name.
     const bool sameClass = srcClass == ownClass;
-    for (int i = 0; i < props->PropCount(srcClass); ++i) {
-        TOMProp* d = props->GetProp(srcClass, i);
+    for (TOMProp* d : props->ClassProps(srcClass)) {
         TOMProp* e = !d ? nullptr : sameClass ? d : props->FindProp(ownClass, d->PropName());
         if (!e || d->ReadOnly || !d->Stored) continue;
         if (d->GetKind() == tkMethod) {

@@ -87,6 +87,33 @@ TEST(PropertyTables, KindsAccessAndStoredFlags)
     EXPECT_THROW(SetPropValue(s, "Upper", "a"), EPropertyError);
 }
 
+TEST(PropertyTables, NamesMatchWithoutRegardToCase)
+{
+    // Names compare as the Unicode case-insensitive comparison does; ASCII ones are compared in place.
+    struct Case { QString a, b; bool same; };
+    const QChar kelvin(0x212A);  // KELVIN SIGN: folds to 'k'
+    for (const Case& c : {Case{"FileName", "filename", true}, Case{"FILENAME", "FileName", true},
+                          Case{"FileName", "FileNam", false}, Case{"FileName", "FileNamf", false},
+                          Case{"A@", "a`", false}, Case{"Z[", "z{", false},
+                          Case{QString::fromUtf8("Ärger"), QString::fromUtf8("äRGER"), true},
+                          Case{QString(kelvin) + "ey", "KEY", true}, Case{QString(kelvin) + "ey", "Kez", false},
+                          Case{QString::fromUtf8("Straße"), "STRASSE", false}, Case{"", "", true}}) {
+        EXPECT_EQ(SameName(c.a, c.b), c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+        EXPECT_EQ(SameName(c.b, c.a), c.same) << c.b.toStdString() << " / " << c.a.toStdString();
+        EXPECT_EQ(c.a.compare(c.b, Qt::CaseInsensitive) == 0, c.same) << c.a.toStdString();
+        if (c.same) EXPECT_EQ(NameHash(c.a), NameHash(c.b)) << c.a.toStdString();
+    }
+    // A look-up takes a part of a longer text as it stands.
+    TSampleChild child;
+    const QString path = QStringLiteral("list.EXTRA.mode");
+    EXPECT_EQ(child.ClassType().FindProperty(QStringView(path).mid(5, 5)), GetPropInfo(child, "Extra"));
+    EXPECT_EQ(child.ClassType().FindProperty(QStringView(path).left(4)), GetPropInfo(child, "List"));
+    EXPECT_EQ(child.ClassType().FindProperty(QStringView(path).left(3)), nullptr);
+    EXPECT_EQ(child.ClassType().FindProperty(QStringLiteral("KEEP"))->DefaultValue, 1);
+    EXPECT_EQ(GetPropInfo(child, "Mode")->PropType->GetEnumValue(QStringLiteral(" FMSTRETCH ")), int(fmStretch));
+    EXPECT_EQ(GetPropInfo(child, "Mode")->PropType->GetEnumValue(QStringLiteral("fmStretc")), -1);
+}
+
 TEST(PropertyTables, ValuesByNameGoThroughSetters)
 {
     TSample s;
