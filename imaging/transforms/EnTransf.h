@@ -125,6 +125,8 @@ public:
     void ApplyFromRows(const TBgrRowStream& Rows, uint16_t XDpi, uint16_t YDpi, TDibGraphic* Dest);
 
 private:
+    // Why a source of this size is refused (empty: it is not); CheckSizes raises it.
+    QString SizeProblem(int Width, int Height) const;
     void CheckSizes(int Width, int Height) const;
     void StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TProgressReporter& Progress) const;
     void ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, TProgressReporter& Progress) const;

@@ -145,17 +145,24 @@ void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStrea
     });
 }
 
-void TResizeTransform::CheckSizes(int Width, int Height) const
+QString TResizeTransform::SizeProblem(int Width, int Height) const
 {
     if (FilterIndex >= CResampleFilterCount)
-        throw EVavuvuroError(QStringLiteral("Invalid resampling filter index %1").arg(FilterIndex));
+        return QStringLiteral("Invalid resampling filter index %1").arg(FilterIndex);
     if (Width < 1 || Height < 1)
-        throw EVavuvuroError(QStringLiteral("Source graphic too small"));
+        return QStringLiteral("Source graphic too small");
     const int minimum = Resample ? 2 : 1;
     if (TargetWidth < minimum || TargetHeight < minimum)
-        throw EVavuvuroError(QStringLiteral("Destination graphic too small"));
+        return QStringLiteral("Destination graphic too small");
     if (int64_t(TargetWidth) * Height * 3 > CMaxResampleWorkBytes)
-        throw EVavuvuroError(QStringLiteral("Image too large to resize"));
+        return QStringLiteral("Image too large to resize");
+    return {};
+}
+
+void TResizeTransform::CheckSizes(int Width, int Height) const
+{
+    if (const QString problem = SizeProblem(Width, Height); !problem.isEmpty())
+        throw EVavuvuroError(problem);
 }
 
 void TResizeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
@@ -180,12 +187,8 @@ void TResizeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 
 bool TResizeTransform::ResizesFromRows(int Width, int Height) const
 {
-    if ((ForceFormat && TargetFormat != ifTrueColor) || FilterIndex >= CResampleFilterCount || Width < 1 || Height < 1)
-        return false;
-    const int minimum = Resample ? 2 : 1;
-    if (TargetWidth < minimum || TargetHeight < minimum || int64_t(TargetWidth) * Height * 3 > CMaxResampleWorkBytes)
-        return false;
-    return Resample || int64_t(Width) * Height > CAreaStretchMinPixels;
+    return !(ForceFormat && TargetFormat != ifTrueColor) && SizeProblem(Width, Height).isEmpty() &&
+           (Resample || int64_t(Width) * Height > CAreaStretchMinPixels);
 }
 
 void TResizeTransform::ApplyFromRows(const TBgrRowStream& Rows, uint16_t XDpi, uint16_t YDpi, TDibGraphic* Dest)
