@@ -51,13 +51,15 @@ int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringLi
     const TDataModelSetup model;
     const TEffectsSetup effects;
     SetImagingThreadLimit(Threads);
-    // The first picture's size sets the resize; its pixels are let go before the run, whose peak memory counts.
+    // The first picture's size sets the resize: read from a load at the smallest scale, so that the
+    // process's peak memory is the run's.
     int width = 0, height = 0;
     try {
         TJpegGraphic first;
+        first.SetLoadScaleBox(1);
         first.LoadFromFile(Inputs.first());
-        width = first.Width();
-        height = first.Height();
+        width = first.FileWidth();
+        height = first.FileHeight();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 2;

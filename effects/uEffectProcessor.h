@@ -284,7 +284,9 @@ public:
     // A right angle of a writable JPEG file with Lossless turns the file itself (no undo step, OnAfterSave
     // twice); everything else turns the pixels.
     void EffectRotate(TImageItem* Item, bool Lossless, double Angle, TColor Background);
-    void EffectResize(TImageItem* Item, TResizeSettings* Settings);
+    // With ResizedFrom, the picture was resized by Settings while it was loaded from a file of that size:
+    // the step's undo, settings, resolution and event as for that picture, its pixels as they are.
+    void EffectResize(TImageItem* Item, TResizeSettings* Settings, QSize ResizedFrom = {});
     void EffectCanvasSize(TImageItem* Item, int Width, int Height, TColor Fill, TWindDirection Direction,
                           bool FitOnly, bool AlwaysFit);
     TGeometryRect RatioRect(TDibGraphic* Graphic, bool TurnForPortrait, double WidthPart, double HeightPart) const;

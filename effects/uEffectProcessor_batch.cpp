@@ -6,6 +6,8 @@
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Model.h"
 
@@ -227,6 +229,60 @@ void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceNa
                                {SourceName, Target}));
 }
 
+std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::LoadResizePlan() const
+{
+    if (!ResizeOnLoad || FProcessor->UseUndo || FEffects->Count() == 0 || FEffects->Items(0)->Effect() != efResize) return nullptr;
+    TResizeSettings* current = FEffects->Items(0)->ResizeSettings();
+    // Sides still to be taken from the first image are left to the step.
+    if (current->Width < 0 || current->Height < 0) return nullptr;
+    // A copy of its own: the plan may run on the reader thread while the step runs here.
+    const std::shared_ptr<TResizeSettings> settings(NewObject<TResizeSettings>(nullptr),
+                                                    [](TResizeSettings* s) { Free(s); });
+    settings->Assign(current);
+    return [settings](int Width, int Height, TResizeTransform& Resize) {
+        const TResizePlan plan = PlanResize(*settings, Width, Height, ifTrueColor);
+        const bool resizes = plan.Result == rrResized || plan.Result == rrResizedInBox;
+        if (!resizes || plan.Width > Width || plan.Height > Height || int64_t(plan.Width) * plan.Height >= int64_t(Width) * Height)
+            return false;
+        plan.SetUp(Resize);
+        return true;
+    };
+}
+
+void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName)
+{
+    const auto* jpeg = dynamic_cast<const TJpegGraphic*>(Work->Graphic());
+    const TResizeTransform* made = jpeg ? jpeg->LoadedResize() : nullptr;
+    if (!made) {
+        Effect->Apply(Work, FProcessor.get());
+        return;
+    }
+    const QSize file(jpeg->FileWidth(), jpeg->FileHeight());
+    // The settings as they are now (an event may have changed them since the load) must give that resize.
+    const TOwnedPtr<TResizeSettings> now(NewObject<TResizeSettings>(nullptr));
+    now->Assign(Effect->ResizeSettings());
+    const TResizePlan plan = PlanResize(*now, file.width(), file.height(), ifTrueColor);
+    TResizeTransform planned;
+    plan.SetUp(planned);
+    if ((plan.Result == rrResized || plan.Result == rrResizedInBox) && planned.TargetWidth == made->TargetWidth &&
+        planned.TargetHeight == made->TargetHeight && planned.Resample == made->Resample &&
+        planned.FilterIndex == made->FilterIndex && planned.ForceFormat == made->ForceFormat &&
+        planned.TargetFormat == made->TargetFormat) {
+        FProcessor->EffectResize(Work, Effect->ResizeSettings(), file);
+        ++FResizedOnLoad;
+        return;
+    }
+    // Otherwise the whole picture, as the record's own load gives it.
+    const TOwnedPtr<TImageItem> whole(NewObject<TImageItem>(nullptr));
+    whole->Assign(Work);
+    whole->FileName = SourceName;
+    whole->Unload();
+    whole->Load(0, 0);
+    if (whole->IsLoadPlaceholder()) throw Exception(whole->LoadMessage());
+    whole->MoveGraphicTo(*Work);
+    Effect->Apply(Work, FProcessor.get());
+}
+
 bool TBatchEffectProcessor::CancelRead()
 {
     if (ProgressDialog && ProgressDialog->Cancel()) Canceled = true;
@@ -236,6 +292,7 @@ bool TBatchEffectProcessor::CancelRead()
 void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
 {
     Canceled = false;
+    FResizedOnLoad = 0;
     FErrorLog->Clear();
     if (!OutputFolder.isEmpty() && !QDir().mkpath(OutputFolder)) {
         MessageDlg(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {OutputFolder}),
@@ -324,11 +381,19 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     } finally{source, work, lent, !loadedBefore && needsPixels};
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
-    if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) source->Load(0, 0);
+    if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
+        // A first resize may be made while the file is decoded, without the whole picture in memory.
+        struct TPlanOff {
+            TImageItem* Source;
+            ~TPlanOff() { Source->LoadResize = nullptr; }
+        } planOff{source};
+        source->LoadResize = LoadResizePlan();
+        source->Load(0, 0);
+    }
     // The next image is decoded while this one is processed.
     if (Run.Ahead) {
         TImageItem* next = Index + 1 < items->Count() ? items->Items(Index + 1) : nullptr;
-        if (next && next->Graphic()->IsEmpty()) Run.Ahead->Start(*next);
+        if (next && next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, LoadResizePlan());
     }
     if (loading && source->IsLoadPlaceholder()) throw Exception(source->LoadMessage());
 
@@ -358,6 +423,12 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             redating = true;
             break;
         case efIPTC: details->Add()->Assign(effect->Properties()); break;
+        case efResize:
+            if (e == 0 && loading) {
+                ApplyFirstResize(effect, work, sourceName);
+                break;
+            }
+            [[fallthrough]];
         default: effect->Apply(work, FProcessor.get());
         }
         switch (effect->Effect()) {

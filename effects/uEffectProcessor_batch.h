@@ -50,6 +50,11 @@ public:
     TNotifyEvent OnEffectStart;  // Sender: the effect object
     // Whether a reader thread decodes the next image while one is processed (the results are the same).
     bool ReadAhead = true;
+    // Whether a list that starts by shrinking a JPEG makes that resize while the file is decoded, holding
+    // only the small picture (the results are the same).
+    bool ResizeOnLoad = true;
+    // How many images of the last run took that resize.
+    int ResizedOnLoad() const { return FResizedOnLoad; }
 
     // Every transform of a run reports to the event.
     void SetOnProgress(const TVavuvuroProgressEvent& Value);
@@ -86,6 +91,11 @@ private:
     // the run wrote for another image, and inside the output folder unless the image is in place.
     void CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target, bool InPlace) const;
     bool CancelRead();
+    // The resize a JPEG load makes on the way for the current list and settings (the list starts with a
+    // shrinking resize), or none.
+    std::function<bool(int, int, TResizeTransform&)> LoadResizePlan() const;
+    // The list's first step, a resize, on a picture that may have been resized while it was loaded.
+    void ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName);
     void MoveImages(TImageCollection* From, TImageCollection* To);
 
     TEffectObjects* FEffects;
@@ -93,6 +103,7 @@ private:
     TImageCollection* FSpareCollection;
     TStringList* FErrorLog;
     std::unique_ptr<TEffectProcessor> FProcessor;
+    int FResizedOnLoad = 0;
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)
 };
 

@@ -299,13 +299,13 @@ void TEffectProcessor::EffectRotate(TImageItem* Item, bool Lossless, double Angl
     AfterEffect(Item);
 }
 
-void TEffectProcessor::EffectResize(TImageItem* Item, TResizeSettings* Settings)
+void TEffectProcessor::EffectResize(TImageItem* Item, TResizeSettings* Settings, QSize ResizedFrom)
 {
     if (Settings->Width == 0 && Settings->Height == 0) return;
     BeginEffect(Item, efResize);
     // The sentinels are written back into the settings by the resize itself.
-    const TResizeResult result =
-        ResizeGraphic(Item->Graphic(), *Settings, OnProgress, [](const QString& Text) { Say(TranslateText(Text)); });
+    const TResizeResult result = ResizeGraphic(
+        Item->Graphic(), *Settings, OnProgress, [](const QString& Text) { Say(TranslateText(Text)); }, ResizedFrom);
     if (result == rrResized) AfterEffect(Item);
 }
 

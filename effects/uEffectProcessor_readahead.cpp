@@ -95,7 +95,7 @@ void TBatchReadAhead::Drop()
     FPending.reset();
 }
 
-void TBatchReadAhead::Start(TImageItem& Next)
+void TBatchReadAhead::Start(TImageItem& Next, std::function<bool(int, int, TResizeTransform&)> LoadResize)
 {
     Drop();
     auto pending = std::make_unique<TPending>();
@@ -105,6 +105,7 @@ void TBatchReadAhead::Start(TImageItem& Next)
     if (!pending->Stamp.Valid) return;
     pending->Record.reset(NewObject<TImageItem>(nullptr));
     pending->Record->Assign(&Next);
+    pending->Record->LoadResize = std::move(LoadResize);
     {
         const std::lock_guard<std::mutex> lock(FLock);
         FJob = pending.get();

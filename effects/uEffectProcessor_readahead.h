@@ -20,8 +20,9 @@ public:
     TBatchReadAhead(const TBatchReadAhead&) = delete;
     TBatchReadAhead& operator=(const TBatchReadAhead&) = delete;
 
-    // Starts decoding Next's file (a read still running is waited for and dropped first).
-    void Start(TImageItem& Next);
+    // Starts decoding Next's file (a read still running is waited for and dropped first), with LoadResize
+    // as the record's load resize.
+    void Start(TImageItem& Next, std::function<bool(int, int, TResizeTransform&)> LoadResize = nullptr);
     // When the read ahead was for Source's file, that file is unchanged and the read succeeded: Source
     // takes the picture (with what its load left) and its file facts, as its own load would give them.
     // False otherwise (the read is dropped); the caller loads.

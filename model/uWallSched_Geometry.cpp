@@ -82,12 +82,10 @@ QSize ResizeTarget(const TResizeSettings& Settings, int W, int H)
     return Settings.MaintainRatio && byHeight.width() > SW ? byWidth : byHeight;
 }
 
-TResizeResult ResizeGraphic(TDibGraphic* Graphic, TResizeSettings& Settings, const TVavuvuroProgressEvent& OnProgress,
-                            const TGeometryNotice& Notice)
+TResizePlan PlanResize(TResizeSettings& Settings, int W, int H, TImageFormat Format)
 {
-    if (Settings.Width == 0 && Settings.Height == 0) return rrNothing;
-    if (!IsUsable(Graphic)) return rrNothing;
-    const int W = Graphic->Width(), H = Graphic->Height();
+    TResizePlan plan;
+    if (Settings.Width == 0 && Settings.Height == 0) return plan;
     ResolveResizeSentinels(Settings, W, H);
 
     if (!Settings.Proportional && Settings.MaintainRatio) {
@@ -95,32 +93,61 @@ TResizeResult ResizeGraphic(TDibGraphic* Graphic, TResizeSettings& Settings, con
         inBox->Assign(&Settings);
         inBox->Proportional = true;
         inBox->ProportionalSetting = W > H ? rsWidth : rsHeight;
-        const TResizeResult inner = ResizeGraphic(Graphic, *inBox, OnProgress, Notice);
-        return inner == rrResized ? rrResizedInBox : inner;
+        plan = PlanResize(*inBox, W, H, Format);
+        if (plan.Result == rrResized) plan.Result = rrResizedInBox;
+        return plan;
     }
 
     const QSize target = ResizeTarget(Settings, W, H);
-    if (!Settings.EnlargeSmallImages && W <= target.width() && H <= target.height()) return rrKept;
-
-    TResizeTransform transform;
-    transform.OnProgress = OnProgress;
-    transform.TargetWidth = target.width();
-    transform.TargetHeight = target.height();
-    transform.Resample = Settings.Interpolated;
+    if (!Settings.EnlargeSmallImages && W <= target.width() && H <= target.height()) {
+        plan.Result = rrKept;
+        return plan;
+    }
+    plan.Result = rrResized;
+    plan.Width = target.width();
+    plan.Height = target.height();
+    plan.Resample = Settings.Interpolated;
     if (Settings.Interpolated) {
-        transform.FilterIndex = uint8_t(Settings.Filter);
-        if (Settings.Format != Graphic->ImageFormat()) {
-            transform.ForceFormat = true;
-            transform.TargetFormat = Settings.Format;
-            if ((Settings.Format == ifColor16 || Settings.Format == ifColor256) && Notice)
-                Notice(ResizeQuantizationNotice());
+        plan.Filter = uint8_t(Settings.Filter);
+        if (Settings.Format != Format) {
+            plan.ForceFormat = true;
+            plan.Format = Settings.Format;
+            plan.Notice = Settings.Format == ifColor16 || Settings.Format == ifColor256;
         }
     }
-    transform.Apply(Graphic);
+    return plan;
+}
+
+void TResizePlan::SetUp(TResizeTransform& Transform) const
+{
+    Transform.TargetWidth = Width;
+    Transform.TargetHeight = Height;
+    Transform.Resample = Resample;
+    Transform.FilterIndex = Filter;
+    Transform.ForceFormat = ForceFormat;
+    Transform.TargetFormat = Format;
+}
+
+TResizeResult ResizeGraphic(TDibGraphic* Graphic, TResizeSettings& Settings, const TVavuvuroProgressEvent& OnProgress,
+                            const TGeometryNotice& Notice, QSize ResizedFrom)
+{
+    if (Settings.Width == 0 && Settings.Height == 0) return rrNothing;
+    if (!IsUsable(Graphic)) return rrNothing;
+    const bool done = ResizedFrom.isValid();
+    const int W = done ? ResizedFrom.width() : Graphic->Width(), H = done ? ResizedFrom.height() : Graphic->Height();
+    const TResizePlan plan = PlanResize(Settings, W, H, Graphic->ImageFormat());
+    if (plan.Result != rrResized && plan.Result != rrResizedInBox) return plan.Result;
+    if (plan.Notice && Notice) Notice(ResizeQuantizationNotice());
+    if (!done) {
+        TResizeTransform transform;
+        transform.OnProgress = OnProgress;
+        plan.SetUp(transform);
+        transform.Apply(Graphic);
+    }
     const uint16_t dpi = ClampedResolution(Settings.Resolution);
     Graphic->SetXDotsPerInch(dpi);
     Graphic->SetYDotsPerInch(dpi);
-    return rrResized;
+    return plan.Result;
 }
 
 // ---- Rotate and flip ------------------------------------------------------------------------------------

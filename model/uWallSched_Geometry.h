@@ -35,11 +35,28 @@ void ResolveResizeSentinels(TResizeSettings& Settings, int ImageWidth, int Image
 // is at least 1, a side taken from the settings is as given. With MaintainRatio the result stays inside the box (rsAuto included: the longer side governs
 // first). The MaintainRatio-without-Proportional case is resolved by ResizeGraphic through a copy.
 QSize ResizeTarget(const TResizeSettings& Settings, int ImageWidth, int ImageHeight);
+// What ResizeGraphic does to a W x H picture of Format: Result, and for rrResized and rrResizedInBox the
+// resize transform's settings and whether the notice is given. Writes the sentinels back as ResizeGraphic.
+struct TResizePlan {
+    TResizeResult Result = rrNothing;
+    int Width = 0, Height = 0;
+    bool Resample = false;
+    uint8_t Filter = 0;
+    bool ForceFormat = false;
+    TImageFormat Format = ifTrueColor;
+    bool Notice = false;
+    bool operator==(const TResizePlan&) const = default;
+    void SetUp(TResizeTransform& Transform) const;
+};
+TResizePlan PlanResize(TResizeSettings& Settings, int W, int H, TImageFormat Format);
 // Resizes Graphic by Settings (whose sentinels are written back). Sets the graphic's resolution to
 // Resolution truncated (kept within 1..65535) whenever it resized. Notice receives
-// ResizeQuantizationNotice when an interpolated resize converts to 16 or 256 colours.
+// ResizeQuantizationNotice when an interpolated resize converts to 16 or 256 colours. With ResizedFrom,
+// Graphic already holds the resize of a picture of that size (made while it was loaded): everything but
+// the pixels is done as for that picture.
 TResizeResult ResizeGraphic(TDibGraphic* Graphic, TResizeSettings& Settings,
-                            const TVavuvuroProgressEvent& OnProgress = {}, const TGeometryNotice& Notice = {});
+                            const TVavuvuroProgressEvent& OnProgress = {}, const TGeometryNotice& Notice = {},
+                            QSize ResizedFrom = {});
 
 // -180 becomes 180, -90 270, -270 90, -360 and 360 0; other angles stay.
 double NormalizeRotateAngle(double Angle);

@@ -26,6 +26,7 @@ class TImageItem;
 class TImageCollection;
 class TImageModel;
 class TResizeSettings;
+class TResizeTransform;
 class TFileStamps;
 class TFrameDesign;
 class THTMLResource;
@@ -196,6 +197,9 @@ public:
     // Not persistent: above 0, LoadImageFile decodes a JPEG at the codec's smallest scale that covers this
     // many pixels (a record made for a thumbnail); ImageSize still gets the file's own size.
     int LoadScaleBox = 0;
+    // Not persistent: a resize LoadImageFile makes while it decodes a JPEG, when the plan takes the file
+    // (TJpegGraphic::SetLoadResize; never with a turn on opening). ImageSize still gets the file's own size.
+    std::function<bool(int Width, int Height, TResizeTransform& Resize)> LoadResize;
 
     // A file size as FileSize keeps it: sizes of 4 GiB and more become 4294967295.
     static uint32_t FileSizeOf(int64_t Bytes);

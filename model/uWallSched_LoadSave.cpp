@@ -503,7 +503,16 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
         const bool forcedHalfSize = before && before->ForcedHalfSize();
         NewGraphic(ExtensionIn(FileName, {".thm"}) ? QStringLiteral("*.jpg") : FileName);
         SetReaderSwitches(*FGraphic, QuickRead, FastLoad, forcedHalfSize);
-        if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) jpeg->SetLoadScaleBox(LoadScaleBox);
+        // A picture turned on opening is resized after the turn, from the whole picture.
+        const auto turnsOnOpening = [this] {
+            const Variant rotate = IsRaw() ? ReadFromRegistry(QStringLiteral("Raw"), QStringLiteral("AutoRotateOnOpen"), 1)
+                                           : ReadFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
+            return rotate.ToInt() == 1;
+        };
+        if (auto* jpeg = dynamic_cast<TJpegGraphic*>(FGraphic.get())) {
+            jpeg->SetLoadScaleBox(LoadScaleBox);
+            jpeg->SetLoadResize(LoadResize && !(ApplyRotation && turnsOnOpening()) ? LoadResize : nullptr);
+        }
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
         FLoadState.Graphic = FGraphic.get();
@@ -514,16 +523,11 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
         FLoadState.DataIncomplete = loaded && jpeg && jpeg->DataIncomplete();
         RetrieveResolution();
         UpdateFileInfo(false);
-        if (ApplyRotation && loaded) {
-            const bool raw = IsRaw();
-            const Variant rotate = raw ? ReadFromRegistry(QStringLiteral("Raw"), QStringLiteral("AutoRotateOnOpen"), 1)
-                                       : ReadFromRegistry(QString(), QStringLiteral("AutoRotateOnOpen"), 0);
-            if (rotate.ToInt() == 1) AutoRotateOnExif(false, -1, false, true);
-        }
+        if (ApplyRotation && loaded && turnsOnOpening()) AutoRotateOnExif(false, -1, false, true);
     }
     if (!FGraphic->IsEmpty()) {
         const auto* jpeg = dynamic_cast<const TJpegGraphic*>(FGraphic.get());
-        const bool scaled = jpeg && jpeg->LoadScaleBox() > 0 && jpeg->FileWidth() > 0;
+        const bool scaled = jpeg && (jpeg->LoadScaleBox() > 0 || jpeg->LoadedResize()) && jpeg->FileWidth() > 0;
         ImageSize = scaled ? QStringLiteral("%1x%2").arg(jpeg->FileWidth()).arg(jpeg->FileHeight())
                            : QStringLiteral("%1x%2").arg(FGraphic->Width()).arg(FGraphic->Height());
     }

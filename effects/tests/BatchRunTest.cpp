@@ -549,6 +549,101 @@ TEST_F(BatchRun, ReadAheadGivesTheSameBytesAndAFileRewrittenMeanwhileIsReadAgain
     EXPECT_EQ(JpegSize(ReadBytes(OutFile("3.jpg"))), QSize(23, 12));
 }
 
+// A list that starts by shrinking: JPEGs are resized while they are decoded, with and without the read
+// ahead, and every output, error line and event is what the resize of the whole picture gives. A PNG, a
+// damaged and a truncated JPEG take the whole load; so does an image whose resize settings an event
+// changes after its file was read.
+TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
+{
+    Put(InFile("a.jpg"), JpegBytes(401, 300));
+    SetTags(InFile("a.jpg"), {"-Model=Cam", "-Orientation=6"});
+    Put(InFile("b.jpg"), JpegBytes(300, 401));
+    Put(InFile("c.jpg"), JpegBytes(640, 480, 75));
+    Put(InFile("cut.jpg"), JpegBytes(320, 240).chopped(900));
+    Put(InFile("bad.jpg"), QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG"));
+    {
+        std::unique_ptr<TDibGraphic> png = NewDibGraphic(InFile("d.png"));
+        png->Assign(FormatPicture(ifTrueColor, 120, 80).get());
+        png->SaveToFile(InFile("d.png"));
+    }
+    const QStringList names{"a.jpg", "bad.jpg", "b.jpg", "cut.jpg", "d.png", "c.jpg"};
+    struct TOutcome {
+        std::map<QString, QByteArray> Files;
+        QStringList Errors, Events;
+        int Resized = 0;
+    };
+    // Image ChangeAt's resize step finds its settings changed (0: never).
+    const auto run = [&](bool onLoad, bool ahead, int changeAt) {
+        const QString out = Scratch.filePath(QStringLiteral("out-%1%2%3").arg(onLoad).arg(ahead).arg(changeAt));
+        auto batch = NewBatch({efResize, efSharpen, efConvertFile}, out);
+        TResizeSettings* size = batch->Effects()->Items(0)->ResizeSettings();
+        size->Width = 100;
+        size->Height = 100;
+        size->Proportional = true;
+        size->MaintainRatio = true;
+        size->Filter = ifLanczos3;
+        size->EnlargeSmallImages = false;
+        batch->Effects()->Items(1)->EffectValue = 10;
+        TSaveSettings* save = batch->Effects()->Items(2)->SaveSettings();
+        save->JPGSaveQuality = 85;
+        save->JPGKeepExif = true;
+        save->OutputFormat = QStringLiteral(".JPG");
+        batch->ResizeOnLoad = onLoad;
+        batch->ReadAhead = ahead;
+        for (const QString& name : names) Add(batch->Collection(), InFile(name));
+        TOutcome o;
+        int image = 0;
+        batch->OnImageStart = TNotifyEvent::FromFunction(
+            [&](TPersistent* s) {
+                ++image;
+                o.Events << QFileInfo(static_cast<TImageItem*>(s)->FileName).fileName();
+            },
+            this, 1);
+        batch->OnEffectStart = TNotifyEvent::FromFunction(
+            [&](TPersistent* s) {
+                auto* step = static_cast<TEffectObject*>(s);
+                o.Events << EffectIdentifier(step->Effect());
+                if (step->Effect() == efResize) {
+                    const int side = image >= changeAt && changeAt > 0 ? 90 : 100;
+                    step->ResizeSettings()->Width = side;
+                    step->ResizeSettings()->Height = side;
+                }
+            },
+            this, 2);
+        batch->Apply(nullptr, true);
+        o.Files = Tree(out);
+        o.Errors = batch->ErrorLog()->List();
+        for (QString& e : o.Errors) e.replace(out, QStringLiteral("OUT"));
+        o.Resized = batch->ResizedOnLoad();
+        return o;
+    };
+    const TOutcome whole = run(false, false, 0);
+    ASSERT_EQ(whole.Files.size(), 5u) << whole.Errors.join('\n').toStdString();
+    ASSERT_EQ(whole.Errors.size(), 1);
+    EXPECT_EQ(whole.Errors[0], InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
+    EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(100, 75));
+    EXPECT_EQ(JpegSize(whole.Files.at("b.JPG")), QSize(75, 100));
+    EXPECT_EQ(TagOf(InFile("a.jpg"), "Orientation"), QStringLiteral("6"));
+    EXPECT_EQ(whole.Resized, 0);
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "serial");
+        const TOutcome streamed = run(true, ahead, 0);
+        EXPECT_EQ(streamed.Resized, 3) << "a.jpg, b.jpg and c.jpg";
+        EXPECT_TRUE(streamed.Files == whole.Files);
+        EXPECT_EQ(streamed.Errors, whole.Errors);
+        EXPECT_EQ(streamed.Events, whole.Events);
+        // From the third image on the settings change at the step: b.jpg, read for the old ones, is read
+        // again whole; c.jpg is read for the new ones.
+        const TOutcome changedWhole = run(false, ahead, 3);
+        const TOutcome changed = run(true, ahead, 3);
+        EXPECT_EQ(changed.Resized, 2) << "a.jpg and c.jpg";
+        EXPECT_EQ(JpegSize(changed.Files.at("b.JPG")).height(), 90);
+        EXPECT_EQ(JpegSize(changed.Files.at("c.JPG")).width(), 90);
+        EXPECT_TRUE(changed.Files == changedWhole.Files);
+        EXPECT_EQ(changed.Errors, changedWhole.Errors);
+    }
+}
+
 TEST_F(BatchRun, OneReaderServesTheWholeRunAndEndsWithAReadInHand)
 {
     for (int i = 1; i <= 4; ++i) Jpeg(InFile(QStringLiteral("%1.jpg").arg(i)), 30 + i, 20);

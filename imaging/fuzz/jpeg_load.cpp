@@ -1,5 +1,6 @@
 // Fuzz target of the JPEG readers: any input loads or fails with an exception, never crashes. Each input
-// goes through TJpegGraphic's loader, TJPEGImage's header reading and decoding, and one lossless
+// goes through TJpegGraphic's loader, once in full and once resizing while it decodes (to a quarter, the
+// filter chosen by the input's first byte), TJPEGImage's header reading and decoding, and one lossless
 // transform chosen by the input's last byte.
 #include "imaging/formats/EnCLib.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
@@ -25,6 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QBuffer in(&bytes);
         in.open(QIODevice::ReadOnly);
         TJpegGraphic g;
+        g.LoadFromStream(in);
+    } catch (const Exception&) {
+    }
+    try {
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        TJpegGraphic g;
+        g.SetLoadResize([filter = size ? data[0] % (CResampleFilterCount + 1) : 0](int w, int h, TResizeTransform& t) {
+            t.TargetWidth = std::max(2, w / 4);
+            t.TargetHeight = std::max(2, h / 4);
+            t.Resample = filter < CResampleFilterCount;
+            t.FilterIndex = uint8_t(filter % CResampleFilterCount);
+            return true;
+        });
         g.LoadFromStream(in);
     } catch (const Exception&) {
     }

@@ -416,3 +416,171 @@ TEST(JpegGraphic, PeerToolsAcceptEveryFileWeWriteAndReadOurDensity)
 
 }  // namespace
 }  // namespace brs
+
+namespace brs {
+namespace {
+
+using namespace brs::testing;
+
+// A file of many colours in a four-component space (CMYK stored as is, or converted to YCCK).
+QByteArray FourComponentPicture(J_COLOR_SPACE stored, int w, int h)
+{
+    TJpegCompressSetup s;
+    s.Width = w;
+    s.Height = h;
+    s.InputComponents = 4;
+    s.InputColorSpace = JCS_CMYK;
+    s.Quality = 90;
+    std::vector<uint8_t> row(size_t(w) * 4);
+    return EncodeRows(
+        s,
+        [&](int y) {
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 4; ++c)
+                    row[size_t(x) * 4 + c] = uint8_t((x * (c + 1) + y * (4 - c) + 40 * c) % 256);
+            return row.data();
+        },
+        [&](jpeg_compress_struct& c) { jpeg_set_colorspace(&c, stored); });
+}
+
+struct TResizedLoadCase {
+    const char* Name;
+    int Width, Height;
+    int TargetWidth, TargetHeight;
+    bool Resample;  // off: the area stretch
+    int Filter;
+    int Kind;       // 0 YCbCr 4:2:0, 1 YCbCr 4:4:4, 2 progressive, 3 CMYK, 4 YCCK
+};
+
+class JpegResizedLoad : public ::testing::TestWithParam<TResizedLoadCase> {};
+
+// A load that resizes while it decodes gives the bytes of the load in full followed by the resize.
+TEST_P(JpegResizedLoad, GivesTheBytesOfTheWholeLoadThenTheResize)
+{
+    const TResizedLoadCase& c = GetParam();
+    QByteArray file;
+    if (c.Kind == 3 || c.Kind == 4) {
+        file = FourComponentPicture(c.Kind == 3 ? JCS_CMYK : JCS_YCCK, c.Width, c.Height);
+    } else {
+        TPixels p = MakePicture(c.Width, c.Height, 3);
+        TEncodeOptions o;
+        o.HSamp = o.VSamp = c.Kind == 1 ? 1 : 2;
+        o.Progressive = c.Kind == 2;
+        file = Encode(p, o);
+    }
+    const auto setUp = [&](TResizeTransform& t) {
+        t.TargetWidth = c.TargetWidth;
+        t.TargetHeight = c.TargetHeight;
+        t.Resample = c.Resample;
+        t.FilterIndex = uint8_t(c.Filter);
+    };
+    TJpegGraphic whole;
+    LoadFromBytes(whole, file);
+    TResizeTransform resize;
+    setUp(resize);
+    resize.Apply(&whole);
+
+    TJpegGraphic streamed;
+    int asked = 0;
+    streamed.SetLoadResize([&](int w, int h, TResizeTransform& t) {
+        ++asked;
+        EXPECT_EQ(w, c.Width);
+        EXPECT_EQ(h, c.Height);
+        setUp(t);
+        return true;
+    });
+    LoadFromBytes(streamed, file);
+    EXPECT_EQ(asked, 1);
+    ASSERT_NE(streamed.LoadedResize(), nullptr);
+    EXPECT_EQ(streamed.FileWidth(), c.Width);
+    EXPECT_EQ(streamed.FileHeight(), c.Height);
+    EXPECT_FALSE(streamed.DataIncomplete());
+    ASSERT_EQ(streamed.ImageFormat(), whole.ImageFormat());
+    ASSERT_EQ(streamed.Width(), c.TargetWidth);
+    ASSERT_EQ(streamed.Height(), c.TargetHeight);
+    EXPECT_EQ(streamed.XDotsPerInch(), whole.XDotsPerInch());
+    for (int y = 0; y < c.TargetHeight; ++y)
+        ASSERT_EQ(std::memcmp(streamed.ScanLine(y), whole.ScanLine(y), size_t(c.TargetWidth) * 3), 0) << "row " << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SizesFiltersAndColourSpaces, JpegResizedLoad,
+    ::testing::Values(TResizedLoadCase{"Lanczos3Quarter", 1000, 750, 250, 188, true, 4, 0},
+                      TResizedLoadCase{"Lanczos3OddSizes", 1001, 757, 251, 190, true, 4, 0},
+                      TResizedLoadCase{"TriangleHalf", 641, 479, 321, 240, true, 0, 0},
+                      TResizedLoadCase{"HermiteThird", 333, 517, 111, 172, true, 1, 1},
+                      TResizedLoadCase{"BellSmallSteps", 409, 311, 400, 300, true, 2, 0},
+                      TResizedLoadCase{"BSplineTenth", 1203, 905, 120, 90, true, 3, 1},
+                      TResizedLoadCase{"MitchellTall", 257, 1500, 63, 372, true, 5, 0},
+                      TResizedLoadCase{"Lanczos3ToTwoRows", 300, 200, 150, 2, true, 4, 0},
+                      TResizedLoadCase{"AreaStretch", 999, 601, 247, 150, false, 0, 0},
+                      TResizedLoadCase{"Progressive", 801, 603, 200, 151, true, 4, 2},
+                      TResizedLoadCase{"Cmyk", 403, 299, 101, 75, true, 4, 3},
+                      TResizedLoadCase{"Ycck", 403, 299, 101, 75, true, 5, 4}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Grey files, a plan that declines, a resize that needs the whole picture, a scaled load and a file cut
+// short all load in full, as without the option (the cut file with its incomplete data and warnings).
+TEST(JpegGraphic, ResizedLoadFallsBackToTheWholeLoad)
+{
+    TPixels colour = MakePicture(300, 200, 3), grey = MakePicture(300, 200, 1);
+    const QByteArray colourFile = Encode(colour), greyFile = Encode(grey);
+    const QByteArray cutFile = colourFile.left(colourFile.size() * 2 / 3);
+    struct TCase {
+        const char* Name;
+        QByteArray File;
+        bool Accept;
+        bool Nearest;  // a plain stretch of a tiny picture: needs the whole picture
+        int ScaleBox;
+    } cases[] = {
+        {"grey", greyFile, true, false, 0},
+        {"declined", colourFile, false, false, 0},
+        {"scaled load", colourFile, true, false, 100},
+        {"cut short", cutFile, true, false, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TJpegGraphic plain, option;
+        plain.SetLoadScaleBox(c.ScaleBox);
+        option.SetLoadScaleBox(c.ScaleBox);
+        option.SetLoadResize([&](int, int, TResizeTransform& t) {
+            t.TargetWidth = 100;
+            t.TargetHeight = 70;
+            t.Resample = true;
+            t.FilterIndex = 4;
+            return c.Accept;
+        });
+        LoadFromBytes(plain, c.File);
+        LoadFromBytes(option, c.File);
+        EXPECT_EQ(option.LoadedResize(), nullptr);
+        ASSERT_EQ(option.Width(), plain.Width());
+        ASSERT_EQ(option.Height(), plain.Height());
+        EXPECT_EQ(option.ImageFormat(), plain.ImageFormat());
+        EXPECT_EQ(option.DataIncomplete(), plain.DataIncomplete());
+        EXPECT_EQ(option.LoadWarnings(), plain.LoadWarnings());
+        for (int y = 0; y < plain.Height(); ++y)
+            ASSERT_EQ(std::memcmp(option.ScanLine(y), plain.ScanLine(y), size_t(plain.ScanLineSize())), 0) << y;
+    }
+    // A plain stretch of a picture of at most 1024 pixels takes the nearest pixels of the whole picture.
+    TPixels tiny = MakePicture(32, 32, 3);
+    TJpegGraphic g;
+    g.SetLoadResize([](int, int, TResizeTransform& t) {
+        t.TargetWidth = 8;
+        t.TargetHeight = 8;
+        t.Resample = false;
+        return true;
+    });
+    LoadFromBytes(g, Encode(tiny));
+    EXPECT_EQ(g.LoadedResize(), nullptr);
+    EXPECT_EQ(g.Width(), 32);
+    // Damaged files fail with the message of the load in full.
+    try {
+        LoadFromBytes(g, QByteArray("\x89PNG\r\n\x1a\n rest of a png file", 26));
+        FAIL();
+    } catch (const EJpegCodecError& e) {
+        EXPECT_EQ(e.Message(), "Not a JPEG file: starts with 0x89 0x50");
+    }
+}
+
+}  // namespace
+}  // namespace brs

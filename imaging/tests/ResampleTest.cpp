@@ -221,3 +221,36 @@ TEST(StretchContributors, ReduceToOnePixelAndKeepConstants)
         }
     }
 }
+
+namespace {
+
+// On one thread the resampler asks for source rows from the top down within ResampleRowWindow rows of the
+// lowest row asked so far, for every filter, reduction and enlargement, odd sizes and area lists alike.
+TEST(Resample, OneThreadAsksForRowsInOrderWithinTheWindow)
+{
+    struct TCase {
+        int SourceHeight, DestHeight;
+    } cases[] = {{3000, 750}, {3001, 751}, {757, 190}, {1500, 372}, {200, 2}, {311, 300}, {905, 90}, {64, 200},
+                 {5, 3}, {2, 7}, {4000, 41}};
+    for (const TCase& c : cases)
+        for (int f = 0; f <= CResampleFilterCount; ++f) {
+            SCOPED_TRACE(testing::Message() << c.SourceHeight << " -> " << c.DestHeight << " filter " << f);
+            const TContributorList rows = f < CResampleFilterCount
+                                              ? FilterContributors(ResampleFilters[f], c.SourceHeight, c.DestHeight)
+                                              : AreaContributors(c.SourceHeight, c.DestHeight);
+            const TContributorList cols = FilterContributors(ResampleFilters[4], 9, 5);
+            const int window = ResampleRowWindow(rows, c.SourceHeight);
+            std::vector<uint8_t> row(9 * 3, 128);
+            int lowest = -1, behind = 0;
+            TBgrSource source{9, c.SourceHeight, [&](int y, uint8_t*) -> const uint8_t* {
+                                  behind = std::max(behind, lowest - y);
+                                  lowest = std::max(lowest, y);
+                                  return row.data();
+                              }};
+            ResampleBgr(source, cols, rows, [](int, const uint8_t*) {}, 1);
+            EXPECT_LT(behind, window);
+            EXPECT_EQ(lowest, c.SourceHeight - 1);
+        }
+}
+
+}  // namespace

@@ -532,7 +532,26 @@ void ResampleTwoPass(const TBgrSource& Source, const TContributorList& Columns, 
     ParallelRows(dh, channels * dw * AverageContributors(Rows) / 3, MaxThreads, vertical, report(1, 1, dh));
 }
 
+// The most source rows one destination row spans (first to last contributor).
+int RowSpan(const TContributorList& Rows, int SourceHeight)
+{
+    int span = 1;
+    for (int y = 0; y < Rows.Count(); ++y) {
+        int lo = SourceHeight, hi = -1;
+        for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c)
+            lo = std::min(lo, c->Pixel), hi = std::max(hi, c->Pixel);
+        span = std::max(span, hi - lo + 1);
+    }
+    return span;
+}
+
 }  // namespace
+
+int ResampleRowWindow(const TContributorList& Rows, int SourceHeight)
+{
+    // The ring of horizontal rows (a span and a group) and a group summed ahead beyond it.
+    return std::min(SourceHeight, RowSpan(Rows, SourceHeight) + 2 * CGroupRowsMax);
+}
 
 TWeightRuns MakeWeightRuns(const TContributorList& List, int SourceSize)
 {
@@ -582,15 +601,9 @@ void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, cons
     const size_t stride = (rowBytes + 15) / 16 * 16;
     const int groupRows = channels == 3 ? TLaneLayout<3>::Rows : TLaneLayout<1>::Rows;
 
-    // The source rows one destination row spans, at most; the ring holds that many horizontal rows plus a
-    // group more, so that a group summed ahead never pushes out a row the current destination row needs.
-    int span = 1;
-    for (int y = 0; y < dh; ++y) {
-        int lo = sh, hi = -1;
-        for (const TContributor* c = Rows.Begin(y); c != Rows.End(y); ++c)
-            lo = std::min(lo, c->Pixel), hi = std::max(hi, c->Pixel);
-        span = std::max(span, hi - lo + 1);
-    }
+    // The ring holds the most source rows one destination row spans plus a group more, so that a group
+    // summed ahead never pushes out a row the current destination row needs.
+    const int span = RowSpan(Rows, sh);
     const int ringRows = std::min(sh, span + groupRows);
 
     // Destination rows in bands, each band streaming down its rows: the horizontal pass sums the source

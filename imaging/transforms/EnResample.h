@@ -105,4 +105,9 @@ using TResampleProgress = std::function<void(int Pass, int Done, int Total)>;
 void ResampleBgr(const TBgrSource& Source, const TContributorList& Columns, const TContributorList& Rows,
                  const TBgrSink& Sink, int MaxThreads, const TResampleProgress& Progress = {});
 
+// On one thread (MaxThreads 1) ResampleBgr asks Source.Row for rows from the top down, never for a row this
+// many rows or more above the lowest row it has asked for so far: a source read in order (a decoder's
+// rows) needs to keep only that many rows.
+int ResampleRowWindow(const TContributorList& Rows, int SourceHeight);
+
 }  // namespace brs

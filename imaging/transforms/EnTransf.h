@@ -99,6 +99,13 @@ public:
 // Scales to TargetWidth x TargetHeight: with Resample, the two-pass resampler with filter FilterIndex
 // (0 triangle, 1 Hermite, 2 bell, 3 B-spline, 4 Lanczos3, 5 Mitchell); otherwise a plain stretch copy
 // (nearest pixel, or area averaging for true-colour sources above 1024 pixels).
+// A true-colour picture read once, from the top down (a decoder's rows): Next writes its next row, 3 x Width
+// bytes of blue, green, red, to Row.
+struct TBgrRowStream {
+    int Width = 0, Height = 0;
+    std::function<void(uint8_t* Row)> Next;
+};
+
 class TResizeTransform : public TImageTransform {
     BRS_CLASS(TResizeTransform, TImageTransform)
 public:
@@ -109,9 +116,23 @@ public:
     bool ForceFormat = false;                 // give the destination TargetFormat, not the source's
     TImageFormat TargetFormat = ifTrueColor;
 
+    // Whether ApplyFromRows takes a true-colour source of this size: a filtered resize or an area stretch
+    // into true colour that ApplyOnDest would not refuse.
+    bool ResizesFromRows(int Width, int Height) const;
+    // What ApplyOnDest makes of a true-colour source of Rows' size with this resolution, the same bytes,
+    // from rows read once in order: on one thread, holding only ResampleRowWindow source rows at a time.
+    // Raises as ApplyOnDest for sizes it refuses, and for a source ResizesFromRows does not take.
+    void ApplyFromRows(const TBgrRowStream& Rows, uint16_t XDpi, uint16_t YDpi, TDibGraphic* Dest);
+
 private:
+    // Why a source of this size is refused (empty: it is not); CheckSizes raises it.
+    QString SizeProblem(int Width, int Height) const;
+    void CheckSizes(int Width, int Height) const;
     void StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TProgressReporter& Progress) const;
     void ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, TProgressReporter& Progress) const;
+    // Source's rows, or with InOrder rows read once in order on one thread.
+    void ResampleRows(const TBgrSource& Source, const TBgrRowStream* InOrder, const TBgrSink& Sink, bool Area,
+                      int Threads, TProgressReporter& Progress) const;
 };
 
 // ---- Pixel-format conversion ----------------------------------------------------------------------

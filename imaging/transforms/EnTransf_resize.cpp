@@ -97,7 +97,18 @@ void TResizeTransform::StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TP
 // destinations store the nearest entry of each resulting colour.
 void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, TProgressReporter& Progress) const
 {
-    const int sw = Source->Width(), sh = Source->Height();
+    // A grey palette gives three equal sums for every pixel: they are summed once, on one channel.
+    const std::vector<uint8_t> levels = GreyLevels(Source);
+    const TBgrSource source = levels.empty() ? BgrRowsOf(Source) : GreyRowsOf(Source, levels);
+    const TBgrSink sink = levels.empty() ? TBgrSink([Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); })
+                                         : GreySinkOf(Dest);
+    ResampleRows(source, nullptr, sink, Area, MaxThreads, Progress);
+}
+
+void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStream* InOrder, const TBgrSink& Sink,
+                                    bool Area, int Threads, TProgressReporter& Progress) const
+{
+    const int sw = InOrder ? InOrder->Width : Source.Width, sh = InOrder ? InOrder->Height : Source.Height;
     TContributorList columns, rows;
     if (Resample) {
         const TResampleFilter& filter = ResampleFilters[FilterIndex];
@@ -110,31 +121,55 @@ void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool
         columns = NearestContributors(sw, TargetWidth);
         rows = NearestContributors(sh, TargetHeight);
     }
-    // A grey palette gives three equal sums for every pixel: they are summed once, on one channel.
-    const std::vector<uint8_t> levels = GreyLevels(Source);
-    const TBgrSource source = levels.empty() ? BgrRowsOf(Source) : GreyRowsOf(Source, levels);
-    const TBgrSink sink = levels.empty() ? TBgrSink([Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); })
-                                         : GreySinkOf(Dest);
-    ResampleBgr(source, columns, rows, sink, MaxThreads, [&](int pass, int done, int total) {
+    // A source read in order keeps a window of rows; the resampler then runs on one thread, so that it asks
+    // for them from the top down.
+    TBgrSource source = InOrder ? TBgrSource{sw, sh, {}} : Source;
+    std::vector<uint8_t> window;
+    if (InOrder) {
+        Threads = 1;
+        const int windowRows = ResampleRowWindow(rows, sh);
+        const size_t rowBytes = size_t(sw) * 3;
+        window.resize(rowBytes * size_t(windowRows));
+        source.Row = [&, windowRows, rowBytes, read = 0](int y, uint8_t*) mutable -> const uint8_t* {
+            for (; read <= y; ++read)
+                InOrder->Next(window.data() + rowBytes * size_t(read % windowRows));
+            if (y <= read - 1 - windowRows)
+                throw EVavuvuroError(QStringLiteral("Resize read row %1 after row %2").arg(y).arg(read - 1));
+            return window.data() + rowBytes * size_t(y % windowRows);
+        };
+    }
+    ResampleBgr(source, columns, rows, Sink, Threads, [&](int pass, int done, int total) {
         // The horizontal pass fills 20..40 %, the vertical pass 60..100 %, both at once 20..100 %.
         const int from = pass == 1 ? 60 : 20, span = pass == 0 ? 20 : pass == 1 ? 40 : 80;
         Progress.Report(from + span * int64_t(done) / total, 0, 100);
     });
 }
 
+QString TResizeTransform::SizeProblem(int Width, int Height) const
+{
+    if (FilterIndex >= CResampleFilterCount)
+        return QStringLiteral("Invalid resampling filter index %1").arg(FilterIndex);
+    if (Width < 1 || Height < 1)
+        return QStringLiteral("Source graphic too small");
+    const int minimum = Resample ? 2 : 1;
+    if (TargetWidth < minimum || TargetHeight < minimum)
+        return QStringLiteral("Destination graphic too small");
+    if (int64_t(TargetWidth) * Height * 3 > CMaxResampleWorkBytes)
+        return QStringLiteral("Image too large to resize");
+    return {};
+}
+
+void TResizeTransform::CheckSizes(int Width, int Height) const
+{
+    if (const QString problem = SizeProblem(Width, Height); !problem.isEmpty())
+        throw EVavuvuroError(problem);
+}
+
 void TResizeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 {
     CheckGraphics(Source, Dest);
-    if (FilterIndex >= CResampleFilterCount)
-        throw EVavuvuroError(QStringLiteral("Invalid resampling filter index %1").arg(FilterIndex));
     const int sw = Source->Width(), sh = Source->Height();
-    if (sw < 1 || sh < 1)
-        throw EVavuvuroError(QStringLiteral("Source graphic too small"));
-    const int minimum = Resample ? 2 : 1;
-    if (TargetWidth < minimum || TargetHeight < minimum)
-        throw EVavuvuroError(QStringLiteral("Destination graphic too small"));
-    if (int64_t(TargetWidth) * sh * 3 > CMaxResampleWorkBytes)
-        throw EVavuvuroError(QStringLiteral("Image too large to resize"));
+    CheckSizes(sw, sh);
 
     TProgressReporter progress(this, OnProgress);
     progress.Start();
@@ -147,6 +182,27 @@ void TResizeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
         StretchNearest(Source, Dest, progress);
     else
         ResampleInto(Source, Dest, area, progress);
+    progress.Done();
+}
+
+bool TResizeTransform::ResizesFromRows(int Width, int Height) const
+{
+    return !(ForceFormat && TargetFormat != ifTrueColor) && SizeProblem(Width, Height).isEmpty() &&
+           (Resample || int64_t(Width) * Height > CAreaStretchMinPixels);
+}
+
+void TResizeTransform::ApplyFromRows(const TBgrRowStream& Rows, uint16_t XDpi, uint16_t YDpi, TDibGraphic* Dest)
+{
+    if (!Dest)
+        throw EVavuvuroError(QStringLiteral("No graphic to transform"));
+    CheckSizes(Rows.Width, Rows.Height);
+    if (!ResizesFromRows(Rows.Width, Rows.Height))
+        throw EVavuvuroError(QStringLiteral("This resize needs the whole picture"));
+    TProgressReporter progress(this, OnProgress);
+    progress.Start();
+    Dest->NewImage(TargetWidth, TargetHeight, ifTrueColor, nullptr, XDpi, YDpi);
+    const bool area = int64_t(Rows.Width) * Rows.Height > CAreaStretchMinPixels;
+    ResampleRows({}, &Rows, [Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); }, area, 1, progress);
     progress.Done();
 }
 

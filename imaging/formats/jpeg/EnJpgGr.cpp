@@ -68,8 +68,63 @@ int TJpegGraphic::ScaleDenominatorFor(int LongerSide, int Box)
     return 1;
 }
 
+bool TJpegGraphic::LoadResizedFromStream(QIODevice& Stream)
+{
+    TJpegDecompress d;
+    d.SetSource(Stream);
+    d.ReadHeader();
+    const TJpegRowKind kind = JpegChooseOutput(d);
+    if (kind != TJpegRowKind::Bgr && kind != TJpegRowKind::Cmyk)
+        return false;
+    d.CheckClaimedSize();
+    const int width = int(d.Info()->image_width), height = int(d.Info()->image_height);
+    auto resize = std::make_shared<TResizeTransform>();
+    if (!FLoadResize(width, height, *resize) || !resize->ResizesFromRows(width, height))
+        return false;
+    d.Info()->scale_num = 1;
+    d.Info()->scale_denom = 1;
+    d.StartDecompress();
+    const TJpegHeaderInfo h = d.GetHeaderInfo();
+    if (h.Components != SamplesOf(kind) || h.Width != width || h.Height != height)
+        return false;
+    std::vector<uint8_t> cmyk(kind == TJpegRowKind::Cmyk ? size_t(width) * 4 : 0);
+    const TBgrRowStream rows{width, height, [&](uint8_t* Row) {
+                                 JSAMPROW target = cmyk.empty() ? Row : cmyk.data();
+                                 if (d.ReadScanlines(&target, 1) != 1)
+                                     throw EJpegError("The JPEG data ended early");
+                                 if (!cmyk.empty())
+                                     CmykToBgr(cmyk.data(), Row, width);
+                             }};
+    TDibGraphic resized;
+    resize->ApplyFromRows(rows, JpegDensityToDpi(h.DensityUnit, h.XDensity), JpegDensityToDpi(h.DensityUnit, h.YDensity),
+                          &resized);
+    d.FinishDecompress();
+    if (d.DataEnded() || d.Warnings() > 0)
+        return false;
+    // As a resize transform leaves a loaded bitmap: its result assigned.
+    Assign(&resized);
+    FFileWidth = width;
+    FFileHeight = height;
+    FLoadedResize = std::move(resize);
+    return true;
+}
+
 void TJpegGraphic::SingleLoadFromStream(QIODevice& Stream, int ImageToLoad)
 {
+    FLoadedResize.reset();
+    if (FLoadResize && FLoadScaleBox == 0 && !Stream.isSequential()) {
+        const qint64 start = Stream.pos();
+        FDataIncomplete = false;
+        FLoadWarnings = 0;
+        try {
+            if (LoadResizedFromStream(Stream))
+                return;
+        } catch (const std::exception&) {
+            // The load in full says what is wrong with the file.
+        }
+        if (!Stream.seek(start))
+            throw EJpegError("Cannot read the JPEG stream again");
+    }
     TProgressReporter progress(this, OnProgress);
     progress.Start();
     FDataIncomplete = false;

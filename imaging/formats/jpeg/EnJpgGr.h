@@ -4,6 +4,10 @@
 #pragma once
 
 #include "imaging/core/EnDiGrph.h"
+#include "imaging/transforms/EnTransf.h"
+
+#include <functional>
+#include <memory>
 
 namespace brs {
 
@@ -34,6 +38,18 @@ public:
     int FileWidth() const { return FFileWidth; }
     int FileHeight() const { return FFileHeight; }
 
+    // Load option: a resize made while the file is decoded, so that the whole picture is never held. Given
+    // the file's size, the plan sets up the resize and returns true, or returns false to load in full.
+    // Grey files, scaled loads (LoadScaleBox), resizes that need the whole picture (see
+    // TResizeTransform::ResizesFromRows), streams that cannot seek, and files that the codec fails or warns
+    // on or whose data ends early are loaded in full as without the option: the same bitmap and the same
+    // errors. The option stays set for later loads.
+    using TLoadResizePlan = std::function<bool(int Width, int Height, TResizeTransform& Resize)>;
+    void SetLoadResize(TLoadResizePlan Plan) { FLoadResize = std::move(Plan); }
+    // After a load: the resize the plan set up was made (the bitmap is TargetWidth x TargetHeight of a
+    // FileWidth x FileHeight picture), or nullptr for a load in full.
+    const TResizeTransform* LoadedResize() const { return FLoadedResize.get(); }
+
     // Decodes the JPEG at the stream's position into the bitmap. ImageToLoad is ignored.
     void SingleLoadFromStream(QIODevice& Stream, int ImageToLoad) override;
     // Encodes the bitmap (ifGray256 or ifTrueColor) as a complete JPEG file at the stream's position.
@@ -48,6 +64,8 @@ public:
     long LoadWarnings() const { return FLoadWarnings; }
 
 private:
+    // The resized load; false when the file is loaded in full instead.
+    bool LoadResizedFromStream(QIODevice& Stream);
     uint8_t FSaveQuality = 80;
     bool FSaveProgressive = false;
     bool FOptimizedHuffmanCodes = false;
@@ -56,6 +74,8 @@ private:
     int FLoadScaleBox = 0;
     int FFileWidth = 0;
     int FFileHeight = 0;
+    TLoadResizePlan FLoadResize;
+    std::shared_ptr<TResizeTransform> FLoadedResize;
 };
 
 // Resolution in dots per inch from JFIF density fields: unit 1 as is, unit 2 (per centimetre) x 2.54
