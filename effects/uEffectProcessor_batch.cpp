@@ -6,6 +6,7 @@
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/core/EnParallel.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_IPTC.h"
@@ -232,6 +233,9 @@ void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceNa
 std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::LoadResizePlan() const
 {
     if (!ResizeOnLoad || FProcessor->UseUndo || FEffects->Count() == 0 || FEffects->Items(0)->Effect() != efResize) return nullptr;
+    // The resize made while decoding runs on one thread; with more threads to work with, the whole picture
+    // resized after the load is faster (it holds more memory).
+    if (ImagingThreadLimit() > 1) return nullptr;
     TResizeSettings* current = FEffects->Items(0)->ResizeSettings();
     // Sides still to be taken from the first image are left to the step.
     if (current->Width < 0 || current->Height < 0) return nullptr;

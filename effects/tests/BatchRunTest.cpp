@@ -5,6 +5,7 @@
 
 #include "effects/uEffectProcessor_batch.h"
 #include "effects/uEffectProcessor_readahead.h"
+#include "imaging/core/EnParallel.h"
 #include "metadata/uXMP_schema.h"
 #include "model/tests/MetaTestSupport.h"
 #include "model/uWallSched_IPTC.h"
@@ -617,8 +618,19 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         o.Resized = batch->ResizedOnLoad();
         return o;
     };
+    // The resize made while decoding is taken only when the transforms run on one thread.
+    struct TThreadLimit {
+        const int Before = ImagingThreadLimit();
+        ~TThreadLimit() { SetImagingThreadLimit(Before); }
+    } restore;
+    SetImagingThreadLimit(4);
+    const TOutcome threaded = run(true, false, 0);
+    SetImagingThreadLimit(1);
     const TOutcome whole = run(false, false, 0);
     ASSERT_EQ(whole.Files.size(), 5u) << whole.Errors.join('\n').toStdString();
+    EXPECT_EQ(threaded.Resized, 0);
+    EXPECT_TRUE(threaded.Files == whole.Files);
+    EXPECT_EQ(threaded.Errors, whole.Errors);
     ASSERT_EQ(whole.Errors.size(), 1);
     EXPECT_EQ(whole.Errors[0], InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
     EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(100, 75));
