@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace brs::script {
 
 namespace {
@@ -550,6 +552,12 @@ private:
         std::unique_ptr<TCompound> body = ParseCompound();
         if (body->Body.size() == 1) Routine->Body = std::move(body->Body.front());   // one statement runs directly
         else Routine->Body = std::move(body);
+        // Integer variables that start at 0 go apart: a call sets them without looking at the rest.
+        auto& inits = Routine->LocalInits;
+        const auto zero = [](const TSlotInit& i) { return i.Type == TSlotType::Integer && !i.HasValue; };
+        for (const TSlotInit& i : inits)
+            if (zero(i)) Routine->ZeroSlots.push_back(i.Slot);
+        inits.erase(std::remove_if(inits.begin(), inits.end(), zero), inits.end());
         Expect(Tok::Semi);
         Routine = nullptr;
         LocalSyms.clear();

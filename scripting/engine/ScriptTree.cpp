@@ -53,15 +53,16 @@ void TSlotStack::NextChunk(size_t count)
 {
     constexpr size_t ChunkSize = 4096;
     size_t next = FChunks.empty() ? 0 : FChunk + 1;
-    while (next < FChunks.size() && FSizes[next] < count) ++next;
+    while (next < FChunks.size() && FSizes[next] <= count) ++next;
     if (next >= FChunks.size()) {
-        const size_t size = std::max(ChunkSize, count);
+        const size_t size = std::max(ChunkSize, count + 1);
         FChunks.push_back(std::make_unique<TScriptValue[]>(size));
         FSizes.push_back(size);
         next = FChunks.size() - 1;
     }
     FChunk = next;
     FTop = 0;
+    FLimit = FSizes[next];
 }
 
 bool TExpr::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
@@ -692,6 +693,23 @@ inline __attribute__((always_inline)) void InitSlot(TScriptValue& slot, const TS
     else if (init.Type != TSlotType::Variant || init.HasValue) slot = InitialValue(init);
 }
 
+// A value parameter into a fresh (Empty) slot of the new frame, which the argument may use as its
+// scratch value: nothing reads the frame before the body runs.
+inline __attribute__((always_inline)) void BindFresh(TRunContext& c, TScriptValue& slot, const TExpr& arg, TSlotType type)
+{
+    int64_t i;
+    if (arg.EvalI(c, i, slot)) {
+        if (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64) {
+            slot.AssignInt(static_cast<int>(i));
+            return;
+        }
+        slot = TScriptValue(static_cast<int>(i));
+    }
+    if (type == TSlotType::Variant || type == TSlotType::Object || type == TSlotType::Array) return;
+    TScriptValue v(std::move(slot));
+    StoreValue(slot, std::move(v), type);
+}
+
 // A value parameter: Integers without a temporary.
 inline __attribute__((always_inline)) void BindValue(TRunContext& c, TScriptValue& slot, const TExpr& arg, TSlotType type)
 {
@@ -705,6 +723,11 @@ inline __attribute__((always_inline)) void BindValue(TRunContext& c, TScriptValu
         v = TScriptValue(static_cast<int>(i));
     }
     StoreValue(slot, std::move(v), type);
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void CallOverflow(const TScriptRoutine& r, const TNode* at)
+{
+    throw EScriptError(QStringLiteral("Stack overflow"), at ? at->Line : r.Line, at ? at->Col : r.Col, true);
 }
 
 // Restores the caller's frame and pops the callee's when a call ends, also by an exception.
@@ -739,8 +762,7 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bin
 {
     c.Poll();
     const char here = 0;
-    if (c.Depth >= c.MaxDepth || &here < c.StackLimit)
-        throw EScriptError(QStringLiteral("Stack overflow"), at ? at->Line : r.Line, at ? at->Col : r.Col, true);
+    if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, at);
     TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
     g.Frame = c.Stack.Push(g.Size, g.Mark);
     ++c.Depth;
@@ -749,6 +771,7 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bin
     TScriptValue** refs = refsInline.data();
     if (r.RefCount > 8) { refsHeap = std::make_unique<TScriptValue*[]>(static_cast<size_t>(r.RefCount)); refs = refsHeap.get(); }
     bind(g.Frame, refs);
+    for (const int slot : r.ZeroSlots) g.Frame[slot].AssignInt(0);
     for (const TSlotInit& init : r.LocalInits) InitSlot(g.Frame[init.Slot], init);
     c.Locals = g.Frame;
     c.Refs = refs;
@@ -758,11 +781,57 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bin
     after(g.Frame);
 }
 
+// The frame of a call whose parameters are all values: gives the caller its frame back and pops the
+// callee's as the call ends, also by an exception.
+struct TValueFrame {
+    TRunContext& C;
+    TSlotStack::TMark Mark;
+    TScriptValue* Frame;
+    TScriptValue* SavedLocals;
+    TScriptValue** SavedRefs;
+    size_t Size;
+    ~TValueFrame()
+    {
+        C.Locals = SavedLocals;
+        C.Refs = SavedRefs;
+        --C.Depth;
+        C.Stack.Pop(Mark, Frame, Size);
+    }
+};
+
+// A call whose parameters are all values, each given (the common call): the same steps as RunFrame
+// with the arguments straight into their slots and no var-parameter storage.
+template <class Out>
+inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TScriptRoutine& r, const TExprList& args,
+                                                       const TNode* at, Out out)
+{
+    c.Poll();
+    const char here = 0;
+    if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, at);
+    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, static_cast<size_t>(r.FrameSize)};
+    TScriptValue* frame = f.Frame = c.Stack.Push(f.Size, f.Mark);
+    ++c.Depth;
+    const TParamDecl* params = r.Params.data();
+    const int* slotOf = r.ParamSlots.data();
+    for (size_t i = 0, n = args.size(); i < n; ++i) BindFresh(c, frame[slotOf[i]], *args[i], params[i].Type);
+    for (const int slot : r.ZeroSlots) frame[slot].AssignInt(0);
+    for (const TSlotInit& init : r.LocalInits) InitSlot(frame[init.Slot], init);
+    c.Locals = frame;
+    c.Refs = nullptr;
+    r.Body->Exec(c);
+    out(frame);
+}
+
 // A call from the script: arguments are expressions of the caller. Parameters beyond the arguments take
 // their defaults; usedTemp marks var parameters whose argument has no storage (written back after).
 template <class Out>
-void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, Out out)
+inline __attribute__((always_inline)) void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, Out out)
 {
+    // Every parameter by value and given: the arguments straight into their slots.
+    if (r.RefCount == 0 && args.size() == r.ParamSlots.size()) {
+        CallByValue(c, r, args, at, out);
+        return;
+    }
     uint64_t usedTemp = 0;
     RunFrame(
         c, r, at,
@@ -803,7 +872,7 @@ TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprLis
 }
 
 // The same, with an Integer result taken without moving a value.
-bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, TScriptValue& v)
+inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, TScriptValue& v)
 {
     bool isInt = false;
     CallWithArgs(c, r, args, at, [&](TScriptValue* frame) {

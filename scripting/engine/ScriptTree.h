@@ -95,7 +95,7 @@ public:
     TScriptValue* Push(size_t count, TMark& mark)
     {
         mark = {FChunk, FTop};
-        if (FChunks.empty() || FTop + count > FSizes[FChunk]) NextChunk(count);
+        if (FTop + count >= FLimit) NextChunk(count);   // a chunk holds at most its size less one
         TScriptValue* frame = &FChunks[FChunk][FTop];
         FTop += count;
         return frame;
@@ -103,7 +103,10 @@ public:
     void Pop(const TMark& mark, TScriptValue* frame, size_t count)
     {
         for (size_t i = 0; i < count; ++i) frame[i].Clear();
-        FChunk = mark.Chunk;
+        if (FChunk != mark.Chunk) {
+            FChunk = mark.Chunk;
+            FLimit = FSizes.empty() ? 0 : FSizes[FChunk];
+        }
         FTop = mark.Top;
     }
 
@@ -113,6 +116,7 @@ private:
     std::vector<size_t> FSizes;
     size_t FChunk = 0;
     size_t FTop = 0;
+    size_t FLimit = 0;   // the current chunk's size (0 before the first)
 };
 
 // A script raised an exception object (`raise Exception.Create(...)`); owned by the scripter.
@@ -144,7 +148,7 @@ struct TRunContext {
     std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now
 
     // Polled on backward jumps and calls: cancellation and the step budget end the run.
-    void Poll()
+    __attribute__((always_inline)) void Poll()
     {
         if (CancelFlag.load(std::memory_order_relaxed) || --StepsLeft < 0) Interrupted();
     }
@@ -200,6 +204,7 @@ struct TScriptRoutine {
     int ResultSlot = -1;
     int FrameSize = 0;
     std::vector<TSlotInit> LocalInits;
+    std::vector<int> ZeroSlots;     // Integer locals (the result included) that start at 0, apart from LocalInits
     std::unique_ptr<TStmt> Body;
 };
 

@@ -43,6 +43,7 @@ enum class TValueKind : uint8_t {
     String,    // shared, copy on write
     Array,     // shared elements: copy on write for values, written in place for references
     Object,    // a handle: the object reference, never owned by the value
+    // String, Array and Object stay last: Release and Retain test them with one compare.
 };
 
 class TScriptValue {
@@ -79,7 +80,7 @@ public:
         if (this != &o) { TScriptValue taken(std::move(o)); Swap(taken); }
         return *this;
     }
-    ~TScriptValue() { Release(); }
+    __attribute__((always_inline)) ~TScriptValue() { Release(); }
     void Swap(TScriptValue& o) noexcept
     {
         std::swap(FKind, o.FKind);
@@ -129,7 +130,7 @@ public:
     uint64_t HandleBits() const noexcept { return FKind == TValueKind::Object ? FBits : 0; }
 
     // Stores without a temporary (the hot paths of the engine).
-    void AssignInt(int64_t i, TVarType type = varInteger) noexcept
+    __attribute__((always_inline)) void AssignInt(int64_t i, TVarType type = varInteger) noexcept
     {
         Release();
         FKind = TValueKind::Integer;
@@ -189,10 +190,12 @@ private:
     static TStringBox* NewStringBox(Text&& text);
     static void DeleteStringBox(TStringBox* box) noexcept;
     void Retain() const noexcept;
-    void Release() noexcept
+    // The kinds that hold something (String, Array, Object) are the last ones: numbers pass one compare.
+    __attribute__((always_inline)) void Release() noexcept
     {
-        if (FKind == TValueKind::String || FKind == TValueKind::Array) ReleaseBox();
-        else if (FKind == TValueKind::Object && (FBits & RecordBit)) ReleaseRecord();
+        if (FKind < TValueKind::String) return;
+        if (FKind != TValueKind::Object) ReleaseBox();
+        else if (FBits & RecordBit) ReleaseRecord();
     }
     void ReleaseRecord() noexcept;
     void SetObject(TPersistent* obj);
@@ -234,9 +237,10 @@ struct TScriptValue::TArrayBox {
 
 inline void TScriptValue::Retain() const noexcept
 {
+    if (FKind < TValueKind::String) return;
     if (FKind == TValueKind::String) ++FString->Refs;
     else if (FKind == TValueKind::Array) ++FArray->Refs;
-    else if (FKind == TValueKind::Object && (FBits & RecordBit)) ++Record()->FRefs;
+    else if (FBits & RecordBit) ++Record()->FRefs;
 }
 
 inline const QString& TScriptValue::RawString() const noexcept { return FString->Text; }
