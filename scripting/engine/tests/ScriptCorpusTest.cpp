@@ -73,6 +73,55 @@ const TCorpusCase Corpus[] = {
      "var counter: Integer;\nprocedure Bump;\nbegin\n  Inc(counter);\nend;\nbegin\n  Bump; Bump; Bump;\n"
      "  result := counter;\nend.", Variant(3)},
 
+    // calls: value parameters bound straight into the callee's frame, var and out parameters, errors
+    {"value parameters take their declared types",
+     "function Twice(s: String): String;\nbegin\n  result := s + s;\nend;\nfunction Half(d: Double): Double;\nbegin\n"
+     "  result := d / 2;\nend;\nresult := [Twice('ab'), Half(3)];",
+     Arr({"abab", 1.5})},
+    {"a value parameter assigned in the callee leaves the caller's variable",
+     "function Less3(n: Integer): Integer;\nbegin\n  n := n - 3;\n  result := n;\nend;\nvar k: Integer;\nbegin\n  k := 10;\n"
+     "  result := [Less3(k), k];\nend.",
+     Arr({7, 10})},
+    {"calls as arguments, each call with fresh locals",
+     "function Acc(n: Integer): Integer;\nvar t: Integer; s: String;\nbegin\n  t := n;\n  s := s + 'x';\n"
+     "  result := t * 10 + Length(s);\nend;\nresult := Acc(Acc(Acc(1)));",
+     Variant(1111)},
+    // Integer locals start at 0 in every call here (the compiled language leaves them undefined).
+    {"Integer locals start at 0 in every call, also after a deeper one",
+     "function Count(n: Integer): Integer;\nvar k: Integer;\nbegin\n  k := k + 1;\n  if n > 0 then k := k + Count(n - 1);\n"
+     "  result := k;\nend;\nresult := Count(3) * 100 + Count(0);",
+     Variant(401)},
+    {"var and out parameters, with a default after a var parameter",
+     "procedure Split(v: Integer; out q, r: Integer);\nbegin\n  q := v div 10;\n  r := v mod 10;\nend;\n"
+     "procedure Bump(var x: Integer; by: Integer = 1);\nbegin\n  x := x + by;\nend;\nvar a, b, c: Integer;\nbegin\n"
+     "  Split(47, a, b);\n  c := 5;\n  Bump(c);\n  Bump(c, 10);\n  result := [a, b, c];\nend.",
+     Arr({4, 7, 16})},
+    {"a function that raises unwinds to its caller's handler, the caller's locals intact",
+     "function Boom(n: Integer): Integer;\nbegin\n  if n = 0 then raise Exception.Create('zero');\n  result := 100 div n;\nend;\n"
+     "function Safe(n: Integer): String;\nvar keep: Integer;\nbegin\n  keep := n + 1;\n  try\n    result := IntToStr(Boom(n));\n"
+     "  except\n    on E: Exception do result := E.Message;\n  end;\n  result := result + ':' + IntToStr(keep);\nend;\n"
+     "result := Safe(0) + ' ' + Safe(4);",
+     Variant("zero:1 25:5")},
+    {"an error fifty calls deep, caught at the top, then a deep recursion again",
+     "function Down(n: Integer): Integer;\nbegin\n  if n = 0 then raise Exception.Create('bottom');\n  result := Down(n - 1) + 1;\nend;\n"
+     "function Sum(n: Integer): Integer;\nbegin\n  if n = 0 then result := 0 else result := n + Sum(n - 1);\nend;\n"
+     "var s: String;\nbegin\n  try\n    Down(50);\n  except\n    on E: Exception do s := E.Message;\n  end;\n"
+     "  result := s + IntToStr(Sum(100));\nend.",
+     Variant("bottom5050")},
+    {"function results of managed types",
+     "function Thrice(s: String): String;\nvar i: Integer;\nbegin\n  result := '';\n  for i := 1 to 3 do result := result + s;\nend;\n"
+     "function Squares(n: Integer): array of Integer;\nvar i: Integer;\nbegin\n  SetLength(result, n);\n"
+     "  for i := 0 to n - 1 do result[i] := i * i;\nend;\nvar a: array of Integer;\nbegin\n  a := Squares(4);\n"
+     "  result := [Thrice('ab'), Length(a), a[3], Thrice('')];\nend.",
+     Arr({"ababab", 4, 9, ""})},
+    {"recursion through value parameters to the stack guard",
+     "function R(n: Integer): Integer;\nbegin\n  result := R(n + 1);\nend;\nresult := R(0);", Variant(), "Stack overflow", 3, 13},
+    {"recursion through a var parameter to the stack guard",
+     "procedure V(var n: Integer);\nbegin\n  n := n + 1;\n  V(n);\nend;\nvar k: Integer;\nV(k);", Variant(), "Stack overflow", 4, 3},
+    // Routines are not nested: a routine inside another one is refused where its body should begin.
+    {"a routine inside a routine", "procedure A;\n  procedure B;\n  begin\n  end;\nbegin\nend;", Variant(),
+     "'begin' expected but 'procedure' found", 2, 3},
+
     // ---- statements ----
     {"if-else chain",
      "var x;\nbegin\n  x := 5;\n  if x < 3 then result := 'low'\n  else if x < 7 then result := 'mid'\n"
