@@ -8,8 +8,9 @@
 // Each side runs the same program text the same way: compiled once per round (ours: a scripter; Lua: `load`;
 // Python: `compile`), then run `Inner` times in a row within one timed stretch of process CPU time, so that a
 // round takes a few hundred milliseconds; start-up and compilation are outside the timing for every side. The
-// rounds take turns (ours, Lua, Python, ours, ...) so that load from other programs falls on all alike, and the
-// figure is the median round. Every round prints a checksum; the checksums must match.
+// rounds take turns (ours, Lua, Python, ours, ...) so that load from other programs falls on all alike; the
+// times are the median rounds, the ratios the median of each round's own ratio (the sides of one round run
+// within a second or two of each other). Every round prints a checksum; the checksums must match.
 // Usage: brs_bench_script [rounds] [workload]   (a workload name runs only ours on it, for a profiler)
 #include "scripting/engine/ScriptRuntime.h"
 
@@ -198,7 +199,7 @@ double Median(std::vector<double> v)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
     if (argc > 2) {
         for (const TWorkload& w : Workloads)
             if (QString::fromUtf8(w.Name).startsWith(QString::fromUtf8(argv[2]))) {
@@ -218,12 +219,12 @@ int main(int argc, char** argv)
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         std::printf("load average at start: %s", loadavg.readLine().constData());
-    std::printf("%d rounds in turns, median seconds per round\n", rounds);
+    std::printf("%d rounds in turns: median seconds per round; ratios: the median of the rounds' own ratios\n", rounds);
     std::printf("%-22s %6s %9s %9s %9s %7s %7s  %-13s  checksum\n", "workload", "inner", "ours s", "lua s", "python s",
                 "/lua", "/python", "/lua min-max");
     bool same = true;
     for (const TWorkload& w : Workloads) {
-        std::vector<double> ours, l, py, ratios;
+        std::vector<double> ours, l, py, ratios, pyRatios;
         QString checksum;
         bool match = true;
         for (int r = 0; r < rounds && match; ++r) {
@@ -239,13 +240,13 @@ int main(int argc, char** argv)
             l.push_back(a.Seconds);
             py.push_back(b.Seconds);
             ratios.push_back(o.Seconds / a.Seconds);
+            pyRatios.push_back(o.Seconds / b.Seconds);
         }
         same = same && match;
         if (!match) continue;
-        const double mo = Median(ours), ml = Median(l), mp = Median(py);
         const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf("%-22s %6d %9.4f %9.4f %9.4f %7.2f %7.2f  %5.2f - %5.2f  %s\n", w.Name, w.Inner, mo, ml, mp, mo / ml,
-                    mo / mp, *lo, *hi, qPrintable(checksum));
+        std::printf("%-22s %6d %9.4f %9.4f %9.4f %7.2f %7.2f  %5.2f - %5.2f  %s\n", w.Name, w.Inner, Median(ours), Median(l),
+                    Median(py), Median(ratios), Median(pyRatios), *lo, *hi, qPrintable(checksum));
     }
     return same ? 0 : 2;
 }
