@@ -2236,6 +2236,15 @@ TFlow TExprStmt::Exec(TRunContext& c) const
 TFlow TAssignStmt::Exec(TRunContext& c) const
 {
     c.Current = this;
+    // A variable of the frame taking Integers as they come (result := ..., the common case) first; the
+    // frame is looked up after the value, whose calls run frames of their own.
+    if (Local >= 0) {
+        int64_t i;
+        TScriptValue v;
+        if (Value->EvalI(c, i, v)) c.Locals[Local].AssignInt(static_cast<int>(i));
+        else Target->Assign(c, std::move(v));
+        return TFlow::Normal;
+    }
     if (Element) {
         int64_t i;
         TScriptValue v;
