@@ -693,8 +693,8 @@ inline __attribute__((always_inline)) void InitSlot(TScriptValue& slot, const TS
     else if (init.Type != TSlotType::Variant || init.HasValue) slot = InitialValue(init);
 }
 
-// A value parameter into a fresh (Empty) slot of the new frame, which the argument may use as its
-// scratch value: nothing reads the frame before the body runs.
+// A value parameter into its fresh (Empty) slot of the new frame, which the argument may use as its
+// scratch value: nothing reads the frame before the body runs. Integers go in without a temporary.
 inline __attribute__((always_inline)) void BindFresh(TRunContext& c, TScriptValue& slot, const TExpr& arg, TSlotType type)
 {
     int64_t i;
@@ -707,21 +707,6 @@ inline __attribute__((always_inline)) void BindFresh(TRunContext& c, TScriptValu
     }
     if (type == TSlotType::Variant || type == TSlotType::Object || type == TSlotType::Array) return;
     TScriptValue v(std::move(slot));
-    StoreValue(slot, std::move(v), type);
-}
-
-// A value parameter: Integers without a temporary.
-inline __attribute__((always_inline)) void BindValue(TRunContext& c, TScriptValue& slot, const TExpr& arg, TSlotType type)
-{
-    int64_t i;
-    TScriptValue v;
-    if (arg.EvalI(c, i, v)) {
-        if (type == TSlotType::Variant || type == TSlotType::Integer || type == TSlotType::Int64) {
-            slot.AssignInt(static_cast<int>(i));
-            return;
-        }
-        v = TScriptValue(static_cast<int>(i));
-    }
     StoreValue(slot, std::move(v), type);
 }
 
@@ -848,7 +833,7 @@ inline __attribute__((always_inline)) void CallWithArgs(TRunContext& c, const TS
                     }
                     refs[r.ParamSlots[i]] = target;
                 } else {
-                    BindValue(c, frame[r.ParamSlots[i]], arg ? *arg : *p.Default, p.Type);
+                    BindFresh(c, frame[r.ParamSlots[i]], arg ? *arg : *p.Default, p.Type);
                 }
             }
         },
