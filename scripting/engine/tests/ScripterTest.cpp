@@ -60,6 +60,20 @@ TEST(Scripter, SubroutineWritesVarArgumentsBackAndReturnsResult)
     EXPECT_EQ(7, args[1].ToInt());    // by value
 }
 
+// The host's call and the script's own calls (given and default arguments) each start a routine's
+// Integer locals at 0, however deep the call before went.
+TEST(Scripter, SubroutineLocalsStartAnewOnEveryCall)
+{
+    TatPascalScripter s;
+    s.SetSourceText(QStringLiteral("function Depth(n: Integer; step: Integer = 1): Integer;\nvar k: Integer;\nbegin\n"
+                                   "  k := k + n;\n  if n > 0 then k := k + Depth(n - step);\n  result := k;\nend;"));
+    std::vector<Variant> three{Variant(3)};
+    EXPECT_EQ(6, s.ExecuteSubroutine(QStringLiteral("Depth"), three).ToInt());   // 3 + 2 + 1 + 0
+    EXPECT_EQ(6, s.ExecuteSubroutine(QStringLiteral("Depth"), three).ToInt());
+    std::vector<Variant> byTwo{Variant(4), Variant(2)};
+    EXPECT_EQ(7, s.ExecuteSubroutine(QStringLiteral("Depth"), byTwo).ToInt());   // 4, then by one: 2 + 1 + 0
+}
+
 TEST(Scripter, SubroutineErrors)
 {
     TatPascalScripter s;
