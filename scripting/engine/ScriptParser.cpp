@@ -505,6 +505,7 @@ private:
                 Routine->FrameSize = static_cast<int>(Routine->Params.size());
             }
             Routine->LocalInits.clear();
+            Routine->ZeroSlots.clear();
             Routine->ResultSlot = -1;
         } else {
             CheckNew(name, at);
