@@ -402,6 +402,33 @@ TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
     }
 }
 
+// A handler that fires its own event through the program runs fifty handlers deep, each with its own
+// locals; an error raised deep inside ends the outermost firing, and the next firing starts on a whole stack.
+TEST(ScriptEvents, AHandlerFiringItsOwnEventRecursesWithItsOwnLocals)
+{
+    auto s = MockScripter();
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    s->SetSourceText(QStringLiteral(
+        "procedure Changed(Sender);\nvar k: Integer;\nbegin\n  k := k + 1;\n  Sender.Tag := Sender.Tag + k;\n"
+        "  if Sender.Tag = 60 then raise Exception.Create('deep');\n  if Sender.Tag mod 50 <> 0 then Sender.Change;\nend;\n"
+        "begin\n  Host.OnChange := @Changed;\nend."));
+    s->Execute();
+    host.Change();
+    EXPECT_EQ(host.FTag, 50);
+    try {
+        host.Change();
+        FAIL() << "the error raised ten handlers deep did not reach the program";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("deep"));
+        EXPECT_EQ(e.Line, 6);
+    }
+    EXPECT_EQ(host.FTag, 60);
+    host.FTag = 0;
+    host.Change();
+    EXPECT_EQ(host.FTag, 50);
+}
+
 TEST(ScriptEvents, AHandlerDiesWithItsScripterAndStaysOnItsThread)
 {
     TMockBase host;
