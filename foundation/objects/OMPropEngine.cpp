@@ -316,7 +316,7 @@ bool TOMProp::CopyValue(TPersistent* Sender, TPersistent* Source, TPersistent* I
         break;
     }
     case tkFloat:
-        // GetValue gives a float as a plain number , which SetValue writes back as it is.
+        // GetValue gives a float as a plain number, which SetValue writes back as it is.
         if (!p.GetFloat || !p.SetFloat) return false;
         p.SetFloat(*Instance, p.GetFloat(*Source));
         break;
