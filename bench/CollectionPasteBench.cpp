@@ -1,6 +1,7 @@
 // Camera JPEGs with XMP side files copied through the clipboard from one folder collection to another: the
 // text a copy writes pasted into an empty folder collection (files, side files and records), next to one
-// `cp -p` of the same files into an empty folder (its start-up, a copy of one empty file, printed apart).
+// `cp -p` of the same files into an empty folder (its start-up, a copy of one empty file, printed apart); the text
+// read as a document and a paste into a gallery collection (no files) are printed beside.
 // Target: no slower than cp. Usage: brs_bench_collection_paste [--count N] [--repeats R]   (1000, 3; medians)
 #include "CameraJpegs.h"
 
@@ -8,6 +9,7 @@
 
 #include "foundation/system/omPublic_Shell.h"
 #include "model/uWallSched_Files.h"
+#include "model/uWallSched_Model.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -71,7 +73,7 @@ int main(int argc, char** argv)
     const QString text = CopySelection(src, QStringLiteral("C"));
     const double copyMs = copyClock.nsecsElapsed() / 1e6;
 
-    std::vector<double> ours, cp;
+    std::vector<double> ours, cp, reading, records;
     int pasted = 0;
     for (int round = 0; round < options.Repeats; ++round) {
         const QString pasteTarget = dir.path() + QStringLiteral("/paste%1").arg(round);
@@ -96,6 +98,23 @@ int main(int argc, char** argv)
             cp.push_back(done ? clock.nsecsElapsed() / 1e6 : -1);
         };
         bench::InTurns(round, runCp, runOurs);
+        {
+            // Beside it, work that touches no file: the text read as a document model reads it (a scratch model
+            // first), and a paste into a gallery collection (the text read, the records added).
+            QElapsedTimer clock;
+            clock.start();
+            TOwnedPtr<TImageModel> model(NewObject<TImageModel>(nullptr));
+            model->FromString(text);
+            model.reset();
+            reading.push_back(clock.nsecsElapsed() / 1e6);
+            TOwnedPtr<TImageCollection> gallery(NewObject<TImageCollection>(nullptr));
+            TPasteHost host;
+            TCollectionPaste paste(host);
+            clock.restart();
+            paste.PasteText(text, gallery.get());
+            gallery.reset();
+            records.push_back(clock.nsecsElapsed() / 1e6);
+        }
         QDir(pasteTarget).removeRecursively();
         QDir(cpTarget).removeRecursively();
     }
@@ -106,6 +125,8 @@ int main(int argc, char** argv)
                 int(jpegs.size()), options.Repeats);
     std::printf("  copy text written:  %8.1f ms (%lld characters)\n", copyMs, static_cast<long long>(text.size()));
     std::printf("  paste:              %8.1f ms (%d records)\n", Median(ours), pasted);
+    std::printf("  text read as a document: %.1f ms; paste into a gallery (no files): %.1f ms\n", Median(reading),
+                Median(records));
     std::printf("  cp -p:              %8.1f ms (start-up %.1f ms)\n", Median(cp), startUp);
     std::printf("  paste / cp:         %8.2f\n", Median(cp) > 0 ? Median(ours) / Median(cp) : 0.0);
     return 0;

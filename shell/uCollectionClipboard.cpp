@@ -64,6 +64,17 @@ int CountSteps(TImageCollection* Collection, int Depth)
     return steps;
 }
 
+// The model a paste reads the clipboard text into. It is made for that one read and freed with the paste, and a
+// text that does not read is reported with nothing pasted, so it is read straight: not first into a scratch
+// model, as a document is that must stay as it was when its file does not fit.
+class TPastedModel : public TImageModel {
+public:
+    using TImageModel::TImageModel;
+
+protected:
+    TOMModel* CreateScratchModel() const override { return nullptr; }
+};
+
 }  // namespace
 
 QString PastedName(const QString& Name)
@@ -135,7 +146,7 @@ bool TCollectionPaste::PasteText(const QString& Text, TImageCollection* Target)
     if (Text.size() > MaxTextSize)
         throw EReadError(Format(Tr("The clipboard text (%d characters) is larger than a paste reads (%d)."),
                                 {int(std::min<qsizetype>(Text.size(), INT_MAX)), int(std::min<qsizetype>(MaxTextSize, INT_MAX))}));
-    TOwnedPtr<TImageModel> model(NewObject<TImageModel>(nullptr));
+    TOwnedPtr<TImageModel> model(NewObject<TPastedModel>(nullptr));
     model->Description = QLatin1String(CopyPasteModelDescription);
     model->MaxStreamSize = MaxTextSize;
     model->FromString(Text);

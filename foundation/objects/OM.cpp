@@ -120,7 +120,8 @@ TOMClass* TOMObject::OwnerClass() const
 
 void TOMObject::Assign(TPersistent* Source)
 {
-    auto* src = dynamic_cast<TOMObject*>(Source);
+    // The class chain, not a dynamic_cast: every item of a copy passes here.
+    auto* src = Source && Source->InheritsFrom(TOMObject::StaticClass()) ? static_cast<TOMObject*>(Source) : nullptr;
     if (!src || src == this) return;
     FGUID = src->FGUID;
     FSourceGUID = src->FSourceGUID;

@@ -287,6 +287,50 @@ void TOMProp::SetValue(TPersistent* Sender, TPersistent* Instance, const Variant
     if (Instance->InheritsFrom(TXOMObject::StaticClass())) static_cast<TXOMObject*>(Instance)->Changed(Sender, this);
 }
 
+bool TOMProp::CopyValue(TPersistent* Sender, TPersistent* Source, TPersistent* Instance)
+{
+    if (!Source || !Instance || FSubstitutes->Count() > 0 || !FPropClass) return false;
+    if (&Source->ClassType() != FPropClass || &Instance->ClassType() != FPropClass) return false;
+    const TPropInfo& p = Info(*Instance);
+    if (p.Kind() != FKind || !p.PropType) return false;
+    switch (FKind) {
+    case tkInteger: case tkInt64: {
+        if (!p.GetOrd || !p.SetOrd) return false;
+        const int64_t v = p.GetOrd(*Source);
+        // The shown form of an Integer is 32 bits wide.
+        p.SetOrd(*Instance, FKind == tkInt64 ? v
+                            : p.PropType->OrdType == otULong ? int64_t(static_cast<unsigned>(v))
+                                                              : int64_t(static_cast<int>(v)));
+        break;
+    }
+    case tkEnumeration: {
+        if (!p.GetOrd || !p.SetOrd) return false;
+        const int64_t v = p.GetOrd(*Source);
+        if (p.PropType->IsBoolean()) {
+            p.SetOrd(*Instance, v != 0 ? 1 : 0);
+            break;
+        }
+        // A value outside the names goes through the shown form, which refuses it.
+        if (v < 0 || v >= p.PropType->EnumNames.size()) return false;
+        p.SetOrd(*Instance, v);
+        break;
+    }
+    case tkFloat:
+        // GetValue gives a float as a plain number, which SetValue writes back as it is.
+        if (!p.GetFloat || !p.SetFloat) return false;
+        p.SetFloat(*Instance, p.GetFloat(*Source));
+        break;
+    case tkString: case tkLString: case tkWString:
+        if (!p.GetStr || !p.SetStr) return false;
+        p.SetStr(*Instance, p.GetStr(*Source));
+        break;
+    default:
+        return false;
+    }
+    if (Instance->InheritsFrom(TXOMObject::StaticClass())) static_cast<TXOMObject*>(Instance)->Changed(Sender, this);
+    return true;
+}
+
 void TOMProp::GetMethodValue(TPersistent* Instance, TMethod& Value) const
 {
     if (Instance && FKind == tkMethod) Value = GetMethodProp(*Instance, Info(*Instance));

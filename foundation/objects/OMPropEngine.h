@@ -93,6 +93,11 @@ public:
     QString GetDisplayText(TPersistent* Instance) const;
     // Writes a (shown) value: reverse-translated, normalised, and recorded as a change of a TXOMObject.
     void SetValue(TPersistent* Sender, TPersistent* Instance, const Variant& Value);
+    // Writes Source's value into Instance (both of the definition's own class) as SetValue writes GetValue's
+    // result, recorded as a change the same way, but straight from object to object where the shown form
+    // changes nothing: plain kinds without substitutes. False, with nothing written, for a value that has to
+    // go through the shown form (sets, objects, characters, variants, an enumeration value without a name).
+    bool CopyValue(TPersistent* Sender, TPersistent* Source, TPersistent* Instance);
     virtual void GetMethodValue(TPersistent* Instance, TMethod& Value) const;
     virtual void SetMethodValue(TPersistent* Instance, const TMethod& Value);
     // Writes DefaultValue when there is one (for plain kinds only into an empty value).

@@ -54,31 +54,45 @@ TOMProp* AddDefinition(TPersistent* obj, const QString& name, TPropDataType type
 
 // Every object makes sure its class has a boolean, hidden "Marked" definition. The definition is shared by every
 // object of the class, which worker threads create too, so it is looked at under the engine lock. Each thread
-// remembers the definition it saw last; while that one lives in the global registry under the same class and
-// name and is still boolean and hidden, the registry's name look-up is skipped (objects are mostly made many of
-// one class in a row).
+// remembers the definitions it saw last, one per class for the last few classes (an object with parts, such as
+// a schedule, makes several classes in turn); while a remembered one lives in the global registry under the
+// same class and name and is still boolean and hidden, the registry's name look-up is skipped.
 void HideMarkedDefinition(TOMProps* Global, TXOMObject* Object)
 {
     static const QString marked = QStringLiteral("Marked");
-    struct TLast {
+    struct TSeen {
+        TClass Class = nullptr;
         TOMProp* Prop = nullptr;
         std::weak_ptr<const void> Alive;
     };
-    thread_local TLast last;
+    constexpr int Remembered = 16;
+    thread_local TSeen seen[Remembered];
+    thread_local int next = 0;
     const TClass cls = &Object->ClassType();
     const std::lock_guard lock(PropEngineLock());
-    if (last.Prop) {
-        const std::shared_ptr<const void> alive = last.Alive.lock();
-        if (alive && *static_cast<TOMObject* const*>(alive.get()) == last.Prop && last.Prop->Collection() == Global &&
-            last.Prop->PropClass() == cls && last.Prop->PropName() == marked && last.Prop->DeclaredType == dtBoolean &&
-            !last.Prop->Visible)
+    TSeen* slot = nullptr;
+    for (TSeen& s : seen)
+        if (s.Class == cls) {
+            slot = &s;
+            break;
+        }
+    if (slot && slot->Prop) {
+        const std::shared_ptr<const void> alive = slot->Alive.lock();
+        if (alive && *static_cast<TOMObject* const*>(alive.get()) == slot->Prop && slot->Prop->Collection() == Global &&
+            slot->Prop->PropClass() == cls && slot->Prop->PropName() == marked &&
+            slot->Prop->DeclaredType == dtBoolean && !slot->Prop->Visible)
             return;
     }
     TOMProp* d = Object->AddPropDefinition(marked, dtBoolean);
     if (!d) return;
     if (d->Visible) d->Visible = false;
-    last.Prop = d;
-    last.Alive = d->LifetimeToken();
+    if (!slot) {
+        slot = &seen[next];
+        next = (next + 1) % Remembered;
+    }
+    slot->Class = cls;
+    slot->Prop = d;
+    slot->Alive = d->LifetimeToken();
 }
 
 }  // namespace
@@ -276,7 +290,7 @@ void TXOMObject::BaseAssign(TPersistent* Source, bool AssignClasses)
 {
     if (!Source || Source == this) return;
     CleanAssign(Source);
-    auto* src = dynamic_cast<TXOMObject*>(Source);
+    auto* src = Source->InheritsFrom(TXOMObject::StaticClass()) ? static_cast<TXOMObject*>(Source) : nullptr;
     TOMProps* props = GlobalProps();
     if (!src || !props) return;
     src->EnsurePropsRegistered();
@@ -293,13 +307,14 @@ void TXOMObject::BaseAssign(TPersistent* Source, bool AssignClasses)
             d->GetMethodValue(src, m);
             e->SetMethodValue(this, m);
         } else if (d->GetKind() != tkClass) {
-            e->SetValue(nullptr, this, d->GetValue(src));
+            // Between objects of one class a plain value goes across as it is, not through its shown form.
+            if (!sameClass || !e->CopyValue(nullptr, src, this)) e->SetValue(nullptr, this, d->GetValue(src));
         } else {
             const TPropInfo& own = GetPropInfoOrRaise(*this, e->PropName());
             TPersistent* t = GetObjectProp(*this, own);
             TPersistent* s = GetObjectProp(*src, sameClass ? own : GetPropInfoOrRaise(*src, d->PropName()));
             if (t && s) {
-                if (!dynamic_cast<TXOMClass*>(t) || AssignClasses) t->Assign(s);
+                if (AssignClasses || !t->InheritsFrom(TXOMClass::StaticClass())) t->Assign(s);
             } else if (s) {
                 SetObjectProp(*this, own, s);  // shared, not copied
             }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 namespace brs::test {
 namespace {
 
@@ -508,6 +511,102 @@ TEST(PropertyEngine, BaseAssignSharesOrAssignsObjects)
     EXPECT_EQ(own->GUID(), linked->GUID());
     dest2->BaseAssign(nullptr, true);
     dest2->BaseAssign(dest2, true);
+}
+
+// A copy between items of one class writes each plain value straight across; it must leave exactly what writing
+// every definition's shown value leaves (the values, the change state, one change notice per definition).
+TEST(PropertyEngine, BaseAssignOfOneClassMatchesWritingEachShownValue)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TTestItem*)> Fill;
+    };
+    const TCase cases[] = {
+        {"defaults", [](TTestItem*) {}},
+        {"ordinary", [](TTestItem* i) {
+             i->FTitle = QStringLiteral("Sommer \u00e9t\u00e9 \u65e5");
+             i->FCount = -42;
+             i->FRatio = 0.1;
+             i->FTaken = 45418.297326388885;
+             i->FFlag = true;
+             i->FColor = tcBlue;
+             i->FFlags = TTestFlags{tfA, tfC};
+         }},
+        {"extremes", [](TTestItem* i) {
+             i->FCount = std::numeric_limits<int>::min();
+             i->FRatio = -1e300;
+             i->FTaken = -0.5;
+             i->FColor = tcGreen;
+             i->SetName(QStringLiteral("a name"));
+             i->SetSourceGUID(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto from = Make<TTestItems>();
+        TTestItem* src = from->New();
+        c.Fill(src);
+        src->SetState(omCreated);
+        src->SetModifiedAt(7);
+        src->SetCreatedAt(3);
+
+        TRecorder fastRec, slowRec;
+        auto fastItems = Make<TTestItems>(TClassOptions{coUseNotification});
+        auto slowItems = Make<TTestItems>(TClassOptions{coUseNotification});
+        fastItems->UseNotification = slowItems->UseNotification = true;
+        fastItems->AddNotifier(fastRec.Event());
+        slowItems->AddNotifier(slowRec.Event());
+        TTestItem* fast = fastItems->New();
+        TTestItem* slow = slowItems->New();
+        ASSERT_TRUE(PumpNotifications());
+        fastRec.Received.clear();
+        slowRec.Received.clear();
+
+        fast->BaseAssign(src, true);
+        // The shown form, definition by definition, as a copy wrote it before.
+        slow->CleanAssign(src);
+        for (TOMProp* d : GlobalProps()->ClassProps(ItemClass())) {
+            if (!d || d->ReadOnly || !d->Stored || d->GetKind() == tkClass || d->GetKind() == tkMethod) continue;
+            d->SetValue(nullptr, slow, d->GetValue(src));
+        }
+        ASSERT_TRUE(PumpNotifications());
+
+        for (TOMProp* d : GlobalProps()->ClassProps(ItemClass())) {
+            if (!d || d->GetKind() == tkClass || d->GetKind() == tkMethod) continue;
+            EXPECT_EQ(d->GetValueText(fast), d->GetValueText(slow)) << d->PropName().toStdString();
+            // A copy is a change: the state and the change time are the copy's own.
+            if (d->PropName() != QLatin1String("State") && d->PropName() != QLatin1String("ModifiedAt"))
+                EXPECT_EQ(d->GetValueText(fast), d->GetValueText(src)) << d->PropName().toStdString();
+        }
+        EXPECT_EQ(fast->FRatio, src->FRatio);
+        EXPECT_EQ(fast->FTaken, src->FTaken);
+        EXPECT_EQ(fast->GUID(), src->GUID());
+        EXPECT_EQ(fast->PreviousGUID(), slow->PreviousGUID());
+        EXPECT_EQ(fast->State(), omUpdated);
+        EXPECT_EQ(slow->State(), omUpdated);
+        EXPECT_EQ(fast->ModifiedAt(), 0);
+        EXPECT_EQ(fast->CreatedAt(), 3);
+        const auto told = [](const TRecorder& rec) {
+            QStringList names;
+            for (const TReceived& r : rec.Received)
+                if (r.Kind == xoUpdate) names << r.PropName;
+            names.sort();
+            return names;
+        };
+        EXPECT_EQ(told(fastRec), told(slowRec));
+        EXPECT_GT(told(fastRec).size(), 8);
+    }
+}
+
+// An enumeration value without a name is refused by the shown form; the straight copy does not let it through.
+TEST(PropertyEngine, BaseAssignOfAnUnnamedEnumerationValueGoesThroughTheShownForm)
+{
+    auto c = Make<TTestItems>();
+    TTestItem* src = c->New();
+    src->FColor = static_cast<TTestColor>(7);
+    TTestItem* dest = c->New();
+    EXPECT_THROW(dest->BaseAssign(src, true), EPropertyError);
+    EXPECT_EQ(dest->FColor, tcRed);
 }
 
 TEST(PropertyEngine, ReadPropertiesCountClassesAndOptions)

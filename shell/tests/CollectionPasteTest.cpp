@@ -317,6 +317,31 @@ TEST_F(CollectionPasteTest, TakenNamesGetANumberThatNoSideFileHoldsAndTheCaption
     EXPECT_EQ(Content(Path(QStringLiteral("dst/album(1)/x.jpg"))), JpegBytes(8, 8));
 }
 
+// The side files of an image are the files (links to files too) of its base name in any letter case, never a
+// folder of such a name; a folder in the target takes its name as a file does.
+TEST_F(CollectionPasteTest, SideFilesAreFilesInAnyCaseAndFoldersTakeNamesInTheTarget)
+{
+    Picture(Src, QStringLiteral("src/a.jpg"));
+    WriteBytes(Path(QStringLiteral("src/a.XMP")), QByteArray("xmp"));
+    WriteBytes(Path(QStringLiteral("src/A.Wav")), QByteArray("wav"));
+    WriteBytes(Path(QStringLiteral("outside.bin")), QByteArray("linked"));
+    ASSERT_TRUE(QFile::link(Path(QStringLiteral("outside.bin")), Path(QStringLiteral("src/a.mp3"))));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("src/a.thm"))));
+    WriteBytes(Path(QStringLiteral("src/a.thm/inside")), QByteArray("in a folder"));
+    WriteBytes(Path(QStringLiteral("src/.a.exif")), QByteArray("hidden, another base"));
+    ASSERT_TRUE(QDir().mkpath(Path(QStringLiteral("dst/a.jpg"))));
+    WriteBytes(Path(QStringLiteral("dst/a.jpg/keep")), QByteArray("a folder of the name"));
+
+    EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), Dst), QStringList());
+    QStringList expected({"a(1).jpg", "a(1).XMP", "a(1).Wav", "a(1).mp3", "a.jpg/keep"});
+    expected.sort();
+    EXPECT_EQ(Files(QStringLiteral("dst")), expected);
+    EXPECT_EQ(Content(Path(QStringLiteral("dst/a(1).mp3"))), "linked");
+    EXPECT_FALSE(QFileInfo(Path(QStringLiteral("dst/a(1).mp3"))).isSymLink());
+    EXPECT_EQ(Content(Path(QStringLiteral("dst/a(1).Wav"))), "wav");
+    EXPECT_EQ(Names(Dst), QStringList({"a(1).jpg"}));
+}
+
 TEST_F(CollectionPasteTest, ACutKeepsReadOnlyAndVanishedSourcesAndIsSpentOnce)
 {
     TImageItem* ro = Picture(Src, QStringLiteral("src/ro.jpg"), true);
