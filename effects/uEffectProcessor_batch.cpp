@@ -316,7 +316,11 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
             // Pictures made small while they are decoded are read several at once; whole pictures one
             // ahead (see TBatchReadAhead for the hold).
             const bool small = LoadResizePlan(true) != nullptr;
-            const int readers = !small ? 1 : ReadAheadReaders > 0 ? ReadAheadReaders : std::clamp(ImagingThreadLimit() / 2, 1, 4);
+            const int limit = ImagingThreadLimit();
+            const int readers = !small                ? 1
+                                : ReadAheadReaders > 0 ? ReadAheadReaders
+                                : limit == 1           ? 1
+                                                       : std::clamp(limit / 2, 2, 4);
             run.Ahead = std::make_unique<TBatchReadAhead>(readers, small ? readers + 1 : 2);
         }
         // A save step of the list may not write over another image of the run or another image's result.

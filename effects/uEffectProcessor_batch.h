@@ -51,7 +51,8 @@ public:
     // Whether reader threads decode the next images while one is processed (the results are the same).
     bool ReadAhead = true;
     // How many readers decode at once when the list's first resize is made while decoding (0: half the
-    // transforms' threads, 1 to 4). Whole pictures are read one ahead by one reader.
+    // transforms' threads, 2 to 4; one when they run on one thread). Whole pictures are read one ahead by
+    // one reader.
     int ReadAheadReaders = 0;
     // Whether a list that starts by shrinking a JPEG makes that resize while the file is decoded, holding
     // only the small picture (the results are the same).
