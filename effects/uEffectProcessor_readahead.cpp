@@ -76,8 +76,9 @@ TBatchReadAhead::~TBatchReadAhead()
 bool TBatchReadAhead::MayStart(const TPending* P) const
 {
     if (P->State != TPending::Queued) return false;
-    // The first read is the one awaited next: it never waits for room.
-    if (!P->Heavy || FQueue.front().get() == P) return true;
+    // The first read is the one awaited next: it never waits for room. After a read that came whole where
+    // a small picture was expected, the next ones are taken as whole until one comes small again.
+    if (!(P->Heavy || FLastWhole) || FQueue.front().get() == P) return true;
     return std::none_of(FQueue.begin(), FQueue.end(), [P](const std::unique_ptr<TPending>& e) {
         return e.get() != P && e->Heavy && e->State != TPending::Queued;
     });
@@ -115,7 +116,12 @@ void TBatchReadAhead::Run()
         --FReading;
         p->Loaded = loaded;
         p->Heavy = p->Heavy || (loaded && whole);
+        if (loaded) FLastWhole = whole;
         p->State = TPending::Read;
+        const auto wholeInHand = std::count_if(FQueue.begin(), FQueue.end(), [](const std::unique_ptr<TPending>& e) {
+            return e->Heavy && e->State == TPending::Read;
+        });
+        FMostWholeHeld = std::max(FMostWholeHeld, int(wholeInHand));
         FChanged.notify_all();
     }
 }
@@ -141,6 +147,12 @@ int TBatchReadAhead::MostHeld() const
 {
     const std::lock_guard<std::mutex> lock(FLock);
     return FMostHeld;
+}
+
+int TBatchReadAhead::MostWholeHeld() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FMostWholeHeld;
 }
 
 int TBatchReadAhead::MostReading() const

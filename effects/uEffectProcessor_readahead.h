@@ -6,9 +6,11 @@
 //
 // The hold bounds the memory: at most Hold images are queued, being read or read and not yet taken. A
 // picture held whole (no resize made while decoding, or a file that is no JPEG) is "heavy": a heavy read
-// starts only when it is the next one asked for or no other heavy read is in hand, so a list without that resize holds two whole pictures (the
-// one at work and the one read ahead) as with one reader. Small pictures, resized while decoded, fill the
-// rest of the hold on several readers at once.
+// starts only when it is the next one asked for or no other heavy read is in hand, so a list without that
+// resize holds two whole pictures (the one at work and the one read ahead) as with one reader. Small
+// pictures, resized while decoded, fill the rest of the hold on several readers at once. A JPEG expected
+// small that comes whole (a grey or tiny picture) makes the following reads count as heavy until one comes
+// small again: such a batch holds at most one wave of the readers' whole pictures before it goes one by one.
 #pragma once
 
 #include "model/uWallSched_ImageItem.h"
@@ -46,8 +48,10 @@ public:
     // How many pictures were taken over, and the most reads held at once (for tests and the benchmark).
     int Taken() const { return FTaken; }
     int MostHeld() const;
-    // The most reads that were being decoded at the same moment.
+    // The most reads that were being decoded at the same moment, and the most whole pictures read and
+    // not yet taken.
     int MostReading() const;
+    int MostWholeHeld() const;
 
 private:
     struct TPending;
@@ -62,6 +66,8 @@ private:
     int FMostHeld = 0;
     int FReading = 0;
     int FMostReading = 0;
+    int FMostWholeHeld = 0;
+    bool FLastWhole = false;  // the last read that succeeded gave a whole picture
     // The reader threads serve the whole run: what the codecs free on them is reused for the next images
     // instead of lying in the heaps of threads of their own per image.
     std::vector<std::thread> FThreads;

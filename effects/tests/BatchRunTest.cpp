@@ -759,11 +759,13 @@ TEST_F(BatchRun, SeveralReadersHandPicturesOverInOrderWithinTheHold)
         records.back()->FileName = name;
     }
     // As the batch asks: the image at its turn, then those after it while the hold has room.
-    const auto runAll = [&](TBatchReadAhead& Ahead, const TBatchReadAhead::TLoadResize& Plan, bool Shrinks) {
+    // Slow: each turn waits before it takes its picture, so that the readers fill the hold.
+    const auto runAll = [&](TBatchReadAhead& Ahead, const TBatchReadAhead::TLoadResize& Plan, bool Shrinks, bool Slow = false) {
         for (size_t i = 0; i < records.size(); ++i) {
             SCOPED_TRACE(i + 1);
             Ahead.Start(*records[i], Plan);
             for (size_t k = i + 1; k < records.size() && Ahead.HasRoom(); ++k) Ahead.Start(*records[k], Plan);
+            if (Slow) usleep(30000);
             const bool took = Ahead.TakeInto(*records[i]);
             EXPECT_EQ(took, i != 2);
             if (i == 5)
@@ -787,7 +789,16 @@ TEST_F(BatchRun, SeveralReadersHandPicturesOverInOrderWithinTheHold)
         TBatchReadAhead whole(3, 4);
         runAll(whole, nullptr, false);
         EXPECT_EQ(whole.MostReading(), 1);
+        EXPECT_LE(whole.MostWholeHeld(), 1);
         EXPECT_EQ(whole.Taken(), 7);
+    }
+    // JPEGs expected small that come whole (the plan declines): one wave of the three readers, then one by
+    // one, even when the turns are slow to take their pictures.
+    {
+        TBatchReadAhead declined(3, 4);
+        runAll(declined, [](int, int, TResizeTransform&) { return false; }, false, true);
+        EXPECT_LE(declined.MostWholeHeld(), 3);
+        EXPECT_EQ(declined.Taken(), 7);
     }
     // Ended with three reads being decoded and one queued: it waits for them, no record gets a picture.
     {
