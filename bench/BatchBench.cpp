@@ -1,15 +1,18 @@
 // The batch run on camera JPEGs: a batch of generated 12-megapixel JPEGs with EXIF, each resized to 25 %
 // (Lanczos3), sharpened with the 3 x 3 kernel of our default sharpen and saved at quality 85 keeping the EXIF.
 // Ours is the whole batch design: a TBatchEffectProcessor with resize, sharpen and a convert-file step,
-// run with Apply into an output folder (read ahead on when all cores are used). Next to it libvips through
+// run with Apply into an output folder (read ahead on when all cores are used: several readers decode and
+// shrink pictures at once; --readers sets how many, 0 the batch's own choice). Next to it libvips through
 // its C API (exact Lanczos3 with gap 0, sequential access, the same integer mask, metadata kept) and
 // ImageMagick's batch program (mogrify with the same kernel). Every tool works through the whole batch in
 // one process started by the small launcher, so its peak memory is its own. Start-up is reported apart:
 // ours and libvips print their time without it, ImageMagick's is a run over one 16 x 16 JPEG. Before any
-// time is taken every output is checked: our size, PSNR against libvips' exact resize, the EXIF model kept.
+// time is taken every output is checked: our size, PSNR against libvips' exact resize, the EXIF model kept,
+// and our files of one thread without read ahead the same bytes as those of all cores with it.
 //
-//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H]
-// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READAHEAD OUTDIR IN...
+//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H] [--readers N]
+// Worker (run by the program itself): brs_bench_batch --batch-run THREADS READERS OUTDIR IN...
+// (READERS: -1 read ahead off, 0 on with the batch's own count of readers, above 0 that many)
 #include "PeerTools.h"
 
 #include "effects/uEffectProcessor.h"
@@ -45,7 +48,7 @@ constexpr int CKernelDivisor = 25;
 constexpr int CSharpenStrength = 10;
 
 // The worker: the batch design run over the inputs into OutDir.
-int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringList& Inputs)
+int BatchRun(int Threads, int Readers, const QString& OutDir, const QStringList& Inputs)
 {
     KeepFreedHeapForPictures();  // as the program does at start
     const TDataModelSetup model;
@@ -83,7 +86,8 @@ int BatchRun(int Threads, bool ReadAhead, const QString& OutDir, const QStringLi
     save->SaveSettings()->JPGKeepExif = true;
     save->SaveSettings()->OutputFormat = QStringLiteral(".JPG");
     batch->OutputFolder = OutDir;
-    batch->ReadAhead = ReadAhead;
+    batch->ReadAhead = Readers >= 0;
+    batch->ReadAheadReaders = std::max(0, Readers);
     for (const QString& in : Inputs)
         batch->Collection()->Items()->Add()->FileName = in;
     batch->Apply(nullptr, true);
@@ -130,14 +134,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() >= 6 && args[1] == QLatin1String("--batch-run"))
-        return BatchRun(std::max(1, args[2].toInt()), args[3] == QLatin1String("1"), args[4], args.mid(5));
+        return BatchRun(std::max(1, args[2].toInt()), args[3].toInt(), args[4], args.mid(5));
     QCommandLineParser parser;
     parser.addHelpOption();
     AddSizeOptions(parser, 3);
     parser.addOption({QStringLiteral("count"), QStringLiteral("Pictures per batch (50)."), QStringLiteral("n"), QStringLiteral("50")});
+    parser.addOption({QStringLiteral("readers"), QStringLiteral("Read ahead threads on all cores (0: the batch's own choice)."),
+                      QStringLiteral("n"), QStringLiteral("0")});
     parser.process(app);
     const TBenchSize size = SizeOptions(parser);
     const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 1, 500);
+    const int readers = std::clamp(parser.value(QStringLiteral("readers")).toInt(), 0, 16);
 
     const QString mogrify = ImageMagickTool(QStringLiteral("mogrify"));
     const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
@@ -183,7 +190,8 @@ int main(int argc, char** argv)
         };
         TRow ours{QStringLiteral("Brisval batch, %1 thread%2%3").arg(t, threads == 1 ? "" : "s", ahead ? ", read ahead" : ""), true};
         ours.OutDir = out("ours");
-        ours.Command = QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QStringLiteral("1") : QStringLiteral("0"), ours.OutDir} + inputs;
+        ours.Command = QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QString::number(readers) : QStringLiteral("-1"),
+                                   ours.OutDir} + inputs;
         TRow vips{QStringLiteral("libvips C API, %1 thread%2").arg(t, threads == 1 ? "" : "s"), true};
         vips.OutDir = out("vips");
         vips.Command = QStringList{VipsWorker(), QStringLiteral("batch"), t, mask, QString::number(CQuality), vips.OutDir} + inputs;
@@ -236,6 +244,15 @@ int main(int argc, char** argv)
             }
         }
     }
+    // Our files on one thread without read ahead and on all cores with it: the same bytes.
+    if (rows.size() > 3 && rows[0].Error.isEmpty() && rows[3].Error.isEmpty())
+        for (const QString& in : inputs) {
+            QFile one(OutputOf(rows[0].OutDir, in)), all(OutputOf(rows[3].OutDir, in));
+            if (!one.open(QIODevice::ReadOnly) || !all.open(QIODevice::ReadOnly) || one.readAll() != all.readAll()) {
+                rows[3].Error = QStringLiteral("%1 differs from the file of one thread").arg(QFileInfo(in).fileName());
+                break;
+            }
+        }
     for (int r = 0; r < size.Repeats; ++r)
         for (TRow& row : rows) {
             if (!row.Error.isEmpty())

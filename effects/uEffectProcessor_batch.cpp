@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <algorithm>
 #include <new>
 
 namespace brs {
@@ -230,12 +231,13 @@ void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceNa
                                {SourceName, Target}));
 }
 
-std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::LoadResizePlan() const
+std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::LoadResizePlan(bool OnReader) const
 {
     if (!ResizeOnLoad || FProcessor->UseUndo || FEffects->Count() == 0 || FEffects->Items(0)->Effect() != efResize) return nullptr;
-    // The resize made while decoding runs on one thread; with more threads to work with, the whole picture
-    // resized after the load is faster (it holds more memory).
-    if (ImagingThreadLimit() > 1) return nullptr;
+    // The resize made while decoding runs on one thread. On the GUI thread, with more threads to work
+    // with, the whole picture resized after the load is faster (it holds more memory); readers decode
+    // several pictures at once, one each.
+    if (!OnReader && ImagingThreadLimit() > 1) return nullptr;
     TResizeSettings* current = FEffects->Items(0)->ResizeSettings();
     // Sides still to be taken from the first image are left to the step.
     if (current->Width < 0 || current->Height < 0) return nullptr;
@@ -310,8 +312,17 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         run.SaveAtEnd = SaveAtEnd;
         CollectSources(FCollection, run.Sources);
         const TEffectObject* first = FEffects->Count() > 0 ? FEffects->Items(0) : nullptr;
-        if (ReadAhead && FEffects->NeedsLoading() && !(first && first->Effect() == efLoad))
-            run.Ahead = std::make_unique<TBatchReadAhead>();
+        if (ReadAhead && FEffects->NeedsLoading() && !(first && first->Effect() == efLoad)) {
+            // Pictures made small while they are decoded are read several at once; whole pictures one
+            // ahead (see TBatchReadAhead for the hold).
+            const bool small = LoadResizePlan(true) != nullptr;
+            const int limit = ImagingThreadLimit();
+            const int readers = !small                ? 1
+                                : ReadAheadReaders > 0 ? ReadAheadReaders
+                                : limit == 1           ? 1
+                                                       : std::clamp(limit / 2, 2, 4);
+            run.Ahead = std::make_unique<TBatchReadAhead>(readers, small ? readers + 1 : 2);
+        }
         // A save step of the list may not write over another image of the run or another image's result.
         FProcessor->CheckSaveTarget = [this, &run](const QString& Source, const QString& Target) {
             CheckTarget(run, Source, Target, true);
@@ -343,6 +354,14 @@ void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Colle
     for (int i = 0; i < Collection->SubFolders()->Count() && !Canceled; ++i) {
         TImageCollection* sub = Collection->SubFolders()->Items(i);
         ApplyToCollection(Run, sub, SubPath + SubFolderName(sub, i + 1) + QLatin1Char('/'));
+    }
+}
+
+void TBatchEffectProcessor::QueueReadAhead(TRun& Run, TImageItems* Items, int Index) const
+{
+    for (int k = Index + 1; k < Items->Count() && k <= Index + Run.Ahead->Hold() && Run.Ahead->HasRoom(); ++k) {
+        TImageItem* next = Items->Items(k);
+        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, LoadResizePlan(true));
     }
 }
 
@@ -385,20 +404,21 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     } finally{source, work, lent, !loadedBefore && needsPixels};
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
+    if (loading && Run.Ahead) {
+        Run.Ahead->Start(*source, LoadResizePlan(true));
+        QueueReadAhead(Run, items, Index);
+    }
     if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
         // A first resize may be made while the file is decoded, without the whole picture in memory.
         struct TPlanOff {
             TImageItem* Source;
             ~TPlanOff() { Source->LoadResize = nullptr; }
         } planOff{source};
-        source->LoadResize = LoadResizePlan();
+        source->LoadResize = LoadResizePlan(false);
         source->Load(0, 0);
     }
-    // The next image is decoded while this one is processed.
-    if (Run.Ahead) {
-        TImageItem* next = Index + 1 < items->Count() ? items->Items(Index + 1) : nullptr;
-        if (next && next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, LoadResizePlan());
-    }
+    // The next images are decoded while this one is processed.
+    if (Run.Ahead) QueueReadAhead(Run, items, Index);
     if (loading && source->IsLoadPlaceholder()) throw Exception(source->LoadMessage());
 
     work = NewObject<TImageItem>(items);

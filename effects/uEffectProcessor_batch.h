@@ -1,7 +1,7 @@
 // The batch processor: a batch design (effect list, images, output folder, switches) as a model that is
 // saved as a batch file, and the run of that design over every image of its collection and sub-folders
 // (results into the output folder or in place, catalogue versions, one error line per failed image). The
-// run stays on the GUI thread; a reader thread only decodes the next image ahead.
+// run stays on the GUI thread; reader threads only decode the next images ahead.
 #pragma once
 
 #include "effects/uEffectProcessor.h"
@@ -48,8 +48,12 @@ public:
     TNotifyEvent OnAfterApply;
     TNotifyEvent OnImageStart;   // Sender: the source record
     TNotifyEvent OnEffectStart;  // Sender: the effect object
-    // Whether a reader thread decodes the next image while one is processed (the results are the same).
+    // Whether reader threads decode the next images while one is processed (the results are the same).
     bool ReadAhead = true;
+    // How many readers decode at once when the list's first resize is made while decoding (0: half the
+    // transforms' threads, 2 to 4; one when they run on one thread). Whole pictures are read one ahead by
+    // one reader.
+    int ReadAheadReaders = 0;
     // Whether a list that starts by shrinking a JPEG makes that resize while the file is decoded, holding
     // only the small picture (the results are the same).
     bool ResizeOnLoad = true;
@@ -93,7 +97,10 @@ private:
     bool CancelRead();
     // The resize a JPEG load makes on the way for the current list and settings (the list starts with a
     // shrinking resize), or none.
-    std::function<bool(int, int, TResizeTransform&)> LoadResizePlan() const;
+    // OnReader: for a read ahead (made on a reader thread, whatever the transforms' threads).
+    std::function<bool(int, int, TResizeTransform&)> LoadResizePlan(bool OnReader) const;
+    // Queues the images after Index for the read ahead while its hold has room.
+    void QueueReadAhead(TRun& Run, TImageItems* Items, int Index) const;
     // The list's first step, a resize, on a picture that may have been resized while it was loaded.
     void ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName);
     void MoveImages(TImageCollection* From, TImageCollection* To);

@@ -1,8 +1,10 @@
 #include "uEffectProcessor_readahead.h"
 
 #include "effects/uEffectProcessor.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
 
 #include <QFile>
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace brs {
@@ -36,95 +38,173 @@ TFileStamp StampOf(const QString& FileName)
     return stamp;
 }
 
+// Whether the file starts as a JPEG does (only a JPEG is resized while it is decoded).
+bool StartsAsJpeg(const QString& FileName)
+{
+    QFile f(FileName);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = f.read(3);
+    return head == QByteArrayLiteral("\xFF\xD8\xFF");
+}
+
 }  // namespace
 
 struct TBatchReadAhead::TPending {
+    enum TState { Queued, Reading, Read };
     QString FileName;
     TFileStamp Stamp;
     TOwnedPtr<TImageItem> Record;
-    bool Loaded = false;  // written by the thread, read once it is done with the job
+    TState State = Queued;
+    bool Heavy = true;    // the whole picture is (or may be) held
+    bool Loaded = false;  // written by the reader, read once the state is Read
 };
 
-TBatchReadAhead::TBatchReadAhead() = default;
+TBatchReadAhead::TBatchReadAhead(int Readers, int Hold) : FReaders(std::max(1, Readers)), FHold(std::max(1, Hold)) {}
 
 TBatchReadAhead::~TBatchReadAhead()
 {
-    Drop();
-    if (FThread.joinable()) {
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FQuit = true;
-        }
-        FChanged.notify_all();
-        FThread.join();
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        FQuit = true;
     }
+    FChanged.notify_all();
+    // A reader ends the read it has in hand, then sees the end.
+    for (std::thread& t : FThreads) t.join();
+    FQueue.clear();
+}
+
+bool TBatchReadAhead::MayStart(const TPending* P) const
+{
+    if (P->State != TPending::Queued) return false;
+    // The first read is the one awaited next: it never waits for room. After a read that came whole where
+    // a small picture was expected, the next ones are taken as whole until one comes small again.
+    if (!(P->Heavy || FLastWhole) || FQueue.front().get() == P) return true;
+    return std::none_of(FQueue.begin(), FQueue.end(), [P](const std::unique_ptr<TPending>& e) {
+        return e.get() != P && e->Heavy && e->State != TPending::Queued;
+    });
 }
 
 void TBatchReadAhead::Run()
 {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
-        FChanged.wait(lock, [this] { return FQuit || FJob; });
+        TPending* p = nullptr;
+        FChanged.wait(lock, [this, &p] {
+            if (FQuit) return true;
+            for (const std::unique_ptr<TPending>& e : FQueue)
+                if (MayStart(e.get())) {
+                    p = e.get();
+                    return true;
+                }
+            return false;
+        });
         if (FQuit) return;
-        TPending* p = FJob;
+        p->State = TPending::Reading;
+        FMostReading = std::max(FMostReading, ++FReading);
         lock.unlock();
+        bool loaded = false, whole = true;
         try {
             p->Record->Load(0, 0);
-            p->Loaded = !p->Record->IsLoadPlaceholder() && !p->Record->Graphic()->IsEmpty();
+            loaded = !p->Record->IsLoadPlaceholder() && !p->Record->Graphic()->IsEmpty();
+            const auto* jpeg = dynamic_cast<const TJpegGraphic*>(p->Record->Graphic());
+            whole = !(jpeg && jpeg->LoadedResize());
         } catch (const std::exception& x) {
             // The GUI thread's own load reports what is wrong with the file.
             qCDebug(lcEffects) << "read ahead of" << p->FileName << "dropped:" << x.what();
-            p->Loaded = false;
         }
         lock.lock();
-        FJob = nullptr;
+        --FReading;
+        p->Loaded = loaded;
+        p->Heavy = p->Heavy || (loaded && whole);
+        if (loaded) FLastWhole = whole;
+        p->State = TPending::Read;
+        const auto wholeInHand = std::count_if(FQueue.begin(), FQueue.end(), [](const std::unique_ptr<TPending>& e) {
+            return e->Heavy && e->State == TPending::Read;
+        });
+        FMostWholeHeld = std::max(FMostWholeHeld, int(wholeInHand));
         FChanged.notify_all();
     }
 }
 
-void TBatchReadAhead::Wait()
+std::unique_ptr<TBatchReadAhead::TPending> TBatchReadAhead::Remove(std::unique_lock<std::mutex>& Lock, size_t Position)
 {
-    std::unique_lock<std::mutex> lock(FLock);
-    FChanged.wait(lock, [this] { return !FJob; });
+    TPending* p = FQueue[Position].get();
+    FChanged.wait(Lock, [p] { return p->State != TPending::Reading; });
+    // Only the caller's thread removes reads: the position still holds.
+    std::unique_ptr<TPending> removed = std::move(FQueue[Position]);
+    FQueue.erase(FQueue.begin() + std::ptrdiff_t(Position));
+    FChanged.notify_all();  // a heavy read may start now
+    return removed;
 }
 
-void TBatchReadAhead::Drop()
+bool TBatchReadAhead::HasRoom() const
 {
-    if (!FPending) return;
-    Wait();
-    FPending.reset();
+    const std::lock_guard<std::mutex> lock(FLock);
+    return int(FQueue.size()) < FHold;
 }
 
-void TBatchReadAhead::Start(TImageItem& Next, std::function<bool(int, int, TResizeTransform&)> LoadResize)
+int TBatchReadAhead::MostHeld() const
 {
-    Drop();
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FMostHeld;
+}
+
+int TBatchReadAhead::MostWholeHeld() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FMostWholeHeld;
+}
+
+int TBatchReadAhead::MostReading() const
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    return FMostReading;
+}
+
+void TBatchReadAhead::Start(TImageItem& Next, TLoadResize LoadResize)
+{
+    if (Next.FileName.isEmpty()) return;
+    {
+        const std::lock_guard<std::mutex> lock(FLock);
+        for (const std::unique_ptr<TPending>& e : FQueue)
+            if (e->FileName == Next.FileName) return;
+    }
     auto pending = std::make_unique<TPending>();
     pending->FileName = Next.FileName;
     // The stamp is taken before the read, so that a file changed while it is read is read again.
     pending->Stamp = StampOf(Next.FileName);
     if (!pending->Stamp.Valid) return;
+    pending->Heavy = !LoadResize || !StartsAsJpeg(Next.FileName);
     pending->Record.reset(NewObject<TImageItem>(nullptr));
     pending->Record->Assign(&Next);
     pending->Record->LoadResize = std::move(LoadResize);
-    {
-        const std::lock_guard<std::mutex> lock(FLock);
-        FJob = pending.get();
-    }
-    FPending = std::move(pending);
-    if (!FThread.joinable())
-        FThread = std::thread([this] { Run(); });
-    else
-        FChanged.notify_all();
+    std::vector<std::unique_ptr<TPending>> dropped;
+    std::unique_lock<std::mutex> lock(FLock);
+    while (int(FQueue.size()) >= FHold) dropped.push_back(Remove(lock, 0));
+    FQueue.push_back(std::move(pending));
+    FMostHeld = std::max(FMostHeld, int(FQueue.size()));
+    if (int(FThreads.size()) < FReaders) FThreads.emplace_back([this] { Run(); });
+    FChanged.notify_all();
+    lock.unlock();
+    // The dropped records go after the lock is let go.
 }
 
 bool TBatchReadAhead::TakeInto(TImageItem& Source)
 {
-    if (!FPending) return false;
-    Wait();
-    const std::unique_ptr<TPending> pending = std::move(FPending);
-    if (!pending->Loaded || pending->FileName != Source.FileName || !Source.Graphic()->IsEmpty() ||
-        !(StampOf(Source.FileName) == pending->Stamp))
-        return false;
+    std::vector<std::unique_ptr<TPending>> dropped;
+    std::unique_ptr<TPending> pending;
+    {
+        std::unique_lock<std::mutex> lock(FLock);
+        const auto it = std::find_if(FQueue.begin(), FQueue.end(),
+                                     [&Source](const std::unique_ptr<TPending>& e) { return e->FileName == Source.FileName; });
+        if (it == FQueue.end()) return false;
+        // Reads asked for before this one had their turn already.
+        for (auto n = it - FQueue.begin(); n > 0; --n) dropped.push_back(Remove(lock, 0));
+        TPending* p = FQueue.front().get();
+        FChanged.wait(lock, [p] { return p->State == TPending::Read; });
+        pending = Remove(lock, 0);
+    }
+    if (!pending->Loaded || !Source.Graphic()->IsEmpty() || !(StampOf(Source.FileName) == pending->Stamp)) return false;
     TImageItem& read = *pending->Record;
     read.MoveGraphicTo(Source);
     // The facts the record's own load reads: medium, size, stamp, photo date, dimensions.

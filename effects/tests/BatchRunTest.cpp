@@ -13,6 +13,8 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
+#include <QElapsedTimer>
+#include <atomic>
 #include <csignal>
 #include <lcms2.h>
 #include <map>
@@ -574,8 +576,9 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         int Resized = 0;
     };
     // Image ChangeAt's resize step finds its settings changed (0: never).
-    const auto run = [&](bool onLoad, bool ahead, int changeAt) {
-        const QString out = Scratch.filePath(QStringLiteral("out-%1%2%3").arg(onLoad).arg(ahead).arg(changeAt));
+    const auto run = [&](bool onLoad, bool ahead, int changeAt, int readers = 0) {
+        const QString out =
+            Scratch.filePath(QStringLiteral("out-%1%2%3-%4").arg(onLoad).arg(ahead).arg(changeAt).arg(readers));
         auto batch = NewBatch({efResize, efSharpen, efConvertFile}, out);
         TResizeSettings* size = batch->Effects()->Items(0)->ResizeSettings();
         size->Width = 100;
@@ -591,6 +594,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         save->OutputFormat = QStringLiteral(".JPG");
         batch->ResizeOnLoad = onLoad;
         batch->ReadAhead = ahead;
+        batch->ReadAheadReaders = readers;
         for (const QString& name : names) Add(batch->Collection(), InFile(name));
         TOutcome o;
         int image = 0;
@@ -618,7 +622,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         o.Resized = batch->ResizedOnLoad();
         return o;
     };
-    // The resize made while decoding is taken only when the transforms run on one thread.
+    // The GUI thread's own load makes the resize while decoding only when the transforms run on one thread.
     struct TThreadLimit {
         const int Before = ImagingThreadLimit();
         ~TThreadLimit() { SetImagingThreadLimit(Before); }
@@ -654,6 +658,22 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         EXPECT_TRUE(changed.Files == changedWhole.Files);
         EXPECT_EQ(changed.Errors, changedWhole.Errors);
     }
+    // Several readers, with the transforms on four threads: each reader makes the resize while decoding.
+    // Images read ahead for the settings before the change are read again whole.
+    SetImagingThreadLimit(4);
+    const TOutcome changedWhole = run(false, false, 3);
+    for (const int readers : {2, 3}) {
+        SCOPED_TRACE(readers);
+        const TOutcome several = run(true, true, 0, readers);
+        EXPECT_EQ(several.Resized, 3) << "a.jpg, b.jpg and c.jpg";
+        EXPECT_TRUE(several.Files == whole.Files);
+        EXPECT_EQ(several.Errors, whole.Errors);
+        EXPECT_EQ(several.Events, whole.Events);
+        const TOutcome changed = run(true, true, 3, readers);
+        EXPECT_TRUE(changed.Files == changedWhole.Files);
+        EXPECT_EQ(changed.Errors, changedWhole.Errors);
+        EXPECT_EQ(changed.Events, changedWhole.Events);
+    }
 }
 
 TEST_F(BatchRun, OneReaderServesTheWholeRunAndEndsWithAReadInHand)
@@ -687,6 +707,142 @@ TEST_F(BatchRun, OneReaderServesTheWholeRunAndEndsWithAReadInHand)
     {
         TBatchReadAhead unused;  // never started: nothing to end
     }
+}
+
+namespace {
+
+// A load resize to a quarter (Lanczos3) whose first Gate calls wait, up to five seconds, until that many
+// reads have come into it (or, Held, until Open): it shows how many readers decode at the same moment.
+struct TGatedQuarter {
+    explicit TGatedQuarter(int Gate, bool Held = false) : Gate(Gate), Held(Held) {}
+    const int Gate;
+    const bool Held;
+    std::atomic<int> Entered{0}, Inside{0}, MostInside{0};
+    std::atomic<bool> Open{false};
+    TBatchReadAhead::TLoadResize Plan()
+    {
+        return [this](int w, int h, TResizeTransform& t) {
+            const int now = ++Inside;
+            for (int most = MostInside; now > most && !MostInside.compare_exchange_weak(most, now);) {}
+            if (++Entered <= Gate) {
+                QElapsedTimer waited;
+                waited.start();
+                while (!Open && (Held || Entered < Gate) && waited.elapsed() < 5000) usleep(1000);
+            }
+            --Inside;
+            t.TargetWidth = w / 4;
+            t.TargetHeight = h / 4;
+            t.Resample = true;
+            t.FilterIndex = 4;
+            return true;
+        };
+    }
+};
+
+}  // namespace
+
+// Several readers: the pictures reach their records in the order they are asked for, a damaged file among
+// them is left to its record's own load, a truncated one comes whole, never more than the hold is in hand,
+// three readers decode at once; whole pictures are decoded one at a time whatever the readers.
+TEST_F(BatchRun, SeveralReadersHandPicturesOverInOrderWithinTheHold)
+{
+    std::vector<TOwnedPtr<TImageItem>> records;
+    for (int i = 1; i <= 8; ++i) {
+        const QString name = InFile(QStringLiteral("%1.jpg").arg(i));
+        if (i == 3)
+            Put(name, QByteArray("\xFF\xD8\xFF\xE0 this is no JPEG"));
+        else if (i == 6)
+            Put(name, JpegBytes(320, 240).chopped(900));
+        else
+            Put(name, JpegBytes(200 + 4 * i, 100));
+        records.emplace_back(NewObject<TImageItem>(nullptr));
+        records.back()->FileName = name;
+    }
+    // As the batch asks: the image at its turn, then those after it while the hold has room.
+    // Slow: each turn waits before it takes its picture, so that the readers fill the hold.
+    const auto runAll = [&](TBatchReadAhead& Ahead, const TBatchReadAhead::TLoadResize& Plan, bool Shrinks, bool Slow = false) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            Ahead.Start(*records[i], Plan);
+            for (size_t k = i + 1; k < records.size() && Ahead.HasRoom(); ++k) Ahead.Start(*records[k], Plan);
+            if (Slow) usleep(30000);
+            const bool took = Ahead.TakeInto(*records[i]);
+            EXPECT_EQ(took, i != 2);
+            if (i == 5)
+                EXPECT_EQ(records[i]->Graphic()->Width(), 320);
+            else if (took)
+                EXPECT_EQ(records[i]->Graphic()->Width(), Shrinks ? 50 + int(i) + 1 : 200 + 4 * int(i + 1));
+            EXPECT_LE(Ahead.MostHeld(), Ahead.Hold());
+            records[i]->Unload();
+        }
+    };
+    {
+        TGatedQuarter quarter(3);
+        TBatchReadAhead ahead(3, 4);
+        runAll(ahead, quarter.Plan(), true);
+        EXPECT_EQ(quarter.MostInside, 3);
+        EXPECT_EQ(ahead.MostReading(), 3);
+        EXPECT_EQ(ahead.MostHeld(), 4);
+        EXPECT_EQ(ahead.Taken(), 7);
+    }
+    {
+        TBatchReadAhead whole(3, 4);
+        runAll(whole, nullptr, false);
+        EXPECT_EQ(whole.MostReading(), 1);
+        EXPECT_LE(whole.MostWholeHeld(), 1);
+        EXPECT_EQ(whole.Taken(), 7);
+    }
+    // JPEGs expected small that come whole (the plan declines): one wave of the three readers, then one by
+    // one, even when the turns are slow to take their pictures.
+    {
+        TBatchReadAhead declined(3, 4);
+        runAll(declined, [](int, int, TResizeTransform&) { return false; }, false, true);
+        EXPECT_LE(declined.MostWholeHeld(), 3);
+        EXPECT_EQ(declined.Taken(), 7);
+    }
+    // Ended with three reads being decoded and one queued: it waits for them, no record gets a picture.
+    {
+        TGatedQuarter quarter(3, true);
+        {
+            TBatchReadAhead ahead(3, 4);
+            for (size_t i = 0; i < 4; ++i) ahead.Start(*records[i + 3], quarter.Plan());
+            QElapsedTimer waited;
+            waited.start();
+            while (quarter.Inside < 3 && waited.elapsed() < 5000) usleep(1000);
+            EXPECT_EQ(quarter.Inside, 3);
+            quarter.Open = true;
+        }
+        for (const auto& record : records) EXPECT_TRUE(record->Graphic()->IsEmpty());
+    }
+}
+
+// Cancel at image 2 of 6 with several images read ahead: nothing after image 1 is written, the sources stay
+// as they were and no record keeps a picture.
+TEST_F(BatchRun, CancelWithSeveralReadsInHandWritesNothingMore)
+{
+    for (int i = 1; i <= 6; ++i) Put(InFile(QStringLiteral("%1.jpg").arg(i)), JpegBytes(160, 120));
+    const auto sources = Tree(In);
+    struct TThreadLimit {
+        const int Before = ImagingThreadLimit();
+        ~TThreadLimit() { SetImagingThreadLimit(Before); }
+    } restore;
+    SetImagingThreadLimit(4);
+    auto batch = NewBatch({efResize, efNegative}, Out);
+    batch->Effects()->Items(0)->ResizeSettings()->Width = 40;
+    batch->Effects()->Items(0)->ResizeSettings()->Height = 30;
+    batch->Effects()->Items(0)->ResizeSettings()->Filter = ifLanczos3;
+    batch->ReadAheadReaders = 3;
+    for (int i = 1; i <= 6; ++i) Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)));
+    TRecordingSink sink;
+    sink.CancelWhen = [&] { return sink.Pos >= 2; };
+    batch->ProgressDialog = &sink;
+    batch->Apply(nullptr, true);
+    EXPECT_TRUE(batch->Canceled);
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("1.jpg"));
+    EXPECT_EQ(JpegSize(ReadBytes(OutFile("1.jpg"))), QSize(40, 30));
+    EXPECT_EQ(batch->ResizedOnLoad(), 1);
+    EXPECT_EQ(Tree(In), sources);
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty());
 }
 
 // ---- The web images' step --------------------------------------------------------------------------------
