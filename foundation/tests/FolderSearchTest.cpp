@@ -80,6 +80,23 @@ TEST_F(FolderSearchTest, MaximumCountCountsTheNamesAlreadyListed)
     EXPECT_EQ(reported, QStringList{Path("3.jpg")});
 }
 
+TEST_F(FolderSearchTest, NamesACallbackListsAreNotAddedAgain)
+{
+    for (const char* name : {"a/1.jpg", "a/2.jpg", "b/3.jpg", "b/4.jpg"}) Make(name);
+    // The callback lists files the search has not reached yet: in the folder it is in, in a later folder, and
+    // one in another case (another file on this case-sensitive file system).
+    ASSERT_FALSE(QFileInfo::exists(Path("b/4.JPG")));
+    TStringList list;
+    QStringList reported;
+    const auto callback = [&](TStrings& names, const QString& name, bool&) {
+        reported << QDir(Root()).relativeFilePath(name);
+        if (reported.size() == 1) names.SetList({name, Path("a/2.jpg"), Path("b/3.jpg"), Path("b/4.JPG")});
+    };
+    EXPECT_TRUE(SearchFolderEx(Root(), "*.jpg, 1*, 4*", list, 0, true, -1, callback, nullptr, {}));
+    EXPECT_EQ(reported, (QStringList{"a/1.jpg", "b/4.jpg"}));
+    EXPECT_EQ(Relative(list), (QStringList{"a/1.jpg", "a/2.jpg", "b/3.jpg", "b/4.JPG", "b/4.jpg"}));
+}
+
 TEST_F(FolderSearchTest, CaseVariantsAndNonLatinNamesAreAllFound)
 {
     const char* files[] = {"IMG_0001.JPG", "img_0001.jpg", "Img_0001.Jpg", "Holiday/a.jpg", "holiday/a.jpg",
