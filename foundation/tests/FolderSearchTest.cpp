@@ -153,7 +153,10 @@ TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
          "\xC3\x89T\xC3\x89.jpg", "e.jpg", "f.jpg", "\xD0\x96.jpg", "\xD0\xB6.jpg", "\xF0\x9F\x98\x80" "a.jpg",
          "\xF0\x9F\x98\x80" "B.jpg", "\xF0\x9F\x98\x81.jpg", "bad\xFF.jpg", "[1].jpg", "~.jpg"},
         {"b.jpg", "B.jpg", "a.jpg", "_x.jpg", "Z.jpg", "z", "IMG_0010.jpg", "img_0009.JPG", "IMG_0009.jpg", "[1].jpg",
-         "~.jpg", "`.jpg", "^", "a", "A", "aB", "Ab", "ab", "AB.jpg", "ab.JPG", "0", "@", "{"},
+         "~.jpg", "`.jpg", "^", "a", "A", "aB", "Ab", "ab", "AB.jpg", "ab.JPG", "0", "@", "{",
+         // Long names differing past their first eight bytes, in their second eight or in the bytes after.
+         "holiday_2008_a.jpg", "holiday_2008_B.jpg", "Holiday_2008_b.jpg", "holiday_2008_.jpg", "holiday_20081.jpg",
+         "longname_abcdefgh", "longname_abcdefgH", "longname_abcdefg", "longname_abcdefg~", "longname_abcdefgh_"},
     };
     for (size_t f = 0; f < folders.size(); ++f) {
         const QString folder = Path(QStringLiteral("set%1").arg(f));
