@@ -111,6 +111,20 @@ double SearchMedian(const QString& Root, int Repeats)
     return Median(times);
 }
 
+// The wall time of AddFolder into a list that holds the same files already (each one turned away as a
+// duplicate), after the look-up that keys the first run's entries.
+double AddAgainMs(const QString& Root, double* Keying)
+{
+    brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
+    list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+    auto start = Clock::now();
+    list->IsDuplicate(list->Items(0));
+    *Keying = Ms(start);
+    start = Clock::now();
+    list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+    return Ms(start);
+}
+
 // The same work with the duplicate check as a walk of the whole list, over the first Files files.
 double LinearReference(const QString& Root, int Files)
 {
@@ -184,6 +198,11 @@ int main(int argc, char** argv)
                     n, ours, firstRun, added, find, static_cast<long long>(listed), xorriso, ours / find,
                     firstRun / find, ours / xorriso);
         if (added != n || listed != n) status = 1;
+        double keying = 0;
+        const double again = AddAgainMs(dir.path(), &keying);
+        std::printf("the first look-up after AddFolder (keying its entries) %.1f ms; the same folder added again "
+                    "(every file a duplicate) %.1f ms\n",
+                    keying, again);
         if (n == files) first = ours;
         else std::printf("growth: %d files take %.2f x the time of %d\n", n, ours / first, files);
         if (n == files && referenceFiles > 0) {
