@@ -75,8 +75,8 @@ public:
 
     // How many appended items wait to be keyed; -1 when the whole list is to be keyed again.
     qsizetype Pending() const { return FValid ? FPending.size() : -1; }
-    // The keyed items whose key is Key, in list order, without keying the pending ones: for a caller that
-    // knows its own appends, the only pending items, are not alike.
+    // The keyed items whose key is Key, in list order, without keying the pending ones: for a caller whose own
+    // appends are the only pending items and are known not to be alike.
     const TBucket& KeyedBucket(const QString& Key) const
     {
         static const TBucket none;
