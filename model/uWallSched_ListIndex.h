@@ -73,6 +73,8 @@ public:
         FBuckets.reserve(Count);
     }
 
+    // Keys the appended items now, in one growth of the tables.
+    void KeyPending(const TCollection& List) { Settle(List); }
     // How many appended items wait to be keyed; -1 when the whole list is to be keyed again.
     qsizetype Pending() const { return FValid ? FPending.size() : -1; }
     // The keyed items whose key is Key, in list order, without keying the pending ones: for a caller whose own

@@ -248,6 +248,13 @@ public:
         const std::lock_guard lock(FLock);
         return FCount;
     }
+    // Whether Run (Index) would answer without waiting.
+    bool Ready(size_t Index)
+    {
+        const std::lock_guard lock(FLock);
+        return FFailure || (Index < FRuns.size() && FRuns[Index]->Sized.load(std::memory_order_acquire)) ||
+               (FSearched && Index >= FRuns.size());
+    }
     // Run Index, found and sized; null after the last. The search's or the reader's failure passes on here.
     TRun* Run(size_t Index)
     {
@@ -421,11 +428,18 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
         if (!Callback)
             while (Count() > before) Free(Items(Count() - 1));
     };
-    // Without a callback the entries of the files found are keyed by the index in one go, at its next look-up.
+    // Without a callback the entries of the files found are keyed by the index together, whenever the next run
+    // is not ready yet (instead of waiting), and the last ones at the end.
     qsizetype unkeyed = 0;
+    const auto keyEntries = [&] {
+        const std::lock_guard lock(Lock());
+        FIndex->KeyPending(*this);
+        unkeyed = 0;
+    };
     for (size_t r = 0;; ++r) {
         TFileFeed::TRun* run = nullptr;
         try {
+            if (unkeyed > 0 && !feed.Ready(r)) keyEntries();
             run = feed.Run(r);
         } catch (...) {
             takeBack();
@@ -442,6 +456,7 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
         }
     }
     if (!feed.Searched()) takeBack();
+    if (unkeyed > 0) keyEntries();
 }
 
 bool TBurnFiles::HasBurnedFiles() const
