@@ -4,7 +4,8 @@
 // of the whole list per file as the duplicate check (the reference, on the first files only: it is quadratic).
 // The same for a tree twice as large, for the growth. Medians of the repeats.
 // Usage: brs_bench_burnlist [files=50000] [repeats=5] [reference-files=10000]
-//        brs_bench_burnlist --only-ours <folder> [repeats=5]   (AddFolder alone over an existing tree, to profile)
+//        brs_bench_burnlist --only-ours <folder> [repeats=5]   (AddFolder alone over an existing tree, to profile,
+//                                                              and the folder search alone)
 #include "model/uWallSched_Transfer.h"
 
 #include "foundation/system/FolderSearch.h"
@@ -96,6 +97,34 @@ double AddFolderMedian(const QString& Root, int Repeats, int& Count, double* Cpu
     return Median(times);
 }
 
+// The median wall time of the folder search alone (the names in order, no sizes, no entries): the floor of
+// AddFolder, whose entries are made while the search runs.
+double SearchMedian(const QString& Root, int Repeats)
+{
+    std::vector<double> times;
+    for (int r = 0; r < Repeats; ++r) {
+        brs::TStringList found;
+        const auto start = Clock::now();
+        brs::SearchFolderFiles(Root, QStringLiteral("*"), found, true, [](const brs::TFoundFile&, bool&) {}, false);
+        times.push_back(Ms(start));
+    }
+    return Median(times);
+}
+
+// The wall time of AddFolder into a list that holds the same files already (each one turned away as a
+// duplicate), after the look-up that keys the first run's entries.
+double AddAgainMs(const QString& Root, double* Keying)
+{
+    brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
+    list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+    auto start = Clock::now();
+    list->IsDuplicate(list->Items(0));
+    *Keying = Ms(start);
+    start = Clock::now();
+    list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+    return Ms(start);
+}
+
 // The same work with the duplicate check as a walk of the whole list, over the first Files files.
 double LinearReference(const QString& Root, int Files)
 {
@@ -133,8 +162,10 @@ int main(int argc, char** argv)
         double cpu = 0, first = 0;
         const double ours =
             AddFolderMedian(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 5, added, &cpu, &first);
-        std::printf("AddFolder %.1f ms, processor time %.1f ms, first run %.1f ms (%d entries)\n", ours, cpu, first,
-                    added);
+        const double search = SearchMedian(QString::fromLocal8Bit(argv[2]), argc > 3 ? std::atoi(argv[3]) : 5);
+        std::printf("AddFolder %.1f ms, processor time %.1f ms, first run %.1f ms (%d entries); the search alone "
+                    "%.1f ms\n",
+                    ours, cpu, first, added, search);
         return 0;
     }
     const int files = argc > 1 ? std::atoi(argv[1]) : 50000;
@@ -167,6 +198,11 @@ int main(int argc, char** argv)
                     n, ours, firstRun, added, find, static_cast<long long>(listed), xorriso, ours / find,
                     firstRun / find, ours / xorriso);
         if (added != n || listed != n) status = 1;
+        double keying = 0;
+        const double again = AddAgainMs(dir.path(), &keying);
+        std::printf("the first look-up after AddFolder (keying its entries) %.1f ms; the same folder added again "
+                    "(every file a duplicate) %.1f ms\n",
+                    keying, again);
         if (n == files) first = ours;
         else std::printf("growth: %d files take %.2f x the time of %d\n", n, ours / first, files);
         if (n == files && referenceFiles > 0) {

@@ -35,10 +35,12 @@ public:
     void Removed(TItem Item)
     {
         FOrderKept = true;  // the others keep their order
+        FLastBucket = nullptr;
         if (!FValid) return;
         const auto key = FKeys.constFind(Item);
-        if (key == FKeys.cend()) {  // not keyed yet: pending
-            FPending.removeOne(Item);
+        if (key == FKeys.cend()) {  // not keyed yet: pending, most often the one appended last
+            if (!FPending.isEmpty() && FPending.constLast() == Item) FPending.removeLast();
+            else FPending.removeOne(Item);
             return;
         }
         const auto bucket = FBuckets.find(*key);
@@ -66,8 +68,22 @@ public:
     void Reserve(qsizetype Count)
     {
         if (!FValid || Count <= FKeys.capacity()) return;  // a rebuild sizes the tables itself
+        FLastBucket = nullptr;
         FKeys.reserve(Count);
         FBuckets.reserve(Count);
+    }
+
+    // Keys the appended items now, in one growth of the tables.
+    void KeyPending(const TCollection& List) { Settle(List); }
+    // How many appended items wait to be keyed; -1 when the whole list is to be keyed again.
+    qsizetype Pending() const { return FValid ? FPending.size() : -1; }
+    // The keyed items whose key is Key, in list order, without keying the pending ones: for a caller whose own
+    // appends are the only pending items and are known not to be alike.
+    const TBucket& KeyedBucket(const QString& Key) const
+    {
+        static const TBucket none;
+        const auto it = FBuckets.constFind(Key);
+        return it == FBuckets.cend() ? none : *it;
     }
 
     // The items whose key is Key, in list order.
@@ -75,6 +91,8 @@ public:
     {
         Settle(List);
         static const TBucket none;
+        // A look-up of the item keyed last (a new entry checked for its like) finds its bucket unhashed.
+        if (FLastBucket && (Key.isSharedWith(FLastKey) || Key == FLastKey)) return *FLastBucket;
         const auto it = FBuckets.constFind(Key);
         return it == FBuckets.cend() ? none : *it;
     }
@@ -82,6 +100,7 @@ public:
 private:
     void Settle(const TCollection& List)
     {
+        FLastBucket = nullptr;
         if (!FValid) {
             FBuckets.clear();
             FKeys.clear();
@@ -92,20 +111,28 @@ private:
             FValid = true;
             return;
         }
+        if (FPending.isEmpty()) return;
+        FKeys.reserve(FKeys.size() + FPending.size());
+        FBuckets.reserve(FBuckets.size() + FPending.size());
         for (TItem item : std::as_const(FPending)) Key(item);
         FPending.clear();
     }
     void Key(TItem Item)
     {
-        const QString key = FKeyOf(Item);
-        FKeys.insert(Item, key);
-        FBuckets[key].append(Item);
+        FLastKey = FKeyOf(Item);
+        FKeys.insert(Item, FLastKey);
+        FLastBucket = &FBuckets[FLastKey];
+        FLastBucket->append(Item);
     }
 
     TKeyOf FKeyOf;
     QHash<QString, TBucket> FBuckets;
     QHash<TItem, QString> FKeys;
     QList<TItem> FPending;  // appended, in list order, not yet keyed (not in FKeys)
+    // The key and bucket of the item keyed last, until the tables change again (Settle, Removed and Reserve
+    // drop the bucket first).
+    QString FLastKey;
+    TBucket* FLastBucket = nullptr;
     bool FValid = true;     // the buckets follow the list (an empty list's do)
     bool FOrderKept = false;
 };

@@ -20,6 +20,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
@@ -154,7 +155,7 @@ TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileN
 }
 
 TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                                    int64_t FileSize)
+                                    int64_t FileSize, qsizetype* Unkeyed)
 {
     TBurnFile* entry = Add();
     // Not keyed yet (a new entry is keyed at the next look-up): the names go in without telling the index.
@@ -162,7 +163,22 @@ TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& 
     entry->FTargetFolder = TrimmedFolder(TargetFolder);
     entry->ReferenceID = ReferenceID;
     entry->FileSize = FileSize;
-    if (IsDuplicate(entry)) {
+    bool duplicate = false;
+    if (Unkeyed) {
+        const std::lock_guard lock(Lock());
+        if (FIndex->Pending() == *Unkeyed + 1) {
+            for (TListKeyIndex::TItem item : FIndex->KeyedBucket(FileName))
+                duplicate = duplicate || static_cast<const TBurnFile*>(item)->TargetFolder().compare(
+                                             entry->FTargetFolder, Qt::CaseInsensitive) == 0;
+            if (!duplicate) ++*Unkeyed;
+        } else {
+            duplicate = IsDuplicate(entry);  // keys every entry
+            *Unkeyed = 0;
+        }
+    } else {
+        duplicate = IsDuplicate(entry);
+    }
+    if (duplicate) {
         Free(entry);
         return nullptr;
     }
@@ -171,113 +187,217 @@ TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& 
 
 namespace {
 
-// A file the folder search found, with its name as the system gave it (in a block shared by all).
+// A file the folder search found, with its name as the system gave it (in its run's block of raw names).
 struct TFoundEntry {
-    QString Folder;  // with a trailing "/", one text shared by the files of a folder
     QString FileName;
-    QString TargetFolder;
-    size_t RawName;  // where the name part starts in the block of raw names
+    QString TargetFolder;  // one text shared by the files of a folder
+    QString Folder;        // with a trailing "/", one text shared by the files of a folder
+    size_t RawName;        // where the name part starts in the run's block of raw names
     int64_t Size = 0;
 };
 
-// The sizes of the found files (of a regular file, links followed; 0 for anything else or when it is gone),
-// each looked at relative to its folder. One system call per file is most of the time of a large folder tree,
-// so the files go out in runs of consecutive entries (each run opening a folder once) to the shared worker
-// threads, started from a thread of the reader's own: the caller makes the entries meanwhile, waiting only
-// for a run not read yet. A tree of one run is read on the caller's thread.
-class TSizeReader {
+// The files of a folder search, found on a thread of their own and handed to the caller in runs of
+// consecutive files in the search's order, each run once its sizes are read (of a regular file, links
+// followed; 0 for anything else or when it is gone). One system call per file is most of the time of a
+// large folder tree, so the sizes are read relative to each run's folders, the runs found so far going out
+// together to the shared worker threads from a thread of the reader's own; the caller makes the entries of
+// the runs ready meanwhile, so the search, the sizes and the entries overlap.
+class TFileFeed {
 public:
-    TSizeReader(std::vector<TFoundEntry>& Found, const std::string& RawNames)
-        : FFound(Found), FRawNames(RawNames), FRuns(int((Found.size() + Run - 1) / Run)),
-          FReady(std::make_unique<std::atomic<bool>[]>(size_t(FRuns)))
-    {
-        if (FRuns > 1) {
-            try {
-                FThread = std::thread([this] { ReadAll(); });
-                return;
-            } catch (const std::system_error&) {  // no thread to be had: read them here
-            }
-        }
-        ReadAll();
-    }
-    TSizeReader(const TSizeReader&) = delete;
-    TSizeReader& operator=(const TSizeReader&) = delete;
-    // Runs not started yet are skipped when the caller stops early.
-    ~TSizeReader()
-    {
-        FStop = true;
-        if (FThread.joinable()) FThread.join();
-    }
+    struct TRun {
+        std::vector<TFoundEntry> Files;
+        std::string RawNames;
+        std::atomic<bool> Sized{false};
+    };
 
-    // The size of file Index, once its run is read.
-    int64_t Size(size_t Index)
+    TFileFeed(const QString& SourceFolder, const QString& Masks, bool Recursive, const QString& Target)
     {
-        const size_t run = Index / Run;
-        if (!FReady[run].load(std::memory_order_acquire)) {
-            std::unique_lock lock(FLock);
-            FChanged.wait(lock, [&] { return FReady[run].load(std::memory_order_acquire); });
+        FSource = QDir::cleanPath(SourceFolder);
+        if (!FSource.endsWith(QLatin1Char('/'))) FSource += QLatin1Char('/');
+        FTarget = Target;
+        // Without threads to be had the search, or the reading, is done here.
+        try {
+            FSizeThread = std::thread([this] { ReadSizes(); });
+        } catch (const std::system_error&) {
         }
-        if (FFailed.load(std::memory_order_acquire)) std::rethrow_exception(FFailure);
-        return FFound[Index].Size;
+        try {
+            FSearchThread = std::thread([=, this] {
+                pthread_setname_np(pthread_self(), "brs-file-search");  // a name for profilers
+                Search(SourceFolder, Masks, Recursive);
+            });
+        } catch (const std::system_error&) {
+            Search(SourceFolder, Masks, Recursive);
+        }
+        if (!FSizeThread.joinable()) ReadSizes();
+    }
+    TFileFeed(const TFileFeed&) = delete;
+    TFileFeed& operator=(const TFileFeed&) = delete;
+    // A search still running ends at its next file; runs not read yet are skipped.
+    ~TFileFeed() { Stop(); }
+
+    // Waits for the end of the search: false when it failed or was stopped (nothing is to be added then).
+    bool Searched()
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] { return FSearched; });
+        return FCompleted && !FFailure;
+    }
+    // The files found in all.
+    size_t Count()
+    {
+        const std::lock_guard lock(FLock);
+        return FCount;
+    }
+    // Whether Run (Index) would answer without waiting.
+    bool Ready(size_t Index)
+    {
+        const std::lock_guard lock(FLock);
+        return FFailure || (Index < FRuns.size() && FRuns[Index]->Sized.load(std::memory_order_acquire)) ||
+               (FSearched && Index >= FRuns.size());
+    }
+    // Run Index, found and sized; null after the last. The search's or the reader's failure passes on here.
+    TRun* Run(size_t Index)
+    {
+        std::unique_lock lock(FLock);
+        FChanged.wait(lock, [&] {
+            return FFailure || (Index < FRuns.size() && FRuns[Index]->Sized.load(std::memory_order_acquire)) ||
+                   (FSearched && Index >= FRuns.size());
+        });
+        if (FFailure) std::rethrow_exception(FFailure);
+        return Index < FRuns.size() ? FRuns[Index].get() : nullptr;
     }
 
 private:
-    static constexpr int Run = 128;
+    static constexpr size_t RunSize = 128;
     // A system call's cost in the units the loop measures work in (pixels touched): a run of them is worth
     // threads.
-    static constexpr int64_t CostPerRun = int64_t(Run) * 2048;
+    static constexpr int64_t CostPerRun = int64_t(RunSize) * 2048;
 
-    void ReadAll()
+    void Stop()
     {
-        try {
-            ParallelRows(FRuns, CostPerRun, 0, [this](int Index) { ReadRun(Index); });
-        } catch (...) {
-            FFailure = std::current_exception();
-            FFailed.store(true, std::memory_order_release);
-        }
-        for (int i = 0; i < FRuns; ++i) FReady[size_t(i)].store(true, std::memory_order_release);
-        Signal();
+        FStop = true;
+        if (FSearchThread.joinable()) FSearchThread.join();
+        if (FSizeThread.joinable()) FSizeThread.join();
     }
-    void ReadRun(int Index)
+
+    void Search(const QString& SourceFolder, const QString& Masks, bool Recursive)
     {
-        if (!FStop) {
-            const size_t end = std::min(FFound.size(), size_t(Index + 1) * Run);
-            int folder = -1;
-            const QString* opened = nullptr;
-            for (size_t i = size_t(Index) * Run; i < end; ++i) {
-                TFoundEntry& file = FFound[i];
-                if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
-                    if (folder >= 0) ::close(folder);
-                    folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-                    opened = &file.Folder;
-                }
-                struct stat st {};
-                file.Size = folder >= 0 && ::fstatat(folder, FRawNames.data() + file.RawName, &st, 0) == 0 &&
-                                    S_ISREG(st.st_mode)
-                                ? int64_t(st.st_size)
-                                : 0;
+        std::unique_ptr<TRun> run;
+        QString lastFolder, lastTarget;
+        const auto publish = [&] {
+            if (!run) return;
+            const std::lock_guard lock(FLock);
+            FCount += run->Files.size();
+            FRuns.push_back(std::move(run));
+            FChanged.notify_all();
+        };
+        // The disc folder of each source folder is made once and shared by the entries of its files.
+        const auto collect = [&](const TFoundFile& File, bool& Stop) {
+            if (FStop) {
+                Stop = true;
+                return;
             }
-            if (folder >= 0) ::close(folder);
+            if (!run) {
+                run = std::make_unique<TRun>();
+                run->Files.reserve(RunSize);
+            }
+            if (lastFolder.isNull() || (!File.Folder.isSharedWith(lastFolder) && File.Folder != lastFolder)) {
+                lastFolder = File.Folder;
+                QString relative = File.Folder.left(std::max<qsizetype>(File.Folder.size() - 1, 0));
+                relative = relative.startsWith(FSource) ? relative.mid(FSource.size())
+                                                        : QDir(FSource).relativeFilePath(relative);
+                if (relative == QLatin1String(".")) relative.clear();
+                relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
+                lastTarget = relative.isEmpty() ? FTarget
+                             : FTarget.isEmpty() ? relative
+                                                 : FTarget + QLatin1Char('\\') + relative;
+            }
+            run->Files.push_back({File.FileName, lastTarget, lastFolder, run->RawNames.size()});
+            run->RawNames.append(File.RawName);
+            run->RawNames.push_back('\0');
+            if (run->Files.size() == RunSize) publish();
+        };
+        bool completed = false;
+        std::exception_ptr failure;
+        try {
+            TStringList files;
+            completed = SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect, false);
+            publish();
+        } catch (...) {
+            failure = std::current_exception();
         }
-        FReady[size_t(Index)].store(true, std::memory_order_release);
-        Signal();
-    }
-    void Signal()
-    {
-        { const std::lock_guard lock(FLock); }  // a waiter between its check and its wait hears this
+        const std::lock_guard lock(FLock);
+        FCompleted = completed;
+        if (failure && !FFailure) FFailure = failure;
+        FSearched = true;
         FChanged.notify_all();
     }
 
-    std::vector<TFoundEntry>& FFound;
-    const std::string& FRawNames;
-    const int FRuns;
-    std::unique_ptr<std::atomic<bool>[]> FReady;
+    // Takes the runs found and not read yet, all together, until the search has ended and all are read.
+    void ReadSizes()
+    {
+        for (;;) {
+            size_t first = 0, end = 0;
+            {
+                std::unique_lock lock(FLock);
+                FChanged.wait(lock, [&] { return FSized < FRuns.size() || FSearched; });
+                if (FSized == FRuns.size()) return;
+                first = FSized;
+                end = FSized = FRuns.size();
+            }
+            // The runs themselves stay where they are while the list of runs grows.
+            std::vector<TRun*> runs;
+            {
+                const std::lock_guard lock(FLock);
+                for (size_t i = first; i < end; ++i) runs.push_back(FRuns[i].get());
+            }
+            try {
+                // The caller and the search keep a core each.
+                ParallelRows(int(runs.size()), CostPerRun, std::max(1, DefaultImagingThreads() - 2),
+                             [&](int Index) { ReadRun(*runs[size_t(Index)]); });
+            } catch (...) {
+                const std::lock_guard lock(FLock);
+                if (!FFailure) FFailure = std::current_exception();
+            }
+            const std::lock_guard lock(FLock);
+            for (TRun* run : runs) run->Sized.store(true, std::memory_order_release);
+            FChanged.notify_all();
+        }
+    }
+
+    void ReadRun(TRun& Run)
+    {
+        if (FStop) return;
+        int folder = -1;
+        const QString* opened = nullptr;
+        for (TFoundEntry& file : Run.Files) {
+            if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
+                if (folder >= 0) ::close(folder);
+                folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                opened = &file.Folder;
+            }
+            struct stat st {};
+            file.Size = folder >= 0 && ::fstatat(folder, Run.RawNames.data() + file.RawName, &st, 0) == 0 &&
+                                S_ISREG(st.st_mode)
+                            ? int64_t(st.st_size)
+                            : 0;
+        }
+        if (folder >= 0) ::close(folder);
+    }
+
+    QString FSource, FTarget;
     std::atomic<bool> FStop{false};
-    std::exception_ptr FFailure;  // read only once FFailed is seen, which is set after it
-    std::atomic<bool> FFailed{false};
     std::mutex FLock;
     std::condition_variable FChanged;
-    std::thread FThread;
+    // Under FLock: the runs published (each fixed once published), how many went to the reader, the count of
+    // files, and the search's end.
+    std::vector<std::unique_ptr<TRun>> FRuns;
+    size_t FSized = 0;
+    size_t FCount = 0;
+    bool FSearched = false;
+    bool FCompleted = false;
+    std::exception_ptr FFailure;
+    std::thread FSearchThread, FSizeThread;
 };
 
 }  // namespace
@@ -289,46 +409,54 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     // A cancel heard before the first file adds nothing.
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("searching files...")), cancel);
     if (cancel) return;
-    QString source = QDir::cleanPath(SourceFolder);
-    if (!source.endsWith(QLatin1Char('/'))) source += QLatin1Char('/');
-    const QString target = TrimmedFolder(TargetFolder);
-    // The disc folder of each source folder is made once and shared by the entries of its files.
-    std::vector<TFoundEntry> found;
-    std::string rawNames;
-    QString lastFolder, lastTarget;
-    const auto collect = [&](const TFoundFile& File, bool&) {
-        if (found.empty() || (!File.Folder.isSharedWith(lastFolder) && File.Folder != lastFolder)) {
-            lastFolder = File.Folder;
-            QString relative = File.Folder.left(std::max<qsizetype>(File.Folder.size() - 1, 0));
-            relative = relative.startsWith(source) ? relative.mid(source.size())
-                                                   : QDir(source).relativeFilePath(relative);
-            if (relative == QLatin1String(".")) relative.clear();
-            relative.replace(QLatin1Char('/'), QLatin1Char('\\'));
-            lastTarget = relative.isEmpty() ? target
-                         : target.isEmpty() ? relative
-                                            : target + QLatin1Char('\\') + relative;
+    const int before = Count();
+    TFileFeed feed(SourceFolder, Masks, Recursive, TrimmedFolder(TargetFolder));
+    // A callback hears "adding files..." after the whole search, as the entries' step, and may cancel it: the
+    // entries wait for the search then. Without one they are made while the search goes on.
+    if (Callback) {
+        if (!feed.Searched()) {
+            feed.Run(0);  // passes a failure on
+            return;
         }
-        found.push_back({lastFolder, File.FileName, lastTarget, rawNames.size()});
-        rawNames.append(File.RawName);
-        rawNames.push_back('\0');
-    };
-    TStringList files;
-    if (!SearchFolderFiles(SourceFolder, Masks, files, Recursive, collect, false)) return;
-    if (Callback) Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
-    if (cancel) return;
-    TSizeReader sizes(found, rawNames);
-    {
+        Callback(nullptr, TranslateText(QStringLiteral("adding files...")), cancel);
+        if (cancel) return;
         const std::lock_guard lock(Lock());
-        FIndex->Reserve(Count() + qsizetype(found.size()));
+        FIndex->Reserve(Count() + qsizetype(feed.Count()));
     }
-    for (size_t i = 0; i < found.size(); ++i) {
-        const TFoundEntry& file = found[i];
-        if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), sizes.Size(i))) continue;
-        if (Callback) {
-            Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
-            if (cancel) break;
+    // Without a callback a search that fails takes the entries it brought back out.
+    const auto takeBack = [&] {
+        if (!Callback)
+            while (Count() > before) Free(Items(Count() - 1));
+    };
+    // Without a callback the entries of the files found are keyed by the index together, whenever the next run
+    // is not ready yet (instead of waiting), and the last ones at the end.
+    qsizetype unkeyed = 0;
+    const auto keyEntries = [&] {
+        const std::lock_guard lock(Lock());
+        FIndex->KeyPending(*this);
+        unkeyed = 0;
+    };
+    for (size_t r = 0;; ++r) {
+        TFileFeed::TRun* run = nullptr;
+        try {
+            if (unkeyed > 0 && !feed.Ready(r)) keyEntries();
+            run = feed.Run(r);
+        } catch (...) {
+            takeBack();
+            throw;
+        }
+        if (!run) break;
+        for (const TFoundEntry& file : run->Files) {
+            if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size, Callback ? nullptr : &unkeyed))
+                continue;
+            if (Callback) {
+                Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
+                if (cancel) return;
+            }
         }
     }
+    if (!feed.Searched()) takeBack();
+    if (unkeyed > 0) keyEntries();
 }
 
 bool TBurnFiles::HasBurnedFiles() const

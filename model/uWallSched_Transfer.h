@@ -97,9 +97,11 @@ protected:
     void Changed() override;
 
 private:
-    // AddFile with the file's size known.
+    // AddFile with the file's size known. With Unkeyed, the caller's own entries (files of one folder search,
+    // never alike: the search names each file once) are not keyed one by one but counted there, for the caller
+    // to key together, and an entry is checked against the keyed ones alone while the index waits for no others.
     TBurnFile* AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                            int64_t FileSize);
+                            int64_t FileSize, qsizetype* Unkeyed = nullptr);
     std::unique_ptr<TListKeyIndex> FIndex;
 };
 

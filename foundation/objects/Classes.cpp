@@ -3,6 +3,7 @@
 #include "foundation/helpers/omPublic_Text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace brs {
 
@@ -365,8 +366,9 @@ void TCollection::InsertItem(TCollectionItem* item)
 void TCollection::RemoveItem(TCollectionItem* item)
 {
     Notify(item, cnExtracting);
-    auto it = std::find(FItems.begin(), FItems.end(), item);
-    if (it != FItems.end()) FItems.erase(it);
+    // Looked for from the end: an item freed right after it was added (a duplicate turned away) is found at once.
+    const auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+    if (it != FItems.rend()) FItems.erase(std::next(it).base());
     item->FCollection = nullptr;
     Changed();
 }

@@ -1,6 +1,7 @@
-// The folder search: one listing per folder in name order, masks matched without case, a hash of the
-// list's names (exact, and case-folded for folders on a file system that ignores case) for the duplicate check and the (device, inode) pairs of the folders already searched, so
-// that a folder link back up the tree ends. Files are looked at relative to their open folder.
+// The folder search: one listing per folder in name order, masks matched without case, a duplicate check of
+// the list's names (exact, and case-folded for folders on a file system that ignores case) and the (device,
+// inode) pairs of the folders already searched, so that a folder link back up the tree ends. Files are looked
+// at relative to their open folder.
 #include "FolderSearch.h"
 
 #include "omPublic_File.h"
@@ -208,18 +209,26 @@ std::vector<TMask> MaskPatterns(const QString& Masks)
     return patterns;
 }
 
-// What a whole search shares: the list's names, compared as the folder's file system compares them
-// (exactly on a case-sensitive one, where IMG_0001.JPG and img_0001.jpg are two files), and the folders
-// already searched.
+// What a whole search shares: the duplicate check of the list's names, compared as the folder's file system
+// compares them (exactly on a case-sensitive one, where IMG_0001.JPG and img_0001.jpg are two files), and the
+// folders already searched. Each folder is searched once and names its entries once, so a name the search
+// finds again can only come from the same folder (a second mask matching it), which the folder tells itself:
+// the names are hashed only for a list that did not start empty or that a callback changed, and folded only
+// once a folder ignoring case is met.
 class TSearch {
 public:
-    explicit TSearch(TStrings& List) : FList(List) { Rehash(); }
-
-    bool Contains(const QString& Name, bool IgnoreCase)
+    explicit TSearch(TStrings& List) : FList(List)
     {
-        if (FList.Count() != FCount) Rehash();  // a callback changed the list
-        if (FNames.contains(Name)) return true;
-        if (!IgnoreCase) return false;
+        if (FList.Count() > 0) KeepNames();
+        FCount = FList.Count();
+    }
+
+    // Whether the list holds Name already; FoundInFolder: the folder's search added it (under another mask).
+    bool Contains(const QString& Name, bool IgnoreCase, bool FoundInFolder)
+    {
+        if (FoundInFolder) return true;
+        if (FList.Count() != FCount) KeepNames();  // a callback changed the list
+        if (!IgnoreCase) return FNamesKept && FNames.contains(Name);
         if (!FFoldedKept) {  // the first folder that ignores case: the folded names from now on
             for (const QString& name : FList.List()) FFolded.insert(name.toCaseFolded());
             FFoldedKept = true;
@@ -229,7 +238,7 @@ public:
     void Add(const QString& Name)
     {
         FList.Add(Name);
-        FNames.insert(Name);
+        if (FNamesKept) FNames.insert(Name);
         if (FFoldedKept) FFolded.insert(Name.toCaseFolded());
         FCount = FList.Count();
     }
@@ -243,18 +252,19 @@ public:
     TStrings& List() { return FList; }
 
 private:
-    void Rehash()
+    void KeepNames()
     {
         FNames.clear();
         FFolded.clear();
         FFoldedKept = false;
         for (const QString& name : FList.List()) FNames.insert(name);
+        FNamesKept = true;
         FCount = FList.Count();
     }
 
     TStrings& FList;
-    QSet<QString> FNames, FFolded;  // the folded names only once a folder ignoring case is searched
-    bool FFoldedKept = false;
+    QSet<QString> FNames, FFolded;
+    bool FNamesKept = false, FFoldedKept = false;
     int FCount = 0;
     QSet<QPair<dev_t, ino_t>> FVisited;
 };
@@ -302,12 +312,17 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
     TFolderListing listing(folder);
     const std::vector<TEntry>& entries = listing.Entries();
     const bool ignoreCase = IgnoresCase(folder, entries);
+    // The entries this folder added, once a second mask may meet them again.
+    std::vector<bool> added(Args.Masks.size() > 1 ? entries.size() : 0);
     for (const TMask& mask : Args.Masks) {
-        for (const TEntry& entry : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const TEntry& entry = entries[i];
             if (entry.IsDir || !mask.Matches(entry.Name)) continue;
             const QString name = Joined(folder, entry.Name);
-            if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name, ignoreCase)) continue;
+            if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name, ignoreCase, !added.empty() && added[i]))
+                continue;
             Search.Add(name);
+            if (!added.empty()) added[i] = true;
             bool stop = false;
             if (Args.Callback) Args.Callback(Search.List(), name, stop);
             if (Args.Found && !stop)
@@ -345,7 +360,7 @@ void EnumOneFolder(TSearch& Search, const QString& FolderText, bool Recursive, T
     const bool ignoreCase = IgnoresCase(folder, entries);
     for (const TEntry& entry : entries) {
         const QString name = Joined(folder, entry.Name);
-        if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name, ignoreCase)) continue;
+        if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name, ignoreCase, false)) continue;
         Search.Add(name);
         added << name;
     }

@@ -80,6 +80,23 @@ TEST_F(FolderSearchTest, MaximumCountCountsTheNamesAlreadyListed)
     EXPECT_EQ(reported, QStringList{Path("3.jpg")});
 }
 
+TEST_F(FolderSearchTest, NamesACallbackListsAreNotAddedAgain)
+{
+    for (const char* name : {"a/1.jpg", "a/2.jpg", "b/3.jpg", "b/4.jpg"}) Make(name);
+    // The callback lists files the search has not reached yet: in the folder it is in, in a later folder, and
+    // one in another case (another file on this case-sensitive file system).
+    ASSERT_FALSE(QFileInfo::exists(Path("b/4.JPG")));
+    TStringList list;
+    QStringList reported;
+    const auto callback = [&](TStrings& names, const QString& name, bool&) {
+        reported << QDir(Root()).relativeFilePath(name);
+        if (reported.size() == 1) names.SetList({name, Path("a/2.jpg"), Path("b/3.jpg"), Path("b/4.JPG")});
+    };
+    EXPECT_TRUE(SearchFolderEx(Root(), "*.jpg, 1*, 4*", list, 0, true, -1, callback, nullptr, {}));
+    EXPECT_EQ(reported, (QStringList{"a/1.jpg", "b/4.jpg"}));
+    EXPECT_EQ(Relative(list), (QStringList{"a/1.jpg", "a/2.jpg", "b/3.jpg", "b/4.JPG", "b/4.jpg"}));
+}
+
 TEST_F(FolderSearchTest, CaseVariantsAndNonLatinNamesAreAllFound)
 {
     const char* files[] = {"IMG_0001.JPG", "img_0001.jpg", "Img_0001.Jpg", "Holiday/a.jpg", "holiday/a.jpg",
@@ -136,7 +153,10 @@ TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
          "\xC3\x89T\xC3\x89.jpg", "e.jpg", "f.jpg", "\xD0\x96.jpg", "\xD0\xB6.jpg", "\xF0\x9F\x98\x80" "a.jpg",
          "\xF0\x9F\x98\x80" "B.jpg", "\xF0\x9F\x98\x81.jpg", "bad\xFF.jpg", "[1].jpg", "~.jpg"},
         {"b.jpg", "B.jpg", "a.jpg", "_x.jpg", "Z.jpg", "z", "IMG_0010.jpg", "img_0009.JPG", "IMG_0009.jpg", "[1].jpg",
-         "~.jpg", "`.jpg", "^", "a", "A", "aB", "Ab", "ab", "AB.jpg", "ab.JPG", "0", "@", "{"},
+         "~.jpg", "`.jpg", "^", "a", "A", "aB", "Ab", "ab", "AB.jpg", "ab.JPG", "0", "@", "{",
+         // Long names differing past their first eight bytes, in their second eight or in the bytes after.
+         "holiday_2008_a.jpg", "holiday_2008_B.jpg", "Holiday_2008_b.jpg", "holiday_2008_.jpg", "holiday_20081.jpg",
+         "longname_abcdefgh", "longname_abcdefgH", "longname_abcdefg", "longname_abcdefg~", "longname_abcdefgh_"},
     };
     for (size_t f = 0; f < folders.size(); ++f) {
         const QString folder = Path(QStringLiteral("set%1").arg(f));

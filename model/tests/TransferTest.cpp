@@ -214,6 +214,60 @@ TEST_F(Transfer, AddFolderReportsItsStepsAndStopsWhenCancelled)
     EXPECT_EQ(list->Count(), 3);
 }
 
+TEST_F(Transfer, AddFolderWithoutACallbackKeepsTheDuplicateRule)
+{
+    // More files than one run of the search, in two folders, so that entries are made while the search goes on.
+    const QString img = Scratch.filePath(QStringLiteral("Img"));
+    QStringList files;
+    for (int i = 0; i < 300; ++i) {
+        files << QStringLiteral("%1/%2/IMG_%3.jpg").arg(img, i < 150 ? "a" : "b").arg(i, 3, 10, QLatin1Char('0'));
+        Put(files.last(), "x");
+    }
+    const auto folderOf = [](int i) { return QString(i < 150 ? "Disc\\a" : "Disc\\b"); };
+
+    struct TRow {
+        const char* Case;
+        std::function<void(TBurnFiles&)> Before;  // what the list holds before AddFolder(img, "Disc")
+        int Added;                                // entries AddFolder adds
+    };
+    const TRow rows[] = {
+        {"empty list", [](TBurnFiles&) {}, 300},
+        {"the same folder added before", [&](TBurnFiles& l) { l.AddFolder(img, "Disc", "*", true, nullptr); }, 0},
+        {"added before into a folder differing in case",
+         [&](TBurnFiles& l) { l.AddFolder(img, "DISC", "*", true, nullptr); }, 0},
+        {"added before into another folder", [&](TBurnFiles& l) { l.AddFolder(img, "Other", "*", true, nullptr); },
+         300},
+        // Entries no look-up has seen yet: made through Add and the published properties.
+        {"entries never looked up",
+         [&](TBurnFiles& l) {
+             for (int i : {7, 149, 150, 299}) {
+                 TBurnFile* entry = l.Add();
+                 entry->SetFileName(files[i]);
+                 entry->SetTargetFolder(folderOf(i));
+             }
+         },
+         296},
+        {"an entry added under the same file but another folder",
+         [&](TBurnFiles& l) { l.AddFile("Disc\\b", files[0], ""); }, 300},
+    };
+    for (const TRow& row : rows) {
+        TBurnList list = NewBurnList();
+        row.Before(*list);
+        const int before = list->Count();
+        list->AddFolder(img, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+        ASSERT_EQ(list->Count() - before, row.Added) << row.Case;
+        // The new entries follow in the search's order, and a look-up afterwards knows each of them.
+        for (int i = before, k = 0; i < list->Count(); ++i) {
+            while (k < files.size() && files[k] != list->Items(i)->FileName()) ++k;
+            ASSERT_LT(k, files.size()) << row.Case << " " << i;
+            EXPECT_EQ(list->Items(i)->TargetFolder(), folderOf(k)) << row.Case;
+        }
+        for (int i = 0; i < files.size(); ++i)
+            EXPECT_EQ(list->AddFile(folderOf(i).toLower(), files[i], ""), nullptr) << row.Case << " " << i;
+        EXPECT_EQ(list->Count(), before + row.Added) << row.Case;
+    }
+}
+
 TEST_F(Transfer, FolderEntriesHaveTheirSizesAndFollowRenames)
 {
     const QString img = Scratch.filePath(QStringLiteral("Img"));
