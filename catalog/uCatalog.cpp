@@ -91,8 +91,10 @@ TCatalogItemProps* TCatalog::MakeCategory(const char* Caption, TCatalogItemType 
 
 void TCatalog::DefineProps()
 {
-    if (TOMProp* items = AddPropDefinition(QStringLiteral("CatalogItems"), dtXClass)) items->Visible = false;
-    if (TOMProp* initialized = AddPropDefinition(QStringLiteral("Initialized"), dtBoolean))
+    // Runs for every catalogue made: a definition hidden already is only read.
+    if (TOMProp* items = AddPropDefinition(QStringLiteral("CatalogItems"), dtXClass); items && items->Visible)
+        items->Visible = false;
+    if (TOMProp* initialized = AddPropDefinition(QStringLiteral("Initialized"), dtBoolean); initialized && initialized->Visible)
         initialized->Visible = false;
 }
 

@@ -257,7 +257,9 @@ TImageModel::~TImageModel()
 void TImageModel::DefineProps()
 {
     TXOMModel::DefineProps();
-    if (TOMProp* templates = AddPropDefinition(QStringLiteral("HTMLTemplates"), dtXClass)) templates->Visible = false;
+    // Runs for every model made: a definition hidden already is only read.
+    if (TOMProp* templates = AddPropDefinition(QStringLiteral("HTMLTemplates"), dtXClass); templates && templates->Visible)
+        templates->Visible = false;
 }
 
 void TImageModel::Save(const QString& FileName, bool Compressed)

@@ -114,8 +114,12 @@ void TXOMObject::EnsurePropsRegistered()
 {
     if (FPropsRegistered) return;
     FPropsRegistered = true;
-    if (TOMProps* props = GlobalProps())
+    if (TOMProps* props = GlobalProps()) {
+        // Set up under the engine's lock: an object of the class made on another thread meanwhile waits
+        // for the definitions whole.
+        const std::lock_guard lock(PropEngineLock());
         if (props->ReadProperties(this, false)) DefineProps();
+    }
 }
 
 void TXOMObject::AfterConstruction()
@@ -458,6 +462,8 @@ void TXOMClass::EnsurePropsRegistered()
     if (FPropsRegistered) return;
     FPropsRegistered = true;
     if (TOMProps* props = GlobalProps()) {
+        // Each list sets its class's definitions up again; under the engine's lock, one thread at a time.
+        const std::lock_guard lock(PropEngineLock());
         props->ReadProperties(this, false);
         DefineProps();
     }

@@ -104,6 +104,7 @@ void TXOMModel::AfterConstruction()
     if (FPropsRegistered) return;
     FPropsRegistered = true;
     if (TOMProps* props = GlobalProps()) {
+        const std::lock_guard lock(PropEngineLock());
         props->ReadProperties(this, false);
         DefineProps();
     }

@@ -22,9 +22,11 @@ void SetUp(T* Owner, std::initializer_list<TPropSetup> Props)
     for (const TPropSetup& s : Props) {
         TOMProp* p = Owner->AddPropDefinition(QString::fromLatin1(s.Name), s.DataType);
         if (!p) continue;
-        if (s.Caption) p->Caption = QString::fromLatin1(s.Caption);
-        p->EntryField = p->EntryField || s.EntryField;
-        p->Visible = p->Visible && s.Visible;
+        // Set up again with every list made: a definition already set up is only read, so that threads
+        // reading it meanwhile see no write.
+        if (s.Caption && p->Caption != QLatin1String(s.Caption)) p->Caption = QString::fromLatin1(s.Caption);
+        if (s.EntryField && !p->EntryField) p->EntryField = true;
+        if (!s.Visible && p->Visible) p->Visible = false;
     }
 }
 const TPropSetup CClearClassCommand{"ClearClass", dtMethod, "Clear Class"};

@@ -5,7 +5,9 @@
 #include "foundation/planning/uPeriods.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace brs::test {
 namespace {
@@ -393,6 +395,33 @@ TEST(PlanModel, ItemsAndCollectionsFindTheirModel)
     loose->SetPlanModel(other.get());
     EXPECT_EQ(loose->AddPeriod(0, 1)->PlanModel(), other.get());
     list.reset();
+}
+
+// Lists and periods made on eight threads at once (each list sets up its class's definitions when it is
+// made) find the definitions whole and leave them as one thread does.
+TEST(Periods, ListsMadeOnSeveralThreadsAtOnceShareWholeDefinitions)
+{
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < 8) std::this_thread::yield();
+            for (int i = 0; i < 40; ++i) {
+                auto list = MakeList({{H(9), H(10)}, {H(11), H(12)}});
+                TOMProp* from = GlobalProps()->FindProp(&TPeriod::StaticClass(), QStringLiteral("FromMoment"));
+                if (!from || from->Caption != QStringLiteral("From Moment") || list->Count() != 2) ++wrong;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    TOMProp* data = GlobalProps()->FindProp(&TPeriod::StaticClass(), QStringLiteral("Data"));
+    ASSERT_NE(data, nullptr);
+    EXPECT_FALSE(data->Visible);
+    auto list = Make<TPeriods>();
+    for (const char* name : {"ClearClass", "Sort", "SortDesc", "TimeSort"})
+        EXPECT_NE(list->GetProperty(QString::fromLatin1(name)), nullptr) << name;
 }
 
 }  // namespace brs::test
