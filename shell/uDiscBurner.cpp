@@ -29,6 +29,7 @@ using ::burn_disc_status;
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 
 namespace brs {
 
@@ -523,6 +524,16 @@ void TDiscBurner::CancelPrepared()
 
 // ---- Writing and erasing ---------------------------------------------------------------------------------
 
+namespace {
+
+QString JoinedMessages(const QString& First, const QString& Second)
+{
+    if (First.isEmpty()) return Second;
+    return Second.isEmpty() ? First : First + QLatin1Char('\n') + Second;
+}
+
+}  // namespace
+
 QString TDiscBurner::TakeErrorMessages() const
 {
     QStringList texts;
@@ -562,9 +573,23 @@ bool TDiscBurner::StartWriting()
     TakeErrorMessages();
     FFinalizing = false;
     FState = stWriting;
-    isoburn_disc_write(FWriteOpts, FDisc);
+    FStartMessages.clear();
+    FStartClock.start();
+    FStartPending = !Launch();
     FPollTimer->start();
     return true;
+}
+
+// libburn refuses a job while a thread of its own for the drive has not ended yet: the last write's or
+// erase's thread lives on for a while after the drive went idle (it still frees the image's sources), and a
+// scan's until the scan is collected. Such a refusal leaves the drive idle, and Poll tries again.
+bool TDiscBurner::Launch()
+{
+    if (FState == stWriting) isoburn_disc_write(FWriteOpts, FDisc);
+    else isoburn_disc_erase(FDrive, FQuickErase ? 1 : 0);
+    if (burn_drive_get_status(FDrive, nullptr) != BURN_DRIVE_IDLE) return true;
+    FStartMessages = TakeErrorMessages();
+    return !FStartMessages.contains(QLatin1String("A drive operation is still going on"));
 }
 
 int64_t TDiscBurner::BytesWritten() const
@@ -581,6 +606,24 @@ void TDiscBurner::Poll()
         FPollTimer->stop();
         return;
     }
+    if (FStartPending) {
+        // How long a refused start is tried again before it counts as failed.
+        constexpr qint64 StartPatienceMs = 30000;
+        if (Launch()) {
+            FStartPending = false;
+        } else if (FStartClock.elapsed() > StartPatienceMs) {
+            if (FState == stWriting) {
+                FinishWrite(false);
+            } else {
+                FPollTimer->stop();
+                FState = stIdle;
+                FStartPending = false;
+                FLastError = std::exchange(FStartMessages, QString());
+                if (OnEraseDone) OnEraseDone(true);
+            }
+        }
+        return;
+    }
     burn_progress progress{};
     const burn_drive_status status = burn_drive_get_status(FDrive, &progress);
     if (FState == stWriting) {
@@ -594,7 +637,7 @@ void TDiscBurner::Poll()
         FPollTimer->stop();
         FState = stIdle;
         // The grabbed drive keeps the state it was grabbed with: the erased medium is read afresh.
-        FLastError = TakeErrorMessages();
+        FLastError = JoinedMessages(std::exchange(FStartMessages, QString()), TakeErrorMessages());
         Release(false);
         const bool error = !ReadDiscInformation() || !FBlank;
         if (!error) FLastError.clear();
@@ -609,19 +652,28 @@ void TDiscBurner::FinishWrite(bool Cancelled)
         FFinalizing = true;
         OnFinalizingTrack();
     }
+    const bool started = !FStartPending;
+    const QString early = std::exchange(FStartMessages, QString());
+    FStartPending = false;
     QString error;
     if (Cancelled) {
         error = QStringLiteral("The write was aborted.");
+    } else if (!started) {
+        error = early;
     } else if (!isoburn_drive_wrote_well(FDrive)) {
-        error = TakeErrorMessages();
+        error = JoinedMessages(early, TakeErrorMessages());
         if (error.isEmpty()) error = QStringLiteral("The write failed.");
     } else if (isoburn_activate_session(FDrive) <= 0) {
-        error = TakeErrorMessages();
+        error = JoinedMessages(early, TakeErrorMessages());
         if (error.isEmpty()) error = QStringLiteral("The session could not be closed.");
     }
-    isoburn_sync_after_write(FDrive, nullptr, 0);
-    burn_disc_free(FDisc);
-    FDisc = nullptr;
+    if (started) {
+        isoburn_sync_after_write(FDrive, nullptr, 0);
+        burn_disc_free(FDisc);
+        FDisc = nullptr;
+    } else {
+        CancelPrepared();  // the image's producer thread still waits for a reader
+    }
     burn_write_opts_free(FWriteOpts);
     FWriteOpts = nullptr;
     FState = stIdle;
@@ -635,7 +687,7 @@ void TDiscBurner::FinishWrite(bool Cancelled)
 void TDiscBurner::Abort()
 {
     if (FState == stIdle || !FDrive) return;
-    burn_drive_cancel(FDrive);
+    if (!FStartPending) burn_drive_cancel(FDrive);
     QElapsedTimer clock;
     clock.start();
     burn_progress progress{};
@@ -646,6 +698,7 @@ void TDiscBurner::Abort()
     } else {
         FPollTimer->stop();
         FState = stIdle;
+        FStartPending = false;
         if (OnEraseDone) OnEraseDone(true);
     }
 }
@@ -659,8 +712,11 @@ void TDiscBurner::Erase(bool Quick)
     CancelPrepared();
     TakeErrorMessages();
     FState = stErasing;
+    FQuickErase = Quick;
     burn_drive_set_speed(FDrive, 0, FWantedSpeed);
-    isoburn_disc_erase(FDrive, Quick ? 1 : 0);
+    FStartMessages.clear();
+    FStartClock.start();
+    FStartPending = !Launch();
     FPollTimer->start();
 }
 

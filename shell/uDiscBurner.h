@@ -6,6 +6,7 @@
 // OnFinalizingTrack, OnWriteDone and OnEraseDone there. Blocks are 2048 bytes, speeds KB/s, progress percent.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -175,6 +176,9 @@ private:
     void ForgetMedium();
     void FinishWrite(bool Cancelled);
     QString TakeErrorMessages() const;
+    // Hands the prepared image, or the erase, to libburn; false when libburn refused it because one of its
+    // threads for the drive is still ending. Other messages of a start that ended at once go to FStartMessages.
+    bool Launch();
 
     bool FInitialized = false;
     std::vector<TDevice> FDevices;
@@ -186,6 +190,11 @@ private:
     ::burn_write_opts* FWriteOpts = nullptr;
     TState FState = stIdle;
     bool FFinalizing = false;
+    // A write or erase that libburn refused while busy, started again by Poll until FStartClock runs out.
+    bool FStartPending = false;
+    bool FQuickErase = false;
+    QElapsedTimer FStartClock;
+    QString FStartMessages;
     int FKind = mkUnknown;
     bool FErasable = false;
     bool FBlank = false;

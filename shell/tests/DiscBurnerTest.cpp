@@ -2,6 +2,10 @@
 // Rock Ridge and Joliet written on libburn's thread, the holding-data state and erasing.
 #include "BurnerTestSupport.h"
 
+#include <QThread>
+
+#include <libburn/libburn.h>
+
 namespace brs::test {
 namespace {
 
@@ -123,6 +127,43 @@ TEST_F(DiscBurner, AQuickEraseMakesAWrittenPseudoDriveBlankAgain)
     ASSERT_TRUE(burner->ReadDiscInformation());
     EXPECT_TRUE(burner->Blank());
     EXPECT_EQ(burner->FreeBlocks(), 5120);
+}
+
+TEST_F(DiscBurner, AWriteRefusedWhileTheDriveLayerIsBusyStartsOnceItIsFree)
+{
+    // An uncollected scan makes libburn refuse every write, as a previous job's thread that is still ending
+    // does: the write waits, no error is reported, and it is started again until the layer is free. The scan
+    // starts while no drive is grabbed (it refuses otherwise) and is given time to finish its work.
+    const QString drive = Path("drive.iso");
+    auto burner = NewBurner(drive, 10 * 1048576);
+    burn::burn_drive_info* infos = nullptr;
+    unsigned int count = 0;
+    ASSERT_EQ(burn::burn_drive_scan(&infos, &count), 0);
+    QThread::msleep(300);
+    ASSERT_TRUE(burner->ReadDiscInformation());
+    burner->ResetFileTree();
+    const QString a = MakeFile("a.bin", 200000, 3);
+    ASSERT_TRUE(burner->InsertFile(burner->RootFolder(), a, QStringLiteral("a.bin")));
+    bool done = false;
+    QString error = QStringLiteral("not done");
+    burner->OnWriteDone = [&](const QString& Text) {
+        done = true;
+        error = Text;
+    };
+    ASSERT_TRUE(burner->Prepare()) << qPrintable(burner->LastError());
+    ASSERT_TRUE(burner->StartWriting()) << qPrintable(burner->LastError());
+    EXPECT_TRUE(burner->Writing());
+    RunUntil([&] { return done; }, 1200);
+    EXPECT_FALSE(done) << qPrintable(error);
+    int scanned = 0;
+    while ((scanned = burn::burn_drive_scan(&infos, &count)) == 0) QThread::msleep(2);
+    if (scanned > 0) burn::burn_drive_info_free(infos);
+    ASSERT_TRUE(RunUntil([&] { return done; }));
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(ImageFiles(drive), QStringList{QStringLiteral("/a.bin")});
+    const QString out = Path("out");
+    ASSERT_TRUE(Extract(drive, out));
+    EXPECT_EQ(Content(out + "/a.bin"), Content(a));
 }
 
 }  // namespace

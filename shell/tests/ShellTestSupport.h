@@ -60,10 +60,10 @@ private:
     bool FOpen = false;
 };
 
-// Runs the GUI thread's queued work until the condition holds; false after 30 s.
-template <class Condition> bool RunUntil(Condition Done)
+// Runs the GUI thread's queued work until the condition holds; false after LimitMs (30 s).
+template <class Condition> bool RunUntil(Condition Done, int LimitMs = 30000)
 {
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(LimitMs);
     while (!Done()) {
         if (std::chrono::steady_clock::now() > limit) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
