@@ -528,7 +528,7 @@ TEST_F(CollectionPasteTest, CopiesAheadOfTheRecordsEndAsCopiesOneByOne)
     }
 }
 
-// A copy into a folder whose file fails part-way (a size limit in a child) leaves no partial file; the images
+// A copy into a folder whose file fails part-way (a size limit on the process) leaves no partial file; the images
 // beside it are copied with their records.
 TEST_F(CollectionPasteTest, ACopyFailingPartWayLeavesNoPartialFile)
 {
@@ -537,13 +537,15 @@ TEST_F(CollectionPasteTest, ACopyFailingPartWayLeavesNoPartialFile)
     WriteBytes(big->FileName, QByteArray(256 * 1024, 'x') + JpegBytes(16, 12));
     Picture(Src, QStringLiteral("src/c.jpg"));
     const QString text = CopySelection(Src, QStringLiteral("C"));
-    const int exitCode = RunWithFileSizeLimit(64 * 1024, [&] {
-        TCollectionPaste paste(Host);
+    TCollectionPaste paste(Host);
+    {
+        const TFileSizeLimitScope limit(64 * 1024);
+        ASSERT_TRUE(limit.Valid());
         paste.PasteText(text, Dst);
-        const bool named = paste.Failures.size() == 1 && paste.Failures[0].contains(QStringLiteral("big.jpg"));
-        return named && Names(Dst) == QStringList({"a.jpg", "c.jpg"}) ? 0 : 1;
-    });
-    EXPECT_EQ(exitCode, 0);
+    }
+    ASSERT_EQ(paste.Failures.size(), 1);
+    EXPECT_TRUE(paste.Failures[0].contains(QStringLiteral("big.jpg")));
+    EXPECT_EQ(Names(Dst), QStringList({"a.jpg", "c.jpg"}));
     EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"a.jpg", "a.xmp", "c.jpg"}));
     EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"a.jpg", "a.xmp", "big.jpg", "big.xmp", "c.jpg"}));
 }
