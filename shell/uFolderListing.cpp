@@ -120,6 +120,7 @@ void TTransferJob::Run()
         return Move ? MoveFileNoReplace(From, To) : CopyFileNoReplace(From, To);
     };
     SidesDone.fill(false, Sides.size());
+    Error = EINPROGRESS;
     if (!transfer(Source, Target)) {
         Error = errno ? errno : EIO;
         return;
@@ -229,7 +230,12 @@ void TTransferQueue::Work()
         TTransferJob* job = FJobs.front();
         FJobs.pop_front();
         lock.unlock();
-        job->Run();
+        try {
+            job->Run();
+        } catch (...) {
+            // Out of memory for a name: the image went or not as Run had noted, a side file not yet tried stays.
+            if (job->Error == EINPROGRESS) job->Error = ENOMEM;
+        }
         lock.lock();
         FDone.insert(job);
         FFinished.notify_all();
