@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <exception>
+#include <vector>
 
 namespace brs {
 
@@ -199,6 +201,12 @@ bool TCollectionPaste::PasteCollection(const QString& Mode, TImageCollection* Co
         }
     }
     TImageItems* images = Copied->Items();
+    // Copies into a folder overlap each other and the records; everything else goes one image at a time.
+    if (Mode != QLatin1String(CutMode) && Target->FromExplorer() && CopyThreads > 0) {
+        PasteCopiedImages(images, Target);
+        --FDepth;
+        return true;
+    }
     for (int i = 0; i < images->Count(); ++i) {
         TImageItem* image = images->Items(i);
         if (!NextStep(image->FileName)) break;
@@ -296,31 +304,31 @@ TImageItem* TCollectionPaste::AddRecord(TImageItem* Image, TImageCollection* Tar
     return image;
 }
 
-QString TCollectionPaste::TargetFileOf(TImageItem* Image, TImageCollection* Target)
+QString TCollectionPaste::TargetFileOf(TImageItem* Image, TImageCollection* Target, QString& Why)
 {
     const QString source = Image->FileName;
     if (!FHost.AllowSource(source)) {
-        Fail(source, Tr("not allowed"));
+        Why = Tr("not allowed");
         return QString();
     }
     if (!QFileInfo(source).isFile()) {
-        Fail(source, Tr("the file does not exist"));
+        Why = Tr("the file does not exist");
         return QString();
     }
     const QString name = PastedName(QFileInfo(source).fileName());
     if (name.isEmpty()) {
-        Fail(source, Tr("the file has no name"));
+        Why = Tr("the file has no name");
         return QString();
     }
     // The folder is made (when missing) once, before its first listing.
     if (!FListing.Listed(Target->CollectionSource) && !QDir().mkpath(Target->CollectionSource)) {
-        Fail(source, Tr("the folder could not be created"));
+        Why = Tr("the folder could not be created");
         return QString();
     }
     try {
         return FreeFileName(Target->CollectionSource, name);
     } catch (const Exception& e) {
-        Fail(source, e.Message());
+        Why = e.Message();
         return QString();
     }
 }
@@ -332,23 +340,121 @@ TImageItem* TCollectionPaste::PasteImage(TImageItem* Image, TImageCollection* Ta
         if (!image) Fail(Image->FileName, Tr("not taken by the collection"));
         return image;
     }
-    QString target = TargetFileOf(Image, Target);
-    if (target.isEmpty()) return nullptr;
+    QString why;
+    QString target = TargetFileOf(Image, Target, why);
+    if (target.isEmpty()) {
+        Fail(Image->FileName, why);
+        return nullptr;
+    }
     if (CopyFile && !Transfer(Image, target, false)) {
         Fail(Image->FileName, Tr("the file could not be copied"));
         return nullptr;
     }
-    TImageItem* image = AddRecord(Image, Target, target);
+    return CopyFile ? RecordCopy(Image, Target, target) : AddRecord(Image, Target, target);
+}
+
+TImageItem* TCollectionPaste::RecordCopy(TImageItem* Image, TImageCollection* Target, const QString& FileName)
+{
+    TImageItem* image = AddRecord(Image, Target, FileName);
     if (!image) return nullptr;
-    if (CopyFile)
-        if (TCatalog* catalog = FHost.Catalog()) {
-            try {
-                catalog->CopyImageLabels(Image, image);
-            } catch (const Exception& e) {
-                qCWarning(lcShell) << "labels not given to" << target << ":" << e.Message();
-            }
+    if (TCatalog* catalog = FHost.Catalog()) {
+        try {
+            catalog->CopyImageLabels(Image, image);
+        } catch (const Exception& e) {
+            qCWarning(lcShell) << "labels not given to" << FileName << ":" << e.Message();
         }
+    }
     return image;
+}
+
+// One image of a pipelined copy: its free name chosen and its copy started (or the reason it cannot go), its
+// record made once the copy is in.
+struct TCollectionPaste::TPlannedCopy {
+    TImageItem* Image = nullptr;
+    QString Why;  // not empty: the image fails with this reason, nothing started
+    bool Started = false;
+    TTransferJob Job;
+};
+
+void TCollectionPaste::PasteCopiedImages(TImageItems* Images, TImageCollection* Target)
+{
+    // The copies run ahead of the records by at most this many images, so that the progress shown and a Cancel
+    // stay near the copies that are done.
+    constexpr int Window = 16;
+    std::vector<TPlannedCopy> ahead(Window);
+    TTransferQueue queue(CopyThreads);
+    const int count = Images->Count();
+    int planned = 0;   // images whose copy was started or whose failure is known
+    int recorded = 0;  // images whose outcome was taken in
+    bool stopped = false;
+    // An error raised while an image is planned ends the paste as it would have ended there: the images before
+    // it are recorded first.
+    std::exception_ptr raised;
+    try {
+        while (recorded < count) {
+            while (!stopped && planned < count && planned - recorded < Window) {
+                try {
+                    TImageItem* image = Images->Items(planned);
+                    if (!NextStep(image->FileName)) {
+                        stopped = true;
+                        break;
+                    }
+                    TPlannedCopy& slot = ahead[planned % Window];
+                    slot = TPlannedCopy();
+                    slot.Image = image;
+                    const QString target = TargetFileOf(image, Target, slot.Why);
+                    if (!target.isEmpty()) {
+                        if (!image->MediumLoaded()) {
+                            slot.Why = Tr("the file could not be copied");
+                        } else {
+                            slot.Job = FListing.Prepare(image->FileName, target, false);
+                            FListing.Reserve(slot.Job);
+                            slot.Started = true;
+                            queue.Start(&slot.Job);
+                        }
+                    }
+                    ++planned;
+                } catch (...) {
+                    raised = std::current_exception();
+                    stopped = true;
+                }
+            }
+            if (recorded == planned) break;
+            TPlannedCopy& slot = ahead[recorded % Window];
+            ++recorded;
+            if (!slot.Started) {
+                Fail(slot.Image->FileName, slot.Why);
+                continue;
+            }
+            queue.Wait(&slot.Job);
+            slot.Started = false;
+            FListing.Settle(slot.Job);
+            QString target = slot.Job.Target;
+            // A name taken since the folder was listed: the next free one, as a single copy goes.
+            if (slot.Job.Error == EEXIST) {
+                if (!Transfer(slot.Image, target, false)) {
+                    Fail(slot.Image->FileName, Tr("the file could not be copied"));
+                    continue;
+                }
+            } else if (slot.Job.Error) {
+                Fail(slot.Image->FileName, Tr("the file could not be copied"));
+                continue;
+            }
+            RecordCopy(slot.Image, Target, target);
+        }
+    } catch (...) {
+        // A record that could not be made ends the paste there: what was copied ahead of it goes again.
+        for (TPlannedCopy& slot : ahead) {
+            if (!slot.Started) continue;
+            queue.Wait(&slot.Job);
+            if (slot.Job.Error) continue;
+            QFile::remove(slot.Job.Target);
+            for (qsizetype i = 0; i < slot.Job.SideTargets.size(); ++i)
+                if (slot.Job.SidesDone.value(i)) QFile::remove(slot.Job.SideTargets[i]);
+        }
+        throw;
+    }
+    if (raised) std::rethrow_exception(raised);
 }
 
 void TCollectionPaste::PasteMovedImage(TImageItem* Image, TImageCollection* Copied, TImageCollection* Target)
@@ -356,8 +462,9 @@ void TCollectionPaste::PasteMovedImage(TImageItem* Image, TImageCollection* Copi
     bool keepSource = false;
     if (Copied->FromExplorer() && Target->FromExplorer()) {
         // The file moves first; its source record goes only when it has.
-        QString target = TargetFileOf(Image, Target);
-        if (target.isEmpty()) return;
+        QString why;
+        QString target = TargetFileOf(Image, Target, why);
+        if (target.isEmpty()) return Fail(Image->FileName, why);
         const TMediumKey oldKey = TMediumKey::Of(Image);
         keepSource = ReadOnlyFile(Image->FileName);
         const bool done = Transfer(Image, target, !keepSource);

@@ -82,6 +82,9 @@ public:
     // The source of a moved sub-collection is reported gone.
     void ReportCollectionMoved(TImageCollection* Pasted);
 
+    // The threads that copy files into a folder collection while the records are made (0: one file after the
+    // other on the calling thread).
+    int CopyThreads = 4;
     // The largest text PasteText reads.
     qsizetype MaxTextSize = MaxModelStreamSize;
     // The files and folders that could not be pasted, with the reason, in order.
@@ -105,9 +108,15 @@ private:
     void PasteFolder(const QString& Mode, TImageCollection* Sub, TImageCollection* Target);
     // The target's record of the copied image under FileName: found or added, with the image's values.
     TImageItem* AddRecord(TImageItem* Image, TImageCollection* Target, const QString& FileName);
-    // The free name in the folder collection for the image's file; empty (the failure noted) when the file
+    // The free name in the folder collection for the image's file; empty (Why tells the reason) when the file
     // cannot go there.
-    QString TargetFileOf(TImageItem* Image, TImageCollection* Target);
+    QString TargetFileOf(TImageItem* Image, TImageCollection* Target, QString& Why);
+    // The record of a copied file, with the source's catalogue labels.
+    TImageItem* RecordCopy(TImageItem* Image, TImageCollection* Target, const QString& FileName);
+    // The images copied into a folder collection: the copies run on CopyThreads threads a few images ahead of the
+    // records, made in list order on the calling thread as each copy is in; failures are noted in list order.
+    struct TPlannedCopy;
+    void PasteCopiedImages(TImageItems* Images, TImageCollection* Target);
     // The source record of a moved image leaves the collection it was copied from.
     void RemoveSource(TImageItem* Image);
 

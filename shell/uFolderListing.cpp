@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include <dirent.h>
@@ -113,27 +114,132 @@ bool TFolderListing::Taken(const QString& Folder, const QString& Name, const QSt
     return false;
 }
 
-bool TFolderListing::Transfer(const QString& Source, const QString& Target, bool Move)
+void TTransferJob::Run()
 {
-    // The side files are found before the image leaves its place.
-    const QStringList sides = SideFilesOf(Source);
-    auto transfer = [Move](const QString& From, const QString& To) {
+    auto transfer = [this](const QString& From, const QString& To) {
         return Move ? MoveFileNoReplace(From, To) : CopyFileNoReplace(From, To);
     };
-    if (!transfer(Source, Target)) return false;
-    const QFileInfo target(Target);
-    QSet<QString>& names = NamesIn(target.absolutePath());
-    names.insert(Lower(target.fileName()));
-    const QString base = target.dir().filePath(BaseOf(target.fileName()));
-    for (const QString& side : sides) {
-        const QString to = base + side.mid(side.lastIndexOf(QLatin1Char('.')));
-        if (transfer(side, to))
-            names.insert(Lower(QFileInfo(to).fileName()));
-        else
-            qCWarning(lcShell) << "side file not transferred:" << side << "to" << to;
+    SidesDone.fill(false, Sides.size());
+    Error = EINPROGRESS;
+    if (!transfer(Source, Target)) {
+        Error = errno ? errno : EIO;
+        return;
     }
+    Error = 0;
+    for (qsizetype i = 0; i < Sides.size(); ++i) {
+        SidesDone[i] = transfer(Sides[i], SideTargets[i]);
+        if (!SidesDone[i]) qCWarning(lcShell) << "side file not transferred:" << Sides[i] << "to" << SideTargets[i];
+    }
+}
+
+TTransferJob TFolderListing::Prepare(const QString& Source, const QString& Target, bool Move)
+{
+    TTransferJob job;
+    job.Source = Source;
+    job.Target = Target;
+    job.Move = Move;
+    job.Sides = SideFilesOf(Source);
+    const int slash = Target.lastIndexOf(QLatin1Char('/'));
+    const QString base = Target.left(slash + 1) + BaseOf(Target.mid(slash + 1));
+    for (const QString& side : job.Sides) job.SideTargets << base + side.mid(side.lastIndexOf(QLatin1Char('.')));
+    return job;
+}
+
+namespace {
+QString NameOf(const QString& Path) { return Path.mid(Path.lastIndexOf(QLatin1Char('/')) + 1); }
+}  // namespace
+
+void TFolderListing::Reserve(TTransferJob& Job)
+{
+    QSet<QString>& names = NamesIn(QFileInfo(Job.Target).absolutePath());
+    // Only the names not there before are given back by Settle.
+    auto reserve = [&names](const QString& Path) {
+        const QString name = Lower(NameOf(Path));
+        if (names.contains(name)) return false;
+        names.insert(name);
+        return true;
+    };
+    Job.Reserved.clear();
+    Job.Reserved << reserve(Job.Target);
+    for (const QString& side : Job.SideTargets) Job.Reserved << reserve(side);
+}
+
+void TFolderListing::Settle(const TTransferJob& Job)
+{
+    QSet<QString>& names = NamesIn(QFileInfo(Job.Target).absolutePath());
+    for (qsizetype i = 0; i < Job.Reserved.size(); ++i) {
+        const bool went = !Job.Error && (i == 0 || Job.SidesDone.value(i - 1));
+        if (Job.Reserved[i] && !went) names.remove(Lower(NameOf(i == 0 ? Job.Target : Job.SideTargets[i - 1])));
+    }
+    if (Job.Move && !Job.Error) FSides.remove(QFileInfo(Job.Source).absolutePath());
+}
+
+bool TFolderListing::Transfer(const QString& Source, const QString& Target, bool Move)
+{
+    TTransferJob job = Prepare(Source, Target, Move);
+    job.Run();
+    if (job.Error) {
+        errno = job.Error;
+        return false;
+    }
+    // The listing takes the names of what went.
+    QSet<QString>& names = NamesIn(QFileInfo(Target).absolutePath());
+    names.insert(Lower(NameOf(Target)));
+    for (qsizetype i = 0; i < job.SideTargets.size(); ++i)
+        if (job.SidesDone[i]) names.insert(Lower(NameOf(job.SideTargets[i])));
     if (Move) FSides.remove(QFileInfo(Source).absolutePath());
     return true;
+}
+
+// ---- The queue ------------------------------------------------------------------------------------------------
+
+TTransferQueue::~TTransferQueue()
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FStopping = true;
+    }
+    FQueued.notify_all();
+    for (std::thread& worker : FWorkers) worker.join();
+}
+
+void TTransferQueue::Start(TTransferJob* Job)
+{
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FJobs.push_back(Job);
+        if (FWorkers.empty())
+            for (int i = 0; i < FThreads; ++i) FWorkers.emplace_back([this] { Work(); });
+    }
+    FQueued.notify_one();
+}
+
+void TTransferQueue::Wait(TTransferJob* Job)
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    FFinished.wait(lock, [&] { return FDone.contains(Job); });
+    FDone.remove(Job);
+}
+
+void TTransferQueue::Work()
+{
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+        FQueued.wait(lock, [&] { return FStopping || !FJobs.empty(); });
+        if (FJobs.empty()) return;  // stopping, every job run
+        TTransferJob* job = FJobs.front();
+        FJobs.pop_front();
+        lock.unlock();
+        try {
+            job->Run();
+        } catch (...) {
+            // Out of memory for a name: the image went or not as Run had noted, a side file not yet tried stays.
+            if (job->Error == EINPROGRESS) job->Error = ENOMEM;
+        }
+        lock.lock();
+        FDone.insert(job);
+        FFinished.notify_all();
+    }
 }
 
 }  // namespace brs

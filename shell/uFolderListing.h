@@ -5,11 +5,37 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace brs {
+
+// An image file with its side files to copy or move to Target beside each other (TFolderListing::Prepare).
+// Run carries it out on any thread: it touches no listing.
+struct TTransferJob {
+    QString Source;
+    QString Target;
+    QStringList Sides;        // the side files of Source, with their spelling on disk
+    QStringList SideTargets;  // each side file's target: Target's base name with the side file's extension
+    bool Move = false;
+    // Set by Run: the errno of the image's transfer (0: it went), and which side files went.
+    int Error = 0;
+    QList<bool> SidesDone;
+    // Set by TFolderListing::Reserve: whether the target's name, then each side file's, was newly taken.
+    QList<bool> Reserved;
+
+    // CopyFileNoReplace or MoveFileNoReplace of the image, then (when it went) of each side file; a side file
+    // that cannot go is logged.
+    void Run();
+};
 
 class TFolderListing {
 public:
@@ -26,9 +52,46 @@ public:
     // that cannot go is logged. The listings follow.
     bool Transfer(const QString& Source, const QString& Target, bool Move);
 
+    // The job of one Transfer, the side files found before the image leaves its place.
+    TTransferJob Prepare(const QString& Source, const QString& Target, bool Move);
+    // The target folder's listing takes the job's target names before the job runs (the side files' too), so
+    // that the next free name is chosen beside them; Settle gives back the names of what did not go and
+    // forgets a moved source folder's side files.
+    void Reserve(TTransferJob& Job);
+    void Settle(const TTransferJob& Job);
+
 private:
     QHash<QString, QSet<QString>> FNames;
     QHash<QString, QHash<QString, QStringList>> FSides;  // folder -> lower-case base name -> side files
+};
+
+// Transfer jobs run on a few threads of their own, so that many small copies overlap each other and the
+// caller's work; the caller takes each job's result in the order it wants.
+class TTransferQueue {
+public:
+    // Threads: at least one, started with the first job.
+    explicit TTransferQueue(int Threads) : FThreads(Threads < 1 ? 1 : Threads) {}
+    // Finishes every job started, then ends the threads.
+    ~TTransferQueue();
+    TTransferQueue(const TTransferQueue&) = delete;
+    TTransferQueue& operator=(const TTransferQueue&) = delete;
+
+    // Starts the job; it stays where it is, untouched by the caller, until Wait has returned for it.
+    void Start(TTransferJob* Job);
+    // Waits until the job has run.
+    void Wait(TTransferJob* Job);
+
+private:
+    void Work();
+
+    const int FThreads;
+    std::mutex FLock;
+    std::condition_variable FQueued;
+    std::condition_variable FFinished;
+    std::deque<TTransferJob*> FJobs;
+    QSet<TTransferJob*> FDone;
+    bool FStopping = false;
+    std::vector<std::thread> FWorkers;
 };
 
 }  // namespace brs

@@ -26,4 +26,31 @@ int RunWithFileSizeLimit(rlim_t Limit, TBody Body)
     return WEXITSTATUS(status);
 }
 
+// Lowers this process's file size limit while it lives (a write past it fails with EFBIG, the signal ignored),
+// for a piece that starts threads, which a forked child of a sanitized test cannot do. Every thread of the
+// process is held to the limit meanwhile.
+class TFileSizeLimitScope {
+public:
+    explicit TFileSizeLimitScope(rlim_t Limit)
+    {
+        FValid = getrlimit(RLIMIT_FSIZE, &FOld) == 0;
+        FOldSignal = signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{Limit, FOld.rlim_max};
+        FValid = FValid && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~TFileSizeLimitScope()
+    {
+        setrlimit(RLIMIT_FSIZE, &FOld);
+        signal(SIGXFSZ, FOldSignal);
+    }
+    TFileSizeLimitScope(const TFileSizeLimitScope&) = delete;
+    TFileSizeLimitScope& operator=(const TFileSizeLimitScope&) = delete;
+    bool Valid() const { return FValid; }
+
+private:
+    rlimit FOld{};
+    void (*FOldSignal)(int) = SIG_DFL;
+    bool FValid = false;
+};
+
 }  // namespace brs::test

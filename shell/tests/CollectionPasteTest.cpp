@@ -15,6 +15,8 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,6 +29,17 @@ namespace {
 class TRecordingHost : public TPasteHost {
 public:
     TImageModel* Model() override { return FModel; }
+    TImageItem* FindOrAddImage(TImageCollection* Collection, const QString& FileName, TMediumType MediumType,
+                               const QString& MediumName, int32_t MediumSerial) override
+    {
+        if (!RaiseOnRecord.isEmpty() && FileName.endsWith(RaiseOnRecord)) throw Exception(QStringLiteral("no record"));
+        return TPasteHost::FindOrAddImage(Collection, FileName, MediumType, MediumName, MediumSerial);
+    }
+    bool AllowSource(const QString& Path) override
+    {
+        if (!RaiseOnSource.isEmpty() && Path.endsWith(RaiseOnSource)) throw Exception(QStringLiteral("no source"));
+        return true;
+    }
     TCatalog* Catalog() override { return FCatalog; }
     void NewSubCollection(TImageCollection* Parent, TImageCollection* Sub) override
     {
@@ -43,6 +56,7 @@ public:
     bool Progress(int Done, int Total, const QString& Name) override
     {
         Steps << QStringLiteral("%1/%2").arg(Done).arg(Total);
+        if (OnStep) OnStep(Done);
         return CancelAt < 0 || Done < CancelAt;
     }
     void SetModified() override { ++Modified; }
@@ -53,6 +67,10 @@ public:
     QStringList Steps;
     int CancelAt = -1;
     int Modified = 0;
+    // Raise while the record of a file ending so is made, or while a source ending so is looked at.
+    QString RaiseOnRecord;
+    QString RaiseOnSource;
+    std::function<void(int)> OnStep;
 };
 
 class CollectionPasteTest : public ShellTest {
@@ -397,6 +415,139 @@ TEST_F(CollectionPasteTest, CancelKeepsWhatWasPasted)
     EXPECT_EQ(Paste(CopySelection(Src, QStringLiteral("C")), Dst), QStringList());
     EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"1.jpg", "2.jpg"}));
     EXPECT_EQ(Host.Steps, QStringList({"0/3", "1/3", "2/3"}));
+}
+
+// Many images copied into a folder: the copies run ahead of the records on threads of their own, and the outcome
+// is the one of copies made one after the other (CopyThreads 0): free names in list order with clashes inside
+// the paste, a name taken after the folder was listed, a vanished source and a copy that fails, a Cancel, and an
+// error raised while a record is made (what was copied ahead goes again) or while a source is looked at.
+TEST_F(CollectionPasteTest, CopiesAheadOfTheRecordsEndAsCopiesOneByOne)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/proc/self/mem")).isFile()) << "a file that cannot be read is needed";
+    const auto name = [](int N) { return QStringLiteral("p%1").arg(N, 2, 10, QLatin1Char('0')); };
+    struct TCase {
+        const char* Name;
+        int Images;           // src/p00.jpg ...; the even ones with an XMP side file
+        int CancelAt = -1;
+        int RaiseOnRecord = -1;
+        int RaiseOnSource = -1;
+        bool Extras = false;  // a vanished source, /proc/self/mem, src2/p05.jpg twice; p03 taken, p12 taken late
+    };
+    const std::vector<TCase> cases = {
+        {"clashes and failures", 30, -1, -1, -1, true},
+        {"cancel", 30, 25},
+        {"raise while a record is made", 30, -1, 12},
+        {"raise while a source is looked at", 30, -1, -1, 12},
+    };
+    for (const TCase& c : cases) {
+        for (const int threads : {0, 4}) {
+            SCOPED_TRACE(QStringLiteral("%1, %2 threads").arg(QLatin1String(c.Name)).arg(threads).toStdString());
+            QDir(Path(QStringLiteral("many"))).removeRecursively();
+            QDir(Path(QStringLiteral("many2"))).removeRecursively();
+            QDir(Path(QStringLiteral("out"))).removeRecursively();
+            TImageCollections* top = Model->Galleries()->Items(0)->Collections();
+            TImageCollection* from = FolderCollection(top, QStringLiteral("many"));
+            TImageCollection* to = FolderCollection(top, QStringLiteral("out"));
+            const auto record = [&](const QString& FileName) {
+                TImageItem* image = from->Items()->Add();
+                image->FileName = FileName;
+                image->SetGUID(NewGUID());
+                image->SetMarked(true);
+            };
+            for (int i = 0; i < c.Images; ++i) {
+                if (c.Extras && i == 10) Picture(from, QStringLiteral("many/gone.jpg"));
+                if (c.Extras && i == 15) record(QStringLiteral("/proc/self/mem"));
+                Picture(from, QStringLiteral("many/%1.jpg").arg(name(i)), i % 2 == 0);
+            }
+            if (c.Extras) {
+                Picture(from, QStringLiteral("many2/p05.jpg"), true);
+                record(Path(QStringLiteral("many2/p05.jpg")));
+                WriteBytes(Path(QStringLiteral("out/P03.JPG")), QByteArray("taken"));
+            }
+            const QString text = CopySelection(from, QStringLiteral("C"));
+            if (c.Extras) QFile::remove(Path(QStringLiteral("many/gone.jpg")));
+            Host.Steps.clear();
+            Host.CancelAt = c.CancelAt;
+            Host.RaiseOnRecord = c.RaiseOnRecord < 0 ? QString() : name(c.RaiseOnRecord) + QStringLiteral(".jpg");
+            Host.RaiseOnSource = c.RaiseOnSource < 0 ? QString() : name(c.RaiseOnSource) + QStringLiteral(".jpg");
+            // p12 is taken after the folder was listed (at the first image): its copy meets the name on disk.
+            Host.OnStep = [&](int Done) {
+                if (c.Extras && Done == 1) WriteBytes(Path(QStringLiteral("out/p12.jpg")), QByteArray("late"));
+            };
+
+            TCollectionPaste paste(Host);
+            paste.CopyThreads = threads;
+            const bool raises = c.RaiseOnRecord >= 0 || c.RaiseOnSource >= 0;
+            if (raises)
+                EXPECT_THROW(paste.PasteText(text, to), Exception);
+            else
+                EXPECT_TRUE(paste.PasteText(text, to));
+            Host.OnStep = nullptr;
+            Host.CancelAt = -1;
+            Host.RaiseOnRecord.clear();
+            Host.RaiseOnSource.clear();
+
+            // What the target holds and which records it got, in list order.
+            QStringList files, records, failures;
+            const int copied = c.CancelAt >= 0 ? c.CancelAt
+                               : c.RaiseOnRecord >= 0 ? c.RaiseOnRecord + 1  // its file went, its record did not
+                               : c.RaiseOnSource >= 0 ? c.RaiseOnSource
+                                                      : c.Images;
+            const int recorded = c.RaiseOnRecord >= 0 ? c.RaiseOnRecord : copied;
+            for (int i = 0; i < copied; ++i) {
+                QString base = name(i);
+                if (c.Extras && (i == 3 || i == 12)) base += QStringLiteral("(1)");
+                files << base + QStringLiteral(".jpg");
+                if (i % 2 == 0) files << base + QStringLiteral(".xmp");
+                if (i < recorded) records << base + QStringLiteral(".jpg");
+            }
+            if (c.Extras) {
+                files << QStringLiteral("P03.JPG") << QStringLiteral("p12.jpg") << QStringLiteral("p05(1).jpg")
+                      << QStringLiteral("p05(1).xmp") << QStringLiteral("p05(2).jpg") << QStringLiteral("p05(2).xmp");
+                records << QStringLiteral("p05(1).jpg") << QStringLiteral("p05(2).jpg");
+                failures << QStringLiteral("gone.jpg") << QStringLiteral("mem");
+            }
+            files.sort();
+            EXPECT_EQ(Files(QStringLiteral("out")), files);
+            EXPECT_EQ(Names(to), records);
+            QStringList failed;
+            for (const QString& f : paste.Failures) failed << QFileInfo(f.section(QLatin1String(": "), 0, 0)).fileName();
+            EXPECT_EQ(failed, failures);
+            if (c.Extras && paste.Failures.size() == 2) {
+                EXPECT_TRUE(paste.Failures[0].endsWith(QStringLiteral("does not exist")));
+                EXPECT_TRUE(paste.Failures[1].endsWith(QStringLiteral("could not be copied")));
+                EXPECT_EQ(Content(Path(QStringLiteral("out/p12.jpg"))), "late");
+                EXPECT_EQ(Content(Path(QStringLiteral("out/P03.JPG"))), "taken");
+            }
+            EXPECT_EQ(Content(Path(QStringLiteral("out/p00.jpg"))), Content(Path(QStringLiteral("many/p00.jpg"))));
+            // A step for every image planned, and the one a Cancel came at.
+            if (c.CancelAt >= 0) EXPECT_EQ(Host.Steps.size(), c.CancelAt + 1);
+            Free(from);
+            Free(to);
+        }
+    }
+}
+
+// A copy into a folder whose file fails part-way (a size limit on the process) leaves no partial file; the images
+// beside it are copied with their records.
+TEST_F(CollectionPasteTest, ACopyFailingPartWayLeavesNoPartialFile)
+{
+    Picture(Src, QStringLiteral("src/a.jpg"), true);
+    TImageItem* big = Picture(Src, QStringLiteral("src/big.jpg"), true);
+    WriteBytes(big->FileName, QByteArray(256 * 1024, 'x') + JpegBytes(16, 12));
+    Picture(Src, QStringLiteral("src/c.jpg"));
+    const QString text = CopySelection(Src, QStringLiteral("C"));
+    TCollectionPaste paste(Host);
+    {
+        const TFileSizeLimitScope limit(64 * 1024);
+        ASSERT_TRUE(limit.Valid());
+        paste.PasteText(text, Dst);
+    }
+    ASSERT_EQ(paste.Failures.size(), 1);
+    EXPECT_TRUE(paste.Failures[0].contains(QStringLiteral("big.jpg")));
+    EXPECT_EQ(Names(Dst), QStringList({"a.jpg", "c.jpg"}));
+    EXPECT_EQ(Files(QStringLiteral("dst")), QStringList({"a.jpg", "a.xmp", "c.jpg"}));
+    EXPECT_EQ(Files(QStringLiteral("src")), QStringList({"a.jpg", "a.xmp", "big.jpg", "big.xmp", "c.jpg"}));
 }
 
 // ---- Hostile texts ----------------------------------------------------------------------------------------------
