@@ -155,7 +155,7 @@ TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileN
 }
 
 TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                                    int64_t FileSize, qsizetype* Unkeyed)
+                                    int64_t FileSize, qsizetype* Unkeyed, bool Alone)
 {
     TBurnFile* entry = Add();
     // Not keyed yet (a new entry is keyed at the next look-up): the names go in without telling the index.
@@ -164,7 +164,9 @@ TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& 
     entry->ReferenceID = ReferenceID;
     entry->FileSize = FileSize;
     bool duplicate = false;
-    if (Unkeyed) {
+    if (Unkeyed && Alone) {
+        ++*Unkeyed;
+    } else if (Unkeyed) {
         const std::lock_guard lock(Lock());
         if (FIndex->Pending() == *Unkeyed + 1) {
             for (TListKeyIndex::TItem item : FIndex->KeyedBucket(FileName))
@@ -505,8 +507,8 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
         if (!run) break;
         if (!Callback) run->Targets.reserve(run->Files.size());
         for (const TFoundEntry& file : run->Files) {
-            TBurnFile* entry =
-                AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size, Callback ? nullptr : &unkeyed);
+            TBurnFile* entry = AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size,
+                                            Callback ? nullptr : &unkeyed, before == 0);
             if (!Callback) {
                 run->Targets.push_back(entry ? &entry->FileSize : nullptr);
                 continue;
