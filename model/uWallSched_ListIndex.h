@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <functional>
 
 namespace brs {
@@ -16,6 +17,8 @@ namespace brs {
 // item joins before its fields are set); an item that leaves goes from its bucket. A key that changes on a
 // keyed item, and any other change of the list's order, drop the buckets: the next look-up keys the whole
 // list again in list order. The owner calls the four notifications under its list's lock.
+// The buckets are found by the hash of their key, each item's key hashed once when it is keyed: the tables
+// grow without hashing the texts again, and a look-up answers only the items whose key is the one asked for.
 class TListKeyIndex {
 public:
     using TItem = const TCollectionItem*;
@@ -23,8 +26,13 @@ public:
     using TBucket = QVarLengthArray<TItem, 1>;
     // The key of an item; the index compares keys exactly (fold case in the key for a look-up without it).
     using TKeyOf = std::function<QString(TItem)>;
+    // The hash of a key (qHash unless given; a test gives one that many keys share).
+    using THashOf = size_t (*)(const QString& Key, size_t Seed);
 
-    explicit TListKeyIndex(TKeyOf KeyOf) : FKeyOf(std::move(KeyOf)) {}
+    explicit TListKeyIndex(TKeyOf KeyOf, THashOf HashOf = nullptr)
+        : FKeyOf(std::move(KeyOf)), FHashOf(HashOf), FSeed(QHashSeed::globalSeed())
+    {
+    }
 
     void Added(TItem Item, bool Appended)
     {
@@ -35,12 +43,12 @@ public:
     void Removed(TItem Item)
     {
         FOrderKept = true;  // the others keep their order
-        FLastBucket = nullptr;
         if (!FValid) return;
         const auto key = FKeys.constFind(Item);
         if (key == FKeys.cend()) {  // not keyed yet: pending, most often the one appended last
-            if (!FPending.isEmpty() && FPending.constLast() == Item) FPending.removeLast();
-            else FPending.removeOne(Item);
+            if (FPending.size() > FKeyedPending && FPending.constLast() == Item) FPending.removeLast();
+            else if (const qsizetype i = FPending.lastIndexOf(Item); i >= FKeyedPending) FPending.remove(i);
+            DropKeyedPending();
             return;
         }
         const auto bucket = FBuckets.find(*key);
@@ -55,7 +63,7 @@ public:
     {
         if (!FValid) return;  // a pending item is keyed at the next look-up anyway
         const auto key = FKeys.constFind(Item);
-        if (key != FKeys.cend() && *key != FKeyOf(Item)) FValid = false;
+        if (key != FKeys.cend() && *key != Hash(FKeyOf(Item))) FValid = false;
     }
     // The list says it changed: after an append or a removal the order stands, else it is keyed again.
     void ListChanged()
@@ -68,72 +76,106 @@ public:
     void Reserve(qsizetype Count)
     {
         if (!FValid || Count <= FKeys.capacity()) return;  // a rebuild sizes the tables itself
-        FLastBucket = nullptr;
         FKeys.reserve(Count);
         FBuckets.reserve(Count);
     }
 
-    // Keys the appended items now, in one growth of the tables.
-    void KeyPending(const TCollection& List) { Settle(List); }
+    // Keys the appended items now, in one growth of the tables; at most Most of them (the first ones) when
+    // Most >= 0.
+    void KeyPending(const TCollection& List, qsizetype Most = -1)
+    {
+        if (!FValid || Most < 0) {
+            Settle(List);
+            return;
+        }
+        const qsizetype end = std::min(FPending.size(), FKeyedPending + Most);
+        for (; FKeyedPending < end; ++FKeyedPending) Key(FPending.at(FKeyedPending));
+        DropKeyedPending();
+    }
     // How many appended items wait to be keyed; -1 when the whole list is to be keyed again.
-    qsizetype Pending() const { return FValid ? FPending.size() : -1; }
+    qsizetype Pending() const { return FValid ? FPending.size() - FKeyedPending : -1; }
+    // Whether no item is keyed (a list keyed while empty, or not keyed at all yet).
+    bool NoneKeyed() const { return FKeys.isEmpty(); }
     // The keyed items whose key is Key, in list order, without keying the pending ones: for a caller whose own
     // appends are the only pending items and are known not to be alike.
-    const TBucket& KeyedBucket(const QString& Key) const
-    {
-        static const TBucket none;
-        const auto it = FBuckets.constFind(Key);
-        return it == FBuckets.cend() ? none : *it;
-    }
+    const TBucket& KeyedBucket(const QString& Key) { return FKeys.isEmpty() ? None() : Find(Key); }
 
     // The items whose key is Key, in list order.
     const TBucket& Bucket(const TCollection& List, const QString& Key)
     {
         Settle(List);
-        static const TBucket none;
-        // A look-up of the item keyed last (a new entry checked for its like) finds its bucket unhashed.
-        if (FLastBucket && (Key.isSharedWith(FLastKey) || Key == FLastKey)) return *FLastBucket;
-        const auto it = FBuckets.constFind(Key);
-        return it == FBuckets.cend() ? none : *it;
+        return Find(Key);
     }
 
 private:
+    static const TBucket& None()
+    {
+        static const TBucket none;
+        return none;
+    }
+    size_t Hash(const QString& Key) const { return FHashOf ? FHashOf(Key, FSeed) : qHash(Key, FSeed); }
+    // The bucket of Key's hash, or what of it has that very key (another key of the same hash is left out).
+    const TBucket& Find(const QString& Key)
+    {
+        // The key of the item keyed last (a new entry checked for its like) is not hashed again.
+        const size_t hash = Key.isSharedWith(FLastKey) ? FLastHash : Hash(Key);
+        const auto it = FBuckets.constFind(hash);
+        if (it == FBuckets.cend()) return None();
+        if (std::all_of(it->cbegin(), it->cend(), [&](TItem Item) { return FKeyOf(Item) == Key; })) return *it;
+        FFiltered.clear();
+        for (TItem item : *it)
+            if (FKeyOf(item) == Key) FFiltered.append(item);
+        return FFiltered;
+    }
     void Settle(const TCollection& List)
     {
-        FLastBucket = nullptr;
         if (!FValid) {
             FBuckets.clear();
             FKeys.clear();
             FPending.clear();
+            FKeyedPending = 0;
             FKeys.reserve(List.ItemList().size());
             FBuckets.reserve(List.ItemList().size());
             for (TItem item : List.ItemList()) Key(item);
             FValid = true;
             return;
         }
-        if (FPending.isEmpty()) return;
-        FKeys.reserve(FKeys.size() + FPending.size());
-        FBuckets.reserve(FBuckets.size() + FPending.size());
-        for (TItem item : std::as_const(FPending)) Key(item);
+        if (Pending() == 0) return;
+        FKeys.reserve(FKeys.size() + Pending());
+        FBuckets.reserve(FBuckets.size() + Pending());
+        for (qsizetype i = FKeyedPending; i < FPending.size(); ++i) Key(FPending.at(i));
         FPending.clear();
+        FKeyedPending = 0;
     }
     void Key(TItem Item)
     {
         FLastKey = FKeyOf(Item);
-        FKeys.insert(Item, FLastKey);
-        FLastBucket = &FBuckets[FLastKey];
-        FLastBucket->append(Item);
+        FLastHash = Hash(FLastKey);
+        FKeys.insert(Item, FLastHash);
+        FBuckets[FLastHash].append(Item);
+    }
+    // Forgets the pending items keyed already once none waits any more (or once they are many).
+    void DropKeyedPending()
+    {
+        if (FKeyedPending == 0) return;
+        if (FKeyedPending == FPending.size()) FPending.clear();
+        else if (FKeyedPending >= 4096) FPending.remove(0, FKeyedPending);
+        else return;
+        FKeyedPending = 0;
     }
 
     TKeyOf FKeyOf;
-    QHash<QString, TBucket> FBuckets;
-    QHash<TItem, QString> FKeys;
-    QList<TItem> FPending;  // appended, in list order, not yet keyed (not in FKeys)
-    // The key and bucket of the item keyed last, until the tables change again (Settle, Removed and Reserve
-    // drop the bucket first).
-    QString FLastKey;
-    TBucket* FLastBucket = nullptr;
-    bool FValid = true;     // the buckets follow the list (an empty list's do)
+    THashOf FHashOf;
+    size_t FSeed;
+    QHash<size_t, TBucket> FBuckets;  // by the hash of the key
+    QHash<TItem, size_t> FKeys;       // the hash of each keyed item's key
+    // Appended, in list order, not yet keyed (not in FKeys) from FKeyedPending on; the ones before it are keyed.
+    QList<TItem> FPending;
+    qsizetype FKeyedPending = 0;
+    QString FLastKey;  // the key of the item keyed last, and its hash
+    size_t FLastHash = 0;
+    TBucket FFiltered;  // the answer of a look-up whose hash other keys share
+    bool FValid = true;  // the buckets follow the list (an empty list's do)
     bool FOrderKept = false;
 };
 

@@ -155,7 +155,7 @@ TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileN
 }
 
 TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                                    int64_t FileSize, qsizetype* Unkeyed)
+                                    int64_t FileSize, qsizetype* Unkeyed, bool Alone)
 {
     TBurnFile* entry = Add();
     // Not keyed yet (a new entry is keyed at the next look-up): the names go in without telling the index.
@@ -164,7 +164,9 @@ TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& 
     entry->ReferenceID = ReferenceID;
     entry->FileSize = FileSize;
     bool duplicate = false;
-    if (Unkeyed) {
+    if (Unkeyed && Alone) {
+        ++*Unkeyed;
+    } else if (Unkeyed) {
         const std::lock_guard lock(Lock());
         if (FIndex->Pending() == *Unkeyed + 1) {
             for (TListKeyIndex::TItem item : FIndex->KeyedBucket(FileName))
@@ -197,25 +199,30 @@ struct TFoundEntry {
 };
 
 // The files of a folder search, found on a thread of their own and handed to the caller in runs of
-// consecutive files in the search's order, each run once its sizes are read (of a regular file, links
-// followed; 0 for anything else or when it is gone). One system call per file is most of the time of a
-// large folder tree, so the sizes are read relative to each run's folders, the runs found so far going out
-// together to the shared worker threads from a thread of the reader's own; the caller makes the entries of
-// the runs ready meanwhile, so the search, the sizes and the entries overlap.
+// consecutive files in the search's order, and the size of each (of a regular file, links followed; 0 for
+// anything else or when it is gone). One system call per file is most of the time of a large folder tree, so
+// the sizes are read relative to each run's folders, the runs ready so far going out together to the shared
+// worker threads from a thread of the reader's own. Either each run is handed over once its sizes are read
+// (SizesFirst), or at once, and its sizes are read once the caller says where they go (Placed): the caller
+// makes its entries meanwhile, and waits for the sizes at the end (Sized).
 class TFileFeed {
 public:
     struct TRun {
         std::vector<TFoundEntry> Files;
         std::string RawNames;
+        std::vector<int64_t*> Targets;  // where each file's size goes besides the run (none: only there)
         std::atomic<bool> Sized{false};
     };
 
-    TFileFeed(const QString& SourceFolder, const QString& Masks, bool Recursive, const QString& Target)
+    TFileFeed(const QString& SourceFolder, const QString& Masks, bool Recursive, const QString& Target,
+              bool SizesFirst)
+        : FSizesFirst(SizesFirst)
     {
         FSource = QDir::cleanPath(SourceFolder);
         if (!FSource.endsWith(QLatin1Char('/'))) FSource += QLatin1Char('/');
         FTarget = Target;
-        // Without threads to be had the search, or the reading, is done here.
+        // Without threads to be had the search, or the reading, is done here (the sizes after the search:
+        // without a thread of their own they are read when Sized is asked, or for SizesFirst here).
         try {
             FSizeThread = std::thread([this] { ReadSizes(); });
         } catch (const std::system_error&) {
@@ -228,12 +235,25 @@ public:
         } catch (const std::system_error&) {
             Search(SourceFolder, Masks, Recursive);
         }
-        if (!FSizeThread.joinable()) ReadSizes();
+        if (!FSizeThread.joinable() && FSizesFirst) ReadSizes();
     }
     TFileFeed(const TFileFeed&) = delete;
     TFileFeed& operator=(const TFileFeed&) = delete;
-    // A search still running ends at its next file; runs not read yet are skipped.
     ~TFileFeed() { Stop(); }
+
+    // A search still running ends at its next file; runs not read yet are skipped, and nothing is written to a
+    // target afterwards.
+    void Stop()
+    {
+        FStop = true;
+        {
+            const std::lock_guard lock(FLock);
+            FAllPlaced = true;  // the reader ends
+        }
+        FChanged.notify_all();
+        if (FSearchThread.joinable()) FSearchThread.join();
+        if (FSizeThread.joinable()) FSizeThread.join();
+    }
 
     // Waits for the end of the search: false when it failed or was stopped (nothing is to be added then).
     bool Searched()
@@ -252,19 +272,40 @@ public:
     bool Ready(size_t Index)
     {
         const std::lock_guard lock(FLock);
-        return FFailure || (Index < FRuns.size() && FRuns[Index]->Sized.load(std::memory_order_acquire)) ||
-               (FSearched && Index >= FRuns.size());
+        return Handed(Index);
     }
-    // Run Index, found and sized; null after the last. The search's or the reader's failure passes on here.
+    // Run Index, found (and with SizesFirst sized); null after the last. The search's or the reader's
+    // failure passes on here.
     TRun* Run(size_t Index)
     {
         std::unique_lock lock(FLock);
-        FChanged.wait(lock, [&] {
-            return FFailure || (Index < FRuns.size() && FRuns[Index]->Sized.load(std::memory_order_acquire)) ||
-                   (FSearched && Index >= FRuns.size());
-        });
+        FChanged.wait(lock, [&] { return Handed(Index); });
         if (FFailure) std::rethrow_exception(FFailure);
         return Index < FRuns.size() ? FRuns[Index].get() : nullptr;
+    }
+    // Without SizesFirst: the caller has set the Targets of the runs before Index (or left them empty), and
+    // their sizes may be read.
+    void Placed(size_t Index)
+    {
+        {
+            const std::lock_guard lock(FLock);
+            FPlaced = std::max(FPlaced, Index);
+        }
+        FChanged.notify_all();
+    }
+    // Without SizesFirst: waits until the sizes of all runs placed are read and stops the reading (a failure
+    // of the reader passes on here). Nothing is written to a target afterwards.
+    void Sized()
+    {
+        {
+            const std::lock_guard lock(FLock);
+            FAllPlaced = true;
+        }
+        FChanged.notify_all();
+        if (FSizeThread.joinable()) FSizeThread.join();
+        else ReadSizes();
+        const std::lock_guard lock(FLock);
+        if (FFailure) std::rethrow_exception(FFailure);
     }
 
 private:
@@ -273,12 +314,15 @@ private:
     // threads.
     static constexpr int64_t CostPerRun = int64_t(RunSize) * 2048;
 
-    void Stop()
+    // Under FLock: whether run Index (or the end of the runs, or a failure) is there for the caller.
+    bool Handed(size_t Index) const
     {
-        FStop = true;
-        if (FSearchThread.joinable()) FSearchThread.join();
-        if (FSizeThread.joinable()) FSizeThread.join();
+        return FFailure ||
+               (Index < FRuns.size() && (!FSizesFirst || FRuns[Index]->Sized.load(std::memory_order_acquire))) ||
+               (FSearched && Index >= FRuns.size());
     }
+    // Under FLock: how many runs may be read.
+    size_t Readable() const { return FSizesFirst || FAllPlaced ? FRuns.size() : std::min(FPlaced, FRuns.size()); }
 
     void Search(const QString& SourceFolder, const QString& Masks, bool Recursive)
     {
@@ -333,17 +377,19 @@ private:
         FChanged.notify_all();
     }
 
-    // Takes the runs found and not read yet, all together, until the search has ended and all are read.
+    // Takes the runs readable and not read yet, all together, until the search has ended and all are read
+    // (or, without SizesFirst, all placed ones once the caller asks for the sizes).
     void ReadSizes()
     {
         for (;;) {
             size_t first = 0, end = 0;
             {
                 std::unique_lock lock(FLock);
-                FChanged.wait(lock, [&] { return FSized < FRuns.size() || FSearched; });
-                if (FSized == FRuns.size()) return;
+                const auto done = [&] { return FSearched && FAllPlaced && FSized == Readable(); };
+                FChanged.wait(lock, [&] { return FSized < Readable() || (FSizesFirst && FSearched) || done(); });
+                if (FSized == Readable() && (FSizesFirst ? FSearched : done())) return;
                 first = FSized;
-                end = FSized = FRuns.size();
+                end = FSized = Readable();
             }
             // The runs themselves stay where they are while the list of runs grows.
             std::vector<TRun*> runs;
@@ -370,7 +416,8 @@ private:
         if (FStop) return;
         int folder = -1;
         const QString* opened = nullptr;
-        for (TFoundEntry& file : Run.Files) {
+        for (size_t i = 0; i < Run.Files.size(); ++i) {
+            TFoundEntry& file = Run.Files[i];
             if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
                 if (folder >= 0) ::close(folder);
                 folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -381,18 +428,22 @@ private:
                                 S_ISREG(st.st_mode)
                             ? int64_t(st.st_size)
                             : 0;
+            if (i < Run.Targets.size() && Run.Targets[i]) *Run.Targets[i] = file.Size;
         }
         if (folder >= 0) ::close(folder);
     }
 
+    const bool FSizesFirst;
     QString FSource, FTarget;
     std::atomic<bool> FStop{false};
     std::mutex FLock;
     std::condition_variable FChanged;
-    // Under FLock: the runs published (each fixed once published), how many went to the reader, the count of
-    // files, and the search's end.
+    // Under FLock: the runs published (each fixed once published), how many went to the reader, how many the
+    // caller placed (and whether it is done placing), the count of files, and the search's end.
     std::vector<std::unique_ptr<TRun>> FRuns;
     size_t FSized = 0;
+    size_t FPlaced = 0;
+    bool FAllPlaced = false;
     size_t FCount = 0;
     bool FSearched = false;
     bool FCompleted = false;
@@ -402,6 +453,10 @@ private:
 
 }  // namespace
 
+// How many entries are keyed at a time while AddFolder waits for the search: few enough that a run that
+// arrives meanwhile is taken on soon.
+constexpr qsizetype KeySlice = 256;
+
 void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFolder, const QString& Masks,
                            bool Recursive, const TBurnProgressCallback& Callback)
 {
@@ -410,7 +465,9 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("searching files...")), cancel);
     if (cancel) return;
     const int before = Count();
-    TFileFeed feed(SourceFolder, Masks, Recursive, TrimmedFolder(TargetFolder));
+    // A callback hears each entry with its size; without one the entries are made as the files are found
+    // and their sizes read meanwhile.
+    TFileFeed feed(SourceFolder, Masks, Recursive, TrimmedFolder(TargetFolder), bool(Callback));
     // A callback hears "adding files..." after the whole search, as the entries' step, and may cancel it: the
     // entries wait for the search then. Without one they are made while the search goes on.
     if (Callback) {
@@ -423,40 +480,60 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
         const std::lock_guard lock(Lock());
         FIndex->Reserve(Count() + qsizetype(feed.Count()));
     }
-    // Without a callback a search that fails takes the entries it brought back out.
+    // Without a callback a search that fails takes the entries it brought back out, once no size is written
+    // to them any more.
     const auto takeBack = [&] {
-        if (!Callback)
-            while (Count() > before) Free(Items(Count() - 1));
+        if (Callback) return;
+        feed.Stop();
+        while (Count() > before) Free(Items(Count() - 1));
     };
-    // Without a callback the entries of the files found are keyed by the index together, whenever the next run
-    // is not ready yet (instead of waiting), and the last ones at the end.
+    // Without a callback the entries of the files found are keyed by the index a slice at a time whenever the
+    // next run is not ready yet (instead of waiting), and the rest at the end.
     qsizetype unkeyed = 0;
-    const auto keyEntries = [&] {
+    const auto keyEntries = [&](qsizetype Most) {
         const std::lock_guard lock(Lock());
-        FIndex->KeyPending(*this);
-        unkeyed = 0;
+        FIndex->KeyPending(*this, Most);
+        unkeyed = std::max<qsizetype>(FIndex->Pending(), 0);
     };
     for (size_t r = 0;; ++r) {
         TFileFeed::TRun* run = nullptr;
         try {
-            if (unkeyed > 0 && !feed.Ready(r)) keyEntries();
+            while (unkeyed > 0 && !feed.Ready(r)) keyEntries(KeySlice);
             run = feed.Run(r);
         } catch (...) {
             takeBack();
             throw;
         }
         if (!run) break;
+        if (!Callback) run->Targets.reserve(run->Files.size());
         for (const TFoundEntry& file : run->Files) {
-            if (!AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size, Callback ? nullptr : &unkeyed))
+            TBurnFile* entry = AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size,
+                                            Callback ? nullptr : &unkeyed, before == 0);
+            if (!Callback) {
+                run->Targets.push_back(entry ? &entry->FileSize : nullptr);
                 continue;
-            if (Callback) {
-                Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
-                if (cancel) return;
+            }
+            if (!entry) continue;
+            Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
+            if (cancel) return;
+        }
+        if (!Callback) feed.Placed(r + 1);
+    }
+    if (!Callback) {
+        if (!feed.Searched()) {
+            takeBack();
+        } else {
+            // The last entries are keyed while the last sizes are read.
+            if (unkeyed > 0) keyEntries(-1);
+            try {
+                feed.Sized();
+            } catch (...) {
+                takeBack();
+                throw;
             }
         }
     }
-    if (!feed.Searched()) takeBack();
-    if (unkeyed > 0) keyEntries();
+    if (unkeyed > 0) keyEntries(-1);
 }
 
 bool TBurnFiles::HasBurnedFiles() const

@@ -99,9 +99,10 @@ protected:
 private:
     // AddFile with the file's size known. With Unkeyed, the caller's own entries (files of one folder search,
     // never alike: the search names each file once) are not keyed one by one but counted there, for the caller
-    // to key together, and an entry is checked against the keyed ones alone while the index waits for no others.
+    // to key together, and an entry is checked against the keyed ones alone while the index waits for no others;
+    // with Alone as well (the list held nothing before the caller's own entries) it is not checked at all.
     TBurnFile* AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                            int64_t FileSize, qsizetype* Unkeyed = nullptr);
+                            int64_t FileSize, qsizetype* Unkeyed = nullptr, bool Alone = false);
     std::unique_ptr<TListKeyIndex> FIndex;
 };
 

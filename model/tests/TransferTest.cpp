@@ -216,12 +216,13 @@ TEST_F(Transfer, AddFolderReportsItsStepsAndStopsWhenCancelled)
 
 TEST_F(Transfer, AddFolderWithoutACallbackKeepsTheDuplicateRule)
 {
-    // More files than one run of the search, in two folders, so that entries are made while the search goes on.
+    // More files than one run of the search, in two folders, so that entries are made while the search goes on
+    // (and their sizes read meanwhile, past the duplicates turned away).
     const QString img = Scratch.filePath(QStringLiteral("Img"));
     QStringList files;
     for (int i = 0; i < 300; ++i) {
         files << QStringLiteral("%1/%2/IMG_%3.jpg").arg(img, i < 150 ? "a" : "b").arg(i, 3, 10, QLatin1Char('0'));
-        Put(files.last(), "x");
+        Put(files.last(), QByteArray(i % 7 + 1, 'x'));
     }
     const auto folderOf = [](int i) { return QString(i < 150 ? "Disc\\a" : "Disc\\b"); };
 
@@ -261,6 +262,7 @@ TEST_F(Transfer, AddFolderWithoutACallbackKeepsTheDuplicateRule)
             while (k < files.size() && files[k] != list->Items(i)->FileName()) ++k;
             ASSERT_LT(k, files.size()) << row.Case << " " << i;
             EXPECT_EQ(list->Items(i)->TargetFolder(), folderOf(k)) << row.Case;
+            EXPECT_EQ(list->Items(i)->FileSize, k % 7 + 1) << row.Case << " " << i;  // its own file's size
         }
         for (int i = 0; i < files.size(); ++i)
             EXPECT_EQ(list->AddFile(folderOf(i).toLower(), files[i], ""), nullptr) << row.Case << " " << i;
@@ -416,6 +418,65 @@ TEST_F(Transfer, LookUpsFollowTheListsChanges)
     state->Remove("/w/x.htm");
     EXPECT_EQ(items->Count(), 2);
     EXPECT_EQ(state->FindFile("/w/x.htm"), nullptr);
+}
+
+// With every key of one hash, the index still answers each key with its own items alone, in list order,
+// through keying part of the appended items, removals of keyed and pending items, and a changed key.
+TEST_F(Transfer, AnIndexAnswersEachKeyAloneWhenKeysShareTheirHash)
+{
+    TBurnList list = NewBurnList();
+    TListKeyIndex index([](TListKeyIndex::TItem Item) { return static_cast<const TBurnFile*>(Item)->FileName(); },
+                        [](const QString&, size_t) -> size_t { return 7; });
+    // The index follows the list as its owner would tell it.
+    const auto add = [&](const char* Name) {
+        TBurnFile* entry = list->Add();
+        index.Added(entry, true);
+        index.ListChanged();
+        entry->SetFileName(QString::fromLatin1(Name));
+        index.KeyChanged(entry);
+        return entry;
+    };
+    const auto remove = [&](TBurnFile* Entry) {
+        index.Removed(Entry);
+        Free(Entry);
+        index.ListChanged();
+    };
+    const auto items = [](const TListKeyIndex::TBucket& Bucket) {
+        return std::vector<TListKeyIndex::TItem>(Bucket.cbegin(), Bucket.cend());
+    };
+    using TItems = std::vector<TListKeyIndex::TItem>;
+
+    TBurnFile* e[] = {add("a"), add("b"), add("a"), add("c"), add("b")};
+    index.KeyPending(*list, 2);
+    EXPECT_EQ(index.Pending(), 3);
+    EXPECT_EQ(items(index.KeyedBucket("a")), TItems{e[0]});
+    EXPECT_EQ(items(index.KeyedBucket("b")), TItems{e[1]});
+    EXPECT_TRUE(index.KeyedBucket("c").isEmpty());
+
+    const struct {
+        const char* Key;
+        TItems Expected;
+    } all[] = {{"a", {e[0], e[2]}}, {"b", {e[1], e[4]}}, {"c", {e[3]}}, {"z", {}}};
+    for (const auto& row : all) EXPECT_EQ(items(index.Bucket(*list, row.Key)), row.Expected) << row.Key;
+    EXPECT_EQ(index.Pending(), 0);
+
+    remove(e[0]);
+    EXPECT_EQ(items(index.Bucket(*list, "a")), TItems{e[2]});
+    // A keyed item takes another key: the list is keyed again, in its order.
+    e[3]->SetFileName(QStringLiteral("a"));
+    index.KeyChanged(e[3]);
+    EXPECT_EQ(items(index.Bucket(*list, "a")), (TItems{e[2], e[3]}));
+    EXPECT_TRUE(index.Bucket(*list, "c").isEmpty());
+
+    // Pending items, one keyed of two, the other removed before the next look-up.
+    TBurnFile* f = add("c");
+    TBurnFile* g = add("b");
+    index.KeyPending(*list, 1);
+    EXPECT_EQ(index.Pending(), 1);
+    remove(g);
+    EXPECT_EQ(index.Pending(), 0);
+    EXPECT_EQ(items(index.Bucket(*list, "c")), TItems{f});
+    EXPECT_EQ(items(index.Bucket(*list, "b")), (TItems{e[1], e[4]}));
 }
 
 // ---- Stored forms -------------------------------------------------------------------------------------------
