@@ -615,11 +615,8 @@ void TDiscBurner::Poll()
             if (FState == stWriting) {
                 FinishWrite(false);
             } else {
-                FPollTimer->stop();
-                FState = stIdle;
-                FStartPending = false;
                 FLastError = std::exchange(FStartMessages, QString());
-                if (OnEraseDone) OnEraseDone(true);
+                StopErase();
             }
         }
         return;
@@ -693,14 +690,16 @@ void TDiscBurner::Abort()
     burn_progress progress{};
     while (burn_drive_get_status(FDrive, &progress) != BURN_DRIVE_IDLE && clock.elapsed() < 60000)
         QThread::msleep(20);
-    if (FState == stWriting) {
-        FinishWrite(true);
-    } else {
-        FPollTimer->stop();
-        FState = stIdle;
-        FStartPending = false;
-        if (OnEraseDone) OnEraseDone(true);
-    }
+    if (FState == stWriting) FinishWrite(true);
+    else StopErase();
+}
+
+void TDiscBurner::StopErase()
+{
+    FPollTimer->stop();
+    FState = stIdle;
+    FStartPending = false;
+    if (OnEraseDone) OnEraseDone(true);
 }
 
 void TDiscBurner::Erase(bool Quick)

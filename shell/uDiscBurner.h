@@ -175,6 +175,8 @@ private:
     void Release(bool Eject);
     void ForgetMedium();
     void FinishWrite(bool Cancelled);
+    // An erase that ends without erasing (aborted, or never started): idle again, done with an error.
+    void StopErase();
     QString TakeErrorMessages() const;
     // Hands the prepared image, or the erase, to libburn; false when libburn refused it because one of its
     // threads for the drive is still ending. Other messages of a start that ended at once go to FStartMessages.
