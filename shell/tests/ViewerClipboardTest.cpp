@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <atomic>
+
 namespace brs::test {
 namespace {
 
@@ -315,8 +317,10 @@ TEST_F(ViewerClipboardTest, OpenFiresTheRequestsAndOpenWithNeedsTheMedium)
     qputenv("BRS_RECORDER_OUT", QFile::encodeName(out));
     QAction entry(QStringLiteral("recorder"));
     entry.setStatusTip(QStringLiteral(BRS_ARG_RECORDER) + QStringLiteral(" \"%1\""));
-    bool present = false;
-    ImageItemHooks().MediumLoaded = [&](TImageItem&) { return present; };
+    std::atomic<bool> present{false};  // read on reader threads
+    // The hook is set only while no reader thread can call it.
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
+    ImageItemHooks().MediumLoaded = [&](TImageItem&) { return present.load(); };
     QList<QUrl> urls;
     SetUrlOpener([&](const QUrl& Url) {
         urls << Url;

@@ -410,10 +410,13 @@ TEST_F(ViewerEditingTest, AnOfflineCataloguedImageHasOnlyItsCatalogueThumbnailTu
     Show(gallery);
     Viewer->SetCatalog(catalog.get());
     Mark({image});
+    // The hook is swapped only while no reader thread can call it.
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
     const auto previous = ImageItemHooks().MediumLoaded;
     ImageItemHooks().MediumLoaded = [image](TImageItem& Image) { return &Image != image; };
     Dialogs->Press(mbYes);
     Viewer->actRotateSelectedRightExecute();
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
     ImageItemHooks().MediumLoaded = previous;
     Viewer->SetCatalog(nullptr);
     Viewer.reset();
@@ -743,9 +746,11 @@ TEST_F(ViewerEditingTest, UpdateThumbsMarksAnOfflineImageExpired)
     TImageCollection* gallery = MakeGallery(3, 0);
     Show(gallery);
     TImageItem* offline = gallery->Items()->Items(1);
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
     const auto previous = ImageItemHooks().MediumLoaded;
     ImageItemHooks().MediumLoaded = [offline](TImageItem& Image) { return &Image != offline; };
     Viewer->actUpdateThumbsExecute();
+    ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
     ImageItemHooks().MediumLoaded = previous;
     EXPECT_TRUE(offline->Expired);
     EXPECT_FALSE(gallery->Items()->Items(0)->Expired);
