@@ -177,18 +177,11 @@ void TFolderListing::Settle(const TTransferJob& Job)
 bool TFolderListing::Transfer(const QString& Source, const QString& Target, bool Move)
 {
     TTransferJob job = Prepare(Source, Target, Move);
+    Reserve(job);
     job.Run();
-    if (job.Error) {
-        errno = job.Error;
-        return false;
-    }
-    // The listing takes the names of what went.
-    QSet<QString>& names = NamesIn(QFileInfo(Target).absolutePath());
-    names.insert(Lower(NameOf(Target)));
-    for (qsizetype i = 0; i < job.SideTargets.size(); ++i)
-        if (job.SidesDone[i]) names.insert(Lower(NameOf(job.SideTargets[i])));
-    if (Move) FSides.remove(QFileInfo(Source).absolutePath());
-    return true;
+    Settle(job);
+    errno = job.Error;
+    return !job.Error;
 }
 
 // ---- The queue ------------------------------------------------------------------------------------------------
