@@ -2,7 +2,8 @@
 // index), next to `find <dir> -type f` and `xorriso -as mkisofs -print-size <dir>` on the same tree (each a
 // process; its start-up on an empty folder is printed apart and taken off), and the list filled with a walk
 // of the whole list per file as the duplicate check (the reference, on the first files only: it is quadratic).
-// The same for a tree twice as large, for the growth. Medians of the repeats.
+// The same for a tree twice as large, for the growth. Each tree is written out and walked once before it is
+// measured. Medians of the repeats.
 // Usage: brs_bench_burnlist [files=50000] [repeats=5] [reference-files=10000]
 //        brs_bench_burnlist --only-ours <folder> [repeats=5]   (AddFolder alone over an existing tree, to profile,
 //                                                              and the folder search alone)
@@ -10,6 +11,7 @@
 
 #include "foundation/system/FolderSearch.h"
 #include "foundation/system/omPublic_File.h"
+#include "imaging/core/EnPixelMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -111,18 +114,23 @@ double SearchMedian(const QString& Root, int Repeats)
     return Median(times);
 }
 
-// The wall time of AddFolder into a list that holds the same files already (each one turned away as a
-// duplicate), after the look-up that keys the first run's entries.
-double AddAgainMs(const QString& Root, double* Keying)
+// The median wall time of AddFolder into a list that holds the same files already (each one turned away as a
+// duplicate) over the repeats, after the look-up that keys the first run's entries (its median in Keying).
+double AddAgainMs(const QString& Root, int Repeats, double* Keying)
 {
-    brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
-    list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
-    auto start = Clock::now();
-    list->IsDuplicate(list->Items(0));
-    *Keying = Ms(start);
-    start = Clock::now();
-    list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
-    return Ms(start);
+    std::vector<double> times, keying;
+    for (int r = 0; r < Repeats; ++r) {
+        brs::TOwnedPtr<TBurnFiles> list(brs::NewObject<TBurnFiles>());
+        list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+        auto start = Clock::now();
+        list->IsDuplicate(list->Items(0));
+        keying.push_back(Ms(start));
+        start = Clock::now();
+        list->AddFolder(Root, QStringLiteral("Disc"), QStringLiteral("*"), true, nullptr);
+        times.push_back(Ms(start));
+    }
+    *Keying = Median(keying);
+    return Median(times);
 }
 
 // The same work with the duplicate check as a walk of the whole list, over the first Files files.
@@ -157,6 +165,7 @@ double LinearReference(const QString& Root, int Files)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    brs::KeepFreedHeapForPictures();  // as the program does at start
     if (argc > 2 && QByteArray(argv[1]) == "--only-ours") {
         int added = 0;
         double cpu = 0, first = 0;
@@ -184,6 +193,9 @@ int main(int argc, char** argv)
     for (const int n : {files, 2 * files}) {
         QTemporaryDir dir;
         MakeTree(dir.path(), n);
+        // The new tree written out and walked once, so that no tool meets it half settled.
+        ::sync();
+        RunMedian(QStringLiteral("find"), {dir.path(), "-type", "f"}, 1);
         int added = 0;
         double firstRun = 0;
         const double ours = AddFolderMedian(dir.path(), repeats, added, nullptr, &firstRun);
@@ -199,7 +211,7 @@ int main(int argc, char** argv)
                     firstRun / find, ours / xorriso);
         if (added != n || listed != n) status = 1;
         double keying = 0;
-        const double again = AddAgainMs(dir.path(), &keying);
+        const double again = AddAgainMs(dir.path(), repeats, &keying);
         std::printf("the first look-up after AddFolder (keying its entries) %.1f ms; the same folder added again "
                     "(every file a duplicate) %.1f ms\n",
                     keying, again);

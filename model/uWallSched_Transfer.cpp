@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -26,6 +27,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace brs {
 
@@ -140,11 +142,18 @@ void TBurnFiles::KeyChanged(TBurnFile* Entry)
 
 bool TBurnFiles::IsDuplicate(const TBurnFile* Entry)
 {
-    if (!Entry) return false;
+    return Entry && Listed(Entry->FileName(), Entry->TargetFolder(), Entry, nullptr);
+}
+
+bool TBurnFiles::Listed(const QString& FileName, const QString& TargetFolder, const TBurnFile* Except,
+                        qsizetype* Unkeyed)
+{
     const std::lock_guard lock(Lock());
-    for (TListKeyIndex::TItem item : FIndex->Bucket(*this, Entry->FileName()))
-        if (item != Entry &&
-            static_cast<const TBurnFile*>(item)->TargetFolder().compare(Entry->TargetFolder(), Qt::CaseInsensitive) == 0)
+    const bool keyedOnly = Unkeyed && FIndex->Pending() == *Unkeyed;
+    if (Unkeyed && !keyedOnly) *Unkeyed = 0;  // the look-up keys every entry
+    for (TListKeyIndex::TItem item : keyedOnly ? FIndex->KeyedBucket(FileName) : FIndex->Bucket(*this, FileName))
+        if (item != Except &&
+            static_cast<const TBurnFile*>(item)->TargetFolder().compare(TargetFolder, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -155,35 +164,32 @@ TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileN
 }
 
 TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                                    int64_t FileSize, qsizetype* Unkeyed, bool Alone)
+                                    int64_t FileSize)
 {
-    TBurnFile* entry = Add();
-    // Not keyed yet (a new entry is keyed at the next look-up): the names go in without telling the index.
+    return AddMadeEntry(MakeEntry(TargetFolder, FileName, ReferenceID, FileSize));
+}
+
+TBurnFile* TBurnFiles::MakeEntry(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
+                                 int64_t FileSize)
+{
+    auto* entry = new TBurnFile(nullptr);
     entry->FFileName = FileName;
     entry->FTargetFolder = TrimmedFolder(TargetFolder);
     entry->ReferenceID = ReferenceID;
     entry->FileSize = FileSize;
-    bool duplicate = false;
-    if (Unkeyed && Alone) {
-        ++*Unkeyed;
-    } else if (Unkeyed) {
-        const std::lock_guard lock(Lock());
-        if (FIndex->Pending() == *Unkeyed + 1) {
-            for (TListKeyIndex::TItem item : FIndex->KeyedBucket(FileName))
-                duplicate = duplicate || static_cast<const TBurnFile*>(item)->TargetFolder().compare(
-                                             entry->FTargetFolder, Qt::CaseInsensitive) == 0;
-            if (!duplicate) ++*Unkeyed;
-        } else {
-            duplicate = IsDuplicate(entry);  // keys every entry
-            *Unkeyed = 0;
-        }
-    } else {
-        duplicate = IsDuplicate(entry);
-    }
-    if (duplicate) {
-        Free(entry);
+    return entry;
+}
+
+TBurnFile* TBurnFiles::AddMadeEntry(TBurnFile* Made, qsizetype* Unkeyed, bool Alone)
+{
+    // Looked for before the entry joins: one alike never joins the list (and so tells no one).
+    if (!(Unkeyed && Alone) && Listed(Made->FFileName, Made->FTargetFolder, Made, Unkeyed)) {
+        delete Made;
         return nullptr;
     }
+    // Not keyed yet (a new entry is keyed at the next look-up).
+    auto* entry = static_cast<TBurnFile*>(AddMade(Made));
+    if (Unkeyed) ++*Unkeyed;
     return entry;
 }
 
@@ -199,32 +205,41 @@ struct TFoundEntry {
 };
 
 // The files of a folder search, found on a thread of their own and handed to the caller in runs of
-// consecutive files in the search's order, and the size of each (of a regular file, links followed; 0 for
-// anything else or when it is gone). One system call per file is most of the time of a large folder tree, so
-// the sizes are read relative to each run's folders, the runs ready so far going out together to the shared
-// worker threads from a thread of the reader's own. Either each run is handed over once its sizes are read
-// (SizesFirst), or at once, and its sizes are read once the caller says where they go (Placed): the caller
-// makes its entries meanwhile, and waits for the sizes at the end (Sized).
+// consecutive files in the search's order, with the size of each (of a regular file, links followed; 0 for
+// anything else or when it is gone) and, when the feed has a maker, the entry made for each. One system call
+// per file, and making an entry, are most of the time of a large folder tree, so both are done on the shared
+// worker threads, the runs found so far going out together from a thread of the reader's own, the sizes read
+// relative to each run's folders; each run is handed over once its own files are done.
+template <class TMade>
 class TFileFeed {
 public:
+    // Makes the item of a found file, whose size is read (on a worker thread).
+    using TMaker = std::function<TMade*(const TFoundEntry&)>;
+
     struct TRun {
         std::vector<TFoundEntry> Files;
         std::string RawNames;
-        std::vector<int64_t*> Targets;  // where each file's size goes besides the run (none: only there)
-        std::atomic<bool> Sized{false};
+        // The items made, one per file; the caller takes them (a null left behind), the rest go with the run.
+        std::vector<TMade*> Made;
+        std::atomic<bool> Done{false};
+        TRun() = default;
+        TRun(const TRun&) = delete;
+        TRun& operator=(const TRun&) = delete;
+        ~TRun()
+        {
+            for (TMade* item : Made) delete item;
+        }
     };
 
-    TFileFeed(const QString& SourceFolder, const QString& Masks, bool Recursive, const QString& Target,
-              bool SizesFirst)
-        : FSizesFirst(SizesFirst)
+    TFileFeed(const QString& SourceFolder, const QString& Masks, bool Recursive, const QString& Target, TMaker Maker)
+        : FMaker(std::move(Maker))
     {
         FSource = QDir::cleanPath(SourceFolder);
         if (!FSource.endsWith(QLatin1Char('/'))) FSource += QLatin1Char('/');
         FTarget = Target;
-        // Without threads to be had the search, or the reading, is done here (the sizes after the search:
-        // without a thread of their own they are read when Sized is asked, or for SizesFirst here).
+        // Without threads to be had the search and the reading are done here, one after the other.
         try {
-            FSizeThread = std::thread([this] { ReadSizes(); });
+            FReadThread = std::thread([this] { ReadRuns(); });
         } catch (const std::system_error&) {
         }
         try {
@@ -235,24 +250,20 @@ public:
         } catch (const std::system_error&) {
             Search(SourceFolder, Masks, Recursive);
         }
-        if (!FSizeThread.joinable() && FSizesFirst) ReadSizes();
+        if (!FReadThread.joinable()) ReadRuns();
     }
     TFileFeed(const TFileFeed&) = delete;
     TFileFeed& operator=(const TFileFeed&) = delete;
     ~TFileFeed() { Stop(); }
 
-    // A search still running ends at its next file; runs not read yet are skipped, and nothing is written to a
-    // target afterwards.
+    // A search still running ends at its next file, and runs not read yet are skipped.
     void Stop()
     {
         FStop = true;
-        {
-            const std::lock_guard lock(FLock);
-            FAllPlaced = true;  // the reader ends
-        }
+        { const std::lock_guard lock(FLock); }  // a reader about to wait hears it
         FChanged.notify_all();
         if (FSearchThread.joinable()) FSearchThread.join();
-        if (FSizeThread.joinable()) FSizeThread.join();
+        if (FReadThread.joinable()) FReadThread.join();
     }
 
     // Waits for the end of the search: false when it failed or was stopped (nothing is to be added then).
@@ -274,38 +285,13 @@ public:
         const std::lock_guard lock(FLock);
         return Handed(Index);
     }
-    // Run Index, found (and with SizesFirst sized); null after the last. The search's or the reader's
-    // failure passes on here.
+    // Run Index, found and read; null after the last. The search's or the reader's failure passes on here.
     TRun* Run(size_t Index)
     {
         std::unique_lock lock(FLock);
         FChanged.wait(lock, [&] { return Handed(Index); });
         if (FFailure) std::rethrow_exception(FFailure);
         return Index < FRuns.size() ? FRuns[Index].get() : nullptr;
-    }
-    // Without SizesFirst: the caller has set the Targets of the runs before Index (or left them empty), and
-    // their sizes may be read.
-    void Placed(size_t Index)
-    {
-        {
-            const std::lock_guard lock(FLock);
-            FPlaced = std::max(FPlaced, Index);
-        }
-        FChanged.notify_all();
-    }
-    // Without SizesFirst: waits until the sizes of all runs placed are read and stops the reading (a failure
-    // of the reader passes on here). Nothing is written to a target afterwards.
-    void Sized()
-    {
-        {
-            const std::lock_guard lock(FLock);
-            FAllPlaced = true;
-        }
-        FChanged.notify_all();
-        if (FSizeThread.joinable()) FSizeThread.join();
-        else ReadSizes();
-        const std::lock_guard lock(FLock);
-        if (FFailure) std::rethrow_exception(FFailure);
     }
 
 private:
@@ -317,12 +303,9 @@ private:
     // Under FLock: whether run Index (or the end of the runs, or a failure) is there for the caller.
     bool Handed(size_t Index) const
     {
-        return FFailure ||
-               (Index < FRuns.size() && (!FSizesFirst || FRuns[Index]->Sized.load(std::memory_order_acquire))) ||
+        return FFailure || (Index < FRuns.size() && FRuns[Index]->Done.load(std::memory_order_acquire)) ||
                (FSearched && Index >= FRuns.size());
     }
-    // Under FLock: how many runs may be read.
-    size_t Readable() const { return FSizesFirst || FAllPlaced ? FRuns.size() : std::min(FPlaced, FRuns.size()); }
 
     void Search(const QString& SourceFolder, const QString& Masks, bool Recursive)
     {
@@ -377,25 +360,18 @@ private:
         FChanged.notify_all();
     }
 
-    // Takes the runs readable and not read yet, all together, until the search has ended and all are read
-    // (or, without SizesFirst, all placed ones once the caller asks for the sizes).
-    void ReadSizes()
+    // Takes the runs found and not read yet, all together, until the search has ended and all are read (or
+    // the feed is stopped).
+    void ReadRuns()
     {
         for (;;) {
-            size_t first = 0, end = 0;
-            {
-                std::unique_lock lock(FLock);
-                const auto done = [&] { return FSearched && FAllPlaced && FSized == Readable(); };
-                FChanged.wait(lock, [&] { return FSized < Readable() || (FSizesFirst && FSearched) || done(); });
-                if (FSized == Readable() && (FSizesFirst ? FSearched : done())) return;
-                first = FSized;
-                end = FSized = Readable();
-            }
-            // The runs themselves stay where they are while the list of runs grows.
             std::vector<TRun*> runs;
             {
-                const std::lock_guard lock(FLock);
-                for (size_t i = first; i < end; ++i) runs.push_back(FRuns[i].get());
+                std::unique_lock lock(FLock);
+                FChanged.wait(lock, [&] { return FRead < FRuns.size() || FSearched || FStop; });
+                if (FStop || (FRead == FRuns.size() && FSearched)) return;
+                // The runs themselves stay where they are while the list of runs grows.
+                for (; FRead < FRuns.size(); ++FRead) runs.push_back(FRuns[FRead].get());
             }
             try {
                 // The caller and the search keep a core each.
@@ -404,51 +380,53 @@ private:
             } catch (...) {
                 const std::lock_guard lock(FLock);
                 if (!FFailure) FFailure = std::current_exception();
+                FChanged.notify_all();
+                return;
             }
-            const std::lock_guard lock(FLock);
-            for (TRun* run : runs) run->Sized.store(true, std::memory_order_release);
-            FChanged.notify_all();
         }
     }
 
     void ReadRun(TRun& Run)
     {
-        if (FStop) return;
-        int folder = -1;
-        const QString* opened = nullptr;
-        for (size_t i = 0; i < Run.Files.size(); ++i) {
-            TFoundEntry& file = Run.Files[i];
-            if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
-                if (folder >= 0) ::close(folder);
-                folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-                opened = &file.Folder;
+        if (!FStop) {
+            if (FMaker) Run.Made.reserve(Run.Files.size());
+            int folder = -1;
+            const QString* opened = nullptr;
+            for (TFoundEntry& file : Run.Files) {
+                if (!opened || (!file.Folder.isSharedWith(*opened) && file.Folder != *opened)) {
+                    if (folder >= 0) ::close(folder);
+                    folder = ::open(QFile::encodeName(file.Folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+                    opened = &file.Folder;
+                }
+                struct stat st {};
+                file.Size = folder >= 0 && ::fstatat(folder, Run.RawNames.data() + file.RawName, &st, 0) == 0 &&
+                                    S_ISREG(st.st_mode)
+                                ? int64_t(st.st_size)
+                                : 0;
+                if (FMaker) Run.Made.push_back(FMaker(file));
             }
-            struct stat st {};
-            file.Size = folder >= 0 && ::fstatat(folder, Run.RawNames.data() + file.RawName, &st, 0) == 0 &&
-                                S_ISREG(st.st_mode)
-                            ? int64_t(st.st_size)
-                            : 0;
-            if (i < Run.Targets.size() && Run.Targets[i]) *Run.Targets[i] = file.Size;
+            if (folder >= 0) ::close(folder);
         }
-        if (folder >= 0) ::close(folder);
+        Run.Done.store(true, std::memory_order_release);
+        // Under the lock, so that a caller about to wait hears it.
+        { const std::lock_guard lock(FLock); }
+        FChanged.notify_all();
     }
 
-    const bool FSizesFirst;
+    const TMaker FMaker;
     QString FSource, FTarget;
     std::atomic<bool> FStop{false};
     std::mutex FLock;
     std::condition_variable FChanged;
-    // Under FLock: the runs published (each fixed once published), how many went to the reader, how many the
-    // caller placed (and whether it is done placing), the count of files, and the search's end.
+    // Under FLock: the runs published (each fixed once published), how many went to the reader, the count of
+    // files, and the search's end.
     std::vector<std::unique_ptr<TRun>> FRuns;
-    size_t FSized = 0;
-    size_t FPlaced = 0;
-    bool FAllPlaced = false;
+    size_t FRead = 0;
     size_t FCount = 0;
     bool FSearched = false;
     bool FCompleted = false;
     std::exception_ptr FFailure;
-    std::thread FSearchThread, FSizeThread;
+    std::thread FSearchThread, FReadThread;
 };
 
 }  // namespace
@@ -465,11 +443,16 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
     if (Callback) Callback(nullptr, TranslateText(QStringLiteral("searching files...")), cancel);
     if (cancel) return;
     const int before = Count();
-    // A callback hears each entry with its size; without one the entries are made as the files are found
-    // and their sizes read meanwhile.
-    TFileFeed feed(SourceFolder, Masks, Recursive, TrimmedFolder(TargetFolder), bool(Callback));
+    // For a list that starts empty (where no file found can be listed already) the entries are made on the
+    // worker threads with the sizes, and join the list here in the search's order. Into a list that holds
+    // entries each file is looked for first, and an entry is made here only for a file not listed.
+    using TFeed = TFileFeed<TBurnFile>;
+    TFeed::TMaker maker;
+    if (before == 0)
+        maker = [](const TFoundEntry& File) { return MakeEntry(File.TargetFolder, File.FileName, QString(), File.Size); };
+    TFeed feed(SourceFolder, Masks, Recursive, TrimmedFolder(TargetFolder), maker);
     // A callback hears "adding files..." after the whole search, as the entries' step, and may cancel it: the
-    // entries wait for the search then. Without one they are made while the search goes on.
+    // entries join after the search then. Without one they join while the search goes on.
     if (Callback) {
         if (!feed.Searched()) {
             feed.Run(0);  // passes a failure on
@@ -480,8 +463,7 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
         const std::lock_guard lock(Lock());
         FIndex->Reserve(Count() + qsizetype(feed.Count()));
     }
-    // Without a callback a search that fails takes the entries it brought back out, once no size is written
-    // to them any more.
+    // Without a callback a search that fails takes the entries it brought back out.
     const auto takeBack = [&] {
         if (Callback) return;
         feed.Stop();
@@ -496,7 +478,7 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
         unkeyed = std::max<qsizetype>(FIndex->Pending(), 0);
     };
     for (size_t r = 0;; ++r) {
-        TFileFeed::TRun* run = nullptr;
+        TFeed::TRun* run = nullptr;
         try {
             while (unkeyed > 0 && !feed.Ready(r)) keyEntries(KeySlice);
             run = feed.Run(r);
@@ -505,34 +487,26 @@ void TBurnFiles::AddFolder(const QString& SourceFolder, const QString& TargetFol
             throw;
         }
         if (!run) break;
-        if (!Callback) run->Targets.reserve(run->Files.size());
-        for (const TFoundEntry& file : run->Files) {
-            TBurnFile* entry = AddSizedFile(file.TargetFolder, file.FileName, QString(), file.Size,
-                                            Callback ? nullptr : &unkeyed, before == 0);
-            if (!Callback) {
-                run->Targets.push_back(entry ? &entry->FileSize : nullptr);
-                continue;
+        for (size_t i = 0; i < run->Files.size(); ++i) {
+            TBurnFile* entry = nullptr;
+            if (maker) {
+                if (i >= run->Made.size()) break;  // a run handed over whole has an item for each file
+                entry = AddMadeEntry(std::exchange(run->Made[i], nullptr), Callback ? nullptr : &unkeyed, true);
+            } else {
+                const TFoundEntry& file = run->Files[i];
+                const QString folder = TrimmedFolder(file.TargetFolder);
+                if (!Listed(file.FileName, folder, nullptr, Callback ? nullptr : &unkeyed)) {
+                    entry = static_cast<TBurnFile*>(AddMade(MakeEntry(folder, file.FileName, QString(), file.Size)));
+                    if (!Callback) ++unkeyed;
+                }
             }
-            if (!entry) continue;
-            Callback(this, file.FileName.mid(file.FileName.lastIndexOf(QLatin1Char('/')) + 1), cancel);
+            if (!entry || !Callback) continue;
+            Callback(this, run->Files[i].FileName.mid(run->Files[i].FileName.lastIndexOf(QLatin1Char('/')) + 1),
+                     cancel);
             if (cancel) return;
         }
-        if (!Callback) feed.Placed(r + 1);
     }
-    if (!Callback) {
-        if (!feed.Searched()) {
-            takeBack();
-        } else {
-            // The last entries are keyed while the last sizes are read.
-            if (unkeyed > 0) keyEntries(-1);
-            try {
-                feed.Sized();
-            } catch (...) {
-                takeBack();
-                throw;
-            }
-        }
-    }
+    if (!Callback && !feed.Searched()) takeBack();
     if (unkeyed > 0) keyEntries(-1);
 }
 

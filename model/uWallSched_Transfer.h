@@ -97,12 +97,21 @@ protected:
     void Changed() override;
 
 private:
-    // AddFile with the file's size known. With Unkeyed, the caller's own entries (files of one folder search,
-    // never alike: the search names each file once) are not keyed one by one but counted there, for the caller
-    // to key together, and an entry is checked against the keyed ones alone while the index waits for no others;
-    // with Alone as well (the list held nothing before the caller's own entries) it is not checked at all.
+    // AddFile with the file's size known.
     TBurnFile* AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                            int64_t FileSize, qsizetype* Unkeyed = nullptr, bool Alone = false);
+                            int64_t FileSize);
+    // An entry for the file, in no list yet (any thread may make one).
+    static TBurnFile* MakeEntry(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
+                                int64_t FileSize);
+    // Adds a made entry, or deletes it when the list holds its file in its folder already. With Unkeyed, the
+    // caller's own entries (files of one folder search, never alike: the search names each file once) are not
+    // keyed one by one but counted there, for the caller to key together, and an entry is checked against the
+    // keyed ones alone while the index waits for no others; with Alone as well (the list held nothing before the
+    // caller's own entries) it is not checked at all.
+    TBurnFile* AddMadeEntry(TBurnFile* Made, qsizetype* Unkeyed = nullptr, bool Alone = false);
+    // Whether an entry other than Except has FileName (exactly) and TargetFolder (without regard to case). With
+    // Unkeyed as for AddMadeEntry.
+    bool Listed(const QString& FileName, const QString& TargetFolder, const TBurnFile* Except, qsizetype* Unkeyed);
     std::unique_ptr<TListKeyIndex> FIndex;
 };
 

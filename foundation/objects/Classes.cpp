@@ -294,6 +294,20 @@ TCollectionItem* TCollection::AddItem()
     return Constructed(item);
 }
 
+TCollectionItem* TCollection::AddMadeItem(TCollectionItem* Item)
+{
+    if (!Item) throw EConvertError(QStringLiteral("No item to add"));
+    if (Item->Collection()) throw EConvertError(QStringLiteral("%1 belongs to a collection already").arg(Item->ClassName()));
+    if (!FItemClass || !Item->InheritsFrom(*FItemClass)) {
+        const QString name = Item->ClassName();
+        delete Item;
+        throw EConvertError(QStringLiteral("%1 cannot be added to a collection of %2")
+                                .arg(name, FItemClass ? FItemClass->ClassName() : QStringLiteral("nil")));
+    }
+    Item->SetCollection(this);
+    return Constructed(Item);
+}
+
 TCollectionItem* TCollection::Insert(int index)
 {
     TCollectionItem* item = AddItem();

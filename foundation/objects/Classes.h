@@ -104,6 +104,11 @@ public:
     void SetItem(int index, TCollectionItem* value) { GetItem(index)->Assign(value); }
     // Creates an item of the item class at the end (with its AfterConstruction).
     virtual TCollectionItem* AddItem();
+    // Puts at the end an item of the item class made outside any collection (by new, on any thread, without its
+    // AfterConstruction), as AddItem would have made it: joined, then its AfterConstruction. The collection owns
+    // the item from the call on: it is deleted when it is not of the item class (EConvertError) or its
+    // AfterConstruction raises. An item of another collection stays there (EConvertError).
+    TCollectionItem* AddMadeItem(TCollectionItem* Item);
     TCollectionItem* Insert(int index);
     void Delete(int index);                       // frees the item
     virtual void Clear();                         // frees every item, last first

@@ -227,6 +227,13 @@ TOMObject* TOMClass::Add()
     return item;
 }
 
+TOMObject* TOMClass::AddMade(TOMObject* Item)
+{
+    auto* item = static_cast<TOMObject*>(AddMadeItem(Item));
+    item->SetState(omInserted);
+    return item;
+}
+
 // Changes C against this collection's item E of the same GUID:
 //   omCreated: skipped.  omInserted: moved in when E is absent, else freed.
 //   omUpdated: moved in when E is absent; E assigned from C when E is omCreated (C is then looked at again

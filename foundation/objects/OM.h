@@ -169,6 +169,8 @@ public:
     virtual IOMModelHooks* OwnerModel() const;
     // The plain add: a new item of the item class, state omInserted. No maximum check, no mark.
     TOMObject* Add();
+    // The plain add of an item made outside any collection (see TCollection::AddMadeItem): state omInserted.
+    TOMObject* AddMade(TOMObject* Item);
     // Takes the changes of another collection (see the table in the .cpp); local pending changes win.
     virtual void MergeChanges(TOMClass* Changes);
     // Copies inserted and updated items to Target and makes them omCreated; moves deleted items there.

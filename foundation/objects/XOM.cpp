@@ -489,6 +489,18 @@ TXOMObject* TXOMClass::Add()
     return item;
 }
 
+TXOMObject* TXOMClass::AddMade(TXOMObject* Item)
+{
+    std::lock_guard lock(FLock);
+    if (MaxReached()) {
+        delete Item;
+        throw EXOMError(100, EntryString() + QStringLiteral(": Maximum number of objects reached."));
+    }
+    auto* item = static_cast<TXOMObject*>(TOMClass::AddMade(Item));
+    item->SetMarked(FMarked);
+    return item;
+}
+
 void TXOMClass::DeleteObject(const QString& GUID)
 {
     if (TOMObject* item = FindByGUID(GUID)) Free(item);

@@ -147,6 +147,9 @@ public:
     TXOMObject* Items(int Index) const { return GetItems(Index); }
     // Under the lock: EXOMError 100 at the maximum; else the plain add, with the collection's mark.
     virtual TXOMObject* Add();
+    // Add for an item made outside any collection, on any thread (see TCollection::AddMadeItem): the item is
+    // deleted at the maximum, as nothing is added then.
+    TXOMObject* AddMade(TXOMObject* Item);
     virtual bool MaxReached() const { return Max >= 0 && Count() >= Max; }
     // Frees the item with that GUID (which the integrity rules may refuse); nothing when there is none.
     virtual void DeleteObject(const QString& GUID);

@@ -132,21 +132,49 @@ public:
 
 private:
     // The same order for a folder of ASCII names only, compared as bytes: each name lowered once instead of
-    // letter by letter in every comparison (names of a camera folder share long beginnings).
+    // letter by letter in every comparison (names of a camera folder share long beginnings). The first 16
+    // lowered bytes of each name, zero-padded, are compared as two numbers; only names alike in those go on to
+    // their whole bytes (a name holds no zero byte, so a shorter name sorts first as it should).
     void SortAscii()
     {
         std::string lowered = FRawNames;
         for (char& c : lowered)
             if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+        struct TKeyed {
+            uint64_t High, Low;
+            const TEntry* Entry;
+        };
+        const auto bigEndian = [](const char* Bytes, size_t Length) {
+            uint64_t value = 0;
+            for (size_t i = 0; i < 8; ++i) value = (value << 8) | (i < Length ? uint8_t(Bytes[i]) : 0);
+            return value;
+        };
+        std::vector<TKeyed> keyed;
+        keyed.reserve(FEntries.size());
+        for (const TEntry& entry : FEntries) {
+            const char* name = lowered.data() + entry.RawName;
+            const size_t length = size_t(entry.Name.size());
+            keyed.push_back({bigEndian(name, length), bigEndian(name + std::min<size_t>(length, 8),
+                                                                length > 8 ? length - 8 : 0),
+                             &entry});
+        }
         const auto compare = [](const char* a, size_t la, const char* b, size_t lb) {
             const int order = std::memcmp(a, b, std::min(la, lb));
             return order != 0 ? order : la == lb ? 0 : la < lb ? -1 : 1;
         };
-        std::sort(FEntries.begin(), FEntries.end(), [&](const TEntry& a, const TEntry& b) {
+        std::sort(keyed.begin(), keyed.end(), [&](const TKeyed& x, const TKeyed& y) {
+            if (x.High != y.High) return x.High < y.High;
+            if (x.Low != y.Low) return x.Low < y.Low;
+            const TEntry& a = *x.Entry;
+            const TEntry& b = *y.Entry;
             const size_t la = size_t(a.Name.size()), lb = size_t(b.Name.size());
             const int order = compare(lowered.data() + a.RawName, la, lowered.data() + b.RawName, lb);
             return order != 0 ? order < 0 : compare(FRawNames.data() + a.RawName, la, FRawNames.data() + b.RawName, lb) < 0;
         });
+        std::vector<TEntry> sorted;
+        sorted.reserve(FEntries.size());
+        for (const TKeyed& k : keyed) sorted.push_back(*k.Entry);
+        FEntries = std::move(sorted);
     }
 
     DIR* FDir;
@@ -338,6 +366,7 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
     if (!Args.Recursive) return TOutcome::Done;
     QStringList subFolders;
     for (const TEntry& entry : entries) {
+        if (!entry.IsDir && !Args.Progress) continue;  // a file only counts as a progress step
         const QString name = Joined(folder, entry.Name);
         if (entry.IsDir) subFolders << name;
         if (ProgressStep(Args, FolderText, name)) return TOutcome::Stopped;

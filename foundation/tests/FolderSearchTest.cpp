@@ -156,7 +156,9 @@ TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
          "~.jpg", "`.jpg", "^", "a", "A", "aB", "Ab", "ab", "AB.jpg", "ab.JPG", "0", "@", "{",
          // Long names differing past their first eight bytes, in their second eight or in the bytes after.
          "holiday_2008_a.jpg", "holiday_2008_B.jpg", "Holiday_2008_b.jpg", "holiday_2008_.jpg", "holiday_20081.jpg",
-         "longname_abcdefgh", "longname_abcdefgH", "longname_abcdefg", "longname_abcdefg~", "longname_abcdefgh_"},
+         "longname_abcdefgh", "longname_abcdefgH", "longname_abcdefg", "longname_abcdefg~", "longname_abcdefgh_",
+         // Alike without case in their first sixteen bytes, differing after them or only in case.
+         "photos_from_2008_y.jpg", "Photos_From_2008_X.jpg", "photos_from_2008_x.jpg", "PHOTOS_FROM_2008_X.JPG"},
     };
     for (size_t f = 0; f < folders.size(); ++f) {
         const QString folder = Path(QStringLiteral("set%1").arg(f));

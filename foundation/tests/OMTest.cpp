@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace brs::test {
 namespace {
@@ -313,6 +314,45 @@ TEST(TypedCollections, MaxRaisesWithNumberAndMessage)
         c->TOMClass::Add();
         EXPECT_EQ(c->Count(), k.succeed + 1);
     }
+}
+
+TEST(TypedCollections, AnItemMadeOnAnotherThreadJoinsAsAddWouldHaveMadeIt)
+{
+    TFakeModel model;
+    auto c = Make<TTestItems>(TClassOptions{}, &model);
+    c->SetMarked(true);
+    TTestItem* made = nullptr;
+    std::thread([&] {
+        made = new TTestItem(nullptr);
+        made->FTitle = QStringLiteral("made");
+    }).join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Collection(), nullptr);
+    model.Modified = false;
+    EXPECT_EQ(c->AddMade(made), made);
+    EXPECT_EQ(c->Count(), 1);
+    EXPECT_EQ(made->Collection(), c.get());
+    EXPECT_EQ(made->State(), omInserted);
+    EXPECT_TRUE(made->Marked());
+    EXPECT_TRUE(model.Modified);  // its AfterConstruction ran
+    EXPECT_FALSE(made->GUID().isEmpty());
+    EXPECT_NE(made->GUID(), c->New()->GUID());
+
+    // Refused: an item of another class (deleted), one of another collection (left there), one past the
+    // maximum (deleted); the list stays as it was.
+    EXPECT_THROW(c->AddMade(new TXOMObject(nullptr)), EConvertError);
+    auto other = Make<TTestItems>();
+    TTestItem* elsewhere = other->New();
+    EXPECT_THROW(c->AddMade(elsewhere), EConvertError);
+    EXPECT_EQ(elsewhere->Collection(), other.get());
+    EXPECT_EQ(other->Count(), 1);
+    c->Max = 2;
+    EXPECT_THROW(c->AddMade(new TTestItem(nullptr)), EXOMError);
+    EXPECT_EQ(c->Count(), 2);
+    // A subclass of the item class joins.
+    c->Max = -1;
+    EXPECT_NE(c->AddMade(new TTestChild(nullptr)), nullptr);
+    EXPECT_EQ(c->Count(), 3);
 }
 
 TEST(TypedCollections, MarksFollowTheCollection)

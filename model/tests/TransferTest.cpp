@@ -270,6 +270,27 @@ TEST_F(Transfer, AddFolderWithoutACallbackKeepsTheDuplicateRule)
     }
 }
 
+TEST_F(Transfer, AListAtItsMaximumStopsAddFolderKeepingTheEntriesBeforeIt)
+{
+    // The entries are made ahead on other threads: those that never join go with the search (the sanitizer
+    // build tells a leak or a double free).
+    const QString img = Scratch.filePath(QStringLiteral("Img"));
+    for (int i = 0; i < 600; ++i)
+        Put(QStringLiteral("%1/%2/IMG_%3.jpg").arg(img).arg(i / 200).arg(i, 3, 10, QLatin1Char('0')), "x");
+    for (const bool withCallback : {false, true}) {
+        TBurnList list = NewBurnList();
+        list->Max = 250;
+        const TBurnProgressCallback callback = [](TPersistent*, const QString&, bool&) {};
+        EXPECT_THROW(list->AddFolder(img, QStringLiteral("Disc"), QStringLiteral("*"), true,
+                                     withCallback ? callback : nullptr),
+                     EXOMError)
+            << withCallback;
+        ASSERT_EQ(list->Count(), 250) << withCallback;
+        EXPECT_TRUE(list->Items(249)->FileName().endsWith(QStringLiteral("/1/IMG_249.jpg")));
+        EXPECT_EQ(list->Items(249)->FileSize, 1);
+    }
+}
+
 TEST_F(Transfer, FolderEntriesHaveTheirSizesAndFollowRenames)
 {
     const QString img = Scratch.filePath(QStringLiteral("Img"));
