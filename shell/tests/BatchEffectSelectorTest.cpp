@@ -47,6 +47,9 @@ TEST_F(BatchEffectSelector, BothListsShowTheDisplayNamesInOrder)
 
 TEST_F(BatchEffectSelector, SelectingTwiceAddsIndependentCopiesAndTheEditorOffersTheLastValues)
 {
+    // The remembered value and its switch as a fresh user has them: editing a step (below) turns the
+    // switch off in the settings, which outlive the test.
+    for (const char* name : {"Brightness", "StorBrightness"}) DeleteFromRegistry(QStringLiteral("Effects"), QLatin1String(name));
     MakeFrame();
     QList<int> offered;
     Editors.Value = [&](TEffectValueEdit& Edit) {
