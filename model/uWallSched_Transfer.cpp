@@ -160,13 +160,7 @@ bool TBurnFiles::Listed(const QString& FileName, const QString& TargetFolder, co
 
 TBurnFile* TBurnFiles::AddFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID)
 {
-    return AddSizedFile(TargetFolder, FileName, ReferenceID, SizeOfFile(FileName));
-}
-
-TBurnFile* TBurnFiles::AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                                    int64_t FileSize)
-{
-    return AddMadeEntry(MakeEntry(TargetFolder, FileName, ReferenceID, FileSize));
+    return AddMadeEntry(MakeEntry(TargetFolder, FileName, ReferenceID, SizeOfFile(FileName)));
 }
 
 TBurnFile* TBurnFiles::MakeEntry(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,

@@ -97,9 +97,6 @@ protected:
     void Changed() override;
 
 private:
-    // AddFile with the file's size known.
-    TBurnFile* AddSizedFile(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
-                            int64_t FileSize);
     // An entry for the file, in no list yet (any thread may make one).
     static TBurnFile* MakeEntry(const QString& TargetFolder, const QString& FileName, const QString& ReferenceID,
                                 int64_t FileSize);
