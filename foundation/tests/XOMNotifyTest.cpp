@@ -462,5 +462,48 @@ TEST(Notifications, WalkingUnderTheLockWhileTheGUIThreadAdds)
     EXPECT_EQ(s.Rec.CountOf(xoInsert), 500);
 }
 
+// Two background threads edit their own items (queued notifications) while the GUI thread delivers and
+// subscribes and unsubscribes a second recorder: every delivery is an update of one of the two items on the
+// GUI thread, and once they are delivered a new edit of either item is delivered again.
+TEST(Notifications, TwoEditingThreadsWhileTheGUIThreadDeliversAndResubscribes)
+{
+    TRecorder passing;  // outlives the collection, which tells it xcFree when freed
+    Subscribed s;
+    TTestItem* items[2] = {s.NewDelivered(), s.NewDelivered()};
+    const auto gui = std::this_thread::get_id();
+    bool offThread = false;
+    s.Rec.During = [&] { offThread = offThread || std::this_thread::get_id() != gui; };
+    constexpr int rounds = 2000;
+    std::atomic<int> running{2};
+    const auto edit = [&](int which) {
+        for (int i = 0; i < rounds; ++i) SetTitle(items[which], QString::number(i));
+        --running;
+    };
+    std::thread first(edit, 0), second(edit, 1);
+    for (int turn = 0; running > 0; ++turn) {
+        if (turn % 2 == 0) s.Items->AddNotifier(passing.Event());
+        else s.Items->RemoveNotifier(passing.Event());
+        QCoreApplication::processEvents();
+    }
+    first.join();
+    second.join();
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_FALSE(offThread);
+    ASSERT_FALSE(s.Rec.Received.empty());
+    for (const TReceived& r : s.Rec.Received) {
+        EXPECT_TRUE(r.Object == items[0] || r.Object == items[1]);
+        EXPECT_EQ(r.PropName, "Title");
+        EXPECT_EQ(int(r.Kind), int(xoUpdate));
+    }
+    for (TTestItem* item : items) {
+        EXPECT_EQ(item->FTitle, QString::number(rounds - 1));
+        SetTitle(item, "after");  // each item's key is free again: a new edit is delivered anew
+    }
+    s.Rec.Received.clear();
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_EQ(s.Rec.Received.size(), 2u);
+    s.Items->RemoveNotifier(passing.Event());
+}
+
 }  // namespace
 }  // namespace brs::test
