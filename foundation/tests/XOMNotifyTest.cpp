@@ -462,47 +462,52 @@ TEST(Notifications, WalkingUnderTheLockWhileTheGUIThreadAdds)
     EXPECT_EQ(s.Rec.CountOf(xoInsert), 500);
 }
 
-// Two background threads edit their own items (queued notifications) while the GUI thread delivers and
-// subscribes and unsubscribes a second recorder: every delivery is an update of one of the two items on the
-// GUI thread, and once they are delivered a new edit of either item is delivered again.
+// Two background threads each edit the items of a collection of their own (queued notifications, so both
+// fill the one queue under their own lists' locks) while the GUI thread delivers and subscribes and
+// unsubscribes a second recorder: every delivery is an update of that collection's items on the GUI thread,
+// and once all are delivered a new edit of each item is delivered again.
 TEST(Notifications, TwoEditingThreadsWhileTheGUIThreadDeliversAndResubscribes)
 {
-    TRecorder passing;  // outlives the collection, which tells it xcFree when freed
-    Subscribed s;
-    TTestItem* items[2] = {s.NewDelivered(), s.NewDelivered()};
+    TRecorder passing;  // outlives the collections, which tell it xcFree when freed
+    Subscribed sides[2];
+    constexpr int itemCount = 40, rounds = 4000;
+    std::vector<TTestItem*> items[2];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < itemCount; ++i) items[side].push_back(sides[side].NewDelivered());
     const auto gui = std::this_thread::get_id();
     bool offThread = false;
-    s.Rec.During = [&] { offThread = offThread || std::this_thread::get_id() != gui; };
-    constexpr int rounds = 2000;
+    for (Subscribed& s : sides) s.Rec.During = [&] { offThread = offThread || std::this_thread::get_id() != gui; };
     std::atomic<int> running{2};
-    const auto edit = [&](int which) {
-        for (int i = 0; i < rounds; ++i) SetTitle(items[which], QString::number(i));
+    const auto edit = [&](int side) {
+        for (int i = 0; i < rounds; ++i) SetTitle(items[side][size_t(i % itemCount)], QString::number(i));
         --running;
     };
     std::thread first(edit, 0), second(edit, 1);
     for (int turn = 0; running > 0; ++turn) {
-        if (turn % 2 == 0) s.Items->AddNotifier(passing.Event());
-        else s.Items->RemoveNotifier(passing.Event());
+        if (turn % 2 == 0) sides[turn / 2 % 2].Items->AddNotifier(passing.Event());
+        else sides[turn / 2 % 2].Items->RemoveNotifier(passing.Event());
         QCoreApplication::processEvents();
     }
     first.join();
     second.join();
     ASSERT_TRUE(PumpNotifications());
     EXPECT_FALSE(offThread);
-    ASSERT_FALSE(s.Rec.Received.empty());
-    for (const TReceived& r : s.Rec.Received) {
-        EXPECT_TRUE(r.Object == items[0] || r.Object == items[1]);
-        EXPECT_EQ(r.PropName, "Title");
-        EXPECT_EQ(int(r.Kind), int(xoUpdate));
+    for (int side = 0; side < 2; ++side) {
+        const std::set<TPersistent*> own(items[side].begin(), items[side].end());
+        ASSERT_FALSE(sides[side].Rec.Received.empty());
+        for (const TReceived& r : sides[side].Rec.Received) {
+            EXPECT_TRUE(own.count(r.Object));
+            EXPECT_EQ(r.PropName, "Title");
+            EXPECT_EQ(int(r.Kind), int(xoUpdate));
+        }
+        sides[side].Rec.Received.clear();
+        for (TTestItem* item : items[side]) SetTitle(item, "after");  // each key is free again: delivered anew
     }
-    for (TTestItem* item : items) {
-        EXPECT_EQ(item->FTitle, QString::number(rounds - 1));
-        SetTitle(item, "after");  // each item's key is free again: a new edit is delivered anew
-    }
-    s.Rec.Received.clear();
     ASSERT_TRUE(PumpNotifications());
-    EXPECT_EQ(s.Rec.Received.size(), 2u);
-    s.Items->RemoveNotifier(passing.Event());
+    for (Subscribed& s : sides) {
+        EXPECT_EQ(s.Rec.Received.size(), size_t(itemCount));
+        s.Items->RemoveNotifier(passing.Event());
+    }
 }
 
 }  // namespace
