@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of scripts/packages.txt that are missing, then configures and builds.
 # Usage: scripts/setup.sh [build-dir]   (BRS_SANITIZE=ON in the environment builds with ASan/UBSan;
-# BRS_SKIP_BUILD=1 only installs, when the build folder holds the program already)
+# BRS_SKIP_BUILD=1 only installs, when the build folder holds the program already; BRS_JOBS limits the
+# build's parallel jobs)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$here/build}"
@@ -21,4 +22,4 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BRS_BUILD_TYPE:-RelWithDebInfo}" \
   -DBRS_SANITIZE="${BRS_SANITIZE:-OFF}" "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${BRS_JOBS:-$(nproc)}"

@@ -4,6 +4,7 @@
 #include "uShellLog.h"
 
 #include "catalog/uCatalog.h"
+#include "foundation/base/Handoff.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic.h"
@@ -422,7 +423,12 @@ bool TThumbPainter::HasSound(TImageItem* Image, bool MediumLoaded)
     // The folder is listed once on a pool thread; the tiles are painted again when the listing is in.
     FPendingFolders.insert(folder);
     QPointer<TThumbPainter> self(this);
+    // Qt's pool hands the task over under locks of its own, which the thread checkers do not see: the
+    // hand-off is marked on a channel of the listings.
+    static const char listings = 0;
+    HandoffRelease(&listings);
     QThreadPool::globalInstance()->start([self, folder] {
+        HandoffAcquire(&listings);
         QSet<QString> stems;
         const QDir dir(folder);
         for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -430,17 +436,12 @@ bool TThumbPainter::HasSound(TImageItem* Image, bool MediumLoaded)
             if (dot > 0 && name.mid(dot).compare(QLatin1String(".wav"), Qt::CaseInsensitive) == 0)
                 stems.insert(name.left(dot));
         }
-        // Handed to the GUI thread through the application object, which outlives the painter.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (!app) return;
-        QMetaObject::invokeMethod(
-            app,
-            [self, folder, stems = std::move(stems)] {
-                if (!self || !self->FPendingFolders.remove(folder)) return;
-                self->FSoundStems.insert(folder, stems);
-                if (!stems.isEmpty() && self->OnFactsChanged) self->OnFactsChanged();
-            },
-            Qt::QueuedConnection);
+        // Handed to the GUI thread, whose receiver outlives the painter; none when the program is ending.
+        PostToMainThread([self, folder, stems = std::move(stems)] {
+            if (!self || !self->FPendingFolders.remove(folder)) return;
+            self->FSoundStems.insert(folder, stems);
+            if (!stems.isEmpty() && self->OnFactsChanged) self->OnFactsChanged();
+        });
     });
     return false;
 }

@@ -10,6 +10,10 @@
 #include <QObject>
 #include <QThread>
 #include <condition_variable>
+#include <thread>
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace brs {
 
@@ -207,7 +211,9 @@ std::atomic<TXOMNotifyThread*> gNotifyThread{nullptr};
 }  // namespace
 
 struct TXOMNotifyThread::Impl {
-    QThread* Thread = nullptr;
+    // A plain thread rather than a QThread: its end is awaited by a join the thread checkers see, where
+    // QThread::wait waits inside Qt.
+    std::thread Thread;
     std::mutex Mutex;
     std::condition_variable Cond;
     bool WakeRequested = false;
@@ -248,13 +254,17 @@ TXOMNotifyThread::TXOMNotifyThread() : FImpl(std::make_unique<Impl>())
     const QCoreApplication* app = QCoreApplication::instance();
     FImpl->GuiThread = app ? app->thread() : QThread::currentThread();
     FQueue = NewObject<TXOMNotifiers>(QStringLiteral("thread notifiers"));
-    FImpl->Thread = QThread::create([this] { Run(); });
-    FImpl->Thread->start(QThread::IdlePriority);
+    FImpl->Thread = std::thread([this] {
+        sched_param idle{};
+        if (const int error = pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle); error != 0)
+            qCDebug(lcFoundation) << "notification thread keeps its priority, error" << error;
+        Run();
+    });
 }
 
 TXOMNotifyThread::~TXOMNotifyThread()
 {
-    delete FImpl->Thread;
+    if (FImpl->Thread.joinable()) Terminate();
     delete FImpl->Receiver;
     delete FQueue;
 }
@@ -266,7 +276,7 @@ void TXOMNotifyThread::Terminate()
         FTerminated = true;
     }
     FImpl->Cond.notify_all();
-    FImpl->Thread->wait();
+    if (FImpl->Thread.joinable()) FImpl->Thread.join();
 }
 
 void TXOMNotifyThread::Wake()

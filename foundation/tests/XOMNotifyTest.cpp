@@ -462,5 +462,53 @@ TEST(Notifications, WalkingUnderTheLockWhileTheGUIThreadAdds)
     EXPECT_EQ(s.Rec.CountOf(xoInsert), 500);
 }
 
+// Two background threads each edit the items of a collection of their own (queued notifications, so both
+// fill the one queue under their own lists' locks) while the GUI thread delivers and subscribes and
+// unsubscribes a second recorder: every delivery is an update of that collection's items on the GUI thread,
+// and once all are delivered a new edit of each item is delivered again.
+TEST(Notifications, TwoEditingThreadsWhileTheGUIThreadDeliversAndResubscribes)
+{
+    TRecorder passing;  // outlives the collections, which tell it xcFree when freed
+    Subscribed sides[2];
+    constexpr int itemCount = 40, rounds = 4000;
+    std::vector<TTestItem*> items[2];
+    for (int side = 0; side < 2; ++side)
+        for (int i = 0; i < itemCount; ++i) items[side].push_back(sides[side].NewDelivered());
+    const auto gui = std::this_thread::get_id();
+    bool offThread = false;
+    for (Subscribed& s : sides) s.Rec.During = [&] { offThread = offThread || std::this_thread::get_id() != gui; };
+    std::atomic<int> running{2};
+    const auto edit = [&](int side) {
+        for (int i = 0; i < rounds; ++i) SetTitle(items[side][size_t(i % itemCount)], QString::number(i));
+        --running;
+    };
+    std::thread first(edit, 0), second(edit, 1);
+    for (int turn = 0; running > 0; ++turn) {
+        if (turn % 2 == 0) sides[turn / 2 % 2].Items->AddNotifier(passing.Event());
+        else sides[turn / 2 % 2].Items->RemoveNotifier(passing.Event());
+        QCoreApplication::processEvents();
+    }
+    first.join();
+    second.join();
+    ASSERT_TRUE(PumpNotifications());
+    EXPECT_FALSE(offThread);
+    for (int side = 0; side < 2; ++side) {
+        const std::set<TPersistent*> own(items[side].begin(), items[side].end());
+        ASSERT_FALSE(sides[side].Rec.Received.empty());
+        for (const TReceived& r : sides[side].Rec.Received) {
+            EXPECT_TRUE(own.count(r.Object));
+            EXPECT_EQ(r.PropName, "Title");
+            EXPECT_EQ(int(r.Kind), int(xoUpdate));
+        }
+        sides[side].Rec.Received.clear();
+        for (TTestItem* item : items[side]) SetTitle(item, "after");  // each key is free again: delivered anew
+    }
+    ASSERT_TRUE(PumpNotifications());
+    for (Subscribed& s : sides) {
+        EXPECT_EQ(s.Rec.Received.size(), size_t(itemCount));
+        s.Items->RemoveNotifier(passing.Event());
+    }
+}
+
 }  // namespace
 }  // namespace brs::test

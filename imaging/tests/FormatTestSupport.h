@@ -3,7 +3,6 @@
 #pragma once
 
 #include "imaging/core/EnDiGrph.h"
-#include "imaging/core/EnParallel.h"
 #include "ImagingTestUtil.h"
 #include "JpegTestSupport.h"
 #include "TransformTestUtil.h"
@@ -164,12 +163,11 @@ inline TChildRun RunInChild(const std::function<bool()>& Work, unsigned Seconds,
     };
     const int64_t before = residentBytes();
     const auto start = std::chrono::steady_clock::now();
-    // Only the forking thread lives on in the child, so the shared pool must have nothing to hand work to
-    // there: its limit is 1 while the child is made (the child keeps it), then the parent's comes back.
-    const int threads = ImagingThreadLimit();
-    SetImagingThreadLimit(1);
+    // Only the forking thread lives on in the child; the shared pool's own fork handler leaves the child a
+    // pool without workers and with the limit 1. The parent's limit is not touched around the fork: lowering
+    // it would end the idle workers just then, and a thread ending inside the allocator while the fork is made
+    // (AddressSanitizer's allocator has no fork handler) leaves its lock held in the child for good.
     const pid_t child = ::fork();
-    if (child != 0) SetImagingThreadLimit(threads);
     if (child == 0) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         // Sanitizer builds run several times slower, and their whole-binary runs share the machine with
