@@ -7,11 +7,18 @@
 #include "ClickButton.h"
 #include "ModalAnswer.h"
 
-#include "effects/tests/EffectTestSupport.h"
+#include "effects/uEffectProcessor.h"
 #include "effects/uEffectProcessor_batch.h"
+#include "model/uWallSched_Files.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
@@ -19,7 +26,18 @@
 namespace brs::editors {
 namespace {
 
-using test::TagOf;
+// Runs exiftool; the test fails when it is missing or does not succeed. Its standard output, trimmed.
+QString Exiftool(const QStringList& Arguments)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
+    EXPECT_FALSE(tool.isEmpty()) << "exiftool (libimage-exiftool-perl) is not installed";
+    if (tool.isEmpty()) return {};
+    QProcess p;
+    p.start(tool, Arguments);
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
 
 void TypeSection(QDateTimeEdit* Picker, QDateTimeEdit::Section Section, const char* Keys)
 {
@@ -46,19 +64,15 @@ void EnterEighteenFifty(QWidget* Modal)
     Close(dialog, true);
 }
 
-class RedateStepRun : public test::EffectTest {
+class RedateStepRun : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EffectTest::SetUp();
-        Sample = test::RecordFor(Jpeg(QStringLiteral("sample.jpg"), QStringLiteral("2021:07:04 06:15:00")));
+        Sample.reset(NewObject<TImageItem>(nullptr));
+        Sample->FileName = Jpeg(QStringLiteral("sample.jpg"), QStringLiteral("2021:07:04 06:15:00"));
         Picture = Jpeg(QStringLiteral("m.jpg"), QStringLiteral("2020:01:02 03:04:06"));
     }
-    void TearDown() override
-    {
-        Sample.reset();
-        EffectTest::TearDown();
-    }
+    void TearDown() override { Sample.reset(); }
     // A batch of one new redate step, entered in the dialog with the sample as its record.
     TOwnedPtr<TBatchEffectProcessor> EnteredBatch()
     {
@@ -71,7 +85,12 @@ protected:
     }
     QString Jpeg(const QString& Name, const QString& Taken)
     {
-        return test::MakeTaggedJpeg(Scratch.filePath(Name), 24, 16, {"-DateTimeOriginal=" + Taken});
+        const QString file = Scratch.filePath(Name);
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(qRgb(90, 140, 200));
+        EXPECT_TRUE(picture.save(file, "JPEG"));
+        Exiftool({"-q", "-overwrite_original", "-DateTimeOriginal=" + Taken, file});
+        return file;
     }
     // Saves the batch design into a file and reads it into a new batch, as the next session does.
     TOwnedPtr<TBatchEffectProcessor> SavedAndLoaded(TBatchEffectProcessor& Batch)
@@ -92,9 +111,12 @@ protected:
         Batch.Collection()->Items()->Add()->FileName = File;
         Batch.Apply(nullptr, true);
         EXPECT_EQ(Batch.ErrorLog()->Count(), 0) << Batch.ErrorLog()->Text().toStdString();
-        return TagOf(out + QLatin1Char('/') + QFileInfo(File).fileName(), QStringLiteral("DateTimeOriginal"));
+        return Exiftool({"-s3", "-DateTimeOriginal", out + QLatin1Char('/') + QFileInfo(File).fileName()});
     }
 
+    QTemporaryDir Scratch;
+    TDataModelSetup DataModel;
+    TEffectsSetup Effects;
     TDialogEffectEditors Dialogs;
     TEffectEditorsScope Editors{&Dialogs};
     TOwnedPtr<TImageItem> Sample;
