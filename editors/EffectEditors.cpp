@@ -137,11 +137,12 @@ TEditorAnswer TDialogEffectEditors::EditNewFileSaveSettings(TSaveSettings& Setti
     });
 }
 
-// The rename dialog with the step's sample record (when there is one) as its example; the caller remembers
-// the mask.
+// The rename dialog with the step's sample record (when there is one) as its example, shown as the step's
+// run names the file; the caller remembers the mask.
 TEditorAnswer TDialogEffectEditors::EditRename(TRenameSettings& Settings, const TEditorPlace& Place)
 {
     const auto dialog = std::make_unique<TdlgRenameImage>();
+    if (Place.Effect == efSave) dialog->Target = TdlgRenameImage::SaveExample;
     dialog->Settings()->Assign(&Settings);
     if (Place.Record) dialog->AddImage(Place.Record);
     const TEditorAnswer answer = ShowEditorDialog(*dialog, Place.Monitor);

@@ -12,6 +12,7 @@
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/helpers/omPublic_Text.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_ImageItem.h"
 
@@ -362,7 +363,7 @@ void TdlgEffect::SetChannelsVisible(bool Value)
 void TdlgEffect::SetCorrectionColor(TColor Value)
 {
     FCorrectionColor = Value;
-    shpColor->SetColor(Value == TColor(-1) ? clGreen : Value);
+    shpColor->SetColor(IsCorrectionColorChosen(Value) ? Value : clGreen);
 }
 
 int TdlgEffect::GetValue() const { return seValue->value(); }
@@ -476,7 +477,7 @@ void TdlgEffect::SetSourceImage(TImageItem* Item)
     fraHistogram1->Graphic = FAfter.get();
     fraHistogram1->UpdateHistogram();
     // A colour the user chose stays; only one not chosen yet takes the picture's average.
-    if (Effect == efAutoColorCorrection && FCorrectionColor == TColor(-1) && !FBefore->IsEmpty())
+    if (Effect == efAutoColorCorrection && !IsCorrectionColorChosen(FCorrectionColor) && !FBefore->IsEmpty())
         SetCorrectionColor(FindAvgImageColor(FBefore.get()));
     alEffectsUpdate();
 }
@@ -537,7 +538,7 @@ void TdlgEffect::actACSExecute()
             picker.reset();
             if (shown) QWidget::setVisible(true);
         });
-        if (FCorrectionColor == TColor(-1) && !FBefore->IsEmpty()) SetCorrectionColor(FindAvgImageColor(FBefore.get()));
+        if (!IsCorrectionColorChosen(FCorrectionColor) && !FBefore->IsEmpty()) SetCorrectionColor(FindAvgImageColor(FBefore.get()));
         SayOnce(QStringLiteral("colorPick"),
                 TranslateText(QStringLiteral("Press Esc once you have selected a color from screen.")));
         picker->CloseOnStop(true);

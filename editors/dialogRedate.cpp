@@ -256,7 +256,7 @@ void TdlgRedate::rbExifShiftedClick()
 
 void TdlgRedate::dtExifChange()
 {
-    if (!FShowing) FSettings->ExifDateTime = DayValue(dtExifDate->date()) + TimeValue(dtExifTime->time());
+    if (!FShowing) FSettings->ExifDateTime = ComposeDateTime(DayValue(dtExifDate->date()), TimeValue(dtExifTime->time()));
 }
 
 void TdlgRedate::cbChangeFileClick()

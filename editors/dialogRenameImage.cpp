@@ -2,6 +2,8 @@
 
 #include "uCaptionPopup.h"
 
+#include "effects/uEffectProcessor.h"
+
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
@@ -11,12 +13,14 @@
 #include <QCursor>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QSpinBox>
@@ -51,6 +55,7 @@ QString ExpandWithParseMask(TImageItem& Record, const QString& Mask, int NumberO
 TdlgRenameImage::TdlgRenameImage(QWidget* Owner)
     : TSettingsDialog(Owner, "dlgRenameImage", "Rename Image(s)"),
       Expander(ExpandWithParseMask),
+      Target(RenameExample),
       FSettings(std::make_unique<TRenameSettings>()),
       FImages(NewObject<TImageItems>(QStringLiteral("Items"), nullptr)),
       FSample(NewObject<TImageItem>(nullptr))
@@ -202,10 +207,26 @@ void TdlgRenameImage::timRefreshTimer()
     int length = seNumberLength->value();
     if (length == 0) length = count > 0 ? static_cast<int>(QString::number(count).size()) : 1;
     try {
-        dfExample->setText(Expander(*record, dfNewName->text(), offset, length, FSettings->CacheVars()));
+        const QString expanded = Expander(*record, dfNewName->text(), offset, length, FSettings->CacheVars());
+        dfExample->setText(Target(record->FileName, expanded));
     } catch (const Exception& e) {
         dfExample->setText(e.Message());
     }
+}
+
+QString TdlgRenameImage::RenameExample(const QString& FileName, const QString& Expanded)
+{
+    return QFileInfo(RenameTargetName(FileName, Expanded)).fileName();
+}
+
+QString TdlgRenameImage::SaveExample(const QString& FileName, const QString& Expanded)
+{
+    // The extension typed stays here; the save settings that follow may change it.
+    const QString last = Expanded.section(QRegularExpression(QStringLiteral("[/\\\\]")), -1);
+    const qsizetype dot = last.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot >= 0 ? last.mid(dot) : QString();
+    const QString target = SaveTargetName(FileName, Expanded, extension);
+    return target.mid(FileName.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 bool ExecuteRenameDialog(TRenameSettings& Settings, TImageItems* Images, QScreen* Monitor)

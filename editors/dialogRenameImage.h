@@ -1,9 +1,9 @@
 // TdlgRenameImage: the "Rename Image(s)" dialog of one TRenameSettings (the dialog's own Settings, which the
 // caller assigns into and back from): the new-name mask with its placeholders (inserted from the placeholder
 // menu), whether names are made unique, and the numbering offset and length. Every control writes into
-// Settings at once. An example name, the mask expanded for the first image, follows 300 ms after the last
-// change of the mask or the numbering; an error of the expansion (a script block that fails or runs past its
-// step budget) shows as the example's text.
+// Settings at once. An example name, the name a run writes for the first image with the mask, follows 300 ms
+// after the last change of the mask or the numbering; an error of the expansion (a script block that fails or
+// runs past its step budget) or a name the run refuses shows as the example's text.
 //
 // ExecuteRenameDialog is the editing pattern around it for one call.
 #pragma once
@@ -49,6 +49,14 @@ public:
     using TExampleExpander = std::function<QString(TImageItem& Record, const QString& Mask, int NumberOffset,
                                                    int NumberLength, TStrings* UserValues)>;
     TExampleExpander Expander;
+
+    // What a run writes for a record (its file name) and an expanded mask, shown as the example: the file
+    // name of a rename (RenameExample), or a name with its folders below the image's folder for the save
+    // step (SaveExample). Raises when the run refuses the name.
+    using TExampleTarget = std::function<QString(const QString& FileName, const QString& Expanded)>;
+    TExampleTarget Target;
+    static QString RenameExample(const QString& FileName, const QString& Expanded);
+    static QString SaveExample(const QString& FileName, const QString& Expanded);
 
     // The showing step: the caption with the image count, the controls take the settings and the example is
     // scheduled.

@@ -48,8 +48,8 @@ TdlgRotate::TdlgRotate(QWidget* Owner) : TSettingsDialog(Owner, "dlgRotate", "Fr
     seCustom->setDecimals(2);
     seCustom->setRange(0.01, 359.99);
     seCustom->setValue(0.5);
-    auto* presets = new QButtonGroup(this);
-    for (QRadioButton* rb : {rb90, rb180, rb270, rbCustom}) presets->addButton(rb);
+    FPresets = new QButtonGroup(this);
+    for (QRadioButton* rb : {rb90, rb180, rb270, rbCustom}) FPresets->addButton(rb);
     auto* angleLayout = new QGridLayout(angles);
     angleLayout->addWidget(rb90, 0, 0);
     angleLayout->addWidget(rb180, 1, 0);
@@ -77,7 +77,7 @@ TdlgRotate::TdlgRotate(QWidget* Owner) : TSettingsDialog(Owner, "dlgRotate", "Fr
     layout->addWidget(Buttons());
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(presets, &QButtonGroup::buttonToggled, this, &TdlgRotate::ShowCustom);
+    connect(FPresets, &QButtonGroup::buttonToggled, this, &TdlgRotate::ShowCustom);
     ReadSettings();
     ShowCustom();
     FinishCreate();
@@ -105,14 +105,18 @@ void TdlgRotate::ReadSettings()
 void TdlgRotate::WriteSettings() const
 {
     WriteToRegistry(Section, QStringLiteral("Direction"), DirectionIndex());
-    WriteToRegistry(Section, QStringLiteral("90"), int(rb90->isChecked()));
-    WriteToRegistry(Section, QStringLiteral("180"), int(rb180->isChecked()));
-    WriteToRegistry(Section, QStringLiteral("270"), int(rb270->isChecked()));
-    WriteToRegistry(Section, QStringLiteral("Custom"), int(rbCustom->isChecked()));
+    if (AnyPresetChecked()) {
+        WriteToRegistry(Section, QStringLiteral("90"), int(rb90->isChecked()));
+        WriteToRegistry(Section, QStringLiteral("180"), int(rb180->isChecked()));
+        WriteToRegistry(Section, QStringLiteral("270"), int(rb270->isChecked()));
+        WriteToRegistry(Section, QStringLiteral("Custom"), int(rbCustom->isChecked()));
+    }
     WriteToRegistry(Section, QStringLiteral("CustomValue"), seCustom->value());
 }
 
 void TdlgRotate::ShowCustom() { seCustom->setVisible(rbCustom->isChecked()); }
+
+bool TdlgRotate::AnyPresetChecked() const { return FPresets->checkedButton() != nullptr; }
 
 int TdlgRotate::DirectionIndex() const { return rbLeft->isChecked() ? 1 : 0; }
 
@@ -130,12 +134,20 @@ double TdlgRotate::GetAngle() const
 
 void TdlgRotate::SetAngle(double Angle)
 {
-    SetDirectionIndex(Angle < 0 ? 1 : 0);
-    if (Angle == 90) rb90->setChecked(true);
-    else if (Angle == 180) rb180->setChecked(true);
-    else if (Angle == 270) rb270->setChecked(true);
+    const double hundredths = std::isfinite(Angle) ? std::fmod(std::round(Angle * 100), 36000) : 0;
+    const double turn = hundredths / 100;
+    SetDirectionIndex(turn < 0 ? 1 : 0);
+    if (turn == 0) {
+        FPresets->setExclusive(false);
+        for (QAbstractButton* rb : FPresets->buttons()) rb->setChecked(false);
+        FPresets->setExclusive(true);
+        return;
+    }
+    if (turn == 90) rb90->setChecked(true);
+    else if (turn == 180) rb180->setChecked(true);
+    else if (turn == 270) rb270->setChecked(true);
     else rbCustom->setChecked(true);
-    seCustom->setValue(std::fabs(Angle));
+    seCustom->setValue(std::fabs(turn));
 }
 
 }  // namespace brs::editors

@@ -257,6 +257,8 @@ void TdlgSaveSettings::FillOutputFormats()
 
 void TdlgSaveSettings::ShowQuality()
 {
+    // A quality beyond 0..100 (a damaged or hand-made batch file) is stored as the track bar shows it.
+    FSettings->JPGSaveQuality = std::clamp(FSettings->JPGSaveQuality, 0, 100);
     const TSaveSettings& s = *FSettings;
     int row = qrCustom;
     if (s.JPGFileSized) {
@@ -285,6 +287,9 @@ void TdlgSaveSettings::SetSaveSize(uint32_t Bytes)
     const bool showing = std::exchange(FShowing, true);
     seSaveSize->setValue(int(std::min<uint32_t>(Bytes / KB, uint32_t(seSaveSize->maximum()))));
     FShowing = showing;
+    // A limit beyond the spin edit's bounds (under 10 KB) is stored as the bound it shows.
+    const uint32_t shown = uint32_t(seSaveSize->value());
+    if (shown != Bytes / KB) FSettings->JPGMaxFileSize = shown * KB;
 }
 
 void TdlgSaveSettings::UpdateGroupVisibility()
@@ -317,7 +322,11 @@ void TdlgSaveSettings::dfFileNameChange(const QString& Text)
 {
     FSettings->SetFileName(Text);
     const int format = cmbOutputFormat->findText(ExtensionOf(Text).toUpper(), Qt::MatchFixedString);
-    if (format < 0) return;
+    if (format < 0) {
+        // A name without a listed extension ("photo.", "photo.xyz") leaves the format the list shows.
+        if (cmbOutputFormat->currentIndex() >= 0) FSettings->OutputFormat = cmbOutputFormat->currentText();
+        return;
+    }
     cmbOutputFormat->setCurrentIndex(format);
     UpdateGroupVisibility();
 }

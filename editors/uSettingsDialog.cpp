@@ -2,8 +2,13 @@
 
 #include "foundation/gui/omPublic_translateform.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace brs::editors {
 
@@ -32,6 +37,41 @@ TSettingsDialog::~TSettingsDialog() = default;
 
 void TSettingsDialog::OkBtnClick() { done(mrOk); }
 
-void TSettingsDialog::FinishCreate() { TranslateForm(this); }
+namespace {
+
+// Whether the widget is a field the user only reads: a read-only edit of its own (not the editor inside a
+// spin box or combo box, whose owner takes the focus).
+bool IsReadOnlyField(const QWidget* Widget)
+{
+    const QWidget* owner = Widget->parentWidget();
+    if (qobject_cast<const QAbstractSpinBox*>(owner) || qobject_cast<const QComboBox*>(owner)) return false;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(Widget)) return edit->isReadOnly();
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(Widget)) return memo->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(Widget)) return text->isReadOnly();
+    return false;
+}
+
+}  // namespace
+
+void TSettingsDialog::FinishCreate()
+{
+    TranslateForm(this);
+    // Read-only fields take the focus from the mouse (to select and copy) but are no Tab stops.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (IsReadOnlyField(w) && (w->focusPolicy() & Qt::TabFocus)) w->setFocusPolicy(Qt::ClickFocus);
+    PutButtonsLast();
+}
+
+// The button row is made before the fields, so it would lead the Tab order and take the first focus: the
+// first Space typed would then press OK. OK and Cancel move behind the last field.
+void TSettingsDialog::PutButtonsLast()
+{
+    QWidget* last = nullptr;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
+        if (w != OKBtn && w != CancelBtn && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w)) last = w;
+    if (!last) return;
+    QWidget::setTabOrder(last, OKBtn);
+    QWidget::setTabOrder(OKBtn, CancelBtn);
+}
 
 }  // namespace brs::editors

@@ -210,10 +210,27 @@ void TfraResize::ShowFilterPanel()
     pnlFilter->setVisible(FSettings->Interpolated);
 }
 
-bool TfraResize::CheckField(QLineEdit* Field, const QString& Message)
+// The whole pixels a size field stands for in its unit; none when its text is no number of at least 0.001,
+// or names less than one pixel or more than the settings hold, so that what is stored is what is shown.
+std::optional<int> TfraResize::FieldPixels(const QLineEdit* Field, TSizeUnit Unit) const
 {
     double value = 0;
-    if (SizeValue(Field->text(), value) && value >= SmallestSize) return true;
+    if (!SizeValue(Field->text(), value) || value < SmallestSize) return std::nullopt;
+    std::optional<int> pixels;
+    try {
+        pixels = PixelsOf(FSettings->Convert(Unit, suPixel, value));
+    } catch (const Exception& e) {
+        // A damaged resolution (0) gives inch and cm sizes no pixels.
+        qCWarning(lcModel) << "a size cannot be converted:" << e.Message();
+        return std::nullopt;
+    }
+    if (!pixels || *pixels < 1) return std::nullopt;
+    return pixels;
+}
+
+bool TfraResize::CheckField(QLineEdit* Field, TSizeUnit Unit, const QString& Message)
+{
+    if (FieldPixels(Field, Unit)) return true;
     MessageDlg(TranslateText(Message), mtInformation, {mbOK});
     Field->setFocus();
     return false;
@@ -222,9 +239,9 @@ bool TfraResize::CheckField(QLineEdit* Field, const QString& Message)
 bool TfraResize::Validate()
 {
     if (FUpdating) return true;
-    if (!CheckField(dfWidth, QStringLiteral("The width is an invalid number."))) return false;
+    if (!CheckField(dfWidth, FSettings->WidthDisplayUnit, QStringLiteral("The width is an invalid number."))) return false;
     if (FSettings->Proportional) return true;
-    return CheckField(dfHeight, QStringLiteral("The height is an invalid number."));
+    return CheckField(dfHeight, FSettings->HeightDisplayUnit, QStringLiteral("The height is an invalid number."));
 }
 
 void TfraResize::ApplyLongestSide()
@@ -235,21 +252,14 @@ void TfraResize::ApplyLongestSide()
 void TfraResize::dfWidthChange()
 {
     if (FUpdating || dfWidth->text().isEmpty() || !Validate()) return;
-    double value = 0;
-    SizeValue(dfWidth->text(), value);
-    const std::optional<int> pixels = PixelsOf(FSettings->Convert(FSettings->WidthDisplayUnit, suPixel, value));
-    if (!pixels) return;
-    FSettings->Width = *pixels;
+    FSettings->Width = *FieldPixels(dfWidth, FSettings->WidthDisplayUnit);
     ApplyLongestSide();
 }
 
 void TfraResize::dfHeightChange()
 {
     if (FUpdating || dfHeight->text().isEmpty() || !Validate()) return;
-    double value = 0;
-    SizeValue(dfHeight->text(), value);
-    const std::optional<int> pixels = PixelsOf(FSettings->Convert(FSettings->HeightDisplayUnit, suPixel, value));
-    if (pixels) FSettings->Height = *pixels;
+    if (const std::optional<int> pixels = FieldPixels(dfHeight, FSettings->HeightDisplayUnit)) FSettings->Height = *pixels;
 }
 
 void TfraResize::cmbWidthUnitChange()

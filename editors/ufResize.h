@@ -11,6 +11,7 @@
 
 #include <QFrame>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +34,8 @@ public:
     // Fills every control from the settings; writes nothing into them.
     void ShowSettings();
     // True while updating; otherwise whether the width (and, in free mode, the height) is a number of at
-    // least 0.001. A failing field is reported through the dialog service and gets the focus.
+    // least 0.001 that names at least one whole pixel and no more than the settings hold. A failing field is
+    // reported through the dialog service and gets the focus.
     bool Validate();
     // Proportional mode: Height takes Width, the one size that mode shows.
     void ApplyLongestSide();
@@ -79,7 +81,8 @@ private:
     void ShowSizes();
     // The text of a display value; empty when the settings give none.
     QString DisplayText(double (TResizeSettings::*Value)() const) const;
-    bool CheckField(QLineEdit* Field, const QString& Message);
+    std::optional<int> FieldPixels(const QLineEdit* Field, TSizeUnit Unit) const;
+    bool CheckField(QLineEdit* Field, TSizeUnit Unit, const QString& Message);
 
     std::unique_ptr<TResizeSettings> FSettings;
     bool FUpdating = false;

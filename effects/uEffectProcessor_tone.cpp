@@ -11,6 +11,7 @@
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "model/uWallSched_EffectObjects.h"
 
 #include <optional>
 #include <typeinfo>
@@ -100,7 +101,7 @@ void TEffectProcessor::EffectAutoColorCorrection(TImageItem* Item, int Opacity, 
 {
     BeginEffect(Item, efAutoColorCorrection);
     TDibGraphic* g = Item->Graphic();
-    if (Color == NoColor) Color = FindAvgImageColor(g);
+    if (!IsCorrectionColorChosen(Color)) Color = FindAvgImageColor(g);
     TColor layerColour = ColorInvert(Color);
     if (GrayMethod != gctNone) layerColour = ColorAdd(layerColour, ColorGray(layerColour, GrayMethod));
     {

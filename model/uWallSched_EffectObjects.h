@@ -18,6 +18,10 @@ namespace brs {
 
 class TEffectProcessor;
 
+// Whether the colour of an auto colour correction was chosen; -1 and clNone (a new step's colour) leave it
+// to each picture's average colour.
+inline bool IsCorrectionColorChosen(TColor Color) { return Color != TColor(-1) && Color != clNone; }
+
 class TEffectObject : public TXOMObject {
     BRS_CLASS(TEffectObject, TXOMObject)
 public:

@@ -201,10 +201,9 @@ bool AskRotateLeft(TEffectObject& Effect, const TAskContext&)
     Effect.EffectValue = -90;
     return true;
 }
-bool AskConvert(TEffectObject& Effect, const TAskContext& Context) { return AskSaveSettings(Effect, Context, true); }
 bool AskSave(TEffectObject& Effect, const TAskContext& Context)
 {
-    return AskRename(Effect, Context) && AskSaveSettings(Effect, Context, false);
+    return AskRename(Effect, Context) && AskSaveSettings(Effect, Context);
 }
 
 using TAskRoutine = bool (*)(TEffectObject&, const TAskContext&);
@@ -226,7 +225,7 @@ const struct {
     {efRedate, AskRedate},
     {efIPTC, AskMetaProperties},
     {efImportXMP, AskXMPFile},
-    {efConvertFile, AskConvert},
+    {efConvertFile, AskSaveSettings},
     {efSave, AskSave},
     {efLoad, AskReload},
     {efEnhContrast, AskNothing},
@@ -308,7 +307,7 @@ QScreen* MonitorUnderMouse()
 
 bool TEffectObject::AskEffectProps(TImageItem* Item, bool New)
 {
-    const TAskContext context{Item, New, MonitorUnderMouse()};
+    const TAskContext context{Item, New, MonitorUnderMouse(), Effect()};
     const TPreload preload(*this, Item);
     if (const TEffectValueKind* kind = FindEffectValueKind(Effect())) return AskValueKind(*this, context, *kind);
     for (const auto& row : OtherKinds)
@@ -399,10 +398,12 @@ bool AskICSSettings(TEffectObject& Effect, const TAskContext& Context)
     return EditCopy(Effect.ICSSettings(), [&](TICSSettings& s) { return EffectEditors().EditICSSettings(s, Context.Place()); });
 }
 
-bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context, bool ConvertOnly)
+// Both save steps edit their settings in the batch form of the dialog: the batch makes the file names, so
+// there is no name to enter, and the step may write over its source.
+bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context)
 {
     return EditCopy(Effect.SaveSettings(), [&](TSaveSettings& s) {
-        return EffectEditors().EditSaveSettings(s, ConvertOnly, Context.Place());
+        return EffectEditors().EditSaveSettings(s, true, Context.Place());
     });
 }
 
@@ -433,28 +434,22 @@ bool AskRename(TEffectObject& Effect, const TAskContext& Context)
 }
 
 namespace {
-// The record's file date and time and its photo date.
+// The record's file date and time and its photo date. The whole-day part is the truncated value, the time of
+// day its fraction, counted away from zero before 1899-12-30 as the date itself counts.
 void PresetRedate(TRedateSettings& Settings, TImageItem& Record)
 {
-    Settings.FileDate = std::floor(Record.FileStamp);
-    Settings.FileTime = Record.FileStamp - Settings.FileDate;
+    Settings.FileDate = std::trunc(Record.FileStamp);
+    Settings.FileTime = std::fabs(Record.FileStamp - Settings.FileDate);
     Settings.ExifDateTime = Record.GetPhotoDate();
 }
 }  // namespace
 
 bool AskRedate(TEffectObject& Effect, const TAskContext& Context)
 {
-    TOwnedPtr<TRedateSettings> copy(NewObject<TRedateSettings>());
-    copy->Assign(Effect.RedateSettings());
-    if (Context.Record) PresetRedate(*copy, *Context.Record);
-    const TEditorAnswer answer = EffectEditors().EditRedate(*copy, Context.Place());
-    if (answer == eaOK) {
-        Effect.RedateSettings()->Assign(copy.get());
-        return true;
-    }
-    // The presets taken from the record stay after Cancel.
-    if (answer == eaCancel && Context.Record) PresetRedate(*Effect.RedateSettings(), *Context.Record);
-    return false;
+    // A new step starts from the sample's dates, and keeps them also when cancelled; a step being edited
+    // shows its own dates and stays exactly as it was when cancelled.
+    if (Context.New && Context.Record) PresetRedate(*Effect.RedateSettings(), *Context.Record);
+    return EditCopy(Effect.RedateSettings(), [&](TRedateSettings& s) { return EffectEditors().EditRedate(s, Context.Place()); });
 }
 
 bool AskReload(TEffectObject& Effect, const TAskContext& Context)

@@ -31,6 +31,7 @@ enum TEditorAnswer { eaOK, eaCancel, eaNotAvailable };
 struct TEditorPlace {
     TImageItem* Record = nullptr;
     QScreen* Monitor = nullptr;
+    TEffect Effect = efNone;  // the kind of the step being edited, when a step is
 };
 
 // The copy the effect value dialog edits. Levels and Checked are by channel (red, green, blue); with
@@ -106,7 +107,8 @@ public:
     virtual TEditorAnswer EditCanvasSize(TCanvasSizeEdit& Edit, const TEditorPlace& Place);
     virtual TEditorAnswer EditResize(TResizeSettings& Settings, const TEditorPlace& Place);
     virtual TEditorAnswer EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place);
-    // ConvertOnly: the file-name controls hidden and "Allow to overwrite original" shown.
+    // ConvertOnly: the batch form, with the file-name controls hidden and "Allow to overwrite original" shown
+    // (the two save steps of a batch design ask so).
     virtual TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place);
     // The save settings of a new picture file (a pasted bitmap): the colour-management page hidden.
     virtual TEditorAnswer EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place);
@@ -179,12 +181,14 @@ double EffectStoredValue(const TEffectValueKind& Kind, int DialogValue);
 
 // ---- The ask routines ----------------------------------------------------------------------------------
 
-// What AskEffectProps passes on: the sample record, the new-effect flag and the monitor taken when it started.
+// What AskEffectProps passes on: the sample record, the new-effect flag, the monitor taken when it started and
+// the step's kind.
 struct TAskContext {
     TImageItem* Record = nullptr;
     bool New = false;
     QScreen* Monitor = nullptr;
-    TEditorPlace Place() const { return TEditorPlace{Record, Monitor}; }
+    TEffect Effect = efNone;
+    TEditorPlace Place() const { return TEditorPlace{Record, Monitor, Effect}; }
 };
 
 // The monitor under the mouse pointer, else the primary one (none without a GUI).
@@ -206,7 +210,7 @@ bool AskRename(TEffectObject& Effect, const TAskContext& Context);
 bool AskRedate(TEffectObject& Effect, const TAskContext& Context);
 bool AskReload(TEffectObject& Effect, const TAskContext& Context);
 bool AskXMPFile(TEffectObject& Effect, const TAskContext& Context);
-bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context, bool ConvertOnly);
+bool AskSaveSettings(TEffectObject& Effect, const TAskContext& Context);
 bool AskMetaProperties(TEffectObject& Effect, const TAskContext& Context);
 
 }  // namespace brs

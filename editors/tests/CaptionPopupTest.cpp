@@ -12,6 +12,7 @@
 #include "testing/TestPrinters.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -19,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -420,7 +422,9 @@ struct TMemoAnswer {
             ASSERT_NE(dialog, nullptr);
             Caption = dialog->windowTitle();
             Offered = dialog->GetLines();
-            Fixed = QFontInfo(dialog->mmMemo->font()).fixedPitch();
+            // The memo asks for the system's fixed-width font; whether the face installed reports itself as
+            // fixed-pitch is the machine's business.
+            Fixed = dialog->mmMemo->font().family() == QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
             dialog->SetLines(Lines);
             if (Ok) dialog->OKBtn->click();
             else dialog->CancelBtn->click();
@@ -459,6 +463,27 @@ TEST_F(CaptionPopupScript, OneLineGoesInAsACodeBlockAndIsOfferedAgain)
     EXPECT_EQ(second.Offered, QStringList("result := 'test';"));
     EXPECT_EQ(memo.toPlainText(), QString());  // Cancel inserts nothing
     EXPECT_EQ(ReadFromRegistry("Vars", "ScriptVar", "").ToString(), "result := 'test';\r\n");  // nor stores
+}
+
+// The code typed into the memo as it opens (spaces and all) goes in: the memo has the focus, so a space is
+// no press of OK.
+TEST_F(CaptionPopupScript, CodeTypedAsTheMemoOpensGoesIn)
+{
+    TCaptionValuesPopup popup;
+    QPlainTextEdit memo;
+    popup.SetComponent(&memo);
+    bool typed = false;
+    QTimer::singleShot(0, [&typed] {
+        auto* dialog = qobject_cast<TdlgMemoEdit*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("result := 'a b';"));
+        typed = dialog->isVisible();
+        if (typed) dialog->OKBtn->click();
+    });
+    popup.ScriptCodeClick();
+    EXPECT_TRUE(typed) << "the dialog closed while typing";
+    EXPECT_EQ(memo.toPlainText().split(u'\n'), QStringList({"%code", "result := 'a b';", "", "%/code"}));
 }
 
 TEST_F(CaptionPopupScript, CancelStoresNothing)

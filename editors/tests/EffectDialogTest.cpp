@@ -659,6 +659,7 @@ TEST(EffectColour, OnlyAColourNotChosenBecomesThePicturesAverage)
         TColor Before;
         bool Average;
     } cases[] = {{"NotChosen", efAutoColorCorrection, TColor(-1), true},
+                 {"NewStepsColour", efAutoColorCorrection, clNone, true},
                  {"Chosen", efAutoColorCorrection, RGB(200, 10, 10), false},
                  {"OtherEffect", efBrightness, TColor(-1), false}};
     for (const auto& c : cases) {

@@ -6,6 +6,7 @@
 #include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
 #include "editors/ReszForm.h"
+#include "ModalAnswer.h"
 
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/settings/omPublic.h"
@@ -26,36 +27,6 @@
 
 namespace brs::editors {
 namespace {
-
-// Runs Act on the modal dialog once it is shown (polled from the event loop the dialog runs).
-void WhenModal(std::function<void(QWidget*)> Act)
-{
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, Act = std::move(Act)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 500) return;
-        timer->stop();
-        timer->deleteLater();
-        if (!modal) {
-            ADD_FAILURE() << "no modal dialog was shown";
-            return;
-        }
-        Act(modal);
-    });
-    timer->start(10);
-}
-
-void Close(QWidget* Dialog, bool Ok)
-{
-    if (auto* effect = qobject_cast<TdlgEffect*>(Dialog)) {
-        QTest::mouseClick(Ok ? effect->pbApply : effect->Button2, Qt::LeftButton);
-        return;
-    }
-    auto* settings = qobject_cast<TSettingsDialog*>(Dialog);
-    ASSERT_NE(settings, nullptr) << Dialog->metaObject()->className();
-    QTest::mouseClick(Ok ? settings->OKBtn : settings->CancelBtn, Qt::LeftButton);
-}
 
 void AnswerSaveSettings(bool ConvertOnly, bool Ok);
 
@@ -177,8 +148,8 @@ TEST_F(EffectEditors, RenameTypedIsTakenAndAMaskWithAPlaceholderRemembered)
 TEST_F(EffectEditors, SaveWithTheRenameAcceptedAndTheSaveSettingsCancelledIsFalse)
 {
     auto step = NewStep(efSave);
-    // "Save Image" asks the rename first, then the save settings.
-    AnswerRename(QStringLiteral("%ImageName_renamed"), true, [] { AnswerSaveSettings(false, false); });
+    // "Save Image" asks the rename first, then the save settings in their batch form.
+    AnswerRename(QStringLiteral("%ImageName_renamed"), true, [] { AnswerSaveSettings(true, false); });
     EXPECT_FALSE(step->AskEffectProps(nullptr, true));
     EXPECT_EQ(step->RenameSettings()->Mask, "%ImageName_renamed");
     EXPECT_EQ(step->SaveSettings()->JPGSaveQuality, 98);
@@ -187,6 +158,32 @@ TEST_F(EffectEditors, SaveWithTheRenameAcceptedAndTheSaveSettingsCancelledIsFals
     AnswerSaveSettings(true, true);
     EXPECT_TRUE(convert->AskEffectProps(nullptr, true));
     EXPECT_EQ(convert->SaveSettings()->JPGSaveQuality, 10);
+}
+
+// Both save steps offer "Allow to overwrite original" and no file name (the batch makes the names); the box
+// ticked is stored with the step.
+TEST_F(EffectEditors, BothSaveStepsOfferOverwritingTheOriginal)
+{
+    for (const TEffect kind : {efSave, efConvertFile}) {
+        SCOPED_TRACE(EffectIdentifier(kind).toStdString());
+        auto step = NewStep(kind);
+        ASSERT_FALSE(step->SaveSettings()->AllowOverwrite);
+        const auto answer = [] {
+            WhenModal([](QWidget* w) {
+                auto* dialog = qobject_cast<TdlgSaveSettings*>(w);
+                ASSERT_NE(dialog, nullptr) << w->metaObject()->className();
+                EXPECT_FALSE(dialog->dfFileName->isVisibleTo(dialog));
+                ASSERT_TRUE(dialog->cbAllowOverwrite->isVisibleTo(dialog));
+                dialog->cbAllowOverwrite->setFocus();
+                QTest::keyClick(dialog->cbAllowOverwrite, Qt::Key_Space);
+                Close(dialog, true);
+            });
+        };
+        if (kind == efSave) AnswerRename(QStringLiteral("%ImageName_saved"), true, answer);
+        else answer();
+        EXPECT_TRUE(step->AskEffectProps(nullptr, true));
+        EXPECT_TRUE(step->SaveSettings()->AllowOverwrite);
+    }
 }
 
 TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -207,6 +208,62 @@ const TRedateCase RedateCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Dialog, RedateEditing, ::testing::ValuesIn(RedateCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Types a date or a time into a picker section by section, as a user does.
+void TypeSections(QDateTimeEdit* Picker, std::initializer_list<std::pair<QDateTimeEdit::Section, const char*>> Sections)
+{
+    Picker->setFocus();
+    for (const auto& [section, keys] : Sections) {
+        Picker->setSelectedSection(section);
+        QTest::keyClicks(Picker, QLatin1String(keys));
+    }
+}
+
+// Entered Exif dates before 1899-12-30 count the time of day away from zero, as their day does: the value
+// names the day and time the pickers show. Day counts from 1899-12-30 worked out by hand.
+TEST(RedateDialog, EnteredDatesNameTheDayAndTimeShown)
+{
+    const struct {
+        const char* Year;
+        const char* Month;
+        const char* Day;
+        const char* Hour;
+        const char* Minute;
+        double Stored;
+    } cases[] = {
+        {"1850", "12", "30", "12", "00", -17897.5},        // the day -17897, and half a day further back
+        {"1899", "12", "29", "06", "00", -1.25},
+        {"1600", "03", "01", "18", "00", -109511.75},
+        {"1899", "12", "30", "18", "00", 0.75},
+        {"2019", "01", "01", "06", "15", Day20190101 + At0615},
+    };
+    for (const auto& c : cases) {
+        const std::string name = std::string(c.Year) + "-" + c.Month + "-" + c.Day;
+        TRedateSettings caller;
+        Known(caller);
+        caller.ExifChangeStyle = csSingle;
+        TdlgRedate dialog;
+        dialog.Settings()->Assign(&caller);
+        dialog.show();
+        TypeSections(dialog.dtExifDate, {{QDateTimeEdit::YearSection, c.Year},
+                                         {QDateTimeEdit::MonthSection, c.Month},
+                                         {QDateTimeEdit::DaySection, c.Day}});
+        TypeSections(dialog.dtExifTime, {{QDateTimeEdit::HourSection, c.Hour},
+                                         {QDateTimeEdit::MinuteSection, c.Minute},
+                                         {QDateTimeEdit::SecondSection, "00"}});
+        EXPECT_EQ(dialog.dtExifDate->date(), QDate(QString(c.Year).toInt(), QString(c.Month).toInt(), QString(c.Day).toInt())) << name;
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), mrOk) << name;
+        caller.Assign(dialog.Settings());
+        EXPECT_DOUBLE_EQ(caller.ExifDateTime, c.Stored) << name;
+        // Shown again, the pickers show what was entered.
+        TdlgRedate again;
+        again.Settings()->Assign(&caller);
+        again.show();
+        EXPECT_EQ(again.dtExifDate->date(), dialog.dtExifDate->date()) << name;
+        EXPECT_EQ(again.dtExifTime->time(), QTime(QString(c.Hour).toInt(), QString(c.Minute).toInt())) << name;
+    }
+}
 
 TEST(RedateDialog, ShowingWritesNothingAndCancelLeavesTheCaller)
 {

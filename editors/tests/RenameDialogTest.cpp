@@ -140,7 +140,43 @@ TEST(RenameDialog, ExampleNumbering)
         TypeInto(dialog.seNumberOffset, c.Offset);
         TypeInto(dialog.seNumberLength, c.Length);
         SettleExample(dialog);
-        EXPECT_EQ(dialog.dfExample->text(), c.Number) << c.Name;
+        // The run gives a name without an extension the image's own.
+        EXPECT_EQ(dialog.dfExample->text(), QLatin1String(c.Number) + QLatin1String(".jpg")) << c.Name;
+    }
+}
+
+// The example is the name the step's run writes for the image: a rename keeps the image's folder and takes
+// the last part of the name; the save step writes below the image's folder. Names the run refuses show its
+// message.
+TEST(RenameDialog, TheExampleIsWhatTheRunWrites)
+{
+    const QString refused = QStringLiteral("cannot be used");
+    const struct {
+        const char* Name;
+        TdlgRenameImage::TExampleTarget Target;
+        const char* Typed;
+        QString Example;  // or the part of the message shown
+    } cases[] = {
+        {"rename, folders up", TdlgRenameImage::RenameExample, "../../evil/%FileName.%FileExtension", "sample.jpg"},
+        {"rename, a sub-folder", TdlgRenameImage::RenameExample, "sub/%FileName-x", "sample-x.jpg"},
+        {"rename, backslash", TdlgRenameImage::RenameExample, "a\\b.png", "b.png"},
+        {"rename, lone dot", TdlgRenameImage::RenameExample, "%FileName.", "sample.jpg"},
+        {"rename, up only", TdlgRenameImage::RenameExample, "..", refused},
+        {"save, a sub-folder", TdlgRenameImage::SaveExample, "sub/%FileName", "sub/sample.jpg"},
+        {"save, a typed extension", TdlgRenameImage::SaveExample, "out/%FileName.png", "out/sample.png"},
+        {"save, folders up", TdlgRenameImage::SaveExample, "../evil/%FileName", refused},
+    };
+    for (const auto& c : cases) {
+        TdlgRenameImage dialog;
+        dialog.Target = c.Target;
+        dialog.show();
+        SettleExample(dialog);
+        TypeInto(dialog.dfNewName, QString::fromLatin1(c.Typed));
+        SettleExample(dialog);
+        if (c.Example == refused)
+            EXPECT_TRUE(dialog.dfExample->text().contains(refused)) << c.Name << ": " << qPrintable(dialog.dfExample->text());
+        else
+            EXPECT_EQ(dialog.dfExample->text(), c.Example) << c.Name;
     }
 }
 
@@ -186,10 +222,10 @@ TEST(RenameDialog, UserAnswerIsAskedOnceAndKept)
     dialog.Settings()->Mask = QStringLiteral("%user:x-%ImageNumber");
     dialog.show();
     SettleExample(dialog);
-    EXPECT_EQ(dialog.dfExample->text(), "Smith-1");
+    EXPECT_EQ(dialog.dfExample->text(), "Smith-1.jpg");
     TypeInto(dialog.seNumberOffset, "3");
     SettleExample(dialog);
-    EXPECT_EQ(dialog.dfExample->text(), "Smith-3");
+    EXPECT_EQ(dialog.dfExample->text(), "Smith-3.jpg");
     EXPECT_EQ(dialogs.Prompts, QStringList("x"));
     EXPECT_EQ(dialog.Settings()->CacheVars()->List(), QStringList("x:Smith"));
 }
@@ -205,7 +241,7 @@ TEST(RenameDialog, RunawayScriptShowsItsErrorAsTheExample)
     // The dialog goes on working.
     TypeInto(dialog.dfNewName, "%FileName");
     SettleExample(dialog);
-    EXPECT_EQ(dialog.dfExample->text(), "sample");
+    EXPECT_EQ(dialog.dfExample->text(), "sample.jpg");
 }
 
 class RenameDialogCall : public ::testing::Test {

@@ -142,9 +142,14 @@ const TResizeCase ResizeCases[] = {
     // 1.999 inches at 96 per inch are 191.904 pixels: truncated.
     {"TypedWidthTruncated", Units(suInch, 96), Typed("1.999"), 191, 480, 96, "1.999", "96.000", "Image &Width", true,
      ""},
-    // Ten digits of pixels no longer fit the integer size: the last that fitted stays.
-    {"SizeBeyondTheIntegerRangeNotStored", Free, Typed("9999999999"), 999999999, 480, 96, "9999999999", "96.000",
-     "Image &Width", true, ""},
+    // Ten digits of pixels no longer fit the integer size: refused with the message, not kept silently as
+    // the last size that fitted; OK is refused while it shows.
+    {"SizeBeyondTheIntegerRangeRefused", Free, Typed("99999999999"), 999999999, 480, 96, "99999999999", "96.000",
+     "Image &Width", true, WidthMessage},
+    // Sizes that name no whole pixel: half a pixel, a thousandth of an inch at 96 per inch (0.096 pixels).
+    {"HalfAPixelRefused", Free, Typed("0.5"), 640, 480, 96, "0.5", "96.000", "Image &Width", true, WidthMessage},
+    {"AThousandthOfAnInchRefused", Units(suInch, 96), Typed("0.001"), 640, 480, 96, "0.001", "96.000",
+     "Image &Width", true, WidthMessage},
     // 640 pixels at 300 per inch are 2.1333... inches, shown at three decimals.
     {"InchesShownAtThreeDecimals", Units(suInch, 300), [](TfraResize&) {}, 640, 480, 300, "2.133", "300.000",
      "Image &Width", true, ""},
@@ -317,6 +322,22 @@ TEST(ResizeDialog, OkWithAnEmptyHeightInFreeModeIsRefused)
     EXPECT_EQ(call.Messages, QStringList{HeightMessage});
     EXPECT_TRUE(call.FocusedHeight);
     EXPECT_EQ(call.Caller.AsString(), before);
+}
+
+// A height shown that is no whole pixel count the settings can hold never reaches the caller: OK is refused.
+TEST(ResizeDialog, OkWithASizeThatNamesNoPixelCountIsRefused)
+{
+    for (const char* keys : {"0.5", "99999999999"}) {
+        TResizeCall call;
+        call.Caller.Proportional = false;
+        const QString before = call.Caller.AsString();
+        call.Run([keys](TResizeForm& f) { Type(f.fraResize->dfHeight, QString::fromLatin1(keys)); }, true);
+        EXPECT_FALSE(call.Accepted) << keys;
+        ASSERT_FALSE(call.Messages.isEmpty()) << keys;
+        EXPECT_EQ(call.Messages.last(), HeightMessage) << keys;
+        EXPECT_TRUE(call.FocusedHeight) << keys;
+        EXPECT_EQ(call.Caller.AsString(), before) << keys;
+    }
 }
 
 TEST(ResizeDialog, ProportionalOkTakesTheLongestSideForBoth)

@@ -81,6 +81,58 @@ const TAngleCase AngleCases[] = {
 INSTANTIATE_TEST_SUITE_P(Dialog, RotateSetAngle, ::testing::ValuesIn(AngleCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Stored angles beyond one turn open as the angle the dialog can show, and OK gives exactly that angle back;
+// a whole number of turns shows no choice and gives 0 (no turn), never the spin edit's bound 359.99.
+TEST_F(RotateDialog, AnglesBeyondOneTurnOpenAsTheAngleTheyTurn)
+{
+    const struct {
+        const char* Name;
+        double Stored;
+        int Preset;  // -1: none
+        bool Left;
+        double Shown;
+        double Given;
+    } cases[] = {
+        {"400", 400, 3, false, 40, 40},        {"-400", -400, 3, true, 40, -40},
+        {"450", 450, 0, false, 90, 90},        {"720", 720, -1, false, 0.5, 0},
+        {"-360", -360, -1, false, 0.5, 0},     {"360.004", 360.004, -1, false, 0.5, 0},
+        {"45.556", 45.556, 3, false, 45.56, 45.56},
+    };
+    for (const auto& c : cases) {
+        TdlgRotate dialog;
+        dialog.show();
+        dialog.SetAngle(c.Stored);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Preset(dialog, i)->isChecked(), i == c.Preset) << c.Name << " " << i;
+        EXPECT_EQ(dialog.rbLeft->isChecked(), c.Left) << c.Name;
+        EXPECT_DOUBLE_EQ(dialog.seCustom->value(), c.Shown) << c.Name;
+        EXPECT_EQ(dialog.seCustom->isVisible(), c.Preset == 3) << c.Name;
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), mrOk) << c.Name;
+        EXPECT_DOUBLE_EQ(dialog.GetAngle(), c.Given) << c.Name;
+    }
+}
+
+// A dialog that showed no choice leaves the remembered presets as they were.
+TEST_F(RotateDialog, NoChoiceShownKeepsTheRememberedPresets)
+{
+    {
+        TdlgRotate dialog;
+        dialog.show();
+        ClickButton(dialog.rb180);
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    }
+    {
+        TdlgRotate dialog;
+        dialog.show();
+        dialog.SetAngle(720);
+        QTest::mouseClick(dialog.CancelBtn, Qt::LeftButton);
+    }
+    TdlgRotate next;
+    next.show();
+    EXPECT_TRUE(next.rb180->isChecked());
+    EXPECT_DOUBLE_EQ(next.GetAngle(), 180);
+}
+
 TEST_F(RotateDialog, FirstUseOpensOnNinetyRight)
 {
     TdlgRotate dialog;

@@ -336,6 +336,58 @@ TEST_F(SaveSettingsDialog, CancelLeavesTheCaller)
     EXPECT_EQ(caller.ICMSettings()->AsString(), beforeICM);
 }
 
+// Values the controls cannot show are stored as shown once the dialog opens, and a typed name without a
+// listed extension leaves the format the list shows: OK hands over what the dialog showed.
+TEST_F(SaveSettingsDialog, WhatIsShownIsWhatIsStored)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TSaveSettings&)> Setup;
+        const char* Typed;  // into the file name, after choosing ".PNG"; none: nothing typed
+        const char* Row;
+        int Quality;
+        int SizeShown;
+        uint32_t SizeStored;
+        const char* Format;
+    } cases[] = {
+        {"size 5 KB", [](TSaveSettings& s) { s.JPGFileSized = true; s.JPGMaxFileSize = 5 * 1024; }, nullptr,
+         "File Size Limit", 85, 10, 10240, ".JPG"},
+        {"size 0", [](TSaveSettings& s) { s.JPGFileSized = true; s.JPGMaxFileSize = 0; }, nullptr, "File Size Limit",
+         85, 10, 10240, ".JPG"},
+        {"size 200 KB and a half", [](TSaveSettings& s) { s.JPGFileSized = true; s.JPGMaxFileSize = 205312; },
+         nullptr, "File Size Limit", 85, 200, 205312, ".JPG"},
+        {"quality 150", [](TSaveSettings& s) { s.JPGSaveQuality = 150; }, nullptr, "Custom", 100, 200, 204800, ".JPG"},
+        {"quality -5", [](TSaveSettings& s) { s.JPGSaveQuality = -5; }, nullptr, "Custom", 0, 200, 204800, ".JPG"},
+        {"name ending in a dot", Nothing, "/pics/photo.", "Good          (85%)", 85, 200, 204800, ".PNG"},
+        {"name of no format", Nothing, "/pics/photo.xyz", "Good          (85%)", 85, 200, 204800, ".PNG"},
+        {"name of a listed format", Nothing, "/pics/photo.bmp", "Good          (85%)", 85, 200, 204800, ".BMP"},
+    };
+    for (const auto& c : cases) {
+        TSaveSettings caller;
+        Known(caller);
+        c.Setup(caller);
+        TdlgSaveSettings dialog;
+        dialog.Settings()->Assign(&caller);
+        dialog.show();
+        if (c.Typed) {
+            Choose(dialog.cmbOutputFormat, QStringLiteral(".PNG"));
+            dialog.dfFileName->setFocus();
+            dialog.dfFileName->selectAll();
+            QTest::keyClicks(dialog.dfFileName, QLatin1String(c.Typed));
+        }
+        EXPECT_EQ(dialog.cmbJPGSaveQuality->currentText(), QLatin1String(c.Row)) << c.Name;
+        EXPECT_EQ(dialog.tbJPGSaveQuality->value(), c.Quality) << c.Name;
+        EXPECT_EQ(dialog.seSaveSize->value(), c.SizeShown) << c.Name;
+        EXPECT_EQ(dialog.cmbOutputFormat->currentText(), QLatin1String(c.Format)) << c.Name;
+        QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+        ASSERT_EQ(dialog.result(), mrOk) << c.Name;
+        caller.Assign(dialog.Settings());
+        EXPECT_EQ(caller.JPGSaveQuality, c.Quality) << c.Name;
+        EXPECT_EQ(caller.JPGMaxFileSize, c.SizeStored) << c.Name;
+        EXPECT_EQ(caller.OutputFormat, QLatin1String(c.Format)) << c.Name;
+    }
+}
+
 TEST_F(SaveSettingsDialog, CallersVariants)
 {
     {

@@ -125,7 +125,7 @@ public:
     TEditorAnswer EditSaveSettings(TSaveSettings& S, bool ConvertOnly, const TEditorPlace& P) override
     {
         const TEditorAnswer a = Log(QStringLiteral("SaveSettings"),
-                                    QStringLiteral("%1 q%2").arg(ConvertOnly ? "convert" : "save").arg(S.JPGSaveQuality), P);
+                                    QStringLiteral("%1 q%2").arg(ConvertOnly ? "batch" : "file").arg(S.JPGSaveQuality), P);
         if (a == eaOK) S.JPGSaveQuality = 55;
         return a;
     }
@@ -373,7 +373,7 @@ TEST_F(EffectProps, EveryKindOpensItsEditorAndCancelLeavesTheStep)
             }
             const bool asked = !QString::fromLatin1(row.Editors).isEmpty();
             EXPECT_EQ(answer, ok || !asked ? row.Ok : false);
-            if (!ok && asked && row.Kind != efRedate) {
+            if (!ok && asked) {
                 EXPECT_EQ(Text(), before);
             } else if (ok && asked && row.Kind != efFrame) {
                 EXPECT_NE(Text(), before);
@@ -521,7 +521,7 @@ TEST_F(EffectProps, SaveCancelledInTheSaveSettingsKeepsTheRenameSettings)
     Fake.Answers = {eaOK, eaCancel};
     EXPECT_FALSE(save->AskEffectProps(nullptr, true));
     EXPECT_EQ(Fake.Editors(), QStringList({"Rename", "SaveSettings"}));
-    EXPECT_EQ(Fake.Calls[1].Received, "save q98");
+    EXPECT_EQ(Fake.Calls[1].Received, "batch q98");  // no file name, overwriting offered
     EXPECT_EQ(save->RenameSettings()->Mask, "%ImageName_x");
     EXPECT_EQ(save->SaveSettings()->JPGSaveQuality, 98);
     // Cancelled in the rename dialog, the save settings are not asked.
@@ -529,11 +529,11 @@ TEST_F(EffectProps, SaveCancelledInTheSaveSettingsKeepsTheRenameSettings)
     Fake.Answers = {eaCancel};
     EXPECT_FALSE(NewStep(efSave)->AskEffectProps(nullptr, true));
     EXPECT_EQ(Fake.Editors(), QStringList({"Rename"}));
-    // The conversion hides the file name and offers overwriting.
+    // The conversion asks the same batch form.
     Fake.Calls.clear();
     TEffectObject* convert = NewStep(efConvertFile);
     EXPECT_TRUE(convert->AskEffectProps(nullptr, true));
-    EXPECT_EQ(Fake.Calls[0].Received, "convert q98");
+    EXPECT_EQ(Fake.Calls[0].Received, "batch q98");
     EXPECT_EQ(convert->SaveSettings()->JPGSaveQuality, 55);
 }
 
@@ -605,22 +605,50 @@ TEST_F(EffectProps, EditorsNotInstalledAnswerFalseAndChangeNothing)
     EXPECT_FALSE(QFileInfo::exists(Files.FrameLibrary));
 }
 
-TEST_F(EffectProps, RedatePresetsStayAfterCancel)
+// A new step starts from the sample's dates and keeps them when cancelled; a step being edited shows its own
+// dates, and Cancel leaves it exactly as it was (a hand-entered date is not replaced by the sample's).
+TEST_F(EffectProps, RedatePresetsFillOnlyANewStep)
 {
     auto record = Record(false);
     record->FileStamp = 45000.75;
     record->SetPhotoDate(44000.5);
     TEffectObject* redate = NewStep(efRedate);
     Fake.Answers = {eaCancel};
-    EXPECT_FALSE(redate->AskEffectProps(record.get(), false));
+    EXPECT_FALSE(redate->AskEffectProps(record.get(), true));
     EXPECT_EQ(Fake.Calls[0].Received, "45000.0000");
     EXPECT_EQ(redate->RedateSettings()->FileDate, 45000);
     EXPECT_EQ(redate->RedateSettings()->FileTime, 0.75);
     EXPECT_EQ(redate->RedateSettings()->ExifDateTime, 44000.5);
     EXPECT_TRUE(redate->RedateSettings()->ChangeFileDate);
-    EXPECT_TRUE(redate->AskEffectProps(record.get(), false));
-    EXPECT_FALSE(redate->RedateSettings()->ChangeFileDate);
-    EXPECT_EQ(redate->RedateSettings()->FileDate, 45000);
+
+    TEffectObject* entered = NewStep(efRedate);
+    entered->RedateSettings()->FileDate = -17897;
+    entered->RedateSettings()->FileTime = 0.5;
+    entered->RedateSettings()->ExifDateTime = -17897.5;
+    const QString before = entered->RedateSettings()->AsString();
+    for (const TEditorAnswer answer : {eaCancel, eaOK}) {
+        Fake.Calls.clear();
+        Fake.Answers = {answer};
+        EXPECT_EQ(entered->AskEffectProps(record.get(), false), answer == eaOK);
+        EXPECT_EQ(Fake.Calls[0].Received, "-17897.0000");
+        EXPECT_EQ(entered->RedateSettings()->FileDate, -17897);
+        EXPECT_EQ(entered->RedateSettings()->ExifDateTime, -17897.5);
+    }
+    EXPECT_FALSE(entered->RedateSettings()->ChangeFileDate);  // the OK took the dialog's change
+    entered->RedateSettings()->ChangeFileDate = true;
+    EXPECT_EQ(entered->RedateSettings()->AsString(), before);
+}
+
+// A sample stamped before 1899-12-30 presets its day and its time of day, the time counted away from zero.
+TEST_F(EffectProps, RedatePresetsOfASampleBefore1900)
+{
+    auto record = Record(false);
+    record->FileStamp = -17897.25;  // 1850-12-30 06:00
+    Fake.Answers = {eaCancel};
+    TEffectObject* redate = NewStep(efRedate);
+    EXPECT_FALSE(redate->AskEffectProps(record.get(), true));
+    EXPECT_EQ(redate->RedateSettings()->FileDate, -17897);
+    EXPECT_EQ(redate->RedateSettings()->FileTime, 0.25);
 }
 
 TEST_F(EffectProps, FrameDesignsComeFromTheUserLibrary)
