@@ -338,8 +338,9 @@ void TRawGraphic::Develop(const QString& FileName)
     const TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));
     record->FileName = FileName;
     record->ReplaceGraphic(std::move(developed));
+    // A SuperCCD picture comes straightened from the converter (LibRaw turns it by its sensor layout); every
+    // other picture, a Fuji one included, is taken as it was developed.
     TEffectProcessor processor(nullptr, false);
-    if (UpperExtension(FileName) == QLatin1String(".RAF")) StraightenFuji(*record, processor);
     TICSSettings* ics = settings->ICMSettings();
     if (!ics->SourceICSFile.isEmpty()) {
         const bool adobe =
@@ -356,38 +357,6 @@ void TRawGraphic::Develop(const QString& FileName)
         processor.EffectAutoColorCorrection(record.get(), settings->ColorBleedingValue,
                                             TColor(settings->ColorBleedingColor), 0);
     TakeImage(*record->Graphic());
-}
-
-void TRawGraphic::StraightenFuji(TImageItem& Item, TEffectProcessor& Processor)
-{
-    Processor.EffectRotate(&Item, false, 45, clWhite);
-    double width = 0, height = 0;
-    try {
-        const TOwnedPtr<TTif> tif(NewObject<TTif>());
-        tif->FileName = Item.FileName;
-        tif->Load(true);
-        const TTifIFDTypes kinds = TTifIFDTypes{itBase, itExif, itMakerNotes};
-        const auto number = [&](int Tag, TTifIFDTypes Kinds) {
-            return tif->FindTag(Tag, Kinds) ? tif->TagValueRaw(Tag, Kinds).ToDouble() : 0.0;
-        };
-        width = number(256, kinds);
-        height = number(257, kinds);
-        if (width <= 0 || height <= 0) {
-            width = number(40962, TTifIFDTypes{itExif});
-            height = number(40963, TTifIFDTypes{itExif});
-        }
-    } catch (const Exception& e) {
-        qCDebug(lcEffects) << "no sensor size in" << Item.FileName << e.Message();
-    }
-    const bool sized = width > 0 && height > 0;
-    TGeometryRect rect = Processor.RatioRect(Item.Graphic(), false, sized ? 1.0 : 3.0, sized ? height / width : 2.0);
-    const int dx = (rect.Right - rect.Left) / 5;
-    const int dy = (rect.Bottom - rect.Top) / 5;
-    rect.Left += dx;
-    rect.Right -= dx;
-    rect.Top += dy;
-    rect.Bottom -= dy;
-    Processor.EffectCrop(&Item, rect);
 }
 
 // ---- The unit's start and end -----------------------------------------------------------------------------

@@ -13,8 +13,6 @@
 
 namespace brs {
 
-class TEffectProcessor;
-class TImageItem;
 class TRawSettings;
 
 // The converter module's file name, looked for in "tools/raw" below the program's folder, then beside it.
@@ -64,8 +62,6 @@ public:
     // call); ForcedHalfSize sets the settings' HalfSize. NoRawConverterMessage when the module cannot be
     // loaded, NoRawExportMessage without its export, RawConversionMessage when it fails.
     void ConvertRaw(const QString& RawFile, const QString& PpmFile, TRawSettings& Settings);
-    // Turns the record's picture by 45 degrees on white and crops it to the sensor's rectangle inside.
-    static void StraightenFuji(TImageItem& Item, TEffectProcessor& Processor);
     // The file's RAW settings into Settings: its ".KVRAW" side file (any letter case), else the settings
     // store's section "Raw\" + extension, else the defaults. An unreadable source is logged and skipped.
     static void ReadRawSettings(const QString& FileName, TRawSettings& Settings);

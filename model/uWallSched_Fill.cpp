@@ -6,6 +6,7 @@
 // inode so that one reached again through a link is not read twice. The medium of the files is asked once
 // per folder; each image file is asked once for its size and time.
 #include "uWallSched_Collections.h"
+#include "uWallSched_Exchange.h"
 #include "uWallSched_Files.h"
 #include "uWallSched_Medium.h"
 #include "uWallSched_Settings.h"
@@ -93,6 +94,13 @@ bool IsReadOnlyFile(const QString& FileName)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(FileName).constData(), &st) == 0 && (st.st_mode & 0222) == 0;
+}
+
+// A regular file that is not a link (an import copies only such a file over a user's image).
+bool IsPlainFile(const QString& FileName)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(FileName).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Copies Source over Target through a temporary file beside Target, renamed over it once complete, with
@@ -302,7 +310,7 @@ void TImageCollection::ReadFolderLevel(TFolderRead& Read, const QString& Folder,
             if (!dotdot) {
                 TStringList found;
                 SearchFolderEx(target, ToCommaText(SupportedExtentions), found, 0,
-                               MaxLevels == -1 && RecursiveFolderLoad, -1, {}, nullptr, QString());
+                               MaxLevels == -1 && RecursiveFolderLoad, -1, {}, nullptr, QString(), true);
                 if (found.Count() > 0) sub->ReadFileList(&found, Read.Cancelled);
             }
             continue;
@@ -377,7 +385,9 @@ void TImageCollection::ExportToFolder(const QString& Folder, TImageCollection* T
         const QString source = item->FileName;
         copy->FileName = target;
         if (IsSameFileOnDisk(source, target)) continue;
-        if (CopyFileSafely(source, target)) {
+        // A read-only file already there is left alone, as the import leaves one, and so is a link (the copy
+        // would replace the file it leads to); the record is not exported then.
+        if (!IsReadOnlyFile(target) && !QFileInfo(target).isSymLink() && CopyFileSafely(source, target)) {
             written.insert(target);
             copy->UpdateFileInfo(false);
         } else {
@@ -385,9 +395,9 @@ void TImageCollection::ExportToFolder(const QString& Folder, TImageCollection* T
         }
     }
     for (int k = 0; k < FSubFolders->Count(); ++k) {
-        const QString sub = Join(folder, QStringLiteral("Coll") + QString::number(k));
-        QDir().mkpath(sub);
-        FSubFolders->Items(k)->ExportToFolder(sub, Target->SubFolders()->Add());
+        const QString sub = ExchangeSubFolder(folder, "Coll", k, true);
+        TImageCollection* into = Target->SubFolders()->Add();
+        if (!sub.isEmpty()) FSubFolders->Items(k)->ExportToFolder(sub, into);
     }
 }
 
@@ -408,16 +418,32 @@ void TImageCollection::ImportFromFolder(const QString& Folder, TImageCollection*
         item->FileName = target;
         item->UpdateFileInfo(false);
         if (!item->MediumLoaded()) continue;
-        if (QFileInfo::exists(offered) && !IsSameFileOnDisk(target, offered) && !IsReadOnlyFile(target) &&
+        if (IsPlainFile(offered) && !IsSameFileOnDisk(target, offered) && !IsReadOnlyFile(target) &&
             CopyFileSafely(offered, target))
             item->UpdateFileInfo(false);
     }
     for (int k = 0; k < Source->SubFolders()->Count(); ++k) {
+        const QString sub = ExchangeSubFolder(folder, "Coll", k, false);
+        if (sub.isEmpty()) continue;
         TImageCollection* from = Source->SubFolders()->Items(k);
         auto* into = static_cast<TImageCollection*>(FSubFolders->FindByGUID(from->GUID()));
         if (!into) into = FSubFolders->Add();
-        into->ImportFromFolder(Join(folder, QStringLiteral("Coll") + QString::number(k)), from, Passed);
+        into->ImportFromFolder(sub, from, Passed);
     }
+}
+
+QString ExchangeSubFolder(const QString& Folder, const char* Prefix, int Index, bool Make)
+{
+    const QString path = Join(WithoutSeparator(Folder), QLatin1String(Prefix) + QString::number(Index));
+    if (QFileInfo(path).isSymLink()) {
+        qCWarning(lcModel) << "a linked folder is left out of the export or import:" << path;
+        return {};
+    }
+    if (Make && !QDir().mkpath(path)) {
+        qCWarning(lcModel) << "the folder of an export cannot be made:" << path;
+        return {};
+    }
+    return path;
 }
 
 }  // namespace brs

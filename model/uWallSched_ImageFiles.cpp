@@ -8,6 +8,8 @@
 
 #include "imaging/formats/bmp/EnBmpGr.h"
 
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
 #include "foundation/system/uFileOperation.h"
 
@@ -17,8 +19,13 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brs {
 
@@ -297,14 +304,31 @@ void TImageItem::AddWavToFile(QIODevice* Stream)
 bool TImageItem::ExtractWav(QIODevice* Stream)
 {
     if (!Stream || !MediumLoaded()) return false;
-    QFile sound(SoundFileName());
-    if (!sound.exists()) return false;
-    if (!sound.open(QIODevice::ReadOnly)) {
-        qCWarning(lcModel) << "sound comment could not be read:" << sound.fileName() << sound.errorString();
+    const QString name = SoundFileName();
+    // Opened without waiting (a FIFO would block the open), then checked on the open file: only a regular
+    // file within the cap of sound data is a comment.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno != ENOENT)
+            qCWarning(lcModel) << "sound comment could not be read:" << name << std::strerror(errno);
         return false;
     }
-    const QByteArray wave = sound.readAll();
-    if (Stream->write(wave) != wave.size()) throw EWriteError(QStringLiteral("Stream write error"));
+    QFile sound;
+    if (!sound.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw EReadError(QStringLiteral("Cannot read the sound comment \"%1\": %2").arg(name, sound.errorString()));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw EReadError(QStringLiteral("The sound comment \"%1\" is not a regular file.").arg(name));
+    if (st.st_size > MaxSoundDataBytes)
+        throw EReadError(QStringLiteral("The sound comment \"%1\" is too large: %2 bytes, at most %3 are played.")
+                             .arg(name).arg(int64_t(st.st_size)).arg(MaxSoundDataBytes));
+    QByteArray block;
+    while (!(block = sound.read(1 << 20)).isEmpty())
+        if (Stream->write(block) != block.size()) throw EWriteError(QStringLiteral("Stream write error"));
+    if (sound.error() != QFile::NoError)
+        throw EReadError(QStringLiteral("Cannot read the sound comment \"%1\": %2").arg(name, sound.errorString()));
     return Stream->size() > 0;
 }
 
@@ -338,6 +362,21 @@ void TImageItem::PlayEmbeddedWav()
         return;
     }
     SoundPlayer()(wave.data());
+}
+
+void PlaySoundComment(TImageItem& Item)
+{
+    QString message;
+    try {
+        Item.PlayEmbeddedWav();
+        return;
+    } catch (const Exception& e) {
+        message = e.Message();
+    } catch (const std::bad_alloc&) {
+        message = TranslateText(QStringLiteral("Not enough memory to play the sound comment."));
+    }
+    qCWarning(lcModel) << "the sound comment of" << Item.FileName << "is not played:" << message;
+    MessageDlg(message, mtError, {mbOK});
 }
 
 }  // namespace brs

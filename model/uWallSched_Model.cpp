@@ -1,4 +1,5 @@
 #include "uWallSched_Model.h"
+#include "uWallSched_Exchange.h"
 #include "uWallSched_Files.h"
 
 #include "foundation/objects/OMPropEngine.h"
@@ -15,14 +16,6 @@ namespace brs {
 namespace {
 
 const QLatin1Char Separator('/');
-
-QString SubFolder(const QString& Folder, const char* Prefix, int Index)
-{
-    QString folder = Folder;
-    while (folder.size() > 1 && folder.endsWith(Separator)) folder.chop(1);
-    const QString name = QLatin1String(Prefix) + QString::number(Index);
-    return folder.endsWith(Separator) ? folder + name : folder + Separator + name;
-}
 
 // The model of the list that holds a new gallery, as the owner of the gallery's collections.
 TPersistent* OwnerModelOf(TCollection* List)
@@ -154,9 +147,9 @@ void TImageGallery::ExportToFolder(const QString& Folder, TImageGallery* Target)
     if (!Target || Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
     Target->BaseAssign(this, false);
     for (int k = 0; k < FCollections->Count(); ++k) {
-        const QString folder = SubFolder(Folder, "Coll", k);
-        QDir().mkpath(folder);
-        FCollections->Items(k)->ExportToFolder(folder, Target->Collections()->Add());
+        const QString folder = ExchangeSubFolder(Folder, "Coll", k, true);
+        TImageCollection* into = Target->Collections()->Add();
+        if (!folder.isEmpty()) FCollections->Items(k)->ExportToFolder(folder, into);
     }
 }
 
@@ -165,10 +158,12 @@ void TImageGallery::ImportFromFolder(const QString& Folder, TImageGallery* Sourc
     if (!Source) return;
     BaseAssign(Source, false);
     for (int k = 0; k < Source->Collections()->Count(); ++k) {
+        const QString folder = ExchangeSubFolder(Folder, "Coll", k, false);
+        if (folder.isEmpty()) continue;
         TImageCollection* from = Source->Collections()->Items(k);
         auto* into = static_cast<TImageCollection*>(FCollections->FindByGUID(from->GUID()));
         if (!into) into = FCollections->Add();
-        into->ImportFromFolder(SubFolder(Folder, "Coll", k), from, Passed);
+        into->ImportFromFolder(folder, from, Passed);
     }
 }
 
@@ -428,9 +423,9 @@ void TImageModel::ExportToFolder(const QString& Folder, TImageModel* Target)
     Target->GUID = GUID;
     Target->ModelName = ModelName;
     for (int k = 0; k < FGalleries->Count(); ++k) {
-        const QString folder = SubFolder(Folder, "Gall", k);
-        QDir().mkpath(folder);
-        FGalleries->Items(k)->ExportToFolder(folder, Target->Galleries()->Add());
+        const QString folder = ExchangeSubFolder(Folder, "Gall", k, true);
+        TImageGallery* into = Target->Galleries()->Add();
+        if (!folder.isEmpty()) FGalleries->Items(k)->ExportToFolder(folder, into);
     }
 }
 
@@ -440,10 +435,12 @@ void TImageModel::ImportFromFolder(const QString& Folder, TImageModel* Source, c
     ModelName = Source->ModelName;
     if (Source->GUID != GUID) Source->BuildNewGUIDs();
     for (int k = 0; k < Source->Galleries()->Count(); ++k) {
+        const QString folder = ExchangeSubFolder(Folder, "Gall", k, false);
+        if (folder.isEmpty()) continue;
         TImageGallery* from = Source->Galleries()->Items(k);
         auto* into = static_cast<TImageGallery*>(FGalleries->FindByGUID(from->GUID()));
         if (!into) into = FGalleries->Add();
-        into->ImportFromFolder(SubFolder(Folder, "Gall", k), from, Passed);
+        into->ImportFromFolder(folder, from, Passed);
     }
 }
 

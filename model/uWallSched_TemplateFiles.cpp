@@ -128,6 +128,9 @@ QString StoreBlankThumb(const QString& Prefix, QString& SizeText, int Size, THTM
         width = std::max(width, Resource->Picture()->Width());
         height = std::max(height, Resource->Picture()->Height());
     }
+    if (width <= 0 || height <= 0)
+        throw Exception(
+            QStringLiteral("The blank thumbnail's size must be positive, not %1 x %2").arg(width).arg(height));
     TBitmap bitmap;
     bitmap.SetPixelFormat(pf24bit);
     bitmap.SetSize(width, height);

@@ -26,8 +26,8 @@ bool StoreTemplateToFile(const QString& FileName, THTMLTemplate* Template);
 // Writes Prefix + "tmbBlank.gif" (Prefix is a folder ending with its separator, or a name prefix): a square of
 // Size pixels, grown to the picture of Resource when that is larger, filled with Color, which is transparent.
 // SizeText gets "<width>x<height>" ("0x0" before anything is written). Answers the file's name; empty for an
-// empty prefix. The file is replaced only once the new one is complete; errors of the writer pass on. Flag
-// is not used.
+// empty prefix. A size that is not positive (without a larger picture) raises, nothing written. The file is
+// replaced only once the new one is complete; errors of the writer pass on. Flag is not used.
 QString StoreBlankThumb(const QString& Prefix, QString& SizeText, int Size, THTMLResource* Resource, bool Flag,
                         TColor Color);
 // Appends Bitmap as a frame of Image: the first frame gets a loop extension (for ever), every frame a control

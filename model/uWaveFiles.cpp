@@ -242,7 +242,7 @@ bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound)
     SF_INFO info;
     SNDFILE* file = OpenSoundData(memory, info);
     if (!file) return false;
-    constexpr int64_t MaxBytes = int64_t(1) << 30;
+    constexpr int64_t MaxBytes = MaxSoundDataBytes;
     const bool sane = info.channels > 0 && info.channels <= 64 && info.samplerate > 0 && info.frames >= 0 &&
                       info.frames <= MaxBytes / (2 * info.channels);
     if (!sane) {

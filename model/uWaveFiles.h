@@ -16,6 +16,8 @@ struct sf_private_tag;
 
 namespace brs {
 
+class TImageItem;
+
 // Where the parts of a RIFF WAVE file lie. Offsets are from the file's start; DataSize is the data chunk's
 // size as far as the bytes present hold it.
 struct TWaveLayout {
@@ -53,8 +55,11 @@ struct TPcmSound {
     int SampleRate = 0;
     QByteArray Samples;
 };
+// The most bytes of decoded samples a sound may give, and the largest sound file read into memory.
+inline constexpr int64_t MaxSoundDataBytes = int64_t(1) << 30;
 // Decodes a sound file in memory (any format libsndfile reads: PCM, float and compressed waves, MP3 ...).
-// False, logged, when it cannot be read, has no channels or rate, or would decode to more than 1 GB.
+// False, logged, when it cannot be read, has no channels or rate, or would decode to more than
+// MaxSoundDataBytes.
 bool DecodeSoundData(const QByteArray& Data, TPcmSound& Sound);
 
 // Joins the sound data of the waves in Files (names trimmed; missing files skipped) into Target, under the
@@ -96,5 +101,9 @@ private:
 using TSoundPlayer = std::function<void(const QByteArray& Wave)>;
 TSoundPlayer& SoundPlayer();
 void SetSoundPlayer(TSoundPlayer Player);
+
+// The user's "play the sound comment" command: the record's PlayEmbeddedWav, with a comment that cannot be
+// read (not a regular file, too large, unreadable) or played for want of memory told in an error message.
+void PlaySoundComment(TImageItem& Item);
 
 }  // namespace brs

@@ -10,6 +10,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "model/uWaveFiles.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -151,11 +152,7 @@ void TfraCollectionViewer::ListView1HotSpotClick(QObject*, TLVHotSpot* AHotSpot,
     } else if (name == QLatin1String("hRating")) {
         pmRating->popup(global);
     } else if (name == QLatin1String("hSpr")) {
-        try {
-            image->PlayEmbeddedWav();
-        } catch (const Exception& e) {
-            qCWarning(lcShell) << "playing the sound comment of" << image->FileName << ":" << e.Message();
-        }
+        PlaySoundComment(*image);
     } else if (name == QLatin1String("hPrev")) {
         FPreview->ClearCurrentFile();
         PreviewFileName = image->FileName;

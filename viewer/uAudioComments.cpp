@@ -9,6 +9,7 @@
 #include "imaging/core/EnMisc.h"
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_Users.h"
+#include "model/uWaveFiles.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -142,7 +143,7 @@ void TAudioCommentCommands::PlayAudioComments()
     const THourglassScope hourglass;
     if (FOwner) FOwner->update();
     QCoreApplication::processEvents();
-    image->PlayEmbeddedWav();
+    PlaySoundComment(*image);
 }
 
 }  // namespace brs

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -187,6 +188,47 @@ TAudioDevices* SetAudioDevices(TAudioDevices* Devices)
     return std::exchange(InstalledDevices(), Devices);
 }
 
+namespace {
+
+// While a sound plays: Esc or a mouse click stops it; every other input the user gives meanwhile is dropped,
+// so that nothing else runs inside the wait.
+class TStopOnUserInput : public QObject {
+public:
+    explicit TStopOnUserInput(std::function<void()> Stop) : FStop(std::move(Stop)) {}
+    bool eventFilter(QObject*, QEvent* Event) override
+    {
+        switch (Event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape) FStop();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            FStop();
+            return true;
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonRelease:
+        case QEvent::NonClientAreaMouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    std::function<void()> FStop;
+};
+
+}  // namespace
+
 void PlaySoundAndWait(const QByteArray& Wave)
 {
     TPcmSound sound;
@@ -214,7 +256,10 @@ void PlaySoundAndWait(const QByteArray& Wave)
         loop.quit();
     });
     guard.start(int(std::min<int64_t>(frames * 1000 / sound.SampleRate + 10000, INT32_MAX)));
-    if (output->IsPlaying()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    TStopOnUserInput stopper([&output] { output->Stop(); });
+    QCoreApplication::instance()->installEventFilter(&stopper);
+    if (output->IsPlaying()) loop.exec();
+    QCoreApplication::instance()->removeEventFilter(&stopper);
     output->OnStateChange = nullptr;
     output->Close();
 }

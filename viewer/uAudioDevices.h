@@ -94,7 +94,7 @@ TAudioDevices& AudioDevices();
 TAudioDevices* SetAudioDevices(TAudioDevices* Devices);
 
 // Plays a sound file held in memory on a new output of the devices in use and returns when it has finished
-// (a local event loop runs meanwhile). At once, logged, when it cannot be decoded or no output plays it.
+// or the user stopped it with Esc or a mouse click (a local event loop runs meanwhile, taking no other input). At once, logged, when it cannot be decoded or no output plays it.
 void PlaySoundAndWait(const QByteArray& Wave);
 
 // Installs Qt Multimedia's default input and output as the devices in use and PlaySoundAndWait as the

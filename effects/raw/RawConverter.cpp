@@ -88,6 +88,8 @@ __attribute__((visibility("default"))) int read_raw(const char* In, const char* 
         p.bright = Brightness;
         p.output_color = 1;
         p.output_bps = 8;
+        // LibRaw alone turns a SuperCCD picture (fuji_width set) upright; other sensors are left as they are.
+        p.use_fuji_rotate = 1;
         if (raw->open_file(In) != LIBRAW_SUCCESS) return rrOpen;
         if (!SizesAllowed(raw->imgdata.sizes)) return rrTooLarge;
         if (raw->unpack() != LIBRAW_SUCCESS) return rrUnpack;

@@ -184,24 +184,22 @@ TEST_F(RealConverter, CorrectionsAsTheirOperations)
     }
 }
 
-TEST_F(RealConverter, FujiStraightenedToTheSensorRectangle)
+// A Fuji file of an ordinary sensor is developed as it stands: the picture of a DNG renamed ".RAF" equals the
+// DNG's own development, at the full and at half size (LibRaw turns only SuperCCD pictures, once).
+TEST_F(RealConverter, FujiFileOfAnOrdinarySensorDevelopsLikeItsDng)
 {
-    WriteDng(File("a.RAF"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
-    auto g = GraphicWith(swNone);
-    g->LoadFromFile(File("a.RAF"));
-    // 64 x 48 turned by 45 degrees, the largest 4 : 3 rectangle of it less a fifth on each side.
-    const QString ppm = File("reference.ppm");
-    ASSERT_EQ(ReadRaw(File("a.RAF"), ppm, DefaultArguments), 0);
-    auto record = RecordFor(File("a.RAF"));
-    auto picture = std::make_unique<TPpmGraphic>();
-    picture->LoadFromFile(ppm);
-    record->ReplaceGraphic(std::move(picture));
-    TEffectProcessor processor(nullptr, false);
-    processor.EffectRotate(record.get(), false, 45, clWhite);
-    const TGeometryRect r = processor.RatioRect(record->Graphic(), false, 1, 0.75);
-    const int w = r.Right - r.Left, h = r.Bottom - r.Top;
-    EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(w - 2 * (w / 5), h - 2 * (h / 5)));
-    EXPECT_NEAR(double(h) / w, 0.75, 0.02);
+    WriteDng(File("a.DNG"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
+    QFile::copy(File("a.DNG"), File("a.RAF"));
+    for (int switches : {swNone, swForced}) {
+        SCOPED_TRACE(switches);
+        auto dng = GraphicWith(switches);
+        dng->LoadFromFile(File("a.DNG"));
+        auto raf = GraphicWith(switches);
+        raf->LoadFromFile(File("a.RAF"));
+        const QSize expected = switches == swNone ? QSize(64, 48) : QSize(32, 24);
+        EXPECT_EQ(QSize(raf->Width(), raf->Height()), expected);
+        EXPECT_TRUE(SamePicture(*raf, *dng));
+    }
 }
 
 // Damaged, cut and oversized files under every RAW extension and switch set: a clean error or a picture,

@@ -161,35 +161,21 @@ TEST_F(RawReader, NamesAndTheLoadersOwnPath)
     EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(4, 2));
 }
 
-// A Fuji file is turned by 45 degrees and cut to the sensor's rectangle, 3 : 2 without sizes in the file.
-TEST_F(RawReader, FujiStraightened)
+// A Fuji file is taken as the converter develops it: neither turned nor cropped by the reader, whatever
+// sizes its tags give (the converter straightens SuperCCD pictures itself).
+TEST_F(RawReader, FujiFileTakenAsDeveloped)
 {
     InstallStandIn();
     qputenv("BRS_RAW_STANDIN_SIZE", "300x200");
     WriteDng(File("sized.RAF"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
     Put(File("bare.RAF"), QByteArray("FUJIFILMCCD-RAW 0201"));
-    const struct {
-        const char* File;
-        double WidthPart, HeightPart;
-    } cases[] = {{"sized.RAF", 1.0, 0.75}, {"bare.RAF", 3.0, 2.0}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.File);
-        // The picture the converter gives, turned on white: the rectangle is taken from it.
-        TDibGraphic turned;
-        turned.NewImage(300, 200, ifTrueColor, nullptr, 72, 72);
-        turned.Fill(MakeRgb(128, 128, 128));
-        auto record = RecordWith(turned);
-        TEffectProcessor processor(nullptr, false);
-        processor.EffectRotate(record.get(), false, 45, clWhite);
-        TGeometryRect r = processor.RatioRect(record->Graphic(), false, c.WidthPart, c.HeightPart);
-        const int w = r.Right - r.Left, h = r.Bottom - r.Top;
+    for (const char* name : {"sized.RAF", "bare.RAF"}) {
+        SCOPED_TRACE(name);
         auto g = GraphicWith(swNone);
-        g->LoadFromFile(File(QString::fromLatin1(c.File)));
-        EXPECT_EQ(g->Width(), w - 2 * (w / 5));
-        EXPECT_EQ(g->Height(), h - 2 * (h / 5));
-        EXPECT_NEAR(double(h) / w, c.HeightPart / c.WidthPart, 0.02);
-        // Cut inside the turned picture: no white corner is left.
-        EXPECT_EQ(g->GetRGB(0, 0), MakeRgb(128, 128, 128));
+        g->LoadFromFile(File(QString::fromLatin1(name)));
+        EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(300, 200));
+        // No white corner of a turn.
+        EXPECT_EQ(g->GetRGB(0, 0), g->GetRGB(150, 100));
     }
 }
 

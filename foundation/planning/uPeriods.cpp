@@ -4,7 +4,10 @@
 #include "foundation/objects/XOMSort.h"
 #include "foundation/helpers/omPublic_Date.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace brs {
 
@@ -280,25 +283,105 @@ void TPeriods::MeltOverlap()
     }
 }
 
+namespace {
+
+// One stretch of a period the split keeps.
+struct TKeptPiece {
+    int Index;
+    double From, To;
+};
+
+// The periods' indices by start, of equal starts the later in the list first.
+std::vector<int> ByStart(TPeriods& List)
+{
+    std::vector<int> order(size_t(List.Count()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&List](int a, int b) {
+        const double fa = List.Items(a)->FromMoment(), fb = List.Items(b)->FromMoment();
+        return fa != fb ? fa < fb : a > b;
+    });
+    return order;
+}
+
+// Whether any two periods overlap, over the periods in start order: one overlaps an earlier one when it
+// starts before the latest end so far, or touches it there and one of the two has no length.
+bool AnyOverlap(TPeriods& List, const std::vector<int>& Order)
+{
+    double latestEnd = 0;
+    bool pointAtEnd = false, first = true;
+    for (int i : Order) {
+        TPeriod* p = List.Items(i);
+        const double from = p->FromMoment(), to = p->ToMoment();
+        const bool point = Same(from, to);
+        if (!first && (Less(from, latestEnd) || (Same(from, latestEnd) && (point || pointAtEnd)))) return true;
+        if (first || to > latestEnd) {
+            latestEnd = to;
+            pointAtEnd = point;
+        } else if (Same(to, latestEnd) && point) {
+            pointAtEnd = true;
+        }
+        first = false;
+    }
+    return false;
+}
+
+// The stretches each period keeps when at every moment the period that started last holds it (of equal
+// starts the earlier in the list): one sweep in start order with the open periods on a stack, the latest
+// started on top. A period started on top of another cuts it; the one below goes on where the ones above
+// it ended. Stretches without length are dropped.
+std::vector<TKeptPiece> SweepByStart(TPeriods& List, const std::vector<int>& Order)
+{
+    struct TOpen {
+        int Index;
+        double End, Resume;
+    };
+    std::vector<TKeptPiece> kept;
+    std::vector<TOpen> open;
+    const auto keep = [&kept](int Index, double From, double To) {
+        if (Less(0, To - From)) kept.push_back({Index, From, To});
+    };
+    const auto close = [&] {
+        const TOpen top = open.back();
+        open.pop_back();
+        keep(top.Index, top.Resume, top.End);
+        if (!open.empty()) open.back().Resume = std::max(top.End, top.Resume);
+    };
+    for (int i : Order) {
+        const double from = List.Items(i)->FromMoment();
+        while (!open.empty() && !Less(from, open.back().End)) close();
+        if (!open.empty()) keep(open.back().Index, open.back().Resume, from);
+        open.push_back({i, List.Items(i)->ToMoment(), from});
+    }
+    while (!open.empty()) close();
+    return kept;
+}
+
+}  // namespace
+
+// Every moment goes to the period that started last; a list without overlaps stays as it is.
 void TPeriods::SplitOverlap()
 {
-    TTemp<TPeriods> pieces(NewObject<TPeriods>());
-    while (HasOverlaps()) {
-        for (int i = Count() - 1; i >= 0; --i) {
-            if (i >= Count()) continue;
-            TPeriod* item = Items(i);
-            TPeriod* x = FindOverlap(item);
-            if (!x) continue;
-            pieces->Clear();
-            // The earlier-starting of the two loses the overlap.
-            TPeriod* loser = item->FromMoment() > x->FromMoment() ? x : item;
-            loser->Minus(loser == x ? item : x, pieces.get());
-            if (!Less(0, loser->Delta())) Free(loser);
-            for (int k = 0; k < pieces->Count(); ++k)
-                if (Less(0, pieces->Items(k)->Delta())) AddCopy(pieces->Items(k))->SetFromMinus(true);
+    const std::vector<int> order = ByStart(*this);
+    if (!AnyOverlap(*this, order)) return;
+    const std::vector<TKeptPiece> kept = SweepByStart(*this, order);
+    // A period's first stretch stays the period itself; each later one joins the list as a new period of
+    // the same data object, with the from-minus flag. A period left without a stretch goes.
+    const int count = Count();
+    std::vector<bool> placed(size_t(count), false);
+    std::vector<TKeptPiece> firsts;
+    for (const TKeptPiece& piece : kept) {
+        if (!placed[size_t(piece.Index)]) {
+            placed[size_t(piece.Index)] = true;
+            firsts.push_back(piece);
+            continue;
         }
-        Cleanup(0);
+        TPeriod* rest = AddPeriod(piece.From, piece.To);
+        rest->SetDataObject(Items(piece.Index)->DataObject());
+        rest->SetFromMinus(true);
     }
+    for (const TKeptPiece& piece : firsts) Items(piece.Index)->SetRange(piece.From, piece.To);
+    for (int i = count - 1; i >= 0; --i)
+        if (!placed[size_t(i)]) Free(Items(i));
 }
 
 double TPeriods::GetDeltaSum()

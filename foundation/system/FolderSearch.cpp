@@ -1,7 +1,7 @@
 // The folder search: one listing per folder in name order, masks matched without case, a duplicate check of
 // the list's names (exact, and case-folded for folders on a file system that ignores case) and the (device,
-// inode) pairs of the folders already searched, so that a folder link back up the tree ends. Files are looked
-// at relative to their open folder.
+// inode) pairs of the folders already searched, so that a folder link back up the tree ends; a folder link
+// leading out of the searched folder is not followed. Files are looked at relative to their open folder.
 #include "FolderSearch.h"
 
 #include "omPublic_File.h"
@@ -12,8 +12,10 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -46,6 +48,7 @@ int CompareWithoutCase(QStringView A, QStringView B)
 struct TEntry {
     QStringView Name;  // in the listing's decoded names
     bool IsDir;
+    bool IsLink;
     uint32_t RawName;  // where the name's bytes start in the listing's raw names
 };
 
@@ -69,19 +72,24 @@ public:
         if (!FDir) return;
         struct TRaw {
             size_t Start, Length;
-            bool IsDir;
+            bool IsDir, IsLink;
         };
         std::vector<TRaw> raw;
         while (const dirent* entry = ::readdir(FDir)) {
             const char* name = entry->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             bool isDir = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            bool isLink = entry->d_type == DT_LNK;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isLink = ::fstatat(::dirfd(FDir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+            }
+            if (isLink || entry->d_type == DT_UNKNOWN) {
                 struct stat st {};
                 isDir = ::fstatat(::dirfd(FDir), name, &st, 0) == 0 && S_ISDIR(st.st_mode);
             }
             const size_t length = std::strlen(name);
-            raw.push_back({FRawNames.size(), length, isDir});
+            raw.push_back({FRawNames.size(), length, isDir, isLink});
             FRawNames.append(name, length + 1);
         }
         // A name of n bytes decodes to at most n UTF-16 units.
@@ -97,7 +105,7 @@ public:
             if (ascii) out = std::transform(bytes, bytes + r.Length, out, [](char c) { return QChar(char16_t(c)); });
             else out = decoder.appendToBuffer(out, QByteArrayView(bytes, qsizetype(r.Length)));
             allAscii = allAscii && ascii;
-            FEntries.push_back({QStringView(start, out - start), r.IsDir, uint32_t(r.Start)});
+            FEntries.push_back({QStringView(start, out - start), r.IsDir, r.IsLink, uint32_t(r.Start)});
         }
         if (allAscii) SortAscii();
         else
@@ -245,7 +253,7 @@ std::vector<TMask> MaskPatterns(const QString& Masks)
 // once a folder ignoring case is met.
 class TSearch {
 public:
-    explicit TSearch(TStrings& List) : FList(List)
+    TSearch(TStrings& List, const QString& Root) : FList(List), FRoot(RealPath(Root))
     {
         if (FList.Count() > 0) KeepNames();
         FCount = FList.Count();
@@ -278,8 +286,27 @@ public:
         return !FVisited.contains({st.st_dev, st.st_ino}) && (FVisited.insert({st.st_dev, st.st_ino}), true);
     }
     TStrings& List() { return FList; }
+    // Whether the sub-folder Entry of Folder is searched: a folder, and when a link, one that leads to a
+    // folder inside the search's own folder (a link to "/" or to a sibling tree is not followed).
+    bool Descends(const QString& Path, const TEntry& Entry) const
+    {
+        if (!Entry.IsDir) return false;
+        if (!Entry.IsLink) return true;
+        const QString real = RealPath(Path);
+        return !real.isEmpty() && !FRoot.isEmpty() &&
+               (real == FRoot || real.startsWith(FRoot.endsWith(QLatin1Char('/')) ? FRoot : FRoot + QLatin1Char('/')));
+    }
 
 private:
+    static QString RealPath(const QString& Path)
+    {
+        char* real = ::realpath(QFile::encodeName(Path).constData(), nullptr);
+        if (!real) return {};
+        const QString path = QFile::decodeName(real);
+        std::free(real);
+        return path;
+    }
+
     void KeepNames()
     {
         FNames.clear();
@@ -291,6 +318,7 @@ private:
     }
 
     TStrings& FList;
+    const QString FRoot;  // the search's folder, links resolved
     QSet<QString> FNames, FFolded;
     bool FNamesKept = false, FFoldedKept = false;
     int FCount = 0;
@@ -307,7 +335,10 @@ struct TSearchArgs {
     const QString& ProgressFormat;
     const TSearchFoundCallback* Found = nullptr;
     bool FoundSizes = true;
+    bool SkipHidden = false;
 };
+
+bool IsHidden(const TEntry& Entry) { return Entry.Name.startsWith(QLatin1Char('.')); }
 
 bool IsNewEnough(const QString& Name, TDateTime MinDate) { return MinDate <= 0 || FileStamp(Name) >= MinDate; }
 
@@ -345,7 +376,7 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
     for (const TMask& mask : Args.Masks) {
         for (size_t i = 0; i < entries.size(); ++i) {
             const TEntry& entry = entries[i];
-            if (entry.IsDir || !mask.Matches(entry.Name)) continue;
+            if (entry.IsDir || !mask.Matches(entry.Name) || (Args.SkipHidden && IsHidden(entry))) continue;
             const QString name = Joined(folder, entry.Name);
             if (!IsNewEnough(name, Args.MinDate) || Search.Contains(name, ignoreCase, !added.empty() && added[i]))
                 continue;
@@ -367,8 +398,9 @@ TOutcome SearchOneFolder(TSearch& Search, const QString& FolderText, const TSear
     QStringList subFolders;
     for (const TEntry& entry : entries) {
         if (!entry.IsDir && !Args.Progress) continue;  // a file only counts as a progress step
+        if (Args.SkipHidden && IsHidden(entry)) continue;
         const QString name = Joined(folder, entry.Name);
-        if (entry.IsDir) subFolders << name;
+        if (Search.Descends(name, entry)) subFolders << name;
         if (ProgressStep(Args, FolderText, name)) return TOutcome::Stopped;
     }
     for (const QString& sub : subFolders) {
@@ -391,7 +423,7 @@ void EnumOneFolder(TSearch& Search, const QString& FolderText, bool Recursive, T
         const QString name = Joined(folder, entry.Name);
         if (!entry.IsDir || !IsNewEnough(name, MinDate) || Search.Contains(name, ignoreCase, false)) continue;
         Search.Add(name);
-        added << name;
+        if (Search.Descends(name, entry)) added << name;
     }
     if (Recursive)
         for (const QString& sub : added) EnumOneFolder(Search, sub, true, MinDate);
@@ -401,10 +433,11 @@ void EnumOneFolder(TSearch& Search, const QString& FolderText, bool Recursive, T
 
 bool SearchFolderEx(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
                     bool Recursive, int MaxCount, const TSearchFolderCallback& Callback,
-                    TProgressSink* Progress, const QString& ProgressFormat)
+                    TProgressSink* Progress, const QString& ProgressFormat, bool SkipHidden)
 {
-    TSearch search(List);
-    const TSearchArgs args{MaskPatterns(Masks), MinDate, Recursive, MaxCount, Callback, Progress, ProgressFormat};
+    TSearch search(List, Folder);
+    TSearchArgs args{MaskPatterns(Masks), MinDate, Recursive, MaxCount, Callback, Progress, ProgressFormat};
+    args.SkipHidden = SkipHidden;
     return SearchOneFolder(search, Folder, args) != TOutcome::Stopped;
 }
 
@@ -417,7 +450,7 @@ bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, T
 bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& List, bool Recursive,
                        const TSearchFoundCallback& Found, bool WithSizes)
 {
-    TSearch search(List);
+    TSearch search(List, Folder);
     const TSearchFolderCallback noCallback;
     const QString noFormat;
     TSearchArgs args{MaskPatterns(Masks), 0, Recursive, -1, noCallback, nullptr, noFormat};
@@ -428,7 +461,7 @@ bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& Li
 
 void EnumSubDirs(const QString& Folder, TStrings& List, bool Recursive, TDateTime MinDate)
 {
-    TSearch search(List);
+    TSearch search(List, Folder);
     EnumOneFolder(search, Folder, Recursive, MinDate);
 }
 

@@ -1,6 +1,7 @@
 // Collecting file and folder names from the file system: the files of a folder tree that match a list of
 // masks (optionally newer than a date, reported one by one, with progress and Cancel), and the
-// sub-folders of a folder. The current directory is never changed; folder links are followed once.
+// sub-folders of a folder. The current directory is never changed; folder links are followed once, and only
+// those that lead to a folder inside the searched one.
 #pragma once
 
 #include "foundation/objects/Classes.h"
@@ -24,9 +25,10 @@ using TSearchFolderCallback = std::function<void(TStrings& List, const QString& 
 // a non-empty ProgressFormat shows Format(ProgressFormat, [name relative to Folder]) and Cancel is read
 // after every step. False when the callback or Cancel stopped the search, true otherwise. A folder that
 // cannot be read adds nothing; an exception of the callback reaches the caller.
+// SkipHidden leaves out the files and folders whose names begin with ".".
 bool SearchFolderEx(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
                     bool Recursive, int MaxCount, const TSearchFolderCallback& Callback,
-                    TProgressSink* Progress, const QString& ProgressFormat);
+                    TProgressSink* Progress, const QString& ProgressFormat, bool SkipHidden = false);
 bool SearchFolder(const QString& Folder, const QString& Masks, TStrings& List, TDateTime MinDate,
                   bool Recursive, int MaxCount);
 
@@ -47,7 +49,7 @@ bool SearchFolderFiles(const QString& Folder, const QString& Masks, TStrings& Li
                        const TSearchFoundCallback& Found, bool WithSizes = true);
 
 // Adds the sub-folders of Folder (each once, compared as above; with MinDate > 0 only those written at or after it) and,
-// when Recursive, theirs; a folder skipped by the date is not searched.
+// when Recursive, theirs; a folder skipped by the date, or a link leading out of Folder, is not searched.
 void EnumSubDirs(const QString& Folder, TStrings& List, bool Recursive, TDateTime MinDate);
 
 }  // namespace brs

@@ -270,6 +270,34 @@ TEST_F(FolderSearchTest, LinkLoopsEndAndMissingFoldersAddNothing)
     EXPECT_EQ(list.Count(), 0);
 }
 
+// A folder link is followed only when it leads to a folder inside the searched one: a link to a tree beside it
+// (or to "/") adds nothing from there, to the file search, the folder list's recursion or a hidden-free search,
+// which also leaves out the names beginning with ".".
+TEST_F(FolderSearchTest, LinksLeavingTheFolderAreNotFollowed)
+{
+    Make("tree/a/1.jpg");
+    Make("tree/b/2.jpg");
+    Make("tree/.h.jpg");
+    Make("tree/.hidden/3.jpg");
+    Make("outside/x.jpg");
+    Make("outside/deeper/y.jpg");
+    ASSERT_TRUE(QFile::link(Path("tree/b"), Path("tree/a/toB")));
+    ASSERT_TRUE(QFile::link(Path("outside"), Path("tree/out")));
+    const auto search = [&](bool SkipHidden) {
+        TStringList list;
+        EXPECT_TRUE(SearchFolderEx(Path("tree"), "*.jpg", list, 0, true, -1, {}, nullptr, QString(), SkipHidden));
+        return Relative(list);
+    };
+    EXPECT_EQ(search(false), (QStringList{"tree/.h.jpg", "tree/.hidden/3.jpg", "tree/a/1.jpg", "tree/a/toB/2.jpg"}));
+    EXPECT_EQ(search(true), (QStringList{"tree/a/1.jpg", "tree/a/toB/2.jpg"}));
+    TStringList files;
+    SearchFolderFiles(Path("tree"), "*.jpg", files, true, {});
+    EXPECT_FALSE(Relative(files).join(' ').contains(QLatin1String("x.jpg")));
+    TStringList dirs;
+    EnumSubDirs(Path("tree"), dirs, true, 0);
+    EXPECT_EQ(Relative(dirs), (QStringList{"tree/.hidden", "tree/a", "tree/b", "tree/out", "tree/a/toB"}));
+}
+
 TEST_F(FolderSearchTest, CurrentDirectoryStaysAlsoWhenTheCallbackRaises)
 {
     Make("sub/1.jpg");

@@ -208,6 +208,52 @@ TEST(PeriodsSplit, TheLaterStartingPeriodStaysWhole)
     EXPECT_TRUE(moment->Items(1)->FromMinus());
 }
 
+// Periods started on top of one another: each goes on where the ones started after it ended, the first
+// stretch staying the period itself (its data object kept) and each later one a new from-minus period.
+TEST(PeriodsSplit, ANestedPeriodGivesBackToTheOneBelowItThenToTheOuterOne)
+{
+    auto list = MakeList({{H(0), H(20)}, {H(5), H(15)}, {H(8), H(10)}});
+    auto marks = MakeList({{H(0), H(1)}, {H(0), H(1)}, {H(0), H(1)}});
+    for (int i = 0; i < 3; ++i) list->Items(i)->SetDataObject(marks->Items(i));  // told apart by address
+    list->SplitOverlap();
+    list->TimeSort();
+    EXPECT_EQ(RangesOf(list.get()),
+              Expect({{H(0), H(5)}, {H(5), H(8)}, {H(8), H(10)}, {H(10), H(15)}, {H(15), H(20)}}));
+    const int owner[] = {0, 1, 2, 1, 0};
+    const bool fromMinus[] = {false, false, false, true, true};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list->Items(i)->DataObject(), marks->Items(owner[i]));
+        EXPECT_EQ(list->Items(i)->FromMinus(), fromMinus[i]);
+    }
+    // A list without overlaps stays as it is, a period of no length included.
+    auto apart = MakeList({{H(5), H(5)}, {H(1), H(2)}, {H(2), H(3)}});
+    apart->SplitOverlap();
+    EXPECT_EQ(RangesOf(apart.get()), Expect({{H(5), H(5)}, {H(1), H(2)}, {H(2), H(3)}}));
+    // A period of no length at another's end lies within it: it goes, as any period cut to nothing does.
+    auto touching = MakeList({{H(3), H(3)}, {H(1), H(2)}, {H(2), H(3)}});
+    touching->SplitOverlap();
+    EXPECT_EQ(RangesOf(touching.get()), Expect({{H(1), H(2)}, {H(2), H(3)}}));
+}
+
+// Two thousand slides each overlapping the next (a slide show's time line) split in one sweep: every one
+// keeps the hour before the next starts, the last keeps its whole length.
+TEST(PeriodsSplit, ThousandsOfOverlappingPeriodsSplitInOneSweep)
+{
+    constexpr int Count = 2000;
+    auto list = Make<TPeriods>();
+    const double hour = 1.0 / 24;
+    for (int i = 0; i < Count; ++i) list->AddPeriod(Monday + i * hour, Monday + (i + 10) * hour);
+    list->SplitOverlap();
+    ASSERT_EQ(list->Count(), Count);
+    EXPECT_FALSE(list->HasOverlaps());
+    const auto ranges = RangesOf(list.get());
+    for (int i = 0; i < Count; ++i) {
+        const double to = i == Count - 1 ? Monday + (i + 10) * hour : Monday + (i + 1) * hour;
+        ASSERT_EQ(ranges[size_t(i)], std::make_pair(Rounded(Monday + i * hour), Rounded(to))) << i;
+    }
+}
+
 TEST(PeriodsGaps, NeighboursGiveGapsIncludingZeroLength)
 {
     auto list = MakeList({{H(12), H(14)}, {H(9), H(10)}, {H(11), H(12)}});

@@ -101,6 +101,21 @@ TEST_F(Fill, FolderAndFileListReadsOnRealTrees)
              EXPECT_EQ(Names(*sub1), (QStringList{"c.jpg", "d.jpg"}));  // the setting reads sub-folders too
              EXPECT_EQ(sub1->Items()->Items(0)->FileSize, QFileInfo(sub1->Items()->Items(0)->FileName).size());
          }},
+        {"explorer: a sub-folder's search hides dot files and follows no link out of the sub-folder",
+         [](Fill& f) {
+             f.Jpeg("x/sub/a.jpg");
+             f.Jpeg("x/sub/.b.jpg");
+             f.Jpeg("x/sub/.dot/c.jpg");
+             f.Jpeg("x/sub/in/d.jpg");
+             f.Jpeg("beside/e.jpg");
+             ASSERT_TRUE(QFile::link(f.P("beside"), f.P("x/sub/out")));
+             ASSERT_TRUE(QFile::link(f.P("x/sub/in"), f.P("x/sub/again")));
+             auto c = f.NewCollection(true);
+             c->ReadFolder(f.P("x"), true);
+             TImageCollection* sub = c->SubFolders()->FindNamed(QStringLiteral("sub"));
+             ASSERT_TRUE(sub);
+             EXPECT_EQ(Names(*sub), (QStringList{"a.jpg", "d.jpg"}));
+         }},
         {"gallery, recursive: one sub-collection per sub-folder with images, empty ones removed",
          [](Fill& f) {
              f.Jpeg("g/a.jpg");
@@ -307,6 +322,60 @@ TEST_F(Fill, ExportCopiesTheTreeIntoCollFoldersAndImportUpdatesInPlace)
     EXPECT_EQ(c->Items()->Items(0)->FileSize, 8u);
     EXPECT_EQ(Content(P("src/b.jpg")), b);
     ::chmod(QFile::encodeName(P("src/b.jpg")).constData(), 0644);
+}
+
+// An export writes only below the chosen folder and spares a read-only file there; an import copies no linked
+// file over an original and reads no linked sub-folder, even from a package carrying the user's GUIDs.
+TEST_F(Fill, ExportAndImportFollowNoLinksAndSpareReadOnlyFiles)
+{
+    auto c = NewCollection(false);
+    Jpeg("src/a.jpg", 8);
+    Jpeg("src/s0/c.jpg", 10);
+    c->ReadFolder(P("src"), true);
+    ASSERT_EQ(c->Images(), 1);
+    ASSERT_EQ(c->SubFolders()->Count(), 1);
+    const QByteArray a = Content(P("src/a.jpg")), sub = Content(P("src/s0/c.jpg"));
+
+    // Export: "Coll0" links to a folder outside, "a.jpg" is there read-only.
+    Put(P("elsewhere/c.jpg"), "outside");
+    Put(P("out/a.jpg"), "kept");
+    ::chmod(QFile::encodeName(P("out/a.jpg")).constData(), 0444);
+    ASSERT_TRUE(QFile::link(P("elsewhere"), P("out/Coll0")));
+    Jpeg("src/b.jpg", 9);
+    Put(P("elsewhere/b.jpg"), "outside b");
+    ASSERT_TRUE(QFile::link(P("elsewhere/b.jpg"), P("out/b.jpg")));  // a link where a copy would go
+    c->ReadFolder(P("src"), false);
+    ASSERT_EQ(c->Images(), 2);
+    TOwnedPtr<TImageCollection> exported(NewObject<TImageCollection>(nullptr));
+    c->ExportToFolder(P("out"), exported.get());
+    EXPECT_EQ(Content(P("out/a.jpg")), QByteArray("kept"));
+    EXPECT_EQ(Content(P("elsewhere/c.jpg")), QByteArray("outside"));
+    EXPECT_EQ(Content(P("elsewhere/b.jpg")), QByteArray("outside b"));
+    EXPECT_EQ(QDir(P("elsewhere")).entryList(QDir::Files | QDir::Hidden), (QStringList{"b.jpg", "c.jpg"}));
+    EXPECT_EQ(exported->Images(), 0);      // the records whose files stayed are not exported
+    EXPECT_EQ(exported->TotalImages(), 0);
+    ::chmod(QFile::encodeName(P("out/a.jpg")).constData(), 0644);
+
+    // Import: a package of the user's GUIDs whose "a.jpg" links to another file and whose "Coll0" links out.
+    Put(P("secret/a.jpg"), "another file");
+    Put(P("secret/c.jpg"), "another file");
+    ASSERT_TRUE(QDir().mkpath(P("pkg")));
+    ASSERT_TRUE(QFile::link(P("secret/a.jpg"), P("pkg/a.jpg")));
+    ASSERT_TRUE(QFile::link(P("secret"), P("pkg/Coll0")));
+    auto package = NewCollection(false);
+    package->SetGUID(c->GUID());
+    TImageItem* offered = package->Items()->Add();
+    offered->SetGUID(c->Items()->Items(0)->GUID());
+    offered->FileName = QStringLiteral("a.jpg");
+    TImageCollection* packageSub = package->SubFolders()->Add();
+    packageSub->SetGUID(c->SubFolders()->Items(0)->GUID());
+    TImageItem* offeredSub = packageSub->Items()->Add();
+    offeredSub->SetGUID(c->SubFolders()->Items(0)->Items()->Items(0)->GUID());
+    offeredSub->FileName = QStringLiteral("c.jpg");
+    c->ImportFromFolder(P("pkg"), package.get(), QString());
+    EXPECT_EQ(Content(P("src/a.jpg")), a);
+    EXPECT_EQ(Content(P("src/s0/c.jpg")), sub);
+    EXPECT_EQ(c->Items()->Items(0)->FileName, P("src/a.jpg"));
 }
 
 TEST_F(Fill, StoredNamesOfAnyFormOfferTheirLastPartAndTwoOfOneNameGetTwoFiles)

@@ -500,4 +500,38 @@ TEST_F(Frames, DamagedLibrariesFailCleanlyAndLeaveTheModelAsItWas)
     ResetFrameDesign(model->FrameDesigns()->Items(0));
 }
 
+// A stored GIF without a frame is refused when the library is read (the layer keeps no picture), so the
+// library that read cleanly also saves; an emptied design name is written and reads back empty, where an
+// older file without the name still reads as the new design's "(new frame)".
+TEST_F(Frames, WhatALibraryReadsItWritesBack)
+{
+    const QByteArray frameless = QByteArray::fromHex("474946383961" "0200" "0200" "80" "00" "00" "ff0000" "ffffff" "3b");
+    const QString damaged = Put(Scratch.filePath("frameless.fmd"), LegacyLibrary(QByteArray(), PictureData("TGIFImage", frameless, std::nullopt)));
+    auto model = LoadLibrary(damaged);
+    ASSERT_EQ(model->FrameDesigns()->Count(), 1);
+    EXPECT_EQ(model->FrameDesigns()->Items(0)->FrameName, "Old");
+    EXPECT_NO_THROW(SaveLibrary(*model, Scratch.filePath("again.fmd")));
+    TGIFImage gif;
+    QBuffer in;
+    in.setData(frameless);
+    in.open(QIODevice::ReadOnly);
+    try {
+        gif.LoadFromStream(in);
+        ADD_FAILURE() << "a GIF without a frame was read";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The GIF holds no image");
+    }
+
+    model->FrameDesigns()->Items(0)->FrameName = QString();
+    const QString saved = SaveLibrary(*model, Scratch.filePath("emptied.fmd"));
+    // The name, a string of no characters (vaString, length 0).
+    EXPECT_TRUE(Content(saved).contains(QByteArray("\x09" "FrameName" "\x06\x00", 12)));
+    EXPECT_EQ(LoadLibrary(saved)->FrameDesigns()->Items(0)->FrameName, QString());
+
+    const QString older = Put(Scratch.filePath("older.fmd"), ModelStream("TFrameDesignModel", [](TBytes& b) {
+        b.Name("FrameDesigns").Raw({vaCollection, vaList, vaNull, 0});
+    }));
+    EXPECT_EQ(LoadLibrary(older)->FrameDesigns()->Items(0)->FrameName, "(new frame)");
+}
+
 }  // namespace brs::test

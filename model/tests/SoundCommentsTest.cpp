@@ -5,9 +5,12 @@
 
 #include "model/uWaveFiles.h"
 
+#include "foundation/dialogs/omPublic_msgdlg.h"
+
 #include <QBuffer>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +194,59 @@ TEST_F(SoundCommentsTest, PlayingHandsTheCommentToThePlayerOrReturnsAtOnce)
     SetSoundPlayer({});
     item->PlayEmbeddedWav();  // no device: returns
     EXPECT_EQ(played.size(), 1);
+}
+
+// Only a regular file within the cap of sound data is a comment: a sparse file of 3 GB, a link to a device
+// and a FIFO are refused with a message, without being read (which would take all memory or wait for ever);
+// the user's play command shows the message and the player is never called. A link to a real comment plays.
+TEST_F(SoundCommentsTest, ACommentThatIsNoRegularFileWithinTheCapIsRefusedWithAMessage)
+{
+    auto item = Item("a.jpg");
+    Put(item->FileName, "image");
+    const QString sound = Scratch.filePath("a.WAV");
+    const QString real = Scratch.filePath("real.bin");
+    Put(real, "comment");
+    const struct {
+        const char* Name;
+        std::function<void()> Make;
+        const char* Message;  // empty: played
+    } cases[] = {
+        {"sparse 3 GB",
+         [&] {
+             QFile f(sound);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             ASSERT_TRUE(f.resize(int64_t(3) << 30));
+         },
+         "is too large"},
+        {"link to a device", [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), sound)); }, "is not a regular file"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(QFile::encodeName(sound).constData(), 0600), 0); }, "is not a regular file"},
+        {"link to a comment", [&] { ASSERT_TRUE(QFile::link(real, sound)); }, ""},
+    };
+    QList<QByteArray> played;
+    SetSoundPlayer([&played](const QByteArray& wave) { played << wave; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(sound);
+        c.Make();
+        played.clear();
+        TScriptedMessageDialogs dialogs;
+        const TMessageDialogsScope scope(&dialogs);
+        PlaySoundComment(*item);
+        QBuffer out;
+        out.open(QIODevice::ReadWrite);
+        if (*c.Message) {
+            EXPECT_TRUE(played.isEmpty());
+            ASSERT_EQ(dialogs.Requests.size(), 1u);
+            EXPECT_TRUE(dialogs.Requests[0].Message.contains(QLatin1String(c.Message))) << dialogs.Requests[0].Message.toStdString();
+            EXPECT_TRUE(dialogs.Requests[0].Message.contains(sound));
+            EXPECT_THROW(item->ExtractWav(&out), EReadError);
+        } else {
+            EXPECT_EQ(played, QList<QByteArray>{"comment"});
+            EXPECT_TRUE(dialogs.Requests.empty());
+            EXPECT_TRUE(item->ExtractWav(&out));
+        }
+        QFile::remove(sound);
+    }
 }
 
 }  // namespace

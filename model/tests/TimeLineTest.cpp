@@ -278,6 +278,23 @@ TEST_F(TimeLineTest, PreparingFlattensOverlapsAndFillsGaps)
     Line->PrepareTo(nullptr);
 }
 
+// A show of two thousand slides, each starting while the one before still shows: every slide keeps the time
+// up to the next start, the last its whole length, and no filler is needed.
+TEST_F(TimeLineTest, ThousandsOfOverlappingSlidesArePrepared)
+{
+    constexpr int Slides = 2000;
+    for (int i = 0; i < Slides; ++i) Add(ttSlide, uint32_t(i * 1000), 5000, "s");
+    TTimeLine target;
+    Line->PrepareTo(&target);
+    ASSERT_EQ(target.Count(), Slides);
+    std::vector<std::pair<int64_t, int64_t>> got;
+    for (int i = 0; i < target.Count(); ++i) got.emplace_back(target.Items(i)->StartPoint, target.Items(i)->Duration);
+    std::sort(got.begin(), got.end());
+    for (int i = 0; i < Slides; ++i) {
+        ASSERT_EQ(got[size_t(i)], std::make_pair(int64_t(i) * 1000, int64_t(i == Slides - 1 ? 5000 : 1000))) << i;
+    }
+}
+
 TEST_F(TimeLineTest, ATitleAtASlidesStartBeginsATenthOfASecondLater)
 {
     Add(ttSlide, 0, 3000, "slide");

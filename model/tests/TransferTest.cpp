@@ -318,6 +318,27 @@ TEST_F(Transfer, FolderEntriesHaveTheirSizesAndFollowRenames)
     EXPECT_EQ(list->Count(), 5);
 }
 
+// A folder added to the list brings only its own files: a link to a tree beside it is not followed, one to a
+// folder inside it is (each folder once).
+TEST_F(Transfer, AddFolderFollowsNoLinkOutOfTheFolder)
+{
+    const QString img = Scratch.filePath(QStringLiteral("Img"));
+    Put(img + "/a.jpg", "1");
+    Put(img + "/Sub/b.jpg", "2");
+    Put(Scratch.filePath(QStringLiteral("Beside/x.jpg")), "3");
+    ASSERT_TRUE(QFile::link(Scratch.filePath(QStringLiteral("Beside")), img + "/Out"));
+    ASSERT_TRUE(QFile::link(img + "/Sub", img + "/In"));
+    for (const bool startsEmpty : {true, false}) {
+        SCOPED_TRACE(startsEmpty ? "into an empty list" : "into a list with entries");
+        TBurnList list = NewBurnList();
+        if (!startsEmpty) list->AddFile(QStringLiteral("Other"), img + "/a.jpg", "");
+        list->AddFolder(img, QStringLiteral("Disc"), QStringLiteral("*.jpg"), true, nullptr);
+        QStringList names;
+        for (int i = startsEmpty ? 0 : 1; i < list->Count(); ++i) names << list->Items(i)->FileName().mid(img.size() + 1);
+        EXPECT_EQ(names, (QStringList{"a.jpg", "In/b.jpg"}));
+    }
+}
+
 TEST_F(Transfer, EveryEntryOfALargeFolderTreeHasItsOwnSize)
 {
     // Enough files for the sizes to be read in several runs on several threads, runs that cross from one folder

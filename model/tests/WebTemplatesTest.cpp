@@ -310,6 +310,23 @@ TEST_F(WebTemplates, TheBlankThumbnailIsATransparentGIF)
     }
 }
 
+// A size that is not positive, without a larger picture, is refused by name; no file is left.
+TEST_F(WebTemplates, ABlankThumbnailOfNoSizeIsRefused)
+{
+    const QString prefix = Scratch.path() + QLatin1Char('/');
+    for (const int size : {0, -5}) {
+        SCOPED_TRACE(size);
+        QString text;
+        try {
+            StoreBlankThumb(prefix, text, size, nullptr, false, TColor(0xFFFFFF));
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(QLatin1String("size must be positive"))) << e.Message().toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(prefix + QStringLiteral("tmbBlank.gif")));
+    }
+}
+
 // The frame step on its own: the loop on the first frame only, the delay in hundredths.
 TEST_F(WebTemplates, AddingGIFFramesSetsLoopDelayAndTransparency)
 {

@@ -10,7 +10,11 @@
 #include "model/uWallSched.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -178,6 +182,35 @@ TEST_F(AudioCommentsTest, PlayingWaitsForTheSoundsEndAndGoesOnWithoutAnOutput)
     PutFile(SoundFile(), "no sound at all");
     Commands.PlayAudioComments();  // unreadable: nothing played, no beep
     EXPECT_EQ(Devices.Played.size(), 1u);
+}
+
+// A long comment (ten minutes) plays until the user stops it: Esc or a mouse click ends the wait at once
+// (the call stays synchronous; a device that never finishes would otherwise be waited for its whole length).
+TEST_F(AudioCommentsTest, ThePlayingCommentStopsOnEscapeOrAClick)
+{
+    SetSoundPlayer(&PlaySoundAndWait);
+    PutFile(SoundFile(), RecordingWave(QByteArray(8000 * 600, char(0x80)), 1, 8000, 8));
+    const std::function<QEvent*()> inputs[] = {
+        [] { return new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier); },
+        [] {
+            return new QMouseEvent(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                                   Qt::LeftButton, Qt::NoModifier);
+        },
+    };
+    for (const auto& input : inputs) {
+        Devices.Played.clear();
+        bool sent = false;
+        QTimer::singleShot(0, &Frame, [&] {
+            ASSERT_NE(Devices.Output, nullptr);
+            EXPECT_TRUE(Devices.Output->IsPlaying());
+            sent = true;
+            QCoreApplication::postEvent(&Frame, input());
+        });
+        Commands.PlayAudioComments();
+        EXPECT_TRUE(sent);
+        EXPECT_EQ(Devices.Played.size(), 1u);
+        EXPECT_EQ(Devices.Output, nullptr);  // stopped and closed
+    }
 }
 
 TEST_F(AudioCommentsTest, EnablingRules)

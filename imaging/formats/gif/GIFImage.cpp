@@ -339,6 +339,8 @@ void TGIFImage::LoadFromStream(QIODevice& Stream)
     try {
         FHeader->LoadFromStream(Stream);
         FImages->ReadItems(Stream);
+        // A GIF without a frame shows nothing and could not be written again.
+        if (FImages->ItemCount() == 0) RaiseGIFError(QStringLiteral("The GIF holds no image"));
         TGIFTrailer(this).LoadFromStream(Stream);
     } catch (...) {
         FImages->ClearItems();
