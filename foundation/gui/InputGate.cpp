@@ -38,13 +38,15 @@ bool IsUserInput(QEvent::Type Type)
     }
 }
 
-// The window an event is meant for: a widget's window, or for a shortcut (its receiver is an action or a
-// shortcut object) the active window, the only one whose shortcuts fire.
+// The window an event is meant for: a widget's window; for a shortcut (its receiver is an action or a
+// shortcut object) the window of the widget that owns it, else the active window.
 QWidget* TargetWindow(QObject* Receiver, QEvent::Type Type)
 {
-    if (Type == QEvent::Shortcut) return QApplication::activeWindow();
-    auto* widget = qobject_cast<QWidget*>(Receiver);
-    return widget ? widget->window() : nullptr;
+    QObject* owner = Receiver;
+    if (Type == QEvent::Shortcut && (qobject_cast<QAction*>(Receiver) || qobject_cast<QShortcut*>(Receiver)))
+        owner = Receiver->parent();
+    if (auto* widget = qobject_cast<QWidget*>(owner)) return widget->window();
+    return Type == QEvent::Shortcut ? QApplication::activeWindow() : nullptr;
 }
 
 }  // namespace
