@@ -21,9 +21,11 @@
 #include "model/uWallSched_Files.h"
 #include "scripting/MacroScripter.h"
 #include "scripting/SourceScriptRunner.h"
+#include "shell/OpenWith.h"
 #include "shell/formSplash.h"
 #include "shell/uBrisval.h"
 #include "shell/ufCollectionViewer.h"
+#include "shell/ufWebUpdate.h"
 #include "viewer/uAudioDevices.h"
 
 #include <QApplication>
@@ -60,18 +62,29 @@ std::unique_ptr<brs::TProgressSink> ShowCatalogProgress()
     dialog->show();
     return std::unique_ptr<brs::TProgressSink>(dialog);
 }
+// Lines edited in the memo dialog under the caption; false when the user cancelled.
+bool EditLinesInMemo(const QString& Caption, QStringList& Lines)
+{
+    std::unique_ptr<brs::editors::TdlgMemoEdit> dialog(brs::NewForm<brs::editors::TdlgMemoEdit>(nullptr));
+    dialog->setWindowTitle(Caption);
+    dialog->SetLines(Lines);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    Lines = dialog->GetLines();
+    return true;
+}
 // The collection viewer's script: edited in the memo dialog, run as a script item without a form.
 void InstallCollectionScripting()
 {
-    brs::SetCollectionScriptEditor([](const QString& Caption, QStringList& Lines) {
-        std::unique_ptr<brs::editors::TdlgMemoEdit> dialog(brs::NewForm<brs::editors::TdlgMemoEdit>(nullptr));
-        dialog->setWindowTitle(Caption);
-        dialog->SetLines(Lines);
-        if (dialog->exec() != QDialog::Accepted) return false;
-        Lines = dialog->GetLines();
-        return true;
-    });
+    brs::SetCollectionScriptEditor(&EditLinesInMemo);
     brs::SetCollectionScriptRunner(brs::script::SourceScriptRunner());
+}
+// The main window's update check (a hidden frame; its server address, "WebUpdate"/"UpdateURL", is empty by
+// default, and while it is empty no request is ever sent) and the Open With menu's "Customize..." list,
+// edited in the memo dialog.
+void InstallShellWindows()
+{
+    brs::SetWebUpdateFactory([](QWidget* Owner) { return new brs::TfraWebUpdate(Owner); });
+    brs::SetProgramListEditor(&EditLinesInMemo);
 }
 }  // namespace
 
@@ -106,6 +119,7 @@ int main(int argc, char** argv)
     // shell's splash window.
     brs::script::InstallProgramScripting({&brs::ShowSplash, &brs::SplashIsVisible});
     InstallCollectionScripting();
+    InstallShellWindows();
     brs::UseQtAudioDevices();  // sound comments play through the default output
     UseScreenResolution();
     // The main unit starts last; a start that fails ends the program before any window exists.

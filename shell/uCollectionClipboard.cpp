@@ -536,20 +536,10 @@ bool TCollectionPaste::Transfer(TImageItem* Image, QString& Target, bool Move)
 
 QString TCollectionPaste::FreeFileName(const QString& Folder, const QString& Name)
 {
-    const QDir dir(Folder);
-    const int dot = Name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? Name.left(dot) : Name;
-    const QString extension = dot > 0 ? Name.mid(dot) : QString();
-    // Free: neither the file nor any side file of that name is there (in any letter case).
-    auto free = [&](const QString& Candidate, const QString& CandidateBase) {
-        return !FListing.Taken(Folder, Candidate, CandidateBase);
-    };
-    if (free(Name, base)) return dir.filePath(Name);
-    for (int n = 1; n <= MaxNameNumber; ++n) {
-        const QString numbered = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
-        if (free(numbered + extension, numbered)) return dir.filePath(numbered + extension);
-    }
-    throw EFCreateError(Format(Tr("Cannot create file \"%s\". No free name is left."), {dir.filePath(Name)}));
+    const QString free = FListing.FreeImageName(Folder, Name, MaxNameNumber);
+    if (free.isEmpty())
+        throw EFCreateError(Format(Tr("Cannot create file \"%s\". No free name is left."), {QDir(Folder).filePath(Name)}));
+    return free;
 }
 
 QString TCollectionPaste::FreeFolderName(const QString& Folder, const QString& Name)

@@ -456,7 +456,10 @@ bool TDiscBurner::InsertFile(TFolder Folder, const QString& SourceFile, const QS
 {
     auto* folder = static_cast<IsoDir*>(Folder);
     if (!folder || !FImage || FileExists(Folder, Name)) return false;
-    const QByteArray path = QFile::encodeName(SourceFile);
+    // A symbolic link is burned as the file it points to: a link on the disc would name this machine's path.
+    const QString target = QFileInfo(SourceFile).canonicalFilePath();
+    if (target.isEmpty()) return false;
+    const QByteArray path = QFile::encodeName(target);
     struct stat info {};
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode) || ::access(path.constData(), R_OK) != 0)
         return false;

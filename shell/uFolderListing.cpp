@@ -97,6 +97,28 @@ QStringList TFolderListing::SideFilesOf(const QString& FileName)
     return sides;
 }
 
+QString TFolderListing::FreeImageName(const QString& Folder, const QString& Name, int MaxNumber)
+{
+    const QDir dir(Folder);
+    const int dot = Name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot > 0 ? Name.left(dot) : Name;
+    const QString extension = dot > 0 ? Name.mid(dot) : QString();
+    if (!Taken(Folder, Name, base)) return dir.filePath(Name);
+    for (int n = 1; n <= MaxNumber; ++n) {
+        const QString numbered = base + QLatin1Char('(') + QString::number(n) + QLatin1Char(')');
+        if (!Taken(Folder, numbered + extension, numbered)) return dir.filePath(numbered + extension);
+    }
+    return QString();
+}
+
+QString ImageTargetBesideSideFiles(const QString& Target, TFolderListing* Listing)
+{
+    const QFileInfo target(Target);
+    if (target.exists() || target.isSymLink()) return Target;
+    TFolderListing own;
+    return (Listing ? Listing : &own)->FreeImageName(target.absolutePath(), target.fileName());
+}
+
 bool TFolderListing::Taken(const QString& Folder, const QString& Name, const QString& Base)
 {
     const QSet<QString>& names = NamesIn(Folder);

@@ -47,6 +47,10 @@ public:
     QStringList SideFilesOf(const QString& FileName);
     // Whether the folder holds Name, or a side file of Base (the name without its extension), in any case.
     bool Taken(const QString& Folder, const QString& Name, const QString& Base);
+    // The path an image file named Name takes in Folder when it and its side files count as one name: Name when
+    // neither it nor a side file of its base name is there, else the first free "base(n).ext" (n up to
+    // MaxNumber); empty when no name is free.
+    QString FreeImageName(const QString& Folder, const QString& Name, int MaxNumber = 9999);
     // Copies or moves the image file with its side files to Target beside them (CopyFileNoReplace,
     // MoveFileNoReplace: nothing is replaced). True when the image went, else errno tells why; a side file
     // that cannot go is logged. The listings follow.
@@ -64,6 +68,12 @@ private:
     QHash<QString, QSet<QString>> FNames;
     QHash<QString, QHash<QString, QStringList>> FSides;  // folder -> lower-case base name -> side files
 };
+
+// Where an image file copied or moved to Target goes: Target itself when a file of that name is there (the
+// caller asks before replacing it), else the free name of FreeImageName, so that no side file of another image
+// (photo.xmp beside photo.nef) is replaced; empty when no name is free. Listing: the caller's up-to-date
+// listing, or none to read the folder now.
+QString ImageTargetBesideSideFiles(const QString& Target, TFolderListing* Listing = nullptr);
 
 // Transfer jobs run on a few threads of their own, so that many small copies overlap each other and the
 // caller's work; the caller takes each job's result in the order it wants.

@@ -2,6 +2,8 @@
 // the progress bar and the key watch are put back on every path, an exception's included.
 #pragma once
 
+#include "foundation/gui/InputGate.h"
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
@@ -59,33 +61,20 @@ private:
     TViewer* FViewer;
 };
 
-// Watches the application's key presses for Esc while a command works image by image; the command asks
-// between two images, after the pending events have run. The Esc is taken, so no view sees it.
-class TEscWatch : public QObject {
+// Closes the windows to the user's input while a command works image by image (only the questions it asks
+// take it), so no click or key frees what the command holds; an Esc meant for a blocked window is taken and
+// remembered. The command asks between two images, after the pending events have run.
+class TEscWatch {
 public:
-    TEscWatch() { qApp->installEventFilter(this); }
-    ~TEscWatch() override { qApp->removeEventFilter(this); }
     // Runs the pending events; true once Esc was pressed.
     bool Pressed()
     {
         QCoreApplication::processEvents();
-        return FPressed;
-    }
-
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override
-    {
-        // An Esc for a dialog the command shows (a message on a failed image) stays the dialog's.
-        if (Event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(Event)->key() == Qt::Key_Escape &&
-            !QApplication::activeModalWidget()) {
-            FPressed = true;
-            return true;
-        }
-        return QObject::eventFilter(Watched, Event);
+        return FGate.EscPressed();
     }
 
 private:
-    bool FPressed = false;
+    TInputGate FGate;
 };
 
 }  // namespace brs

@@ -9,6 +9,7 @@
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/ModelEngine.h"
+#include "foundation/gui/InputGate.h"
 #include "foundation/gui/dialogProgress.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QStyle>
 #include <QTimer>
@@ -377,7 +379,7 @@ void TfraBatchProcessor::ImageSelected(TPersistent*)
         fraBatchEffectSelector1->ResetPreview(FSample.get());  // nothing focused: the sample again
 }
 
-void TfraBatchProcessor::OpenImage(TPersistent*, TPersistent* Image)
+void TfraBatchProcessor::OpenImage(TPersistent* Image, TPersistent*)
 {
     auto* image = dynamic_cast<TImageItem*>(Image);
     if (image && OpenImageWindow()) OpenImageWindow()(this, image);
@@ -440,8 +442,30 @@ void TfraBatchProcessor::UpdateActions()
     }
 }
 
+bool TfraBatchProcessor::RunBatch()
+{
+    // The run pumps events for its progress dialog: nothing but the dialog and the questions of the run take
+    // the user's input until it ends, so no command frees or changes what it works on.
+    TInputGate gate({FProgressDialog});
+    const QScopedValueRollback running(FRunning, true);
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    FStarted = false;
+    try {
+        FBatch->Apply(nullptr, true);
+    } catch (const Exception& e) {
+        FProgressDialog->hide();
+        QApplication::restoreOverrideCursor();
+        qCWarning(lcShell).noquote() << "The batch run stopped:" << e.Message();
+        MessageDlg(e.Message(), mtError, {mbOK});
+        return false;
+    }
+    QApplication::restoreOverrideCursor();
+    return true;
+}
+
 void TfraBatchProcessor::actApplyExecute()
 {
+    if (FRunning) return;
     const int total = FBatch->Collection()->TotalImages();
     if (Ask(Format(Tr("Are you sure to run this batch for all %s images?"), {QString::number(total)})) != mrYes) return;
     FBatch->StoreResultsAsVersion = cbStoreAsVersion->isChecked();
@@ -452,18 +476,7 @@ void TfraBatchProcessor::actApplyExecute()
         return;
 
     repaint();
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    FStarted = false;
-    try {
-        FBatch->Apply(nullptr, true);
-    } catch (const Exception& e) {
-        FProgressDialog->hide();
-        QApplication::restoreOverrideCursor();
-        qCWarning(lcShell).noquote() << "The batch run stopped:" << e.Message();
-        MessageDlg(e.Message(), mtError, {mbOK});
-        return;
-    }
-    QApplication::restoreOverrideCursor();
+    if (!RunBatch()) return;
     // A batch that could not make its output folder has said so and run nothing.
     if (FStarted) {
         if (FBatch->Canceled)
@@ -517,6 +530,10 @@ void TfraBatchProcessor::ResetStatus()
 
 void TfraBatchProcessor::ModelEngine1BeforeNew(bool& Cancel)
 {
+    if (FRunning) {
+        Cancel = true;
+        return;
+    }
     if (FBatch->Modified()) {
         const TModalResult answer =
             Ask(Tr("There are still unsaved changes in the current batch. Save them now?"), {mbYes, mbNo, mbCancel});
@@ -537,10 +554,11 @@ void TfraBatchProcessor::ModelEngine1AfterLoad()
     Initialize();
 }
 
-bool TfraBatchProcessor::actNewBatchExecute() { return FModelEngine->New(FBatch.get()); }
+bool TfraBatchProcessor::actNewBatchExecute() { return !FRunning && FModelEngine->New(FBatch.get()); }
 
 bool TfraBatchProcessor::actOpenBatchExecute()
 {
+    if (FRunning) return false;
     FModelEngine->OpenDialogSettings()->InitialDir =
         ReadFromRegistry(BatchSection, QStringLiteral("LastPath"), FModelEngine->OpenDialogSettings()->InitialDir).ToString();
     return FModelEngine->Open(FBatch.get());
@@ -563,6 +581,7 @@ bool TfraBatchProcessor::actSaveBatchAsExecute()
 
 bool TfraBatchProcessor::CloseQuery()
 {
+    if (FRunning) return false;
     if (!FBatch->Modified()) return true;
     return FModelEngine->New(FBatch.get());
 }

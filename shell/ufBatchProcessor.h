@@ -71,16 +71,20 @@ public:
     // True when the batch was written to a file the user chose.
     bool actSaveBatchExecute();
     bool actSaveBatchAsExecute();
+    // Runs the batch; refused while a run is going on.
     void actApplyExecute();
+    // True while Run Batch runs: New, Open and closing wait for it (they are refused).
+    bool Running() const { return FRunning; }
     // Run Batch with images and effects only.
     void UpdateActions();
     // The hosts' close question: with unsaved changes a New on the batch (the question); false when the user
-    // kept the batch (Cancel, or a save that did not happen).
+    // kept the batch (Cancel, or a save that did not happen) and while the batch runs.
     bool CloseQuery();
 
     // ---- Viewer callbacks ----
     void ImageSelected(TPersistent* Sender);
-    void OpenImage(TPersistent* Sender, TPersistent* Image);
+    // The viewer's open request: the image first, then a second object that is not used.
+    void OpenImage(TPersistent* Image, TPersistent* Unused);
     void OpenCollection(TPersistent* Collection);
 
     // ---- Batch callbacks ----
@@ -134,6 +138,8 @@ private:
     void CreateControls();
     void CreateActions();
     void AttachBatchEvents(bool All);
+    // The run itself with the input gate and the hourglass; false when it stopped with an error (said).
+    bool RunBatch();
     void ModelEngine1BeforeNew(bool& Cancel);
     void ModelEngine1AfterNew();
     void ModelEngine1AfterLoad();
@@ -151,6 +157,7 @@ private:
     int FTotal = 0;
     int FDone = 0;
     bool FStarted = false;  // the running batch fired its start
+    bool FRunning = false;
     // The viewer's height before the frame was first laid out.
     static constexpr int DesignCollectionHeight = 260;
     bool FHeightSet = false;

@@ -455,6 +455,10 @@ public:
     // Angle in degrees, positive clockwise; Lossless is a request that only right angles of JPEG files meet.
     void RotateSelected(TImageCollection* Collection, bool Lossless, double Angle);
     void RotateImage(TImageItem* Image, TEffectProcessor* Processor, bool Lossless, double Angle);
+    // Where an edit of the image is saved: its own file, or when that holds more than one picture of 8 bits
+    // a sample keeps (pages, frames, deeper samples), the free name beside it the user agreed to; empty:
+    // nothing is saved (the user said no, or no name is free, which is said).
+    QString EditTarget(TImageItem* Image);
     // An image whose medium is absent or that is a RAW file: with a catalogue, a catalogued one has only its
     // catalogue thumbnail turned.
     void RotateImageOrCatalogThumb(TImageItem* Image, TEffectProcessor* Processor, bool Lossless, double Angle);
@@ -579,6 +583,9 @@ private:
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
     // file name can be, or one taken in the folder. The refusal is said in an information box.
     bool RefusedName(const QString& Folder, const QString& Typed, const QString& Name);
+    // Whether renaming the image file Source to Target is refused because a side file of Target's base name
+    // that is not Source's own lies there (said as for a taken name).
+    bool RefusedForSideFiles(const QString& Source, const QString& Target);
     void SetModelModified();
     // A locked collection: the information box, and true.
     bool RefusedAsLocked(TImageCollection* Collection);

@@ -211,6 +211,8 @@ void TfraCollectionViewer::PasteCopiedItems(const QString& Text)
     TBusyCursor busy;
     QStringList failures;
     {
+        // The paste pumps events for its progress: the windows take no input meanwhile.
+        TInputGate gate;
         TReadersStopped stopped(this);
         TViewerPasteHost host(this);
         TCollectionPaste paste(host);

@@ -6,6 +6,8 @@
 
 #include "dialogDeleteImage.h"
 #include "uShellLog.h"
+#include "uFolderListing.h"
+#include "uSaveLoss.h"
 #include "uViewerCommands.h"
 
 #include "catalog/uCatalog.h"
@@ -150,6 +152,46 @@ void TfraCollectionViewer::actDeleteSelectedExecute()
                kept.join(QLatin1Char('\n')));
 }
 
+// ---- Edits saved over the file ------------------------------------------------------------------------------------
+
+namespace {
+
+// The record names the file a save writes for the life of the scope, then its own file again.
+class TSavedAs {
+public:
+    TSavedAs(TImageItem* Image, const QString& Target) : FImage(Image), FOwn(Image->FileName)
+    {
+        FImage->FileName = Target;
+    }
+    ~TSavedAs() { FImage->FileName = FOwn; }
+    TSavedAs(const TSavedAs&) = delete;
+    TSavedAs& operator=(const TSavedAs&) = delete;
+
+private:
+    TImageItem* FImage;
+    QString FOwn;
+};
+
+}  // namespace
+
+QString TfraCollectionViewer::EditTarget(TImageItem* Image)
+{
+    const QString lost = LostBySavingOver(Image->FileName);
+    if (lost.isEmpty()) return Image->FileName;
+    const QFileInfo file(Image->FileName);
+    TFolderListing listing;
+    const QString other = listing.FreeImageName(file.absolutePath(), file.fileName());
+    if (other.isEmpty()) {
+        Inform(Format(Tr("%s holds %s, which saving the result over it would lose. It is left as it is."),
+                      {file.fileName(), lost}));
+        return QString();
+    }
+    const QString question =
+        Format(Tr("%s holds %s, which saving the result over it would lose. Save the result as %s instead?"),
+               {file.fileName(), lost, QFileInfo(other).fileName()});
+    return Ask(question, {mbYes, mbNo}) == mrYes ? other : QString();
+}
+
 // ---- Resize -----------------------------------------------------------------------------------------------------
 
 void TfraCollectionViewer::actResizeSelectedExecute()
@@ -180,9 +222,11 @@ void TfraCollectionViewer::actResizeSelectedExecute()
     TEscWatch esc;
     try {
         for (TImageItem* image : marked) {
-            {
+            const QString target = EditTarget(image);
+            if (!target.isEmpty()) {
                 TLoadedForScope loaded(image);
                 resize->Apply(image, nullptr);
+                const TSavedAs savedAs(image, target);
                 image->Save(Options()->JPGSaveQuality, 0, QString(), true, true, true, tcLZW);
             }
             progress.Step();
@@ -237,11 +281,14 @@ void TfraCollectionViewer::RotateImage(TImageItem* Image, TEffectProcessor* Proc
             Processor->EffectRotate(Image, true, angle, white);
             return;
         }
+        const QString target = EditTarget(Image);
+        if (target.isEmpty()) return;
         TLoadedForScope loaded(Image);
         Processor->EffectRotate(Image, false, angle, white);
         // Saved in the file's own format: the settings' source is the file itself.
         const TOwnedPtr<TSaveSettings> save(NewObject<TSaveSettings>(nullptr));
         save->SourceFileName = Image->FileName;
+        const TSavedAs savedAs(Image, target);
         Processor->EffectSave(Image, save.get(), true);
     } catch (const Exception& e) {
         Inform(e.Message());

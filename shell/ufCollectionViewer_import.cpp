@@ -170,9 +170,13 @@ void TfraCollectionViewer::AddImageFile(TImageCollection* Collection, const QStr
 
     if (Collection->FromExplorer()) {
         if (Mode == 2) return;
-        const QString target = QDir(Collection->CollectionSource).filePath(QFileInfo(FileName).fileName());
+        QString target = QDir(Collection->CollectionSource).filePath(QFileInfo(FileName).fileName());
         // A file dropped onto the folder it lies in is left alone.
         if (QFileInfo::exists(target) && SameFile(FileName, target)) return;
+        // A free name whose side files are there (photo.xmp of a photo.nef) is no free name: the file takes the
+        // next free name with its side files, as a paste does.
+        target = ImageTargetBesideSideFiles(target, ImportListing);
+        if (target.isEmpty()) return;
         // The user is asked before a file of that name is replaced.
         const bool done = Mode == 0 ? CopiedWithoutQuestion(scratch.get(), target) || scratch->CopyFile(target, false, true)
                                     : scratch->MoveFile(target, false);
@@ -315,6 +319,8 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
         return;
     }
     const int mode = Action == Qt::CopyAction ? 0 : Action == Qt::MoveAction ? 1 : 2;
+    // The import pumps events for its progress: the windows take no input meanwhile.
+    TInputGate gate;
     // The readers wait meanwhile: they share the records' lock with every file defined here.
     TReadersStopped stopped(this);
     TImportListingScope listing;
@@ -396,6 +402,7 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
         }
     }
     RefreshList(true, false);
+    UpdateStatus();
 }
 
 void TfraCollectionViewer::actAddImagesFromDiskExecute()
@@ -478,6 +485,7 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     SetListCount();
     SyncSelection();
     ActiveView()->viewport()->update();
+    UpdateStatus();
 }
 
 // ---- Thumbnails renewed -----------------------------------------------------------------------------------------

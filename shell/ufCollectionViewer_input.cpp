@@ -5,6 +5,7 @@
 #include "ufCollectionViewer.h"
 
 #include "formAlphaImagePreview.h"
+#include "uFolderListing.h"
 #include "uShellLog.h"
 
 #include "catalog/uCatalog.h"
@@ -405,8 +406,9 @@ void TfraCollectionViewer::MoveItem(TPersistent* Moving, TPersistent* Target, bo
         if (shown->FromExplorer() && targetCollection->FromExplorer()) {
             // The file follows the record into the destination's folder; the user is asked before a file
             // there is replaced, and a refused or failed move leaves record and file where they were.
-            const QString target = QDir(destination->CollectionSource).filePath(image->FileNameOnly());
-            if (target != image->FileName) {
+            const QString target =
+                ImageTargetBesideSideFiles(QDir(destination->CollectionSource).filePath(image->FileNameOnly()));
+            if (!target.isEmpty() && target != image->FileName) {
                 const TMediumKey oldKey = TMediumKey::Of(image);
                 if (!image->MoveFile(target, false)) return;
                 image->FileName = target;
@@ -485,6 +487,17 @@ bool TfraCollectionViewer::RefusedName(const QString& Folder, const QString& Typ
     return true;
 }
 
+bool TfraCollectionViewer::RefusedForSideFiles(const QString& Source, const QString& Target)
+{
+    const QStringList own = TImageItem::SideFilesOf(Source);
+    for (const QString& side : TImageItem::SideFilesOf(Target)) {
+        if (own.contains(side)) continue;
+        Inform(Format(Tr("A file or folder named \"%s\" exists already."), {QFileInfo(side).fileName()}));
+        return true;
+    }
+    return false;
+}
+
 void TfraCollectionViewer::ListView1Edited(TPersistent* Object, const QString& Text)
 {
     if (auto* image = dynamic_cast<TImageItem*>(Object)) {
@@ -497,7 +510,8 @@ void TfraCollectionViewer::ListView1Edited(TPersistent* Object, const QString& T
             const QString suffix = old.suffix().isEmpty() ? QString() : QLatin1Char('.') + old.suffix();
             const QString name =
                 suffix.isEmpty() || Text.endsWith(suffix, Qt::CaseInsensitive) ? Text : Text + suffix;
-            if (name != old.fileName() && !RefusedName(old.path(), Text, name)) {
+            if (name != old.fileName() && !RefusedName(old.path(), Text, name) &&
+                !RefusedForSideFiles(image->FileName, QDir(old.path()).filePath(name))) {
                 const QString target = QDir(old.path()).filePath(name);
                 if (image->RenameFile(target)) {
                     image->FileName = target;

@@ -476,6 +476,11 @@ void TfraFileBurner::ResetStageRows()
 
 void TfraFileBurner::BurnDisc(int DiscNumber)
 {
+    // Without a drive no disc can ever be inserted: say so rather than wait for one.
+    if (mcdb->Devices().isEmpty() || mcdb->SelectedDevice().isEmpty()) {
+        Say(Tr("No writable drive was found."));
+        return;
+    }
     {
         std::unique_ptr<TdlgProgress> dialog(NewForm<TdlgProgress>(this));
         dialog->SetAnimation(aviCopyFiles);

@@ -1,6 +1,7 @@
 #include "dialogProgress.h"
 
 #include "AnchorLayout.h"
+#include "InputGate.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "omPublic_translateform.h"
 
@@ -66,6 +67,18 @@ TdlgProgress::TdlgProgress(QWidget* Owner) : TCorvitForm(Owner, QString(), false
 }
 
 TdlgProgress::~TdlgProgress() { Animate1->SetActive(false); }
+
+void TdlgProgress::showEvent(QShowEvent* Event)
+{
+    if (!FGate) FGate = std::make_unique<TInputGate>(std::initializer_list<QWidget*>{this});
+    TCorvitForm::showEvent(Event);
+}
+
+void TdlgProgress::hideEvent(QHideEvent* Event)
+{
+    FGate.reset();
+    TCorvitForm::hideEvent(Event);
+}
 
 void TdlgProgress::FormResize()
 {

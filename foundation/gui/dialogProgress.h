@@ -2,7 +2,9 @@
 // without making it modal and, after each step, writes a text and (when it counts steps) a position; each
 // write brings the window to the front, repaints it and processes the pending events, so the interface
 // stays alive and a click on Cancel is seen at once. Cancel only sets a flag, after the user confirms; the
-// operation reads the flag after each step, stops in an orderly way and frees the dialog:
+// operation reads the flag after each step, stops in an orderly way and frees the dialog. While the dialog
+// shows, the user's input reaches only it and the questions asked (TInputGate), so nothing the operation
+// holds is changed or freed under it:
 //
 //   std::unique_ptr<TdlgProgress> dlg(NewForm<TdlgProgress>(this));
 //   dlg->Animate1->hide(); dlg->pbProgress->show(); dlg->SetMax(files.size()); dlg->SetPos(0);
@@ -16,6 +18,8 @@
 #include "foundation/dialogs/ProgressSink.h"
 #include "uCorvitForm.h"
 
+#include <memory>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +27,7 @@ class QPushButton;
 namespace brs {
 
 class TAnchorLayout;
+class TInputGate;
 
 // The label's HTML as Qt's rich text shows it: a font size is a point size, as the label's markup means.
 QString HtmlLabelText(const QString& Html);
@@ -73,6 +78,9 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    // While the dialog shows, the user's input reaches it and the questions asked, no other window.
+    void showEvent(QShowEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
 
 private:
     void Refresh();
@@ -82,6 +90,7 @@ private:
     TAnchorLayout* FLayout;
     QString FProgressText;
     bool FCancel = false;
+    std::unique_ptr<TInputGate> FGate;
 };
 
 }  // namespace brs

@@ -351,3 +351,31 @@ TEST_F(BatchFrame, TheDialogOffersVersionsOnlyWithACatalogue)
 }
 
 }  // namespace brs::test
+
+namespace brs::test {
+
+// With a viewer window installed, Open and a double click in the batch's viewer hand that window the focused
+// image (the viewer's request carries the image first).
+TEST_F(BatchFrame, OpenAndDoubleClickHandTheInstalledViewerWindowTheFocusedImage)
+{
+    QList<TImageItem*> opened;
+    SetOpenImageWindow([&](QWidget* Owner, TImageItem* Image) {
+        EXPECT_EQ(Owner, Frame.get());
+        opened << Image;
+    });
+    struct TUninstall {
+        ~TUninstall() { SetOpenImageWindow({}); }
+    } uninstall;
+    MakeFrame();
+    AddPicture(Batch()->Collection(), QStringLiteral("a.jpg"));
+    TImageItem* second = AddPicture(Batch()->Collection(), QStringLiteral("b.jpg"));
+    Frame->Initialize();
+    TfraCollectionViewer* viewer = Frame->fraCollectionViewer1;
+    ASSERT_EQ(viewer->CurrentCollection, Batch()->Collection());
+    viewer->ListView1->selectionModel()->setCurrentIndex(viewer->ListModel->index(1, 0), QItemSelectionModel::NoUpdate);
+    viewer->actOpenImageExecute();
+    viewer->ListView1DblClick();
+    EXPECT_EQ(opened, (QList<TImageItem*>{second, second}));
+}
+
+}  // namespace brs::test

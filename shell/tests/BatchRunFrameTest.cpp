@@ -5,12 +5,16 @@
 // folder that cannot be made; a run without output folder.
 #include "BatchTestSupport.h"
 
+#include "shell/dialogDeleteImage.h"
 #include "shell/dialogImportFolder.h"
 
+#include "foundation/gui/InputGate.h"
 #include "foundation/gui/dialogProgress.h"
 
 #include <QDirIterator>
 #include <QLabel>
+#include <QTest>
+#include <QToolBar>
 
 namespace brs::test {
 
@@ -205,6 +209,65 @@ TEST_F(BatchRunFrame, AFolderRunsToHalfSizeWithItsExifAndTheBrokenFileInTheSaved
     EXPECT_EQ(FileTexts.value(3), "img4.jpg (57%)");
     EXPECT_EQ(Written(second).keys(), (QStringList{"img1.jpg", "img3.jpg"}));
     EXPECT_EQ(EffectTexts.size(), 4);  // the two steps of images 1 and 3 (the broken one fails at its load)
+}
+
+// While image 3 runs the user deletes it in the viewer, presses Run Batch and New Batch, turns the wheel and
+// closes the window: the run's progress dialog takes the input, nothing else does; the run ends with its own
+// results and the batch is whole.
+TEST_F(BatchRunFrame, InputDuringARunIsRefusedAndTheRunEndsWithItsOwnResults)
+{
+    const QString output = Scratch.filePath(QStringLiteral("out"));
+    DesignBatch(output);
+    Frame->show();
+    Frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame.get()));
+    TfraCollectionViewer* viewer = Frame->fraCollectionViewer1;
+    int deleteAsked = 0;
+    viewer->ExecDeleteImage = [&](TdlgDeleteImage*) {
+        ++deleteAsked;
+        return int(QDialog::Accepted);
+    };
+    bool closeRefused = false, progressDialogOpen = false;
+    Record([&](int Image) {
+        if (Image != 3) return;
+        TImageCollection* shown = viewer->CurrentCollection;
+        TImageItem* inWork = shown->FindFile(Source + QStringLiteral("/img3.jpg"));
+        ASSERT_NE(inWork, nullptr);
+        inWork->SetMarked(true);
+        viewer->SyncSelection();
+        viewer->ActiveView()->setFocus();
+        QTest::keyClick(viewer->ActiveView(), Qt::Key_Delete);
+        QTest::mouseClick(Frame->ToolBar1->widgetForAction(Frame->actApply), Qt::LeftButton);
+        QTest::mouseClick(Frame->ToolBar1->widgetForAction(Frame->actNewBatch), Qt::LeftButton);
+        QTest::keyClick(Frame.get(), Qt::Key_N, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        closeRefused = !Frame->CloseQuery();
+        // The progress dialog's own Cancel still asks (answered No).
+        QTest::mouseClick(Frame->ProgressDialog()->pbCancel, Qt::LeftButton);
+        progressDialogOpen = Messages().contains(QStringLiteral("Are you sure you want to cancel?"));
+    });
+    Dialogs->Press(mbYes);    // run for all 7 images
+    Dialogs->Press(mbNo);     // do not cancel
+    Dialogs->PressEnter();    // finished with errors
+    Dialogs->Press(mbNo);     // show the log
+    Dialogs->PressEnter();    // the log
+    Frame->actApply->trigger();
+
+    EXPECT_EQ(deleteAsked, 0);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(progressDialogOpen);
+    EXPECT_EQ(Messages(), (QStringList{"Are you sure to run this batch for all 7 images?", "Are you sure you want to cancel?",
+                                       "Batch process finished with errors.",
+                                       "There were errors reported. Would you like to save the error log to file?",
+                                       Messages().value(4)}));
+    EXPECT_EQ(Batch()->Collection()->TotalImages(), 7);
+    EXPECT_FALSE(Batch()->Canceled);
+    const QMap<QString, QString> written = Written(output);
+    EXPECT_EQ(written.keys(), (QStringList{"img1.jpg", "img3.jpg", "img4.jpg", "img5.jpg", "img6.jpg", "img7.jpg"}));
+    for (const QString& file : written) EXPECT_EQ(JpegSize(ReadBytes(file)), QSize(32, 24)) << file.toStdString();
+    // After the run the windows take input again.
+    EXPECT_FALSE(Frame->Running());
+    EXPECT_FALSE(TInputGate::Active());
 }
 
 TEST_F(BatchRunFrame, AnOutputFolderBlockedByAFileShowsOnlyTheBatchsMessage)

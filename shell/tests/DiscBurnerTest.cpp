@@ -106,6 +106,23 @@ TEST_F(DiscBurner, WritesAnImageThatXorrisoReadsAndThenHoldsData)
     EXPECT_TRUE(burner->Erasable());
 }
 
+TEST_F(DiscBurner, ASymbolicLinkIsBurnedAsTheFileItPointsTo)
+{
+    const QString drive = Path("drive.iso");
+    auto burner = NewBurner(drive, 10 * 1048576);
+    ASSERT_TRUE(burner->ReadDiscInformation());
+    const QString picture = MakeFile("src/picture.jpg", 70000, 3);
+    const QString link = Path("src/link.jpg");
+    ASSERT_TRUE(QFile::link(picture, link));
+    burner->ResetFileTree();
+    ASSERT_TRUE(burner->InsertFile(burner->RootFolder(), link, QStringLiteral("link.jpg")));
+    EXPECT_EQ(Write(*burner), QString());
+    const QString out = Path("out");
+    ASSERT_TRUE(Extract(drive, out));
+    EXPECT_FALSE(QFileInfo(out + "/link.jpg").isSymLink());
+    EXPECT_EQ(Content(out + "/link.jpg"), Content(picture));
+}
+
 TEST_F(DiscBurner, AQuickEraseMakesAWrittenPseudoDriveBlankAgain)
 {
     const QString drive = Path("drive.iso");

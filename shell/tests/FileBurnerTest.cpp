@@ -378,6 +378,20 @@ TEST_F(FileBurner, AMediumHoldingAnImageIsNotReadyUntilErased)
     EXPECT_TRUE(Messages()[1].startsWith(QLatin1String("All data on the DVD-RAM will be lost.")));
 }
 
+TEST_F(FileBurner, WithoutADriveTheBurnSaysSoInsteadOfWaitingForADisc)
+{
+    TDiscBurner::ClearPseudoDrives();
+    Frame = std::make_unique<TfraFileBurner>();
+    Frame->LoadDevices();
+    ASSERT_TRUE(Frame->mcdb->Devices().isEmpty()) << "this machine has an optical drive";
+    Frame->AddFile(QString(), MakeFile("src/a.bin", 5000), QString());
+    Frame->RebuildFolderTree();
+    Frame->BurnDisc(1);
+    EXPECT_EQ(Messages(), QStringList{"No writable drive was found."});
+    EXPECT_FALSE(Frame->WaitingForDisc());
+    EXPECT_FALSE(Frame->BurnFiles()->HasBurnedFiles());
+}
+
 TEST_F(FileBurner, DecliningOrAbortingBurnsNothing)
 {
     MakeFrame(60 * MB);

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QTest>
 #include <cmath>
 
 namespace brs::test {
@@ -315,6 +316,78 @@ TEST_F(ViewerEditingTest, RotateTurnsAPngThroughPixelsAndJpegsLosslesslyKeepingT
     }
     EXPECT_EQ(Viewer->pbProgress->value(), 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A Delete, a click and a Ctrl+A while Rotate works are refused; the Esc that the user presses meanwhile
+// stops it after the image in work.
+TEST_F(ViewerEditingTest, InputDuringRotateIsRefusedAndEscStopsIt)
+{
+    QStringList jpegs;
+    for (int i = 1; i <= 3; ++i) jpegs << WriteBytes(Path(QStringLiteral("turn%1.jpg").arg(i)), JpegBytes(40, 24));
+    TImageCollection* gallery = GalleryOf(jpegs);
+    Show(gallery);
+    Viewer->show();
+    Viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Viewer.get()));
+    Mark({gallery->Items()->Items(0), gallery->Items()->Items(1), gallery->Items()->Items(2)});
+    int deleteAsked = 0;
+    Viewer->ExecDeleteImage = [&](TdlgDeleteImage*) {
+        ++deleteAsked;
+        return int(QDialog::Accepted);
+    };
+    int updated = 0;
+    Viewer->OnItemUpdated = TNotifyEvent::FromFunction(
+        [&](TPersistent*) {
+            if (++updated != 1) return;
+            Viewer->ActiveView()->setFocus();
+            QTest::keyClick(Viewer->ActiveView(), Qt::Key_Delete);
+            QTest::keyClick(Viewer->ActiveView(), Qt::Key_A, Qt::ControlModifier);
+            QTest::mouseDClick(Viewer->ActiveView()->viewport(), Qt::LeftButton);
+            QTest::keyClick(Viewer->ActiveView(), Qt::Key_Escape);
+        },
+        this);
+    Dialogs->Press(mbYes);
+    Viewer->actRotateSelectedRightExecute();
+    EXPECT_EQ(deleteAsked, 0);
+    ASSERT_EQ(gallery->Images(), 3);
+    EXPECT_EQ(updated, 1) << "Esc stops after the image in work";
+    // One image turned, the others as they were and still marked.
+    QList<QSize> sizes;
+    for (const QString& file : jpegs) sizes << JpegSize(ReadBytes(file));
+    EXPECT_EQ(sizes.count(QSize(24, 40)), 1);
+    EXPECT_EQ(sizes.count(QSize(40, 24)), 2);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(gallery->Items()->Items(i)->Marked());
+    EXPECT_EQ(Dialogs->Requests.size(), 0u);
+}
+
+// A 16-bit PNG is never overwritten with 8 bits: Rotate says so and saves under a new name only when asked to.
+TEST_F(ViewerEditingTest, RotateOfADeeperFileSavesUnderANewNameOnlyWhenTheUserAgrees)
+{
+    for (const TMsgDlgBtn answer : {mbNo, mbYes}) {
+        SCOPED_TRACE(answer == mbYes ? "yes" : "no");
+        QImage deep(30, 20, QImage::Format_RGBA64);
+        deep.fill(QColor(10, 200, 30));
+        const QString file = Path("deep.png");
+        QFile::remove(file);
+        QFile::remove(Path("deep(1).png"));
+        ASSERT_TRUE(deep.save(file));
+        const QByteArray before = ReadBytes(file);
+        TImageCollection* gallery = GalleryOf({file});
+        Show(gallery);
+        Mark({gallery->Items()->Items(0)});
+        FreshDialogs();
+        Dialogs->Press(mbYes);  // rotate
+        Dialogs->Press(answer);
+        Viewer->actRotateSelectedRightExecute();
+        ASSERT_EQ(Dialogs->Requests.size(), 1u);
+        EXPECT_EQ(Dialogs->Requests[0].Message,
+                  "deep.png holds 16-bit samples, which saving the result over it would lose. Save the result as "
+                  "deep(1).png instead?");
+        EXPECT_EQ(ReadBytes(file), before);
+        EXPECT_EQ(gallery->Items()->Items(0)->FileName, file);
+        EXPECT_EQ(QFileInfo::exists(Path("deep(1).png")), answer == mbYes);
+        if (answer == mbYes) EXPECT_EQ(QImage(Path("deep(1).png")).size(), QSize(20, 30));
+    }
 }
 
 TEST_F(ViewerEditingTest, RotateNormalisesNegativeRightAngles)

@@ -247,6 +247,35 @@ TEST_F(ViewerCaptionTest, RefusedNamesChangeNothingOnDisk)
     }
 }
 
+TEST_F(ViewerCaptionTest, ANameWhoseSideFileBelongsToAnotherImageIsRefusedAndAMoveTakesTheNextFreeName)
+{
+    TImageCollection* folder = ShowPhotos();
+    TImageItem* image = folder->Items()->Items(0);
+    const QByteArray picture = ReadAll(image->FileName);
+    WriteBytes(Photos + QStringLiteral("/IMG_1.xmp"), "own");
+    WriteBytes(Photos + QStringLiteral("/Holiday.NEF"), "raw");
+    WriteBytes(Photos + QStringLiteral("/Holiday.xmp"), "the raw's");
+    Dialogs->Press(mbYes);
+    Viewer->ListView1Edited(image, QStringLiteral("Holiday"));
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages()[0], "A file or folder named \"Holiday.xmp\" exists already.");
+    EXPECT_EQ(image->FileName, Photos + QStringLiteral("/IMG_1.JPG"));
+    EXPECT_EQ(ReadAll(Photos + QStringLiteral("/Holiday.xmp")), "the raw's");
+    EXPECT_EQ(ReadAll(Photos + QStringLiteral("/IMG_1.xmp")), "own");
+
+    // Into the sub-folder holding another image's side file of the same base name.
+    const QString trip = Photos + QStringLiteral("/trip");
+    WriteBytes(trip + QStringLiteral("/IMG_1.NEF"), "raw");
+    WriteBytes(trip + QStringLiteral("/IMG_1.xmp"), "the trip's");
+    Viewer->MoveItem(image, folder->SubFolders()->Items(0), true);
+    EXPECT_EQ(image->FileName, trip + QStringLiteral("/IMG_1(1).JPG"));
+    EXPECT_EQ(QDir(trip).entryList(QDir::Files, QDir::Name),
+              QStringList({"IMG_1(1).JPG", "IMG_1(1).xmp", "IMG_1.NEF", "IMG_1.xmp"}));
+    EXPECT_EQ(ReadAll(trip + QStringLiteral("/IMG_1.xmp")), "the trip's");
+    EXPECT_EQ(ReadAll(trip + QStringLiteral("/IMG_1(1).xmp")), "own");
+    EXPECT_EQ(ReadAll(trip + QStringLiteral("/IMG_1(1).JPG")), picture);
+}
+
 TEST_F(ViewerCaptionTest, RenamingASubFolder)
 {
     TImageCollection* folder = ShowPhotos();
@@ -467,18 +496,45 @@ TEST_F(ViewerDropTest, ADropCopiesFreeNamesWithSideFilesAndAsksForTakenOnes)
     DropFiles({first, second, third}, Qt::CopyAction);
     ASSERT_EQ(Dialogs->Requests.size(), 1u);
     EXPECT_TRUE(Dialogs->Requests[0].Message.contains(QStringLiteral("a.jpg"))) << Dialogs->Requests[0].Message.toStdString();
+    // b.xmp belongs to no dropped file: b.jpg takes the next name that is free with its side files.
     EXPECT_EQ(QDir(Target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-              QStringList({"a.jpg", "a.xmp", "b.jpg", "b.xmp"}));
+              QStringList({"a.jpg", "a.xmp", "b(1).jpg", "b.xmp"}));
     EXPECT_EQ(ReadAll(Target + QStringLiteral("/a.jpg")), ReadAll(first));
     EXPECT_EQ(QFileInfo(Target + QStringLiteral("/a.jpg")).lastModified(), taken);
     EXPECT_EQ(ReadAll(Target + QStringLiteral("/a.xmp")), ReadAll(side));
-    EXPECT_EQ(ReadAll(Target + QStringLiteral("/b.jpg")), ReadAll(third));
+    EXPECT_EQ(ReadAll(Target + QStringLiteral("/b(1).jpg")), ReadAll(third));
     EXPECT_EQ(ReadAll(Target + QStringLiteral("/b.xmp")), "stale");
     ASSERT_EQ(folder->Images(), 2);
     EXPECT_TRUE(AllThumbnailsRead(folder));
     const QStringList sizes = {folder->Items()->Items(0)->ImageSize, folder->Items()->Items(1)->ImageSize};
     EXPECT_TRUE(sizes.contains(QStringLiteral("32x24"))) << sizes.join(QLatin1Char(' ')).toStdString();
     EXPECT_TRUE(sizes.contains(QStringLiteral("20x10"))) << sizes.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ViewerDropTest, AnImageAndItsSideFilesTakeOneFreeNameBesideAnotherImagesSideFiles)
+{
+    for (const Qt::DropAction action : {Qt::CopyAction, Qt::MoveAction}) {
+        SCOPED_TRACE(action == Qt::CopyAction ? "copy" : "move");
+        ShowEmptyFolder();
+        // A RAW file with its side file in the folder; a JPEG of the same base name with its own outside.
+        WriteBytes(Target + QStringLiteral("/photo.nef"), "raw");
+        WriteBytes(Target + QStringLiteral("/photo.xmp"), "the raw's");
+        const QString jpeg = Outside({QStringLiteral("photo.jpg")})[0];
+        const QByteArray jpegBytes = ReadAll(jpeg);
+        WriteBytes(Scratch.path() + QStringLiteral("/outside/photo.xmp"), "the jpeg's");
+        DropFiles({jpeg}, action);
+        EXPECT_TRUE(Dialogs->Requests.empty()) << Messages().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(QDir(Target).entryList(QDir::Files, QDir::Name),
+                  QStringList({"photo(1).jpg", "photo(1).xmp", "photo.nef", "photo.xmp"}));
+        EXPECT_EQ(ReadAll(Target + QStringLiteral("/photo.xmp")), "the raw's");
+        EXPECT_EQ(ReadAll(Target + QStringLiteral("/photo(1).xmp")), "the jpeg's");
+        EXPECT_EQ(ReadAll(Target + QStringLiteral("/photo(1).jpg")), jpegBytes);
+        EXPECT_EQ(QFileInfo::exists(jpeg), action == Qt::CopyAction);
+        Viewer.reset();
+        QDir(Target).removeRecursively();
+        QDir(Scratch.path() + QStringLiteral("/outside")).removeRecursively();
+        FreshDialogs();
+    }
 }
 
 TEST_F(ViewerDropTest, MarkedImagesMoveOntoUpEntryAndSubCollection)
