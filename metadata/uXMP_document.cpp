@@ -10,6 +10,7 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
 #include <QXmlStreamReader>
@@ -882,16 +883,18 @@ private:
             if (!IsEmptyText(lang->ParamContent)) FW.writeAttribute(QStringLiteral("xml:lang"), XmlSafe(FX.ValueToText(lang)));
     }
 
-    // A value's text into the open element. A carriage return goes as the reference "&#xD;": as a character
-    // a reader would take it for a line end (and the packet's lines, ended by CR LF, would double it).
+    // A value's text into the open element, its line breaks as the references "&#xD;" and "&#xA;": as
+    // characters they would become line ends of the packet (written CR LF in image files), which readers
+    // take back as CR LF or LF, not as the value held them.
     void WriteText(const QString& Text)
     {
+        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
         const QString safe = XmlSafe(Text);
         qsizetype from = 0;
-        for (qsizetype cr = safe.indexOf(u'\r'); cr >= 0; cr = safe.indexOf(u'\r', from)) {
-            if (cr > from) FW.writeCharacters(safe.sliced(from, cr - from));
-            FW.writeEntityReference(QStringLiteral("#xD"));
-            from = cr + 1;
+        for (qsizetype at = safe.indexOf(lineBreak); at >= 0; at = safe.indexOf(lineBreak, from)) {
+            if (at > from) FW.writeCharacters(safe.sliced(from, at - from));
+            FW.writeEntityReference(safe[at] == u'\r' ? QStringLiteral("#xD") : QStringLiteral("#xA"));
+            from = at + 1;
         }
         if (from < safe.size()) FW.writeCharacters(safe.sliced(from));
     }
