@@ -113,6 +113,10 @@ bool IsAscii(const QByteArray& Bytes);
 bool IsValidUtf8(const QByteArray& Bytes);
 // Text bytes of a file as text: UTF-8 when they are valid UTF-8, else Windows-1252.
 QString TextFromAsciiBytes(const QByteArray& Bytes);
+// The identifier that begins a JPEG segment of extended XMP; a 32-digit GUID, the full length and the offset
+// (32 bits each, big-endian) of the part follow it.
+inline constexpr char XMPExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/";  // and its zero byte
+inline constexpr int XMPExtensionHeaderSize = 35 + 32 + 8;
 // The lines of an XMP packet (zero bytes that pad it dropped).
 QStringList XmpLines(const QByteArray& Packet);
 

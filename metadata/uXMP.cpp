@@ -88,9 +88,15 @@ bool TXMP::HasXMP() const { return FXMLDocument->Active && !FXMLDocument->Docume
 
 // ---- Strings and files -----------------------------------------------------------------------------------
 
-void TXMP::LoadXMLStrings(const QStringList& Lines)
+void TXMP::BeginRead()
 {
     LastError.clear();
+    FIncomplete = false;
+}
+
+void TXMP::LoadXMLStrings(const QStringList& Lines)
+{
+    BeginRead();
     if (!ParseXML(Lines.join(QLatin1Char('\n')), {})) return;
     ReadDocument();
 }
@@ -124,7 +130,7 @@ bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error)
 
 void TXMP::LoadXMLFile(const QString& FileName, bool ReadDesign)
 {
-    LastError.clear();
+    BeginRead();
     QByteArray bytes;
     if (!ReadXMPSideFile(FileName, bytes, LastError)) {
         qCWarning(lcMetadata) << "The XMP file" << FileName << "is not read:" << LastError;
@@ -143,6 +149,7 @@ void TXMP::SaveToStrings(QStringList& Lines)
 bool TXMP::LoadFromFile(const QString& FileName)
 {
     FXMPDesign->Params()->Clear();
+    BeginRead();
     if (!QFileInfo(FileName).isFile()) return false;
     LoadXMLFile(FileName, true);
     return true;
@@ -150,6 +157,11 @@ bool TXMP::LoadFromFile(const QString& FileName)
 
 bool TXMP::SaveToFile(const QString& FileName)
 {
+    if (FIncomplete) {
+        qCWarning(lcMetadata) << "The XMP file" << FileName << "is not written: the packet read was incomplete:"
+                              << LastError;
+        return false;
+    }
     UpdateHistory();
     BuildDocument();
     const QByteArray bytes = FXMLDocument->Bytes();

@@ -12,6 +12,7 @@
 #include "metadata/ukvTif.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace brs {
@@ -25,8 +26,8 @@ inline constexpr qint64 MaxXMPSideFileSize = 16 * 1024 * 1024;
 // The bytes of a side file, when it is no larger than MaxXMPSideFileSize; false with Error otherwise (read in
 // steps, so that a file growing while it is read stays bounded too).
 bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error);
-// Reading stops (with a logged warning, the tree keeping what was read) at this nesting depth of the XML
-// or this many params made.
+// Reading stops at this nesting depth of the XML or this many params made; the tree keeps what was read,
+// and the read counts as incomplete (LastError says why), so that no packet is rebuilt from it.
 inline constexpr int MaxXMPNestingDepth = 128;
 inline constexpr int MaxXMPReadParams = 50'000;
 
@@ -108,9 +109,12 @@ public:
     void SetXMPDesign(TMacroParamModel* Value);
     // The XML document is active and has a root.
     bool HasXMP() const;
-    // What went wrong in the last load ("Invalid XMP.", a parse error, a file too large); empty after a
-    // clean one.
+    // What went wrong in the last load ("Invalid XMP.", a parse error, a file too large, a read stopped at
+    // a cap); empty after a clean one.
     QString LastError;
+    // The last load stopped at a cap (or a packet too large to read): the tree holds part of the packet,
+    // and StorePacket, SaveToImage and SaveToFile refuse to write it back.
+    bool Incomplete() const { return FIncomplete; }
 
     // ---- Virtual operations ----
     // Sets xap:CreatorTool when empty (the action "created" when the design lacked it, else "edited") and,
@@ -132,7 +136,7 @@ public:
     // Clears the design; false for a missing file.
     bool LoadFromFile(const QString& FileName);
     // UpdateHistory, BuildDocument, then the text written to FileName through a temporary file; file errors
-    // raise (EFCreateError / EWriteError).
+    // raise (EFCreateError / EWriteError). False, nothing written, when the tree is Incomplete.
     bool SaveToFile(const QString& FileName);
 
     // ---- Merging ----
@@ -187,10 +191,14 @@ public:
     // originating program (65, 70) and the TIFF/EXIF tags 270, 40091, 315, 33432 and 37510. False when a
     // step raised (the steps before it stay done).
     bool WriteToTif(TTif* ATif);
+    // Removes from the tree the properties XMPMappingModel maps to these IPTC datasets (datasets a write
+    // took out of a file, whose values would otherwise come back from the packet).
+    void RemoveIPTCProperties(const QSet<int>& Datasets);
     // WriteToTif into the file's document and the document written back; false with Reason as SaveToImage.
     bool SyncImageFile(const QString& FileName, QString* Reason = nullptr);
-    // BuildDocument, and the document's lines as a packet into ATif's XMP lines.
-    void StorePacket(TTif* ATif);
+    // BuildDocument, and the document's lines as a packet into ATif's XMP lines. False, the packet left as
+    // it is, when the tree is Incomplete or ATif holds a packet it did not read (TTif::XMPUnread).
+    bool StorePacket(TTif* ATif);
 
     // ---- The XML form ----
     // Clears XMPDesign and reads the XML document's node tree into it.
@@ -209,6 +217,13 @@ private:
     // the parser refuses it.
     bool ParseXML(const QString& Text, const QByteArray& Bytes);
     void ReportInvalid(const QString& Message);
+    // A load starts: no error, not incomplete.
+    void BeginRead();
+    // The read stopped short: Reason logged, kept in LastError unless that holds an earlier error.
+    void SetIncomplete(const QString& Reason);
+    // The extended XMP of a JPEG merged into the tree, xmpNote:HasExtendedXMP removed.
+    void MergeExtension(const QByteArray& Packet);
+    bool FIncomplete = false;
     TXMLDocument* FXMLDocument;
     TMacroParamModel* FXMPDesign;
     QHash<QString, QString> FReadNamespaces;

@@ -10,10 +10,12 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -99,8 +101,9 @@ class TNodeReader {
 public:
     explicit TNodeReader(QXmlStreamReader& Reader) : FReader(Reader) {}
 
-    // False with Error for text the parser refuses; a read stopped at a cap is no failure.
-    bool Read(TXMP::TParsed& Out, QString& Error)
+    // False with Error for text the parser refuses. A read stopped at a cap keeps the nodes made so far and
+    // says so in Stopped.
+    bool Read(TXMP::TParsed& Out, QString& Error, QString& Stopped)
     {
         std::vector<TXMPNode*> stack;
         int nodes = 0;
@@ -111,8 +114,9 @@ public:
                 return false;
             case QXmlStreamReader::StartElement: {
                 if (stack.size() >= size_t(MaxXMPNestingDepth) || ++nodes > MaxXMPNodes) {
-                    qCWarning(lcMetadata) << "XMP reading stopped at" << stack.size() << "levels and" << nodes
-                                          << "elements";
+                    Stopped = QStringLiteral("XMP reading stopped at %1 levels and %2 elements")
+                                  .arg(stack.size())
+                                  .arg(nodes);
                     return true;
                 }
                 TXMPNode* node;
@@ -205,6 +209,66 @@ QString XmlSafe(const QString& Text)
 }
 
 
+// The most attributes (namespace declarations among them) one start tag may have. The stream reader checks
+// an element's attributes for uniqueness pair by pair, so the work of a tag grows with the square of their
+// number: a side file of a few megabytes holding one tag with hundreds of thousands of them would take
+// minutes. Real packets put at most a few hundred properties on one rdf:Description.
+constexpr int MaxXMPTagAttributes = 4'000;
+
+// The end of the markup starting at Pos (a "<"): past "-->", "]]>", "?>" or, for a tag, the ">" outside
+// quoted values; Attributes counts the "=" of a tag outside quotes. Len when the markup is not closed.
+template <typename Char>
+qsizetype MarkupEnd(const Char* Data, qsizetype Len, qsizetype Pos, int& Attributes)
+{
+    const auto startsWith = [&](qsizetype At, const char* Text) {
+        for (qsizetype i = 0; Text[i]; ++i)
+            if (At + i >= Len || Data[At + i] != Char(Text[i])) return false;
+        return true;
+    };
+    const auto past = [&](qsizetype From, const char* Text) {
+        for (qsizetype i = From; i < Len; ++i)
+            if (startsWith(i, Text)) return i + qsizetype(std::strlen(Text));
+        return Len;
+    };
+    if (startsWith(Pos, "<!--")) return past(Pos + 4, "-->");
+    if (startsWith(Pos, "<![CDATA[")) return past(Pos + 9, "]]>");
+    if (startsWith(Pos, "<?")) return past(Pos + 2, "?>");
+    Char quote = 0;
+    for (qsizetype i = Pos + 1; i < Len; ++i) {
+        const Char c = Data[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == Char('"') || c == Char('\'')) {
+            quote = c;
+        } else if (c == Char('=')) {
+            ++Attributes;
+        } else if (c == Char('>')) {
+            return i + 1;
+        }
+    }
+    return Len;
+}
+
+// False with Error when a start tag holds more than MaxXMPTagAttributes attributes: one linear scan over the
+// text before the stream reader sees any of it.
+template <typename Char>
+bool AttributesBounded(const Char* Data, qsizetype Len, QString& Error)
+{
+    for (qsizetype i = 0; i < Len;) {
+        if (Data[i] != Char('<')) {
+            ++i;
+            continue;
+        }
+        int attributes = 0;
+        i = MarkupEnd(Data, Len, i, attributes);
+        if (attributes > MaxXMPTagAttributes) {
+            Error = QStringLiteral("An XML element has more than %1 attributes").arg(MaxXMPTagAttributes);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsXmlBlank(QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
 
 // The text the parser needs of a packet: the blanks that pad it before its closing "<?xpacket ...?>" (kilobytes
@@ -232,14 +296,16 @@ class TXMPReader {
 public:
     TXMPReader(TXMP& X, bool Decode) : FX(X), FDecode(Decode), FModel(X.UseXMPModel ? XMPModel : nullptr) {}
 
-    void ReadRdf(const TXMPNode& Rdf)
+    // False when the read stopped at MaxXMPReadParams, the tree holding what was read before.
+    bool ReadRdf(const TXMPNode& Rdf)
     {
         const TXMPModelReadLock lock;
         for (const TXMPNode& description : Rdf.Children) {
-            if (FStopped) return;
+            if (FStopped) break;
             if (!description.IsRdf("Description")) continue;
             ReadDescription(description);
         }
+        return !FStopped;
     }
 
 private:
@@ -250,24 +316,15 @@ private:
 
     TMacroParams* Top() const { return FX.XMPDesign()->Params(); }
 
-    TMacroParam* NewParam(TMacroParams* List)
+    // Whether one more param may be made; false (and the read stopped) past MaxXMPReadParams.
+    bool Counted()
     {
-        if (++FCount > MaxXMPReadParams) {
-            if (!FStopped) qCWarning(lcMetadata) << "XMP reading stopped at" << MaxXMPReadParams << "params";
-            FStopped = true;
-            return nullptr;
-        }
-        return List->Add();
+        if (++FCount <= MaxXMPReadParams) return true;
+        FStopped = true;
+        return false;
     }
-    TMacroParam* NewElement(TMacroParam* Array)
-    {
-        if (++FCount > MaxXMPReadParams) {
-            if (!FStopped) qCWarning(lcMetadata) << "XMP reading stopped at" << MaxXMPReadParams << "params";
-            FStopped = true;
-            return nullptr;
-        }
-        return Array->AddArrayElement(Variant::Null());
-    }
+    TMacroParam* NewParam(TMacroParams* List) { return Counted() ? List->Add() : nullptr; }
+    TMacroParam* NewElement(TMacroParam* Array) { return Counted() ? Array->AddArrayElement(Variant::Null()) : nullptr; }
 
     TMacroParam* ModelGroup(const QString& Uri) const
     {
@@ -431,8 +488,7 @@ private:
         const QString name = prefix + QLatin1Char(':') + Local;
         TMacroParam* qualifier = Param->Qualifiers()->FindCommand(name, false);
         if (!qualifier) {
-            if (FCount >= MaxXMPReadParams) return;
-            ++FCount;
+            if (!Counted()) return;
             qualifier = Param->AddQualifier(name, name, Variant(), ptVariable, macros::dtString, etDefault);
         }
         qualifier->ParamContent = FX.TextToValue(qualifier, FDecode ? PercentDecoded(Value) : Value);
@@ -562,16 +618,19 @@ bool TXMP::ParseXML(const QString& Text, const QByteArray& Bytes)
 {
     auto parsed = std::make_unique<TParsed>();
     QXmlStreamReader reader;
+    QString error, stopped;
+    const bool bounded = Text.isNull() ? AttributesBounded(Bytes.constData(), Bytes.size(), error)
+                                       : AttributesBounded(Text.utf16(), Text.size(), error);
     if (Text.isNull())
         reader.addData(Bytes);
     else
         reader.addData(WithoutPacketPadding(Text));
-    QString error;
-    if (!TNodeReader(reader).Read(*parsed, error)) {
+    if (!bounded || !TNodeReader(reader).Read(*parsed, error, stopped)) {
         LastError = error;
         qCWarning(lcMetadata) << "XMP text refused:" << error;
         return false;
     }
+    if (!stopped.isEmpty()) SetIncomplete(stopped);
     delete FParsed;
     FParsed = parsed.release();
     FXMLDocument->Clear();
@@ -612,10 +671,18 @@ void TXMP::ReadDocument()
     // Older documents of ours escaped qualifier values with "%XX".
     const bool decode = root.Is(XMPMetaNamespaceURI, "xmpdata");
     try {
-        TXMPReader(*this, decode).ReadRdf(*rdf);
+        if (!TXMPReader(*this, decode).ReadRdf(*rdf))
+            SetIncomplete(QStringLiteral("XMP reading stopped at %1 params").arg(MaxXMPReadParams));
     } catch (const Exception& e) {
-        qCWarning(lcMetadata) << "XMP reading ended early:" << e.Message();
+        SetIncomplete(QStringLiteral("XMP reading ended early: %1").arg(e.Message()));
     }
+}
+
+void TXMP::SetIncomplete(const QString& Reason)
+{
+    qCWarning(lcMetadata) << Reason;
+    FIncomplete = true;
+    if (LastError.isEmpty()) LastError = Reason;
 }
 
 // ---- Values --------------------------------------------------------------------------------------------
@@ -816,17 +883,34 @@ private:
             if (!IsEmptyText(lang->ParamContent)) FW.writeAttribute(QStringLiteral("xml:lang"), XmlSafe(FX.ValueToText(lang)));
     }
 
+    // A value's text into the open element, its line breaks as the references "&#xD;" and "&#xA;": as
+    // characters they would become line ends of the packet (written CR LF in image files), which readers
+    // take back as CR LF or LF, not as the value held them.
+    void WriteText(const QString& Text)
+    {
+        static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+        const QString safe = XmlSafe(Text);
+        qsizetype from = 0;
+        for (qsizetype at = safe.indexOf(lineBreak); at >= 0; at = safe.indexOf(lineBreak, from)) {
+            if (at > from) FW.writeCharacters(safe.sliced(from, at - from));
+            FW.writeEntityReference(safe[at] == u'\r' ? QStringLiteral("#xD") : QStringLiteral("#xA"));
+            from = at + 1;
+        }
+        if (from < safe.size()) FW.writeCharacters(safe.sliced(from));
+    }
+
     // A simple value into the open element: text, or rdf:value with its qualifiers.
     void WriteSimple(TMacroParam* Param, const QString& DefaultPrefix)
     {
         WriteLang(Param);
         if (!HasOtherQualifiers(Param)) {
-            const QString text = XmlSafe(FX.ValueToText(Param));
-            if (!text.isEmpty()) FW.writeCharacters(text);
+            WriteText(FX.ValueToText(Param));
             return;
         }
         FW.writeAttribute(QStringLiteral("rdf:parseType"), QStringLiteral("Resource"));
-        FW.writeTextElement(QStringLiteral("rdf:value"), XmlSafe(FX.ValueToText(Param)));
+        FW.writeStartElement(QStringLiteral("rdf:value"));
+        WriteText(FX.ValueToText(Param));
+        FW.writeEndElement();
         for (int i = 0; i < Param->Qualifiers()->Count(); ++i) {
             TMacroParam* q = Param->Qualifiers()->Items(i);
             if (!IsQualifierElement(q)) continue;
@@ -834,7 +918,7 @@ private:
             const QString name = ElementName(q->ParamCommand, DefaultPrefix, uri);
             if (name.isEmpty()) continue;
             Start(name, uri);
-            FW.writeCharacters(XmlSafe(FX.ValueToText(q)));
+            WriteText(FX.ValueToText(q));
             End();
         }
     }

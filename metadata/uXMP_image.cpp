@@ -26,6 +26,7 @@ const QString PhotoshopNS = QStringLiteral("http://ns.adobe.com/photoshop/1.0/")
 const QString ExifNS = QStringLiteral("http://ns.adobe.com/exif/1.0/");
 const QString AuxNS = QStringLiteral("http://ns.adobe.com/exif/1.0/aux/");
 const QString TiffNS = QStringLiteral("http://ns.adobe.com/tiff/1.0/");
+const QString XmpNoteNS = QStringLiteral("http://ns.adobe.com/xmp/note/");
 
 constexpr int FlashTag = 37385;
 constexpr int ComponentsConfigurationTag = 37121;
@@ -193,43 +194,77 @@ bool IIMDateCreated(const Variant& Content, QString& Date, QString& Time)
     return IIMDateTimeOf(DateTimeToISODateString(Content.ToDouble()), Date, Time);
 }
 
+bool IsJpegFileName(const QString& FileName)
+{
+    const QString suffix = QFileInfo(FileName).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg") || suffix == QLatin1String("jpe");
+}
+
+// A tag (value held in Intel order) added to a directory that lacks its number.
+void AddMissingTag(TTifIFD* IFD, int Number, TTifTagDataFormat Format, const QByteArray& Data, int Components)
+{
+    if (IFD->FindTag(Number)) return;
+    TTifTag* tag = IFD->Tags()->Add();
+    tag->TagNumber = Number;
+    tag->DataFormat = Format;
+    tag->Data = Data;
+    tag->Components = Components;
+}
+
+QByteArray Little32(uint32_t V)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<uint32_t>(V, bytes.data());
+    return bytes;
+}
+
 // The tags EXIF requires of an EXIF directory made new: versions and colour space, and for a JPEG the
 // components and the pixel size (read from the file's frame header).
 void AddRequiredExifTags(TTif* ATif)
 {
     TTifIFD* exif = ATif->ExifIFD();
-    const auto add = [exif](int Number, TTifTagDataFormat Format, const QByteArray& Data, int Components) {
-        if (exif->FindTag(Number)) return;
-        TTifTag* tag = exif->Tags()->Add();
-        tag->TagNumber = Number;
-        tag->DataFormat = Format;
-        tag->Data = Data;
-        tag->Components = Components;
-    };
-    const auto little32 = [](uint32_t V) {
-        QByteArray bytes(4, '\0');
-        qToLittleEndian<uint32_t>(V, bytes.data());
-        return bytes;
-    };
-    add(36864, tdfUndefined, QByteArrayLiteral("0232"), 4);
-    add(40960, tdfUndefined, QByteArrayLiteral("0100"), 4);
-    add(40961, tdfUnsignedShort, QByteArray("\x01\x00", 2), 1);  // sRGB
-    const QString suffix = QFileInfo(ATif->FileName).suffix().toLower();
-    if (suffix != QLatin1String("jpg") && suffix != QLatin1String("jpeg") && suffix != QLatin1String("jpe")) return;
-    add(37121, tdfUndefined, QByteArray("\x01\x02\x03\x00", 4), 4);
+    AddMissingTag(exif, 36864, tdfUndefined, QByteArrayLiteral("0232"), 4);
+    AddMissingTag(exif, 40960, tdfUndefined, QByteArrayLiteral("0100"), 4);
+    AddMissingTag(exif, 40961, tdfUnsignedShort, QByteArray("\x01\x00", 2), 1);  // sRGB
+    if (!IsJpegFileName(ATif->FileName)) return;
+    AddMissingTag(exif, 37121, tdfUndefined, QByteArray("\x01\x02\x03\x00", 4), 4);
     const QSize size = QImageReader(ATif->FileName).size();
     if (size.isValid()) {
-        add(40962, tdfUnsignedLong, little32(uint32_t(size.width())), 1);
-        add(40963, tdfUnsignedLong, little32(uint32_t(size.height())), 1);
+        AddMissingTag(exif, 40962, tdfUnsignedLong, Little32(uint32_t(size.width())), 1);
+        AddMissingTag(exif, 40963, tdfUnsignedLong, Little32(uint32_t(size.height())), 1);
+    }
+}
+
+// The tags EXIF requires of IFD 0 in a JPEG: resolution 72 by 72 per inch and centred chroma samples.
+void AddRequiredJpegIFD0Tags(TTifIFD* IFD0)
+{
+    const QByteArray dpi72 = Little32(72) + Little32(1);
+    AddMissingTag(IFD0, 282, tdfUnsignedRational, dpi72, 1);
+    AddMissingTag(IFD0, 283, tdfUnsignedRational, dpi72, 1);
+    AddMissingTag(IFD0, 296, tdfUnsignedShort, QByteArray("\x02\x00", 2), 1);  // inches
+    AddMissingTag(IFD0, 531, tdfUnsignedShort, QByteArray("\x01\x00", 2), 1);  // centred
+}
+
+// An ASCII dataset's value, the text cut at a character boundary so that its bytes stay within the
+// dataset's standard length.
+void SetDatasetText(TTifTag* Tag, QString Text)
+{
+    Tag->DataFormat = tdfAsciiString;
+    TTagEntry entry;
+    const int max = FindIPTCTagEntry(Tag->TagNumber, entry) ? entry.MaxLength : 0;
+    if (max > 0 && Text.size() > max) Text.truncate(Text.at(max - 1).isHighSurrogate() ? max - 1 : max);
+    const auto size = [Tag] { return Tag->Data.size() - (Tag->Data.endsWith('\0') ? 1 : 0); };
+    Tag->SetValue(Text);
+    while (max > 0 && size() > max && !Text.isEmpty()) {
+        Text.chop(Text.size() > 1 && Text.back().isLowSurrogate() ? 2 : 1);
+        Tag->SetValue(Text);
     }
 }
 
 // An ASCII dataset of the IPTC directory set to Text (found or added).
 void SetDataset(TTif* ATif, int Number, const QString& Text)
 {
-    TTifTag* tag = FindOrAdd(*ATif->IPTCIFD(), Number, tdfAsciiString);
-    tag->DataFormat = tdfAsciiString;
-    tag->SetValue(Text);
+    SetDatasetText(FindOrAdd(*ATif->IPTCIFD(), Number, tdfAsciiString), Text);
 }
 
 }  // namespace
@@ -261,10 +296,17 @@ bool IsReadOnlyImageFile(const QString& FileName)
     return !info.isFile() || !(info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 }
 
-void TXMP::StorePacket(TTif* ATif)
+bool TXMP::StorePacket(TTif* ATif)
 {
+    if (FIncomplete || !ATif->XMPUnread.isEmpty()) {
+        qCWarning(lcMetadata) << "The XMP packet of" << ATif->FileName << "stays as it is: it was not read whole:"
+                              << (ATif->XMPUnread.isEmpty() ? LastError : ATif->XMPUnread);
+        return false;
+    }
     BuildDocument();
     ATif->XMPData()->SetList(XMPPacketLines(FXMLDocument->XML()->List()));
+    ATif->DropXMPExtension = true;
+    return true;
 }
 
 // ---- The record's questions --------------------------------------------------------------------------------
@@ -292,8 +334,9 @@ void SetXMPOrientation(TTif& Tif, int Orientation)
     try {
         TXMP xmp(false);
         xmp.Silent = true;
-        xmp.LoadFromStrings(Tif.XMPData()->List());
-        if (!xmp.HasXMP()) return;  // a packet that does not parse stays as it is
+        xmp.LoadFromTif(&Tif, false);
+        // A packet that does not parse or was not read whole stays as it is.
+        if (!xmp.HasXMP() || !xmp.LastError.isEmpty()) return;
         TMacroParam* param = xmp.FindDesignProperty(TiffNS, QStringLiteral("tiff:Orientation"));
         if (param && !IsArrayType(param->ParamType))
             param->ParamContent = Orientation;
@@ -327,12 +370,20 @@ bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
         if (Reason) *Reason = QStringLiteral("The file \"%1\" is missing or read-only").arg(FileName);
         return false;
     }
+    if (FIncomplete) {
+        if (Reason) *Reason = QStringLiteral("The XMP packet was not read whole: %1").arg(LastError);
+        return false;
+    }
     // The tree as it was, put back when nothing is written.
     TMacroParams before;
     before.Assign(FXMPDesign->Params());
     const auto restore = [&] { FXMPDesign->Params()->Assign(&before); };
     try {
         TOwnedPtr<TTif> tif = LoadFileTif(FileName);
+        if (!tif->XMPUnread.isEmpty()) {
+            if (Reason) *Reason = tif->XMPUnread;
+            return false;
+        }
         SaveToTif(tif.get(), FileName, SyncMeta);
         if (tif->UpdateTags(Reason)) return true;
     } catch (const Exception&) {
@@ -346,13 +397,31 @@ bool TXMP::SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason)
 bool TXMP::LoadFromTif(TTif* ATif, bool ImportIPTC)
 {
     FXMPDesign->Params()->Clear();
+    BeginRead();
     bool found = false;
     if (ATif->XMPData()->Count() > 0) {
         LoadXMLStrings(ATif->XMPData()->List());
         found = true;
+        if (!ATif->XMPExtension.isEmpty() && LastError.isEmpty()) MergeExtension(ATif->XMPExtension);
     }
+    if (!ATif->XMPUnread.isEmpty()) SetIncomplete(ATif->XMPUnread);
     if (ImportIPTC) ImportIPTCFromTif(ATif);
     return found;
+}
+
+void TXMP::MergeExtension(const QByteArray& Packet)
+{
+    TXMP extension(UseXMPModel);
+    extension.KeepUnknown = KeepUnknown;
+    extension.Silent = true;
+    extension.LoadXMLStrings(XmpLines(Packet));
+    if (!extension.LastError.isEmpty()) {
+        SetIncomplete(QStringLiteral("The extended XMP is not read: %1").arg(extension.LastError));
+        return;
+    }
+    ImportFromXMP(&extension, false);
+    // The packet now holds what the extension held; a packet built from it names no extension.
+    while (TMacroParam* note = FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
 }
 
 bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)
@@ -535,6 +604,21 @@ void TXMP::InitializeFromTif(TTif* ATif, bool AMain, bool AExif, bool AIPTC)
     if (!titleParam || IsEmptyContent(QuickGetProperty(DcNS, QStringLiteral("dc:title")))) setText(DcNS, "dc:title", title);
 }
 
+void TXMP::RemoveIPTCProperties(const QSet<int>& Datasets)
+{
+    if (!XMPMappingModel || Datasets.isEmpty()) return;
+    const TXMPModelReadLock lock;
+    TImageMetaMappings* rows = XMPMappingModel->Mappings();
+    for (int i = 0; i < rows->Count(); ++i) {
+        const TImageMetaMapping* row = rows->Items(i);
+        bool ok = false;
+        const int number = row->ImageField.toInt(&ok);
+        TTagEntry entry;
+        if (!ok || !Datasets.contains(number) || !FindIPTCTagEntry(number, entry)) continue;
+        while (TMacroParam* param = FXMPDesign->FindCommand(row->MetaField, true)) Free(param);
+    }
+}
+
 // ---- From the tree into the document -------------------------------------------------------------------------
 
 bool TXMP::WriteToTif(TTif* ATif)
@@ -567,8 +651,7 @@ bool TXMP::WriteToTif(TTif* ATif)
                 for (const QString& text : texts) {
                     TTifTag* tag = iptc->Tags()->Add();
                     tag->TagNumber = number;
-                    tag->DataFormat = tdfAsciiString;
-                    tag->SetValue(text);
+                    SetDatasetText(tag, text);
                     // Kept as one dataset when written, commas and all.
                     tag->IptcRepeats = {QByteArray(tag->Data).replace('\0', QByteArray())};
                     tag->IptcRepeatsJoined = tag->Data;
@@ -601,6 +684,7 @@ bool TXMP::WriteToTif(TTif* ATif)
             }
             if (!tag) {
                 TTifIFD* ifd0 = ATif->IFDs()->Count() > 0 ? ATif->IFDs()->Items(0) : ATif->IFDs()->Add();
+                if (IsJpegFileName(ATif->FileName)) AddRequiredJpegIFD0Tags(ifd0);
                 if (exifOnly && !ifd0->FindTag(cExifTag)) {
                     // The writer writes the EXIF directory that IFD 0 points to.
                     TTifTag* pointer = FindOrAdd(*ifd0, cExifTag, tdfUnsignedLong);
@@ -612,19 +696,13 @@ bool TXMP::WriteToTif(TTif* ATif)
                 tag->TagNumber = row.Tag;
             }
             tag->DataFormat = row.Format;
-            if (row.Tag == XPTitleTag) {
-                tag->Data = XPBytes(text);
-                tag->Components = int(tag->Data.size());
-                tag->DataOffset = -1;
-                tag->DataSource.clear();
-            } else if (row.Tag == cUserCommentTag) {
-                tag->Data = UserCommentBytes(text, ATif->ByteOrder);
-                tag->Components = int(tag->Data.size());
-                tag->DataOffset = -1;
-                tag->DataSource.clear();
-            } else {
-                tag->SetValue(text);
-            }
+            // ASCII-typed texts as UTF-8, as current readers expect of these tags whatever their type says.
+            tag->Data = row.Tag == XPTitleTag        ? XPBytes(text)
+                        : row.Tag == cUserCommentTag ? UserCommentBytes(text, ATif->ByteOrder)
+                                                     : QByteArray(text.toUtf8()).append('\0');
+            tag->Components = int(tag->Data.size());
+            tag->DataOffset = -1;
+            tag->DataSource.clear();
         }
     } catch (const Exception& e) {
         qCWarning(lcMetadata) << "XMP values not all written into the metadata of" << ATif->FileName << ":" << e.Message();

@@ -314,7 +314,12 @@ TTif::~TTif()
 void TTif::Assign(TPersistent* Source)
 {
     TXOMObject::Assign(Source);
-    if (auto* src = dynamic_cast<TTif*>(Source); src && src != this) FGpsIFD->Assign(src->FGpsIFD);
+    if (auto* src = dynamic_cast<TTif*>(Source); src && src != this) {
+        FGpsIFD->Assign(src->FGpsIFD);
+        XMPUnread = src->XMPUnread;
+        XMPExtension = src->XMPExtension;
+        DropXMPExtension = src->DropXMPExtension;
+    }
 }
 
 // The GPS directory travels as a small TIFF structure of its own (Intel order, the directory as IFD 0).
@@ -350,6 +355,9 @@ void TTif::Reset()
     for (TTifIFD* ifd : {FExifIFD, FExifInterIFD, FExifMarkerNotesIFD, FIPTCIFD, FGpsIFD}) ifd->Clear();
     FIPTCResources->Clear();
     FXMPData->Clear();
+    XMPUnread.clear();
+    XMPExtension.clear();
+    DropXMPExtension = false;
 }
 
 std::vector<TTifIFD*> TTif::SearchOrder(TTifIFDTypes Kinds) const

@@ -306,6 +306,16 @@ public:
     // Only XMPData is asked for: a JPEG reader that finds the packet segment leaves the rest unread. Not
     // stored; Reset keeps it.
     bool PacketOnly = false;
+    // Why the file's XMP packet is not in XMPData although the file holds one (a packet larger than
+    // MaxXMPSideFileSize); empty otherwise. Its tag or resource stays as read and is written back unchanged.
+    // Not stored; Reset clears it.
+    QString XMPUnread;
+    // The extended XMP of a JPEG: the packet its extension segments carry for the GUID that the main packet
+    // names in xmpNote:HasExtendedXMP, joined by their offsets; empty without one. Not stored.
+    QByteArray XMPExtension;
+    // Set when the packet in XMPData was rebuilt (holding what the extension held): a JPEG rewrite drops the
+    // extension segments, which no longer belong to it. Not stored.
+    bool DropXMPExtension = false;
     // The file position of the TIFF header that the DataOffset of referenced values counts from (the
     // EXIF segment's in a JPEG, 48 in an MRW file); set by the readers, not stored.
     int64_t TifHeaderPosition = 0;
@@ -331,6 +341,11 @@ public:
     void SetIPTCIFD(TTifIFD* Value) { FIPTCIFD->Assign(Value); }
     void SetIPTCResources(TIPTCResources* Value) { FIPTCResources->Assign(Value); }
     void SetXMPData(TStringList* Value) { FXMPData->Assign(Value); }
+    // A packet the file holds into XMPData, or, when it is larger than MaxXMPSideFileSize, only XMPUnread set.
+    void TakePacket(const QByteArray& Packet);
+    // XMPExtension from the extension segments of a JPEG; extension segments of the named GUID that do not
+    // join into one whole packet set XMPUnread instead.
+    void LoadXMPExtension(const TJpgMarkers& Markers);
 
     // The published properties, then the GPS directory.
     void Assign(TPersistent* Source) override;

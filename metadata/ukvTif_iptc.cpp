@@ -7,6 +7,7 @@
 #include "foundation/base/CodePage.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -158,7 +159,7 @@ QStringList TTifTag::DatasetValues() const
 void TTif::LoadResources()
 {
     if (TIPTCResource* iptc = FIPTCResources->FindResource(1028)) iptc->ParseToIFD(FIPTCIFD, tboMotorola);
-    if (const TIPTCResource* xmp = FIPTCResources->FindResource(1060)) FXMPData->SetList(XmpLines(xmp->Data));
+    if (const TIPTCResource* xmp = FIPTCResources->FindResource(1060)) TakePacket(xmp->Data);
 }
 
 }  // namespace brs
@@ -336,6 +337,15 @@ void TTif::StoreResources(bool AddXmpResource)
     if (FXMPData->Count() > 0 && (AddXmpResource || FIPTCResources->FindResource(1060)))
         resource(1060)->Data = XmpPacket(FXMPData->List());
     if (FIPTCIFD->Tags()->Count() > 0) resource(1028)->ParseFromIFD(FIPTCIFD, tboMotorola);
+    // The IPTC digest: the MD5 of the IPTC resource's data as stored (padded to an even size), which
+    // readers compare to tell whether the IPTC was changed by a program that did not update the XMP.
+    TIPTCResource* digest = FIPTCResources->FindResource(1061);
+    const TIPTCResource* iptc = FIPTCResources->FindResource(1028);
+    if (digest && iptc) {
+        QByteArray data = iptc->Data;
+        if (data.size() % 2) data += '\0';
+        digest->Data = QCryptographicHash::hash(data, QCryptographicHash::Md5);
+    }
 }
 
 }  // namespace brs

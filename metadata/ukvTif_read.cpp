@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
 #include <cstring>
@@ -289,7 +290,7 @@ void TTif::LoadTiff(QIODevice& Stream, int64_t Base, QIODevice& DataSource, bool
         resource->Data = iptc->Data;
         resource->ParseToIFD(FIPTCIFD, tboMotorola);
     }
-    if (const TTifTag* xmp = FIFDs->FindTag(cXMPTag)) FXMPData->SetList(XmpLines(xmp->Data));
+    if (const TTifTag* xmp = FIFDs->FindTag(cXMPTag)) TakePacket(xmp->Data);
     if (Nested) return;
     if (Sidecar) LoadSidecar();
     ParseMakerNotes(nullptr, &DataSource, Base, Context);
@@ -348,6 +349,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         const QStringList lines = XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size()));
         if (!lines.isEmpty()) {
             FXMPData->SetList(lines);
+            LoadXMPExtension(*markers);
             return;
         }
     }
@@ -379,7 +381,10 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         FIPTCResources->ParseFromStream(&payload, tboMotorola);
         LoadResources();
     }
-    if (xmp) FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
+    if (xmp) {
+        FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
+        LoadXMPExtension(*markers);
+    }
     LoadSidecar();
     LoadIccSegments(*markers);
 }
@@ -638,9 +643,66 @@ private:
 
 }  // namespace
 
+void TTif::TakePacket(const QByteArray& Packet)
+{
+    if (Packet.size() <= MaxXMPSideFileSize) {
+        FXMPData->SetList(XmpLines(Packet));
+        return;
+    }
+    XMPUnread = QStringLiteral("The XMP packet of %1 bytes is larger than %2 bytes and is not read")
+                    .arg(Packet.size())
+                    .arg(MaxXMPSideFileSize);
+    qCWarning(lcMetadata) << FileName << ":" << XMPUnread;
+}
+
+void TTif::LoadXMPExtension(const TJpgMarkers& Markers)
+{
+    static const QRegularExpression named(QStringLiteral(R"(HasExtendedXMP\s*(?:=\s*["']|>)\s*([0-9A-Fa-f]{32}))"));
+    const QRegularExpressionMatch m = named.match(FXMPData->List().join(QLatin1Char('\n')));
+    if (!m.hasMatch()) return;
+    const QByteArray guid = m.captured(1).toLatin1();
+    const QByteArray id(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier);  // with its zero byte
+    QByteArray whole;
+    std::vector<std::pair<qsizetype, qsizetype>> parts;  // offset, size
+    QString fault;
+    for (int i = 0; i < Markers.Count() && fault.isEmpty(); ++i) {
+        const QByteArray& data = Markers.Items(i)->Data;
+        if (Markers.Items(i)->AppCode != 0xFFE1 || !data.startsWith(id) || data.size() < XMPExtensionHeaderSize ||
+            data.mid(id.size(), 32) != guid)
+            continue;
+        const uint32_t length = qFromBigEndian<uint32_t>(data.constData() + id.size() + 32);
+        const uint32_t offset = qFromBigEndian<uint32_t>(data.constData() + id.size() + 36);
+        const qsizetype part = data.size() - XMPExtensionHeaderSize;
+        if (length > uint32_t(MaxXMPSideFileSize))
+            fault = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes and is not read")
+                        .arg(length)
+                        .arg(MaxXMPSideFileSize);
+        else if (!whole.isEmpty() && whole.size() != qsizetype(length))
+            fault = QStringLiteral("The extended XMP segments give different lengths");
+        else if (uint64_t(offset) + uint64_t(part) > length)
+            fault = QStringLiteral("An extended XMP segment lies outside the packet");
+        if (!fault.isEmpty()) break;
+        if (whole.isEmpty()) whole = QByteArray(qsizetype(length), '\0');
+        std::memcpy(whole.data() + offset, data.constData() + XMPExtensionHeaderSize, size_t(part));
+        parts.emplace_back(qsizetype(offset), part);
+    }
+    if (fault.isEmpty() && whole.isEmpty()) return;  // no segments of that GUID
+    std::sort(parts.begin(), parts.end());
+    qsizetype covered = 0;
+    for (const auto& [offset, size] : parts)
+        if (offset <= covered) covered = std::max(covered, offset + size);
+    if (fault.isEmpty() && covered != whole.size()) fault = QStringLiteral("The extended XMP segments are incomplete");
+    if (fault.isEmpty()) {
+        XMPExtension = whole;
+        return;
+    }
+    XMPUnread = fault;
+    qCWarning(lcMetadata) << FileName << ":" << fault;
+}
+
 void TTif::LoadSidecar()
 {
-    if (FXMPData->Count() > 0 || FileName.isEmpty()) return;
+    if (FXMPData->Count() > 0 || !XMPUnread.isEmpty() || FileName.isEmpty()) return;
     const QString name = SidecarFileName(FileName);
     if (name.isEmpty()) return;
     QByteArray bytes;

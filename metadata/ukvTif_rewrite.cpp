@@ -158,6 +158,12 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
     exif->SetIndex(0);
     exif->Data.clear();
 
+    // Extension segments of a packet that was rebuilt belong to no packet any more.
+    if (DropXMPExtension)
+        for (int i = markers->Count() - 1; i >= 0; --i)
+            if (markers->Items(i)->AppCode == 0xFFE1 &&
+                markers->Items(i)->Data.startsWith(QByteArray(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier)))
+                markers->Delete(i);
     TJpgMarker* xmp = markers->FindMarker(jaXmpApp);
     if (FXMPData->Count() == 0) {
         if (xmp) Free(xmp);

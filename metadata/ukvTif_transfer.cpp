@@ -82,6 +82,7 @@ bool TTif::RemoveXMP()
 {
     if (!HasXMP()) return false;
     FXMPData->Clear();
+    DropXMPExtension = true;
     if (TIPTCResource* resource = FIPTCResources->FindResource(1060)) Free(resource);
     // A TIFF carries the packet in tag 700, which a write with no lines would leave as it was.
     while (RemoveTag(cXMPTag, MainIFDs)) {}

@@ -1,0 +1,312 @@
+// What a packet read from an image file may write back: reads stopped at a cap and packets too large to read
+// are never rebuilt, hostile side files are refused before the XML reader sees them, the extended XMP of a
+// JPEG is read and never left stale, and the values written carry their text exactly (line breaks, UTF-8 in
+// the ASCII tags, IPTC lengths) in files exiftool and exiv2 accept.
+#include "TifFixtures.h"
+#include "XMPPacketSample.h"
+#include "XMPSchemaFixture.h"
+
+#include "metadata/uXMP.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace brs::test {
+namespace {
+
+using namespace macros;
+
+const QString XmpNoteURI = QStringLiteral("http://ns.adobe.com/xmp/note/");
+
+class XMPWriteBackTest : public XMPUnitTest {
+protected:
+    void SetUp() override
+    {
+        XMPUnitTest::SetUp();
+        Start();
+    }
+};
+
+// A packet as a file would hold it: the header, one rdf:Description with the dc and photoshop namespaces
+// (and Extra declarations) holding Body, the trailer.
+QByteArray Packet(const QByteArray& Body, const QByteArray& Extra = {})
+{
+    return QByteArray("<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+                      "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+                      " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\"") +
+           Extra + ">\n" + Body + "\n</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+QByteArray Credits()
+{
+    return "<photoshop:Credit>Agency</photoshop:Credit>\n"
+           "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">(c) Ann Example</rdf:li></rdf:Alt></dc:rights>";
+}
+
+// A bag of Count document ancestors, as layout tools leave them, before the credit and the rights.
+QByteArray AncestorPacket(int Count)
+{
+    QByteArray body = "<photoshop:DocumentAncestors><rdf:Bag>\n";
+    for (int i = 0; i < Count; ++i) body += "<rdf:li>xmp.did:" + QByteArray::number(i) + "</rdf:li>\n";
+    return Packet(body + "</rdf:Bag></photoshop:DocumentAncestors>\n" + Credits());
+}
+
+QString Exiftool(const QStringList& Arguments) { return QString::fromUtf8(RunPeer(QStringLiteral("exiftool"), Arguments)); }
+
+// A copy of the peer-made file that the test may write.
+QString Writable(const QString& From, const QString& Name)
+{
+    const QString path = ScratchDir() + QLatin1Char('/') + Name;
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(From, path));
+    QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+// A read that stops at the params cap holds part of the packet: nothing may rebuild the packet from it. The
+// image keeps its packet, with the credit and the rights that came after the ancestors.
+TEST_F(XMPWriteBackTest, ACappedReadIsNeverWrittenBack)
+{
+    const QString packet = WriteScratch(QStringLiteral("ancestors.xmp"), AncestorPacket(60'000));
+    const QString file = MakeFile(QStringLiteral("ancestors.tif"), {}, {QStringLiteral("-XMP<=") + packet});
+    const QByteArray before = ReadFile(file);
+    ASSERT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:Credit"), file}).trimmed(), "Agency");
+
+    TXMP x(false);
+    x.Silent = true;
+    EXPECT_TRUE(x.LoadFromImage(file, false));
+    EXPECT_TRUE(x.Incomplete());
+    EXPECT_TRUE(x.LastError.contains(QStringLiteral("stopped"))) << x.LastError.toStdString();
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:title"), QStringLiteral("Edited"));
+    for (const bool sync : {false, true}) {
+        QString reason;
+        EXPECT_FALSE(x.SaveToImage(file, sync, &reason));
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_EQ(ReadFile(file), before) << "sync " << sync;
+    }
+    const QString side = ScratchDir() + QStringLiteral("/ancestors-side.xmp");
+    EXPECT_FALSE(x.SaveToFile(side));
+    EXPECT_FALSE(QFileInfo::exists(side));
+
+    // The side file read the same way is as incomplete.
+    TXMP fromFile(false);
+    fromFile.Silent = true;
+    EXPECT_TRUE(fromFile.LoadFromFile(packet));
+    EXPECT_TRUE(fromFile.Incomplete());
+
+    // The document-level writers keep the packet lines as they were.
+    TOwnedPtr<TTif> tif = LoadTif(file);
+    const QStringList lines = tif->XMPData()->List();
+    SetXMPOrientation(*tif, 6);
+    EXPECT_EQ(tif->XMPData()->List(), lines);
+    TXMP y(false);
+    y.LoadFromTif(tif.get(), false);
+    EXPECT_FALSE(y.StorePacket(tif.get()));
+    EXPECT_EQ(tif->XMPData()->List(), lines);
+
+    // A clean read after it is whole again.
+    y.LoadFromStrings(QString::fromUtf8(Packet(Credits())).split(QLatin1Char('\n')));
+    EXPECT_FALSE(y.Incomplete());
+    EXPECT_TRUE(y.LastError.isEmpty());
+}
+
+// A packet over the side-file cap inside a TIFF is not read (the readers would take gigabytes for it) and is
+// written back as it was by every write.
+TEST_F(XMPWriteBackTest, APacketOverTheCapInATiffIsKeptUnread)
+{
+    const QByteArray big = Packet("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
+                                  QByteArray(int(MaxXMPSideFileSize), 'd') + "</rdf:li></rdf:Alt></dc:description>");
+    const QString source = MakeFile(QStringLiteral("big-packet.tif"), {}, {QStringLiteral("-Artist=Ann")});
+    {
+        TOwnedPtr<TTif> tif = LoadTif(source);
+        TTifTag* tag = tif->IFDs()->Items(0)->Tags()->Add();
+        tag->TagNumber = cXMPTag;
+        tag->DataFormat = tdfUnsignedByte;
+        tag->Data = big;
+        tag->Components = int(big.size());
+        ASSERT_TRUE(tif->UpdateTags());
+    }
+    const QString file = Writable(source, QStringLiteral("big-packet-copy.tif"));
+
+    TOwnedPtr<TTif> tif = LoadTif(file);
+    EXPECT_EQ(tif->XMPData()->Count(), 0);
+    EXPECT_FALSE(tif->XMPUnread.isEmpty());
+    EXPECT_EQ(XMPPhotoDate(*tif), 0);
+
+    TXMP x(false);
+    x.Silent = true;
+    x.LoadFromImage(file, true);
+    EXPECT_TRUE(x.Incomplete());
+    QString reason;
+    EXPECT_FALSE(x.SaveToImage(file, true, &reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("larger"))) << reason.toStdString();
+
+    // A write of other values keeps the packet's bytes.
+    SetXMPOrientation(*tif, 3);
+    AddTag(*tif->IFDs()->Items(0), 305, tdfAsciiString, QStringLiteral("Other"));
+    ASSERT_TRUE(tif->UpdateTags());
+    const QByteArray kept = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), file});
+    EXPECT_EQ(kept.size(), big.size());
+    EXPECT_TRUE(kept == big);
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-IFD0:Artist"), file}).trimmed(), "Ann");
+}
+
+// The XML reader checks an element's attributes pair by pair: a tag with more than the cap is refused before
+// it gets there, in a side file and in strings; a description with thousands of attribute properties reads.
+TEST_F(XMPWriteBackTest, AttributesOfOneTagAreBounded)
+{
+    const auto description = [](int Count) {
+        QByteArray attrs;
+        for (int i = 0; i < Count; ++i) attrs += " a:p" + QByteArray::number(i) + "=\"v\"";
+        return Packet("<photoshop:Credit>Agency</photoshop:Credit>", " xmlns:a=\"urn:example:a/\"" + attrs);
+    };
+    const QByteArray hostile = description(200'000);
+    const QString side = WriteScratch(QStringLiteral("hostile.xmp"), hostile);
+    TXMP file(false);
+    file.Silent = true;
+    EXPECT_TRUE(file.LoadFromFile(side));
+    EXPECT_TRUE(file.LastError.contains(QStringLiteral("attributes"))) << file.LastError.toStdString();
+    EXPECT_EQ(file.XMPDesign()->Params()->Count(), 0);
+
+    TXMP strings(false);
+    strings.Silent = true;
+    strings.LoadFromStrings(QString::fromUtf8(hostile).split(QLatin1Char('\n')));
+    EXPECT_TRUE(strings.LastError.contains(QStringLiteral("attributes")));
+    EXPECT_EQ(strings.XMPDesign()->Params()->Count(), 0);
+
+    // Quoted values may hold "=" and ">"; comments and instructions count nothing.
+    TXMP many(false);
+    many.LoadFromStrings(QString::fromUtf8(description(3'000) + "<!-- a=b a=b --><?pi a=b?>").split(QLatin1Char('\n')));
+    EXPECT_TRUE(many.LastError.isEmpty()) << many.LastError.toStdString();
+    EXPECT_EQ(many.QuickGetProperty(QStringLiteral("urn:example:a/"), QStringLiteral("a:p2999")).ToString(), "v");
+    TXMP quoted(false);
+    quoted.LoadFromStrings(QString::fromUtf8(Packet("<photoshop:Credit>a=b&gt;c</photoshop:Credit>",
+                                                    " xmlns:q=\"urn:q/\" q:v=\"x=y>z\""))
+                               .split(QLatin1Char('\n')));
+    EXPECT_EQ(quoted.QuickGetProperty(PhotoshopURI, QStringLiteral("photoshop:Credit")).ToString(), "a=b>c");
+}
+
+// The extended XMP of a JPEG: APP1 segments of the extension namespace, the GUID (the MD5 of the extension in
+// hexadecimal), the whole length and the offset of each part, big-endian.
+QByteArray ExtensionSegments(const QByteArray& Extension, const QByteArray& Guid, int Parts)
+{
+    QByteArray segments;
+    const int step = int((Extension.size() + Parts - 1) / Parts);
+    for (int offset = 0; offset < Extension.size(); offset += step) {
+        QByteArray numbers(8, '\0');
+        qToBigEndian<uint32_t>(uint32_t(Extension.size()), numbers.data());
+        qToBigEndian<uint32_t>(uint32_t(offset), numbers.data() + 4);
+        segments += Segment(0xFFE1, QByteArray("http://ns.adobe.com/xmp/extension/", 35) + Guid + numbers +
+                                        Extension.mid(offset, step));
+    }
+    return segments;
+}
+
+QByteArray ExtendedJpeg(bool Whole)
+{
+    const QByteArray extension =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
+        "<photoshop:Instructions>From the extension</photoshop:Instructions>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray guid = QCryptographicHash::hash(extension, QCryptographicHash::Md5).toHex().toUpper();
+    const QByteArray main = Packet("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Main</rdf:li></rdf:Alt></dc:title>",
+                                   " xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\" xmpNote:HasExtendedXMP=\"" + guid + "\"");
+    QByteArray parts = ExtensionSegments(extension, guid, 3);
+    if (!Whole) parts = ExtensionSegments(extension, guid, 3).left(parts.size() / 2);  // a part missing
+    return JpegWith(Segment(0xFFE1, QByteArray("http://ns.adobe.com/xap/1.0/", 29) + main) + parts);
+}
+
+TEST_F(XMPWriteBackTest, ExtendedXMPIsReadAndNeverLeftStale)
+{
+    const QString file = WriteScratch(QStringLiteral("extended.jpg"), ExtendedJpeg(true));
+    ASSERT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-XMP-photoshop:Instructions"), file}).trimmed(),
+              "From the extension");
+
+    TXMP x(false);
+    ASSERT_TRUE(x.LoadFromImage(file, false));
+    EXPECT_FALSE(x.Incomplete());
+    EXPECT_EQ(x.QuickGetProperty(PhotoshopURI, QStringLiteral("photoshop:Instructions")).ToString(), "From the extension");
+    EXPECT_EQ(x.FindDesignProperty(XmpNoteURI, QStringLiteral("xmpNote:HasExtendedXMP")), nullptr);
+
+    x.QuickSetProperty(PhotoshopURI, QStringLiteral("photoshop:Instructions"), QStringLiteral("Changed"));
+    QString reason;
+    ASSERT_TRUE(x.SaveToImage(file, false, &reason)) << reason.toStdString();
+    const QString tags = Exiftool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"), file});
+    EXPECT_TRUE(tags.contains(QStringLiteral("Instructions                    : Changed"))) << tags.toStdString();
+    EXPECT_FALSE(tags.contains(QStringLiteral("From the extension"))) << tags.toStdString();
+    EXPECT_FALSE(tags.contains(QStringLiteral("HasExtendedXMP"))) << tags.toStdString();
+    EXPECT_TRUE(tags.contains(QStringLiteral("[XMP-dc]        Title                           : Main"))) << tags.toStdString();
+    EXPECT_FALSE(ReadFile(file).contains("http://ns.adobe.com/xmp/extension/"));
+    const QString packet = QString::fromUtf8(RunPeer(QStringLiteral("exiv2"), {QStringLiteral("-pX"), file}));
+    EXPECT_TRUE(packet.contains(QStringLiteral("Changed"))) << packet.toStdString();
+
+    // Parts missing: the packet is not whole and is never rebuilt.
+    const QString broken = WriteScratch(QStringLiteral("extended-broken.jpg"), ExtendedJpeg(false));
+    const QByteArray before = ReadFile(broken);
+    TXMP y(false);
+    y.Silent = true;
+    y.LoadFromImage(broken, false);
+    EXPECT_TRUE(y.Incomplete());
+    EXPECT_FALSE(y.SaveToImage(broken, true, &reason));
+    EXPECT_EQ(ReadFile(broken), before);
+}
+
+// A value's line breaks reach the file as they are: CR as a character reference, so that no reader (nor
+// the packet's own CR LF line ends) makes an extra line of it.
+TEST_F(XMPWriteBackTest, LineBreaksInValuesAreCarriedExactly)
+{
+    const QString file = MakeFile(QStringLiteral("lines.jpg"), {}, {});
+    TXMP x(true);
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:description"), QStringLiteral("first\r\nsecond\rthird\nfourth"));
+    QString reason;
+    ASSERT_TRUE(x.SaveToImage(file, false, &reason)) << reason.toStdString();
+    const QByteArray value = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP-dc:Description"), file});
+    EXPECT_EQ(value, QByteArray("first\r\nsecond\rthird\nfourth"));
+    const QByteArray packet = RunPeer(QStringLiteral("exiv2"), {QStringLiteral("-pX"), file});
+    EXPECT_TRUE(packet.contains("first&#xD;&#xA;second&#xD;third&#xA;fourth")) << packet.toStdString();
+    const QByteArray tags = RunPeer(QStringLiteral("exiv2"), {QStringLiteral("-px"), file});
+    EXPECT_TRUE(tags.contains("first\r\nsecond\rthird\nfourth")) << tags.toStdString();
+
+    TXMP back(true);
+    ASSERT_TRUE(back.LoadFromImage(file, false));
+    EXPECT_EQ(back.QuickGetProperty(DcURI, QStringLiteral("dc:description")).ToString(),
+              QStringLiteral("first\r\nsecond\rthird\nfourth"));
+}
+
+// Synchronised values in the EXIF and IPTC of a JPEG that had none: the ASCII tags in UTF-8, IFD 0 with the
+// tags a JPEG's EXIF requires, IPTC datasets cut to their lengths at a character boundary; exiftool finds
+// nothing new to warn about.
+TEST_F(XMPWriteBackTest, SyncedTextsAreUtf8WithinTheirLengthsInAValidFile)
+{
+    const QString source = MakeFile(QStringLiteral("bare.jpg"), {QStringLiteral("-strip")}, {});
+    const QString file = Writable(source, QStringLiteral("bare-synced.jpg"));
+    const QString title = QString(30, QChar(0x65E5));  // 90 bytes of UTF-8
+    TXMP x(true);
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:description"), QStringLiteral("Café crème"));
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:creator"), QStringLiteral("Zoë"));
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:title"), title);
+    QString reason;
+    ASSERT_TRUE(x.SaveToImage(file, true, &reason)) << reason.toStdString();
+
+    const auto raw = [&](const char* Tag) {
+        return RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"),
+                                                    QStringLiteral("-b"), QString::fromLatin1(Tag), file});
+    };
+    EXPECT_EQ(raw("-IFD0:ImageDescription"), QStringLiteral("Café crème").toUtf8());
+    EXPECT_EQ(raw("-IFD0:Artist"), QStringLiteral("Zoë").toUtf8());
+    EXPECT_EQ(raw("-IFD0:XResolution"), "72");
+    EXPECT_EQ(raw("-IFD0:ResolutionUnit"), "2");
+    // 21 characters are the most of three bytes each within 64.
+    EXPECT_EQ(raw("-IPTC:ObjectName"), title.left(21).toUtf8());
+    const QStringList warnings = NewWarnings(source, file);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
+}
+
+}  // namespace
+}  // namespace brs::test
