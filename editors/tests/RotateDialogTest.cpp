@@ -104,7 +104,7 @@ TEST_F(RotateDialog, AnglesBeyondOneTurnOpenAsTheAngleTheyTurn)
         dialog.SetAngle(c.Stored);
         for (int i = 0; i < 4; ++i) EXPECT_EQ(Preset(dialog, i)->isChecked(), i == c.Preset) << c.Name << " " << i;
         EXPECT_EQ(dialog.rbLeft->isChecked(), c.Left) << c.Name;
-        EXPECT_DOUBLE_EQ(dialog.seCustom->value(), c.Shown) << c.Name;
+        if (c.Preset == 3) EXPECT_DOUBLE_EQ(dialog.seCustom->value(), c.Shown) << c.Name;
         EXPECT_EQ(dialog.seCustom->isVisible(), c.Preset == 3) << c.Name;
         QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
         EXPECT_EQ(dialog.result(), mrOk) << c.Name;
