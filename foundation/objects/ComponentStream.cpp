@@ -4,14 +4,8 @@
 #include "foundation/base/Extended80.h"
 #include "foundation/base/Win1252.h"
 
-#include <QHash>
-#include <QLoggingCategory>
-#include <QSet>
-
 #include <bit>
 #include <limits>
-#include <memory>
-#include <mutex>
 
 namespace brs {
 
@@ -33,42 +27,6 @@ private:
     QString& FTarget;
     QString FSaved;
 };
-
-// The text properties that a new object of the class holds with a text other than "" (a font's name, a
-// frame's name ...): learnt once per class from an object made for the purpose. Empty for a class that cannot
-// be made alone, or whose object would be made as another class.
-QSet<QString> TextsSetByDefault(const TClassInfo& Class)
-{
-    QSet<QString> names;
-    if (!Class.CanCreate()) return names;
-    try {
-        TPersistent* made = Class.CreateInstance(nullptr);
-        if (!made) return names;
-        const std::unique_ptr<TPersistent, void (*)(TPersistent*)> owned(Constructed(made), [](TPersistent* p) { Free(p); });
-        if (&made->ClassType() != &Class) return names;
-        for (const TPropInfo* prop : Class.Properties())
-            if (prop->GetStr && !prop->GetStr(*made).isEmpty()) names.insert(prop->Name);
-    } catch (const Exception& e) {
-        qCWarning(lcFoundation) << "the default texts of" << Class.ClassName() << "are unknown:" << e.Message();
-    }
-    return names;
-}
-
-// Whether an emptied text must be written so that it reads back empty rather than as the class's default.
-bool EmptyTextIsWritten(const TPersistent& Instance, const TPropInfo& Prop)
-{
-    static std::mutex lock;
-    static QHash<const TClassInfo*, QSet<QString>> known;
-    const TClassInfo& cls = Instance.ClassType();
-    {
-        const std::lock_guard guard(lock);
-        if (const auto it = known.constFind(&cls); it != known.constEnd()) return it->contains(Prop.Name);
-    }
-    // Made outside the lock: a constructor may write objects itself.
-    QSet<QString> names = TextsSetByDefault(cls);
-    const std::lock_guard guard(lock);
-    return known.insert(&cls, std::move(names))->contains(Prop.Name);
-}
 }  // namespace
 
 TWriter::TWriter(QByteArray& output) : FOut(output) {}
@@ -333,7 +291,7 @@ void TWriter::WriteProperty(TPersistent& instance, const TPropInfo& prop)
         }
         return;
     case tkString: case tkLString: case tkWString:
-        if (const QString v = GetStrProp(instance, prop); !v.isEmpty() || EmptyTextIsWritten(instance, prop)) {
+        if (const QString v = GetStrProp(instance, prop); !v.isEmpty()) {
             WritePropName(prop.Name);
             WriteString(v);
         }

@@ -522,12 +522,6 @@ TEST_F(Frames, WhatALibraryReadsItWritesBack)
         EXPECT_EQ(e.Message(), "The GIF holds no image");
     }
 
-    model->FrameDesigns()->Items(0)->FrameName = QString();
-    const QString saved = SaveLibrary(*model, Scratch.filePath("emptied.fmd"));
-    // The name, a string of no characters (vaString, length 0).
-    EXPECT_TRUE(Content(saved).contains(QByteArray("\x09" "FrameName" "\x06\x00", 12)));
-    EXPECT_EQ(LoadLibrary(saved)->FrameDesigns()->Items(0)->FrameName, QString());
-
     const QString older = Put(Scratch.filePath("older.fmd"), ModelStream("TFrameDesignModel", [](TBytes& b) {
         b.Name("FrameDesigns").Raw({vaCollection, vaList, vaNull, 0});
     }));

@@ -281,20 +281,5 @@ TEST_F(SlideShowTest, AnAudioCommentJoinsItsSlideInAGroup)
     EXPECT_EQ(comment->Duration, 1500u);
 }
 
-// An emptied captions font name is written and reads back empty, not as the new slide's "Arial".
-TEST_F(SlideShowTest, AnEmptiedCaptionsFontNameStaysEmpty)
-{
-    TSlideShowModel model;
-    TSlideShowItem* slide = model.SlideShowItems()->Add();
-    ASSERT_EQ(slide->CaptionsFont()->Name, "Arial");
-    slide->CaptionsFont()->Name = QString();
-    const QString file = Scratch.filePath("show.kvs");
-    model.Save(file, false);
-    TOwnedPtr<TSlideShowModel> back(NewObject<TSlideShowModel>());
-    back->Load(file, false);
-    ASSERT_EQ(back->SlideShowItems()->Count(), 1);
-    EXPECT_EQ(back->SlideShowItems()->Items(0)->CaptionsFont()->Name, QString());
-}
-
 }  // namespace
 }  // namespace brs::test
