@@ -311,6 +311,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
         TTagEntry row;
         FindIPTCTagEntryByName(entry->IPTCTagName, row);
         PutDataset(tif, row.Number, entry->IPTCTagValue);
+        replaced.remove(row.Number);  // what stays in replaced was emptied
     }
 
     // The packet in line with the new values: read without the schema model, so that nothing it does not
@@ -318,9 +319,10 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     // A packet that cannot be read is kept as it is rather than replaced.
     TXMP xmp(false);
     xmp.Silent = true;
-    if (tif.XMPData()->Count() > 0) xmp.LoadFromStrings(tif.XMPData()->List());
+    xmp.LoadFromTif(&tif, false);
     if (xmp.LastError.isEmpty()) {
         xmp.ImportIPTCFromTif(&tif);
+        xmp.RemoveIPTCProperties(replaced);
         xmp.StorePacket(&tif);
     } else {
         qCWarning(lcModel) << "The XMP packet of" << target << "cannot be read and stays as it is:" << xmp.LastError;
