@@ -10,6 +10,7 @@
 #include "metadata/uXMP.h"
 
 #include <QLoggingCategory>
+#include <QHash>
 #include <QSet>
 
 namespace brs {
@@ -92,6 +93,15 @@ void PutDataset(TTif& Tif, int Number, const QString& Value)
 QString DatasetText(const TTifTag& Tag)
 {
     return IsRepeatableDataset(Tag.TagNumber) ? IPTCListText(Tag.DatasetValues()) : Tag.Value().ToString();
+}
+
+// The texts of the document's IPTC datasets by number, in their order.
+QHash<int, QStringList> DatasetTexts(const TTif& Tif)
+{
+    QHash<int, QStringList> texts;
+    const TTifTags* tags = Tif.IPTC()->Tags();
+    for (int i = 0; i < tags->Count(); ++i) texts[tags->Items(i)->TagNumber] << DatasetText(*tags->Items(i));
+    return texts;
 }
 
 }  // namespace
@@ -283,8 +293,9 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     tif.DataSizeLimit = -1;
     tif.Load(true, false);
 
-    // The values written: the list's own, then the date and the program, each also set in the list.
-    if (photoDate != 0) {
+    // The values written: the list's own, then the date and the program, each also set in the list. A photo
+    // date that is only the file's modification time (its metadata records none) is no creation date.
+    if (photoDate != 0 && (RecordedPhotoDate(tif) != 0 || photoDate != FileStampGMT(image->FileName))) {
         AddIPTCValue(Latin("DateCreated"), IIMDate(photoDate));
         AddIPTCValue(Latin("TimeCreated"), IIMTime(photoDate));
     }
@@ -304,6 +315,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
         replaced.insert(row.Number);
         if (!entry->IPTCTagValue.isEmpty()) written.push_back(entry);
     }
+    const QHash<int, QStringList> before = DatasetTexts(tif);
     TTifTags* tags = tif.IPTC()->Tags();
     for (int i = tags->Count() - 1; i >= 0; --i)
         if (replaced.contains(tags->Items(i)->TagNumber)) Free(tags->Items(i));
@@ -311,6 +323,15 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
         TTagEntry row;
         FindIPTCTagEntryByName(entry->IPTCTagName, row);
         PutDataset(tif, row.Number, entry->IPTCTagValue);
+    }
+    // Only the datasets whose values this write changed are carried into the packet: a dataset the file
+    // held already (keywords older than the labels in the packet) leaves its XMP counterpart alone.
+    const QHash<int, QStringList> after = DatasetTexts(tif);
+    TOwnedPtr<TTif> changes(NewObject<TTif>(nullptr));
+    for (const TIPTCTag* entry : written) {
+        TTagEntry row;
+        FindIPTCTagEntryByName(entry->IPTCTagName, row);
+        if (after.value(row.Number) != before.value(row.Number)) PutDataset(*changes, row.Number, entry->IPTCTagValue);
     }
 
     // The packet in line with the new values: read without the schema model, so that nothing it does not
@@ -320,7 +341,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     xmp.Silent = true;
     if (tif.XMPData()->Count() > 0) xmp.LoadFromStrings(tif.XMPData()->List());
     if (xmp.LastError.isEmpty()) {
-        xmp.ImportIPTCFromTif(&tif);
+        xmp.ImportIPTCFromTif(changes.get());
         xmp.StorePacket(&tif);
     } else {
         qCWarning(lcModel) << "The XMP packet of" << target << "cannot be read and stays as it is:" << xmp.LastError;
