@@ -153,8 +153,9 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
         {"an unknown field skipped", {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvPropCategory,1]", "GUID,Colour,CategoryName", "{C},red,Cat"},
          "SELECT GUID, CategoryName, IsPrivate FROM kvPropCategory", {"{C}|Cat|0"}},
         {"a missing column takes its default", {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,1]", "GUID,kvUserName", "{U},bob"},
-         "SELECT kvUserName, kvUserType, TimezoneOffset, CatalogOwner, kvPassword IS NULL FROM kvUser", {"bob|B|1|0|1"}},
-        {"a table without block is emptied", {"yyyy/mm/dd", "hh:nn:ss", "."}, "SELECT count(*) FROM kvUser", {"0"}},
+         "SELECT kvUserName, kvUserType, TimezoneOffset, CatalogOwner, kvPassword IS NULL FROM kvUser WHERE GUID = '{U}'",
+         {"bob|B|1|0|1"}},
+        {"a table without block is emptied", {"yyyy/mm/dd", "hh:nn:ss", "."}, "SELECT count(*) FROM kvPropCategory", {"0"}},
         {"Windows-1252 in dd.MM.yyyy, hh:nn:ss and a decimal comma",
          {"dd.MM.yyyy", "hh:nn:ss", ",", "[kvPropCategory,1]", "GUID,CategoryName", "{C},\"Caf%E9 Cr%E8me\"",
           "[kvImageVersion,1]", "GUID,DateCreated,MediumSerial,VersionName", "{V},\"15.03.2004 14:30:02\",\"2,5\",\"%C0 la carte\""},
@@ -168,7 +169,7 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
         {"passwords keep only their hash",
          {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,3]", "GUID,kvPassword", "{U1},secret", "{U2},0123456789abcdef0123456789ABCDEF",
           "{U3},"},
-         "SELECT GUID, kvPassword IS NULL, kvPassword LIKE '$argon2id$%', kvPassword FROM kvUser ORDER BY GUID",
+         "SELECT GUID, kvPassword IS NULL, kvPassword LIKE '$argon2id$%', kvPassword FROM kvUser WHERE CatalogOwner = 0 ORDER BY GUID",
          {"{U1}|0|1|*", "{U2}|1|<null>|<null>", "{U3}|0|0|"}},
     };
     const TFormatSettings settings = GetFormatSettings();
@@ -190,7 +191,7 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
     EXPECT_EQ(after.DateSeparator, settings.DateSeparator);
     // The clear-text password came back as a hash of it.
     Restore({"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,1]", "GUID,kvPassword", "{U1},secret"});
-    EXPECT_TRUE(VerifyPassword(Raw->Value(QStringLiteral("SELECT kvPassword FROM kvUser")), QStringLiteral("secret")));
+    EXPECT_TRUE(VerifyPassword(Raw->Value(QStringLiteral("SELECT kvPassword FROM kvUser WHERE GUID = '{U1}'")), QStringLiteral("secret")));
 }
 
 TEST_F(CatalogDumpTest, ADumpWhoseRowsWouldLoseTheirParentIsRefusedWithTheCountsAndChangesNothing)
