@@ -95,12 +95,18 @@ QString DatasetText(const TTifTag& Tag)
     return IsRepeatableDataset(Tag.TagNumber) ? IPTCListText(Tag.DatasetValues()) : Tag.Value().ToString();
 }
 
-// The texts of the document's IPTC datasets by number, in their order.
+// The values of the document's IPTC datasets by number, in their order (each value of a repeated one).
 QHash<int, QStringList> DatasetTexts(const TTif& Tif)
 {
     QHash<int, QStringList> texts;
     const TTifTags* tags = Tif.IPTC()->Tags();
-    for (int i = 0; i < tags->Count(); ++i) texts[tags->Items(i)->TagNumber] << DatasetText(*tags->Items(i));
+    for (int i = 0; i < tags->Count(); ++i) {
+        const TTifTag& tag = *tags->Items(i);
+        if (IsRepeatableDataset(tag.TagNumber))
+            texts[tag.TagNumber] << tag.DatasetValues();
+        else
+            texts[tag.TagNumber] << tag.Value().ToString();
+    }
     return texts;
 }
 

@@ -248,7 +248,7 @@ TEST_F(CatalogDumpTest, ADumpWhoseLabelsLieDeeperThanTheCapIsRefused)
         QStringList lines{"yyyy/mm/dd", "hh:nn:ss", ".", "[kvPropCategory,1]", "GUID,CategoryName,IsPrivate", "{C},Places,0",
                           QStringLiteral("[kvProp,%1]").arg(Depth), "GUID,ParentGUID,PropName"};
         for (int i = 1; i <= Depth; ++i)
-            lines << QStringLiteral("{L%1},%2,Level %1").arg(i).arg(i == 1 ? QStringLiteral("{C}") : QStringLiteral("{L%1}").arg(i - 1));
+            lines << QStringLiteral("{L%1},%2,\"Level %1\"").arg(i).arg(i == 1 ? QStringLiteral("{C}") : QStringLiteral("{L%1}").arg(i - 1));
         return lines;
     };
     try {

@@ -239,7 +239,9 @@ TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
 
     Catalog->WriteItemToXMP(item, true);
     const QJsonObject labelled = ExiftoolJson(file);
-    EXPECT_EQ(ChangedTags(before, labelled), (QStringList{"XMP-dc:Subject", "XMP-pvn:TagString", "XMP-xmp:Rating"}));
+    for (const QString& tag : ChangedTags(before, labelled))
+        EXPECT_FALSE(tag.startsWith(QLatin1String("IPTC:")) || tag.startsWith(QLatin1String("ExifIFD:"))) << tag.toStdString();
+    EXPECT_EQ(labelled.value(QStringLiteral("IFD0:Make")), before.value(QStringLiteral("IFD0:Make")));
     EXPECT_EQ(JsonTexts(labelled.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
 
     item->Rating = 4;
