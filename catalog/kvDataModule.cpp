@@ -15,7 +15,12 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <algorithm>
+#include <QTemporaryFile>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcCatalog, "brs.catalog", QtInfoMsg)
 
@@ -93,28 +98,32 @@ void PrepareCatalogFolder(const QString& FileName)
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-// Refuses an SQLite file shorter than the pages its header counts (a truncated copy): SQLite would read
-// such a file until it met a missing page, and the switch to the write-ahead log would already have written
-// to it. A file that is not an SQLite file at all is left to SQLite to refuse.
-void CheckFileLength(const QString& FileName)
+// Brings the missing catalogue file into being without ever taking the place of one that another process
+// made meanwhile: the template is copied beside it and linked into place (a link never replaces a file),
+// else an empty file is made exclusively. Answers whether this process made the file; false when it was
+// there first.
+bool CreateCatalogFileExclusively(const QString& FileName, const QString& TemplateFile)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EDatabaseError(QStringLiteral("The catalogue file %1 cannot be read").arg(FileName));
-    const QByteArray header = file.read(100);
-    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3", 16))) return;
-    const auto number = [&](int Offset, int Size) {
-        quint64 value = 0;
-        for (int i = 0; i < Size; ++i) value = (value << 8) | uchar(header[Offset + i]);
-        return value;
-    };
-    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
-    // The page count is valid only while the change counter matches the version-valid-for number.
-    if (number(24, 4) != number(92, 4)) return;
-    if (quint64(file.size()) < pageSize * number(28, 4))
-        throw EDatabaseError(QStringLiteral("The catalogue file is shorter than the %1 pages it holds: it is "
-                                            "damaged or cut short")
-                                 .arg(number(28, 4)));
+    const QByteArray target = QFile::encodeName(FileName);
+    if (TemplateFile.isEmpty() || !QFileInfo(TemplateFile).isFile()) {
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        if (errno == EEXIST) return false;
+        throw EDatabaseError(QStringLiteral("The catalogue file %1 could not be made: %2")
+                                 .arg(FileName, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    QFile source(TemplateFile);
+    QTemporaryFile copy(FileName + QStringLiteral(".XXXXXX"));
+    if (!source.open(QIODevice::ReadOnly) || !copy.open() || copy.write(source.readAll()) != source.size() ||
+        !copy.flush())
+        throw EDatabaseError(QStringLiteral("The catalogue template could not be copied to %1").arg(FileName));
+    if (::link(QFile::encodeName(copy.fileName()).constData(), target.constData()) == 0) return true;
+    if (errno == EEXIST) return false;
+    throw EDatabaseError(QStringLiteral("The catalogue template could not be copied to %1: %2")
+                             .arg(FileName, QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 void RemoveCatalogFiles(const QString& FileName)
@@ -264,33 +273,22 @@ bool TKVDM::OpenCatalog(const QString& FileName, QString& Failure)
             return true;
         }
         PrepareCatalogFolder(FileName);
-        bool exists = QFileInfo::exists(FileName);
-        const QString templateFile = CatalogTemplateFileName();
-        if (!exists && !templateFile.isEmpty() && QFileInfo(templateFile).isFile()) {
-            // QFile::copy never replaces a file that exists.
-            if (!QFile::copy(templateFile, FileName))
-                throw EDatabaseError(QStringLiteral("The catalogue template could not be copied to %1").arg(FileName));
-            made = exists = true;
-            QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
-        }
+        // The user is filled by the opening that makes the process's first connection to the file only: the
+        // modules of the reader threads open it while the GUI thread reads the user.
+        const bool firstConnection = Database::OpenConnections(FileName) == 0;
         SetRememberedCatalogFile(FileName);
-        if (exists) {
-            // Nothing is written to a file before it has read back as a whole catalogue of this program (or as
-            // a database without tables, which becomes one).
-            CheckFileLength(FileName);
-            FDb->Open(FileName, busyMs, false, true);
-            CheckCatalogVersion(*FDb, DBVersion());
-            FDb->Close();
-        }
+        made = !QFileInfo::exists(FileName) && CreateCatalogFileExclusively(FileName, CatalogTemplateFileName());
+        // Nothing is written to a file before it has read back as a catalogue of this program (or as a database
+        // without tables, which becomes one). SQLite itself refuses a file that is damaged or cut short at
+        // the first read, with the write-ahead log that completes it taken into account.
+        FDb->Open(FileName, busyMs, false, true);
+        CheckCatalogVersion(*FDb, DBVersion());
+        FDb->Close();
         // The write-ahead log starts only once the upgrade and the user are through: until then a failure
         // rolls back through the rollback journal and leaves the file's bytes as they were.
-        FDb->Open(FileName, busyMs, !exists, false, true);
-        if (!exists) {
-            made = true;
-            QFile::setPermissions(FileName, QFile::ReadOwner | QFile::WriteOwner);
-        }
+        FDb->Open(FileName, busyMs, false, false, true);
         AlterDatabase();
-        FillCurrentUser();
+        if (firstConnection) FillCurrentUser();
         FDb->StartWriteAheadLog();
         SetRememberedConnectionString(FileName);
         FCatalogFileName = FileName;

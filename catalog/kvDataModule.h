@@ -99,6 +99,15 @@ void CatalogBeep();
 // than this, stop a walk with ECatalogError before anything is changed.
 inline constexpr int MaxStoredCollectionDepth = 256;
 
+// The deepest label tree a walk follows (ancestors, descendants, the label tree read whole) and a restore
+// takes; a deeper one stops the walk with ECatalogError (RaiseLabelTooDeep) before anything is changed.
+inline constexpr int MaxLabelDepth = 256;
+[[noreturn]] void RaiseLabelTooDeep(const QString& GUID);
+
+// Whether a mount point of the system's table (Configured) lies between Folder and the mount point it lies
+// on now (MountPoint): that disk is not mounted, and Folder is only its empty mount folder or below it.
+bool UnmountedMountPointAbove(const QString& Folder, const QString& MountPoint, const QStringList& Configured);
+
 // What TKVDM::CleanUp deleted.
 struct TCleanUpCounts {
     int Items = 0;
@@ -152,10 +161,11 @@ public:
     // (the busy time-out of the connection) and "ConnectionTimeOut" (kept, no effect), read at every connect.
     // With the catalogue setting off: true, no file opened or created. On: the opening sequence. A module
     // after the first (RememberedConnectionString set) opens the remembered file without upgrading. The
-    // first copies the template to a missing file (never over one) or makes the file, checks that an
-    // existing file is a whole SQLite file and a catalogue of this program before writing to it, upgrades it
-    // (AlterDatabase) and fills CurrentUser (the first user row, or the built-in administrator; every right)
-    // before it switches the connection to the write-ahead log, so that a failure on the way rolls back and
+    // first copies the template to a missing file (never over one, nor over one another process made
+    // meanwhile) or makes the file, lets SQLite read an existing file as a catalogue of this program before
+    // writing to it, upgrades it (AlterDatabase) and, when no other connection of the process holds the
+    // file, fills CurrentUser (the first user row, or the built-in administrator; every right) before it
+    // switches the connection to the write-ahead log, so that a failure on the way rolls back and
     // leaves the file's bytes as they were. A failure shows
     // "Unable to connect to the database." with the database's message once per file (outside ConnectLock)
     // and answers false; the file stays as it was and the program goes on without a catalogue.
@@ -216,7 +226,9 @@ public:
     int TotalImages();
     // Deletes every item, label and link and the stored image models, then StoreEmptyImageModel.
     void EmptyCatalog();
-    // Deletes the rows (and links) of files that are gone from a present medium, puts the marker right on the
+    // Deletes the rows (and links) of files that are gone from a present medium (a removable one of the
+    // recorded label and serial; a fixed disk whose folder is there and mounted where the system's table
+    // mounts it), keeping the items of media that are not (offline), puts the marker right on the
     // others, and deletes the labels without children and items (the marker excepted).
     TCleanUpCounts CleanUp();
 
@@ -299,7 +311,9 @@ public:
     // (formats, headers, counts against the lines left, values against the names and parsed by their
     // column's type), then the tables are emptied and every row written in one transaction. Blocks of other
     // tables are skipped, unknown fields skipped, missing columns take their defaults, tables without a
-    // block stay empty; rows whose parent row is missing are left out (logged per table). A text is read as
+    // block stay empty; the built-in administrator is made when the dump has none. A dump whose rows would
+    // lose their parent row is refused with the count of such rows per table. The rows stay in the lines
+    // and are read one at a time, so that a large dump is not held twice. A text is read as
     // UTF-8 when every text of the dump is valid UTF-8, else as Windows-1252. A stored kvPassword keeps only
     // the salted hash (clear text is hashed, an MD5 digest dropped). Any error raises ECatalogError and
     // leaves the catalogue as it was.
@@ -372,7 +386,8 @@ public:
     // Fills the item from the row of that GUID, in full; false when there is none.
     bool FindItemByGUID(const QString& GUID, TCatalogItem* Item);
     // Runs one statement of the caller's own (scripts), in SQLite's dialect, with foreign keys on; a text of
-    // more than one statement is refused before anything runs (EDatabaseError).
+    // more than one statement, or one that begins, ends or marks a transaction, is refused before anything
+    // runs (EDatabaseError).
     void DBExecuteSQL(const QString& SQL);
 
     // ---- Stored IPTC and XMP values (kvDataModule_Stored.cpp) ----
@@ -593,6 +608,11 @@ public:
 private:
     friend class TCatalogBatch;
     class TOperation;
+    // Raises the restore's refusal with the count per table of rows whose parent row is missing.
+    void RefuseRowsWithoutParent();
+    // The GUIDs a label walk (Prop.Ancestors, Prop.Descendants) gives for the label; RaiseLabelTooDeep when it
+    // goes deeper than MaxLabelDepth.
+    QStringList LabelWalk(Statement& Walk, const QString& GUID);
     // The no-catalogue error while no catalogue is open.
     void RequireCatalogue() const;
     // After each operation's commit: a batch commits every FBatchChunk operations.

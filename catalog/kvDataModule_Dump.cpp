@@ -253,11 +253,14 @@ struct TValue {
     QString TextValue;
 };
 
+// Where a block of the dump lies and how its field names map onto the catalogue's columns. Its rows are read
+// from the lines one at a time, when they are checked and again when they are written.
 struct TBlock {
     QString Table;
     std::vector<int> Columns;  // for each name of the name line, the catalogue's column (-1: skipped)
     std::vector<TColumn> TableColumns;
-    std::vector<std::vector<TValue>> Rows;
+    qsizetype First = 0;       // the index of the first record's line
+    qsizetype Records = 0;
     int Line = 0;  // the header's line
 };
 
@@ -376,139 +379,173 @@ void TKVDM::DumpTable(const QString& TableName, TStrings* Lines)
 
 // ---- Restore ----------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The block whose header is at Index, or one without a table for a block of a table outside the dump's list
+// (its records are passed over); refused when its header or names are malformed.
+TBlock ReadBlockHeader(const TStrings& Lines, qsizetype Index, const std::map<QString, std::vector<TColumn>>& Columns)
+{
+    const int line = int(Index + 1);
+    const QString& text = Lines[int(Index)];
+    const QStringList header = SplitLine(text.mid(1, text.size() - 2), line);
+    if (header.size() != 2) Refuse(line, QStringLiteral("the block header is not [table,count]"));
+    TBlock block;
+    block.Line = line;
+    block.Records = BlockCount(header[1], Lines.Count() - Index - 1, line);
+    block.First = Index + 2;
+    block.Table = DumpTableName(header[0]);
+    if (block.Table.isEmpty()) {
+        qCWarning(lcCatalog).noquote() << "The dump's block of" << header[0].left(80) << "at line" << line
+                                       << "names no table of the dump and is skipped";
+        return block;
+    }
+    block.TableColumns = Columns.at(block.Table);
+    if (Lines[int(Index + 1)].size() > MaxDumpLineLength)
+        Refuse(line + 1, QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
+    const QStringList names = SplitLine(Lines[int(Index + 1)], line + 1);
+    std::vector<bool> taken(block.TableColumns.size(), false);
+    for (const QString& name : names) {
+        int found = -1;
+        for (size_t c = 0; c < block.TableColumns.size(); ++c)
+            if (block.TableColumns[c].Name.compare(name, Qt::CaseInsensitive) == 0) found = int(c);
+        if (found >= 0) {
+            if (taken[size_t(found)]) Refuse(line + 1, QStringLiteral("the field %1 is named twice").arg(name));
+            taken[size_t(found)] = true;
+        } else {
+            qCInfo(lcCatalog).noquote() << "The dump's field" << name.left(80) << "of" << block.Table
+                                        << "is not in the catalogue and is skipped";
+        }
+        block.Columns.push_back(found);
+    }
+    return block;
+}
+
+// The values of the block's record R, by the catalogue's columns (texts still as their bytes).
+std::vector<TValue> ReadBlockRow(const TStrings& Lines, const TBlock& Block, qsizetype R, const TReaderFormat& Format)
+{
+    const int rowLine = int(Block.First + R + 1);
+    const QString& rowText = Lines[rowLine - 1];
+    if (rowText.size() > MaxDumpLineLength)
+        Refuse(rowLine, QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
+    const QStringList values = SplitLine(rowText, rowLine);
+    if (values.size() != qsizetype(Block.Columns.size()))
+        Refuse(rowLine, QStringLiteral("the line holds %1 values for the %2 field names of line %3")
+                            .arg(values.size())
+                            .arg(Block.Columns.size())
+                            .arg(Block.Line + 1));
+    std::vector<TValue> row(Block.TableColumns.size());
+    for (qsizetype v = 0; v < values.size(); ++v) {
+        const int column = Block.Columns[size_t(v)];
+        if (column >= 0) row[size_t(column)] = ParseValue(values[v], Block.TableColumns[size_t(column)], Format, rowLine);
+    }
+    return row;
+}
+
+// Every block of the dump in its order, each checked whole: its header, names and every record. A later
+// block of a table replaces an earlier one; the answer holds the last block of each table.
+std::map<QString, TBlock> CheckBlocks(const TStrings& Lines, const std::map<QString, std::vector<TColumn>>& Columns,
+                                      const TReaderFormat& Format, bool& Utf8)
+{
+    std::map<QString, TBlock> blocks;
+    const qsizetype count = Lines.Count();
+    for (qsizetype index = 3; index < count; ++index) {
+        const QString& text = Lines[int(index)];
+        if (text.size() > MaxDumpLineLength)
+            Refuse(int(index + 1), QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
+        if (!text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']')) || text.size() < 2) continue;
+        TBlock block = ReadBlockHeader(Lines, index, Columns);
+        index += 1 + block.Records;
+        if (block.Table.isEmpty()) continue;
+        for (qsizetype r = 0; r < block.Records; ++r)
+            for (const TValue& value : ReadBlockRow(Lines, block, r, Format))
+                if (value.Kind == TValue::Text && Utf8 && !IsUtf8(value.Bytes)) Utf8 = false;
+        if (blocks.count(block.Table))
+            qCWarning(lcCatalog).noquote() << "The dump holds a second block of" << block.Table << "at line"
+                                           << block.Line << "; it replaces the first";
+        blocks[block.Table] = std::move(block);
+    }
+    return blocks;
+}
+
+// The row's texts decoded by the dump's code page; passwords kept only as hashes.
+void DecodeTexts(std::vector<TValue>& Row, const TBlock& Block, bool Utf8)
+{
+    for (size_t c = 0; c < Row.size(); ++c) {
+        TValue& value = Row[c];
+        if (value.Kind != TValue::Text) continue;
+        value.TextValue = Utf8 ? QString::fromUtf8(value.Bytes) : Win1252ToString(value.Bytes);
+        value.Bytes.clear();
+        if (Block.TableColumns[c].Name.compare(QLatin1String("kvPassword"), Qt::CaseInsensitive) != 0) continue;
+        const QString kept = KeptPasswordForm(value.TextValue, Block.Table);
+        if (kept.isEmpty() && !value.TextValue.isEmpty()) value.Kind = TValue::Null;
+        value.TextValue = kept;
+    }
+}
+
+// The insert of a block's named columns; Used gets the catalogue's column of each parameter.
+QString InsertText(const TBlock& Block, std::vector<size_t>& Used)
+{
+    QStringList names, parameters;
+    for (int column : Block.Columns)
+        if (column >= 0) {
+            names << QuotedName(Block.TableColumns[size_t(column)].Name);
+            parameters << QStringLiteral(":v%1").arg(Used.size());
+            Used.push_back(size_t(column));
+        }
+    if (names.isEmpty()) return QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuotedName(Block.Table));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+        .arg(QuotedName(Block.Table), names.join(QLatin1String(", ")), parameters.join(QLatin1String(", ")));
+}
+
+void BindRow(Statement& Insert, const std::vector<TValue>& Row, const std::vector<size_t>& Used)
+{
+    Insert.Reset();
+    for (size_t p = 0; p < Used.size(); ++p) {
+        const QByteArray parameter = QByteArray("v") + QByteArray::number(qulonglong(p));
+        const TValue& value = Row[Used[p]];
+        switch (value.Kind) {
+        case TValue::Null: Insert.BindNull(parameter.constData()); break;
+        case TValue::Integer: Insert.Bind(parameter.constData(), value.IntegerValue); break;
+        case TValue::Real: Insert.Bind(parameter.constData(), value.RealValue); break;
+        case TValue::Text: Insert.Bind(parameter.constData(), value.TextValue); break;
+        }
+    }
+}
+
+}  // namespace
+
 void TKVDM::RestoreFromStrings(TStrings* Lines)
 {
     RequireCatalogue();
     RequireObject(Lines, "string list");
     const TReaderFormat format = ReaderFormat(*Lines);
 
-    // Everything is read and checked before the catalogue is touched.
+    // Everything is read and checked before the catalogue is touched; the rows are kept in the lines and
+    // read again one at a time while they are written, so that a large dump is never held twice.
     std::map<QString, std::vector<TColumn>> columns;
     for (const QString& table : DumpTableNames()) columns[table] = TableColumns(*FDb, table);
-    std::map<QString, TBlock> blocks;
-    const qsizetype count = Lines->Count();
-    for (qsizetype index = 3; index < count; ++index) {
-        const int line = int(index + 1);
-        const QString& text = (*Lines)[int(index)];
-        if (text.size() > MaxDumpLineLength)
-            Refuse(line, QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
-        if (!text.startsWith(QLatin1Char('[')) || !text.endsWith(QLatin1Char(']')) || text.size() < 2) continue;
-        const QStringList header = SplitLine(text.mid(1, text.size() - 2), line);
-        if (header.size() != 2) Refuse(line, QStringLiteral("the block header is not [table,count]"));
-        const qsizetype records = BlockCount(header[1], count - index - 1, line);
-        const QString table = DumpTableName(header[0]);
-        if (table.isEmpty()) {
-            qCWarning(lcCatalog).noquote() << "The dump's block of" << header[0].left(80) << "at line" << line
-                                           << "names no table of the dump and is skipped";
-            index += 1 + records;
-            continue;
-        }
-        if (blocks.count(table))
-            qCWarning(lcCatalog).noquote() << "The dump holds a second block of" << table << "at line" << line
-                                           << "; it replaces the first";
-        TBlock block;
-        block.Table = table;
-        block.Line = line;
-        block.TableColumns = columns[table];
-        if ((*Lines)[int(index + 1)].size() > MaxDumpLineLength)
-            Refuse(line + 1, QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
-        const QStringList names = SplitLine((*Lines)[int(index + 1)], line + 1);
-        std::vector<bool> taken(block.TableColumns.size(), false);
-        for (const QString& name : names) {
-            int found = -1;
-            for (size_t c = 0; c < block.TableColumns.size(); ++c)
-                if (block.TableColumns[c].Name.compare(name, Qt::CaseInsensitive) == 0) found = int(c);
-            if (found >= 0) {
-                if (taken[size_t(found)]) Refuse(line + 1, QStringLiteral("the field %1 is named twice").arg(name));
-                taken[size_t(found)] = true;
-            } else {
-                qCInfo(lcCatalog).noquote() << "The dump's field" << name.left(80) << "of" << table
-                                            << "is not in the catalogue and is skipped";
-            }
-            block.Columns.push_back(found);
-        }
-        for (qsizetype r = 0; r < records; ++r) {
-            const int rowLine = int(index + 3 + r);
-            const QString& rowText = (*Lines)[rowLine - 1];
-            if (rowText.size() > MaxDumpLineLength)
-                Refuse(rowLine, QStringLiteral("the line is longer than %1 characters").arg(MaxDumpLineLength));
-            const QStringList values = SplitLine(rowText, rowLine);
-            if (values.size() != names.size())
-                Refuse(rowLine, QStringLiteral("the line holds %1 values for the %2 field names of line %3")
-                                    .arg(values.size())
-                                    .arg(names.size())
-                                    .arg(line + 1));
-            std::vector<TValue> row(block.TableColumns.size());
-            for (qsizetype v = 0; v < values.size(); ++v) {
-                const int column = block.Columns[size_t(v)];
-                if (column >= 0) row[size_t(column)] = ParseValue(values[v], block.TableColumns[size_t(column)], format, rowLine);
-            }
-            block.Rows.push_back(std::move(row));
-        }
-        blocks[table] = std::move(block);
-        index += 1 + records;
-    }
-
     // The code page: UTF-8 when every text is, else the original platform's Windows-1252.
     bool utf8 = true;
-    for (const auto& [table, block] : blocks)
-        for (const std::vector<TValue>& row : block.Rows)
-            for (const TValue& value : row)
-                if (value.Kind == TValue::Text && utf8 && !IsUtf8(value.Bytes)) utf8 = false;
+    const std::map<QString, TBlock> blocks = CheckBlocks(*Lines, columns, format, utf8);
     if (!utf8) qCInfo(lcCatalog) << "The dump's texts are read as Windows-1252";
-    for (auto& [table, block] : blocks)
-        for (std::vector<TValue>& row : block.Rows)
-            for (size_t c = 0; c < row.size(); ++c) {
-                TValue& value = row[c];
-                if (value.Kind != TValue::Text) continue;
-                value.TextValue = utf8 ? QString::fromUtf8(value.Bytes) : Win1252ToString(value.Bytes);
-                value.Bytes.clear();
-                if (block.TableColumns[c].Name.compare(QLatin1String("kvPassword"), Qt::CaseInsensitive) == 0)
-                {
-                    const QString kept = KeptPasswordForm(value.TextValue, table);
-                    if (kept.isEmpty() && !value.TextValue.isEmpty()) value.Kind = TValue::Null;
-                    value.TextValue = kept;
-                }
-            }
 
-    // One transaction: the tables emptied (last first), the rows written (first table first), the rows whose
-    // parent is missing left out; any error rolls all of it back.
+    // One transaction: the tables emptied (last first), the rows written (first table first); any error, and
+    // any row whose parent row is missing, rolls all of it back.
     TOperation operation(*this);
     FDb->Execute("Restore.DeferForeignKeys");
     const QStringList& tables = DumpTableNames();
     for (auto table = tables.crbegin(); table != tables.crend(); ++table)
         FDb->Execute(StatementName("Restore.Delete.", *table).constData());
-    std::map<QString, qint64> written;
     for (const QString& table : tables) {
         const auto found = blocks.find(table);
         if (found == blocks.end()) continue;
         const TBlock& block = found->second;
-        QStringList names, parameters;
         std::vector<size_t> used;
-        for (int column : block.Columns)
-            if (column >= 0) {
-                names << QuotedName(block.TableColumns[size_t(column)].Name);
-                parameters << QStringLiteral(":v%1").arg(used.size());
-                used.push_back(size_t(column));
-            }
-        const QString text = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuotedName(table))
-                                              : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                    .arg(QuotedName(table), names.join(QLatin1String(", ")),
-                                                         parameters.join(QLatin1String(", ")));
-        const std::unique_ptr<Statement> insert = FDb->Direct(text);
-        for (size_t r = 0; r < block.Rows.size(); ++r) {
-            const std::vector<TValue>& row = block.Rows[r];
-            insert->Reset();
-            for (size_t p = 0; p < used.size(); ++p) {
-                const QByteArray parameter = QByteArray("v") + QByteArray::number(qulonglong(p));
-                const TValue& value = row[used[p]];
-                switch (value.Kind) {
-                case TValue::Null: insert->BindNull(parameter.constData()); break;
-                case TValue::Integer: insert->Bind(parameter.constData(), value.IntegerValue); break;
-                case TValue::Real: insert->Bind(parameter.constData(), value.RealValue); break;
-                case TValue::Text: insert->Bind(parameter.constData(), value.TextValue); break;
-                }
-            }
+        const std::unique_ptr<Statement> insert = FDb->Direct(InsertText(block, used));
+        for (qsizetype r = 0; r < block.Records; ++r) {
+            std::vector<TValue> row = ReadBlockRow(*Lines, block, r, format);
+            DecodeTexts(row, block, utf8);
+            BindRow(*insert, row, used);
             try {
                 insert->Execute();
             } catch (const EDatabaseError& e) {
@@ -519,35 +556,28 @@ void TKVDM::RestoreFromStrings(TStrings* Lines)
                               .arg(e.Message()));
             }
         }
-        written[table] = qint64(block.Rows.size());
     }
-    // Rows whose parent row is missing go, as their relation would have deleted them (with their own children).
-    for (int pass = 0; pass < 64; ++pass) {
-        std::vector<std::pair<QString, qint64>> orphans;
-        {
-            Statement& check = FDb->Named("Restore.ForeignKeyCheck");
-            StatementScope scope(check);
-            while (check.Step()) {
-                const QString table = DumpTableName(check.Text(0));
-                if (!table.isEmpty() && !check.IsNull(1)) orphans.emplace_back(table, check.Int(1));
-            }
-        }
-        if (orphans.empty()) break;
-        for (const auto& [table, rowid] : orphans)
-            FDb->Direct(QStringLiteral("DELETE FROM %1 WHERE rowid = :ARowid").arg(QuotedName(table)))
-                ->Bind("ARowid", rowid)
-                .Execute();
-    }
-    for (const auto& [table, rows] : written) {
-        Statement& total = FDb->Named(StatementName("Restore.Count.", table).constData());
-        StatementScope scope(total);
-        const qint64 kept = total.Step() ? total.Int(0) : 0;
-        if (kept < rows)
-            qCWarning(lcCatalog).noquote() << rows - kept << "rows of" << table
-                                           << "were left out: their parent row is missing";
-    }
+    // The built-in administrator owns what a dump without its user rows holds, as in every catalogue.
+    EnsureAdminUser();
+    RefuseRowsWithoutParent();
+    if (FirstCount(FDb->Named("Restore.LabelTooDeep").Bind("AMaxDepth", MaxLabelDepth), "NrCount") > 0)
+        Refuse(0, QStringLiteral("its labels lie more than %1 levels deep").arg(MaxLabelDepth));
     FDb->Execute("Restore.ImmediateForeignKeys");
     operation.Commit();
+}
+
+void TKVDM::RefuseRowsWithoutParent()
+{
+    std::map<QString, qint64> orphans;
+    {
+        Statement& check = FDb->Named("Restore.ForeignKeyCheck");
+        StatementScope scope(check);
+        while (check.Step()) ++orphans[check.Text(0)];
+    }
+    if (orphans.empty()) return;
+    QStringList counts;
+    for (const auto& [table, rows] : orphans) counts << QStringLiteral("%1 rows of %2").arg(rows).arg(table);
+    Refuse(0, QStringLiteral("%1 would be left out: their parent rows are missing").arg(counts.join(QLatin1String(", "))));
 }
 
 }  // namespace brs

@@ -9,12 +9,38 @@
 #include "model/uWallSched_Files.h"
 #include "model/uWallSched_Users.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace brs {
 
 namespace {
+
+// The mount points the system's file-system table names (its second field), for the mount check of a fixed
+// disk that is not mounted.
+QStringList ConfiguredMountPoints()
+{
+    QStringList points;
+    QFile table(QStringLiteral("/etc/fstab"));
+    if (!table.open(QIODevice::ReadOnly)) return points;
+    while (!table.atEnd()) {
+        const QString line = QString::fromLocal8Bit(table.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        const QStringList fields = line.split(QRegularExpression(QStringLiteral("\\s+")));
+        if (fields.size() >= 2 && fields[1].startsWith(QLatin1Char('/'))) points << QDir::cleanPath(fields[1]);
+    }
+    return points;
+}
+
+// Whether a folder on a fixed disk is there as the disk that holds it: the folder exists and lies on the mount
+// point the system's table gives it, not in the empty folder of a disk that is not mounted.
+bool FixedFolderPresent(const QString& Folder)
+{
+    return QFileInfo(Folder).isDir() && !UnmountedMountPointAbove(Folder, ExtractFileDrive(Folder), ConfiguredMountPoints());
+}
 
 // The owner to write: the given one, else the current user's; never an empty text (a NULL without a user).
 QString OwnerGUID(const QString& Given)
@@ -52,6 +78,18 @@ struct TItemRow {
 };
 
 }  // namespace
+
+bool UnmountedMountPointAbove(const QString& Folder, const QString& MountPoint, const QStringList& Configured)
+{
+    const QString folder = QDir::cleanPath(Folder);
+    const QString mounted = QDir::cleanPath(MountPoint);
+    const auto within = [](const QString& Path, const QString& Root) {
+        return Path == Root || Root == QLatin1String("/") || Path.startsWith(Root + QLatin1Char('/'));
+    };
+    for (const QString& point : Configured)
+        if (point != mounted && within(folder, point) && within(point, mounted)) return true;
+    return false;
+}
 
 QString TKVDM::StoredFileName(const QString& FileName)
 {
@@ -255,12 +293,22 @@ TCleanUpCounts TKVDM::CleanUp()
     }
     TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+    QHash<QString, bool> fixedFolders;  // each folder of a fixed disk looked at once
+    const auto mediumPresent = [&](const TItemRow& Row) {
+        image->FileName = Row.Key.FileName;
+        image->SetMediumType(Row.Key.MediumType);
+        image->SetMediumName(Row.Key.MediumName);
+        image->SetMediumSerial(Row.Key.MediumSerial);
+        if (!image->MediumLoaded()) return false;
+        if (Row.Key.MediumType != mtFixed) return true;
+        const QString folder = QFileInfo(Row.Key.FileName).absolutePath();
+        auto found = fixedFolders.find(folder);
+        if (found == fixedFolders.end()) found = fixedFolders.insert(folder, FixedFolderPresent(folder));
+        return *found;
+    };
     for (const TItemRow& row : rows) {
-        image->FileName = row.Key.FileName;
-        image->SetMediumType(row.Key.MediumType);
-        image->SetMediumName(row.Key.MediumName);
-        image->SetMediumSerial(row.Key.MediumSerial);
-        if (image->MediumLoaded() && !QFileInfo::exists(row.Key.FileName)) {
+        // A file is missing only from a medium that is there; the items of one that is not stay (offline).
+        if (mediumPresent(row) && !QFileInfo::exists(row.Key.FileName)) {
             FDb->Named("Link.DeleteOfItem").Bind("AItemGUID", row.GUID).Execute();
             FDb->Named("Item.Delete").Bind("AGUID", row.GUID).Execute();
             ++counts.Items;

@@ -165,16 +165,36 @@ QString TKVDM::QuotedPropGUIDs(const QString& GUID, bool Descendants)
     return list.join(QStringLiteral(", "));
 }
 
+void RaiseLabelTooDeep(const QString& GUID)
+{
+    throw ECatalogError(QStringLiteral("The label tree at %1 lies more than %2 levels deep; the catalogue's labels "
+                                       "need repair")
+                            .arg(GUID)
+                            .arg(MaxLabelDepth));
+}
+
 QStringList TKVDM::AncestorGUIDs(const QString& GUID)
 {
     RequireCatalogue();
-    return ColumnTexts(FDb->Named("Prop.Ancestors").Bind("AGUID", GUID), "GUID");
+    return LabelWalk(FDb->Named("Prop.Ancestors"), GUID);
 }
 
 QStringList TKVDM::DescendantGUIDs(const QString& GUID)
 {
     RequireCatalogue();
-    return ColumnTexts(FDb->Named("Prop.Descendants").Bind("AGUID", GUID), "GUID");
+    return LabelWalk(FDb->Named("Prop.Descendants"), GUID);
+}
+
+QStringList TKVDM::LabelWalk(Statement& Walk, const QString& GUID)
+{
+    Walk.Bind("AGUID", GUID).Bind("AMaxDepth", MaxLabelDepth);
+    StatementScope scope(Walk);
+    QStringList guids;
+    while (Walk.Step()) {
+        if (Walk.Int("Depth") > MaxLabelDepth) RaiseLabelTooDeep(GUID);
+        guids << Walk.Text("GUID");
+    }
+    return guids;
 }
 
 QString TKVDM::QuotedAncestorGUIDs(const QString& GUID, bool All)

@@ -160,7 +160,7 @@ bool TKVDM::FindItemByGUID(const QString& GUID, TCatalogItem* Item)
 void TKVDM::DBExecuteSQL(const QString& SQL)
 {
     RequireCatalogue();
-    FDb->Direct(SQL)->Execute();
+    FDb->ScriptStatement(SQL)->Execute();
 }
 
 }  // namespace brs

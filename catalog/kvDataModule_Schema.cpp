@@ -86,6 +86,9 @@ int TKVDM::DBVersion()
 void TKVDM::AlterDatabase()
 {
     Database& db = *FDb;
+    // The version is read inside the write transaction: another process that made the tables meanwhile has
+    // committed them before this one may begin, and its steps are then passed over.
+    Transaction whole(db);
     const int version = DBVersion();
     if (version != EmptyVersionTable) CheckCatalogVersion(db, version);
     const TSchemaActions actions{
@@ -99,6 +102,7 @@ void TKVDM::AlterDatabase()
     };
     RunSchemaSteps(CatalogSchemaSteps(), version, actions);
     EnsureAdminUser();
+    whole.Commit();
 }
 
 void TKVDM::EnsureAdminUser()

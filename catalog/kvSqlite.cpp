@@ -311,6 +311,25 @@ std::unique_ptr<Statement> Database::Direct(const QString& Text)
     return std::make_unique<Statement>(*this, Text, true);
 }
 
+std::unique_ptr<Statement> Database::ScriptStatement(const QString& Text)
+{
+    if (!FHandle) throw EDatabaseError(NoCatalogueMessage());
+    const auto refuseTransactions = [](void*, int Action, const char*, const char*, const char*, const char*) {
+        return Action == SQLITE_TRANSACTION || Action == SQLITE_SAVEPOINT ? SQLITE_DENY : SQLITE_OK;
+    };
+    Check(sqlite3_set_authorizer(FHandle, refuseTransactions, nullptr));
+    std::unique_ptr<Statement> statement;
+    try {
+        statement = Direct(Text);
+    } catch (const EDatabaseError& e) {
+        sqlite3_set_authorizer(FHandle, nullptr, nullptr);
+        if ((e.Code() & 0xff) != SQLITE_AUTH) throw;
+        throw EDatabaseError(QStringLiteral("A direct statement may not begin, end or mark a transaction"), e.Code());
+    }
+    sqlite3_set_authorizer(FHandle, nullptr, nullptr);
+    return statement;
+}
+
 int Database::Changes() const { return FHandle ? sqlite3_changes(FHandle) : 0; }
 
 // ---- Transaction -------------------------------------------------------------------------------------------

@@ -133,6 +133,10 @@ public:
     // A statement of a text outside the table, prepared for one use: the audited direct statement, and the
     // restore's writes, whose texts hold only the catalogue's own table and column names (quoted).
     std::unique_ptr<Statement> Direct(const QString& Text);
+    // A direct statement of a script's own: transaction control (BEGIN, COMMIT, ROLLBACK, SAVEPOINT,
+    // RELEASE) is refused while it is prepared, so that it can never leave the connection inside a
+    // transaction nor end one of the module's.
+    std::unique_ptr<Statement> ScriptStatement(const QString& Text);
     // Runs a named statement that takes no values.
     void Execute(const char* Name) { Named(Name).Execute(); }
 

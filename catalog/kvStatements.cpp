@@ -284,6 +284,11 @@ const std::vector<TNamedStatement> Table = {
     {"Restore.DeferForeignKeys", "PRAGMA defer_foreign_keys = ON"},
     {"Restore.ImmediateForeignKeys", "PRAGMA defer_foreign_keys = OFF"},
     {"Restore.ForeignKeyCheck", "PRAGMA foreign_key_check"},
+    // Whether a label lies deeper than :AMaxDepth below the labels whose parent is no label (a category).
+    {"Restore.LabelTooDeep",
+     "WITH RECURSIVE tree(GUID, Depth) AS (SELECT GUID, 1 FROM kvProp WHERE ParentGUID IS NULL OR ParentGUID NOT IN"
+     " (SELECT GUID FROM kvProp) UNION ALL SELECT p.GUID, t.Depth + 1 FROM kvProp p JOIN tree t ON p.ParentGUID ="
+     " t.GUID WHERE t.Depth <= :AMaxDepth) SELECT count(*) AS NrCount FROM tree WHERE Depth > :AMaxDepth"},
 
     // ---- Compaction: the file taken for this connection alone, copied whole into a new file and checked ----
     {"Compact.LockExclusive", "PRAGMA locking_mode = EXCLUSIVE"},
@@ -456,13 +461,14 @@ const std::vector<TNamedStatement> Table = {
      "WITH RECURSIVE tree(GUID, Depth, Name, Path) AS (SELECT GUID, 1, PropName, '|' || upper(:AGUID) || '|' ||"
      " upper(GUID) || '|' FROM kvProp WHERE ParentGUID = :AGUID AND GUID <> :AGUID UNION ALL SELECT p.GUID,"
      " t.Depth + 1, p.PropName, t.Path || upper(p.GUID) || '|' FROM kvProp p JOIN tree t ON p.ParentGUID = t.GUID"
-     " WHERE instr(t.Path, '|' || upper(p.GUID) || '|') = 0 ORDER BY 2 DESC, 3 COLLATE NOCASE, 1) SELECT GUID FROM tree"},
+     " WHERE instr(t.Path, '|' || upper(p.GUID) || '|') = 0 AND t.Depth <= :AMaxDepth ORDER BY 2 DESC,"
+     " 3 COLLATE NOCASE, 1) SELECT GUID, Depth FROM tree"},
     // The parents of :AGUID from the nearest upwards, the category GUID of the top label last.
     {"Prop.Ancestors",
      "WITH RECURSIVE up(GUID, Depth, Path) AS (SELECT ParentGUID, 1, '|' || upper(GUID) || '|' FROM kvProp"
      " WHERE GUID = :AGUID UNION ALL SELECT p.ParentGUID, u.Depth + 1, u.Path || upper(p.GUID) || '|' FROM kvProp p"
-     " JOIN up u ON p.GUID = u.GUID WHERE instr(u.Path, '|' || upper(p.GUID) || '|') = 0)"
-     " SELECT GUID FROM up WHERE IFNULL(GUID, '') <> '' ORDER BY Depth"},
+     " JOIN up u ON p.GUID = u.GUID WHERE instr(u.Path, '|' || upper(p.GUID) || '|') = 0 AND u.Depth <= :AMaxDepth)"
+     " SELECT GUID, Depth FROM up WHERE IFNULL(GUID, '') <> '' ORDER BY Depth"},
     // A label with everything below it: the items it leaves (into a temporary list), its links, its rows.
     {"Prop.ListSubtreeItems",
      LABEL_TREE "INSERT OR IGNORE INTO kvTempList (ClassGUID, GUID) SELECT DISTINCT :AListGUID, d.CatalogItemGUID"

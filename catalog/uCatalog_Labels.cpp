@@ -8,6 +8,7 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QSet>
+#include <vector>
 
 namespace brs {
 
@@ -117,18 +118,29 @@ bool TCatalog::EnumUnproppedLabel(TCatalogItemProp* Prop) { return RequireDataMo
 
 namespace {
 
-// The children of the parent into the collection and, below each, its own children; a label met again on the
-// way down (parents that run in a circle) is not descended into a second time.
-void EnumPropTree(TKVDM& Module, const QString& ParentGUID, TCatalogItemProps* Props, QSet<QString>& Path)
+// The children of the parent into the collection and, below each, its own children, level by level without
+// recursion; a label met again on the way down (parents that run in a circle) is not descended into a second
+// time, and a tree deeper than MaxLabelDepth stops the walk.
+void EnumPropTree(TKVDM& Module, const QString& ParentGUID, TCatalogItemProps* Props)
 {
-    Module.EnumPropsForParent(ParentGUID, Props, false);
-    for (int i = 0; i < Props->Count(); ++i) {
-        TCatalogItemProp* child = Props->Items(i);
-        const QString key = child->GUID().toUpper();
-        if (Path.contains(key)) continue;
-        Path.insert(key);
-        EnumPropTree(Module, child->GUID(), child->SubProps(), Path);
-        Path.remove(key);
+    struct TPending {
+        QString GUID;
+        TCatalogItemProps* Props;
+        QStringList Path;  // the GUIDs above, upper case
+        int Level;
+    };
+    std::vector<TPending> pending{{ParentGUID, Props, {ParentGUID.toUpper()}, 1}};
+    while (!pending.empty()) {
+        const TPending next = std::move(pending.back());
+        pending.pop_back();
+        Module.EnumPropsForParent(next.GUID, next.Props, false);
+        if (next.Level > MaxLabelDepth && next.Props->Count() > 0) RaiseLabelTooDeep(ParentGUID);
+        for (int i = next.Props->Count() - 1; i >= 0; --i) {
+            TCatalogItemProp* child = next.Props->Items(i);
+            const QString key = child->GUID().toUpper();
+            if (next.Path.contains(key)) continue;
+            pending.push_back({child->GUID(), child->SubProps(), next.Path + QStringList{key}, next.Level + 1});
+        }
     }
 }
 
@@ -141,9 +153,7 @@ void TCatalog::EnumPropsForParent(const QString& ParentGUID, TCatalogItemProps* 
         module.EnumPropsForParent(ParentGUID, Props, false);
         return;
     }
-    if (!Props) return;
-    QSet<QString> path{ParentGUID.toUpper()};
-    EnumPropTree(module, ParentGUID, Props, path);
+    if (Props) EnumPropTree(module, ParentGUID, Props);
 }
 
 void TCatalog::EnumQuickProps(TCatalogItemProps* Props)

@@ -381,16 +381,22 @@ QString ReadExifDimensionsFrom(TImageItem& Item, const TTif& Tif)
     return Item.ImageSize;
 }
 
+TDateTime RecordedPhotoDate(TTif& Tif)
+{
+    try {
+        const TDateTime date = Tif.PhotoExifDate();
+        if (date == 0 && Tif.HasXMP() && ExifXmpHooks().PhotoDate) return ExifXmpHooks().PhotoDate(Tif);
+        return date;
+    } catch (const Exception& e) {
+        qCDebug(lcModel) << "photo date of" << Tif.FileName << "not read:" << e.Message();
+        return 0;
+    }
+}
+
 TDateTime DetermineExifPhotoDateFrom(TImageItem& Item, TTif& Tif)
 {
     if (Item.FileName.isEmpty()) return Item.CleanExifPhotoDate();
-    TDateTime date = 0;
-    try {
-        date = Tif.PhotoExifDate();
-        if (date == 0 && Tif.HasXMP() && ExifXmpHooks().PhotoDate) date = ExifXmpHooks().PhotoDate(Tif);
-    } catch (const Exception& e) {
-        qCDebug(lcModel) << "photo date of" << Item.FileName << "not read:" << e.Message();
-    }
+    TDateTime date = RecordedPhotoDate(Tif);
     if (date == 0 && Item.MediumLoaded()) date = FileStampGMT(Item.FileName);
     return date;
 }

@@ -24,6 +24,8 @@ void ResetExifXmpHooks();
 // file (EXIF, XMP, then the file's UTC stamp while the medium is present) and the dimensions, read from
 // the EXIF data into ImageSize when it is empty or "0x0".
 TDateTime DetermineExifPhotoDate(TImageItem& Item);
+// The photo date the document's own metadata records (EXIF, else XMP); 0 without one or on a read error.
+TDateTime RecordedPhotoDate(TTif& Tif);
 // The same from a document of the record's EXIF file read already.
 TDateTime DetermineExifPhotoDateFrom(TImageItem& Item, TTif& Tif);
 QString ReadExifDimensions(TImageItem& Item);

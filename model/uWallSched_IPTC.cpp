@@ -10,6 +10,7 @@
 #include "metadata/uXMP.h"
 
 #include <QLoggingCategory>
+#include <QHash>
 #include <QSet>
 
 namespace brs {
@@ -92,6 +93,21 @@ void PutDataset(TTif& Tif, int Number, const QString& Value)
 QString DatasetText(const TTifTag& Tag)
 {
     return IsRepeatableDataset(Tag.TagNumber) ? IPTCListText(Tag.DatasetValues()) : Tag.Value().ToString();
+}
+
+// The values of the document's IPTC datasets by number, in their order (each value of a repeated one).
+QHash<int, QStringList> DatasetTexts(const TTif& Tif)
+{
+    QHash<int, QStringList> texts;
+    const TTifTags* tags = Tif.IPTC()->Tags();
+    for (int i = 0; i < tags->Count(); ++i) {
+        const TTifTag& tag = *tags->Items(i);
+        if (IsRepeatableDataset(tag.TagNumber))
+            texts[tag.TagNumber] << tag.DatasetValues();
+        else
+            texts[tag.TagNumber] << tag.Value().ToString();
+    }
+    return texts;
 }
 
 }  // namespace
@@ -283,8 +299,9 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     tif.DataSizeLimit = -1;
     tif.Load(true, false);
 
-    // The values written: the list's own, then the date and the program, each also set in the list.
-    if (photoDate != 0) {
+    // The values written: the list's own, then the date and the program, each also set in the list. A photo
+    // date that is only the file's modification time (its metadata records none) is no creation date.
+    if (photoDate != 0 && (RecordedPhotoDate(tif) != 0 || photoDate != FileStampGMT(image->FileName))) {
         AddIPTCValue(Latin("DateCreated"), IIMDate(photoDate));
         AddIPTCValue(Latin("TimeCreated"), IIMTime(photoDate));
     }
@@ -304,6 +321,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
         replaced.insert(row.Number);
         if (!entry->IPTCTagValue.isEmpty()) written.push_back(entry);
     }
+    const QHash<int, QStringList> before = DatasetTexts(tif);
     TTifTags* tags = tif.IPTC()->Tags();
     for (int i = tags->Count() - 1; i >= 0; --i)
         if (replaced.contains(tags->Items(i)->TagNumber)) Free(tags->Items(i));
@@ -313,6 +331,15 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
         PutDataset(tif, row.Number, entry->IPTCTagValue);
         replaced.remove(row.Number);  // what stays in replaced was emptied
     }
+    // Only the datasets whose values this write changed are carried into the packet: a dataset the file
+    // held already (keywords older than the labels in the packet) leaves its XMP counterpart alone.
+    const QHash<int, QStringList> after = DatasetTexts(tif);
+    TOwnedPtr<TTif> changes(NewObject<TTif>(nullptr));
+    for (const TIPTCTag* entry : written) {
+        TTagEntry row;
+        FindIPTCTagEntryByName(entry->IPTCTagName, row);
+        if (after.value(row.Number) != before.value(row.Number)) PutDataset(*changes, row.Number, entry->IPTCTagValue);
+    }
 
     // The packet in line with the new values: read without the schema model, so that nothing it does not
     // know is lost, and stored as a wrapped packet.
@@ -321,7 +348,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     xmp.Silent = true;
     xmp.LoadFromTif(&tif, false);
     if (xmp.LastError.isEmpty()) {
-        xmp.ImportIPTCFromTif(&tif);
+        xmp.ImportIPTCFromTif(changes.get());
         xmp.RemoveIPTCProperties(replaced);
         xmp.StorePacket(&tif);
     } else {

@@ -153,8 +153,9 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
         {"an unknown field skipped", {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvPropCategory,1]", "GUID,Colour,CategoryName", "{C},red,Cat"},
          "SELECT GUID, CategoryName, IsPrivate FROM kvPropCategory", {"{C}|Cat|0"}},
         {"a missing column takes its default", {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,1]", "GUID,kvUserName", "{U},bob"},
-         "SELECT kvUserName, kvUserType, TimezoneOffset, CatalogOwner, kvPassword IS NULL FROM kvUser", {"bob|B|1|0|1"}},
-        {"a table without block is emptied", {"yyyy/mm/dd", "hh:nn:ss", "."}, "SELECT count(*) FROM kvUser", {"0"}},
+         "SELECT kvUserName, kvUserType, TimezoneOffset, CatalogOwner, kvPassword IS NULL FROM kvUser WHERE GUID = '{U}'",
+         {"bob|B|1|0|1"}},
+        {"a table without block is emptied", {"yyyy/mm/dd", "hh:nn:ss", "."}, "SELECT count(*) FROM kvPropCategory", {"0"}},
         {"Windows-1252 in dd.MM.yyyy, hh:nn:ss and a decimal comma",
          {"dd.MM.yyyy", "hh:nn:ss", ",", "[kvPropCategory,1]", "GUID,CategoryName", "{C},\"Caf%E9 Cr%E8me\"",
           "[kvImageVersion,1]", "GUID,DateCreated,MediumSerial,VersionName", "{V},\"15.03.2004 14:30:02\",\"2,5\",\"%C0 la carte\""},
@@ -168,7 +169,7 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
         {"passwords keep only their hash",
          {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,3]", "GUID,kvPassword", "{U1},secret", "{U2},0123456789abcdef0123456789ABCDEF",
           "{U3},"},
-         "SELECT GUID, kvPassword IS NULL, kvPassword LIKE '$argon2id$%', kvPassword FROM kvUser ORDER BY GUID",
+         "SELECT GUID, kvPassword IS NULL, kvPassword LIKE '$argon2id$%', kvPassword FROM kvUser WHERE CatalogOwner = 0 ORDER BY GUID",
          {"{U1}|0|1|*", "{U2}|1|<null>|<null>", "{U3}|0|0|"}},
     };
     const TFormatSettings settings = GetFormatSettings();
@@ -190,15 +191,75 @@ TEST_F(CatalogDumpTest, TheReaderTakesWhatTheFormatAllows)
     EXPECT_EQ(after.DateSeparator, settings.DateSeparator);
     // The clear-text password came back as a hash of it.
     Restore({"yyyy/mm/dd", "hh:nn:ss", ".", "[kvUser,1]", "GUID,kvPassword", "{U1},secret"});
-    EXPECT_TRUE(VerifyPassword(Raw->Value(QStringLiteral("SELECT kvPassword FROM kvUser")), QStringLiteral("secret")));
+    EXPECT_TRUE(VerifyPassword(Raw->Value(QStringLiteral("SELECT kvPassword FROM kvUser WHERE GUID = '{U1}'")), QStringLiteral("secret")));
 }
 
-TEST_F(CatalogDumpTest, RowsWhoseParentIsMissingAreLeftOut)
+TEST_F(CatalogDumpTest, ADumpWhoseRowsWouldLoseTheirParentIsRefusedWithTheCountsAndChangesNothing)
 {
-    Restore({"yyyy/mm/dd", "hh:nn:ss", ".", "[kvImageModel,2]", "GUID,UserGUID", "{M1},<!**NULL**>", "{M2},{NOBODY}",
-             "[kvImageGallery,2]", "GUID,ModelGUID", "{G1},{M1}", "{G2},{M2}"});
-    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT GUID FROM kvImageModel")), QStringList{"{M1}"});
-    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT GUID FROM kvImageGallery")), QStringList{"{G1}"});
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    const QStringList before = Dump();
+    const struct {
+        const char* Name;
+        QStringList Lines;
+        const char* Counts;
+    } cases[] = {
+        {"a model of nobody and its gallery",
+         {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvImageModel,2]", "GUID,UserGUID", "{M1},<!**NULL**>", "{M2},{NOBODY}",
+          "[kvImageGallery,2]", "GUID,ModelGUID", "{G1},{M1}", "{G2},{M2}"},
+         "1 rows of kvImageModel would be left out"},
+        {"items of a user the dump does not hold",
+         {"yyyy/mm/dd", "hh:nn:ss", ".", "[kvCatalogItem,3]", "GUID,FileName,UserGUID", "{I1},/a.jpg,{GONE}",
+          "{I2},/b.jpg,{GONE}", "{I3},/c.jpg,<!**NULL**>", "[kvImageXMP,1]", "GUID,ImageGUID", "{X},{I9}"},
+         "2 rows of kvCatalogItem, 1 rows of kvImageXMP would be left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        try {
+            Restore(c.Lines);
+            ADD_FAILURE() << "restored";
+        } catch (const ECatalogError& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("The dump cannot be restored: ") + QLatin1String(c.Counts)))
+                << e.Message().toStdString();
+        }
+        EXPECT_EQ(Dump(), before);
+    }
+}
+
+TEST_F(CatalogDumpTest, ADumpWithoutItsUsersKeepsTheAdministratorsItemsAndLaterStoresWork)
+{
+    Restore({"yyyy/mm/dd", "hh:nn:ss", ".", "[kvCatalogItem,2]", "GUID,FileName,UserGUID",
+             "{I1},/a.jpg,{A3B7F2D5-1E94-4C6A-B7D3-95E0C8A41F27}", "{I2},/b.jpg,{A3B7F2D5-1E94-4C6A-B7D3-95E0C8A41F27}",
+             "[kvProp,1]", "GUID,ParentGUID,PropName,UserGUID", "{P},{C},Label,{A3B7F2D5-1E94-4C6A-B7D3-95E0C8A41F27}"});
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT GUID FROM kvCatalogItem ORDER BY GUID")), (QStringList{"{I1}", "{I2}"}));
+    EXPECT_EQ(Raw->Rows(QStringLiteral("SELECT GUID, kvUserName FROM kvUser")),
+              QStringList{"{A3B7F2D5-1E94-4C6A-B7D3-95E0C8A41F27}|Admin"});
+    EXPECT_EQ(Raw->Value(QStringLiteral("PRAGMA foreign_key_check")), "<none>");
+    // The module writes on without reopening the catalogue.
+    TCatalogItem* item = StoredItem(QStringLiteral("after.jpg"));
+    EXPECT_TRUE(Module->ItemGUIDExists(item->GUID()));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), "3");
+}
+
+TEST_F(CatalogDumpTest, ADumpWhoseLabelsLieDeeperThanTheCapIsRefused)
+{
+    Raw->Exec(QStringLiteral("INSERT INTO kvPropCategory VALUES ('{KEEP}', 'kept', 0)"));
+    const QStringList before = Dump();
+    const auto chain = [](int Depth) {
+        QStringList lines{"yyyy/mm/dd", "hh:nn:ss", ".", "[kvPropCategory,1]", "GUID,CategoryName,IsPrivate", "{C},Places,0",
+                          QStringLiteral("[kvProp,%1]").arg(Depth), "GUID,ParentGUID,PropName"};
+        for (int i = 1; i <= Depth; ++i)
+            lines << QStringLiteral("{L%1},%2,\"Level %1\"").arg(i).arg(i == 1 ? QStringLiteral("{C}") : QStringLiteral("{L%1}").arg(i - 1));
+        return lines;
+    };
+    try {
+        Restore(chain(20000));
+        ADD_FAILURE() << "restored";
+    } catch (const ECatalogError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The dump cannot be restored: its labels lie more than %1 levels deep").arg(MaxLabelDepth));
+    }
+    EXPECT_EQ(Dump(), before);
+    Restore(chain(MaxLabelDepth));
+    EXPECT_EQ(Raw->Value(QStringLiteral("SELECT count(*) FROM kvProp")), QString::number(MaxLabelDepth));
 }
 
 // A small dump of a catalogue with a user, a category and a label.

@@ -345,6 +345,45 @@ TEST_F(CatalogRowsTest, CleanUpSparesAnAbsentMediumTheMarkerAndLabelsWithChildre
     EXPECT_EQ(OrphanLinks(), 0);
 }
 
+TEST_F(CatalogRowsTest, CleanUpKeepsTheItemsAndLabelsOfADiskThatIsNotMounted)
+{
+    // A fixed disk not mounted: its folders are not there, so its files are offline, not missing.
+    const QString unmounted = Scratch.path() + QStringLiteral("/mnt/internal");
+    TCatalogItem* offline = NewItem(unmounted + QStringLiteral("/photos/a.jpg"));
+    Module->StoreItemToDataBase(offline, 0);
+    TCatalogItem* gone = StoredItem(QStringLiteral("gone.jpg"));
+    QFile::remove(gone->FileName);
+    TCatalogItemProp* label = Label(QStringLiteral("{D}"), catalog_guids::Places, QStringLiteral("OnTheDisk"));
+    Module->AddPropToItem(offline, label);
+
+    const TCleanUpCounts counts = Module->CleanUp();
+
+    EXPECT_EQ(counts.Items, 1);
+    EXPECT_TRUE(Module->ItemGUIDExists(offline->GUID()));
+    EXPECT_FALSE(Module->ItemGUIDExists(gone->GUID()));
+    EXPECT_EQ(Links(offline), QStringList{QStringLiteral("{D}")});
+}
+
+TEST_F(CatalogRowsTest, AFolderInTheEmptyMountFolderOfAnUnmountedDiskIsNotThere)
+{
+    const QStringList configured{"/", "/home", "/mnt/data", "/mnt/data/inner", "/srv"};
+    const struct {
+        const char* Folder;
+        const char* MountPoint;
+        bool Unmounted;
+    } cases[] = {
+        {"/home/ann/photos", "/home", false},     {"/mnt/data/photos", "/mnt/data", false},
+        {"/mnt/data", "/mnt/data", false},        {"/mnt/data/photos", "/", true},
+        {"/mnt/data", "/", true},                 {"/mnt/data/inner/x", "/mnt/data", true},
+        {"/mnt/dataset/photos", "/", false},      {"/srv2/photos", "/", false},
+        {"/var/photos", "/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnmountedMountPointAbove(QString::fromLatin1(c.Folder), QString::fromLatin1(c.MountPoint), configured),
+                  c.Unmounted)
+            << c.Folder << " on " << c.MountPoint;
+}
+
 TEST_F(CatalogRowsTest, WatchedFoldersAreWholeFoldersComparedExactly)
 {
     Module->WatchFolders()->Add(QStringLiteral("/photos"));

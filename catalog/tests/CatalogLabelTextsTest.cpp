@@ -210,6 +210,53 @@ TEST_F(CatalogLabelTextsTest, TheWritersPutLabelsAndRatingIntoTheImageAndItsSide
     EXPECT_EQ(ReadBytes(sided), before);
 }
 
+// The tags exiftool reads differently (added, changed or gone) in After, apart from the file's own facts.
+QStringList ChangedTags(const QJsonObject& Before, const QJsonObject& After)
+{
+    QStringList changed;
+    QStringList keys = Before.keys() + After.keys();
+    keys.removeDuplicates();
+    for (const QString& key : keys) {
+        if (key == QLatin1String("SourceFile") || key.startsWith(QLatin1String("System:")) ||
+            key.startsWith(QLatin1String("File:")) || key.startsWith(QLatin1String("ExifTool:")) ||
+            key.startsWith(QLatin1String("Composite:")))
+            continue;
+        if (Before.value(key) != After.value(key)) changed << key;
+    }
+    changed.sort();
+    return changed;
+}
+
+TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
+{
+    const QString file = Jpeg(QStringLiteral("tagged.jpg"));
+    // EXIF without a date, IPTC keywords older than the labels, a packet with values of its own.
+    SetTags(file, {"-EXIF:Make=Brisval", "-EXIF:Model=Test", "-IPTC:Keywords=stale one", "-IPTC:Keywords=stale two",
+                   "-IPTC:ObjectName=Harbour", "-XMP-dc:Creator=Ann", "-XMP-xmp:Label=Red", "-XMP-dc:Subject=old"});
+    TCatalogItem* item = AnnaInParis(file);
+    const QJsonObject before = ExiftoolJson(file);
+    ASSERT_EQ(JsonTexts(before.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
+
+    Catalog->WriteItemToXMP(item, true);
+    const QJsonObject labelled = ExiftoolJson(file);
+    for (const QString& tag : ChangedTags(before, labelled))
+        EXPECT_FALSE(tag.startsWith(QLatin1String("IPTC:")) || tag.startsWith(QLatin1String("ExifIFD:"))) << tag.toStdString();
+    EXPECT_EQ(labelled.value(QStringLiteral("IFD0:Make")), before.value(QStringLiteral("IFD0:Make")));
+    EXPECT_EQ(JsonTexts(labelled.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
+
+    item->Rating = 4;
+    ASSERT_TRUE(Catalog->StoreItemToDataBase(item, false));
+    Catalog->WriteItemToIPTC(item);
+    const QJsonObject rated = ExiftoolJson(file);
+    EXPECT_EQ(ChangedTags(labelled, rated),
+              (QStringList{"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:Urgency", "XMP-photoshop:Urgency"}));
+    EXPECT_EQ(JsonTexts(rated.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
+    EXPECT_EQ(JsonTexts(rated.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
+    // The file's modification time is no creation date.
+    EXPECT_TRUE(rated.value(QStringLiteral("IPTC:DateCreated")).isUndefined());
+    EXPECT_TRUE(rated.value(QStringLiteral("XMP-photoshop:DateCreated")).isUndefined());
+}
+
 TEST_F(CatalogLabelTextsTest, TheFuzzSeedsKeepEveryLabelInsideTheCategoriesAndCaps)
 {
     const QString file = Jpeg(QStringLiteral("fuzz.jpg"));

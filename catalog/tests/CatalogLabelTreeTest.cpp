@@ -201,6 +201,43 @@ TEST_F(CatalogLabelTreeTest, AncestorsRunFromTheParentToTheCategory)
     EXPECT_EQ(Catalog->PropParentGUID(P("{FKA}")), QStringLiteral("{FK}"));
 }
 
+TEST_F(CatalogLabelTreeTest, AChainOfLabelsDeeperThanTheCapStopsEveryWalkWithAnError)
+{
+    // Persons > {L1} > {L2} > ... > {Ln}, written as an older or damaged catalogue could hold it.
+    const auto chain = [&](int Depth) {
+        Raw->Exec(QStringLiteral("DELETE FROM kvProp WHERE GUID LIKE '{L%'"));
+        Raw->Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+                                 " INSERT INTO kvProp (GUID, ParentGUID, PropName) SELECT '{L' || i || '}', CASE i WHEN 1"
+                                 " THEN '%2' ELSE '{L' || (i - 1) || '}' END, 'Level ' || i FROM n")
+                      .arg(Depth)
+                      .arg(Persons));
+    };
+    const QString deepest = QStringLiteral("{L%1}").arg(MaxLabelDepth);
+    chain(MaxLabelDepth);
+    TOwnedPtr<TCatalogItemProps> tree(NewObject<TCatalogItemProps>(QString()));
+    Catalog->EnumPropsForParent(Persons, tree.get(), true);
+    int depth = 0;
+    for (TCatalogItemProps* level = tree.get(); level->Count() > 0; level = level->Items(level->Count() - 1)->SubProps())
+        ++depth;
+    EXPECT_EQ(depth, MaxLabelDepth);
+    EXPECT_EQ(Module->AncestorGUIDs(deepest).size(), MaxLabelDepth);
+    EXPECT_EQ(Module->DescendantGUIDs(QStringLiteral("{L1}")).size(), MaxLabelDepth - 1);
+    TCatalogItem* item = StoredItem(QStringLiteral("deep.jpg"));
+    Catalog->AddPropToItem(item, P(qPrintable(deepest)), false, true);
+    EXPECT_EQ(Links(item).size(), MaxLabelDepth);
+
+    chain(5000);
+    const QString beyond = QStringLiteral("{L5000}");
+    const QStringList links = Links(item);
+    tree.reset(NewObject<TCatalogItemProps>(QString()));
+    EXPECT_THROW(Catalog->EnumPropsForParent(Persons, tree.get(), true), ECatalogError);
+    EXPECT_THROW(Module->AncestorGUIDs(beyond), ECatalogError);
+    EXPECT_THROW(Module->DescendantGUIDs(QStringLiteral("{L1}")), ECatalogError);
+    EXPECT_THROW(Catalog->AddPropToItem(item, P("{L5000}"), false, true), ECatalogError);
+    EXPECT_THROW(Catalog->RemovePropFromItem(item, P("{L1}"), true, false), ECatalogError);
+    EXPECT_EQ(Links(item), links);
+}
+
 TEST_F(CatalogLabelTreeTest, LinksFollowSubLabelsAncestorsAndTheMarker)
 {
     MakeTree();

@@ -2,6 +2,7 @@
 // the items of a medium and of a folder, folder renames and deletes matched exactly (names with quotes, pattern
 // characters and blanks included), an item by GUID, and the one direct statement of scripts.
 #include "CatalogRowsSupport.h"
+#include "kvSqlite.h"
 
 #include <QRegularExpression>
 
@@ -238,6 +239,35 @@ TEST_F(CatalogMediaTest, TheDirectStatementRunsOneStatementWithForeignKeysOn)
     EXPECT_THROW(Module->DBExecuteSQL(QStringLiteral("INSERT INTO kvImageIPTC (GUID, ImageGUID) VALUES ('{I}', '{NONE}')")),
                  ECatalogError);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvImageIPTC")), 0);
+}
+
+TEST_F(CatalogMediaTest, TheDirectStatementCannotBeginOrEndATransaction)
+{
+    TCatalogItem* item = Stored(QStringLiteral("/photos/direct.jpg"));
+    for (const char* text : {"BEGIN", "begin immediate", "BEGIN EXCLUSIVE TRANSACTION", "SAVEPOINT mine", "COMMIT",
+                             "END", "ROLLBACK", "RELEASE mine"}) {
+        SCOPED_TRACE(text);
+        try {
+            Module->DBExecuteSQL(QString::fromUtf8(text));
+            ADD_FAILURE() << "ran";
+        } catch (const ECatalogError& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("transaction"))) << e.Message().toStdString();
+        }
+        EXPECT_NE(sqlite3_get_autocommit(Module->Db().Handle()), 0);
+    }
+    // The module's own writes go on committing: another connection sees them at once.
+    Module->DBExecuteSQL(QStringLiteral("UPDATE kvCatalogItem SET Rating = 2 WHERE GUID = '%1'").arg(item->GUID()));
+    EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 2);
+    item->Rating = 3;
+    Module->StoreItemToDataBase(item, 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 3);
+    // Inside a batch a direct COMMIT cannot end the batch's transaction either.
+    {
+        TCatalogBatch batch(*Module);
+        EXPECT_THROW(Module->DBExecuteSQL(QStringLiteral("COMMIT")), ECatalogError);
+        Module->DBExecuteSQL(QStringLiteral("UPDATE kvCatalogItem SET Rating = 5"));
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT Rating FROM kvCatalogItem")), 3);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <functional>
 #include <optional>
+#include <atomic>
+#include <csignal>
 #include <thread>
 #include <unistd.h>
 
@@ -309,6 +311,140 @@ TEST_F(CatalogOpeningTest, EveryReportedCommitOutlivesAKilledProcess)
             QLatin1String("1"))
             missing << n;
     EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString() << " of " << reported.size();
+}
+
+// Reads the numbers a child prints, one a line, into Reported.
+class TReportedLines {
+public:
+    explicit TReportedLines(QProcess& Child) : FChild(Child) {}
+    void Take()
+    {
+        FPending += FChild.readAllStandardOutput();
+        while (FPending.contains('\n')) {
+            const int end = FPending.indexOf('\n');
+            Reported << FPending.left(end).toInt();
+            FPending.remove(0, end + 1);
+        }
+    }
+    QList<int> Reported;
+
+private:
+    QProcess& FChild;
+    QByteArray FPending;
+};
+
+TEST_F(CatalogOpeningTest, ACatalogueKilledDuringBulkWritesOpensAgainWithEveryCommittedRound)
+{
+    const QString file = DefaultCatalogFileName();
+    {
+        TOwnedPtr<TKVDM> module = Module();
+        ASSERT_TRUE(module->Connected());
+    }
+    RawDb(file).Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400)"
+                                    " INSERT INTO kvCatalogItem (GUID, FileName) SELECT '{item-' || i || '}', "
+                                    "'/photos/' || i || '.jpg' FROM n"));
+    QList<int> committed;
+    int next = 1;
+    for (int round = 0; round < 24; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        child.start(QStringLiteral(BRS_CATALOG_COMMIT_PROGRAM), {file, QStringLiteral("rounds"), QString::number(next)});
+        ASSERT_TRUE(child.waitForStarted());
+        TReportedLines lines(child);
+        while (lines.Reported.isEmpty() && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            lines.Take();
+        }
+        ASSERT_FALSE(lines.Reported.isEmpty()) << child.readAllStandardError().toStdString();
+        // Openings while the child writes and checkpoints: the program's whole opening sequence each time.
+        for (int opening = 0; opening < 2; ++opening) {
+            TOwnedPtr<TKVDM> module = Module();
+            EXPECT_TRUE(module->Connected()) << (Dialogs.Requests.empty() ? std::string() : Dialogs.Requests.back().Message.toStdString());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(0, 150)));
+        lines.Take();
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+        lines.Take();
+        committed << lines.Reported;
+        next = committed.last() + 2;  // the round after the last reported one may have committed as well
+
+        Dialogs.Requests.clear();
+        TOwnedPtr<TKVDM> module = Module();
+        ASSERT_TRUE(module->Connected()) << (Dialogs.Requests.empty() ? std::string() : Dialogs.Requests.back().Message.toStdString());
+        sqlite3* handle = module->Db().Handle();
+        EXPECT_EQ(RawDb::ValueOn(handle, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        QList<int> missing;
+        for (int n : committed) {
+            const QByteArray sql = QStringLiteral("SELECT (SELECT count(*) FROM kvProp WHERE GUID LIKE '{round-%1-%%}') || '/' || "
+                                                  "(SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '{round-%1-39}')")
+                                       .arg(n)
+                                       .toUtf8();
+            if (RawDb::ValueOn(handle, sql.constData()) != QLatin1String("40/400")) missing << n;
+        }
+        EXPECT_TRUE(missing.isEmpty()) << missing.size() << " of " << committed.size() << " rounds are missing";
+        // Every item carries the rating of one round: the last committed one.
+        EXPECT_EQ(RawDb::ValueOn(handle, "SELECT count(DISTINCT Rating) FROM kvCatalogItem"), QStringLiteral("1"));
+    }
+}
+
+TEST_F(CatalogOpeningTest, ModulesOpenedAfterTheFirstLeaveTheCurrentUserAsTheProgramSetIt)
+{
+    TOwnedPtr<TKVDM> first = Module();
+    ASSERT_TRUE(first->Connected());
+    TkvUser* user = CurrentUser();
+    ASSERT_EQ(user->GUID(), AdministratorGUID);
+    user->UserName = QStringLiteral("Chosen");
+    // The reader threads make and free their modules; after the first goes the next opens the file anew.
+    std::thread([] {
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(Module()->Connected());
+    }).join();
+    EXPECT_EQ(CurrentUser(), user);
+    EXPECT_EQ(CurrentUser()->UserName, QStringLiteral("Chosen"));
+}
+
+TEST_F(CatalogOpeningTest, ReaderThreadModulesComeAndGoWhileTheGUIThreadReadsTheUserAndStores)
+{
+    TOwnedPtr<TKVDM> first = Module();
+    ASSERT_TRUE(first->Connected());
+    std::atomic<int> opened{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            for (int i = 0; i < 15; ++i) {
+                TOwnedPtr<TKVDM> module = Module();
+                if (module->Connected() && module->TotalImages() >= 0) ++opened;
+            }
+        });
+    int stored = 0;
+    while (opened < 45 && stored < 2000) {
+        EXPECT_EQ(CurrentUser()->GUID(), AdministratorGUID);
+        TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+        item->FileName = QStringLiteral("/photos/%1.jpg").arg(++stored);
+        first->StoreItemToDataBase(item.get(), 0);
+    }
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(opened, 45);
+    EXPECT_EQ(first->TotalImages(), stored);
+}
+
+TEST_F(CatalogOpeningTest, ACatalogueAnotherProcessMakesMeanwhileIsJoinedNotRefused)
+{
+    const QString file = DefaultCatalogFileName();
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    // The other process has made the file and holds the write lock while it makes the tables.
+    RawDb other(file, true);
+    ASSERT_TRUE(other.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+    for (const char* name : SchemaStatementNames()) ASSERT_TRUE(other.Exec(QString::fromUtf8(StatementText(name))));
+    TOwnedPtr<TKVDM> module;
+    std::thread opening([&] { module = Module(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(other.Exec(QStringLiteral("COMMIT")));
+    opening.join();
+    EXPECT_TRUE(module->Connected());
+    EXPECT_TRUE(Dialogs.Requests.empty()) << Dialogs.Requests.front().Message.toStdString();
+    EXPECT_EQ(other.Value(QStringLiteral("SELECT count(*) FROM kvVersionInfo")), QStringLiteral("1"));
+    EXPECT_EQ(other.Value(QStringLiteral("SELECT GUID FROM kvUser")), AdministratorGUID);
 }
 
 TEST_F(CatalogOpeningTest, EveryPreparedTextComesFromTheTableUnlessItIsTheDirectStatement)
