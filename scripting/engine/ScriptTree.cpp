@@ -82,9 +82,8 @@ void TSlotStack::NextChunk(size_t count)
     while (next < FChunks.size() && FSizes[next] <= count) ++next;
     if (next >= FChunks.size()) {
         const size_t size = std::max(ChunkSize, count + 1);
-        FChunks.reserve(FChunks.size() + 1);
-        FSizes.reserve(FSizes.size() + 1);
-        TScriptMemory::Take(static_cast<int64_t>(size * sizeof(TScriptValue)));
+        // Counted, not checked: the frame's own values are (a failed push could not be undone here).
+        TScriptMemory::Add(static_cast<int64_t>(size * sizeof(TScriptValue)));
         FChunks.push_back(std::make_unique<TScriptValue[]>(size));
         FSizes.push_back(size);
         next = FChunks.size() - 1;

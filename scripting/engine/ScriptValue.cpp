@@ -41,6 +41,20 @@ int64_t BoxBytes(const std::vector<TScriptValue>& items)
     return static_cast<int64_t>(items.capacity() * sizeof(TScriptValue)) + 48;
 }
 
+// A box counted before it is made: past the budget nothing is made.
+template <class Box, class Content>
+Box* NewCountedBox(void* place, Content&& content, int64_t bytes)
+{
+    TScriptMemory::Take(bytes);
+    try {
+        return place ? new (place) Box{1, std::forward<Content>(content), bytes}
+                     : new Box{1, std::forward<Content>(content), bytes};
+    } catch (...) {
+        TScriptMemory::Give(bytes);
+        throw;
+    }
+}
+
 // Counts a box's storage as it is now.
 template <class Box>
 void CountBox(Box& box, const int64_t bytes)
@@ -61,6 +75,8 @@ void TScriptMemory::Take(int64_t bytes)
 
 void TScriptMemory::Give(int64_t bytes) noexcept { Meter.Held -= bytes; }
 
+void TScriptMemory::Add(int64_t bytes) noexcept { Meter.Held += bytes; }
+
 int64_t TScriptMemory::Held() noexcept { return Meter.Held; }
 
 TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit)
@@ -74,21 +90,13 @@ template <class Text>
 TScriptValue::TStringBox* TScriptValue::NewStringBox(Text&& text)
 {
     const int64_t bytes = BoxBytes(text);
-    TScriptMemory::Take(bytes);   // before the box: past the budget nothing is made
-    TStringBox* box;
+    void* place = nullptr;
     if constexpr (PooledBoxes > 0) {
         TBoxPool& pool = BoxPool;
-        if (pool.Count > 0) {
-            box = new (pool.Free[--pool.Count]) TStringBox{1, std::forward<Text>(text), bytes};
-            return box;
-        }
+        if (pool.Count > 0) place = pool.Free[pool.Count - 1];
     }
-    try {
-        box = new TStringBox{1, std::forward<Text>(text), bytes};
-    } catch (...) {
-        TScriptMemory::Give(bytes);
-        throw;
-    }
+    TStringBox* box = NewCountedBox<TStringBox>(place, std::forward<Text>(text), bytes);
+    if (place) --BoxPool.Count;
     return box;
 }
 
@@ -141,13 +149,7 @@ TScriptValue TScriptValue::Array(std::vector<TScriptValue> items)
     TScriptValue v;
     v.FType = static_cast<TVarType>(varArray | varVariant);
     const int64_t bytes = BoxBytes(items);
-    TScriptMemory::Take(bytes);
-    try {
-        v.FArray = new TArrayBox{1, std::move(items), bytes};
-    } catch (...) {
-        TScriptMemory::Give(bytes);
-        throw;
-    }
+    v.FArray = NewCountedBox<TArrayBox>(nullptr, std::move(items), bytes);
     v.FKind = TValueKind::Array;
     return v;
 }
@@ -316,8 +318,10 @@ QString& TScriptValue::StringRef()
         TScriptValue s(ToString());
         Swap(s);
     } else if (FString->Refs > 1) {
+        // The copy first: past the budget this value keeps its share.
+        TStringBox* copy = NewStringBox(FString->Text);
         --FString->Refs;
-        FString = NewStringBox(FString->Text);
+        FString = copy;
     }
     return FString->Text;
 }
@@ -336,15 +340,7 @@ void TScriptValue::OutOfBounds()
 TScriptValue::TArrayBox& TScriptValue::OwnArray()
 {
     if (FArray->Refs > 1) {
-        const int64_t bytes = BoxBytes(FArray->Items);
-        TScriptMemory::Take(bytes);
-        TArrayBox* copy;
-        try {
-            copy = new TArrayBox{1, FArray->Items, bytes};
-        } catch (...) {
-            TScriptMemory::Give(bytes);
-            throw;
-        }
+        TArrayBox* copy = NewCountedBox<TArrayBox>(nullptr, FArray->Items, BoxBytes(FArray->Items));
         --FArray->Refs;
         FArray = copy;
     }

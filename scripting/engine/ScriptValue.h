@@ -247,6 +247,9 @@ public:
     // is added.
     static void Take(int64_t bytes);
     static void Give(int64_t bytes) noexcept;
+    // Adds bytes without the check (where a failure cannot be undone: a frame being pushed); the next
+    // Take sees them.
+    static void Add(int64_t bytes) noexcept;
     static int64_t Held() noexcept;
     // For the life of an outermost run: at most budget more bytes than are held now (0 = no limit);
     // the budget before comes back at the end.
