@@ -35,7 +35,7 @@ protected:
 
 TEST_F(ScriptRunGuards, AHandlerWhoseScripterOrRoutineIsGoneIsUnassigned)
 {
-    TXOMObject item;
+    TXOMObject item(nullptr);
     QString message;
     {
         TkvScripter s;
