@@ -115,6 +115,7 @@ void TBatchEffectProcessor::Reset()
     FSpareCollection->SubFolders()->Clear();
     MoveImages(FCollection, FSpareCollection);
     Clear();
+    FCarriedScript.reset();
     SetModified(false);
 }
 
@@ -175,6 +176,7 @@ void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
                                  << "which is not the current image model; the reference is ignored";
     }
     const bool wasModified = fresh->Modified();
+    FCarriedScript = FindCarriedScript(FileName, WriteComponentToBytes(*fresh));
     SetName(fresh->Name());
     Description = fresh->Description;
     Tag = fresh->Tag;
@@ -300,6 +302,10 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
     Canceled = false;
     FResizedOnLoad = 0;
     FErrorLog->Clear();
+    if (FCarriedScript && !AgreeToCarriedScript(*FCarriedScript)) {
+        Canceled = true;
+        return;
+    }
     if (!OutputFolder.isEmpty() && !QDir().mkpath(OutputFolder)) {
         MessageDlg(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {OutputFolder}),
                    mtInformation, {mbOK});

@@ -4,6 +4,7 @@
 // run stays on the GUI thread; reader threads only decode the next images ahead.
 #pragma once
 
+#include "effects/uBatchScriptConsent.h"
 #include "effects/uEffectProcessor.h"
 
 #include "foundation/dialogs/ProgressSink.h"
@@ -72,8 +73,12 @@ public:
     // set-aside images are dropped), a file without brings the set-aside images back. Model and Catalog stay.
     void Load(const QString& FileName, bool Compressed) override;
 
+    // Script code the last batch file read carries (none after Reset, or for a batch composed here).
+    const std::optional<TCarriedScript>& CarriedScript() const { return FCarriedScript; }
+
     // Runs the effect list over the collection and its sub-folders. Results names the files written (none:
-    // not kept); SaveAtEnd off writes only what the list's efSave steps write.
+    // not kept); SaveAtEnd off writes only what the list's efSave steps write. Script code a file carries
+    // runs only once the user agreed (AgreeToCarriedScript); without that nothing runs and Canceled is set.
     void Apply(TStrings* Results, bool SaveAtEnd);
     // The file the result of Source is written to: below the output folder (sub-path kept, folders made)
     // when that names an existing folder, else Source's own file.
@@ -112,6 +117,7 @@ private:
     std::unique_ptr<TEffectProcessor> FProcessor;
     int FResizedOnLoad = 0;
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)
+    std::optional<TCarriedScript> FCarriedScript;
 };
 
 // Runs the effect list over Copy (whose graphic holds the picture) on a temporary batch whose output

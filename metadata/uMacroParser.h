@@ -39,6 +39,8 @@ bool IsArrayType(TMacroParamType Type);
 // Steps (backward jumps and calls) one tree script may take when the scripter passed in sets no budget of
 // its own: scripts come from model files, so a runaway one ends with a script error instead of a hang.
 inline constexpr int64_t MacroScriptStepBudget = 20'000'000;
+// The wall-clock time a code block of a mask may take, waiting (Sleep, a program) included.
+inline constexpr int64_t MacroScriptTimeLimitMs = 10'000;
 
 // Caller-supplied data for a param's scripts: called with the param and its argument (Null at first).
 using TMacroParamEvent = TEvent<void(TMacroParam* AParam, Variant& AParameters)>;

@@ -71,13 +71,18 @@ void TMacroScripterOn::RemoveObject(const QString& Name) { FScripter.RemoveObjec
 
 Variant TMacroScripterOn::RunBlock(const QString& Source, int64_t StepBudget)
 {
-    const int64_t kept = FScripter.StepBudget;
-    FScripter.StepBudget = StepBudget;
     struct TRestore {
         script::TatPascalScripter& S;
-        int64_t Kept;
-        ~TRestore() { S.StepBudget = Kept; }
-    } restore{FScripter, kept};
+        int64_t Steps;
+        int64_t Time;
+        ~TRestore()
+        {
+            S.StepBudget = Steps;
+            S.TimeLimitMs = Time;
+        }
+    } restore{FScripter, FScripter.StepBudget, FScripter.TimeLimitMs};
+    FScripter.StepBudget = StepBudget;
+    FScripter.TimeLimitMs = MacroScriptTimeLimitMs;
     FScripter.SetSourceText(Source);
     FScripter.Compile();
     return FScripter.Execute(Variant::Null());

@@ -70,6 +70,8 @@ Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const voi
         return {};
     }
     if (alive.expired()) return {};
+    // A routine a recompile dropped answers as an unassigned event.
+    if (!scripter.RoutineMayExist(routine)) return {};
     return scripter.ExecuteSubroutine(routine, args, count, cache);
 }
 

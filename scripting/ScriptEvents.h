@@ -111,6 +111,13 @@ TatProperty& BindEvent(TatScriptClass& cls, const QString& name, TEvent<Sig> T::
         T& self = binding::Self<T>(call);
         binding::SetEventHandler(call, name, typeName, std::type_index(typeid(Sig)),
                                  [&](const TMethod& m) { self.*field = TEvent<Sig>::FromMethod(m); });
+        // The handler goes from the object with its scripter, or with its routine.
+        TatPascalScripter* scripter = &call.Scripter();
+        if (!(self.*field).Assigned()) return;
+        scripter->TrackHandler(&self, name, call.Value().ToString(), [object = HandleOf(&self), field, scripter] {
+            if (auto* o = dynamic_cast<T*>(ResolveHandle(object)); o && (o->*field).Method().Data == scripter)
+                o->*field = TEvent<Sig>();
+        });
     });
 }
 

@@ -10,6 +10,7 @@
 #include "scripting/ScriptStreams.h"
 #include "scripting/engine/ScriptOps.h"
 
+#include "foundation/base/CodePage.h"
 #include "foundation/gui/omPublic_controls.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/helpers/omPublic_Color.h"
@@ -115,10 +116,15 @@ QString GetLongFilenameV(QString name) { return GetLongFilename(name); }
 TDateTime MsToDateTimeV(uint32_t ms) { return MsToDateTime(ms); }
 QString LoadFileAsStringV(QString name)
 {
-    // Checked before reading, so that no text beyond the cap is ever made.
-    if (QFileInfo(name).size() > StringCap)
+    if (!QFileInfo::exists(name)) return {};
+    // Only a regular file, opened without blocking (a device or a FIFO would never end) and read up to
+    // the cap, so that no text beyond it is ever made.
+    QFile file;
+    OpenRegularFileForReading(file, name);
+    QByteArray bytes;
+    if (!ReadAllBounded(file, StringCap, bytes))
         throw EConvertError(QStringLiteral("The file '%1' is larger than a script's text may be").arg(name));
-    return LoadFileAsString(name);
+    return TextFromAnsiBytes(bytes);
 }
 Variant ValV(Variant v) { return Val(v); }
 QString EscapeV(QString s) { return Escape(s); }

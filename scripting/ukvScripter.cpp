@@ -73,6 +73,27 @@ void ShellExecuteScript(const QString& fileName, const QString& parameters)
     else ShellDoExecute(0, fileName);
 }
 
+// RunAppAndWait: the run breathes while it waits. A Stop of the user asks whether to stop waiting (the
+// program keeps running; no goes on waiting); any other Cancel stops waiting at once. Either way the
+// program is left running and the run ends.
+void RunAppAndWaitScript(TatCall& c)
+{
+    TatPascalScripter& s = c.Scripter();
+    const QString commandLine = c.Arg(0).ToString();
+    bool stopped = false;
+    RunAppAndWait(commandLine, 1, [&] {
+        s.Breathe();
+        if (!s.CancelRequested()) return false;
+        if (s.CancelledByUser()
+            && Ask(QStringLiteral("Stop waiting for \"%1\"? The program keeps running.").arg(commandLine)) != mrYes) {
+            s.ClearCancel();
+            return false;
+        }
+        return stopped = true;
+    });
+    if (stopped) s.ThrowCancelled();
+}
+
 thread_local int ScriptItemDepth = 0;
 
 // Windows exist only in a widget application, on its main thread.
@@ -212,6 +233,7 @@ TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOw
 {
     OnRunStart = [this](bool mainBlock) { RunStarting(mainBlock); };
     OnRunEnd = [this](bool mainBlock) { RunEnded(mainBlock); };
+    OnBreathe = [this] { FWatch.Breathe(); };
     LinkFoundationLibraries();
     DefineApplicationAndProgress();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions
@@ -234,6 +256,7 @@ TkvBaseScripter::~TkvBaseScripter()
     // No hook may reach the members that go first.
     OnRunStart = nullptr;
     OnRunEnd = nullptr;
+    OnBreathe = nullptr;
 }
 
 // `Application` and `Progress`, both refused to the script's Free (the host handed them in).
@@ -255,6 +278,7 @@ void TkvBaseScripter::DefineApplicationAndProgress()
 
 void TkvBaseScripter::RunStarting(bool mainBlock)
 {
+    FWatch.Start();
     FProgress.HideAndReset();
     FFocus = mainBlock && OnWidgetThread() ? QApplication::focusWidget() : nullptr;
 }
@@ -262,6 +286,7 @@ void TkvBaseScripter::RunStarting(bool mainBlock)
 // A failure to focus is ignored (the engine drops what this throws).
 void TkvBaseScripter::RunEnded(bool mainBlock)
 {
+    FWatch.Stop();
     QWidget* focus = std::exchange(FFocus, nullptr);
     if (!mainBlock || !focus || !OnWidgetThread() || QApplication::focusWidget() == focus) return;
     QWidget* window = focus->window();
@@ -320,7 +345,7 @@ void TkvBaseScripter::DefineGlobalFunctions()
     DefineMethod(QStringLiteral("Say"), 1, false, [](TatCall& c) { Say(c.Arg(0)); });
     DefineMethod(QStringLiteral("ShellExecute"), 2, false,
                  [](TatCall& c) { ShellExecuteScript(c.Arg(0).ToString(), c.Arg(1).ToString()); });
-    DefineMethod(QStringLiteral("RunAppAndWait"), 1, false, [](TatCall& c) { RunAppAndWait(c.Arg(0).ToString(), 1); });
+    DefineMethod(QStringLiteral("RunAppAndWait"), 1, false, [](TatCall& c) { RunAppAndWaitScript(c); });
     DefineMethod(QStringLiteral("ExecuteScriptItem"), 1, false, [this](TatCall& c) {
         if (!OnRequestScriptItem) return;
         const QString guid = c.Arg(0).ToString();

@@ -9,6 +9,7 @@
 
 #include "scripting/ScriptBinding.h"
 #include "scripting/FormScript.h"
+#include "scripting/ScriptRunWatch.h"
 
 #include <QPointer>
 #include <functional>
@@ -121,6 +122,7 @@ private:
 
     TScriptProgress FProgress;
     QPointer<QWidget> FFocus;
+    TScriptRunWatch FWatch{*this};
 };
 
 // The class the program creates.

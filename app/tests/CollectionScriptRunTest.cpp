@@ -3,9 +3,13 @@
 // it ends with, reaches the user as the command's messages.
 #include "CollectionViewerSupport.h"
 
+#include "scripting/ScriptRunWatch.h"
 #include "scripting/SourceScriptRunner.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QTest>
+#include <QTimer>
 
 namespace brs::test {
 namespace {
@@ -89,6 +93,40 @@ TEST_F(CollectionScriptRunTest, AnErrorOfTheScriptIsTheOnlyMessage)
     }
     // The collection is as it was.
     EXPECT_EQ(Gallery->Items()->Count(), 3);
+}
+
+}  // namespace
+}  // namespace brs::test
+
+namespace brs::test {
+namespace {
+
+// An endless loop from "Script Selected Images": the "Script running..." window shows, its Stop ends the run
+// with the script's error, and the viewer answers afterwards.
+TEST_F(CollectionScriptRunTest, StopEndsAnEndlessScriptAndTheViewerAnswers)
+{
+    const int kept = std::exchange(script::TScriptRunWatch::ShowAfterMs, 100);
+    int seen = 0;
+    QTimer presser;
+    QObject::connect(&presser, &QTimer::timeout, [&seen] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String(script::TScriptRunWatch::WindowName) && w->isVisible()) {
+                ++seen;
+                QTest::keyClick(w, Qt::Key_Escape);   // Esc stops as the button does
+            }
+    });
+    presser.start(20);
+    Source = QStringList{"while True do ;"};
+    Viewer->actScriptSelectedExecute();
+    presser.stop();
+    script::TScriptRunWatch::ShowAfterMs = kept;
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(Messages(), QStringList{"Script stopped by the user."});
+    // The viewer goes on: the next script runs over the same selection.
+    Dialogs->Requests.clear();
+    Source = QStringList{"Say(IntToStr(Selected.Count));"};
+    Viewer->actScriptSelectedExecute();
+    EXPECT_EQ(Messages(), (QStringList{"2", "Script finished."}));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "model/uWallSched_Thumbs.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -267,6 +268,60 @@ TEST_F(BatchRun, AListWithoutPixelStepsCopiesOrRenamesWithoutDecoding)
             EXPECT_TRUE(a->Graphic()->IsEmpty());
         }
     }
+}
+
+// A batch file from elsewhere whose rename mask holds a code block: its code runs only once the user said
+// yes for that file, which is then remembered; a batch composed here runs without a question.
+TEST_F(BatchRun, CodeABatchFileCarriesRunsOnlyAfterTheUserAgreed)
+{
+    DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("TrustedBatchFiles"));
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    const QByteArray bytes("not decoded");
+    const auto composed = [&] {
+        auto batch = NewBatch({}, Out);
+        TEffectObject* step = batch->Effects()->Add();
+        step->SetEffect(efRename);
+        step->RenameSettings()->Mask = QStringLiteral("%code result := 'ran'; %/code_%FileName");
+        return batch;
+    };
+    const QString file = Scratch.filePath(QStringLiteral("hostile.batch"));
+    composed()->Save(file, false);
+    const auto run = [&](TBatchEffectProcessor& batch) {
+        QDir(Out).removeRecursively();
+        Put(InFile("x1.jpg"), bytes);
+        batch.Collection()->Items()->Clear();
+        Add(batch.Collection(), InFile("x1.jpg"));
+        TStringList results;
+        batch.Apply(&results, true);
+        return Names(Tree(Out));
+    };
+
+    auto loaded = NewBatch({});
+    loaded->Load(file, false);
+    ASSERT_TRUE(loaded->CarriedScript().has_value());
+    dialogs.Press(mbNo);
+    EXPECT_EQ(run(*loaded), QString());
+    EXPECT_TRUE(loaded->Canceled);
+    ASSERT_EQ(dialogs.Requests.size(), 1U);
+    const QString question = dialogs.Requests[0].Message;
+    EXPECT_TRUE(question.startsWith(QStringLiteral("This batch file contains script code. Run it?"))) << question.toStdString();
+    EXPECT_TRUE(question.contains(file));
+    EXPECT_TRUE(question.contains(QStringLiteral("result := 'ran';"))) << question.toStdString();
+
+    dialogs.Press(mbYes);
+    EXPECT_EQ(run(*loaded), QStringLiteral("ran_x1.jpg"));
+    EXPECT_EQ(dialogs.Requests.size(), 2U);
+    // The same file loaded again runs without asking; the batch composed here never asks.
+    auto again = NewBatch({});
+    again->Load(file, false);
+    EXPECT_EQ(run(*again), QStringLiteral("ran_x1.jpg"));
+    EXPECT_EQ(run(*composed()), QStringLiteral("ran_x1.jpg"));
+    EXPECT_EQ(dialogs.Requests.size(), 2U);
+    // Reset leaves nothing to ask about.
+    again->Reset();
+    EXPECT_FALSE(again->CarriedScript().has_value());
+    DeleteFromRegistry(QStringLiteral("Scripting"), QStringLiteral("TrustedBatchFiles"));
 }
 
 TEST_F(BatchRun, AListEndingBySavingWritesOnceAndItsPendingStepsReachThatFile)

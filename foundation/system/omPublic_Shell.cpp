@@ -5,6 +5,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QCoreApplication>
+#include <memory>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -194,22 +195,33 @@ void RunApp(const QStringList& Arguments, int ShowMode, const QString& WorkingDi
     if (!StartDetached(Arguments, WorkingDir)) SayCouldNotLaunch(JoinCommandLine(Arguments));
 }
 
-void RunAppAndWait(const QString& CommandLine, int ShowMode)
+void RunAppAndWait(const QString& CommandLine, int ShowMode, const std::function<bool()>& StopWaiting)
 {
     QStringList words = SplitCommandLine(CommandLine);
     if (words.isEmpty()) {
         SayCouldNotLaunch(CommandLine);
         return;
     }
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
-    process.start(words.takeFirst(), words);
-    if (!process.waitForStarted(-1)) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    process->start(words.takeFirst(), words);
+    if (!process->waitForStarted(-1)) {
         SayCouldNotLaunch(CommandLine);
         return;
     }
-    process.waitForFinished(-1);
+    constexpr int Slice = 50;
+    while (!process->waitForFinished(StopWaiting ? Slice : -1)) {
+        if (process->state() == QProcess::NotRunning) return;
+        if (StopWaiting && StopWaiting()) {
+            // Left running: the process object goes once the program has ended (a QProcess destroyed
+            // earlier would end the program).
+            QProcess* running = process.release();
+            QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+            return;
+        }
+    }
 }
 
 void RegisterDLL(const QString& FileName) {}

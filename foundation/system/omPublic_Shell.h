@@ -66,8 +66,10 @@ void RunApp(const QString& CommandLine, int ShowMode);
 // As above for a program and its arguments, each passed as it stands, started in WorkingDir (empty: the
 // current folder); the notice shows them joined (JoinCommandLine).
 void RunApp(const QStringList& Arguments, int ShowMode, const QString& WorkingDir = QString());
-// As RunApp, but the program runs in a process group of its own and the call waits until it has ended.
-void RunAppAndWait(const QString& CommandLine, int ShowMode);
+// As RunApp, but the program runs in a process group of its own, reads the null device as its standard
+// input, and the call waits until it has ended. While it waits, StopWaiting (when given) is asked every few
+// milliseconds; once it answers true the call returns and the program keeps running.
+void RunAppAndWait(const QString& CommandLine, int ShowMode, const std::function<bool()>& StopWaiting = {});
 // Registering COM libraries does not exist on this platform: both do nothing.
 void RegisterDLL(const QString& FileName);
 void UnregisterDLL(const QString& FileName);

@@ -2,6 +2,7 @@
 
 #include "ScriptParser.h"
 #include "ScriptTree.h"
+#include "foundation/objects/Classes.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <new>
+#include <optional>
 #include <pthread.h>
 
 namespace brs::script {
@@ -97,6 +100,7 @@ TatPascalScripter::TatPascalScripter()
 
 TatPascalScripter::~TatPascalScripter()
 {
+    ClearHandlers(true);
     FreeCreated(nullptr);
     FProgram.reset();
     FCache.clear();
@@ -121,7 +125,7 @@ void TatPascalScripter::Compile()
             program = CompilePascal(*this, text);
         } catch (const EScriptError&) {
             // A Cancel that stopped a compile of its own (not one for a run) is used up with it.
-            if (!FStartingRun && FRunning.load() == 0) FCancel.store(false, std::memory_order_relaxed);
+            if (!FStartingRun && FRunning.load() == 0) ClearCancel();
             throw;
         }
         if (!program->UsesFiles) {
@@ -131,6 +135,7 @@ void TatPascalScripter::Compile()
     }
     program->InitGlobals();
     ReplaceProgram(std::move(program));
+    if (!FHandlers.isEmpty()) ClearHandlers(false);
 }
 
 std::shared_ptr<TProgram> TatPascalScripter::Program()
@@ -233,9 +238,14 @@ Variant TatPascalScripter::RunCore(Body& body)
             for (auto pending = std::exchange(S.FAtRunEnd, {}); auto& fn : pending) fn();
             if (Program) S.FreeCreated(Program);
             S.FRetired.clear();
-            S.FCancel.store(false, std::memory_order_relaxed);
+            S.ClearCancel();
         }
     } outermost{*this, outer == nullptr, nullptr};
+    std::optional<TScriptMemory::TBudget> budget;
+    if (!outer) {
+        budget.emplace(MemoryBudget);
+        FDeadline = TimeLimitMs > 0 ? QDeadlineTimer(TimeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+    }
     FStartingRun = !outer;
     try {
         program = &CurrentProgram();
@@ -248,12 +258,13 @@ Variant TatPascalScripter::RunCore(Body& body)
     TRunContext c{*this, *program, *FStack, FCancel};
     c.Globals = program->Globals.data();
     c.MaxDepth = MaxCallDepth;
-    c.StepsLeft = StepBudget > 0 ? StepBudget : INT64_MAX;
+    c.StartSteps(StepBudget);
     const char base = 0;
     c.StackLimit = StackLimitBelow(&base);
     if (outer) {
         c.Depth = outer->Depth;
         c.StepsLeft = outer->StepsLeft;
+        c.BudgetLeft = outer->BudgetLeft;
         c.StackLimit = outer->StackLimit;
     }
     struct TActive {
@@ -262,7 +273,10 @@ Variant TatPascalScripter::RunCore(Body& body)
         TRunContext& C;
         ~TActive()
         {
-            if (Outer) Outer->StepsLeft = C.StepsLeft;
+            if (Outer) {
+                Outer->StepsLeft = C.StepsLeft;
+                Outer->BudgetLeft = C.BudgetLeft;
+            }
             S.FActive = Outer;
             // Only the run's thread changes the count; other threads only read it.
             S.FRunning.store(S.FRunning.load(std::memory_order_relaxed) - 1, std::memory_order_release);
@@ -289,9 +303,25 @@ Variant TatPascalScripter::RunCore(Body& body)
         throw EScriptError(message, r.Line, r.Col);
     } catch (const Exception& e) {
         throw EScriptError(e.Message(), line(), col());
+    } catch (const std::bad_alloc&) {
+        throw EScriptError(QStringLiteral("Out of memory"), line(), col(), true);
     } catch (const std::exception& e) {
         throw EScriptError(QString::fromUtf8(e.what()), line(), col());
     }
+}
+
+void TatPascalScripter::Breathe()
+{
+    if (FDeadline.hasExpired()) throw EScriptError(QStringLiteral("Script time limit exceeded"), 0, 0, true);
+    if (OnBreathe) OnBreathe();
+}
+
+void TatPascalScripter::ThrowCancelled() const { throw EScriptError(CancelMessage(), 0, 0, true); }
+
+QString TatPascalScripter::CancelMessage() const
+{
+    return FCancelByUser.load(std::memory_order_relaxed) ? QStringLiteral("Script stopped by the user.")
+                                                         : QStringLiteral("Script execution was cancelled");
 }
 
 Variant TatPascalScripter::Execute(const Variant& input)
@@ -504,6 +534,17 @@ void CollectObjects(const TValue& v, std::unordered_set<const TPersistent*>& out
 // Objects that the script made through a constructor (and exception objects it made) and never freed:
 // at the end of a run those no global variable holds any more, with the scripter all of them. Streams
 // are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
+namespace {
+
+bool Adopted(const TPersistent& object)
+{
+    if (const auto* item = dynamic_cast<const TCollectionItem*>(&object)) return item->Collection() != nullptr;
+    if (const auto* component = dynamic_cast<const TComponent*>(&object)) return component->Owner() != nullptr;
+    return false;
+}
+
+}  // namespace
+
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
     if (FCreated.empty() && FOwned.empty()) return;
@@ -514,13 +555,44 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
     }
     for (std::unordered_set<TPersistent*>* set : {&FCreated, &FOwned}) {
         std::vector<TPersistent*> gone;
+        // An object that has an owner or a collection now is theirs (handed to the program, or freed with
+        // the script's own owner): the script lets it go without freeing it.
+        std::vector<TPersistent*> adopted;
         for (TPersistent* obj : *set)
-            if (!held.count(obj)) gone.push_back(obj);
+            if (Adopted(*obj)) adopted.push_back(obj);
+            else if (!held.count(obj)) gone.push_back(obj);
+        for (TPersistent* obj : adopted) set->erase(obj);
         for (TPersistent* obj : gone) {
             set->erase(obj);
             delete obj;
         }
     }
+}
+
+void TatPascalScripter::TrackHandler(const void* object, const QString& event, const QString& routine,
+                                     std::function<void()> clear)
+{
+    FHandlers.insert({reinterpret_cast<quintptr>(object), event.toLower()}, THandlerEntry{routine, std::move(clear)});
+}
+
+// All of them, or those whose routine the compiled program lacks.
+void TatPascalScripter::ClearHandlers(bool all)
+{
+    std::vector<std::function<void()>> clears;
+    for (auto it = FHandlers.begin(); it != FHandlers.end();) {
+        if (all || !RoutineMayExist(it->Routine)) {
+            clears.push_back(std::move(it->Clear));
+            it = FHandlers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& clear : clears) clear();
+}
+
+bool TatPascalScripter::RoutineMayExist(const QString& name) const
+{
+    return !FProgram || FProgram->RoutineByName.contains(TNameKey{name});
 }
 
 void TatPascalScripter::FreeOwned(TPersistent* object)

@@ -10,6 +10,7 @@
 #include "ScriptRegistry.h"
 
 #include <QHash>
+#include <QDeadlineTimer>
 #include <QIODevice>
 #include <QStringList>
 #include <atomic>
@@ -118,7 +119,36 @@ public:
     // routine (Sleep, Val); any thread may call. A Cancel while nothing runs ends the next run (or a
     // compile) at once; each run uses it up as it ends.
     void Cancel() { FCancel.store(true, std::memory_order_relaxed); }
+    // A Cancel the user asked for: the run ends with "Script stopped by the user.".
+    void CancelByUser()
+    {
+        FCancelByUser.store(true, std::memory_order_relaxed);
+        Cancel();
+    }
+    // Takes a Cancel back that has not ended the run yet (the user chose to go on waiting).
+    void ClearCancel()
+    {
+        FCancel.store(false, std::memory_order_relaxed);
+        FCancelByUser.store(false, std::memory_order_relaxed);
+    }
     bool CancelRequested() const { return FCancel.load(std::memory_order_relaxed); }
+    bool CancelledByUser() const { return CancelRequested() && FCancelByUser.load(std::memory_order_relaxed); }
+    // Ends the run as a Cancel does (a fatal script error with CancelMessage), from a long native routine.
+    [[noreturn]] void ThrowCancelled() const;
+    // The message of the script error a Cancel ends the run with.
+    QString CancelMessage() const;
+    // Called during a run every few thousand steps and from waiting natives (Sleep, waiting for a
+    // program): the host may handle its events there, and may Cancel.
+    std::function<void()> OnBreathe;
+    // Also ends the run with the fatal script error "Script time limit exceeded" past TimeLimitMs.
+    void Breathe();
+    // Wall-clock time an outermost run may take, measured at each breath (so it covers Sleep and waiting
+    // for a program); 0 = unlimited.
+    int64_t TimeLimitMs = 0;
+    // What the texts, arrays and slot stacks of a run may take on top of what its thread held when the
+    // outermost run started; past it the run ends with the fatal script error "Out of memory". 0 = none.
+    static constexpr int64_t DefaultMemoryBudget = int64_t(512) << 20;
+    int64_t MemoryBudget = DefaultMemoryBudget;
     bool Running() const { return FRunning.load(std::memory_order_relaxed) > 0; }
     // Deeper recursion is a "Stack overflow" script error; without a smaller cap here, the stack guard
     // ends recursion at about 3,000 nested calls.
@@ -128,6 +158,13 @@ public:
     // Lives as long as the scripter: what may outlive it (a script's handler on a program event) holds
     // it weakly and does nothing once it expired.
     std::weak_ptr<const void> LifetimeToken() const { return FLifetime; }
+    // A script routine set as the handler of an object's event: clear takes it out of the object again.
+    // The scripter clears it when it is destroyed, and when a compile leaves no routine of that name; a
+    // later handler of the same object and event replaces the earlier entry.
+    void TrackHandler(const void* object, const QString& event, const QString& routine, std::function<void()> clear);
+    // Whether the compiled program (without compiling) has a routine of that name; true while nothing is
+    // compiled.
+    bool RoutineMayExist(const QString& name) const;
 
     // ---- For the engine ---------------------------------------------------------------------------
     const Variant& ObjectValue(int slot) const { return FObjects[static_cast<size_t>(slot)]; }
@@ -187,10 +224,18 @@ private:
     struct TRunContext* FActive = nullptr;
     std::unique_ptr<TSlotStack> FStack;
     std::atomic<bool> FCancel{false};
+    std::atomic<bool> FCancelByUser{false};
+    QDeadlineTimer FDeadline{QDeadlineTimer::Forever};
     std::atomic<int> FRunning{0};
     bool FStartingRun = false;   // compiling for a run that is about to start
     std::shared_ptr<const char> FLifetime = std::make_shared<const char>(0);
     std::vector<std::function<void()>> FAtRunEnd;
+    struct THandlerEntry {
+        QString Routine;
+        std::function<void()> Clear;
+    };
+    QHash<QPair<quintptr, QString>, THandlerEntry> FHandlers;
+    void ClearHandlers(bool all);
 };
 
 }  // namespace brs::script

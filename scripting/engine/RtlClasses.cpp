@@ -64,9 +64,8 @@ void SetUtf8Text(TStrings& list, const QByteArray& bytes)
 
 void LoadFromFile(TatCall& c)
 {
-    QFile f(S(c, 0));
-    if (!f.open(QIODevice::ReadOnly))
-        throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(S(c, 0), f.errorString()));
+    QFile f;
+    OpenRegularFileForReading(f, S(c, 0));
     // UTF-8 never takes fewer bytes than UTF-16 takes characters: the text fits the string cap.
     QByteArray bytes;
     if (!ReadAllBounded(f, MaxScriptString, bytes)) throw Exception(QStringLiteral("Out of memory: string too long"));

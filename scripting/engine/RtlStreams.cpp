@@ -31,7 +31,6 @@ constexpr int CopyChunk = 1 << 16;
     throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(name, reason));
 }
 
-QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 }  // namespace
 
@@ -115,8 +114,8 @@ void TScriptMemoryStream::SetSize(int64_t value)
 
 void TScriptMemoryStream::LoadFromFile(const QString& fileName)
 {
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly)) OpenError(fileName, f.errorString());
+    QFile f;
+    OpenRegularFileForReading(f, fileName);
     QByteArray bytes;
     if (!ReadAllBounded(f, MaxMemoryStream, bytes))
         throw EStreamError(QStringLiteral("Out of memory while expanding memory stream"));
@@ -147,10 +146,10 @@ TScriptFileStream::TScriptFileStream(const QString& fileName, int mode) : FFileN
     }
     const int access = mode & 3;
     if (access == 3) OpenError(fileName, QStringLiteral("Invalid access mode"));
-    if (QFileInfo(fileName).isDir()) OpenError(fileName, QString::fromLocal8Bit(std::strerror(EISDIR)));
-    const int flags = (access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-    const int fd = ::open(QFile::encodeName(fileName).constData(), flags);
-    if (fd < 0) OpenError(fileName, SystemReason());
+    const int flags = access == fmOpenRead ? O_RDONLY : access == fmOpenWrite ? O_WRONLY : O_RDWR;
+    QString reason;
+    const int fd = OpenRegularFile(fileName, flags, reason);
+    if (fd < 0) OpenError(fileName, reason);
     const QIODevice::OpenMode open = access == fmOpenRead    ? QIODevice::ReadOnly
                                      : access == fmOpenWrite ? QIODevice::WriteOnly
                                                              : QIODevice::ReadWrite;

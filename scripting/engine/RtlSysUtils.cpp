@@ -265,20 +265,18 @@ Variant ForceDirectories(TatCall& c) { return !S(c, 0).isEmpty() && QDir().mkpat
 void Abort(TatCall&) { throw EAbort(QStringLiteral("Operation aborted")); }
 }  // namespace
 
-void ThrowCancelled()
-{
-    throw EScriptError(QStringLiteral("Script execution was cancelled"), 0, 0, true);
-}
+void ThrowCancelled(const TatPascalScripter& scripter) { scripter.ThrowCancelled(); }
 
 namespace {
 
-// Sleeps in short slices so that a Cancel ends the run at once.
+// Sleeps in short slices so that a Cancel ends the run at once; the host breathes between them.
 void Sleep(TatCall& c)
 {
     const int64_t ms = std::clamp<int64_t>(I64(c, 0), 0, 60000);
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
-        if (c.Scripter().CancelRequested()) ThrowCancelled();
+        c.Scripter().Breathe();
+        if (c.Scripter().CancelRequested()) ThrowCancelled(c.Scripter());
         QThread::msleep(static_cast<unsigned long>(std::clamp<int64_t>(deadline.remainingTime(), 0, 10)));
     }
 }
@@ -385,7 +383,8 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
         {"StrToIntDef", 2, 0, StrToIntDef},
         {"StrToFloat", 1, 0, [](TatCall& c) -> Variant { return StrToFloat(S(c, 0)); }},
         {"StrToFloatDef", 2, 0, StrToFloatDef},
-        {"FloatToStr", 1, 0, [](TatCall& c) -> Variant { return FloatToStr(D(c, 0)); }},
+        // A positive exponent without its sign, as Pascal writes it ("1E20").
+        {"FloatToStr", 1, 0, [](TatCall& c) -> Variant { return FloatToStr(D(c, 0)).replace(QLatin1String("E+"), QLatin1String("E")); }},
         {"FormatFloat", 2, 0, [](TatCall& c) -> Variant { return FormatFloat(S(c, 0), D(c, 1)); }},
         {"Format", 2, 0, FormatArgs},
         {"DateToStr", 1, 0, DateToStrFn},
@@ -460,6 +459,12 @@ void InstallSysUtils(TatLibrary& lib, const TatScriptClass& exception, bool file
         const TatScriptClass* parent = e.Parent ? lib.FindClass(QString::fromLatin1(e.Parent)) : &exception;
         lib.DefineClass(QString::fromLatin1(e.Name), parent);
     }
+    // Exception.CreateFmt(Format, Args), for every exception class.
+    lib.DefineClass(exception.Name(), nullptr).DefineMethod(QStringLiteral("CreateFmt"), 2, true, [](TatCall& c) {
+        const QString cls = c.Class() ? c.Class()->Name() : QStringLiteral("Exception");
+        const QString message = FormatArgs(c).ToString();
+        c.Result = Variant(static_cast<TPersistent*>(c.Scripter().NewException(message, cls)));
+    }, true);
 }
 
 }  // namespace brs::script

@@ -41,7 +41,7 @@ qsizetype NumberPrefix(TatCall& c, const QString& s)
     const qsizetype n = s.size();
     qsizetype i = 0, good = 0;
     auto poll = [&] {
-        if ((i & 0xFFFF) == 0 && c.Scripter().CancelRequested()) ThrowCancelled();
+        if ((i & 0xFFFF) == 0 && c.Scripter().CancelRequested()) ThrowCancelled(c.Scripter());
     };
     auto digits = [&](bool hex) {
         const qsizetype start = i;

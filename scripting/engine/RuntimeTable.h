@@ -44,7 +44,7 @@ inline double D(TatCall& c, int i) { return c.Arg(i).ToDouble(); }
 inline bool Has(TatCall& c, int i) { return c.ArgCount() > i; }
 
 // Ends the run as a Cancel does, from inside a long native routine that saw the cancel flag.
-[[noreturn]] void ThrowCancelled();
+[[noreturn]] void ThrowCancelled(const TatPascalScripter& scripter);
 
 // EInvalidOp "Invalid floating point operation", for what has no finite result.
 [[noreturn]] void InvalidFloatOp();

@@ -4,6 +4,11 @@
 #include "foundation/base/SysUtils.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <array>
 #include <cmath>
 
@@ -108,6 +113,40 @@ TScriptValue Arith(TBinOp op, const TScriptValue& a, const TScriptValue& b)
 void CheckStringLength(qsizetype length)
 {
     if (length > MaxScriptString) throw Exception(QStringLiteral("Out of memory: string too long"));
+}
+
+int OpenRegularFile(const QString& path, int flags, QString& reason)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto refuse = [&reason](int error) {
+        reason = error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("Not a regular file");
+        return -1;
+    };
+    struct stat st{};
+    if (::stat(name.constData(), &st) != 0) return refuse(errno);
+    if (S_ISDIR(st.st_mode)) return refuse(EISDIR);
+    if (!S_ISREG(st.st_mode)) return refuse(0);
+    // The file may have been replaced since: opened without blocking and checked again.
+    const int fd = ::open(name.constData(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(errno);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refuse(0);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+void OpenRegularFileForReading(QFile& file, const QString& path)
+{
+    QString reason;
+    const int fd = OpenRegularFile(path, O_RDONLY, reason);
+    if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return;
+    if (fd >= 0) {
+        reason = file.errorString();
+        ::close(fd);
+    }
+    throw EFOpenError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, reason));
 }
 
 bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out)

@@ -5,6 +5,7 @@
 
 #include "ScriptValue.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <climits>
@@ -18,9 +19,9 @@ enum class TBinOp : uint8_t { Add, Sub, Mul, FDiv, IDiv, Mod, And, Or, Xor, Shl,
 // elements by their size.
 constexpr qsizetype MaxScriptBytes = qsizetype(64) << 20;
 constexpr qsizetype MaxScriptString = MaxScriptBytes / qsizetype(sizeof(QChar));
-// Arrays keep the cap they had as Variants (72 bytes an element): a compact element is smaller, so the
-// cap stays within the bytes, and scripts see the same limit as before.
-constexpr int MaxScriptArray = static_cast<int>(MaxScriptBytes / qsizetype(sizeof(Variant)));
+// Arrays count their elements by the engine's compact value (a 2 MB byte array fits); what many of them
+// take together is the run's memory budget's to bound.
+constexpr int MaxScriptArray = static_cast<int>(MaxScriptBytes / qsizetype(sizeof(TScriptValue)));
 
 inline TScriptValue IntValue(int64_t v)
 {
@@ -45,6 +46,12 @@ void CheckStringLength(qsizetype length);
 // The whole of an open file or device, at most limit bytes: false (nothing read) when it holds more, so
 // that /dev/zero or a huge file fails at the cap instead of exhausting memory.
 bool ReadAllBounded(QIODevice& device, qsizetype limit, QByteArray& out);
+// Opens a regular file (open(2) flags; never blocking, so a FIFO cannot hang the run): its descriptor,
+// or -1 with the reason set when it is missing, is no regular file (a device, a FIFO, a socket, a folder)
+// or cannot be opened.
+int OpenRegularFile(const QString& path, int flags, QString& reason);
+// The same into file for reading; EFOpenError "Cannot open file ..." when it cannot.
+void OpenRegularFileForReading(QFile& file, const QString& path);
 [[noreturn]] void DivisionByZero(bool floating = false);   // EZeroDivide or EDivByZero
 
 // Integer fast paths: both operands are plain Integers.

@@ -1,6 +1,7 @@
 #include "ScriptNodes.h"
 
 #include "PascalScripter.h"
+#include "foundation/objects/Classes.h"
 #include "foundation/objects/HandleRetirements.h"
 
 #include <algorithm>
@@ -14,9 +15,25 @@ namespace brs::script {
 void TRunContext::Interrupted() const
 {
     const int line = Current ? Current->Line : 0, col = Current ? Current->Col : 0;
-    if (CancelFlag.load(std::memory_order_relaxed))
-        throw EScriptError(QStringLiteral("Script execution was cancelled"), line, col, true);
+    if (CancelFlag.load(std::memory_order_relaxed)) throw EScriptError(Scripter.CancelMessage(), line, col, true);
     throw EScriptError(QStringLiteral("Script step budget exhausted"), line, col, true);
+}
+
+void TRunContext::StartSteps(int64_t budget)
+{
+    const int64_t total = budget > 0 ? budget : INT64_MAX;
+    StepsLeft = std::min(total, PollSlice);
+    BudgetLeft = total - StepsLeft;
+}
+
+void TRunContext::SlowPoll()
+{
+    if (CancelFlag.load(std::memory_order_relaxed) || BudgetLeft <= 0) Interrupted();
+    const int64_t slice = std::min(BudgetLeft, PollSlice);
+    BudgetLeft -= slice;
+    StepsLeft = slice - 1;
+    Scripter.Breathe();
+    if (CancelFlag.load(std::memory_order_relaxed)) Interrupted();
 }
 
 void TRunContext::StackOverflow(const TNode* at) const
@@ -41,11 +58,20 @@ void TRunContext::FailAs(const char* className, const QString& message, const TN
 
 void TRunContext::Fail(const Exception& error, const TNode* at) const
 {
+    // What ends the run (a cancel, the memory budget) passes through as it is.
+    if (const auto* fatal = dynamic_cast<const EScriptError*>(&error); fatal && fatal->Fatal) throw *fatal;
     if (!at) at = Current;
     EScriptError e(error.Message(), at ? at->Line : 0, at ? at->Col : 0);
     e.ClassName = ScriptClassNameOf(error);
     e.Fields = ScriptErrorFieldsOf(error);
     throw e;
+}
+
+TSlotStack::~TSlotStack()
+{
+    size_t held = 0;
+    for (size_t size : FSizes) held += size;
+    TScriptMemory::Give(static_cast<int64_t>(held * sizeof(TScriptValue)));
 }
 
 // Moves to the next chunk that holds count slots, making one when none does.
@@ -56,6 +82,8 @@ void TSlotStack::NextChunk(size_t count)
     while (next < FChunks.size() && FSizes[next] <= count) ++next;
     if (next >= FChunks.size()) {
         const size_t size = std::max(ChunkSize, count + 1);
+        // Counted, not checked: the frame's own values are (a failed push could not be undone here).
+        TScriptMemory::Add(static_cast<int64_t>(size * sizeof(TScriptValue)));
         FChunks.push_back(std::make_unique<TScriptValue[]>(size));
         FSizes.push_back(size);
         next = FChunks.size() - 1;
@@ -193,6 +221,7 @@ bool TBinary::LeftOther(TRunContext& c, int64_t& i, TScriptValue& v) const
             if (right.IsStr()) {
                 CheckStringLength(v.RawString().size() + right.RawString().size());
                 v.RawStringRef().append(right.RawString());
+                v.Recount();
             } else {
                 v = BinaryOp(Op, v, right);
             }
@@ -1987,27 +2016,34 @@ void SetArrayLengths(TScriptValue& v, const int* sizes, size_t count, const TArr
 
 TScriptValue SetLengthOf(TRunContext& c, const TIntrinsic& n)
 {
-    std::array<int, 2> sizes{};
-    int64_t total = 1;
-    for (size_t k = 1; k < n.Args.size(); ++k) {
-        const int64_t len = n.Args[k]->Eval(c).ToInt64();
-        total *= std::clamp<int64_t>(len, 1, MaxScriptArray + int64_t(1));
-        if (len > MaxScriptArray || total > MaxScriptArray)
-            c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
-        sizes[k - 1] = static_cast<int>(std::max<int64_t>(len, 0));
-    }
-    // Static arrays inside the new elements count too (array of array[1..1000] of Integer).
-    const TArrayType* level = n.Args[0]->Shape.get();
-    for (size_t k = 1; level && k < n.Args.size(); ++k) level = level->Elem.get();
-    for (; level && level->Static; level = level->Elem.get()) {
-        total *= level->Length;
-        if (total > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(total), &n);
-    }
     TScriptValue* p = n.Args[0]->Ref(c);
     TScriptValue copy;
     if (!p) { copy = n.Args[0]->Eval(c); p = &copy; }
-    if (p->IsStr() && n.Args.size() == 2) p->RawStringRef().resize(sizes[0], QLatin1Char(' '));
-    else SetArrayLengths(*p, sizes.data(), n.Args.size() - 1, n.Args[0]->Shape.get());
+    // A text's length counts against the text cap, an array's against the element cap.
+    if (p->IsStr() && n.Args.size() == 2) {
+        const int64_t len = n.Args[1]->Eval(c).ToInt64();
+        if (len > MaxScriptString) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
+        p->RawStringRef().resize(static_cast<qsizetype>(std::max<int64_t>(len, 0)), QLatin1Char(' '));
+        p->Recount();
+    } else {
+        std::array<int, 2> sizes{};
+        int64_t total = 1;
+        for (size_t k = 1; k < n.Args.size(); ++k) {
+            const int64_t len = n.Args[k]->Eval(c).ToInt64();
+            total *= std::clamp<int64_t>(len, 1, MaxScriptArray + int64_t(1));
+            if (len > MaxScriptArray || total > MaxScriptArray)
+                c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(len), &n);
+            sizes[k - 1] = static_cast<int>(std::max<int64_t>(len, 0));
+        }
+        // Static arrays inside the new elements count too (array of array[1..1000] of Integer).
+        const TArrayType* level = n.Args[0]->Shape.get();
+        for (size_t k = 1; level && k < n.Args.size(); ++k) level = level->Elem.get();
+        for (; level && level->Static; level = level->Elem.get()) {
+            total *= level->Length;
+            if (total > MaxScriptArray) c.Fail(QStringLiteral("Out of memory: length %1 too large").arg(total), &n);
+        }
+        SetArrayLengths(*p, sizes.data(), n.Args.size() - 1, n.Args[0]->Shape.get());
+    }
     if (p == &copy) n.Args[0]->Assign(c, std::move(copy));
     return TScriptValue();
 }
@@ -2265,6 +2301,7 @@ TFlow TAppendStmt::Exec(TRunContext& c) const
         if (add.IsStr() && slot->IsStr()) {
             CheckStringLength(slot->RawString().size() + add.RawString().size());
             slot->RawStringRef().append(add.RawString());
+            slot->Recount();
             return TFlow::Normal;
         }
     }
@@ -2360,6 +2397,16 @@ TFlow TForIn::Exec(TRunContext& c) const
     c.Current = this;
     TScriptValue all = Collection->Eval(c);
     TFlow flow = TFlow::Normal;
+    // A string list: its lines as they were when the loop began.
+    if (const auto* list = all.IsObject() ? dynamic_cast<const TStrings*>(all.ToObject()) : nullptr) {
+        const QStringList lines = list->List();
+        for (const QString& line : lines) {
+            Var->Assign(c, TScriptValue(line));
+            if (!LoopPass(c, Body.get(), this, flow)) break;
+            c.Poll();
+        }
+        return flow;
+    }
     if (all.IsStr()) {
         const QString text = all.RawString();
         for (const QChar ch : text) {
@@ -2436,6 +2483,8 @@ TScriptExceptionObject* Caught(TRunContext& c, std::exception_ptr ex, bool& rais
         TScriptExceptionObject* obj = c.Scripter.NewException(e.Message(), ScriptClassNameOf(e));
         obj->FFields = ScriptErrorFieldsOf(e);
         return obj;
+    } catch (const std::bad_alloc&) {
+        return nullptr;   // memory ran out: the run ends, the script cannot carry on
     } catch (const std::exception& e) {
         return c.Scripter.NewException(QString::fromUtf8(e.what()), QStringLiteral("Exception"));
     }

@@ -88,6 +88,10 @@ struct TStmt : TNode {
 // Slots of one call frame, in chunks that never move (var parameters point into them).
 class TSlotStack {
 public:
+    TSlotStack() = default;
+    ~TSlotStack();   // gives back the memory its chunks counted
+    TSlotStack(const TSlotStack&) = delete;
+    TSlotStack& operator=(const TSlotStack&) = delete;
     struct TMark {
         size_t Chunk;
         size_t Top;
@@ -143,15 +147,21 @@ struct TRunContext {
     const char* StackLimit = nullptr;  // the deepest stack address the run may reach: deep recursion, in
                                        // calls or in expressions, stops well before the thread's stack ends
     TScriptValue* ChainValue = nullptr;  // the running value of the long operator chain being evaluated
-    int64_t StepsLeft = INT64_MAX;
+    int64_t StepsLeft = INT64_MAX;     // polls until the next slow poll
+    int64_t BudgetLeft = 0;            // steps of the budget beyond the current slice
     const TNode* Current = nullptr;
     std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now
 
-    // Polled on backward jumps and calls: cancellation and the step budget end the run.
+    // Polled on backward jumps and calls: cancellation and the step budget end the run; every
+    // PollSlice polls the host gets a breath (OnBreathe).
+    static constexpr int64_t PollSlice = 4096;
     __attribute__((always_inline)) void Poll()
     {
-        if (CancelFlag.load(std::memory_order_relaxed) || --StepsLeft < 0) Interrupted();
+        if (CancelFlag.load(std::memory_order_relaxed) || --StepsLeft < 0) SlowPoll();
     }
+    void SlowPoll();
+    // Starts the step count: a budget of steps (0 = unlimited) taken in slices.
+    void StartSteps(int64_t budget);
     [[noreturn]] void Interrupted() const;
     // Fails with "Stack overflow" once the stack reaches the limit.
     void CheckStack(const TNode* at) const

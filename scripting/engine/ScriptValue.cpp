@@ -1,5 +1,7 @@
 #include "ScriptValue.h"
 
+#include "ScriptError.h"
+
 #include <algorithm>
 #include <new>
 
@@ -26,20 +28,81 @@ struct TBoxPool {
     }
 };
 thread_local TBoxPool BoxPool;
+
+struct TMeter {
+    int64_t Held = 0;
+    int64_t Limit = INT64_MAX;
+};
+thread_local TMeter Meter;
+
+int64_t BoxBytes(const QString& text) { return static_cast<int64_t>(text.capacity()) * 2 + 48; }
+int64_t BoxBytes(const std::vector<TScriptValue>& items)
+{
+    return static_cast<int64_t>(items.capacity() * sizeof(TScriptValue)) + 48;
+}
+
+// A box counted before it is made: past the budget nothing is made.
+template <class Box, class Content>
+Box* NewCountedBox(void* place, Content&& content, int64_t bytes)
+{
+    TScriptMemory::Take(bytes);
+    try {
+        return place ? new (place) Box{1, std::forward<Content>(content), bytes}
+                     : new Box{1, std::forward<Content>(content), bytes};
+    } catch (...) {
+        TScriptMemory::Give(bytes);
+        throw;
+    }
+}
+
+// Counts a box's storage as it is now.
+template <class Box>
+void CountBox(Box& box, const int64_t bytes)
+{
+    const int64_t before = box.Counted;
+    if (bytes > before) TScriptMemory::Take(bytes - before);
+    else TScriptMemory::Give(before - bytes);
+    box.Counted = bytes;
+}
 }  // namespace
+
+void TScriptMemory::Take(int64_t bytes)
+{
+    TMeter& m = Meter;
+    if (bytes > 0 && m.Held + bytes > m.Limit) throw EScriptError(QStringLiteral("Out of memory"), 0, 0, true);
+    m.Held += bytes;
+}
+
+void TScriptMemory::Give(int64_t bytes) noexcept { Meter.Held -= bytes; }
+
+void TScriptMemory::Add(int64_t bytes) noexcept { Meter.Held += bytes; }
+
+int64_t TScriptMemory::Held() noexcept { return Meter.Held; }
+
+TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit)
+{
+    if (budget > 0) Meter.Limit = std::min(FOuter, Meter.Held + budget);
+}
+
+TScriptMemory::TBudget::~TBudget() { Meter.Limit = FOuter; }
 
 template <class Text>
 TScriptValue::TStringBox* TScriptValue::NewStringBox(Text&& text)
 {
+    const int64_t bytes = BoxBytes(text);
+    void* place = nullptr;
     if constexpr (PooledBoxes > 0) {
         TBoxPool& pool = BoxPool;
-        if (pool.Count > 0) return new (pool.Free[--pool.Count]) TStringBox{1, std::forward<Text>(text)};
+        if (pool.Count > 0) place = pool.Free[pool.Count - 1];
     }
-    return new TStringBox{1, std::forward<Text>(text)};
+    TStringBox* box = NewCountedBox<TStringBox>(place, std::forward<Text>(text), bytes);
+    if (place) --BoxPool.Count;
+    return box;
 }
 
 void TScriptValue::DeleteStringBox(TStringBox* box) noexcept
 {
+    TScriptMemory::Give(box->Counted);
     if constexpr (PooledBoxes > 0) {
         TBoxPool& pool = BoxPool;
         if (pool.Count < PooledBoxes && !pool.Gone) {
@@ -84,9 +147,10 @@ TScriptValue TScriptValue::Typed(double d, TVarType type) noexcept
 TScriptValue TScriptValue::Array(std::vector<TScriptValue> items)
 {
     TScriptValue v;
-    v.FKind = TValueKind::Array;
     v.FType = static_cast<TVarType>(varArray | varVariant);
-    v.FArray = new TArrayBox{1, std::move(items)};
+    const int64_t bytes = BoxBytes(items);
+    v.FArray = NewCountedBox<TArrayBox>(nullptr, std::move(items), bytes);
+    v.FKind = TValueKind::Array;
     return v;
 }
 
@@ -125,6 +189,7 @@ void TScriptValue::ReleaseBox() noexcept
                     if (--item.FArray->Refs == 0) pending.push_back(item.FArray);
                     item.Forget();
                 }
+            TScriptMemory::Give(box->Counted);
             delete box;
             box = nullptr;
             if (!pending.empty()) {
@@ -253,8 +318,10 @@ QString& TScriptValue::StringRef()
         TScriptValue s(ToString());
         Swap(s);
     } else if (FString->Refs > 1) {
+        // The copy first: past the budget this value keeps its share.
+        TStringBox* copy = NewStringBox(FString->Text);
         --FString->Refs;
-        FString = NewStringBox(FString->Text);
+        FString = copy;
     }
     return FString->Text;
 }
@@ -273,7 +340,7 @@ void TScriptValue::OutOfBounds()
 TScriptValue::TArrayBox& TScriptValue::OwnArray()
 {
     if (FArray->Refs > 1) {
-        auto* copy = new TArrayBox{1, FArray->Items};
+        TArrayBox* copy = NewCountedBox<TArrayBox>(nullptr, FArray->Items, BoxBytes(FArray->Items));
         --FArray->Refs;
         FArray = copy;
     }
@@ -294,7 +361,29 @@ void TScriptValue::UnshareArray()
 void TScriptValue::SetArrayLength(int length)
 {
     if (FKind != TValueKind::Array) *this = Array({});
-    OwnArray().Items.resize(static_cast<size_t>(std::max(length, 0)));
+    const size_t size = static_cast<size_t>(std::max(length, 0));
+    TArrayBox& box = OwnArray();
+    // Counted before it grows: past the budget the array stays as it was.
+    const int64_t grow =
+        size > box.Items.capacity() ? static_cast<int64_t>((size - box.Items.capacity()) * sizeof(TScriptValue)) : 0;
+    TScriptMemory::Take(grow);
+    try {
+        box.Items.resize(size);
+    } catch (...) {
+        TScriptMemory::Give(grow);
+        throw;
+    }
+    box.Counted += grow;
+    CountBox(box, BoxBytes(box.Items));
+}
+
+void TScriptValue::Recount() noexcept
+{
+    if (FKind != TValueKind::String) return;
+    // Growth in place was made already: it is counted, and the budget is checked at the next text made.
+    const int64_t bytes = BoxBytes(FString->Text);
+    Meter.Held += bytes - FString->Counted;
+    FString->Counted = bytes;
 }
 
 int TScriptValue::Compare(const TScriptValue& o) const

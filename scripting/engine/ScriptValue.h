@@ -152,6 +152,8 @@ public:
     // its text first); RawStringRef is the same for a value known to be a text.
     QString& StringRef();
     QString& RawStringRef() { return StringRef(); }
+    // Counts a text's storage again after it was changed in place through RawStringRef.
+    void Recount() noexcept;
 
     // Arrays, under the Variant's names (code written for one reads the other). ArrayLength is 0 for
     // anything else; ArrayItem raises EVariantTypeCastError on a non-array and EListError on an index out
@@ -228,11 +230,39 @@ static_assert(sizeof(TScriptValue) == 16, "the compact value is two machine word
 struct TScriptValue::TStringBox {
     int Refs = 1;
     QString Text;
+    int64_t Counted = 0;   // the bytes TScriptMemory holds for this box
 };
 
 struct TScriptValue::TArrayBox {
     int Refs = 1;
     std::vector<TScriptValue> Items;
+    int64_t Counted = 0;
+};
+
+// The memory a thread's script values hold (texts and arrays, by their storage; the slot stacks'
+// chunks), checked against the budget of the run going on on that thread.
+class TScriptMemory {
+public:
+    // Adds bytes; past the budget, the run ends with the fatal script error "Out of memory" and nothing
+    // is added.
+    static void Take(int64_t bytes);
+    static void Give(int64_t bytes) noexcept;
+    // Adds bytes without the check (where a failure cannot be undone: a frame being pushed); the next
+    // Take sees them.
+    static void Add(int64_t bytes) noexcept;
+    static int64_t Held() noexcept;
+    // For the life of an outermost run: at most budget more bytes than are held now (0 = no limit);
+    // the budget before comes back at the end.
+    class TBudget {
+    public:
+        explicit TBudget(int64_t budget);
+        ~TBudget();
+        TBudget(const TBudget&) = delete;
+        TBudget& operator=(const TBudget&) = delete;
+
+    private:
+        int64_t FOuter;
+    };
 };
 
 inline void TScriptValue::Retain() const noexcept

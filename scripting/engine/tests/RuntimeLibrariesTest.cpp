@@ -145,6 +145,8 @@ TEST(RuntimeSysUtils, Conversions)
 {
     ExpectTable({
         {"IntToStr(-15)", "-15"},
+        {"FloatToStr(1e20)", "1E20"},
+        {"FloatToStr(-1.5e-7)", "-1.5E-7"},
         {"IntToHex(255, 4)", "00FF"},
         {"IntToHex(0, 0)", "0"},
         {"StrToInt(' 12')", "12"},
@@ -354,6 +356,9 @@ TEST(RuntimeSysUtils, AbortAndExceptionClasses)
     EXPECT_EQ(QStringLiteral("EConvertError: mine"), Caught("raise EConvertError.Create('mine')", "Exception"));
     EXPECT_EQ(QStringLiteral("EFOpenError: x"), Caught("raise EFOpenError.Create('x')", "EStreamError"));
     EXPECT_EQ(QStringLiteral("other"), Caught("raise Exception.Create('plain')", "EConvertError"));
+    // CreateFmt formats its message, for every exception class.
+    EXPECT_EQ(QStringLiteral("EConvertError: 7 of x"), Caught("raise EConvertError.CreateFmt('%d of %s', [7, 'x'])", "Exception"));
+    EXPECT_EQ(QStringLiteral("Exception: 2.50"), Caught("raise Exception.CreateFmt('%.2f', [2.5])", "Exception"));
     EXPECT_EQ(QStringLiteral("done"), RunScript(QStringLiteral("uses SysUtils, System;\nSleep(1);\nresult := 'done';")));
 }
 
@@ -612,6 +617,9 @@ TEST(RuntimeClasses, StringLists)
     };
     for (const TCase& c : table)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunScript(QString::fromUtf8(make) + QString::fromUtf8(c.Source))) << c.Source;
+    // for-in walks the lines as they were when the loop began.
+    EXPECT_EQ(QStringLiteral("ab4"), RunScript(QStringLiteral("var l, s, t; begin l := TStringList.Create; l.Add('a'); l.Add('b'); t := '';"
+                                                          " for s in l do begin t := t + s; l.Add('x'); end; result := t + IntToStr(l.Count); end.")));
     // A string list's index error is an EStringListError, which handlers of EListError catch.
     EXPECT_EQ(QStringLiteral("EStringListError: List index out of bounds (5)"),
               Caught("TStringList.Create.Strings[5]", "EListError"));

@@ -129,10 +129,10 @@ const TCapCase CapCases[] = {
      "EConvertError: Format width or precision too large in '%*d'"},
     {"StringList LoadFromFile of dev zero", "var L;",
      "L := TStringList.Create;\ntry\n  L.LoadFromFile('/dev/zero');\nfinally\n  L.Free;\nend;",
-     "Exception: Out of memory: string too long"},
+     "EFOpenError: Cannot open file \"/dev/zero\". Not a regular file"},
     {"MemoryStream LoadFromFile of dev zero", "var M;",
      "M := TMemoryStream.Create;\ntry\n  M.LoadFromFile('/dev/zero');\nfinally\n  M.Free;\nend;",
-     "EStreamError: Out of memory while expanding memory stream"},
+     "EFOpenError: Cannot open file \"/dev/zero\". Not a regular file"},
     {"doubling a string", "var s;", "s := 'x';\nwhile True do s := s + s;", "Exception: Out of memory: string too long"},
     {"StringOfChar", "", "result := StringOfChar('x', 2147483647);", "Exception: Out of memory: string too long"},
     {"SetLength of a dynamic array", "var a: array of Integer;", "SetLength(a, 50000000);",
@@ -140,7 +140,7 @@ const TCapCase CapCases[] = {
     {"SetLength of two dimensions", "var a: array of array of Integer;", "SetLength(a, 10000, 10000);",
      "Exception: Out of memory: length 10000 too large"},
     {"doubling an array", "var a: array of Integer; n: Integer;", "n := 1;\nwhile True do\nbegin\n  n := n * 2;\n  SetLength(a, n);\nend;",
-     "Exception: Out of memory: length 1048576 too large"},
+     "Exception: Out of memory: length 8388608 too large"},
 };
 
 // VmHWM of /proc/self/status in kB.

@@ -1,0 +1,131 @@
+// A run's memory budget, its wall-clock limit and the host's breaths: what many values under the caps take
+// together ends the run with "Out of memory" (never caught by the script), texts and arrays are counted
+// back when they go, and a Cancel from the host's breath ends a loop or a Sleep as the user's Stop.
+#include "TestHost.h"
+#include "scripting/engine/ScriptRuntime.h"
+#include "scripting/engine/ScriptValue.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace brs::script::test {
+namespace {
+
+QString RunText(TatPascalScripter& s, const QString& source)
+{
+    s.SetSourceText(source);
+    try {
+        return s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        return QStringLiteral("error: ") + e.Message();
+    }
+}
+
+struct TScripter : TatPascalScripter {
+    TScripter()
+    {
+        InstallRuntimeLibraries(*this);
+        MemoryBudget = int64_t(32) << 20;
+    }
+};
+
+// Each takes far more than the budget in pieces that each stay under the caps.
+const char* const Hoarders[] = {
+    "var a: array of String; i: Integer;\n"
+    "begin SetLength(a, 10000); for i := 0 to High(a) do a[i] := StringOfChar('x', 10000); end.",
+    "var a: array of array of Integer; i: Integer;\n"
+    "begin SetLength(a, 100); for i := 0 to High(a) do SetLength(a[i], 100000); end.",
+    "var a: array of String; i: Integer;\n"
+    "begin SetLength(a, 10000); for i := 0 to High(a) do begin a[i] := 'x'; while Length(a[i]) < 10000 do a[i] := a[i] + a[i]; end; end.",
+    "procedure P(n: Integer); var a: array[1..100000] of Integer; begin a[1] := n; if n > 0 then P(n - 1); end;\n"
+    "begin P(150); end.",
+    "var a: array of Variant; i: Integer;\n"
+    "begin SetLength(a, 200); for i := 0 to High(a) do a[i] := [StringOfChar('y', 100000)]; end.",
+};
+
+TEST(ScriptRunBudget, HoardingEndsTheRunWithOutOfMemoryThatNoExceptCatches)
+{
+    TScripter s;
+    for (const char* hoarder : Hoarders) {
+        const QString source = QString::fromLatin1(hoarder);
+        EXPECT_EQ(RunText(s, source), "error: Out of memory") << hoarder;
+        // Inside try/except the script cannot carry on.
+        QString wrapped = source;
+        wrapped.replace(QStringLiteral("\nbegin "), QStringLiteral("\nbegin try "));
+        wrapped.replace(QStringLiteral(" end."), QStringLiteral(" except result := 'caught'; end; end."));
+        EXPECT_EQ(RunText(s, wrapped), "error: Out of memory") << wrapped.toStdString();
+        // The next run has its whole budget again.
+        EXPECT_EQ(RunText(s, "result := Length(StringOfChar('z', 1000000));"), "1000000");
+    }
+}
+
+TEST(ScriptRunBudget, WhatARunMadeAndDroppedIsCountedBack)
+{
+    TScripter s;
+    const QString source = QStringLiteral(
+        "procedure Work;\n"
+        "var s, t: String; a, b: array of Integer; m: array of array of String; i: Integer;\n"
+        "begin\n"
+        "  for i := 1 to 2000 do s := s + 'abc';\n"
+        "  t := s; t := t + '!'; SetLength(s, 10); SetLength(s, 100000);\n"
+        "  SetLength(a, 1000); b := a; b[1] := 2; SetLength(b, 10); SetLength(a, 50000); a := Copy(b);\n"
+        "  SetLength(m, 10, 10); for i := 0 to 9 do m[i][i] := StringOfChar('q', 1000 * i);\n"
+        "end;\n"
+        "begin Work; Work; result := 'done'; end.");
+    s.SetSourceText(source);
+    // The first run makes the slot stack's chunk, which the scripter keeps for the next runs.
+    EXPECT_EQ(s.Execute().ToString(), "done");
+    const int64_t before = TScriptMemory::Held();
+    EXPECT_EQ(s.Execute().ToString(), "done");
+    EXPECT_EQ(TScriptMemory::Held(), before);
+}
+
+TEST(ScriptRunBudget, ABadAllocInANativeRoutineEndsTheRun)
+{
+    TScripter s;
+    s.DefineMethod(QStringLiteral("Exhaust"), 0, false, [](TatCall&) { throw std::bad_alloc(); });
+    EXPECT_EQ(RunText(s, "try Exhaust; except result := 'caught'; end;"), "error: Out of memory");
+}
+
+TEST(ScriptRunBudget, ATwoMegabyteStringAndByteArrayFit)
+{
+    TScripter s;
+    s.MemoryBudget = TatPascalScripter::DefaultMemoryBudget;
+    EXPECT_EQ(RunText(s, "var t: String; b: array of Byte; begin SetLength(t, 2097152); SetLength(b, 2097152);"
+                     " t[2097152] := 'e'; b[2097151] := 7; result := IntToStr(Length(t) + Length(b)) + t[2097152]; end."),
+              "4194304e");
+}
+
+TEST(ScriptRunBudget, TheHostsBreathStopsLoopsAndSleepAsTheUsers)
+{
+    TScripter s;
+    int breaths = 0;
+    s.OnBreathe = [&] {
+        if (++breaths == 3) s.CancelByUser();
+    };
+    for (const char* source : {"while True do ;", "repeat until False;", "Sleep(60000);",
+                               "var i: Integer; begin for i := 0 to MaxInt do ; end."}) {
+        breaths = 0;
+        EXPECT_EQ(RunText(s, QString::fromLatin1(source)), "error: Script stopped by the user.") << source;
+        EXPECT_EQ(breaths, 3) << source;
+    }
+    // A Cancel of the program's own keeps its message.
+    s.OnBreathe = [&] { s.Cancel(); };
+    EXPECT_EQ(RunText(s, "while True do ;"), "error: Script execution was cancelled");
+    s.OnBreathe = nullptr;
+    EXPECT_EQ(RunText(s, "result := 'next';"), "next");
+}
+
+TEST(ScriptRunBudget, TheTimeLimitCoversSleep)
+{
+    TScripter s;
+    s.TimeLimitMs = 50;
+    EXPECT_EQ(RunText(s, "Sleep(60000);"), "error: Script time limit exceeded");
+    EXPECT_EQ(RunText(s, "try while True do ; except result := 'caught'; end;"), "error: Script time limit exceeded");
+    s.TimeLimitMs = 0;
+    EXPECT_EQ(RunText(s, "Sleep(1); result := 'slept';"), "slept");
+}
+
+}  // namespace
+}  // namespace brs::script::test
