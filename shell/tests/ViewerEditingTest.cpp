@@ -323,7 +323,7 @@ TEST_F(ViewerEditingTest, RotateTurnsAPngThroughPixelsAndJpegsLosslesslyKeepingT
 TEST_F(ViewerEditingTest, InputDuringRotateIsRefusedAndEscStopsIt)
 {
     QStringList jpegs;
-    for (int i = 1; i <= 3; ++i) jpegs << WriteBytes(Path(QStringLiteral("turn%1.jpg").arg(i)), JpegBytes(40, 24));
+    for (int i = 1; i <= 3; ++i) jpegs << WriteBytes(Path(QStringLiteral("turn%1.jpg").arg(i)), JpegBytes(48, 32));
     TImageCollection* gallery = GalleryOf(jpegs);
     Show(gallery);
     Viewer->show();
@@ -354,8 +354,8 @@ TEST_F(ViewerEditingTest, InputDuringRotateIsRefusedAndEscStopsIt)
     // One image turned, the others as they were and still marked.
     QList<QSize> sizes;
     for (const QString& file : jpegs) sizes << JpegSize(ReadBytes(file));
-    EXPECT_EQ(sizes.count(QSize(24, 40)), 1);
-    EXPECT_EQ(sizes.count(QSize(40, 24)), 2);
+    EXPECT_EQ(sizes.count(QSize(32, 48)), 1);
+    EXPECT_EQ(sizes.count(QSize(48, 32)), 2);
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(gallery->Items()->Items(i)->Marked());
     EXPECT_EQ(Dialogs->Requests.size(), 0u);
 }
