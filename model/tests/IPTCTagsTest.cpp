@@ -268,6 +268,74 @@ TEST_F(MetaTest, APacketThatCannotBeReadIsKeptWhileTheDatasetsAreWritten)
     EXPECT_EQ(read->TagValueRaw(5, TTifIFDTypes{itIPTC}).ToString(), "Harbour");
 }
 
+// A packet whose read stops at the params cap (60 000 document ancestors before the credit and the rights)
+// is kept byte for byte while the datasets are written.
+TEST_F(MetaTest, APacketReadOnlyInPartIsKeptWhileTheDatasetsAreWritten)
+{
+    QByteArray packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n"
+                        "<photoshop:DocumentAncestors><rdf:Bag>\n";
+    for (int i = 0; i < 60'000; ++i) packet += "<rdf:li>xmp.did:" + QByteArray::number(i) + "</rdf:li>\n";
+    packet += "</rdf:Bag></photoshop:DocumentAncestors><photoshop:Credit>Agency</photoshop:Credit>\n"
+              "</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    const QString packetFile = WriteBytes(Path("ancestors.xmp"), packet);
+    const QString file = Picture(QStringLiteral("ancestors.tif"));
+    SetTags(file, {QStringLiteral("-XMP<=") + packetFile});
+    const QByteArray before = Exiftool({"-b", "-XMP", file});
+    ASSERT_TRUE(before.contains("xmp.did:59999"));
+
+    TIPTCTags tags;
+    FillDetail(tags);
+    ASSERT_TRUE(tags.WriteToFile(file));
+    EXPECT_EQ(Exiftool({"-b", "-XMP", file}), before);
+    const QJsonObject after = ExiftoolJson(file);
+    EXPECT_EQ(after["IPTC:ObjectName"].toString(), "Harbour");
+    EXPECT_EQ(after["XMP-photoshop:Credit"].toString(), "Agency");
+}
+
+// Datasets the list empties leave the packet too, so that the next synchronised XMP write does not bring
+// them back; the Photoshop IPTC digest follows the new datasets.
+TEST_F(MetaTest, EmptiedDatasetsLeaveThePacketAndTheDigestFollows)
+{
+    const QString file = Picture(QStringLiteral("emptied.jpg"));
+    SetTags(file, {"-IPTC:Keywords=one", "-IPTC:Keywords=two", "-IPTC:Caption-Abstract=Old caption",
+                   "-IPTC:ObjectName=Kept", "-XMP-dc:Subject=one", "-XMP-dc:Subject=two",
+                   "-XMP-dc:Description=Old caption", "-Photoshop:IPTCDigest=new"});
+    const QJsonObject made = ExiftoolJson(file);
+    ASSERT_FALSE(made["Photoshop:IPTCDigest"].isUndefined());
+
+    TIPTCTags tags;
+    ASSERT_TRUE(tags.ReadFromFile(file, false));
+    tags.FindTag(QStringLiteral("Keywords"))->IPTCTagValue.clear();
+    tags.FindTag(QStringLiteral("ImageCaption"))->IPTCTagValue.clear();
+    ASSERT_TRUE(tags.WriteToFile(file));
+
+    const auto check = [&](const char* Step) {
+        const QJsonObject after = ExiftoolJson(file);
+        for (const char* gone : {"IPTC:Keywords", "IPTC:Caption-Abstract", "XMP-dc:Subject", "XMP-dc:Description"})
+            EXPECT_TRUE(after[gone].isUndefined()) << Step << ": " << gone;
+        EXPECT_EQ(after["IPTC:ObjectName"].toString(), "Kept") << Step;
+    };
+    check("IPTC written");
+    const QJsonObject digests = QJsonDocument::fromJson(Exiftool({"-json", "-G1", "-IPTCDigest", "-CurrentIPTCDigest", file}))
+                                    .array()
+                                    .first()
+                                    .toObject();
+    QString current;
+    for (auto it = digests.begin(); it != digests.end(); ++it)
+        if (it.key().endsWith(QLatin1String(":CurrentIPTCDigest"))) current = it.value().toString();
+    EXPECT_FALSE(current.isEmpty());
+    EXPECT_EQ(digests["Photoshop:IPTCDigest"].toString(), current);
+
+    TXMP xmp(false);
+    xmp.LoadFromImage(file, false);
+    QString reason;
+    ASSERT_TRUE(xmp.SaveToImage(file, true, &reason)) << reason.toStdString();
+    check("XMP written with sync");
+}
+
 TEST_F(MetaTest, FilesThatCannotTakeTheListAreLeftAlone)
 {
     TIPTCTags tags;
