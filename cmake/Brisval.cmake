@@ -12,6 +12,21 @@ function(brs_use_internals target name dir)
   endif()
 endfunction()
 
+# brs_path_definitions(<target> <NAME="value">...)
+# Gives the target's sources these macros (paths of the source or build folder, programs built beside it)
+# through a generated header included first, not on the command line: the compiler cache then shares the
+# objects that do not use them between build folders.
+function(brs_path_definitions target)
+  set(lines "")
+  foreach(def ${ARGN})
+    string(REGEX REPLACE "^([A-Za-z0-9_]+)=(.*)$" "#define \\1 \\2" line "${def}")
+    string(APPEND lines "${line}\n")
+  endforeach()
+  set(header ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.h)
+  file(GENERATE OUTPUT ${header} CONTENT "${lines}")
+  target_compile_options(${target} PRIVATE -include ${header})
+endfunction()
+
 # brs_add_subsystem(<name> [SOURCE_DIR <dir>] [FOLDERS <sub-folders...>] LINKS <libs...>)
 # One static library brs_<name> from the .cpp files of the folder (the current one, or SOURCE_DIR below it;
 # tests/ excluded), or of the given concept sub-folders of it. Headers are included from the source root as
@@ -74,7 +89,7 @@ function(brs_add_tests name)
   endif()
   add_executable(brs_${name}_tests ${srcs})
   target_link_libraries(brs_${name}_tests PRIVATE brs_${name} ${ARG_LINKS} brs_testmain GTest::gtest GTest::gmock)
-  target_compile_definitions(brs_${name}_tests PRIVATE BRS_TEST_DATA_DIR="${dir}/tests/data" ${ARG_DEFINITIONS})
+  brs_path_definitions(brs_${name}_tests BRS_TEST_DATA_DIR="${dir}/tests/data" ${ARG_DEFINITIONS})
   target_include_directories(brs_${name}_tests PRIVATE ${dir})
   brs_use_internals(brs_${name}_tests ${name} ${dir})
   if(ARG_DEPENDS)
