@@ -35,6 +35,21 @@ double GaussianBlurRadius(double Radius, int Width, int Height)
     return radius == 0 ? 0.01 : radius;
 }
 
+void WorkInTrueColour(TDibGraphic& Graphic, const std::function<void()>& Work)
+{
+    const TImageFormat format = Graphic.ImageFormat();
+    if (format == ifTrueColor || Graphic.IsEmpty()) {
+        Work();
+        return;
+    }
+    TImageFormatTransform convert;
+    convert.TargetFormat = ifTrueColor;
+    convert.Apply(&Graphic);
+    Work();
+    convert.TargetFormat = format;
+    convert.Apply(&Graphic);
+}
+
 void TEffectProcessor::BeginEffect(TImageItem* Item, TEffect Hint) { AddUndoGraphic(Item->Graphic(), EffectHint(Hint)); }
 
 void TEffectProcessor::Run(TImageTransform& Transform, TDibGraphic* Graphic)
@@ -140,7 +155,7 @@ void TEffectProcessor::EffectGaussianBlur(TImageItem* Item, bool Horizontal, dou
     t.Radius = GaussianBlurRadius(Radius, g->Width(), g->Height());
     t.Horizontal = Horizontal;
     t.Vertical = Vertical;
-    Run(t, g);
+    WorkInTrueColour(*g, [&] { Run(t, g); });
     AfterEffect(Item);
 }
 
@@ -232,7 +247,7 @@ void TEffectProcessor::EffectDenoise(TImageItem* Item, int Strength)
     if (!denoise)
         throw Exception(TranslateText(QStringLiteral("The effect \"%1\" is not available")).arg(EffectHint(efDenoise)));
     BeginEffect(Item, efDenoise);
-    denoise(*Item->Graphic(), Strength, OnProgress);
+    WorkInTrueColour(*Item->Graphic(), [&] { denoise(*Item->Graphic(), Strength, OnProgress); });
     AfterEffect(Item);
 }
 
