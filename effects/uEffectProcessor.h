@@ -146,9 +146,6 @@ inline constexpr int8_t EmbossKernel[3][3] = {{-4, -4, -4}, {-4, 20, 0}, {-4, 0,
 // The Gaussian radius for an image of Width x Height: Radius scaled from a 640-pixel reference to the
 // longer side, 0.01 when that is 0.
 double GaussianBlurRadius(double Radius, int Width, int Height);
-// Runs Work on Graphic in true colour: a picture of another format (grey, a palette) is converted for it
-// and converted back to its own format afterwards.
-void WorkInTrueColour(TDibGraphic& Graphic, const std::function<void()>& Work);
 
 // ---- The processor --------------------------------------------------------------------------------------
 
@@ -249,7 +246,7 @@ public:
     // part that is no file name) or a folder that cannot be made raises before anything is written; the
     // record's own file is never the target while AllowOverwrite is off (nothing happens). An existing
     // target is replaced by the save's one atomic write. The record's Remark names the target, and its
-    // FileName is what it was before afterwards (a batch's work copy keeps its target name).
+    // FileName is the save settings' SourceFileName again afterwards (the record's name when that is empty).
     void CommandSave(TImageItem* Item, TSaveSettings* Settings, TRenameSettings* RenameSettings);
     // Reloads the pixels from FileName (QuickLoad: the RAW reader's fast load) when that file exists; the
     // record keeps its FileName and refreshes its file facts.

@@ -35,21 +35,6 @@ double GaussianBlurRadius(double Radius, int Width, int Height)
     return radius == 0 ? 0.01 : radius;
 }
 
-void WorkInTrueColour(TDibGraphic& Graphic, const std::function<void()>& Work)
-{
-    const TImageFormat format = Graphic.ImageFormat();
-    if (format == ifTrueColor || Graphic.IsEmpty()) {
-        Work();
-        return;
-    }
-    TImageFormatTransform convert;
-    convert.TargetFormat = ifTrueColor;
-    convert.Apply(&Graphic);
-    Work();
-    convert.TargetFormat = format;
-    convert.Apply(&Graphic);
-}
-
 void TEffectProcessor::BeginEffect(TImageItem* Item, TEffect Hint) { AddUndoGraphic(Item->Graphic(), EffectHint(Hint)); }
 
 void TEffectProcessor::Run(TImageTransform& Transform, TDibGraphic* Graphic)
@@ -155,7 +140,7 @@ void TEffectProcessor::EffectGaussianBlur(TImageItem* Item, bool Horizontal, dou
     t.Radius = GaussianBlurRadius(Radius, g->Width(), g->Height());
     t.Horizontal = Horizontal;
     t.Vertical = Vertical;
-    WorkInTrueColour(*g, [&] { Run(t, g); });
+    Run(t, g);
     AfterEffect(Item);
 }
 
@@ -247,7 +232,7 @@ void TEffectProcessor::EffectDenoise(TImageItem* Item, int Strength)
     if (!denoise)
         throw Exception(TranslateText(QStringLiteral("The effect \"%1\" is not available")).arg(EffectHint(efDenoise)));
     BeginEffect(Item, efDenoise);
-    WorkInTrueColour(*Item->Graphic(), [&] { denoise(*Item->Graphic(), Strength, OnProgress); });
+    denoise(*Item->Graphic(), Strength, OnProgress);
     AfterEffect(Item);
 }
 

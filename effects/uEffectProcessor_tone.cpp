@@ -142,7 +142,7 @@ void TEffectProcessor::EffectHighKey(TImageItem* Item, int Amount)
 void TEffectProcessor::EffectGlamour(TImageItem* Item, int Amount)
 {
     BeginEffect(Item, efGlamour);
-    WorkInTrueColour(*Item->Graphic(), [&] {
+    {
         TEffectProcessor scratch(nullptr, false);
         scratch.OnProgress = OnProgress;
         TOwnedPtr<TImageItem> soft = ScratchCopy(Item->Graphic());
@@ -153,7 +153,7 @@ void TEffectProcessor::EffectGlamour(TImageItem* Item, int Amount)
         blender.OnProgress = OnProgress;
         TDibGraphic* g = Item->Graphic();
         blender.BlendInto(bmOverlay, g, soft->Graphic(), g, PercentOpacity(Amount), AllChannels, NoColor, NoColor);
-    });
+    }
     AfterEffect(Item);
 }
 

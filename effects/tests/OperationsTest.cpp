@@ -274,36 +274,6 @@ TEST_F(Operations, GaussianRadiusScalesWithTheLongerSide)
     }
 }
 
-// A grey picture is worked on in true colour and keeps its format: the blur of the grey picture is the blur
-// of its true-colour copy, grey again.
-TEST_F(Operations, BlurGlamourAndNoiseRemovalTakeAGreyPictureAndKeepItsFormat)
-{
-    const std::pair<const char*, TOperation> operations[] = {
-        {"Gaussian blur", [](auto& p, auto* i) { p.EffectGaussianBlur(i, true, 2, true); }},
-        {"glamour", [](auto& p, auto* i) { p.EffectGlamour(i, 50); }},
-        {"noise removal", [](auto& p, auto* i) { p.EffectDenoise(i, 3); }},
-    };
-    for (const auto& [name, run] : operations) {
-        SCOPED_TRACE(name);
-        auto grey = FormatPicture(ifTrueColor, 40, 30);
-        TImageFormatTransform toGrey;
-        toGrey.TargetFormat = ifGray256;
-        toGrey.Apply(grey.get());
-        ASSERT_EQ(grey->ImageFormat(), ifGray256);
-        auto item = RecordWith(*grey);
-        auto colour = RecordWith(*grey);
-        TImageFormatTransform toColour;
-        toColour.Apply(colour->Graphic());
-        TEffectProcessor p(nullptr, false);
-        ASSERT_NO_THROW(run(p, item.get()));
-        run(p, colour.get());
-        toGrey.Apply(colour->Graphic());
-        EXPECT_EQ(item->Graphic()->ImageFormat(), ifGray256);
-        EXPECT_TRUE(SamePicture(*item->Graphic(), *colour->Graphic()));
-        EXPECT_FALSE(SamePicture(*item->Graphic(), *grey));
-    }
-}
-
 // ---- Rotation --------------------------------------------------------------------------------------------
 
 // -90 without lossless turns by 270; a PNG with lossless asked for takes the pixel path; an empty graphic
