@@ -17,6 +17,7 @@
 #include <QHash>
 #include <algorithm>
 #include <new>
+#include <sys/stat.h>
 
 namespace brs {
 
@@ -50,10 +51,44 @@ bool LiesIn(const QString& FileName, const QString& Folder)
 
 QString Absolute(const QString& FileName) { return QDir::cleanPath(QFileInfo(FileName).absoluteFilePath()); }
 
-// Every source file of the tree, as absolute names.
-void CollectSources(TImageCollection* Collection, QSet<QString>& Sources)
+bool DeviceAndInode(const QString& Path, dev_t& Device, ino_t& Inode)
 {
-    for (int i = 0; i < Collection->Images(); ++i) Sources.insert(Absolute(Collection->Items()->Items(i)->FileName));
+    struct stat st {};
+    if (::stat(QFile::encodeName(Path).constData(), &st) != 0) return false;
+    Device = st.st_dev;
+    Inode = st.st_ino;
+    return true;
+}
+
+}  // namespace
+
+// What a name leads to on disk, whatever the spelling: an existing file by its device and inode, a missing
+// one by its folder's device and inode and its own name. Symbolic links, bind mounts and hard links of one
+// file give one key; a name whose folder is missing keeps its absolute text.
+TFileKey FileKeyOf(const QString& FileName)
+{
+    TFileKey key;
+    if (DeviceAndInode(FileName, key.Device, key.Inode)) return key;
+    const QFileInfo info(FileName);
+    if (DeviceAndInode(info.absolutePath(), key.Device, key.Inode))
+        key.Name = info.fileName();
+    else
+        key.Name = Absolute(FileName);
+    key.Missing = true;
+    return key;
+}
+
+size_t qHash(const TFileKey& Key, size_t Seed)
+{
+    return qHashMulti(Seed, quint64(Key.Device), quint64(Key.Inode), Key.Name, Key.Missing);
+}
+
+namespace {
+
+// Every source file of the tree, by what it is on disk.
+void CollectSources(TImageCollection* Collection, QSet<TFileKey>& Sources)
+{
+    for (int i = 0; i < Collection->Images(); ++i) Sources.insert(FileKeyOf(Collection->Items()->Items(i)->FileName));
     for (int i = 0; i < Collection->SubFolders()->Count(); ++i) CollectSources(Collection->SubFolders()->Items(i), Sources);
 }
 
@@ -73,8 +108,9 @@ struct TBatchEffectProcessor::TRun {
     TStrings* Results = nullptr;
     bool SaveAtEnd = true;
     TOwnedPtr<TSaveSettings> Save{NewObject<TSaveSettings>(nullptr)};
-    QSet<QString> Sources;
-    QHash<QString, QString> Written;  // result file -> the source it came from
+    bool InPlace = true;  // of the current image
+    QSet<TFileKey> Sources;
+    QHash<TFileKey, QString> Written;  // result file -> the source it came from
     std::unique_ptr<TBatchReadAhead> Ahead;
 };
 
@@ -209,7 +245,12 @@ QString TBatchEffectProcessor::TargetFileName(TImageItem* Source, const QString&
 
 bool TBatchEffectProcessor::IsInPlace(TImageItem* Source) const
 {
-    return OutputFolder.isEmpty() || LiesIn(Source->FileName, OutputFolder);
+    return OutputFolder.isEmpty() || Absolute(QFileInfo(Source->FileName).path()) == Absolute(OutputFolder);
+}
+
+bool TBatchEffectProcessor::IsInPlace(TImageItem* Source, const QString& Target) const
+{
+    return OutputFolder.isEmpty() || Absolute(Target) == Absolute(Source->FileName);
 }
 
 void TBatchEffectProcessor::AddErrorLine(const QString& FileName, const QString& Message)
@@ -220,20 +261,26 @@ void TBatchEffectProcessor::AddErrorLine(const QString& FileName, const QString&
 void TBatchEffectProcessor::CheckTarget(const TRun& Run, const QString& SourceName, const QString& Target,
                                         bool InPlace) const
 {
-    const QString target = Absolute(Target);
-    const QString source = Absolute(SourceName);
+    const TFileKey target = FileKeyOf(Target);
+    const TFileKey source = FileKeyOf(SourceName);
+    // Out of place, not even the image's own file is written over (an output folder that is its folder
+    // under another name).
+    if (target == source && !InPlace)
+        throw Exception(Format(TranslateText(QStringLiteral(
+                                   "%s is not written over itself through %s, a name of its file in the output folder")),
+                               {SourceName, Target}));
     if (target != source && Run.Sources.contains(target))
         throw Exception(Format(TranslateText(QStringLiteral("%s is not written over %s, another image of this run")),
                                {SourceName, Target}));
-    if (const auto it = Run.Written.constFind(target); it != Run.Written.constEnd() && Absolute(it.value()) != source)
+    if (const auto it = Run.Written.constFind(target); it != Run.Written.constEnd() && FileKeyOf(it.value()) != source)
         throw Exception(Format(TranslateText(QStringLiteral("%s is not written over %s, the result of %s")),
                                {SourceName, Target, it.value()}));
-    if (!InPlace && !LiesIn(target, OutputFolder))
+    if (!InPlace && !LiesIn(Target, OutputFolder))
         throw Exception(Format(TranslateText(QStringLiteral("%s is not written to %s, outside the output folder")),
                                {SourceName, Target}));
 }
 
-std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::LoadResizePlan(bool OnReader) const
+std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePlan(bool OnReader) const
 {
     if (!ResizeOnLoad || FProcessor->UseUndo || FEffects->Count() == 0 || FEffects->Items(0)->Effect() != efResize) return nullptr;
     // The resize made while decoding runs on one thread. On the GUI thread, with more threads to work
@@ -321,7 +368,7 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         if (ReadAhead && FEffects->NeedsLoading() && !(first && first->Effect() == efLoad)) {
             // Pictures made small while they are decoded are read several at once; whole pictures one
             // ahead (see TBatchReadAhead for the hold).
-            const bool small = LoadResizePlan(true) != nullptr;
+            const bool small = ResizePlan(true) != nullptr;
             const int limit = ImagingThreadLimit();
             const int readers = !small                ? 1
                                 : ReadAheadReaders > 0 ? ReadAheadReaders
@@ -331,7 +378,7 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         }
         // A save step of the list may not write over another image of the run or another image's result.
         FProcessor->CheckSaveTarget = [this, &run](const QString& Source, const QString& Target) {
-            CheckTarget(run, Source, Target, true);
+            CheckTarget(run, Source, Target, run.InPlace);
         };
         struct TCheckOff {
             TEffectProcessor& Processor;
@@ -367,7 +414,7 @@ void TBatchEffectProcessor::QueueReadAhead(TRun& Run, TImageItems* Items, int In
 {
     for (int k = Index + 1; k < Items->Count() && k <= Index + Run.Ahead->Hold() && Run.Ahead->HasRoom(); ++k) {
         TImageItem* next = Items->Items(k);
-        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, LoadResizePlan(true));
+        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, ResizePlan(true));
     }
 }
 
@@ -411,7 +458,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
     if (loading && Run.Ahead) {
-        Run.Ahead->Start(*source, LoadResizePlan(true));
+        Run.Ahead->Start(*source, ResizePlan(true));
         QueueReadAhead(Run, items, Index);
     }
     if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
@@ -420,12 +467,15 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             TImageItem* Source;
             ~TPlanOff() { Source->LoadResize = nullptr; }
         } planOff{source};
-        source->LoadResize = LoadResizePlan(false);
+        source->LoadResize = ResizePlan(false);
         source->Load(0, 0);
     }
     // The next images are decoded while this one is processed.
     if (Run.Ahead) QueueReadAhead(Run, items, Index);
     if (loading && source->IsLoadPlaceholder()) throw Exception(source->LoadMessage());
+    if (const auto* jpeg = dynamic_cast<const TJpegGraphic*>(source->Graphic()); loading && jpeg && jpeg->DataIncomplete())
+        throw Exception(Format(TranslateText(QStringLiteral("The data of %s ends early: the picture is incomplete")),
+                               {sourceName}));
 
     work = NewObject<TImageItem>(items);
     work->Assign(source);
@@ -434,7 +484,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     work->FileName = TargetFileName(source, SubPath);
     work->SetIndex(Index);
 
-    const bool inPlace = IsInPlace(source);
+    const bool inPlace = IsInPlace(source, work->FileName);
+    Run.InPlace = inPlace;
     bool lastWasLoad = true;
     bool interrupted = false;
     bool saveAtEnd = Run.SaveAtEnd;
@@ -479,7 +530,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         case efConvertFile: Run.Save->Assign(effect->SaveSettings()); break;
         case efSave:
             savedByStep = work->Remark;
-            if (!savedByStep.isEmpty()) Run.Written.insert(Absolute(savedByStep), sourceName);
+            if (!savedByStep.isEmpty()) Run.Written.insert(FileKeyOf(savedByStep), sourceName);
             if (Run.Results) Run.Results->Add(savedByStep);
             if (e == FEffects->Count() - 1) saveAtEnd = false;
             break;
@@ -496,7 +547,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             const QString current = source->FileName;
             if (work->FileName.isEmpty()) work->FileName = current;
             result = work->FileName;
-            CheckTarget(Run, sourceName, result, inPlace);
+            CheckTarget(Run, source->FileName, result, inPlace);
             const TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
             scratch->Assign(source);
             scratch->FileName = current;
@@ -515,20 +566,21 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             }
         } else if (!lastWasLoad) {
             result = work->FileName;
-            CheckTarget(Run, sourceName, result, inPlace);
+            CheckTarget(Run, source->FileName, result, inPlace);
             TSaveSettings* s = Run.Save.get();
             const QString profile = s->UseICM ? s->ICMSettings()->TargetICSFile : QString();
             const int64_t maxSize = s->JPGFileSized ? int64_t(s->JPGMaxFileSize) : 0;
             if (!work->SaveBase(sourceName, profile, s->JPGSaveQuality, maxSize, s->JPGKeepExif, s->JPGKeepIPTC, true,
                                 s->TifCompression))
                 throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {result}));
-            for (const QString& warning : work->SaveWarnings()) AddErrorLine(sourceName, warning);
+            for (const QString& warning : work->SaveWarnings())
+                AddErrorLine(sourceName, TranslateText(QStringLiteral("Warning: ")) + warning);
             if (StoreResultsAsVersion && Catalog() && result.compare(sourceName, Qt::CaseInsensitive) != 0 &&
                 EffectCatalogCalls().AddVersionFile)
                 EffectCatalogCalls().AddVersionFile(Catalog(), sourceName, result, true);
         }
         if (!result.isEmpty()) {
-            Run.Written.insert(Absolute(result), sourceName);
+            Run.Written.insert(FileKeyOf(result), sourceName);
             if (Run.Results) Run.Results->Add(result);
         }
     } else if (Run.SaveAtEnd && !savedByStep.isEmpty()) {
@@ -536,13 +588,20 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         result = savedByStep;
     }
 
-    // Pending steps act on the written result only, never on a file the run did not write.
+    // Pending steps act on the written result only, never on a file the run did not write. The result
+    // stays where one of them fails (it may be the source itself); its line says it is there.
     if (!result.isEmpty()) {
         work->FileName = result;
-        for (int d = 0; d < details->Count(); ++d) FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);
-        if (updateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
-        if (removeExif) work->RemoveExifAndIPTC();
-        if (redating) FProcessor->CommandRedate(work, redate.get());
+        try {
+            for (int d = 0; d < details->Count(); ++d)
+                FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);
+            if (updateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
+            if (removeExif) work->RemoveExifAndIPTC();
+            if (redating) FProcessor->CommandRedate(work, redate.get());
+        } catch (const Exception& x) {
+            AddErrorLine(sourceName, Format(TranslateText(QStringLiteral("Warning: %s was written, but: %s")),
+                                            {result, x.Message()}));
+        }
     }
     SetModified(true);
 }

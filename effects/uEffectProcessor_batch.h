@@ -13,8 +13,22 @@
 #include "model/uWallSched_EffectObjects.h"
 
 #include <QSet>
+#include <sys/types.h>
 
 namespace brs {
+
+// What a file name leads to on disk (see FileKeyOf).
+struct TFileKey {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    QString Name;          // of a missing file: its name in that folder
+    bool Missing = false;
+    bool operator==(const TFileKey&) const = default;
+};
+size_t qHash(const TFileKey& Key, size_t Seed = 0);
+// An existing file by its device and inode, a missing one by its folder's and its own name: every name of
+// one file (symbolic links, bind mounts, hard links) gives one key.
+TFileKey FileKeyOf(const QString& FileName);
 
 class TImageModel;
 class TImageDetails;
@@ -83,9 +97,11 @@ public:
     // The file the result of Source is written to: below the output folder (sub-path kept, folders made)
     // when that names an existing folder, else Source's own file.
     QString TargetFileName(TImageItem* Source, const QString& SubPath) const;
-    // True without output folder, or when Source's file lies in the output folder or below it (whole path
-    // components compared exactly).
+    // True without output folder, or when Source's file lies directly in the output folder as named (a
+    // file below it, or in it through another name of the folder, is copied, never moved or replaced).
     bool IsInPlace(TImageItem* Source) const;
+    // True without output folder, or when Target names Source's own file as written.
+    bool IsInPlace(TImageItem* Source, const QString& Target) const;
 
 protected:
     // Also notes the model a file names, which Load resolves.
@@ -103,7 +119,7 @@ private:
     // The resize a JPEG load makes on the way for the current list and settings (the list starts with a
     // shrinking resize), or none.
     // OnReader: for a read ahead (made on a reader thread, whatever the transforms' threads).
-    std::function<bool(int, int, TResizeTransform&)> LoadResizePlan(bool OnReader) const;
+    std::function<bool(int, int, TResizeTransform&)> ResizePlan(bool OnReader) const;
     // Queues the images after Index for the read ahead while its hold has room.
     void QueueReadAhead(TRun& Run, TImageItems* Items, int Index) const;
     // The list's first step, a resize, on a picture that may have been resized while it was loaded.

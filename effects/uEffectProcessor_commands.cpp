@@ -112,33 +112,6 @@ double TimeOfDay(TDateTime Value) { return Value - std::floor(Value); }
 
 // ---- XMP ------------------------------------------------------------------------------------------------
 
-// The namespaces whose properties the camera wrote: a detail never carries them into an image.
-struct TCameraNamespace {
-    const char* Prefix;
-    const char* URI;
-};
-constexpr TCameraNamespace CameraNamespaces[] = {
-    {"tiff", "http://ns.adobe.com/tiff/1.0/"},
-    {"exif", "http://ns.adobe.com/exif/1.0/"},
-    {"aux", "http://ns.adobe.com/exif/1.0/aux/"},
-};
-
-bool IsCameraGroup(const TMacroParam& Group)
-{
-    const QString uri = Group.ParamContent.IsNull() ? QString() : Group.ParamContent.ToString();
-    for (const TCameraNamespace& ns : CameraNamespaces)
-        if (Group.Id.compare(QLatin1String(ns.Prefix), Qt::CaseInsensitive) == 0 || uri == QLatin1String(ns.URI))
-            return true;
-    return false;
-}
-
-void RemoveCameraGroups(TXMP& Packet)
-{
-    TMacroParams* top = Packet.XMPDesign()->Params();
-    for (int i = top->Count() - 1; i >= 0; --i)
-        if (top->Items(i)->ParamType == macros::ptGroup && IsCameraGroup(*top->Items(i))) top->Delete(i);
-}
-
 // Where the record's packet is read from and written back to.
 struct TPacketPlace {
     QString XMPFile;
@@ -340,14 +313,14 @@ void TEffectProcessor::CommandSave(TImageItem* Item, TSaveSettings* Settings, TR
     if (loadHere) Item->Load(0, 0);
     struct TNameBack {
         TImageItem* Item;
-        TSaveSettings* Settings;
+        const QString Name;
         bool Unload;
         ~TNameBack()
         {
-            Item->FileName = Settings->SourceFileName;
+            Item->FileName = Name;
             if (Unload) Item->Unload();
         }
-    } nameBack{Item, Settings, loadHere};
+    } nameBack{Item, Item->FileName, loadHere};
     // An existing target is replaced by the save's atomic write: a failed save leaves it as it was.
     Item->FileName = target;
     EffectSave(Item, Settings, true);

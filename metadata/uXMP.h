@@ -87,6 +87,13 @@ TDateTime XMPPhotoDate(const TTif& Tif);
 // Sets "tiff:Orientation" in the packet of a document's XMP lines and stores the packet back; nothing for
 // a document without XMP. Never raises (a failure is logged); safe on any thread.
 void SetXMPOrientation(TTif& Tif, int Orientation);
+class TXMP;
+// Takes the groups the camera's EXIF data is mirrored in (the tiff:, exif: and aux: namespaces, by prefix or
+// URI) out of a packet's design; the number taken.
+int RemoveCameraGroups(TXMP& Packet);
+// The same for a document's XMP lines, which go whenever its EXIF goes (GPS position, serial numbers): a
+// packet that does not parse is dropped whole. Nothing for a document without XMP.
+void RemoveCameraXMP(TTif& Tif);
 
 class TXMP : public TPersistent {
     BRS_CLASS(TXMP, TPersistent)

@@ -621,6 +621,7 @@ bool TImageItem::RemoveExifAndIPTC()
         TExifDocument tif(*this, NoLimit);
         if (!tif->RemoveExif()) return false;
         tif->RemoveIptc();
+        RemoveCameraXMP(*tif.Tif);
         return WriteBack(*tif.Tif);
     } catch (const Exception& e) {
         qCInfo(lcModel) << "EXIF of" << FileName << "not removed:" << e.Message();

@@ -21,6 +21,7 @@
 #include "imaging/transforms/EnTransf.h"
 #include "imaging/formats/gif/GIFImage.h"
 #include "metadata/ukvTif.h"
+#include "metadata/uXMP.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -302,13 +303,12 @@ void KeepOnlyProfile(TTif& Tif, bool Kept)
 void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool KeepExif, bool KeepIPTC,
                        int64_t MaxSize, const QString& ICCProfileFile, QStringList& Warnings)
 {
-    if (Tif.HasExif() && !KeepExif) {
-        Tif.RemoveExif();
-    } else if (!KeepIPTC) {
-        Tif.RemoveIptc();
-        Tif.RemoveXMP();
+    if (!KeepExif) {
+        // The packet's copy of the EXIF data goes with it.
+        if (Tif.HasExif()) Tif.RemoveExif();
+        RemoveCameraXMP(Tif);
     }
-    if ((Tif.HasIPTC() || Tif.HasXMP()) && !KeepIPTC) {
+    if (!KeepIPTC) {
         Tif.RemoveIptc();
         Tif.RemoveXMP();
     }
@@ -331,6 +331,23 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
         Warnings << QStringLiteral("The metadata of \"%1\" was written without its XMP packet: %2").arg(Target, e.Message());
         Tif.RemoveXMP();
         Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+    }
+}
+
+// WriteWithMetadata with the document's EXIF data (and the packet's copy of it) left out; false when there
+// was no EXIF data to leave out or the write still failed.
+bool WriteWithoutExif(TTif& Tif, TGraphic* Graphic, const QString& Target, bool KeepIPTC, int64_t MaxSize,
+                      const QString& ICCProfileFile, QStringList& Warnings)
+{
+    if (!Tif.HasExif()) return false;
+    Tif.RemoveExif();
+    RemoveCameraXMP(Tif);
+    try {
+        WriteWithMetadata(Tif, Graphic, Target, false, KeepIPTC, MaxSize, ICCProfileFile, Warnings);
+        return true;
+    } catch (const Exception& e) {
+        qCWarning(lcModel) << "the metadata of" << Target << "without its EXIF data was not written either:" << e.Message();
+        return false;
     }
 }
 
@@ -571,6 +588,7 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
         source->Load(true);
         return UprightTurnOf(*source);
     };
+    bool tagWritten = false;  // the source's orientation tag goes with pixels as it stores them
     if (FindDibGraphicClass(QLatin1Char('*') + ext)) {
         owned = TargetGraphic(Graphic, ext, JpegQuality, Compression);
         output = owned.get();
@@ -584,10 +602,12 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk.
             if (auto* png = dynamic_cast<TPngGraphic*>(owned.get()); png && tif->HasEmbeddedColorProfile())
                 png->SetIccProfile(ProfileOf(*tif));
-            // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
-            if (!((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()))) KeepOnlyProfile(*tif, WritesMetadata(output));
+            // Without kept metadata, or in a format that carries none, the colour profile still goes with the
+            // picture (in JPEG and TIFF files).
+            if (!WritesMetadata(output) || !((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC())))
+                KeepOnlyProfile(*tif, WritesMetadata(output));
         }
-        const bool tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
+        tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
         if (const int turn = uprightTurn(tagWritten); turn != 0) {
             TurnGraphic(static_cast<TDibGraphic*>(owned.get()), turn);
             SetUprightOrientation(*tif);
@@ -619,11 +639,21 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
                     WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveProfile,
                                       FSaveWarnings);
                 } catch (const Exception& e) {
-                    // Said only once the plain file is there: a try that fails altogether warns of nothing.
-                    QStringList plainWarnings;
-                    WritePlainFile(output, TargetFileName, 0, plainWarnings);
-                    FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message())
-                                  << plainWarnings;
+                    // The EXIF block does not fit: the pixels are turned upright as its orientation tag goes,
+                    // and the rest of the metadata is written without it; failing that, the plain picture.
+                    // Said only once the file is there: a try that fails altogether warns of nothing.
+                    if (auto* dib = dynamic_cast<TDibGraphic*>(output); dib && tagWritten)
+                        if (const int turn = uprightTurn(false); turn != 0) TurnGraphic(dib, turn);
+                    tagWritten = false;
+                    QStringList laterWarnings;
+                    if (!WriteWithoutExif(*tif, output, TargetFileName, KeepIPTC, MaxFileSize, FSaveProfile, laterWarnings)) {
+                        laterWarnings.clear();
+                        WritePlainFile(output, TargetFileName, 0, laterWarnings);
+                        FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message());
+                    } else {
+                        FSaveWarnings << QStringLiteral("\"%1\" was written without its EXIF data: %2").arg(TargetFileName, e.Message());
+                    }
+                    FSaveWarnings << laterWarnings;
                 }
             } else {
                 WritePlainFile(output, TargetFileName, MaxFileSize, FSaveWarnings);

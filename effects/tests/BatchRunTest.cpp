@@ -402,9 +402,13 @@ TEST_F(BatchRun, ASiblingFolderIsNotInPlaceAndNoResultReplacesAnotherImage)
     EXPECT_EQ(ReadBytes(sibling), siblingBytes);
     EXPECT_TRUE(QFileInfo::exists(OutFile("a.jpg")));
     {
+        // A file below the output folder is not in place (its result goes directly into the folder); one
+        // directly in it is.
         TOwnedPtr<TImageItem> inside(RecordFor(OutFile("deep/a.jpg")));
-        EXPECT_TRUE(batch->IsInPlace(inside.get()));
+        EXPECT_FALSE(batch->IsInPlace(inside.get()));
         EXPECT_TRUE(NewBatch({})->IsInPlace(inside.get()));
+        TOwnedPtr<TImageItem> direct(RecordFor(OutFile("a.jpg")));
+        EXPECT_TRUE(batch->IsInPlace(direct.get()));
     }
 
     // Two sources of one name into one folder, and a result that would be another image's file.
@@ -686,12 +690,14 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
     const TOutcome threaded = run(true, false, 0);
     SetImagingThreadLimit(1);
     const TOutcome whole = run(false, false, 0);
-    ASSERT_EQ(whole.Files.size(), 5u) << whole.Errors.join('\n').toStdString();
+    ASSERT_EQ(whole.Files.size(), 4u) << whole.Errors.join('\n').toStdString();
     EXPECT_EQ(threaded.Resized, 0);
     EXPECT_TRUE(threaded.Files == whole.Files);
     EXPECT_EQ(threaded.Errors, whole.Errors);
-    ASSERT_EQ(whole.Errors.size(), 1);
+    // The file that is no JPEG and the one whose data ends early give a line each and no result.
+    ASSERT_EQ(whole.Errors.size(), 2);
     EXPECT_EQ(whole.Errors[0], InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
+    EXPECT_TRUE(whole.Errors[1].startsWith(InFile("cut.jpg") + ": ")) << whole.Errors[1].toStdString();
     EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(100, 75));
     EXPECT_EQ(JpegSize(whole.Files.at("b.JPG")), QSize(75, 100));
     EXPECT_EQ(TagOf(InFile("a.jpg"), "Orientation"), QStringLiteral("6"));
@@ -923,6 +929,175 @@ TEST_F(BatchRun, TheWebImageStepRunsTheListOnTheCopyAndKeepsOnlyWhatItsStepsSave
     EXPECT_EQ(copy->Collection(), nullptr);
     ASSERT_FALSE(copy->Graphic()->IsEmpty());
     EXPECT_NE(copy->Graphic()->GetRGB(0, 0), FormatPicture(ifTrueColor, 16, 10)->GetRGB(0, 0));
+}
+
+}  // namespace brs::test
+
+// ---- What a run writes over, and what it works on --------------------------------------------------------
+
+namespace brs::test {
+
+TEST_F(BatchRun, AnOutputFolderNamingTheSourceFileAnotherWayOverwritesNoOriginal)
+{
+    // The output folder is the source folder through a symbolic link, or holds a hard link of a source.
+    for (const bool hardLink : {false, true}) {
+        for (const bool pixels : {true, false}) {
+            SCOPED_TRACE(std::string(hardLink ? "hard link" : "symbolic link") + (pixels ? ", negative" : ", copy"));
+            QDir(In).removeRecursively();
+            QDir(Out).removeRecursively();
+            QFile::remove(Out);
+            Jpeg(InFile("a.jpg"), 20, 10);
+            Jpeg(InFile("b.jpg"), 30, 10);
+            if (hardLink) {
+                QDir().mkpath(Out);
+                ASSERT_EQ(::link(QFile::encodeName(InFile("a.jpg")).constData(), QFile::encodeName(OutFile("a.jpg")).constData()), 0);
+            } else {
+                ASSERT_TRUE(QFile::link(In, Out));
+            }
+            const auto before = Tree(In);
+            auto batch = NewBatch(pixels ? std::initializer_list<TEffect>{efNegative} : std::initializer_list<TEffect>{}, Out);
+            Add(batch->Collection(), InFile("a.jpg"));
+            if (!hardLink) Add(batch->Collection(), InFile("b.jpg"));
+            EXPECT_FALSE(batch->IsInPlace(batch->Collection()->Items()->Items(0)));
+            TStringList results;
+            batch->Apply(&results, true);
+            EXPECT_EQ(Tree(In), before) << "no source was written over";
+            EXPECT_EQ(results.Count(), 0) << results.Text().toStdString();
+            const int images = hardLink ? 1 : 2;
+            ASSERT_EQ(batch->ErrorLog()->Count(), images) << batch->ErrorLog()->Text().toStdString();
+            for (int i = 0; i < images; ++i) {
+                const QString line = batch->ErrorLog()->Get(i);
+                EXPECT_TRUE(line.startsWith(InFile(i == 0 ? "a.jpg" : "b.jpg") + ": ")) << line.toStdString();
+                EXPECT_TRUE(line.contains(OutFile(i == 0 ? "a.jpg" : "b.jpg"))) << line.toStdString();
+            }
+        }
+    }
+    QFile::remove(Out);
+}
+
+TEST_F(BatchRun, ASourceBelowTheOutputFolderIsCopiedNeverMoved)
+{
+    // The target lies directly in the output folder, so the file below it is not its own target.
+    const QString source = Jpeg(OutFile("deep/a.jpg"), 20, 10);
+    const QByteArray bytes = ReadBytes(source);
+    for (const bool rename : {false, true}) {
+        SCOPED_TRACE(rename ? "renamed" : "empty list");
+        QFile::remove(OutFile("a.jpg"));
+        QFile::remove(OutFile("r_a.jpg"));
+        auto batch = NewBatch({}, Out);
+        if (rename) {
+            TEffectObject* step = batch->Effects()->Add();
+            step->SetEffect(efRename);
+            step->RenameSettings()->Mask = QStringLiteral("r_%FileName");
+        }
+        TImageItem* item = Add(batch->Collection(), source);
+        EXPECT_FALSE(batch->IsInPlace(item));
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        const QString result = OutFile(rename ? "r_a.jpg" : "a.jpg");
+        EXPECT_EQ(results.List(), QStringList{result});
+        EXPECT_EQ(ReadBytes(result), bytes) << "the reported result exists";
+        EXPECT_EQ(ReadBytes(source), bytes) << "the original stays in its folder";
+        EXPECT_EQ(item->FileName, source);
+    }
+}
+
+TEST_F(BatchRun, ASaveStepBeforeTheLastStepLeavesTheFinalSaveItsTarget)
+{
+    const QString file = Jpeg(InFile("a.jpg"), 24, 16);
+    const QByteArray bytes = ReadBytes(file);
+    auto batch = NewBatch({efNegative, efSave, efNegative}, Out);
+    batch->Effects()->Items(1)->RenameSettings()->Mask = QStringLiteral("%FileName_s");
+    Add(batch->Collection(), file);
+    TStringList results;
+    batch->Apply(&results, true);
+    EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(results.List(), QStringList({OutFile("a_s.JPG"), OutFile("a.jpg")}));
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("a.jpg a_s.JPG"));
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
+TEST_F(BatchRun, ATruncatedJpegGivesAnErrorLineAndNoResult)
+{
+    TJpegGraphic whole;
+    whole.Assign(NoisePicture(96, 64, 5).get());
+    whole.SaveToFile(InFile("cut.jpg"));
+    QByteArray bytes = ReadBytes(InFile("cut.jpg"));
+    bytes.truncate(bytes.size() / 2);
+    Put(InFile("cut.jpg"), bytes);
+    const QString good = Jpeg(InFile("good.jpg"));
+    auto batch = NewBatch({efNegative}, Out);
+    Add(batch->Collection(), InFile("cut.jpg"));
+    Add(batch->Collection(), good);
+    TStringList results;
+    batch->Apply(&results, true);
+    ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+    EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(InFile("cut.jpg") + ": ")) << batch->ErrorLog()->Get(0).toStdString();
+    EXPECT_EQ(results.List(), QStringList{OutFile("good.jpg")});
+    EXPECT_EQ(Names(Tree(Out)), QStringLiteral("good.jpg"));
+    EXPECT_EQ(ReadBytes(InFile("cut.jpg")), bytes);
+}
+
+TEST_F(BatchRun, DroppedExifTakesTheGpsPositionAndSerialNumberOutOfTheXmpPacketToo)
+{
+    const QString file = MakeTaggedJpeg(InFile("gps.jpg"), 24, 16,
+                                        {"-GPSLatitude=47.3769", "-GPSLatitudeRef=N", "-GPSLongitude=8.5417",
+                                         "-GPSLongitudeRef=E", "-SerialNumber=CAM123", "-XMP-exif:GPSLatitude=47.3769",
+                                         "-XMP-exif:GPSLongitude=8.5417", "-XMP-aux:SerialNumber=CAM123",
+                                         "-XMP-tiff:Make=Maker", "-XMP-dc:Title=Kept title", "-IPTC:City=Zurich"});
+    const QByteArray bytes = ReadBytes(file);
+    ASSERT_FALSE(QString::fromUtf8(Exiftool({"-a", "-G1", "-gps*", "-*serial*", file})).trimmed().isEmpty());
+    for (const bool removeStep : {false, true}) {
+        SCOPED_TRACE(removeStep ? "Remove EXIF step" : "keep EXIF off");
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative}, Out);
+        if (removeStep) {
+            batch->Effects()->Add()->SetEffect(efRemoveExif);
+        } else {
+            TEffectObject* convert = batch->Effects()->Add();
+            convert->SetEffect(efConvertFile);
+            convert->SaveSettings()->JPGKeepExif = false;
+        }
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        const QString result = results.Get(0);
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-a", "-G1", "-gps*", "-*serial*", "-XMP-tiff:all", result})).trimmed(), QString());
+        // What the camera did not write stays.
+        EXPECT_EQ(TagOf(result, "XMP-dc:Title"), QStringLiteral("Kept title"));
+        if (!removeStep) {
+            EXPECT_EQ(TagOf(result, "IPTC:City"), QStringLiteral("Zurich"));
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+TEST_F(BatchRun, APngResultGivesNoLineForExifItCannotCarryAndAWarningLineReadsAsOne)
+{
+    const QString file = MakeTaggedJpeg(InFile("tagged.jpg"), 48, 32, {"-Model=Camera", "-IPTC:City=Ghent"});
+    auto png = NewBatch({efNegative, efConvertFile}, Out);
+    png->Effects()->Items(1)->SaveSettings()->OutputFormat = QStringLiteral(".PNG");
+    Add(png->Collection(), file);
+    TStringList results;
+    png->Apply(&results, true);
+    EXPECT_EQ(png->ErrorLog()->Count(), 0) << png->ErrorLog()->Text().toStdString();
+    ASSERT_EQ(results.Count(), 1);
+    EXPECT_TRUE(results.Get(0).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) << results.Get(0).toStdString();
+    EXPECT_TRUE(QFileInfo(results.Get(0)).size() > 0);
+
+    // A size budget that cannot be met: the result is written and its line says it is a warning.
+    QDir(Out).removeRecursively();
+    auto small = NewBatch({efNegative, efConvertFile}, Out);
+    TSaveSettings* settings = small->Effects()->Items(1)->SaveSettings();
+    settings->JPGFileSized = true;
+    settings->JPGMaxFileSize = 10;
+    Add(small->Collection(), file);
+    small->Apply(nullptr, true);
+    ASSERT_EQ(small->ErrorLog()->Count(), 1) << small->ErrorLog()->Text().toStdString();
+    EXPECT_TRUE(small->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << small->ErrorLog()->Get(0).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(OutFile("tagged.JPG")));
 }
 
 }  // namespace brs::test

@@ -9,6 +9,7 @@
 #include "foundation/base/Variant.h"
 #include "foundation/system/omPublic_File.h"
 #include "foundation/system/omPublic_Shell.h"
+#include "testing/NoPermissionOverride.h"
 
 #include <QDirIterator>
 #include <csignal>
@@ -218,11 +219,12 @@ TEST_F(Commands, RenameRefusesNamesThatAreNoFileNames)
 // A rename that the file system refuses raises and keeps every file and the record's name.
 TEST_F(Commands, AFailedRenameKeepsEveryFile)
 {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
     MakeImageWithSideFiles();
     WriteBytes(In("new.jpg"), Existing);
     const auto before = Tree(Folder);
     ASSERT_EQ(::chmod(QFile::encodeName(Folder).constData(), 0555), 0);
+    // Root too meets the folder's permissions here.
+    const TNoPermissionOverride asAnyUser;
     for (const bool replace : {false, true}) {
         TScriptedMessageDialogs dialogs;
         const TMessageDialogsScope scope(&dialogs);

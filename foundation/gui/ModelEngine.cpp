@@ -69,6 +69,23 @@ std::optional<QString> Failure(Work work)
     }
 }
 
+// The model's own scratch model (a new, empty model of its class; none when the class cannot make one),
+// reached through its class's protected member.
+struct TScratchMaker : TXOMModel {
+    static TOMModel* For(const TXOMModel& Model) { return (Model.*&TScratchMaker::CreateScratchModel)(); }
+};
+
+// Reads the file into a scratch model of the model's class, which raises what the file's load would raise:
+// a file that cannot be read is found before the model is reset.
+void TryRead(const TXOMModel& Model, const QString& FileName, bool Compressed)
+{
+    TOMModel* scratch = TScratchMaker::For(Model);
+    if (!scratch)
+        return;
+    const std::unique_ptr<TOMModel, void (*)(TOMModel*)> owned(scratch, [](TOMModel* m) { Free(m); });
+    static_cast<TXOMModel*>(scratch)->Load(FileName, Compressed);
+}
+
 void ReportFailure(const char* message, const QString& fileName, const QString& cause)
 {
     Say(TranslateText(QString::fromLatin1(message)).arg(fileName, cause), {mbOK}, mtError);
@@ -176,9 +193,10 @@ bool TModelEngine::Load(const QString& AFileName, TXOMModel* AModel)
     TXOMModel* model = Use(AModel);
     if (!model || !QFileInfo(AFileName).isFile())
         return false;
-    std::optional<QString> failure;
+    // A file that cannot be read leaves the model and its file name as they were.
+    std::optional<QString> failure = Failure([&] { TryRead(*model, AFileName, UseCompression); });
     bool loaded = false;
-    if (New(model)) {
+    if (!failure && New(model)) {
         Raise(OnBeforeLoad);
         SetFileName(AFileName);
         failure = Failure([&] {

@@ -65,8 +65,10 @@ public:
     virtual bool New(TXOMModel* AModel = nullptr);
     // Shows the open dialog and loads the chosen file.
     virtual bool Open(TXOMModel* AModel = nullptr);
-    // Nothing for a file that does not exist; else New (a cancel skips the rest), OnBeforeLoad, the file name,
-    // the model's Load, the recent-files list on success, and always OnAfterLoad.
+    // Nothing for a file that does not exist. The file is read into a scratch model first: one that cannot be
+    // read is reported after OnAfterLoad and changes neither the model nor the file name. Else New (a cancel
+    // skips the rest), OnBeforeLoad, the file name, the model's Load, the recent-files list on success, and
+    // always OnAfterLoad.
     virtual bool Load(const QString& AFileName, TXOMModel* AModel = nullptr);
     // SaveTo with a file name, SaveAs without one.
     virtual bool Save(const QString& AFileName, TXOMModel* AModel = nullptr);

@@ -313,33 +313,33 @@ TEST_F(ModelEngine, AFailedSaveIsReportedKeepsTheFileNameAndTheModifiedFlagAndTh
     EXPECT_FALSE(QFile::exists(Path("other.nbk")));
 }
 
-TEST_F(ModelEngine, AFailedLoadIsReportedLeavesTheModelResetAndTheNextSaveAsksForAName)
+TEST_F(ModelEngine, AFailedLoadIsReportedAndLeavesTheModelItsFileNameAndTheDamagedFileAsTheyWere)
 {
+    const QString trip = SavedNotebook("trip.nbk");
     const QString damaged = Path("damaged.nbk");
-    QByteArray bytes = FileBytes(SavedNotebook("trip.nbk"));
+    QByteArray bytes = FileBytes(trip);
     bytes.truncate(bytes.size() / 2);
     WriteFile(damaged, bytes);
-    Fill();
+    ASSERT_TRUE(Engine.Load(trip, Book));
+    Book->Notes()->New("unsaved work");
+    Events.clear();
     std::size_t reportsAtAfterLoad = 99;
     Engine.OnAfterLoad = TCallBack::FromFunction([&] { reportsAtAfterLoad = Messages.Requests.size(); }, this, 3);
 
     EXPECT_FALSE(Engine.Load(damaged, Book));
-    EXPECT_EQ(Events, QStringList({"BeforeNew", "NewFileName:", "AfterNew", "BeforeLoad", "NewFileName:" + damaged,
-                                   "NewFileName:"}));
+    EXPECT_TRUE(Events.isEmpty()) << "neither reset nor renamed: " << Events.join(", ").toStdString();
     EXPECT_EQ(reportsAtAfterLoad, 0u) << "the error is shown after the after-event";
     ASSERT_EQ(Messages.Requests.size(), 1u);
     EXPECT_EQ(Messages.Requests[0].DlgType, mtError);
     EXPECT_TRUE(Messages.Requests[0].Message.contains(damaged));
-    EXPECT_EQ(Engine.FileName(), "");
-    EXPECT_EQ(Book->Notes()->Count(), 0);
-    EXPECT_EQ(Book->FTitle, "");
+    // The design the user was working on is all there, still unsaved, still bound to its own file.
+    EXPECT_EQ(Engine.FileName(), trip);
+    EXPECT_EQ(Book->FTitle, "Trip");
+    ASSERT_EQ(Book->Notes()->Count(), 3);
+    EXPECT_EQ(static_cast<TNote*>(Book->Notes()->Items(2))->FText, "unsaved work");
+    EXPECT_TRUE(Book->Modified());
     EXPECT_TRUE(Book->UseNotification);
     EXPECT_FALSE(Book->Notes()->Destroying);
-
-    Book->Notes()->New("new work");
-    Files.Cancel();
-    EXPECT_FALSE(Engine.Save(Engine.FileName()));
-    EXPECT_EQ(Files.Requests.size(), 1u) << "the next Save asks for a name";
     EXPECT_EQ(FileBytes(damaged), bytes) << "the damaged file is never written over";
 }
 
