@@ -448,8 +448,17 @@ bool AskRedate(TEffectObject& Effect, const TAskContext& Context)
 {
     // A new step starts from the sample's dates, and keeps them also when cancelled; a step being edited
     // shows its own dates and stays exactly as it was when cancelled.
-    if (Context.New && Context.Record) PresetRedate(*Effect.RedateSettings(), *Context.Record);
-    return EditCopy(Effect.RedateSettings(), [&](TRedateSettings& s) { return EffectEditors().EditRedate(s, Context.Place()); });
+    TOwnedPtr<TRedateSettings> copy(NewObject<TRedateSettings>());
+    copy->Assign(Effect.RedateSettings());
+    const bool preset = Context.New && Context.Record;
+    if (preset) PresetRedate(*copy, *Context.Record);
+    const TEditorAnswer answer = EffectEditors().EditRedate(*copy, Context.Place());
+    if (answer == eaOK) {
+        Effect.RedateSettings()->Assign(copy.get());
+        return true;
+    }
+    if (answer == eaCancel && preset) PresetRedate(*Effect.RedateSettings(), *Context.Record);
+    return false;
 }
 
 bool AskReload(TEffectObject& Effect, const TAskContext& Context)

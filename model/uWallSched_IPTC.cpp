@@ -329,7 +329,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
         TTagEntry row;
         FindIPTCTagEntryByName(entry->IPTCTagName, row);
         PutDataset(tif, row.Number, entry->IPTCTagValue);
-        replaced.remove(row.Number);  // what stays in replaced was emptied
+        replaced.remove(row.Number);  // what stays in replaced was emptied (or never held)
     }
     // Only the datasets whose values this write changed are carried into the packet: a dataset the file
     // held already (keywords older than the labels in the packet) leaves its XMP counterpart alone.
@@ -349,7 +349,11 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     xmp.LoadFromTif(&tif, false);
     if (xmp.LastError.isEmpty()) {
         xmp.ImportIPTCFromTif(changes.get());
-        xmp.RemoveIPTCProperties(replaced);
+        // Datasets the list emptied leave the packet too; one the file never held leaves the packet alone.
+        QSet<int> emptied;
+        for (const int number : replaced)
+            if (before.contains(number)) emptied.insert(number);
+        xmp.RemoveIPTCProperties(emptied);
         xmp.StorePacket(&tif);
     } else {
         qCWarning(lcModel) << "The XMP packet of" << target << "cannot be read and stays as it is:" << xmp.LastError;

@@ -602,10 +602,8 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk.
             if (auto* png = dynamic_cast<TPngGraphic*>(owned.get()); png && tif->HasEmbeddedColorProfile())
                 png->SetIccProfile(ProfileOf(*tif));
-            // Without kept metadata, or in a format that carries none, the colour profile still goes with the
-            // picture (in JPEG and TIFF files).
-            if (!WritesMetadata(output) || !((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC())))
-                KeepOnlyProfile(*tif, WritesMetadata(output));
+            // Without kept metadata the colour profile still goes with the picture (in JPEG and TIFF files).
+            if (!((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()))) KeepOnlyProfile(*tif, WritesMetadata(output));
         }
         tagWritten = KeepExif && tif->HasExif() && WritesMetadata(output);
         if (const int turn = uprightTurn(tagWritten); turn != 0) {

@@ -34,6 +34,12 @@ window=""
 for ((i = 0; i < 120; i++)); do
   window="$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1 || true)"
   [[ -n "$window" ]] && break
+  # A fresh home is a first start: the program first asks whether it may check for updates. Answer No.
+  question="$(xdotool search --name "^Confirm\$" 2>/dev/null | head -n 1 || true)"
+  if [[ -n "$question" ]]; then
+    xdotool windowfocus --sync "$question" 2>/dev/null || true
+    xdotool key --clearmodifiers alt+n 2>/dev/null || true
+  fi
   if ! kill -0 "$pid" 2>/dev/null; then
     echo "FAIL: run.sh ended before the window appeared"; cat "$home/run.log"; exit 1
   fi

@@ -1074,7 +1074,9 @@ TEST_F(BatchRun, DroppedExifTakesTheGpsPositionAndSerialNumberOutOfTheXmpPacketT
     }
 }
 
-TEST_F(BatchRun, APngResultGivesNoLineForExifItCannotCarryAndAWarningLineReadsAsOne)
+// The EXIF a PNG cannot carry, and a size budget that cannot be met, are warnings: the result is written and
+// its line says so.
+TEST_F(BatchRun, APngResultsExifLineAndAnUnmetSizeBudgetReadAsWarnings)
 {
     const QString file = MakeTaggedJpeg(InFile("tagged.jpg"), 48, 32, {"-Model=Camera", "-IPTC:City=Ghent"});
     auto png = NewBatch({efNegative, efConvertFile}, Out);
@@ -1082,12 +1084,12 @@ TEST_F(BatchRun, APngResultGivesNoLineForExifItCannotCarryAndAWarningLineReadsAs
     Add(png->Collection(), file);
     TStringList results;
     png->Apply(&results, true);
-    EXPECT_EQ(png->ErrorLog()->Count(), 0) << png->ErrorLog()->Text().toStdString();
+    ASSERT_EQ(png->ErrorLog()->Count(), 1) << png->ErrorLog()->Text().toStdString();
+    EXPECT_TRUE(png->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << png->ErrorLog()->Get(0).toStdString();
     ASSERT_EQ(results.Count(), 1);
     EXPECT_TRUE(results.Get(0).endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) << results.Get(0).toStdString();
     EXPECT_TRUE(QFileInfo(results.Get(0)).size() > 0);
 
-    // A size budget that cannot be met: the result is written and its line says it is a warning.
     QDir(Out).removeRecursively();
     auto small = NewBatch({efNegative, efConvertFile}, Out);
     TSaveSettings* settings = small->Effects()->Items(1)->SaveSettings();

@@ -633,10 +633,9 @@ TEST_F(EffectProps, RedatePresetsFillOnlyANewStep)
         EXPECT_EQ(Fake.Calls[0].Received, "-17897.0000");
         EXPECT_EQ(entered->RedateSettings()->FileDate, -17897);
         EXPECT_EQ(entered->RedateSettings()->ExifDateTime, -17897.5);
+        if (answer == eaCancel) EXPECT_EQ(entered->RedateSettings()->AsString(), before);
     }
     EXPECT_FALSE(entered->RedateSettings()->ChangeFileDate);  // the OK took the dialog's change
-    entered->RedateSettings()->ChangeFileDate = true;
-    EXPECT_EQ(entered->RedateSettings()->AsString(), before);
 }
 
 // A sample stamped before 1899-12-30 presets its day and its time of day, the time counted away from zero.
