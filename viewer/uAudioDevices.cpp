@@ -256,7 +256,10 @@ void PlaySoundAndWait(const QByteArray& Wave)
         loop.quit();
     });
     guard.start(int(std::min<int64_t>(frames * 1000 / sound.SampleRate + 10000, INT32_MAX)));
-    TStopOnUserInput stopper([&output] { output->Stop(); });
+    TStopOnUserInput stopper([&output, &loop] {
+        output->Stop();
+        loop.quit();
+    });
     QCoreApplication::instance()->installEventFilter(&stopper);
     if (output->IsPlaying()) loop.exec();
     QCoreApplication::instance()->removeEventFilter(&stopper);
