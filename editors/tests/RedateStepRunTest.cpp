@@ -2,6 +2,7 @@
 // date read back by exiftool: a date before 1900 is the day and time typed, and a step edited and cancelled
 // keeps its hand-entered date. And an Auto Color Correction step whose colour was never chosen measures each
 // picture it runs on.
+#include "testing/PeerTool.h"
 #include "editors/EffectEditors.h"
 #include "editors/dialogRedate.h"
 #include "ClickButton.h"
@@ -26,18 +27,7 @@
 namespace brs::editors {
 namespace {
 
-// Runs exiftool; the test fails when it is missing or does not succeed. Its standard output, trimmed.
-QString Exiftool(const QStringList& Arguments)
-{
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-    EXPECT_FALSE(tool.isEmpty()) << "exiftool (libimage-exiftool-perl) is not installed";
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, Arguments);
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+QString Exiftool(const QStringList& Arguments) { return test::PeerToolText(QStringLiteral("exiftool"), Arguments); }
 
 void TypeSection(QDateTimeEdit* Picker, QDateTimeEdit::Section Section, const char* Keys)
 {

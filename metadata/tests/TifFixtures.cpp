@@ -1,3 +1,4 @@
+#include "testing/PeerTool.h"
 #include "TifFixtures.h"
 
 #include <QDir>
@@ -241,19 +242,7 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray RunPeer(const QString& program, const QStringList& arguments)
-{
-    const QString exe = QStandardPaths::findExecutable(program);
-    EXPECT_FALSE(exe.isEmpty()) << program.toStdString() << " is needed by this test and is missing";
-    if (exe.isEmpty()) return {};
-    QProcess p;
-    p.start(exe, arguments);
-    p.waitForFinished(120000);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                               << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
+QByteArray RunPeer(const QString& program, const QStringList& arguments) { return RunPeerTool(program, arguments); }
 
 QJsonObject ExiftoolTags(const QString& file)
 {

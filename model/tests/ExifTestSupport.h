@@ -2,6 +2,7 @@
 // exiftool to put tags and thumbnails into them and to read them back, and a record for a file.
 #pragma once
 
+#include "testing/PeerTool.h"
 #include "ModelTestSupport.h"
 #include "model/uWallSched_Exif.h"
 #include "model/uWallSched_Thumbs.h"
@@ -61,14 +62,7 @@ inline QByteArray ReadBytes(const QString& Path)
 // Runs exiftool; the test fails when it is missing or does not succeed. Its standard output.
 inline QByteArray Exiftool(const QStringList& Arguments)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
-    EXPECT_FALSE(tool.isEmpty()) << "exiftool (libimage-exiftool-perl) is not installed";
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, Arguments);
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
+    return RunPeerTool(QStringLiteral("exiftool"), Arguments);
 }
 
 // Writes tags into a file in place (exiftool -overwrite_original).

@@ -2,6 +2,7 @@
 // keep-EXIF/keep-IPTC combination and both open-time rotation settings, checked with exiftool and
 // ImageMagick: it shows upright, the position goes with the EXIF data, the IPTC text reads back byte for
 // byte, and exiftool's validation finds nothing the source did not have.
+#include "testing/PeerTool.h"
 #include "ExifTestSupport.h"
 
 #include "uWallSched_Geometry.h"
@@ -17,18 +18,7 @@
 namespace brs::test {
 namespace {
 
-// Runs a peer program; the test fails when it is missing or does not succeed. Its standard output.
-QByteArray RunPeer(const QString& Program, const QStringList& Arguments)
-{
-    const QString tool = QStandardPaths::findExecutable(Program);
-    EXPECT_FALSE(tool.isEmpty()) << Program.toStdString() << " is not installed";
-    if (tool.isEmpty()) return {};
-    QProcess p;
-    p.start(tool, Arguments);
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << Program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return p.readAllStandardOutput();
-}
+QByteArray RunPeer(const QString& Program, const QStringList& Arguments) { return RunPeerTool(Program, Arguments); }
 
 // exiftool's tags of a file, "Group:Name" -> value, numbers as numbers, every duplicate.
 QJsonObject Tags(const QString& File)

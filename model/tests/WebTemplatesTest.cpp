@@ -1,6 +1,7 @@
 // Web templates beyond their data: text replacement in pages, the template's fingerprint, template files and
 // the default template, damaged files, and the blank thumbnail GIF (its bytes assembled by hand, read by peer
 // tools).
+#include "testing/PeerTool.h"
 #include "ModelTestSupport.h"
 
 #include "foundation/settings/omPublic.h"
@@ -19,19 +20,9 @@ TTemplate NewTemplate() { return TTemplate(NewObject<THTMLTemplate>(nullptr)); }
 
 QString TemplateText(THTMLTemplate& Template) { return Template.AsString(); }
 
-// Runs a peer tool; fails the test when it is missing or fails.
 QString RunTool(const QString& Program, const QStringList& Arguments)
 {
-    QProcess p;
-    p.start(Program, Arguments);
-    if (!p.waitForStarted(10000)) {
-        ADD_FAILURE() << Program.toStdString() << " is missing (install it: see scripts/packages.txt)";
-        return QString();
-    }
-    p.waitForFinished(30000);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << Program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << Program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromLocal8Bit(p.readAllStandardOutput());
+    return QString::fromLocal8Bit(RunPeerTool(Program, Arguments));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // texts of the messages it showed.
 #pragma once
 
+#include "testing/PeerTool.h"
 #include "CollectionViewerSupport.h"
 
 #include "shell/ufBatchEffectSelector.h"
@@ -134,16 +135,6 @@ private:
 };
 
 // A peer tool's standard output; the test fails when the tool is missing or fails.
-inline QString RunTool(const QString& Tool, const QStringList& Arguments)
-{
-    const QString path = QStandardPaths::findExecutable(Tool);
-    EXPECT_FALSE(path.isEmpty()) << Tool.toStdString() << " is not installed";
-    if (path.isEmpty()) return {};
-    QProcess p;
-    p.start(path, Arguments);
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+inline QString RunTool(const QString& Tool, const QStringList& Arguments) { return PeerToolText(Tool, Arguments); }
 
 }  // namespace brs::test
