@@ -189,6 +189,7 @@ TdlgSaveSettings::TdlgSaveSettings(QWidget* Owner)
     // while the dialog fills them.
     connect(cmbOutputFormat, &QComboBox::activated, this, &TdlgSaveSettings::cmbOutputFormatChange);
     connect(dfFileName, &QLineEdit::textEdited, this, &TdlgSaveSettings::dfFileNameChange);
+    connect(dfFileName, &QLineEdit::editingFinished, this, &TdlgSaveSettings::FitNameToFormat);
     connect(pbSelectFile, &QToolButton::clicked, this, &TdlgSaveSettings::pbSelectFileClick);
     connect(cmbJPGSaveQuality, &QComboBox::activated, this, &TdlgSaveSettings::cmbJPGSaveQualityChange);
     connect(tbJPGSaveQuality, &QSlider::valueChanged, this, &TdlgSaveSettings::tbJPGSaveQualityChange);
@@ -331,6 +332,18 @@ void TdlgSaveSettings::dfFileNameChange(const QString& Text)
     UpdateGroupVisibility();
 }
 
+void TdlgSaveSettings::FitNameToFormat()
+{
+    const QString name = dfFileName->text();
+    const QString format = cmbOutputFormat->currentText();
+    if (name.isEmpty() || name.contains(QLatin1Char('%')) || format.isEmpty() ||
+        ExtensionOf(name).compare(format, Qt::CaseInsensitive) == 0)
+        return;
+    const QString fitted = ChangeExtension(name, format);
+    dfFileName->setText(fitted);
+    FSettings->SetFileName(fitted);
+}
+
 void TdlgSaveSettings::pbSelectFileClick()
 {
     TSaveDialog dialog;
@@ -396,6 +409,7 @@ void TdlgSaveSettings::cbUseICMClick()
 
 void TdlgSaveSettings::OkBtnClick()
 {
+    FitNameToFormat();
     FSettings->SetICMSettings(fraICSSettings1->Settings());
     TSettingsDialog::OkBtnClick();
 }

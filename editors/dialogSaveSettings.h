@@ -80,6 +80,9 @@ protected:
 private:
     void cmbOutputFormatChange();
     void dfFileNameChange(const QString& Text);
+    // A typed name whose extension is no listed format ("photo.", "photo.xyz") takes the format shown, in
+    // the field as in the settings, once typing ends; a name with "%" in it stays as typed.
+    void FitNameToFormat();
     void pbSelectFileClick();
     void cmbJPGSaveQualityChange(int Index);
     void tbJPGSaveQualityChange(int Position);

@@ -59,19 +59,27 @@ void TSettingsDialog::FinishCreate()
     // Read-only fields take the focus from the mouse (to select and copy) but are no Tab stops.
     for (QWidget* w : findChildren<QWidget*>())
         if (IsReadOnlyField(w) && (w->focusPolicy() & Qt::TabFocus)) w->setFocusPolicy(Qt::ClickFocus);
-    PutButtonsLast();
 }
 
-// The button row is made before the fields, so it would lead the Tab order and take the first focus: the
-// first Space typed would then press OK. OK and Cancel move behind the last field.
-void TSettingsDialog::PutButtonsLast()
+void TSettingsDialog::setVisible(bool Visible)
 {
-    QWidget* last = nullptr;
+    TCorvitForm::setVisible(Visible);
+    if (Visible) FocusFirstField();
+}
+
+// The button row is made before the fields, so the focus chain starts with OK and Cancel and the dialog would
+// open with the focus on OK (the first Space typed would press it). The first field the user can reach with
+// Tab takes the focus instead, unless the dialog put it on a field itself; Tab then walks the fields, OK and
+// Cancel, and comes round to the first field again.
+void TSettingsDialog::FocusFirstField()
+{
+    if (QWidget* focused = focusWidget(); focused && focused != OKBtn && focused != CancelBtn) return;
     for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (w != OKBtn && w != CancelBtn && (w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w)) last = w;
-    if (!last) return;
-    QWidget::setTabOrder(last, OKBtn);
-    QWidget::setTabOrder(OKBtn, CancelBtn);
+        if ((w->focusPolicy() & Qt::TabFocus) && isAncestorOf(w) && !FButtons->isAncestorOf(w) &&
+            w->isVisibleTo(this) && w->isEnabled()) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
 }
 
 }  // namespace brs::editors

@@ -1,8 +1,8 @@
 // TSettingsDialog: the base of the settings editors' modal dialogs: a fixed-size form centred on the
 // screen with "OK" (default) and "Cancel" in a row of their own, and a fast fade-in. OK closes with mrOk
 // unless a dialog checks first (OkBtnClick). A derived dialog builds its controls, puts Buttons() into its
-// layout and calls FinishCreate, which translates the whole form and sets the Tab order: the fields first
-// (read-only ones are no Tab stops), OK and Cancel last.
+// layout and calls FinishCreate, which translates the whole form and takes read-only fields out of the Tab
+// order. The dialog opens with the focus on its first field; Tab walks the fields, then OK and Cancel.
 //
 // NewControl makes a child control with its object name, the name the editors' tests and translations use.
 #pragma once
@@ -39,15 +39,16 @@ public:
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
 
+    void setVisible(bool Visible) override;
+
 protected:
     // Closes the dialog with mrOk.
     virtual void OkBtnClick();
-    // Translates the form once its controls are made, takes read-only fields out of the Tab order and puts
-    // OK and Cancel last in it, so that the first field gets the focus.
+    // Translates the form once its controls are made and takes read-only fields out of the Tab order.
     void FinishCreate();
 
 private:
-    void PutButtonsLast();
+    void FocusFirstField();
 
     QDialogButtonBox* FButtons;
     std::unique_ptr<TAlphaShow> FAlphaShow;

@@ -101,14 +101,28 @@ namespace {
 
 constexpr double MSecsPerDay = 86'400'000.0;
 
+// The time of day of a stamp: its fraction, which counts away from zero before 1899-12-30 as the day does.
+double TimeOfDay(TDateTime Value) { return std::fabs(Value - std::trunc(Value)); }
+
+// A stamp as milliseconds on one straight time line (day times a day's length plus the time of day), and back.
+int64_t LinearMSecs(TDateTime Value)
+{
+    return std::llround((std::trunc(Value) + TimeOfDay(Value)) * MSecsPerDay);
+}
+
+TDateTime FromLinearMSecs(int64_t MSecs)
+{
+    const double linear = double(MSecs) / MSecsPerDay;
+    const double day = std::floor(linear);
+    return ComposeDateTime(day, linear - day);
+}
+
 // Value moved by a number of days, hours, minutes and seconds on the wall clock, to the millisecond.
 TDateTime ShiftedDateTime(TDateTime Value, int Days, int Hours, int Minutes, int Seconds)
 {
     const int64_t shift = ((int64_t(Days) * 24 + Hours) * 60 + Minutes) * 60 + Seconds;
-    return (std::llround(Value * MSecsPerDay) + shift * 1000) / MSecsPerDay;
+    return FromLinearMSecs(LinearMSecs(Value) + shift * 1000);
 }
-
-double TimeOfDay(TDateTime Value) { return Value - std::floor(Value); }
 
 // ---- XMP ------------------------------------------------------------------------------------------------
 
@@ -210,7 +224,7 @@ void TEffectProcessor::CommandRedate(TImageItem* Item, TRedateSettings* Settings
     }
     if (!Settings->ChangeFileDate) return;
     if (!Settings->FileDateAsExif || date == 0)
-        date = Settings->FileDate + (Settings->FileTimeAlso ? Settings->FileTime : TimeOfDay(Item->FileStamp));
+        date = ComposeDateTime(Settings->FileDate, Settings->FileTimeAlso ? Settings->FileTime : TimeOfDay(Item->FileStamp));
     if (!QFileInfo::exists(Item->FileName)) return;
     // The stamp as the file keeps it (to even seconds), so that the record's facts match the file's.
     if (SetFileStamp(Item->FileName, date)) Item->FileStamp = FileStampGMT(Item->FileName);

@@ -3,6 +3,7 @@
 #include "uWallSched_EffectObjects.h"
 
 #include "foundation/base/Variant.h"
+#include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
 #include "imaging/core/EnDiGrph.h"
@@ -240,6 +241,11 @@ BRS_PUBLISHED(TFrameDesign,
     prop("Category", &Self::Category),
     prop("Captions", &Self::Captions, &Self::SetCaptions),
     prop("Watermarks", &Self::Watermarks, &Self::SetWatermarks))
+
+namespace {
+// A new design is named "(new frame)": a name emptied since is written, so that it reads back empty.
+[[maybe_unused]] const bool FrameNameDeclared = DeclareTextDefault("TFrameDesign", "FrameName");
+}  // namespace
 
 TFrameDesign::TFrameDesign(TCollection* Collection)
     : TXOMObject(Collection),

@@ -467,8 +467,7 @@ TEST_F(CaptionPopupScript, OneLineGoesInAsACodeBlockAndIsOfferedAgain)
 
 // The code typed into the memo as it opens (spaces and all) goes in: the memo has the focus, so a space is
 // no press of OK.
-// Disabled: the memo does not yet have the first focus (open in issue 122).
-TEST_F(CaptionPopupScript, DISABLED_CodeTypedAsTheMemoOpensGoesIn)
+TEST_F(CaptionPopupScript, CodeTypedAsTheMemoOpensGoesIn)
 {
     TCaptionValuesPopup popup;
     QPlainTextEdit memo;

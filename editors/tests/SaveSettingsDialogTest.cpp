@@ -337,9 +337,8 @@ TEST_F(SaveSettingsDialog, CancelLeavesTheCaller)
 }
 
 // Values the controls cannot show are stored as shown once the dialog opens, and a typed name without a
-// listed extension leaves the format the list shows: OK hands over what the dialog showed.
-// Disabled: the typed-name rows still store the name's own format (open in issue 122).
-TEST_F(SaveSettingsDialog, DISABLED_WhatIsShownIsWhatIsStored)
+// listed extension takes the format the list shows: OK hands over what the dialog showed.
+TEST_F(SaveSettingsDialog, WhatIsShownIsWhatIsStored)
 {
     const struct {
         const char* Name;
@@ -350,18 +349,19 @@ TEST_F(SaveSettingsDialog, DISABLED_WhatIsShownIsWhatIsStored)
         int SizeShown;
         uint32_t SizeStored;
         const char* Format;
+        const char* FileName;  // stored, and shown once the dialog closed
     } cases[] = {
         {"size 5 KB", [](TSaveSettings& s) { s.JPGFileSized = true; s.JPGMaxFileSize = 5 * 1024; }, nullptr,
-         "File Size Limit", 85, 10, 10240, ".JPG"},
+         "File Size Limit", 85, 10, 10240, ".JPG", "/pics/photo.jpg"},
         {"size 0", [](TSaveSettings& s) { s.JPGFileSized = true; s.JPGMaxFileSize = 0; }, nullptr, "File Size Limit",
-         85, 10, 10240, ".JPG"},
+         85, 10, 10240, ".JPG", "/pics/photo.jpg"},
         {"size 200 KB and a half", [](TSaveSettings& s) { s.JPGFileSized = true; s.JPGMaxFileSize = 205312; },
-         nullptr, "File Size Limit", 85, 200, 205312, ".JPG"},
-        {"quality 150", [](TSaveSettings& s) { s.JPGSaveQuality = 150; }, nullptr, "Best            (100%)", 100, 200, 204800, ".JPG"},
-        {"quality -5", [](TSaveSettings& s) { s.JPGSaveQuality = -5; }, nullptr, "Custom", 0, 200, 204800, ".JPG"},
-        {"name ending in a dot", Nothing, "/pics/photo.", "Good          (85%)", 85, 200, 204800, ".PNG"},
-        {"name of no format", Nothing, "/pics/photo.xyz", "Good          (85%)", 85, 200, 204800, ".PNG"},
-        {"name of a listed format", Nothing, "/pics/photo.bmp", "Good          (85%)", 85, 200, 204800, ".BMP"},
+         nullptr, "File Size Limit", 85, 200, 205312, ".JPG", "/pics/photo.jpg"},
+        {"quality 150", [](TSaveSettings& s) { s.JPGSaveQuality = 150; }, nullptr, "Best            (100%)", 100, 200, 204800, ".JPG", "/pics/photo.jpg"},
+        {"quality -5", [](TSaveSettings& s) { s.JPGSaveQuality = -5; }, nullptr, "Custom", 0, 200, 204800, ".JPG", "/pics/photo.jpg"},
+        {"name ending in a dot", Nothing, "/pics/photo.", "Good          (85%)", 85, 200, 204800, ".PNG", "/pics/photo.PNG"},
+        {"name of no format", Nothing, "/pics/photo.xyz", "Good          (85%)", 85, 200, 204800, ".PNG", "/pics/photo.PNG"},
+        {"name of a listed format", Nothing, "/pics/photo.bmp", "Good          (85%)", 85, 200, 204800, ".BMP", "/pics/photo.bmp"},
     };
     for (const auto& c : cases) {
         TSaveSettings caller;
@@ -386,6 +386,8 @@ TEST_F(SaveSettingsDialog, DISABLED_WhatIsShownIsWhatIsStored)
         EXPECT_EQ(caller.JPGSaveQuality, c.Quality) << c.Name;
         EXPECT_EQ(caller.JPGMaxFileSize, c.SizeStored) << c.Name;
         EXPECT_EQ(caller.OutputFormat, QLatin1String(c.Format)) << c.Name;
+        EXPECT_EQ(caller.FileName(), QLatin1String(c.FileName)) << c.Name;
+        EXPECT_EQ(dialog.dfFileName->text(), QLatin1String(c.FileName)) << c.Name;
     }
 }
 

@@ -70,8 +70,7 @@ T& As(TSettingsDialog& Dialog)
 
 const auto NoReadOnly = [](TSettingsDialog&) -> QWidget* { return nullptr; };
 
-// Disabled: the Tab order change does not yet take effect (open in issue 122).
-TEST(SettingsDialogFocus, DISABLED_TheFirstFieldHasTheFocusAndOkAndCancelComeLast)
+TEST(SettingsDialogFocus, TheFirstFieldHasTheFocusAndOkAndCancelComeLast)
 {
     const TFocusCase cases[] = {
         {"Redate", Maker<TdlgRedate>(), [](TSettingsDialog& d) { return TabsOf(As<TdlgRedate>(d).pcPages); }, NoReadOnly},
@@ -106,8 +105,7 @@ TEST(SettingsDialogFocus, DISABLED_TheFirstFieldHasTheFocusAndOkAndCancelComeLas
 }
 
 // Typing into the memo, space and all, writes the text and leaves the dialog open.
-// Disabled with the case above: the first focus is not yet the memo (open in issue 122).
-TEST(SettingsDialogFocus, DISABLED_TypingASpaceIntoTheMemoDoesNotPressOk)
+TEST(SettingsDialogFocus, TypingASpaceIntoTheMemoDoesNotPressOk)
 {
     TdlgMemoEdit dialog;
     dialog.show();

@@ -480,6 +480,55 @@ TEST_F(Commands, RedateWritesTheExifDatesAndStampsTheFile)
     }
 }
 
+// Before 1899-12-30 the day counts backwards and the time of day away from zero: the dates the settings
+// name, a shift and the file's own time of day land on the wall-clock moments they name. The files live on
+// tmpfs, which keeps stamps before 1901 (many disk file systems stop at 1901-12-13).
+TEST_F(Commands, RedateBefore1900LandsOnTheDatesNamed)
+{
+    QTemporaryDir folder(QStringLiteral("/dev/shm/brs-redate-XXXXXX"));
+    ASSERT_TRUE(folder.isValid()) << "the test needs tmpfs at /dev/shm: " << folder.errorString().toStdString();
+    const struct {
+        const char* Name;
+        const char* ExifBefore;  // DateTimeOriginal; empty: no EXIF
+        bool ChangeExif, AsExif, TimeAlso;
+        const char* ExifAfter;
+        TDateTime StampAfter;
+    } rows[] = {
+        {"entered", "", false, false, true, "", Local(1850, 12, 30, 12, 0, 0)},
+        {"file's time of day", "", false, false, false, "", Local(1850, 12, 30, 6, 30, 2)},
+        {"shifted", "1850:12:30 12:00:00", true, true, true, "1850:12:31 13:01:02", Local(1850, 12, 31, 13, 1, 2)},
+        {"shifted over 1899-12-30", "1899:12:29 23:30:00", true, true, true, "1899:12:31 00:31:02",
+         Local(1899, 12, 31, 0, 31, 2)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Name);
+        const QString file = folder.filePath(QString::fromUtf8(row.Name) + QStringLiteral(".jpg"));
+        WriteBytes(file, Source);
+        if (*row.ExifBefore)
+            SetTags(file, {"-DateTimeOriginal=" + QString::fromLatin1(row.ExifBefore)});
+        else
+            SetTags(file, {"-all="});
+        ASSERT_TRUE(SetFileStamp(file, Local(1850, 6, 1, 6, 30, 2)));
+        ASSERT_EQ(Stamp(FileStamp(file)), Stamp(Local(1850, 6, 1, 6, 30, 2))) << "the file system cuts old stamps";
+        auto item = RecordFor(file);
+        item->UpdateFileInfo(true);
+        TOwnedPtr<TRedateSettings> s(NewObject<TRedateSettings>(nullptr));
+        s->ChangeExifDate = row.ChangeExif;
+        s->ExifChangeStyle = csShifted;
+        s->ExifShiftDays = 1;
+        s->ExifShiftHours = 1;
+        s->ExifShiftMinutes = 1;
+        s->ExifShiftSeconds = 2;
+        s->FileDateAsExif = row.AsExif;
+        s->FileTimeAlso = row.TimeAlso;
+        s->FileDate = EncodeDate(1850, 12, 30);
+        s->FileTime = EncodeTime(12, 0, 0, 0);
+        TEffectProcessor(nullptr, true).CommandRedate(item.get(), s.get());
+        EXPECT_EQ(TagOf(file, "DateTimeOriginal"), QString::fromLatin1(row.ExifAfter));
+        EXPECT_EQ(Stamp(FileStamp(file)), Stamp(row.StampAfter));
+    }
+}
+
 TEST_F(Commands, RedateLeavesTheFileDateWhenAsked)
 {
     const QString file = In("a.jpg");

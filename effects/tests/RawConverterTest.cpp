@@ -4,6 +4,7 @@
 #include "RawTestSupport.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <dlfcn.h>
@@ -199,6 +200,41 @@ TEST_F(RealConverter, FujiFileOfAnOrdinarySensorDevelopsLikeItsDng)
         const QSize expected = switches == swNone ? QSize(64, 48) : QSize(32, 24);
         EXPECT_EQ(QSize(raf->Width(), raf->Height()), expected);
         EXPECT_TRUE(SamePicture(*raf, *dng));
+    }
+}
+
+// The development is bounded by the pixel limit the other readers use: the converter refuses a claim over it
+// from the sizes in the header, before LibRaw unpacks anything (its result 3 comes from that check alone), and
+// the reader hands it the image library's limit as it stands.
+TEST_F(RealConverter, ThePixelLimitOfTheOtherReadersBoundsTheDevelopment)
+{
+    const TImageReadLimits saved = ImageReadLimits();
+    const auto restore = qScopeGuard([&] { SetImageReadLimits(saved); });
+    WriteDng(File("claim.dng"), {.Preview = TDngFixture::pvNone, .ClaimWidth = 30000, .ClaimHeight = 20000});
+    void* module = dlopen(BRS_RAW_CONVERTER, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    const auto limits = reinterpret_cast<void (*)(long long, long long)>(dlsym(module, "read_raw_limits"));
+    ASSERT_NE(limits, nullptr);
+    limits(saved.MaxPixels, saved.MaxBytes);
+    EXPECT_EQ(ReadRaw(File("claim.dng"), File("claim.ppm"), DefaultArguments), 3);
+    dlclose(module);
+
+    WriteDng(File("a.dng"), {.Width = 64, .Height = 48, .Preview = TDngFixture::pvNone});
+    for (const int64_t maxPixels : {64 * 48 - 1, 64 * 48}) {
+        SCOPED_TRACE(maxPixels);
+        TImageReadLimits limited = saved;
+        limited.MaxPixels = maxPixels;
+        SetImageReadLimits(limited);
+        auto g = GraphicWith(swNone);
+        try {
+            g->LoadFromFile(File("a.dng"));
+            EXPECT_EQ(QSize(g->Width(), g->Height()), QSize(64, 48));
+            EXPECT_EQ(maxPixels, 64 * 48) << "a picture over the limit was developed";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QLatin1String(RawConversionMessage));
+            EXPECT_LT(maxPixels, 64 * 48);
+        }
+        EXPECT_TRUE(TempEmpty());
     }
 }
 

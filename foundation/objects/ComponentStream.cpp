@@ -4,8 +4,11 @@
 #include "foundation/base/Extended80.h"
 #include "foundation/base/Win1252.h"
 
+#include <QSet>
+
 #include <bit>
 #include <limits>
+#include <mutex>
 
 namespace brs {
 
@@ -27,7 +30,42 @@ private:
     QString& FTarget;
     QString FSaved;
 };
+// The declared text defaults, as "class.property" in lower case.
+struct TTextDefaults {
+    std::mutex Lock;
+    QSet<QString> Names;
+};
+
+TTextDefaults& TextDefaults()
+{
+    static TTextDefaults defaults;
+    return defaults;
+}
+
+QString TextDefaultKey(const QString& ClassName, const QString& Property)
+{
+    return (ClassName + QLatin1Char('.') + Property).toLower();
+}
+
+// Whether the class or one of its ancestors declared a text default for the property.
+bool HasTextDefault(const TClassInfo& Class, const TPropInfo& Prop)
+{
+    TTextDefaults& defaults = TextDefaults();
+    const std::lock_guard guard(defaults.Lock);
+    for (const TClassInfo* c = &Class; c; c = c->ClassParent())
+        if (defaults.Names.contains(TextDefaultKey(c->ClassName(), Prop.Name))) return true;
+    return false;
+}
+
 }  // namespace
+
+bool DeclareTextDefault(const char* ClassName, const char* Property)
+{
+    TTextDefaults& defaults = TextDefaults();
+    const std::lock_guard guard(defaults.Lock);
+    defaults.Names.insert(TextDefaultKey(QString::fromLatin1(ClassName), QString::fromLatin1(Property)));
+    return true;
+}
 
 TWriter::TWriter(QByteArray& output) : FOut(output) {}
 
@@ -291,7 +329,7 @@ void TWriter::WriteProperty(TPersistent& instance, const TPropInfo& prop)
         }
         return;
     case tkString: case tkLString: case tkWString:
-        if (const QString v = GetStrProp(instance, prop); !v.isEmpty()) {
+        if (const QString v = GetStrProp(instance, prop); !v.isEmpty() || HasTextDefault(instance.ClassType(), prop)) {
             WritePropName(prop.Name);
             WriteString(v);
         }

@@ -222,6 +222,12 @@ void ReadComponentFromBytes(const QByteArray& data, TComponent& root);
 // writer left out exactly the values that equal those defaults.
 bool IsBeingReadFromStream(const TPersistent* instance);
 
+// Declares a text property whose new objects hold a text other than "" (a font's name, a frame's name).
+// The writer leaves empty texts out; such a text, once emptied, is written as the empty text, so that it
+// reads back empty rather than as that default (files without it read as before). Declared beside the
+// class's published properties, at static initialisation: the result is only there to hold.
+bool DeclareTextDefault(const char* ClassName, const char* Property);
+
 // The textual form: "object Name: TClass", "  Prop = value" lines, "end", CR LF line ends, two blanks
 // of indentation per level. Numbers use "." whatever the locale.
 QString ObjectBinaryToText(const QByteArray& binary);

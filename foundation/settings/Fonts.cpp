@@ -1,6 +1,7 @@
 #include "Fonts.h"
 
 #include "foundation/base/SysUtils.h"
+#include "foundation/objects/ComponentStream.h"
 
 namespace brs {
 
@@ -12,6 +13,11 @@ BRS_PUBLISHED(TFont,
     prop("Pitch", &Self::Pitch).Default(fpDefault),
     prop("Size", &Self::Size, &Self::SetSize).Stored(false),
     prop("Style", &Self::Style))
+
+namespace {
+// A new font has a name: one emptied since is written, so that it reads back empty.
+[[maybe_unused]] const bool NameDeclared = DeclareTextDefault("TFont", "Name");
+}  // namespace
 
 int TFont::MulDivPoints(int Points) { return MulDiv(Points, PixelsPerInch, 72); }
 

@@ -49,9 +49,16 @@ public:
     using QTemporaryFile::QTemporaryFile;
 
 protected:
+    // A short write (a file-size limit or a full disk reached part-way) is taken up again where it stopped:
+    // the call that then fails sets the error that names the cause, which a short count alone does not.
     qint64 writeData(const char* data, qint64 len) override
     {
-        const qint64 written = QTemporaryFile::writeData(data, len);
+        qint64 written = 0;
+        while (written < len) {
+            const qint64 step = QTemporaryFile::writeData(data + written, len - written);
+            if (step <= 0) return written > 0 && step == 0 ? written : -1;
+            written += step;
+        }
         if (written > 0 && (FUnstarted += written) >= CWritebackStep) {
             FUnstarted = 0;
             // Only a hint (what still waits in this object's small buffer follows later): a failure here is
@@ -65,6 +72,16 @@ private:
     static constexpr qint64 CWritebackStep = 256 * 1024;
     qint64 FUnstarted = 0;
 };
+
+// Flushes what the file still buffers; a short write is taken up again, as in writeData above.
+bool FlushWhole(QFileDevice& File)
+{
+    for (qint64 left = -1; !File.flush();) {
+        if (File.bytesToWrite() == left) return false;
+        left = File.bytesToWrite();
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -84,7 +101,7 @@ void TAtomicFile::Commit()
 {
     QTemporaryFile& temp = *FTemp;
     if (!temp.isOpen()) RaiseCreateError(FFileName, QStringLiteral("The file was already replaced"));
-    if (!temp.flush() || temp.error() != QFile::NoError || ::fsync(temp.handle()) != 0)
+    if (!FlushWhole(temp) || temp.error() != QFile::NoError || ::fsync(temp.handle()) != 0)
         RaiseCreateError(FFileName, temp.errorString());
     const QFileInfo info(FFileName);
     const QFile::Permissions keep = info.exists() ? info.permissions()

@@ -11,6 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -518,6 +522,36 @@ TEST_F(ModelFiles, SaveThatFailsMidwayReportsItAndKeepsTheOldFile)
         EXPECT_TRUE(m->Modified());
         EXPECT_EQ(ReadFile(file), QByteArray("old content"));
         EXPECT_EQ(Entries(), QStringList{"a.bsd"});
+    }
+}
+
+// A save stopped by the file-size limit names its cause, for a model the file buffers whole as for one
+// written past the buffer, and the old file stays. The limit holds for a whole process: each save runs in a
+// child.
+TEST_F(ModelFiles, SavePastTheFileSizeLimitNamesTheCause)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString file = Path(QStringLiteral("a.bsd"));
+    const QString cause = QString::fromLocal8Bit(std::strerror(EFBIG));
+    for (const int text : {0, 100000}) {
+        WriteFile(file, "old content");
+        auto m = Make<TAlbum>();
+        FillAlbum(*m);
+        if (text) m->Description = QString(text, QLatin1Char('y'));
+        const rlim_t half = rlim_t(Plain(*m).size() / 2);
+        const auto limitedSave = [&]() -> int {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{half, half};
+            int code = setrlimit(RLIMIT_FSIZE, &limit) == 0 ? 0 : 9;
+            const QString message = MessageOf([&] { m->Save(file, false); });
+            if (!message.contains(cause)) code = 1;
+            if (ReadFile(file) != "old content") code = 2;
+            if (Entries() != QStringList{"a.bsd"}) code = 3;
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            FDir.remove();  // the child leaves by _Exit, past the fixture's clean-up
+            return code;
+        };
+        EXPECT_EXIT(std::_Exit(limitedSave()), ::testing::ExitedWithCode(0), "") << text;
     }
 }
 

@@ -522,6 +522,13 @@ TEST_F(Frames, WhatALibraryReadsItWritesBack)
         EXPECT_EQ(e.Message(), "The GIF holds no image");
     }
 
+    // An emptied design name is written, as a text of no characters (which takes the UTF-16 form), and reads
+    // back empty.
+    model->FrameDesigns()->Items(0)->FrameName = QString();
+    const QString saved = SaveLibrary(*model, Scratch.filePath("emptied.fmd"));
+    EXPECT_TRUE(Content(saved).contains(QByteArray("\x09" "FrameName" "\x12\x00\x00\x00\x00", 15)));
+    EXPECT_EQ(LoadLibrary(saved)->FrameDesigns()->Items(0)->FrameName, QString());
+
     const QString older = Put(Scratch.filePath("older.fmd"), ModelStream("TFrameDesignModel", [](TBytes& b) {
         b.Name("FrameDesigns").Raw({vaCollection, vaList, vaNull, 0});
     }));

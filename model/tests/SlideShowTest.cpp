@@ -281,5 +281,25 @@ TEST_F(SlideShowTest, AnAudioCommentJoinsItsSlideInAGroup)
     EXPECT_EQ(comment->Duration, 1500u);
 }
 
+// An emptied captions font name is written (an empty text takes the UTF-16 form) and reads back empty, not
+// as the new slide's "Arial".
+TEST_F(SlideShowTest, AnEmptiedCaptionsFontNameStaysEmpty)
+{
+    TSlideShowModel model;
+    TSlideShowItem* slide = model.SlideShowItems()->Add();
+    ASSERT_EQ(slide->CaptionsFont()->Name, "Arial");
+    slide->CaptionsFont()->Name = QString();
+    TModelStream out;
+    model.ToStream(out, false);
+    QByteArray stream = out.data();
+    EXPECT_TRUE(stream.contains(QByteArray("\x11" "CaptionsFont.Name" "\x12\x00\x00\x00\x00", 23)));
+    QBuffer buffer(&stream);
+    buffer.open(QIODevice::ReadWrite);
+    TSlideShowModel back;
+    back.FromStream(buffer, false);
+    ASSERT_EQ(back.SlideShowItems()->Count(), 1);
+    EXPECT_EQ(back.SlideShowItems()->Items(0)->CaptionsFont()->Name, QString());
+}
+
 }  // namespace
 }  // namespace brs::test

@@ -186,7 +186,7 @@ TEST_F(AudioCommentsTest, PlayingWaitsForTheSoundsEndAndGoesOnWithoutAnOutput)
 
 // A long comment (ten minutes) plays until the user stops it: Esc or a mouse click ends the wait at once
 // (the call stays synchronous; a device that never finishes would otherwise be waited for its whole length).
-TEST_F(AudioCommentsTest, DISABLED_ThePlayingCommentStopsOnEscapeOrAClick)
+TEST_F(AudioCommentsTest, ThePlayingCommentStopsOnEscapeOrAClick)
 {
     SetSoundPlayer(&PlaySoundAndWait);
     PutFile(SoundFile(), RecordingWave(QByteArray(8000 * 600, char(0x80)), 1, 8000, 8));
@@ -199,14 +199,27 @@ TEST_F(AudioCommentsTest, DISABLED_ThePlayingCommentStopsOnEscapeOrAClick)
     };
     for (const auto& input : inputs) {
         Devices.Played.clear();
+        // The command runs the event loop once before it plays: the input goes out once the output plays.
         bool sent = false;
-        QTimer::singleShot(0, &Frame, [&] {
-            ASSERT_NE(Devices.Output, nullptr);
-            EXPECT_TRUE(Devices.Output->IsPlaying());
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &Frame, [&] {
+            if (!Devices.Output || !Devices.Output->IsPlaying()) return;
+            user.stop();
             sent = true;
             QCoreApplication::postEvent(&Frame, input());
         });
+        user.start(0);
+        // Should the input not stop it, the sound ends here rather than after its ten minutes.
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, &Frame, [&] {
+            ADD_FAILURE() << "the input did not stop the sound";
+            if (Devices.Output) Devices.Output->Finish();
+        });
+        rescue.start(60000);
         Commands.PlayAudioComments();
+        user.stop();
+        rescue.stop();
         EXPECT_TRUE(sent);
         EXPECT_EQ(Devices.Played.size(), 1u);
         EXPECT_EQ(Devices.Output, nullptr);  // stopped and closed
