@@ -21,6 +21,10 @@
 
 namespace {
 
+// Both windows have this size; each pays its backing store, 4 bytes per pixel of it.
+constexpr int WindowWidth = 1200;
+constexpr int WindowHeight = 800;
+
 using Clock = std::chrono::steady_clock;
 
 double Milliseconds(Clock::time_point since)
@@ -79,7 +83,7 @@ TResult Viewer(brs::TImageCollection* Collection)
     const size_t heap = HeapInUse();
     const auto start = Clock::now();
     brs::TfraCollectionViewer viewer;
-    viewer.resize(1200, 800);
+    viewer.resize(WindowWidth, WindowHeight);
     viewer.show();
     viewer.SetCollection(Collection, false);
     UntilPainted(viewer.ActiveView());
@@ -110,7 +114,7 @@ TResult Peer(brs::TImageCollection* Collection, const QByteArray& Thumb)
         model.appendRow(item);
     }
     view.setModel(&model);
-    view.resize(1200, 800);
+    view.resize(WindowWidth, WindowHeight);
     view.show();
     UntilPainted(&view);
     return {Milliseconds(start), (double(HeapInUse()) - double(heap)) / (1024.0 * 1024.0)};
@@ -175,5 +179,9 @@ int main(int argc, char** argv)
                 Median(walkMem));
     std::printf("QStandardItemModel:   %9.1f ms to the first paint, %8.2f MiB heap added\n", tp, mp);
     std::printf("ratio (ours / peer):  time %.3f, memory %.3f (target: at most 0.1 each)\n", t / tp, m / mp);
+    // The memory each adds beyond its window's backing store, which the peer pays as well.
+    const double backing = double(WindowWidth) * WindowHeight * 4.0 / (1024.0 * 1024.0);
+    std::printf("beyond the backing store (%.2f MiB each): viewer %.2f MiB, peer %.2f MiB, memory ratio %.3f\n",
+                backing, m - backing, mp - backing, (m - backing) / (mp - backing));
     return 0;
 }

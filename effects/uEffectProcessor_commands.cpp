@@ -179,17 +179,24 @@ void TEffectProcessor::CommandRename(TImageItem* Item, TRenameSettings* Settings
     if (target == oldName) return;
     if (Settings->Unique) target = UniqueFileName(target);
     const QFileInfo there(target);
-    const bool replace = there.exists() || there.isSymLink();
+    // An image and its side files are one name: a side file that another image keeps under the target's
+    // name would be replaced by the image's own, so the name counts as taken.
+    const QStringList ownSides = TImageItem::SideFilesOf(oldName);
+    QString taken = there.exists() || there.isSymLink() ? target : QString();
+    for (const QString& side : TImageItem::SideFilesOf(target))
+        if (taken.isEmpty() && !ownSides.contains(side)) taken = side;
+    const bool replace = !taken.isEmpty();
     if (replace) {
         const QString question = Format(
-            TranslateText(QStringLiteral("The specified file name %s already exists. Overwrite?")), {target});
+            TranslateText(QStringLiteral("The specified file name %s already exists. Overwrite?")), {taken});
         if (Ask(question, {mbYes, mbNo}, mtConfirmation) != mrYes) return;
         if (there.isDir())
             throw Exception(Format(TranslateText(QStringLiteral("Can not rename %s: %s is a folder")), {oldName, target}));
     }
     if (QFileInfo::exists(oldName)) {
         // The existing file is replaced by the rename itself: until it succeeds both files stay.
-        const bool renamed = replace ? Item->MoveFile(target, true) : Item->RenameFile(target);
+        const bool imageTaken = there.exists() || there.isSymLink();
+        const bool renamed = imageTaken ? Item->MoveFile(target, true) : Item->RenameFile(target);
         if (!renamed)
             throw Exception(Format(TranslateText(QStringLiteral("Can not rename %s to %s")), {oldName, target}));
         if (Item->GetImageName().compare(QFileInfo(oldName).fileName(), Qt::CaseInsensitive) == 0)

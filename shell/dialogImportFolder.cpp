@@ -2,9 +2,12 @@
 
 #include "uShellLog.h"
 
+#include "foundation/base/SysUtils.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/gui/uAlphaShow.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeView>
@@ -22,6 +26,7 @@ namespace brs {
 namespace {
 
 const QString Section = QStringLiteral("ImportFolder");
+const QString LastFolderKey = QStringLiteral("LastFolder");
 
 // The boxes and their settings.
 struct TBoxSetting {
@@ -45,6 +50,9 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
     SetFormPosition(this, poScreenCenter);
     Label1 = new QLabel(QStringLiteral("Folder for import"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
+    dfFolder = new QLineEdit(this);
+    dfFolder->setObjectName(QStringLiteral("dfFolder"));
+    Label1->setBuddy(dfFolder);
 
     // The folders of the whole file system, folders only, not watched for changes.
     FModel = new QFileSystemModel(this);
@@ -65,6 +73,17 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
         if (!FWanted.isEmpty() && (FWanted == Path || FWanted.startsWith(Path == QLatin1String("/") ? Path : Path + QLatin1Char('/'))))
             ShowWanted();
     });
+    // The tree's folder is the field's; a typed path that names a folder is shown in the tree.
+    connect(tvFolders->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& Current) {
+        if (Current.isValid() && !dfFolder->hasFocus()) dfFolder->setText(QDir::toNativeSeparators(FModel->filePath(Current)));
+    });
+    connect(dfFolder, &QLineEdit::textEdited, this, [this](const QString& Text) {
+        const QString path = QDir::fromNativeSeparators(Text.trimmed());
+        if (!path.isEmpty() && QFileInfo(path).isDir()) {
+            FWanted = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+            ShowWanted();
+        }
+    });
     // A right click selects the folder under it.
     tvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tvFolders, &QWidget::customContextMenuRequested, this, [this](const QPoint& Point) {
@@ -83,7 +102,7 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -93,6 +112,7 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(Label1);
+    layout->addWidget(dfFolder);
     layout->addWidget(tvFolders, 1);
     layout->addWidget(cbSubFoldersAlso);
     layout->addWidget(cbCreateThumbs);
@@ -102,6 +122,7 @@ TdlgImportFolder::TdlgImportFolder(QWidget* Owner)
 
     for (const TBoxSetting& s : BoxSettings)
         (this->*s.Box)->setChecked(ReadFromRegistry(Section, QLatin1String(s.Key), s.Default).ToBool());
+    SetFolder(ReadFromRegistry(Section, LastFolderKey, QDir::homePath()).ToString());
     TranslateForm(this);
     FAlphaShow = std::make_unique<TAlphaShow>(this);
     FAlphaShow->SetSpeedSetting(asFast);
@@ -123,6 +144,7 @@ void TdlgImportFolder::SetFolder(const QString& Folder)
 {
     if (Folder.isEmpty() || !QFileInfo(Folder).isDir()) return;
     FWanted = QDir::cleanPath(QFileInfo(Folder).absoluteFilePath());
+    dfFolder->setText(QDir::toNativeSeparators(FWanted));
     ShowWanted();
 }
 
@@ -140,8 +162,25 @@ void TdlgImportFolder::ShowWanted()
 
 QString TdlgImportFolder::GetFolder() const
 {
-    const QModelIndex current = tvFolders->currentIndex();
-    return current.isValid() ? FModel->filePath(current) : QString();
+    const QString path = QDir::fromNativeSeparators(dfFolder->text().trimmed());
+    if (path.isEmpty() || !QFileInfo(path).isDir()) return QString();
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+void TdlgImportFolder::Button1Click()
+{
+    const QString folder = GetFolder();
+    if (folder.isEmpty()) {
+        MessageDlg(Format(TranslateText(QStringLiteral("\"%s\" is no folder.")), {dfFolder->text()}), mtError, {mbOK});
+        dfFolder->setFocus();
+        return;
+    }
+    try {
+        WriteToRegistry(Section, LastFolderKey, folder);
+    } catch (const Exception& e) {
+        qCWarning(lcShell) << "storing the last import folder:" << e.Message();
+    }
+    accept();
 }
 
 bool TdlgImportFolder::GetSubFoldersAlso() const { return cbSubFoldersAlso->isChecked(); }

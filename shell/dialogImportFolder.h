@@ -1,6 +1,8 @@
 // TdlgImportFolder: chooses a folder to import as a new sub-collection, with three options (sub-folders
 // also, thumbnails afterwards, meta information into the catalogue). The options are read from the section
-// "ImportFolder" when the dialog is made and written back when it goes, confirmed or not.
+// "ImportFolder" when the dialog is made and written back when it goes, confirmed or not. The folder can be
+// picked in the tree or typed into the path field above it; the dialog starts at the folder last imported
+// ("LastFolder", stored when a folder is confirmed), else at the home folder.
 #pragma once
 
 #include "foundation/gui/uCorvitForm.h"
@@ -10,6 +12,7 @@
 class QCheckBox;
 class QFileSystemModel;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeView;
 
@@ -24,15 +27,17 @@ public:
     explicit TdlgImportFolder(QWidget* Owner = nullptr);
     ~TdlgImportFolder() override;
 
-    // Selects the folder in the tree; an empty text (or no existing folder) leaves the tree as it is.
+    // Selects the folder in the tree and shows it in the path field; an empty text (or no existing folder)
+    // leaves both as they are.
     void SetFolder(const QString& Folder);
-    // The selected folder's path; empty when none is selected.
+    // The chosen folder's path (the path field's, which follows the tree); empty when it names no folder.
     QString GetFolder() const;
     bool GetSubFoldersAlso() const;
     bool GetCreateThumbs() const;
     bool GetStoreMeta() const;
 
     QLabel* Label1;
+    QLineEdit* dfFolder;
     QTreeView* tvFolders;
     QCheckBox* cbSubFoldersAlso;
     QCheckBox* cbCreateThumbs;
@@ -43,6 +48,8 @@ public:
 private:
     // Expands the way to the wanted folder, selects it and scrolls it into view.
     void ShowWanted();
+    // OK: a path that names no folder is refused with a message and the dialog stays.
+    void Button1Click();
 
     QFileSystemModel* FModel;
     QString FWanted;

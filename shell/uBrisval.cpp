@@ -17,11 +17,17 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace brs {
 
 namespace {
+
+// The window's design size.
+constexpr int DesignWidth = 869;
+constexpr int DesignHeight = 600;
 
 struct TApplicationFacts {
     QString Title = QStringLiteral("Brisval");
@@ -76,12 +82,21 @@ QString MainWindowCaption(const QString& VersionText) { return ProgramTitle() + 
 
 void SetWebUpdateFactory(TWebUpdateFactory Factory) { Facts().WebUpdateFactory = std::move(Factory); }
 
+QRect FirstPlacement(const QSize& Design, const QMargins& Frame, const QRect& Available)
+{
+    const QRect room = Available.marginsRemoved(Frame);
+    const QSize size = Design.boundedTo(room.size()).expandedTo(QSize(1, 1));
+    QRect placed(QPoint(), size);
+    placed.moveCenter(room.center());
+    return placed;
+}
+
 // ---- The main window --------------------------------------------------------------------------------------------
 
 TfrmBrisval::TfrmBrisval(QWidget* Owner) : QMainWindow(Owner)
 {
     setObjectName(QStringLiteral("frmBrisval"));
-    resize(869, 600);
+    resize(DesignWidth, DesignHeight);
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("pnlClient"));
     auto* layout = new QVBoxLayout(client);
@@ -107,8 +122,27 @@ TfrmBrisval::TfrmBrisval(QWidget* Owner) : QMainWindow(Owner)
     HTMLStaticText1->setText(QStringLiteral("<b>Brisval</b> %1").arg(FileVersion().toHtmlEscaped()));
     layout->addWidget(HTMLStaticText1);
     setCentralWidget(client);
-    setWindowState(windowState() | Qt::WindowMaximized);
     FormCreate();
+    FitToScreen();
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmBrisval::FitToScreen()
+{
+    const QScreen* monitor = screen();
+    if (!monitor) return;
+    // The frame's margins as the window system draws them; before the window is framed, none are known.
+    const QRect inner = geometry(), outer = frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QRect available = monitor->availableGeometry();
+    const QRect placed = FirstPlacement(QSize(DesignWidth, DesignHeight), frame, available);
+    setMinimumSize(minimumSizeHint().boundedTo(placed.size()));
+    // Once shown, a window the window system maximized lies inside the area already; one that reaches past
+    // it was not maximized, and is placed as a normal window.
+    if (isVisible() && available.contains(frameGeometry())) return;
+    if (isVisible()) setWindowState(windowState() & ~Qt::WindowMaximized);
+    setGeometry(placed);
 }
 
 TfrmBrisval::~TfrmBrisval()
@@ -159,6 +193,8 @@ void TfrmBrisval::showEvent(QShowEvent* Event)
     QMainWindow::showEvent(Event);
     if (FShown) return;
     FShown = true;
+    // Again once the window system has framed the window, now that the frame's margins are known.
+    QTimer::singleShot(0, this, [this] { FitToScreen(); });
     FormShow();
 }
 

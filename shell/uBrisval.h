@@ -46,6 +46,10 @@ void SetWebUpdateFactory(TWebUpdateFactory Factory);
 
 // ---- The main window ----------------------------------------------------------------------------------------
 
+// Where the main window goes before it is first shown: its design size, no larger than the screen's
+// available area less the window frame's margins, centred in that area.
+QRect FirstPlacement(const QSize& Design, const QMargins& Frame, const QRect& Available);
+
 class TfrmBrisval : public QMainWindow {
     Q_OBJECT
 public:
@@ -73,6 +77,10 @@ protected:
 
 private:
     void OpenCatalog();
+    // The first placement on the window's screen; the smallest size is kept inside that screen too, so
+    // that the contents shrink rather than reach past its edges (a maximized window that the window system
+    // does not maximize stays inside as well).
+    void FitToScreen();
 
     TOwnedPtr<TImageModel> FModel;
     TOwnedPtr<TKVDM> FDataModule;

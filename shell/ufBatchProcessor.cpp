@@ -448,6 +448,12 @@ bool TfraBatchProcessor::RunBatch()
     // the user's input until it ends, so no command frees or changes what it works on.
     TInputGate gate({FProgressDialog});
     const QScopedValueRollback running(FRunning, true);
+    // The run's work copies join the collection one at a time: the list keeps showing each image once.
+    struct THeldRows {
+        TfraCollectionViewer* Viewer;
+        ~THeldRows() { Viewer->ReleaseRows(); }
+    } held{fraCollectionViewer1};
+    fraCollectionViewer1->HoldRows();
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     FStarted = false;
     try {

@@ -11,6 +11,7 @@
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/settings/TranslatePlural.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_File.h"
 
@@ -415,6 +416,16 @@ void TfraCollectionViewer::CreateControls()
     timHint->setObjectName(QStringLiteral("timHint"));
     timNewHint = new QTimer(this);
     timNewHint->setObjectName(QStringLiteral("timNewHint"));
+    // A request whose file cannot be read is never delivered: the queue's count is brought up to date
+    // twice a second, so that it empties when the readers are done.
+    auto* queueWatch = new QTimer(this);
+    queueWatch->setObjectName(QStringLiteral("timQueueCount"));
+    connect(queueWatch, &QTimer::timeout, this, [this] {
+        if (!FReaderPool) return;
+        const QString text = Format(Tr("%d in queue"), {FReaderPool->QueuedCount()});
+        if (pnlInfo2->text() != text) pnlInfo2->setText(text);
+    });
+    queueWatch->start(500);
 }
 
 void TfraCollectionViewer::CreateActions()
@@ -427,7 +438,8 @@ void TfraCollectionViewer::CreateActions()
         if (*def.Hint) action->setToolTip(Tr(def.Hint));
         action->setShortcuts(FixedShortcuts(def));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setEnabled(false);
+        // Every command waits for UpdateActions, but the one it leaves as made: "&Open With" (Ctrl+Enter).
+        action->setEnabled(name == QLatin1String("actOpenWith"));
         connect(action, &QAction::triggered, this, [this, name] {
             const auto handler = FHandlers.constFind(name);
             if (handler != FHandlers.cend() && *handler) (*handler)();
@@ -849,6 +861,10 @@ int TfraCollectionViewer::UpOffset() const
 
 void TfraCollectionViewer::SetListCount()
 {
+    if (FHeldRows) {
+        ResetRows(int(FHeldRows->size()));
+        return;
+    }
     if (!CurrentCollection) {
         ResetRows(0);
         return;
@@ -856,8 +872,26 @@ void TfraCollectionViewer::SetListCount()
     ResetRows(CurrentCollection->SubFolders()->Count() + CurrentCollection->Images() + UpOffset());
 }
 
+void TfraCollectionViewer::HoldRows()
+{
+    QList<TPersistent*> rows;
+    for (int i = 0; i < ListModel->Count(); ++i) rows << ObjectAtIndex(i);
+    FHeldRows = rows;
+}
+
+void TfraCollectionViewer::ReleaseRows()
+{
+    if (!FHeldRows) return;
+    FHeldRows.reset();
+    SetListCount();
+    ListModel->AllChanged();
+    SyncSelection();
+    ActiveView()->viewport()->update();
+}
+
 TPersistent* TfraCollectionViewer::ObjectAtIndex(int Index) const
 {
+    if (FHeldRows) return FHeldRows->value(Index);
     TImageCollection* c = CurrentCollection;
     if (!c || Index < 0) return nullptr;
     const int u = UpOffset();
@@ -1275,7 +1309,8 @@ void TfraCollectionViewer::UpdateStatus(int Marked)
 {
     pnlInfo2->setText(Format(Tr("%d in queue"), {FReaderPool->QueuedCount()}));
     const int images = CurrentCollection ? CurrentCollection->Images() : 0;
-    pnlInfo->setText(Format(Tr("%s images"), {QString::number(images)}));
+    pnlInfo->setText(Format(TranslatePlural(QStringLiteral("%s image"), QStringLiteral("%s images"), images),
+                            {QString::number(images)}));
     pnlSelected->setText(Format(Tr("%s selected"), {QString::number(Marked)}));
     for (QWidget* panel : {static_cast<QWidget*>(pnlInfo2), static_cast<QWidget*>(pnlInfo),
                            static_cast<QWidget*>(pnlSelected)})

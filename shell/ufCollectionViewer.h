@@ -28,6 +28,7 @@
 #include <QIcon>
 #include <QTreeView>
 #include <array>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -280,6 +281,11 @@ public:
     void PreloadCatalogInfo(TImageCollection* Collection, int N);
     void FillList(TImageCollection* Collection, bool ResetRatings);
     void SetListCount();
+    // A batch run puts each image's work copy into the collection it runs over: while the rows are held, the
+    // list shows the objects it showed at HoldRows, each once, whatever the collection holds meanwhile.
+    // ReleaseRows shows the collection again.
+    void HoldRows();
+    void ReleaseRows();
     // The offset u of the list: +1, -1 or 0.
     int UpOffset() const;
     // The object of a list index (none beyond the list), and the list index of an object (-1: not listed).
@@ -380,6 +386,9 @@ public:
     static TCollectionSort ColumnSortKey(int Column);
     // The property a sort key sorts on; empty for csNone.
     static QString SortProperty(TCollectionSort Key);
+    // A folder read from disk comes in the file system's order: its images are sorted by file name, ascending
+    // (kept as the collection's sort), and its sub-collections by name, all the way down.
+    static void SortAsRead(TImageCollection* Collection);
 
     // ---- Mouse, keys, caption editing and drag and drop (ufCollectionViewer_input.cpp) ----
     // The focus moved to another row.
@@ -595,6 +604,7 @@ private:
 
     TImageModel* FModel = nullptr;
     TCatalog* FCatalog = nullptr;
+    std::optional<QList<TPersistent*>> FHeldRows;  // set: the rows HoldRows saw
     int FScaleFactor = 1;
     TViewStyle FViewStyle = vsIcon;
     QSize FIconSpacing;

@@ -44,7 +44,7 @@ const std::vector<TViewerActionDef>& ViewerActionDefs()
         {"actCatStoreSelectedToXMP", "&Store Catalog Info to XMP/IPTC for Selected Images", "", ""},
         {"actCatReadSelectedFromXMP", "&Read XMP/IPTC to Catalog for Selected Images", "", ""},
         {"actBackToGallery", "&Back to Higher Level", "", "Backspace"},
-        {"actConvertTosRGB", "", "", "Ctrl+Alt+R"},
+        {"actConvertTosRGB", "Con&vert Selected Images to sRGB", "", "Ctrl+Alt+R"},
         {"actVersionDetection", "&Version Detection Wizard", "", "Ctrl+Alt+V"},
         {"actViewToggle", "Change &View", "change view as follows: thumbs -> list -> details...", ""},
         {"actViewThumbs", "&Thumbnails", "", ""},

@@ -257,7 +257,7 @@ void TfraCollectionViewer::actScriptSelectedExecute()
         if (!runner) throw Exception(Tr("Scripts cannot be run in this program."));
         runner(lines, objects.get());
     } catch (const Exception& e) {
-        Inform(e.Message());
+        MessageDlg(e.Message(), mtError, {mbOK});
         return;
     }
     Inform(Tr("Script finished."));

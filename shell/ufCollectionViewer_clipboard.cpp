@@ -342,9 +342,9 @@ void TfraCollectionViewer::pmThumbImagePopup()
             if (entry->text() == sub->menuAction()->text()) there = true;
         if (!there) pmThumbImage->insertMenu(pmThumbImage->actions().value(1), sub);
     }
-    pmAlbumLoc->menuAction()->setVisible(!pmAlbumLoc->isEmpty());
-    pmOpenWith->menuAction()->setVisible(!pmOpenWith->isEmpty());
-    pmSendTo->menuAction()->setVisible(true);
+    // A submenu without entries is hidden rather than shown empty: a Send To folder without entries leaves
+    // nothing to choose, and the rating entries come with the catalogue's rating commands.
+    for (QMenu* sub : {pmAlbumLoc, pmOpenWith, pmSendTo, pmRating}) sub->menuAction()->setVisible(!sub->isEmpty());
     UpdateActions();
 }
 

@@ -289,7 +289,9 @@ void TfraCollectionViewer::ResetPreview()
 void TfraCollectionViewer::ListView1DblClick()
 {
     ResetPreview();
-    RunCommand(OnOpenImageRequest ? QStringLiteral("actOpenImage") : QStringLiteral("actOpenWith"));
+    // A sub-collection opens through Open; an image through Open when a window takes it, else Open With.
+    const bool open = OnOpenImageRequest || FocusedCollection();
+    RunCommand(open ? QStringLiteral("actOpenImage") : QStringLiteral("actOpenWith"));
     PostEndDrag();
 }
 

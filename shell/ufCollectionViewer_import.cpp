@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <optional>
 #include <QHash>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -92,17 +93,51 @@ bool CopiedWithoutQuestion(TImageItem* Scratch, const QString& Target)
     return ImportListing->Transfer(Scratch->FileName, Target, false);
 }
 
-// The progress dialog of an import of several files, with its Cancel.
-std::unique_ptr<TdlgProgress> ImportProgress(QWidget* Owner, int Files)
-{
-    std::unique_ptr<TdlgProgress> dialog(NewForm<TdlgProgress>(Owner));
-    dialog->Animate1->hide();
-    dialog->pbProgress->show();
-    dialog->SetMax(Files);
-    dialog->SetPos(0);
-    dialog->show();
-    return dialog;
-}
+// The progress of an import of several files: a dialog with its Cancel, shown once the import has taken
+// ShowAfterMs (at once for 0). It takes a Cancel every few milliseconds and shows the file being added a
+// few times a second, not for each file.
+class TImportProgress {
+public:
+    TImportProgress(QWidget* Owner, int Files, int ShowAfterMs) : FOwner(Owner), FFiles(Files), FShowAfter(ShowAfterMs)
+    {
+        FStarted.start();
+    }
+    // Before file Index; false when the user cancelled.
+    bool Step(int Index, const QString& File)
+    {
+        if (!FDialog && FStarted.elapsed() >= FShowAfter) Show();
+        if (!FDialog || (FShown.isValid() && FShown.elapsed() < ProgressInterval)) return true;
+        FShown.start();
+        if (!FWritten.isValid() || FWritten.elapsed() >= ProgressTextInterval) {
+            FWritten.start();
+            FDialog->pbProgress->setValue(Index);
+            FDialog->SetProgressText(Format(TranslateText(QStringLiteral("Adding file %s...")), {File}));
+        } else {
+            QCoreApplication::processEvents();
+        }
+        return !FDialog->Cancel();
+    }
+
+private:
+    void Show()
+    {
+        FDialog.reset(NewForm<TdlgProgress>(FOwner));
+        FDialog->Animate1->hide();
+        FDialog->pbProgress->show();
+        FDialog->SetMax(FFiles);
+        FDialog->SetPos(0);
+        FDialog->show();
+    }
+
+    QWidget* FOwner;
+    int FFiles;
+    int FShowAfter;
+    QElapsedTimer FStarted, FShown, FWritten;
+    std::unique_ptr<TdlgProgress> FDialog;
+};
+
+// Adding files from disk shows its progress once it has taken this long.
+constexpr int SlowAddDelay = 500;
 
 }  // namespace
 
@@ -326,27 +361,14 @@ void TfraCollectionViewer::ImportDroppedFiles(int Row, const QStringList& Files,
     TImportListingScope listing;
     // Every new record of a folder asks its medium of the same mount: read once per folder.
     TVolumeLookupScope volumes;
-    std::unique_ptr<TdlgProgress> progress;
-    if (Files.size() > 1) progress = ImportProgress(this, Files.size());
-    // The dialog takes a Cancel every few milliseconds and shows the file being added a few times a second,
-    // not for each file.
-    QElapsedTimer shown, written;
+    std::optional<TImportProgress> progress;
+    if (Files.size() > 1) progress.emplace(this, Files.size(), 0);
     // On disk: the file lies on a mounted file system (label and serial may be empty); asked once per folder.
     QHash<QString, bool> folderOnDisk;
     bool cancel = false;
     for (int i = 0; i < Files.size() && !cancel; ++i) {
         const QString& file = Files[i];
-        if (progress && (!shown.isValid() || shown.elapsed() >= ProgressInterval)) {
-            shown.start();
-            if (!written.isValid() || written.elapsed() >= ProgressTextInterval) {
-                written.start();
-                progress->pbProgress->setValue(i);
-                progress->SetProgressText(Format(Tr("Adding file %s..."), {file}));
-            } else {
-                QCoreApplication::processEvents();
-            }
-            if (progress->Cancel()) break;
-        }
+        if (progress && !progress->Step(i, file)) break;
         const QFileInfo info(file);
         const QString folder = info.absolutePath();
         auto known = folderOnDisk.constFind(folder);
@@ -390,7 +412,13 @@ void TfraCollectionViewer::AddImagesFromDisk(TImageCollection* Collection)
     };
     {
         TAutoLock lock(FCatalog);
-        for (const QString& file : files) {
+        // Many files take a while: the progress and its Cancel show past half a second. Meanwhile (the
+        // dialog pumps events) the windows take no input.
+        TInputGate gate;
+        TImportProgress progress(this, int(files.size()), SlowAddDelay);
+        for (int i = 0; i < files.size(); ++i) {
+            const QString& file = files[i];
+            if (!progress.Step(i, file)) break;
             if (!IsSupportedImageFile(file)) continue;
             try {
                 if (TImageItem* image = AddImageByFileName(file, Collection)) FReaderPool->QueueItem(image, 1, true);
@@ -452,6 +480,16 @@ bool TfraCollectionViewer::CreateFolder(const QString& Parent, QString& Name)
     return QDir().mkdir(Name);
 }
 
+void TfraCollectionViewer::SortAsRead(TImageCollection* Collection)
+{
+    Collection->LastSort = csFileName;
+    Collection->LastSortOrder = stAscending;
+    Collection->ReSort();
+    TImageCollections* subs = Collection->SubFolders();
+    subs->Sort({QStringLiteral("_UpToParentEntry"), QStringLiteral("CollectionName")}, stAscending);
+    for (int i = 0; i < subs->Count(); ++i) SortAsRead(subs->Items(i));
+}
+
 void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
 {
     TImageCollection* c = CurrentCollection;
@@ -480,6 +518,7 @@ void TfraCollectionViewer::actAddFolderAsSubCollectionExecute()
     } catch (const Exception& e) {
         Inform(e.Message());
     }
+    SortAsRead(sub);
     if (FCatalog) FCatalog->StoreCollection(GalleryGUIDOf(c), c->GUID(), sub, true, storeMeta);
     if (createThumbs) UpdateThumbs(sub, true, true, true, false);
     SetListCount();

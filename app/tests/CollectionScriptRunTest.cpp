@@ -71,7 +71,7 @@ TEST_F(CollectionScriptRunTest, TheDefaultScriptSaysTheFileNameOfEachSelectedIma
                                        "Script finished."}));
 }
 
-TEST_F(CollectionScriptRunTest, AnErrorOfTheScriptIsTheOnlyMessage)
+TEST_F(CollectionScriptRunTest, AnErrorOfTheScriptIsTheOnlyMessageAndSaysWhereItIs)
 {
     const struct {
         QStringList Source;
@@ -90,6 +90,9 @@ TEST_F(CollectionScriptRunTest, AnErrorOfTheScriptIsTheOnlyMessage)
         ASSERT_EQ(messages.size(), 1) << c.Source.join('\n').toStdString() << ": " << messages.join('|').toStdString();
         EXPECT_NE(messages[0], QStringLiteral("Script finished."));
         EXPECT_TRUE(messages[0].contains(QLatin1String(c.Expected))) << messages[0].toStdString();
+        // An error box that says where: every error is in the text's second line.
+        EXPECT_EQ(Dialogs->Requests[0].DlgType, mtError) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].startsWith(QLatin1String("Line 2, column "))) << messages[0].toStdString();
     }
     // The collection is as it was.
     EXPECT_EQ(Gallery->Items()->Count(), 3);

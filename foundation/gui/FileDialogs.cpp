@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QPointer>
+#include <QStandardPaths>
 #include <algorithm>
 
 namespace brs {
@@ -25,10 +28,19 @@ void AddPicturePreview(QFileDialog* Dialog, const TPicturePreviewFunction& Previ
     QObject::connect(Dialog, &QFileDialog::currentChanged, panel, &TPicturePreviewPanel::SelectionChanged);
 }
 
+QString FileDialogStartFolder(const QString& InitialDir, const QString& LastFolder, const QString& PicturesFolder)
+{
+    for (const QString& folder : {InitialDir, LastFolder, PicturesFolder})
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    return QDir::homePath();
+}
+
 bool TWidgetFileDialogs::Execute(TFileDialogRequest& Request)
 {
     const bool saving = Request.Kind == TFileDialogRequest::fdSave;
-    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), Request.Title, Request.InitialDir);
+    const QString start = FileDialogStartFolder(Request.InitialDir, FLastFolder,
+                                                QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow(), Request.Title, start);
     dialog->setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     if (saving)
         dialog->setFileMode(QFileDialog::AnyFile);
@@ -53,6 +65,7 @@ bool TWidgetFileDialogs::Execute(TFileDialogRequest& Request)
     if (confirmed) {
         Request.Files = dialog->selectedFiles();
         Request.FileName = Request.Files.first();
+        FLastFolder = QFileInfo(Request.FileName).absolutePath();
         if (const qsizetype i = filters.indexOf(dialog->selectedNameFilter()); i >= 0)
             Request.FilterIndex = static_cast<int>(i) + 1;
     }

@@ -11,13 +11,22 @@ namespace brs {
 // The service with windows (QFileDialog), modal in front of the active window.
 class TWidgetFileDialogs : public IFileDialogs {
 public:
+    // Opens in the request's folder when it names one, else in the folder of the last file chosen through
+    // this service, else in the user's pictures folder.
     bool Execute(TFileDialogRequest& Request) override;
     // Shows TdlgSelectFolder (dialogSelectFolder.h) on the GUI thread, modally in front of the active window.
     bool SelectFolder(TFolderDialogRequest& Request) override;
     // Shows QColorDialog on the GUI thread, modally in front of the active window; system colours open as
     // the desktop resolves them now.
     bool SelectColor(TColorDialogRequest& Request) override;
+
+private:
+    QString FLastFolder;
 };
+
+// The folder a file dialog opens in: the first of the requested folder, the last folder used and the
+// pictures folder that exists; the home folder when none does.
+QString FileDialogStartFolder(const QString& InitialDir, const QString& LastFolder, const QString& PicturesFolder);
 
 // Makes the dialog Qt's own and adds the picture pane (kvPicturePreview.h) beside its file list.
 void AddPicturePreview(QFileDialog* Dialog, const TPicturePreviewFunction& Preview);

@@ -161,7 +161,16 @@ TPlacementResult PlaceForm(const TFormPlacement& stored, const QRect& current, T
     if (left > m.left() + m.width())
         left = m.left() + m.width() - width;
 
-    result.Frame = KeepTitleBarVisible(QRect(left, top, width, height), availableAreas);
+    QRect frame(left, top, width, height);
+    // A stored size larger than the monitor's available area (kept on a larger screen) is cut to that area,
+    // and the form lies inside it: the whole form stays on the screen.
+    const QRect room = monitor < availableAreas.size() ? availableAreas[monitor] : m;
+    if (!room.isEmpty() && (width > room.width() || height > room.height())) {
+        frame.setSize(frame.size().boundedTo(room.size()));
+        frame.moveLeft(std::clamp(frame.left(), room.left(), room.right() - frame.width() + 1));
+        frame.moveTop(std::clamp(frame.top(), room.top(), room.bottom() - frame.height() + 1));
+    }
+    result.Frame = KeepTitleBarVisible(frame, availableAreas);
     return result;
 }
 

@@ -33,14 +33,14 @@ struct TFormPlacement {
 };
 
 // Where a form goes, computed from what is stored and what the form has now (all in desktop coordinates).
-// Monitor: the stored number, or the current one; a number past the last monitor takes the primary one.
-// The stored offsets are added to that monitor's origin (unset: the form's current top and left), the size
-// is the stored one (unset, not positive or larger than the whole desktop: the current one). A form whose
-// top lies below the monitor's bottom edge (or whose left lies right of its right edge) is pulled back so
-// that its bottom (right) edge lies on the monitor's. A form whose title bar would then lie above, below or
-// beside every available area is moved onto the nearest one, so that it can always be taken with the mouse.
-// A form that has no position of its own yet (CurrentIsPlaced false: never moved nor shown) and no stored
-// offsets keeps its place unset: the window system and the form's position rule place it when shown.
+// Monitor: the stored number, or the current one; a number past the last monitor takes the primary one. The
+// stored offsets are added to that monitor's origin (unset: the form's current top and left), the size is the
+// stored one (unset, not positive or larger than the whole desktop: the current one; larger than the monitor's
+// available area: cut to it, the form moved inside it). A form whose top lies below the monitor's bottom edge
+// (or whose left lies right of its right edge) is pulled back so that its bottom (right) edge lies on the
+// monitor's. A form whose title bar would then lie above, below or beside every available area is moved onto
+// the nearest one, so that it can always be taken with the mouse. A form without a position of its own yet
+// (CurrentIsPlaced false) and no stored offsets keeps its place unset: the window system places it when shown.
 struct TPlacementResult {
     bool Apply = false;  // false when the monitor number is negative (nothing is applied)
     bool Move = true;    // false when the position is left to the window system (Frame's size still applies)

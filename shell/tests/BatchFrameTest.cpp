@@ -379,3 +379,25 @@ TEST_F(BatchFrame, OpenAndDoubleClickHandTheInstalledViewerWindowTheFocusedImage
 }
 
 }  // namespace brs::test
+
+namespace brs::test {
+
+// Without a viewer window a double click on an image runs Open With, but one on a sub-collection (a folder
+// added with Add Folder) still opens it.
+TEST_F(BatchFrame, ADoubleClickOpensASubCollectionAlsoWithoutAViewerWindow)
+{
+    MakeFrame();
+    TImageCollection* folder = Batch()->Collection()->SubFolders()->Add();
+    folder->CollectionName = QStringLiteral("camera");
+    AddPicture(folder, QStringLiteral("a.jpg"));
+    Frame->Initialize();
+    TfraCollectionViewer* viewer = Frame->fraCollectionViewer1;
+    ASSERT_EQ(viewer->CurrentCollection, Batch()->Collection());
+    ASSERT_EQ(viewer->ObjectAtIndex(0), folder);
+    viewer->ListView1->selectionModel()->setCurrentIndex(viewer->ListModel->index(0, 0), QItemSelectionModel::NoUpdate);
+    viewer->UpdateActions();
+    viewer->ListView1DblClick();
+    EXPECT_EQ(viewer->CurrentCollection, folder);
+}
+
+}  // namespace brs::test

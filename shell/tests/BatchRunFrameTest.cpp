@@ -270,6 +270,38 @@ TEST_F(BatchRunFrame, InputDuringARunIsRefusedAndTheRunEndsWithItsOwnResults)
     EXPECT_FALSE(TInputGate::Active());
 }
 
+// The run puts each image's work copy into the collection while it works on it: the list still shows the
+// images it showed before the run, each once, at every step.
+TEST_F(BatchRunFrame, TheListShowsEachImageOnceWhileARunWorksOnIt)
+{
+    DesignBatch(Scratch.filePath(QStringLiteral("out")));
+    TfraCollectionViewer* viewer = Frame->fraCollectionViewer1;
+    const auto listed = [viewer] {
+        QStringList names;
+        for (int i = 0; i < viewer->ListModel->rowCount(QModelIndex()); ++i)
+            if (auto* image = dynamic_cast<TImageItem*>(viewer->ObjectAtIndex(i))) names << QFileInfo(image->FileName).fileName();
+        return names;
+    };
+    const QStringList before = listed();
+    ASSERT_EQ(before.size(), 7);
+    Record();
+    QList<QStringList> during;
+    const TNotifyEvent effect = Batch()->OnEffectStart;
+    Batch()->OnEffectStart = TNotifyEvent::FromFunction(
+        [&during, &listed, effect](TPersistent* Sender) {
+            effect(Sender);
+            during << listed();
+        },
+        this, 3);
+    Dialogs->Press(mbYes);    // run for all 7 images
+    Dialogs->PressEnter();    // finished with errors
+    Dialogs->Press(mbNo);     // show the log
+    Dialogs->PressEnter();    // the log
+    Frame->actApply->trigger();
+    ASSERT_FALSE(during.isEmpty());
+    for (const QStringList& rows : during) EXPECT_EQ(rows.join(QLatin1Char(',')), before.join(QLatin1Char(',')));
+}
+
 TEST_F(BatchRunFrame, AnOutputFolderBlockedByAFileShowsOnlyTheBatchsMessage)
 {
     const QString output = Scratch.filePath(QStringLiteral("out"));

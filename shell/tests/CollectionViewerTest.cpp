@@ -279,6 +279,29 @@ TEST_F(CollectionViewerTest, StatusPanelsCountImagesAndMarks)
     EXPECT_EQ(viewer.pnlSelected->text(), QStringLiteral("0 selected"));
     EXPECT_EQ(viewer.SingleMarkedImage(), nullptr);
     EXPECT_FALSE(viewer.ListView1->selectionModel()->hasSelection());
+    // One image is counted in the singular, none in the plural.
+    for (const auto& [count, text] : {std::pair{1, "1 image"}, std::pair{0, "0 images"}}) {
+        viewer.SetCollection(nullptr, false);  // the gallery shown goes with the next one made
+        TImageCollection* small = MakeGallery(count, 0);
+        viewer.SetCollection(small, false);
+        EXPECT_EQ(viewer.pnlInfo->text(), QLatin1String(text));
+    }
+}
+
+// Two files that cannot be read are never delivered by the readers: the queue's count still empties.
+TEST_F(CollectionViewerTest, TheQueueCountEmptiesWhenFilesCannotBeRead)
+{
+    TfraCollectionViewer& viewer = MakeViewer();
+    TImageCollection* gallery = MakeGallery(2, 0);
+    for (const char* name : {"broken1.jpg", "broken2.jpg"}) {
+        TImageItem* image = gallery->Items()->Add();
+        image->FileName = WriteBytes(Scratch.filePath(QLatin1String(name)), QByteArray("this is no picture"));
+        image->SetGUID(NewGUID());
+    }
+    viewer.SetCollection(gallery, false);
+    ASSERT_TRUE(RunUntil([&] { return viewer.ReaderPool()->QueuedCount() == 0 && viewer.ReaderPool()->AllIdle(); }));
+    EXPECT_TRUE(RunUntil([&] { return viewer.pnlInfo2->text() == QLatin1String("0 in queue"); }, 5000))
+        << viewer.pnlInfo2->text().toStdString();
 }
 
 TEST_F(CollectionViewerTest, SelectionSizeAddsFilesOnDiskAndStoredSizesOfOfflineImages)

@@ -11,6 +11,9 @@
 #include "model/uWallSched_Frames.h"
 #include "model/uWallSched_Users.h"
 
+#include <QScreen>
+#include <QTest>
+
 namespace brs::test {
 
 namespace {
@@ -138,6 +141,47 @@ TEST_F(MainWindow, TheWindowHostsTheBatchFrameWithTheProgramsModel)
     TfrmBrisval window;
     EXPECT_EQ(window.fraWebUpdate1, nullptr);
     window.show();
+}
+
+TEST(MainWindowPlacement, TheFirstPlacementIsTheDesignSizeCentredInsideTheAvailableArea)
+{
+    const struct {
+        QMargins Frame;
+        QRect Available;
+        QRect Expected;
+    } cases[] = {
+        {QMargins(), QRect(0, 0, 1366, 768), QRect(248, 84, 869, 600)},
+        {QMargins(), QRect(1600, 0, 1600, 1200), QRect(1600 + 365, 300, 869, 600)},  // a second monitor
+        {QMargins(4, 30, 4, 4), QRect(0, 0, 800, 600), QRect(4, 30, 792, 566)},    // smaller than the design
+        {QMargins(), QRect(0, 32, 1366, 736 - 32), QRect(248, 84, 869, 600)},       // a panel at the top
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FirstPlacement(QSize(869, 600), c.Frame, c.Available), c.Expected)
+            << c.Available.width() << " x " << c.Available.height();
+}
+
+// The offscreen screen is 800 x 600, smaller than the window's design size and its contents' natural
+// smallest size: shown maximized or normal, the window stays inside it.
+TEST_F(MainWindow, TheWindowAndItsSmallestSizeStayInsideASmallScreen)
+{
+    TfrmBrisval window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);  // the window framed
+    const QRect area = window.screen()->availableGeometry();
+    const auto inside = [&] {
+        return QStringLiteral("%1 x %2 at %3, %4 in %5 x %6")
+            .arg(window.frameGeometry().width()).arg(window.frameGeometry().height())
+            .arg(window.frameGeometry().x()).arg(window.frameGeometry().y()).arg(area.width()).arg(area.height())
+            .toStdString() + " min " + std::to_string(window.minimumWidth()) + " x " + std::to_string(window.minimumHeight()) +
+            " inner " + std::to_string(window.geometry().width()) + " x " + std::to_string(window.geometry().height());
+    };
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << inside();
+    EXPECT_LE(window.minimumSize().width(), area.width());
+    EXPECT_LE(window.minimumSize().height(), area.height());
+    window.showNormal();
+    QTest::qWait(50);
+    EXPECT_TRUE(area.contains(window.frameGeometry())) << inside();
 }
 
 TEST_F(MainWindow, ClosingKeepsAnUnsavedBatchUnlessTheUserLetsItGo)

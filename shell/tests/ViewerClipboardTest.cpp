@@ -351,6 +351,7 @@ TEST_F(ViewerClipboardTest, OpenFiresTheRequestsAndOpenWithNeedsTheMedium)
 
 TEST_F(ViewerClipboardTest, ThePopupHoldsEachSubmenuOnceInOrder)
 {
+    QDir(WindowsSendToDir()).removeRecursively();  // an empty Send To folder
     ShowGallery();
     Focus(3);
     for (int i = 0; i < 2; ++i) Viewer->pmThumbImagePopup();
@@ -364,11 +365,36 @@ TEST_F(ViewerClipboardTest, ThePopupHoldsEachSubmenuOnceInOrder)
     EXPECT_EQ(entries[1], Viewer->pmOpenWith->menuAction());
     EXPECT_EQ(entries[2], Viewer->pmSendTo->menuAction());
     EXPECT_EQ(entries[3], Viewer->pmAlbumLoc->menuAction());
-    // "Go to collection" has no entries yet and stays hidden; Send To always shows; Open With has entries.
+    // A submenu shows only with entries: "Go to collection", Rating (no rating commands yet) and Send To
+    // (an empty folder) have none and stay hidden; Open With has entries.
     EXPECT_FALSE(Viewer->pmAlbumLoc->menuAction()->isVisible());
-    EXPECT_TRUE(Viewer->pmSendTo->menuAction()->isVisible());
+    EXPECT_FALSE(Viewer->pmRating->menuAction()->isVisible());
+    EXPECT_FALSE(Viewer->pmSendTo->menuAction()->isVisible());
     EXPECT_FALSE(Viewer->pmOpenWith->isEmpty());
     EXPECT_TRUE(Viewer->pmOpenWith->menuAction()->isVisible());
+    // A program in the Send To folder shows the submenu with its entry.
+    const QString entry = WindowsSendToDir() + QStringLiteral("/Mail.desktop");
+    WriteBytes(entry, QByteArray("[Desktop Entry]\nType=Application\nName=Mail\nExec=true %f\n"));
+    Viewer->pmThumbImagePopup();
+    EXPECT_TRUE(Viewer->pmSendTo->menuAction()->isVisible());
+    EXPECT_EQ(Viewer->pmSendTo->actions().size(), 1);
+    QFile::remove(entry);
+}
+
+// The image menu as the user opens it: no blank, captionless rows (each command says what it does), and
+// "&Open With" answers Ctrl+Enter on the focused image without waiting for UpdateActions.
+TEST_F(ViewerClipboardTest, TheImageMenuHasNoBlankRowsAndOpenWithIsEnabledAsMade)
+{
+    ShowGallery();
+    Focus(3);
+    Viewer->pmThumbImagePopup();
+    for (QAction* entry : Viewer->pmThumbImage->actions()) {
+        if (entry->isSeparator()) continue;
+        EXPECT_FALSE(entry->text().remove(QLatin1Char('&')).trimmed().isEmpty()) << entry->objectName().toStdString();
+    }
+    QAction* openWith = Viewer->Action(QStringLiteral("actOpenWith"));
+    EXPECT_TRUE(openWith->isEnabled());
+    EXPECT_EQ(openWith->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Return)});
 }
 
 }  // namespace

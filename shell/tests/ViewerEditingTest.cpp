@@ -731,6 +731,40 @@ TEST_F(ViewerEditingTest, RenameOriginalFileOfTwoOntoOneNameReplacesNoFile)
     }
 }
 
+// photo.jpg with its photo.xmp renamed to "raw" where raw.nef keeps raw.xmp: the name is taken, the user is
+// asked, and No leaves every file as it was; Yes is the user's own choice to replace the side file.
+TEST_F(ViewerEditingTest, RenameOriginalFileOntoAnotherImagesSideFileAsksFirst)
+{
+    for (const bool overwriteAnswer : {false, true}) {
+        SCOPED_TRACE(overwriteAnswer ? "Yes" : "No");
+        QDir(Scratch.path()).removeRecursively();
+        QDir().mkpath(Scratch.path());
+        const QString photo = WriteBytes(Path("photo.jpg"), JpegBytes(30, 20));
+        WriteBytes(Path("photo.xmp"), QByteArray("<photo's own/>"));
+        WriteBytes(Path("raw.nef"), QByteArray("raw picture"));
+        WriteBytes(Path("raw.xmp"), QByteArray("<the raw's/>"));
+        TImageCollection* gallery = GalleryOf({photo});
+        Show(gallery);
+        Mark({gallery->Items()->Items(0)});
+        Editors.OnRename = [](TRenameSettings& S) { S.Mask = QStringLiteral("raw"); };
+        Dialogs->Requests.clear();
+        Dialogs->Press(overwriteAnswer ? mbYes : mbNo);
+        Viewer->actRenameOriginalExecute();
+        ASSERT_EQ(Messages().size(), 1) << Messages().join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(Messages()[0], "The specified file name " + Path("raw.xmp") + " already exists. Overwrite?");
+        EXPECT_EQ(ReadBytes(Path("raw.nef")), QByteArray("raw picture"));
+        if (overwriteAnswer) {
+            EXPECT_EQ(gallery->Items()->Items(0)->FileName, Path("raw.jpg"));
+            EXPECT_EQ(ReadBytes(Path("raw.xmp")), QByteArray("<photo's own/>"));
+        } else {
+            EXPECT_EQ(gallery->Items()->Items(0)->FileName, photo);
+            EXPECT_EQ(ReadBytes(Path("photo.xmp")), QByteArray("<photo's own/>"));
+            EXPECT_EQ(ReadBytes(Path("raw.xmp")), QByteArray("<the raw's/>"));
+            EXPECT_FALSE(QFileInfo::exists(Path("raw.jpg")));
+        }
+    }
+}
+
 TEST_F(ViewerEditingTest, RenameOriginalFileMovesTheCatalogueItemsOfTheRenamedFilesOnly)
 {
     const QString a = WriteBytes(Path("a.jpg"), JpegBytes(30, 20));

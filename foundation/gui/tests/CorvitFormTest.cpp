@@ -58,6 +58,10 @@ TEST(PlaceForm, AppliesTheStoredPlacementWithTheMonitorAndEdgeRules)
          {1380, 900, 400, 300}},
         {"a size of zero or beyond the desktop is not used", {0, 10, 20, 0, 99999, {}}, designed, 0,
          {20, 10, 400, 300}},
+        {"a size larger than the monitor's available area (stored on a larger screen): cut to it, inside it",
+         {0, 100, 200, 1600, 1100, {}}, designed, 0, {0, 0, 1280, 994}},
+        {"a height larger than the second monitor's area: cut, the form moved up into it",
+         {1, 300, 100, 640, 1190, {}}, designed, 0, {1380, 0, 640, 1170}},
         {"a stored state", {0, 10, 20, {}, {}, 2}, designed, 0, {20, 10, 400, 300}, wsMaximized},
         {"an unknown state keeps the current one", {0, 10, 20, {}, {}, 7}, designed, 0, {20, 10, 400, 300}},
     };
