@@ -934,10 +934,11 @@ TEST_F(BatchRun, FourReadersReadAheadWhileTheGUIThreadReadsTheRecordsThumbnails)
         QStringList wrongThumbs;
         const auto readThumbs = [&](TPersistent*) {
             for (int i = 0; i < records->Count(); ++i) {
+                TImageItem* record = records->Items(i);
                 TDibGraphic thumb;
-                records->Items(i)->EnumThumbnail(&thumb);
-                if (thumb.Width() != 16 + i || thumb.Height() != 12)
-                    wrongThumbs << QStringLiteral("%1: %2 x %3").arg(i).arg(thumb.Width()).arg(thumb.Height());
+                record->EnumThumbnail(&thumb);
+                if (thumb.Width() != 16 + QFileInfo(record->FileName).baseName().toInt() || thumb.Height() != 12)
+                    wrongThumbs << QStringLiteral("%1: %2 x %3").arg(record->FileName).arg(thumb.Width()).arg(thumb.Height());
             }
         };
         batch->OnImageStart = TNotifyEvent::FromFunction(readThumbs, this, 1);
