@@ -906,6 +906,54 @@ TEST_F(BatchRun, CancelWithSeveralReadsInHandWritesNothingMore)
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(batch->Collection()->Items()->Items(i)->Graphic()->IsEmpty());
 }
 
+// Four readers read ahead while the GUI thread, at every image and step, decodes the thumbnails of every
+// record of the run (run it under ThreadSanitizer as well): the results are those of a serial run, no
+// record is left holding a picture and every thumbnail still decodes to its own size.
+TEST_F(BatchRun, FourReadersReadAheadWhileTheGUIThreadReadsTheRecordsThumbnails)
+{
+    constexpr int Count = 16;
+    for (int i = 0; i < Count; ++i) Put(InFile(QStringLiteral("%1.jpg").arg(i)), JpegBytes(160 + 8 * i, 120));
+    struct TThreadLimit {
+        const int Before = ImagingThreadLimit();
+        ~TThreadLimit() { SetImagingThreadLimit(Before); }
+    } restore;
+    SetImagingThreadLimit(4);
+    const auto run = [&](int round) {
+        const bool ahead = round > 0;
+        const QString out = Scratch.filePath(QStringLiteral("out%1").arg(round));
+        auto batch = NewBatch({efResize, efNegative}, out);
+        TResizeSettings* size = batch->Effects()->Items(0)->ResizeSettings();
+        size->Width = 40;
+        size->Height = 30;
+        size->Filter = ifLanczos3;
+        batch->ReadAhead = ahead;
+        batch->ReadAheadReaders = 4;
+        TImageItems* records = batch->Collection()->Items();
+        for (int i = 0; i < Count; ++i)
+            Add(batch->Collection(), InFile(QStringLiteral("%1.jpg").arg(i)))->ThumbStream = JpegBytes(16 + i, 12);
+        QStringList wrongThumbs;
+        const auto readThumbs = [&](TPersistent*) {
+            for (int i = 0; i < records->Count(); ++i) {
+                TImageItem* record = records->Items(i);
+                TDibGraphic thumb;
+                record->EnumThumbnail(&thumb);
+                if (thumb.Width() != 16 + QFileInfo(record->FileName).baseName().toInt() || thumb.Height() != 12)
+                    wrongThumbs << QStringLiteral("%1: %2 x %3").arg(record->FileName).arg(thumb.Width()).arg(thumb.Height());
+            }
+        };
+        batch->OnImageStart = TNotifyEvent::FromFunction(readThumbs, this, 1);
+        batch->OnEffectStart = TNotifyEvent::FromFunction(readThumbs, this, 2);
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(batch->ErrorLog()->List(), QStringList());
+        EXPECT_EQ(wrongThumbs, QStringList());
+        for (int i = 0; i < Count; ++i) EXPECT_TRUE(records->Items(i)->Graphic()->IsEmpty()) << i;
+        return Tree(out);
+    };
+    const auto serial = run(0);
+    ASSERT_EQ(serial.size(), size_t(Count));
+    for (int round = 1; round <= 3; ++round) EXPECT_TRUE(run(round) == serial) << "round " << round;
+}
+
 // ---- The web images' step --------------------------------------------------------------------------------
 
 TEST_F(BatchRun, TheWebImageStepRunsTheListOnTheCopyAndKeepsOnlyWhatItsStepsSave)

@@ -169,13 +169,7 @@ inline TChildRun RunInChild(const std::function<bool()>& Work, unsigned Seconds,
     // (AddressSanitizer's allocator has no fork handler) leaves its lock held in the child for good.
     const pid_t child = ::fork();
     if (child == 0) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-        // Sanitizer builds run several times slower, and their whole-binary runs share the machine with
-        // every other test binary: the wall-clock guard grows; the processor-time checks stay as they are.
-        ::alarm(Seconds * 5);
-#else
-        ::alarm(Seconds);
-#endif
+        ::alarm(test::ChildAlarmSeconds(Seconds));
 #if !defined(__SANITIZE_ADDRESS__)
         long pages = 0;
         if (FILE* f = std::fopen("/proc/self/statm", "r")) {

@@ -211,7 +211,7 @@ TEST(GifRead, HostileFilesEndInBoundedTimeAndMemory)
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(out[0]);
-            ::alarm(60);
+            ::alarm(test::ChildAlarmSeconds(60));
             rusage before{};
             ::getrusage(RUSAGE_SELF, &before);
             if (c.MaxBytes > 0)

@@ -19,6 +19,18 @@ inline QString Message(const std::function<void()>& f)
     return QStringLiteral("<no exception>");
 }
 
+// The wall-clock guard of a forked child that runs Seconds in a plain build: sanitizer builds run several
+// times slower, and their whole-binary runs share the machine with every other test binary, so it grows
+// there (processor-time and memory checks stay as they are).
+inline unsigned ChildAlarmSeconds(unsigned Seconds)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return Seconds * 5;
+#else
+    return Seconds;
+#endif
+}
+
 // A new zeroed image of the format at the given resolution.
 inline std::unique_ptr<TDibGraphic> MakeImage(TImageFormat format, int w, int h, uint16_t dpi = 72)
 {
