@@ -196,6 +196,12 @@ private:
         const QString key = name.toLower();
         return Locals.contains(key) || (!Routines.contains(key) && Globals.contains(key));
     }
+    // The host's objects and the scripter's own routines, constants and classes come before the libraries.
+    bool IsHostObject(const QString& name) const { return S.ObjectSlot(name) >= 0 && S.HasObject(name); }
+    bool IsHostName(const QString& name)
+    {
+        return IsHostObject(name) || S.Globals().FindRoutine(name) || S.Globals().FindConstant(name) || S.Globals().FindClass(name);
+    }
     void Declare(const QString& name)
     {
         (InRoutine ? Locals : Globals).insert(name.toLower());
@@ -1140,10 +1146,10 @@ private:
             f.T.push_back(Id(member.Text, member));
         } else if (t.Kind != BTok::Ident) {
             Error(QStringLiteral("Identifier expected"), t);
-        } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || !VBScript
+        } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || IsHostName(t.Text) || !VBScript
                    || (!VBScript->FindRoutine(t.Text) && !VBScript->FindConstant(t.Text))) {
             f.T = {Id(t.Text, t)};
-            indexes = IsVariable(t.Text);
+            indexes = IsVariable(t.Text) || IsHostObject(t.Text);
         } else {
             // A name of the VBScript functions means that function, whatever a Pascal library calls so.
             f.T = {Id(VBScript->Name(), t), Tk(Tok::Dot, t), Id(t.Text, t)};

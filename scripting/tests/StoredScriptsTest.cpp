@@ -234,6 +234,38 @@ TEST_F(StoredScripts, ARunWithTheFormInitializesBeforeShowingAndFinalizesAfterCl
     EXPECT_TRUE(Dialogs.Requests.empty());
 }
 
+// A form whose script is in Basic keeps its language in the stored form: the item runs Basic with the form
+// (the button's event reaching the Basic routine) and without it.
+TEST_F(StoredScripts, AFormWithABasicScriptRunsItWithAndWithoutTheForm)
+{
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    {
+        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+        auto* button = NewObject<TButton>(design.get());
+        button->SetName(QStringLiteral("Button1"));
+        button->SetParent(design.get());
+        design->EventSaver->SetBinding(QStringLiteral("Button1"), QStringLiteral("OnClick"), QStringLiteral("Button1Click"));
+        design->Scripter->SetScriptLanguage(slBasic);
+        design->Scripter->SetSourceText(QStringLiteral(
+            "Sub Initialize\n  Log.Add \"init\"\nEnd Sub\n"
+            "Sub Finalize\n  Log.Add \"fin\"\nEnd Sub\n"
+            "Sub Button1Click(Sender)\n  Log.Add \"click:\" & Sender.Name\nEnd Sub\n"
+            "Log.Add \"main\"\n"));
+        design->SaveToScriptItem(item.get());
+    }
+    EXPECT_TRUE(item->FormStream.contains("ScriptLanguage")) << item->FormStream.toHex().toStdString();
+    const QString log = RunLogged(*item, [&](TStringList&) {
+        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        QPushButton* button = dialog->findChild<QPushButton*>();
+        ASSERT_TRUE(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    EXPECT_EQ(log, QStringLiteral("init,click:Button1,fin"));
+    item->WithGUI = false;
+    EXPECT_EQ(RunLogged(*item), QStringLiteral("init,main,fin"));
+}
+
 TEST_F(StoredScripts, ItemsRunItemsOfTheirScriptsAndFindResources)
 {
     TScripts scripts;

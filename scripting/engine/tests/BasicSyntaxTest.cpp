@@ -278,8 +278,13 @@ TEST(BasicSyntax, VBScriptNamesMeanTheBasicFunctionsOnlyInBasic)
     EXPECT_EQ(QStringLiteral("-3/3/2"), RunIn(slBasic, "Result = Int(-2.5) & \"/\" & Sqr(9) & \"/\" & Round(2.5)"));
     EXPECT_EQ(QStringLiteral("-2/81/-3"),
               RunIn(slPascal, "begin result := FloatToStr(Int(-2.5)) + '/' + FloatToStr(Sqr(9)) + '/' + FloatToStr(VBScript.Int(-2.5)); end."));
-    // A script's own routine of such a name is the script's.
+    // A script's own routine of such a name is the script's, and so is an object or value the host gives.
     EXPECT_EQ(QStringLiteral("mine"), RunIn(slBasic, "Function Len(x)\n  Len = \"mine\"\nEnd Function\nResult = Len(\"abc\")\n"));
+    TatBasicScripter s;
+    InstallRuntimeLibraries(s);
+    s.AddVariable(QStringLiteral("Log"), Variant::Array({Variant(QStringLiteral("a")), Variant(QStringLiteral("b"))}));
+    s.SetSourceText(QStringLiteral("Result = Log(1) & UBound(Log)"));
+    EXPECT_EQ(QStringLiteral("b1"), s.Execute().ToString());
 }
 
 // One source, read as the scripter's language says; switching recompiles (no program of the other syntax
