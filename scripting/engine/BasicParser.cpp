@@ -52,6 +52,7 @@ struct TFrag {
     std::vector<TToken> T;
     int Prec = 3;
     bool Concat = false;   // texts joined by +: another & continues the chain
+    int Depth = 0;         // parentheses nested in it
 };
 
 enum class TLoopKind { For, Do, While };
@@ -873,53 +874,59 @@ private:
     }
 
     // ---- Expressions ---------------------------------------------------------------------------------
+    // Each level of parentheses counts: the Pascal side reads no deeper, and a long chain of operators
+    // that needs them stops here before its copies grow.
+    static void Deeper(TFrag& f, int by, const TToken& at)
+    {
+        f.Depth += by;
+        if (f.Depth > MaxBasicNesting) throw EScriptError(QStringLiteral("Nested too deeply"), at.Line, at.Col);
+    }
+
     static TFrag Wrap(TFrag f, int minPrec)
     {
         if (f.Prec >= minPrec) return f;
-        TFrag w;
-        const TToken& first = f.T.front();
-        TToken open = first, close = first;
+        TToken open = f.T.front(), close = f.T.front();
         open.Kind = Tok::LParen;
         close.Kind = Tok::RParen;
         open.Text.clear();
         close.Text.clear();
-        w.T.reserve(f.T.size() + 2);
-        w.T.push_back(open);
-        w.T.insert(w.T.end(), f.T.begin(), f.T.end());
-        w.T.push_back(close);
-        return w;
+        Deeper(f, 1, open);
+        f.T.insert(f.T.begin(), open);
+        f.T.push_back(close);
+        f.Prec = 3;
+        f.Concat = false;
+        return f;
+    }
+
+    // l op r with each side in parentheses below its least precedence.
+    static TFrag Join(Tok op, TFrag l, int leftMin, TFrag r, int rightMin, int prec, const TBasicToken& at)
+    {
+        TFrag f = Wrap(std::move(l), leftMin);
+        const TFrag right = Wrap(std::move(r), rightMin);
+        f.T.push_back(Tk(op, at));
+        f.T.insert(f.T.end(), right.T.begin(), right.T.end());
+        f.Depth = std::max(f.Depth, right.Depth);
+        f.Prec = prec;
+        f.Concat = false;
+        return f;
     }
 
     // l op r on the Pascal side, left-associative at Pascal level `level` (1 adding, 2 multiplying).
-    static TFrag Binary(Tok op, int level, const TFrag& l, const TFrag& r, const TBasicToken& at)
+    static TFrag Binary(Tok op, int level, TFrag l, TFrag r, const TBasicToken& at)
     {
-        TFrag f;
-        f.T = Wrap(l, level).T;
-        f.T.push_back(Tk(op, at));
-        const TFrag right = Wrap(r, level + 1);
-        f.T.insert(f.T.end(), right.T.begin(), right.T.end());
-        f.Prec = level;
-        return f;
+        return Join(op, std::move(l), level, std::move(r), level + 1, level, at);
     }
 
-    static TFrag Relation(Tok op, const TFrag& l, const TFrag& r, const TBasicToken& at)
+    static TFrag Relation(Tok op, TFrag l, TFrag r, const TBasicToken& at)
     {
-        TFrag f;
-        f.T = Wrap(l, 1).T;
-        f.T.push_back(Tk(op, at));
-        const TFrag right = Wrap(r, 1);
-        f.T.insert(f.T.end(), right.T.begin(), right.T.end());
-        f.Prec = 0;
-        return f;
+        return Join(op, std::move(l), 1, std::move(r), 1, 0, at);
     }
 
-    static TFrag Negate(const TFrag& f, const TBasicToken& at)
+    static TFrag Negate(TFrag f, const TBasicToken& at)
     {
-        TFrag n;
-        n.T.push_back(Tk(Tok::Not, at));
-        const TFrag operand = Wrap(f, 3);
-        n.T.insert(n.T.end(), operand.T.begin(), operand.T.end());
-        return n;
+        f = Wrap(std::move(f), 3);
+        f.T.insert(f.T.begin(), Tk(Tok::Not, at));
+        return f;
     }
 
     static TFrag Call(const QString& routine, std::initializer_list<const TFrag*> args, const TBasicToken& at)
@@ -930,8 +937,10 @@ private:
         for (const TFrag* a : args) {
             if (!std::exchange(first, false)) f.T.push_back(Tk(Tok::Comma, at));
             f.T.insert(f.T.end(), a->T.begin(), a->T.end());
+            f.Depth = std::max(f.Depth, a->Depth);
         }
         f.T.push_back(Tk(Tok::RParen, at));
+        Deeper(f, 1, f.T.front());
         return f;
     }
 
@@ -961,7 +970,7 @@ private:
         TFrag l = ParseEqv();
         while (Peek().Kind == BTok::Imp) {
             const TBasicToken& at = Next();
-            l = Binary(Tok::Or, 1, Negate(l, at), ParseEqv(), at);
+            l = Binary(Tok::Or, 1, Negate(std::move(l), at), ParseEqv(), at);
         }
         return l;
     }
@@ -971,7 +980,7 @@ private:
         TFrag l = ParseLogical(0);
         while (Peek().Kind == BTok::Eqv) {
             const TBasicToken& at = Next();
-            l = Negate(Binary(Tok::Xor, 1, l, ParseLogical(0), at), at);
+            l = Negate(Binary(Tok::Xor, 1, std::move(l), ParseLogical(0), at), at);
         }
         return l;
     }
@@ -986,7 +995,7 @@ private:
         while (Peek().Kind == Ops[static_cast<size_t>(level)].first) {
             const TBasicToken& at = Next();
             const Tok op = Ops[static_cast<size_t>(level)].second;
-            l = Binary(op, op == Tok::And ? 2 : 1, l, operand(), at);
+            l = Binary(op, op == Tok::And ? 2 : 1, std::move(l), operand(), at);
         }
         return l;
     }
@@ -1004,7 +1013,7 @@ private:
         TFrag l = ParseConcat();
         for (Tok rel = RelationOf(Peek().Kind); rel != Tok::End; rel = RelationOf(Peek().Kind)) {
             const TBasicToken& at = Next();
-            l = Relation(rel, l, ParseConcat(), at);
+            l = Relation(rel, std::move(l), ParseConcat(), at);
         }
         return l;
     }
@@ -1016,10 +1025,11 @@ private:
         while (Peek().Kind == BTok::Amp) {
             const TBasicToken& at = Next();
             const TFrag r = ParseAdditive();
-            TFrag joined = l.Concat ? l : Call(ConcatHelper, {&l}, at);
+            TFrag joined = l.Concat ? std::move(l) : Call(ConcatHelper, {&l}, at);
             joined.T.push_back(Tk(Tok::Plus, at));
             const TFrag text = Call(ConcatHelper, {&r}, at);
             joined.T.insert(joined.T.end(), text.T.begin(), text.T.end());
+            joined.Depth = std::max(joined.Depth, text.Depth);
             joined.Prec = 1;
             joined.Concat = true;
             l = std::move(joined);
@@ -1032,7 +1042,7 @@ private:
         TFrag l = ParseMod();
         while (Peek().Kind == BTok::Plus || Peek().Kind == BTok::Minus) {
             const TBasicToken& at = Next();
-            l = Binary(at.Kind == BTok::Plus ? Tok::Plus : Tok::Minus, 1, l, ParseMod(), at);
+            l = Binary(at.Kind == BTok::Plus ? Tok::Plus : Tok::Minus, 1, std::move(l), ParseMod(), at);
         }
         return l;
     }
@@ -1042,7 +1052,7 @@ private:
         TFrag l = ParseIntDiv();
         while (Peek().Kind == BTok::Mod) {
             const TBasicToken& at = Next();
-            l = Binary(Tok::Mod, 2, l, ParseIntDiv(), at);
+            l = Binary(Tok::Mod, 2, std::move(l), ParseIntDiv(), at);
         }
         return l;
     }
@@ -1052,7 +1062,7 @@ private:
         TFrag l = ParseMultiplicative();
         while (Peek().Kind == BTok::Backslash) {
             const TBasicToken& at = Next();
-            l = Binary(Tok::Div, 2, l, ParseMultiplicative(), at);
+            l = Binary(Tok::Div, 2, std::move(l), ParseMultiplicative(), at);
         }
         return l;
     }
@@ -1062,7 +1072,7 @@ private:
         TFrag l = ParseUnary();
         while (Peek().Kind == BTok::Star || Peek().Kind == BTok::Slash) {
             const TBasicToken& at = Next();
-            l = Binary(at.Kind == BTok::Star ? Tok::Star : Tok::Slash, 2, l, ParseUnary(), at);
+            l = Binary(at.Kind == BTok::Star ? Tok::Star : Tok::Slash, 2, std::move(l), ParseUnary(), at);
         }
         return l;
     }
@@ -1074,11 +1084,9 @@ private:
         const TBasicToken& at = Next();
         TFrag operand = ParseUnary();
         if (at.Kind == BTok::Plus) return operand;
-        TFrag f;
-        f.T.push_back(Tk(Tok::Minus, at));
-        operand = Wrap(operand, 3);
-        f.T.insert(f.T.end(), operand.T.begin(), operand.T.end());
-        return f;
+        operand = Wrap(std::move(operand), 3);
+        operand.T.insert(operand.T.begin(), Tk(Tok::Minus, at));
+        return operand;
     }
 
     // a ^ b ^ c = (a ^ b) ^ c; the exponent may carry a sign.
@@ -1123,8 +1131,6 @@ private:
         case BTok::LParen: {
             Next();
             f = Wrap(ParseExpr(), 4);   // always in parentheses: (a)(1) and (a).b keep their meaning
-            f.Prec = 3;
-            f.Concat = false;
             Expect(BTok::RParen);
             return ParsePostfix(std::move(f), false);
         }

@@ -271,6 +271,26 @@ TEST(BasicSyntax, ErrorsNameTheBasicLineAndColumn)
     }
 }
 
+// Long chains of one operator stay flat (& and + as in Pascal); chains that need parentheses on the Pascal
+// side end in the nesting error rather than growing.
+TEST(BasicSyntax, LongOperatorChainsRunOrEndInTheNestingError)
+{
+    QByteArray concat = "Result = \"\"", sum = "Result = 0", relations = "Result = 1", powers = "Result = 1";
+    for (int i = 0; i < 5000; ++i) {
+        concat += " & 1";
+        sum += " + 2";
+        relations += " = 1";
+        powers += " ^ 1";
+    }
+    EXPECT_EQ(QString(5000, QLatin1Char('1')), RunIn(slBasic, concat.constData()));
+    EXPECT_EQ(QStringLiteral("10000"), RunIn(slBasic, sum.constData()));
+    EXPECT_TRUE(RunIn(slBasic, relations.constData()).endsWith(QLatin1String("Nested too deeply")));
+    EXPECT_TRUE(RunIn(slBasic, powers.constData()).endsWith(QLatin1String("Nested too deeply")));
+    QByteArray nested = "Result = ";
+    for (int i = 0; i < 1000; ++i) nested += "(";
+    EXPECT_TRUE(RunIn(slBasic, nested.constData()).endsWith(QLatin1String("Nested too deeply")));
+}
+
 // A name both the VBScript functions and a Pascal library define means the Basic one in Basic scripts
 // and the Pascal one in Pascal scripts; Pascal reaches the Basic one qualified.
 TEST(BasicSyntax, VBScriptNamesMeanTheBasicFunctionsOnlyInBasic)
