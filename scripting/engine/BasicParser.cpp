@@ -977,27 +977,46 @@ private:
 
     TFrag ParseEqv()
     {
-        TFrag l = ParseLogical(0);
+        TFrag l = ParseLevels(LogicalLevels, 0, &TBasicReader::ParseNot);
         while (Peek().Kind == BTok::Eqv) {
             const TBasicToken& at = Next();
-            l = Negate(Binary(Tok::Xor, 1, std::move(l), ParseLogical(0), at), at);
+            l = Negate(Binary(Tok::Xor, 1, std::move(l), ParseLevels(LogicalLevels, 0, &TBasicReader::ParseNot), at), at);
         }
         return l;
     }
 
-    // Xor, Or, And: each level binds tighter than the one before.
-    TFrag ParseLogical(int level)
+    // Binary operators by level, lowest first, each level binding tighter than the one before: the Basic
+    // tokens, the Pascal operators they become and the Pascal precedence of those.
+    struct TOpLevel {
+        std::array<std::pair<BTok, Tok>, 2> Ops;
+        int PascalLevel;
+    };
+    static constexpr TOpLevel LogicalLevels[] = {
+        {{{{BTok::Xor, Tok::Xor}, {BTok::Xor, Tok::Xor}}}, 1},
+        {{{{BTok::Or, Tok::Or}, {BTok::Or, Tok::Or}}}, 1},
+        {{{{BTok::And, Tok::And}, {BTok::And, Tok::And}}}, 2},
+    };
+    static constexpr TOpLevel ArithmeticLevels[] = {
+        {{{{BTok::Plus, Tok::Plus}, {BTok::Minus, Tok::Minus}}}, 1},
+        {{{{BTok::Mod, Tok::Mod}, {BTok::Mod, Tok::Mod}}}, 2},
+        {{{{BTok::Backslash, Tok::Div}, {BTok::Backslash, Tok::Div}}}, 2},
+        {{{{BTok::Star, Tok::Star}, {BTok::Slash, Tok::Slash}}}, 2},
+    };
+
+    // The operators of levels[level] and above, left-associative; below the last level, `operand`.
+    template <size_t N>
+    TFrag ParseLevels(const TOpLevel (&levels)[N], size_t level, TFrag (TBasicReader::*operand)())
     {
-        static constexpr std::array<std::pair<BTok, Tok>, 3> Ops = {
-            std::pair{BTok::Xor, Tok::Xor}, std::pair{BTok::Or, Tok::Or}, std::pair{BTok::And, Tok::And}};
-        auto operand = [&] { return level + 1 < static_cast<int>(Ops.size()) ? ParseLogical(level + 1) : ParseNot(); };
-        TFrag l = operand();
-        while (Peek().Kind == Ops[static_cast<size_t>(level)].first) {
+        auto next = [&] { return level + 1 < N ? ParseLevels(levels, level + 1, operand) : (this->*operand)(); };
+        TFrag l = next();
+        for (;;) {
+            const BTok k = Peek().Kind;
+            const auto& ops = levels[level].Ops;
+            const auto op = std::find_if(ops.begin(), ops.end(), [k](const auto& o) { return o.first == k; });
+            if (op == ops.end()) return l;
             const TBasicToken& at = Next();
-            const Tok op = Ops[static_cast<size_t>(level)].second;
-            l = Binary(op, op == Tok::And ? 2 : 1, std::move(l), operand(), at);
+            l = Binary(op->second, levels[level].PascalLevel, std::move(l), next(), at);
         }
-        return l;
     }
 
     TFrag ParseNot()
@@ -1021,10 +1040,10 @@ private:
     // a & b & c: each operand as text, joined with + (a chain stays flat).
     TFrag ParseConcat()
     {
-        TFrag l = ParseAdditive();
+        TFrag l = ParseLevels(ArithmeticLevels, 0, &TBasicReader::ParseUnary);
         while (Peek().Kind == BTok::Amp) {
             const TBasicToken& at = Next();
-            const TFrag r = ParseAdditive();
+            const TFrag r = ParseLevels(ArithmeticLevels, 0, &TBasicReader::ParseUnary);
             TFrag joined = l.Concat ? std::move(l) : Call(ConcatHelper, {&l}, at);
             joined.T.push_back(Tk(Tok::Plus, at));
             const TFrag text = Call(ConcatHelper, {&r}, at);
@@ -1033,46 +1052,6 @@ private:
             joined.Prec = 1;
             joined.Concat = true;
             l = std::move(joined);
-        }
-        return l;
-    }
-
-    TFrag ParseAdditive()
-    {
-        TFrag l = ParseMod();
-        while (Peek().Kind == BTok::Plus || Peek().Kind == BTok::Minus) {
-            const TBasicToken& at = Next();
-            l = Binary(at.Kind == BTok::Plus ? Tok::Plus : Tok::Minus, 1, std::move(l), ParseMod(), at);
-        }
-        return l;
-    }
-
-    TFrag ParseMod()
-    {
-        TFrag l = ParseIntDiv();
-        while (Peek().Kind == BTok::Mod) {
-            const TBasicToken& at = Next();
-            l = Binary(Tok::Mod, 2, std::move(l), ParseIntDiv(), at);
-        }
-        return l;
-    }
-
-    TFrag ParseIntDiv()
-    {
-        TFrag l = ParseMultiplicative();
-        while (Peek().Kind == BTok::Backslash) {
-            const TBasicToken& at = Next();
-            l = Binary(Tok::Div, 2, std::move(l), ParseMultiplicative(), at);
-        }
-        return l;
-    }
-
-    TFrag ParseMultiplicative()
-    {
-        TFrag l = ParseUnary();
-        while (Peek().Kind == BTok::Star || Peek().Kind == BTok::Slash) {
-            const TBasicToken& at = Next();
-            l = Binary(at.Kind == BTok::Star ? Tok::Star : Tok::Slash, 2, std::move(l), ParseUnary(), at);
         }
         return l;
     }

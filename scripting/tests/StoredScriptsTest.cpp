@@ -204,6 +204,16 @@ TEST_F(StoredScripts, RunsWithoutTheFormFollowInitializeMainFinalize)
     }
 }
 
+// Clicks the button of the form shown modally.
+void ClickTheShownButton()
+{
+    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    QPushButton* button = dialog->findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 TEST_F(StoredScripts, ARunWithTheFormInitializesBeforeShowingAndFinalizesAfterClosing)
 {
     TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
@@ -223,11 +233,7 @@ TEST_F(StoredScripts, ARunWithTheFormInitializesBeforeShowingAndFinalizesAfterCl
     QString whileShown;
     const QString log = RunLogged(*item, [&](TStringList& l) {
         whileShown = l.List().join(QLatin1Char(','));
-        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        QPushButton* button = dialog->findChild<QPushButton*>();
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ClickTheShownButton();
     });
     EXPECT_EQ(whileShown, QStringLiteral("init"));
     EXPECT_EQ(log, QStringLiteral("init,click:Button1,fin"));
@@ -254,13 +260,7 @@ TEST_F(StoredScripts, AFormWithABasicScriptRunsItWithAndWithoutTheForm)
         design->SaveToScriptItem(item.get());
     }
     EXPECT_TRUE(item->FormStream.contains("ScriptLanguage")) << item->FormStream.toHex().toStdString();
-    const QString log = RunLogged(*item, [&](TStringList&) {
-        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        QPushButton* button = dialog->findChild<QPushButton*>();
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
-    });
+    const QString log = RunLogged(*item, [](TStringList&) { ClickTheShownButton(); });
     EXPECT_EQ(log, QStringLiteral("init,click:Button1,fin"));
     item->WithGUI = false;
     EXPECT_EQ(RunLogged(*item), QStringLiteral("init,main,fin"));
