@@ -627,23 +627,27 @@ private:
         EndOfStatement();
         const std::vector<TToken> body = LoopBody(TLoopKind::For, {BTok::Next});
         EndNext();
-        if (unitStep != 0) {
-            Emit({Tk(Tok::For, at), Id(v.Text, v), Tk(Tok::Assign, at)});
-            EmitFrag(from);
-            Emit({Tk(unitStep > 0 ? Tok::To : Tok::Downto, at)});
-            EmitFrag(to);
-            Emit({Tk(Tok::Do, at)});
-            EmitBlock(body, at);
-            return;
-        }
-        // Any other step: the limit and the step are read once, and the loop runs while the variable has
-        // not passed the limit in the step's direction.
-        const QString limit = NewHidden(at), by = NewHidden(at);
+        // The limit (and a step other than 1 or -1) read once; the loop runs while the variable has not passed
+        // the limit in the step's direction: it ends one step past the limit, and a change of the variable in
+        // the body counts.
+        const QString limit = NewHidden(at);
         Emit({Id(v.Text, v), Tk(Tok::Assign, at)});
         EmitFrag(from);
         Emit({Tk(Tok::Semi, at), Id(limit, at), Tk(Tok::Assign, at)});
         EmitFrag(to);
-        Emit({Tk(Tok::Semi, at), Id(by, at), Tk(Tok::Assign, at)});
+        Emit({Tk(Tok::Semi, at)});
+        if (unitStep != 0) {
+            TToken one = Tk(Tok::Int, at);
+            one.Int = 1;
+            Emit({Tk(Tok::While, at), Id(v.Text, v), Tk(unitStep > 0 ? Tok::Le : Tok::Ge, at), Id(limit, at),
+                  Tk(Tok::Do, at), Tk(Tok::Begin, at)});
+            Emit(body);
+            Emit({Id(v.Text, v), Tk(Tok::Assign, at), Id(v.Text, v), Tk(unitStep > 0 ? Tok::Plus : Tok::Minus, at), one,
+                  Tk(Tok::End_, at)});
+            return;
+        }
+        const QString by = NewHidden(at);
+        Emit({Id(by, at), Tk(Tok::Assign, at)});
         EmitFrag(step);
         TToken zero = Tk(Tok::Int, at);
         Emit({Tk(Tok::Semi, at), Tk(Tok::While, at),

@@ -224,6 +224,22 @@ TEST(BasicSyntax, EachScriptGivesWhatItsPascalTwinGives)
     }
 }
 
+// For reads its limit and step once, ends one step past the limit, and sees the body change its variable.
+TEST(BasicSyntax, ForEndsOneStepPastTheLimitAndSeesItsVariableChange)
+{
+    struct TCase {
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {"For i = 1 To 3\nNext\nResult = i", "4"},
+        {"For i = 10 To 0 Step -3\nNext\nResult = i", "-2"},
+        {"Dim s\nFor i = 1 To 5\n  s = s & i & \",\"\n  i = i + 1\nNext\nResult = s", "1,3,5,"},
+        {"Dim s, n\nn = 2\nFor x = 0.5 To n Step n / 4\n  s = s & x & \" \"\n  n = 0\nNext\nResult = s", "0.5 1 1.5 2 "},
+        {"Dim s\nFor i = 5 To 1\n  s = \"ran\"\nNext\nResult = s & i", "5"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.Source;
+}
+
 // A routine the host calls as an event handler: arguments in place, a ByRef one written back.
 TEST(BasicSyntax, AnEventHandlerWritesBackItsByRefArgumentAsItsPascalTwin)
 {
