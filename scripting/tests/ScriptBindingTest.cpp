@@ -402,6 +402,31 @@ TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
     }
 }
 
+// The same handlers written in Basic answer the program's events as the Pascal ones do.
+TEST(ScriptEvents, BasicHandlersAnswerAsPascalOnes)
+{
+    auto s = MockScripter();
+    s->SetLanguage(slBasic);
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    s->SetSourceText(QStringLiteral(
+        "Sub Changed(Sender)\n  Sender.Tag = Sender.Tag + 1\nEnd Sub\n"
+        "Function Check(Sender, Value As Integer, ByRef Handled As Boolean) As Boolean\n"
+        "  Handled = Value > 10\n  Check = Value Mod 2 = 0\nEnd Function\n"
+        "If Input = \"set\" Then\n  Host.OnChange = AddressOf Changed\n  Host.OnValidate = AddressOf Check\n"
+        "Else\n  Host.OnChange = Nothing\nEnd If\n"));
+    s->Execute(Variant(QStringLiteral("set")));
+    host.Change();
+    host.Change();
+    EXPECT_EQ(host.FTag, 2);
+    EXPECT_EQ(host.Validate(4), QStringLiteral("1/0"));
+    EXPECT_EQ(host.Validate(13), QStringLiteral("0/1"));
+    s->Execute(Variant(QStringLiteral("clear")));
+    EXPECT_FALSE(host.FOnChange.Assigned());
+    host.Change();
+    EXPECT_EQ(host.FTag, 2);
+}
+
 // A handler that fires its own event through the program runs fifty handlers deep, each with its own
 // locals; an error raised deep inside ends the outermost firing, and the next firing starts on a whole stack.
 TEST(ScriptEvents, AHandlerFiringItsOwnEventRecursesWithItsOwnLocals)
