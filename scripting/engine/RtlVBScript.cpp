@@ -310,12 +310,19 @@ Variant LBound(TatCall& c)
     return 0;
 }
 
+// A date argument within the years 1 to 9999.
+TDateTime DateArg(TatCall& c, int i)
+{
+    const TDateTime d = D(c, i);
+    if (!(d >= -693593.0 && d < 2958466.0)) InvalidArgument();
+    return d;
+}
+
 template <int TDatePart>
 Variant DatePart(TatCall& c)
 {
     int part[7] = {};
-    const TDateTime d = D(c, 0);
-    if (!std::isfinite(d)) InvalidArgument();
+    const TDateTime d = DateArg(c, 0);
     DecodeDate(d, part[0], part[1], part[2]);
     DecodeTime(d, part[3], part[4], part[5], part[6]);
     return part[TDatePart];
@@ -326,16 +333,18 @@ Variant Weekday(TatCall& c)
 {
     const int first = Has(c, 1) && I(c, 1) != 0 ? I(c, 1) : 1;
     if (first < 1 || first > 7) InvalidArgument();
-    return (WeekDayOf(D(c, 0)) - (first - 1) + 7) % 7 + 1;
+    return (WeekDayOf(DateArg(c, 0)) - (first - 1) + 7) % 7 + 1;
 }
 
 // DateSerial(year, month, day): months and days outside their range carry into the next unit.
 Variant DateSerial(TatCall& c)
 {
-    const int64_t months = I64(c, 0) * 12 + (I64(c, 1) - 1);
+    const int64_t y = I64(c, 0), m = I64(c, 1), d = I64(c, 2);
+    if (y < -100000 || y > 100000 || m < -1200000 || m > 1200000 || d < -4000000 || d > 4000000) InvalidArgument();
+    const int64_t months = y * 12 + (m - 1);
     const int64_t year = months >= 0 ? months / 12 : (months - 11) / 12;
     if (year < 1 || year > 9999) InvalidArgument();
-    return Variant::FromDate(AddMonths(EncodeDate(static_cast<int>(year), 1, 1), months - year * 12) + static_cast<double>(I64(c, 2) - 1));
+    return Variant::FromDate(AddMonths(EncodeDate(static_cast<int>(year), 1, 1), months - year * 12) + static_cast<double>(d - 1));
 }
 
 Variant TimeSerial(TatCall& c)

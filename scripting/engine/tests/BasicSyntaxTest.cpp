@@ -371,6 +371,8 @@ TEST(BasicSyntax, VBScriptFunctions)
         {"CInt(40000)", "error 1:10: Overflow"},
         {"UBound(1)", "error 1:10: Type mismatch"},
         {"Sqr(-1)", "error 1:10: Invalid procedure call or argument"},
+        {"Year(1E300)", "error 1:10: Invalid procedure call or argument"},
+        {"DateSerial(1E15, 1, 1)", "error 1:10: Invalid procedure call or argument"},
     };
     for (const TCase& c : cases)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
