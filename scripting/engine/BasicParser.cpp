@@ -97,6 +97,7 @@ private:
     QSet<QString> Locals;                   // variables and parameters of the routine being read
     bool InRoutine = false;
     bool InFunction = false;
+    bool Explicit = false;                  // Option Explicit: every variable is declared
     std::vector<TLoopKind> Loops;
     std::vector<QString> Withs;             // the hidden variables holding the With objects
     int Hidden = 0;
@@ -199,9 +200,20 @@ private:
     }
     // The host's objects and the scripter's own routines, constants and classes come before the libraries.
     bool IsHostObject(const QString& name) const { return S.ObjectSlot(name) >= 0 && S.HasObject(name); }
-    bool IsHostName(const QString& name)
+    bool IsHostName(const QString& name) const
     {
         return IsHostObject(name) || S.Globals().FindRoutine(name) || S.Globals().FindConstant(name) || S.Globals().FindClass(name);
+    }
+    // A plain name that neither the script nor the host nor any library declares (never under Option Explicit).
+    bool IsUnknown(const TBasicToken& t) const
+    {
+        if (Explicit || t.Kind != BTok::Ident || IsVariable(t.Text) || Routines.contains(t.Text.toLower())) return false;
+        if (IsHostName(t.Text) || t.Text.compare(QLatin1String("Result"), Qt::CaseInsensitive) == 0) return false;
+        for (const auto& lib : S.Libraries())
+            if (lib->Name().compare(t.Text, Qt::CaseInsensitive) == 0 || lib->FindRoutine(t.Text) || lib->FindConstant(t.Text)
+                || lib->FindClass(t.Text))
+                return false;
+        return true;
     }
     void Declare(const QString& name)
     {
@@ -253,6 +265,8 @@ private:
     {
         const BTok k = Peek().Kind;
         if (k == BTok::Option) {
+            Next();
+            if (Peek().Kind == BTok::Ident && Peek().Text.compare(QLatin1String("Explicit"), Qt::CaseInsensitive) == 0) Explicit = true;
             while (!AtStatementEnd()) Next();
             return;
         }
@@ -502,6 +516,11 @@ private:
     {
         const TBasicToken& at = Peek();
         const TFrag target = ParseDesignator();
+        if (Peek().Kind == BTok::Eq && target.T.size() == 1 && IsUnknown(at)) {
+            // Without Option Explicit, assigning to a name nothing declares declares a variable here.
+            DeclareVariant(at.Text, at);
+            Declare(at.Text);
+        }
         EmitFrag(target);
         if (Accept(BTok::Eq)) {
             Emit({Tk(Tok::Assign, at)});

@@ -240,6 +240,15 @@ TEST(BasicSyntax, ForEndsOneStepPastTheLimitAndSeesItsVariableChange)
     for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.Source;
 }
 
+// Without Option Explicit an assignment to a name nothing declares declares it, in the scope it is in.
+TEST(BasicSyntax, WithoutOptionExplicitAnAssignmentDeclaresItsVariable)
+{
+    EXPECT_EQ(QStringLiteral("10"), RunIn(slBasic, "x = 5\nResult = x * 2"));
+    EXPECT_EQ(QStringLiteral("error 5:10: Undeclared identifier: 'y'"), RunIn(slBasic, "Sub S\n  y = 1\nEnd Sub\nS\nResult = y"));
+    // A name the libraries have is not taken over: assigning to a routine stays an error.
+    EXPECT_TRUE(RunIn(slBasic, "IntToStr = 1").startsWith(QLatin1String("error 1:")));
+}
+
 // A routine the host calls as an event handler: arguments in place, a ByRef one written back.
 TEST(BasicSyntax, AnEventHandlerWritesBackItsByRefArgumentAsItsPascalTwin)
 {
@@ -269,7 +278,8 @@ TEST(BasicSyntax, ErrorsNameTheBasicLineAndColumn)
         const char* Source;
         const char* Expected;
     } cases[] = {
-        {"Dim a\na = 1\n  b = 2\n", "error 3:3: Undeclared identifier: 'b'"},
+        {"Option Explicit\nDim a\na = 1\n  b = 2\n", "error 4:3: Undeclared identifier: 'b'"},
+        {"Dim a\na = c + 1\n", "error 2:5: Undeclared identifier: 'c'"},
         {"Dim a\nIf a Then\n  a = 1\n", "error 4:1: 'End' expected but end of file found"},
         {"For i = 1 To 3\n  Exit Do\nNext\n", "error 2:8: 'Exit Do' outside a Do loop"},
         {"Sub A\n  Sub B\n  End Sub\nEnd Sub\n", "error 2:3: Nested routines are not supported"},
