@@ -734,31 +734,32 @@ private:
         Expect(BTok::Case);
         const TFrag value = ParseExpr();
         EndOfStatement();
-        const QString sel = NewHidden(at);
+        // The cases one after another, not nested: a flag says whether one has matched, so that any number
+        // of cases stays within the tree's nesting.
+        const QString sel = NewHidden(at), matched = NewHidden(at);
         Emit({Id(sel, at), Tk(Tok::Assign, at)});
         EmitFrag(value);
-        Emit({Tk(Tok::Semi, at)});
-        bool first = true;
+        Emit({Tk(Tok::Semi, at), Id(matched, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at), Tk(Tok::Semi, at)});
         SkipSeparators();
         while (Peek().Kind == BTok::Case) {
             const TBasicToken& c = Next();
-            if (!first) Emit({Tk(Tok::Else, c)});
+            Emit({Tk(Tok::If, c), Tk(Tok::Not, c), Id(matched, c), Tk(Tok::Then, c)});
             if (Accept(BTok::Else)) {
                 EmitBlock(ParseBody({BTok::Case, BTok::End_}), c);
                 if (Peek().Kind == BTok::Case) Error(QStringLiteral("Case Else must be the last Case"), Peek());
-                first = false;
                 break;
             }
             TFrag test;
             do {
                 TFrag one = CaseTest(sel, c);
-                test = test.T.empty() ? Wrap(one, 3) : Binary(Tok::Or, 1, test, Wrap(one, 3), c);
+                test = test.T.empty() ? Wrap(std::move(one), 3) : Binary(Tok::Or, 1, std::move(test), Wrap(std::move(one), 3), c);
             } while (Accept(BTok::Comma));
             Emit({Tk(Tok::If, c)});
             EmitFrag(test);
-            Emit({Tk(Tok::Then, c)});
-            EmitBlock(ParseBody({BTok::Case, BTok::End_}), c);
-            first = false;
+            Emit({Tk(Tok::Then, c), Tk(Tok::Begin, c), Id(matched, c), Tk(Tok::Assign, c), Id(QStringLiteral("True"), c),
+                  Tk(Tok::Semi, c)});
+            Emit(ParseBody({BTok::Case, BTok::End_}));
+            Emit({Tk(Tok::End_, c), Tk(Tok::Semi, c)});
         }
         Expect(BTok::End_);
         Expect(BTok::Select);

@@ -312,6 +312,11 @@ TEST(BasicSyntax, LongOperatorChainsRunOrEndInTheNestingError)
     EXPECT_EQ(QStringLiteral("10000"), RunIn(slBasic, sum.constData()));
     EXPECT_TRUE(RunIn(slBasic, relations.constData()).endsWith(QLatin1String("Nested too deeply")));
     EXPECT_TRUE(RunIn(slBasic, powers.constData()).endsWith(QLatin1String("Nested too deeply")));
+    // Cases follow one another: four hundred of them are no deeper than one.
+    QByteArray cases = "Select Case 399\n";
+    for (int i = 0; i < 400; ++i) cases += "Case " + QByteArray::number(i) + ": Result = " + QByteArray::number(i * 2) + "\n";
+    cases += "Case Else: Result = -1\nEnd Select\n";
+    EXPECT_EQ(QStringLiteral("798"), RunIn(slBasic, cases.constData()));
     QByteArray nested = "Result = ";
     for (int i = 0; i < 1000; ++i) nested += "(";
     EXPECT_TRUE(RunIn(slBasic, nested.constData()).endsWith(QLatin1String("Nested too deeply")));
