@@ -11,7 +11,8 @@
 namespace brs::script {
 
 BRS_PUBLISHED(TatPascalFormScripter,
-    prop("ScriptFile", &Self::ScriptFile))
+    prop("ScriptFile", &Self::ScriptFile),
+    prop("ScriptLanguage", &Self::ScriptLanguage, &Self::SetScriptLanguage).Default(slPascal))
 
 TatPascalFormScripter::TatPascalFormScripter(TComponent* AOwner) : TComponent(AOwner)
 {

@@ -24,6 +24,9 @@ public:
     // File the source is read from when the scripter is loaded from a form stream; read only from the user's
     // script library folder (ScriptLibs), any other path is ignored with a warning.
     QString ScriptFile;
+    // The syntax of the form's script, stored with the form ("ScriptLanguage", slPascal when not stored).
+    TScriptLanguage ScriptLanguage() const { return Language(); }
+    void SetScriptLanguage(TScriptLanguage language) { SetLanguage(language); }
 
     // After the form stream has set the scripter's values (see the header comment).
     virtual void Loaded();

@@ -113,10 +113,24 @@ void TScriptItem::RunWithForm(TCustomScriptObjects* AObjects)
     if (scripter.RoutineExists(QStringLiteral("Finalize"))) scripter.ExecuteSubroutine(QStringLiteral("Finalize"));
 }
 
+namespace {
+
+// The syntax of an item's script: as the scripter of its stored form has it, Pascal without a form.
+TScriptLanguage StoredLanguage(TScriptItem* item)
+{
+    if (item->FormStream.isEmpty()) return slPascal;
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    design->LoadFromScriptItem(item);
+    return design->Scripter->Language();
+}
+
+}  // namespace
+
 void TScriptItem::RunWithoutForm(TCustomScriptObjects* AObjects)
 {
     TOwnedPtr<TForm> form(NewObject<TForm>(nullptr));
     TkvScripter& scripter = *NewObject<TkvScripter>(form.get());
+    scripter.SetLanguage(StoredLanguage(this));
     GiveObjects(scripter, AObjects);
     scripter.SetSourceCode(FSourceCode->List());
     if (!scripter.Compiled()) scripter.Compile();

@@ -1,5 +1,6 @@
 #include "PascalScripter.h"
 
+#include "BasicParser.h"
 #include "ScriptParser.h"
 #include "ScriptTree.h"
 #include "foundation/objects/Classes.h"
@@ -114,15 +115,22 @@ void TatPascalScripter::SetSourceCode(const QStringList& lines)
     ReplaceProgram(nullptr);
 }
 
+void TatPascalScripter::SetLanguage(TScriptLanguage language)
+{
+    if (language == FLanguage) return;
+    FLanguage = language;
+    ReplaceProgram(nullptr);
+}
+
 void TatPascalScripter::Compile()
 {
     if (OnBeforeCompile) OnBeforeCompile();
     const QString text = SourceText();
-    const QByteArray hash = SourceHash(text.toUtf8());
+    const QByteArray hash = SourceHash(text.toUtf8()) + char(FLanguage);
     std::shared_ptr<TProgram> program = FCache.value(hash);
     if (!program) {
         try {
-            program = CompilePascal(*this, text);
+            program = FLanguage == slBasic ? CompileBasic(*this, text) : CompilePascal(*this, text);
         } catch (const EScriptError&) {
             // A Cancel that stopped a compile of its own (not one for a run) is used up with it.
             if (!FStartingRun && FRunning.load() == 0) ClearCancel();

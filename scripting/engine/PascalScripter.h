@@ -24,6 +24,9 @@ struct TProgram;
 struct TScriptRoutine;
 class TSlotStack;
 
+// The syntax a scripter reads its source in.
+BRS_ENUM(TScriptLanguage, slPascal, slBasic)
+
 class TatPascalScripter {
 public:
     TatPascalScripter();
@@ -37,6 +40,9 @@ public:
     void SetSourceText(const QString& text) { SetSourceCode(text.split(QLatin1Char('\n'))); }
     QString SourceText() const { return FSource.join(QLatin1Char('\n')); }
     bool Compiled() const { return FProgram != nullptr; }
+    // Pascal (the default) or Basic; switching drops the compiled program.
+    TScriptLanguage Language() const { return FLanguage; }
+    void SetLanguage(TScriptLanguage language);
     // Compiles the source; raises EScriptError with the message and position of the first error.
     void Compile();
     // Runs at the start of every compile (loading compiled code included), before the source is read: a
@@ -202,6 +208,7 @@ private:
     void RegistryChanged();
 
     QStringList FSource;
+    TScriptLanguage FLanguage = slPascal;
     std::shared_ptr<TProgram> FProgram;
     std::vector<std::shared_ptr<TProgram>> FRetired;       // replaced while a run used them
     uint64_t FProgramVersion = 1;                          // moves on with every program replaced
@@ -236,6 +243,12 @@ private:
     };
     QHash<QPair<quintptr, QString>, THandlerEntry> FHandlers;
     void ClearHandlers(bool all);
+};
+
+// The scripter of Basic-syntax scripts: the same engine, libraries, globals and bindings.
+class TatBasicScripter : public TatPascalScripter {
+public:
+    TatBasicScripter() { SetLanguage(slBasic); }
 };
 
 }  // namespace brs::script

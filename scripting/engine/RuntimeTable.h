@@ -74,5 +74,6 @@ void InstallClasses(TatLibrary& lib, bool files);
 void InstallLists(TatLibrary& lib, const TatScriptClass& object, const TatScriptClass& persistent);
 void InstallDialogs(TatLibrary& lib);
 void InstallFileCtrl(TatLibrary& lib);
+void InstallVBScript(TatLibrary& lib);
 
 }  // namespace brs::script

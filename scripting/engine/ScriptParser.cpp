@@ -92,9 +92,12 @@ public:
 
     [[noreturn]] void FailHere(const QString& message) const { Error(message, Peek()); }
 
+    // The tokens another front end made from its source, read in place of the source's own.
+    void Preset(std::vector<TToken> tokens) { T = std::move(tokens); }
+
     void ParseProgram(const QString& source)
     {
-        T = Tokenize(source);
+        if (T.empty()) T = Tokenize(source);
         P.InputSlot = NewGlobal(QStringLiteral("Input"), TSlotType::Variant);
         P.ResultSlot = NewGlobal(QStringLiteral("Result"), TSlotType::Variant);
         auto main = std::make_unique<TCompound>();
@@ -1418,11 +1421,14 @@ private:
 
 }  // namespace
 
-std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QString& source)
+namespace {
+
+std::shared_ptr<TProgram> CompileFrom(TatPascalScripter& scripter, const QString& source, std::vector<TToken>* tokens)
 {
     auto program = std::make_shared<TProgram>();
     program->Source = source;
     TParser parser(scripter, *program);
+    if (tokens) parser.Preset(std::move(*tokens));
     try {
         parser.ParseProgram(source);
     } catch (const EScriptError&) {
@@ -1434,6 +1440,18 @@ std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QStri
     }
     program->InitGlobals();
     return program;
+}
+
+}  // namespace
+
+std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QString& source)
+{
+    return CompileFrom(scripter, source, nullptr);
+}
+
+std::shared_ptr<TProgram> CompilePascalTokens(TatPascalScripter& scripter, const QString& source, std::vector<TToken> tokens)
+{
+    return CompileFrom(scripter, source, &tokens);
 }
 
 }  // namespace brs::script

@@ -3,10 +3,13 @@
 // libraries and classes. Raises EScriptError at the first error.
 #pragma once
 
+#include "ScriptLexer.h"
 #include "ScriptTree.h"
 
 namespace brs::script {
 
 std::shared_ptr<TProgram> CompilePascal(TatPascalScripter& scripter, const QString& source);
+// The same from tokens another front end made (source is kept as the program's text).
+std::shared_ptr<TProgram> CompilePascalTokens(TatPascalScripter& scripter, const QString& source, std::vector<TToken> tokens);
 
 }  // namespace brs::script

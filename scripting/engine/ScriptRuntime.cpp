@@ -55,6 +55,10 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
     add("Math", InstallMath);
     add("Classes", [&](TatLibrary& l) { InstallClasses(l, files); });
     add("Dialogs", InstallDialogs);
+    // The Basic functions come last but rank lowest: a name they share with a Pascal library means the
+    // Pascal one (a Basic script reaches them first).
+    add("VBScript", InstallVBScript);
+    scripter.OrderLibraries({QStringLiteral("VBScript")});
 }
 
 }  // namespace brs::script

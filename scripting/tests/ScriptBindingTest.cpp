@@ -367,19 +367,25 @@ begin
 end.
 )";
 
-TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
+// Runs the script with Input 'set' (it sets Changed and Check as the host's handlers), then fires the events.
+void ExpectTheSetHandlersAnswer(TatPascalScripter& s, TMockBase& host)
 {
-    auto s = MockScripter();
-    TMockBase host;
-    s->AddObject(QStringLiteral("Host"), &host);
-    s->SetSourceText(QString::fromUtf8(EventScript));
-    s->Execute(Variant(QStringLiteral("set")));
+    s.Execute(Variant(QStringLiteral("set")));
     host.Change();
     host.Change();
     EXPECT_EQ(host.FTag, 2);
     // A function type answers the routine's result; a by-reference argument is read back.
     EXPECT_EQ(host.Validate(4), QStringLiteral("1/0"));
     EXPECT_EQ(host.Validate(13), QStringLiteral("0/1"));
+}
+
+TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
+{
+    auto s = MockScripter();
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    s->SetSourceText(QString::fromUtf8(EventScript));
+    ExpectTheSetHandlersAnswer(*s, host);
     // The handler names its routine: a new program's routine of that name runs (its look-up is not kept
     // across programs), and without one the event raises the script's error.
     s->SetSourceText(QStringLiteral("procedure Changed(Sender);\nbegin\n  Sender.Tag := Sender.Tag + 10;\nend;"));
@@ -400,6 +406,26 @@ TEST(ScriptEvents, HandlersRunWithTheEventsArgumentsAndAnswer)
     } catch (const EScriptError& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Event adapter not defined for 'OnPlain' property (TMockPlainEvent)"));
     }
+}
+
+// The same handlers written in Basic answer the program's events as the Pascal ones do.
+TEST(ScriptEvents, BasicHandlersAnswerAsPascalOnes)
+{
+    auto s = MockScripter();
+    s->SetLanguage(slBasic);
+    TMockBase host;
+    s->AddObject(QStringLiteral("Host"), &host);
+    s->SetSourceText(QStringLiteral(
+        "Sub Changed(Sender)\n  Sender.Tag = Sender.Tag + 1\nEnd Sub\n"
+        "Function Check(Sender, Value As Integer, ByRef Handled As Boolean) As Boolean\n"
+        "  Handled = Value > 10\n  Check = Value Mod 2 = 0\nEnd Function\n"
+        "If Input = \"set\" Then\n  Host.OnChange = AddressOf Changed\n  Host.OnValidate = AddressOf Check\n"
+        "Else\n  Host.OnChange = Nothing\nEnd If\n"));
+    ExpectTheSetHandlersAnswer(*s, host);
+    s->Execute(Variant(QStringLiteral("clear")));
+    EXPECT_FALSE(host.FOnChange.Assigned());
+    host.Change();
+    EXPECT_EQ(host.FTag, 2);
 }
 
 // A handler that fires its own event through the program runs fifty handlers deep, each with its own

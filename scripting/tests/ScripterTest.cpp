@@ -115,8 +115,8 @@ TEST_F(ProgramScripter, LibrariesComeInTheirOrder)
     for (const QString& name : ScripterLibraryOrder())
         if (s.HasLibrary(name)) expected << name;
     EXPECT_EQ(present, expected);
-    EXPECT_EQ(present.mid(0, 11), (QStringList{"SysUtils", "StrUtils", "DateUtils", "FileCtrl", "Controls", "System",
-                                               "Classes", "Math", "Forms", "Dialogs", "Graphics"}));
+    EXPECT_EQ(present.mid(0, 12), (QStringList{"VBScript", "SysUtils", "StrUtils", "DateUtils", "FileCtrl", "Controls",
+                                               "System", "Classes", "Math", "Forms", "Dialogs", "Graphics"}));
     // Libraries of the catalogue that are not in the order are left for `uses`.
     EXPECT_FALSE(s.HasLibrary(QStringLiteral("MockBase")));
 }

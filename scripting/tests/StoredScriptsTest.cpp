@@ -204,34 +204,63 @@ TEST_F(StoredScripts, RunsWithoutTheFormFollowInitializeMainFinalize)
     }
 }
 
+// Clicks the button of the form shown modally.
+void ClickTheShownButton()
+{
+    QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    QPushButton* button = dialog->findChild<QPushButton*>();
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// Stores into the item a form holding Button1, its OnClick bound to Button1Click, with the script in that
+// language.
+void StoreAButtonForm(TScriptItem& item, TScriptLanguage language, const QString& source)
+{
+    TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
+    auto* button = NewObject<TButton>(design.get());
+    button->SetName(QStringLiteral("Button1"));
+    button->SetParent(design.get());
+    design->EventSaver->SetBinding(QStringLiteral("Button1"), QStringLiteral("OnClick"), QStringLiteral("Button1Click"));
+    design->Scripter->SetScriptLanguage(language);
+    design->Scripter->SetSourceText(source);
+    design->SaveToScriptItem(&item);
+}
+
 TEST_F(StoredScripts, ARunWithTheFormInitializesBeforeShowingAndFinalizesAfterClosing)
 {
     TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
-    {
-        TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
-        auto* button = NewObject<TButton>(design.get());
-        button->SetName(QStringLiteral("Button1"));
-        button->SetParent(design.get());
-        design->EventSaver->SetBinding(QStringLiteral("Button1"), QStringLiteral("OnClick"), QStringLiteral("Button1Click"));
-        design->Scripter->SetSourceText(QStringLiteral(
-            "procedure Initialize; begin Log.Add('init'); end;\n"
-            "procedure Finalize; begin Log.Add('fin'); end;\n"
-            "procedure Button1Click(Sender: TObject); begin Log.Add('click:' + Sender.Name); end;\n"
-            "begin Log.Add('main'); end."));
-        design->SaveToScriptItem(item.get());
-    }
+    StoreAButtonForm(*item, slPascal, QStringLiteral(
+        "procedure Initialize; begin Log.Add('init'); end;\n"
+        "procedure Finalize; begin Log.Add('fin'); end;\n"
+        "procedure Button1Click(Sender: TObject); begin Log.Add('click:' + Sender.Name); end;\n"
+        "begin Log.Add('main'); end."));
     QString whileShown;
     const QString log = RunLogged(*item, [&](TStringList& l) {
         whileShown = l.List().join(QLatin1Char(','));
-        QDialog* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(dialog);
-        QPushButton* button = dialog->findChild<QPushButton*>();
-        ASSERT_TRUE(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        ClickTheShownButton();
     });
     EXPECT_EQ(whileShown, QStringLiteral("init"));
     EXPECT_EQ(log, QStringLiteral("init,click:Button1,fin"));
     EXPECT_TRUE(Dialogs.Requests.empty());
+}
+
+// A form whose script is in Basic keeps its language in the stored form: the item runs Basic with the form
+// (the button's event reaching the Basic routine) and without it.
+TEST_F(StoredScripts, AFormWithABasicScriptRunsItWithAndWithoutTheForm)
+{
+    TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
+    StoreAButtonForm(*item, slBasic, QStringLiteral(
+        "Sub Initialize\n  Log.Add \"init\"\nEnd Sub\n"
+        "Sub Finalize\n  Log.Add \"fin\"\nEnd Sub\n"
+        "Sub Button1Click(Sender)\n  Log.Add \"click:\" & Sender.Name\nEnd Sub\n"
+        "Log.Add \"main\"\n"));
+    EXPECT_TRUE(item->FormStream.contains("ScriptLanguage")) << item->FormStream.toHex().toStdString();
+    const QString log = RunLogged(*item, [](TStringList&) { ClickTheShownButton(); });
+    EXPECT_EQ(log, QStringLiteral("init,click:Button1,fin"));
+    item->WithGUI = false;
+    EXPECT_EQ(RunLogged(*item), QStringLiteral("init,main,fin"));
 }
 
 TEST_F(StoredScripts, ItemsRunItemsOfTheirScriptsAndFindResources)

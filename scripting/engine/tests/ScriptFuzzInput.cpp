@@ -23,6 +23,8 @@ void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScr
     s.DefineMethod(QStringLiteral("Fail"), 1, false, [](TatCall& c) { throw EConvertError(c.Arg(0).ToString()); });
     s.DefineMethod(QStringLiteral("Swap"), 2, false, [](TatCall& c) { std::swap(c.ArgRef(0), c.ArgRef(1)); }).ByRef({0, 1});
     if (prepare) prepare(s);
+    // Input that starts with a Basic comment is Basic-syntax source.
+    if (source.startsWith('\'')) s.SetLanguage(slBasic);
     s.SetSourceText(QString::fromUtf8(source.data(), source.size()));
     try {
         s.Execute(Variant(7));
@@ -35,6 +37,7 @@ void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScr
         s.SaveCodeToStream(buf);
         buf.seek(0);
         TatPascalScripter again;
+        again.SetLanguage(s.Language());
         again.StepBudget = 100;
         again.LoadCodeFromStream(buf);
     } catch (const EScriptError&) {

@@ -1,0 +1,252 @@
+#include "BasicLexer.h"
+
+#include "ScriptError.h"
+
+#include <array>
+#include <cmath>
+
+namespace brs::script {
+
+namespace {
+
+struct TBasicWord {
+    const char* Name;
+    BTok Kind;
+};
+
+constexpr std::array BasicKeywords = {
+    TBasicWord{"AddressOf", BTok::AddressOf}, TBasicWord{"And", BTok::And}, TBasicWord{"As", BTok::As},
+    TBasicWord{"ByRef", BTok::ByRef}, TBasicWord{"ByVal", BTok::ByVal}, TBasicWord{"Call", BTok::Call},
+    TBasicWord{"Case", BTok::Case}, TBasicWord{"Catch", BTok::Catch}, TBasicWord{"Const", BTok::Const},
+    TBasicWord{"Dim", BTok::Dim}, TBasicWord{"Do", BTok::Do}, TBasicWord{"Each", BTok::Each},
+    TBasicWord{"Else", BTok::Else}, TBasicWord{"ElseIf", BTok::ElseIf}, TBasicWord{"End", BTok::End_},
+    TBasicWord{"Eqv", BTok::Eqv}, TBasicWord{"Exit", BTok::Exit}, TBasicWord{"Finally", BTok::Finally},
+    TBasicWord{"For", BTok::For}, TBasicWord{"Function", BTok::Function}, TBasicWord{"If", BTok::If},
+    TBasicWord{"Imp", BTok::Imp}, TBasicWord{"In", BTok::In}, TBasicWord{"Is", BTok::Is},
+    TBasicWord{"Loop", BTok::Loop}, TBasicWord{"Mod", BTok::Mod}, TBasicWord{"Next", BTok::Next},
+    TBasicWord{"Not", BTok::Not}, TBasicWord{"Nothing", BTok::Nothing}, TBasicWord{"Option", BTok::Option},
+    TBasicWord{"Optional", BTok::Optional}, TBasicWord{"Or", BTok::Or}, TBasicWord{"Preserve", BTok::Preserve},
+    TBasicWord{"Private", BTok::Private}, TBasicWord{"Public", BTok::Public}, TBasicWord{"ReDim", BTok::ReDim},
+    TBasicWord{"Select", BTok::Select}, TBasicWord{"Set", BTok::Set}, TBasicWord{"Step", BTok::Step},
+    TBasicWord{"Sub", BTok::Sub}, TBasicWord{"Then", BTok::Then}, TBasicWord{"Throw", BTok::Throw},
+    TBasicWord{"To", BTok::To}, TBasicWord{"Try", BTok::Try}, TBasicWord{"Until", BTok::Until},
+    TBasicWord{"Uses", BTok::Uses}, TBasicWord{"Imports", BTok::Uses}, TBasicWord{"Wend", BTok::Wend},
+    TBasicWord{"While", BTok::While}, TBasicWord{"With", BTok::With}, TBasicWord{"Xor", BTok::Xor},
+};
+
+// Two-character symbols first, so that "<=" wins over "<".
+constexpr std::array BasicSymbols = {
+    TBasicWord{"<>", BTok::Ne}, TBasicWord{"<=", BTok::Le}, TBasicWord{">=", BTok::Ge},
+    TBasicWord{"+", BTok::Plus}, TBasicWord{"-", BTok::Minus}, TBasicWord{"*", BTok::Star},
+    TBasicWord{"/", BTok::Slash}, TBasicWord{"\\", BTok::Backslash}, TBasicWord{"^", BTok::Caret},
+    TBasicWord{"&", BTok::Amp}, TBasicWord{"=", BTok::Eq}, TBasicWord{"<", BTok::Lt}, TBasicWord{">", BTok::Gt},
+    TBasicWord{"(", BTok::LParen}, TBasicWord{")", BTok::RParen}, TBasicWord{",", BTok::Comma},
+    TBasicWord{".", BTok::Dot}, TBasicWord{":", BTok::Colon},
+};
+
+bool IsIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
+bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
+
+class TBasicLexer {
+public:
+    explicit TBasicLexer(const QString& s) : S(s) {}
+
+    std::vector<TBasicToken> Run()
+    {
+        std::vector<TBasicToken> out;
+        for (;;) {
+            SkipBlanks();
+            TBasicToken t;
+            t.Line = Line;
+            t.Col = Col();
+            if (P >= S.size()) {
+                out.push_back(t);
+                return out;
+            }
+            Read(t);
+            if (t.Kind == BTok::Eol && (out.empty() || out.back().Kind == BTok::Eol)) continue;
+            if (t.Kind == BTok::Ident && t.Text.compare(QLatin1String("Rem"), Qt::CaseInsensitive) == 0) {
+                SkipToLineEnd();
+                continue;
+            }
+            out.push_back(std::move(t));
+        }
+    }
+
+private:
+    const QString& S;
+    qsizetype P = 0;
+    int Line = 1;
+    qsizetype LineStart = 0;
+
+    int Col() const { return static_cast<int>(P - LineStart) + 1; }
+    QChar At(qsizetype i) const { return i < S.size() ? S[i] : QChar(); }
+    [[noreturn]] void Fail(const QString& message, int line, int col) const { throw EScriptError(message, line, col); }
+
+    void NewLine()
+    {
+        ++Line;
+        LineStart = P;
+    }
+
+    void SkipToLineEnd()
+    {
+        while (P < S.size() && S[P] != QLatin1Char('\n')) ++P;
+    }
+
+    // Blanks, comments and line continuations; a line end is a token.
+    void SkipBlanks()
+    {
+        while (P < S.size()) {
+            const QChar c = S[P];
+            if (c == QLatin1Char('\'')) { SkipToLineEnd(); continue; }
+            if (c == QLatin1Char('_') && !IsIdentChar(At(P + 1)) && (P == 0 || !IsIdentChar(S[P - 1]))
+                && ContinuesLine(P + 1))
+                continue;
+            if (c == QLatin1Char('\n') || !c.isSpace()) return;
+            ++P;
+        }
+    }
+
+    // " _" followed by blanks up to the line end: the statement goes on in the next line.
+    bool ContinuesLine(qsizetype from)
+    {
+        qsizetype q = from;
+        while (q < S.size() && S[q] != QLatin1Char('\n') && S[q].isSpace()) ++q;
+        if (q < S.size() && S[q] != QLatin1Char('\n')) return false;
+        P = q < S.size() ? q + 1 : q;
+        if (q < S.size()) NewLine();
+        return true;
+    }
+
+    void Read(TBasicToken& t)
+    {
+        const QChar c = S[P];
+        if (c == QLatin1Char('\n')) {
+            ++P;
+            NewLine();
+            t.Kind = BTok::Eol;
+            return;
+        }
+        if (IsIdentStart(c)) return ReadWord(t);
+        if (c.isDigit() || (c == QLatin1Char('.') && At(P + 1).isDigit())) return ReadNumber(t);
+        if (c == QLatin1Char('&') && (At(P + 1).toUpper() == QLatin1Char('H') || At(P + 1).toUpper() == QLatin1Char('O'))
+            && (At(P + 2).isDigit() || (At(P + 1).toUpper() == QLatin1Char('H') && IsHexDigit(At(P + 2)))))
+            return ReadRadix(t);
+        if (c == QLatin1Char('"')) return ReadString(t);
+        for (const TBasicWord& s : BasicSymbols) {
+            const auto len = static_cast<qsizetype>(std::char_traits<char>::length(s.Name));
+            if (S.mid(P, len) == QLatin1String(s.Name)) {
+                t.Kind = s.Kind;
+                P += len;
+                return;
+            }
+        }
+        Fail(QStringLiteral("Illegal character in input: '%1'").arg(c), t.Line, t.Col);
+    }
+
+    void ReadWord(TBasicToken& t)
+    {
+        const qsizetype start = P;
+        while (P < S.size() && IsIdentChar(S[P])) ++P;
+        t.Text = S.mid(start, P - start);
+        t.Kind = BTok::Ident;
+        for (const TBasicWord& k : BasicKeywords)
+            if (t.Text.compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0) t.Kind = k.Kind;
+    }
+
+    static bool IsHexDigit(QChar c)
+    {
+        return c.isDigit() || (c.toUpper() >= QLatin1Char('A') && c.toUpper() <= QLatin1Char('F'));
+    }
+
+    void ReadRadix(TBasicToken& t)
+    {
+        const bool hex = At(P + 1).toUpper() == QLatin1Char('H');
+        P += 2;
+        uint64_t v = 0;
+        const int base = hex ? 16 : 8;
+        while (P < S.size() && (hex ? IsHexDigit(S[P]) : (S[P] >= QLatin1Char('0') && S[P] <= QLatin1Char('7')))) {
+            const int d = S[P].isDigit() ? S[P].unicode() - '0' : S[P].toUpper().unicode() - 'A' + 10;
+            if (v > (UINT64_MAX >> (hex ? 4 : 3))) Fail(QStringLiteral("Number out of range"), t.Line, t.Col);
+            v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+            ++P;
+        }
+        if (At(P) == QLatin1Char('&')) ++P;   // the Long type mark
+        t.Kind = BTok::Int;
+        t.Int = static_cast<int64_t>(v);
+    }
+
+    void ReadNumber(TBasicToken& t)
+    {
+        const qsizetype start = P;
+        bool isFloat = false;
+        while (P < S.size() && S[P].isDigit()) ++P;
+        if (At(P) == QLatin1Char('.') && At(P + 1).isDigit()) {
+            isFloat = true;
+            ++P;
+            while (P < S.size() && S[P].isDigit()) ++P;
+        }
+        if (At(P).toUpper() == QLatin1Char('E')) {
+            qsizetype q = P + 1;
+            if (At(q) == QLatin1Char('+') || At(q) == QLatin1Char('-')) ++q;
+            if (At(q).isDigit()) {
+                isFloat = true;
+                P = q;
+                while (P < S.size() && S[P].isDigit()) ++P;
+            }
+        }
+        const QString text = S.mid(start, P - start);
+        bool ok = false;
+        if (!isFloat) {
+            t.Int = text.toLongLong(&ok);
+            if (ok) { t.Kind = BTok::Int; return; }
+        }
+        t.Float = text.toDouble(&ok);
+        if (!ok || !std::isfinite(t.Float)) Fail(QStringLiteral("Number out of range"), t.Line, t.Col);
+        t.Kind = BTok::Float;
+    }
+
+    void ReadString(TBasicToken& t)
+    {
+        ++P;
+        QString value;
+        for (;;) {
+            if (P >= S.size() || S[P] == QLatin1Char('\n')) Fail(QStringLiteral("Unterminated string"), t.Line, t.Col);
+            if (S[P] == QLatin1Char('"')) {
+                if (At(P + 1) != QLatin1Char('"')) break;
+                ++P;
+            }
+            value += S[P++];
+        }
+        ++P;
+        t.Kind = BTok::Str;
+        t.Text = value;
+    }
+};
+
+}  // namespace
+
+std::vector<TBasicToken> TokenizeBasic(const QString& source)
+{
+    return TBasicLexer(source).Run();
+}
+
+QString BasicTokenText(BTok kind)
+{
+    switch (kind) {
+    case BTok::End: return QStringLiteral("end of file");
+    case BTok::Eol: return QStringLiteral("end of line");
+    case BTok::Ident: return QStringLiteral("identifier");
+    case BTok::Int: case BTok::Float: return QStringLiteral("number");
+    case BTok::Str: return QStringLiteral("string");
+    default: break;
+    }
+    for (const TBasicWord& k : BasicKeywords)
+        if (k.Kind == kind) return QStringLiteral("'%1'").arg(QLatin1String(k.Name));
+    for (const TBasicWord& s : BasicSymbols)
+        if (s.Kind == kind) return QStringLiteral("'%1'").arg(QLatin1String(s.Name));
+    return QStringLiteral("token");
+}
+
+}  // namespace brs::script

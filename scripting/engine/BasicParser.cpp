@@ -1,0 +1,1224 @@
+#include "BasicParser.h"
+
+#include "BasicLexer.h"
+#include "PascalScripter.h"
+#include "ScriptLexer.h"
+#include "ScriptOps.h"
+#include "ScriptParser.h"
+
+#include <QSet>
+
+#include <array>
+#include <cmath>
+
+namespace brs::script {
+
+namespace {
+
+constexpr int MaxBasicNesting = 200;
+
+// Operators the Pascal side has no token for, as routines of System that no source can name.
+const QString ConcatHelper = QStringLiteral("$Str");   // one operand of & as text
+const QString PowerHelper = QStringLiteral("$Pow");    // a ^ b
+
+void DefineBasicOperators(TatLibrary& system)
+{
+    if (system.FindRoutine(ConcatHelper)) return;
+    system.DefineMethod(ConcatHelper, 1, true, [](TatCall& c) {
+        const Variant& v = c.Arg(0);
+        c.Result = v.IsStr() ? v : Variant(v.IsNull() ? QString() : v.ToString());
+    });
+    system.DefineMethod(PowerHelper, 2, true, [](TatCall& c) {
+        const double r = std::pow(c.Arg(0).ToDouble(), c.Arg(1).ToDouble());
+        if (!std::isfinite(r))
+            throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
+        c.Result = r;
+    });
+}
+
+// Basic type names that the Pascal side spells otherwise.
+struct TTypeAlias {
+    const char* Basic;
+    const char* Pascal;
+};
+constexpr std::array TypeAliases = {
+    TTypeAlias{"Long", "Integer"}, TTypeAlias{"Short", "SmallInt"}, TTypeAlias{"Object", "Variant"},
+    TTypeAlias{"Date", "TDateTime"},
+};
+
+// An expression as Pascal tokens, with the precedence of its outermost operator on the Pascal side:
+// 3 a factor, 2 a term (* / div mod and), 1 a simple expression (+ - or xor), 0 a relation.
+struct TFrag {
+    std::vector<TToken> T;
+    int Prec = 3;
+    bool Concat = false;   // texts joined by +: another & continues the chain
+    int Depth = 0;         // parentheses nested in it
+};
+
+enum class TLoopKind { For, Do, While };
+
+class TBasicReader {
+public:
+    explicit TBasicReader(TatPascalScripter& s) : S(s) {}
+
+    std::vector<TToken> Translate(const QString& source)
+    {
+        B = TokenizeBasic(source);
+        for (const auto& lib : S.Libraries())
+            if (lib->Name().compare(QLatin1String("VBScript"), Qt::CaseInsensitive) == 0) VBScript = lib.get();
+        Prescan();
+        Body = &MainOut;
+        Decls = &GlobalDeclOut;
+        for (;;) {
+            SkipSeparators();
+            if (Peek().Kind == BTok::End) break;
+            ParseTopItem();
+            EndOfStatement();
+        }
+        std::vector<TToken> out = std::move(UsesOut);
+        for (auto* part : {&GlobalDeclOut, &RoutineOut, &MainOut}) out.insert(out.end(), part->begin(), part->end());
+        TToken end;
+        end.Line = Peek().Line;
+        end.Col = Peek().Col;
+        out.push_back(end);
+        return out;
+    }
+
+private:
+    TatPascalScripter& S;
+    const TatLibrary* VBScript = nullptr;
+    std::vector<TBasicToken> B;
+    size_t I = 0;
+    std::vector<TToken> UsesOut, GlobalDeclOut, RoutineOut, MainOut;
+    std::vector<TToken>* Body = nullptr;    // statements of the block being read
+    std::vector<TToken>* Decls = nullptr;   // declarations of the scope being read
+    QSet<QString> Routines;                 // the script's Subs and Functions (lower case)
+    QSet<QString> Globals;                  // variables of the main level (lower case)
+    QSet<QString> Locals;                   // variables and parameters of the routine being read
+    bool InRoutine = false;
+    bool InFunction = false;
+    bool Explicit = false;                  // Option Explicit: every variable is declared
+    std::vector<TLoopKind> Loops;
+    std::vector<QString> Withs;             // the hidden variables holding the With objects
+    int Hidden = 0;
+    int Nesting = 0;
+
+    // ---- Tokens --------------------------------------------------------------------------------------
+    const TBasicToken& Peek(size_t ahead = 0) const { return B[std::min(I + ahead, B.size() - 1)]; }
+    const TBasicToken& Next()
+    {
+        const TBasicToken& t = B[I];
+        if (I + 1 < B.size()) ++I;
+        return t;
+    }
+    bool Accept(BTok k)
+    {
+        if (Peek().Kind != k) return false;
+        Next();
+        return true;
+    }
+    [[noreturn]] void Error(const QString& message, const TBasicToken& at) const
+    {
+        throw EScriptError(message, at.Line, at.Col);
+    }
+    [[noreturn]] void Unexpected(const QString& expected) const
+    {
+        const TBasicToken& t = Peek();
+        const QString found = t.Kind == BTok::Ident ? QStringLiteral("identifier '%1'").arg(t.Text) : BasicTokenText(t.Kind);
+        Error(QStringLiteral("%1 expected but %2 found").arg(expected, found), t);
+    }
+    void Expect(BTok k)
+    {
+        if (!Accept(k)) Unexpected(BasicTokenText(k));
+    }
+    const TBasicToken& ExpectIdent()
+    {
+        if (Peek().Kind != BTok::Ident) Unexpected(QStringLiteral("Identifier"));
+        return Next();
+    }
+    bool AtStatementEnd() const
+    {
+        const BTok k = Peek().Kind;
+        return k == BTok::Eol || k == BTok::Colon || k == BTok::End || k == BTok::Else;
+    }
+    void EndOfStatement()
+    {
+        const BTok k = Peek().Kind;
+        if (k != BTok::Eol && k != BTok::Colon && k != BTok::End) Unexpected(QStringLiteral("End of line"));
+    }
+    void SkipSeparators()
+    {
+        while (Peek().Kind == BTok::Eol || Peek().Kind == BTok::Colon) Next();
+    }
+
+    struct TNestGuard {
+        TBasicReader& R;
+        explicit TNestGuard(TBasicReader& r) : R(r)
+        {
+            if (++R.Nesting > MaxBasicNesting) R.Error(QStringLiteral("Nested too deeply"), R.Peek());
+        }
+        ~TNestGuard() { --R.Nesting; }
+    };
+
+    // ---- Output --------------------------------------------------------------------------------------
+    static TToken Tk(Tok kind, const TBasicToken& at, const QString& text = QString())
+    {
+        TToken t;
+        t.Kind = kind;
+        t.Line = at.Line;
+        t.Col = at.Col;
+        t.Text = text;
+        return t;
+    }
+    static TToken Id(const QString& name, const TBasicToken& at) { return Tk(Tok::Ident, at, name); }
+    static void Put(std::vector<TToken>& out, std::initializer_list<TToken> tokens) { out.insert(out.end(), tokens); }
+    static void Put(std::vector<TToken>& out, const std::vector<TToken>& tokens) { out.insert(out.end(), tokens.begin(), tokens.end()); }
+    void Emit(std::initializer_list<TToken> tokens) { Put(*Body, tokens); }
+    void Emit(const std::vector<TToken>& tokens) { Put(*Body, tokens); }
+    void EmitFrag(const TFrag& f) { Emit(f.T); }
+
+    // A variable of the current scope that the script never declared itself (loop counters, the value of
+    // a With or a Select Case); hidden names start with '$', which no source can write.
+    QString NewHidden(const TBasicToken& at)
+    {
+        const QString name = QStringLiteral("$%1").arg(++Hidden);
+        DeclareVariant(name, at);
+        return name;
+    }
+
+    // var name: Variant; (with its type: a name alone before ';' would read as a call of a routine so named)
+    void DeclareVariant(const QString& name, const TBasicToken& at)
+    {
+        Put(*Decls, {Tk(Tok::Var, at), Id(name, at), Tk(Tok::Colon, at), Id(QStringLiteral("Variant"), at), Tk(Tok::Semi, at)});
+    }
+
+    // ---- Names ---------------------------------------------------------------------------------------
+    bool IsVariable(const QString& name) const
+    {
+        const QString key = name.toLower();
+        return Locals.contains(key) || (!Routines.contains(key) && Globals.contains(key));
+    }
+    // The host's objects and the scripter's own routines, constants and classes come before the libraries.
+    bool IsHostObject(const QString& name) const { return S.ObjectSlot(name) >= 0 && S.HasObject(name); }
+    bool IsHostName(const QString& name) const
+    {
+        return IsHostObject(name) || S.Globals().FindRoutine(name) || S.Globals().FindConstant(name) || S.Globals().FindClass(name);
+    }
+    // A plain name that neither the script nor the host nor any library declares (never under Option Explicit).
+    bool IsUnknown(const TBasicToken& t) const
+    {
+        if (Explicit || t.Kind != BTok::Ident || IsVariable(t.Text) || Routines.contains(t.Text.toLower())) return false;
+        if (IsHostName(t.Text) || t.Text.compare(QLatin1String("Result"), Qt::CaseInsensitive) == 0) return false;
+        for (const auto& lib : S.Libraries())
+            if (lib->Name().compare(t.Text, Qt::CaseInsensitive) == 0 || lib->FindRoutine(t.Text) || lib->FindConstant(t.Text)
+                || lib->FindClass(t.Text))
+                return false;
+        return true;
+    }
+    void Declare(const QString& name)
+    {
+        (InRoutine ? Locals : Globals).insert(name.toLower());
+    }
+
+    // The routines, and the variables of the main level, before reading: a routine may use a global
+    // declared further down, and a name followed by '(' indexes when it is a variable.
+    void Prescan()
+    {
+        bool inRoutine = false;
+        bool lineStart = true;
+        for (size_t k = 0; k < B.size(); ++k) {
+            const BTok kind = B[k].Kind;
+            if (kind == BTok::Eol || kind == BTok::Colon) { lineStart = true; continue; }
+            if (!lineStart) continue;
+            lineStart = false;
+            size_t at = k;
+            if ((kind == BTok::Public || kind == BTok::Private) && k + 1 < B.size()) ++at;
+            const BTok word = B[at].Kind;
+            if ((word == BTok::Sub || word == BTok::Function) && at + 1 < B.size() && B[at + 1].Kind == BTok::Ident) {
+                Routines.insert(B[at + 1].Text.toLower());
+                inRoutine = true;
+            } else if (kind == BTok::End_ && k + 1 < B.size() && (B[k + 1].Kind == BTok::Sub || B[k + 1].Kind == BTok::Function)) {
+                inRoutine = false;
+            } else if (!inRoutine && (kind == BTok::Dim || kind == BTok::Public || kind == BTok::Private || kind == BTok::ReDim)) {
+                PrescanNames(at + (kind == BTok::Dim || kind == BTok::ReDim ? 1 : 0));
+            }
+        }
+    }
+    void PrescanNames(size_t k)
+    {
+        int depth = 0;
+        bool expectName = true;
+        for (; k < B.size() && B[k].Kind != BTok::Eol && B[k].Kind != BTok::Colon && B[k].Kind != BTok::End; ++k) {
+            const BTok kind = B[k].Kind;
+            if (kind == BTok::LParen) ++depth;
+            else if (kind == BTok::RParen) --depth;
+            else if (kind == BTok::Comma && depth == 0) expectName = true;
+            else if (kind == BTok::Ident && expectName) {
+                Globals.insert(B[k].Text.toLower());
+                expectName = false;
+            }
+        }
+    }
+
+    // ---- Declarations --------------------------------------------------------------------------------
+    void ParseTopItem()
+    {
+        const BTok k = Peek().Kind;
+        if (k == BTok::Option) {
+            Next();
+            if (Peek().Kind == BTok::Ident && Peek().Text.compare(QLatin1String("Explicit"), Qt::CaseInsensitive) == 0) Explicit = true;
+            while (!AtStatementEnd()) Next();
+            return;
+        }
+        if (k == BTok::Uses) return ParseUses();
+        if ((k == BTok::Public || k == BTok::Private) && (Peek(1).Kind == BTok::Sub || Peek(1).Kind == BTok::Function)) Next();
+        if (Peek().Kind == BTok::Sub || Peek().Kind == BTok::Function) return ParseRoutine();
+        if (k == BTok::Public || k == BTok::Private) return ParseDim();
+        ParseStatement();
+    }
+
+    void ParseUses()
+    {
+        const TBasicToken& at = Next();
+        Put(UsesOut, {Tk(Tok::Uses, at)});
+        do {
+            const TBasicToken& name = ExpectIdent();
+            Put(UsesOut, {Id(name.Text, name)});
+            if (Peek().Kind == BTok::Comma) Put(UsesOut, {Tk(Tok::Comma, Peek())});
+        } while (Accept(BTok::Comma));
+        Put(UsesOut, {Tk(Tok::Semi, at)});
+    }
+
+    // As TypeName: the Pascal tokens of the type (a unit-qualified name kept).
+    std::vector<TToken> ParseAsType()
+    {
+        std::vector<TToken> type;
+        if (!Accept(BTok::As)) return type;
+        const TBasicToken& t = ExpectIdent();
+        QString name = t.Text;
+        for (const TTypeAlias& a : TypeAliases)
+            if (name.compare(QLatin1String(a.Basic), Qt::CaseInsensitive) == 0) name = QLatin1String(a.Pascal);
+        type.push_back(Id(name, t));
+        while (Peek().Kind == BTok::Dot) {
+            type.push_back(Tk(Tok::Dot, Next()));
+            const TBasicToken& part = ExpectIdent();
+            type.push_back(Id(part.Text, part));
+        }
+        return type;
+    }
+
+    // Dim (Public, Private at the main level) a, b(3), c() As T, d = value
+    void ParseDim()
+    {
+        Next();
+        do {
+            const TBasicToken& name = ExpectIdent();
+            std::vector<TFrag> bounds;
+            bool isArray = false;
+            if (Accept(BTok::LParen)) {
+                isArray = true;
+                bounds = ParseArgList(BTok::RParen);
+            }
+            const std::vector<TToken> type = ParseAsType();
+            Put(*Decls, {Tk(Tok::Var, name), Id(name.Text, name), Tk(Tok::Colon, name)});
+            for (size_t d = 0; isArray && d < std::max<size_t>(bounds.size(), 1); ++d)
+                Put(*Decls, {Tk(Tok::Array, name), Tk(Tok::Of, name)});
+            Put(*Decls, type.empty() ? std::vector<TToken>{Id(QStringLiteral("Variant"), name)} : type);
+            Put(*Decls, {Tk(Tok::Semi, name)});
+            Declare(name.Text);
+            if (!bounds.empty()) EmitSetLength(name, bounds);
+            if (Accept(BTok::Eq)) {
+                const TFrag value = ParseExpr();
+                Emit({Id(name.Text, name), Tk(Tok::Assign, name)});
+                EmitFrag(value);
+                Emit({Tk(Tok::Semi, name)});
+            }
+        } while (Accept(BTok::Comma));
+    }
+
+    // SetLength(name, upper1 + 1, upper2 + 1 ...): Basic gives the upper bounds of arrays that start at 0.
+    void EmitSetLength(const TBasicToken& name, const std::vector<TFrag>& bounds)
+    {
+        Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(name.Text, name)});
+        for (const TFrag& b : bounds) {
+            Emit({Tk(Tok::Comma, name)});
+            EmitFrag(Wrap(b, 2));
+            TToken one = Tk(Tok::Int, name);
+            one.Int = 1;
+            Emit({Tk(Tok::Plus, name), one});
+        }
+        Emit({Tk(Tok::RParen, name), Tk(Tok::Semi, name)});
+    }
+
+    void ParseReDim()
+    {
+        Next();
+        const bool preserve = Accept(BTok::Preserve);
+        do {
+            const TBasicToken& name = ExpectIdent();
+            if (!IsVariable(name.Text)) {
+                DeclareVariant(name.Text, name);
+                Declare(name.Text);
+            }
+            Expect(BTok::LParen);
+            const std::vector<TFrag> bounds = ParseArgList(BTok::RParen);
+            if (bounds.empty()) Error(QStringLiteral("Index expected"), name);
+            if (!preserve) {
+                TToken zero = Tk(Tok::Int, name);
+                Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(name.Text, name), Tk(Tok::Comma, name),
+                      zero, Tk(Tok::RParen, name), Tk(Tok::Semi, name)});
+            }
+            EmitSetLength(name, bounds);
+        } while (Accept(BTok::Comma));
+    }
+
+    void ParseConst()
+    {
+        Next();
+        do {
+            const TBasicToken& name = ExpectIdent();
+            const std::vector<TToken> type = ParseAsType();
+            Expect(BTok::Eq);
+            const TFrag value = ParseExpr();
+            Put(*Decls, {Tk(Tok::Const, name), Id(name.Text, name)});
+            if (!type.empty()) {
+                Put(*Decls, {Tk(Tok::Colon, name)});
+                Put(*Decls, type);
+            }
+            Put(*Decls, {Tk(Tok::Eq, name)});
+            Put(*Decls, value.T);
+            Put(*Decls, {Tk(Tok::Semi, name)});
+        } while (Accept(BTok::Comma));
+    }
+
+    void ParseRoutine()
+    {
+        const TBasicToken& kw = Next();
+        const bool isFunction = kw.Kind == BTok::Function;
+        const TBasicToken& name = ExpectIdent();
+        std::vector<TToken> head{Tk(isFunction ? Tok::Function : Tok::Procedure, kw), Id(name.Text, name)};
+        std::vector<TToken> locals, body;
+        InRoutine = true;
+        InFunction = isFunction;
+        Locals.clear();
+        Decls = &locals;
+        if (Accept(BTok::LParen) && !Accept(BTok::RParen)) {
+            head.push_back(Tk(Tok::LParen, name));
+            do {
+                if (head.back().Kind != Tok::LParen) head.push_back(Tk(Tok::Semi, Peek()));
+                ParseParam(head);
+            } while (Accept(BTok::Comma));
+            Expect(BTok::RParen);
+            head.push_back(Tk(Tok::RParen, name));
+        }
+        const std::vector<TToken> result = ParseAsType();
+        if (!result.empty() && !isFunction) Error(QStringLiteral("A Sub has no result type"), name);
+        if (!result.empty()) {
+            head.push_back(Tk(Tok::Colon, name));
+            Put(head, result);
+        }
+        head.push_back(Tk(Tok::Semi, name));
+        EndOfStatement();
+        const std::vector<TLoopKind> loops = std::exchange(Loops, {});
+        const std::vector<QString> withs = std::exchange(Withs, {});
+        body = ParseBody({BTok::End_});
+        Expect(BTok::End_);
+        Expect(isFunction ? BTok::Function : BTok::Sub);
+        Loops = loops;
+        Withs = withs;
+        Put(RoutineOut, head);
+        Put(RoutineOut, locals);
+        Put(RoutineOut, {Tk(Tok::Begin, kw)});
+        Put(RoutineOut, body);
+        Put(RoutineOut, {Tk(Tok::End_, kw), Tk(Tok::Semi, kw)});
+        InRoutine = false;
+        InFunction = false;
+        Locals.clear();
+        Decls = &GlobalDeclOut;
+    }
+
+    // [Optional] [ByVal | ByRef] name[()] [As T] [= default]; a parameter without ByRef is a value.
+    void ParseParam(std::vector<TToken>& head)
+    {
+        Accept(BTok::Optional);
+        const TBasicToken& mode = Peek();
+        if (Accept(BTok::ByRef)) head.push_back(Tk(Tok::Var, mode));
+        else Accept(BTok::ByVal);
+        const TBasicToken& name = ExpectIdent();
+        if (Accept(BTok::LParen)) Expect(BTok::RParen);
+        head.push_back(Id(name.Text, name));
+        const std::vector<TToken> type = ParseAsType();
+        if (!type.empty()) {
+            head.push_back(Tk(Tok::Colon, name));
+            Put(head, type);
+        }
+        if (Accept(BTok::Eq)) {
+            head.push_back(Tk(Tok::Eq, name));
+            Put(head, ParseExpr().T);
+        }
+        if (Locals.contains(name.Text.toLower())) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name.Text), name);
+        Locals.insert(name.Text.toLower());
+    }
+
+    // ---- Statements ----------------------------------------------------------------------------------
+    // The statements up to a line that starts with one of the closing keywords, as Pascal tokens.
+    std::vector<TToken> ParseBody(std::initializer_list<BTok> closing)
+    {
+        std::vector<TToken> out;
+        std::vector<TToken>* saved = std::exchange(Body, &out);
+        for (;;) {
+            SkipSeparators();
+            const BTok k = Peek().Kind;
+            if (k == BTok::End || std::find(closing.begin(), closing.end(), k) != closing.end()) break;
+            ParseStatement();
+            EndOfStatement();
+        }
+        Body = saved;
+        return out;
+    }
+
+    void EmitBlock(const std::vector<TToken>& body, const TBasicToken& at)
+    {
+        Emit({Tk(Tok::Begin, at)});
+        Emit(body);
+        Emit({Tk(Tok::End_, at)});
+    }
+
+    void ParseStatement()
+    {
+        TNestGuard guard(*this);
+        const TBasicToken& t = Peek();
+        switch (t.Kind) {
+        case BTok::Dim: ParseDim(); break;
+        case BTok::Const: ParseConst(); break;
+        case BTok::ReDim: ParseReDim(); break;
+        case BTok::If: ParseIf(); break;
+        case BTok::For: ParseFor(); break;
+        case BTok::Do: ParseDo(); break;
+        case BTok::While: ParseWhile(); break;
+        case BTok::Select: ParseSelect(); break;
+        case BTok::With: ParseWith(); break;
+        case BTok::Try: ParseTry(); break;
+        case BTok::Throw: ParseThrow(); break;
+        case BTok::Exit: ParseExit(); break;
+        case BTok::Call: Next(); ParseCallOrAssign(); break;
+        case BTok::Set: Next(); ParseCallOrAssign(); break;
+        case BTok::Ident: case BTok::Dot: ParseCallOrAssign(); break;
+        case BTok::Sub: case BTok::Function:
+            Error(InRoutine ? QStringLiteral("Nested routines are not supported")
+                            : QStringLiteral("A routine cannot be declared inside a statement"), t);
+        default: Unexpected(QStringLiteral("Statement"));
+        }
+        Emit({Tk(Tok::Semi, t)});
+    }
+
+    void ParseCallOrAssign()
+    {
+        const TBasicToken& at = Peek();
+        const TFrag target = ParseDesignator();
+        if (Peek().Kind == BTok::Eq && target.T.size() == 1 && IsUnknown(at)) {
+            // Without Option Explicit, assigning to a name nothing declares declares a variable here.
+            DeclareVariant(at.Text, at);
+            Declare(at.Text);
+        }
+        EmitFrag(target);
+        if (Accept(BTok::Eq)) {
+            Emit({Tk(Tok::Assign, at)});
+            EmitFrag(ParseExpr());
+            return;
+        }
+        if (AtStatementEnd()) return;
+        // A call whose arguments follow without parentheses.
+        Emit({Tk(Tok::LParen, Peek())});
+        bool first = true;
+        do {
+            if (!std::exchange(first, false)) Emit({Tk(Tok::Comma, at)});
+            EmitFrag(ParseExpr());
+        } while (Accept(BTok::Comma));
+        Emit({Tk(Tok::RParen, at)});
+    }
+
+    // Statements of a one-line If: up to the line end or Else, separated by ':'.
+    std::vector<TToken> ParseLineStatements()
+    {
+        std::vector<TToken> out;
+        std::vector<TToken>* saved = std::exchange(Body, &out);
+        do {
+            if (AtStatementEnd()) continue;
+            ParseStatement();
+        } while (Accept(BTok::Colon));
+        Body = saved;
+        return out;
+    }
+
+    void ParseIf()
+    {
+        const TBasicToken& at = Next();
+        const TFrag cond = ParseExpr();
+        Expect(BTok::Then);
+        Emit({Tk(Tok::If, at)});
+        EmitFrag(cond);
+        Emit({Tk(Tok::Then, at)});
+        if (Peek().Kind != BTok::Eol && Peek().Kind != BTok::End) {
+            EmitBlock(ParseLineStatements(), at);
+            if (Accept(BTok::Else)) {
+                Emit({Tk(Tok::Else, at)});
+                EmitBlock(ParseLineStatements(), at);
+            }
+            return;
+        }
+        EmitBlock(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), at);
+        while (Peek().Kind == BTok::ElseIf) {
+            const TBasicToken& e = Next();
+            const TFrag next = ParseExpr();
+            Expect(BTok::Then);
+            EndOfStatement();
+            Emit({Tk(Tok::Else, e), Tk(Tok::If, e)});
+            EmitFrag(next);
+            Emit({Tk(Tok::Then, e)});
+            EmitBlock(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), e);
+        }
+        if (Peek().Kind == BTok::Else) {
+            const TBasicToken& e = Next();
+            EndOfStatement();
+            Emit({Tk(Tok::Else, e)});
+            EmitBlock(ParseBody({BTok::End_}), e);
+        }
+        Expect(BTok::End_);
+        Expect(BTok::If);
+    }
+
+    std::vector<TToken> LoopBody(TLoopKind kind, std::initializer_list<BTok> closing)
+    {
+        Loops.push_back(kind);
+        std::vector<TToken> body = ParseBody(closing);
+        Loops.pop_back();
+        return body;
+    }
+
+    // The control variable of a For: declared in the current scope when the script did not declare it.
+    const TBasicToken& LoopVariable()
+    {
+        const TBasicToken& v = ExpectIdent();
+        if (!IsVariable(v.Text)) {
+            if (Routines.contains(v.Text.toLower())) Error(QStringLiteral("For loop control variable must be a simple variable"), v);
+            DeclareVariant(v.Text, v);
+            Declare(v.Text);
+        }
+        return v;
+    }
+
+    void EndNext()
+    {
+        Expect(BTok::Next);
+        if (Peek().Kind == BTok::Ident) Next();
+    }
+
+    void ParseFor()
+    {
+        const TBasicToken& at = Next();
+        if (Accept(BTok::Each)) {
+            const TBasicToken& v = LoopVariable();
+            Expect(BTok::In);
+            const TFrag collection = ParseExpr();
+            EndOfStatement();
+            const std::vector<TToken> body = LoopBody(TLoopKind::For, {BTok::Next});
+            EndNext();
+            Emit({Tk(Tok::For, at), Id(v.Text, v), Tk(Tok::In, at)});
+            EmitFrag(collection);
+            Emit({Tk(Tok::Do, at)});
+            EmitBlock(body, at);
+            return;
+        }
+        const TBasicToken& v = LoopVariable();
+        Expect(BTok::Eq);
+        const TFrag from = ParseExpr();
+        Expect(BTok::To);
+        const TFrag to = ParseExpr();
+        int unitStep = 1;   // +1 or -1 for a Step of that literal, else 0
+        TFrag step;
+        if (Accept(BTok::Step)) {
+            const size_t first = I;
+            step = ParseExpr();
+            const bool one = B[I - 1].Kind == BTok::Int && B[I - 1].Int == 1;
+            unitStep = one && I - first == 1 ? 1 : one && I - first == 2 && B[first].Kind == BTok::Minus ? -1 : 0;
+        }
+        EndOfStatement();
+        const std::vector<TToken> body = LoopBody(TLoopKind::For, {BTok::Next});
+        EndNext();
+        // The limit (and a step other than 1 or -1) read once; the loop runs while the variable has not passed
+        // the limit in the step's direction: it ends one step past the limit, and a change of the variable in
+        // the body counts.
+        const QString limit = NewHidden(at);
+        Emit({Id(v.Text, v), Tk(Tok::Assign, at)});
+        EmitFrag(from);
+        Emit({Tk(Tok::Semi, at), Id(limit, at), Tk(Tok::Assign, at)});
+        EmitFrag(to);
+        Emit({Tk(Tok::Semi, at)});
+        if (unitStep != 0) {
+            TToken one = Tk(Tok::Int, at);
+            one.Int = 1;
+            Emit({Tk(Tok::While, at), Id(v.Text, v), Tk(unitStep > 0 ? Tok::Le : Tok::Ge, at), Id(limit, at),
+                  Tk(Tok::Do, at), Tk(Tok::Begin, at)});
+            Emit(body);
+            Emit({Id(v.Text, v), Tk(Tok::Assign, at), Id(v.Text, v), Tk(unitStep > 0 ? Tok::Plus : Tok::Minus, at), one,
+                  Tk(Tok::End_, at)});
+            return;
+        }
+        const QString by = NewHidden(at);
+        Emit({Id(by, at), Tk(Tok::Assign, at)});
+        EmitFrag(step);
+        TToken zero = Tk(Tok::Int, at);
+        Emit({Tk(Tok::Semi, at), Tk(Tok::While, at),
+              Tk(Tok::LParen, at), Tk(Tok::LParen, at), Id(by, at), Tk(Tok::Ge, at), zero, Tk(Tok::RParen, at), Tk(Tok::And, at),
+              Tk(Tok::LParen, at), Id(v.Text, v), Tk(Tok::Le, at), Id(limit, at), Tk(Tok::RParen, at), Tk(Tok::RParen, at),
+              Tk(Tok::Or, at),
+              Tk(Tok::LParen, at), Tk(Tok::LParen, at), Id(by, at), Tk(Tok::Lt, at), zero, Tk(Tok::RParen, at), Tk(Tok::And, at),
+              Tk(Tok::LParen, at), Id(v.Text, v), Tk(Tok::Ge, at), Id(limit, at), Tk(Tok::RParen, at), Tk(Tok::RParen, at),
+              Tk(Tok::Do, at), Tk(Tok::Begin, at)});
+        Emit(body);
+        Emit({Id(v.Text, v), Tk(Tok::Assign, at), Id(v.Text, v), Tk(Tok::Plus, at), Id(by, at), Tk(Tok::End_, at)});
+    }
+
+    // Do [While|Until c] ... Loop [While|Until c]
+    void ParseDo()
+    {
+        const TBasicToken& at = Next();
+        TFrag pre;
+        const BTok preKind = Peek().Kind;
+        if (Accept(BTok::While) || Accept(BTok::Until)) pre = ParseExpr();
+        EndOfStatement();
+        const std::vector<TToken> body = LoopBody(TLoopKind::Do, {BTok::Loop});
+        Expect(BTok::Loop);
+        const BTok postKind = Peek().Kind;
+        TFrag post;
+        if (Accept(BTok::While) || Accept(BTok::Until)) {
+            if (preKind == BTok::While || preKind == BTok::Until)
+                Error(QStringLiteral("A Do loop has its condition either after Do or after Loop"), at);
+            post = ParseExpr();
+            Emit({Tk(Tok::Repeat, at)});
+            Emit(body);
+            Emit({Tk(Tok::Until, at)});
+            EmitFrag(postKind == BTok::Until ? post : Negate(post, at));
+            return;
+        }
+        Emit({Tk(Tok::While, at)});
+        if (preKind == BTok::While) EmitFrag(pre);
+        else if (preKind == BTok::Until) EmitFrag(Negate(pre, at));
+        else Emit({Id(QStringLiteral("True"), at)});
+        Emit({Tk(Tok::Do, at)});
+        EmitBlock(body, at);
+    }
+
+    void ParseWhile()
+    {
+        const TBasicToken& at = Next();
+        const TFrag cond = ParseExpr();
+        EndOfStatement();
+        const std::vector<TToken> body = LoopBody(TLoopKind::While, {BTok::Wend, BTok::End_});
+        if (!Accept(BTok::Wend)) {
+            Expect(BTok::End_);
+            Expect(BTok::While);
+        }
+        Emit({Tk(Tok::While, at)});
+        EmitFrag(cond);
+        Emit({Tk(Tok::Do, at)});
+        EmitBlock(body, at);
+    }
+
+    // Select Case value / Case a, b To c, Is > d / Case Else / End Select: tests in order on the value
+    // read once.
+    void ParseSelect()
+    {
+        const TBasicToken& at = Next();
+        Expect(BTok::Case);
+        const TFrag value = ParseExpr();
+        EndOfStatement();
+        // The cases one after another, not nested: a flag says whether one has matched, so that any number
+        // of cases stays within the tree's nesting.
+        const QString sel = NewHidden(at), matched = NewHidden(at);
+        Emit({Id(sel, at), Tk(Tok::Assign, at)});
+        EmitFrag(value);
+        Emit({Tk(Tok::Semi, at), Id(matched, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at), Tk(Tok::Semi, at)});
+        SkipSeparators();
+        while (Peek().Kind == BTok::Case) {
+            const TBasicToken& c = Next();
+            Emit({Tk(Tok::If, c), Tk(Tok::Not, c), Id(matched, c), Tk(Tok::Then, c)});
+            if (Accept(BTok::Else)) {
+                EmitBlock(ParseBody({BTok::Case, BTok::End_}), c);
+                if (Peek().Kind == BTok::Case) Error(QStringLiteral("Case Else must be the last Case"), Peek());
+                break;
+            }
+            TFrag test;
+            do {
+                TFrag one = CaseTest(sel, c);
+                test = test.T.empty() ? Wrap(std::move(one), 3) : Binary(Tok::Or, 1, std::move(test), Wrap(std::move(one), 3), c);
+            } while (Accept(BTok::Comma));
+            Emit({Tk(Tok::If, c)});
+            EmitFrag(test);
+            Emit({Tk(Tok::Then, c), Tk(Tok::Begin, c), Id(matched, c), Tk(Tok::Assign, c), Id(QStringLiteral("True"), c),
+                  Tk(Tok::Semi, c)});
+            Emit(ParseBody({BTok::Case, BTok::End_}));
+            Emit({Tk(Tok::End_, c), Tk(Tok::Semi, c)});
+        }
+        Expect(BTok::End_);
+        Expect(BTok::Select);
+    }
+
+    TFrag CaseTest(const QString& sel, const TBasicToken& at)
+    {
+        TFrag value;
+        value.T = {Id(sel, at)};
+        if (Accept(BTok::Is)) {
+            const TBasicToken& op = Next();
+            const Tok rel = RelationOf(op.Kind);
+            if (rel == Tok::End) Error(QStringLiteral("Comparison operator expected"), op);
+            return Relation(rel, value, ParseConcat(), op);
+        }
+        const TFrag lo = ParseConcat();
+        if (!Accept(BTok::To)) return Relation(Tok::Eq, value, lo, at);
+        const TFrag hi = ParseConcat();
+        return Binary(Tok::And, 2, Wrap(Relation(Tok::Ge, value, lo, at), 3), Wrap(Relation(Tok::Le, value, hi, at), 3), at);
+    }
+
+    void ParseWith()
+    {
+        const TBasicToken& at = Next();
+        const TFrag object = ParseExpr();
+        EndOfStatement();
+        const QString holder = NewHidden(at);
+        Emit({Id(holder, at), Tk(Tok::Assign, at)});
+        EmitFrag(object);
+        Emit({Tk(Tok::Semi, at)});
+        Withs.push_back(holder);
+        const std::vector<TToken> body = ParseBody({BTok::End_});
+        Withs.pop_back();
+        Expect(BTok::End_);
+        Expect(BTok::With);
+        EmitBlock(body, at);
+        // The object is the script's again to free at the run's end.
+        Emit({Tk(Tok::Semi, at), Id(holder, at), Tk(Tok::Assign, at), Tk(Tok::Nil, at)});
+    }
+
+    // Try ... Catch [e [As EClass]] ... Finally ... End Try
+    void ParseTry()
+    {
+        const TBasicToken& at = Next();
+        EndOfStatement();
+        const std::vector<TToken> body = ParseBody({BTok::Catch, BTok::Finally, BTok::End_});
+        std::vector<TToken> handlers;
+        bool anyCatch = false, catchAll = false;
+        while (Peek().Kind == BTok::Catch) {
+            const TBasicToken& c = Next();
+            if (catchAll) Error(QStringLiteral("A Catch without a type must be the last Catch"), c);
+            anyCatch = true;
+            if (Peek().Kind == BTok::Ident) {
+                const TBasicToken& name = Next();
+                QString cls = QStringLiteral("Exception");
+                const TBasicToken* clsAt = &name;
+                if (Accept(BTok::As)) {
+                    clsAt = &ExpectIdent();
+                    cls = clsAt->Text;
+                }
+                EndOfStatement();
+                Put(handlers, {Id(QStringLiteral("on"), c), Id(name.Text, name), Tk(Tok::Colon, name), Id(cls, *clsAt), Tk(Tok::Do, c)});
+                Put(handlers, {Tk(Tok::Begin, c)});
+                Put(handlers, WithLocal(name.Text, {BTok::Catch, BTok::Finally, BTok::End_}));
+                Put(handlers, {Tk(Tok::End_, c), Tk(Tok::Semi, c)});
+            } else {
+                EndOfStatement();
+                catchAll = true;
+                Put(handlers, {Tk(Tok::Else, c), Tk(Tok::Begin, c)});
+                Put(handlers, ParseBody({BTok::Catch, BTok::Finally, BTok::End_}));
+                Put(handlers, {Tk(Tok::End_, c)});
+            }
+        }
+        std::vector<TToken> cleanup;
+        const bool hasFinally = Accept(BTok::Finally);
+        if (hasFinally) cleanup = ParseBody({BTok::End_});
+        Expect(BTok::End_);
+        Expect(BTok::Try);
+        if (!anyCatch && !hasFinally) Error(QStringLiteral("Catch or Finally expected"), at);
+        if (hasFinally) Emit({Tk(Tok::Try, at)});
+        if (anyCatch) {
+            Emit({Tk(Tok::Try, at)});
+            Emit(body);
+            Emit({Tk(Tok::Except, at)});
+            // Only a catch-all: the handler runs for every error.
+            if (catchAll && handlers.front().Kind == Tok::Else) handlers.erase(handlers.begin());
+            Emit(handlers);
+            Emit({Tk(Tok::End_, at)});
+        } else {
+            Emit(body);
+        }
+        if (hasFinally) {
+            Emit({Tk(Tok::Semi, at), Tk(Tok::Finally, at)});
+            Emit(cleanup);
+            Emit({Tk(Tok::End_, at)});
+        }
+    }
+
+    // A handler's body, with the exception's name a variable there (it indexes with '(' as others do).
+    std::vector<TToken> WithLocal(const QString& name, std::initializer_list<BTok> closing)
+    {
+        QSet<QString>& scope = InRoutine ? Locals : Globals;
+        const bool had = scope.contains(name.toLower());
+        scope.insert(name.toLower());
+        std::vector<TToken> body = ParseBody(closing);
+        if (!had) scope.remove(name.toLower());
+        return body;
+    }
+
+    void ParseThrow()
+    {
+        const TBasicToken& at = Next();
+        Emit({Tk(Tok::Raise, at)});
+        if (!AtStatementEnd()) EmitFrag(ParseExpr());
+    }
+
+    void ParseExit()
+    {
+        const TBasicToken& at = Next();
+        const TBasicToken& what = Next();
+        switch (what.Kind) {
+        case BTok::Sub: case BTok::Function:
+            if (!InRoutine || InFunction != (what.Kind == BTok::Function))
+                Error(QStringLiteral("'Exit %1' outside a %1").arg(what.Text), what);
+            Emit({Id(QStringLiteral("Exit"), at)});
+            return;
+        case BTok::For: case BTok::Do: {
+            const TLoopKind kind = what.Kind == BTok::For ? TLoopKind::For : TLoopKind::Do;
+            if (Loops.empty() || Loops.back() != kind)
+                Error(QStringLiteral("'Exit %1' outside a %1 loop").arg(what.Text), what);
+            Emit({Id(QStringLiteral("Break"), at)});
+            return;
+        }
+        default: Error(QStringLiteral("Sub, Function, For or Do expected after Exit"), what);
+        }
+    }
+
+    // ---- Expressions ---------------------------------------------------------------------------------
+    // Each level of parentheses counts: the Pascal side reads no deeper, and a long chain of operators
+    // that needs them stops here before its copies grow.
+    static void Deeper(TFrag& f, int by, const TToken& at)
+    {
+        f.Depth += by;
+        if (f.Depth > MaxBasicNesting) throw EScriptError(QStringLiteral("Nested too deeply"), at.Line, at.Col);
+    }
+
+    static TFrag Wrap(TFrag f, int minPrec)
+    {
+        if (f.Prec >= minPrec) return f;
+        TToken open = f.T.front(), close = f.T.front();
+        open.Kind = Tok::LParen;
+        close.Kind = Tok::RParen;
+        open.Text.clear();
+        close.Text.clear();
+        Deeper(f, 1, open);
+        f.T.insert(f.T.begin(), open);
+        f.T.push_back(close);
+        f.Prec = 3;
+        f.Concat = false;
+        return f;
+    }
+
+    // l op r with each side in parentheses below its least precedence.
+    static TFrag Join(Tok op, TFrag l, int leftMin, TFrag r, int rightMin, int prec, const TBasicToken& at)
+    {
+        TFrag f = Wrap(std::move(l), leftMin);
+        const TFrag right = Wrap(std::move(r), rightMin);
+        f.T.push_back(Tk(op, at));
+        f.T.insert(f.T.end(), right.T.begin(), right.T.end());
+        f.Depth = std::max(f.Depth, right.Depth);
+        f.Prec = prec;
+        f.Concat = false;
+        return f;
+    }
+
+    // l op r on the Pascal side, left-associative at Pascal level `level` (1 adding, 2 multiplying).
+    static TFrag Binary(Tok op, int level, TFrag l, TFrag r, const TBasicToken& at)
+    {
+        return Join(op, std::move(l), level, std::move(r), level + 1, level, at);
+    }
+
+    static TFrag Relation(Tok op, TFrag l, TFrag r, const TBasicToken& at)
+    {
+        return Join(op, std::move(l), 1, std::move(r), 1, 0, at);
+    }
+
+    static TFrag Negate(TFrag f, const TBasicToken& at)
+    {
+        f = Wrap(std::move(f), 3);
+        f.T.insert(f.T.begin(), Tk(Tok::Not, at));
+        return f;
+    }
+
+    static TFrag Call(const QString& routine, std::initializer_list<const TFrag*> args, const TBasicToken& at)
+    {
+        TFrag f;
+        f.T = {Id(routine, at), Tk(Tok::LParen, at)};
+        bool first = true;
+        for (const TFrag* a : args) {
+            if (!std::exchange(first, false)) f.T.push_back(Tk(Tok::Comma, at));
+            f.T.insert(f.T.end(), a->T.begin(), a->T.end());
+            f.Depth = std::max(f.Depth, a->Depth);
+        }
+        f.T.push_back(Tk(Tok::RParen, at));
+        Deeper(f, 1, f.T.front());
+        return f;
+    }
+
+    static Tok RelationOf(BTok k)
+    {
+        switch (k) {
+        case BTok::Eq: case BTok::Is: return Tok::Eq;
+        case BTok::Ne: return Tok::Ne;
+        case BTok::Lt: return Tok::Lt;
+        case BTok::Le: return Tok::Le;
+        case BTok::Gt: return Tok::Gt;
+        case BTok::Ge: return Tok::Ge;
+        default: return Tok::End;
+        }
+    }
+
+    // Precedence, lowest first: Imp, Eqv, Xor, Or, And, Not, comparisons and Is, &, + -, Mod, \, * /,
+    // unary minus, ^.
+    TFrag ParseExpr()
+    {
+        TNestGuard guard(*this);
+        return ParseImp();
+    }
+
+    TFrag ParseImp()
+    {
+        TFrag l = ParseEqv();
+        while (Peek().Kind == BTok::Imp) {
+            const TBasicToken& at = Next();
+            l = Binary(Tok::Or, 1, Negate(std::move(l), at), ParseEqv(), at);
+        }
+        return l;
+    }
+
+    TFrag ParseEqv()
+    {
+        TFrag l = ParseLevels(LogicalLevels, 0, &TBasicReader::ParseNot);
+        while (Peek().Kind == BTok::Eqv) {
+            const TBasicToken& at = Next();
+            l = Negate(Binary(Tok::Xor, 1, std::move(l), ParseLevels(LogicalLevels, 0, &TBasicReader::ParseNot), at), at);
+        }
+        return l;
+    }
+
+    // Binary operators by level, lowest first, each level binding tighter than the one before: the Basic
+    // tokens, the Pascal operators they become and the Pascal precedence of those.
+    struct TOpLevel {
+        std::array<std::pair<BTok, Tok>, 2> Ops;
+        int PascalLevel;
+    };
+    static constexpr TOpLevel LogicalLevels[] = {
+        {{{{BTok::Xor, Tok::Xor}, {BTok::Xor, Tok::Xor}}}, 1},
+        {{{{BTok::Or, Tok::Or}, {BTok::Or, Tok::Or}}}, 1},
+        {{{{BTok::And, Tok::And}, {BTok::And, Tok::And}}}, 2},
+    };
+    static constexpr TOpLevel ArithmeticLevels[] = {
+        {{{{BTok::Plus, Tok::Plus}, {BTok::Minus, Tok::Minus}}}, 1},
+        {{{{BTok::Mod, Tok::Mod}, {BTok::Mod, Tok::Mod}}}, 2},
+        {{{{BTok::Backslash, Tok::Div}, {BTok::Backslash, Tok::Div}}}, 2},
+        {{{{BTok::Star, Tok::Star}, {BTok::Slash, Tok::Slash}}}, 2},
+    };
+
+    // The operators of levels[level] and above, left-associative; below the last level, `operand`.
+    template <size_t N>
+    TFrag ParseLevels(const TOpLevel (&levels)[N], size_t level, TFrag (TBasicReader::*operand)())
+    {
+        auto next = [&] { return level + 1 < N ? ParseLevels(levels, level + 1, operand) : (this->*operand)(); };
+        TFrag l = next();
+        for (;;) {
+            const BTok k = Peek().Kind;
+            const auto& ops = levels[level].Ops;
+            const auto op = std::find_if(ops.begin(), ops.end(), [k](const auto& o) { return o.first == k; });
+            if (op == ops.end()) return l;
+            const TBasicToken& at = Next();
+            l = Binary(op->second, levels[level].PascalLevel, std::move(l), next(), at);
+        }
+    }
+
+    TFrag ParseNot()
+    {
+        if (Peek().Kind != BTok::Not) return ParseComparison();
+        TNestGuard guard(*this);
+        const TBasicToken& at = Next();
+        return Negate(ParseNot(), at);
+    }
+
+    TFrag ParseComparison()
+    {
+        TFrag l = ParseConcat();
+        for (Tok rel = RelationOf(Peek().Kind); rel != Tok::End; rel = RelationOf(Peek().Kind)) {
+            const TBasicToken& at = Next();
+            l = Relation(rel, std::move(l), ParseConcat(), at);
+        }
+        return l;
+    }
+
+    // a & b & c: each operand as text, joined with + (a chain stays flat).
+    TFrag ParseConcat()
+    {
+        TFrag l = ParseLevels(ArithmeticLevels, 0, &TBasicReader::ParseUnary);
+        while (Peek().Kind == BTok::Amp) {
+            const TBasicToken& at = Next();
+            const TFrag r = ParseLevels(ArithmeticLevels, 0, &TBasicReader::ParseUnary);
+            TFrag joined = l.Concat ? std::move(l) : Call(ConcatHelper, {&l}, at);
+            joined.T.push_back(Tk(Tok::Plus, at));
+            const TFrag text = Call(ConcatHelper, {&r}, at);
+            joined.T.insert(joined.T.end(), text.T.begin(), text.T.end());
+            joined.Depth = std::max(joined.Depth, text.Depth);
+            joined.Prec = 1;
+            joined.Concat = true;
+            l = std::move(joined);
+        }
+        return l;
+    }
+
+    TFrag ParseUnary()
+    {
+        if (Peek().Kind != BTok::Minus && Peek().Kind != BTok::Plus) return ParsePower();
+        TNestGuard guard(*this);
+        const TBasicToken& at = Next();
+        TFrag operand = ParseUnary();
+        if (at.Kind == BTok::Plus) return operand;
+        operand = Wrap(std::move(operand), 3);
+        operand.T.insert(operand.T.begin(), Tk(Tok::Minus, at));
+        return operand;
+    }
+
+    // a ^ b ^ c = (a ^ b) ^ c; the exponent may carry a sign.
+    TFrag ParsePower()
+    {
+        TFrag l = ParsePrimary();
+        while (Peek().Kind == BTok::Caret) {
+            const TBasicToken& at = Next();
+            const TFrag r = Peek().Kind == BTok::Minus || Peek().Kind == BTok::Plus ? ParseUnary() : ParsePrimary();
+            l = Call(PowerHelper, {&l, &r}, at);
+        }
+        return l;
+    }
+
+    TFrag ParsePrimary()
+    {
+        const TBasicToken& t = Peek();
+        TFrag f;
+        switch (t.Kind) {
+        case BTok::Int: {
+            Next();
+            TToken k = Tk(Tok::Int, t);
+            k.Int = t.Int;
+            f.T = {k};
+            return f;
+        }
+        case BTok::Float: {
+            Next();
+            TToken k = Tk(Tok::Float, t);
+            k.Float = t.Float;
+            f.T = {k};
+            return f;
+        }
+        case BTok::Str: Next(); f.T = {Tk(Tok::Str, t, t.Text)}; return f;
+        case BTok::Nothing: Next(); f.T = {Tk(Tok::Nil, t)}; return f;
+        case BTok::AddressOf: {
+            Next();
+            const TBasicToken& name = ExpectIdent();
+            f.T = {Tk(Tok::At, t), Id(name.Text, name)};
+            return f;
+        }
+        case BTok::LParen: {
+            Next();
+            f = Wrap(ParseExpr(), 4);   // always in parentheses: (a)(1) and (a).b keep their meaning
+            Expect(BTok::RParen);
+            return ParsePostfix(std::move(f), false);
+        }
+        case BTok::Ident: case BTok::Dot: return ParseDesignator();
+        default: Unexpected(QStringLiteral("Expression"));
+        }
+    }
+
+    // A name (or .Member inside With) and its members, indexes and call arguments.
+    TFrag ParseDesignator()
+    {
+        const TBasicToken& t = Next();
+        TFrag f;
+        bool indexes = false;
+        if (t.Kind == BTok::Dot) {
+            if (Withs.empty()) Error(QStringLiteral("'.' outside a With block"), t);
+            f.T = {Id(Withs.back(), t), Tk(Tok::Dot, t)};
+            const TBasicToken& member = MemberName();
+            f.T.push_back(Id(member.Text, member));
+        } else if (t.Kind != BTok::Ident) {
+            Error(QStringLiteral("Identifier expected"), t);
+        } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || IsHostName(t.Text) || !VBScript
+                   || (!VBScript->FindRoutine(t.Text) && !VBScript->FindConstant(t.Text))) {
+            f.T = {Id(t.Text, t)};
+            indexes = IsVariable(t.Text) || IsHostObject(t.Text);
+        } else {
+            // A name of the VBScript functions means that function, whatever a Pascal library calls so.
+            f.T = {Id(VBScript->Name(), t), Tk(Tok::Dot, t), Id(t.Text, t)};
+        }
+        return ParsePostfix(std::move(f), indexes);
+    }
+
+    // After a variable, or after a call or an index, '(' indexes; after a routine or member it calls.
+    TFrag ParsePostfix(TFrag f, bool indexes)
+    {
+        for (;;) {
+            const TBasicToken& t = Peek();
+            if (Accept(BTok::Dot)) {
+                const TBasicToken& member = MemberName();
+                f.T.push_back(Tk(Tok::Dot, t));
+                f.T.push_back(Id(member.Text, member));
+                indexes = false;
+            } else if (Accept(BTok::LParen)) {
+                const std::vector<TFrag> args = ParseArgList(BTok::RParen);
+                if (indexes && args.empty()) Error(QStringLiteral("Index expected"), t);
+                f.T.push_back(Tk(indexes ? Tok::LBrack : Tok::LParen, t));
+                for (size_t k = 0; k < args.size(); ++k) {
+                    if (k > 0) f.T.push_back(Tk(Tok::Comma, t));
+                    f.T.insert(f.T.end(), args[k].T.begin(), args[k].T.end());
+                }
+                f.T.push_back(Tk(indexes ? Tok::RBrack : Tok::RParen, t));
+                indexes = true;
+            } else {
+                f.Prec = 3;
+                return f;
+            }
+        }
+    }
+
+    // A member name may be a word the language reserves (obj.Next, E.End).
+    const TBasicToken& MemberName()
+    {
+        const TBasicToken& t = Peek();
+        if (t.Kind != BTok::Ident && t.Kind < BTok::AddressOf) Unexpected(QStringLiteral("Identifier"));
+        return Next();
+    }
+
+    std::vector<TFrag> ParseArgList(BTok close)
+    {
+        std::vector<TFrag> args;
+        if (Accept(close)) return args;
+        do args.push_back(ParseExpr());
+        while (Accept(BTok::Comma));
+        Expect(close);
+        return args;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<TProgram> CompileBasic(TatPascalScripter& scripter, const QString& source)
+{
+    DefineBasicOperators(scripter.SystemLibrary());
+    std::vector<TToken> tokens = TBasicReader(scripter).Translate(source);
+    return CompilePascalTokens(scripter, source, std::move(tokens));
+}
+
+}  // namespace brs::script

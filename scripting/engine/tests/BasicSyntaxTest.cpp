@@ -1,0 +1,397 @@
+// Basic-syntax scripts against their Pascal twins: each pair runs on the same engine and libraries and
+// must give the same result, which is also the value worked out by hand. Then what only the Basic front
+// end does: its positions in errors, its structure errors, the VBScript names ranking first for Basic and
+// last for Pascal, the scripter's language switch.
+#include "scripting/engine/ScriptRuntime.h"
+#include "testing/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+QString RunIn(TScriptLanguage language, const char* source)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.SetLanguage(language);
+    s.SetSourceText(QString::fromUtf8(source));
+    try {
+        return s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        return QStringLiteral("error %1:%2: %3").arg(e.Line).arg(e.Col).arg(e.Message());
+    }
+}
+
+struct TTwin {
+    const char* What;
+    const char* Basic;
+    const char* Pascal;
+    const char* Expected;
+};
+
+const TTwin Twins[] = {
+    {"loops",
+     "Dim i, s\n"
+     "s = 0\n"
+     "For i = 1 To 10\n  s = s + i\nNext\n"
+     "For i = 10 To 1 Step -2\n  s = s + i * 100\nNext i\n"
+     "For i = 0 To 1 Step 0.25\n  s = s + 1\nNext\n"
+     "Do While s < 4000\n  s = s + 1000\nLoop\n"
+     "Do\n  s = s - 1\nLoop Until s Mod 10 = 0\n"
+     "While s > 5000\n  s = s - 1\nWend\n"
+     "For i = 1 To 100\n  If i > 3 Then Exit For\n  s = s + 1\nNext\n"
+     "Do\n  s = s + 1\n  If s >= 4055 Then Exit Do\nLoop\n"
+     "Result = s\n",
+     "var i, s; x: Double;\n"
+     "begin\n"
+     "  s := 0;\n"
+     "  for i := 1 to 10 do s := s + i;\n"
+     "  for i := 10 downto 1 do if (10 - i) mod 2 = 0 then s := s + i * 100;\n"
+     "  x := 0; while x <= 1 do begin s := s + 1; x := x + 0.25; end;\n"
+     "  while s < 4000 do s := s + 1000;\n"
+     "  repeat s := s - 1 until s mod 10 = 0;\n"
+     "  while s > 5000 do s := s - 1;\n"
+     "  for i := 1 to 100 do begin if i > 3 then break; s := s + 1; end;\n"
+     "  while True do begin s := s + 1; if s >= 4055 then break; end;\n"
+     "  result := s;\n"
+     "end.",
+     "4055"},
+    {"functions",
+     "Function Fact(n)\n"
+     "  If n <= 1 Then\n    Fact = 1\n    Exit Function\n  End If\n"
+     "  Fact = n * Fact(n - 1)\n"
+     "End Function\n"
+     "Sub Bump(ByRef a, ByVal b, Optional c = 100)\n  a = a + b + c\n  b = 0\nEnd Sub\n"
+     "Dim x, y\nx = 1\ny = 2\n"
+     "Bump x, y\nBump x, y, 1000\nCall Bump(x, y)\n"
+     "Result = Fact(5) & \"/\" & x & \"/\" & y\n",
+     "function Fact(n): Integer;\n"
+     "begin\n  if n <= 1 then begin result := 1; exit; end;\n  result := n * Fact(n - 1);\nend;\n"
+     "procedure Bump(var a; b; c = 100);\nbegin a := a + b + c; b := 0; end;\n"
+     "var x, y;\n"
+     "begin\n  x := 1; y := 2;\n  Bump(x, y); Bump(x, y, 1000); Bump(x, y);\n"
+     "  result := IntToStr(Fact(5)) + '/' + IntToStr(x) + '/' + IntToStr(y);\nend.",
+     "120/1207/2"},
+    {"strings",
+     "Dim s\n"
+     "s = Trim(\"  Hello, World  \")\n"
+     "Result = UCase(Left(s, 5)) & \"|\" & Mid(s, 8, 5) & \"|\" & InStr(s, \"o\") & \"|\" & InStr(6, s, \"o\") _\n"
+     "  & \"|\" & Len(s) & \"|\" & Replace(s, \"l\", \"L\") & \"|\" & Join(Split(s, \", \"), \"+\") _\n"
+     "  & \"|\" & StrComp(\"a\", \"B\", vbTextCompare) & \"|\" & String(3, \"x\") & 1 + 2 & Null & \"|\" & (\"abc\" < \"abd\")\n",
+     "var s;\n"
+     "begin\n"
+     "  s := Trim('  Hello, World  ');\n"
+     "  result := UpperCase(LeftStr(s, 5)) + '|' + Copy(s, 8, 5) + '|' + IntToStr(Pos('o', s)) + '|' + IntToStr(PosEx('o', s, 6))\n"
+     "    + '|' + IntToStr(Length(s)) + '|' + ReplaceStr(s, 'l', 'L') + '|' + VBScript.Join(VBScript.Split(s, ', '), '+')\n"
+     "    + '|' + IntToStr(CompareText('a', 'B') div Abs(CompareText('a', 'B'))) + '|' + DupeString('x', 3) + IntToStr(1 + 2)\n"
+     "    + '|' + BoolToStr('abc' < 'abd', True);\n"
+     "end.",
+     "HELLO|World|5|9|12|HeLLo, WorLd|Hello+World|-1|xxx3|True"},
+    {"arrays",
+     "Dim a(4), m(2, 3), total, v, i, j, b\n"
+     "For i = 0 To UBound(a)\n  a(i) = i * i\nNext\n"
+     "ReDim Preserve a(6)\n"
+     "a(6) = 100\n"
+     "For i = 0 To 2\n  For j = 0 To 3\n    m(i, j) = i * 10 + j\n  Next\nNext\n"
+     "total = 0\n"
+     "For Each v In a\n  If Not IsEmpty(v) Then total = total + v\nNext\n"
+     "b = Array(1, \"two\", 3.5)\n"
+     "Result = total & \"/\" & UBound(a) & \"/\" & m(2, 3) & \"/\" & UBound(m, 2) & \"/\" & b(1) & \"/\" & UBound(b)\n",
+     "var a: array of Variant; m: array of array of Variant; total, v, i, j, b;\n"
+     "begin\n"
+     "  SetLength(a, 5);\n"
+     "  for i := 0 to High(a) do a[i] := i * i;\n"
+     "  SetLength(a, 7);\n"
+     "  a[6] := 100;\n"
+     "  SetLength(m, 3, 4);\n"
+     "  for i := 0 to 2 do for j := 0 to 3 do m[i, j] := i * 10 + j;\n"
+     "  total := 0;\n"
+     "  for v in a do if not VarIsEmpty(v) then total := total + v;\n"
+     "  b := VarArrayOf([1, 'two', 3.5]);\n"
+     "  result := IntToStr(total) + '/' + IntToStr(High(a)) + '/' + IntToStr(m[2, 3]) + '/' + IntToStr(High(m[0]))\n"
+     "    + '/' + b[1] + '/' + IntToStr(High(b));\n"
+     "end.",
+     "130/6/23/3/two/2"},
+    {"objects",
+     "Dim sl, s, item\n"
+     "Set sl = TStringList.Create\n"
+     "sl.Add \"pear\"\n"
+     "sl.Add(\"apple\")\n"
+     "With sl\n  .Add \"fig\"\n  .Sort\n  s = .Count & \":\" & .Strings(0)\nEnd With\n"
+     "For Each item In sl\n  s = s & \",\" & item\nNext\n"
+     "s = s & \":\" & sl(2) & \":\" & sl.IndexOf(\"pear\")\n"
+     "sl.Free\n"
+     "Set sl = Nothing\n"
+     "If sl Is Nothing Then s = s & \":gone\"\n"
+     "Result = s\n",
+     "var sl, s, item;\n"
+     "begin\n"
+     "  sl := TStringList.Create;\n"
+     "  sl.Add('pear');\n  sl.Add('apple');\n"
+     "  with sl do begin Add('fig'); Sort; s := IntToStr(Count) + ':' + Strings[0]; end;\n"
+     "  for item in sl do s := s + ',' + item;\n"
+     "  s := s + ':' + sl[2] + ':' + IntToStr(sl.IndexOf('pear'));\n"
+     "  sl.Free;\n  sl := nil;\n"
+     "  if sl = nil then s := s + ':gone';\n"
+     "  result := s;\n"
+     "end.",
+     "3:apple,apple,fig,pear:pear:2:gone"},
+    {"select case",
+     "Function Kind(v)\n"
+     "  Select Case v\n"
+     "    Case 0\n      Kind = \"zero\"\n"
+     "    Case 1, 2, 3\n      Kind = \"small\"\n"
+     "    Case 4 To 9: Kind = \"digit\"\n"
+     "    Case Is >= 100\n      Kind = \"big\"\n"
+     "    Case Else\n      Kind = \"other\"\n"
+     "  End Select\n"
+     "End Function\n"
+     "Result = Kind(0) & Kind(2) & Kind(7) & Kind(500) & Kind(50)\n",
+     "function Kind(v): String;\n"
+     "begin\n"
+     "  case v of\n    0: result := 'zero';\n    1, 2, 3: result := 'small';\n    4..9: result := 'digit';\n"
+     "  else\n    if v >= 100 then result := 'big' else result := 'other';\n  end;\n"
+     "end;\n"
+     "begin result := Kind(0) + Kind(2) + Kind(7) + Kind(500) + Kind(50); end.",
+     "zerosmalldigitbigother"},
+    {"exceptions",
+     "Dim log, n\n"
+     "log = \"\"\n"
+     "Try\n  log = log & \"a\"\n  n = StrToInt(\"x\")\n  log = log & \"b\"\n"
+     "Catch e As EConvertError\n  log = log & \"c:\" & e.ClassName\n"
+     "Catch\n  log = log & \"other\"\n"
+     "Finally\n  log = log & \"f\"\nEnd Try\n"
+     "Try\n  Throw Exception.Create(\"mine\")\nCatch e\n  log = log & \"|\" & e.Message\nEnd Try\n"
+     "Try\n  Try\n    Throw Exception.Create(\"inner\")\n  Catch\n    log = log & \"|re\"\n    Throw\n  End Try\n"
+     "Catch e\n  log = log & \"|\" & e.Message\nEnd Try\n"
+     "Try\n  log = log & \"|t\"\nFinally\n  log = log & \"f\"\nEnd Try\n"
+     "Result = log\n",
+     "var log, n;\n"
+     "begin\n"
+     "  log := '';\n"
+     "  try\n    try log := log + 'a'; n := StrToInt('x'); log := log + 'b';\n"
+     "    except on e: EConvertError do log := log + 'c:' + e.ClassName; else log := log + 'other'; end;\n"
+     "  finally log := log + 'f'; end;\n"
+     "  try raise Exception.Create('mine'); except on e: Exception do log := log + '|' + e.Message; end;\n"
+     "  try\n    try raise Exception.Create('inner'); except log := log + '|re'; raise; end;\n"
+     "  except on e: Exception do log := log + '|' + e.Message; end;\n"
+     "  try log := log + '|t'; finally log := log + 'f'; end;\n"
+     "  result := log;\n"
+     "end.",
+     "ac:EConvertErrorf|mine|re|inner|tf"},
+    {"operators",
+     "Result = (2 + 3 * 4 ^ 2 \\ 5 Mod 4) & \"/\" & (-2 ^ 2) & \"/\" & (7 \\ 2) & \"/\" & (True And Not False Or False) _\n"
+     "  & \"/\" & (1 < 2 And 3 > 4) & \"/\" & (5 Xor 3) & \"/\" & (&HFF + &O10) & \"/\" & (1 = 1 Eqv 2 = 2) _\n"
+     "  & \"/\" & (False Imp False) & \"/\" & (1 + 2 & 3 * 2) & \"/\" & (Not 1 = 2)\n",
+     "begin\n"
+     "  result := IntToStr(2 + 3 * Round(Power(4, 2)) div 5 mod 4) + '/' + FloatToStr(-Power(2, 2)) + '/' + IntToStr(7 div 2)\n"
+     "    + '/' + BoolToStr(True and not False or False, True) + '/' + BoolToStr((1 < 2) and (3 > 4), True)\n"
+     "    + '/' + IntToStr(5 xor 3) + '/' + IntToStr($FF + 8) + '/' + BoolToStr(not ((1 = 1) xor (2 = 2)), True)\n"
+     "    + '/' + BoolToStr(not False or False, True) + '/' + IntToStr(1 + 2) + IntToStr(3 * 2) + '/' + BoolToStr(not (1 = 2), True);\n"
+     "end.",
+     "3/-4/3/True/False/6/263/True/True/36/True"},
+    {"the Basic forms",
+     "Option Explicit\n"
+     "Const Greeting = \"say \"\"hi\"\"\"   ' a comment\n"
+     "DIM n As Integer, t : n = 3.7 : t = \"\"\n"
+     "REM a remark\n"
+     "if n > 3 then t = \"big\" else t = \"small\"\n"
+     "If n = 4 Then t = t & \"!\" : n = n + 1\n"
+     "Dim w\n"
+     "w = 1\n"
+     "If w = 0 Then\n  t = \"no\"\nElseIf w = 1 Then\n  t = t & \"one\"\nElse\n  t = \"no\"\nEnd If\n"
+     "Result = Greeting & _\n  \" \" & t & n\n",
+     "const Greeting = 'say \"hi\"';\n"
+     "var n: Integer; t, w;\n"
+     "begin\n"
+     "  n := 3.7; t := '';\n"
+     "  if n > 3 then t := 'big' else t := 'small';\n"
+     "  if n = 4 then begin t := t + '!'; n := n + 1; end;\n"
+     "  w := 1;\n"
+     "  if w = 0 then t := 'no' else if w = 1 then t := t + 'one' else t := 'no';\n"
+     "  result := Greeting + ' ' + t + IntToStr(n);\n"
+     "end.",
+     "say \"hi\" big!one5"},
+};
+
+TEST(BasicSyntax, EachScriptGivesWhatItsPascalTwinGives)
+{
+    for (const TTwin& t : Twins) {
+        const QString basic = RunIn(slBasic, t.Basic);
+        EXPECT_EQ(QString::fromUtf8(t.Expected), basic) << t.What;
+        EXPECT_EQ(basic, RunIn(slPascal, t.Pascal)) << t.What;
+    }
+}
+
+// For reads its limit and step once, ends one step past the limit, and sees the body change its variable.
+TEST(BasicSyntax, ForEndsOneStepPastTheLimitAndSeesItsVariableChange)
+{
+    struct TCase {
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {"For i = 1 To 3\nNext\nResult = i", "4"},
+        {"For i = 10 To 0 Step -3\nNext\nResult = i", "-2"},
+        {"Dim s\nFor i = 1 To 5\n  s = s & i & \",\"\n  i = i + 1\nNext\nResult = s", "1,3,5,"},
+        {"Dim s, n\nn = 2\nFor x = 0.5 To n Step n / 4\n  s = s & x & \" \"\n  n = 0\nNext\nResult = s", "0.5 1 1.5 2 "},
+        {"Dim s\nFor i = 5 To 1\n  s = \"ran\"\nNext\nResult = s & i", "5"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.Source;
+}
+
+// Without Option Explicit an assignment to a name nothing declares declares it, in the scope it is in.
+TEST(BasicSyntax, WithoutOptionExplicitAnAssignmentDeclaresItsVariable)
+{
+    EXPECT_EQ(QStringLiteral("10"), RunIn(slBasic, "x = 5\nResult = x * 2"));
+    EXPECT_EQ(QStringLiteral("error 5:10: Undeclared identifier: 'y'"), RunIn(slBasic, "Sub S\n  y = 1\nEnd Sub\nS\nResult = y"));
+    // A name the libraries have is not taken over: assigning to a routine stays an error.
+    EXPECT_TRUE(RunIn(slBasic, "IntToStr = 1").startsWith(QLatin1String("error 1:")));
+}
+
+// A routine the host calls as an event handler: arguments in place, a ByRef one written back.
+TEST(BasicSyntax, AnEventHandlerWritesBackItsByRefArgumentAsItsPascalTwin)
+{
+    const std::pair<TScriptLanguage, const char*> twins[] = {
+        {slBasic, "Sub OnValidate(Sender, ByRef Allow)\n  Allow = Sender <> \"bad\"\nEnd Sub\nResult = AddressOf OnValidate\n"},
+        {slPascal, "procedure OnValidate(Sender; var Allow);\nbegin Allow := Sender <> 'bad'; end;\nbegin result := @OnValidate; end."},
+    };
+    for (const auto& [language, source] : twins) {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.SetLanguage(language);
+        s.SetSourceText(QString::fromUtf8(source));
+        EXPECT_EQ(QStringLiteral("OnValidate"), s.Execute().ToString()) << source;
+        std::vector<Variant> args{Variant(QStringLiteral("bad")), Variant(true)};
+        s.ExecuteSubroutine(QStringLiteral("OnValidate"), args);
+        EXPECT_FALSE(args[1].ToBool()) << source;
+        args = {Variant(QStringLiteral("good")), Variant(false)};
+        s.ExecuteSubroutine(QStringLiteral("OnValidate"), args);
+        EXPECT_TRUE(args[1].ToBool()) << source;
+    }
+}
+
+// Errors point at the Basic source, and a block left open names what closes it.
+TEST(BasicSyntax, ErrorsNameTheBasicLineAndColumn)
+{
+    struct TCase {
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {"Option Explicit\nDim a\na = 1\n  b = 2\n", "error 4:3: Undeclared identifier: 'b'"},
+        {"Dim a\na = c + 1\n", "error 2:5: Undeclared identifier: 'c'"},
+        {"Dim a\nIf a Then\n  a = 1\n", "error 4:1: 'End' expected but end of file found"},
+        {"For i = 1 To 3\n  Exit Do\nNext\n", "error 2:8: 'Exit Do' outside a Do loop"},
+        {"Sub A\n  Sub B\n  End Sub\nEnd Sub\n", "error 2:3: Nested routines are not supported"},
+        {"Dim s\ns = \"open\n", "error 2:5: Unterminated string"},
+        {"x = .Count\n", "error 1:5: '.' outside a With block"},
+        {"Dim a(2)\nResult = a()\n", "error 2:11: Index expected"},
+        {"Dim v\nv = 1 +\n", "error 2:8: Expression expected but end of line found"},
+        {"Try\n  Result = 1\nEnd Try\n", "error 1:1: Catch or Finally expected"},
+        {"Dim a\na = 1 / 0 + Len(\"x\") * \"y\"\n", nullptr},   // a run-time error: a position in line 2
+    };
+    for (const TCase& c : cases) {
+        const QString got = RunIn(slBasic, c.Source);
+        if (c.Expected) EXPECT_EQ(QString::fromUtf8(c.Expected), got) << c.Source;
+        else EXPECT_TRUE(got.startsWith(QLatin1String("error 2:"))) << c.Source << " gave " << got.toStdString();
+    }
+}
+
+// Long chains of one operator stay flat (& and + as in Pascal); chains that need parentheses on the Pascal
+// side end in the nesting error rather than growing.
+TEST(BasicSyntax, LongOperatorChainsRunOrEndInTheNestingError)
+{
+    QByteArray concat = "Result = \"\"", sum = "Result = 0", relations = "Result = 1", powers = "Result = 1";
+    for (int i = 0; i < 5000; ++i) {
+        concat += " & 1";
+        sum += " + 2";
+        relations += " = 1";
+        powers += " ^ 1";
+    }
+    EXPECT_EQ(QString(5000, QLatin1Char('1')), RunIn(slBasic, concat.constData()));
+    EXPECT_EQ(QStringLiteral("10000"), RunIn(slBasic, sum.constData()));
+    EXPECT_TRUE(RunIn(slBasic, relations.constData()).endsWith(QLatin1String("Nested too deeply")));
+    EXPECT_TRUE(RunIn(slBasic, powers.constData()).endsWith(QLatin1String("Nested too deeply")));
+    // Cases follow one another: four hundred of them are no deeper than one.
+    QByteArray cases = "Select Case 399\n";
+    for (int i = 0; i < 400; ++i) cases += "Case " + QByteArray::number(i) + ": Result = " + QByteArray::number(i * 2) + "\n";
+    cases += "Case Else: Result = -1\nEnd Select\n";
+    EXPECT_EQ(QStringLiteral("798"), RunIn(slBasic, cases.constData()));
+    QByteArray nested = "Result = ";
+    for (int i = 0; i < 1000; ++i) nested += "(";
+    EXPECT_TRUE(RunIn(slBasic, nested.constData()).endsWith(QLatin1String("Nested too deeply")));
+}
+
+// A name both the VBScript functions and a Pascal library define means the Basic one in Basic scripts
+// and the Pascal one in Pascal scripts; Pascal reaches the Basic one qualified.
+TEST(BasicSyntax, VBScriptNamesMeanTheBasicFunctionsOnlyInBasic)
+{
+    EXPECT_EQ(QStringLiteral("-3/3/2"), RunIn(slBasic, "Result = Int(-2.5) & \"/\" & Sqr(9) & \"/\" & Round(2.5)"));
+    EXPECT_EQ(QStringLiteral("-2/81/-3"),
+              RunIn(slPascal, "begin result := FloatToStr(Int(-2.5)) + '/' + FloatToStr(Sqr(9)) + '/' + FloatToStr(VBScript.Int(-2.5)); end."));
+    // A script's own routine of such a name is the script's, and so is an object or value the host gives.
+    EXPECT_EQ(QStringLiteral("mine"), RunIn(slBasic, "Function Len(x)\n  Len = \"mine\"\nEnd Function\nResult = Len(\"abc\")\n"));
+    TatBasicScripter s;
+    InstallRuntimeLibraries(s);
+    s.AddVariable(QStringLiteral("Log"), Variant::Array({Variant(QStringLiteral("a")), Variant(QStringLiteral("b"))}));
+    s.SetSourceText(QStringLiteral("Result = Log(1) & UBound(Log)"));
+    EXPECT_EQ(QStringLiteral("b1"), s.Execute().ToString());
+}
+
+// One source, read as the scripter's language says; switching recompiles (no program of the other syntax
+// is reused from the cache).
+TEST(BasicSyntax, TheLanguageSwitchRecompilesTheSameText)
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.SetSourceText(QStringLiteral("result := 'pascal';"));
+    EXPECT_EQ(QStringLiteral("pascal"), s.Execute().ToString());
+    s.SetLanguage(slBasic);
+    EXPECT_FALSE(s.Compiled());
+    EXPECT_THROW(s.Execute(), EScriptError);   // ':=' is no Basic
+    s.SetSourceText(QStringLiteral("Result = \"basic\""));
+    EXPECT_EQ(QStringLiteral("basic"), s.Execute().ToString());
+    TatBasicScripter b;
+    InstallRuntimeLibraries(b);
+    b.SetSourceText(QStringLiteral("Dim x\nx = 2\nResult = x ^ 10"));
+    EXPECT_EQ(1024, b.Execute().ToInt());
+}
+
+// The VBScript functions with the values a Basic writer relies on, edges included.
+TEST(BasicSyntax, VBScriptFunctions)
+{
+    struct TCase {
+        const char* Expr;
+        const char* Expected;
+    } cases[] = {
+        {"Mid(\"abcdef\", 3)", "cdef"}, {"Mid(\"abc\", 5, 2)", ""}, {"InStr(\"aXbx\", \"x\")", "4"},
+        {"InStr(1, \"aXbx\", \"x\", vbTextCompare)", "2"}, {"InStr(9, \"abc\", \"a\")", "0"}, {"InStr(\"abc\", \"\")", "1"},
+        {"InStrRev(\"a.b.c\", \".\")", "4"}, {"InStrRev(\"a.b.c\", \".\", 3)", "2"}, {"LTrim(\"  a \") & \"|\"", "a |"},
+        {"Replace(\"aaaa\", \"a\", \"b\", 2, 2)", "bba"}, {"Replace(\"AbA\", \"a\", \"x\", 1, -1, vbTextCompare)", "xbx"},
+        {"UBound(Split(\"\"))", "-1"}, {"Join(Split(\"a,b,c\", \",\", 2), \"|\")", "a|b,c"}, {"Space(2) & \"|\"", "  |"},
+        {"String(2, 65)", "AA"}, {"StrReverse(\"abc\")", "cba"}, {"Asc(\"A\") + AscW(\"a\")", "162"}, {"ChrW(9731) = Chr(9731)", "True"},
+        {"Hex(255) & \" \" & Hex(-1) & \" \" & Oct(8)", "FF FFFFFFFF 10"}, {"CInt(2.5) & CInt(3.5) & CLng(\"12\")", "2412"},
+        {"CBool(0) & \" \" & CDbl(\"1.5\") * 2", "False 3"}, {"Fix(-2.5) & \" \" & Int(2.5)", "-2 2"}, {"Round(0.125, 2) & Round(0.375, 2)", "0.120.38"},
+        {"Sgn(-3) & Sgn(0) & Sgn(4)", "-101"}, {"Round(Log(Exp(2)), 6)", "2"}, {"Round(Atn(1) * 4, 5)", "3.14159"},
+        {"IsNumeric(\" 12.5 \") & IsNumeric(\"x\") & IsArray(Array()) & IsNull(Null) & IsEmpty(Empty)", "TrueFalseTrueTrueTrue"},
+        {"VarType(\"s\") & \" \" & VarType(1) & \" \" & VarType(Array(1))", "8 3 8204"},
+        {"TypeName(1) & \" \" & TypeName(\"s\") & \" \" & TypeName(Nothing) & \" \" & TypeName(Array())", "Long String Nothing Variant()"},
+        {"LBound(Array(1, 2)) & UBound(Array(1, 2))", "01"},
+        {"Year(DateSerial(2024, 14, 1)) & \"-\" & Month(DateSerial(2024, 14, 1)) & \"-\" & Day(DateSerial(2024, 3, 0))", "2025-2-29"},
+        {"Hour(TimeSerial(13, 61, 0)) & \":\" & Minute(TimeSerial(13, 61, 0))", "14:1"},
+        {"Weekday(DateSerial(2024, 1, 7)) & Weekday(DateSerial(2024, 1, 7), vbMonday)", "17"},
+        {"MonthName(2) & \" \" & MonthName(2, True) & \" \" & WeekdayName(1) & \" \" & WeekdayName(1, True, vbMonday)", "February Feb Sunday Mon"},
+        {"Len(vbCrLf) & Len(vbTab)", "21"},
+        {"Mid(\"abc\", 0)", "error 1:10: Invalid procedure call or argument"},
+        {"CInt(40000)", "error 1:10: Overflow"},
+        {"UBound(1)", "error 1:10: Type mismatch"},
+        {"Sqr(-1)", "error 1:10: Invalid procedure call or argument"},
+        {"Year(1E300)", "error 1:10: Invalid procedure call or argument"},
+        {"DateSerial(1E15, 1, 1)", "error 1:10: Invalid procedure call or argument"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+}
+
+}  // namespace
+}  // namespace brs::script::test
