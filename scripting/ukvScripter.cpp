@@ -234,6 +234,7 @@ TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOw
     OnRunStart = [this](bool mainBlock) { RunStarting(mainBlock); };
     OnRunEnd = [this](bool mainBlock) { RunEnded(mainBlock); };
     OnBreathe = [this] { FWatch.Breathe(); };
+    MemoryBudget = ConfiguredMemoryBudget();
     LinkFoundationLibraries();
     DefineApplicationAndProgress();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions

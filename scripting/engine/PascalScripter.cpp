@@ -3,6 +3,7 @@
 #include "ScriptParser.h"
 #include "ScriptTree.h"
 #include "foundation/objects/Classes.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -292,6 +293,7 @@ Variant TatPascalScripter::RunCore(Body& body)
         if (!outer && result.IsObject() && result.ToObject()) {
             FCreated.erase(result.ToObject());
             FOwned.erase(result.ToObject());
+            CountCreated();
         }
         return result;
     } catch (EScriptError& e) {
@@ -509,10 +511,17 @@ TScriptExceptionObject* TatPascalScripter::NewException(const QString& message, 
     return e;
 }
 
+int64_t TatPascalScripter::ConfiguredMemoryBudget()
+{
+    const std::optional<int> mb = ReadStoredNumber(QStringLiteral("Scripting"), QStringLiteral("MemoryBudgetMB"));
+    return mb && *mb >= MinMemoryBudgetMB ? int64_t(*mb) << 20 : DefaultMemoryBudget;
+}
+
 void TatPascalScripter::NoteCreated(TPersistent* object)
 {
     if (!object || dynamic_cast<TatClassRef*>(object) || OwnsObject(object)) return;
     FCreated.insert(object);
+    CountCreated();   // past the budget the run ends, and the object goes with the others it made
 }
 
 namespace {
@@ -567,6 +576,7 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
             delete obj;
         }
     }
+    CountCreated();
 }
 
 void TatPascalScripter::TrackHandler(const void* object, const QString& event, const QString& routine,

@@ -73,6 +73,7 @@ void InstallClasses(TatLibrary& lib, bool files);
 // TList, TCollection and TCollectionItem of Classes.
 void InstallLists(TatLibrary& lib, const TatScriptClass& object, const TatScriptClass& persistent);
 void InstallDialogs(TatLibrary& lib);
+void InstallMasks(TatLibrary& lib);
 void InstallFileCtrl(TatLibrary& lib);
 
 }  // namespace brs::script

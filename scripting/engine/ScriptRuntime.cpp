@@ -55,6 +55,7 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
     add("Math", InstallMath);
     add("Classes", [&](TatLibrary& l) { InstallClasses(l, files); });
     add("Dialogs", InstallDialogs);
+    add("Masks", InstallMasks);
 }
 
 }  // namespace brs::script

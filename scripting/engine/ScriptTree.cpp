@@ -900,8 +900,7 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
 
 Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
 {
-    if (count > static_cast<int>(r.Params.size()) || std::any_of(r.Params.begin() + count, r.Params.end(),
-                                                                 [](const TParamDecl& p) { return !p.Default; }))
+    if (count < 0 || !r.TakesArgs(static_cast<size_t>(count)))
         throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     // The host's arguments as values of the run; var parameters go back into args as the call ends, also
     // when it ends by an error (what the routine wrote before it failed stays written).
@@ -954,6 +953,17 @@ bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
     return CallRoutineI(c, *Routine, Args, this, i, v);
+}
+
+TScriptValue TCallIndirect::Eval(TRunContext& c) const
+{
+    c.Current = this;
+    const TScriptValue target = Target->Eval(c);
+    const TScriptRoutine* r = target.IsStr() ? c.Program.RoutineByName.value(TNameKey{target.RawString()}) : nullptr;
+    if (!r) c.Fail(target.IsStr() ? QStringLiteral("Routine not found: '%1'").arg(target.RawString())
+                                  : QStringLiteral("The procedural variable holds no routine"), this);
+    if (!r->TakesArgs(Args.size())) c.Fail(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), this);
+    return CallRoutine(c, *r, Args, this);
 }
 
 TScriptValue TCallNative::Eval(TRunContext& c) const

@@ -8,6 +8,7 @@
 #include "ScriptOps.h"
 #include "ScriptRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -216,6 +217,13 @@ struct TScriptRoutine {
     std::vector<TSlotInit> LocalInits;
     std::vector<int> ZeroSlots;     // Integer locals (the result included) that start at 0, apart from LocalInits
     std::unique_ptr<TStmt> Body;
+    // Whether a call may give this many arguments (the rest have defaults).
+    bool TakesArgs(size_t count) const
+    {
+        if (count > Params.size()) return false;
+        return std::all_of(Params.begin() + static_cast<std::ptrdiff_t>(count), Params.end(),
+                           [](const TParamDecl& p) { return p.Default != nullptr; });
+    }
 };
 
 // One compiled script.

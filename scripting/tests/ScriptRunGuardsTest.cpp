@@ -5,6 +5,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/XOM.h"
+#include "foundation/settings/omPublic.h"
 #include "scripting/ScriptRunWatch.h"
 #include "scripting/ukvScripter.h"
 
@@ -30,6 +31,36 @@ protected:
     TScriptedMessageDialogs Dialogs;
     TMessageDialogsScope Scope{&Dialogs};
 };
+
+// ---- The memory budget --------------------------------------------------------------------------------
+
+TEST_F(ScriptRunGuards, TheMemoryBudgetIsTheUsersSetting)
+{
+    const QString section = QStringLiteral("Scripting"), name = QStringLiteral("MemoryBudgetMB");
+    const struct {
+        Variant Stored;
+        int64_t Budget;
+    } cases[] = {
+        {Variant(20), int64_t(20) << 20},
+        {Variant(4096), int64_t(4096) << 20},
+        {Variant(QStringLiteral("lots")), TatPascalScripter::DefaultMemoryBudget},
+        {Variant(0), TatPascalScripter::DefaultMemoryBudget},
+        {Variant(-5), TatPascalScripter::DefaultMemoryBudget},
+        {Variant(), TatPascalScripter::DefaultMemoryBudget},
+    };
+    for (const auto& c : cases) {
+        if (c.Stored.IsEmpty()) DeleteFromRegistry(section, name);
+        else WriteToRegistry(section, name, c.Stored);
+        EXPECT_EQ(TkvScripter().MemoryBudget, c.Budget) << c.Stored.ToString().toStdString();
+    }
+    WriteToRegistry(section, name, Variant(20));
+    TkvScripter s;
+    DeleteFromRegistry(section, name);
+    EXPECT_EQ(RunScript(s, "var l: TStringList; i: Integer;\n"
+                           "begin l := TStringList.Create; for i := 0 to 99 do l.Add(StringOfChar('x', 200000)); end."),
+              "error: Out of memory");
+    EXPECT_EQ(RunScript(s, "result := 'fits';"), "fits");
+}
 
 // ---- Handlers -----------------------------------------------------------------------------------------
 

@@ -997,9 +997,36 @@ TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
 {
     EXPECT_EQ(QStringLiteral("3"), RunScript(QStringLiteral("uses System, SysUtils, StrUtils, DateUtils, FileCtrl, Math, Classes, Dialogs;\n"
                                                         "result := Math.Max(1, 3);")));
-    for (const char* name : {"Forms", "Graphics", "Controls", "Masks", "XMLDoc", "Printers", "DB"})
+    for (const char* name : {"Forms", "Graphics", "Controls", "XMLDoc", "Printers", "DB"})
         EXPECT_EQ(QStringLiteral("error: Library or script file not found: '%1'").arg(QString::fromLatin1(name)),
                   RunScript(QStringLiteral("uses %1;\nresult := 1;").arg(QString::fromLatin1(name))));
+}
+
+TEST(RuntimeMasks, MatchAsFileNameMasksIgnoringCase)
+{
+    ExpectTable({
+        {"MatchesMask('Photo.JPG', '*.jpg')", "True"},
+        {"MatchesMask('photo.jpeg', '*.jpg')", "False"},
+        {"MatchesMask('photo.jpg.bak', '*.jpg')", "False"},
+        {"MatchesMask('x.tar.gz', '*.gz')", "True"},
+        {"MatchesMask('', '*')", "True"},
+        {"MatchesMask('', '?')", "False"},
+        {"MatchesMask('readme', '*.*')", "False"},
+        {"MatchesMask('aXbXc', '*X*c')", "True"},
+        {"MatchesMask('aaa', 'a*a*a')", "True"},
+        {"MatchesMask('aa', 'a*a*a')", "False"},
+        {"MatchesMask('a1.txt', '?[0-9].txt')", "True"},
+        {"MatchesMask('ab.txt', '?[0-9].txt')", "False"},
+        {"MatchesMask('ab.txt', '?[!0-9].txt')", "True"},
+        {"MatchesMask('B.png', '[a-c].png')", "True"},
+        {"MatchesMask('x.png', '[abc].png')", "False"},
+        {"MatchesMask('-', '[a-]')", "True"},
+        {"uses Masks; var m: TMask; begin m := TMask.Create('img_??.*');\n"
+         "result := IntToStr(Ord(m.Matches('IMG_01.tif'))) + IntToStr(Ord(m.Matches('img_1.tif'))); m.Free; end.",
+         "10"},
+        {"try MatchesMask('a', '[abc'); result := 'none'; except on E: Exception do result := E.ClassName + ': ' + E.Message; end;",
+         "EMaskException: '[abc' is an invalid mask"},
+    });
 }
 
 TEST(RuntimeLibraries, WithoutFilesTheFileRoutinesAreNotDeclared)
