@@ -17,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace brs::script {
@@ -233,7 +234,7 @@ private:
     QHash<TNameKey, int> FObjectSlots;
     std::vector<bool> FObjectPresent;
     std::unordered_set<TPersistent*> FOwned;
-    std::unordered_set<TPersistent*> FCreated;
+    std::unordered_map<TPersistent*, TObjectHandle> FCreated;   // with the handle it had when made
     TScriptMemoryCharge FCreatedCharge;
     struct TRunContext* FActive = nullptr;
     std::unique_ptr<TSlotStack> FStack;
