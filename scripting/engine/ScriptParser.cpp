@@ -454,6 +454,8 @@ private:
             d.Type = TSlotType::Set;
             return d;
         }
+        if (Peek().Kind == Tok::Ident && (Is(Peek().Text, "record") || (Is(Peek().Text, "packed") && Is(Peek(1).Text, "record"))))
+            return ParseRecordType();
         const TToken& t = Peek();
         QString name = ExpectIdent();
         while (Accept(Tok::Dot)) name = ExpectIdent();   // Unit.TypeName
@@ -461,6 +463,51 @@ private:
         if (SlotTypeByName(name, d.Type)) return d;
         if (S.FindClass(name)) { d.Type = TSlotType::Object; return d; }
         Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), t);
+    }
+
+    // record Field, Field: Type; ... end: a static level of one element per field.
+    TTypeDecl ParseRecordType()
+    {
+        if (Is(Next().Text, "packed")) Next();
+        auto shape = std::make_shared<TArrayType>();
+        shape->Static = true;
+        while (!Accept(Tok::End_)) {
+            std::vector<std::pair<QString, TToken>> names;
+            do {
+                const TToken t = Peek();
+                names.emplace_back(ExpectIdent(), t);
+            } while (Accept(Tok::Comma));
+            Expect(Tok::Colon);
+            const TTypeDecl type = ParseType();
+            if (Peek().Kind != Tok::End_) Expect(Tok::Semi);
+            for (const auto& [name, t] : names) {
+                for (const TArrayType::TField& f : shape->Fields)
+                    if (f.Name.compare(name, Qt::CaseInsensitive) == 0) Error(QStringLiteral("Duplicate field: '%1'").arg(name), t);
+                shape->Fields.push_back(TArrayType::TField{name, type.Type, type.Shape});
+            }
+        }
+        shape->Length = static_cast<int>(shape->Fields.size());
+        TTypeDecl d;
+        d.Type = TSlotType::Array;
+        d.Shape = std::move(shape);
+        return d;
+    }
+
+    // r.Field of a record: its element, as r[i] reads it.
+    TExprPtr RecordField(TExprPtr record, const TToken& at)
+    {
+        const QString name = ExpectIdent();
+        const auto& fields = record->Shape->Fields;
+        const auto f = std::find_if(fields.begin(), fields.end(),
+                                    [&](const TArrayType::TField& f) { return f.Name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (f == fields.end()) Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+        auto x = std::unique_ptr<TIndex>(At(new TIndex, at));
+        x->Base = std::move(record);
+        x->SlotBase = IsSlot(*x->Base);
+        x->Indexes.push_back(TExprPtr(At(new TConst(TScriptValue(static_cast<int>(f - fields.begin()))), at)));
+        x->Levels.push_back(TIndexLevel{0, true, false});
+        x->Shape = f->Shape;
+        return x;
     }
 
     // The elements a static array type holds in all its static levels.
@@ -1310,6 +1357,8 @@ private:
                 Accept(Tok::Caret);   // VExtended^, VInt64^ ...: the value itself
                 f->Rec = std::move(e);
                 e = std::move(f);
+            } else if (e->Shape && !e->Shape->Fields.empty() && Accept(Tok::Dot)) {
+                e = RecordField(std::move(e), Peek());
             } else if (Accept(Tok::Dot)) {
                 const TToken& nt = Peek();
                 auto m = std::unique_ptr<TMember>(At(new TMember, nt));

@@ -2591,6 +2591,13 @@ TScriptValue InitialArray(const TArrayType& shape)
 {
     if (!shape.Static) return TScriptValue::Array({});
     std::vector<TScriptValue> items(static_cast<size_t>(shape.Length));
+    if (!shape.Fields.empty()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TArrayType::TField& f = shape.Fields[i];
+            items[i] = f.Shape ? InitialArray(*f.Shape) : DefaultValue(f.Type);
+        }
+        return TScriptValue::Array(std::move(items));
+    }
     for (TScriptValue& e : items) e = shape.Elem ? InitialArray(*shape.Elem) : DefaultValue(shape.ElemType);
     return TScriptValue::Array(std::move(items));
 }

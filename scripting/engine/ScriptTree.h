@@ -31,6 +31,13 @@ struct TArrayType {
     TSlotType ElemType = TSlotType::Variant;   // the elements' simple type, on the innermost level
     bool VarRecs = false;                      // array of const: values of any type, read as TVarRec records
     std::shared_ptr<const TArrayType> Elem;    // the next level (array of array, array[a..b, c..d])
+    // A record declared in a script: a static level of one element per field, read by name (r.X).
+    struct TField {
+        QString Name;
+        TSlotType Type = TSlotType::Variant;
+        std::shared_ptr<const TArrayType> Shape;
+    };
+    std::vector<TField> Fields;
 };
 using TArrayShape = std::shared_ptr<const TArrayType>;
 

@@ -319,6 +319,15 @@ const TCorpusCase Corpus[] = {
      "begin r[3] := 7; cs := [green]; n := 'x'; b[blue] := 'b';\n"
      "result := [Length(r), r[3], blue in cs, green in cs, n, Length(b), b[2]]; end.",
      Arr({3, 7, false, true, "x", 3, "b"})},
+    {"records of a type section: fields by name, copied on assignment, nested, in arrays, as var parameters",
+     "type TPt = record X, Y: Integer; Name: String; end;\n  TLine = packed record A, B: TPt end;\n"
+     "procedure Shift(var p: TPt; d: Integer); begin p.X := p.X + d; end;\n"
+     "var p, q: TPt; l: TLine; pts: array of TPt;\n"
+     "begin p.X := 1; p.Name := 'p'; q := p; q.X := 5; Shift(p, 10); l.B.Y := 7; SetLength(pts, 2); pts[1].Name := 'second';\n"
+     "result := [p.X, q.X, p.Y, q.Name, l.B.Y, l.A.X, pts[1].Name, pts[0].X]; end.",
+     Arr({11, 5, 0, "p", 7, 0, "second", 0})},
+    {"a field the record does not have", "type TPt = record X: Integer; end;\nvar p: TPt;\nbegin p.Z := 1; end.", Variant(),
+     "Undeclared identifier: 'Z'", 3, 9},
     {"procedural types: @Routine stored, passed and called",
      "type TIntFn = function(x: Integer): Integer; TMark = procedure(var s: String) of object;\n"
      "function Twice(x: Integer): Integer; begin result := 2 * x; end;\n"
