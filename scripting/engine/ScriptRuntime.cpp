@@ -56,6 +56,8 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
     add("Classes", [&](TatLibrary& l) { InstallClasses(l, files); });
     add("Dialogs", InstallDialogs);
     add("Masks", InstallMasks);
+    add("XMLIntf", InstallXmlInterfaces);
+    add("XMLDoc", [&](TatLibrary& l) { InstallXmlDocuments(l, files); });
 }
 
 }  // namespace brs::script
