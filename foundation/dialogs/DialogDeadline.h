@@ -4,10 +4,16 @@
 #pragma once
 
 #include <QDeadlineTimer>
+#include <functional>
+
+class QObject;
 
 namespace brs {
 
 QDeadlineTimer DialogDeadline();
+// Runs close (which closes a dialog as Escape would) at this thread's dialog deadline, unless context goes
+// first; nothing without a deadline.
+void CloseAtDialogDeadline(QObject* context, std::function<void()> close);
 
 // Sets this thread's dialog deadline for the life of the scope (the earlier of it and one already set),
 // and puts the one before back.

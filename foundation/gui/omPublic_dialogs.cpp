@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QThread>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QCheckBox>
 
@@ -211,8 +210,7 @@ void ExecInFrontOfActiveWindow(QDialog* Dialog, const std::function<void()>& Ans
     if (QWidget* active = QApplication::activeWindow())
         Dialog->setParent(active, Dialog->windowFlags());
     // A script's time limit closes the dialog as Escape would.
-    if (const QDeadlineTimer deadline = DialogDeadline(); !deadline.isForever())
-        QTimer::singleShot(std::max<qint64>(deadline.remainingTime(), 0), Dialog, &QDialog::reject);
+    CloseAtDialogDeadline(Dialog, [Dialog] { Dialog->reject(); });
     Dialog->exec();
     if (guard) {
         Answer();

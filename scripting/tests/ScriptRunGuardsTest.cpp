@@ -78,7 +78,8 @@ TEST_F(ScriptRunGuards, ADialogStillOpenWhenTheTimeLimitPassesClosesAndEndsTheRu
     });
     rescue.start(5000);
     for (const char* call : {"ShowMessage('waiting')", "Ask('Go on?')", "InputBox('Name', 'Your name', 'x')",
-                             "MessageDlg('Go on?', mtConfirmation, [mbYes, mbNo], 0)"}) {
+                             "MessageDlg('Go on?', mtConfirmation, [mbYes, mbNo], 0)",
+                             "TForm.Create(nil).ShowModal; Sleep(1)"}) {
         TkvScripter s;
         s.TimeLimitMs = 300;
         EXPECT_EQ(RunScript(s, QString::fromLatin1(call) + QStringLiteral("; result := 'after';")),
