@@ -54,7 +54,11 @@ QString ReadEmptyValueText()
 
 // The engine's scripter with the run-time libraries and the installed classes.
 struct TOwnScripter {
-    TOwnScripter() { script::InstallRuntimeLibraries(Scripter); }
+    TOwnScripter()
+    {
+        script::InstallRuntimeLibraries(Scripter);
+        Scripter.MemoryBudget = script::TatPascalScripter::ConfiguredMemoryBudget();
+    }
     script::TatPascalScripter Scripter;
 };
 

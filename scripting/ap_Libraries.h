@@ -1,4 +1,5 @@
-// The script libraries of the foundation's units (omPublic, XOM, PublicTypes, uPeriods, uPublic). Each
+// The script libraries of the foundation's units (omPublic, XOM, PublicTypes, uPeriods, uPublic) and the
+// engine's Printers over Qt Print Support. Each
 // registers itself in the library catalogue at start; the scripter calls LinkFoundationLibraries so that
 // the linker keeps their units.
 #pragma once
@@ -20,6 +21,10 @@ void LinkXOMLibrary();
 void LinkPublicTypesLibrary();
 void LinkUPeriodsLibrary();
 void LinkUPublicLibrary();
+void LinkPrintersLibrary();
+
+// Printers' pages go to this PDF file instead of the system's default printer (empty: the printer again).
+void SetScriptPrinterOutput(const QString& pdfFile);
 
 inline void LinkFoundationLibraries()
 {
@@ -28,6 +33,7 @@ inline void LinkFoundationLibraries()
     LinkPublicTypesLibrary();
     LinkUPeriodsLibrary();
     LinkUPublicLibrary();
+    LinkPrintersLibrary();
 }
 
 }  // namespace brs::script

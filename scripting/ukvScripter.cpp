@@ -234,6 +234,7 @@ TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOw
     OnRunStart = [this](bool mainBlock) { RunStarting(mainBlock); };
     OnRunEnd = [this](bool mainBlock) { RunEnded(mainBlock); };
     OnBreathe = [this] { FWatch.Breathe(); };
+    MemoryBudget = ConfiguredMemoryBudget();
     LinkFoundationLibraries();
     DefineApplicationAndProgress();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions
@@ -341,8 +342,15 @@ void TkvBaseScripter::DefineGlobalFunctions()
         c.Result = StrTran(c.Arg(0).ToString(), c.Arg(1).ToString(), c.Arg(2).ToString());
     });
     DefineMethod(QStringLiteral("iif"), 3, true, [](TatCall& c) { c.Result = iif(c.Arg(0).ToBool(), c.Arg(1), c.Arg(2)); });
-    DefineMethod(QStringLiteral("Ask"), 1, true, [](TatCall& c) { c.Result = Ask(c.Arg(0)) == mrYes; });
-    DefineMethod(QStringLiteral("Say"), 1, false, [](TatCall& c) { Say(c.Arg(0)); });
+    // After the dialog, the run's time limit (which closes it) or the user's Stop ends the run.
+    DefineMethod(QStringLiteral("Ask"), 1, true, [](TatCall& c) {
+        c.Result = Ask(c.Arg(0)) == mrYes;
+        c.Scripter().Breathe();
+    });
+    DefineMethod(QStringLiteral("Say"), 1, false, [](TatCall& c) {
+        Say(c.Arg(0));
+        c.Scripter().Breathe();
+    });
     DefineMethod(QStringLiteral("ShellExecute"), 2, false,
                  [](TatCall& c) { ShellExecuteScript(c.Arg(0).ToString(), c.Arg(1).ToString()); });
     DefineMethod(QStringLiteral("RunAppAndWait"), 1, false, [](TatCall& c) { RunAppAndWaitScript(c); });

@@ -2,6 +2,7 @@
 
 #include "dialogAskOnce.h"
 
+#include "foundation/dialogs/DialogDeadline.h"
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QApplication>
@@ -208,6 +209,8 @@ void ExecInFrontOfActiveWindow(QDialog* Dialog, const std::function<void()>& Ans
     QPointer<QDialog> guard(Dialog);
     if (QWidget* active = QApplication::activeWindow())
         Dialog->setParent(active, Dialog->windowFlags());
+    // A script's time limit closes the dialog as Escape would.
+    CloseAtDialogDeadline(Dialog, [Dialog] { Dialog->reject(); });
     Dialog->exec();
     if (guard) {
         Answer();
@@ -304,7 +307,8 @@ QMessageBox* CreateMessageDialog(const QString& Msg, TMsgDlgType DlgType, TMsgDl
 TModalResult TWidgetMessageDialogs::ShowMessageDialog(const TMessageDialogRequest& request)
 {
     TModalResult result = mrCancel;
-    OnGuiThread([&] {
+    OnGuiThread([&, deadline = DialogDeadline()] {
+        const TDialogDeadlineScope scope(deadline);   // the caller's, on the GUI thread
         QScreen* monitor = ActiveMonitor();
         auto* form = static_cast<TMessageForm*>(CreateMessageDialog(request.Message, request.DlgType, request.Buttons));
         form->Place = [monitor, x = request.X, y = request.Y](QWidget* w) { PlaceOnMonitor(w, monitor, x, y); };
@@ -322,7 +326,8 @@ TModalResult TWidgetMessageDialogs::ShowMessageDialog(const TMessageDialogReques
 bool TWidgetMessageDialogs::ShowInputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     bool accepted = false;
-    OnGuiThread([&] {
+    OnGuiThread([&, deadline = DialogDeadline()] {
+        const TDialogDeadlineScope scope(deadline);
         auto* form = new TInputQueryForm(caption, prompt, value, ActiveMonitor());
         ExecInFrontOfActiveWindow(form, [&] {
             accepted = form->result() == QDialog::Accepted;
@@ -336,7 +341,8 @@ bool TWidgetMessageDialogs::ShowInputQuery(const QString& caption, const QString
 TAskOnceAnswer TWidgetMessageDialogs::ShowAskOnce(const TAskOnceRequest& request)
 {
     TAskOnceAnswer answer;
-    OnGuiThread([&] {
+    OnGuiThread([&, deadline = DialogDeadline()] {
+        const TDialogDeadlineScope scope(deadline);
         auto* dialog = NewForm<TdlgAskOnce>();
         dialog->SetMessage(request.Message);
         dialog->SetButtons(request.Buttons);

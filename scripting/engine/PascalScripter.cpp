@@ -3,7 +3,9 @@
 #include "BasicParser.h"
 #include "ScriptParser.h"
 #include "ScriptTree.h"
+#include "foundation/dialogs/DialogDeadline.h"
 #include "foundation/objects/Classes.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -250,9 +252,11 @@ Variant TatPascalScripter::RunCore(Body& body)
         }
     } outermost{*this, outer == nullptr, nullptr};
     std::optional<TScriptMemory::TBudget> budget;
+    std::optional<TDialogDeadlineScope> dialogs;   // a dialog the run opens closes when its time is up
     if (!outer) {
         budget.emplace(MemoryBudget);
         FDeadline = TimeLimitMs > 0 ? QDeadlineTimer(TimeLimitMs) : QDeadlineTimer(QDeadlineTimer::Forever);
+        if (TimeLimitMs > 0) dialogs.emplace(FDeadline);
     }
     FStartingRun = !outer;
     try {
@@ -300,6 +304,7 @@ Variant TatPascalScripter::RunCore(Body& body)
         if (!outer && result.IsObject() && result.ToObject()) {
             FCreated.erase(result.ToObject());
             FOwned.erase(result.ToObject());
+            CountCreated();
         }
         return result;
     } catch (EScriptError& e) {
@@ -517,10 +522,17 @@ TScriptExceptionObject* TatPascalScripter::NewException(const QString& message, 
     return e;
 }
 
+int64_t TatPascalScripter::ConfiguredMemoryBudget()
+{
+    const std::optional<int> mb = ReadStoredNumber(QStringLiteral("Scripting"), QStringLiteral("MemoryBudgetMB"));
+    return mb && *mb >= MinMemoryBudgetMB ? int64_t(*mb) << 20 : DefaultMemoryBudget;
+}
+
 void TatPascalScripter::NoteCreated(TPersistent* object)
 {
     if (!object || dynamic_cast<TatClassRef*>(object) || OwnsObject(object)) return;
-    FCreated.insert(object);
+    FCreated.insert_or_assign(object, HandleOf(object));
+    CountCreated();   // past the budget the run ends, and the object goes with the others it made
 }
 
 namespace {
@@ -555,26 +567,37 @@ bool Adopted(const TPersistent& object)
 
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
-    if (FCreated.empty() && FOwned.empty()) return;
+    // Objects destroyed meanwhile (a form's controls freed with their form) are no longer there.
+    std::erase_if(FCreated, [](const auto& entry) { return ResolveHandle(entry.second) != entry.first; });
+    if (FCreated.empty() && FOwned.empty()) {
+        CountCreated();
+        return;
+    }
     std::unordered_set<const TPersistent*> held;
     if (kept) {
         for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
         for (const Variant& o : FObjects) CollectObjects(o, held);
     }
-    for (std::unordered_set<TPersistent*>* set : {&FCreated, &FOwned}) {
-        std::vector<TPersistent*> gone;
+    using TEntries = std::vector<std::pair<TPersistent*, TObjectHandle>>;
+    const TEntries created(FCreated.begin(), FCreated.end());
+    TEntries owned;
+    for (TPersistent* obj : FOwned) owned.emplace_back(obj, HandleOf(obj));
+    const auto sweep = [&](const TEntries& objects, auto erase) {
         // An object that has an owner or a collection now is theirs (handed to the program, or freed with
         // the script's own owner): the script lets it go without freeing it.
-        std::vector<TPersistent*> adopted;
-        for (TPersistent* obj : *set)
-            if (Adopted(*obj)) adopted.push_back(obj);
-            else if (!held.count(obj)) gone.push_back(obj);
-        for (TPersistent* obj : adopted) set->erase(obj);
-        for (TPersistent* obj : gone) {
-            set->erase(obj);
-            delete obj;
+        TEntries gone;
+        for (const auto& [obj, handle] : objects)
+            if (Adopted(*obj)) erase(obj);
+            else if (!held.count(obj)) gone.emplace_back(obj, handle);
+        // One may go with another (a control with the form it was placed on).
+        for (const auto& [obj, handle] : gone) {
+            erase(obj);
+            if (ResolveHandle(handle) == obj) delete obj;
         }
-    }
+    };
+    sweep(created, [this](TPersistent* obj) { FCreated.erase(obj); });
+    sweep(owned, [this](TPersistent* obj) { FOwned.erase(obj); });
+    CountCreated();
 }
 
 void TatPascalScripter::TrackHandler(const void* object, const QString& event, const QString& routine,

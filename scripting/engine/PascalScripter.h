@@ -8,6 +8,7 @@
 
 #include "ScriptError.h"
 #include "ScriptRegistry.h"
+#include "ScriptValue.h"
 
 #include <QHash>
 #include <QDeadlineTimer>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace brs::script {
@@ -153,7 +155,11 @@ public:
     int64_t TimeLimitMs = 0;
     // What the texts, arrays and slot stacks of a run may take on top of what its thread held when the
     // outermost run started; past it the run ends with the fatal script error "Out of memory". 0 = none.
+    // The program's scripters take the user's setting "Scripting"/"MemoryBudgetMB" (ConfiguredMemoryBudget:
+    // megabytes; a missing value, one that is no number or one under MinMemoryBudgetMB gives the default).
     static constexpr int64_t DefaultMemoryBudget = int64_t(512) << 20;
+    static constexpr int MinMemoryBudgetMB = 16;
+    static int64_t ConfiguredMemoryBudget();
     int64_t MemoryBudget = DefaultMemoryBudget;
     bool Running() const { return FRunning.load(std::memory_order_relaxed) > 0; }
     // Deeper recursion is a "Stack overflow" script error; without a smaller cap here, the stack guard
@@ -185,7 +191,12 @@ public:
     void FreeOwned(TPersistent* object);
     // Objects a class method (a constructor) gave the script: the script may free these.
     void NoteCreated(TPersistent* object);
-    bool ForgetCreated(TPersistent* object) { return FCreated.erase(object) != 0; }
+    bool ForgetCreated(TPersistent* object)
+    {
+        const bool was = FCreated.erase(object) != 0;
+        CountCreated();
+        return was;
+    }
     bool CreatedByScript(TPersistent* object) const { return FCreated.count(object) != 0; }
     std::optional<QString> ReadLibraryFile(const QString& name) const;   // none when not found
     // Runs fn once when the outermost run now going on ends, however it ends (a binding undoes there
@@ -199,6 +210,9 @@ private:
     TProgram& CurrentProgram();
     void ReplaceProgram(std::shared_ptr<TProgram> next);
     void FreeCreated(const TProgram* kept);
+    // The objects the script made count against its memory budget, each as much as a small object takes.
+    static constexpr int64_t CreatedObjectBytes = 256;
+    void CountCreated() { FCreatedCharge.Set(static_cast<int64_t>(FCreated.size()) * CreatedObjectBytes); }
     template <class Body>
     Variant RunGuarded(bool mainBlock, Body body);
     template <class Body>
@@ -227,7 +241,8 @@ private:
     QHash<TNameKey, int> FObjectSlots;
     std::vector<bool> FObjectPresent;
     std::unordered_set<TPersistent*> FOwned;
-    std::unordered_set<TPersistent*> FCreated;
+    std::unordered_map<TPersistent*, TObjectHandle> FCreated;   // with the handle it had when made
+    TScriptMemoryCharge FCreatedCharge;
     struct TRunContext* FActive = nullptr;
     std::unique_ptr<TSlotStack> FStack;
     std::atomic<bool> FCancel{false};

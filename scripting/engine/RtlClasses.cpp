@@ -14,11 +14,21 @@
 namespace brs::script {
 
 // A string list with the state only scripts use: keeping itself sorted and its delimiter.
+// Its lines count against the run's memory budget.
 class TScriptStringList : public TStringList {
     BRS_CLASS(TScriptStringList, TStringList)
 public:
     bool FSorted = false;
     QChar FDelimiter = QLatin1Char(',');
+    TScriptMemoryCharge FCharge;
+
+    static int64_t LineBytes(const QString& s) { return static_cast<int64_t>(s.size()) * 2 + 40; }
+    void Recount()
+    {
+        int64_t bytes = 0;
+        for (const QString& s : FList) bytes += LineBytes(s);
+        FCharge.Set(bytes);
+    }
 
     int Add(const QString& s) override
     {
@@ -42,6 +52,38 @@ BRS_PUBLISHED(TScriptStringList)
 namespace {
 
 TStrings& List(TatCall& c) { return *static_cast<TStrings*>(c.Object()); }
+// A list the script made (counted), or none for the program's lists.
+TScriptStringList* Counted(TatCall& c) { return dynamic_cast<TScriptStringList*>(c.Object()); }
+
+// A change of one line: its bytes counted before it is made.
+template <class Change>
+void LineChange(TatCall& c, int64_t bytes, Change change)
+{
+    TScriptStringList* l = Counted(c);
+    if (l) l->FCharge.Change(bytes);
+    try {
+        change();
+    } catch (...) {
+        if (l) l->FCharge.Change(-bytes);
+        throw;
+    }
+}
+
+// A change of many lines: counted again once made (past the budget the run ends and frees the list).
+TatNativeProc Recounted(void (*proc)(TatCall&))
+{
+    return [proc](TatCall& c) {
+        proc(c);
+        if (TScriptStringList* l = Counted(c)) l->Recount();
+    };
+}
+
+int64_t LineBytesAt(TatCall& c, int index)
+{
+    const TStrings& l = List(c);
+    return index >= 0 && index < l.Count() ? TScriptStringList::LineBytes(l[index]) : 0;
+}
+
 TScriptStringList* Own(TatCall& c)
 {
     auto* l = dynamic_cast<TScriptStringList*>(c.Object());
@@ -104,10 +146,18 @@ TatNativeProc ListIndexed(void (*proc)(TatCall&))
 
 void DefineStrings(TatScriptClass& cls, bool files)
 {
-    cls.DefineMethod(QStringLiteral("Add"), 1, true, [](TatCall& c) { c.Result = List(c).Add(S(c, 0)); });
-    cls.DefineMethod(QStringLiteral("Insert"), 2, false, ListIndexed([](TatCall& c) { List(c).Insert(I(c, 0), S(c, 1)); }));
-    cls.DefineMethod(QStringLiteral("Delete"), 1, false, ListIndexed([](TatCall& c) { List(c).Delete(I(c, 0)); }));
-    cls.DefineMethod(QStringLiteral("Clear"), 0, false, [](TatCall& c) { List(c).Clear(); });
+    cls.DefineMethod(QStringLiteral("Add"), 1, true, [](TatCall& c) {
+        const QString s = S(c, 0);
+        LineChange(c, TScriptStringList::LineBytes(s), [&] { c.Result = List(c).Add(s); });
+    });
+    cls.DefineMethod(QStringLiteral("Insert"), 2, false, ListIndexed([](TatCall& c) {
+        const QString s = S(c, 1);
+        LineChange(c, TScriptStringList::LineBytes(s), [&] { List(c).Insert(I(c, 0), s); });
+    }));
+    cls.DefineMethod(QStringLiteral("Delete"), 1, false, ListIndexed([](TatCall& c) {
+        LineChange(c, -LineBytesAt(c, I(c, 0)), [&] { List(c).Delete(I(c, 0)); });
+    }));
+    cls.DefineMethod(QStringLiteral("Clear"), 0, false, Recounted([](TatCall& c) { List(c).Clear(); }));
     cls.DefineMethod(QStringLiteral("IndexOf"), 1, true, [](TatCall& c) { c.Result = List(c).IndexOf(S(c, 0)); });
     cls.DefineMethod(QStringLiteral("IndexOfName"), 1, true, [](TatCall& c) {
         const QStringList& l = List(c).List();
@@ -115,10 +165,10 @@ void DefineStrings(TatScriptClass& cls, bool files)
         for (int i = 0; i < l.size(); ++i)
             if (NameOf(l[i]).compare(S(c, 0), Qt::CaseInsensitive) == 0) { c.Result = i; break; }
     });
-    cls.DefineMethod(QStringLiteral("LoadFromStream"), 1, false, LoadFromStream);
+    cls.DefineMethod(QStringLiteral("LoadFromStream"), 1, false, Recounted(LoadFromStream));
     cls.DefineMethod(QStringLiteral("SaveToStream"), 1, false, SaveToStream);
     if (files) {
-        cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, LoadFromFile);
+        cls.DefineMethod(QStringLiteral("LoadFromFile"), 1, false, Recounted(LoadFromFile));
         cls.DefineMethod(QStringLiteral("SaveToFile"), 1, false, SaveToFile);
     }
     // Count and Strings read in loops: direct getters as well.
@@ -126,16 +176,20 @@ void DefineStrings(TatScriptClass& cls, bool files)
         [](TPersistent& list, const int64_t*, TScriptValue& result) { result.AssignInt(static_cast<TStrings&>(list).Count()); };
     TatProperty& strings = cls.DefineProp(QStringLiteral("Strings"), 1,
                                           ListIndexed([](TatCall& c) { c.Result = TextValue(List(c).Get(I(c, 0))); }),
-                                          ListIndexed([](TatCall& c) { List(c).Put(I(c, 0), S(c, 1)); }));
+                                          ListIndexed([](TatCall& c) {
+                                              const QString s = S(c, 1);
+                                              LineChange(c, TScriptStringList::LineBytes(s) - LineBytesAt(c, I(c, 0)),
+                                                         [&] { List(c).Put(I(c, 0), s); });
+                                          }));
     strings.DirectGetter = StringListLine;
     cls.SetDefaultProperty(QStringLiteral("Strings"));
     cls.DefineProp(QStringLiteral("Text"), 0, [](TatCall& c) { c.Result = List(c).Text(); },
-                   [](TatCall& c) { List(c).SetText(S(c, 0)); });
+                   Recounted([](TatCall& c) { List(c).SetText(S(c, 0)); }));
     cls.DefineProp(QStringLiteral("CommaText"), 0, [](TatCall& c) { c.Result = List(c).CommaText(); },
-                   [](TatCall& c) { List(c).SetCommaText(S(c, 0)); });
+                   Recounted([](TatCall& c) { List(c).SetCommaText(S(c, 0)); }));
     cls.DefineProp(QStringLiteral("Names"), 1, ListIndexed([](TatCall& c) { c.Result = TextValue(NameOf(List(c).Get(I(c, 0)))); }));
     cls.DefineProp(QStringLiteral("Values"), 1, [](TatCall& c) { c.Result = List(c).Values(S(c, 0)); },
-                   [](TatCall& c) { List(c).SetValues(S(c, 0), S(c, 1)); });
+                   Recounted([](TatCall& c) { List(c).SetValues(S(c, 0), S(c, 1)); }));
 }
 
 void DefineStringList(TatScriptClass& cls)
@@ -157,11 +211,11 @@ void DefineStringList(TatScriptClass& cls)
                    });
     cls.DefineProp(QStringLiteral("DelimitedText"), 0,
                    [](TatCall& c) { c.Result = ToCommaText(List(c).List(), Own(c)->FDelimiter); },
-                   [](TatCall& c) {
+                   Recounted([](TatCall& c) {
                        TScriptStringList* l = Own(c);
                        l->Clear();
                        for (const QString& s : FromCommaText(c.Value().ToString(), l->FDelimiter)) l->Add(s);
-                   });
+                   }));
 }
 
 }  // namespace

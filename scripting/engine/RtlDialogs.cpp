@@ -1,6 +1,7 @@
 // The library Dialogs: ShowMessage, MessageDlg with its type, button and result constants, InputQuery
 // and InputBox; and FileCtrl's SelectDirectory. All go through the foundation's dialog services (tests
 // and unattended work answer them without a window).
+#include "PascalScripter.h"
 #include "RuntimeTable.h"
 
 #include "foundation/dialogs/omPublic_filedlg.h"
@@ -31,20 +32,28 @@ TMsgDlgType DlgType(const Variant& value)
     return t >= mtWarning && t <= mtCustom ? static_cast<TMsgDlgType>(t) : mtCustom;
 }
 
+// After a dialog: the run's time limit may have closed it (then the run ends), or the user's Stop come.
+template <class T>
+T Answered(TatCall& c, T answer)
+{
+    c.Scripter().Breathe();
+    return answer;
+}
+
 Variant MessageDlgFn(TatCall& c)
 {
-    return MessageDlg(S(c, 0), DlgType(c.Arg(1)), Buttons(c.Arg(2)), Has(c, 3) ? I(c, 3) : 0);
+    return Answered(c, MessageDlg(S(c, 0), DlgType(c.Arg(1)), Buttons(c.Arg(2)), Has(c, 3) ? I(c, 3) : 0));
 }
 
 Variant InputQueryFn(TatCall& c)
 {
     QString value = S(c, 2);
-    const bool ok = InputQuery(S(c, 0), S(c, 1), value);
+    const bool ok = Answered(c, InputQuery(S(c, 0), S(c, 1), value));
     c.ArgRef(2) = value;
     return ok;
 }
 
-Variant InputBoxFn(TatCall& c) { return InputBox(S(c, 0), S(c, 1), S(c, 2)); }
+Variant InputBoxFn(TatCall& c) { return Answered(c, InputBox(S(c, 0), S(c, 1), S(c, 2))); }
 
 std::vector<Variant> ButtonArray(std::initializer_list<TMsgDlgBtn> buttons)
 {
@@ -71,7 +80,10 @@ void InstallDialogs(TatLibrary& lib)
     });
     lib.DefineMethod(QStringLiteral("InputQuery"), 3, true, [](TatCall& c) { c.Result = InputQueryFn(c); }).ByRef({2});
     DefineProcedures(lib, {
-        {"ShowMessage", 1, {}, [](TatCall& c) { ShowMessage(S(c, 0)); }},
+        {"ShowMessage", 1, {}, [](TatCall& c) {
+             ShowMessage(S(c, 0));
+             c.Scripter().Breathe();
+         }},
     });
     AddEnumConstants<TMsgDlgType>(lib);
     AddEnumConstants<TMsgDlgBtn>(lib);

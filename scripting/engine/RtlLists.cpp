@@ -11,11 +11,13 @@
 
 namespace brs::script {
 
+// Its items count against the run's memory budget.
 class TScriptList : public TPersistent {
     BRS_CLASS(TScriptList, TPersistent)
 public:
     std::vector<Variant> FItems;
     int FCapacity = 0;
+    TScriptMemoryCharge FCharge;
 };
 
 BRS_PUBLISHED(TScriptList)
@@ -42,6 +44,28 @@ bool SameItem(const Variant& a, const Variant& b)
     return a.SameAs(b);
 }
 
+int64_t ItemBytes(const Variant& v)
+{
+    int64_t bytes = sizeof(Variant);
+    if (v.IsStr()) bytes += static_cast<int64_t>(v.ToString().size()) * 2 + 32;
+    if (v.IsArray())
+        for (const Variant& item : v.ArrayItems()) bytes += ItemBytes(item);
+    return bytes;
+}
+
+void Recount(TScriptList& l)
+{
+    int64_t bytes = 0;
+    for (const Variant& item : l.FItems) bytes += ItemBytes(item);
+    l.FCharge.Set(bytes);
+}
+
+void EraseAt(TScriptList& l, int at)
+{
+    l.FCharge.Change(-ItemBytes(l.FItems[static_cast<size_t>(at)]));
+    l.FItems.erase(l.FItems.begin() + at);
+}
+
 int IndexOf(const TScriptList& l, const Variant& item)
 {
     for (size_t i = 0; i < l.FItems.size(); ++i)
@@ -55,10 +79,21 @@ void Grow(TScriptList& l)
     l.FCapacity = std::max(l.FCapacity, static_cast<int>(l.FItems.size()) + 1);
 }
 
+// Counted before it is stored.
+void InsertAt(TScriptList& l, int at, const Variant& item)
+{
+    Grow(l);
+    l.FCharge.Change(ItemBytes(item));
+    l.FItems.insert(l.FItems.begin() + at, item);
+}
+
 void SetCount(TScriptList& l, int64_t count)
 {
     if (count < 0 || count > MaxScriptArray) ListError("count", count);
+    const auto size = static_cast<int64_t>(l.FItems.size());
+    if (count > size) l.FCharge.Change((count - size) * int64_t(sizeof(Variant)));
     l.FItems.resize(static_cast<size_t>(count), Variant(static_cast<TPersistent*>(nullptr)));
+    if (count < size) Recount(l);
     l.FCapacity = std::max(l.FCapacity, static_cast<int>(count));
 }
 
@@ -69,24 +104,21 @@ void DefineList(TatScriptClass& cls)
     }, true);
     cls.DefineMethod(QStringLiteral("Add"), 1, true, [](TatCall& c) {
         TScriptList& l = List(c);
-        Grow(l);
-        l.FItems.push_back(c.Arg(0));
+        InsertAt(l, static_cast<int>(l.FItems.size()), c.Arg(0));
         c.Result = static_cast<int>(l.FItems.size()) - 1;
     });
     cls.DefineMethod(QStringLiteral("Insert"), 2, false, [](TatCall& c) {
         TScriptList& l = List(c);
-        const int at = CheckedIndex(l, I64(c, 0), true);
-        Grow(l);
-        l.FItems.insert(l.FItems.begin() + at, c.Arg(1));
+        InsertAt(l, CheckedIndex(l, I64(c, 0), true), c.Arg(1));
     });
     cls.DefineMethod(QStringLiteral("Delete"), 1, false, [](TatCall& c) {
         TScriptList& l = List(c);
-        l.FItems.erase(l.FItems.begin() + CheckedIndex(l, I64(c, 0)));
+        EraseAt(l, CheckedIndex(l, I64(c, 0)));
     });
     cls.DefineMethod(QStringLiteral("Remove"), 1, true, [](TatCall& c) {
         TScriptList& l = List(c);
         const int at = IndexOf(l, c.Arg(0));
-        if (at >= 0) l.FItems.erase(l.FItems.begin() + at);
+        if (at >= 0) EraseAt(l, at);
         c.Result = at;
     });
     cls.DefineMethod(QStringLiteral("Extract"), 1, true, [](TatCall& c) {
@@ -95,13 +127,14 @@ void DefineList(TatScriptClass& cls)
         c.Result = Variant(static_cast<TPersistent*>(nullptr));
         if (at >= 0) {
             c.Result = l.FItems[static_cast<size_t>(at)];
-            l.FItems.erase(l.FItems.begin() + at);
+            EraseAt(l, at);
         }
     });
     cls.DefineMethod(QStringLiteral("IndexOf"), 1, true, [](TatCall& c) { c.Result = IndexOf(List(c), c.Arg(0)); });
     cls.DefineMethod(QStringLiteral("Clear"), 0, false, [](TatCall& c) {
         List(c).FItems.clear();
         List(c).FCapacity = 0;
+        List(c).FCharge.Set(0);
     });
     cls.DefineMethod(QStringLiteral("Exchange"), 2, false, [](TatCall& c) {
         TScriptList& l = List(c);
@@ -126,6 +159,7 @@ void DefineList(TatScriptClass& cls)
         auto& items = List(c).FItems;
         items.erase(std::remove_if(items.begin(), items.end(), [](const Variant& v) { return v.IsObject() && !v.ToObject(); }),
                     items.end());
+        Recount(List(c));
     });
     cls.DefineProp(QStringLiteral("Count"), 0, [](TatCall& c) { c.Result = static_cast<int>(List(c).FItems.size()); },
                    [](TatCall& c) { SetCount(List(c), c.Value().ToInt64()); });
@@ -138,7 +172,12 @@ void DefineList(TatScriptClass& cls)
                    });
     cls.DefineProp(QStringLiteral("Items"), 1,
                    [](TatCall& c) { c.Result = List(c).FItems[static_cast<size_t>(CheckedIndex(List(c), I64(c, 0)))]; },
-                   [](TatCall& c) { List(c).FItems[static_cast<size_t>(CheckedIndex(List(c), I64(c, 0)))] = c.Value(); });
+                   [](TatCall& c) {
+                       TScriptList& l = List(c);
+                       Variant& item = l.FItems[static_cast<size_t>(CheckedIndex(l, I64(c, 0)))];
+                       l.FCharge.Change(ItemBytes(c.Value()) - ItemBytes(item));
+                       item = c.Value();
+                   });
     cls.SetDefaultProperty(QStringLiteral("Items"));
 }
 

@@ -107,6 +107,7 @@ void TScriptMemoryStream::SetSize(int64_t value)
 {
     if (value < 0 || value > MaxMemoryStream) throw EStreamError(QStringLiteral("Out of memory while expanding memory stream"));
     const qsizetype old = FData.size();
+    FCharge.Set(value);   // counted before it grows
     FData.resize(static_cast<qsizetype>(value));
     if (value > old) std::memset(FData.data() + old, 0, static_cast<size_t>(value - old));
     FPosition = std::min(FPosition, value);
@@ -119,6 +120,7 @@ void TScriptMemoryStream::LoadFromFile(const QString& fileName)
     QByteArray bytes;
     if (!ReadAllBounded(f, MaxMemoryStream, bytes))
         throw EStreamError(QStringLiteral("Out of memory while expanding memory stream"));
+    FCharge.Set(bytes.size());
     FData = std::move(bytes);
     FPosition = 0;
 }

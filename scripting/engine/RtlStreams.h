@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RuntimeTable.h"
+#include "ScriptValue.h"
 
 #include <QByteArray>
 #include <memory>
@@ -52,6 +53,7 @@ public:
 private:
     QByteArray FData;
     int64_t FPosition = 0;
+    TScriptMemoryCharge FCharge;   // the buffer, against the run's memory budget
 };
 
 class TScriptFileStream : public TScriptStream {

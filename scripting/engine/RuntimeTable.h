@@ -73,6 +73,11 @@ void InstallClasses(TatLibrary& lib, bool files);
 // TList, TCollection and TCollectionItem of Classes.
 void InstallLists(TatLibrary& lib, const TatScriptClass& object, const TatScriptClass& persistent);
 void InstallDialogs(TatLibrary& lib);
+void InstallMasks(TatLibrary& lib);
+// XMLIntf: the document, node and node-list classes; XMLDoc: LoadXMLData, NewXMLDocument and, with files,
+// LoadXMLDocument.
+void InstallXmlInterfaces(TatLibrary& lib);
+void InstallXmlDocuments(TatLibrary& lib, bool files);
 void InstallFileCtrl(TatLibrary& lib);
 void InstallVBScript(TatLibrary& lib);
 

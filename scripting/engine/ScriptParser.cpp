@@ -73,6 +73,14 @@ struct TSym {
     TScriptValue Value;
     TArrayShape Shape;
     TSetRange Elements;   // sets: the ordinals of the elements they may hold
+    bool Procedural = false;   // holds a routine (@Routine), called as f(...) or as a statement
+};
+
+struct TTypeDecl {
+    TSlotType Type = TSlotType::Variant;
+    TArrayShape Shape;   // arrays
+    TSetRange Elements;  // sets of numbers or of an enumeration
+    bool Procedural = false;
 };
 
 struct TWithScope {
@@ -122,6 +130,7 @@ private:
     QHash<TNameKey, TSym> GlobalSyms;
     TScriptRoutine* Routine = nullptr;          // the routine being read (null: the main block)
     QHash<TNameKey, TSym> LocalSyms;
+    QHash<TNameKey, TTypeDecl> GlobalTypes, LocalTypes;   // type sections
     std::vector<std::pair<QString, TSym>> BlockNames;   // E of `on E: ... do`, innermost last
     std::vector<TWithScope> Withs;
     std::vector<TFixup> Fixups;
@@ -227,8 +236,69 @@ private:
         case Tok::Var: Next(); ParseVarSection(); return true;
         case Tok::Const: Next(); ParseConstSection(); return true;
         case Tok::Procedure: case Tok::Function: ParseRoutine(); return true;
-        default: return false;
+        default:
+            if (!TypeSectionFollows()) return false;
+            Next();
+            ParseTypeSection();
+            return true;
         }
+    }
+
+    bool TypeSectionFollows() const
+    {
+        return Peek().Kind == Tok::Ident && Is(Peek().Text, "type") && Peek(1).Kind == Tok::Ident && Peek(2).Kind == Tok::Eq;
+    }
+
+    // type Name = <type>; ...: names for array, set, enumeration and simple types, and procedural types
+    // (procedure/function with their parameters, "of object" too), whose variables hold a routine.
+    void ParseTypeSection()
+    {
+        while (DeclarationFollows({Tok::Eq})) {
+            const TToken t = Peek();
+            const QString name = ExpectIdent();
+            Expect(Tok::Eq);
+            if (Peek().Kind == Tok::Ident && Is(Peek().Text, "type")) Next();
+            TTypeDecl decl;
+            if (Peek().Kind == Tok::Procedure || Peek().Kind == Tok::Function) decl = ParseProceduralType();
+            else decl = ParseType();
+            Expect(Tok::Semi);
+            CheckNew(name, t);
+            if (FindTypeName(name)) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), t);
+            (Routine ? LocalTypes : GlobalTypes).insert(TNameKey{name}, decl);
+        }
+    }
+
+    TTypeDecl ParseProceduralType()
+    {
+        const bool isFunction = Next().Kind == Tok::Function;
+        if (Accept(Tok::LParen)) {
+            for (int depth = 1; depth > 0;) {
+                const Tok k = Next().Kind;
+                if (k == Tok::End) Unexpected(QStringLiteral("')'"));
+                depth += k == Tok::LParen ? 1 : k == Tok::RParen ? -1 : 0;
+            }
+        }
+        if (isFunction) {
+            Expect(Tok::Colon);
+            ParseType();
+        }
+        if (Accept(Tok::Of)) {
+            const TToken& o = Peek();
+            if (!Is(ExpectIdent(), "object")) Error(QStringLiteral("'object' expected"), o);
+        }
+        TTypeDecl decl;
+        decl.Procedural = true;
+        return decl;
+    }
+
+    const TTypeDecl* FindTypeName(const QString& name) const
+    {
+        if (Routine) {
+            auto it = LocalTypes.constFind(TNameKey{name});
+            if (it != LocalTypes.cend()) return &*it;
+        }
+        auto it = GlobalTypes.constFind(TNameKey{name});
+        return it != GlobalTypes.cend() ? &*it : nullptr;
     }
 
     void ParseUses()
@@ -267,12 +337,6 @@ private:
         File = savedFile;
     }
 
-    struct TTypeDecl {
-        TSlotType Type = TSlotType::Variant;
-        TArrayShape Shape;   // arrays
-        TSetRange Elements;  // sets of numbers or of an enumeration
-    };
-
     // The ordinal a bound of an array or set type stands for (numbers, characters, Booleans).
     static bool OrdinalBound(const TScriptValue& v, int64_t& out)
     {
@@ -289,6 +353,15 @@ private:
         const TToken& at = Peek();
         TSlotType named;
         TScriptValue low, high;
+        // A declared enumeration or range type.
+        const TTypeDecl* declared = at.Kind == Tok::Ident && Peek(1).Kind != Tok::DotDot ? FindTypeName(at.Text) : nullptr;
+        if (declared && declared->Elements.Hi >= declared->Elements.Lo) {
+            Next();
+            lo = declared->Elements.Lo;
+            hi = declared->Elements.Hi;
+            kind = TSlotType::Integer;
+            return;
+        }
         if (at.Kind == Tok::Ident && Peek(1).Kind != Tok::DotDot && !FindSym(at.Text) && SlotTypeByName(at.Text, named)
             && TypeBounds(named, false, low) && TypeBounds(named, true, high)) {
             Next();
@@ -384,12 +457,60 @@ private:
             d.Type = TSlotType::Set;
             return d;
         }
+        if (Peek().Kind == Tok::Ident && (Is(Peek().Text, "record") || (Is(Peek().Text, "packed") && Is(Peek(1).Text, "record"))))
+            return ParseRecordType();
         const TToken& t = Peek();
         QString name = ExpectIdent();
         while (Accept(Tok::Dot)) name = ExpectIdent();   // Unit.TypeName
+        if (const TTypeDecl* declared = FindTypeName(name)) return *declared;
         if (SlotTypeByName(name, d.Type)) return d;
         if (S.FindClass(name)) { d.Type = TSlotType::Object; return d; }
         Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), t);
+    }
+
+    // record Field, Field: Type; ... end: a static level of one element per field.
+    TTypeDecl ParseRecordType()
+    {
+        if (Is(Next().Text, "packed")) Next();
+        auto shape = std::make_shared<TArrayType>();
+        shape->Static = true;
+        while (!Accept(Tok::End_)) {
+            std::vector<std::pair<QString, TToken>> names;
+            do {
+                const TToken t = Peek();
+                names.emplace_back(ExpectIdent(), t);
+            } while (Accept(Tok::Comma));
+            Expect(Tok::Colon);
+            const TTypeDecl type = ParseType();
+            if (Peek().Kind != Tok::End_) Expect(Tok::Semi);
+            for (const auto& [name, t] : names) {
+                for (const TArrayType::TField& f : shape->Fields)
+                    if (f.Name.compare(name, Qt::CaseInsensitive) == 0) Error(QStringLiteral("Duplicate field: '%1'").arg(name), t);
+                shape->Fields.push_back(TArrayType::TField{name, type.Type, type.Shape});
+            }
+        }
+        shape->Length = static_cast<int>(shape->Fields.size());
+        TTypeDecl d;
+        d.Type = TSlotType::Array;
+        d.Shape = std::move(shape);
+        return d;
+    }
+
+    // r.Field of a record: its element, as r[i] reads it.
+    TExprPtr RecordField(TExprPtr record, const TToken& at)
+    {
+        const QString name = ExpectIdent();
+        const auto& fields = record->Shape->Fields;
+        const auto f = std::find_if(fields.begin(), fields.end(),
+                                    [&](const TArrayType::TField& f) { return f.Name.compare(name, Qt::CaseInsensitive) == 0; });
+        if (f == fields.end()) Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+        auto x = std::unique_ptr<TIndex>(At(new TIndex, at));
+        x->Base = std::move(record);
+        x->SlotBase = IsSlot(*x->Base);
+        x->Indexes.push_back(TExprPtr(At(new TConst(TScriptValue(static_cast<int>(f - fields.begin()))), at)));
+        x->Levels.push_back(TIndexLevel{0, true, false});
+        x->Shape = f->Shape;
+        return x;
     }
 
     // The elements a static array type holds in all its static levels.
@@ -450,18 +571,39 @@ private:
                 init.Value = ConvertTo(type.Type, ConstValue(ParseExpr()));
             }
             Expect(Tok::Semi);
-            for (const auto& [name, t] : names) {
-                CheckNew(name, t);
-                if (Routine) {
-                    init.Slot = Routine->FrameSize++;
-                    LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape, type.Elements});
-                    Routine->LocalInits.push_back(init);
-                } else {
-                    init.Slot = NewGlobal(name, type.Type, type.Shape, type.Elements);
-                    P.GlobalInits.push_back(init);
-                }
-            }
+            for (const auto& [name, t] : names) DeclareVariable(name, t, type, init);
         }
+    }
+
+    void DeclareVariable(const QString& name, const TToken& t, const TTypeDecl& type, TSlotInit init)
+    {
+        CheckNew(name, t);
+        if (Routine) {
+            init.Slot = Routine->FrameSize++;
+            LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, init.Slot, type.Type, {}, type.Shape, type.Elements, type.Procedural});
+            Routine->LocalInits.push_back(init);
+        } else {
+            init.Slot = NewGlobal(name, type.Type, type.Shape, type.Elements);
+            GlobalSyms[TNameKey{name}].Procedural = type.Procedural;
+            P.GlobalInits.push_back(init);
+        }
+    }
+
+    // The elements of a typed array constant, "(a, b, c)" on each level; a static level takes exactly as
+    // many as it holds.
+    TScriptValue ArrayConstant(const TArrayType& level)
+    {
+        const TToken& at = Peek();
+        Expect(Tok::LParen);
+        std::vector<TScriptValue> items;
+        do {
+            items.push_back(level.Elem ? ArrayConstant(*level.Elem) : ConvertTo(level.ElemType, ConstValue(ParseExpr())));
+            if (items.size() > static_cast<size_t>(MaxScriptArray)) Error(QStringLiteral("Array bounds out of range"), at);
+        } while (Accept(Tok::Comma));
+        Expect(Tok::RParen);
+        if (level.Static && items.size() != static_cast<size_t>(level.Length))
+            Error(QStringLiteral("Number of elements differs from declaration"), at);
+        return TScriptValue::Array(std::move(items));
     }
 
     void ParseConstSection()
@@ -469,9 +611,17 @@ private:
         while (DeclarationFollows({Tok::Eq, Tok::Colon})) {
             const TToken t = Peek();
             const QString name = ExpectIdent();
-            TSlotType type = TSlotType::Variant;
-            if (Accept(Tok::Colon)) type = ParseType().Type;
+            TTypeDecl decl;
+            if (Accept(Tok::Colon)) decl = ParseType();
+            const TSlotType type = decl.Type;
             Expect(Tok::Eq);
+            if (decl.Shape) {
+                // A typed array constant: a variable of its type that starts with the elements given.
+                const TScriptValue elements = ArrayConstant(*decl.Shape);
+                Expect(Tok::Semi);
+                DeclareVariable(name, t, decl, TSlotInit{0, decl.Type, decl.Shape, true, elements});
+                continue;
+            }
             const TScriptValue value = ConvertTo(type, ConstValue(ParseExpr()));
             Expect(Tok::Semi);
             CheckNew(name, t);
@@ -487,6 +637,7 @@ private:
         const QString name = ExpectIdent();
         TScriptRoutine* declared = P.RoutineByName.value(TNameKey{name});
         LocalSyms.clear();
+        LocalTypes.clear();
         if (declared && declared->Forward && declared->IsFunction == isFunction) {
             // The body of a routine declared `forward`: its parameters again, or none to keep them.
             Routine = declared;
@@ -546,11 +697,14 @@ private:
             Routine->Forward = true;
             Routine = nullptr;
             LocalSyms.clear();
+            LocalTypes.clear();
             return;
         }
-        while (Peek().Kind == Tok::Var || Peek().Kind == Tok::Const) {
-            if (Next().Kind == Tok::Var) ParseVarSection();
-            else ParseConstSection();
+        while (Peek().Kind == Tok::Var || Peek().Kind == Tok::Const || TypeSectionFollows()) {
+            const Tok k = Next().Kind;
+            if (k == Tok::Var) ParseVarSection();
+            else if (k == Tok::Const) ParseConstSection();
+            else ParseTypeSection();
         }
         if (Peek().Kind != Tok::Begin) Unexpected(QStringLiteral("'begin'"));
         std::unique_ptr<TCompound> body = ParseCompound();
@@ -565,6 +719,7 @@ private:
         Expect(Tok::Semi);
         Routine = nullptr;
         LocalSyms.clear();
+        LocalTypes.clear();
     }
 
     void ParseParamGroup()
@@ -580,11 +735,13 @@ private:
         TSlotType type = TSlotType::Variant;
         TArrayShape shape;
         TSetRange elements;
+        bool procedural = false;
         if (Accept(Tok::Colon)) {
             const TTypeDecl decl = ParseType();
             type = decl.Type;
             shape = ParamShape(decl.Shape);
             elements = decl.Elements;
+            procedural = decl.Procedural;
         }
         TScriptValue def;
         bool hasDefault = false;
@@ -601,10 +758,10 @@ private:
             const int slot = Routine->FrameSize++;
             if (byRef) {
                 Routine->ParamSlots.push_back(Routine->RefCount);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape, elements});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::RefParam, Routine->RefCount++, type, {}, shape, elements, procedural});
             } else {
                 Routine->ParamSlots.push_back(slot);
-                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape, elements});
+                LocalSyms.insert(TNameKey{name}, TSym{TSym::Local, slot, type, {}, shape, elements, procedural});
             }
             Routine->TempSlots.push_back(slot);
             Routine->Params.push_back(std::move(p));
@@ -625,9 +782,7 @@ private:
 
     void CheckScriptArgs(const TScriptRoutine& r, const TExprList& args, int line, int col) const
     {
-        bool ok = args.size() <= r.Params.size();
-        for (size_t i = args.size(); ok && i < r.Params.size(); ++i) ok = r.Params[i].Default != nullptr;
-        if (!ok) throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), line, col);
+        if (!r.TakesArgs(args.size())) throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), line, col);
         for (size_t i = 0; i < args.size(); ++i)
             if (r.Params[i].ByRef && !args[i]->IsLValue())
                 throw EScriptError(QStringLiteral("Variable required for argument %1 of '%2'").arg(i + 1).arg(r.Name),
@@ -728,6 +883,10 @@ private:
         } else {
             target = ParseDesignator();
         }
+        // A procedural variable alone as a statement calls its routine.
+        if (Peek().Kind != Tok::Assign && IsSlot(*target) && t.Kind == Tok::Ident) {
+            if (const TSym* sym = FindSym(t.Text); sym && sym->Procedural) target = IndirectCall(std::move(target), t);
+        }
         if (Accept(Tok::Assign)) {
             if (!target->IsLValue()) {
                 if (auto* call = dynamic_cast<TCallScript*>(target.get()); call && !call->Routine)
@@ -737,7 +896,7 @@ private:
             TExprPtr value = ParseExpr();
             return MakeAssign(std::move(target), std::move(value), t);
         }
-        if (!dynamic_cast<TCallScript*>(target.get()) && !dynamic_cast<TCallNative*>(target.get())
+        if (!dynamic_cast<TCallScript*>(target.get()) && !dynamic_cast<TCallNative*>(target.get()) && !dynamic_cast<TCallIndirect*>(target.get())
             && !dynamic_cast<TMember*>(target.get()) && !dynamic_cast<TIntrinsic*>(target.get()))
             Unexpected(QStringLiteral("':='"));
         auto st = std::unique_ptr<TExprStmt>(At(new TExprStmt, t));
@@ -1201,6 +1360,8 @@ private:
                 Accept(Tok::Caret);   // VExtended^, VInt64^ ...: the value itself
                 f->Rec = std::move(e);
                 e = std::move(f);
+            } else if (e->Shape && !e->Shape->Fields.empty() && Accept(Tok::Dot)) {
+                e = RecordField(std::move(e), Peek());
             } else if (Accept(Tok::Dot)) {
                 const TToken& nt = Peek();
                 auto m = std::unique_ptr<TMember>(At(new TMember, nt));
@@ -1291,7 +1452,10 @@ private:
     TExprPtr ResolvePlain(const TToken& t)
     {
         const QString& name = t.Text;
-        if (const TSym* sym = FindSym(name)) return SymNode(*sym, t);
+        if (const TSym* sym = FindSym(name)) {
+            if (sym->Procedural && Peek().Kind == Tok::LParen) return IndirectCall(SymNode(*sym, t), t);
+            return SymNode(*sym, t);
+        }
         if (const TScriptRoutine* r = P.RoutineByName.value(TNameKey{name})) return ScriptCall(r, t);
         if (const TIntrinsicName* in = FindIntrinsic(name)) return IntrinsicCall(*in, t);
         const int object = S.ObjectSlot(name);
@@ -1357,6 +1521,15 @@ private:
             }
         }
         return nullptr;
+    }
+
+    // f(...) of a procedural variable; its arguments are checked against the routine it holds as the call runs.
+    TExprPtr IndirectCall(TExprPtr target, const TToken& t)
+    {
+        auto call = std::unique_ptr<TCallIndirect>(At(new TCallIndirect, t));
+        call->Target = std::move(target);
+        if (Accept(Tok::LParen)) call->Args = ParseArgs(Tok::RParen);
+        return call;
     }
 
     TExprPtr ScriptCall(const TScriptRoutine* r, const TToken& t)

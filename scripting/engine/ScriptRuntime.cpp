@@ -55,6 +55,9 @@ void InstallRuntimeLibraries(TatPascalScripter& scripter, TRuntimeAccess access)
     add("Math", InstallMath);
     add("Classes", [&](TatLibrary& l) { InstallClasses(l, files); });
     add("Dialogs", InstallDialogs);
+    add("Masks", InstallMasks);
+    add("XMLIntf", InstallXmlInterfaces);
+    add("XMLDoc", [&](TatLibrary& l) { InstallXmlDocuments(l, files); });
     // The Basic functions come last but rank lowest: a name they share with a Pascal library means the
     // Pascal one (a Basic script reaches them first).
     add("VBScript", InstallVBScript);

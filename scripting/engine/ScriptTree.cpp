@@ -900,8 +900,7 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
 
 Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
 {
-    if (count > static_cast<int>(r.Params.size()) || std::any_of(r.Params.begin() + count, r.Params.end(),
-                                                                 [](const TParamDecl& p) { return !p.Default; }))
+    if (count < 0 || !r.TakesArgs(static_cast<size_t>(count)))
         throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     // The host's arguments as values of the run; var parameters go back into args as the call ends, also
     // when it ends by an error (what the routine wrote before it failed stays written).
@@ -954,6 +953,17 @@ bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
     return CallRoutineI(c, *Routine, Args, this, i, v);
+}
+
+TScriptValue TCallIndirect::Eval(TRunContext& c) const
+{
+    c.Current = this;
+    const TScriptValue target = Target->Eval(c);
+    const TScriptRoutine* r = target.IsStr() ? c.Program.RoutineByName.value(TNameKey{target.RawString()}) : nullptr;
+    if (!r) c.Fail(target.IsStr() ? QStringLiteral("Routine not found: '%1'").arg(target.RawString())
+                                  : QStringLiteral("The procedural variable holds no routine"), this);
+    if (!r->TakesArgs(Args.size())) c.Fail(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), this);
+    return CallRoutine(c, *r, Args, this);
 }
 
 TScriptValue TCallNative::Eval(TRunContext& c) const
@@ -2581,6 +2591,13 @@ TScriptValue InitialArray(const TArrayType& shape)
 {
     if (!shape.Static) return TScriptValue::Array({});
     std::vector<TScriptValue> items(static_cast<size_t>(shape.Length));
+    if (!shape.Fields.empty()) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            const TArrayType::TField& f = shape.Fields[i];
+            items[i] = f.Shape ? InitialArray(*f.Shape) : DefaultValue(f.Type);
+        }
+        return TScriptValue::Array(std::move(items));
+    }
     for (TScriptValue& e : items) e = shape.Elem ? InitialArray(*shape.Elem) : DefaultValue(shape.ElemType);
     return TScriptValue::Array(std::move(items));
 }

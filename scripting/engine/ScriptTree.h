@@ -8,6 +8,7 @@
 #include "ScriptOps.h"
 #include "ScriptRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -30,6 +31,13 @@ struct TArrayType {
     TSlotType ElemType = TSlotType::Variant;   // the elements' simple type, on the innermost level
     bool VarRecs = false;                      // array of const: values of any type, read as TVarRec records
     std::shared_ptr<const TArrayType> Elem;    // the next level (array of array, array[a..b, c..d])
+    // A record declared in a script: a static level of one element per field, read by name (r.X).
+    struct TField {
+        QString Name;
+        TSlotType Type = TSlotType::Variant;
+        std::shared_ptr<const TArrayType> Shape;
+    };
+    std::vector<TField> Fields;
 };
 using TArrayShape = std::shared_ptr<const TArrayType>;
 
@@ -216,6 +224,13 @@ struct TScriptRoutine {
     std::vector<TSlotInit> LocalInits;
     std::vector<int> ZeroSlots;     // Integer locals (the result included) that start at 0, apart from LocalInits
     std::unique_ptr<TStmt> Body;
+    // Whether a call may give this many arguments (the rest have defaults).
+    bool TakesArgs(size_t count) const
+    {
+        if (count > Params.size()) return false;
+        return std::all_of(Params.begin() + static_cast<std::ptrdiff_t>(count), Params.end(),
+                           [](const TParamDecl& p) { return p.Default != nullptr; });
+    }
 };
 
 // One compiled script.

@@ -79,6 +79,13 @@ void TScriptMemory::Add(int64_t bytes) noexcept { Meter.Held += bytes; }
 
 int64_t TScriptMemory::Held() noexcept { return Meter.Held; }
 
+void TScriptMemoryCharge::Set(int64_t bytes)
+{
+    if (bytes > FBytes) TScriptMemory::Take(bytes - FBytes);
+    else TScriptMemory::Give(FBytes - bytes);
+    FBytes = bytes;
+}
+
 TScriptMemory::TBudget::TBudget(int64_t budget) : FOuter(Meter.Limit)
 {
     if (budget > 0) Meter.Limit = std::min(FOuter, Meter.Held + budget);

@@ -265,6 +265,23 @@ public:
     };
 };
 
+// What an object a script made holds outside the script's values (a string list's lines, a list's items,
+// a memory stream's buffer), counted in its thread's TScriptMemory while the object lives.
+class TScriptMemoryCharge {
+public:
+    TScriptMemoryCharge() = default;
+    ~TScriptMemoryCharge() { TScriptMemory::Give(FBytes); }
+    TScriptMemoryCharge(const TScriptMemoryCharge&) = delete;
+    TScriptMemoryCharge& operator=(const TScriptMemoryCharge&) = delete;
+    // Counts bytes in place of what was counted; past the budget "Out of memory" and the count stays.
+    void Set(int64_t bytes);
+    void Change(int64_t delta) { Set(FBytes + delta); }
+    int64_t Bytes() const noexcept { return FBytes; }
+
+private:
+    int64_t FBytes = 0;
+};
+
 inline void TScriptValue::Retain() const noexcept
 {
     if (FKind < TValueKind::String) return;

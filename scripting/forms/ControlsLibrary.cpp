@@ -23,6 +23,9 @@ TatScriptClass& ComponentClass(TatLibrary& lib)
     });
     component.DefineProp(QStringLiteral("ComponentCount"), 0,
                          [](TatCall& c) { c.Result = binding::Self<TComponent>(c).ComponentCount(); });
+    // TForm.Create(nil), TButton.Create(Form) ...: forms and controls a script makes; one with an owner goes
+    // with its owner.
+    BindConstructor(component, true);
     return component;
 }
 
@@ -113,9 +116,12 @@ void InitControlsLibrary(TatLibrary& lib)
     BindEvent(control, QStringLiteral("OnEnter"), &TControl::OnEnter, QStringLiteral("TNotifyEvent"));
     BindEvent(control, QStringLiteral("OnExit"), &TControl::OnExit, QStringLiteral("TNotifyEvent"));
     BindEvent(control, QStringLiteral("OnKeyPress"), &TControl::OnKeyPress, QStringLiteral("TKeyPressEvent"));
-    control.DefineProp(QStringLiteral("Parent"), 0, [](TatCall& c) {
-        c.Result = Variant(static_cast<TPersistent*>(binding::Self<TControl>(c).Parent()));
-    });
+    control.DefineProp(QStringLiteral("Parent"), 0,
+                       [](TatCall& c) { c.Result = Variant(static_cast<TPersistent*>(binding::Self<TControl>(c).Parent())); },
+                       [](TatCall& c) {
+                           TPersistent* parent = binding::ToObjectArg(c.Value(), 0, TWinControl::StaticClass(), true);
+                           binding::Self<TControl>(c).SetParent(static_cast<TWinControl*>(parent));
+                       });
     control.DefineMethod(QStringLiteral("Show"), 0, false, [](TatCall& c) { binding::Self<TControl>(c).SetVisible(true); });
     control.DefineMethod(QStringLiteral("Hide"), 0, false, [](TatCall& c) { binding::Self<TControl>(c).SetVisible(false); });
     control.DefineMethod(QStringLiteral("SetFocus"), 0, false, [](TatCall& c) { binding::Self<TControl>(c).Widget()->setFocus(); });

@@ -1,5 +1,7 @@
 #include "ScriptControls.h"
 
+#include "foundation/dialogs/DialogDeadline.h"
+
 #include "MenuControls.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
@@ -345,6 +347,7 @@ int TForm::ShowModal()
     ShowMenu();
     d->setGeometry(Left(), Top(), Width(), Height() + FMenuHeight);
     Fire(OnShow);
+    CloseAtDialogDeadline(d, [d] { d->reject(); });   // a script run's time limit
     return d->exec();
 }
 

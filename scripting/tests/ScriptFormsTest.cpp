@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
@@ -179,6 +180,42 @@ TEST_F(ScriptForms, WhatAnEventRoutineChangesShowsOnTheControls)
     EXPECT_EQ(static_cast<QPlainTextEdit*>(memo->Widget())->toPlainText(), QStringLiteral("chose 1"));
     EXPECT_EQ(groupBox->findChildren<QRadioButton*>().size(), 3);
     EXPECT_EQ(dynamic_cast<TRadioGroup*>(loaded->Controls(1))->ItemIndex(), 1);
+}
+
+TEST_F(ScriptForms, AScriptMakesAFormWithControlsShowsItAndFreesIt)
+{
+    TkvScripter s;
+    const QString source = QStringLiteral(
+        "uses Forms, Controls;\n"
+        "var f: TForm; b: TButton; e: TEdit;\n"
+        "procedure Clicked(Sender: TObject); begin e.Text := 'clicked'; f.Close; end;\n"
+        "begin\n"
+        "  f := TForm.Create(nil);\n"
+        "  e := TEdit.Create(f); e.Parent := f;\n"
+        "  b := TButton.Create(f); b.Parent := f; b.Caption := 'Go'; b.OnClick := @Clicked;\n"
+        "  f.ShowModal;\n"
+        "  result := e.Text + ' ' + IntToStr(f.ComponentCount) + ' ' + IntToStr(Ord(b.Parent = f));\n"
+        "  f.Free;\n"
+        "end.");
+    bool clicked = false;
+    CloseModalWhenShown([&] {
+        for (QPushButton* button : QApplication::activeModalWidget()->findChildren<QPushButton*>())
+            if (button->text() == QLatin1String("Go")) {
+                button->click();
+                clicked = true;
+            }
+    });
+    s.SetSourceText(source);
+    EXPECT_EQ(s.Execute().ToString(), "clicked 2 1");
+    EXPECT_TRUE(clicked);
+    // Left to the run's end: the forms go, with the controls they own or hold (each freed once).
+    s.SetSourceText(QStringLiteral(
+        "uses Forms, Controls;\n"
+        "procedure Make; var f, g: TForm; b, c: TButton;\n"
+        "begin f := TForm.Create(nil); b := TButton.Create(f); b.Parent := f;\n"
+        "  g := TForm.Create(nil); c := TButton.Create(nil); c.Parent := g; end;\n"
+        "begin Make; result := 'made'; end."));
+    EXPECT_EQ(s.Execute().ToString(), "made");
 }
 
 TEST_F(ScriptForms, AStreamNamingAClassFormsDoNotCreateFailsAndLeavesTheItem)

@@ -4,7 +4,9 @@
 #include "ScriptRun.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/objects/XOM.h"
+#include "foundation/settings/omPublic.h"
 #include "scripting/ScriptRunWatch.h"
 #include "scripting/ukvScripter.h"
 
@@ -30,6 +32,69 @@ protected:
     TScriptedMessageDialogs Dialogs;
     TMessageDialogsScope Scope{&Dialogs};
 };
+
+// ---- The memory budget --------------------------------------------------------------------------------
+
+TEST_F(ScriptRunGuards, TheMemoryBudgetIsTheUsersSetting)
+{
+    const QString section = QStringLiteral("Scripting"), name = QStringLiteral("MemoryBudgetMB");
+    const struct {
+        Variant Stored;
+        int64_t Budget;
+    } cases[] = {
+        {Variant(20), int64_t(20) << 20},
+        {Variant(4096), int64_t(4096) << 20},
+        {Variant(QStringLiteral("lots")), TatPascalScripter::DefaultMemoryBudget},
+        {Variant(0), TatPascalScripter::DefaultMemoryBudget},
+        {Variant(-5), TatPascalScripter::DefaultMemoryBudget},
+        {Variant(), TatPascalScripter::DefaultMemoryBudget},
+    };
+    for (const auto& c : cases) {
+        if (c.Stored.IsEmpty()) DeleteFromRegistry(section, name);
+        else WriteToRegistry(section, name, c.Stored);
+        EXPECT_EQ(TkvScripter().MemoryBudget, c.Budget) << c.Stored.ToString().toStdString();
+    }
+    WriteToRegistry(section, name, Variant(20));
+    TkvScripter s;
+    DeleteFromRegistry(section, name);
+    EXPECT_EQ(RunScript(s, "var l: TStringList; i: Integer;\n"
+                           "begin l := TStringList.Create; for i := 0 to 99 do l.Add(StringOfChar('x', 200000)); end."),
+              "error: Out of memory");
+    EXPECT_EQ(RunScript(s, "result := 'fits';"), "fits");
+}
+
+TEST_F(ScriptRunGuards, ADialogStillOpenWhenTheTimeLimitPassesClosesAndEndsTheRun)
+{
+    TWidgetMessageDialogs widgets;
+    TMessageDialogsScope scope(&widgets);
+    // Should a dialog stay open, the test closes it after a while and fails instead of waiting for ever.
+    bool rescued = false;
+    QTimer rescue;
+    QObject::connect(&rescue, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            rescued = true;
+            modal->close();
+        }
+    });
+    rescue.start(5000);
+    for (const char* call : {"ShowMessage('waiting')", "Ask('Go on?')", "InputBox('Name', 'Your name', 'x')",
+                             "MessageDlg('Go on?', mtConfirmation, [mbYes, mbNo], 0)",
+                             "TForm.Create(nil).ShowModal; Sleep(1)"}) {
+        TkvScripter s;
+        s.TimeLimitMs = 300;
+        EXPECT_EQ(RunScript(s, QString::fromLatin1(call) + QStringLiteral("; result := 'after';")),
+                  "error: Script time limit exceeded")
+            << call;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << call;
+    }
+    EXPECT_FALSE(rescued);
+    // Without a limit, a dialog waits for its answer as before.
+    TkvScripter s;
+    QTimer::singleShot(600, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    EXPECT_EQ(RunScript(s, QStringLiteral("ShowMessage('waiting'); result := 'after';")), "after");
+}
 
 // ---- Handlers -----------------------------------------------------------------------------------------
 

@@ -8,6 +8,7 @@
 #include "scripting/uScripting.h"
 #include "metadata/uMacroParser_expand.h"
 #include "scripting/MacroScripter.h"
+#include "scripting/ap_Libraries.h"
 #include "scripting/ukvScripter.h"
 
 #include "foundation/gui/dialogProgress.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -31,6 +34,51 @@ QString RunScript(TatPascalScripter& s, const QString& source) { return RunScrip
 
 // Every scripter of these tests keeps its script files in a folder of the test's own.
 class ProgramScripter : public ScriptFormTest {};
+
+// A peer tool's output for a file; the test fails when the tool is missing or fails.
+QString PeerOutput(const QString& tool, const QStringList& args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " (poppler-utils) is missing or failed: " << p.errorString().toStdString()
+                      << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(ProgramScripter, PrintersPrintsPagesOfTextAndLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    SetScriptPrinterOutput(pdf);
+    TkvScripter s;
+    const QString result = RunScriptText(s, QStringLiteral(
+        "uses Printers;\n"
+        "begin\n"
+        "  Printer.Title := 'Report';\n"
+        "  Printer.BeginDoc;\n"
+        "  Printer.Canvas.TextOut(200, 200, 'Hello printer');\n"
+        "  Printer.Canvas.Rectangle(100, 100, 2000, 1000);\n"
+        "  Printer.Canvas.MoveTo(100, 1200); Printer.Canvas.LineTo(2000, 1200);\n"
+        "  Printer.NewPage;\n"
+        "  Printer.Canvas.TextOut(200, 200, 'Page two');\n"
+        "  result := IntToStr(Printer.PageNumber) + ' ' + IntToStr(Ord(Printer.Printing)) + ' '\n"
+        "    + IntToStr(Ord(Printer.Canvas.TextWidth('Hello') > 0)) + ' ' + IntToStr(Ord(Printer.PageWidth > 1000));\n"
+        "  Printer.EndDoc;\n"
+        "  try Printer.Canvas.TextOut(0, 0, 'x'); except on E: Exception do result := result + ' ' + E.Message; end;\n"
+        "end."));
+    SetScriptPrinterOutput(QString());
+    EXPECT_EQ(result, "2 1 1 1 Printer is not currently printing");
+    const QString info = PeerOutput(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Report\\n")))) << info.toStdString();
+    const QString text = PeerOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Hello printer"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Page two"))) << text.toStdString();
+}
 
 TEST_F(ProgramScripter, GlobalFunctions)
 {

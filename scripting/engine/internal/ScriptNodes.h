@@ -347,6 +347,13 @@ struct TCallScript final : TExpr {
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
 };
 
+// A call through a procedural variable: the routine it holds (@Routine gives its name), looked up as the call runs.
+struct TCallIndirect final : TExpr {
+    TExprPtr Target;
+    TExprList Args;
+    TScriptValue Eval(TRunContext& c) const override;
+};
+
 struct TCallNative final : TExpr {
     const TatRoutine* Routine = nullptr;
     TExprList Args;

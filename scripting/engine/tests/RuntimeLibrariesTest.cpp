@@ -997,9 +997,68 @@ TEST(RuntimeLibraries, UsesResolvesTheLibrariesAndNamesMissingOnes)
 {
     EXPECT_EQ(QStringLiteral("3"), RunScript(QStringLiteral("uses System, SysUtils, StrUtils, DateUtils, FileCtrl, Math, Classes, Dialogs;\n"
                                                         "result := Math.Max(1, 3);")));
-    for (const char* name : {"Forms", "Graphics", "Controls", "Masks", "XMLDoc", "Printers", "DB"})
+    for (const char* name : {"Forms", "Graphics", "Controls", "Printers", "DB"})
         EXPECT_EQ(QStringLiteral("error: Library or script file not found: '%1'").arg(QString::fromLatin1(name)),
                   RunScript(QStringLiteral("uses %1;\nresult := 1;").arg(QString::fromLatin1(name))));
+}
+
+TEST(RuntimeMasks, MatchAsFileNameMasksIgnoringCase)
+{
+    ExpectTable({
+        {"MatchesMask('Photo.JPG', '*.jpg')", "True"},
+        {"MatchesMask('photo.jpeg', '*.jpg')", "False"},
+        {"MatchesMask('photo.jpg.bak', '*.jpg')", "False"},
+        {"MatchesMask('x.tar.gz', '*.gz')", "True"},
+        {"MatchesMask('', '*')", "True"},
+        {"MatchesMask('', '?')", "False"},
+        {"MatchesMask('readme', '*.*')", "False"},
+        {"MatchesMask('aXbXc', '*X*c')", "True"},
+        {"MatchesMask('aaa', 'a*a*a')", "True"},
+        {"MatchesMask('aa', 'a*a*a')", "False"},
+        {"MatchesMask('a1.txt', '?[0-9].txt')", "True"},
+        {"MatchesMask('ab.txt', '?[0-9].txt')", "False"},
+        {"MatchesMask('ab.txt', '?[!0-9].txt')", "True"},
+        {"MatchesMask('B.png', '[a-c].png')", "True"},
+        {"MatchesMask('x.png', '[abc].png')", "False"},
+        {"MatchesMask('-', '[a-]')", "True"},
+        {"uses Masks; var m: TMask; begin m := TMask.Create('img_??.*');\n"
+         "result := IntToStr(Ord(m.Matches('IMG_01.tif'))) + IntToStr(Ord(m.Matches('img_1.tif'))); m.Free; end.",
+         "10"},
+        {"try MatchesMask('a', '[abc'); result := 'none'; except on E: Exception do result := E.ClassName + ': ' + E.Message; end;",
+         "EMaskException: '[abc' is an invalid mask"},
+    });
+}
+
+TEST(RuntimeXml, DocumentsReadWalkChangeAndWriteBack)
+{
+    ExpectTable({
+        {"uses XMLDoc, XMLIntf; var d: IXMLDocument; r: IXMLNode; i: Integer; s: String;\n"
+         "begin d := LoadXMLData('<list kind=\"fruit\"><item n=\"1\">apple</item><!-- c --><item n=\"2\">pear</item></list>');\n"
+         "r := d.DocumentElement; s := r.NodeName + ':' + r.Attributes['kind'];\n"
+         "for i := 0 to r.ChildNodes.Count - 1 do s := s + ' ' + r.ChildNodes[i].Attributes['n'] + '=' + r.ChildNodes[i].Text;\n"
+         "result := s + ' ' + r.ChildNodes['item'].Text + ' ' + IntToStr(Ord(r.ChildNodes['none'] = nil)); end.",
+         "list:fruit 1=apple 2=pear apple 1"},
+        {"var d: IXMLDocument; n: IXMLNode;\n"
+         "begin d := NewXMLDocument; n := d.AddChild('root'); n.Attributes['v'] := '1 & 2';\n"
+         "n.AddChild('leaf').Text := '<x>'; result := d.DocumentElement.ChildNodes[0].Text + '|' + n.XML; end.",
+         "<x>|<root v=\"1 &amp; 2\">\n  <leaf>&lt;x></leaf>\n</root>\n"},
+        {"try LoadXMLData('<a><b></a>'); result := 'none'; except on E: Exception do result := E.ClassName; end;",
+         "EDOMParseError"},
+        {"var d: IXMLDocument; begin d := LoadXMLData('<a/>'); try d.AddChild('b'); except result := 'one root'; end; end.",
+         "one root"},
+    });
+}
+
+TEST_F(RuntimeFiles, XmlDocumentsFromAndToFiles)
+{
+    const QString file = Path("doc.xml");
+    EXPECT_EQ(RunScript(QStringLiteral("var d: IXMLDocument; begin d := NewXMLDocument; d.AddChild('top').Text := 'caf\u00e9';\n"
+                                       "d.SaveToFile('%1'); result := LoadXMLDocument('%1').DocumentElement.Text; end.")
+                            .arg(file)),
+              QStringLiteral("caf\u00e9"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<top>caf\xc3\xa9</top>"));
 }
 
 TEST(RuntimeLibraries, WithoutFilesTheFileRoutinesAreNotDeclared)

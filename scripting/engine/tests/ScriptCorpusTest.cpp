@@ -303,6 +303,45 @@ const TCorpusCase Corpus[] = {
      Arr({"a", "e", 5, 7})},
     {"static arrays are values", "var s1, s2: array[1..2] of Integer;\ns1[1] := 1;\ns2 := s1;\ns2[1] := 9;\nresult := [s1[1], s2[1]];",
      Arr({1, 9})},
+    {"typed array constants, static and dynamic, of one and two dimensions",
+     "const Days: array[1..3] of String = ('Mon', 'Tue', 'Wed');\n"
+     "  Grid: array[0..1, 0..2] of Integer = ((1, 2, 3), (4, 5, 6));\n"
+     "  Steps: array of Double = (0.5, 2);\n"
+     "function Last: String;\nconst Names: array['a'..'b'] of String = ('x', 'y');\nbegin result := Days[3] + Names['b']; end;\n"
+     "begin result := [Days[1], Low(Days), Grid[1, 2] + Grid[0][0], Length(Steps), Steps[1], Last]; end.",
+     Arr({"Mon", 1, 7, 2, 2.0, "Wedy"})},
+    {"a typed array constant with too few elements",
+     "const A: array[1..3] of Integer = (1, 2);\nresult := A[1];", Variant(), "Number of elements differs from declaration", 1, 35},
+    {"type sections name array, set, enumeration and simple types",
+     "type TRow = array[1..3] of Integer; TColor = (red, green, blue); TColors = set of TColor; TName = String;\n"
+     "  TByColor = array[TColor] of String;\n"
+     "var r: TRow; cs: TColors; n: TName; b: TByColor;\n"
+     "begin r[3] := 7; cs := [green]; n := 'x'; b[blue] := 'b';\n"
+     "result := [Length(r), r[3], blue in cs, green in cs, n, Length(b), b[2]]; end.",
+     Arr({3, 7, false, true, "x", 3, "b"})},
+    {"records of a type section: fields by name, copied on assignment, nested, in arrays, as var parameters",
+     "type TPt = record X, Y: Integer; Name: String; end;\n  TLine = packed record A, B: TPt end;\n"
+     "procedure Shift(var p: TPt; d: Integer); begin p.X := p.X + d; end;\n"
+     "var p, q: TPt; l: TLine; pts: array of TPt;\n"
+     "begin p.X := 1; p.Name := 'p'; q := p; q.X := 5; Shift(p, 10); l.B.Y := 7; SetLength(pts, 2); pts[1].Name := 'second';\n"
+     "result := [p.X, q.X, p.Y, q.Name, l.B.Y, l.A.X, pts[1].Name, pts[0].X]; end.",
+     Arr({11, 5, 0, "p", 7, 0, "second", 0})},
+    {"a field the record does not have", "type TPt = record X: Integer; end;\nvar p: TPt;\nbegin p.Z := 1; end.", Variant(),
+     "Undeclared identifier: 'Z'", 3, 9},
+    {"procedural types: @Routine stored, passed and called",
+     "type TIntFn = function(x: Integer): Integer; TMark = procedure(var s: String) of object;\n"
+     "function Twice(x: Integer): Integer; begin result := 2 * x; end;\n"
+     "function Square(x: Integer): Integer; begin result := x * x; end;\n"
+     "procedure Mark(var s: String); begin s := s + '!'; end;\n"
+     "function Apply(f: TIntFn; v: Integer): Integer; begin result := f(v); end;\n"
+     "var f: TIntFn; p: TMark; s: String;\n"
+     "begin f := @Twice; s := 'a'; p := @Mark; p(s); p(s); result := [f(5), Apply(@Square, 4), s]; end.",
+     Arr({10, 16, "a!!"})},
+    {"a procedural variable alone is a call",
+     "type TP = procedure;\nvar n: Integer; p: TP;\nprocedure Bump; begin n := n + 1; end;\nbegin p := @Bump; p; p; result := n; end.",
+     Variant(2)},
+    {"calling a procedural variable that holds nothing", "type TP = procedure;\nvar p: TP;\nbegin p; end.", Variant(),
+     "The procedural variable holds no routine", 3, 7},
     {"static array index past the high bound", "var s: array[1..5] of Integer; i: Integer;\ni := 6;\ns[i] := 1;", Variant(),
      "Range check error", 3, 2},
     {"static array index below the low bound", "var s: array[1..5] of Integer;\nresult := s[0];", Variant(),

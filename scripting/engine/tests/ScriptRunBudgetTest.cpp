@@ -42,6 +42,18 @@ const char* const Hoarders[] = {
     "begin P(150); end.",
     "var a: array of Variant; i: Integer;\n"
     "begin SetLength(a, 200); for i := 0 to High(a) do a[i] := [StringOfChar('y', 100000)]; end.",
+    "var l: TStringList; i: Integer;\n"
+    "begin l := TStringList.Create; for i := 1 to 10000 do l.Add(StringOfChar('x', 10000)); end.",
+    "var l: TStringList; i: Integer;\n"
+    "begin l := TStringList.Create; l.Add(''); for i := 1 to 100 do l.Text := l.Text + StringOfChar('x', 1000000); end.",
+    "var l: TList; i: Integer;\n"
+    "begin l := TList.Create; for i := 1 to 10000 do l.Add(StringOfChar('x', 10000)); end.",
+    "var l: TList;\n"
+    "begin l := TList.Create; l.Count := 4000000; end.",
+    "var m: TMemoryStream; i: Integer;\n"
+    "begin for i := 1 to 100 do begin m := TMemoryStream.Create; m.Size := 1000000; end; end.",
+    "var o: TObject; i: Integer;\n"
+    "begin for i := 1 to 10000000 do o := TStringList.Create; end.",
 };
 
 TEST(ScriptRunBudget, HoardingEndsTheRunWithOutOfMemoryThatNoExceptCatches)
@@ -78,6 +90,33 @@ TEST(ScriptRunBudget, WhatARunMadeAndDroppedIsCountedBack)
     EXPECT_EQ(s.Execute().ToString(), "done");
     const int64_t before = TScriptMemory::Held();
     EXPECT_EQ(s.Execute().ToString(), "done");
+    EXPECT_EQ(TScriptMemory::Held(), before);
+}
+
+TEST(ScriptRunBudget, ListsStreamsAndObjectsAreCountedBackWhenTheyGo)
+{
+    TScripter s;
+    const QString source = QStringLiteral(
+        "var kept: TStringList;\n"
+        "procedure Work;\n"
+        "var l: TStringList; t: TList; m: TMemoryStream; i: Integer;\n"
+        "begin\n"
+        "  l := TStringList.Create; t := TList.Create; m := TMemoryStream.Create;\n"
+        "  for i := 1 to 200 do begin l.Add(StringOfChar('a', i)); t.Add(StringOfChar('b', i)); end;\n"
+        "  l.Insert(3, 'inserted'); l[5] := StringOfChar('c', 5000); l.Delete(0); l.Values['k'] := 'v';\n"
+        "  l.CommaText := 'x,y,' + l.CommaText; l.Sorted := True; l.Add('zz');\n"
+        "  t[2] := StringOfChar('d', 3000); t.Delete(0); t.Remove(t[0]); t.Insert(0, [1, 'two']);\n"
+        "  t.Count := 500; t.Count := 20; t.Pack;\n"
+        "  m.Size := 100000; m.Size := 10;\n"
+        "  kept.Text := l.Text; kept.Clear; kept.Add(StringOfChar('k', 100));\n"
+        "  l.Free; t.Free;\n"   // the stream is left for the run's end to free
+        "end;\n"
+        "begin if not Assigned(kept) then kept := TStringList.Create; Work; result := kept.Count; end.");
+    // The global's list lives on between runs, its lines counted as they change.
+    s.SetSourceText(source);
+    s.Execute();   // the first run makes the slot stack's chunk
+    const int64_t before = TScriptMemory::Held();
+    EXPECT_EQ(s.Execute().ToString(), "1");
     EXPECT_EQ(TScriptMemory::Held(), before);
 }
 
