@@ -557,6 +557,10 @@ bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Ma
         while (TMacroParam* note = xmp->FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
     const std::vector<TMacroParam*> inMain = TopProperties(main);
     const std::vector<TMacroParam*> inExtension = TopProperties(extension);
+    if (inExtension.size() != inMain.size()) {
+        Error = QStringLiteral("The XMP packet is not split: two reads of it differ");
+        return false;
+    }
     std::vector<size_t> order(inMain.size());
     std::vector<qsizetype> sizes(inMain.size());
     for (size_t i = 0; i < inMain.size(); ++i) {
