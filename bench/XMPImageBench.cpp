@@ -1,8 +1,11 @@
 // XMP in image files: LoadFromImage over 1000 camera JPEGs whose packets exiftool made, next to one
 // "exiv2 -px" run over the same files; and SaveToImage with SyncMeta setting dc:title in 200 copies of a
-// 12-megapixel camera JPEG, next to one exiv2 -M"set Xmp.dc.title x" run over fresh copies.
+// 12-megapixel camera JPEG, next to one exiv2 -M"set Xmp.dc.title x" run over fresh copies. With
+// --packet-memory instead: the peak memory of reading the XMP of a TIFF whose packet is as large as the
+// readers take (MaxXMPSideFileSize), one long value or a bag of many items, each in a process of its own.
 //
 //   brs_bench_xmp_image [--count N] [--repeats R] [--writes W (0: reading only)] [--width W] [--height H]
+//   brs_bench_xmp_image --packet-memory
 #include "CameraJpegs.h"
 #include "metadata/uXMP.h"
 
@@ -11,7 +14,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -50,6 +55,93 @@ double TimeWrites(const QStringList& Files)
     return timer.nsecsElapsed() / 1e6;
 }
 
+// A TIFF of one grey pixel whose tag 700 holds a packet of Body's description, padded to Size bytes.
+QByteArray TiffWithPacket(const QByteArray& Body, qsizetype Size)
+{
+    QByteArray packet = "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+                        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n" +
+                        Body + "\n</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    const QByteArray trailer = "<?xpacket end=\"w\"?>";
+    packet += QByteArray(std::max<qsizetype>(0, Size - packet.size() - trailer.size()), ' ') + trailer;
+    struct TEntry { quint16 Tag, Type; quint32 Count, Value; };
+    const quint32 packetAt = 8 + 2 + 9 * 12 + 4, pixelAt = packetAt + quint32(packet.size());
+    const TEntry entries[] = {{256, 4, 1, 1}, {257, 4, 1, 1}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                              {273, 4, 1, pixelAt}, {277, 3, 1, 1}, {279, 4, 1, 1}, {700, 1, quint32(packet.size()), packetAt}};
+    QByteArray file("II\x2A\0\x08\0\0\0", 8);
+    const auto put = [&file](auto Value) {
+        char bytes[sizeof Value];
+        qToLittleEndian(Value, bytes);
+        file.append(bytes, sizeof Value);
+    };
+    put(quint16(std::size(entries)));
+    for (const TEntry& e : entries) {
+        put(e.Tag);
+        put(e.Type);
+        put(e.Count);
+        put(e.Type == 3 && e.Count == 1 ? quint32(e.Value & 0xFFFF) : e.Value);
+    }
+    put(quint32(0));
+    return file + packet + QByteArray(1, '\x80');
+}
+
+// In a child process: the XMP of File read with the schema model; prints the peak resident size.
+int ReadPacketOnly(const QString& File)
+{
+    QTemporaryDir data, installed;
+    InitializeXMPUnit(data.path(), installed.path());
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer timer;
+    timer.start();
+    TXMP x(true);
+    x.Silent = true;
+    x.LoadFromImage(File, true);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%.0f %.1f %.1f %d\n", ms, before.ru_maxrss / 1024.0, after.ru_maxrss / 1024.0, x.Incomplete() ? 1 : 0);
+    FinalizeXMPUnit();
+    return 0;
+}
+
+// Each kind of packet written to a TIFF and read in a child process; false when a peak is over the limit.
+bool MeasurePacketMemory(const QString& Program)
+{
+    constexpr double LimitMB = 250;
+    const qsizetype size = MaxXMPSideFileSize;
+    QByteArray bag = "<photoshop:DocumentAncestors><rdf:Bag>\n";
+    for (int i = 0; bag.size() < size - 64 * 1024; ++i) bag += "<rdf:li>xmp.did:" + QByteArray::number(i) + "</rdf:li>\n";
+    bag += "</rdf:Bag></photoshop:DocumentAncestors>";
+    const std::pair<const char*, QByteArray> kinds[] = {
+        {"one long value", "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + QByteArray(size - 4096, 'd') +
+                               "</rdf:li></rdf:Alt></dc:description>"},
+        {"a bag of many items", bag},
+    };
+    QTemporaryDir dir;
+    bool within = true;
+    std::printf("%-22s %12s %10s %16s %14s %10s\n", "packet", "bytes", "read ms", "peak before MB", "peak after MB", "whole");
+    for (const auto& [name, body] : kinds) {
+        const QString file = dir.filePath(QStringLiteral("packet.tif"));
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+        const QByteArray tiff = TiffWithPacket(body, size);
+        out.write(tiff);
+        out.close();
+        QProcess child;
+        child.start(Program, {QStringLiteral("--packet-memory-child"), file});
+        child.waitForFinished(-1);
+        const QList<QByteArray> f = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || f.size() != 4) return false;
+        std::printf("%-22s %12lld %10s %16s %14s %10s\n", name, qlonglong(tiff.size()), f[0].constData(), f[1].constData(),
+                    f[2].constData(), f[3] == "1" ? "no" : "yes");
+        within = within && f[2].toDouble() <= LimitMB;
+    }
+    std::printf("limit %.0f MB: %s\n", LimitMB, within ? "met" : "NOT met");
+    return within;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -66,8 +158,13 @@ int main(int argc, char** argv)
                       QStringLiteral("4000")});
     parser.addOption({QStringLiteral("height"), QStringLiteral("Height of the written pictures."), QStringLiteral("H"),
                       QStringLiteral("3000")});
+    parser.addOption({QStringLiteral("packet-memory"), QStringLiteral("Measure the peak memory of reading a largest packet.")});
+    parser.addOption({QStringLiteral("packet-memory-child"), QStringLiteral("(internal) Read the packet of a file."),
+                      QStringLiteral("file")});
     parser.addHelpOption();
     parser.process(app);
+    if (parser.isSet(QStringLiteral("packet-memory-child"))) return ReadPacketOnly(parser.value(QStringLiteral("packet-memory-child")));
+    if (parser.isSet(QStringLiteral("packet-memory"))) return MeasurePacketMemory(QCoreApplication::applicationFilePath()) ? 0 : 1;
     const int count = std::max(1, parser.value(QStringLiteral("count")).toInt());
     const int repeats = std::max(1, parser.value(QStringLiteral("repeats")).toInt());
     const int writes = std::max(1, parser.value(QStringLiteral("writes")).toInt());

@@ -119,5 +119,12 @@ inline constexpr char XMPExtensionIdentifier[] = "http://ns.adobe.com/xmp/extens
 inline constexpr int XMPExtensionHeaderSize = 35 + 32 + 8;
 // The lines of an XMP packet (zero bytes that pad it dropped).
 QStringList XmpLines(const QByteArray& Packet);
+// The Photoshop IPTC digest (resource 1061) of IIM datasets: the MD5 of their bytes padded to an even size.
+QByteArray IPTCDigest(QByteArray Datasets);
+// Photoshop resource blocks (TIFF tag 34377) with the IPTC digest they hold set to Digest; the blocks as
+// they are when they hold none or it is already that.
+QByteArray WithIPTCDigest(const QByteArray& Resources, const QByteArray& Digest);
+// The GUID of the extended XMP that a packet's lines name in xmpNote:HasExtendedXMP; empty when they name none.
+QByteArray NamedXMPExtension(const QStringList& Lines);
 
 }  // namespace brs

@@ -77,6 +77,15 @@ inline constexpr char XMPPacketTrailer[] = "<?xpacket end=\"w\"?>";
 // trailer are dropped; when the UTF-8 bytes of the lines, each ended by CR LF, are odd in number a line of
 // one space follows; then the header and trailer go around them.
 QStringList XMPPacketLines(QStringList Lines);
+// The lines of a packet with its extended XMP merged in (xmpNote:HasExtendedXMP gone), for files that hold
+// one packet whole; Lines as they are, logged, when either does not parse whole.
+QStringList XMPLinesWithExtension(const QStringList& Lines, const QByteArray& Extension);
+// A packet too large for one JPEG segment split as extended XMP: top-level properties, the largest first,
+// move into Extension (an XMP document without packet wrapper) until the packet of Main, which names the
+// extension's GUID (the MD5 of its bytes) in xmpNote:HasExtendedXMP, takes at most MaxMain bytes. False
+// with Error when the lines do not parse whole, no split fits, or the extension is over MaxXMPSideFileSize.
+bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Main, QByteArray& Extension,
+                    QString& Error);
 // A file the image operations never write into: missing, or with no write bit.
 bool IsReadOnlyImageFile(const QString& FileName);
 

@@ -8,6 +8,7 @@
 #include "foundation/system/FileVersionUtils.h"
 #include "foundation/system/omPublic_File.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
@@ -305,6 +306,7 @@ bool TXMP::StorePacket(TTif* ATif)
     }
     BuildDocument();
     ATif->XMPData()->SetList(XMPPacketLines(FXMLDocument->XML()->List()));
+    ATif->XMPExtension.clear();  // the tree held it, so the packet does now
     ATif->DropXMPExtension = true;
     return true;
 }
@@ -472,6 +474,129 @@ void TXMP::MergeExtension(const QByteArray& Packet)
     ImportFromXMP(&extension, false);
     // The packet now holds what the extension held; a packet built from it names no extension.
     while (TMacroParam* note = FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
+}
+
+QStringList XMPLinesWithExtension(const QStringList& Lines, const QByteArray& Extension)
+{
+    const TOwnedPtr<TTif> whole(NewObject<TTif>());
+    whole->XMPData()->SetList(Lines);
+    whole->XMPExtension = Extension;
+    TXMP xmp(false);
+    xmp.Silent = true;
+    xmp.LoadFromTif(whole.get(), false);
+    if (!xmp.StorePacket(whole.get())) {
+        qCWarning(lcMetadata) << "The extended XMP is left out of the packet:" << xmp.LastError;
+        return Lines;
+    }
+    return whole->XMPData()->List();
+}
+
+namespace {
+
+// A property's share of a built packet, roughly: its names and texts, and those of its members.
+qsizetype EstimatedSize(const TMacroParam& Param)
+{
+    qsizetype size = 40 + Param.Id.size() + Param.ParamCommand.size();
+    if (Param.ParamContent.IsStr()) size += Param.ParamContent.ToString().size();
+    for (const TMacroParams* list : {Param.SubParamsIfAny(), Param.CustomParamsIfAny(), Param.ArrayContentIfAny(),
+                                     Param.QualifiersIfAny()})
+        if (list)
+            for (int i = 0; i < list->Count(); ++i) size += EstimatedSize(*list->Items(i));
+    return size;
+}
+
+// The top-level properties of a tree, in tree order.
+std::vector<TMacroParam*> TopProperties(TXMP& Xmp)
+{
+    std::vector<TMacroParam*> found;
+    const TMacroParams* groups = Xmp.XMPDesign()->Params();
+    for (int g = 0; g < groups->Count(); ++g)
+        if (const TMacroParams* members = groups->Items(g)->SubParamsIfAny())
+            for (int i = 0; i < members->Count(); ++i) found.push_back(members->Items(i));
+    return found;
+}
+
+// The packet's xmpNote:HasExtendedXMP set to Guid (the schema model has no such property to set it by).
+void SetExtensionNote(TXMP& Xmp, const QString& Guid)
+{
+    while (TMacroParam* note = Xmp.FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
+    TXMP note(false);
+    note.Silent = true;
+    note.LoadXMLStrings({QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                                        "rdf:about=\"\" xmlns:xmpNote=\"%1\" xmpNote:HasExtendedXMP=\"%2\"/></rdf:RDF>"
+                                        "</x:xmpmeta>")
+                             .arg(XmpNoteNS, Guid)});
+    Xmp.ImportFromXMP(&note, false);
+}
+
+QStringList BuiltLines(TXMP& Xmp)
+{
+    QStringList lines;
+    Xmp.SaveToStrings(lines);
+    return lines;
+}
+
+}  // namespace
+
+bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Main, QByteArray& Extension,
+                    QString& Error)
+{
+    // Two reads of the same lines: the properties that stay are taken out of the extension's, those that
+    // move out of the main one.
+    TXMP main(false), extension(false);
+    for (TXMP* xmp : {&main, &extension}) {
+        xmp->Silent = true;
+        xmp->LoadXMLStrings(Lines);
+        if (!xmp->HasXMP() || !xmp->LastError.isEmpty() || xmp->Incomplete()) {
+            Error = QStringLiteral("The XMP packet is not split: %1").arg(xmp->LastError);
+            return false;
+        }
+    }
+    for (TXMP* xmp : {&main, &extension})
+        while (TMacroParam* note = xmp->FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
+    const std::vector<TMacroParam*> inMain = TopProperties(main);
+    const std::vector<TMacroParam*> inExtension = TopProperties(extension);
+    if (inExtension.size() != inMain.size()) {
+        Error = QStringLiteral("The XMP packet is not split: two reads of it differ");
+        return false;
+    }
+    std::vector<size_t> order(inMain.size());
+    std::vector<qsizetype> sizes(inMain.size());
+    for (size_t i = 0; i < inMain.size(); ++i) {
+        order[i] = i;
+        sizes[i] = EstimatedSize(*inMain[i]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&sizes](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+
+    // The GUID's place is held by 32 digits while the main packet is measured.
+    SetExtensionNote(main, QString(32, QLatin1Char('0')));
+    std::vector<bool> moved(inMain.size(), false);
+    const auto packetSize = [&main] { return XmpPacket(XMPPacketLines(BuiltLines(main))).size(); };
+    size_t next = 0;
+    while (packetSize() > MaxMain) {
+        if (next == order.size()) {
+            Error = QStringLiteral("The XMP packet does not fit a JPEG segment even with its properties moved out");
+            return false;
+        }
+        moved[order[next]] = true;
+        Free(inMain[order[next++]]);
+    }
+    for (size_t i = 0; i < inExtension.size(); ++i)
+        if (!moved[i]) Free(inExtension[i]);
+    Extension = XmpPacket(BuiltLines(extension));
+    if (Extension.size() > MaxXMPSideFileSize) {
+        Error = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes").arg(Extension.size()).arg(MaxXMPSideFileSize);
+        return false;
+    }
+    const QString guid = QString::fromLatin1(QCryptographicHash::hash(Extension, QCryptographicHash::Md5).toHex().toUpper());
+    SetExtensionNote(main, guid);
+    Main = XMPPacketLines(BuiltLines(main));
+    if (NamedXMPExtension(Main) != guid.toLatin1()) {
+        Error = QStringLiteral("The XMP packet does not name its extension");
+        return false;
+    }
+    return true;
 }
 
 bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)

@@ -317,6 +317,7 @@ void TTif::Assign(TPersistent* Source)
     if (auto* src = dynamic_cast<TTif*>(Source); src && src != this) {
         FGpsIFD->Assign(src->FGpsIFD);
         XMPUnread = src->XMPUnread;
+        XMPPacketRead = src->XMPPacketRead;
         XMPExtension = src->XMPExtension;
         DropXMPExtension = src->DropXMPExtension;
     }
@@ -356,6 +357,7 @@ void TTif::Reset()
     FIPTCResources->Clear();
     FXMPData->Clear();
     XMPUnread.clear();
+    XMPPacketRead.clear();
     XMPExtension.clear();
     DropXMPExtension = false;
 }

@@ -48,6 +48,8 @@ inline constexpr int cExifTag = 34665;
 inline constexpr int cIptcTag = 33723;
 inline constexpr int cICCTag = 34675;
 inline constexpr int cXMPTag = 700;
+// The Photoshop image resources of a TIFF (the IPTC digest among them).
+inline constexpr int cPhotoshopTag = 34377;
 inline constexpr int cExifInterTag = 40965;
 inline constexpr int cMakerNoteTag = 37500;
 inline constexpr int cUserCommentTag = 37510;
@@ -310,6 +312,9 @@ public:
     // MaxXMPSideFileSize); empty otherwise. Its tag or resource stays as read and is written back unchanged.
     // Not stored; Reset clears it.
     QString XMPUnread;
+    // The packet as the file held it (tag 700, resource 1060 or the JPEG packet segment, also one left
+    // unread); empty for a packet from a side file. Not stored; Reset clears it.
+    QByteArray XMPPacketRead;
     // The extended XMP of a JPEG: the packet its extension segments carry for the GUID that the main packet
     // names in xmpNote:HasExtendedXMP, joined by their offsets; empty without one. Not stored.
     QByteArray XMPExtension;
@@ -341,8 +346,15 @@ public:
     void SetIPTCIFD(TTifIFD* Value) { FIPTCIFD->Assign(Value); }
     void SetIPTCResources(TIPTCResources* Value) { FIPTCResources->Assign(Value); }
     void SetXMPData(TStringList* Value) { FXMPData->Assign(Value); }
-    // A packet the file holds into XMPData, or, when it is larger than MaxXMPSideFileSize, only XMPUnread set.
+    // A packet the file holds into XMPPacketRead and XMPData, or, when it is larger than MaxXMPSideFileSize,
+    // into XMPPacketRead with XMPUnread set.
     void TakePacket(const QByteArray& Packet);
+    // Whether a write stores a packet: XMPData's lines, or a packet that was kept unread.
+    bool CarriesXMPPacket() const;
+    // The packet a write stores: the bytes read while XMPData still holds their lines (so that a packet
+    // read only in part, or in a form the lines do not repeat, is put back byte for byte) or while the
+    // packet is unread; else XMPData's lines. Whole (for files without extended XMP) merges XMPExtension in.
+    QByteArray XMPPacketBytes(bool Whole) const;
     // XMPExtension from the extension segments of a JPEG; extension segments of the named GUID that do not
     // join into one whole packet set XMPUnread instead.
     void LoadXMPExtension(const TJpgMarkers& Markers);
@@ -519,6 +531,12 @@ private:
     void CommitWrite(TTifWriteContext& Context);
     // Tag 305 and the DNG raw data (50828) before a write.
     void PrepareWrite(QIODevice& Old);
+    // The packet into the JPEG's packet segment Main, and the extended XMP (XMPExtension, or the part of a
+    // packet too large for one segment) into segments after it. Refuses a packet it cannot split.
+    void PutXMPSegments(TJpgMarkers& Markers, TJpgMarker& Main) const;
+    // Whether the directories (tags and thumbnails, less those every write changes) differ from those
+    // the old file reads into.
+    bool DirectoriesDifferFrom(QIODevice& Old) const;
     TTifIFDs* FIFDs;
     TTifIFD* FExifIFD;
     TTifIFD* FExifInterIFD;

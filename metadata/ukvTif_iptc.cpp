@@ -334,18 +334,38 @@ void TTif::StoreResources(bool AddXmpResource)
         }
         return found;
     };
-    if (FXMPData->Count() > 0 && (AddXmpResource || FIPTCResources->FindResource(1060)))
-        resource(1060)->Data = XmpPacket(FXMPData->List());
+    if (CarriesXMPPacket() && (AddXmpResource || FIPTCResources->FindResource(1060)))
+        resource(1060)->Data = XMPPacketBytes(true);
     if (FIPTCIFD->Tags()->Count() > 0) resource(1028)->ParseFromIFD(FIPTCIFD, tboMotorola);
     // The IPTC digest: the MD5 of the IPTC resource's data as stored (padded to an even size), which
     // readers compare to tell whether the IPTC was changed by a program that did not update the XMP.
     TIPTCResource* digest = FIPTCResources->FindResource(1061);
     const TIPTCResource* iptc = FIPTCResources->FindResource(1028);
-    if (digest && iptc) {
-        QByteArray data = iptc->Data;
-        if (data.size() % 2) data += '\0';
-        digest->Data = QCryptographicHash::hash(data, QCryptographicHash::Md5);
-    }
+    if (digest && iptc) digest->Data = IPTCDigest(iptc->Data);
+}
+
+QByteArray IPTCDigest(QByteArray Datasets)
+{
+    if (Datasets.size() % 2) Datasets += '\0';
+    return QCryptographicHash::hash(Datasets, QCryptographicHash::Md5);
+}
+
+QByteArray WithIPTCDigest(const QByteArray& Resources, const QByteArray& Digest)
+{
+    QByteArray bytes = Resources;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    const TOwnedPtr<TIPTCResources> blocks(NewObject<TIPTCResources>());
+    blocks->ParseFromStream(&in, tboMotorola);
+    TIPTCResource* digest = blocks->FindResource(1061);
+    if (!digest || digest->Data == Digest) return Resources;
+    digest->Data = Digest;
+    const QByteArray tail = in.readAll();  // bytes after the last whole block stay as they were
+    QByteArray result;
+    QBuffer out(&result);
+    out.open(QIODevice::WriteOnly);
+    blocks->SaveToStream(out, tboMotorola);
+    return result + tail;
 }
 
 }  // namespace brs

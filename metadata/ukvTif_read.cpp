@@ -346,9 +346,8 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
     const TJpgMarker* xmp = markers->FindMarker(jaXmpApp);
     if (PacketOnly && xmp) {
         // The packet segment's lines win over anything else, as they do below.
-        const QStringList lines = XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size()));
-        if (!lines.isEmpty()) {
-            FXMPData->SetList(lines);
+        TakePacket(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size()));
+        if (FXMPData->Count() > 0) {
             LoadXMPExtension(*markers);
             return;
         }
@@ -382,7 +381,7 @@ void TTif::LoadJpeg(QIODevice& Stream, bool Quick, TTifReadContext& Context)
         LoadResources();
     }
     if (xmp) {
-        FXMPData->SetList(XmpLines(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size())));
+        TakePacket(xmp->Data.mid(JpgMarkerIdentifier(jaXmpApp).size()));
         LoadXMPExtension(*markers);
     }
     LoadSidecar();
@@ -645,6 +644,7 @@ private:
 
 void TTif::TakePacket(const QByteArray& Packet)
 {
+    XMPPacketRead = Packet;
     if (Packet.size() <= MaxXMPSideFileSize) {
         FXMPData->SetList(XmpLines(Packet));
         return;
@@ -655,12 +655,17 @@ void TTif::TakePacket(const QByteArray& Packet)
     qCWarning(lcMetadata) << FileName << ":" << XMPUnread;
 }
 
-void TTif::LoadXMPExtension(const TJpgMarkers& Markers)
+QByteArray NamedXMPExtension(const QStringList& Lines)
 {
     static const QRegularExpression named(QStringLiteral(R"(HasExtendedXMP\s*(?:=\s*["']|>)\s*([0-9A-Fa-f]{32}))"));
-    const QRegularExpressionMatch m = named.match(FXMPData->List().join(QLatin1Char('\n')));
-    if (!m.hasMatch()) return;
-    const QByteArray guid = m.captured(1).toLatin1();
+    const QRegularExpressionMatch m = named.match(Lines.join(QLatin1Char('\n')));
+    return m.hasMatch() ? m.captured(1).toLatin1() : QByteArray();
+}
+
+void TTif::LoadXMPExtension(const TJpgMarkers& Markers)
+{
+    const QByteArray guid = NamedXMPExtension(FXMPData->List());
+    if (guid.isEmpty()) return;
     const QByteArray id(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier);  // with its zero byte
     QByteArray whole;
     std::vector<std::pair<qsizetype, qsizetype>> parts;  // offset, size

@@ -5,9 +5,11 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "uXMP.h"
 #include "foundation/system/omPublic_File.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -134,6 +136,42 @@ bool TTif::HoldsOnlySegmentTags() const
     return true;
 }
 
+void TTif::PutXMPSegments(TJpgMarkers& Markers, TJpgMarker& Main) const
+{
+    const QByteArray id = JpgMarkerIdentifier(jaXmpApp);
+    QByteArray packet = XMPPacketBytes(false);
+    QByteArray extension = XMPExtension;
+    QByteArray guid = NamedXMPExtension(FXMPData->List());
+    // A packet too large for its segment is split into a main packet and extended XMP.
+    if (id.size() + packet.size() > MaxSegmentPayload && extension.isEmpty() && FXMPData->Count() > 0) {
+        QStringList lines;
+        QString error = QStringLiteral("Its extended XMP would be larger than %1 bytes").arg(MaxXMPSideFileSize);
+        if (packet.size() > MaxXMPSideFileSize + MaxSegmentPayload ||
+            !SplitXMPPacket(FXMPData->List(), MaxSegmentPayload - id.size(), lines, extension, error))
+            throw ETifError(QStringLiteral("The XMP packet of %1 bytes does not fit a JPEG segment of at most %2 bytes. %3")
+                                .arg(id.size() + packet.size())
+                                .arg(MaxSegmentPayload)
+                                .arg(error));
+        packet = XmpPacket(lines);
+        guid = NamedXMPExtension(lines);
+    }
+    Main.Data = id + packet;
+    if (extension.isEmpty() || guid.isEmpty()) return;
+    // The parts follow the main packet, each with the GUID, the full length and its offset.
+    constexpr qsizetype part = MaxSegmentPayload - XMPExtensionHeaderSize;
+    int at = Main.Index();
+    for (qsizetype offset = 0; offset < extension.size(); offset += part) {
+        QByteArray head(8, '\0');
+        qToBigEndian<uint32_t>(uint32_t(extension.size()), head.data());
+        qToBigEndian<uint32_t>(uint32_t(offset), head.data() + 4);
+        TJpgMarker* segment = Markers.Add();
+        segment->AppCode = 0xFFE1;
+        segment->Data = QByteArray(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier) + guid + head +
+                        extension.mid(offset, part);
+        segment->SetIndex(++at);
+    }
+}
+
 void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context)
 {
     Old.seek(0);
@@ -158,18 +196,18 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
     exif->SetIndex(0);
     exif->Data.clear();
 
-    // Extension segments of a packet that was rebuilt belong to no packet any more.
-    if (DropXMPExtension)
+    // Extension segments of a packet that was rebuilt belong to no packet any more; those of an extension
+    // the document holds are written again from it.
+    const QByteArray extensionId(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier);
+    if (DropXMPExtension || !XMPExtension.isEmpty())
         for (int i = markers->Count() - 1; i >= 0; --i)
-            if (markers->Items(i)->AppCode == 0xFFE1 &&
-                markers->Items(i)->Data.startsWith(QByteArray(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier)))
-                markers->Delete(i);
+            if (markers->Items(i)->AppCode == 0xFFE1 && markers->Items(i)->Data.startsWith(extensionId)) markers->Delete(i);
     TJpgMarker* xmp = markers->FindMarker(jaXmpApp);
-    if (FXMPData->Count() == 0) {
+    if (!CarriesXMPPacket()) {
         if (xmp) Free(xmp);
     } else {
         if (!xmp) xmp = addSegment(0xFFE1);
-        xmp->Data = JpgMarkerIdentifier(jaXmpApp) + XmpPacket(FXMPData->List());
+        PutXMPSegments(*markers, *xmp);
     }
 
     // The colour profile in numbered chunks where the first profile segment was; every old chunk goes.
@@ -213,7 +251,8 @@ void TTif::RewriteJpeg(QIODevice& Old, QIODevice& New, TTifWriteContext& Context
         QBuffer payload(&exif->Data);
         payload.open(QIODevice::WriteOnly);
         WriteBytes(payload, JpgMarkerIdentifier(jaExifApp));
-        SaveToStream(payload, tboIntel, false, &Context);
+        // The byte order the EXIF block was read in; Intel for a new one.
+        SaveToStream(payload, ByteOrder == tboMotorola ? tboMotorola : tboIntel, false, &Context);
         for (const TTifIFD* ifd : Context.DroppedThumbnails)
             Context.Warnings << QStringLiteral("A thumbnail of %1 bytes does not fit a JPEG segment and was left out")
                                     .arg(ifd->ThumbStream.size());
@@ -380,9 +419,62 @@ bool TTif::RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTif
 
 // ---- The file --------------------------------------------------------------------------------------
 
+namespace {
+
+// Tags a write changes whatever it was asked to change: where strips and thumbnails lie, the packets IPTC
+// and XMP travel in, and the program that wrote the file.
+bool IsWriterTag(int Number)
+{
+    static const int numbers[] = {273, 279, 324, 325, 513, 514, cXMPTag, cIptcTag, cPhotoshopTag, 305};
+    return std::find(std::begin(numbers), std::end(numbers), Number) != std::end(numbers);
+}
+
+// A digest of the directories' tags (number, format, count, value) and thumbnails, writer tags left out.
+// A value that is only referenced counts by its size: large values are not what metadata edits change.
+QByteArray DirectoriesDigest(const TTif& Doc)
+{
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    const auto add = [&hash](const TTifIFD* Ifd, int Index) {
+        hash.addData(QByteArray::number(Index) + '|' + Ifd->ThumbStream);
+        std::vector<const TTifTag*> tags;
+        for (int i = 0; i < Ifd->Tags()->Count(); ++i)
+            if (!IsWriterTag(Ifd->Tags()->Items(i)->TagNumber)) tags.push_back(Ifd->Tags()->Items(i));
+        std::stable_sort(tags.begin(), tags.end(), [](const TTifTag* a, const TTifTag* b) { return a->TagNumber < b->TagNumber; });
+        for (const TTifTag* tag : tags) {
+            hash.addData(QByteArray::number(tag->TagNumber) + ',' + QByteArray::number(int(tag->DataFormat)) + ',' +
+                         QByteArray::number(tag->DataSize()) + ':');
+            if (!tag->Data.isEmpty() || tag->DataSource.isEmpty()) hash.addData(tag->Data);
+        }
+    };
+    for (int i = 0; i < Doc.IFDs()->Count(); ++i) add(Doc.IFDs()->Items(i), i);
+    int index = -1;
+    for (const TTifIFD* ifd : {Doc.ExifIFD(), Doc.ExifInterIFD(), Doc.ExifMarkerNotesIFD(), Doc.GpsIFD()}) add(ifd, index--);
+    return hash.result();
+}
+
+}  // namespace
+
+bool TTif::DirectoriesDifferFrom(QIODevice& Old) const
+{
+    // Read as this document was (values over the same limit only referenced), without its side file.
+    const TOwnedPtr<TTif> read(NewObject<TTif>());
+    read->DataSizeLimit = DataSizeLimit;
+    read->FullDng = FullDng;
+    try {
+        Old.seek(0);
+        read->LoadFromStream(Old, QFileInfo(FileName).suffix(), true, false);
+    } catch (const Exception& e) {
+        qCDebug(lcMetadata) << FileName << "is compared as a file without directories:" << e.Message();
+        read->Reset();
+    }
+    return DirectoriesDigest(*read) != DirectoriesDigest(*this);
+}
+
 void TTif::PrepareWrite(QIODevice& Old)
 {
-    if (FIFDs->Count() > 0 && !HoldsOnlySegmentTags()) {
+    // The program is named as the writer only when the directories change: a write of the IPTC datasets or
+    // the XMP packet alone leaves the Software tag as it was.
+    if (FIFDs->Count() > 0 && !HoldsOnlySegmentTags() && DirectoriesDifferFrom(Old)) {
         TTifIFD* ifd0 = FIFDs->Items(0);
         TTifTag* software = ifd0->FindTag(305);
         if (!software) {

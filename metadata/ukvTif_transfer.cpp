@@ -80,8 +80,11 @@ bool TTif::RemoveIptc()
 
 bool TTif::RemoveXMP()
 {
-    if (!HasXMP()) return false;
+    if (!CarriesXMPPacket()) return false;
     FXMPData->Clear();
+    XMPPacketRead.clear();
+    XMPUnread.clear();
+    XMPExtension.clear();
     DropXMPExtension = true;
     if (TIPTCResource* resource = FIPTCResources->FindResource(1060)) Free(resource);
     // A TIFF carries the packet in tag 700, which a write with no lines would leave as it was.
@@ -118,7 +121,13 @@ void TTif::SyncToTif(TTif* Target)
     Target->ExifMarkerNotesIFD()->Assign(FExifMarkerNotesIFD);
     Target->IPTCIFD()->Assign(FIPTCIFD);
     if (FIFDs->FindTag(cGpsTag)) Target->GpsIFD()->Assign(FGpsIFD);
+    // The packet goes as it was read (also one too large to read, and the extended XMP of a JPEG, which a
+    // file of another kind takes into its packet).
     Target->XMPData()->Assign(FXMPData);
+    Target->XMPPacketRead = XMPPacketRead;
+    Target->XMPUnread = XMPUnread;
+    Target->XMPExtension = XMPExtension;
+    Target->DropXMPExtension = true;  // the target's own extension segments belong to its old packet
 
     if (const QByteArray* thumb = ThumbStream()) {
         TTifIFD* holder = nullptr;

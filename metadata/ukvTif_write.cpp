@@ -5,9 +5,11 @@
 #include "ukvTif.h"
 
 #include "TifRead.h"
+#include "uXMP.h"
 #include "foundation/system/FileVersionUtils.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
@@ -109,6 +111,16 @@ QByteArray XmpPacket(const QStringList& Lines)
     QByteArray packet;
     for (const QString& line : Lines) packet += line.toUtf8() + "\r\n";
     return packet;
+}
+
+bool TTif::CarriesXMPPacket() const { return FXMPData->Count() > 0 || (!XMPUnread.isEmpty() && !XMPPacketRead.isEmpty()); }
+
+QByteArray TTif::XMPPacketBytes(bool Whole) const
+{
+    if (FXMPData->Count() == 0) return XMPUnread.isEmpty() ? QByteArray() : XMPPacketRead;
+    if (Whole && !XMPExtension.isEmpty()) return XmpPacket(XMPLinesWithExtension(FXMPData->List(), XMPExtension));
+    if (!XMPPacketRead.isEmpty() && XmpLines(XMPPacketRead) == FXMPData->List()) return XMPPacketRead;
+    return XmpPacket(FXMPData->List());
 }
 
 void SeekEndEven(QIODevice& Stream)
@@ -324,10 +336,10 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
 
     if (Sync && FIFDs->Count() > 0) {
         TTifIFD* ifd0 = FIFDs->Items(0);
-        if (FXMPData->Count() > 0) {
+        if (CarriesXMPPacket()) {
             TTifTag* xmp = FIFDs->FindTag(cXMPTag);
             if (!xmp) xmp = FindOrAdd(*ifd0, cXMPTag, tdfUnsignedByte);  // the XMP packet tag holds bytes
-            QByteArray packet = XmpPacket(FXMPData->List());
+            QByteArray packet = XMPPacketBytes(true);
             const int unit = std::max(1, BytesPerComponent(xmp->DataFormat));
             packet = packet.leftJustified((packet.size() + unit - 1) / unit * unit, '\0');
             xmp->Data = packet;
@@ -366,6 +378,15 @@ void TTif::SaveTagsToStream(QIODevice& Stream, TTifByteOrder Order, bool Sync, i
             block = block.leftJustified((block.size() + unit - 1) / unit * unit, '\0');
             iptc->Data = block;
             iptc->Components = int(block.size() / unit);
+            // The Photoshop resources' IPTC digest follows the datasets: in a TIFF the MD5 of their bytes
+            // without the tag's padding.
+            if (TTifTag* photoshop = FIFDs->FindTag(cPhotoshopTag); photoshop && !photoshop->Data.isEmpty()) {
+                const int size = std::max(1, BytesPerComponent(photoshop->DataFormat));
+                const QByteArray blocks =
+                    WithIPTCDigest(photoshop->Data, QCryptographicHash::hash(resource->Data, QCryptographicHash::Md5));
+                photoshop->Data = blocks.leftJustified((blocks.size() + size - 1) / size * size, '\0');
+                photoshop->Components = int(photoshop->Data.size() / size);
+            }
         }
     }
 

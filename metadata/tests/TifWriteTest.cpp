@@ -305,7 +305,7 @@ TEST(TifWrite, PhotoshopExifResourceIsReadAndWrittenInItsByteOrder)
         ASSERT_TRUE(blocks.count(1058)) << c.Case;
         EXPECT_EQ(blocks.at(1058).left(4), c.Header) << c.Case;
         EXPECT_EQ(blocks.at(1028), Dataset(2, 5, "Title")) << c.Case;
-        EXPECT_EQ(blocks.at(1060), QByteArray("<a/>\r\n")) << c.Case;
+        EXPECT_EQ(blocks.at(1060), QByteArray("<a/>")) << c.Case;  // the packet as the file held it
         EXPECT_TRUE(written.endsWith("layers..")) << c.Case;
         const auto back = LoadBytes(written, QStringLiteral("PSD"));
         EXPECT_EQ(back->TagValueRaw(271, AllIFDTypes).ToString(), QStringLiteral("A maker of cameras")) << c.Case;
@@ -381,7 +381,8 @@ TEST(TifWrite, JpegSegmentsAreWrittenInKindOrderAndTheScanIsCopied)
     EXPECT_EQ(again->IPTCIFD()->FindTag(5)->Value().ToString(), QStringLiteral("T"));
     EXPECT_EQ(again->XMPData()->List(), QStringList{QStringLiteral("<x:xmpmeta/>")});
     EXPECT_EQ(again->CameraMake(), QStringLiteral("Maker"));
-    EXPECT_EQ(again->IFDs()->Items(0)->FindTag(305)->Value().ToString(), SoftwareTagText());
+    // Nothing in the directories changed: no Software tag names this program as the writer.
+    EXPECT_EQ(again->IFDs()->Items(0)->FindTag(305), nullptr);
     // A rewrite of the rewrite gives the same bytes.
     EXPECT_EQ(Rewritten(*again, written), written);
 }
@@ -448,14 +449,17 @@ TEST(TifWrite, EditedCanonNoteHasItsValuesAfterItsDirectoryCountedFromTheExifHea
     const auto again = LoadBytes(written, QStringLiteral("JPG"));
     EXPECT_EQ(again->MakerNotes()->FindTag(6)->Value().ToString(), QStringLiteral("Edited image type"));
     EXPECT_EQ(again->MakerNotes()->FindTag(16)->Value().ToInt64(), 1);
-    // The note is written in Intel order (a JPEG's EXIF block is); its first value lies right after its
-    // directory of two entries, at the note's offset + 2 + 24 + 4.
+    // The note is written in the byte order of the file's EXIF block (Motorola here); its first value lies
+    // right after its directory of two entries, at the note's offset + 2 + 24 + 4.
     const TTifTag* note = again->ExifIFD()->FindTag(cMakerNoteTag);
     const int64_t noteAt = note->DataOffset;
     const QByteArray tiff = written.mid(again->TifHeaderPosition);
-    EXPECT_EQ(tiff.mid(noteAt, 2), Hex("0200"));
-    EXPECT_EQ(tiff.mid(noteAt + 2, 8), Hex("0600020012000000"));
-    EXPECT_EQ(tiff.mid(noteAt + 10, 4), Long32Intel(uint32_t(noteAt + 30)));
+    EXPECT_TRUE(tiff.startsWith("MM"));
+    EXPECT_EQ(tiff.mid(noteAt, 2), Hex("0002"));
+    EXPECT_EQ(tiff.mid(noteAt + 2, 8), Hex("0006000200000012"));
+    QByteArray valueAt(4, '\0');
+    qToBigEndian<uint32_t>(uint32_t(noteAt + 30), valueAt.data());
+    EXPECT_EQ(tiff.mid(noteAt + 10, 4), valueAt);
     EXPECT_EQ(tiff.mid(noteAt + 30, 18), QByteArray("Edited image type\0", 18));
 }
 

@@ -80,10 +80,37 @@ void ExerciseXMPImageInput(QByteArrayView Input)
     QByteArray out;
     QBuffer to(&out);
     to.open(QIODevice::ReadWrite);
+    bool written = false;
     try {
-        tif->RewriteStream(in, to);
+        written = tif->RewriteStream(in, to);
     } catch (const Exception&) {
-        return;  // refused with an error, as a packet over a segment's size is
+        return;  // refused with an error, as a packet that cannot be split into extended XMP is
+    }
+    // A whole read rebuilt into the file loses no property: the file read again holds every one.
+    if (!written || !x.LastError.isEmpty() || x.Incomplete() || !tif->XMPUnread.isEmpty()) return;
+    TOwnedPtr<TTif> again(NewObject<TTif>());
+    TXMP y(true);
+    y.Silent = true;
+    try {
+        to.seek(0);
+        again->LoadFromStream(to, ext, true, false);
+        y.LoadFromTif(again.get(), false);
+    } catch (const Exception& e) {
+        qCritical("the rewritten file does not read: %s", qPrintable(e.Message()));
+        abort();
+    }
+    const TMacroParams* groups = x.XMPDesign()->Params();
+    for (int g = 0; g < groups->Count(); ++g) {
+        const TMacroParam* group = groups->Items(g);
+        const TMacroParams* members = group->SubParamsIfAny();
+        const QString uri = group->ParamContent.IsStr() ? group->ParamContent.ToString() : QString();
+        for (int i = 0; members && i < members->Count(); ++i) {
+            const TMacroParam* property = members->Items(i);
+            if (property->IsEmpty() || y.FindDesignProperty(uri, property->ParamCommand)) continue;
+            qCritical("the rewrite lost %s (%s) of a whole read; read back: %s", qPrintable(property->ParamCommand),
+                      qPrintable(uri), qPrintable(again->XMPData()->List().join('\n')));
+            abort();
+        }
     }
 }
 

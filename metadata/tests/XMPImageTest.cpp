@@ -553,11 +553,12 @@ TEST_F(XMPImageTest, OversizedPacketFailsWithTheFileAsItWas)
     const QByteArray before = ReadFile(file);
     const QStringList entries = FolderEntries(file);
     TXMP x(true);
-    x.QuickSetProperty(DcURI, QStringLiteral("dc:description"), QString(70000, QLatin1Char('a')));
+    // Over a segment a packet goes out as extended XMP, whose size is capped as a side file's is.
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:description"), QString(int(MaxXMPSideFileSize) + 70000, QLatin1Char('a')));
     const QStringList tree = DesignText(x);
     try {
         x.SaveToImage(file, false);
-        ADD_FAILURE() << "no error for a packet over a segment's size";
+        ADD_FAILURE() << "no error for a packet over the extended XMP's size";
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(file) || e.Message().contains(QLatin1String("XMP"))) << e.Message().toStdString();
     }

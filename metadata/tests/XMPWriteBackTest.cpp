@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace brs::test {
@@ -255,6 +256,172 @@ TEST_F(XMPWriteBackTest, ExtendedXMPIsReadAndNeverLeftStale)
     EXPECT_TRUE(y.Incomplete());
     EXPECT_FALSE(y.SaveToImage(broken, true, &reason));
     EXPECT_EQ(ReadFile(broken), before);
+}
+
+// A packet too large for one JPEG segment goes out as extended XMP: the largest properties in extension
+// segments of the GUID (the MD5 of the extension) the main packet names, each part with the whole length and
+// its offset. exiftool reads back exactly what was set; a rewrite of the file keeps the extension.
+TEST_F(XMPWriteBackTest, APacketOverASegmentIsWrittenAsExtendedXMP)
+{
+    const QString file = MakeFile(QStringLiteral("extended-write.jpg"), {}, {});
+    QStringList ancestors;
+    for (int i = 0; i < 9'000; ++i) ancestors << QStringLiteral("xmp.did:%1").arg(i);
+    const QString instructions = QString(70'000, QLatin1Char('i'));  // one value over a segment
+    TXMP x(false);
+    x.LoadFromStrings(QString::fromUtf8(AncestorPacket(9'000)).split(QLatin1Char('\n')));
+    ASSERT_FALSE(x.Incomplete());
+    x.QuickSetProperty(DcURI, QStringLiteral("dc:title"), QStringLiteral("Kept in the main packet"));
+    x.QuickSetProperty(PhotoshopURI, QStringLiteral("photoshop:Instructions"), instructions);
+    QString reason;
+    ASSERT_TRUE(x.SaveToImage(file, false, &reason)) << reason.toStdString();
+
+    // The segments, walked by hand: one main packet within a segment, and parts that cover the extension.
+    const QByteArray bytes = ReadFile(file);
+    const QByteArray mainId("http://ns.adobe.com/xap/1.0/", 29), extId("http://ns.adobe.com/xmp/extension/", 35);
+    QByteArray mainPacket, extension, guid;
+    qsizetype covered = 0;
+    for (qsizetype at = 2; at + 4 <= bytes.size() && uchar(bytes[at]) == 0xFF && uchar(bytes[at + 1]) != 0xDA;) {
+        const int length = qFromBigEndian<quint16>(bytes.constData() + at + 2);
+        const QByteArray payload = bytes.mid(at + 4, length - 2);
+        if (payload.startsWith(mainId)) mainPacket = payload.mid(mainId.size());
+        if (payload.startsWith(extId)) {
+            guid = payload.mid(35, 32);
+            const quint32 whole = qFromBigEndian<quint32>(payload.constData() + 67);
+            const quint32 offset = qFromBigEndian<quint32>(payload.constData() + 71);
+            if (extension.isEmpty()) extension = QByteArray(qsizetype(whole), '\0');
+            ASSERT_EQ(qsizetype(whole), extension.size());
+            ASSERT_EQ(qsizetype(offset), covered);
+            extension.replace(offset, payload.size() - 75, payload.mid(75));
+            covered += payload.size() - 75;
+        }
+        at += 2 + length;
+    }
+    ASSERT_FALSE(mainPacket.isEmpty());
+    EXPECT_EQ(covered, extension.size());
+    EXPECT_EQ(guid, QCryptographicHash::hash(extension, QCryptographicHash::Md5).toHex().toUpper());
+    EXPECT_TRUE(mainPacket.contains("HasExtendedXMP")) << mainPacket.left(2000).toStdString();
+    EXPECT_TRUE(mainPacket.contains(guid));
+    EXPECT_TRUE(mainPacket.contains("Kept in the main packet"));
+    EXPECT_TRUE(extension.contains("xmp.did:8999"));
+
+    const auto checkPeer = [&](const char* Step) {
+        EXPECT_EQ(RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP-photoshop:Instructions"), file}),
+                  instructions.toUtf8()) << Step;
+        const QString tags = Exiftool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"),
+                                       QStringLiteral("-XMP-dc:Title"), QStringLiteral("-XMP-xmpNote:all"), file});
+        EXPECT_TRUE(tags.contains(QStringLiteral("[XMP-dc]        Title                           : Kept in the main packet")))
+            << Step << tags.toStdString();
+        const QString list = Exiftool({QStringLiteral("-m"), QStringLiteral("-sep"), QStringLiteral("|"), QStringLiteral("-s3"),
+                                       QStringLiteral("-XMP-photoshop:DocumentAncestors"), file}).trimmed();
+        EXPECT_EQ(list, ancestors.join(QLatin1Char('|'))) << Step;
+        const QString warnings = Exiftool({QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"), file});
+        EXPECT_FALSE(warnings.contains(QStringLiteral("XMP"))) << Step << warnings.toStdString();
+    };
+    checkPeer("written");
+    // exiv2 reads the main packet only (it has no extended XMP): the title and the extension's name.
+    const QString exiv2 = QString::fromUtf8(RunPeer(QStringLiteral("exiv2"), {QStringLiteral("-px"), file}));
+    EXPECT_TRUE(exiv2.contains(QStringLiteral("Kept in the main packet"))) << exiv2.left(3000).toStdString();
+    EXPECT_TRUE(exiv2.contains(QStringLiteral("Xmp.xmpNote.HasExtendedXMP"))) << exiv2.left(3000).toStdString();
+    EXPECT_TRUE(exiv2.contains(QString::fromLatin1(guid))) << exiv2.left(3000).toStdString();
+
+    TXMP back(false);
+    ASSERT_TRUE(back.LoadFromImage(file, false));
+    EXPECT_FALSE(back.Incomplete());
+    EXPECT_EQ(back.QuickGetProperty(PhotoshopURI, QStringLiteral("photoshop:Instructions")).ToString(), instructions);
+    EXPECT_EQ(back.FindDesignProperty(XmpNoteURI, QStringLiteral("xmpNote:HasExtendedXMP")), nullptr);
+
+    // A write of other metadata keeps the extension as it is.
+    TOwnedPtr<TTif> tif = LoadTif(file);
+    ASSERT_FALSE(tif->XMPExtension.isEmpty());
+    if (tif->IFDs()->Count() == 0) tif->IFDs()->Add();
+    AddTag(*tif->IFDs()->Items(0), 315, tdfAsciiString, QStringLiteral("Ann"));
+    ASSERT_TRUE(tif->UpdateTags());
+    checkPeer("rewritten");
+}
+
+// The batch copy of a JPEG's metadata carries its extended XMP: a JPEG gets the extension segments again, a
+// TIFF the extension merged into its one packet.
+TEST_F(XMPWriteBackTest, TheBatchCopyCarriesExtendedXMP)
+{
+    const QString source = WriteScratch(QStringLiteral("extended-source.jpg"), ExtendedJpeg(true));
+    TOwnedPtr<TTif> tif = LoadTif(source);
+    ASSERT_FALSE(tif->XMPExtension.isEmpty());
+    AddTag(*tif->IPTC(), 5, tdfAsciiString, QStringLiteral("Harbour"));
+    for (const char* name : {"extended-target.jpg", "extended-target.tif"}) {
+        const QString target = MakeFile(QString::fromLatin1(name), {}, {QStringLiteral("-Artist=Bob")});
+        QString reason;
+        ASSERT_TRUE(tif->WriteToFile(target, &reason)) << name << reason.toStdString();
+        const QString tags = Exiftool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"), target});
+        EXPECT_TRUE(tags.contains(QStringLiteral("Instructions                    : From the extension"))) << name << tags.toStdString();
+        EXPECT_TRUE(tags.contains(QStringLiteral("[XMP-dc]        Title                           : Main"))) << name;
+        EXPECT_TRUE(tags.contains(QStringLiteral("[IPTC]          ObjectName                      : Harbour"))) << name;
+    }
+    EXPECT_FALSE(ReadFile(ScratchDir() + QStringLiteral("/extended-target.tif")).contains("HasExtendedXMP"));
+}
+
+// Writes that change only the packet or the datasets leave the EXIF as the file had it: its byte order and
+// the program that wrote it. A write that changes a tag names this program, in the file's byte order.
+TEST_F(XMPWriteBackTest, PacketAndDatasetWritesLeaveTheExifAsItWas)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(const QString&)> Write;
+        bool SoftwareKept;
+    };
+    const TCase cases[] = {
+        {"xmp", [](const QString& File) {
+             TXMP x(false);
+             x.LoadFromImage(File, false);
+             x.QuickSetProperty(DcURI, QStringLiteral("dc:title"), QStringLiteral("New title"));
+             ASSERT_TRUE(x.SaveToImage(File, false));
+         }, true},
+        {"iptc", [](const QString& File) {
+             TOwnedPtr<TTif> tif = LoadTif(File);
+             AddTag(*tif->IPTC(), 5, tdfAsciiString, QStringLiteral("Harbour"));
+             ASSERT_TRUE(tif->UpdateTags());
+         }, true},
+        {"exif", [](const QString& File) {
+             TOwnedPtr<TTif> tif = LoadTif(File);
+             tif->IFDs()->Items(0)->FindTag(315)->SetValue(QStringLiteral("Carl"));
+             ASSERT_TRUE(tif->UpdateTags());
+         }, false},
+    };
+    for (const char* order : {"MM", "II"}) {
+        for (const TCase& c : cases) {
+            const QString file = MakeFile(QStringLiteral("order-%1-%2.jpg").arg(QLatin1String(order), QLatin1String(c.Name)), {},
+                                          {QStringLiteral("-ExifByteOrder=") + QLatin1String(order),
+                                           QStringLiteral("-Software=Camera 1.0"), QStringLiteral("-Artist=Ann")});
+            ASSERT_TRUE(ReadFile(file).contains(QByteArray("Exif\0\0", 6) + order));
+            c.Write(file);
+            EXPECT_TRUE(ReadFile(file).contains(QByteArray("Exif\0\0", 6) + order)) << order << " " << c.Name;
+            const QString software = Exiftool({QStringLiteral("-s3"), QStringLiteral("-IFD0:Software"), file}).trimmed();
+            if (c.SoftwareKept) EXPECT_EQ(software, "Camera 1.0") << order << " " << c.Name;
+            else EXPECT_EQ(software, SoftwareTagText()) << order << " " << c.Name;
+        }
+    }
+}
+
+// A TIFF's Photoshop resources (tag 34377) hold the IPTC digest: a write of the datasets sets it to the MD5
+// of the datasets in tag 33723 without the tag's zero padding (as exiftool writes it), so that readers
+// comparing the two see IPTC and XMP in step.
+TEST_F(XMPWriteBackTest, TheTiffIPTCDigestFollowsTheDatasets)
+{
+    const QString file = MakeFile(QStringLiteral("digest.tif"), {},
+                                  {QStringLiteral("-IPTC:ObjectName=Old"), QStringLiteral("-Photoshop:IPTCDigest=new")});
+    const auto stored = [&file] {
+        return Exiftool({QStringLiteral("-s3"), QStringLiteral("-Photoshop:IPTCDigest"), file}).trimmed();
+    };
+    const auto ofDatasets = [&file] {
+        QByteArray datasets = RunPeer(QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-IFD0:IPTC-NAA"), file});
+        while (datasets.endsWith('\0')) datasets.chop(1);
+        return QString::fromLatin1(QCryptographicHash::hash(datasets, QCryptographicHash::Md5).toHex());
+    };
+    ASSERT_EQ(stored(), ofDatasets());  // exiftool's own rule
+    TOwnedPtr<TTif> tif = LoadTif(file);
+    tif->IPTC()->FindTag(5)->SetValue(QStringLiteral("A new object name"));
+    ASSERT_TRUE(tif->UpdateTags());
+    EXPECT_EQ(Exiftool({QStringLiteral("-s3"), QStringLiteral("-IPTC:ObjectName"), file}).trimmed(), "A new object name");
+    EXPECT_EQ(stored(), ofDatasets());
 }
 
 // A value's line breaks reach the file as they are: CR as a character reference, so that no reader (nor

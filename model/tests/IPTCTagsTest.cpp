@@ -268,6 +268,33 @@ TEST_F(MetaTest, APacketThatCannotBeReadIsKeptWhileTheDatasetsAreWritten)
     EXPECT_EQ(read->TagValueRaw(5, TTifIFDTypes{itIPTC}).ToString(), "Harbour");
 }
 
+// A packet whose read stops at the params cap (60 000 document ancestors before the credit and the rights)
+// is kept byte for byte while the datasets are written.
+TEST_F(MetaTest, APacketReadOnlyInPartIsKeptWhileTheDatasetsAreWritten)
+{
+    QByteArray packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+                        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n"
+                        "<photoshop:DocumentAncestors><rdf:Bag>\n";
+    for (int i = 0; i < 60'000; ++i) packet += "<rdf:li>xmp.did:" + QByteArray::number(i) + "</rdf:li>\n";
+    packet += "</rdf:Bag></photoshop:DocumentAncestors><photoshop:Credit>Agency</photoshop:Credit>\n"
+              "</rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    const QString packetFile = WriteBytes(Path("ancestors.xmp"), packet);
+    const QString file = Picture(QStringLiteral("ancestors.tif"));
+    SetTags(file, {QStringLiteral("-XMP<=") + packetFile});
+    const QByteArray before = Exiftool({"-b", "-XMP", file});
+    ASSERT_TRUE(before.contains("xmp.did:59999"));
+
+    TIPTCTags tags;
+    FillDetail(tags);
+    ASSERT_TRUE(tags.WriteToFile(file));
+    EXPECT_EQ(Exiftool({"-b", "-XMP", file}), before);
+    const QJsonObject after = ExiftoolJson(file);
+    EXPECT_EQ(after["IPTC:ObjectName"].toString(), "Harbour");
+    EXPECT_EQ(after["XMP-photoshop:Credit"].toString(), "Agency");
+}
+
 // Datasets the list empties leave the packet too, so that the next synchronised XMP write does not bring
 // them back; the Photoshop IPTC digest follows the new datasets.
 TEST_F(MetaTest, EmptiedDatasetsLeaveThePacketAndTheDigestFollows)

@@ -729,9 +729,10 @@ TEST_F(LoadSaveTest, ATiffOfTheCanonEos1DsIsRaw)
 }
 
 
-TEST_F(LoadSaveTest, MetadataTooLargeForAJpegSegmentIsWrittenWithoutItsXmpAndAWarning)
+TEST_F(LoadSaveTest, MetadataTooLargeForAJpegSegmentGoesIntoExtendedXmp)
 {
-    // A TIFF source whose XMP packet (over 64 KB) no JPEG segment holds; a TIFF tag does.
+    // A TIFF source whose XMP packet (over 64 KB) no single JPEG segment holds: the JPEG gets it as a main
+    // packet and extended XMP.
     const QString source = WritePicture(Path("big-xmp.tif"), 64, 48);
     Peer(QStringLiteral("exiftool"), {"-overwrite_original", "-EXIF:DateTimeOriginal=2020:01:02 03:04:05",
                                       "-IPTC:Keywords=harbour", "-XMP-dc:Description=" + QString(70000, 'd'), source});
@@ -742,9 +743,8 @@ TEST_F(LoadSaveTest, MetadataTooLargeForAJpegSegmentIsWrittenWithoutItsXmpAndAWa
     const QJsonObject tags = ExifTool(item->FileName);
     EXPECT_EQ(tags["EXIF:DateTimeOriginal"].toString(), "2020:01:02 03:04:05");
     EXPECT_EQ(tags["IPTC:Keywords"].toString(), "harbour");
-    EXPECT_FALSE(tags.contains("XMP:Description"));
-    ASSERT_EQ(item->SaveWarnings().size(), 1);
-    EXPECT_TRUE(item->SaveWarnings()[0].contains("without its XMP packet"));
+    EXPECT_EQ(tags["XMP:Description"].toString(), QString(70000, 'd'));
+    EXPECT_TRUE(item->SaveWarnings().isEmpty()) << item->SaveWarnings().join('\n').toStdString();
     Peer(QStringLiteral("jpeginfo"), {"-c", item->FileName});
 }
 
