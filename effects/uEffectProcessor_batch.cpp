@@ -8,6 +8,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "imaging/core/EnParallel.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
+#include "model/uWallSched_Exif.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Model.h"
@@ -84,6 +85,18 @@ size_t qHash(const TFileKey& Key, size_t Seed)
 }
 
 namespace {
+
+// Whether the picture of Item's file is stored turned (an EXIF orientation other than 1).
+bool StoredTurned(TImageItem& Item)
+{
+    TOwnedPtr<TTif> tif;
+    Item.InitExif(tif, 5120, true);
+    return tif && UprightTurnOf(*tif) != 0;
+}
+
+// A batch with pixel steps works on the picture as it is seen: turned upright by the file's EXIF orientation
+// (the save then writes Orientation 1). A picture turned already is left as it is.
+void TurnUpright(TImageItem& Item) { Item.AutoRotateOnExif(false, -1, true, true); }
 
 // Every source file of the tree, by what it is on disk.
 void CollectSources(TImageCollection* Collection, QSet<TFileKey>& Sources)
@@ -304,6 +317,12 @@ std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePl
     };
 }
 
+std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePlanFor(TImageItem& Item, bool OnReader) const
+{
+    auto plan = ResizePlan(OnReader);
+    return plan && StoredTurned(Item) ? nullptr : plan;
+}
+
 void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName)
 {
     const auto* jpeg = dynamic_cast<const TJpegGraphic*>(Work->Graphic());
@@ -334,6 +353,7 @@ void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* 
     whole->Unload();
     whole->Load(0, 0);
     if (whole->IsLoadPlaceholder()) throw Exception(whole->LoadMessage());
+    TurnUpright(*whole);
     whole->MoveGraphicTo(*Work);
     Effect->Apply(Work, FProcessor.get());
 }
@@ -414,7 +434,7 @@ void TBatchEffectProcessor::QueueReadAhead(TRun& Run, TImageItems* Items, int In
 {
     for (int k = Index + 1; k < Items->Count() && k <= Index + Run.Ahead->Hold() && Run.Ahead->HasRoom(); ++k) {
         TImageItem* next = Items->Items(k);
-        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, ResizePlan(true));
+        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, ResizePlanFor(*next, true));
     }
 }
 
@@ -458,7 +478,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
     if (loading && Run.Ahead) {
-        Run.Ahead->Start(*source, ResizePlan(true));
+        Run.Ahead->Start(*source, ResizePlanFor(*source, true));
         QueueReadAhead(Run, items, Index);
     }
     if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
@@ -467,7 +487,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             TImageItem* Source;
             ~TPlanOff() { Source->LoadResize = nullptr; }
         } planOff{source};
-        source->LoadResize = ResizePlan(false);
+        source->LoadResize = ResizePlanFor(*source, false);
         source->Load(0, 0);
     }
     // The next images are decoded while this one is processed.
@@ -476,6 +496,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     if (const auto* jpeg = dynamic_cast<const TJpegGraphic*>(source->Graphic()); loading && jpeg && jpeg->DataIncomplete())
         throw Exception(Format(TranslateText(QStringLiteral("The data of %s ends early: the picture is incomplete")),
                                {sourceName}));
+    if (needsPixels && !startsWithLoad) TurnUpright(*source);
 
     work = NewObject<TImageItem>(items);
     work->Assign(source);

@@ -106,6 +106,19 @@ QString WriteProfile(const QString& Path)
     return Path;
 }
 
+// ImageMagick's view of a file: turned upright by its EXIF orientation, then the operations given, as a
+// picture. The test fails when ImageMagick is missing.
+std::unique_ptr<TDibGraphic> UprightByImageMagick(const QString& File, const QStringList& Operations = {})
+{
+    const QString convert = testing::Tool("convert");
+    EXPECT_FALSE(convert.isEmpty()) << "ImageMagick is not installed";
+    if (convert.isEmpty()) return nullptr;
+    const testing::TToolResult r =
+        testing::RunTool(convert, QStringList{File, "-auto-orient"} + Operations + QStringList{"-depth", "8", "ppm:-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return PpmPicture(r.Out);
+}
+
 }  // namespace
 
 // ---- A generated tree ----------------------------------------------------------------------------------
@@ -170,16 +183,17 @@ TEST_F(BatchRun, ATreeIsWrittenBelowTheOutputFolderWithItsMetadataAndOneErrorLin
 
     // The pixels went through the effect; the metadata the save settings keep came along; the pending
     // properties reached the result only.
+    // The portrait photo was worked on upright and is written so.
     const auto result = DecodedJpeg(ReadBytes(OutFile("a.jpg")));
-    const auto source = DecodedJpeg(ReadBytes(camera));
+    const auto source = UprightByImageMagick(camera);
     ASSERT_TRUE(result && source);
-    EXPECT_EQ(result->Width(), 32);
+    EXPECT_EQ(result->Width(), 20);
     EXPECT_GT(MeanDifference(*result, *source), 60.0);
     const QJsonObject tags = ExiftoolJson(OutFile("a.jpg"));
     EXPECT_EQ(tags.value("IFD0:Model").toString(), QStringLiteral("Cam"));
     EXPECT_EQ(tags.value("ExifIFD:DateTimeOriginal").toString(), QStringLiteral("2020:01:02 03:04:06"));
     EXPECT_TRUE(tags.contains("GPS:GPSLatitude"));
-    EXPECT_EQ(tags.value("IFD0:Orientation").toString(), QStringLiteral("Rotate 90 CW"));
+    EXPECT_EQ(tags.value("IFD0:Orientation").toString(), QStringLiteral("Horizontal (normal)"));
     EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Ghent"));
     EXPECT_EQ(tags.value("XMP-photoshop:City").toString(), QStringLiteral("Ghent"));
     EXPECT_EQ(tags.value("XMP-dc:Title").toString(), QStringLiteral("Harbour"));
@@ -618,7 +632,7 @@ TEST_F(BatchRun, ReadAheadGivesTheSameBytesAndAFileRewrittenMeanwhileIsReadAgain
 TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
 {
     Put(InFile("a.jpg"), JpegBytes(401, 300));
-    SetTags(InFile("a.jpg"), {"-Model=Cam", "-Orientation=6"});
+    SetTags(InFile("a.jpg"), {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05", "-Orientation=6"});
     Put(InFile("b.jpg"), JpegBytes(300, 401));
     Put(InFile("c.jpg"), JpegBytes(640, 480, 75));
     Put(InFile("cut.jpg"), JpegBytes(320, 240).chopped(900));
@@ -698,14 +712,15 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
     ASSERT_EQ(whole.Errors.size(), 2);
     EXPECT_EQ(whole.Errors[0], InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
     EXPECT_TRUE(whole.Errors[1].startsWith(InFile("cut.jpg") + ": ")) << whole.Errors[1].toStdString();
-    EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(100, 75));
+    // a.jpg is stored turned: it is turned upright first, so never resized while it is decoded.
+    EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(75, 100));
     EXPECT_EQ(JpegSize(whole.Files.at("b.JPG")), QSize(75, 100));
     EXPECT_EQ(TagOf(InFile("a.jpg"), "Orientation"), QStringLiteral("6"));
     EXPECT_EQ(whole.Resized, 0);
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "read ahead" : "serial");
         const TOutcome streamed = run(true, ahead, 0);
-        EXPECT_EQ(streamed.Resized, 3) << "a.jpg, b.jpg and c.jpg";
+        EXPECT_EQ(streamed.Resized, 2) << "b.jpg and c.jpg";
         EXPECT_TRUE(streamed.Files == whole.Files);
         EXPECT_EQ(streamed.Errors, whole.Errors);
         EXPECT_EQ(streamed.Events, whole.Events);
@@ -713,7 +728,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         // again whole; c.jpg is read for the new ones.
         const TOutcome changedWhole = run(false, ahead, 3);
         const TOutcome changed = run(true, ahead, 3);
-        EXPECT_EQ(changed.Resized, 2) << "a.jpg and c.jpg";
+        EXPECT_EQ(changed.Resized, 1) << "c.jpg";
         EXPECT_EQ(JpegSize(changed.Files.at("b.JPG")).height(), 90);
         EXPECT_EQ(JpegSize(changed.Files.at("c.JPG")).width(), 90);
         EXPECT_TRUE(changed.Files == changedWhole.Files);
@@ -726,7 +741,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
     for (const int readers : {2, 3}) {
         SCOPED_TRACE(readers);
         const TOutcome several = run(true, true, 0, readers);
-        EXPECT_EQ(several.Resized, 3) << "a.jpg, b.jpg and c.jpg";
+        EXPECT_EQ(several.Resized, 2) << "b.jpg and c.jpg";
         EXPECT_TRUE(several.Files == whole.Files);
         EXPECT_EQ(several.Errors, whole.Errors);
         EXPECT_EQ(several.Events, whole.Events);
@@ -1100,6 +1115,48 @@ TEST_F(BatchRun, APngResultsExifLineAndAnUnmetSizeBudgetReadAsWarnings)
     ASSERT_EQ(small->ErrorLog()->Count(), 1) << small->ErrorLog()->Text().toStdString();
     EXPECT_TRUE(small->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << small->ErrorLog()->Get(0).toStdString();
     EXPECT_TRUE(QFileInfo::exists(OutFile("tagged.JPG")));
+}
+
+}  // namespace brs::test
+
+namespace brs::test {
+
+// A camera photo stored turned is worked on as it is seen: a flip mirrors what the user sees, and the result is
+// written upright with Orientation 1, whether read ahead or not. A list without pixel steps copies the file as
+// it is, tag and all.
+TEST_F(BatchRun, PixelStepsActOnThePictureUprightAndTheResultSaysOrientation1)
+{
+    for (const int orientation : {1, 3, 6, 8}) {
+        const QString file = MakeTaggedJpeg(InFile(QStringLiteral("o%1.jpg").arg(orientation)), 48, 32,
+                                            {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05",
+                                             QStringLiteral("-Orientation=%1").arg(orientation)});
+        const QByteArray bytes = ReadBytes(file);
+        const auto expected = UprightByImageMagick(file, {"-flop"});
+        ASSERT_TRUE(expected);
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("orientation %1, %2").arg(orientation).arg(ahead ? "read ahead" : "serial").toStdString());
+            QDir(Out).removeRecursively();
+            auto batch = NewBatch({efFlipHorizontal}, Out);
+            batch->ReadAhead = ahead;
+            Add(batch->Collection(), file);
+            TStringList results;
+            batch->Apply(&results, true);
+            ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+            const QString result = results.Get(0);
+            const auto written = DecodedJpeg(ReadBytes(result));
+            EXPECT_EQ(QSize(written->Width(), written->Height()), QSize(expected->Width(), expected->Height()));
+            EXPECT_LT(MeanDifference(*written, *expected), 3.0);
+            EXPECT_EQ(TagOf(result, "Orientation"), QStringLiteral("1"));
+            EXPECT_EQ(TagOf(result, "Model"), QStringLiteral("Cam"));
+            EXPECT_EQ(ReadBytes(file), bytes);
+        }
+        QDir(Out).removeRecursively();
+        auto copy = NewBatch({efRename}, Out);
+        copy->Effects()->Items(0)->RenameSettings()->Mask = QStringLiteral("c_%FileName");
+        Add(copy->Collection(), file);
+        copy->Apply(nullptr, true);
+        EXPECT_EQ(Tree(Out), (std::map<QString, QByteArray>{{QStringLiteral("c_o%1.jpg").arg(orientation), bytes}}));
+    }
 }
 
 }  // namespace brs::test
