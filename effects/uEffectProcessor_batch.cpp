@@ -98,6 +98,58 @@ bool StoredTurned(TImageItem& Item)
 // (the save then writes Orientation 1). A picture turned already is left as it is.
 void TurnUpright(TImageItem& Item) { Item.AutoRotateOnExif(false, -1, true, true); }
 
+// Whether a JPEG file's sides are whole blocks of its largest sampling (a lossless turn then keeps every
+// pixel); false when its frame header is not found.
+bool HasWholeBlocks(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(256 * 1024);
+    const auto byte = [&head](qsizetype i) { return i < head.size() ? uint8_t(head[i]) : uint8_t(0); };
+    qsizetype i = 2;
+    while (i + 4 <= head.size() && byte(i) == 0xFF) {
+        const uint8_t marker = byte(i + 1);
+        const int length = (byte(i + 2) << 8) | byte(i + 3);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const int height = (byte(i + 5) << 8) | byte(i + 6), width = (byte(i + 7) << 8) | byte(i + 8);
+            int h = 1, v = 1;
+            for (int c = 0; c < byte(i + 9); ++c) {
+                h = std::max(h, byte(i + 11 + 3 * c) >> 4);
+                v = std::max(v, byte(i + 11 + 3 * c) & 15);
+            }
+            return width > 0 && height > 0 && width % (8 * h) == 0 && height % (8 * v) == 0;
+        }
+        if (marker == 0xDA || length < 2) return false;
+        i += 2 + length;
+    }
+    return false;
+}
+
+// Turns a written result upright by its EXIF orientation before that tag goes: a JPEG whose sides are whole
+// blocks losslessly, any other file through its pixels (nothing trimmed), the metadata kept.
+void TurnResultUpright(TImageItem& Result, const TSaveSettings& Save)
+{
+    TOwnedPtr<TTif> tif;
+    Result.InitExif(tif, 5120);
+    if (!tif || UprightTurnOf(*tif) == 0) return;
+    if (Result.IsJpeg() && HasWholeBlocks(Result.FileName)) {
+        Result.AutoRotateOnExif(true, Save.JPGSaveQuality, false, true);
+        return;
+    }
+    const bool load = Result.Graphic()->IsEmpty();
+    if (load) Result.Load(0, 0);
+    struct TUnload {
+        TImageItem& Item;
+        bool Unload;
+        ~TUnload() { if (Unload) Item.Unload(); }
+    } unload{Result, load};
+    if (Result.IsLoadPlaceholder()) throw Exception(Result.LoadMessage());
+    TurnUpright(Result);
+    if (!Result.SaveBase(Result.FileName, QString(), Save.JPGSaveQuality, 0, true, true, true, Save.TifCompression))
+        throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {Result.FileName}));
+}
+
 // Every source file of the tree, by what it is on disk.
 void CollectSources(TImageCollection* Collection, QSet<TFileKey>& Sources)
 {
@@ -617,7 +669,10 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             for (int d = 0; d < details->Count(); ++d)
                 FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);
             if (updateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
-            if (removeExif) work->RemoveExifAndIPTC();
+            if (removeExif) {
+                TurnResultUpright(*work, *Run.Save);
+                work->RemoveExifAndIPTC();
+            }
             if (redating) FProcessor->CommandRedate(work, redate.get());
         } catch (const Exception& x) {
             AddErrorLine(sourceName, Format(TranslateText(QStringLiteral("Warning: %s was written, but: %s")),

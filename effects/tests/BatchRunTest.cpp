@@ -1159,4 +1159,38 @@ TEST_F(BatchRun, PixelStepsActOnThePictureUprightAndTheResultSaysOrientation1)
     }
 }
 
+// Removing EXIF takes the orientation tag with it: a portrait photo is turned upright first, whether the list
+// has pixel steps or not. A JPEG of whole blocks turns losslessly; one of partial blocks is turned through its
+// pixels, so that no edge is trimmed.
+TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
+{
+    struct TCase {
+        const char* Name;
+        int Width, Height, Orientation;
+        bool Negative;
+    };
+    for (const TCase& c : {TCase{"blocks.jpg", 48, 32, 6, false}, TCase{"partial.jpg", 40, 20, 8, false},
+                           TCase{"negative.jpg", 40, 20, 6, true}, TCase{"upright.jpg", 40, 20, 1, false}}) {
+        SCOPED_TRACE(c.Name);
+        const QString file = MakeTaggedJpeg(InFile(c.Name), c.Width, c.Height,
+                                            {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05", "-GPSLatitude=47.3",
+                                             QStringLiteral("-Orientation=%1").arg(c.Orientation)});
+        const QByteArray bytes = ReadBytes(file);
+        const auto expected = UprightByImageMagick(file, c.Negative ? QStringList{"-negate"} : QStringList{});
+        ASSERT_TRUE(expected);
+        QDir(Out).removeRecursively();
+        auto batch = c.Negative ? NewBatch({efNegative, efRemoveExif}, Out) : NewBatch({efRemoveExif}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        ASSERT_EQ(results.Count(), 1);
+        const auto written = DecodedJpeg(ReadBytes(results.Get(0)));
+        EXPECT_EQ(QSize(written->Width(), written->Height()), QSize(expected->Width(), expected->Height()));
+        EXPECT_LT(MeanDifference(*written, *expected), 3.0);
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Orientation", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
 }  // namespace brs::test
