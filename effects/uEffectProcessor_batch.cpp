@@ -559,6 +559,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
 
     const bool inPlace = IsInPlace(source, work->FileName);
     Run.InPlace = inPlace;
+    // Until the result is written, its metadata, macro values and colour profile are the source's.
+    if (!inPlace) work->MetadataSource = sourceName;
     bool lastWasLoad = true;
     bool interrupted = false;
     bool saveAtEnd = Run.SaveAtEnd;
@@ -665,6 +667,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     // stays where one of them fails (it may be the source itself); its line says it is there.
     if (!result.isEmpty()) {
         work->FileName = result;
+        work->MetadataSource.clear();
         try {
             for (int d = 0; d < details->Count(); ++d)
                 FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);

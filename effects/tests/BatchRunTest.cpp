@@ -5,6 +5,7 @@
 
 #include "effects/uEffectProcessor_batch.h"
 #include "effects/uEffectProcessor_readahead.h"
+#include "effects/transforms/tests/ICSTestProfiles.h"
 #include "imaging/core/EnParallel.h"
 #include "metadata/uXMP_schema.h"
 #include "model/tests/MetaTestSupport.h"
@@ -1190,6 +1191,81 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
         EXPECT_LT(MeanDifference(*written, *expected), 3.0);
         EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Orientation", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
         EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// With an output folder the work copy is named after its target, which is not written yet: the colour
+// conversion still finds the source's embedded profile, and the rename mask the source's EXIF and IPTC values,
+// with pixel steps and without.
+TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOutputFolder)
+{
+    testing::TProfiles profiles;
+    const QString file = MakeTaggedJpeg(InFile("cam.jpg"), 48, 32,
+                                        {"-Model=Cam7", "-DateTimeOriginal=2020:01:02 03:04:05",
+                                         "-IPTC:Caption-Abstract=Harbour", "-icc_profile<=" + profiles.Path("adobe.icc")});
+    const QByteArray bytes = ReadBytes(file);
+    const QString mask = QStringLiteral("%exif:Model_%iptc:ImageCaption_%FileName");
+    for (const bool pixels : {false, true}) {
+        SCOPED_TRACE(pixels ? "colour conversion" : "rename only");
+        QDir(Out).removeRecursively();
+        auto batch = pixels ? NewBatch({efICSColors, efRename}, Out) : NewBatch({efRename}, Out);
+        if (pixels) {
+            TICSSettings* colours = batch->Effects()->Items(0)->ICSSettings();
+            colours->AutoInputProfile = true;
+            colours->SourceICSFile = profiles.Path("srgb.icc");
+            colours->TargetICSFile = profiles.Path("srgb.icc");
+            colours->Precalculation = pcNone;
+        }
+        batch->Effects()->Items(pixels ? 1 : 0)->RenameSettings()->Mask = mask;
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        ASSERT_EQ(results.Count(), 1);
+        EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Cam7_Harbour_cam.jpg"));
+        if (pixels) {
+            // ImageMagick's conversion from the embedded profile; the unconverted pixels are far from it.
+            const auto converted = UprightByImageMagick(file, {"-intent", "Perceptual", "-black-point-compensation",
+                                                               "-profile", profiles.Path("srgb.icc")});
+            const auto unconverted = UprightByImageMagick(file);
+            ASSERT_TRUE(converted && unconverted);
+            const auto written = DecodedJpeg(ReadBytes(results.Get(0)));
+            EXPECT_LT(MeanDifference(*written, *converted), 2.0);
+            EXPECT_GT(MeanDifference(*written, *unconverted), 2 * MeanDifference(*written, *converted) + 2.0);
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// The source's colour profile goes with the result only when it describes pixels like those written: a grey
+// or CMYK profile never labels RGB pixels; an RGB profile stays with RGB pixels and a grey one with grey pixels.
+TEST_F(BatchRun, TheSourceProfileIsWrittenOnlyWithPixelsOfItsColourSpace)
+{
+    testing::TProfiles profiles;
+    struct TCase {
+        const char* Name;
+        const char* Profile;
+        bool Grey;
+        const char* Written;  // exiftool's ColorSpaceData of the result, empty for none
+    };
+    for (const TCase& c : {TCase{"rgb.jpg", "adobe.icc", false, "RGB"}, TCase{"grey-on-rgb.jpg", "grey.icc", false, ""},
+                           TCase{"cmyk-on-rgb.jpg", "cmyk.icc", false, ""}, TCase{"grey.jpg", "grey.icc", true, "GRAY"}}) {
+        SCOPED_TRACE(c.Name);
+        const QString file = InFile(c.Name);
+        TJpegGraphic picture;
+        picture.Assign(FormatPicture(c.Grey ? ifGray256 : ifTrueColor, 32, 16).get());
+        picture.SaveToFile(file);
+        SetTags(file, {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05",
+                       "-icc_profile<=" + profiles.Path(c.Profile)});
+        ASSERT_FALSE(TagOf(file, "ProfileDescription").isEmpty());
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(TagOf(results.Get(0), "ColorSpaceData"), QString::fromLatin1(c.Written));
+        EXPECT_EQ(TagOf(results.Get(0), "Model"), QStringLiteral("Cam"));
     }
 }
 
