@@ -343,9 +343,20 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
         Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
     } catch (const ETifError& e) {
         if (!Tif.HasXMP()) throw;
-        Warnings << QStringLiteral("The metadata of \"%1\" was written without its XMP packet: %2").arg(Target, e.Message());
+        // The packet comes back when leaving it out does not help (the EXIF block is what does not fit), so
+        // that a caller's next try without EXIF still writes it.
+        const TOwnedPtr<TStringList> packet(NewObject<TStringList>());
+        packet->Assign(Tif.XMPData());
+        const bool dropExtension = Tif.DropXMPExtension;
         Tif.RemoveXMP();
-        Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+        try {
+            Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+        } catch (const ETifError&) {
+            Tif.SetXMPData(packet.get());
+            Tif.DropXMPExtension = dropExtension;
+            throw;
+        }
+        Warnings << QStringLiteral("The metadata of \"%1\" was written without its XMP packet: %2").arg(Target, e.Message());
     }
 }
 

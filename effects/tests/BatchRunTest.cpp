@@ -1269,4 +1269,40 @@ TEST_F(BatchRun, TheSourceProfileIsWrittenOnlyWithPixelsOfItsColourSpace)
     }
 }
 
+// An EXIF block that only just fits in its segment (a long user comment) grows past it when written again: the
+// result keeps its IPTC, XMP and colour profile, says what it left out, and its pixels are upright whatever
+// became of the orientation tag.
+TEST_F(BatchRun, ANearlyFullExifBlockLeavesTheOtherMetadataAndAnUprightPicture)
+{
+    testing::TProfiles profiles;
+    const QString file = MakeTaggedJpeg(InFile("full.jpg"), 48, 32,
+                                        {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05", "-Orientation=6",
+                                         "-UserComment=" + QString(65300, QLatin1Char('a')), "-IPTC:City=Ghent",
+                                         "-XMP-dc:Title=Harbour", "-icc_profile<=" + profiles.Path("adobe.icc")});
+    ASSERT_EQ(TagOf(file, "UserComment").size(), 65300) << "the fixture's EXIF block did not fit";
+    const QByteArray bytes = ReadBytes(file);
+    const auto expected = UprightByImageMagick(file, {"-negate"});
+    ASSERT_TRUE(expected);
+    auto batch = NewBatch({efNegative}, Out);
+    Add(batch->Collection(), file);
+    TStringList results;
+    batch->Apply(&results, true);
+    ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+    const QString result = results.Get(0);
+    const auto written = DecodedJpeg(ReadBytes(result));
+    EXPECT_EQ(QSize(written->Width(), written->Height()), QSize(32, 48));
+    EXPECT_LT(MeanDifference(*written, *expected), 3.0);
+    const QString orientation = TagOf(result, "Orientation");
+    EXPECT_TRUE(orientation.isEmpty() || orientation == QStringLiteral("1")) << orientation.toStdString();
+    EXPECT_EQ(TagOf(result, "IPTC:City"), QStringLiteral("Ghent"));
+    EXPECT_EQ(TagOf(result, "XMP-dc:Title"), QStringLiteral("Harbour"));
+    EXPECT_EQ(TagOf(result, "ColorSpaceData"), QStringLiteral("RGB"));
+    // Whatever EXIF did not come along is said in a warning line.
+    if (TagOf(result, "UserComment").size() != 65300) {
+        ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << batch->ErrorLog()->Get(0).toStdString();
+    }
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
 }  // namespace brs::test
