@@ -120,6 +120,18 @@ std::unique_ptr<TDibGraphic> UprightByImageMagick(const QString& File, const QSt
     return PpmPicture(r.Out);
 }
 
+// The JPEG file shows the picture: its size, its pixels within what the compression changes.
+::testing::AssertionResult ShowsPicture(const QString& File, const TDibGraphic& Expected)
+{
+    const auto written = DecodedJpeg(ReadBytes(File));
+    if (written->Width() != Expected.Width() || written->Height() != Expected.Height())
+        return ::testing::AssertionFailure() << "size " << written->Width() << "x" << written->Height() << " vs "
+                                             << Expected.Width() << "x" << Expected.Height();
+    if (const double d = MeanDifference(*written, Expected); d >= 3.0)
+        return ::testing::AssertionFailure() << "mean difference " << d;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // ---- A generated tree ----------------------------------------------------------------------------------
@@ -1144,9 +1156,7 @@ TEST_F(BatchRun, PixelStepsActOnThePictureUprightAndTheResultSaysOrientation1)
             batch->Apply(&results, true);
             ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
             const QString result = results.Get(0);
-            const auto written = DecodedJpeg(ReadBytes(result));
-            EXPECT_EQ(QSize(written->Width(), written->Height()), QSize(expected->Width(), expected->Height()));
-            EXPECT_LT(MeanDifference(*written, *expected), 3.0);
+            EXPECT_TRUE(ShowsPicture(result, *expected));
             EXPECT_EQ(TagOf(result, "Orientation"), QStringLiteral("1"));
             EXPECT_EQ(TagOf(result, "Model"), QStringLiteral("Cam"));
             EXPECT_EQ(ReadBytes(file), bytes);
@@ -1186,9 +1196,7 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
         batch->Apply(&results, true);
         EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
         ASSERT_EQ(results.Count(), 1);
-        const auto written = DecodedJpeg(ReadBytes(results.Get(0)));
-        EXPECT_EQ(QSize(written->Width(), written->Height()), QSize(expected->Width(), expected->Height()));
-        EXPECT_LT(MeanDifference(*written, *expected), 3.0);
+        EXPECT_TRUE(ShowsPicture(results.Get(0), *expected));
         EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Orientation", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
         EXPECT_EQ(ReadBytes(file), bytes);
     }
@@ -1289,9 +1297,8 @@ TEST_F(BatchRun, ANearlyFullExifBlockLeavesTheOtherMetadataAndAnUprightPicture)
     batch->Apply(&results, true);
     ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
     const QString result = results.Get(0);
-    const auto written = DecodedJpeg(ReadBytes(result));
-    EXPECT_EQ(QSize(written->Width(), written->Height()), QSize(32, 48));
-    EXPECT_LT(MeanDifference(*written, *expected), 3.0);
+    EXPECT_EQ(expected->Width(), 32);
+    EXPECT_TRUE(ShowsPicture(result, *expected));
     const QString orientation = TagOf(result, "Orientation");
     EXPECT_TRUE(orientation.isEmpty() || orientation == QStringLiteral("1")) << orientation.toStdString();
     EXPECT_EQ(TagOf(result, "IPTC:City"), QStringLiteral("Ghent"));
