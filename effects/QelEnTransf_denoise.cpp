@@ -91,6 +91,8 @@ void TDeNoiseTransform::BuildMask(const TDibGraphic& Source, TDibGraphic& Mask, 
 void TDeNoiseTransform::Apply(TDibGraphic* Graphic)
 {
     if (!Graphic || Graphic->IsEmpty()) return;
+    // True colour only, as the blurs inside (the processor's Noise Removal hands a grey picture over as true colour).
+    if (Graphic->ImageFormat() != ifTrueColor) throw Exception(QString::fromLatin1(GBlurFormatMessage));
     const int w = Graphic->Width(), h = Graphic->Height();
     const int c = ReductionFactor(w, h);
     TProgressReporter progress(this, OnProgress);

@@ -362,6 +362,9 @@ private:
     void AfterSave(TImageItem* Item);
     // Runs the transform in place with OnProgress.
     void Run(TImageTransform& Transform, TDibGraphic* Graphic);
+    // Operation on Graphic; a greyscale picture goes through it as a true-colour copy and comes back grey
+    // (for the operations whose transforms take true colour only).
+    void OnTrueColour(TDibGraphic* Graphic, const std::function<void(TDibGraphic*)>& Operation);
     // The frame of a one-transform operation: undo step, the transform in place, OnAfterEffect.
     void RunSimple(TImageItem* Item, TEffect Hint, TImageTransform& Transform);
     // The picture blended over itself in Mode at Opacity, with an undo step and OnAfterEffect.

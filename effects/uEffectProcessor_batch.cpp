@@ -8,6 +8,7 @@
 #include "foundation/system/omPublic_File.h"
 #include "imaging/core/EnParallel.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
+#include "model/uWallSched_Exif.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_Model.h"
@@ -84,6 +85,70 @@ size_t qHash(const TFileKey& Key, size_t Seed)
 }
 
 namespace {
+
+// Whether the picture of Item's file is stored turned (an EXIF orientation other than 1).
+bool StoredTurned(TImageItem& Item)
+{
+    TOwnedPtr<TTif> tif;
+    Item.InitExif(tif, 5120, true);
+    return tif && UprightTurnOf(*tif) != 0;
+}
+
+// A batch with pixel steps works on the picture as it is seen: turned upright by the file's EXIF orientation
+// (the save then writes Orientation 1). A picture turned already is left as it is.
+void TurnUpright(TImageItem& Item) { Item.AutoRotateOnExif(false, -1, true, true); }
+
+// Whether a JPEG file's sides are whole blocks of its largest sampling (a lossless turn then keeps every
+// pixel); false when its frame header is not found.
+bool HasWholeBlocks(const QString& FileName)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(256 * 1024);
+    const auto byte = [&head](qsizetype i) { return i < head.size() ? uint8_t(head[i]) : uint8_t(0); };
+    qsizetype i = 2;
+    while (i + 4 <= head.size() && byte(i) == 0xFF) {
+        const uint8_t marker = byte(i + 1);
+        const int length = (byte(i + 2) << 8) | byte(i + 3);
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            const int height = (byte(i + 5) << 8) | byte(i + 6), width = (byte(i + 7) << 8) | byte(i + 8);
+            int h = 1, v = 1;
+            for (int c = 0; c < byte(i + 9); ++c) {
+                h = std::max(h, byte(i + 11 + 3 * c) >> 4);
+                v = std::max(v, byte(i + 11 + 3 * c) & 15);
+            }
+            return width > 0 && height > 0 && width % (8 * h) == 0 && height % (8 * v) == 0;
+        }
+        if (marker == 0xDA || length < 2) return false;
+        i += 2 + length;
+    }
+    return false;
+}
+
+// Turns a written result upright by its EXIF orientation before that tag goes: a JPEG whose sides are whole
+// blocks losslessly, any other file through its pixels (nothing trimmed), the metadata kept.
+void TurnResultUpright(TImageItem& Result, const TSaveSettings& Save)
+{
+    TOwnedPtr<TTif> tif;
+    Result.InitExif(tif, 5120);
+    if (!tif || UprightTurnOf(*tif) == 0) return;
+    if (Result.IsJpeg() && HasWholeBlocks(Result.FileName)) {
+        Result.AutoRotateOnExif(true, Save.JPGSaveQuality, false, true);
+        return;
+    }
+    const bool load = Result.Graphic()->IsEmpty();
+    if (load) Result.Load(0, 0);
+    struct TUnload {
+        TImageItem& Item;
+        bool Unload;
+        ~TUnload() { if (Unload) Item.Unload(); }
+    } unload{Result, load};
+    if (Result.IsLoadPlaceholder()) throw Exception(Result.LoadMessage());
+    TurnUpright(Result);
+    if (!Result.SaveBase(Result.FileName, QString(), Save.JPGSaveQuality, 0, true, true, true, Save.TifCompression))
+        throw Exception(Format(TranslateText(QStringLiteral("%s was not written")), {Result.FileName}));
+}
 
 // Every source file of the tree, by what it is on disk.
 void CollectSources(TImageCollection* Collection, QSet<TFileKey>& Sources)
@@ -304,6 +369,12 @@ std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePl
     };
 }
 
+std::function<bool(int, int, TResizeTransform&)> TBatchEffectProcessor::ResizePlanFor(TImageItem& Item, bool OnReader) const
+{
+    auto plan = ResizePlan(OnReader);
+    return plan && StoredTurned(Item) ? nullptr : plan;
+}
+
 void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName)
 {
     const auto* jpeg = dynamic_cast<const TJpegGraphic*>(Work->Graphic());
@@ -334,6 +405,7 @@ void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* 
     whole->Unload();
     whole->Load(0, 0);
     if (whole->IsLoadPlaceholder()) throw Exception(whole->LoadMessage());
+    TurnUpright(*whole);
     whole->MoveGraphicTo(*Work);
     Effect->Apply(Work, FProcessor.get());
 }
@@ -414,7 +486,7 @@ void TBatchEffectProcessor::QueueReadAhead(TRun& Run, TImageItems* Items, int In
 {
     for (int k = Index + 1; k < Items->Count() && k <= Index + Run.Ahead->Hold() && Run.Ahead->HasRoom(); ++k) {
         TImageItem* next = Items->Items(k);
-        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, ResizePlan(true));
+        if (next->Graphic()->IsEmpty()) Run.Ahead->Start(*next, ResizePlanFor(*next, true));
     }
 }
 
@@ -458,7 +530,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
     if (loading && Run.Ahead) {
-        Run.Ahead->Start(*source, ResizePlan(true));
+        Run.Ahead->Start(*source, ResizePlanFor(*source, true));
         QueueReadAhead(Run, items, Index);
     }
     if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
@@ -467,7 +539,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             TImageItem* Source;
             ~TPlanOff() { Source->LoadResize = nullptr; }
         } planOff{source};
-        source->LoadResize = ResizePlan(false);
+        source->LoadResize = ResizePlanFor(*source, false);
         source->Load(0, 0);
     }
     // The next images are decoded while this one is processed.
@@ -476,6 +548,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     if (const auto* jpeg = dynamic_cast<const TJpegGraphic*>(source->Graphic()); loading && jpeg && jpeg->DataIncomplete())
         throw Exception(Format(TranslateText(QStringLiteral("The data of %s ends early: the picture is incomplete")),
                                {sourceName}));
+    if (needsPixels && !startsWithLoad) TurnUpright(*source);
 
     work = NewObject<TImageItem>(items);
     work->Assign(source);
@@ -486,6 +559,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
 
     const bool inPlace = IsInPlace(source, work->FileName);
     Run.InPlace = inPlace;
+    // Until the result is written, its metadata, macro values and colour profile are the source's.
+    if (!inPlace) work->MetadataSource = sourceName;
     bool lastWasLoad = true;
     bool interrupted = false;
     bool saveAtEnd = Run.SaveAtEnd;
@@ -592,11 +667,15 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     // stays where one of them fails (it may be the source itself); its line says it is there.
     if (!result.isEmpty()) {
         work->FileName = result;
+        work->MetadataSource.clear();
         try {
             for (int d = 0; d < details->Count(); ++d)
                 FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);
             if (updateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
-            if (removeExif) work->RemoveExifAndIPTC();
+            if (removeExif) {
+                TurnResultUpright(*work, *Run.Save);
+                work->RemoveExifAndIPTC();
+            }
             if (redating) FProcessor->CommandRedate(work, redate.get());
         } catch (const Exception& x) {
             AddErrorLine(sourceName, Format(TranslateText(QStringLiteral("Warning: %s was written, but: %s")),

@@ -120,6 +120,8 @@ private:
     // shrinking resize), or none.
     // OnReader: for a read ahead (made on a reader thread, whatever the transforms' threads).
     std::function<bool(int, int, TResizeTransform&)> ResizePlan(bool OnReader) const;
+    // The plan for one image: none for a picture stored turned, which is resized after it is turned upright.
+    std::function<bool(int, int, TResizeTransform&)> ResizePlanFor(TImageItem& Item, bool OnReader) const;
     // Queues the images after Index for the read ahead while its hold has room.
     void QueueReadAhead(TRun& Run, TImageItems* Items, int Index) const;
     // The list's first step, a resize, on a picture that may have been resized while it was loaded.

@@ -43,6 +43,23 @@ void TEffectProcessor::Run(TImageTransform& Transform, TDibGraphic* Graphic)
     Transform.Apply(Graphic);
 }
 
+void TEffectProcessor::OnTrueColour(TDibGraphic* Graphic, const std::function<void(TDibGraphic*)>& Operation)
+{
+    if (Graphic->ImageFormat() != ifGray256) {
+        Operation(Graphic);
+        return;
+    }
+    TDibGraphic colour;
+    colour.Assign(Graphic);
+    TConvertToGrayTransform widen;
+    widen.TargetFormat = ifTrueColor;
+    Run(widen, &colour);
+    Operation(&colour);
+    TConvertToGrayTransform back;
+    Run(back, &colour);
+    Graphic->Assign(&colour);
+}
+
 void TEffectProcessor::RunSimple(TImageItem* Item, TEffect Hint, TImageTransform& Transform)
 {
     BeginEffect(Item, Hint);
@@ -135,12 +152,13 @@ void TEffectProcessor::EffectSmooth(TImageItem* Item, int Bias)
 void TEffectProcessor::EffectGaussianBlur(TImageItem* Item, bool Horizontal, double Radius, bool Vertical)
 {
     BeginEffect(Item, efGaussianBlur);
-    TDibGraphic* g = Item->Graphic();
-    TGaussianBlurTransform t;
-    t.Radius = GaussianBlurRadius(Radius, g->Width(), g->Height());
-    t.Horizontal = Horizontal;
-    t.Vertical = Vertical;
-    Run(t, g);
+    OnTrueColour(Item->Graphic(), [&](TDibGraphic* g) {
+        TGaussianBlurTransform t;
+        t.Radius = GaussianBlurRadius(Radius, g->Width(), g->Height());
+        t.Horizontal = Horizontal;
+        t.Vertical = Vertical;
+        Run(t, g);
+    });
     AfterEffect(Item);
 }
 
@@ -232,7 +250,7 @@ void TEffectProcessor::EffectDenoise(TImageItem* Item, int Strength)
     if (!denoise)
         throw Exception(TranslateText(QStringLiteral("The effect \"%1\" is not available")).arg(EffectHint(efDenoise)));
     BeginEffect(Item, efDenoise);
-    denoise(*Item->Graphic(), Strength, OnProgress);
+    OnTrueColour(Item->Graphic(), [&](TDibGraphic* g) { denoise(*g, Strength, OnProgress); });
     AfterEffect(Item);
 }
 

@@ -51,7 +51,7 @@ void TEffectProcessor::EffectICSColors(TImageItem* Item, TICSSettings* Settings,
     QByteArray embedded;
     if (settings->AutoInputProfile) {
         // The embedded profile travels in memory; no profile file is written.
-        embedded = TICSTransform::EmbeddedProfile(Item->ExifFileName());
+        embedded = TICSTransform::EmbeddedProfile(Item->MetadataFileName());
         if (embedded.isEmpty()) {
             const QString space = Item->ExifValue(QStringLiteral("ColorSpace")).trimmed();
             if (space.compare(QLatin1String("sBW"), Qt::CaseInsensitive) == 0 ||

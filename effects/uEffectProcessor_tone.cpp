@@ -143,18 +143,17 @@ void TEffectProcessor::EffectHighKey(TImageItem* Item, int Amount)
 void TEffectProcessor::EffectGlamour(TImageItem* Item, int Amount)
 {
     BeginEffect(Item, efGlamour);
-    {
+    OnTrueColour(Item->Graphic(), [&](TDibGraphic* g) {
         TEffectProcessor scratch(nullptr, false);
         scratch.OnProgress = OnProgress;
-        TOwnedPtr<TImageItem> soft = ScratchCopy(Item->Graphic());
+        TOwnedPtr<TImageItem> soft = ScratchCopy(g);
         scratch.EffectGaussianBlur(soft.get(), true, Amount / 5, true);
         scratch.EffectGamma(soft.get(), 2);
         scratch.EffectContrast(soft.get(), -Amount / 10);
         TBlender blender;
         blender.OnProgress = OnProgress;
-        TDibGraphic* g = Item->Graphic();
         blender.BlendInto(bmOverlay, g, soft->Graphic(), g, PercentOpacity(Amount), AllChannels, NoColor, NoColor);
-    }
+    });
     AfterEffect(Item);
 }
 

@@ -269,10 +269,17 @@ QString TImageItem::ExifFileName()
     return thm.isEmpty() ? FileName : thm;
 }
 
+QString TImageItem::MetadataFileName()
+{
+    if (MetadataSource.isEmpty()) return ExifFileName();
+    const QString thm = ThmFileOf(MetadataSource);
+    return thm.isEmpty() ? MetadataSource : thm;
+}
+
 void TImageItem::InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit, bool Quick)
 {
     Tif.reset(NewObject<TTif>(nullptr));
-    const QString name = ExifFileName();
+    const QString name = MetadataFileName();
     Tif->FileName = name;
     Tif->DataSizeLimit = DataSizeLimit;
     LoadSilently(*Tif, Quick);
@@ -280,6 +287,8 @@ void TImageItem::InitExif(TOwnedPtr<TTif>& Tif, int DataSizeLimit, bool Quick)
         Tif->FileName = name;
         LoadSilently(*Tif, Quick);
     }
+    // A document read from another file never writes to it.
+    if (!MetadataSource.isEmpty()) Tif->FileName = ExifFileName();
 }
 
 void TImageItem::DeInitExif(TOwnedPtr<TTif>& Tif) { Tif.reset(); }

@@ -200,6 +200,10 @@ public:
     // Not persistent: a resize LoadImageFile makes while it decodes a JPEG, when the plan takes the file
     // (TJpegGraphic::SetLoadResize; never with a turn on opening). ImageSize still gets the file's own size.
     std::function<bool(int Width, int Height, TResizeTransform& Resize)> LoadResize;
+    // Not persistent: the file whose metadata (EXIF, IPTC, the embedded colour profile) the record reads while
+    // its own file is not written yet (a batch's work copy, named after its target). Documents read from it
+    // still write to the record's own file; a save reads and writes the record's own file.
+    QString MetadataSource;
 
     // A file size as FileSize keeps it: sizes of 4 GiB and more become 4294967295.
     static uint32_t FileSizeOf(int64_t Bytes);
@@ -391,6 +395,8 @@ public:
     // The image file; its camera side file "<name>.THM" (any letter case) when present; the offline copy
     // while the medium is absent.
     QString ExifFileName();
+    // The file the metadata is read from: MetadataSource's (or its camera side file) when set, else ExifFileName.
+    QString MetadataFileName();
     // The camera side file "<name>.THM" of FileName in any letter case, or empty.
     static QString ThmFileOf(const QString& FileName);
     bool CanUpdateExif();

@@ -297,6 +297,21 @@ void KeepOnlyProfile(TTif& Tif, bool Kept)
     Tif.UpdateEmbeddedColorProfile(&in);
 }
 
+// An embedded colour profile describes pixels of its own colour space (header bytes 16 to 19): a CMYK or grey
+// profile never goes with RGB pixels, nor an RGB one with grey pixels. Such a profile is left out.
+void DropProfileOfOtherSpace(TTif& Tif, const TGraphic* Output, const QString& Target)
+{
+    const auto* pixels = dynamic_cast<const TDibGraphic*>(Output);
+    if (!pixels || !Tif.HasEmbeddedColorProfile()) return;
+    const QByteArray profile = ProfileOf(Tif);
+    const TImageFormat format = pixels->ImageFormat();
+    const QByteArray space = format == ifGray256 || format == ifGray16 || format == ifBlackWhite ? "GRAY" : "RGB ";
+    if (profile.mid(16, 4) == space) return;
+    qCInfo(lcModel) << "the colour profile of the source of" << Target << "describes" << profile.mid(16, 4)
+                    << "pixels; it is not written with" << space.trimmed() << "pixels";
+    Tif.RemoveEmbeddedColorProfile();
+}
+
 // The picture with the document's metadata, minus what is not kept, in one write; only JPEG and TIFF
 // files carry it. A refusal of the metadata (a segment over its size) is tried once more without the XMP
 // packet.
@@ -328,9 +343,20 @@ void WriteWithMetadata(TTif& Tif, TGraphic* Graphic, const QString& Target, bool
         Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
     } catch (const ETifError& e) {
         if (!Tif.HasXMP()) throw;
-        Warnings << QStringLiteral("The metadata of \"%1\" was written without its XMP packet: %2").arg(Target, e.Message());
+        // The packet comes back when leaving it out does not help (the EXIF block is what does not fit), so
+        // that a caller's next try without EXIF still writes it.
+        const TOwnedPtr<TStringList> packet(NewObject<TStringList>());
+        packet->Assign(Tif.XMPData());
+        const bool dropExtension = Tif.DropXMPExtension;
         Tif.RemoveXMP();
-        Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+        try {
+            Tif.WriteGraphicFile(dib, Target, true, dib->XDotsPerInch(), budget, &Warnings);
+        } catch (const ETifError&) {
+            Tif.SetXMPData(packet.get());
+            Tif.DropXMPExtension = dropExtension;
+            throw;
+        }
+        Warnings << QStringLiteral("The metadata of \"%1\" was written without its XMP packet: %2").arg(Target, e.Message());
     }
 }
 
@@ -599,6 +625,7 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
             tif->DataSizeLimit = -1;
             tif->FullDng = true;
             tif->Load(true);
+            DropProfileOfOtherSpace(*tif, output, TargetFileName);
             // A PNG carries no metadata of ours, but the colour profile in its iCCP chunk.
             if (auto* png = dynamic_cast<TPngGraphic*>(owned.get()); png && tif->HasEmbeddedColorProfile())
                 png->SetIccProfile(ProfileOf(*tif));
@@ -673,6 +700,12 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
                           TTiffCompression Compression)
 {
     FSaveWarnings.clear();
+    // What the save writes (the metadata of SourceFileName) and reads back afterwards is the record's own file.
+    struct TOwnMetadata {
+        QString& Slot;
+        const QString Kept = std::exchange(Slot, QString());
+        ~TOwnMetadata() { Slot = Kept; }
+    } ownMetadata{MetadataSource};
     if (MediumLoaded() && QFileInfo::exists(FileName) && HasNoWriteBit(FileName)) {
         const TModalResult answer = AskOnce(
             QStringLiteral("saveReadOnly"),

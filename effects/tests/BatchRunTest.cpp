@@ -5,6 +5,7 @@
 
 #include "effects/uEffectProcessor_batch.h"
 #include "effects/uEffectProcessor_readahead.h"
+#include "effects/transforms/tests/ICSTestProfiles.h"
 #include "imaging/core/EnParallel.h"
 #include "metadata/uXMP_schema.h"
 #include "model/tests/MetaTestSupport.h"
@@ -106,6 +107,31 @@ QString WriteProfile(const QString& Path)
     return Path;
 }
 
+// ImageMagick's view of a file: turned upright by its EXIF orientation, then the operations given, as a
+// picture. The test fails when ImageMagick is missing.
+std::unique_ptr<TDibGraphic> UprightByImageMagick(const QString& File, const QStringList& Operations = {})
+{
+    const QString convert = testing::Tool("convert");
+    EXPECT_FALSE(convert.isEmpty()) << "ImageMagick is not installed";
+    if (convert.isEmpty()) return nullptr;
+    const testing::TToolResult r =
+        testing::RunTool(convert, QStringList{File, "-auto-orient"} + Operations + QStringList{"-depth", "8", "ppm:-"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+    return PpmPicture(r.Out);
+}
+
+// The JPEG file shows the picture: its size, its pixels within what the compression changes.
+::testing::AssertionResult ShowsPicture(const QString& File, const TDibGraphic& Expected)
+{
+    const auto written = DecodedJpeg(ReadBytes(File));
+    if (written->Width() != Expected.Width() || written->Height() != Expected.Height())
+        return ::testing::AssertionFailure() << "size " << written->Width() << "x" << written->Height() << " vs "
+                                             << Expected.Width() << "x" << Expected.Height();
+    if (const double d = MeanDifference(*written, Expected); d >= 3.0)
+        return ::testing::AssertionFailure() << "mean difference " << d;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // ---- A generated tree ----------------------------------------------------------------------------------
@@ -170,16 +196,17 @@ TEST_F(BatchRun, ATreeIsWrittenBelowTheOutputFolderWithItsMetadataAndOneErrorLin
 
     // The pixels went through the effect; the metadata the save settings keep came along; the pending
     // properties reached the result only.
+    // The portrait photo was worked on upright and is written so.
     const auto result = DecodedJpeg(ReadBytes(OutFile("a.jpg")));
-    const auto source = DecodedJpeg(ReadBytes(camera));
+    const auto source = UprightByImageMagick(camera);
     ASSERT_TRUE(result && source);
-    EXPECT_EQ(result->Width(), 32);
+    EXPECT_EQ(result->Width(), 20);
     EXPECT_GT(MeanDifference(*result, *source), 60.0);
     const QJsonObject tags = ExiftoolJson(OutFile("a.jpg"));
     EXPECT_EQ(tags.value("IFD0:Model").toString(), QStringLiteral("Cam"));
     EXPECT_EQ(tags.value("ExifIFD:DateTimeOriginal").toString(), QStringLiteral("2020:01:02 03:04:06"));
     EXPECT_TRUE(tags.contains("GPS:GPSLatitude"));
-    EXPECT_EQ(tags.value("IFD0:Orientation").toString(), QStringLiteral("Rotate 90 CW"));
+    EXPECT_EQ(tags.value("IFD0:Orientation").toString(), QStringLiteral("Horizontal (normal)"));
     EXPECT_EQ(tags.value("IPTC:City").toString(), QStringLiteral("Ghent"));
     EXPECT_EQ(tags.value("XMP-photoshop:City").toString(), QStringLiteral("Ghent"));
     EXPECT_EQ(tags.value("XMP-dc:Title").toString(), QStringLiteral("Harbour"));
@@ -618,7 +645,7 @@ TEST_F(BatchRun, ReadAheadGivesTheSameBytesAndAFileRewrittenMeanwhileIsReadAgain
 TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
 {
     Put(InFile("a.jpg"), JpegBytes(401, 300));
-    SetTags(InFile("a.jpg"), {"-Model=Cam", "-Orientation=6"});
+    SetTags(InFile("a.jpg"), {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05", "-Orientation=6"});
     Put(InFile("b.jpg"), JpegBytes(300, 401));
     Put(InFile("c.jpg"), JpegBytes(640, 480, 75));
     Put(InFile("cut.jpg"), JpegBytes(320, 240).chopped(900));
@@ -698,14 +725,15 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
     ASSERT_EQ(whole.Errors.size(), 2);
     EXPECT_EQ(whole.Errors[0], InFile("bad.jpg") + ": " + LoadMessageOf(InFile("bad.jpg")) + " (0)");
     EXPECT_TRUE(whole.Errors[1].startsWith(InFile("cut.jpg") + ": ")) << whole.Errors[1].toStdString();
-    EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(100, 75));
+    // a.jpg is stored turned: it is turned upright first, so never resized while it is decoded.
+    EXPECT_EQ(JpegSize(whole.Files.at("a.JPG")), QSize(75, 100));
     EXPECT_EQ(JpegSize(whole.Files.at("b.JPG")), QSize(75, 100));
     EXPECT_EQ(TagOf(InFile("a.jpg"), "Orientation"), QStringLiteral("6"));
     EXPECT_EQ(whole.Resized, 0);
     for (const bool ahead : {false, true}) {
         SCOPED_TRACE(ahead ? "read ahead" : "serial");
         const TOutcome streamed = run(true, ahead, 0);
-        EXPECT_EQ(streamed.Resized, 3) << "a.jpg, b.jpg and c.jpg";
+        EXPECT_EQ(streamed.Resized, 2) << "b.jpg and c.jpg";
         EXPECT_TRUE(streamed.Files == whole.Files);
         EXPECT_EQ(streamed.Errors, whole.Errors);
         EXPECT_EQ(streamed.Events, whole.Events);
@@ -713,7 +741,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
         // again whole; c.jpg is read for the new ones.
         const TOutcome changedWhole = run(false, ahead, 3);
         const TOutcome changed = run(true, ahead, 3);
-        EXPECT_EQ(changed.Resized, 2) << "a.jpg and c.jpg";
+        EXPECT_EQ(changed.Resized, 1) << "c.jpg";
         EXPECT_EQ(JpegSize(changed.Files.at("b.JPG")).height(), 90);
         EXPECT_EQ(JpegSize(changed.Files.at("c.JPG")).width(), 90);
         EXPECT_TRUE(changed.Files == changedWhole.Files);
@@ -726,7 +754,7 @@ TEST_F(BatchRun, AFirstResizeMadeWhileDecodingGivesTheBytesOfTheWholePicture)
     for (const int readers : {2, 3}) {
         SCOPED_TRACE(readers);
         const TOutcome several = run(true, true, 0, readers);
-        EXPECT_EQ(several.Resized, 3) << "a.jpg, b.jpg and c.jpg";
+        EXPECT_EQ(several.Resized, 2) << "b.jpg and c.jpg";
         EXPECT_TRUE(several.Files == whole.Files);
         EXPECT_EQ(several.Errors, whole.Errors);
         EXPECT_EQ(several.Events, whole.Events);
@@ -1148,6 +1176,188 @@ TEST_F(BatchRun, APngResultsExifLineAndAnUnmetSizeBudgetReadAsWarnings)
     ASSERT_EQ(small->ErrorLog()->Count(), 1) << small->ErrorLog()->Text().toStdString();
     EXPECT_TRUE(small->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << small->ErrorLog()->Get(0).toStdString();
     EXPECT_TRUE(QFileInfo::exists(OutFile("tagged.JPG")));
+}
+
+}  // namespace brs::test
+
+namespace brs::test {
+
+// A camera photo stored turned is worked on as it is seen: a flip mirrors what the user sees, and the result is
+// written upright with Orientation 1, whether read ahead or not. A list without pixel steps copies the file as
+// it is, tag and all.
+TEST_F(BatchRun, PixelStepsActOnThePictureUprightAndTheResultSaysOrientation1)
+{
+    for (const int orientation : {1, 3, 6, 8}) {
+        const QString file = MakeTaggedJpeg(InFile(QStringLiteral("o%1.jpg").arg(orientation)), 48, 32,
+                                            {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05",
+                                             QStringLiteral("-Orientation=%1").arg(orientation)});
+        const QByteArray bytes = ReadBytes(file);
+        const auto expected = UprightByImageMagick(file, {"-flop"});
+        ASSERT_TRUE(expected);
+        for (const bool ahead : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("orientation %1, %2").arg(orientation).arg(ahead ? "read ahead" : "serial").toStdString());
+            QDir(Out).removeRecursively();
+            auto batch = NewBatch({efFlipHorizontal}, Out);
+            batch->ReadAhead = ahead;
+            Add(batch->Collection(), file);
+            TStringList results;
+            batch->Apply(&results, true);
+            ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+            const QString result = results.Get(0);
+            EXPECT_TRUE(ShowsPicture(result, *expected));
+            EXPECT_EQ(TagOf(result, "Orientation"), QStringLiteral("1"));
+            EXPECT_EQ(TagOf(result, "Model"), QStringLiteral("Cam"));
+            EXPECT_EQ(ReadBytes(file), bytes);
+        }
+        QDir(Out).removeRecursively();
+        auto copy = NewBatch({efRename}, Out);
+        copy->Effects()->Items(0)->RenameSettings()->Mask = QStringLiteral("c_%FileName");
+        Add(copy->Collection(), file);
+        copy->Apply(nullptr, true);
+        EXPECT_EQ(Tree(Out), (std::map<QString, QByteArray>{{QStringLiteral("c_o%1.jpg").arg(orientation), bytes}}));
+    }
+}
+
+// Removing EXIF takes the orientation tag with it: a portrait photo is turned upright first, whether the list
+// has pixel steps or not. A JPEG of whole blocks turns losslessly; one of partial blocks is turned through its
+// pixels, so that no edge is trimmed.
+TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
+{
+    struct TCase {
+        const char* Name;
+        int Width, Height, Orientation;
+        bool Negative;
+    };
+    for (const TCase& c : {TCase{"blocks.jpg", 48, 32, 6, false}, TCase{"partial.jpg", 40, 20, 8, false},
+                           TCase{"negative.jpg", 40, 20, 6, true}, TCase{"upright.jpg", 40, 20, 1, false}}) {
+        SCOPED_TRACE(c.Name);
+        const QString file = MakeTaggedJpeg(InFile(c.Name), c.Width, c.Height,
+                                            {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05", "-GPSLatitude=47.3",
+                                             QStringLiteral("-Orientation=%1").arg(c.Orientation)});
+        const QByteArray bytes = ReadBytes(file);
+        const auto expected = UprightByImageMagick(file, c.Negative ? QStringList{"-negate"} : QStringList{});
+        ASSERT_TRUE(expected);
+        QDir(Out).removeRecursively();
+        auto batch = c.Negative ? NewBatch({efNegative, efRemoveExif}, Out) : NewBatch({efRemoveExif}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        ASSERT_EQ(results.Count(), 1);
+        EXPECT_TRUE(ShowsPicture(results.Get(0), *expected));
+        EXPECT_EQ(QString::fromUtf8(Exiftool({"-s3", "-Orientation", "-Model", "-GPS:all", results.Get(0)})).trimmed(), QString());
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// With an output folder the work copy is named after its target, which is not written yet: the colour
+// conversion still finds the source's embedded profile, and the rename mask the source's EXIF and IPTC values,
+// with pixel steps and without.
+TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOutputFolder)
+{
+    testing::TProfiles profiles;
+    const QString file = MakeTaggedJpeg(InFile("cam.jpg"), 48, 32,
+                                        {"-Model=Cam7", "-DateTimeOriginal=2020:01:02 03:04:05",
+                                         "-IPTC:Caption-Abstract=Harbour", "-icc_profile<=" + profiles.Path("adobe.icc")});
+    const QByteArray bytes = ReadBytes(file);
+    const QString mask = QStringLiteral("%exif:Model_%iptc:ImageCaption_%FileName");
+    for (const bool pixels : {false, true}) {
+        SCOPED_TRACE(pixels ? "colour conversion" : "rename only");
+        QDir(Out).removeRecursively();
+        auto batch = pixels ? NewBatch({efICSColors, efRename}, Out) : NewBatch({efRename}, Out);
+        if (pixels) {
+            TICSSettings* colours = batch->Effects()->Items(0)->ICSSettings();
+            colours->AutoInputProfile = true;
+            colours->SourceICSFile = profiles.Path("srgb.icc");
+            colours->TargetICSFile = profiles.Path("srgb.icc");
+            colours->Precalculation = pcNone;
+        }
+        batch->Effects()->Items(pixels ? 1 : 0)->RenameSettings()->Mask = mask;
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        ASSERT_EQ(results.Count(), 1);
+        EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Cam7_Harbour_cam.jpg"));
+        if (pixels) {
+            // ImageMagick's conversion from the embedded profile; the unconverted pixels are far from it.
+            const auto converted = UprightByImageMagick(file, {"-intent", "Perceptual", "-black-point-compensation",
+                                                               "-profile", profiles.Path("srgb.icc")});
+            const auto unconverted = UprightByImageMagick(file);
+            ASSERT_TRUE(converted && unconverted);
+            const auto written = DecodedJpeg(ReadBytes(results.Get(0)));
+            EXPECT_LT(MeanDifference(*written, *converted), 2.0);
+            EXPECT_GT(MeanDifference(*written, *unconverted), 2 * MeanDifference(*written, *converted) + 2.0);
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
+// The source's colour profile goes with the result only when it describes pixels like those written: a grey
+// or CMYK profile never labels RGB pixels; an RGB profile stays with RGB pixels and a grey one with grey pixels.
+TEST_F(BatchRun, TheSourceProfileIsWrittenOnlyWithPixelsOfItsColourSpace)
+{
+    testing::TProfiles profiles;
+    struct TCase {
+        const char* Name;
+        const char* Profile;
+        bool Grey;
+        const char* Written;  // exiftool's ColorSpaceData of the result, empty for none
+    };
+    for (const TCase& c : {TCase{"rgb.jpg", "adobe.icc", false, "RGB"}, TCase{"grey-on-rgb.jpg", "grey.icc", false, ""},
+                           TCase{"cmyk-on-rgb.jpg", "cmyk.icc", false, ""}, TCase{"grey.jpg", "grey.icc", true, "GRAY"}}) {
+        SCOPED_TRACE(c.Name);
+        const QString file = InFile(c.Name);
+        TJpegGraphic picture;
+        picture.Assign(FormatPicture(c.Grey ? ifGray256 : ifTrueColor, 32, 16).get());
+        picture.SaveToFile(file);
+        SetTags(file, {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05",
+                       "-icc_profile<=" + profiles.Path(c.Profile)});
+        ASSERT_FALSE(TagOf(file, "ProfileDescription").isEmpty());
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative}, Out);
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(TagOf(results.Get(0), "ColorSpaceData"), QString::fromLatin1(c.Written));
+        EXPECT_EQ(TagOf(results.Get(0), "Model"), QStringLiteral("Cam"));
+    }
+}
+
+// An EXIF block that only just fits in its segment (a long user comment) grows past it when written again: the
+// result keeps its IPTC, XMP and colour profile, says what it left out, and its pixels are upright whatever
+// became of the orientation tag.
+TEST_F(BatchRun, ANearlyFullExifBlockLeavesTheOtherMetadataAndAnUprightPicture)
+{
+    testing::TProfiles profiles;
+    const QString file = MakeTaggedJpeg(InFile("full.jpg"), 48, 32,
+                                        {"-Model=Cam", "-DateTimeOriginal=2020:01:02 03:04:05", "-Orientation=6",
+                                         "-UserComment=" + QString(65300, QLatin1Char('a')), "-IPTC:City=Ghent",
+                                         "-XMP-dc:Title=Harbour", "-icc_profile<=" + profiles.Path("adobe.icc")});
+    ASSERT_EQ(TagOf(file, "UserComment").size(), 65300) << "the fixture's EXIF block did not fit";
+    const QByteArray bytes = ReadBytes(file);
+    const auto expected = UprightByImageMagick(file, {"-negate"});
+    ASSERT_TRUE(expected);
+    auto batch = NewBatch({efNegative}, Out);
+    Add(batch->Collection(), file);
+    TStringList results;
+    batch->Apply(&results, true);
+    ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+    const QString result = results.Get(0);
+    EXPECT_EQ(expected->Width(), 32);
+    EXPECT_TRUE(ShowsPicture(result, *expected));
+    const QString orientation = TagOf(result, "Orientation");
+    EXPECT_TRUE(orientation.isEmpty() || orientation == QStringLiteral("1")) << orientation.toStdString();
+    EXPECT_EQ(TagOf(result, "IPTC:City"), QStringLiteral("Ghent"));
+    EXPECT_EQ(TagOf(result, "XMP-dc:Title"), QStringLiteral("Harbour"));
+    EXPECT_EQ(TagOf(result, "ColorSpaceData"), QStringLiteral("RGB"));
+    // Whatever EXIF did not come along is said in a warning line.
+    if (TagOf(result, "UserComment").size() != 65300) {
+        ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_TRUE(batch->ErrorLog()->Get(0).startsWith(file + ": Warning: ")) << batch->ErrorLog()->Get(0).toStdString();
+    }
+    EXPECT_EQ(ReadBytes(file), bytes);
 }
 
 }  // namespace brs::test

@@ -461,4 +461,39 @@ TEST_F(ToneEffects, FailingInnerStepKeepsTheStoredStep)
     }
 }
 
+// Gaussian blur, noise removal and glamour take true colour only: a greyscale photo goes through them as a
+// true-colour copy and stays grey, with the grey of what the same operation makes of the copy.
+TEST_F(ToneEffects, TrueColourOnlyOperationsTakeAGreyPictureAndKeepItGrey)
+{
+    const std::map<std::string, std::function<void(TEffectProcessor&, TImageItem*)>> operations{
+        {"blur", [](TEffectProcessor& p, TImageItem* i) { p.EffectGaussianBlur(i, true, 3, true); }},
+        {"denoise", [](TEffectProcessor& p, TImageItem* i) { p.EffectDenoise(i, 80); }},
+        {"glamour", [](TEffectProcessor& p, TImageItem* i) { p.EffectGlamour(i, 60); }}};
+    const auto grey = FormatPicture(ifGray256, 60, 40);
+    TDibGraphic colour;
+    colour.NewImage(60, 40, ifTrueColor, nullptr, 150, 300);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) colour.SetRGB(x, y, grey->GetRGB(x, y));
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        auto item = RecordWith(*grey);
+        auto reference = RecordWith(colour);
+        TEffectProcessor p(nullptr, false);
+        ASSERT_NO_THROW(operation(p, item.get()));
+        operation(p, reference.get());
+        const TDibGraphic& g = *item->Graphic();
+        ASSERT_EQ(g.ImageFormat(), ifGray256);
+        ASSERT_EQ(QSize(g.Width(), g.Height()), QSize(60, 40));
+        EXPECT_FALSE(SamePicture(g, *grey)) << "unchanged";
+        int worst = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const TRgb r = reference->Graphic()->GetRGB(x, y);
+                const int level = Round(0.299 * r.Red + 0.587 * r.Green + 0.114 * r.Blue);
+                worst = std::max(worst, std::abs(g.GetRGB(x, y).Red - level));
+            }
+        EXPECT_LE(worst, 1);
+    }
+}
+
 }  // namespace brs::test

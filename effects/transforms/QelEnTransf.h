@@ -115,7 +115,8 @@ private:
 // Blurs with a triangular kernel of radius Radius (0 or less counts as 1, above 99 as 99): a pass along
 // the rows (Horizontal) and one along the columns (Vertical), clamping at the edges, the first pass's sums
 // kept as floats; with one flag only that pass runs, with neither the image stays as it is. Refuses a
-// graphic that is not true colour (Exception "GBlur only works for 24-bit bitmaps").
+// graphic that is not true colour (Exception GBlurFormatMessage).
+inline constexpr const char* GBlurFormatMessage = "GBlur only works for 24-bit bitmaps";
 class TGaussianBlurTransform : public TImageTransform {
     BRS_CLASS(TGaussianBlurTransform, TImageTransform)
 public:

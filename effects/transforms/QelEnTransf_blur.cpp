@@ -304,7 +304,7 @@ private:
 
 void TGaussianBlurTransform::Apply(TDibGraphic* Graphic)
 {
-    ApplyThroughCopy(*this, Graphic, "GBlur only works for 24-bit bitmaps",
+    ApplyThroughCopy(*this, Graphic, GBlurFormatMessage,
                      [this](TDibGraphic& source, TDibGraphic& result, TProgressReporter& progress) {
                          TBlurPasses(*this, source, result, progress).Run();
                      });
