@@ -109,8 +109,8 @@ public:
     bool AddHistory = false;   // UpdateHistory appends a history event
     bool Silent = false;       // "Invalid XMP." is logged, never shown (readers off the user's path)
     // A save marks the packet as written here: dc:format, an empty photoshop:DateCreated filled and
-    // xap:CreatorTool (UpdateHistory). Off, a save writes the tree as it is (a packet a catalogue write
-    // changes only in its own values).
+    // xap:CreatorTool (UpdateHistory). Off, a save or a stored packet keeps the tree as it is and the
+    // toolkit the packet read last named (a write that changes only a few values of another's packet).
     bool StampSaves = true;
     // False also turns KeepUnknown on.
     void SetUseXMPModel(bool Value);
@@ -235,7 +235,7 @@ private:
     // The extended XMP of a JPEG merged into the tree, xmpNote:HasExtendedXMP removed.
     void MergeExtension(const QByteArray& Packet);
     bool FIncomplete = false;
-    QString FToolkit;  // the x:xmptk of the packet read last, written back with the packet
+    QString FToolkit;  // the x:xmptk of the packet read last, written back without StampSaves
     TXMLDocument* FXMLDocument;
     TMacroParamModel* FXMPDesign;
     QHash<QString, QString> FReadNamespaces;
