@@ -333,12 +333,11 @@ bool TCatalog::WriteItemToXMP(TCatalogItem* Item, bool WithLabels)
     QString reason;
     if (!xmp.Save(target, image->FileName, false, &reason))
         qCWarning(lcCatalog).noquote() << "The labels and rating of" << Item->FileName << "were not written:" << reason;
-    // The catalogue's rows hold the image's IPTC values as well.
-    if (image->CanUpdateExif() && QFileInfo(image->ExifFileName()).isFile()) {
-        xmp.ImportIPTCFromFile(image->ExifFileName());
-        setValues(xmp);
-    }
-    WriteXMPTagsForItem(Item, &xmp);
+    // The catalogue's rows take in the image's IPTC values as well, as a packet loaded to be read does.
+    TXMP rows(true);
+    LoadRecordXMP(rows, *image, true);
+    setValues(rows);
+    WriteXMPTagsForItem(Item, &rows);
     return false;
 }
 
