@@ -2,7 +2,10 @@
 // StoreItemToDataBase and AddPropToItem in one batch scope, then EnumPhotos of a top label with its
 // descendants over a three-level tree of 1000 labels; each next to the sqlite3 shell running the same
 // statements from a script (our statement trace, values written in) on a copy of the same catalogue file.
-// Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the cost per item.
+// Then the full item list (EnumAllItems, read in full) and the combined label search (EnumPhotosSearch: two
+// top labels with their descendants, less a child label of a third) the same way, and the heap an item of
+// the full list holds. Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the
+// cost per item.
 // Usage: brs_bench_catalog [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files and scripts)
 #include "CatalogBenchSupport.h"
 
@@ -20,6 +23,8 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -99,6 +104,42 @@ double EnumerateTop(TKVDM& Module, int& Found)
     return seconds;
 }
 
+// The heap in use, in bytes.
+size_t HeapInUse() { return mallinfo2().uordblks; }
+
+// Every item read in full; seconds, the number of items and the heap each holds in the list.
+double EnumerateAll(TKVDM& Module, int& Found, double& BytesPerItem)
+{
+    const size_t before = HeapInUse();
+    TOwnedPtr<TCatalogItems> items(NewObject<TCatalogItems>(QStringLiteral("Items")));
+    QElapsedTimer timer;
+    timer.start();
+    Module.EnumAllItems(items.get(), false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Found = items->Count();
+    BytesPerItem = double(HeapInUse() - before) / std::max(1, Found);
+    return seconds;
+}
+
+// The combined search: the items of the first two top labels and their descendants (either), less those of a
+// child label of the third; seconds and the number of items.
+double SearchCombined(TCatalog& Catalog, int& Found)
+{
+    TOwnedPtr<TCatalogItemProps> include(NewObject<TCatalogItemProps>(QString()));
+    TOwnedPtr<TCatalogItemProps> exclude(NewObject<TCatalogItemProps>(QString()));
+    include->Add()->SetGUID(TopGUID(0));
+    include->Add()->SetGUID(TopGUID(1));
+    exclude->Add()->SetGUID(ChildGUID(2, 0));
+    TOwnedPtr<TCatalogItems> items(NewObject<TCatalogItems>(QStringLiteral("Items")));
+    QElapsedTimer timer;
+    timer.start();
+    Catalog.EnumPhotosSearch(include.get(), exclude.get(), nullptr, QString(), QString(), QString(), items.get(), true,
+                             true, false, true, false, nullptr, false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Found = items->Count();
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -121,19 +162,27 @@ int main(int argc, char** argv)
     const QString ours = scratch.filePath(QStringLiteral("ours.qvocat"));
     CopyCatalogFile(base, ours);
     double storeOurs = 0;
-    std::vector<double> enumOurs;
-    int found = 0;
+    std::vector<double> enumOurs, allOurs, searchOurs;
+    int found = 0, allFound = 0, searchFound = 0;
+    double bytesPerItem = 0;
     {
         TOwnedPtr<TKVDM> module = OpenCatalogFile(ours);
         storeOurs = StoreItems(*module, count);
         if (module->TotalImages() != count) CatalogBenchFail(QStringLiteral("the items are not all there"));
-        for (int r = 0; r < repeats; ++r) enumOurs.push_back(EnumerateTop(*module, found));
+        TOwnedPtr<TCatalog> catalog(NewObject<TCatalog>(nullptr, module.get()));
+        for (int r = 0; r < repeats; ++r) {
+            enumOurs.push_back(EnumerateTop(*module, found));
+            allOurs.push_back(EnumerateAll(*module, allFound, bytesPerItem));
+            searchOurs.push_back(SearchCombined(*catalog, searchFound));
+        }
     }
 
     // The same work again on another copy, traced into the shell's scripts.
     const QString traced = scratch.filePath(QStringLiteral("traced.qvocat"));
     const QString storeScript = scratch.filePath(QStringLiteral("store.sql"));
     const QString enumScript = scratch.filePath(QStringLiteral("enum.sql"));
+    const QString allScript = scratch.filePath(QStringLiteral("all.sql"));
+    const QString searchScript = scratch.filePath(QStringLiteral("search.sql"));
     CopyCatalogFile(base, traced);
     {
         TOwnedPtr<TKVDM> module = OpenCatalogFile(traced);
@@ -142,8 +191,18 @@ int main(int argc, char** argv)
             StoreItems(*module, count);
         }
         int tracedFound = 0;
-        TStatementTrace trace(module->Db(), enumScript);
-        EnumerateTop(*module, tracedFound);
+        double unused = 0;
+        {
+            TStatementTrace trace(module->Db(), enumScript);
+            EnumerateTop(*module, tracedFound);
+        }
+        {
+            TStatementTrace trace(module->Db(), allScript);
+            EnumerateAll(*module, tracedFound, unused);
+        }
+        TOwnedPtr<TCatalog> catalog(NewObject<TCatalog>(nullptr, module.get()));
+        TStatementTrace trace(module->Db(), searchScript);
+        SearchCombined(*catalog, tracedFound);
     }
 
     // The shell: its start-up from a script of one statement, the store on a fresh copy, the query on ours.
@@ -152,8 +211,12 @@ int main(int argc, char** argv)
     const double startUp = ShellStartUp(sqlite, base, scratch.path(), log, repeats);
     CopyCatalogFile(base, shellDb);
     const double storeShell = Shell(sqlite, shellDb, storeScript, log) - startUp;
-    std::vector<double> enumShell;
-    for (int r = 0; r < repeats; ++r) enumShell.push_back(Shell(sqlite, ours, enumScript, log) - startUp);
+    std::vector<double> enumShell, allShell, searchShell;
+    for (int r = 0; r < repeats; ++r) {
+        enumShell.push_back(Shell(sqlite, ours, enumScript, log) - startUp);
+        allShell.push_back(Shell(sqlite, ours, allScript, log) - startUp);
+        searchShell.push_back(Shell(sqlite, ours, searchScript, log) - startUp);
+    }
 
     const double enumO = Median(enumOurs), enumS = Median(enumShell);
     std::printf("catalogue: %d items, two label links each, 1000 labels in three levels; %d repeats of the query\n",
@@ -165,6 +228,14 @@ int main(int argc, char** argv)
                 storeOurs / storeShell);
     std::printf("%-44s %10.4f %10.4f %8.2f\n", qPrintable(QStringLiteral("EnumPhotos, top label + descendants (%1)").arg(found)),
                 enumO, enumS, enumO / enumS);
+    const double allO = Median(allOurs), allS = Median(allShell);
+    const double searchO = Median(searchOurs), searchS = Median(searchShell);
+    std::printf("%-44s %10.4f %10.4f %8.2f\n", qPrintable(QStringLiteral("EnumAllItems, in full (%1)").arg(allFound)),
+                allO, allS, allO / allS);
+    std::printf("%-44s %10.4f %10.4f %8.2f\n",
+                qPrintable(QStringLiteral("EnumPhotosSearch, two labels less one (%1)").arg(searchFound)), searchO,
+                searchS, searchO / searchS);
+    std::printf("heap held per item of the full list: %.0f bytes\n", bytesPerItem);
     std::printf("per item: ours %.1f us (StoreItemToDataBase and two AddPropToItem), sqlite3 %.1f us\n",
                 storeOurs / count * 1e6, storeShell / count * 1e6);
     PrintLoadAverage("at end");

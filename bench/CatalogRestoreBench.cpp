@@ -38,15 +38,15 @@ void BuildDump(TStringList& Lines, int Items)
     Lines.Add(QStringLiteral("[kvProp,%1]").arg(labels));
     Lines.Add(QStringLiteral("GUID,ParentGUID,PropName,UserGUID,kvCreated"));
     for (int l = 0; l < labels; ++l)
-        Lines.Add(QStringLiteral("{L%1},{EF40C002-483E-4816-8A5D-8FDEBE0A4914},\"Label %1\",%2,2004-01-15 10:20:30")
+        Lines.Add(QStringLiteral("{L%1},{EF40C002-483E-4816-8A5D-8FDEBE0A4914},\"Label %1\",%2,\"2004-01-15 10:20:30\"")
                       .arg(l)
                       .arg(Admin));
     Lines.Add(QStringLiteral("[kvCatalogItem,%1]").arg(Items));
     Lines.Add(QStringLiteral("GUID,FileName,MediumType,FileSize,FileStamp,Rating,ImageName,ImageDescription,UserGUID,"
                              "kvCreated"));
     for (int i = 0; i < Items; ++i)
-        Lines.Add(QStringLiteral("{I%1},/photos/2004/%2/IMG_%1.JPG,0,%3,2004-01-15 10:20:30,%4,\"Image %1\","
-                                 "\"A harbour at sunset with boats and a bridge\",%5,2004-01-15 10:20:30")
+        Lines.Add(QStringLiteral("{I%1},/photos/2004/%2/IMG_%1.JPG,0,%3,\"2004-01-15 10:20:30\",%4,\"Image %1\","
+                                 "\"A harbour at sunset with boats and a bridge\",%5,\"2004-01-15 10:20:30\"")
                       .arg(i)
                       .arg(i % 365)
                       .arg(2000000 + i)

@@ -307,25 +307,37 @@ bool TCatalog::WriteItemToXMP(TCatalogItem* Item, bool WithLabels)
     if (!Item) return false;
     TOwnedPtr<TImageItem> image = ImageOfFile(Item->FileName);
     if (!image->MediumLoaded()) return false;
-    TXMP xmp(true);
-    LoadRecordXMP(xmp, *image, true);
-    if (WithLabels) {
-        TMacroParam* subject = xmp.FindDesignProperty(DcNamespace, SubjectName);
-        if (!subject) subject = xmp.AddParamToDesign(xmp.FindModelProperty(DcNamespace, SubjectName), true);
-        if (subject) {
-            subject->ArrayContent()->Clear();
-            for (const QString& name : ItemLabelTexts(Item, true, false)) subject->AddArrayElement(name);
+    const QStringList names = WithLabels ? ItemLabelTexts(Item, true, false) : QStringList();
+    const QString pathText = WithLabels ? ItemPropsAsString(Item, false, true) : QString();
+    const auto setValues = [&](TXMP& XMP) {
+        if (WithLabels) {
+            TMacroParam* subject = XMP.FindDesignProperty(DcNamespace, SubjectName);
+            if (!subject) subject = XMP.AddParamToDesign(XMP.FindModelProperty(DcNamespace, SubjectName), true);
+            if (subject) {
+                subject->ArrayContent()->Clear();
+                for (const QString& name : names) subject->AddArrayElement(name);
+            }
+            XMP.QuickSetProperty(PvnNamespaceURI, TagStringName, pathText);
         }
-        xmp.QuickSetProperty(PvnNamespaceURI, TagStringName, ItemPropsAsString(Item, false, true));
-    }
-    xmp.QuickSetProperty(XapNamespace, RatingName, Item->Rating);
+        XMP.QuickSetProperty(XapNamespace, RatingName, Item->Rating);
+    };
+    // The file's own packet gets the labels and rating and nothing else: no IPTC values carried over, no
+    // marks of this program.
+    TXMP xmp(true);
+    LoadRecordXMP(xmp, *image, false);
+    xmp.StampSaves = false;
+    setValues(xmp);
     // A packet kept beside the catalogue's copy of an image that cannot take it may need its folder.
     const QString target = image->XMPFileName();
     QDir().mkpath(QFileInfo(target).absolutePath());
     QString reason;
     if (!xmp.Save(target, image->FileName, false, &reason))
         qCWarning(lcCatalog).noquote() << "The labels and rating of" << Item->FileName << "were not written:" << reason;
-    WriteXMPTagsForItem(Item, &xmp);
+    // The catalogue's rows take in the image's IPTC values as well, as a packet loaded to be read does.
+    TXMP rows(true);
+    LoadRecordXMP(rows, *image, true);
+    setValues(rows);
+    WriteXMPTagsForItem(Item, &rows);
     return false;
 }
 

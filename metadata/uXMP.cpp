@@ -92,6 +92,7 @@ void TXMP::BeginRead()
 {
     LastError.clear();
     FIncomplete = false;
+    FToolkit.clear();
 }
 
 void TXMP::LoadXMLStrings(const QStringList& Lines)
@@ -162,7 +163,7 @@ bool TXMP::SaveToFile(const QString& FileName)
                               << LastError;
         return false;
     }
-    UpdateHistory();
+    if (StampSaves) UpdateHistory();
     BuildDocument();
     const QByteArray bytes = FXMLDocument->Bytes();
     WriteFileAtomically(FileName, [&](QIODevice& device) {

@@ -117,6 +117,10 @@ public:
     bool UseXMPModel = false;  // reading, merging and value conversion follow XMPModel
     bool AddHistory = false;   // UpdateHistory appends a history event
     bool Silent = false;       // "Invalid XMP." is logged, never shown (readers off the user's path)
+    // A save marks the packet as written here: dc:format, an empty photoshop:DateCreated filled and
+    // xap:CreatorTool (UpdateHistory). Off, a save or a stored packet keeps the tree as it is and the
+    // toolkit the packet read last named (a write that changes only a few values of another's packet).
+    bool StampSaves = true;
     // False also turns KeepUnknown on.
     void SetUseXMPModel(bool Value);
 
@@ -151,7 +155,7 @@ public:
     void SaveToStrings(QStringList& Lines);
     // Clears the design; false for a missing file.
     bool LoadFromFile(const QString& FileName);
-    // UpdateHistory, BuildDocument, then the text written to FileName through a temporary file; file errors
+    // UpdateHistory (with StampSaves), BuildDocument, then the text written to FileName through a temporary file; file errors
     // raise (EFCreateError / EWriteError). False, nothing written, when the tree is Incomplete.
     bool SaveToFile(const QString& FileName);
 
@@ -175,8 +179,8 @@ public:
     // Each operation on a file name reads the file's metadata document itself (read errors logged and
     // taken as no metadata) and frees it again.
     //
-    // Writes the packet (dc:format, an empty photoshop:DateCreated set, the history updated) into the
-    // image file; with SyncMeta the mapped values go into its IPTC and TIFF/EXIF tags too (WriteToTif).
+    // Writes the packet (with StampSaves: dc:format, an empty photoshop:DateCreated set, the history
+    // updated) into the image file; with SyncMeta the mapped values go into its IPTC and TIFF/EXIF tags too (WriteToTif).
     // False, with Reason, for a file that is read-only or missing, or of a kind that is never written; the
     // file and the tree are then as they were. Write errors raise; the file stays as it was.
     bool SaveToImage(const QString& FileName, bool SyncMeta, QString* Reason = nullptr);
@@ -233,13 +237,14 @@ private:
     // the parser refuses it.
     bool ParseXML(const QString& Text, const QByteArray& Bytes);
     void ReportInvalid(const QString& Message);
-    // A load starts: no error, not incomplete.
+    // A load starts: no error, not incomplete, no toolkit.
     void BeginRead();
     // The read stopped short: Reason logged, kept in LastError unless that holds an earlier error.
     void SetIncomplete(const QString& Reason);
     // The extended XMP of a JPEG merged into the tree, xmpNote:HasExtendedXMP removed.
     void MergeExtension(const QByteArray& Packet);
     bool FIncomplete = false;
+    QString FToolkit;  // the x:xmptk of the packet read last, written back without StampSaves
     TXMLDocument* FXMLDocument;
     TMacroParamModel* FXMPDesign;
     QHash<QString, QString> FReadNamespaces;

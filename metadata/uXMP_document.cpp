@@ -634,6 +634,9 @@ bool TXMP::ParseXML(const QString& Text, const QByteArray& Bytes)
     delete FParsed;
     FParsed = parsed.release();
     FXMLDocument->Clear();
+    FToolkit.clear();
+    for (const TXMPAttr& attr : FParsed->Root.Attrs)
+        if (attr.Local == QLatin1String("xmptk") && attr.Uri == QLatin1String(XMPMetaNamespaceURI)) FToolkit = attr.Value;
     if (FParsed->HasRoot) {
         FXMLDocument->Active = true;
         FXMLDocument->DocumentElementName = FParsed->Root.QName();
@@ -733,6 +736,7 @@ public:
         FW.writeStartElement(QStringLiteral("x:xmpmeta"));
         FW.writeAttribute(QStringLiteral("xmlns:x"), QString::fromLatin1(XMPMetaNamespaceURI));
         FW.writeAttribute(QStringLiteral("x:vskxmp"), QStringLiteral("1.0"));
+        if (!FX.StampSaves && !FX.FToolkit.isEmpty()) FW.writeAttribute(QStringLiteral("x:xmptk"), FX.FToolkit);
         FW.writeStartElement(QStringLiteral("rdf:RDF"));
         FW.writeAttribute(QStringLiteral("xmlns:rdf"), QString::fromLatin1(RdfNamespaceURI));
         FScopes.push_back({{QStringLiteral("x"), QString::fromLatin1(XMPMetaNamespaceURI)},

@@ -405,13 +405,15 @@ void RemoveCameraXMP(TTif& Tif)
 void TXMP::SaveToTif(TTif* ATif, const QString& FileName, bool SyncMeta)
 {
     const TXMPModelReadLock lock;
-    QuickSetProperty(DcNS, QStringLiteral("dc:format"), FileMimeType(FileName));
-    if (TMacroParam* created = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
-        const Variant& content = created->ParamContent;
-        if (IsEmptyContent(content) || (content.IsNumeric() && content.ToDouble() == 0))
-            QuickSetProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"), Variant::FromDate(XMPSchemaNow()));
+    if (StampSaves) {
+        QuickSetProperty(DcNS, QStringLiteral("dc:format"), FileMimeType(FileName));
+        if (TMacroParam* created = FindDesignProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"))) {
+            const Variant& content = created->ParamContent;
+            if (IsEmptyContent(content) || (content.IsNumeric() && content.ToDouble() == 0))
+                QuickSetProperty(PhotoshopNS, QStringLiteral("photoshop:DateCreated"), Variant::FromDate(XMPSchemaNow()));
+        }
+        UpdateHistory();
     }
-    UpdateHistory();
     StorePacket(ATif);
     if (SyncMeta) WriteToTif(ATif);
 }

@@ -346,6 +346,7 @@ bool TIPTCTags::WriteToFile(const QString& FileName)
     // A packet that cannot be read is kept as it is rather than replaced.
     TXMP xmp(false);
     xmp.Silent = true;
+    xmp.StampSaves = false;
     xmp.LoadFromTif(&tif, false);
     if (xmp.LastError.isEmpty()) {
         xmp.ImportIPTCFromTif(changes.get());

@@ -229,32 +229,55 @@ QStringList ChangedTags(const QJsonObject& Before, const QJsonObject& After)
 
 TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
 {
-    const QString file = Jpeg(QStringLiteral("tagged.jpg"));
-    // EXIF without a date, IPTC keywords older than the labels, a packet with values of its own.
-    SetTags(file, {"-EXIF:Make=Brisval", "-EXIF:Model=Test", "-IPTC:Keywords=stale one", "-IPTC:Keywords=stale two",
-                   "-IPTC:ObjectName=Harbour", "-XMP-dc:Creator=Ann", "-XMP-xmp:Label=Red", "-XMP-dc:Subject=old"});
-    TCatalogItem* item = AnnaInParis(file);
-    const QJsonObject before = ExiftoolJson(file);
-    ASSERT_EQ(JsonTexts(before.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
-
-    Catalog->WriteItemToXMP(item, true);
-    const QJsonObject labelled = ExiftoolJson(file);
-    for (const QString& tag : ChangedTags(before, labelled))
-        EXPECT_FALSE(tag.startsWith(QLatin1String("IPTC:")) || tag.startsWith(QLatin1String("ExifIFD:"))) << tag.toStdString();
-    EXPECT_EQ(labelled.value(QStringLiteral("IFD0:Make")), before.value(QStringLiteral("IFD0:Make")));
-    EXPECT_EQ(JsonTexts(labelled.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
-
-    item->Rating = 4;
-    ASSERT_TRUE(Catalog->StoreItemToDataBase(item, false));
-    Catalog->WriteItemToIPTC(item);
-    const QJsonObject rated = ExiftoolJson(file);
-    EXPECT_EQ(ChangedTags(labelled, rated),
-              (QStringList{"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:Urgency", "XMP-photoshop:Urgency"}));
-    EXPECT_EQ(JsonTexts(rated.value(QStringLiteral("XMP-dc:Subject"))), (QStringList{"Anna", "Paris"}));
-    EXPECT_EQ(JsonTexts(rated.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
-    // The file's modification time is no creation date.
-    EXPECT_TRUE(rated.value(QStringLiteral("IPTC:DateCreated")).isUndefined());
-    EXPECT_TRUE(rated.value(QStringLiteral("XMP-photoshop:DateCreated")).isUndefined());
+    // EXIF without a date, IPTC keywords older than the labels and a name the packet lacks, a packet with
+    // values of its own (made by exiftool, so it names exiftool's toolkit and no creator tool).
+    const QStringList fixture{"-EXIF:Make=Brisval",       "-EXIF:Model=Test",      "-IPTC:Keywords=stale one",
+                              "-IPTC:Keywords=stale two", "-IPTC:ObjectName=Harbour", "-XMP-dc:Creator=Ann",
+                              "-XMP-xmp:Label=Red",       "-XMP-dc:Subject=old"};
+    const QStringList labelTags{"XMP-dc:Subject", "XMP-pvn:TagString", "XMP-xmp:Rating"};
+    const QStringList ratingTags{"IPTC:OriginatingProgram", "IPTC:ProgramVersion", "IPTC:Urgency",
+                                 "XMP-photoshop:Urgency"};
+    const struct {
+        const char* Name;
+        bool Labels, Rating;
+        QStringList Changed;
+    } writes[] = {
+        {"labels", true, false, labelTags},
+        {"rating", false, true, ratingTags},
+        {"labels then rating", true, true, labelTags + ratingTags},
+    };
+    int n = 0;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.Name);
+        const QString file = Jpeg(QStringLiteral("tagged%1.jpg").arg(n++));
+        SetTags(file, fixture);
+        TCatalogItem* item = AnnaInParis(file);
+        const QJsonObject before = ExiftoolJson(file);
+        ASSERT_EQ(JsonTexts(before.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
+        ASSERT_FALSE(before.value(QStringLiteral("XMP-x:XMPToolkit")).isUndefined());
+        if (w.Labels) Catalog->WriteItemToXMP(item, true);
+        if (w.Rating) Catalog->WriteItemToIPTC(item);
+        const QJsonObject after = ExiftoolJson(file);
+        QStringList changed = ChangedTags(before, after);
+        // Whether the EXIF writer stamps its Software tag is the TIFF writer's rule, tested with it.
+        changed.removeAll(QStringLiteral("IFD0:Software"));
+        QStringList expected = w.Changed;
+        expected.sort();
+        EXPECT_EQ(changed, expected);
+        const QStringList subject = w.Labels ? QStringList{"Anna", "Paris"} : QStringList{"old"};
+        EXPECT_EQ(JsonTexts(after.value(QStringLiteral("XMP-dc:Subject"))), subject);
+        EXPECT_EQ(JsonTexts(after.value(QStringLiteral("IPTC:Keywords"))), (QStringList{"stale one", "stale two"}));
+        // The catalogue's rows of the packet still take in the IPTC name the file's packet lacks.
+        if (w.Labels) {
+            EXPECT_EQ(Raw->Value(QStringLiteral("SELECT XMP_Value FROM kvImageXMP WHERE ImageGUID = '%1' AND "
+                                                "XMP_Property = 'dc:title'")
+                                     .arg(item->GUID())),
+                      QStringLiteral("Harbour"));
+        }
+        // The file's modification time is no creation date.
+        EXPECT_TRUE(after.value(QStringLiteral("IPTC:DateCreated")).isUndefined());
+        EXPECT_TRUE(after.value(QStringLiteral("XMP-photoshop:DateCreated")).isUndefined());
+    }
 }
 
 TEST_F(CatalogLabelTextsTest, TheFuzzSeedsKeepEveryLabelInsideTheCategoriesAndCaps)

@@ -436,4 +436,38 @@ TEST_F(XMPPacket, StringsAndFiles)
     EXPECT_THROW(x.SaveToFile(dir.filePath(QStringLiteral("no/such/folder/side.xmp"))), Exception);
 }
 
+TEST_F(XMPPacket, AnUnstampedSaveWritesTheTreeAsReadWithTheToolkitReadLast)
+{
+    // Another writer's packet: its toolkit named on the root, one value.
+    const QString body = QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
+                                        "<photoshop:City>Bonn</photoshop:City></rdf:Description>");
+    const QString withToolkit = Packet(body).replace(QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"),
+                                                     QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" "
+                                                                    "x:xmptk=\"Hand Kit 2.1\">"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("side.xmp"));
+    const auto saved = [&](TXMP& X) {
+        EXPECT_TRUE(X.SaveToFile(file));
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    TXMP x(true);
+    x.LoadFromStrings({withToolkit});
+    x.StampSaves = false;
+    QByteArray written = saved(x);
+    EXPECT_TRUE(written.contains("x:xmptk=\"Hand Kit 2.1\"")) << written.toStdString();
+    EXPECT_TRUE(written.contains("<photoshop:City>Bonn</photoshop:City>"));
+    EXPECT_FALSE(written.contains("CreatorTool")) << written.toStdString();
+    // The next packet read names no toolkit: none is written.
+    x.LoadFromStrings({Packet(body)});
+    EXPECT_FALSE(saved(x).contains("xmptk"));
+    // A stamped save writes the packet as this program's.
+    x.LoadFromStrings({withToolkit});
+    x.StampSaves = true;
+    written = saved(x);
+    EXPECT_FALSE(written.contains("xmptk"));
+    EXPECT_TRUE(written.contains("CreatorTool"));
+}
+
 }  // namespace brs::test
