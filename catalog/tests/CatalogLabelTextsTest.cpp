@@ -258,9 +258,7 @@ TEST_F(CatalogLabelTextsTest, WritingLabelsOrTheRatingChangesOnlyTheirOwnTags)
         if (w.Labels) Catalog->WriteItemToXMP(item, true);
         if (w.Rating) Catalog->WriteItemToIPTC(item);
         const QJsonObject after = ExiftoolJson(file);
-        QStringList changed = ChangedTags(before, after);
-        // Whether the EXIF writer stamps its Software tag is the TIFF writer's rule, tested with it.
-        changed.removeAll(QStringLiteral("IFD0:Software"));
+        const QStringList changed = ChangedTags(before, after);
         QStringList expected = w.Changed;
         expected.sort();
         EXPECT_EQ(changed, expected);

@@ -444,11 +444,17 @@ TXOMClass::TXOMClass(TClass ItemClass, const QString& Name, TClassOptions Option
 TXOMClass::~TXOMClass()
 {
     if (!FFreeNotified) Notify(nullptr, this, this, nullptr, xcFree, true);
-    std::lock_guard lock(FLock);
-    Destroying = true;
-    UseNotification = false;
-    std::vector<TCollectionItem*> items = TakeItems();
+    std::vector<TCollectionItem*> items;
+    {
+        std::lock_guard lock(FLock);
+        Destroying = true;
+        UseNotification = false;
+        items = TakeItems();
+    }
+    // The items go outside the lock: an item may own lists of its own (a label its sub-labels), and a deep
+    // tree would otherwise hold one lock per level while it is freed.
     for (auto it = items.rbegin(); it != items.rend(); ++it) delete *it;
+    std::lock_guard lock(FLock);
     if (TXOMNotifyThread* t = TXOMNotifyThread::Existing()) t->RemoveObject(this);
     FreeAndNil(FilterObject);
     if (IOMModelHooks* model = OwnerModel()) model->UnregisterClass(this);
