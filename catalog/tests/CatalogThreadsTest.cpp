@@ -23,11 +23,12 @@ TEST_F(CatalogThreadsTest, ReaderModulesMadeAndFreedWhileTheGUIThreadStoresItems
     std::atomic<int> stored{0};
     std::atomic<bool> done{false};
     std::vector<QStringList> faults(Readers);
-    std::vector<int> modules(Readers, 0);
+    std::vector<std::atomic<int>> modules(Readers);
     std::vector<std::thread> readers;
     for (int r = 0; r < Readers; ++r)
         readers.emplace_back([&, r] {
-            for (int k = 0; !done.load(); ++k) {
+            // Each reader makes at least two modules, however slowly it is scheduled.
+            for (int k = 0; !done.load() || modules[size_t(r)].load() < 2; ++k) {
                 try {
                     TOwnedPtr<TKVDM> module(catalog->NewThreadDataModule());
                     ++modules[size_t(r)];
@@ -49,6 +50,11 @@ TEST_F(CatalogThreadsTest, ReaderModulesMadeAndFreedWhileTheGUIThreadStoresItems
             }
         });
     for (int i = 0; i < Items; ++i) {
+        // Half-way, wait until every reader has a module open, so that stores and reads overlap on a busy
+        // machine too.
+        if (i == Items / 2)
+            for (int r = 0; r < Readers; ++r)
+                while (modules[size_t(r)].load() == 0) std::this_thread::yield();
         TCatalogItem* item = NewItem(PutFile(QStringLiteral("f%1.jpg").arg(i)), guids[size_t(i)]);
         Module->StoreItemToDataBase(item, 0);
         stored.store(i + 1);
@@ -57,7 +63,7 @@ TEST_F(CatalogThreadsTest, ReaderModulesMadeAndFreedWhileTheGUIThreadStoresItems
     for (std::thread& t : readers) t.join();
     for (int r = 0; r < Readers; ++r) {
         EXPECT_EQ(faults[size_t(r)], QStringList()) << "reader " << r;
-        EXPECT_GT(modules[size_t(r)], 1) << "reader " << r;
+        EXPECT_GT(modules[size_t(r)].load(), 1) << "reader " << r;
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), Items);
     // The GUI thread's module still works after every reader module closed.
