@@ -373,9 +373,15 @@ TEST_F(TimeLineTest, APlayingShowCanBeEditedFromAnotherThread)
     Line->SetInterval(1);
     Line->Start(0);
     std::atomic<bool> done{false};
+    std::atomic<int> advances{0};
+    // The ticks go on after the edits until items have started and stopped, however the threads are scheduled.
     std::thread ticks([&] {
-        while (!done) Clock.Advance(TThreadTimer::MinimumPause);
+        while (!done || ((starts == 0 || stops == 0) && advances < 1000000)) {
+            Clock.Advance(TThreadTimer::MinimumPause);
+            ++advances;
+        }
     });
+    while (advances == 0) std::this_thread::yield();
     for (int round = 0; round < 300; ++round) {
         TTimeLineItem* music = Line->AddMusicFile(QString());
         TTimeLineItem* title = Line->AddTitleItem(nullptr);
