@@ -1178,6 +1178,52 @@ TEST_F(BatchRun, APngResultsExifLineAndAnUnmetSizeBudgetReadAsWarnings)
     EXPECT_TRUE(QFileInfo::exists(OutFile("tagged.JPG")));
 }
 
+// A PNG result warns only of metadata the run was told to keep and the source has: with Keep EXIF off nothing
+// is said of EXIF, whatever else the camera file holds; kept IPTC that cannot go along gets its own line.
+TEST_F(BatchRun, APngResultWarnsOnlyOfMetadataTheRunKeeps)
+{
+    testing::TProfiles profiles;
+    struct TCase {
+        const char* Name;
+        QStringList Tags;
+        bool KeepExif, KeepIptc;
+        const char* Warning;  // what the one line names, or none
+    };
+    const QStringList camera{"-Make=Velkin", "-Model=Cam 7", "-DateTimeOriginal=2021:05:06 07:08:09"};
+    const QStringList withProfile = camera + QStringList{"-icc_profile<=" + profiles.Path("adobe.icc")};
+    const QStringList withIptc = camera + QStringList{"-IPTC:City=Ghent", "-XMP-dc:Title=Quay"};
+    for (const TCase& c : {TCase{"exif.jpg", camera, false, true, nullptr},
+                           TCase{"profile.jpg", withProfile, false, true, nullptr},
+                           TCase{"profile.jpg", withProfile, false, false, nullptr},
+                           TCase{"iptc.jpg", withIptc, false, false, nullptr},
+                           TCase{"iptc.jpg", withIptc, false, true, "IPTC"},
+                           TCase{"exif.jpg", camera, true, false, "Exif"}}) {
+        SCOPED_TRACE(QStringLiteral("%1, keep EXIF %2, keep IPTC %3").arg(c.Name).arg(c.KeepExif).arg(c.KeepIptc).toStdString());
+        const QString file = MakeTaggedJpeg(InFile(c.Name), 48, 32, c.Tags);
+        const QByteArray bytes = ReadBytes(file);
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative, efConvertFile}, Out);
+        TSaveSettings* settings = batch->Effects()->Items(1)->SaveSettings();
+        settings->OutputFormat = QStringLiteral(".PNG");
+        settings->JPGKeepExif = c.KeepExif;
+        settings->JPGKeepIPTC = c.KeepIptc;
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%m", results.Get(0)}), QStringLiteral("PNG"));
+        if (!c.Warning) {
+            EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        } else {
+            ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+            const QString line = batch->ErrorLog()->Get(0);
+            EXPECT_TRUE(line.startsWith(file + ": Warning: ")) << line.toStdString();
+            EXPECT_TRUE(line.contains(QLatin1String(c.Warning))) << line.toStdString();
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
 }  // namespace brs::test
 
 namespace brs::test {
