@@ -1297,16 +1297,17 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
 }
 
 // With an output folder the work copy is named after its target, which is not written yet: the colour
-// conversion still finds the source's embedded profile, and the rename mask the source's EXIF and IPTC values,
-// with pixel steps and without.
+// conversion still finds the source's embedded profile, and the rename mask the source's EXIF, IPTC and XMP
+// values, with pixel steps and without.
 TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOutputFolder)
 {
     testing::TProfiles profiles;
     const QString file = MakeTaggedJpeg(InFile("cam.jpg"), 48, 32,
                                         {"-Model=Cam7", "-DateTimeOriginal=2020:01:02 03:04:05",
-                                         "-IPTC:Caption-Abstract=Harbour", "-icc_profile<=" + profiles.Path("adobe.icc")});
+                                         "-IPTC:Caption-Abstract=Harbour", "-XMP-photoshop:City=Ghent",
+                                         "-icc_profile<=" + profiles.Path("adobe.icc")});
     const QByteArray bytes = ReadBytes(file);
-    const QString mask = QStringLiteral("%exif:Model_%iptc:ImageCaption_%FileName");
+    const QString mask = QStringLiteral("%exif:Model_%iptc:ImageCaption_%xmp:photoshop:City_%FileName");
     for (const bool pixels : {false, true}) {
         SCOPED_TRACE(pixels ? "colour conversion" : "rename only");
         QDir(Out).removeRecursively();
@@ -1324,7 +1325,7 @@ TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOut
         batch->Apply(&results, true);
         EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
         ASSERT_EQ(results.Count(), 1);
-        EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Cam7_Harbour_cam.jpg"));
+        EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Cam7_Harbour_Ghent_cam.jpg"));
         if (pixels) {
             // ImageMagick's conversion from the embedded profile; the unconverted pixels are far from it.
             const auto converted = UprightByImageMagick(file, {"-intent", "Perceptual", "-black-point-compensation",
@@ -1337,6 +1338,19 @@ TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOut
         }
         EXPECT_EQ(ReadBytes(file), bytes);
     }
+    // A packet in a side file beside the source is read there.
+    const QString side = MakeTaggedJpeg(InFile("side.jpg"), 24, 16, {"-Model=Cam8"});
+    Put(InFile("side.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                            "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
+                            "<photoshop:City>Bruges</photoshop:City></rdf:Description></rdf:RDF></x:xmpmeta>");
+    QDir(Out).removeRecursively();
+    auto rename = NewBatch({efNegative, efRename}, Out);
+    rename->Effects()->Items(1)->RenameSettings()->Mask = QStringLiteral("%xmp:photoshop:City_%exif:Model_%FileName");
+    Add(rename->Collection(), side);
+    TStringList results;
+    rename->Apply(&results, true);
+    ASSERT_EQ(results.Count(), 1) << rename->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Bruges_Cam8_side.jpg"));
 }
 
 // The source's colour profile goes with the result only when it describes pixels like those written: a grey
