@@ -5,7 +5,8 @@
 // for them, whichever reader finished first.
 //
 // The hold bounds the memory: at most Hold images are queued, being read or read and not yet taken. A
-// picture held whole (no resize made while decoding, or a file that is no JPEG) is "heavy": a heavy read
+// picture held whole (no resize made while decoding, or a file that is no JPEG) is "heavy", and so is the
+// decode of a progressive JPEG (all of its coefficients are held while it is read): a heavy read
 // starts only when it is the next one asked for or no other heavy read is in hand, so a list without that
 // resize holds two whole pictures (the one at work and the one read ahead) as with one reader. Small
 // pictures, resized while decoded, fill the rest of the hold on several readers at once. A JPEG expected
@@ -23,6 +24,17 @@
 #include <vector>
 
 namespace brs {
+
+// The frame header (SOFn) of a JPEG file: its size, its largest sampling factors and whether its scans are
+// progressive (their decode holds every coefficient of the picture, whatever size it is decoded at). Found
+// stays false for a file that is no JPEG or whose frame header cannot be reached.
+struct TJpegFrame {
+    bool Found = false;
+    bool Progressive = false;
+    int Width = 0, Height = 0;
+    int MaxH = 1, MaxV = 1;
+};
+TJpegFrame JpegFrameOf(const QString& FileName);
 
 class TBatchReadAhead {
 public:

@@ -905,6 +905,61 @@ TEST_F(BatchRun, SeveralReadersHandPicturesOverInOrderWithinTheHold)
     }
 }
 
+// A progressive JPEG holds all its coefficients while it is decoded, whatever size it is decoded at: its reads
+// count as heavy from the start, so that at most two are decoded at once (the one awaited and one more), while
+// baseline JPEGs of the same pictures fill every reader. The frame reader tells them apart behind large
+// metadata too.
+TEST_F(BatchRun, ProgressiveJpegsAreDecodedAtMostTwoAtATimeWhateverTheReaders)
+{
+    struct TCase {
+        const char* Name;
+        bool Progressive;
+        int Least, Most;  // bounds of the most reads decoded at once
+    };
+    for (const TCase& c : {TCase{"baseline", false, 4, 4}, TCase{"progressive", true, 1, 2}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TOwnedPtr<TImageItem>> records;
+        for (int i = 1; i <= 8; ++i) {
+            TJpegGraphic picture;
+            picture.Assign(NoisePicture(256, 192, uint32_t(i)).get());
+            picture.SetSaveProgressive(c.Progressive);
+            const QString name = InFile(QStringLiteral("%1-%2.jpg").arg(QLatin1String(c.Name)).arg(i));
+            picture.SaveToFile(name);
+            if (i == 1) SetTags(name, {"-UserComment=" + QString(60000, QLatin1Char('x'))});
+            EXPECT_EQ(JpegFrameOf(name).Progressive, c.Progressive) << i;
+            records.emplace_back(NewObject<TImageItem>(nullptr));
+            records.back()->FileName = name;
+        }
+        // Each read waits until four are decoding (or half a second has gone): the most decoded at once shows.
+        std::atomic<int> inside{0}, mostInside{0};
+        const TBatchReadAhead::TLoadResize quarter = [&](int w, int h, TResizeTransform& t) {
+            const int now = ++inside;
+            for (int most = mostInside; now > most && !mostInside.compare_exchange_weak(most, now);) {}
+            QElapsedTimer waited;
+            waited.start();
+            while (inside < 4 && mostInside < 4 && waited.elapsed() < 500) usleep(1000);
+            --inside;
+            t.TargetWidth = w / 4;
+            t.TargetHeight = h / 4;
+            t.Resample = true;
+            t.FilterIndex = 4;
+            return true;
+        };
+        TBatchReadAhead ahead(4, 6);
+        for (size_t i = 0; i < records.size(); ++i) {
+            ahead.Start(*records[i], quarter);
+            for (size_t k = i + 1; k < records.size() && ahead.HasRoom(); ++k) ahead.Start(*records[k], quarter);
+            ASSERT_TRUE(ahead.TakeInto(*records[i])) << i;
+            EXPECT_EQ(records[i]->Graphic()->Width(), 64);
+            records[i]->Unload();
+        }
+        EXPECT_GE(ahead.MostReading(), c.Least);
+        EXPECT_LE(ahead.MostReading(), c.Most);
+        EXPECT_LE(mostInside, ahead.MostReading());
+        EXPECT_EQ(ahead.Taken(), 8);
+    }
+}
+
 // Cancel at image 2 of 6 with several images read ahead: nothing after image 1 is written, the sources stay
 // as they were and no record keeps a picture.
 TEST_F(BatchRun, CancelWithSeveralReadsInHandWritesNothingMore)
