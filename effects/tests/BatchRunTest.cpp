@@ -819,12 +819,17 @@ struct TGatedQuarter {
                 while (!Open && (Held || Entered < Gate) && waited.elapsed() < 5000) usleep(1000);
             }
             --Inside;
-            t.TargetWidth = w / 4;
-            t.TargetHeight = h / 4;
-            t.Resample = true;
-            t.FilterIndex = 4;
-            return true;
+            return ToQuarter(w, h, t);
         };
+    }
+    // The resize to a quarter, Lanczos3.
+    static bool ToQuarter(int w, int h, TResizeTransform& t)
+    {
+        t.TargetWidth = w / 4;
+        t.TargetHeight = h / 4;
+        t.Resample = true;
+        t.FilterIndex = 4;
+        return true;
     }
 };
 
@@ -939,11 +944,7 @@ TEST_F(BatchRun, ProgressiveJpegsAreDecodedAtMostTwoAtATimeWhateverTheReaders)
             waited.start();
             while (inside < 4 && mostInside < 4 && waited.elapsed() < 500) usleep(1000);
             --inside;
-            t.TargetWidth = w / 4;
-            t.TargetHeight = h / 4;
-            t.Resample = true;
-            t.FilterIndex = 4;
-            return true;
+            return TGatedQuarter::ToQuarter(w, h, t);
         };
         TBatchReadAhead ahead(4, 6);
         for (size_t i = 0; i < records.size(); ++i) {
