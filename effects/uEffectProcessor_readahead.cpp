@@ -100,26 +100,29 @@ TBatchReadAhead::~TBatchReadAhead()
     FQueue.clear();
 }
 
-bool TBatchReadAhead::MayStart(const TPending* P) const
+bool TBatchReadAhead::MayStart(const TPending* P, size_t Reader) const
 {
     if (P->State != TPending::Queued) return false;
-    // The first read is the one awaited next: it never waits for room. After a read that came whole where
-    // a small picture was expected, the next ones are taken as whole until one comes small again.
-    if (!(P->Heavy || FLastWhole) || FQueue.front().get() == P) return true;
+    // After a read that came whole where a small picture was expected, the next ones are taken as whole until
+    // one comes small again. Whole pictures go through the first reader only; the first read is the one
+    // awaited next: it never waits for room.
+    const bool heavy = P->Heavy || FLastWhole;
+    if (heavy && Reader != 0) return false;
+    if (!heavy || FQueue.front().get() == P) return true;
     return std::none_of(FQueue.begin(), FQueue.end(), [P](const std::unique_ptr<TPending>& e) {
         return e.get() != P && e->Heavy && e->State != TPending::Queued;
     });
 }
 
-void TBatchReadAhead::Run()
+void TBatchReadAhead::Run(size_t Reader)
 {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         TPending* p = nullptr;
-        FChanged.wait(lock, [this, &p] {
+        FChanged.wait(lock, [this, &p, Reader] {
             if (FQuit) return true;
             for (const std::unique_ptr<TPending>& e : FQueue)
-                if (MayStart(e.get())) {
+                if (MayStart(e.get(), Reader)) {
                     p = e.get();
                     return true;
                 }
@@ -212,7 +215,7 @@ void TBatchReadAhead::Start(TImageItem& Next, TLoadResize LoadResize)
     while (int(FQueue.size()) >= FHold) dropped.push_back(Remove(lock, 0));
     FQueue.push_back(std::move(pending));
     FMostHeld = std::max(FMostHeld, int(FQueue.size()));
-    if (int(FThreads.size()) < FReaders) FThreads.emplace_back([this] { Run(); });
+    if (int(FThreads.size()) < FReaders) FThreads.emplace_back([this, reader = FThreads.size()] { Run(reader); });
     FChanged.notify_all();
     lock.unlock();
     // The dropped records go after the lock is let go.

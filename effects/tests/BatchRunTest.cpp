@@ -911,17 +911,16 @@ TEST_F(BatchRun, SeveralReadersHandPicturesOverInOrderWithinTheHold)
 }
 
 // A progressive JPEG holds all its coefficients while it is decoded, whatever size it is decoded at: its reads
-// count as heavy from the start, so that at most two are decoded at once (the one awaited and one more), while
-// baseline JPEGs of the same pictures fill every reader. The frame reader tells them apart behind large
-// metadata too.
-TEST_F(BatchRun, ProgressiveJpegsAreDecodedAtMostTwoAtATimeWhateverTheReaders)
+// count as heavy from the start and go one at a time through one reader, while baseline JPEGs of the same
+// pictures fill every reader. The frame reader tells them apart behind large metadata too.
+TEST_F(BatchRun, ProgressiveJpegsAreDecodedOneAtATimeWhateverTheReaders)
 {
     struct TCase {
         const char* Name;
         bool Progressive;
-        int Least, Most;  // bounds of the most reads decoded at once
+        int MostReading;  // the most reads decoded at once
     };
-    for (const TCase& c : {TCase{"baseline", false, 4, 4}, TCase{"progressive", true, 1, 2}}) {
+    for (const TCase& c : {TCase{"baseline", false, 4}, TCase{"progressive", true, 1}}) {
         SCOPED_TRACE(c.Name);
         std::vector<TOwnedPtr<TImageItem>> records;
         for (int i = 1; i <= 8; ++i) {
@@ -954,9 +953,8 @@ TEST_F(BatchRun, ProgressiveJpegsAreDecodedAtMostTwoAtATimeWhateverTheReaders)
             EXPECT_EQ(records[i]->Graphic()->Width(), 64);
             records[i]->Unload();
         }
-        EXPECT_GE(ahead.MostReading(), c.Least);
-        EXPECT_LE(ahead.MostReading(), c.Most);
-        EXPECT_LE(mostInside, ahead.MostReading());
+        EXPECT_EQ(ahead.MostReading(), c.MostReading);
+        EXPECT_EQ(mostInside, c.MostReading);
         EXPECT_EQ(ahead.Taken(), 8);
     }
 }
