@@ -159,6 +159,24 @@ protected:
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     }
 
+    // Run Batch over the four images into Output, ending with errors: the lines of the error log the run
+    // shows once its question to save the log is answered No.
+    static QStringList RunEndingWithErrors(const QString& Output)
+    {
+        QString log;
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 4 images?"), mbYes);
+        answers.ExpectMessage(QStringLiteral("Batch process finished with errors."), mbOK);
+        answers.ExpectMessage(QStringLiteral("There were errors reported."), mbNo);
+        answers.Expect(QStringLiteral("the error lines"), [](QWidget* W) { return !TModalAnswers::MessageText(W).isEmpty(); },
+                       [&log](QWidget* W) {
+                           log = TModalAnswers::MessageText(W);
+                           Click(MessageButton(W, mbOK));
+                       });
+        RunBatchInto(Output, answers);
+        return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     static TRunningProgram* Program;
     QTemporaryDir Scratch;
 };
@@ -314,17 +332,6 @@ double DifferenceFromUprightMirror(const QString& Written, const QString& Source
     return ok ? value : 1.0;
 }
 
-// The lines of the error log the run shows after its question to save it was answered No.
-void ExpectTheErrorLog(TModalAnswers& Answers, QString& Log)
-{
-    Answers.ExpectMessage(QStringLiteral("Batch process finished with errors."), mbOK);
-    Answers.ExpectMessage(QStringLiteral("There were errors reported."), mbNo);
-    Answers.Expect(QStringLiteral("the error lines"), [](QWidget* W) { return !TModalAnswers::MessageText(W).isEmpty(); },
-                   [&Log](QWidget* W) {
-                       Log = TModalAnswers::MessageText(W);
-                       Click(MessageButton(W, mbOK));
-                   });
-}
 
 // A folder of camera pictures flipped, captioned with their camera, watermarked, renamed after the camera and
 // converted to JPEG at quality 85 without their EXIF data, into an output folder: the results are upright,
@@ -388,16 +395,9 @@ TEST_F(EndToEnd, CameraPicturesGoUprightAndPrivateIntoAnOutputFolderAndNeverOver
     EXPECT_EQ(save->JPGSaveQuality, 85);
     EXPECT_FALSE(save->JPGKeepExif);
 
-    QString log;
-    {
-        TModalAnswers answers;
-        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 4 images?"), mbYes);
-        ExpectTheErrorLog(answers, log);
-        RunBatchInto(output, answers);
-    }
     // One line, for the damaged picture.
-    const QStringList lines = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 1) << log.toStdString();
+    const QStringList lines = RunEndingWithErrors(output);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(lines[0].startsWith(sources[3] + QStringLiteral(": "))) << lines[0].toStdString();
 
     QStringList written;
@@ -434,17 +434,11 @@ TEST_F(EndToEnd, CameraPicturesGoUprightAndPrivateIntoAnOutputFolderAndNeverOver
     ASSERT_TRUE(QFile::link(photos, link));
     steps->Delete(3);  // the rename, so that the targets keep the sources' names
     Frame()->fraBatchEffectSelector1->Fill();
-    log.clear();
-    {
-        TModalAnswers answers;
-        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 4 images?"), mbYes);
-        ExpectTheErrorLog(answers, log);
-        RunBatchInto(link, answers);
-    }
-    const QStringList refused = log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    EXPECT_EQ(refused.size(), 4) << log.toStdString();
+    const QStringList refused = RunEndingWithErrors(link);
+    EXPECT_EQ(refused.size(), 4) << refused.join(QLatin1Char('\n')).toStdString();
     for (const QString& source : sources)
-        EXPECT_EQ(refused.filter(source + QStringLiteral(": ")).size(), 1) << source.toStdString() << "\n" << log.toStdString();
+        EXPECT_EQ(refused.filter(source + QStringLiteral(": ")).size(), 1)
+            << source.toStdString() << "\n" << refused.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(HashesOf(photos), before);
 
     NewBatchUnsaved();
