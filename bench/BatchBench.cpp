@@ -2,7 +2,7 @@
 // (Lanczos3), sharpened with the 3 x 3 kernel of our default sharpen and saved at quality 85 keeping the EXIF.
 // Ours is the whole batch design: a TBatchEffectProcessor with resize, sharpen and a convert-file step,
 // run with Apply into an output folder (read ahead on when all cores are used: several readers decode and
-// shrink pictures at once; --readers sets how many, 0 the batch's own choice). Next to it libvips through
+// shrink pictures at once; --readers sets how many, 0 the batch's own choice, -1 none). Next to it libvips through
 // its C API (exact Lanczos3 with gap 0, sequential access, the same integer mask, metadata kept) and
 // ImageMagick's batch program (mogrify with the same kernel). Every tool works through the whole batch in
 // one process started by the small launcher, so its peak memory is its own. Start-up is reported apart:
@@ -10,7 +10,7 @@
 // time is taken every output is checked: our size, PSNR against libvips' exact resize, the EXIF model kept,
 // and our files of one thread without read ahead the same bytes as those of all cores with it.
 //
-//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H] [--readers N]
+//   brs_bench_batch [--count N] [--repeats R] [--width W] [--height H] [--readers N] [--progressive]
 // Worker (run by the program itself): brs_bench_batch --batch-run THREADS READERS OUTDIR IN...
 // (READERS: -1 read ahead off, 0 on with the batch's own count of readers, above 0 that many)
 #include "PeerTools.h"
@@ -139,12 +139,14 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     AddSizeOptions(parser, 3);
     parser.addOption({QStringLiteral("count"), QStringLiteral("Pictures per batch (50)."), QStringLiteral("n"), QStringLiteral("50")});
-    parser.addOption({QStringLiteral("readers"), QStringLiteral("Read ahead threads on all cores (0: the batch's own choice)."),
+    parser.addOption({QStringLiteral("readers"),
+                      QStringLiteral("Read ahead threads on all cores (0: the batch's own choice, -1: no read ahead)."),
                       QStringLiteral("n"), QStringLiteral("0")});
+    parser.addOption({QStringLiteral("progressive"), QStringLiteral("Camera JPEGs with progressive scans.")});
     parser.process(app);
     const TBenchSize size = SizeOptions(parser);
     const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 1, 500);
-    const int readers = std::clamp(parser.value(QStringLiteral("readers")).toInt(), 0, 16);
+    const int readers = std::clamp(parser.value(QStringLiteral("readers")).toInt(), -1, 16);
 
     const QString mogrify = ImageMagickTool(QStringLiteral("mogrify"));
     const QString exiftool = QStandardPaths::findExecutable(QStringLiteral("exiftool"));
@@ -159,7 +161,8 @@ int main(int argc, char** argv)
     const QStringList inputs = NumberedFiles(QDir(dir.filePath(QStringLiteral("in"))), QStringLiteral("camera"),
                                              QStringLiteral("jpg"), count);
     const QString tiny = dir.filePath(QStringLiteral("tiny/tiny.jpg"));
-    if (!MakeCameraJpegs(dir, inputs, tiny, size.Width, size.Height, exiftool))
+    const bool progressive = parser.isSet(QStringLiteral("progressive"));
+    if (!MakeCameraJpegs(dir, inputs, tiny, size.Width, size.Height, exiftool, progressive))
         return 1;
     // The kernel as a libvips integer matrix file (scale, offset 0) and as ImageMagick's normalised weights.
     const QString mask = dir.filePath(QStringLiteral("sharpen.mat"));
@@ -182,7 +185,7 @@ int main(int argc, char** argv)
     std::vector<TRow> rows;
     for (const int threads : {1, cores}) {
         const QString t = QString::number(threads);
-        const bool ahead = threads > 1;
+        const bool ahead = threads > 1 && readers >= 0;
         auto out = [&](const char* what) {
             const QString path = dir.filePath(QStringLiteral("%1-%2").arg(QString::fromLatin1(what), t));
             QDir().mkpath(path);
@@ -210,9 +213,9 @@ int main(int argc, char** argv)
     }
 
     std::printf("ImageMagick: %s\nlibvips: %s (through its C API)\n", qPrintable(mogrify), qPrintable(VipsWorker()));
-    std::printf("%d camera JPEGs of %d x %d with EXIF: resize to 25 %% (Lanczos3), 3 x 3 sharpen, save quality %d "
+    std::printf("%d %scamera JPEGs of %d x %d with EXIF: resize to 25 %% (Lanczos3), 3 x 3 sharpen, save quality %d "
                 "keeping the EXIF; a batch per process; %d rounds in turns after a warm-up, medians\n",
-                count, size.Width, size.Height, CQuality, size.Repeats);
+                count, progressive ? "progressive " : "", size.Width, size.Height, CQuality, size.Repeats);
     PrintLoadAverage("before");
     const QString log = dir.filePath(QStringLiteral("run.log"));
     // Warm-up and the output checks.

@@ -243,20 +243,21 @@ std::unique_ptr<TDibGraphic> DecodeJpeg(const QString& FileName)
 }
 
 bool MakeCameraJpegs(const QDir& Scratch, const QStringList& Files, const QString& Tiny, int w, int h,
-                     const QString& Exiftool)
+                     const QString& Exiftool, bool Progressive)
 {
     const QString ppm = Scratch.filePath(QStringLiteral("photo.ppm"));
-    auto makeJpeg = [&](const QString& out, int width, int height, int seed) {
+    auto makeJpeg = [&](const QString& out, int width, int height, int seed, bool progressive) {
         if (!WritePhotoPpm(ppm, width, height, seed))
             qFatal("cannot write %s", qPrintable(ppm));
         TJpegGraphic jpeg;
         jpeg.Assign(ReadPhotoPpm(ppm, width, height).get());
         jpeg.SetSaveQuality(92);
+        jpeg.SetSaveProgressive(progressive);
         jpeg.SaveToFile(out);
     };
     for (int i = 0; i < Files.size(); ++i)
-        makeJpeg(Files[i], w, h, 11 + i);
-    makeJpeg(Tiny, 16, 16, 1);
+        makeJpeg(Files[i], w, h, 11 + i, Progressive);
+    makeJpeg(Tiny, 16, 16, 1, false);
     QFile::remove(ppm);
     const TRun tagged = RunProcess(QStringList{Exiftool, QStringLiteral("-overwrite_original"), QStringLiteral("-EXIF:Make=Velkin"),
                                                QStringLiteral("-EXIF:Model=Bench Camera 12"),

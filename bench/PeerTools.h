@@ -72,9 +72,10 @@ std::unique_ptr<TDibGraphic> DecodeJpeg(const QString& FileName);
 
 // Camera-like JPEGs: each of Files a photo-like w x h picture (seeds from 11) saved at quality 92, Tiny a
 // 16 x 16 one, then all tagged by exiftool with a camera's EXIF (Make "Velkin", Model "Bench Camera 12", a
-// date, exposure, aperture, ISO). False, having said why, when a file cannot be made or exiftool fails.
+// date, exposure, aperture, ISO); Progressive saves Files with progressive scans. False, having said why, when
+// a file cannot be made or exiftool fails.
 bool MakeCameraJpegs(const QDir& Scratch, const QStringList& Files, const QString& Tiny, int w, int h,
-                     const QString& Exiftool);
+                     const QString& Exiftool, bool Progressive = false);
 
 // The median of run times (the upper one of an even count); 0 for none.
 double MedianOf(std::vector<double> Times);

@@ -102,28 +102,9 @@ void TurnUpright(TImageItem& Item) { Item.AutoRotateOnExif(false, -1, true, true
 // pixel); false when its frame header is not found.
 bool HasWholeBlocks(const QString& FileName)
 {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = file.read(256 * 1024);
-    const auto byte = [&head](qsizetype i) { return i < head.size() ? uint8_t(head[i]) : uint8_t(0); };
-    qsizetype i = 2;
-    while (i + 4 <= head.size() && byte(i) == 0xFF) {
-        const uint8_t marker = byte(i + 1);
-        const int length = (byte(i + 2) << 8) | byte(i + 3);
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            const int height = (byte(i + 5) << 8) | byte(i + 6), width = (byte(i + 7) << 8) | byte(i + 8);
-            int h = 1, v = 1;
-            for (int c = 0; c < byte(i + 9); ++c) {
-                h = std::max(h, byte(i + 11 + 3 * c) >> 4);
-                v = std::max(v, byte(i + 11 + 3 * c) & 15);
-            }
-            return width > 0 && height > 0 && width % (8 * h) == 0 && height % (8 * v) == 0;
-        }
-        if (marker == 0xDA || length < 2) return false;
-        i += 2 + length;
-    }
-    return false;
+    const TJpegFrame frame = JpegFrameOf(FileName);
+    return frame.Found && frame.Width > 0 && frame.Height > 0 && frame.Width % (8 * frame.MaxH) == 0 &&
+           frame.Height % (8 * frame.MaxV) == 0;
 }
 
 // Turns a written result upright by its EXIF orientation before that tag goes: a JPEG whose sides are whole

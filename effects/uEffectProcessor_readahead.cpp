@@ -38,16 +38,43 @@ TFileStamp StampOf(const QString& FileName)
     return stamp;
 }
 
-// Whether the file starts as a JPEG does (only a JPEG is resized while it is decoded).
-bool StartsAsJpeg(const QString& FileName)
-{
-    QFile f(FileName);
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    const QByteArray head = f.read(3);
-    return head == QByteArrayLiteral("\xFF\xD8\xFF");
-}
+// Whether a marker starts a frame header: SOF0 to SOF15 but DHT (C4), JPG (C8) and DAC (CC).
+bool IsFrameMarker(uint8_t Marker) { return Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC; }
+
+// The progressive frames: SOF2, SOF6, SOF10 and SOF14.
+bool IsProgressiveMarker(uint8_t Marker) { return (Marker & 0xF3) == 0xC2; }
 
 }  // namespace
+
+TJpegFrame JpegFrameOf(const QString& FileName)
+{
+    TJpegFrame frame;
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly) || file.read(2) != QByteArrayLiteral("\xFF\xD8")) return frame;
+    // The segments before the frame header are stepped over by their lengths (metadata may be large).
+    for (;;) {
+        const QByteArray head = file.read(4);
+        if (head.size() < 4 || uint8_t(head[0]) != 0xFF) return frame;
+        const uint8_t marker = uint8_t(head[1]);
+        const int length = (uint8_t(head[2]) << 8) | uint8_t(head[3]);
+        if (marker == 0xDA || marker == 0xD9 || length < 2) return frame;
+        if (IsFrameMarker(marker)) {
+            const QByteArray body = file.read(length - 2);
+            const auto byte = [&body](int i) { return i < body.size() ? uint8_t(body[i]) : uint8_t(0); };
+            if (body.size() < 6 || body.size() < 6 + 3 * byte(5)) return frame;
+            frame.Found = true;
+            frame.Progressive = IsProgressiveMarker(marker);
+            frame.Height = (byte(1) << 8) | byte(2);
+            frame.Width = (byte(3) << 8) | byte(4);
+            for (int c = 0; c < byte(5); ++c) {
+                frame.MaxH = std::max(frame.MaxH, byte(7 + 3 * c) >> 4);
+                frame.MaxV = std::max(frame.MaxV, byte(7 + 3 * c) & 15);
+            }
+            return frame;
+        }
+        if (!file.seek(file.pos() + length - 2)) return frame;
+    }
+}
 
 struct TBatchReadAhead::TPending {
     enum TState { Queued, Reading, Read };
@@ -73,26 +100,29 @@ TBatchReadAhead::~TBatchReadAhead()
     FQueue.clear();
 }
 
-bool TBatchReadAhead::MayStart(const TPending* P) const
+bool TBatchReadAhead::MayStart(const TPending* P, size_t Reader) const
 {
     if (P->State != TPending::Queued) return false;
-    // The first read is the one awaited next: it never waits for room. After a read that came whole where
-    // a small picture was expected, the next ones are taken as whole until one comes small again.
-    if (!(P->Heavy || FLastWhole) || FQueue.front().get() == P) return true;
+    // After a read that came whole where a small picture was expected, the next ones are taken as whole until
+    // one comes small again. Whole pictures go through the first reader only; the first read is the one
+    // awaited next: it never waits for room.
+    const bool heavy = P->Heavy || FLastWhole;
+    if (heavy && Reader != 0) return false;
+    if (!heavy || FQueue.front().get() == P) return true;
     return std::none_of(FQueue.begin(), FQueue.end(), [P](const std::unique_ptr<TPending>& e) {
         return e.get() != P && e->Heavy && e->State != TPending::Queued;
     });
 }
 
-void TBatchReadAhead::Run()
+void TBatchReadAhead::Run(size_t Reader)
 {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
         TPending* p = nullptr;
-        FChanged.wait(lock, [this, &p] {
+        FChanged.wait(lock, [this, &p, Reader] {
             if (FQuit) return true;
             for (const std::unique_ptr<TPending>& e : FQueue)
-                if (MayStart(e.get())) {
+                if (MayStart(e.get(), Reader)) {
                     p = e.get();
                     return true;
                 }
@@ -174,7 +204,9 @@ void TBatchReadAhead::Start(TImageItem& Next, TLoadResize LoadResize)
     // The stamp is taken before the read, so that a file changed while it is read is read again.
     pending->Stamp = StampOf(Next.FileName);
     if (!pending->Stamp.Valid) return;
-    pending->Heavy = !LoadResize || !StartsAsJpeg(Next.FileName);
+    // Only a JPEG is resized while it is decoded, and a progressive one holds all its coefficients meanwhile.
+    const TJpegFrame frame = JpegFrameOf(Next.FileName);
+    pending->Heavy = !LoadResize || !frame.Found || frame.Progressive;
     pending->Record.reset(NewObject<TImageItem>(nullptr));
     pending->Record->Assign(&Next);
     pending->Record->LoadResize = std::move(LoadResize);
@@ -183,7 +215,7 @@ void TBatchReadAhead::Start(TImageItem& Next, TLoadResize LoadResize)
     while (int(FQueue.size()) >= FHold) dropped.push_back(Remove(lock, 0));
     FQueue.push_back(std::move(pending));
     FMostHeld = std::max(FMostHeld, int(FQueue.size()));
-    if (int(FThreads.size()) < FReaders) FThreads.emplace_back([this] { Run(); });
+    if (int(FThreads.size()) < FReaders) FThreads.emplace_back([this, reader = FThreads.size()] { Run(reader); });
     FChanged.notify_all();
     lock.unlock();
     // The dropped records go after the lock is let go.

@@ -5,9 +5,12 @@
 // for them, whichever reader finished first.
 //
 // The hold bounds the memory: at most Hold images are queued, being read or read and not yet taken. A
-// picture held whole (no resize made while decoding, or a file that is no JPEG) is "heavy": a heavy read
+// picture held whole (no resize made while decoding, or a file that is no JPEG) is "heavy", and so is the
+// decode of a progressive JPEG (all of its coefficients are held while it is read): a heavy read
 // starts only when it is the next one asked for or no other heavy read is in hand, so a list without that
-// resize holds two whole pictures (the one at work and the one read ahead) as with one reader. Small
+// resize holds two whole pictures (the one at work and the one read ahead) as with one reader. Heavy reads
+// are all made by the first reader, one at a time: the memory their decoders free stays in that one
+// thread's heap, to be used again, instead of in the heaps of every reader. Small
 // pictures, resized while decoded, fill the rest of the hold on several readers at once. A JPEG expected
 // small that comes whole (a grey or tiny picture) makes the following reads count as heavy until one comes
 // small again: such a batch holds at most one wave of the readers' whole pictures before it goes one by one.
@@ -23,6 +26,17 @@
 #include <vector>
 
 namespace brs {
+
+// The frame header (SOFn) of a JPEG file: its size, its largest sampling factors and whether its scans are
+// progressive (their decode holds every coefficient of the picture, whatever size it is decoded at). Found
+// stays false for a file that is no JPEG or whose frame header cannot be reached.
+struct TJpegFrame {
+    bool Found = false;
+    bool Progressive = false;
+    int Width = 0, Height = 0;
+    int MaxH = 1, MaxV = 1;
+};
+TJpegFrame JpegFrameOf(const QString& FileName);
 
 class TBatchReadAhead {
 public:
@@ -55,11 +69,11 @@ public:
 
 private:
     struct TPending;
-    // Whether a reader may take P now (FLock held).
-    bool MayStart(const TPending* P) const;
+    // Whether reader number Reader (from 0) may take P now (FLock held).
+    bool MayStart(const TPending* P, size_t Reader) const;
     // Removes the read at Position, waiting for its reader first (FLock held by Lock).
     std::unique_ptr<TPending> Remove(std::unique_lock<std::mutex>& Lock, size_t Position);
-    void Run();
+    void Run(size_t Reader);
     const int FReaders;
     const int FHold;
     int FTaken = 0;

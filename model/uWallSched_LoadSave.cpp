@@ -297,6 +297,17 @@ void KeepOnlyProfile(TTif& Tif, bool Kept)
     Tif.UpdateEmbeddedColorProfile(&in);
 }
 
+// Why a target of a format without metadata leaves out what the save keeps: its EXIF data, else its IPTC
+// data; empty when the document has nothing of what is kept.
+QString UnwrittenMetadata(const TTif& Tif, const QString& Target, bool KeepExif, bool KeepIPTC)
+{
+    if (KeepExif && Tif.HasExif())
+        return Format(TranslateText(QStringLiteral("Can not write Exif to this file type %s")), {FileExtension(Target)});
+    if (KeepIPTC && Tif.HasIPTC())
+        return Format(TranslateText(QStringLiteral("Can not write IPTC to this file type %s")), {FileExtension(Target)});
+    return QString();
+}
+
 // An embedded colour profile describes pixels of its own colour space (header bytes 16 to 19): a CMYK or grey
 // profile never goes with RGB pixels, nor an RGB one with grey pixels. Such a profile is left out.
 void DropProfileOfOtherSpace(TTif& Tif, const TGraphic* Output, const QString& Target)
@@ -655,11 +666,15 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     }
 
     const bool existed = QFileInfo::exists(TargetFileName);
+    // A format that carries none of the document (PNG, BMP, ...) is written plain, and says so only of what it
+    // was told to keep.
+    const bool carried = WritesMetadata(output);
+    const QString unwritten = carried ? QString() : UnwrittenMetadata(*tif, TargetFileName, KeepExif, KeepIPTC);
     QString lastError;
     bool written = false;
     for (int count = 0; !written && count <= Attempts;) {
         try {
-            if ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()) || tif->HasEmbeddedColorProfile()) {
+            if (carried && ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()) || tif->HasEmbeddedColorProfile())) {
                 try {
                     WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveProfile,
                                       FSaveWarnings);
@@ -682,6 +697,8 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
                 }
             } else {
                 WritePlainFile(output, TargetFileName, MaxFileSize, FSaveWarnings);
+                if (!unwritten.isEmpty())
+                    FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, unwritten);
             }
             if (NotifyShell && QFileInfo::exists(TargetFileName))
                 existed ? kvNotifyUpdateFile(TargetFileName) : kvNotifyCreateFile(TargetFileName);

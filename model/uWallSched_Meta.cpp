@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
+#include <utility>
 
 namespace brs {
 
@@ -216,14 +217,45 @@ bool LoadPacket(TXMP& Packet, TImageItem& Item, bool ImportIPTC)
     return false;
 }
 
+// While the record reads its metadata from another file (MetadataSource: a batch's work copy whose target is
+// not written yet), it reads its packet as the record of that file would: from that file's side file or the
+// file itself. Writes go to the record's own files.
+class TReadAsMetadataSource {
+public:
+    explicit TReadAsMetadataSource(TImageItem& Item)
+        : FItem(Item), FFileName(Item.FileName), FSource(std::exchange(Item.MetadataSource, QString()))
+    {
+        if (!FSource.isEmpty()) FItem.FileName = FSource;
+    }
+    ~TReadAsMetadataSource()
+    {
+        FItem.FileName = FFileName;
+        FItem.MetadataSource = FSource;
+    }
+    TReadAsMetadataSource(const TReadAsMetadataSource&) = delete;
+    TReadAsMetadataSource& operator=(const TReadAsMetadataSource&) = delete;
+
+private:
+    TImageItem& FItem;
+    const QString FFileName, FSource;
+};
+
+// The packet the record's values are read from (LoadPacket of the metadata source's files).
+bool ReadPacket(TXMP& Packet, TImageItem& Item)
+{
+    const TReadAsMetadataSource source(Item);
+    return LoadPacket(Packet, Item, Item.CanUpdateExif());
+}
+
 }  // namespace
 
-bool TImageItem::LoadXMPPacket(TXMP& Packet) { return LoadPacket(Packet, *this, CanUpdateExif()); }
+bool TImageItem::LoadXMPPacket(TXMP& Packet) { return ReadPacket(Packet, *this); }
 
 bool TImageItem::HasXMP()
 {
     if (!MediumLoaded()) return false;
     try {
+        const TReadAsMetadataSource source(*this);
         TXMP packet(false);
         packet.Silent = true;
         return packet.Load(XMPFileName(), ExifFileName(), false);
@@ -238,7 +270,7 @@ QString TImageItem::XMPValue(const QString& Name, QString& Value)
     Value.clear();
     try {
         TXMP packet(false);
-        if (!LoadPacket(packet, *this, CanUpdateExif())) return Value;
+        if (!ReadPacket(packet, *this)) return Value;
         if (const TMacroParam* param = packet.XMPDesign()->FindCommand(Name, true)) Value = param->StrContent();
     } catch (const Exception& e) {
         qCDebug(lcModel) << "XMP of" << FileName << "not read:" << e.Message();
@@ -274,7 +306,7 @@ void TImageItem::ReadFromXMP(bool OnlyEmpty)
 {
     try {
         TXMP packet(false);
-        if (LoadPacket(packet, *this, CanUpdateExif())) MapFromXMP(&packet, OnlyEmpty);
+        if (ReadPacket(packet, *this)) MapFromXMP(&packet, OnlyEmpty);
     } catch (const Exception& e) {
         qCDebug(lcModel) << "XMP fields of" << FileName << "not read:" << e.Message();
     }

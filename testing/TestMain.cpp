@@ -4,9 +4,13 @@
 #include "foundation/tests/SampleFault.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #ifdef BRS_TSAN_SUPPRESSIONS
 // ThreadSanitizer builds: reports whose racing accesses lie inside the uninstrumented system and Qt libraries
@@ -54,17 +58,59 @@ extern "C" int clone(int (*Fn)(void*), void* Stack, int Flags, void* Arg, ...) n
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 #endif
 
+namespace {
+
+// A death-test child of the "threadsafe" style runs its test again from main() and ends with _exit: what it
+// makes in the temporary folder (its fixtures' folders, its private home) is never removed by it. Children
+// work in a folder of the run's own, named in this variable, which the run removes after each test.
+constexpr const char* ChildrenTempVariable = "BRS_TEST_CHILDREN_TMPDIR";
+
+bool IsDeathTestChild(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--gtest_internal_run_death_test", 31) == 0) return true;
+    return false;
+}
+
+class TChildrenTempRemoval : public ::testing::EmptyTestEventListener {
+public:
+    explicit TChildrenTempRemoval(QString Folder) : FFolder(std::move(Folder)) {}
+    void OnTestEnd(const ::testing::TestInfo&) override { QDir(FFolder).removeRecursively(); }
+
+private:
+    const QString FFolder;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
+    const bool deathTestChild = IsDeathTestChild(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (!std::getenv("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // One known locale for every test run, whatever the machine's; the program itself never changes it.
     qputenv("LC_ALL", "C.UTF-8");
+    if (deathTestChild && qEnvironmentVariableIsSet(ChildrenTempVariable)) {
+        const QString folder = qEnvironmentVariable(ChildrenTempVariable);
+        QDir().mkpath(folder);
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    } else if (!deathTestChild) {
+        const QString folder = QDir::tempPath() + QStringLiteral("/brs-test-children-%1").arg(QCoreApplication::applicationPid());
+        qputenv(ChildrenTempVariable, QFile::encodeName(folder));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new TChildrenTempRemoval(folder));
+    }
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    // Without a runtime folder Qt makes one in the temporary folder and leaves it there.
+    if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
+        const QString runtime = home.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     QApplication app(argc, argv);
     brs::sample::FaultHandler() = [](const char* What, const QByteArray& Input) {
         ADD_FAILURE() << "sample fault: " << What

@@ -819,12 +819,17 @@ struct TGatedQuarter {
                 while (!Open && (Held || Entered < Gate) && waited.elapsed() < 5000) usleep(1000);
             }
             --Inside;
-            t.TargetWidth = w / 4;
-            t.TargetHeight = h / 4;
-            t.Resample = true;
-            t.FilterIndex = 4;
-            return true;
+            return ToQuarter(w, h, t);
         };
+    }
+    // The resize to a quarter, Lanczos3.
+    static bool ToQuarter(int w, int h, TResizeTransform& t)
+    {
+        t.TargetWidth = w / 4;
+        t.TargetHeight = h / 4;
+        t.Resample = true;
+        t.FilterIndex = 4;
+        return true;
     }
 };
 
@@ -902,6 +907,55 @@ TEST_F(BatchRun, SeveralReadersHandPicturesOverInOrderWithinTheHold)
             quarter.Open = true;
         }
         for (const auto& record : records) EXPECT_TRUE(record->Graphic()->IsEmpty());
+    }
+}
+
+// A progressive JPEG holds all its coefficients while it is decoded, whatever size it is decoded at: its reads
+// count as heavy from the start and go one at a time through one reader, while baseline JPEGs of the same
+// pictures fill every reader. The frame reader tells them apart behind large metadata too.
+TEST_F(BatchRun, ProgressiveJpegsAreDecodedOneAtATimeWhateverTheReaders)
+{
+    struct TCase {
+        const char* Name;
+        bool Progressive;
+        int MostReading;  // the most reads decoded at once
+    };
+    for (const TCase& c : {TCase{"baseline", false, 4}, TCase{"progressive", true, 1}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<TOwnedPtr<TImageItem>> records;
+        for (int i = 1; i <= 8; ++i) {
+            TJpegGraphic picture;
+            picture.Assign(NoisePicture(256, 192, uint32_t(i)).get());
+            picture.SetSaveProgressive(c.Progressive);
+            const QString name = InFile(QStringLiteral("%1-%2.jpg").arg(QLatin1String(c.Name)).arg(i));
+            picture.SaveToFile(name);
+            if (i == 1) SetTags(name, {"-UserComment=" + QString(60000, QLatin1Char('x'))});
+            EXPECT_EQ(JpegFrameOf(name).Progressive, c.Progressive) << i;
+            records.emplace_back(NewObject<TImageItem>(nullptr));
+            records.back()->FileName = name;
+        }
+        // Each read waits until four are decoding (or half a second has gone): the most decoded at once shows.
+        std::atomic<int> inside{0}, mostInside{0};
+        const TBatchReadAhead::TLoadResize quarter = [&](int w, int h, TResizeTransform& t) {
+            const int now = ++inside;
+            for (int most = mostInside; now > most && !mostInside.compare_exchange_weak(most, now);) {}
+            QElapsedTimer waited;
+            waited.start();
+            while (inside < 4 && mostInside < 4 && waited.elapsed() < 500) usleep(1000);
+            --inside;
+            return TGatedQuarter::ToQuarter(w, h, t);
+        };
+        TBatchReadAhead ahead(4, 6);
+        for (size_t i = 0; i < records.size(); ++i) {
+            ahead.Start(*records[i], quarter);
+            for (size_t k = i + 1; k < records.size() && ahead.HasRoom(); ++k) ahead.Start(*records[k], quarter);
+            ASSERT_TRUE(ahead.TakeInto(*records[i])) << i;
+            EXPECT_EQ(records[i]->Graphic()->Width(), 64);
+            records[i]->Unload();
+        }
+        EXPECT_EQ(ahead.MostReading(), c.MostReading);
+        EXPECT_EQ(mostInside, c.MostReading);
+        EXPECT_EQ(ahead.Taken(), 8);
     }
 }
 
@@ -1178,6 +1232,52 @@ TEST_F(BatchRun, APngResultsExifLineAndAnUnmetSizeBudgetReadAsWarnings)
     EXPECT_TRUE(QFileInfo::exists(OutFile("tagged.JPG")));
 }
 
+// A PNG result warns only of metadata the run was told to keep and the source has: with Keep EXIF off nothing
+// is said of EXIF, whatever else the camera file holds; kept IPTC that cannot go along gets its own line.
+TEST_F(BatchRun, APngResultWarnsOnlyOfMetadataTheRunKeeps)
+{
+    testing::TProfiles profiles;
+    struct TCase {
+        const char* Name;
+        QStringList Tags;
+        bool KeepExif, KeepIptc;
+        const char* Warning;  // what the one line names, or none
+    };
+    const QStringList camera{"-Make=Velkin", "-Model=Cam 7", "-DateTimeOriginal=2021:05:06 07:08:09"};
+    const QStringList withProfile = camera + QStringList{"-icc_profile<=" + profiles.Path("adobe.icc")};
+    const QStringList withIptc = camera + QStringList{"-IPTC:City=Ghent", "-XMP-dc:Title=Quay"};
+    for (const TCase& c : {TCase{"exif.jpg", camera, false, true, nullptr},
+                           TCase{"profile.jpg", withProfile, false, true, nullptr},
+                           TCase{"profile.jpg", withProfile, false, false, nullptr},
+                           TCase{"iptc.jpg", withIptc, false, false, nullptr},
+                           TCase{"iptc.jpg", withIptc, false, true, "IPTC"},
+                           TCase{"exif.jpg", camera, true, false, "Exif"}}) {
+        SCOPED_TRACE(QStringLiteral("%1, keep EXIF %2, keep IPTC %3").arg(c.Name).arg(c.KeepExif).arg(c.KeepIptc).toStdString());
+        const QString file = MakeTaggedJpeg(InFile(c.Name), 48, 32, c.Tags);
+        const QByteArray bytes = ReadBytes(file);
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative, efConvertFile}, Out);
+        TSaveSettings* settings = batch->Effects()->Items(1)->SaveSettings();
+        settings->OutputFormat = QStringLiteral(".PNG");
+        settings->JPGKeepExif = c.KeepExif;
+        settings->JPGKeepIPTC = c.KeepIptc;
+        Add(batch->Collection(), file);
+        TStringList results;
+        batch->Apply(&results, true);
+        ASSERT_EQ(results.Count(), 1) << batch->ErrorLog()->Text().toStdString();
+        EXPECT_EQ(PeerToolText(QStringLiteral("identify"), {"-format", "%m", results.Get(0)}), QStringLiteral("PNG"));
+        if (!c.Warning) {
+            EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
+        } else {
+            ASSERT_EQ(batch->ErrorLog()->Count(), 1) << batch->ErrorLog()->Text().toStdString();
+            const QString line = batch->ErrorLog()->Get(0);
+            EXPECT_TRUE(line.startsWith(file + ": Warning: ")) << line.toStdString();
+            EXPECT_TRUE(line.contains(QLatin1String(c.Warning))) << line.toStdString();
+        }
+        EXPECT_EQ(ReadBytes(file), bytes);
+    }
+}
+
 }  // namespace brs::test
 
 namespace brs::test {
@@ -1251,16 +1351,17 @@ TEST_F(BatchRun, RemovingExifTurnsThePictureUprightFirst)
 }
 
 // With an output folder the work copy is named after its target, which is not written yet: the colour
-// conversion still finds the source's embedded profile, and the rename mask the source's EXIF and IPTC values,
-// with pixel steps and without.
+// conversion still finds the source's embedded profile, and the rename mask the source's EXIF, IPTC and XMP
+// values, with pixel steps and without.
 TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOutputFolder)
 {
     testing::TProfiles profiles;
     const QString file = MakeTaggedJpeg(InFile("cam.jpg"), 48, 32,
                                         {"-Model=Cam7", "-DateTimeOriginal=2020:01:02 03:04:05",
-                                         "-IPTC:Caption-Abstract=Harbour", "-icc_profile<=" + profiles.Path("adobe.icc")});
+                                         "-IPTC:Caption-Abstract=Harbour", "-XMP-photoshop:City=Ghent",
+                                         "-icc_profile<=" + profiles.Path("adobe.icc")});
     const QByteArray bytes = ReadBytes(file);
-    const QString mask = QStringLiteral("%exif:Model_%iptc:ImageCaption_%FileName");
+    const QString mask = QStringLiteral("%exif:Model_%iptc:ImageCaption_%xmp:photoshop:City_%FileName");
     for (const bool pixels : {false, true}) {
         SCOPED_TRACE(pixels ? "colour conversion" : "rename only");
         QDir(Out).removeRecursively();
@@ -1278,7 +1379,7 @@ TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOut
         batch->Apply(&results, true);
         EXPECT_EQ(batch->ErrorLog()->Count(), 0) << batch->ErrorLog()->Text().toStdString();
         ASSERT_EQ(results.Count(), 1);
-        EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Cam7_Harbour_cam.jpg"));
+        EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Cam7_Harbour_Ghent_cam.jpg"));
         if (pixels) {
             // ImageMagick's conversion from the embedded profile; the unconverted pixels are far from it.
             const auto converted = UprightByImageMagick(file, {"-intent", "Perceptual", "-black-point-compensation",
@@ -1291,6 +1392,19 @@ TEST_F(BatchRun, StepsReadTheSourcesMetadataAndProfileWhileTheResultGoesToTheOut
         }
         EXPECT_EQ(ReadBytes(file), bytes);
     }
+    // A packet in a side file beside the source is read there.
+    const QString side = MakeTaggedJpeg(InFile("side.jpg"), 24, 16, {"-Model=Cam8"});
+    Put(InFile("side.xmp"), "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                            "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">"
+                            "<photoshop:City>Bruges</photoshop:City></rdf:Description></rdf:RDF></x:xmpmeta>");
+    QDir(Out).removeRecursively();
+    auto rename = NewBatch({efNegative, efRename}, Out);
+    rename->Effects()->Items(1)->RenameSettings()->Mask = QStringLiteral("%xmp:photoshop:City_%exif:Model_%FileName");
+    Add(rename->Collection(), side);
+    TStringList results;
+    rename->Apply(&results, true);
+    ASSERT_EQ(results.Count(), 1) << rename->ErrorLog()->Text().toStdString();
+    EXPECT_EQ(QFileInfo(results.Get(0)).fileName(), QStringLiteral("Bruges_Cam8_side.jpg"));
 }
 
 // The source's colour profile goes with the result only when it describes pixels like those written: a grey

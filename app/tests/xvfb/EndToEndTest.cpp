@@ -4,10 +4,14 @@
 #include "EndToEndDriver.h"
 
 #include "editors/ReszForm.h"
+#include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
+#include "effects/transforms/tests/ICSTestProfiles.h"
 #include "editors/ufResize.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Collections.h"
+#include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_Watermarks.h"
 #include "shell/dialogImportFolder.h"
 #include "shell/ufBatchEffectSelector.h"
 #include "shell/ufBatchProcessor.h"
@@ -15,6 +19,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -29,6 +34,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 
 namespace brs::test::e2e {
 
@@ -75,6 +82,101 @@ protected:
         ASSERT_TRUE(Answers.WaitAllAnswered()) << "not answered: " << Answers.Pending().join(", ").toStdString();
     }
 
+    // Add Folder with the path typed into the folder field (sub-folders left out), then the new
+    // sub-collection opened with a double click on its tile.
+    static void AddFolderAndOpenIt(const QString& Folder)
+    {
+        {
+            TModalAnswers answers;
+            answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
+                           [Folder](QWidget* W) {
+                               auto* dialog = static_cast<TdlgImportFolder*>(W);
+                               TypeInto(dialog->dfFolder, Folder);
+                               if (dialog->cbSubFoldersAlso->isChecked()) Click(dialog->cbSubFoldersAlso);
+                               Click(dialog->Button1);
+                           });
+            ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
+            Click(ToolButton(Frame()->actAddFolder));
+            ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+        TImageCollection* top = Frame()->Batch()->Collection();
+        ASSERT_EQ(top->SubFolders()->Count(), 1);
+        QAbstractItemView* view = Viewer()->ActiveView();
+        const QModelIndex tile = view->model()->index(0, 0);
+        const QPoint at = view->visualRect(tile).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(300);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 5000))
+            << "tile at " << at.x() << ", " << at.y() << " of " << view->metaObject()->className() << " rows "
+            << view->model()->rowCount() << " open enabled "
+            << Viewer()->Action(QStringLiteral("actOpenImage"))->isEnabled();
+    }
+
+    // The output folder typed in, then Run Batch; Answers holds the windows the run opens, in order.
+    static void RunBatchInto(const QString& Output, TModalAnswers& Answers)
+    {
+        TypeInto(Frame()->dfOutputFolder, Output);
+        QTest::keyClick(Frame()->dfOutputFolder, Qt::Key_Tab);
+        ASSERT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); })) << "Run Batch stays disabled";
+        Click(ToolButton(Frame()->actApply));
+        ASSERT_TRUE(Answers.WaitAllAnswered(120000))
+            << Answers.Pending().join(", ").toStdString() << "; unexpected: " << Answers.Unexpected().join(", ").toStdString();
+        EXPECT_TRUE(Answers.Unexpected().isEmpty()) << Answers.Unexpected().join(" | ").toStdString();
+    }
+
+    // A new batch, for the next case: the changed batch is not saved.
+    static void NewBatchUnsaved()
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(ToolButton(Frame()->actNewBatch));
+        EXPECT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    }
+
+    // The row of a list holding Text, chosen with the arrow keys from the top.
+    static void ChooseWithArrowKeys(QComboBox* List, const QString& Text)
+    {
+        ASSERT_GE(List->findText(Text, Qt::MatchContains), 0) << Text.toStdString();
+        List->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(List, Qt::Key_Home);
+        for (int i = 0; i < List->count() && !List->currentText().contains(Text); ++i) QTest::keyClick(List, Qt::Key_Down);
+        ASSERT_TRUE(List->currentText().contains(Text)) << List->currentText().toStdString();
+    }
+
+    // Double-clicks the effect's row; its editor, a TDialog, is filled by Fill and closed with OK.
+    template <class TDialog> static void ChooseEffectThrough(const QString& Caption, const std::function<void(TDialog*)>& Fill)
+    {
+        TModalAnswers answers;
+        answers.Expect(Caption, [](QWidget* W) { return qobject_cast<TDialog*>(W) != nullptr; },
+                       [Fill](QWidget* W) {
+                           auto* dialog = static_cast<TDialog*>(W);
+                           Fill(dialog);
+                           Click(dialog->OKBtn);
+                       });
+        ChooseEffect(Caption, answers);
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+
+    // Run Batch over the four images into Output, ending with errors: the lines of the error log the run
+    // shows once its question to save the log is answered No.
+    static QStringList RunEndingWithErrors(const QString& Output)
+    {
+        QString log;
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 4 images?"), mbYes);
+        answers.ExpectMessage(QStringLiteral("Batch process finished with errors."), mbOK);
+        answers.ExpectMessage(QStringLiteral("There were errors reported."), mbNo);
+        answers.Expect(QStringLiteral("the error lines"), [](QWidget* W) { return !TModalAnswers::MessageText(W).isEmpty(); },
+                       [&log](QWidget* W) {
+                           log = TModalAnswers::MessageText(W);
+                           Click(MessageButton(W, mbOK));
+                       });
+        RunBatchInto(Output, answers);
+        return log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
     static TRunningProgram* Program;
     QTemporaryDir Scratch;
 };
@@ -115,34 +217,8 @@ TEST_F(EndToEnd, AFolderOfCameraPicturesIsResizedAndConvertedIntoAnOutputFolder)
     const QStringList names = MakeCameraFolder(camera, 5);
     ASSERT_FALSE(HasFailure());
 
-    // Add Folder: the path typed into the folder field.
-    {
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("Import Folder..."), [](QWidget* W) { return qobject_cast<TdlgImportFolder*>(W); },
-                       [camera](QWidget* W) {
-                           auto* dialog = static_cast<TdlgImportFolder*>(W);
-                           TypeInto(dialog->dfFolder, camera);
-                           if (dialog->cbSubFoldersAlso->isChecked()) Click(dialog->cbSubFoldersAlso);
-                           Click(dialog->Button1);
-                       });
-        ASSERT_TRUE(WaitFor([] { return Frame()->actAddFolder->isEnabled(); })) << "Add Folder stays disabled";
-        Click(ToolButton(Frame()->actAddFolder));
-        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-    }
-    // The new sub-collection opened with a double click: the counter reads five images.
-    TImageCollection* top = Frame()->Batch()->Collection();
-    ASSERT_EQ(top->SubFolders()->Count(), 1);
-    QAbstractItemView* view = Viewer()->ActiveView();
-    const QModelIndex tile = view->model()->index(0, 0);
-    const QPoint at = view->visualRect(tile).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::qWait(300);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(WaitFor([&] { return Viewer()->CurrentCollection == top->SubFolders()->Items(0); }, 5000))
-        << "tile at " << at.x() << ", " << at.y() << " of " << view->metaObject()->className() << " rows "
-        << view->model()->rowCount() << " open enabled "
-        << Viewer()->Action(QStringLiteral("actOpenImage"))->isEnabled();
+    AddFolderAndOpenIt(camera);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(Viewer()->pnlInfo->text(), QStringLiteral("5 images"));
     // The images are numbered in the order of their names.
     TImageCollection* images = Viewer()->CurrentCollection;
@@ -151,49 +227,20 @@ TEST_F(EndToEnd, AFolderOfCameraPicturesIsResizedAndConvertedIntoAnOutputFolder)
     EXPECT_EQ(listed, names);
 
     // Resize to 320 pixels wide, kept in proportion; then converted to TIFF.
-    {
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("Resize"), [](QWidget* W) { return qobject_cast<editors::TResizeForm*>(W); },
-                       [](QWidget* W) {
-                           auto* dialog = static_cast<editors::TResizeForm*>(W);
-                           TypeInto(dialog->fraResize->dfWidth, QStringLiteral("320"));
-                           Click(dialog->OKBtn);
-                       });
-        ChooseEffect(QStringLiteral("Resize"), answers);
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-    }
-    {
-        TModalAnswers answers;
-        answers.Expect(QStringLiteral("Save Settings"), [](QWidget* W) { return qobject_cast<editors::TdlgSaveSettings*>(W); },
-                       [](QWidget* W) {
-                           auto* dialog = static_cast<editors::TdlgSaveSettings*>(W);
-                           // The format chosen with the arrow keys.
-                           QComboBox* formats = dialog->cmbOutputFormat;
-                           ASSERT_GE(formats->findText(QStringLiteral("TIF"), Qt::MatchContains), 0);
-                           formats->setFocus(Qt::OtherFocusReason);
-                           QTest::keyClick(formats, Qt::Key_Home);
-                           for (int i = 0; i < formats->count() && !formats->currentText().contains(QLatin1String("TIF")); ++i)
-                               QTest::keyClick(formats, Qt::Key_Down);
-                           ASSERT_TRUE(formats->currentText().contains(QLatin1String("TIF"))) << formats->currentText().toStdString();
-                           Click(dialog->OKBtn);
-                       });
-        ChooseEffect(QStringLiteral("Convert File"), answers);
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-    }
+    ChooseEffectThrough<editors::TResizeForm>(QStringLiteral("Resize"), [](editors::TResizeForm* Dialog) {
+        TypeInto(Dialog->fraResize->dfWidth, QStringLiteral("320"));
+    });
+    ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
+        ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("TIF"));
+    });
     ASSERT_EQ(Frame()->Batch()->Effects()->Count(), 2);
 
     // The output folder typed in; Run Batch asked for, and the end said.
-    TypeInto(Frame()->dfOutputFolder, output);
-    QTest::keyClick(Frame()->dfOutputFolder, Qt::Key_Tab);
     {
         TModalAnswers answers;
         answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 5 images?"), mbYes);
         answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);  // no errors
-        ASSERT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); })) << "Run Batch stays disabled";
-        Click(ToolButton(Frame()->actApply));
-        ASSERT_TRUE(answers.WaitAllAnswered(120000))
-            << answers.Pending().join(", ").toStdString() << "; unexpected: " << answers.Unexpected().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        RunBatchInto(output, answers);
     }
 
     // Five TIFF results of 320 x 240 (in the folder the run gives the sub-collection), written in the order
@@ -215,12 +262,186 @@ TEST_F(EndToEnd, AFolderOfCameraPicturesIsResizedAndConvertedIntoAnOutputFolder)
                   QStringLiteral("TIFF 320 x 240"))
             << f.fileName().toStdString();
 
-    // A new batch, for the next case: the changed batch is not saved.
-    TModalAnswers answers;
-    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
-    Click(ToolButton(Frame()->actNewBatch));
-    EXPECT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    NewBatchUnsaved();
 }
 
+
+// Camera pictures as a phone or camera leaves them: stored turned (Orientation 1, 6 and 8), the position in
+// EXIF and XMP, a serial number, an IPTC city in two scripts, an Adobe RGB profile; IMG_0004.JPG is cut off
+// halfway. Made with ImageMagick, tagged with exiftool.
+QStringList MakePortraitCameraFolder(const QString& Folder, const QString& Profile)
+{
+    QDir().mkpath(Folder);
+    QStringList files;
+    const int orientations[] = {1, 6, 8, 1};
+    for (int i = 1; i <= 4; ++i) {
+        const QString file = Folder + QStringLiteral("/IMG_%1.JPG").arg(i, 4, 10, QLatin1Char('0'));
+        // Left and right halves of two colours and a yellow corner: any turn or mirror shows.
+        RunTool(QStringLiteral("convert"),
+                {QStringLiteral("-size"), QStringLiteral("160x120"), QStringLiteral("xc:rgb(200,40,40)"), QStringLiteral("-fill"),
+                 QStringLiteral("rgb(40,60,200)"), QStringLiteral("-draw"), QStringLiteral("rectangle 80,0 159,119"),
+                 QStringLiteral("-fill"), QStringLiteral("rgb(250,230,40)"), QStringLiteral("-draw"),
+                 QStringLiteral("rectangle 0,0 39,29"), QStringLiteral("-quality"), QStringLiteral("92"), file});
+        RunTool(QStringLiteral("exiftool"),
+                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-n"), QStringLiteral("-charset"),
+                 QStringLiteral("iptc=UTF8"), QStringLiteral("-Make=Velkin"), QStringLiteral("-Model=Velkin7"),
+                 QStringLiteral("-DateTimeOriginal=2021:05:06 07:08:0%1").arg(i),
+                 QStringLiteral("-Orientation=%1").arg(orientations[i - 1]), QStringLiteral("-GPSLatitude=47.3769"),
+                 QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=8.5417"), QStringLiteral("-GPSLongitudeRef=E"),
+                 QStringLiteral("-SerialNumber=CAM123"), QStringLiteral("-XMP-exif:GPSLatitude=47.3769"),
+                 QStringLiteral("-XMP-exif:GPSLongitude=8.5417"), QStringLiteral("-XMP-aux:SerialNumber=CAM123"),
+                 QStringLiteral("-IPTC:CodedCharacterSet=UTF8"), QStringLiteral("-IPTC:City=Zürich – 東京"),
+                 QStringLiteral("-icc_profile<=") + Profile, file});
+        files << file;
+    }
+    QFile cut(files.last());
+    const qint64 half = cut.size() / 2;
+    EXPECT_TRUE(cut.resize(half));
+    return files;
+}
+
+QByteArray Sha256Of(const QString& File)
+{
+    QFile f(File);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly) && hash.addData(&f)) << File.toStdString();
+    return hash.result();
+}
+
+std::map<QString, QByteArray> HashesOf(const QString& Folder)
+{
+    std::map<QString, QByteArray> hashes;
+    for (QDirIterator it(Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString file = it.next();
+        hashes[file] = Sha256Of(file);
+    }
+    return hashes;
+}
+
+// The mean difference (0 to 1) of a written picture and what ImageMagick makes of the source turned upright
+// and mirrored.
+double DifferenceFromUprightMirror(const QString& Written, const QString& Source)
+{
+    const QString mean = RunTool(QStringLiteral("convert"),
+                                 {Written, QStringLiteral("("), Source, QStringLiteral("-auto-orient"), QStringLiteral("-flop"),
+                                  QStringLiteral(")"), QStringLiteral("-compose"), QStringLiteral("difference"),
+                                  QStringLiteral("-composite"), QStringLiteral("-colorspace"), QStringLiteral("gray"),
+                                  QStringLiteral("-format"), QStringLiteral("%[fx:mean]"), QStringLiteral("info:")});
+    bool ok = false;
+    const double value = mean.toDouble(&ok);
+    return ok ? value : 1.0;
+}
+
+
+// A folder of camera pictures flipped, captioned with their camera, watermarked, renamed after the camera and
+// converted to JPEG at quality 85 without their EXIF data, into an output folder: the results are upright,
+// carry no position or serial number, keep the IPTC city and the colour profile, the damaged picture is the
+// only error line, and no source changes. The same list through a symbolic link to the sources' folder as the
+// output folder (the images' own files under another name) refuses every image and writes over nothing.
+TEST_F(EndToEnd, CameraPicturesGoUprightAndPrivateIntoAnOutputFolderAndNeverOverTheirSources)
+{
+    testing::TProfiles profiles;
+    const QString photos = Scratch.filePath(QStringLiteral("photos"));
+    const QString camera = photos + QStringLiteral("/camera");
+    const QString output = Scratch.filePath(QStringLiteral("output"));
+    const QStringList sources = MakePortraitCameraFolder(camera, profiles.Path("adobe.icc"));
+    ASSERT_FALSE(HasFailure());
+    const auto before = HashesOf(photos);
+
+    AddFolderAndOpenIt(camera);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(Viewer()->pnlInfo->text(), QStringLiteral("4 images"));
+
+    // Flip through its row; the caption and the watermark as their editors store them; rename and convert
+    // through their editors.
+    {
+        TModalAnswers none;
+        ChooseEffect(QStringLiteral("Flip Horizontal"), none);
+        EXPECT_TRUE(none.Unexpected().isEmpty()) << none.Unexpected().join(" | ").toStdString();
+    }
+    TEffectObjects* steps = Frame()->Batch()->Effects();
+    TEffectObject* caption = steps->Add();
+    caption->SetEffect(efCaption);
+    caption->EffectFrameDesign()->Captions()->Add()->CaptionText()->SetText(QStringLiteral("%exif:Model"));
+    TEffectObject* watermark = steps->Add();
+    watermark->SetEffect(efWatermark);
+    TImageWatermark* mark = watermark->EffectFrameDesign()->Watermarks()->Add();
+    mark->CaptionsPosition = olLowerLeft;
+    mark->Resource()->SetExtension(QStringLiteral(".png"));
+    {
+        QProcess png;
+        png.start(QStandardPaths::findExecutable(QStringLiteral("convert")),
+                  {QStringLiteral("-size"), QStringLiteral("24x12"), QStringLiteral("xc:white"), QStringLiteral("png:-")});
+        ASSERT_TRUE(png.waitForFinished(60000));
+        mark->Resource()->SetData(png.readAllStandardOutput());
+    }
+    mark->SetOpacity(128);
+    Frame()->fraBatchEffectSelector1->Fill();
+    ChooseEffectThrough<editors::TdlgRenameImage>(QStringLiteral("Rename File"), [](editors::TdlgRenameImage* Dialog) {
+        TypeInto(Dialog->dfNewName, QStringLiteral("%exif:Model_%FileName"));
+    });
+    ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
+        ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("JPG"));
+        ChooseWithArrowKeys(Dialog->cmbJPGSaveQuality, QStringLiteral("85%"));
+        // The box just shown with the JPEG settings, unticked with the space bar.
+        Dialog->cbKeepExif->setFocus(Qt::OtherFocusReason);
+        if (Dialog->cbKeepExif->isChecked()) QTest::keyClick(Dialog->cbKeepExif, Qt::Key_Space);
+        EXPECT_FALSE(Dialog->cbKeepExif->isChecked());
+    });
+    QList<TEffect> kinds;
+    for (int i = 0; i < steps->Count(); ++i) kinds << steps->Items(i)->Effect();
+    ASSERT_EQ(kinds, (QList<TEffect>{efFlipHorizontal, efCaption, efWatermark, efRename, efConvertFile}));
+    const TSaveSettings* save = steps->Items(4)->SaveSettings();
+    EXPECT_EQ(save->JPGSaveQuality, 85);
+    EXPECT_FALSE(save->JPGKeepExif);
+
+    // One line, for the damaged picture.
+    const QStringList lines = RunEndingWithErrors(output);
+    ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(lines[0].startsWith(sources[3] + QStringLiteral(": "))) << lines[0].toStdString();
+
+    QStringList written;
+    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
+    written.sort();
+    ASSERT_EQ(written.size(), 3) << written.join(QLatin1Char(' ')).toStdString();
+    const QSize sizes[] = {{160, 120}, {120, 160}, {120, 160}};
+    for (int i = 0; i < 3; ++i) {
+        const QString& result = written[i];
+        SCOPED_TRACE(result.toStdString());
+        EXPECT_EQ(QFileInfo(result).fileName().toLower(), QStringLiteral("velkin7_") + QFileInfo(sources[i]).fileName().toLower());
+        // Upright: as wide and high as the picture is seen, no turn left for a viewer to make, and the flip
+        // mirrored what the user sees.
+        EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%m %w %h"), result}),
+                  QStringLiteral("JPEG %1 %2").arg(sizes[i].width()).arg(sizes[i].height()));
+        const QString orientation = RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"),
+                                                                         QStringLiteral("-Orientation"), result});
+        EXPECT_TRUE(orientation.isEmpty() || orientation == QLatin1String("1")) << orientation.toStdString();
+        EXPECT_LT(DifferenceFromUprightMirror(result, sources[i]), 0.08);
+        // Nothing of the position or the camera's serial number, anywhere.
+        EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-gps*"),
+                                                       QStringLiteral("-*serial*"), result}),
+                  QString());
+        EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"),
+                                                       QStringLiteral("-IPTC:City"), result}),
+                  QStringLiteral("Zürich – 東京"));
+        EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-ICC_Profile:ProfileDescription"), result}),
+                  QStringLiteral("Test AdobeRGB"));
+    }
+    EXPECT_EQ(HashesOf(photos), before);
+
+    // Through a link to the sources' folder: each image's target is its own file under another name.
+    const QString link = Scratch.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(photos, link));
+    steps->Delete(3);  // the rename, so that the targets keep the sources' names
+    Frame()->fraBatchEffectSelector1->Fill();
+    const QStringList refused = RunEndingWithErrors(link);
+    EXPECT_EQ(refused.size(), 4) << refused.join(QLatin1Char('\n')).toStdString();
+    for (const QString& source : sources)
+        EXPECT_EQ(refused.filter(source + QStringLiteral(": ")).size(), 1)
+            << source.toStdString() << "\n" << refused.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(HashesOf(photos), before);
+
+    NewBatchUnsaved();
+}
 }  // namespace
 }  // namespace brs::test::e2e
