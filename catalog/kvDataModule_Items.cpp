@@ -205,7 +205,8 @@ void TKVDM::ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light)
     Item->FileSize = uint32_t(Row.Int("FileSize"));
     Item->FileStamp = Row.Double("FileStamp");
     Item->ImageName = TextOrEmpty(Row, "ImageName");
-    Item->ImageDescription()->SetText(TextOrEmpty(Row, "ImageDescription"));
+    const QString description = TextOrEmpty(Row, "ImageDescription");
+    if (!description.isEmpty() || Item->HasImageDescription()) Item->ImageDescription()->SetText(description);
     Item->UDF1 = TextOrEmpty(Row, "UDF1");
     Item->UDF2 = TextOrEmpty(Row, "UDF2");
     Item->UDF3 = TextOrEmpty(Row, "UDF3");

@@ -158,6 +158,7 @@ void Statement::Reset()
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     FDone = false;
+    FFoundColumns.clear();
 }
 
 int Statement::ColumnCount() const { return sqlite3_column_count(FStmt); }
@@ -166,9 +167,16 @@ QString Statement::ColumnName(int Index) const { return QString::fromUtf8(sqlite
 
 int Statement::FindColumn(const char* Name) const
 {
+    // A name asked for before is checked against its column's name, so a reused address cannot mislead.
+    for (const auto& [name, index] : FFoundColumns)
+        if (name == Name && sqlite3_stricmp(sqlite3_column_name(FStmt, index), Name) == 0) return index;
     const int count = ColumnCount();
     for (int i = 0; i < count; ++i)
-        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) return i;
+        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) {
+            if (FFoundColumns.size() >= 64) FFoundColumns.clear();  // names made on the fly: keep the list short
+            FFoundColumns.emplace_back(Name, i);
+            return i;
+        }
     return -1;
 }
 

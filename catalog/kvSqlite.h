@@ -15,6 +15,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,6 +92,9 @@ private:
     Database& FDb;
     sqlite3_stmt* FStmt = nullptr;
     bool FDone = false;
+    // Columns found by name since the last Reset, by the address of the name asked for: a row read column by
+    // column by name does not compare every column's name for every value.
+    mutable std::vector<std::pair<const char*, int>> FFoundColumns;
 };
 
 // Resets a statement when it goes out of scope, so that a statement left on a row never keeps its read
