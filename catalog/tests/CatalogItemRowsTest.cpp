@@ -301,6 +301,8 @@ TEST_F(CatalogRowsTest, ColumnsReadByNameFollowTheNameNotTheBufferItIsIn)
         std::snprintf(name, sizeof name, "fourth");
         EXPECT_FALSE(rows->HasColumn(name));
         EXPECT_THROW(rows->Text(name), EDatabaseError);
+        std::snprintf(name, sizeof name, "third");  // the buffer of a missing name now holds one the row has
+        EXPECT_EQ(rows->Text(name), QStringLiteral("3.5"));
         rows->Reset();
     }
 }
