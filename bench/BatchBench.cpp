@@ -4,8 +4,11 @@
 // run with Apply into an output folder (read ahead on when all cores are used: several readers decode and
 // shrink pictures at once; --readers sets how many, 0 the batch's own choice, -1 none). Next to it libvips through
 // its C API (exact Lanczos3 with gap 0, sequential access, the same integer mask, metadata kept) and
-// ImageMagick's batch program (mogrify with the same kernel). Every tool works through the whole batch in
-// one process started by the small launcher, so its peak memory is its own. Start-up is reported apart:
+// ImageMagick's batch program (mogrify with the same kernel). On all cores libvips runs as a user would
+// spread a batch: as many single-threaded processes (vips_concurrency_set(1)) as we have threads, started
+// together over disjoint shares of the files, timed to the last one's end, their peak memory summed; the
+// one process with that many threads inside each picture stays as a second row. Every other tool works
+// through the whole batch in one process started by the small launcher, so its peak memory is its own. Start-up is reported apart:
 // ours and libvips print their time without it, ImageMagick's is a run over one 16 x 16 JPEG. Before any
 // time is taken every output is checked: our size, PSNR against libvips' exact resize, the EXIF model kept,
 // and our files of one thread without read ahead the same bytes as those of all cores with it.
@@ -119,13 +122,20 @@ struct TRow {
     TRow(const QString& N, bool Prints) : Name(N), PrintsWork(Prints) {}
     QString Name;
     bool PrintsWork;
-    QStringList Command, StartUp;  // StartUp: the same tool over one tiny picture, for those that print no work time
+    int Group = 0;  // rows of one thread count; the first of a group is ours
+    QList<QStringList> Commands;  // one process, or several started together over shares of the files
+    QStringList StartUp;  // the same tool over one tiny picture, for those that print no work time
     QString OutDir;
     std::vector<double> Work, Wall;
-    long PeakKb = 0;
+    long PeakKb = 0;  // summed over the row's processes
     double PsnrVips = 0;
     QString Error;
 };
+
+TRun RunRow(const TRow& Row, const QString& Log)
+{
+    return Row.Commands.size() == 1 ? RunProcess(Row.Commands.first(), Log) : RunTogether(Row.Commands, Log);
+}
 
 }  // namespace
 
@@ -183,9 +193,12 @@ int main(int argc, char** argv)
     const QString self = QCoreApplication::applicationFilePath();
     const int cores = std::max(1, std::min(QThread::idealThreadCount(), DefaultImagingThreads()));
     std::vector<TRow> rows;
+    size_t allCores = 0;  // our row on all cores
     for (const int threads : {1, cores}) {
         const QString t = QString::number(threads);
         const bool ahead = threads > 1 && readers >= 0;
+        const int group = int(rows.size());
+        allCores = rows.size();
         auto out = [&](const char* what) {
             const QString path = dir.filePath(QStringLiteral("%1-%2").arg(QString::fromLatin1(what), t));
             QDir().mkpath(path);
@@ -193,11 +206,22 @@ int main(int argc, char** argv)
         };
         TRow ours{QStringLiteral("Brisval batch, %1 thread%2%3").arg(t, threads == 1 ? "" : "s", ahead ? ", read ahead" : ""), true};
         ours.OutDir = out("ours");
-        ours.Command = QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QString::number(readers) : QStringLiteral("-1"),
-                                   ours.OutDir} + inputs;
-        TRow vips{QStringLiteral("libvips C API, %1 thread%2").arg(t, threads == 1 ? "" : "s"), true};
+        ours.Commands = {QStringList{self, QStringLiteral("--batch-run"), t, ahead ? QString::number(readers) : QStringLiteral("-1"),
+                                     ours.OutDir} + inputs};
+        rows.push_back(ours);
+        if (threads > 1) {
+            // The peer as a user runs it on many cores: one single-threaded process per core, each over its share.
+            TRow parallel{QStringLiteral("libvips C API, %1 processes x 1 thread").arg(t), true};
+            parallel.OutDir = out("vipsfiles");
+            for (const QStringList& share : SplitShares(inputs, threads))
+                parallel.Commands << QStringList{VipsWorker(), QStringLiteral("batch"), QStringLiteral("1"), mask,
+                                                 QString::number(CQuality), parallel.OutDir} + share;
+            rows.push_back(parallel);
+        }
+        TRow vips{QStringLiteral("libvips C API, 1 process x %1 thread%2").arg(t, threads == 1 ? "" : "s"), true};
         vips.OutDir = out("vips");
-        vips.Command = QStringList{VipsWorker(), QStringLiteral("batch"), t, mask, QString::number(CQuality), vips.OutDir} + inputs;
+        vips.Commands = {QStringList{VipsWorker(), QStringLiteral("batch"), t, mask, QString::number(CQuality), vips.OutDir} + inputs};
+        rows.push_back(vips);
         TRow magick{QStringLiteral("ImageMagick mogrify, %1 thread%2").arg(t, threads == 1 ? "" : "s"), false};
         magick.OutDir = out("magick");
         const QStringList magickArgs{QStringLiteral("-limit"), QStringLiteral("thread"), t, QStringLiteral("-filter"), QStringLiteral("Lanczos"),
@@ -205,12 +229,19 @@ int main(int argc, char** argv)
                                      QStringLiteral("Convolve"), QStringLiteral("3x3: ") + weights.join(QLatin1Char(',')),
                                      QStringLiteral("-quality"), QString::number(CQuality), QStringLiteral("-sampling-factor"),
                                      QStringLiteral("2x2")};
-        magick.Command = QStringList{mogrify, QStringLiteral("-path"), magick.OutDir} + magickArgs + inputs;
+        magick.Commands = {QStringList{mogrify, QStringLiteral("-path"), magick.OutDir} + magickArgs + inputs};
         magick.StartUp = QStringList{mogrify, QStringLiteral("-path"), dir.filePath(QStringLiteral("tinyout"))} + magickArgs + QStringList{tiny};
-        rows.push_back(ours);
-        rows.push_back(vips);
         rows.push_back(magick);
+        for (size_t i = group; i < rows.size(); ++i)
+            rows[i].Group = group;
     }
+    // The libvips row every output is compared with: the one-process row of the group.
+    auto vipsReference = [&](const TRow& Row) -> const TRow& {
+        for (const TRow& row : rows)
+            if (row.Group == Row.Group && row.Name.startsWith(QLatin1String("libvips C API, 1 process")))
+                return row;
+        return rows[Row.Group];
+    };
 
     std::printf("ImageMagick: %s\nlibvips: %s (through its C API)\n", qPrintable(mogrify), qPrintable(VipsWorker()));
     std::printf("%d %scamera JPEGs of %d x %d with EXIF: resize to 25 %% (Lanczos3), 3 x 3 sharpen, save quality %d "
@@ -220,39 +251,34 @@ int main(int argc, char** argv)
     const QString log = dir.filePath(QStringLiteral("run.log"));
     // Warm-up and the output checks.
     for (TRow& row : rows) {
-        const TRun run = RunProcess(row.Command, log);
+        const TRun run = RunRow(row, log);
         if (!run.Ok)
             row.Error = QStringLiteral("failed: ") + run.Error.section(QLatin1Char('\n'), 0, 0);
     }
-    for (size_t base = 0; base < rows.size(); base += 3) {
-        TRow& vipsRow = rows[base + 1];
-        for (const QString& in : {inputs.first(), inputs.last()}) {
-            const auto ours = DecodeJpeg(OutputOf(rows[base].OutDir, in));
-            const auto reference = DecodeJpeg(OutputOf(vipsRow.OutDir, in));
-            for (size_t i = base; i < base + 3; ++i) {
-                TRow& row = rows[i];
-                if (!row.Error.isEmpty())
-                    continue;
-                const QString file = OutputOf(row.OutDir, in);
-                const auto result = DecodeJpeg(file);
-                const double psnr = Psnr(*result, *reference);
-                if (in == inputs.first())
-                    row.PsnrVips = psnr;
-                if (result->IsEmpty() || result->Width() != ours->Width() || result->Height() != ours->Height())
-                    row.Error = QStringLiteral("output unreadable or of another size");
-                else if (psnr < 30)
-                    row.Error = QStringLiteral("output differs from libvips' (PSNR %1 dB)").arg(psnr, 0, 'f', 1);
-                else if (CameraModelOf(file) != QLatin1String("Bench Camera 12"))
-                    row.Error = QStringLiteral("the EXIF model was lost");
-            }
+    for (const QString& in : {inputs.first(), inputs.last()})
+        for (TRow& row : rows) {
+            if (!row.Error.isEmpty())
+                continue;
+            const auto ours = DecodeJpeg(OutputOf(rows[row.Group].OutDir, in));
+            const auto reference = DecodeJpeg(OutputOf(vipsReference(row).OutDir, in));
+            const QString file = OutputOf(row.OutDir, in);
+            const auto result = DecodeJpeg(file);
+            const double psnr = Psnr(*result, *reference);
+            if (in == inputs.first())
+                row.PsnrVips = psnr;
+            if (result->IsEmpty() || result->Width() != ours->Width() || result->Height() != ours->Height())
+                row.Error = QStringLiteral("output unreadable or of another size");
+            else if (psnr < 30)
+                row.Error = QStringLiteral("output differs from libvips' (PSNR %1 dB)").arg(psnr, 0, 'f', 1);
+            else if (CameraModelOf(file) != QLatin1String("Bench Camera 12"))
+                row.Error = QStringLiteral("the EXIF model was lost");
         }
-    }
     // Our files on one thread without read ahead and on all cores with it: the same bytes.
-    if (rows.size() > 3 && rows[0].Error.isEmpty() && rows[3].Error.isEmpty())
+    if (allCores > 0 && rows[0].Error.isEmpty() && rows[allCores].Error.isEmpty())
         for (const QString& in : inputs) {
-            QFile one(OutputOf(rows[0].OutDir, in)), all(OutputOf(rows[3].OutDir, in));
+            QFile one(OutputOf(rows[0].OutDir, in)), all(OutputOf(rows[allCores].OutDir, in));
             if (!one.open(QIODevice::ReadOnly) || !all.open(QIODevice::ReadOnly) || one.readAll() != all.readAll()) {
-                rows[3].Error = QStringLiteral("%1 differs from the file of one thread").arg(QFileInfo(in).fileName());
+                rows[allCores].Error = QStringLiteral("%1 differs from the file of one thread").arg(QFileInfo(in).fileName());
                 break;
             }
         }
@@ -262,7 +288,7 @@ int main(int argc, char** argv)
                 continue;
             for (const QString& old : QDir(row.OutDir).entryList(QDir::Files))
                 QFile::remove(QDir(row.OutDir).filePath(old));
-            const TRun run = RunProcess(row.Command, log);
+            const TRun run = RunRow(row, log);
             TRun startUp;
             if (!row.PrintsWork)
                 startUp = RunProcess(row.StartUp, log);
@@ -277,20 +303,32 @@ int main(int argc, char** argv)
     PrintLoadAverage("after");
     std::printf("%-40s %8s %10s %8s %8s %10s %12s\n", "tool", "work s", "start-up s", "wall s", "peak MB", "PSNR vips",
                 "ours faster");
-    for (size_t base = 0; base < rows.size(); base += 3) {
-        const double reference = MedianOf(rows[base].Work);
-        for (size_t i = base; i < base + 3; ++i) {
-            const TRow& row = rows[i];
-            if (!row.Error.isEmpty()) {
-                std::printf("%-40s %s\n", qPrintable(row.Name), qPrintable(row.Error));
-                continue;
-            }
-            const double w = MedianOf(row.Work), wall = MedianOf(row.Wall);
-            std::printf("%-40s %8.3f %10.3f %8.3f %8.1f %10.1f %11.2fx\n", qPrintable(row.Name), w, wall - w, wall,
-                        row.PeakKb / 1024.0, row.PsnrVips, reference > 0 ? w / reference : 0);
+    for (const TRow& row : rows) {
+        if (!row.Error.isEmpty()) {
+            std::printf("%-40s %s\n", qPrintable(row.Name), qPrintable(row.Error));
+            continue;
         }
+        const double reference = MedianOf(rows[row.Group].Work);
+        const double w = MedianOf(row.Work), wall = MedianOf(row.Wall);
+        std::printf("%-40s %8.3f %10.3f %8.3f %8.1f %10.1f %11.2fx\n", qPrintable(row.Name), w, wall - w, wall,
+                    row.PeakKb / 1024.0, row.PsnrVips, reference > 0 ? w / reference : 0);
+    }
+    // The table lines: ours against each libvips row of its thread count, and the memory on all cores.
+    for (const TRow& row : rows) {
+        const TRow& own = rows[row.Group];
+        if (&row == &own || !row.Name.startsWith(QLatin1String("libvips")) || !row.Error.isEmpty() || !own.Error.isEmpty())
+            continue;
+        PrintSummary(qPrintable(QStringLiteral("batch work: ") + own.Name), qPrintable(row.Name), MedianOf(own.Work),
+                     MedianOf(row.Work), "s");
+        if (row.Commands.size() > 1)  // started together: also the wall time to the last one's end
+            PrintSummary(qPrintable(QStringLiteral("batch wall, start-up included: ") + own.Name), qPrintable(row.Name),
+                         MedianOf(own.Wall), MedianOf(row.Wall), "s");
+        if (row.Commands.size() > 1)
+            PrintSummary(qPrintable(QStringLiteral("batch peak memory: ") + own.Name),
+                         qPrintable(row.Name + QStringLiteral(", summed")), own.PeakKb / 1024.0, row.PeakKb / 1024.0, "MB");
     }
     std::printf("(\"ours faster\": the tool's work time over ours on the same thread count, above 1 we are faster; "
-                "ImageMagick's start-up is its run over one 16 x 16 JPEG)\n");
+                "ImageMagick's start-up is its run over one 16 x 16 JPEG; the work time of processes started together is "
+                "the longest one's, their peak memory the sum of theirs)\n");
     return 0;
 }

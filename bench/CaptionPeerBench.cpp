@@ -137,7 +137,7 @@ int main(int argc, char** argv)
     const double magick = std::max(1e-6, full - copy);
     std::printf("imagemagick %8.1f ms (%.1f ms with its copy-only run of %.1f ms)\n", magick * 1000, full * 1000,
                 copy * 1000);
-    std::printf("ratio imagemagick / brisval: %.2f\n", magick / ours);
+    std::printf("ratio imagemagick / brisval: %.2f (not the same work: the glyphs, box and composite differ)\n", magick / ours);
     PrintLoadAverage("after");
     return 0;
 }

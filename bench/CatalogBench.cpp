@@ -1,11 +1,12 @@
 // The catalogue's item rows and label links: N items (100 000) with two label links each, stored through
 // StoreItemToDataBase and AddPropToItem in one batch scope, then EnumPhotos of a top label with its
-// descendants over a three-level tree of 1000 labels; each next to the sqlite3 shell running the same
-// statements from a script (our statement trace, values written in) on a copy of the same catalogue file.
+// descendants over a three-level tree of 1000 labels; each next to the sqlite3 C API in this process (the
+// same statements prepared once on a connection of its own, warm, every column read) and to the sqlite3 shell
+// running them from a script (our statement trace, values written in) on a copy of the same catalogue file.
 // Then the full item list (EnumAllItems, read in full) and the combined label search (EnumPhotosSearch: two
-// top labels with their descendants, less a child label of a third) the same way, and the heap an item of
-// the full list holds. Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the
-// cost per item.
+// top labels with their descendants, less a child label of a third) the same way, the heap an item of the
+// full list holds, and the whole catalogue read into a catalogue collection (the heap it holds per record).
+// Prints wall times, the shell's start-up apart, the ratios (goal: at most 1.2) and the cost per item.
 // Usage: brs_bench_catalog [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files and scripts)
 #include "CatalogBenchSupport.h"
 
@@ -14,6 +15,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/setup/uPublic.h"
+#include "model/uWallSched_Collections.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,6 +142,21 @@ double SearchCombined(TCatalog& Catalog, int& Found)
     return seconds;
 }
 
+// The whole catalogue read into a catalogue collection (the root node, expanded and flat, as the catalogue tree
+// fills it); seconds, the number of records and the heap the collection holds once the read is over.
+double CollectionOfAll(TCatalog& Catalog, int& Records, double& HeapBytes)
+{
+    const size_t before = HeapInUse();
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    QElapsedTimer timer;
+    timer.start();
+    Catalog.ReadCatalogIntoCollection(nullptr, nullptr, nullptr, collection.get(), true, true, false);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    Records = collection->Items()->Count();
+    HeapBytes = double(HeapInUse() - before);
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +182,8 @@ int main(int argc, char** argv)
     std::vector<double> enumOurs, allOurs, searchOurs;
     int found = 0, allFound = 0, searchFound = 0;
     double bytesPerItem = 0;
+    int collectionRecords = 0;
+    double collectionSeconds = 0, collectionHeap = 0;
     {
         TOwnedPtr<TKVDM> module = OpenCatalogFile(ours);
         storeOurs = StoreItems(*module, count);
@@ -175,6 +194,7 @@ int main(int argc, char** argv)
             allOurs.push_back(EnumerateAll(*module, allFound, bytesPerItem));
             searchOurs.push_back(SearchCombined(*catalog, searchFound));
         }
+        collectionSeconds = CollectionOfAll(*catalog, collectionRecords, collectionHeap);
     }
 
     // The same work again on another copy, traced into the shell's scripts.
@@ -217,25 +237,47 @@ int main(int argc, char** argv)
         allShell.push_back(Shell(sqlite, ours, allScript, log) - startUp);
         searchShell.push_back(Shell(sqlite, ours, searchScript, log) - startUp);
     }
+    // The C API in this process: the store script run as it is on a fresh copy (every statement compiled, as
+    // the shell does), the queries prepared once and warmed by a first run.
+    const QString apiDb = scratch.filePath(QStringLiteral("api.qvocat"));
+    CopyCatalogFile(base, apiDb);
+    const double storeApi = RunScriptInProcess(apiDb, storeScript);
+    std::vector<double> enumApi, allApi, searchApi;
+    {
+        TPreparedScript enumPrepared(ours, enumScript), allPrepared(ours, allScript), searchPrepared(ours, searchScript);
+        int rows = 0;
+        enumPrepared.Run(rows), allPrepared.Run(rows), searchPrepared.Run(rows);
+        for (int r = 0; r < repeats; ++r) {
+            enumApi.push_back(enumPrepared.Run(rows));
+            allApi.push_back(allPrepared.Run(rows));
+            searchApi.push_back(searchPrepared.Run(rows));
+        }
+    }
 
-    const double enumO = Median(enumOurs), enumS = Median(enumShell);
     std::printf("catalogue: %d items, two label links each, 1000 labels in three levels; %d repeats of the query\n",
                 count, repeats);
     std::printf("script sizes: store %.1f MB, query %.1f kB; sqlite3 start-up %.3f s (taken off its times)\n",
                 QFileInfo(storeScript).size() / 1e6, QFileInfo(enumScript).size() / 1e3, startUp);
-    std::printf("%-44s %10s %10s %8s\n", "", "ours s", "sqlite3 s", "ratio");
-    std::printf("%-44s %10.3f %10.3f %8.2f\n", "store items and links in one batch", storeOurs, storeShell,
-                storeOurs / storeShell);
-    std::printf("%-44s %10.4f %10.4f %8.2f\n", qPrintable(QStringLiteral("EnumPhotos, top label + descendants (%1)").arg(found)),
-                enumO, enumS, enumO / enumS);
-    const double allO = Median(allOurs), allS = Median(allShell);
-    const double searchO = Median(searchOurs), searchS = Median(searchShell);
-    std::printf("%-44s %10.4f %10.4f %8.2f\n", qPrintable(QStringLiteral("EnumAllItems, in full (%1)").arg(allFound)),
-                allO, allS, allO / allS);
-    std::printf("%-44s %10.4f %10.4f %8.2f\n",
-                qPrintable(QStringLiteral("EnumPhotosSearch, two labels less one (%1)").arg(searchFound)), searchO,
-                searchS, searchO / searchS);
+    std::printf("%-44s %10s %10s %8s %10s %8s\n", "", "ours s", "C API s", "ratio", "sqlite3 s", "ratio");
+    const auto row = [](const QString& What, double Ours, double Api, double Shell,
+                        const char* Peer = "sqlite3 C API in process, the same statements prepared once, warm, every column read") {
+        std::printf("%-44s %10.4f %10.4f %8.2f %10.4f %8.2f\n", qPrintable(What), Ours, Api, Ours / Api, Shell, Ours / Shell);
+        PrintSummary(qPrintable(QStringLiteral("catalogue ") + What), Peer, Ours, Api, "s");
+    };
+    row(QStringLiteral("store items and links in one batch"), storeOurs, storeApi, storeShell,
+        "sqlite3 C API in process, the traced statements with their values compiled one by one (ours are prepared)");
+    row(QStringLiteral("EnumPhotos, top label + descendants (%1)").arg(found), Median(enumOurs), Median(enumApi), Median(enumShell));
+    row(QStringLiteral("EnumAllItems, in full (%1)").arg(allFound), Median(allOurs), Median(allApi), Median(allShell));
+    row(QStringLiteral("EnumPhotosSearch, two labels less one (%1)").arg(searchFound), Median(searchOurs), Median(searchApi),
+        Median(searchShell));
+    std::printf("(C API: a connection of its own in this process, queries prepared once and warm, every column read; "
+                "its store compiles every statement of the trace, ours reuses prepared ones)\n");
     std::printf("heap held per item of the full list: %.0f bytes\n", bytesPerItem);
+    std::printf("the whole catalogue as a catalogue collection: %d records in %.3f s, %.1f MB of heap held, %.0f bytes "
+                "per record (goal: under 150 MB for 100 000 items)\n",
+                collectionRecords, collectionSeconds, collectionHeap / 1048576.0, collectionHeap / std::max(1, collectionRecords));
+    PrintSummary("catalogue collection of every item, heap held", "goal: 150 MB for 100 000 items (no peer)",
+                 collectionHeap / 1048576.0, 150.0 * count / 100000, "MB");
     std::printf("per item: ours %.1f us (StoreItemToDataBase and two AddPropToItem), sqlite3 %.1f us\n",
                 storeOurs / count * 1e6, storeShell / count * 1e6);
     PrintLoadAverage("at end");

@@ -12,6 +12,7 @@
 #include "foundation/setup/uPublic.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -95,6 +96,104 @@ inline double Shell(const QString& Sqlite, const QString& DbFile, const QString&
     const TRun run = RunProcess({Sqlite, QStringLiteral("-bail"), DbFile, QStringLiteral(".read ") + Script}, Log);
     if (!run.Ok) CatalogBenchFail(QStringLiteral("sqlite3 failed on %1: %2 (see %3)").arg(Script, run.Error, Log));
     return run.Seconds;
+}
+
+// The SQL of a traced script: its shell commands left out, and its connection settings unless KeepSettings.
+inline QByteArray ScriptSql(const QString& Script, bool KeepSettings)
+{
+    QFile file(Script);
+    if (!file.open(QIODevice::ReadOnly)) CatalogBenchFail(QStringLiteral("cannot read ") + Script);
+    QByteArray sql;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.startsWith('.') && (KeepSettings || !line.startsWith("PRAGMA "))) sql += line + '\n';
+    return sql;
+}
+
+// The peer warm in process: the statements of a traced script prepared once on a connection of its own
+// through the sqlite3 C API (opened as ours are), then stepped through with every column of every row read.
+// The trace's leading connection settings are applied once and not counted.
+class TPreparedScript {
+public:
+    TPreparedScript(const QString& DbFile, const QString& Script)
+    {
+        if (sqlite3_open_v2(DbFile.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            CatalogBenchFail(QStringLiteral("the C API cannot open ") + DbFile);
+        Exec("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+        const QByteArray sql = ScriptSql(Script, false);
+        const char* tail = sql.constData();
+        const char* end = tail + sql.size();
+        while (tail < end) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(FDb, tail, int(end - tail), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK)
+                CatalogBenchFail(QStringLiteral("the C API cannot prepare %1: %2").arg(Script, QString::fromUtf8(sqlite3_errmsg(FDb))));
+            if (stmt) FStatements.push_back(stmt);
+        }
+    }
+    ~TPreparedScript()
+    {
+        for (sqlite3_stmt* stmt : FStatements) sqlite3_finalize(stmt);
+        sqlite3_close_v2(FDb);
+    }
+    TPreparedScript(const TPreparedScript&) = delete;
+    TPreparedScript& operator=(const TPreparedScript&) = delete;
+
+    // Every statement stepped to its end; wall seconds and the number of result rows.
+    double Run(int& Rows)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        Rows = 0;
+        for (sqlite3_stmt* stmt : FStatements) {
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                ++Rows;
+                for (int c = 0, n = sqlite3_column_count(stmt); c < n; ++c) ReadColumn(stmt, c);
+            }
+            if (rc != SQLITE_DONE) CatalogBenchFail(QStringLiteral("the C API failed: ") + QString::fromUtf8(sqlite3_errmsg(FDb)));
+            sqlite3_reset(stmt);
+        }
+        return timer.nsecsElapsed() / 1e9;
+    }
+
+private:
+    // A column's value as its own type (library calls the compiler cannot leave out).
+    static void ReadColumn(sqlite3_stmt* Stmt, int Column)
+    {
+        switch (sqlite3_column_type(Stmt, Column)) {
+        case SQLITE_INTEGER: sqlite3_column_int64(Stmt, Column); break;
+        case SQLITE_FLOAT: sqlite3_column_double(Stmt, Column); break;
+        case SQLITE_NULL: break;
+        default: sqlite3_column_text(Stmt, Column); sqlite3_column_bytes(Stmt, Column); break;
+        }
+    }
+    void Exec(const char* Sql)
+    {
+        char* error = nullptr;
+        if (sqlite3_exec(FDb, Sql, nullptr, nullptr, &error) != SQLITE_OK)
+            CatalogBenchFail(QString::fromUtf8(error ? error : "?"));
+    }
+    sqlite3* FDb = nullptr;
+    std::vector<sqlite3_stmt*> FStatements;
+};
+
+// A traced script run as it is through sqlite3_exec on a connection of its own in this process (every
+// statement compiled as it comes, as the shell does); wall seconds without the opening.
+inline double RunScriptInProcess(const QString& DbFile, const QString& Script)
+{
+    const QByteArray sql = ScriptSql(Script, true);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(DbFile.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        CatalogBenchFail(QStringLiteral("the C API cannot open ") + DbFile);
+    QElapsedTimer timer;
+    timer.start();
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    const QString message = QString::fromUtf8(error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close_v2(db);
+    if (rc != SQLITE_OK) CatalogBenchFail(QStringLiteral("the C API failed on %1: %2").arg(Script, message));
+    return seconds;
 }
 
 // The shell's start-up: the median wall time of a script of one statement on the file.

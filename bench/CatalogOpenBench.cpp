@@ -1,8 +1,9 @@
 // Opening a catalogue of N items (100 000) with labels (200 labels under the categories, two links per item):
 // a data module connected through the whole opening sequence (file checks, the schema's upgrade check, the
 // write-ahead log), a TCatalog made on it with its category refresh, and TotalImages; next to the sqlite3 shell
-// opening the same file and counting kvCatalogItem, its process start included. Prints the median wall times
-// and the ratio (goal: at most 1, and ours under a second).
+// opening the same file and counting kvCatalogItem, its process start included, and to the like-for-like peer:
+// the sqlite3 C API in this process opening the file with our connection settings and counting. Prints the
+// median wall times and the ratios (goal: at most 1 against the shell, and ours under a second).
 // Usage: brs_bench_catalog_open [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files)
 #include "CatalogBenchSupport.h"
 
@@ -61,6 +62,25 @@ double OpenOnce(const QString& FileName, int& Total)
     return seconds;
 }
 
+// The peer in this process: a connection of the C API opened as ours are, the items counted, closed; seconds.
+double OpenWithApi(const QString& FileName, int& Total)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(FileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        CatalogBenchFail(QStringLiteral("the C API cannot open ") + FileName);
+    Exec(db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;");
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM kvCatalogItem", -1, &count, nullptr) != SQLITE_OK ||
+        sqlite3_step(count) != SQLITE_ROW)
+        CatalogBenchFail(QString::fromUtf8(sqlite3_errmsg(db)));
+    Total = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close_v2(db);
+    return timer.nsecsElapsed() / 1e9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,10 +114,21 @@ int main(int argc, char** argv)
     std::vector<double> shell;
     for (int r = 0; r < repeats; ++r) shell.push_back(Shell(sqlite, file, script, log));
 
-    const double o = Median(ours), s = Median(shell);
+    std::vector<double> api;
+    for (int r = 0; r < repeats; ++r) {
+        int counted = 0;
+        api.push_back(OpenWithApi(file, counted));
+        if (counted != count) CatalogBenchFail(QStringLiteral("the C API counted %1 for %2 items").arg(counted).arg(count));
+    }
+
+    const double o = Median(ours), s = Median(shell), a = Median(api);
     std::printf("catalogue: %d items, 200 labels, two links per item; %d repeats\n", count, repeats);
-    std::printf("%-62s %10s %10s %8s\n", "", "ours s", "sqlite3 s", "ratio");
-    std::printf("%-62s %10.4f %10.4f %8.2f\n", "connect, upgrade check, TCatalog, TotalImages", o, s, o / s);
+    std::printf("%-62s %10s %10s %8s %10s %8s\n", "", "ours s", "C API s", "ratio", "sqlite3 s", "ratio");
+    std::printf("%-62s %10.4f %10.4f %8.2f %10.4f %8.2f\n", "connect, upgrade check, TCatalog, TotalImages", o, a, o / a, s, o / s);
+    PrintSummary("catalogue opening: connect, upgrade check, TCatalog, TotalImages",
+                 "sqlite3 C API in process: open, the same connection settings, count(*)", o, a, "s");
+    std::printf("(C API: open, the connection settings and the count in this process, as ours; sqlite3: a whole shell "
+                "process, its start-up included, while ours has none)\n");
     PrintLoadAverage("at end");
     if (!scratch.autoRemove()) std::printf("kept: %s\n", qPrintable(scratch.path()));
     FinalizeCatalog();

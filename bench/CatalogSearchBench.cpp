@@ -1,8 +1,9 @@
 // The catalogue's searches over N items (100 000), each with a description and a name of words from a small
 // vocabulary, a photo date and two stored XMP values: EnumPhotosSearchDesc with three words in descriptions and
 // names within a period of a year, and EnumPhotosSearchXMP with two conditions joined by "and"; each read in
-// full, next to the sqlite3 shell running the same statements from a script (our statement trace, values
-// written in) on the same catalogue file. Prints wall times, the shell's start-up apart, the ratios (goal: at
+// full, next to the sqlite3 C API in this process (the same statements prepared once, warm, every column read)
+// and to the sqlite3 shell running them from a script (our statement trace, values written in) on the same
+// catalogue file. Prints wall times, the shell's start-up apart, the ratios (goal: at
 // most 1.2) and the number of items found.
 // Usage: brs_bench_catalog_search [items] [repeats]   (BRS_BENCH_KEEP=1 keeps the files and scripts)
 #include "CatalogBenchSupport.h"
@@ -180,17 +181,29 @@ int main(int argc, char** argv)
         descShell.push_back(Shell(sqlite, file, descScript, log) - startUp);
         xmpShell.push_back(Shell(sqlite, file, xmpScript, log) - startUp);
     }
-    const double descO = Median(descOurs), descS = Median(descShell);
-    const double xmpO = Median(xmpOurs), xmpS = Median(xmpShell);
+    // The like-for-like peer: the same statements prepared once in this process, warm, every column read.
+    std::vector<double> descApi, xmpApi;
+    {
+        TPreparedScript desc(file, descScript), xmp(file, xmpScript);
+        int rows = 0;
+        desc.Run(rows), xmp.Run(rows);
+        for (int r = 0; r < repeats; ++r) {
+            descApi.push_back(desc.Run(rows));
+            xmpApi.push_back(xmp.Run(rows));
+        }
+    }
     std::printf("catalogue: %d items with two stored XMP values each; %d repeats; sqlite3 start-up %.3f s (taken off)\n",
                 count, repeats, startUp);
-    std::printf("%-62s %10s %10s %8s\n", "", "ours s", "sqlite3 s", "ratio");
-    std::printf("%-62s %10.4f %10.4f %8.2f\n",
-                qPrintable(QStringLiteral("EnumPhotosSearchDesc, 3 words, a year (%1 items)").arg(found.DescFound)),
-                descO, descS, descO / descS);
-    std::printf("%-62s %10.4f %10.4f %8.2f\n",
-                qPrintable(QStringLiteral("EnumPhotosSearchXMP, contains and equals (%1 items)").arg(found.XMPFound)),
-                xmpO, xmpS, xmpO / xmpS);
+    std::printf("%-62s %10s %10s %8s %10s %8s\n", "", "ours s", "C API s", "ratio", "sqlite3 s", "ratio");
+    const auto row = [](const QString& What, double Ours, double Api, double Shell) {
+        std::printf("%-62s %10.4f %10.4f %8.2f %10.4f %8.2f\n", qPrintable(What), Ours, Api, Ours / Api, Shell, Ours / Shell);
+        PrintSummary(qPrintable(QStringLiteral("catalogue ") + What),
+                     "sqlite3 C API in process, the same statements prepared once, warm, every column read", Ours, Api, "s");
+    };
+    row(QStringLiteral("EnumPhotosSearchDesc, 3 words, a year (%1 items)").arg(found.DescFound), Median(descOurs),
+        Median(descApi), Median(descShell));
+    row(QStringLiteral("EnumPhotosSearchXMP, contains and equals (%1 items)").arg(found.XMPFound), Median(xmpOurs),
+        Median(xmpApi), Median(xmpShell));
     PrintLoadAverage("at end");
     if (!scratch.autoRemove()) std::printf("kept: %s\n", qPrintable(scratch.path()));
     FinalizeDataModule();

@@ -116,7 +116,9 @@ int main(int argc, char** argv)
     const double magick = std::max(1e-6, full - copy);
     std::printf("imagemagick %8.1f ms (%.1f ms with its copy-only run of %.1f ms)\n", magick * 1000, full * 1000,
                 copy * 1000);
-    std::printf("ratio imagemagick / brisval: %.2f (target: at least 2)\n", magick / ours);
+    std::printf("ratio imagemagick / brisval: %.2f (target: at least 2; not the same work: its shadow is a Gaussian blur, "
+                "ours a feathered rounded rectangle)\n",
+                magick / ours);
     PrintLoadAverage("after");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The histogram frame's UpdateHistogram with all four channels (intensity, red, green, blue) on a generated
 // 24-megapixel true-colour picture, next to libvips computing four histograms of the same pixels in this
-// process: vips_hist_find of the picture (its three bands) and of its vips_colourspace B_W form. Both at the
+// process: vips_hist_find of the picture (its three bands) and of its vips_bandmean form, the same integer
+// average of the three channels as our intensity (libvips rounds it, ours truncates: the same work). Both at the
 // same thread count (the imaging library's automatic count, then one thread); libvips' operation cache off.
 // Every figure is the fastest of the repeats.
 //
@@ -49,7 +50,7 @@ double TimeVips(VipsImage* Picture, int Repeats, int64_t Pixels)
         VipsImage* bands = nullptr;
         VipsImage* gray = nullptr;
         VipsImage* intensity = nullptr;
-        if (vips_hist_find(Picture, &bands, nullptr) || vips_colourspace(Picture, &gray, VIPS_INTERPRETATION_B_W, nullptr) ||
+        if (vips_hist_find(Picture, &bands, nullptr) || vips_bandmean(Picture, &gray, nullptr) ||
             vips_hist_find(gray, &intensity, nullptr))
             qFatal("libvips: %s", vips_error_buffer());
         best = std::min(best, timer.nsecsElapsed() / 1e9);
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
     for (QCheckBox* box : {frame.cbRGB, frame.cbRed, frame.cbGreen, frame.cbBlue}) box->setChecked(true);
     frame.Graphic = picture.get();
 
-    std::printf("%d x %d true colour, fastest of %d runs; libvips: vips_hist_find of the picture and of its B_W form\n",
+    std::printf("%d x %d true colour, fastest of %d runs; libvips: vips_hist_find of the picture and of its vips_bandmean form\n",
                 w, h, size.Repeats);
     std::printf("\n%-8s %11s %11s %10s\n", "threads", "Brisval ms", "libvips ms", "vips/ours");
     const int automatic = DefaultImagingThreads();
@@ -119,6 +120,9 @@ int main(int argc, char** argv)
         const double ours = TimeOurs(frame, size.Repeats);
         const double vips = TimeVips(srgb, size.Repeats, int64_t(w) * h);
         std::printf("%-8d %11.1f %11.1f %10.2f\n", threads, 1000 * ours, 1000 * vips, vips / ours);
+        const QByteArray row = QStringLiteral("UpdateHistogram, four channels, %1 thread(s)").arg(threads).toUtf8();
+        PrintSummary(row.constData(), "libvips in process: vips_hist_find of the picture and of vips_bandmean, same threads",
+                     ours, vips, "s");
         std::fflush(stdout);
         if (threads == 1) break;
     }

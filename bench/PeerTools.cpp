@@ -27,12 +27,23 @@ QString ScratchDirTemplate(const QString& Name)
     return (shm ? QStringLiteral("/dev/shm/") : QDir::tempPath() + QLatin1Char('/')) + Name + QStringLiteral("-XXXXXX");
 }
 
-TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env)
+namespace {
+
+// A launcher started and not yet waited for.
+struct TStarted {
+    pid_t Pid = 0;
+    QString Result, Log;
+    TRun Run;  // Error set when it did not start
+};
+
+TStarted StartProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env)
 {
     // The launcher is a small program of its own, started without copying this process (posix_spawn), so
     // the peak memory it reports for the command is the command's alone.
-    const QString result = LogFile + QStringLiteral(".result");
-    QStringList launch{QStringLiteral(BRS_BENCH_LAUNCHER), result};
+    TStarted started;
+    started.Result = LogFile + QStringLiteral(".result");
+    started.Log = LogFile;
+    QStringList launch{QStringLiteral(BRS_BENCH_LAUNCHER), started.Result};
     launch << Env << QStringLiteral("--") << Argv;
     std::vector<QByteArray> args;
     for (const QString& a : launch)
@@ -42,24 +53,27 @@ TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringLi
         argv.push_back(a.data());
     argv.push_back(nullptr);
     const QByteArray log = LogFile.toLocal8Bit();
-
-    TRun run;
-    QFile::remove(result);
+    QFile::remove(started.Result);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&started.Pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        run.Error = QStringLiteral("cannot start %1: %2").arg(launch[0], QString::fromLocal8Bit(std::strerror(spawned)));
-        return run;
-    }
+    if (spawned != 0)
+        started.Run.Error = QStringLiteral("cannot start %1: %2").arg(launch[0], QString::fromLocal8Bit(std::strerror(spawned)));
+    return started;
+}
+
+TRun WaitProcess(TStarted& Started)
+{
+    if (!Started.Run.Error.isEmpty())
+        return Started.Run;
+    TRun& run = Started.Run;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(Started.Pid, &status, 0) < 0 && errno == EINTR) {
     }
-    QFile r(result);
+    QFile r(Started.Result);
     int code = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.open(QIODevice::ReadOnly)) {
         const QList<QByteArray> fields = r.readAll().simplified().split(' ');
@@ -70,7 +84,7 @@ TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringLi
             run.CpuSeconds = fields[3].toDouble();
         }
     }
-    QFile f(LogFile);
+    QFile f(Started.Log);
     const QString output = f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()).trimmed() : QString();
     for (const QString& line : output.split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("work-seconds ")))
@@ -83,6 +97,38 @@ TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringLi
             run.Error = QStringLiteral("exit status %1").arg(code);
     }
     return run;
+}
+
+}  // namespace
+
+TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env)
+{
+    TStarted started = StartProcess(Argv, LogFile, Env);
+    return WaitProcess(started);
+}
+
+TRun RunTogether(const QList<QStringList>& Commands, const QString& LogFile, const QStringList& Env)
+{
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<TStarted> started;
+    for (int i = 0; i < Commands.size(); ++i)
+        started.push_back(StartProcess(Commands[i], LogFile + QLatin1Char('.') + QString::number(i), Env));
+    TRun total;
+    total.Ok = true;
+    for (TStarted& one : started) {
+        const TRun run = WaitProcess(one);
+        total.CpuSeconds += run.CpuSeconds;
+        total.MaxRssKb += run.MaxRssKb;
+        total.WorkSeconds = std::max(total.WorkSeconds, run.WorkSeconds);
+        total.Output += run.Output + QLatin1Char('\n');
+        if (!run.Ok && total.Ok) {
+            total.Ok = false;
+            total.Error = run.Error;
+        }
+    }
+    total.Seconds = timer.nsecsElapsed() / 1e9;
+    return total;
 }
 
 TRun RunBatch(const QList<QStringList>& Commands, const QString& LogFile, const QStringList& Env)
@@ -101,6 +147,14 @@ TRun RunBatch(const QList<QStringList>& Commands, const QString& LogFile, const 
         }
     }
     return total;
+}
+
+QList<QStringList> SplitShares(const QStringList& Files, int Count)
+{
+    QList<QStringList> shares(std::clamp(Count, 1, int(std::max<qsizetype>(1, Files.size()))));
+    for (int i = 0; i < Files.size(); ++i)
+        shares[i % shares.size()] << Files[i];
+    return shares;
 }
 
 QString VipsWorker()

@@ -2,6 +2,7 @@
 // and peak memory, and a generated photo-like input picture.
 #pragma once
 
+#include "BenchSummary.h"
 #include "imaging/core/EnDiGrph.h"
 
 #include <QCommandLineParser>
@@ -34,8 +35,16 @@ QString ScratchDirTemplate(const QString& Name);
 // brs_bench_launch (itself started without copying this process), so its peak memory is its own and not
 // this program's.
 TRun RunProcess(const QStringList& Argv, const QString& LogFile, const QStringList& Env = {});
+// Starts the commands at once and waits for all: wall time to the last one's end, peak memory summed over
+// them (each its own process), the longest of the work times they printed, processor time summed. Each
+// command's output goes to LogFile.<index>.
+TRun RunTogether(const QList<QStringList>& Commands, const QString& LogFile, const QStringList& Env = {});
 // Runs the commands one after the other (stopping at a failure): summed wall time, largest peak memory.
 TRun RunBatch(const QList<QStringList>& Commands, const QString& LogFile, const QStringList& Env = {});
+
+// Files dealt into Count disjoint shares (file i to share i mod Count), none empty: how a batch's files are
+// spread over processes that each work through their own share.
+QList<QStringList> SplitShares(const QStringList& Files, int Count);
 
 // The libvips batch worker built with the benchmarks (bench/VipsWorker.cpp).
 QString VipsWorker();

@@ -273,7 +273,8 @@ int main(int argc, char** argv)
                                      folder, {QStringLiteral("VIPS_CONCURRENCY=%1").arg(n)});
         const double faster = std::min(xargs < 0 ? 1e300 : xargs, single < 0 ? 1e300 : single);
         std::printf("N=%d hot reading: %.0f ms for %d deliveries; vipsthumbnail xargs -P %d: %.0f ms, one "
-                    "process VIPS_CONCURRENCY=%d: %.0f ms; ratio ours / faster vips %.3f\n",
+                    "process VIPS_CONCURRENCY=%d: %.0f ms; ratio ours / faster vips %.3f (not the same work: ours takes "
+                    "the EXIF thumbnail, vipsthumbnail decodes the picture)\n",
                     n, hot.AllMs, hot.Delivered, n, xargs, n, single, hot.AllMs / faster);
         const TPoolRun twoPass = RunPool(images, n, false, nullptr);
         std::printf("N=%d two-pass: all quick %.0f ms, all full %.0f ms\n", n, twoPass.QuickMs, twoPass.AllMs);

@@ -1,6 +1,7 @@
 // The script engine next to Lua 5.4 (a bytecode interpreter of the same dynamic kind) and Python 3 on
-// the same algorithms: recursive Fibonacci(27), an integer loop with div and mod, a 1 MB string built by
-// concatenation, the string routines (IntToStr, Copy, Pos, FormatDateTime against Lua's string functions and
+// the same algorithms: recursive Fibonacci(27), an integer loop with div and mod, a 1 MB string built from
+// 1024 pieces (ours by appending, which grows the text in place; Lua and Python with their own builders,
+// table.concat and str.join, since appending copies the whole text there every time), the string routines (IntToStr, Copy, Pos, FormatDateTime against Lua's string functions and
 // os.date and Python's str and time.strftime), a bubble sort of 3,000 array elements, member access (a
 // string list's Count and Strings[] against a table's and an object's fields), a default property (L[i]
 // against a table and a list), and a one-line script compiled once and run 100 000 times.
@@ -12,6 +13,7 @@
 // times are the median rounds, the ratios the median of each round's own ratio (the sides of one round run
 // within a second or two of each other). Every round prints a checksum; the checksums must match.
 // Usage: brs_bench_script [rounds] [workload]   (a workload name runs only ours on it, for a profiler)
+#include "BenchSummary.h"
 #include "scripting/engine/ScriptRuntime.h"
 
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 
 using namespace brs;
 using namespace brs::script;
+using brs::bench::PrintSummary;
 
 namespace {
 
@@ -55,9 +58,10 @@ const TWorkload Workloads[] = {
      "var i: Integer; piece, s: String;\nbegin\n  piece := '';\n  for i := 1 to 128 do piece := piece + 'abcdefgh';\n"
      "  s := '';\n  for i := 1 to 1024 do s := s + piece;\n  result := Length(s) + Ord(s[500000]);\nend.",
      "local piece = '' for i = 1, 128 do piece = piece .. 'abcdefgh' end\n"
-     "local s = '' for i = 1, 1024 do s = s .. piece end\nreturn #s + s:byte(500000)",
+     "local parts = {} for i = 1, 1024 do parts[i] = piece end\nlocal s = table.concat(parts)\n"
+     "return #s + s:byte(500000)",
      "piece = ''\nfor i in range(128):\n    piece = piece + 'abcdefgh'\n"
-     "s = ''\nfor i in range(1024):\n    s = s + piece\nresult = len(s) + ord(s[499999])",
+     "parts = []\nfor i in range(1024):\n    parts.append(piece)\ns = ''.join(parts)\nresult = len(s) + ord(s[499999])",
      1},
     {"string routines 200k",
      "var i, sum: Integer; s, d: String;\nbegin\n  sum := 0;\n  for i := 1 to 200000 do\n  begin\n"
@@ -247,6 +251,9 @@ int main(int argc, char** argv)
         const auto [lo, hi] = std::minmax_element(ratios.begin(), ratios.end());
         std::printf("%-22s %6d %9.4f %9.4f %9.4f %7.2f %7.2f  %5.2f - %5.2f  %s\n", w.Name, w.Inner, Median(ours), Median(l),
                     Median(py), Median(ratios), Median(pyRatios), *lo, *hi, qPrintable(checksum));
+        const QByteArray row = QStringLiteral("script: %1").arg(QString::fromUtf8(w.Name)).toUtf8();
+        PrintSummary(row.constData(), "Lua 5.4, the same program loaded once, process CPU time", Median(ours), Median(l), "s");
+        PrintSummary(row.constData(), "Python 3, the same program compiled once, process CPU time", Median(ours), Median(py), "s");
     }
     return same ? 0 : 2;
 }

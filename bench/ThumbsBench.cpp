@@ -1,12 +1,16 @@
 // Thumbnails of camera-size JPEGs: the browser's reader path (TImageItem::__ReaderDefineImage, size 160,
 // oriented) over twenty generated 24-megapixel JPEGs without EXIF thumbnails, so each is decoded (at the
 // codec's reduced DCT scale) and shrunk; each thumbnail is also written to a file. Next to libvips:
-// "vips thumbnail in.jpg out.jpg 160" once per file and one "vipsthumbnail -s 160" over all twenty. Ours
-// runs in this process on one thread, and once more with eight reader threads sharing the files; the peers
-// as child processes (their start-up counts); the resampler of ours uses the shared transform pool in both. Rounds are taken in turns after a warm-up round; medians of
-// wall time. Every thumbnail is checked to be a JPEG whose longer side is 160.
+// "vips thumbnail in.jpg out.jpg 160" once per file and vipsthumbnail -s 160 over all files.
+// The like-for-like rows are whole processes on both sides, start-up included: ours as a worker process of
+// this program with one reader thread and with eight, next to one single-threaded vipsthumbnail process
+// (VIPS_CONCURRENCY=1) and eight of them started together over shares of the files (timed to the last).
+// Ours also runs in this process (no start-up) for reference. Rounds are taken in turns after a warm-up
+// round; medians of wall time. Every thumbnail is checked to be a JPEG whose longer side is 160, and ours
+// are compared with vipsthumbnail's (PSNR) where both have the same size.
 //
 //   brs_bench_thumbs [--repeats R] [--width W] [--height H] [--count N]
+// Worker (run by the program itself): brs_bench_thumbs --thumbs READERS OUTDIR IN...
 #include "PeerTools.h"
 
 #include "imaging/formats/jpeg/EnJpgGr.h"
@@ -16,12 +20,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using namespace brs;
@@ -51,11 +57,63 @@ bool ReaderThumbnail(const QString& Input, const QString& Output)
     return out.open(QIODevice::WriteOnly) && out.write(item.ThumbStream) == item.ThumbStream.size();
 }
 
+// The thumbnail file of Input in Folder: its base name with ".jpg".
+QString ThumbnailIn(const QString& Folder, const QString& Input)
+{
+    return QDir(Folder).filePath(QFileInfo(Input).completeBaseName() + QStringLiteral(".jpg"));
+}
+
+// Thumbnails of Inputs into Folder by Readers threads that take the next file in turn; false when one failed.
+bool ReadThumbnails(const QStringList& Inputs, const QString& Folder, int Readers)
+{
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < Readers; ++t)
+        readers.emplace_back([&] {
+            for (int i = next++; i < Inputs.size(); i = next++)
+                if (!ReaderThumbnail(Inputs[i], ThumbnailIn(Folder, Inputs[i]))) failed = true;
+        });
+    for (std::thread& t : readers) t.join();
+    return !failed;
+}
+
+// The worker process: the thumbnails of the inputs by that many reader threads.
+int ThumbsWorker(int Readers, const QString& Folder, const QStringList& Inputs)
+{
+    const TDataModelSetup model;
+    QElapsedTimer timer;
+    timer.start();
+    if (!ReadThumbnails(Inputs, Folder, Readers)) {
+        std::fprintf(stderr, "a reader thread made no thumbnail\n");
+        return 1;
+    }
+    PrintWorkSeconds(timer.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+// The lowest PSNR of our thumbnails against vipsthumbnail's over the files of one size; the count compared.
+double LowestPsnr(const QStringList& Inputs, const QString& Ours, const QString& Peer, int& Compared)
+{
+    double lowest = 99;
+    Compared = 0;
+    for (const QString& in : Inputs) {
+        const auto a = DecodeJpeg(ThumbnailIn(Ours, in)), b = DecodeJpeg(ThumbnailIn(Peer, in));
+        if (a->IsEmpty() || a->Width() != b->Width() || a->Height() != b->Height()) continue;
+        lowest = std::min(lowest, Psnr(*a, *b));
+        ++Compared;
+    }
+    return lowest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 5 && args[1] == QLatin1String("--thumbs"))
+        return ThumbsWorker(std::max(1, args[2].toInt()), args[3], args.mid(4));
     QCommandLineParser parser;
     parser.addHelpOption();
     AddSizeOptions(parser, 5);
@@ -68,6 +126,7 @@ int main(int argc, char** argv)
         size.Height = 4000;
     }
     const int count = std::clamp(parser.value(QStringLiteral("count")).toInt(), 1, 200);
+    constexpr int Readers = 8;
     const TDataModelSetup model;
 
     const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
@@ -78,7 +137,9 @@ int main(int argc, char** argv)
     }
     QTemporaryDir dir(ScratchDirTemplate(QStringLiteral("brs_bench_thumbs")));
     QDir folder(dir.path());
-    for (const char* sub : {"ours", "threads", "vips", "vipsthumbnail"}) folder.mkpath(QLatin1String(sub));
+    const char* const subs[] = {"ours", "threads", "ours1", "ours8", "vips", "vipsthumbnail", "vt1", "vt8"};
+    auto sub = [&](const char* Name) { return folder.filePath(QLatin1String(Name)); };
+    for (const char* name : subs) folder.mkpath(sub(name));
     // Four different pictures, copied to make the files.
     QStringList inputs;
     for (int i = 0; i < count; ++i) {
@@ -102,78 +163,82 @@ int main(int argc, char** argv)
     std::printf("libvips: %s\n%d JPEGs of %d x %d without EXIF thumbnails, thumbnails of %d; %d rounds in turns, "
                 "median wall time per round\n",
                 qPrintable(vips), count, size.Width, size.Height, ThumbSize, size.Repeats);
+    PrintLoadAverage("before");
 
-    auto output = [&](const char* Sub, int i) {
-        return dir.filePath(QStringLiteral("%1/photo%2.jpg").arg(QLatin1String(Sub)).arg(i, 2, 10, QLatin1Char('0')));
+    const QString self = QCoreApplication::applicationFilePath();
+    auto vipsthumbnailOver = [&](const QStringList& Files, const char* Out) {
+        return QStringList{vipsthumbnail, QStringLiteral("-s"), QString::number(ThumbSize), QStringLiteral("-o"),
+                           sub(Out) + QStringLiteral("/%s.jpg")} + Files;
     };
+    QList<QStringList> vt8;
+    for (const QStringList& share : SplitShares(inputs, Readers)) vt8 << vipsthumbnailOver(share, "vt8");
+    const QStringList oneThread{QStringLiteral("VIPS_CONCURRENCY=1")};
     const QString log = dir.filePath(QStringLiteral("peer.log"));
-    std::vector<double> ours, threads, perFile, together;
+    auto run = [&](const TRun& Run, const char* What) {
+        if (!Run.Ok) {
+            std::fprintf(stderr, "%s failed: %s\n", What, qPrintable(Run.Error));
+            std::exit(1);
+        }
+        return Run.Seconds;
+    };
+    enum { InOne, InEight, Whole1, Whole8, PerFile, VtAll, Vt1, Vt8, RowCount };
+    const char* const names[RowCount] = {"ours in this process, one reader thread",
+                                         "ours in this process, eight reader threads",
+                                         "ours, a process with one reader thread",
+                                         "ours, a process with eight reader threads",
+                                         "vips thumbnail in.jpg out.jpg 160, once per file",
+                                         "vipsthumbnail -s 160, one process (its threads)",
+                                         "vipsthumbnail, one process, VIPS_CONCURRENCY=1",
+                                         "vipsthumbnail, 8 processes x 1 thread over shares"};
+    std::vector<double> rows[RowCount];
     for (int round = 0; round <= size.Repeats; ++round) {  // round 0 warms up and is not counted
-        QElapsedTimer timer;
-        timer.start();
-        for (int i = 0; i < count; ++i)
-            if (!ReaderThumbnail(inputs[i], output("ours", i))) {
-                std::fprintf(stderr, "no thumbnail for %s\n", qPrintable(inputs[i]));
+        double times[RowCount];
+        for (const auto& [row, readers, out] : {std::tuple{InOne, 1, "ours"}, std::tuple{InEight, Readers, "threads"}}) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!ReadThumbnails(inputs, sub(out), readers)) {
+                std::fprintf(stderr, "a reader thread made no thumbnail\n");
                 return 1;
             }
-        const double ourSeconds = timer.nsecsElapsed() / 1e9;
-
-        timer.restart();
-        std::atomic<int> next{0};
-        std::atomic<bool> failed{false};
-        std::vector<std::thread> readers;
-        for (int t = 0; t < 8; ++t)
-            readers.emplace_back([&] {
-                for (int i = next++; i < count; i = next++)
-                    if (!ReaderThumbnail(inputs[i], output("threads", i))) failed = true;
-            });
-        for (std::thread& t : readers) t.join();
-        const double threadSeconds = timer.nsecsElapsed() / 1e9;
-        if (failed) {
-            std::fprintf(stderr, "a reader thread made no thumbnail\n");
-            return 1;
+            times[row] = timer.nsecsElapsed() / 1e9;
         }
-
-        double vipsSeconds = 0;
-        for (int i = 0; i < count; ++i) {
-            const TRun r = RunProcess({vips, QStringLiteral("thumbnail"), inputs[i], output("vips", i),
-                                       QString::number(ThumbSize)},
-                                      log);
-            if (!r.Ok) {
-                std::fprintf(stderr, "vips thumbnail failed: %s\n", qPrintable(r.Error));
-                return 1;
-            }
-            vipsSeconds += r.Seconds;
-        }
-        const TRun all = RunProcess(QStringList{vipsthumbnail, QStringLiteral("-s"), QString::number(ThumbSize),
-                                                QStringLiteral("-o"), dir.filePath(QStringLiteral("vipsthumbnail/%s.jpg"))} +
-                                        inputs,
-                                    log);
-        if (!all.Ok) {
-            std::fprintf(stderr, "vipsthumbnail failed: %s\n", qPrintable(all.Error));
-            return 1;
-        }
+        times[Whole1] = run(RunProcess(QStringList{self, QStringLiteral("--thumbs"), QStringLiteral("1"), sub("ours1")} + inputs, log),
+                            "our worker");
+        times[Whole8] = run(RunProcess(QStringList{self, QStringLiteral("--thumbs"), QString::number(Readers), sub("ours8")} + inputs, log),
+                            "our worker");
+        times[PerFile] = 0;
+        for (const QString& in : inputs)
+            times[PerFile] += run(RunProcess({vips, QStringLiteral("thumbnail"), in, ThumbnailIn(sub("vips"), in),
+                                              QString::number(ThumbSize)}, log),
+                                  "vips thumbnail");
+        times[VtAll] = run(RunProcess(vipsthumbnailOver(inputs, "vipsthumbnail"), log), "vipsthumbnail");
+        times[Vt1] = run(RunProcess(vipsthumbnailOver(inputs, "vt1"), log, oneThread), "vipsthumbnail");
+        times[Vt8] = run(RunTogether(vt8, log, oneThread), "vipsthumbnail");
         if (round == 0) {
-            for (int i = 0; i < count; ++i)
-                for (const char* sub : {"ours", "threads", "vips", "vipsthumbnail"})
-                    if (!IsThumbnail(output(sub, i))) {
-                        std::fprintf(stderr, "%s is not a thumbnail of %d\n", qPrintable(output(sub, i)), ThumbSize);
+            for (const QString& in : inputs)
+                for (const char* name : subs)
+                    if (!IsThumbnail(ThumbnailIn(sub(name), in))) {
+                        std::fprintf(stderr, "%s is not a thumbnail of %d\n", qPrintable(ThumbnailIn(sub(name), in)), ThumbSize);
                         return 1;
                     }
             continue;
         }
-        ours.push_back(ourSeconds);
-        threads.push_back(threadSeconds);
-        perFile.push_back(vipsSeconds);
-        together.push_back(all.Seconds);
+        for (int r = 0; r < RowCount; ++r) rows[r].push_back(times[r]);
     }
-    const double a = MedianOf(ours), b = MedianOf(threads), c = MedianOf(perFile), d = MedianOf(together);
-    std::printf("%-52s %8.3f s\n%-52s %8.3f s\n%-52s %8.3f s\n%-52s %8.3f s\n",
-                "__ReaderDefineImage, one reader thread", a, "__ReaderDefineImage, eight reader threads", b,
-                "vips thumbnail in.jpg out.jpg 160, once per file", c, "vipsthumbnail -s 160 over all files", d);
-    std::printf("ratio ours (one reader) / vipsthumbnail:     %.2f (target at most 1)\n"
-                "ratio ours (eight readers) / vipsthumbnail:  %.2f\n"
-                "ratio ours (one reader) / vips per file:     %.2f\n",
-                a / d, b / d, a / c);
+    PrintLoadAverage("after");
+    for (int r = 0; r < RowCount; ++r) std::printf("%-52s %8.3f s\n", names[r], MedianOf(rows[r]));
+    const auto ratio = [&](int Ours, int Peer) { return MedianOf(rows[Ours]) / MedianOf(rows[Peer]); };
+    std::printf("whole processes, one thread:  ours / vipsthumbnail  %.2f (target at most 1)\n"
+                "whole processes, eight:       ours / 8 vipsthumbnails %.2f\n"
+                "in process, one reader / vipsthumbnail (its threads): %.2f\n",
+                ratio(Whole1, Vt1), ratio(Whole8, Vt8), ratio(InOne, VtAll));
+    PrintSummary("thumbnails, a process with one reader", "vipsthumbnail, one process, VIPS_CONCURRENCY=1",
+                 MedianOf(rows[Whole1]), MedianOf(rows[Vt1]), "s");
+    PrintSummary("thumbnails, a process with eight readers", "vipsthumbnail, 8 processes x VIPS_CONCURRENCY=1 over shares",
+                 MedianOf(rows[Whole8]), MedianOf(rows[Vt8]), "s");
+    int compared = 0;
+    const double psnr = LowestPsnr(inputs, sub("ours1"), sub("vt1"), compared);
+    std::printf("pictures: lowest PSNR of ours against vipsthumbnail's %.1f dB over the %d of %d files of the same size\n",
+                psnr, compared, count);
     return 0;
 }

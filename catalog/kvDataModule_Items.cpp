@@ -205,7 +205,8 @@ void TKVDM::ReadItemFromRow(TCatalogItem* Item, Statement& Row, bool Light)
     Item->FileSize = uint32_t(Row.Int("FileSize"));
     Item->FileStamp = Row.Double("FileStamp");
     Item->ImageName = TextOrEmpty(Row, "ImageName");
-    Item->ImageDescription()->SetText(TextOrEmpty(Row, "ImageDescription"));
+    const QString description = TextOrEmpty(Row, "ImageDescription");
+    if (!description.isEmpty() || Item->HasImageDescription()) Item->ImageDescription()->SetText(description);
     Item->UDF1 = TextOrEmpty(Row, "UDF1");
     Item->UDF2 = TextOrEmpty(Row, "UDF2");
     Item->UDF3 = TextOrEmpty(Row, "UDF3");
@@ -369,12 +370,19 @@ void TKVDM::EnumPhotos(TCatalogItemProp* Prop, TCatalogItems* Items, bool Descen
                               .Bind("ADescendants", qint64(Descendants ? 1 : 0))
                               .Bind("AUserGUID", UserGUID);
         StatementScope scope(rows);
-        QHash<QString, TCatalogItem*> listed = ItemsByGUID(Items);
+        // The rows are distinct items (the GUID is the key): only items listed before the query are looked up.
+        const bool merge = Items->Count() > 0;
+        QHash<QString, TCatalogItem*> listed = merge ? ItemsByGUID(Items) : QHash<QString, TCatalogItem*>();
         std::vector<TCatalogItem*> read;
         while (rows.Step()) {
-            const QString guid = rows.Text("GUID");
-            TCatalogItem*& item = listed[guid];
-            if (!item) item = Items->Add();
+            TCatalogItem* item = nullptr;
+            if (merge) {
+                TCatalogItem*& slot = listed[rows.Text("GUID")];
+                if (!slot) slot = Items->Add();
+                item = slot;
+            } else {
+                item = Items->Add();
+            }
             ReadItemFromRow(item, rows, Light);
             read.push_back(item);
         }

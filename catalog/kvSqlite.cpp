@@ -158,6 +158,7 @@ void Statement::Reset()
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     FDone = false;
+    FFoundColumns.clear();
 }
 
 int Statement::ColumnCount() const { return sqlite3_column_count(FStmt); }
@@ -166,10 +167,19 @@ QString Statement::ColumnName(int Index) const { return QString::fromUtf8(sqlite
 
 int Statement::FindColumn(const char* Name) const
 {
+    // A name asked for before is checked against what was found for it (its column's name, or for a name the
+    // row lacks, the name itself, kept), so a reused address cannot mislead.
+    for (const auto& [name, index, missing] : FFoundColumns)
+        if (name == Name &&
+            (index >= 0 ? sqlite3_stricmp(sqlite3_column_name(FStmt, index), Name) == 0 : missing == Name))
+            return index;
+    int found = -1;
     const int count = ColumnCount();
-    for (int i = 0; i < count; ++i)
-        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) return i;
-    return -1;
+    for (int i = 0; i < count && found < 0; ++i)
+        if (sqlite3_stricmp(sqlite3_column_name(FStmt, i), Name) == 0) found = i;
+    if (FFoundColumns.size() >= 64) FFoundColumns.clear();  // names made on the fly: keep the list short
+    FFoundColumns.push_back({Name, found, found < 0 ? QByteArray(Name) : QByteArray()});
+    return found;
 }
 
 int Statement::Column(const char* Name) const

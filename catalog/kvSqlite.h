@@ -10,11 +10,13 @@
 
 #include "catalog/uCatalog_Types.h"
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -90,6 +92,15 @@ private:
     Database& FDb;
     sqlite3_stmt* FStmt = nullptr;
     bool FDone = false;
+    // Columns looked for by name since the last Reset, by the address of the name asked for: a row read column
+    // by column by name does not compare every column's name for every value. Index -1 with the name kept for a
+    // column the rows do not have.
+    struct TFoundColumn {
+        const char* Name;
+        int Index;
+        QByteArray Missing;
+    };
+    mutable std::vector<TFoundColumn> FFoundColumns;
 };
 
 // Resets a statement when it goes out of scope, so that a statement left on a row never keeps its read

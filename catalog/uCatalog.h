@@ -18,6 +18,7 @@
 #include <QSet>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -86,13 +87,15 @@ public:
     QString MediumName;
     int32_t MediumSerial = 0;
     QString ImageName;
-    TStringList* ImageDescription() const { return FImageDescription; }
-    void SetImageDescription(TStringList* Value) { FImageDescription->Assign(Value); }
+    // Made on first use: most items of a long list never have their description or labels asked for.
+    TStringList* ImageDescription() const;
+    void SetImageDescription(TStringList* Value) { ImageDescription()->Assign(Value); }
+    bool HasImageDescription() const { return FImageDescription.load(std::memory_order_acquire) != nullptr; }
     QString UDF1, UDF2, UDF3, UDF4, UDF5;  // UDF2 holds the image size text
     QString ThumbFile, SmallFile, MediumFile;
     TCatalogVersionPlaceHolderTypes PlaceHolders{phtNone};
     QString UserGUID;
-    TCatalogItemProps* Definition() const { return FDefinition; }
+    TCatalogItemProps* Definition() const;
     void SetDefinition(TCatalogItemProps* Value);
     TPersistent* Data = nullptr;  // a free reference for the interface; never streamed
 
@@ -145,8 +148,8 @@ public:
 private:
     // A temporary image record with the item's file and medium.
     TOwnedPtr<TImageItem> TemporaryImage() const;
-    TStringList* FImageDescription;
-    TCatalogItemProps* FDefinition;
+    mutable std::atomic<TStringList*> FImageDescription{nullptr};
+    mutable std::atomic<TCatalogItemProps*> FDefinition{nullptr};
 };
 
 class TCatalogItems : public TBaseCatalogItems {

@@ -67,20 +67,43 @@ BRS_PUBLISHED(TCatalogItem,
     prop("Definition", &Self::Definition, &Self::SetDefinition),
     prop("Data", &Self::Data).Stored(false))
 
-TCatalogItem::TCatalogItem(TCollection* Collection)
-    : TBaseCatalogItem(Collection),
-      FImageDescription(NewObject<TStringList>()),
-      FDefinition(NewObject<TCatalogItemProps>(&TCatalogItemProp::StaticClass(), QStringLiteral("Definition"), citOther))
+namespace {
+
+// The object in Slot, made by Make when there is none yet; a thread that loses the race frees its own.
+template <typename T, typename TMake>
+T* MadeOnce(std::atomic<T*>& Slot, TMake Make)
 {
+    T* current = Slot.load(std::memory_order_acquire);
+    if (current) return current;
+    T* made = Make();
+    if (Slot.compare_exchange_strong(current, made, std::memory_order_acq_rel)) return made;
+    Free(made);
+    return current;
 }
+
+}  // namespace
+
+TCatalogItem::TCatalogItem(TCollection* Collection) : TBaseCatalogItem(Collection) {}
 
 TCatalogItem::~TCatalogItem()
 {
-    Free(FDefinition);
-    Free(FImageDescription);
+    Free(FDefinition.load());
+    Free(FImageDescription.load());
 }
 
-void TCatalogItem::SetDefinition(TCatalogItemProps* Value) { FDefinition->Assign(Value); }
+TStringList* TCatalogItem::ImageDescription() const
+{
+    return MadeOnce(FImageDescription, [] { return NewObject<TStringList>(); });
+}
+
+TCatalogItemProps* TCatalogItem::Definition() const
+{
+    return MadeOnce(FDefinition, [] {
+        return NewObject<TCatalogItemProps>(&TCatalogItemProp::StaticClass(), QStringLiteral("Definition"), citOther);
+    });
+}
+
+void TCatalogItem::SetDefinition(TCatalogItemProps* Value) { Definition()->Assign(Value); }
 
 void TCatalogItem::DefineProperties(TFiler& Filer)
 {
@@ -239,7 +262,7 @@ void TCatalogItem::PopFromImage(TImageItem* Image, bool WithThumb)
     FileSize = Image->FileSize;
     FileStamp = Image->FileStamp;
     ImageName = Image->GetImageName();
-    FImageDescription->Assign(Image->ImageDescription());
+    ImageDescription()->Assign(Image->ImageDescription());
     UDF1 = Image->UDF1;
     UDF2 = Image->ImageSize;
     UDF3 = Image->UDF2;
@@ -269,7 +292,7 @@ void TCatalogItem::PushToImage(TImageItem* Image, bool WithThumb) const
     Image->FileSize = FileSize;
     Image->FileStamp = FileStamp;
     Image->SetImageName(ImageName);
-    Image->ImageDescription()->Assign(FImageDescription);
+    Image->ImageDescription()->Assign(ImageDescription());
     Image->UDF1 = UDF1;
     if (!UDF2.isEmpty()) Image->ImageSize = UDF2;
     Image->UDF2 = UDF3;

@@ -3,9 +3,15 @@
 // threads at once.
 #include "CatalogRowsSupport.h"
 
+#include "catalog/kvSqlite.h"
+
 #include <QDateTime>
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace brs::test {
 namespace {
@@ -272,6 +278,85 @@ TEST_F(CatalogRowsTest, ListsByRatingAllItemsAndTheTotal)
     Module->EnumAllItems(all, false);
     EXPECT_EQ(all->Count(), 4);
     EXPECT_EQ(all->Items(3)->Rating, 3);
+}
+
+// Columns are read by name over and over for every row; whatever remembers where a name was found must answer
+// for the name asked now, not for the memory it is written in, and must start afresh with the next run.
+TEST_F(CatalogRowsTest, ColumnsReadByNameFollowTheNameNotTheBufferItIsIn)
+{
+    const std::unique_ptr<Statement> rows =
+        Module->Db().Direct(QStringLiteral("SELECT 1 AS First, 'two' AS Second, 3.5 AS third"));
+    char name[16];
+    const struct {
+        const char* Name;
+        QString Value;
+    } reads[] = {{"first", QStringLiteral("1")}, {"SECOND", QStringLiteral("two")}, {"Third", QStringLiteral("3.5")},
+                 {"second", QStringLiteral("two")}, {"First", QStringLiteral("1")}};
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(rows->Step());
+        for (const auto& read : reads) {
+            std::snprintf(name, sizeof name, "%s", read.Name);  // one buffer for every name
+            EXPECT_EQ(rows->Text(name), read.Value) << read.Name << " in run " << run;
+        }
+        std::snprintf(name, sizeof name, "fourth");
+        EXPECT_FALSE(rows->HasColumn(name));
+        EXPECT_THROW(rows->Text(name), EDatabaseError);
+        std::snprintf(name, sizeof name, "third");  // the buffer of a missing name now holds one the row has
+        EXPECT_EQ(rows->Text(name), QStringLiteral("3.5"));
+        rows->Reset();
+    }
+}
+
+// An item read again from its row takes the row's description, an empty one too, whether or not it had asked
+// for its description before; one that never had one still reads as empty.
+TEST_F(CatalogRowsTest, AnItemReadAgainTakesTheRowsDescriptionEvenAnEmptyOne)
+{
+    TCatalogItem* stored = StoredItem(QStringLiteral("a.jpg"));
+    const struct {
+        const char* Name;
+        const char* Row;       // the description stored in the row
+        const char* Before;    // the item's own before the read (nullptr: never asked for)
+        QStringList Expected;
+    } cases[] = {
+        {"row empties a description", "", "old line", {}},
+        {"row fills a description", "new line", nullptr, {QStringLiteral("new line")}},
+        {"row replaces a description", "new line", "old line", {QStringLiteral("new line")}},
+        {"empty stays empty", "", nullptr, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Raw->Exec(QStringLiteral("UPDATE kvCatalogItem SET ImageDescription = '%1'").arg(QLatin1String(c.Row))));
+        TCatalogItem* item = NewItem(QString());
+        if (c.Before) item->ImageDescription()->SetText(QLatin1String(c.Before));
+        const std::unique_ptr<Statement> row =
+            Module->Db().Direct(QStringLiteral("SELECT * FROM kvCatalogItem WHERE GUID = '%1'").arg(stored->GUID()));
+        ASSERT_TRUE(row->Step());
+        Module->ReadItemFromRow(item, *row, false);
+        EXPECT_EQ(item->ImageDescription()->List(), c.Expected);
+    }
+}
+
+// The description and the label list of an item are made on first use; threads asking for them at once all get
+// the one object.
+TEST_F(CatalogRowsTest, ThreadsAskingForAnItemsListsAtOnceGetTheSameObjects)
+{
+    for (int round = 0; round < 20; ++round) {
+        TCatalogItem* item = NewItem(QString());
+        std::atomic<bool> go{false};
+        std::vector<std::pair<TStringList*, TCatalogItemProps*>> seen(8);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < seen.size(); ++t)
+            threads.emplace_back([&, t] {
+                while (!go) std::this_thread::yield();
+                seen[t] = {item->ImageDescription(), item->Definition()};
+            });
+        go = true;
+        for (std::thread& t : threads) t.join();
+        for (const auto& s : seen) {
+            EXPECT_EQ(s.first, item->ImageDescription());
+            EXPECT_EQ(s.second, item->Definition());
+        }
+    }
 }
 
 TEST_F(CatalogRowsTest, EmptyingDeletesItemsLabelsLinksAndModelsButKeepsCategories)
