@@ -2,6 +2,8 @@
 
 #include "ScriptError.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <cmath>
 
@@ -134,6 +136,7 @@ private:
             && (At(P + 2).isDigit() || (At(P + 1).toUpper() == QLatin1Char('H') && IsHexDigit(At(P + 2)))))
             return ReadRadix(t);
         if (c == QLatin1Char('"')) return ReadString(t);
+        if (c == QLatin1Char('#')) return ReadDate(t);
         for (const TBasicWord& s : BasicSymbols) {
             const auto len = static_cast<qsizetype>(std::char_traits<char>::length(s.Name));
             if (S.mid(P, len) == QLatin1String(s.Name)) {
@@ -207,6 +210,47 @@ private:
         t.Kind = BTok::Float;
     }
 
+    // #month/day/year#, #year-month-day#, a time of day h:mm[:ss] [AM|PM], or both: the same day
+    // whatever the locale. Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
+    void ReadDate(TBasicToken& t)
+    {
+        const qsizetype close = S.indexOf(QLatin1Char('#'), P + 1);
+        const qsizetype lineEnd = S.indexOf(QLatin1Char('\n'), P + 1);
+        if (close < 0 || (lineEnd >= 0 && lineEnd < close)) Fail(QStringLiteral("Unterminated date literal"), t.Line, t.Col);
+        const QString text = S.mid(P + 1, close - P - 1).trimmed();
+        P = close + 1;
+        if (!DateLiteralValue(text, t.Float)) Fail(QStringLiteral("Invalid date literal: '%1'").arg(text), t.Line, t.Col);
+        t.Kind = BTok::Date;
+    }
+
+    static bool DateLiteralValue(const QString& text, double& value)
+    {
+        static const QRegularExpression form(QStringLiteral(
+            "^(?:(\\d{1,4})([/-])(\\d{1,2})\\2(\\d{1,4}))?\\s*"
+            "(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp][Mm])?)?$"));
+        const QRegularExpressionMatch m = form.match(text);
+        if (text.isEmpty() || !m.hasMatch()) return false;
+        TDateTime day = 0, time = 0;
+        if (m.capturedLength(1) > 0) {
+            int a = m.captured(1).toInt(), b = m.captured(3).toInt(), y = m.captured(4).toInt();
+            const bool yearFirst = m.capturedLength(1) > 2;
+            if (yearFirst) std::swap(y, a), std::swap(a, b);   // y-m-d: a month, b day
+            if (!yearFirst && m.capturedLength(4) <= 2) y += y < 30 ? 2000 : 1900;
+            if (!TryEncodeDate(y, a, b, day)) return false;
+        }
+        if (m.capturedLength(5) > 0) {
+            int hour = m.captured(5).toInt();
+            const QString half = m.captured(8).toUpper();
+            if (!half.isEmpty()) {
+                if (hour < 1 || hour > 12) return false;
+                hour = hour % 12 + (half == QLatin1String("PM") ? 12 : 0);
+            }
+            if (!TryEncodeTime(hour, m.captured(6).toInt(), m.captured(7).toInt(), 0, time)) return false;
+        }
+        value = ComposeDateTime(day, time);
+        return true;
+    }
+
     void ReadString(TBasicToken& t)
     {
         ++P;
@@ -240,6 +284,7 @@ QString BasicTokenText(BTok kind)
     case BTok::Ident: return QStringLiteral("identifier");
     case BTok::Int: case BTok::Float: return QStringLiteral("number");
     case BTok::Str: return QStringLiteral("string");
+    case BTok::Date: return QStringLiteral("date");
     default: break;
     }
     for (const TBasicWord& k : BasicKeywords)

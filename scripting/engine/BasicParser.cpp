@@ -20,6 +20,7 @@ constexpr int MaxBasicNesting = 200;
 // Operators the Pascal side has no token for, as routines of System that no source can name.
 const QString ConcatHelper = QStringLiteral("$Str");   // one operand of & as text
 const QString PowerHelper = QStringLiteral("$Pow");    // a ^ b
+const QString DateHelper = QStringLiteral("$Date");    // a date literal's value as a date
 
 void DefineBasicOperators(TatLibrary& system)
 {
@@ -28,6 +29,7 @@ void DefineBasicOperators(TatLibrary& system)
         const Variant& v = c.Arg(0);
         c.Result = v.IsStr() ? v : Variant(v.IsNull() ? QString() : v.ToString());
     });
+    system.DefineMethod(DateHelper, 1, true, [](TatCall& c) { c.Result = Variant::FromDate(c.Arg(0).ToDouble()); });
     system.DefineMethod(PowerHelper, 2, true, [](TatCall& c) {
         const double r = std::pow(c.Arg(0).ToDouble(), c.Arg(1).ToDouble());
         if (!std::isfinite(r))
@@ -556,10 +558,8 @@ private:
         const TBasicToken& at = Next();
         const TFrag cond = ParseExpr();
         Expect(BTok::Then);
-        Emit({Tk(Tok::If, at)});
-        EmitFrag(cond);
-        Emit({Tk(Tok::Then, at)});
         if (Peek().Kind != BTok::Eol && Peek().Kind != BTok::End) {
+            EmitIfHead(cond, at);
             EmitBlock(ParseLineStatements(), at);
             if (Accept(BTok::Else)) {
                 Emit({Tk(Tok::Else, at)});
@@ -567,25 +567,58 @@ private:
             }
             return;
         }
-        EmitBlock(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), at);
+        const std::vector<TToken> first = ParseBody({BTok::ElseIf, BTok::Else, BTok::End_});
+        if (Peek().Kind == BTok::ElseIf) {
+            ParseElseIfChain(cond, first, at);
+        } else {
+            EmitIfHead(cond, at);
+            EmitBlock(first, at);
+            if (Peek().Kind == BTok::Else) {
+                const TBasicToken& e = Next();
+                EndOfStatement();
+                Emit({Tk(Tok::Else, e)});
+                EmitBlock(ParseBody({BTok::End_}), e);
+            }
+        }
+        Expect(BTok::End_);
+        Expect(BTok::If);
+    }
+
+    void EmitIfHead(const TFrag& cond, const TBasicToken& at)
+    {
+        Emit({Tk(Tok::If, at)});
+        EmitFrag(cond);
+        Emit({Tk(Tok::Then, at)});
+    }
+
+    // The branches of an ElseIf chain one after another, not nested: a flag says whether one has run, so
+    // that any number of branches stays within the tree's nesting.
+    void ParseElseIfChain(const TFrag& cond, const std::vector<TToken>& first, const TBasicToken& at)
+    {
+        const QString done = NewHidden(at);
+        const auto branch = [&](const std::vector<TToken>& body, const TBasicToken& b) {
+            Emit({Tk(Tok::Begin, b), Id(done, b), Tk(Tok::Assign, b), Id(QStringLiteral("True"), b), Tk(Tok::Semi, b)});
+            Emit(body);
+            Emit({Tk(Tok::End_, b), Tk(Tok::Semi, b)});
+        };
+        Emit({Id(done, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at), Tk(Tok::Semi, at)});
+        EmitIfHead(cond, at);
+        branch(first, at);
         while (Peek().Kind == BTok::ElseIf) {
             const TBasicToken& e = Next();
             const TFrag next = ParseExpr();
             Expect(BTok::Then);
             EndOfStatement();
-            Emit({Tk(Tok::Else, e), Tk(Tok::If, e)});
-            EmitFrag(next);
-            Emit({Tk(Tok::Then, e)});
-            EmitBlock(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), e);
+            Emit({Tk(Tok::If, e), Tk(Tok::Not, e), Id(done, e), Tk(Tok::Then, e)});
+            EmitIfHead(next, e);
+            branch(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), e);
         }
         if (Peek().Kind == BTok::Else) {
             const TBasicToken& e = Next();
             EndOfStatement();
-            Emit({Tk(Tok::Else, e)});
+            Emit({Tk(Tok::If, e), Tk(Tok::Not, e), Id(done, e), Tk(Tok::Then, e)});
             EmitBlock(ParseBody({BTok::End_}), e);
         }
-        Expect(BTok::End_);
-        Expect(BTok::If);
     }
 
     std::vector<TToken> LoopBody(TLoopKind kind, std::initializer_list<BTok> closing)
@@ -1116,12 +1149,12 @@ private:
             f.T = {k};
             return f;
         }
-        case BTok::Float: {
+        case BTok::Float: case BTok::Date: {
             Next();
             TToken k = Tk(Tok::Float, t);
             k.Float = t.Float;
             f.T = {k};
-            return f;
+            return t.Kind == BTok::Date ? Call(DateHelper, {&f}, t) : f;
         }
         case BTok::Str: Next(); f.T = {Tk(Tok::Str, t, t.Text)}; return f;
         case BTok::Nothing: Next(); f.T = {Tk(Tok::Nil, t)}; return f;

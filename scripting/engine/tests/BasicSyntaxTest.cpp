@@ -393,5 +393,119 @@ TEST(BasicSyntax, VBScriptFunctions)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
 }
 
+// ElseIf branches are tested in order and the first that holds runs alone, however long the chain.
+TEST(BasicSyntax, ElseIfChainsRunTheFirstBranchThatHoldsAtAnyLength)
+{
+    const auto chain = [](int branches, int x) {
+        QByteArray s = "Dim x, r\nx = " + QByteArray::number(x) + "\nr = \"\"\nIf x = 0 Then\n  r = \"first\"\n";
+        for (int i = 1; i < branches; ++i)
+            s += "ElseIf x <= " + QByteArray::number(i) + " Then\n  r = r & \"b" + QByteArray::number(i) + "\"\n";
+        s += "Else\n  r = r & \"else\"\nEnd If\nResult = r\n";
+        return RunIn(slBasic, s.constData());
+    };
+    struct TCase {
+        int Branches;
+        int X;
+        const char* Expected;
+    } cases[] = {
+        {2, 0, "first"}, {2, 1, "b1"}, {2, 7, "else"}, {5, 3, "b3"}, {5, -4, "b1"},
+        {1000, 0, "first"}, {1000, 998, "b998"}, {1000, 999, "b999"}, {1000, 1000, "else"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), chain(c.Branches, c.X)) << c.Branches << " " << c.X;
+    // In a routine called again and again, inside a loop: each pass starts with no branch taken.
+    EXPECT_EQ(QStringLiteral("neg zero pos zero "),
+              RunIn(slBasic, "Function Sign(v)\n  If v < 0 Then\n    Sign = \"neg\"\n  ElseIf v = 0 Then\n    Sign = \"zero\"\n"
+                             "  Else\n    Sign = \"pos\"\n  End If\nEnd Function\n"
+                             "Dim i, r\nFor Each i In Array(-2, 0, 5, 0)\n  r = r & Sign(i) & \" \"\nNext\nResult = r\n"));
+}
+
+// Date literals name the same instant in every locale: month/day/year or year-month-day, a time of day
+// with or without AM/PM, two-digit years in 1930 to 2029.
+TEST(BasicSyntax, DateLiteralsAreTheSameDayInEveryLocale)
+{
+    struct TCase {
+        const char* Expr;
+        const char* Expected;
+    } cases[] = {
+        {"CDbl(#1/1/1900#)", "2"},   // days since 1899-12-30
+        {"CDbl(#1899-12-29 06:00#)", "-1.25"},
+        {"CDbl(#12:00 PM#)", "0.5"},
+        {"Year(#12/31/2024#) & \"-\" & Month(#12/31/2024#) & \"-\" & Day(#12/31/2024#)", "2024-12-31"},
+        {"Year(#2024-02-29 13:05:09#) & Month(#2024-02-29 13:05:09#) & Day(#2024-2-29#) & Hour(#2024-02-29 13:05:09#)"
+         " & Minute(#2024-02-29 13:05:09#) & Second(#2024-02-29 13:05:09#)", "20242291359"},
+        {"Year(#1/2/99#) & \" \" & Year(#1/2/29#) & \" \" & Year(#1/2/30#)", "1999 2029 1930"},
+        {"Hour(#3:04 pm#) & \" \" & Minute(#3:04 PM#) & \" \" & Hour(#12:30 AM#) & \" \" & Hour(# 12:30 PM #)", "15 4 0 12"},
+        {"TypeName(#1/1/2000#) & \" \" & VarType(#1/1/2000#)", "Date 7"},
+        {"#1/2/2020# > #12/31/2019 23:59:59#", "True"},
+        {"#13/1/2020#", "error 1:10: Invalid date literal: '13/1/2020'"},
+        {"#2/30/2023#", "error 1:10: Invalid date literal: '2/30/2023'"},
+        {"#25:00#", "error 1:10: Invalid date literal: '25:00'"},
+        {"#13:00 PM#", "error 1:10: Invalid date literal: '13:00 PM'"},
+        {"##", "error 1:10: Invalid date literal: ''"},
+        {"#1/1/2020\nResult = 1#", "error 1:10: Unterminated date literal"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+}
+
+// DateAdd moves by calendar units (a month from the 31st ends on the month's last day), DateDiff counts
+// the boundaries between two instants, FormatNumber rounds halves away from zero, Filter keeps matches.
+TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
+{
+    struct TCase {
+        const char* Expr;
+        const char* Expected;
+    } dates[] = {
+        {"DateAdd(\"m\", 1, #1/31/2024#)", "2024-2-29 0:0:0"},
+        {"DateAdd(\"yyyy\", -1, #2/29/2024#)", "2023-2-28 0:0:0"},
+        {"DateAdd(\"q\", 1, #11/30/2023 10:20#)", "2024-2-29 10:20:0"},
+        {"DateAdd(\"d\", 1.9, #12/31/2024#)", "2025-1-1 0:0:0"},
+        {"DateAdd(\"y\", -1.9, #3/1/2024#)", "2024-2-29 0:0:0"},
+        {"DateAdd(\"w\", 3, #1/1/2024#)", "2024-1-4 0:0:0"},
+        {"DateAdd(\"ww\", 2, #1/1/2024#)", "2024-1-15 0:0:0"},
+        {"DateAdd(\"H\", 25, #1/1/2024 23:00#)", "2024-1-3 0:0:0"},
+        {"DateAdd(\"n\", -1, #1/1/2024#)", "2023-12-31 23:59:0"},
+        {"DateAdd(\"s\", 90, #1899-12-29 23:59:00#)", "1899-12-30 0:0:30"},
+        {"DateAdd(\"s\", -30, #1899-12-30#)", "1899-12-29 23:59:30"},
+        {"DateAdd(\"x\", 1, #1/1/2024#)", "error 2:5: Invalid procedure call or argument"},
+        {"DateAdd(\"yyyy\", 1, #12/31/9999#)", "error 2:5: Invalid procedure call or argument"},
+        {"DateAdd(\"d\", 1E300, #1/1/2024#)", "error 2:5: Invalid procedure call or argument"},
+    };
+    for (const TCase& c : dates) {
+        const QByteArray s = QByteArray("Dim d\nd = ") + c.Expr
+                             + "\nResult = Year(d) & \"-\" & Month(d) & \"-\" & Day(d) & \" \" & Hour(d) & \":\" & Minute(d) & \":\" & Second(d)";
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, s.constData())) << c.Expr;
+    }
+    const TCase values[] = {
+        {"DateDiff(\"d\", #1/1/2024 23:59#, #1/2/2024 00:01#)", "1"},
+        {"DateDiff(\"y\", #3/1/2024#, #2/28/2024#)", "-2"},
+        {"DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "1"},
+        {"DateDiff(\"m\", #3/15/2024#, #1/31/2024#)", "-2"},
+        {"DateDiff(\"q\", #3/31/2024#, #4/1/2024#) & DateDiff(\"q\", #1/1/2024#, #3/31/2024#)", "10"},
+        {"DateDiff(\"h\", #1/1/2024 10:59#, #1/1/2024 11:00#)", "1"},
+        {"DateDiff(\"n\", #1/1/2024 10:00:59#, #1/1/2024 10:01:00#)", "1"},
+        {"DateDiff(\"s\", #1899-12-29 23:59:59#, #1899-12-30#)", "1"},
+        {"DateDiff(\"d\", #1899-12-29 23:00#, #1899-12-30 01:00#)", "1"},
+        {"DateDiff(\"ww\", #1/6/2024#, #1/7/2024#) & DateDiff(\"ww\", #1/6/2024#, #1/7/2024#, vbMonday)", "10"},
+        {"DateDiff(\"ww\", #1/1/2024#, #1/31/2024#, vbMonday)", "4"},
+        {"DateDiff(\"w\", #1/1/2024#, #1/14/2024#) & DateDiff(\"w\", #1/14/2024#, #1/1/2024#)", "1-1"},
+        {"DateDiff(\"d\", #1/1/2024#, #1/2/2024#, 8)", "error 1:10: Invalid procedure call or argument"},
+        {"FormatNumber(1234567.891)", "1,234,567.89"},
+        {"FormatNumber(0.5, 0) & \" \" & FormatNumber(2.5, 0) & \" \" & FormatNumber(-0.125, 2)", "1 3 -0.13"},
+        {"FormatNumber(0.25, 1, 0) & \" \" & FormatNumber(0.25, 1, -1)", ".3 0.3"},
+        {"FormatNumber(-1234.5, 1, -1, -1, 0) & \" \" & FormatNumber(-1234.5, 1, -2, 0, -2)", "(1234.5) -1,234.5"},
+        {"FormatNumber(-0.001) & \" \" & FormatNumber(999.999, -1)", "0.00 1,000.00"},
+        {"FormatNumber(1, 100)", "error 1:10: Invalid procedure call or argument"},
+        {"FormatNumber(1, 2, 1)", "error 1:10: Invalid procedure call or argument"},
+        {"Join(Filter(Array(\"apple\", \"Banana\", \"cherry\"), \"an\"), \"|\")", "Banana"},
+        {"Join(Filter(Array(\"apple\", \"Banana\", \"cherry\"), \"A\", True, vbTextCompare), \"|\")", "apple|Banana"},
+        {"Join(Filter(Array(\"apple\", \"Banana\", 12), \"an\", False), \"|\")", "apple|12"},
+        {"UBound(Filter(Array(\"a\"), \"z\"))", "-1"},
+        {"Filter(\"abc\", \"a\")", "error 1:10: Type mismatch"},
+    };
+    for (const TCase& c : values)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+}
+
 }  // namespace
 }  // namespace brs::script::test
