@@ -1,6 +1,7 @@
 #include "BasicParser.h"
 
 #include "BasicLexer.h"
+#include "BasicRuntime.h"
 #include "PascalScripter.h"
 #include "ScriptLexer.h"
 #include "ScriptOps.h"
@@ -15,28 +16,9 @@ namespace brs::script {
 
 namespace {
 
+using namespace basic;
+
 constexpr int MaxBasicNesting = 200;
-
-// Operators the Pascal side has no token for, as routines of System that no source can name.
-const QString ConcatHelper = QStringLiteral("$Str");   // one operand of & as text
-const QString PowerHelper = QStringLiteral("$Pow");    // a ^ b
-const QString DateHelper = QStringLiteral("$Date");    // a date literal's value as a date
-
-void DefineBasicOperators(TatLibrary& system)
-{
-    if (system.FindRoutine(ConcatHelper)) return;
-    system.DefineMethod(ConcatHelper, 1, true, [](TatCall& c) {
-        const Variant& v = c.Arg(0);
-        c.Result = v.IsStr() ? v : Variant(v.IsNull() ? QString() : v.ToString());
-    });
-    system.DefineMethod(DateHelper, 1, true, [](TatCall& c) { c.Result = Variant::FromDate(c.Arg(0).ToDouble()); });
-    system.DefineMethod(PowerHelper, 2, true, [](TatCall& c) {
-        const double r = std::pow(c.Arg(0).ToDouble(), c.Arg(1).ToDouble());
-        if (!std::isfinite(r))
-            throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
-        c.Result = r;
-    });
-}
 
 // Basic type names that the Pascal side spells otherwise.
 struct TTypeAlias {
@@ -71,12 +53,14 @@ public:
         Prescan();
         Body = &MainOut;
         Decls = &GlobalDeclOut;
+        if (UsesErr) DeclareVariant(ErrState, Peek());
         for (;;) {
             SkipSeparators();
             if (Peek().Kind == BTok::End) break;
             ParseTopItem();
             EndOfStatement();
         }
+        StartResumeFlag(MainOut);
         std::vector<TToken> out = std::move(UsesOut);
         for (auto* part : {&GlobalDeclOut, &RoutineOut, &MainOut}) out.insert(out.end(), part->begin(), part->end());
         TToken end;
@@ -104,6 +88,12 @@ private:
     std::vector<QString> Withs;             // the hidden variables holding the With objects
     int Hidden = 0;
     int Nesting = 0;
+    QString ResumeFlag;                     // after an On Error of this scope: true while errors resume
+    bool Resuming = false;                  // the statements read now may resume: after a Resume Next, up to
+                                            // a GoTo 0 at the scope's outer level
+    int BlockDepth = 0;                     // blocks open around the statement being read
+    int ScopeDepth = 0;                     // the depth of the scope's own statements
+    bool UsesErr = false;                   // the source names Err or has On Error
 
     // ---- Tokens --------------------------------------------------------------------------------------
     const TBasicToken& Peek(size_t ahead = 0) const { return B[std::min(I + ahead, B.size() - 1)]; }
@@ -217,6 +207,10 @@ private:
                 return false;
         return true;
     }
+    static bool IsWord(const TBasicToken& t, const char* word)
+    {
+        return t.Kind == BTok::Ident && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     void Declare(const QString& name)
     {
         (InRoutine ? Locals : Globals).insert(name.toLower());
@@ -230,6 +224,7 @@ private:
         bool lineStart = true;
         for (size_t k = 0; k < B.size(); ++k) {
             const BTok kind = B[k].Kind;
+            if (IsWord(B[k], "Err") || (IsWord(B[k], "On") && k + 1 < B.size() && IsWord(B[k + 1], "Error"))) UsesErr = true;
             if (kind == BTok::Eol || kind == BTok::Colon) { lineStart = true; continue; }
             if (!lineStart) continue;
             lineStart = false;
@@ -423,11 +418,18 @@ private:
         EndOfStatement();
         const std::vector<TLoopKind> loops = std::exchange(Loops, {});
         const std::vector<QString> withs = std::exchange(Withs, {});
+        const QString mainResume = std::exchange(ResumeFlag, {});
+        const bool mainResuming = std::exchange(Resuming, false);
+        ScopeDepth = BlockDepth + 1;
         body = ParseBody({BTok::End_});
+        ScopeDepth = 0;
+        Resuming = mainResuming;
         Expect(BTok::End_);
         Expect(isFunction ? BTok::Function : BTok::Sub);
+        StartResumeFlag(body);
         Loops = loops;
         Withs = withs;
+        ResumeFlag = mainResume;
         Put(RoutineOut, head);
         Put(RoutineOut, locals);
         Put(RoutineOut, {Tk(Tok::Begin, kw)});
@@ -468,6 +470,7 @@ private:
     {
         std::vector<TToken> out;
         std::vector<TToken>* saved = std::exchange(Body, &out);
+        ++BlockDepth;
         for (;;) {
             SkipSeparators();
             const BTok k = Peek().Kind;
@@ -475,6 +478,7 @@ private:
             ParseStatement();
             EndOfStatement();
         }
+        --BlockDepth;
         Body = saved;
         return out;
     }
@@ -486,7 +490,127 @@ private:
         Emit({Tk(Tok::End_, at)});
     }
 
+    // After an On Error Resume Next in the scope, each statement runs under a handler: while errors resume,
+    // an error fills Err and the next statement follows; otherwise it goes on to the caller.
     void ParseStatement()
+    {
+        if (!Resuming || IsOnError()) return ParsePlainStatement();
+        const TBasicToken& at = Peek();
+        std::vector<TToken> statement;
+        std::vector<TToken>* saved = std::exchange(Body, &statement);
+        ParsePlainStatement();
+        Body = saved;
+        const QString error = QStringLiteral("$E");
+        Emit({Tk(Tok::Try, at)});
+        Emit(statement);
+        Emit({Tk(Tok::Except, at), Id(QStringLiteral("on"), at), Id(error, at), Tk(Tok::Colon, at), Id(QStringLiteral("Exception"), at),
+              Tk(Tok::Do, at), Tk(Tok::If, at), Id(ResumeFlag, at), Tk(Tok::Then, at), Id(ErrState, at), Tk(Tok::Assign, at),
+              Id(ErrInfoHelper, at), Tk(Tok::LParen, at), Id(error, at), Tk(Tok::RParen, at), Tk(Tok::Else, at), Tk(Tok::Raise, at),
+              Tk(Tok::End_, at), Tk(Tok::Semi, at)});
+    }
+
+    bool IsOnError() const { return IsWord(Peek(), "On") && IsWord(Peek(1), "Error"); }
+
+    // On Error Resume Next / On Error GoTo 0: errors of the following statements resume or not; Err clears.
+    void ParseOnError()
+    {
+        const TBasicToken& at = Next();
+        Next();
+        bool resume = false;
+        if (IsWord(Peek(), "Resume") && Peek(1).Kind == BTok::Next) {
+            resume = true;
+        } else if (!IsWord(Peek(), "GoTo") || Peek(1).Kind != BTok::Int || Peek(1).Int != 0) {
+            Unexpected(QStringLiteral("'Resume Next' or 'GoTo 0'"));
+        }
+        Next();
+        Next();
+        if (ResumeFlag.isEmpty()) ResumeFlag = NewHidden(at);
+        if (resume) Resuming = true;
+        else if (BlockDepth == ScopeDepth) Resuming = false;
+        Emit({Id(ResumeFlag, at), Tk(Tok::Assign, at), Id(resume ? QStringLiteral("True") : QStringLiteral("False"), at), Tk(Tok::Semi, at)});
+        EmitErrClear(at);
+    }
+
+    void EmitErrClear(const TBasicToken& at)
+    {
+        Emit({Id(ErrState, at), Tk(Tok::Assign, at), Id(ErrInfoHelper, at), Tk(Tok::LParen, at), Tk(Tok::Nil, at), Tk(Tok::RParen, at)});
+    }
+
+    // A scope with an On Error starts each run with errors not resuming.
+    void StartResumeFlag(std::vector<TToken>& body)
+    {
+        if (ResumeFlag.isEmpty()) return;
+        const TToken at = body.empty() ? Tk(Tok::Semi, Peek()) : body.front();
+        TToken flag = at, assign = at, value = at, semi = at;
+        flag.Kind = Tok::Ident;
+        flag.Text = ResumeFlag;
+        assign.Kind = Tok::Assign;
+        value.Kind = Tok::Ident;
+        value.Text = QStringLiteral("False");
+        semi.Kind = Tok::Semi;
+        body.insert(body.begin(), {flag, assign, value, semi});
+    }
+
+    // Err.Clear and Err.Raise number[, source[, description]] as statements.
+    bool ParseErrStatement()
+    {
+        if (!IsErr(Peek()) || Peek(1).Kind != BTok::Dot) return false;
+        const BTok after = Peek(3).Kind;
+        const bool clear = IsWord(Peek(2), "Clear"), raise = IsWord(Peek(2), "Raise");
+        if ((!clear && !raise) || (clear && after != BTok::Eol && after != BTok::Colon && after != BTok::End)) return false;
+        const TBasicToken& at = Next();
+        Next();
+        Next();
+        if (clear) {
+            EmitErrClear(at);
+            return true;
+        }
+        const bool parens = Accept(BTok::LParen);
+        const std::vector<TFrag> args = parens ? ParseArgList(BTok::RParen) : ParseBareArgs();
+        if (args.empty() || args.size() > 3) Error(QStringLiteral("Err.Raise takes a number, a source and a description"), at);
+        Emit({Id(ErrRaiseHelper, at), Tk(Tok::LParen, at)});
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (k > 0) Emit({Tk(Tok::Comma, at)});
+            EmitFrag(args[k]);
+        }
+        Emit({Tk(Tok::RParen, at)});
+        return true;
+    }
+
+    std::vector<TFrag> ParseBareArgs()
+    {
+        std::vector<TFrag> args;
+        if (AtStatementEnd()) return args;
+        do args.push_back(ParseExpr());
+        while (Accept(BTok::Comma));
+        return args;
+    }
+
+    // Err, when the script has no name of its own so called.
+    bool IsErr(const TBasicToken& t) const
+    {
+        return IsWord(t, "Err") && !IsVariable(t.Text) && !Routines.contains(t.Text.toLower()) && !IsHostName(t.Text);
+    }
+
+    // Err.Number, Err.Description, Err.Source, and Err alone (its number), read from the state.
+    TFrag ErrProperty(const TBasicToken& at)
+    {
+        int field = 0;
+        if (Accept(BTok::Dot)) {
+            const TBasicToken& name = MemberName();
+            const auto* found = std::find_if(std::begin(ErrFields), std::end(ErrFields),
+                                             [&](const char* f) { return IsWord(name, f); });
+            if (found == std::end(ErrFields)) Error(QStringLiteral("Err has no property '%1'").arg(name.Text), name);
+            field = static_cast<int>(found - std::begin(ErrFields));
+        }
+        TFrag f;
+        TToken index = Tk(Tok::Int, at);
+        index.Int = field;
+        f.T = {Id(ErrFieldHelper, at), Tk(Tok::LParen, at), Id(ErrState, at), Tk(Tok::Comma, at), index, Tk(Tok::RParen, at)};
+        return f;
+    }
+
+    void ParsePlainStatement()
     {
         TNestGuard guard(*this);
         const TBasicToken& t = Peek();
@@ -505,7 +629,11 @@ private:
         case BTok::Exit: ParseExit(); break;
         case BTok::Call: Next(); ParseCallOrAssign(); break;
         case BTok::Set: Next(); ParseCallOrAssign(); break;
-        case BTok::Ident: case BTok::Dot: ParseCallOrAssign(); break;
+        case BTok::Ident:
+            if (IsOnError()) ParseOnError();
+            else if (!ParseErrStatement()) ParseCallOrAssign();
+            break;
+        case BTok::Dot: ParseCallOrAssign(); break;
         case BTok::Sub: case BTok::Function:
             Error(InRoutine ? QStringLiteral("Nested routines are not supported")
                             : QStringLiteral("A routine cannot be declared inside a statement"), t);
@@ -545,10 +673,12 @@ private:
     {
         std::vector<TToken> out;
         std::vector<TToken>* saved = std::exchange(Body, &out);
+        ++BlockDepth;
         do {
             if (AtStatementEnd()) continue;
             ParseStatement();
         } while (Accept(BTok::Colon));
+        --BlockDepth;
         Body = saved;
         return out;
     }
@@ -1188,6 +1318,8 @@ private:
             f.T.push_back(Id(member.Text, member));
         } else if (t.Kind != BTok::Ident) {
             Error(QStringLiteral("Identifier expected"), t);
+        } else if (IsErr(t)) {
+            return ErrProperty(t);
         } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || IsHostName(t.Text) || !VBScript
                    || (!VBScript->FindRoutine(t.Text) && !VBScript->FindConstant(t.Text))) {
             f.T = {Id(t.Text, t)};
@@ -1249,7 +1381,7 @@ private:
 
 std::shared_ptr<TProgram> CompileBasic(TatPascalScripter& scripter, const QString& source)
 {
-    DefineBasicOperators(scripter.SystemLibrary());
+    DefineBasicHelpers(scripter.SystemLibrary());
     std::vector<TToken> tokens = TBasicReader(scripter).Translate(source);
     return CompilePascalTokens(scripter, source, std::move(tokens));
 }

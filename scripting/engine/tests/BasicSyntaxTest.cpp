@@ -507,5 +507,65 @@ TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
 }
 
+// On Error Resume Next: a failing statement is skipped and Err tells what failed; On Error GoTo 0 lets
+// errors end the run again. Each routine has its own setting: an error in a routine without one ends
+// that routine and resumes after the call.
+TEST(BasicSyntax, OnErrorResumeNextSkipsTheFailingStatementAndFillsErr)
+{
+    struct TCase {
+        const char* What;
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {"skips and fills Err",
+         "On Error Resume Next\nDim a\na = 1\na = 1 \\ 0\nResult = a & \"|\" & Err.Number & \"|\" & Err.Description",
+         "1|11|Division by zero"},
+        {"each run-time error class has its number",
+         "On Error Resume Next\nDim a, r\na = Array(1)\nr = a(5)\nr = Err.Number\nr = r & \" \" & CInt(\"x\")\n"
+         "r = r & \" \" & Err.Number\nr = r & \" \" & CInt(99999)\nr = r & \" \" & Err.Number\nr = r & Mid(\"a\", 0)\n"
+         "Result = r & \" \" & Err",
+         "9 13 6 5"},
+        {"Err.Raise with number, source and description",
+         "On Error Resume Next\nErr.Raise 1001, \"Mine\", \"Custom failure\"\nResult = Err.Number & \"|\" & Err.Source & \"|\" & Err.Description",
+         "1001|Mine|Custom failure"},
+        {"Err.Raise of a known number gives its text; Err alone is the number",
+         "On Error Resume Next\nErr.Raise(13)\nResult = Err & \"|\" & Err.Description", "13|Type mismatch"},
+        {"Err.Clear and a new On Error clear Err",
+         "On Error Resume Next\nDim r\nErr.Raise 7\nr = Err.Number\nErr.Clear\nr = r & \"/\" & Err.Number & Err.Description\n"
+         "Err.Raise 7\nOn Error Resume Next\nResult = r & \"/\" & Err.Number",
+         "7/0/0"},
+        {"GoTo 0 clears Err and stops resuming",
+         "On Error Resume Next\nDim x\nx = 1 \\ 0\nOn Error GoTo 0\nResult = Err.Number\nx = 2 \\ 0\nResult = 5\n",
+         "error 6:7: Division by zero"},
+        {"a routine without a setting ends at its error and the caller resumes",
+         "Dim log\nSub Work()\n  log = log & \"a\"\n  Err.Raise 5\n  log = log & \"b\"\nEnd Sub\n"
+         "On Error Resume Next\nWork\nlog = log & \"c\"\nResult = log & Err.Number",
+         "ac5"},
+        {"a routine's setting ends with it",
+         "Sub Quiet()\n  On Error Resume Next\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nQuiet\nQuiet\nDim y\ny = 1 \\ 0\nResult = 1",
+         "error 9:7: Division by zero"},
+        {"errors in a loop's passes",
+         "On Error Resume Next\nDim i, n\nn = 0\nFor i = -2 To 2\n  n = n + 10 \\ i\nNext\nResult = n & \" \" & Err.Number",
+         "0 11"},
+        {"a block whose test fails is skipped",
+         "On Error Resume Next\nDim r\nr = \"a\"\nIf 1 \\ 0 = 1 Then\n  r = r & \"then\"\nElse\n  r = r & \"else\"\nEnd If\nResult = r & \"b\"",
+         "ab"},
+        {"a GoTo 0 that did not run stops nothing",
+         "On Error Resume Next\nDim r\nIf False Then\n  On Error GoTo 0\nEnd If\nr = 1 \\ 0\nIf False Then On Error GoTo 0\n"
+         "r = 2 \\ 0\nResult = \"resumed \" & Err.Number",
+         "resumed 11"},
+        {"a Resume Next that did not run resumes nothing",
+         "If False Then On Error Resume Next\nDim x\nx = 1 \\ 0\nResult = 2", "error 3:1: Division by zero"},
+        {"Try sees Err.Raise's description", "Try\n  Err.Raise 1234, \"src\", \"boom\"\nCatch e\n  Result = e.Message\nEnd Try", "boom"},
+        {"an unhandled Err.Raise ends the run with its text", "Dim a\nErr.Raise 1234", "error 2:1: Unknown runtime error"},
+        {"Err.Raise outside the numbers", "Err.Raise 0", "error 1:1: Invalid procedure call or argument"},
+        {"Err without an error", "Result = Err.Number & \"|\" & Err.Description & \"|\"", "0||"},
+        {"a script's own Err", "Dim Err\nErr = 5\nResult = Err + 1", "6"},
+        {"Err has no such property", "Result = Err.Line", "error 1:14: Err has no property 'Line'"},
+        {"On Error GoTo a label", "On Error GoTo Fail\n", "error 1:10: 'Resume Next' or 'GoTo 0' expected but identifier 'GoTo' found"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
+}
+
 }  // namespace
 }  // namespace brs::script::test
