@@ -60,6 +60,7 @@ public:
             ParseTopItem();
             EndOfStatement();
         }
+        ResolveJumps(MainOut);
         StartResumeFlag(MainOut);
         std::vector<TToken> out = std::move(UsesOut);
         for (auto* part : {&GlobalDeclOut, &RoutineOut, &MainOut}) out.insert(out.end(), part->begin(), part->end());
@@ -84,7 +85,25 @@ private:
     bool InRoutine = false;
     bool InFunction = false;
     bool Explicit = false;                  // Option Explicit: every variable is declared
-    std::vector<TLoopKind> Loops;
+    struct TLoop {
+        TLoopKind Kind;
+        bool Jumps = false;                 // a GoTo inside leaves it
+    };
+    std::vector<TLoop> Loops;
+    bool LastLoopJumps = false;             // the loop just read has a GoTo leaving it
+    // GoTo: the labels that some GoTo names (lower case); in the scope being read, where its labels start
+    // in its statements, the GoTos waiting for them and the hidden variables of the jumps.
+    QSet<QString> GotoTargets;
+    struct TLabel {
+        QString Name;
+        size_t Offset;
+    };
+    struct TJumps {
+        std::vector<TLabel> Labels;
+        std::vector<TBasicToken> Gotos;
+        QString Next;                       // the number of the part to run next
+        QString Leaving;                    // true while a GoTo leaves the loops around it
+    } Jumps;
     std::vector<QString> Withs;             // the hidden variables holding the With objects
     int Hidden = 0;
     int Nesting = 0;
@@ -225,6 +244,7 @@ private:
         for (size_t k = 0; k < B.size(); ++k) {
             const BTok kind = B[k].Kind;
             if (IsWord(B[k], "Err") || (IsWord(B[k], "On") && k + 1 < B.size() && IsWord(B[k + 1], "Error"))) UsesErr = true;
+            if (IsWord(B[k], "GoTo") && k + 1 < B.size() && B[k + 1].Kind == BTok::Ident) GotoTargets.insert(B[k + 1].Text.toLower());
             if (kind == BTok::Eol || kind == BTok::Colon) { lineStart = true; continue; }
             if (!lineStart) continue;
             lineStart = false;
@@ -416,7 +436,8 @@ private:
         }
         head.push_back(Tk(Tok::Semi, name));
         EndOfStatement();
-        const std::vector<TLoopKind> loops = std::exchange(Loops, {});
+        const std::vector<TLoop> loops = std::exchange(Loops, {});
+        TJumps mainJumps = std::exchange(Jumps, {});
         const std::vector<QString> withs = std::exchange(Withs, {});
         const QString mainResume = std::exchange(ResumeFlag, {});
         const bool mainResuming = std::exchange(Resuming, false);
@@ -424,6 +445,8 @@ private:
         body = ParseBody({BTok::End_});
         ScopeDepth = 0;
         Resuming = mainResuming;
+        ResolveJumps(body);
+        Jumps = std::move(mainJumps);
         Expect(BTok::End_);
         Expect(isFunction ? BTok::Function : BTok::Sub);
         StartResumeFlag(body);
@@ -494,6 +517,7 @@ private:
     // an error fills Err and the next statement follows; otherwise it goes on to the caller.
     void ParseStatement()
     {
+        if (IsLabel()) return ParseLabel();
         if (!Resuming || IsOnError()) return ParsePlainStatement();
         const TBasicToken& at = Peek();
         std::vector<TToken> statement;
@@ -610,6 +634,98 @@ private:
         return f;
     }
 
+    // ---- GoTo ----------------------------------------------------------------------------------------
+    // A scope with labels runs its statements as parts, one from each label to the next, inside a loop:
+    // the parts follow one another, and a GoTo sets the part to run next and starts the loop again
+    // (leaving the loops around it first).
+    bool IsLabel() const
+    {
+        const bool lineStart = I == 0 || B[I - 1].Kind == BTok::Eol;
+        return lineStart && Peek().Kind == BTok::Ident && Peek(1).Kind == BTok::Colon && GotoTargets.contains(Peek().Text.toLower());
+    }
+
+    void ParseLabel()
+    {
+        const TBasicToken& name = Next();
+        if (BlockDepth != ScopeDepth)
+            Error(QStringLiteral("A label must stand outside every block of its Sub, Function or script"), name);
+        for (const TLabel& l : Jumps.Labels)
+            if (l.Name.compare(name.Text, Qt::CaseInsensitive) == 0) Error(QStringLiteral("Label redeclared: '%1'").arg(name.Text), name);
+        StartJumps(name);
+        Jumps.Labels.push_back({name.Text, Body->size()});
+    }
+
+    void StartJumps(const TBasicToken& at)
+    {
+        if (!Jumps.Next.isEmpty()) return;
+        Jumps.Next = NewHidden(at);
+        Jumps.Leaving = NewHidden(at);
+    }
+
+    // The part's number is written once the scope's labels are known: the token holds the label's name.
+    void ParseGoTo()
+    {
+        const TBasicToken& at = Next();
+        const TBasicToken& label = Next();
+        StartJumps(at);
+        Jumps.Gotos.push_back(label);
+        TToken part = Tk(Tok::Int, label, label.Text);
+        Emit({Id(Jumps.Next, at), Tk(Tok::Assign, at), part, Tk(Tok::Semi, at)});
+        if (Loops.empty()) return Emit({Id(QStringLiteral("Continue"), at)});
+        for (TLoop& l : Loops) l.Jumps = true;
+        Emit({Id(Jumps.Leaving, at), Tk(Tok::Assign, at), Id(QStringLiteral("True"), at), Tk(Tok::Semi, at), Id(QStringLiteral("Break"), at)});
+    }
+
+    // After a loop that a GoTo leaves: leave the loop around it too, or start the parts' loop again.
+    void EmitLeaveCheck(const TBasicToken& at)
+    {
+        if (!std::exchange(LastLoopJumps, false)) return;
+        Emit({Tk(Tok::Semi, at), Tk(Tok::If, at), Id(Jumps.Leaving, at), Tk(Tok::Then, at)});
+        if (!Loops.empty()) return Emit({Id(QStringLiteral("Break"), at)});
+        Emit({Tk(Tok::Begin, at), Id(Jumps.Leaving, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at), Tk(Tok::Semi, at),
+              Id(QStringLiteral("Continue"), at), Tk(Tok::End_, at)});
+    }
+
+    // The scope's statements as parts in the loop, and each GoTo's part number.
+    void ResolveJumps(std::vector<TToken>& body)
+    {
+        if (Jumps.Next.isEmpty()) return;
+        for (const TBasicToken& g : Jumps.Gotos)
+            if (std::none_of(Jumps.Labels.begin(), Jumps.Labels.end(), [&](const TLabel& l) { return l.Name.compare(g.Text, Qt::CaseInsensitive) == 0; }))
+                Error(QStringLiteral("Label not found: '%1'").arg(g.Text), g);
+        for (TToken& t : body) {
+            if (t.Kind != Tok::Int || t.Text.isEmpty()) continue;
+            for (size_t k = 0; k < Jumps.Labels.size(); ++k)
+                if (Jumps.Labels[k].Name.compare(t.Text, Qt::CaseInsensitive) == 0) t.Int = static_cast<int64_t>(k + 1);
+            t.Text.clear();
+        }
+        const TToken at = body.empty() ? Tk(Tok::Semi, Peek()) : body.front();
+        const auto tk = [&](Tok kind, const QString& text = QString(), int64_t value = 0) {
+            TToken t = at;
+            t.Kind = kind;
+            t.Text = text;
+            t.Int = value;
+            return t;
+        };
+        const auto id = [&](const QString& name) { return tk(Tok::Ident, name); };
+        std::vector<TToken> out{id(Jumps.Next), tk(Tok::Assign), tk(Tok::Int, {}, 0), tk(Tok::Semi), id(Jumps.Leaving), tk(Tok::Assign),
+                                id(QStringLiteral("False")), tk(Tok::Semi), tk(Tok::While), id(Jumps.Next), tk(Tok::Ge), tk(Tok::Int, {}, 0),
+                                tk(Tok::Do), tk(Tok::Begin)};
+        for (size_t part = 0; part <= Jumps.Labels.size(); ++part) {
+            const size_t from = part == 0 ? 0 : Jumps.Labels[part - 1].Offset;
+            const size_t to = part < Jumps.Labels.size() ? Jumps.Labels[part].Offset : body.size();
+            const int64_t next = part < Jumps.Labels.size() ? static_cast<int64_t>(part + 1) : -1;
+            Put(out, {tk(Tok::If), id(Jumps.Next), tk(Tok::Eq), tk(Tok::Int, {}, static_cast<int64_t>(part)), tk(Tok::Then), tk(Tok::Begin)});
+            out.insert(out.end(), body.begin() + static_cast<std::ptrdiff_t>(from), body.begin() + static_cast<std::ptrdiff_t>(to));
+            Put(out, {tk(Tok::Semi), id(Jumps.Next), tk(Tok::Assign)});
+            if (next < 0) Put(out, {tk(Tok::Minus), tk(Tok::Int, {}, 1)});
+            else Put(out, {tk(Tok::Int, {}, next)});
+            Put(out, {tk(Tok::End_), tk(Tok::Semi)});
+        }
+        Put(out, {tk(Tok::End_), tk(Tok::Semi)});
+        body = std::move(out);
+    }
+
     void ParsePlainStatement()
     {
         TNestGuard guard(*this);
@@ -619,9 +735,9 @@ private:
         case BTok::Const: ParseConst(); break;
         case BTok::ReDim: ParseReDim(); break;
         case BTok::If: ParseIf(); break;
-        case BTok::For: ParseFor(); break;
-        case BTok::Do: ParseDo(); break;
-        case BTok::While: ParseWhile(); break;
+        case BTok::For: ParseFor(); EmitLeaveCheck(t); break;
+        case BTok::Do: ParseDo(); EmitLeaveCheck(t); break;
+        case BTok::While: ParseWhile(); EmitLeaveCheck(t); break;
         case BTok::Select: ParseSelect(); break;
         case BTok::With: ParseWith(); break;
         case BTok::Try: ParseTry(); break;
@@ -631,6 +747,7 @@ private:
         case BTok::Set: Next(); ParseCallOrAssign(); break;
         case BTok::Ident:
             if (IsOnError()) ParseOnError();
+            else if (IsWord(t, "GoTo") && Peek(1).Kind == BTok::Ident) ParseGoTo();
             else if (!ParseErrStatement()) ParseCallOrAssign();
             break;
         case BTok::Dot: ParseCallOrAssign(); break;
@@ -753,8 +870,9 @@ private:
 
     std::vector<TToken> LoopBody(TLoopKind kind, std::initializer_list<BTok> closing)
     {
-        Loops.push_back(kind);
+        Loops.push_back({kind});
         std::vector<TToken> body = ParseBody(closing);
+        LastLoopJumps = Loops.back().Jumps;
         Loops.pop_back();
         return body;
     }
@@ -1051,7 +1169,7 @@ private:
             return;
         case BTok::For: case BTok::Do: {
             const TLoopKind kind = what.Kind == BTok::For ? TLoopKind::For : TLoopKind::Do;
-            if (Loops.empty() || Loops.back() != kind)
+            if (Loops.empty() || Loops.back().Kind != kind)
                 Error(QStringLiteral("'Exit %1' outside a %1 loop").arg(what.Text), what);
             Emit({Id(QStringLiteral("Break"), at)});
             return;

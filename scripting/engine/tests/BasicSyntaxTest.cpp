@@ -567,5 +567,39 @@ TEST(BasicSyntax, OnErrorResumeNextSkipsTheFailingStatementAndFillsErr)
     for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
 }
 
+// GoTo jumps forward and back to a label of its own Sub, Function or script, also out of loops; a name
+// before ':' that no GoTo names stays a call.
+TEST(BasicSyntax, GoToJumpsToALabelOfItsScope)
+{
+    struct TCase {
+        const char* What;
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {"forward", "Dim r\nr = \"a\"\nGoTo Skip\nr = r & \"b\"\nSkip:\nr = r & \"c\"\nResult = r", "ac"},
+        {"back as a loop", "Dim i, r\ni = 0\nAgain:\ni = i + 1\nr = r & i\nIf i < 3 Then GoTo Again\nResult = r", "123"},
+        {"out of nested loops",
+         "Dim i, j, r\nFor i = 1 To 3\n  For j = 1 To 3\n    If i * j = 4 Then GoTo Found\n  Next\nNext\nr = \"none\"\n"
+         "Found:\nResult = i & \",\" & j & r",
+         "2,2"},
+        {"back from inside a loop to before it",
+         "Dim n, r\nn = 0\nTop:\nn = n + 1\nDo While True\n  r = r & n\n  If n < 3 Then GoTo Top\n  Exit Do\nLoop\nResult = r", "123"},
+        {"in a function called again",
+         "Function Classify(n)\n  If n < 0 Then GoTo Negative\n  Classify = \"non-negative\"\n  Exit Function\nNegative:\n"
+         "  Classify = \"negative\"\nEnd Function\nResult = Classify(-1) & \" \" & Classify(1) & \" \" & Classify(-5)",
+         "negative non-negative negative"},
+        {"with On Error Resume Next",
+         "On Error Resume Next\nDim r\nr = 1 \\ 0\nIf Err.Number = 11 Then GoTo Handled\nr = \"not handled\"\nHandled:\n"
+         "Result = \"handled \" & Err.Number & r",
+         "handled 11"},
+        {"a call before ':' stays a call", "Dim r\nSub Foo()\n  r = r & \"foo\"\nEnd Sub\nFoo: r = r & \"!\"\nResult = r", "foo!"},
+        {"a label missing", "Dim r\nGoTo Missing\n", "error 2:6: Label not found: 'Missing'"},
+        {"a label of another scope", "Sub A()\n  GoTo Out\nEnd Sub\nOut:\nResult = 1", "error 2:8: Label not found: 'Out'"},
+        {"a label inside a block", "If True Then\nL:\nEnd If\nGoTo L", "error 2:1: A label must stand outside every block of its Sub, Function or script"},
+        {"a label twice", "L:\nL:\nGoTo L", "error 2:1: Label redeclared: 'L'"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
+}
+
 }  // namespace
 }  // namespace brs::script::test
