@@ -94,6 +94,15 @@ private:
     // GoTo: the labels that some GoTo names (lower case); in the scope being read, where its labels start
     // in its statements, the GoTos waiting for them and the hidden variables of the jumps.
     QSet<QString> GotoTargets;
+    // Classes the script declares (lower case) with their members' names, found before reading.
+    struct TClassScan {
+        QSet<QString> Fields, Methods, Properties;
+        bool Has(const QString& key) const { return Fields.contains(key) || Methods.contains(key) || Properties.contains(key); }
+    };
+    QHash<QString, TClassScan> ClassScans;
+    const TClassScan* InClass = nullptr;    // the class whose routine is being read
+    QString ResultName;                     // in a class's Function or Property Get: its name means Result
+    bool InProperty = false;
     struct TLabel {
         QString Name;
         size_t Offset;
@@ -230,6 +239,11 @@ private:
     {
         return t.Kind == BTok::Ident && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
     }
+    // A word, whether the language reserves it or not.
+    static bool IsWordOrKeyword(const TBasicToken& t, const char* word)
+    {
+        return (t.Kind == BTok::Ident || t.Kind >= BTok::AddressOf) && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     void Declare(const QString& name)
     {
         (InRoutine ? Locals : Globals).insert(name.toLower());
@@ -241,6 +255,7 @@ private:
     {
         bool inRoutine = false;
         bool lineStart = true;
+        TClassScan* inClass = nullptr;
         for (size_t k = 0; k < B.size(); ++k) {
             const BTok kind = B[k].Kind;
             if (IsWord(B[k], "Err") || (IsWord(B[k], "On") && k + 1 < B.size() && IsWord(B[k + 1], "Error"))) UsesErr = true;
@@ -251,17 +266,26 @@ private:
             size_t at = k;
             if ((kind == BTok::Public || kind == BTok::Private) && k + 1 < B.size()) ++at;
             const BTok word = B[at].Kind;
-            if ((word == BTok::Sub || word == BTok::Function) && at + 1 < B.size() && B[at + 1].Kind == BTok::Ident) {
-                Routines.insert(B[at + 1].Text.toLower());
+            const bool named = at + 1 < B.size() && B[at + 1].Kind == BTok::Ident;
+            if (!inRoutine && !inClass && IsWord(B[k], "Class") && named) {
+                inClass = &ClassScans[B[k + 1].Text.toLower()];
+            } else if (kind == BTok::End_ && k + 1 < B.size() && IsWord(B[k + 1], "Class")) {
+                inClass = nullptr;
+            } else if ((word == BTok::Sub || word == BTok::Function) && named) {
+                (inClass ? inClass->Methods : Routines).insert(B[at + 1].Text.toLower());
                 inRoutine = true;
-            } else if (kind == BTok::End_ && k + 1 < B.size() && (B[k + 1].Kind == BTok::Sub || B[k + 1].Kind == BTok::Function)) {
+            } else if (inClass && IsWord(B[at], "Property") && at + 2 < B.size() && B[at + 2].Kind == BTok::Ident) {
+                inClass->Properties.insert(B[at + 2].Text.toLower());
+                inRoutine = true;
+            } else if (kind == BTok::End_ && k + 1 < B.size()
+                       && (B[k + 1].Kind == BTok::Sub || B[k + 1].Kind == BTok::Function || IsWord(B[k + 1], "Property"))) {
                 inRoutine = false;
             } else if (!inRoutine && (kind == BTok::Dim || kind == BTok::Public || kind == BTok::Private || kind == BTok::ReDim)) {
-                PrescanNames(at + (kind == BTok::Dim || kind == BTok::ReDim ? 1 : 0));
+                PrescanNames(at + (kind == BTok::Dim || kind == BTok::ReDim ? 1 : 0), inClass ? inClass->Fields : Globals);
             }
         }
     }
-    void PrescanNames(size_t k)
+    void PrescanNames(size_t k, QSet<QString>& names)
     {
         int depth = 0;
         bool expectName = true;
@@ -271,7 +295,7 @@ private:
             else if (kind == BTok::RParen) --depth;
             else if (kind == BTok::Comma && depth == 0) expectName = true;
             else if (kind == BTok::Ident && expectName) {
-                Globals.insert(B[k].Text.toLower());
+                names.insert(B[k].Text.toLower());
                 expectName = false;
             }
         }
@@ -288,6 +312,7 @@ private:
             return;
         }
         if (k == BTok::Uses) return ParseUses();
+        if (IsWord(Peek(), "Class") && Peek(1).Kind == BTok::Ident) return ParseClass();
         if ((k == BTok::Public || k == BTok::Private) && (Peek(1).Kind == BTok::Sub || Peek(1).Kind == BTok::Function)) Next();
         if (Peek().Kind == BTok::Sub || Peek().Kind == BTok::Function) return ParseRoutine();
         if (k == BTok::Public || k == BTok::Private) return ParseDim();
@@ -343,7 +368,7 @@ private:
             Put(*Decls, type.empty() ? std::vector<TToken>{Id(QStringLiteral("Variant"), name)} : type);
             Put(*Decls, {Tk(Tok::Semi, name)});
             Declare(name.Text);
-            if (!bounds.empty()) EmitSetLength(name, bounds);
+            if (!bounds.empty()) EmitSetLength(name.Text, name, bounds);
             if (Accept(BTok::Eq)) {
                 const TFrag value = ParseExpr();
                 Emit({Id(name.Text, name), Tk(Tok::Assign, name)});
@@ -354,9 +379,9 @@ private:
     }
 
     // SetLength(name, upper1 + 1, upper2 + 1 ...): Basic gives the upper bounds of arrays that start at 0.
-    void EmitSetLength(const TBasicToken& name, const std::vector<TFrag>& bounds)
+    void EmitSetLength(const QString& variable, const TBasicToken& name, const std::vector<TFrag>& bounds)
     {
-        Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(name.Text, name)});
+        Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(variable, name)});
         for (const TFrag& b : bounds) {
             Emit({Tk(Tok::Comma, name)});
             EmitFrag(Wrap(b, 2));
@@ -373,19 +398,26 @@ private:
         const bool preserve = Accept(BTok::Preserve);
         do {
             const TBasicToken& name = ExpectIdent();
-            if (!IsVariable(name.Text)) {
+            // A variable of the object: sized in a copy that goes back.
+            const bool field = InClass && !Locals.contains(name.Text.toLower()) && InClass->Fields.contains(name.Text.toLower());
+            const QString variable = field ? NewHidden(name) : name.Text;
+            if (!field && !IsVariable(name.Text)) {
                 DeclareVariant(name.Text, name);
                 Declare(name.Text);
             }
             Expect(BTok::LParen);
             const std::vector<TFrag> bounds = ParseArgList(BTok::RParen);
             if (bounds.empty()) Error(QStringLiteral("Index expected"), name);
+            if (field)
+                Emit({Id(variable, name), Tk(Tok::Assign, name), Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), Id(name.Text, name), Tk(Tok::Semi, name)});
             if (!preserve) {
                 TToken zero = Tk(Tok::Int, name);
-                Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(name.Text, name), Tk(Tok::Comma, name),
+                Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(variable, name), Tk(Tok::Comma, name),
                       zero, Tk(Tok::RParen, name), Tk(Tok::Semi, name)});
             }
-            EmitSetLength(name, bounds);
+            EmitSetLength(variable, name, bounds);
+            if (field)
+                Emit({Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), Id(name.Text, name), Tk(Tok::Assign, name), Id(variable, name), Tk(Tok::Semi, name)});
         } while (Accept(BTok::Comma));
     }
 
@@ -411,23 +443,35 @@ private:
     void ParseRoutine()
     {
         const TBasicToken& kw = Next();
-        const bool isFunction = kw.Kind == BTok::Function;
         const TBasicToken& name = ExpectIdent();
-        std::vector<TToken> head{Tk(isFunction ? Tok::Function : Tok::Procedure, kw), Id(name.Text, name)};
+        ParseRoutineRest(kw, name, name.Text, kw.Kind == BTok::Function ? "Function" : "Sub");
+    }
+
+    // The parameters, the body and the end of a routine; `routine` is the name it gets, `ends` the word
+    // after its End. A class's routines take the object as their first parameter Me.
+    void ParseRoutineRest(const TBasicToken& kw, const TBasicToken& name, const QString& routine, const char* ends)
+    {
+        const bool isFunction = kw.Kind == BTok::Function || (InProperty && IsWord(kw, "Get"));
+        std::vector<TToken> head{Tk(isFunction ? Tok::Function : Tok::Procedure, kw), Id(routine, name)};
         std::vector<TToken> locals, body;
         InRoutine = true;
         InFunction = isFunction;
         Locals.clear();
         Decls = &locals;
+        if (InClass) {
+            Put(head, {Tk(Tok::LParen, name), Id(QStringLiteral("Me"), name)});
+            Locals.insert(QStringLiteral("me"));
+        }
         if (Accept(BTok::LParen) && !Accept(BTok::RParen)) {
-            head.push_back(Tk(Tok::LParen, name));
+            if (!InClass) head.push_back(Tk(Tok::LParen, name));
             do {
                 if (head.back().Kind != Tok::LParen) head.push_back(Tk(Tok::Semi, Peek()));
                 ParseParam(head);
             } while (Accept(BTok::Comma));
             Expect(BTok::RParen);
-            head.push_back(Tk(Tok::RParen, name));
+            if (!InClass) head.push_back(Tk(Tok::RParen, name));
         }
+        if (InClass) head.push_back(Tk(Tok::RParen, name));
         const std::vector<TToken> result = ParseAsType();
         if (!result.empty() && !isFunction) Error(QStringLiteral("A Sub has no result type"), name);
         if (!result.empty()) {
@@ -448,7 +492,8 @@ private:
         ResolveJumps(body);
         Jumps = std::move(mainJumps);
         Expect(BTok::End_);
-        Expect(isFunction ? BTok::Function : BTok::Sub);
+        if (!IsWordOrKeyword(Peek(), ends)) Unexpected(QStringLiteral("'%1'").arg(QLatin1String(ends)));
+        Next();
         StartResumeFlag(body);
         Loops = loops;
         Withs = withs;
@@ -462,6 +507,110 @@ private:
         InFunction = false;
         Locals.clear();
         Decls = &GlobalDeclOut;
+    }
+
+    bool IsClassField(const TBasicToken& t) const
+    {
+        return InClass && t.Kind == BTok::Ident && !Locals.contains(t.Text.toLower()) && InClass->Fields.contains(t.Text.toLower());
+    }
+
+    // field(i) = value in a class's routine: the element set in a copy of the object's variable that goes back.
+    void ParseFieldElementAssign()
+    {
+        const TBasicToken& name = Next();
+        const TBasicToken& open = Next();
+        const std::vector<TFrag> indexes = ParseArgList(BTok::RParen);
+        if (indexes.empty()) Error(QStringLiteral("Index expected"), open);
+        if (Peek().Kind != BTok::Eq) Unexpected(QStringLiteral("'=' (an element of the object's variable is set as a whole)"));
+        Next();
+        const TFrag value = ParseExpr();
+        const QString copy = NewHidden(name);
+        const TToken me = Id(QStringLiteral("Me"), name), dot = Tk(Tok::Dot, name), field = Id(name.Text, name);
+        Emit({Id(copy, name), Tk(Tok::Assign, name), me, dot, field, Tk(Tok::Semi, name), Id(copy, name), Tk(Tok::LBrack, open)});
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            if (k > 0) Emit({Tk(Tok::Comma, open)});
+            EmitFrag(indexes[k]);
+        }
+        Emit({Tk(Tok::RBrack, open), Tk(Tok::Assign, name)});
+        EmitFrag(value);
+        Emit({Tk(Tok::Semi, name), me, dot, field, Tk(Tok::Assign, name), Id(copy, name)});
+    }
+
+    // Class Name ... End Class: variables (Public, Private, Dim), Sub and Function, Property Get, Let and
+    // Set; Class_Initialize runs when New makes an object.
+    void ParseClass()
+    {
+        Next();
+        const TBasicToken& name = ExpectIdent();
+        EndOfStatement();
+        if (InClass) Error(QStringLiteral("A class cannot be declared inside a class"), name);
+        auto cls = std::make_shared<TBasicClass>();
+        cls->Name = name.Text;
+        InClass = &ClassScans[name.Text.toLower()];
+        for (;;) {
+            SkipSeparators();
+            if (Peek().Kind == BTok::End_ && IsWord(Peek(1), "Class")) break;
+            if (Peek().Kind == BTok::End) Unexpected(QStringLiteral("'End Class'"));
+            ParseClassMember(*cls);
+            EndOfStatement();
+        }
+        Next();
+        Next();
+        InClass = nullptr;
+        DefineBasicClass(S, std::move(cls));
+    }
+
+    void ParseClassMember(TBasicClass& cls)
+    {
+        const bool scoped = Accept(BTok::Public) || Accept(BTok::Private);
+        const TBasicToken& kw = Peek();
+        if (kw.Kind == BTok::Sub || kw.Kind == BTok::Function) {
+            Next();
+            const TBasicToken& name = ExpectIdent();
+            const QString routine = QStringLiteral("$%1$%2").arg(cls.Name, name.Text);
+            cls.Methods.insert(name.Text.toLower(), routine);
+            if (IsWord(name, "Class_Initialize")) cls.Initialize = routine;
+            return ParseClassRoutine(kw, name, routine, kw.Kind == BTok::Function ? "Function" : "Sub");
+        }
+        if (IsWord(kw, "Property")) {
+            Next();
+            const TBasicToken& which = Next();
+            const bool get = IsWord(which, "Get");
+            if (!get && !IsWord(which, "Let") && which.Kind != BTok::Set) Error(QStringLiteral("Get, Let or Set expected after Property"), which);
+            const TBasicToken& name = ExpectIdent();
+            const QString routine = QStringLiteral("$%1$%2$%3").arg(cls.Name, get ? QStringLiteral("get") : QStringLiteral("set"), name.Text);
+            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), routine);
+            InProperty = true;
+            ParseClassRoutine(which, name, routine, "Property");
+            InProperty = false;
+            return;
+        }
+        if (kw.Kind != BTok::Dim && !(scoped && kw.Kind == BTok::Ident)) Unexpected(QStringLiteral("Sub, Function, Property or a variable"));
+        Accept(BTok::Dim);
+        do {
+            const TBasicToken& field = ExpectIdent();
+            if (Peek().Kind == BTok::LParen) Error(QStringLiteral("A class variable cannot be an array with bounds"), Peek());
+            ParseAsType();
+            cls.Fields.insert(field.Text.toLower(), field.Text);
+        } while (Accept(BTok::Comma));
+    }
+
+    void ParseClassRoutine(const TBasicToken& kw, const TBasicToken& name, const QString& routine, const char* ends)
+    {
+        ResultName = kw.Kind == BTok::Function || IsWord(kw, "Get") ? name.Text : QString();
+        ParseRoutineRest(kw, name, routine, ends);
+        ResultName.clear();
+    }
+
+    // New Name: an object of a class the script declares, or of the host's class (its Create).
+    TFrag ParseNew()
+    {
+        const TBasicToken& at = Next();
+        const TBasicToken& name = ExpectIdent();
+        TFrag f;
+        if (ClassScans.contains(name.Text.toLower())) f.T = {Id(NewRoutineOf(name.Text), name), Tk(Tok::LParen, at), Tk(Tok::RParen, at)};
+        else f.T = {Id(name.Text, name), Tk(Tok::Dot, at), Id(QStringLiteral("Create"), at)};
+        return f;
     }
 
     // [Optional] [ByVal | ByRef] name[()] [As T] [= default]; a parameter without ByRef is a value.
@@ -762,6 +911,7 @@ private:
     void ParseCallOrAssign()
     {
         const TBasicToken& at = Peek();
+        if (IsClassField(at) && Peek(1).Kind == BTok::LParen) return ParseFieldElementAssign();
         const TFrag target = ParseDesignator();
         if (Peek().Kind == BTok::Eq && target.T.size() == 1 && IsUnknown(at)) {
             // Without Option Explicit, assigning to a name nothing declares declares a variable here.
@@ -1174,7 +1324,9 @@ private:
             Emit({Id(QStringLiteral("Break"), at)});
             return;
         }
-        default: Error(QStringLiteral("Sub, Function, For or Do expected after Exit"), what);
+        default:
+            if (InProperty && IsWord(what, "Property")) return Emit({Id(QStringLiteral("Exit"), at)});
+            Error(QStringLiteral("Sub, Function, Property, For or Do expected after Exit"), what);
         }
     }
 
@@ -1418,7 +1570,10 @@ private:
             Expect(BTok::RParen);
             return ParsePostfix(std::move(f), false);
         }
-        case BTok::Ident: case BTok::Dot: return ParseDesignator();
+        case BTok::Ident:
+            if (IsWord(t, "New") && Peek(1).Kind == BTok::Ident) return ParseNew();
+            return ParseDesignator();
+        case BTok::Dot: return ParseDesignator();
         default: Unexpected(QStringLiteral("Expression"));
         }
     }
@@ -1438,6 +1593,19 @@ private:
             Error(QStringLiteral("Identifier expected"), t);
         } else if (IsErr(t)) {
             return ErrProperty(t);
+        } else if (!ResultName.isEmpty() && t.Text.compare(ResultName, Qt::CaseInsensitive) == 0 && Peek().Kind != BTok::LParen) {
+            f.T = {Id(QStringLiteral("Result"), t)};
+        } else if (IsClassField(t)) {
+            // A variable of the object; before an index in parentheses, so that the index reads its value's element.
+            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), Id(t.Text, t)};
+            if (Peek().Kind == BTok::LParen) {
+                f.T.insert(f.T.begin(), Tk(Tok::LParen, t));
+                f.T.push_back(Tk(Tok::RParen, t));
+            }
+            indexes = true;
+        } else if (InClass && !Locals.contains(t.Text.toLower()) && InClass->Has(t.Text.toLower())) {
+            // A method or property of the class the routine belongs to: the object's.
+            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), Id(t.Text, t)};
         } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || IsHostName(t.Text) || !VBScript
                    || (!VBScript->FindRoutine(t.Text) && !VBScript->FindConstant(t.Text))) {
             f.T = {Id(t.Text, t)};

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+BRS_PUBLISHED(brs::script::basic::TBasicObject)
+
 namespace brs::script::basic {
 
 namespace {
@@ -62,7 +64,83 @@ Variant ErrInfo(const Variant& error)
     throw e;
 }
 
+TBasicObject& Self(TatCall& c)
+{
+    auto* obj = dynamic_cast<TBasicObject*>(c.Object());
+    if (!obj || !obj->Class) throw EScriptError(QStringLiteral("Object required"), 0, 0);
+    return *obj;
+}
+
+[[noreturn]] void Unsupported(const TBasicObject& obj, const QString& name)
+{
+    throw EScriptError(QStringLiteral("Object doesn't support this property or method: '%1.%2'").arg(obj.Class->Name, name), 0, 0);
+}
+
+// Runs a routine of the object's class with the object first; the result is the routine's.
+Variant CallMember(TatCall& c, TBasicObject& obj, const QString& routine, int from, int count)
+{
+    std::vector<Variant> args;
+    args.reserve(static_cast<size_t>(count) + 1);
+    args.emplace_back(static_cast<TPersistent*>(&obj));
+    for (int i = from; i < from + count; ++i) args.push_back(c.Arg(i));
+    return c.Scripter().ExecuteSubroutine(routine, args);
+}
+
+// obj.Name and obj.Name(args): a method, a Property Get or a variable of the object's class.
+void ReadMember(TatCall& c, const QString& key, const QString& name)
+{
+    TBasicObject& obj = Self(c);
+    const TBasicClass& cls = *obj.Class;
+    if (const auto m = cls.Methods.constFind(key); m != cls.Methods.cend()) {
+        c.Result = CallMember(c, obj, *m, 0, c.ArgCount());
+    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && c.ArgCount() == 0) {
+        c.Result = CallMember(c, obj, *g, 0, 0);
+    } else if (cls.Fields.contains(key) && c.ArgCount() == 0) {
+        c.Result = obj.Fields.value(key);
+    } else {
+        Unsupported(obj, name);
+    }
+}
+
+// obj.Name = value: a Property Let or Set, or a variable of the object's class.
+void WriteMember(TatCall& c, const QString& key, const QString& name)
+{
+    TBasicObject& obj = Self(c);
+    const TBasicClass& cls = *obj.Class;
+    if (const auto s = cls.Setters.constFind(key); s != cls.Setters.cend()) CallMember(c, obj, *s, c.ArgCount() - 1, 1);
+    else if (cls.Fields.contains(key)) obj.Fields.insert(key, c.Value());
+    else Unsupported(obj, name);
+}
+
+constexpr int MaxMethodArgs = 32;
+
 }  // namespace
+
+QString NewRoutineOf(const QString& className) { return QStringLiteral("$New$") + className; }
+
+void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicClass> cls)
+{
+    TatScriptClass& objects = scripter.DefineClass(QStringLiteral("$BasicObject"), nullptr, &TBasicObject::StaticClass());
+    const auto property = [&](const QString& name) {
+        const QString key = name.toLower();
+        objects.DefineProp(name, 0, [key, name](TatCall& c) { ReadMember(c, key, name); },
+                           [key, name](TatCall& c) { WriteMember(c, key, name); });
+    };
+    for (const QString& name : cls->Fields) property(name);
+    for (auto g = cls->Getters.cbegin(); g != cls->Getters.cend(); ++g) property(g.key());
+    for (auto s = cls->Setters.cbegin(); s != cls->Setters.cend(); ++s) property(s.key());
+    for (auto m = cls->Methods.cbegin(); m != cls->Methods.cend(); ++m) {
+        const QString key = m.key();
+        objects.DefineMethod(key, MaxMethodArgs, true, [key](TatCall& c) { ReadMember(c, key, key); }).OptionalCount = MaxMethodArgs;
+    }
+    scripter.DefineMethod(NewRoutineOf(cls->Name), 0, true, [cls](TatCall& c) {
+        auto* obj = new TBasicObject;
+        obj->Class = cls;
+        c.Scripter().NoteCreated(obj);
+        c.Result = Variant(static_cast<TPersistent*>(obj));
+        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, cls->Initialize, 0, 0);
+    });
+}
 
 void DefineBasicHelpers(TatLibrary& system)
 {

@@ -3,11 +3,17 @@
 // end's translation calls them.
 #pragma once
 
+#include "foundation/objects/TypInfo.h"
+
+#include <QHash>
 #include <QString>
+
+#include <memory>
 
 namespace brs::script {
 
 class TatLibrary;
+class TatPascalScripter;
 
 namespace basic {
 
@@ -24,6 +30,31 @@ inline const QString ErrRaiseHelper = QStringLiteral("$ErrRaise");   // (number[
 inline constexpr const char* ErrFields[] = {"Number", "Description", "Source"};
 
 void DefineBasicHelpers(TatLibrary& system);
+
+// A class declared in a Basic script: its variables, and the script routines (named "$Class$...", with
+// the object as their first parameter Me) of its methods and properties; keys in lower case.
+struct TBasicClass {
+    QString Name;
+    QHash<QString, QString> Fields;    // as written
+    QHash<QString, QString> Methods;   // Sub and Function
+    QHash<QString, QString> Getters;   // Property Get
+    QHash<QString, QString> Setters;   // Property Let and Set
+    QString Initialize;                // the routine of Class_Initialize, if any
+};
+
+// An object of a class a Basic script declared; its members are found through its class.
+class TBasicObject : public TPersistent {
+    BRS_CLASS(TBasicObject, TPersistent)
+public:
+    std::shared_ptr<const TBasicClass> Class;
+    QHash<QString, Variant> Fields;
+};
+
+// The routine that makes an object of a script's class, "$New$Name".
+QString NewRoutineOf(const QString& className);
+// Makes the class's members known to scripts on the scripter's one class of Basic objects, and its
+// routine that makes objects.
+void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicClass> cls);
 
 }  // namespace basic
 }  // namespace brs::script

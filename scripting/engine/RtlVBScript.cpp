@@ -6,6 +6,7 @@
 // LBound, Filter; dates: Year ... Second, Weekday, DateSerial, TimeSerial, MonthName, WeekdayName,
 // DateAdd, DateDiff. Names the Pascal libraries already have with the same meaning (Abs, Exp, Sin, Cos,
 // Tan, Chr, Now, Date, Time, Randomize) are theirs.
+#include "BasicRuntime.h"
 #include "RuntimeTable.h"
 #include "ScriptOps.h"
 
@@ -275,6 +276,7 @@ Variant TypeNameOf(TatCall& c)
     if (v.IsStr()) return QStringLiteral("String");
     if (v.IsObject()) {
         const TPersistent* obj = v.ToObject();
+        if (const auto* own = dynamic_cast<const basic::TBasicObject*>(obj)) return own->Class->Name;
         return obj ? obj->ClassName() : QStringLiteral("Nothing");
     }
     for (const TName& n : Names)

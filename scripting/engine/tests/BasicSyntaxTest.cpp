@@ -601,5 +601,71 @@ TEST(BasicSyntax, GoToJumpsToALabelOfItsScope)
     for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
 }
 
+// Classes declared in a script: New makes objects with their own variables; methods, Property Get, Let
+// and Set, Me, Class_Initialize; members of the class are the object's inside its routines.
+TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
+{
+    const char* account =
+        "Class Account\n"
+        "  Private FBalance\n"
+        "  Public Owner, Log\n"
+        "  Private Sub Class_Initialize()\n    FBalance = 0\n    Log = \"open\"\n  End Sub\n"
+        "  Public Sub Deposit(amount)\n    If amount <= 0 Then Err.Raise 5, \"Account\", \"Deposit must be positive\"\n"
+        "    FBalance = FBalance + amount\n    Note \"+\" & amount\n  End Sub\n"
+        "  Private Sub Note(text)\n    Log = Log & \" \" & text\n  End Sub\n"
+        "  Public Function CanPay(amount)\n    CanPay = amount <= FBalance\n  End Function\n"
+        "  Public Property Get Balance\n    Balance = FBalance\n  End Property\n"
+        "  Public Property Let Balance(value)\n    If value < 0 Then Exit Property\n    FBalance = value\n    Me.Note \"=\" & value\n  End Property\n"
+        "  Public Property Set Partner(other)\n    Set FPartner = other\n  End Property\n"
+        "  Public Property Get Partner\n    Set Partner = FPartner\n  End Property\n"
+        "  Private FPartner\n"
+        "End Class\n"
+        "Class Other\n  Public Tag\nEnd Class\n";
+    struct TCase {
+        const char* What;
+        const char* Main;
+        const char* Expected;
+    } cases[] = {
+        {"objects keep their own variables",
+         "Dim a, b\nSet a = New Account\nSet b = New Account\na.Deposit 10\nb.Deposit(5)\na.Deposit 2\n"
+         "Result = a.Balance & \" \" & b.Balance & \" \" & a.Log & \" | \" & b.Log",
+         "12 5 open +10 +2 | open +5"},
+        {"Property Let and a method's result",
+         "Dim a\nSet a = New Account\na.Balance = 40\na.Balance = -1\n"
+         "Result = a.Balance & \" \" & a.CanPay(30) & \" \" & a.CanPay(50) & \" \" & a.Log",
+         "40 True False open =40"},
+        {"public variables and Property Set",
+         "Dim a, b\nSet a = New Account\nSet b = New Account\na.Owner = \"Ann\"\nb.Owner = \"Bob\"\nSet a.Partner = b\n"
+         "Result = a.Partner.Owner & \" \" & (a.Partner Is b) & \" \" & TypeName(a) & \" \" & IsObject(a)",
+         "Bob True Account True"},
+        {"an error raised in a method",
+         "Dim a\nSet a = New Account\nOn Error Resume Next\na.Deposit -1\nResult = Err.Number & \" \" & Err.Description & \" \" & a.Balance",
+         "5 Deposit must be positive 0"},
+        {"a member no class has", "Dim a\nSet a = New Account\nResult = a.Missing", "error 40:12: Undeclared identifier: 'Missing'"},
+        {"a member of another class", "Dim o\nSet o = New Other\no.Tag = 1\nResult = o.Owner",
+         "error 41:12: Object doesn't support this property or method: 'Other.Owner'"},
+        {"New of the host's class", "Dim l\nSet l = New TStringList\nl.Add \"x\"\nResult = l.Count", "1"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray(account) + c.Main).constData())) << c.What;
+    // A class holding an array: ReDim Preserve of its variable, indexes into it, a method calling another.
+    EXPECT_EQ(QStringLiteral("3 c b 1"),
+              RunIn(slBasic, "Class Stack\n  Private items, count\n  Sub Class_Initialize\n    count = 0\n    items = Array()\n  End Sub\n"
+                             "  Sub Push(v)\n    ReDim Preserve items(count)\n    items(count) = v\n    count = count + 1\n  End Sub\n"
+                             "  Function Pop()\n    count = count - 1\n    Pop = items(count)\n    ReDim Preserve items(count - 1)\n  End Function\n"
+                             "  Function Size\n    Size = UBound(items) + 1\n  End Function\n"
+                             "  Function Describe\n    Describe = Size\n  End Function\nEnd Class\n"
+                             "Dim s, r\nSet s = New Stack\ns.Push \"a\"\ns.Push \"b\"\ns.Push \"c\"\nr = s.Describe & \" \" & s.Pop\n"
+                             "Result = r & \" \" & s.Pop & \" \" & s.Size"));
+    // The structure errors.
+    const TCase errors[] = {
+        {"a member that is no declaration", "Class A\n  x = 1\nEnd Class\n", "error 2:3: Sub, Function, Property or a variable expected but identifier 'x' found"},
+        {"a class left open", "Class A\n  Public x\n", "error 3:1: 'End Class' expected but end of file found"},
+        {"a property without its kind", "Class A\n  Property Name\n  End Property\nEnd Class\n", "error 2:12: Get, Let or Set expected after Property"},
+        {"a Property closed by End Sub", "Class A\n  Property Get Name\n  End Sub\nEnd Class\n", "error 3:7: 'Property' expected but 'Sub' found"},
+    };
+    for (const TCase& c : errors) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Main)) << c.What;
+}
+
 }  // namespace
 }  // namespace brs::script::test
