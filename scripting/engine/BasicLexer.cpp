@@ -46,24 +46,13 @@ public:
 
     std::vector<TBasicToken> Run()
     {
-        std::vector<TBasicToken> out;
-        for (;;) {
-            SkipBlanks();
-            TBasicToken t;
-            t.Line = Line;
-            t.Col = Col();
-            if (P >= S.size()) {
-                out.push_back(t);
-                return out;
-            }
+        return ReadTokens<TBasicToken>([this] { SkipBlanks(); }, [this](TBasicToken& t, const std::vector<TBasicToken>& out) {
             Read(t);
-            if (t.Kind == BTok::Eol && (out.empty() || out.back().Kind == BTok::Eol)) continue;
-            if (t.Kind == BTok::Ident && t.Text.compare(QLatin1String("Rem"), Qt::CaseInsensitive) == 0) {
-                SkipToLineEnd();
-                continue;
-            }
-            out.push_back(std::move(t));
-        }
+            if (t.Kind == BTok::Eol) return !out.empty() && out.back().Kind != BTok::Eol;
+            if (t.Kind != BTok::Ident || t.Text.compare(QLatin1String("Rem"), Qt::CaseInsensitive) != 0) return true;
+            SkipToLineEnd();
+            return false;
+        });
     }
 
 private:

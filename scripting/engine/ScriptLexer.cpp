@@ -42,16 +42,10 @@ public:
 
     std::vector<TToken> Run()
     {
-        std::vector<TToken> out;
-        for (;;) {
-            SkipBlanksAndComments();
-            TToken t;
-            t.Line = Line;
-            t.Col = Col();
-            if (P >= S.size()) { out.push_back(t); return out; }
+        return ReadTokens<TToken>([this] { SkipBlanksAndComments(); }, [this](TToken& t, const std::vector<TToken>&) {
             Read(t);
-            out.push_back(std::move(t));
-        }
+            return true;
+        });
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace brs::script {
 
@@ -59,6 +60,25 @@ protected:
         double Float = 0;
         QString Text;
     };
+
+    // The tokens up to the end of the source, the last one the end: `skip` passes over what lies between
+    // tokens, `read` reads the token at P and says whether it counts (it sees those before it).
+    template <class TToken, class TSkip, class TRead>
+    std::vector<TToken> ReadTokens(TSkip skip, TRead read)
+    {
+        std::vector<TToken> out;
+        for (;;) {
+            skip();
+            TToken t;
+            t.Line = Line;
+            t.Col = Col();
+            if (P >= S.size()) {
+                out.push_back(t);
+                return out;
+            }
+            if (read(t, out)) out.push_back(std::move(t));
+        }
+    }
 
     int Col() const { return static_cast<int>(P - LineStart) + 1; }
     QChar At(qsizetype i) const { return i < S.size() ? S[i] : QChar(); }
