@@ -23,6 +23,31 @@ QString RunIn(TScriptLanguage language, const char* source)
     }
 }
 
+// A Basic script (or, with "Result = " before it, an expression) and what it gives.
+struct TScriptCase {
+    const char* What;
+    const char* Source;
+    const char* Expected;
+};
+
+template <size_t N>
+void ExpectResults(const TScriptCase (&cases)[N], const QByteArray& before = {})
+{
+    for (const TScriptCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (before + c.Source).constData())) << c.What;
+}
+
+struct TExprCase {
+    const char* Expr;
+    const char* Expected;
+};
+
+template <size_t N>
+void ExpectExpressions(const TExprCase (&cases)[N])
+{
+    for (const TExprCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+}
+
 struct TTwin {
     const char* What;
     const char* Basic;
@@ -423,10 +448,7 @@ TEST(BasicSyntax, ElseIfChainsRunTheFirstBranchThatHoldsAtAnyLength)
 // with or without AM/PM, two-digit years in 1930 to 2029.
 TEST(BasicSyntax, DateLiteralsAreTheSameDayInEveryLocale)
 {
-    struct TCase {
-        const char* Expr;
-        const char* Expected;
-    } cases[] = {
+    const TExprCase cases[] = {
         {"CDbl(#1/1/1900#)", "2"},   // days since 1899-12-30
         {"CDbl(#1899-12-29 06:00#)", "-1.25"},
         {"CDbl(#12:00 PM#)", "0.5"},
@@ -444,18 +466,14 @@ TEST(BasicSyntax, DateLiteralsAreTheSameDayInEveryLocale)
         {"##", "error 1:10: Invalid date literal: ''"},
         {"#1/1/2020\nResult = 1#", "error 1:10: Unterminated date literal"},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+    ExpectExpressions(cases);
 }
 
 // DateAdd moves by calendar units (a month from the 31st ends on the month's last day), DateDiff counts
 // the boundaries between two instants, FormatNumber rounds halves away from zero, Filter keeps matches.
 TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
 {
-    struct TCase {
-        const char* Expr;
-        const char* Expected;
-    } dates[] = {
+    const TExprCase dates[] = {
         {"DateAdd(\"m\", 1, #1/31/2024#)", "2024-2-29 0:0:0"},
         {"DateAdd(\"yyyy\", -1, #2/29/2024#)", "2023-2-28 0:0:0"},
         {"DateAdd(\"q\", 1, #11/30/2023 10:20#)", "2024-2-29 10:20:0"},
@@ -471,12 +489,12 @@ TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
         {"DateAdd(\"yyyy\", 1, #12/31/9999#)", "error 2:5: Invalid procedure call or argument"},
         {"DateAdd(\"d\", 1E300, #1/1/2024#)", "error 2:5: Invalid procedure call or argument"},
     };
-    for (const TCase& c : dates) {
+    for (const TExprCase& c : dates) {
         const QByteArray s = QByteArray("Dim d\nd = ") + c.Expr
                              + "\nResult = Year(d) & \"-\" & Month(d) & \"-\" & Day(d) & \" \" & Hour(d) & \":\" & Minute(d) & \":\" & Second(d)";
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, s.constData())) << c.Expr;
     }
-    const TCase values[] = {
+    const TExprCase values[] = {
         {"DateDiff(\"d\", #1/1/2024 23:59#, #1/2/2024 00:01#)", "1"},
         {"DateDiff(\"y\", #3/1/2024#, #2/28/2024#)", "-2"},
         {"DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "1"},
@@ -503,8 +521,7 @@ TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
         {"UBound(Filter(Array(\"a\"), \"z\"))", "-1"},
         {"Filter(\"abc\", \"a\")", "error 1:10: Type mismatch"},
     };
-    for (const TCase& c : values)
-        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+    ExpectExpressions(values);
 }
 
 // On Error Resume Next: a failing statement is skipped and Err tells what failed; On Error GoTo 0 lets
@@ -512,11 +529,7 @@ TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
 // that routine and resumes after the call.
 TEST(BasicSyntax, OnErrorResumeNextSkipsTheFailingStatementAndFillsErr)
 {
-    struct TCase {
-        const char* What;
-        const char* Source;
-        const char* Expected;
-    } cases[] = {
+    const TScriptCase cases[] = {
         {"skips and fills Err",
          "On Error Resume Next\nDim a\na = 1\na = 1 \\ 0\nResult = a & \"|\" & Err.Number & \"|\" & Err.Description",
          "1|11|Division by zero"},
@@ -564,18 +577,14 @@ TEST(BasicSyntax, OnErrorResumeNextSkipsTheFailingStatementAndFillsErr)
         {"Err has no such property", "Result = Err.Line", "error 1:14: Err has no property 'Line'"},
         {"On Error GoTo a label", "On Error GoTo Fail\n", "error 1:10: 'Resume Next' or 'GoTo 0' expected but identifier 'GoTo' found"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
+    ExpectResults(cases);
 }
 
 // GoTo jumps forward and back to a label of its own Sub, Function or script, also out of loops; a name
 // before ':' that no GoTo names stays a call.
 TEST(BasicSyntax, GoToJumpsToALabelOfItsScope)
 {
-    struct TCase {
-        const char* What;
-        const char* Source;
-        const char* Expected;
-    } cases[] = {
+    const TScriptCase cases[] = {
         {"forward", "Dim r\nr = \"a\"\nGoTo Skip\nr = r & \"b\"\nSkip:\nr = r & \"c\"\nResult = r", "ac"},
         {"back as a loop", "Dim i, r\ni = 0\nAgain:\ni = i + 1\nr = r & i\nIf i < 3 Then GoTo Again\nResult = r", "123"},
         {"out of nested loops",
@@ -598,7 +607,7 @@ TEST(BasicSyntax, GoToJumpsToALabelOfItsScope)
         {"a label inside a block", "If True Then\nL:\nEnd If\nGoTo L", "error 2:1: A label must stand outside every block of its Sub, Function or script"},
         {"a label twice", "L:\nL:\nGoTo L", "error 2:1: Label redeclared: 'L'"},
     };
-    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
+    ExpectResults(cases);
 }
 
 // Classes declared in a script: New makes objects with their own variables; methods, Property Get, Let
@@ -621,11 +630,7 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
         "  Private FPartner\n"
         "End Class\n"
         "Class Other\n  Public Tag\nEnd Class\n";
-    struct TCase {
-        const char* What;
-        const char* Main;
-        const char* Expected;
-    } cases[] = {
+    const TScriptCase cases[] = {
         {"objects keep their own variables",
          "Dim a, b\nSet a = New Account\nSet b = New Account\na.Deposit 10\nb.Deposit(5)\na.Deposit 2\n"
          "Result = a.Balance & \" \" & b.Balance & \" \" & a.Log & \" | \" & b.Log",
@@ -646,8 +651,7 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
          "error 41:12: Object doesn't support this property or method: 'Other.Owner'"},
         {"New of the host's class", "Dim l\nSet l = New TStringList\nl.Add \"x\"\nResult = l.Count", "1"},
     };
-    for (const TCase& c : cases)
-        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray(account) + c.Main).constData())) << c.What;
+    ExpectResults(cases, account);
     // A class holding an array: ReDim Preserve of its variable, indexes into it, a method calling another.
     EXPECT_EQ(QStringLiteral("3 c b 1"),
               RunIn(slBasic, "Class Stack\n  Private items, count\n  Sub Class_Initialize\n    count = 0\n    items = Array()\n  End Sub\n"
@@ -658,13 +662,13 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
                              "Dim s, r\nSet s = New Stack\ns.Push \"a\"\ns.Push \"b\"\ns.Push \"c\"\nr = s.Describe & \" \" & s.Pop\n"
                              "Result = r & \" \" & s.Pop & \" \" & s.Size"));
     // The structure errors.
-    const TCase errors[] = {
+    const TScriptCase errors[] = {
         {"a member that is no declaration", "Class A\n  x = 1\nEnd Class\n", "error 2:3: Sub, Function, Property or a variable expected but identifier 'x' found"},
         {"a class left open", "Class A\n  Public x\n", "error 3:1: 'End Class' expected but end of file found"},
         {"a property without its kind", "Class A\n  Property Name\n  End Property\nEnd Class\n", "error 2:12: Get, Let or Set expected after Property"},
         {"a Property closed by End Sub", "Class A\n  Property Get Name\n  End Sub\nEnd Class\n", "error 3:7: 'Property' expected but 'Sub' found"},
     };
-    for (const TCase& c : errors) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Main)) << c.What;
+    ExpectResults(errors);
 }
 
 }  // namespace
