@@ -103,6 +103,7 @@ private:
     const TClassScan* InClass = nullptr;    // the class whose routine is being read
     QString ResultName;                     // in a class's Function or Property Get: its name means Result
     bool InProperty = false;
+    uint64_t RoutineByRef = 0;              // the ByRef parameters of the routine read last (bit i: parameter i)
     struct TLabel {
         QString Name;
         size_t Offset;
@@ -458,15 +459,18 @@ private:
         InFunction = isFunction;
         Locals.clear();
         Decls = &locals;
+        RoutineByRef = 0;
         if (InClass) {
             Put(head, {Tk(Tok::LParen, name), Id(QStringLiteral("Me"), name)});
             Locals.insert(QStringLiteral("me"));
         }
         if (Accept(BTok::LParen) && !Accept(BTok::RParen)) {
             if (!InClass) head.push_back(Tk(Tok::LParen, name));
+            int index = 0;
             do {
                 if (head.back().Kind != Tok::LParen) head.push_back(Tk(Tok::Semi, Peek()));
-                ParseParam(head);
+                if (ParseParam(head) && index < 64) RoutineByRef |= uint64_t(1) << index;
+                ++index;
             } while (Accept(BTok::Comma));
             Expect(BTok::RParen);
             if (!InClass) head.push_back(Tk(Tok::RParen, name));
@@ -568,9 +572,10 @@ private:
             Next();
             const TBasicToken& name = ExpectIdent();
             const QString routine = QStringLiteral("$%1$%2").arg(cls.Name, name.Text);
-            cls.Methods.insert(name.Text.toLower(), routine);
             if (IsWord(name, "Class_Initialize")) cls.Initialize = routine;
-            return ParseClassRoutine(kw, name, routine, kw.Kind == BTok::Function ? "Function" : "Sub");
+            ParseClassRoutine(kw, name, routine, kw.Kind == BTok::Function ? "Function" : "Sub");
+            cls.Methods.insert(name.Text.toLower(), {routine, RoutineByRef});
+            return;
         }
         if (IsWord(kw, "Property")) {
             Next();
@@ -579,7 +584,7 @@ private:
             if (!get && !IsWord(which, "Let") && which.Kind != BTok::Set) Error(QStringLiteral("Get, Let or Set expected after Property"), which);
             const TBasicToken& name = ExpectIdent();
             const QString routine = QStringLiteral("$%1$%2$%3").arg(cls.Name, get ? QStringLiteral("get") : QStringLiteral("set"), name.Text);
-            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), routine);
+            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {routine, 0});
             InProperty = true;
             ParseClassRoutine(which, name, routine, "Property");
             InProperty = false;
@@ -614,11 +619,13 @@ private:
     }
 
     // [Optional] [ByVal | ByRef] name[()] [As T] [= default]; a parameter without ByRef is a value.
-    void ParseParam(std::vector<TToken>& head)
+    // True for a ByRef parameter.
+    bool ParseParam(std::vector<TToken>& head)
     {
         Accept(BTok::Optional);
         const TBasicToken& mode = Peek();
-        if (Accept(BTok::ByRef)) head.push_back(Tk(Tok::Var, mode));
+        const bool byRef = Accept(BTok::ByRef);
+        if (byRef) head.push_back(Tk(Tok::Var, mode));
         else Accept(BTok::ByVal);
         const TBasicToken& name = ExpectIdent();
         if (Accept(BTok::LParen)) Expect(BTok::RParen);
@@ -634,6 +641,7 @@ private:
         }
         if (Locals.contains(name.Text.toLower())) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name.Text), name);
         Locals.insert(name.Text.toLower());
+        return byRef;
     }
 
     // ---- Statements ----------------------------------------------------------------------------------

@@ -76,14 +76,18 @@ TBasicObject& Self(TatCall& c)
     throw EScriptError(QStringLiteral("Object doesn't support this property or method: '%1.%2'").arg(obj.Class->Name, name), 0, 0);
 }
 
-// Runs a routine of the object's class with the object first; the result is the routine's.
-Variant CallMember(TatCall& c, TBasicObject& obj, const QString& routine, int from, int count)
+// Runs a routine of the object's class with the object first; the result is the routine's, and its
+// ByRef parameters go back to the caller's variables.
+Variant CallMember(TatCall& c, TBasicObject& obj, const TBasicMember& member, int from, int count)
 {
     std::vector<Variant> args;
     args.reserve(static_cast<size_t>(count) + 1);
     args.emplace_back(static_cast<TPersistent*>(&obj));
     for (int i = from; i < from + count; ++i) args.push_back(c.Arg(i));
-    return c.Scripter().ExecuteSubroutine(routine, args);
+    Variant result = c.Scripter().ExecuteSubroutine(member.Routine, args);
+    for (int i = 0; i < count && i < 64; ++i)
+        if (member.ByRef & (uint64_t(1) << i)) c.ArgRef(from + i) = args[static_cast<size_t>(i) + 1];
+    return result;
 }
 
 // obj.Name and obj.Name(args): a method, a Property Get or a variable of the object's class.
@@ -131,14 +135,16 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
     for (auto s = cls->Setters.cbegin(); s != cls->Setters.cend(); ++s) property(s.key());
     for (auto m = cls->Methods.cbegin(); m != cls->Methods.cend(); ++m) {
         const QString key = m.key();
-        objects.DefineMethod(key, MaxMethodArgs, true, [key](TatCall& c) { ReadMember(c, key, key); }).OptionalCount = MaxMethodArgs;
+        TatRoutine& r = objects.DefineMethod(key, MaxMethodArgs, true, [key](TatCall& c) { ReadMember(c, key, key); });
+        r.OptionalCount = MaxMethodArgs;
+        r.ByRefMask = m->ByRef;
     }
     scripter.DefineMethod(NewRoutineOf(cls->Name), 0, true, [cls](TatCall& c) {
         auto* obj = new TBasicObject;
         obj->Class = cls;
         c.Scripter().NoteCreated(obj);
         c.Result = Variant(static_cast<TPersistent*>(obj));
-        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, cls->Initialize, 0, 0);
+        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, {cls->Initialize}, 0, 0);
     });
 }
 

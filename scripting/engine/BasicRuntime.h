@@ -31,15 +31,22 @@ inline constexpr const char* ErrFields[] = {"Number", "Description", "Source"};
 
 void DefineBasicHelpers(TatLibrary& system);
 
-// A class declared in a Basic script: its variables, and the script routines (named "$Class$...", with
-// the object as their first parameter Me) of its methods and properties; keys in lower case.
+// A script routine of a class's member (named "$Class$...", with the object as its first parameter Me)
+// and its ByRef parameters after Me (bit i: parameter i).
+struct TBasicMember {
+    QString Routine;
+    uint64_t ByRef = 0;
+};
+
+// A class declared in a Basic script: its variables, and the routines of its methods and properties;
+// keys in lower case.
 struct TBasicClass {
     QString Name;
-    QHash<QString, QString> Fields;    // as written
-    QHash<QString, QString> Methods;   // Sub and Function
-    QHash<QString, QString> Getters;   // Property Get
-    QHash<QString, QString> Setters;   // Property Let and Set
-    QString Initialize;                // the routine of Class_Initialize, if any
+    QHash<QString, QString> Fields;         // as written
+    QHash<QString, TBasicMember> Methods;   // Sub and Function
+    QHash<QString, TBasicMember> Getters;   // Property Get
+    QHash<QString, TBasicMember> Setters;   // Property Let and Set
+    QString Initialize;                     // the routine of Class_Initialize, if any
 };
 
 // An object of a class a Basic script declared; its members are found through its class.

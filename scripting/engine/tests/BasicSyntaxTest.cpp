@@ -661,6 +661,11 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
                              "  Function Describe\n    Describe = Size\n  End Function\nEnd Class\n"
                              "Dim s, r\nSet s = New Stack\ns.Push \"a\"\ns.Push \"b\"\ns.Push \"c\"\nr = s.Describe & \" \" & s.Pop\n"
                              "Result = r & \" \" & s.Pop & \" \" & s.Size"));
+    // ByRef parameters of a method write back to the caller's variables; ByVal ones do not.
+    EXPECT_EQ(QStringLiteral("215"),
+              RunIn(slBasic, "Class Swapper\n  Sub Swap(ByRef a, ByRef b)\n    Dim t\n    t = a: a = b: b = t\n  End Sub\n"
+                             "  Sub Twice(ByVal n)\n    n = n * 2\n  End Sub\nEnd Class\n"
+                             "Dim s, x, y, z\nSet s = New Swapper\nx = 1: y = 2: z = 5\ns.Swap x, y\ns.Twice z\nResult = x & y & z"));
     // The structure errors.
     const TScriptCase errors[] = {
         {"a member that is no declaration", "Class A\n  x = 1\nEnd Class\n", "error 2:3: Sub, Function, Property or a variable expected but identifier 'x' found"},
