@@ -666,6 +666,18 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
               RunIn(slBasic, "Class Swapper\n  Sub Swap(ByRef a, ByRef b)\n    Dim t\n    t = a: a = b: b = t\n  End Sub\n"
                              "  Sub Twice(ByVal n)\n    n = n * 2\n  End Sub\nEnd Class\n"
                              "Dim s, x, y, z\nSet s = New Swapper\nx = 1: y = 2: z = 5\ns.Swap x, y\ns.Twice z\nResult = x & y & z"));
+    // An error a method throws keeps its class and its Err number on the way out.
+    const TScriptCase raised[] = {
+        {"a class of error",
+         "Class A\n  Sub Fail()\n    Throw EConvertError.Create(\"bad\")\n  End Sub\nEnd Class\n"
+         "Dim a\nSet a = New A\nTry\n  a.Fail\nCatch e As EConvertError\n  Result = \"converted \" & e.Message\nCatch e\n  Result = \"other \" & e.Message\nEnd Try",
+         "converted bad"},
+        {"an Err number",
+         "Class A\n  Sub Fail()\n    Err.Raise 1042, \"A\", \"custom\"\n  End Sub\nEnd Class\n"
+         "On Error Resume Next\nDim a\nSet a = New A\na.Fail\nResult = Err.Number & \" \" & Err.Source & \" \" & Err.Description",
+         "1042 A custom"},
+    };
+    ExpectResults(raised);
     // The structure errors.
     const TScriptCase errors[] = {
         {"a member that is no declaration", "Class A\n  x = 1\nEnd Class\n", "error 2:3: Sub, Function, Property or a variable expected but identifier 'x' found"},
