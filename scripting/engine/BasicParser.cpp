@@ -113,6 +113,12 @@ private:
         std::vector<TBasicToken> Gotos;
         QString Next;                       // the number of the part to run next
         QString Leaving;                    // true while a GoTo leaves the loops around it
+        // On Error GoTo label: the handler's part (0: none), true while the handler runs, and the part
+        // running when no handler runs (for Resume and Resume Next, which make each statement of the
+        // scope a part).
+        QString Handler, Handling, Current;
+        bool Resumes = false;
+        std::vector<size_t> Statements;     // where the scope's own statements start
     } Jumps;
     std::vector<QString> Withs;             // the hidden variables holding the With objects
     int Hidden = 0;
@@ -122,7 +128,7 @@ private:
                                             // a GoTo 0 at the scope's outer level
     int BlockDepth = 0;                     // blocks open around the statement being read
     int ScopeDepth = 0;                     // the depth of the scope's own statements
-    bool UsesErr = false;                   // the source names Err or has On Error
+    bool UsesErr = false;                   // the source names Err or has On Error or Resume
 
     // ---- Tokens --------------------------------------------------------------------------------------
     const TBasicToken& Peek(size_t ahead = 0) const { return B[std::min(I + ahead, B.size() - 1)]; }
@@ -259,8 +265,8 @@ private:
         TClassScan* inClass = nullptr;
         for (size_t k = 0; k < B.size(); ++k) {
             const BTok kind = B[k].Kind;
-            if (IsWord(B[k], "Err") || (IsWord(B[k], "On") && k + 1 < B.size() && IsWord(B[k + 1], "Error"))) UsesErr = true;
-            if (IsWord(B[k], "GoTo") && k + 1 < B.size() && B[k + 1].Kind == BTok::Ident) GotoTargets.insert(B[k + 1].Text.toLower());
+            if (IsWord(B[k], "Err") || IsWord(B[k], "Resume") || (IsWord(B[k], "On") && k + 1 < B.size() && IsWord(B[k + 1], "Error"))) UsesErr = true;
+            if ((IsWord(B[k], "GoTo") || IsWord(B[k], "Resume")) && k + 1 < B.size() && B[k + 1].Kind == BTok::Ident) GotoTargets.insert(B[k + 1].Text.toLower());
             if (kind == BTok::Eol || kind == BTok::Colon) { lineStart = true; continue; }
             if (!lineStart) continue;
             lineStart = false;
@@ -499,6 +505,7 @@ private:
         if (!IsWordOrKeyword(Peek(), ends)) Unexpected(QStringLiteral("'%1'").arg(QLatin1String(ends)));
         Next();
         StartResumeFlag(body);
+        if (!ResumeFlag.isEmpty()) ClearErrOnExit(body, kw);
         Loops = loops;
         Withs = withs;
         ResumeFlag = mainResume;
@@ -675,6 +682,7 @@ private:
     void ParseStatement()
     {
         if (IsLabel()) return ParseLabel();
+        if (BlockDepth == ScopeDepth) Jumps.Statements.push_back(Body->size());
         if (!Resuming || IsOnError()) return ParsePlainStatement();
         const TBasicToken& at = Peek();
         std::vector<TToken> statement;
@@ -692,29 +700,87 @@ private:
 
     bool IsOnError() const { return IsWord(Peek(), "On") && IsWord(Peek(1), "Error"); }
 
-    // On Error Resume Next / On Error GoTo 0: errors of the following statements resume or not; Err clears.
+    // On Error Resume Next / On Error GoTo 0 / On Error GoTo label: errors of the following statements
+    // resume, go on to the caller, or run the scope from the label on; Err clears.
     void ParseOnError()
     {
         const TBasicToken& at = Next();
         Next();
-        bool resume = false;
-        if (IsWord(Peek(), "Resume") && Peek(1).Kind == BTok::Next) {
-            resume = true;
-        } else if (!IsWord(Peek(), "GoTo") || Peek(1).Kind != BTok::Int || Peek(1).Int != 0) {
-            Unexpected(QStringLiteral("'Resume Next' or 'GoTo 0'"));
-        }
+        const bool resume = IsWord(Peek(), "Resume") && Peek(1).Kind == BTok::Next;
+        const bool toLabel = IsWord(Peek(), "GoTo") && Peek(1).Kind == BTok::Ident;
+        if (!resume && !toLabel && (!IsWord(Peek(), "GoTo") || Peek(1).Kind != BTok::Int || Peek(1).Int != 0))
+            Unexpected(QStringLiteral("'Resume Next', 'GoTo 0' or 'GoTo' and a label"));
         Next();
-        Next();
+        const TBasicToken& label = Next();
         if (ResumeFlag.isEmpty()) ResumeFlag = NewHidden(at);
         if (resume) Resuming = true;
         else if (BlockDepth == ScopeDepth) Resuming = false;
-        Emit({Id(ResumeFlag, at), Tk(Tok::Assign, at), Id(resume ? QStringLiteral("True") : QStringLiteral("False"), at), Tk(Tok::Semi, at)});
+        StartHandler(at);
+        TToken part = Tk(Tok::Int, label, toLabel ? label.Text : QString());
+        if (toLabel) Jumps.Gotos.push_back(label);
+        Emit({Id(ResumeFlag, at), Tk(Tok::Assign, at), Id(resume ? QStringLiteral("True") : QStringLiteral("False"), at), Tk(Tok::Semi, at),
+              Id(Jumps.Handler, at), Tk(Tok::Assign, at), part, Tk(Tok::Semi, at)});
         EmitErrClear(at);
+    }
+
+    void StartHandler(const TBasicToken& at)
+    {
+        StartJumps(at);
+        if (!Jumps.Handler.isEmpty()) return;
+        Jumps.Handler = NewHidden(at);
+        Jumps.Handling = NewHidden(at);
+        Jumps.Current = NewHidden(at);
+    }
+
+    bool IsResume() const
+    {
+        return IsWord(Peek(), "Resume") && !IsVariable(Peek().Text) && !Routines.contains(Peek().Text.toLower());
+    }
+
+    // Resume (the failing statement again), Resume Next (the one after it) or Resume label, in the
+    // handler of an On Error GoTo; Err clears. Outside a handler: the error "Resume without error".
+    void ParseResume()
+    {
+        const TBasicToken& at = Next();
+        StartHandler(at);
+        const bool next = Accept(BTok::Next);
+        const bool toLabel = !next && Peek().Kind == BTok::Ident;
+        TToken raise = Tk(Tok::Int, at);
+        raise.Int = ResumeWithoutError;
+        Emit({Tk(Tok::If, at), Tk(Tok::Not, at), Id(Jumps.Handling, at), Tk(Tok::Then, at), Id(ErrRaiseHelper, at), Tk(Tok::LParen, at),
+              raise, Tk(Tok::RParen, at), Tk(Tok::Semi, at), Id(Jumps.Handling, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at),
+              Tk(Tok::Semi, at)});
+        EmitErrClear(at);
+        Emit({Tk(Tok::Semi, at), Id(Jumps.Next, at), Tk(Tok::Assign, at)});
+        if (toLabel) {
+            const TBasicToken& label = Next();
+            Jumps.Gotos.push_back(label);
+            Emit({Tk(Tok::Int, label, label.Text)});
+        } else {
+            Jumps.Resumes = true;
+            TToken one = Tk(Tok::Int, at);
+            one.Int = 1;
+            Emit({Id(Jumps.Current, at)});
+            if (next) Emit({Tk(Tok::Plus, at), one});
+        }
+        Emit({Tk(Tok::Semi, at)});
+        EmitJumpOut(at);
     }
 
     void EmitErrClear(const TBasicToken& at)
     {
         Emit({Id(ErrState, at), Tk(Tok::Assign, at), Id(ErrInfoHelper, at), Tk(Tok::LParen, at), Tk(Tok::Nil, at), Tk(Tok::RParen, at)});
+    }
+
+    // A routine with an On Error leaves Err cleared when it returns, also through Exit; an error that
+    // leaves it fills Err again in the caller's handler.
+    void ClearErrOnExit(std::vector<TToken>& body, const TBasicToken& at)
+    {
+        std::vector<TToken> out{Tk(Tok::Try, at)};
+        Put(out, body);
+        Put(out, {Tk(Tok::Semi, at), Tk(Tok::Finally, at), Id(ErrState, at), Tk(Tok::Assign, at), Id(ErrInfoHelper, at),
+                  Tk(Tok::LParen, at), Tk(Tok::Nil, at), Tk(Tok::RParen, at), Tk(Tok::End_, at), Tk(Tok::Semi, at)});
+        body = std::move(out);
     }
 
     // A scope with an On Error starts each run with errors not resuming.
@@ -828,6 +894,12 @@ private:
         Jumps.Gotos.push_back(label);
         TToken part = Tk(Tok::Int, label, label.Text);
         Emit({Id(Jumps.Next, at), Tk(Tok::Assign, at), part, Tk(Tok::Semi, at)});
+        EmitJumpOut(at);
+    }
+
+    // After the next part is set: run the parts' loop again, leaving the loops around first.
+    void EmitJumpOut(const TBasicToken& at)
+    {
         if (Loops.empty()) return Emit({Id(QStringLiteral("Continue"), at)});
         for (TLoop& l : Loops) l.Jumps = true;
         Emit({Id(Jumps.Leaving, at), Tk(Tok::Assign, at), Id(QStringLiteral("True"), at), Tk(Tok::Semi, at), Id(QStringLiteral("Break"), at)});
@@ -843,17 +915,20 @@ private:
               Id(QStringLiteral("Continue"), at), Tk(Tok::End_, at)});
     }
 
-    // The scope's statements as parts in the loop, and each GoTo's part number.
+    // The scope's statements as parts in the loop, and each GoTo's part number. Under an On Error GoTo
+    // the loop catches: while no handler runs, an error fills Err and the handler's part runs next.
     void ResolveJumps(std::vector<TToken>& body)
     {
         if (Jumps.Next.isEmpty()) return;
         for (const TBasicToken& g : Jumps.Gotos)
             if (std::none_of(Jumps.Labels.begin(), Jumps.Labels.end(), [&](const TLabel& l) { return l.Name.compare(g.Text, Qt::CaseInsensitive) == 0; }))
                 Error(QStringLiteral("Label not found: '%1'").arg(g.Text), g);
+        const std::vector<size_t> starts = PartStarts();
         for (TToken& t : body) {
             if (t.Kind != Tok::Int || t.Text.isEmpty()) continue;
-            for (size_t k = 0; k < Jumps.Labels.size(); ++k)
-                if (Jumps.Labels[k].Name.compare(t.Text, Qt::CaseInsensitive) == 0) t.Int = static_cast<int64_t>(k + 1);
+            for (const TLabel& l : Jumps.Labels)
+                if (l.Name.compare(t.Text, Qt::CaseInsensitive) == 0)
+                    t.Int = std::lower_bound(starts.begin(), starts.end(), l.Offset) - starts.begin();
             t.Text.clear();
         }
         const TToken at = body.empty() ? Tk(Tok::Semi, Peek()) : body.front();
@@ -865,22 +940,54 @@ private:
             return t;
         };
         const auto id = [&](const QString& name) { return tk(Tok::Ident, name); };
+        const bool handled = !Jumps.Handler.isEmpty();
         std::vector<TToken> out{id(Jumps.Next), tk(Tok::Assign), tk(Tok::Int, {}, 0), tk(Tok::Semi), id(Jumps.Leaving), tk(Tok::Assign),
-                                id(QStringLiteral("False")), tk(Tok::Semi), tk(Tok::While), id(Jumps.Next), tk(Tok::Ge), tk(Tok::Int, {}, 0),
-                                tk(Tok::Do), tk(Tok::Begin)};
-        for (size_t part = 0; part <= Jumps.Labels.size(); ++part) {
-            const size_t from = part == 0 ? 0 : Jumps.Labels[part - 1].Offset;
-            const size_t to = part < Jumps.Labels.size() ? Jumps.Labels[part].Offset : body.size();
-            const int64_t next = part < Jumps.Labels.size() ? static_cast<int64_t>(part + 1) : -1;
-            Put(out, {tk(Tok::If), id(Jumps.Next), tk(Tok::Eq), tk(Tok::Int, {}, static_cast<int64_t>(part)), tk(Tok::Then), tk(Tok::Begin)});
+                                id(QStringLiteral("False")), tk(Tok::Semi)};
+        if (handled)
+            Put(out, {id(Jumps.Handler), tk(Tok::Assign), tk(Tok::Int, {}, 0), tk(Tok::Semi), id(Jumps.Handling), tk(Tok::Assign),
+                      id(QStringLiteral("False")), tk(Tok::Semi)});
+        Put(out, {tk(Tok::While), id(Jumps.Next), tk(Tok::Ge), tk(Tok::Int, {}, 0), tk(Tok::Do), tk(Tok::Begin)});
+        if (handled) Put(out, {tk(Tok::Try)});
+        const auto count = static_cast<int64_t>(starts.size());
+        for (int64_t part = 0; part < count; ++part) {
+            const size_t from = starts[static_cast<size_t>(part)];
+            const size_t to = part + 1 < count ? starts[static_cast<size_t>(part) + 1] : body.size();
+            Put(out, {tk(Tok::If), id(Jumps.Next), tk(Tok::Eq), tk(Tok::Int, {}, part), tk(Tok::Then), tk(Tok::Begin)});
+            if (handled)
+                Put(out, {tk(Tok::If), tk(Tok::Not), id(Jumps.Handling), tk(Tok::Then), id(Jumps.Current), tk(Tok::Assign),
+                          tk(Tok::Int, {}, part), tk(Tok::Semi)});
             out.insert(out.end(), body.begin() + static_cast<std::ptrdiff_t>(from), body.begin() + static_cast<std::ptrdiff_t>(to));
             Put(out, {tk(Tok::Semi), id(Jumps.Next), tk(Tok::Assign)});
-            if (next < 0) Put(out, {tk(Tok::Minus), tk(Tok::Int, {}, 1)});
-            else Put(out, {tk(Tok::Int, {}, next)});
+            if (part + 1 == count) Put(out, {tk(Tok::Minus), tk(Tok::Int, {}, 1)});
+            else Put(out, {tk(Tok::Int, {}, part + 1)});
             Put(out, {tk(Tok::End_), tk(Tok::Semi)});
+        }
+        // Resume Next after the last statement ends the scope.
+        Put(out, {tk(Tok::If), id(Jumps.Next), tk(Tok::Ge), tk(Tok::Int, {}, count), tk(Tok::Then), id(Jumps.Next), tk(Tok::Assign),
+                  tk(Tok::Minus), tk(Tok::Int, {}, 1)});
+        if (handled) {
+            const QString error = QStringLiteral("$E");
+            Put(out, {tk(Tok::Semi), tk(Tok::Except), id(QStringLiteral("on")), id(error), tk(Tok::Colon), id(QStringLiteral("Exception")),
+                      tk(Tok::Do), tk(Tok::If), tk(Tok::LParen), id(Jumps.Handler), tk(Tok::Gt), tk(Tok::Int, {}, 0), tk(Tok::RParen),
+                      tk(Tok::And), tk(Tok::Not), id(Jumps.Handling), tk(Tok::Then), tk(Tok::Begin), id(ErrState), tk(Tok::Assign),
+                      id(ErrInfoHelper), tk(Tok::LParen), id(error), tk(Tok::RParen), tk(Tok::Semi), id(Jumps.Handling), tk(Tok::Assign),
+                      id(QStringLiteral("True")), tk(Tok::Semi), id(Jumps.Leaving), tk(Tok::Assign), id(QStringLiteral("False")),
+                      tk(Tok::Semi), id(Jumps.Next), tk(Tok::Assign), id(Jumps.Handler), tk(Tok::End_), tk(Tok::Else), tk(Tok::Raise),
+                      tk(Tok::End_)});
         }
         Put(out, {tk(Tok::End_), tk(Tok::Semi)});
         body = std::move(out);
+    }
+
+    // Where the parts start: the scope's start and its labels; with a Resume, each of its statements.
+    std::vector<size_t> PartStarts() const
+    {
+        std::vector<size_t> starts{0};
+        for (const TLabel& l : Jumps.Labels) starts.push_back(l.Offset);
+        if (Jumps.Resumes) starts.insert(starts.end(), Jumps.Statements.begin(), Jumps.Statements.end());
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        return starts;
     }
 
     void ParsePlainStatement()
@@ -905,6 +1012,7 @@ private:
         case BTok::Ident:
             if (IsOnError()) ParseOnError();
             else if (IsWord(t, "GoTo") && Peek(1).Kind == BTok::Ident) ParseGoTo();
+            else if (IsResume()) ParseResume();
             else if (!ParseErrStatement()) ParseCallOrAssign();
             break;
         case BTok::Dot: ParseCallOrAssign(); break;

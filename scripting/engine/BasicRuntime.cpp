@@ -21,7 +21,8 @@ struct TErrorNumber {
 constexpr TErrorNumber ErrorNumbers[] = {
     {5, nullptr, "Invalid procedure call or argument"}, {6, "EOverflow", "Overflow"}, {6, "EIntOverflow", "Overflow"},
     {6, "EInvalidOp", "Overflow"}, {7, "EOutOfMemory", "Out of memory"}, {9, "ERangeError", "Subscript out of range"},
-    {9, "EListError", "Subscript out of range"}, {11, "EDivByZero", "Division by zero"},
+    {9, "EListError", "Subscript out of range"},
+    {ResumeWithoutError, nullptr, "Resume without error"}, {11, "EDivByZero", "Division by zero"},
     {11, "EZeroDivide", "Division by zero"}, {13, "EConvertError", "Type mismatch"},
     {13, "EVariantTypeCastError", "Type mismatch"}, {53, "EFOpenError", "File not found"},
 };

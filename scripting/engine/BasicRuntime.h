@@ -26,6 +26,8 @@ inline const QString ErrInfoHelper = QStringLiteral("$ErrInfo");     // (excepti
 inline const QString ErrFieldHelper = QStringLiteral("$ErrField");   // (state, index) -> one field
 inline const QString ErrRaiseHelper = QStringLiteral("$ErrRaise");   // (number[, source[, description]])
 
+inline constexpr int ResumeWithoutError = 20;                      // a Resume outside a handler
+
 // The Err properties in the order of the state's fields.
 inline constexpr const char* ErrFields[] = {"Number", "Description", "Source"};
 

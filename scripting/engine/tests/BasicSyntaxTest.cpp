@@ -568,16 +568,116 @@ TEST(BasicSyntax, OnErrorResumeNextSkipsTheFailingStatementAndFillsErr)
          "r = 2 \\ 0\nResult = \"resumed \" & Err.Number",
          "resumed 11"},
         {"a Resume Next that did not run resumes nothing",
-         "If False Then On Error Resume Next\nDim x\nx = 1 \\ 0\nResult = 2", "error 3:1: Division by zero"},
+         "If False Then On Error Resume Next\nDim x\nx = 1 \\ 0\nResult = 2", "error 3:7: Division by zero"},
         {"Try sees Err.Raise's description", "Try\n  Err.Raise 1234, \"src\", \"boom\"\nCatch e\n  Result = e.Message\nEnd Try", "boom"},
         {"an unhandled Err.Raise ends the run with its text", "Dim a\nErr.Raise 1234", "error 2:1: Unknown runtime error"},
         {"Err.Raise outside the numbers", "Err.Raise 0", "error 1:1: Invalid procedure call or argument"},
         {"Err without an error", "Result = Err.Number & \"|\" & Err.Description & \"|\"", "0||"},
         {"a script's own Err", "Dim Err\nErr = 5\nResult = Err + 1", "6"},
         {"Err has no such property", "Result = Err.Line", "error 1:14: Err has no property 'Line'"},
-        {"On Error GoTo a label", "On Error GoTo Fail\n", "error 1:10: 'Resume Next' or 'GoTo 0' expected but identifier 'GoTo' found"},
+        {"On Error GoTo a label missing", "On Error GoTo Fail\n", "error 1:15: Label not found: 'Fail'"},
+        {"On Error and something else", "On Error Stop\n", "error 1:10: 'Resume Next', 'GoTo 0' or 'GoTo' and a label expected but identifier 'Stop' found"},
     };
     ExpectResults(cases);
+}
+
+// A routine with its own error setting leaves Err cleared when it returns, however it returns; one
+// without a setting leaves Err as it was; an error leaving a routine fills Err in the caller.
+TEST(BasicSyntax, ErrClearsWhenARoutineWithASettingReturns)
+{
+    const char* routines =
+        "Sub Quiet()\n  On Error Resume Next\n  Dim x\n  x = 1 \\ 0\nEnd Sub\n"
+        "Sub QuietExit()\n  On Error Resume Next\n  Dim x\n  x = 1 \\ 0\n  Exit Sub\n  x = 2\nEnd Sub\n"
+        "Function Half(n)\n  On Error Resume Next\n  Dim h\n  h = \"none\"\n  h = n \\ 2 + Mid(\"a\", 0)\n  Half = h & \"/\" & Err.Number\nEnd Function\n"
+        "Sub Plain()\nEnd Sub\n"
+        "Sub Passes()\n  On Error GoTo 0\n  Err.Raise 9\nEnd Sub\n";
+    const TScriptCase cases[] = {
+        {"after a routine that handled its error", "On Error Resume Next\nErr.Raise 7\nQuiet\nResult = Err.Number", "0"},
+        {"after it left through Exit Sub", "QuietExit\nResult = Err.Number & \"|\" & Err.Description & \"|\"", "0||"},
+        {"a function keeps its result", "Dim r\nr = Half(8)\nResult = r & \" \" & Err.Number", "none/5 0"},
+        {"a routine without a setting leaves Err", "On Error Resume Next\nDim x\nx = 1 \\ 0\nPlain\nResult = Err.Number", "11"},
+        {"an error leaving the routine fills Err", "On Error Resume Next\nPasses\nResult = Err.Number", "9"},
+        {"On Error GoTo 0 clears", "On Error Resume Next\nDim x, r\nx = 1 \\ 0\nr = Err.Number\nOn Error GoTo 0\nResult = r & \"/\" & Err.Number", "11/0"},
+        {"On Error Resume Next clears", "On Error Resume Next\nDim x, r\nx = 1 \\ 0\nr = Err.Number\nOn Error Resume Next\nResult = r & \"/\" & Err.Number", "11/0"},
+    };
+    ExpectResults(cases, routines);
+}
+
+// On Error GoTo label: an error runs the scope from the label on with Err filled; the handler ends the
+// routine, or goes back with Resume (the failing statement again), Resume Next or Resume label.
+TEST(BasicSyntax, OnErrorGoToRunsTheHandlerOfItsScope)
+{
+    const TScriptCase cases[] = {
+        {"the handler gives the result",
+         "Function Safe(n)\n  On Error GoTo Fail\n  Safe = 10 \\ n\n  Exit Function\nFail:\n  Safe = \"failed \" & Err.Number\nEnd Function\n"
+         "Result = Safe(2) & \"|\" & Safe(0) & \"|\" & Safe(0) & \"|\" & Err.Number",
+         "5|failed 11|failed 11|0"},
+        {"Resume Next goes on after the failing statement",
+         "Function F()\n  Dim r\n  On Error GoTo H\n  r = \"a\"\n  r = r & 1 \\ 0\n  r = r & \"b\"\n  F = r & Err.Number\n  Exit Function\n"
+         "H:\n  r = r & \"[\" & Err.Number & \"]\"\n  Resume Next\nEnd Function\nResult = F()",
+         "a[11]b0"},
+        {"Resume runs the failing statement again",
+         "Function F()\n  Dim d, tries\n  d = 0\n  On Error GoTo H\n  F = 12 \\ d & \" after \" & tries\n  Exit Function\n"
+         "H:\n  tries = tries + 1\n  d = 3\n  Resume\nEnd Function\nResult = F()",
+         "4 after 1"},
+        {"Resume label",
+         "Function F(n)\n  On Error GoTo H\n  F = 10 \\ n\n  Exit Function\nH:\n  Resume Fallback\nFallback:\n  F = \"fallback \" & Err.Number\n"
+         "End Function\nResult = F(5) & \" \" & F(0)",
+         "2 fallback 0"},
+        {"out of nested loops",
+         "Function F()\n  Dim i, j, s\n  On Error GoTo H\n  For i = 3 To -3 Step -1\n    For j = 1 To 1\n      s = s & 6 \\ i & \",\"\n    Next\n  Next\n"
+         "  F = s\n  Exit Function\nH:\n  F = s & \"stopped at \" & i\nEnd Function\nResult = F()",
+         "2,3,6,stopped at 0"},
+        {"Resume Next inside a loop of the handler",
+         "Function F()\n  Dim i, s\n  On Error GoTo H\n  s = 1 \\ 0\n  F = s & \"!\"\n  Exit Function\nH:\n  For i = 1 To 3\n"
+         "    s = s & i\n    If i = 2 Then Resume Next\n  Next\n  F = \"not resumed\"\nEnd Function\nResult = F()",
+         "12!"},
+        {"Resume Next after the scope's last statement ends it",
+         "Dim s\nFunction F()\n  On Error GoTo H\n  s = \"start\"\n  GoTo Work\nH:\n  s = s & \" handled\"\n  Resume Next\nWork:\n  s = s & 1 \\ 0\n"
+         "End Function\nF\nResult = s",
+         "start handled"},
+        {"an error in the handler goes to the caller",
+         "Sub S()\n  On Error GoTo H\n  Err.Raise 5\n  Exit Sub\nH:\n  Err.Raise 9\nEnd Sub\nOn Error Resume Next\nS\nResult = Err.Number",
+         "9"},
+        {"an error in the handler ends the run where it happened",
+         "On Error GoTo H\nDim x\nx = 1 \\ 0\nH:\nx = 2 \\ 0\n", "error 5:7: Division by zero"},
+        {"at the script's level with Resume Next",
+         "Dim r\nOn Error GoTo H\nr = CInt(\"x\")\nr = r & \"on\"\nResult = r\nGoTo Done\nH:\nr = Err.Number\nResume Next\nDone:",
+         "13on"},
+        {"On Error GoTo 0 ends the handler",
+         "On Error GoTo H\nOn Error GoTo 0\nDim x\nx = 1 \\ 0\nResult = 1\nH:\nResult = 2", "error 4:7: Division by zero"},
+        {"On Error Resume Next replaces the handler",
+         "On Error GoTo H\nOn Error Resume Next\nDim x\nx = 1 \\ 0\nResult = \"resumed \" & Err.Number\nGoTo Done\nH:\nResult = \"handler\"\nDone:",
+         "resumed 11"},
+        {"a handler of another routine is not taken",
+         "Sub Inner()\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nFunction Outer()\n  On Error GoTo H\n  Inner\n  Outer = \"no\"\n  Exit Function\n"
+         "H:\n  Outer = \"outer handled \" & Err.Number\nEnd Function\nResult = Outer()",
+         "outer handled 11"},
+        {"Resume without an error", "Dim r\nr = 1\nResume Next\n", "error 3:1: Resume without error"},
+        {"Resume to a label missing", "Sub S()\n  Resume Nowhere\nEnd Sub\n", "error 2:10: Label not found: 'Nowhere'"},
+    };
+    ExpectResults(cases);
+}
+
+// An error passed on by a handler (a bare raise, or the statements after an error setting that did not
+// run) ends the run at the place it happened, not where it was passed on.
+TEST(BasicSyntax, AnErrorPassedOnKeepsItsPosition)
+{
+    struct TCase {
+        TScriptLanguage Language;
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {slBasic, "Sub S()\n  If False Then On Error Resume Next\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nS\n", "error 4:9: Division by zero"},
+        {slBasic, "Try\n  Dim x\n  x = CInt(\"no\")\nCatch\n  Throw\nEnd Try\n", nullptr},
+        {slPascal, "var x: Integer;\nbegin\n  try\n    x := 0;\n    x := 1 div x;\n  except\n    raise;\n  end;\nend.", "error 5:12: Division by zero"},
+        {slPascal, "begin\n  try\n    raise Exception.Create('own');\n  except\n    raise;\n  end;\nend.", "error 3:5: own"},
+    };
+    for (const TCase& c : cases) {
+        const QString got = RunIn(c.Language, c.Source);
+        if (c.Expected) EXPECT_EQ(QString::fromUtf8(c.Expected), got) << c.Source;
+        else EXPECT_TRUE(got.startsWith(QLatin1String("error 3:"))) << c.Source << " gave " << got.toStdString();
+    }
 }
 
 // GoTo jumps forward and back to a label of its own Sub, Function or script, also out of loops; a name
