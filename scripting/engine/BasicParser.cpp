@@ -416,7 +416,7 @@ private:
             const std::vector<TFrag> bounds = ParseArgList(BTok::RParen);
             if (bounds.empty()) Error(QStringLiteral("Index expected"), name);
             if (field)
-                Emit({Id(variable, name), Tk(Tok::Assign, name), Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), Id(name.Text, name), Tk(Tok::Semi, name)});
+                Emit({Id(variable, name), Tk(Tok::Assign, name), Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), OwnMember(name), Tk(Tok::Semi, name)});
             if (!preserve) {
                 TToken zero = Tk(Tok::Int, name);
                 Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(variable, name), Tk(Tok::Comma, name),
@@ -424,7 +424,7 @@ private:
             }
             EmitSetLength(variable, name, bounds);
             if (field)
-                Emit({Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), Id(name.Text, name), Tk(Tok::Assign, name), Id(variable, name), Tk(Tok::Semi, name)});
+                Emit({Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), OwnMember(name), Tk(Tok::Assign, name), Id(variable, name), Tk(Tok::Semi, name)});
         } while (Accept(BTok::Comma));
     }
 
@@ -520,6 +520,9 @@ private:
         Decls = &GlobalDeclOut;
     }
 
+    // A member reached through Me in the class's own routines: its name that also reaches Private members.
+    static TToken OwnMember(const TBasicToken& name) { return Id(OwnMemberName(name.Text), name); }
+
     bool IsClassField(const TBasicToken& t) const
     {
         return InClass && t.Kind == BTok::Ident && !Locals.contains(t.Text.toLower()) && InClass->Fields.contains(t.Text.toLower());
@@ -536,7 +539,7 @@ private:
         Next();
         const TFrag value = ParseExpr();
         const QString copy = NewHidden(name);
-        const TToken me = Id(QStringLiteral("Me"), name), dot = Tk(Tok::Dot, name), field = Id(name.Text, name);
+        const TToken me = Id(QStringLiteral("Me"), name), dot = Tk(Tok::Dot, name), field = OwnMember(name);
         Emit({Id(copy, name), Tk(Tok::Assign, name), me, dot, field, Tk(Tok::Semi, name), Id(copy, name), Tk(Tok::LBrack, open)});
         for (size_t k = 0; k < indexes.size(); ++k) {
             if (k > 0) Emit({Tk(Tok::Comma, open)});
@@ -573,7 +576,8 @@ private:
 
     void ParseClassMember(TBasicClass& cls)
     {
-        const bool scoped = Accept(BTok::Public) || Accept(BTok::Private);
+        const bool hidden = Accept(BTok::Private);
+        const bool scoped = hidden || Accept(BTok::Public);
         const TBasicToken& kw = Peek();
         if (kw.Kind == BTok::Sub || kw.Kind == BTok::Function) {
             Next();
@@ -581,7 +585,7 @@ private:
             const QString routine = QStringLiteral("$%1$%2").arg(cls.Name, name.Text);
             if (IsWord(name, "Class_Initialize")) cls.Initialize = routine;
             ParseClassRoutine(kw, name, routine, kw.Kind == BTok::Function ? "Function" : "Sub");
-            cls.Methods.insert(name.Text.toLower(), {routine, RoutineByRef});
+            cls.Methods.insert(name.Text.toLower(), {name.Text, routine, RoutineByRef, hidden});
             return;
         }
         if (IsWord(kw, "Property")) {
@@ -591,7 +595,7 @@ private:
             if (!get && !IsWord(which, "Let") && which.Kind != BTok::Set) Error(QStringLiteral("Get, Let or Set expected after Property"), which);
             const TBasicToken& name = ExpectIdent();
             const QString routine = QStringLiteral("$%1$%2$%3").arg(cls.Name, get ? QStringLiteral("get") : QStringLiteral("set"), name.Text);
-            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {routine, 0});
+            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {name.Text, routine, 0, hidden});
             InProperty = true;
             ParseClassRoutine(which, name, routine, "Property");
             InProperty = false;
@@ -604,6 +608,7 @@ private:
             if (Peek().Kind == BTok::LParen) Error(QStringLiteral("A class variable cannot be an array with bounds"), Peek());
             ParseAsType();
             cls.Fields.insert(field.Text.toLower(), field.Text);
+            if (hidden) cls.PrivateFields.insert(field.Text.toLower());
         } while (Accept(BTok::Comma));
     }
 
@@ -1713,7 +1718,7 @@ private:
             f.T = {Id(QStringLiteral("Result"), t)};
         } else if (IsClassField(t)) {
             // A variable of the object; before an index in parentheses, so that the index reads its value's element.
-            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), Id(t.Text, t)};
+            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), OwnMember(t)};
             if (Peek().Kind == BTok::LParen) {
                 f.T.insert(f.T.begin(), Tk(Tok::LParen, t));
                 f.T.push_back(Tk(Tok::RParen, t));
@@ -1721,7 +1726,7 @@ private:
             indexes = true;
         } else if (InClass && !Locals.contains(t.Text.toLower()) && InClass->Has(t.Text.toLower())) {
             // A method or property of the class the routine belongs to: the object's.
-            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), Id(t.Text, t)};
+            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), OwnMember(t)};
         } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || IsHostName(t.Text) || !VBScript
                    || (!VBScript->FindRoutine(t.Text) && !VBScript->FindConstant(t.Text))) {
             f.T = {Id(t.Text, t)};
@@ -1739,9 +1744,10 @@ private:
         for (;;) {
             const TBasicToken& t = Peek();
             if (Accept(BTok::Dot)) {
+                const bool me = InClass && f.T.size() == 1 && f.T[0].Kind == Tok::Ident && f.T[0].Text.compare(QLatin1String("Me"), Qt::CaseInsensitive) == 0;
                 const TBasicToken& member = MemberName();
                 f.T.push_back(Tk(Tok::Dot, t));
-                f.T.push_back(Id(member.Text, member));
+                f.T.push_back(me ? OwnMember(member) : Id(member.Text, member));
                 indexes = false;
             } else if (Accept(BTok::LParen)) {
                 const std::vector<TFrag> args = ParseArgList(BTok::RParen);

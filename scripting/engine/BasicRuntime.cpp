@@ -91,16 +91,28 @@ Variant CallMember(TatCall& c, TBasicObject& obj, const TBasicMember& member, in
     return result;
 }
 
+// Whether the member is reached from where: a Private one only from its class's own routines (own).
+enum class TReach { Outside, Own };
+
+void CheckReach(const TBasicObject& obj, bool isPrivate, TReach reach, const QString& name)
+{
+    if (isPrivate && reach == TReach::Outside)
+        throw EScriptError(QStringLiteral("Private member reached from outside its class: '%1.%2'").arg(obj.Class->Name, name), 0, 0);
+}
+
 // obj.Name and obj.Name(args): a method, a Property Get or a variable of the object's class.
-void ReadMember(TatCall& c, const QString& key, const QString& name)
+void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reach)
 {
     TBasicObject& obj = Self(c);
     const TBasicClass& cls = *obj.Class;
     if (const auto m = cls.Methods.constFind(key); m != cls.Methods.cend()) {
+        CheckReach(obj, m->Private, reach, name);
         c.Result = CallMember(c, obj, *m, 0, c.ArgCount());
     } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && c.ArgCount() == 0) {
+        CheckReach(obj, g->Private, reach, name);
         c.Result = CallMember(c, obj, *g, 0, 0);
     } else if (cls.Fields.contains(key) && c.ArgCount() == 0) {
+        CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
         c.Result = obj.Fields.value(key);
     } else {
         Unsupported(obj, name);
@@ -108,13 +120,19 @@ void ReadMember(TatCall& c, const QString& key, const QString& name)
 }
 
 // obj.Name = value: a Property Let or Set, or a variable of the object's class.
-void WriteMember(TatCall& c, const QString& key, const QString& name)
+void WriteMember(TatCall& c, const QString& key, const QString& name, TReach reach)
 {
     TBasicObject& obj = Self(c);
     const TBasicClass& cls = *obj.Class;
-    if (const auto s = cls.Setters.constFind(key); s != cls.Setters.cend()) CallMember(c, obj, *s, c.ArgCount() - 1, 1);
-    else if (cls.Fields.contains(key)) obj.Fields.insert(key, c.Value());
-    else Unsupported(obj, name);
+    if (const auto s = cls.Setters.constFind(key); s != cls.Setters.cend()) {
+        CheckReach(obj, s->Private, reach, name);
+        CallMember(c, obj, *s, c.ArgCount() - 1, 1);
+    } else if (cls.Fields.contains(key)) {
+        CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
+        obj.Fields.insert(key, c.Value());
+    } else {
+        Unsupported(obj, name);
+    }
 }
 
 constexpr int MaxMethodArgs = 32;
@@ -123,29 +141,37 @@ constexpr int MaxMethodArgs = 32;
 
 QString NewRoutineOf(const QString& className) { return QStringLiteral("$New$") + className; }
 
+QString OwnMemberName(const QString& member) { return QStringLiteral("$Me$") + member; }
+
 void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicClass> cls)
 {
     TatScriptClass& objects = scripter.DefineClass(QStringLiteral("$BasicObject"), nullptr, &TBasicObject::StaticClass());
+    // Each member under its plain name and under the name the class's own routines use.
     const auto property = [&](const QString& name) {
         const QString key = name.toLower();
-        objects.DefineProp(name, 0, [key, name](TatCall& c) { ReadMember(c, key, name); },
-                           [key, name](TatCall& c) { WriteMember(c, key, name); });
+        for (const TReach reach : {TReach::Outside, TReach::Own})
+            objects.DefineProp(reach == TReach::Own ? OwnMemberName(name) : name, 0,
+                               [key, name, reach](TatCall& c) { ReadMember(c, key, name, reach); },
+                               [key, name, reach](TatCall& c) { WriteMember(c, key, name, reach); });
     };
     for (const QString& name : cls->Fields) property(name);
-    for (auto g = cls->Getters.cbegin(); g != cls->Getters.cend(); ++g) property(g.key());
-    for (auto s = cls->Setters.cbegin(); s != cls->Setters.cend(); ++s) property(s.key());
+    for (const TBasicMember& g : cls->Getters) property(g.Name);
+    for (const TBasicMember& s : cls->Setters) property(s.Name);
     for (auto m = cls->Methods.cbegin(); m != cls->Methods.cend(); ++m) {
-        const QString key = m.key();
-        TatRoutine& r = objects.DefineMethod(key, MaxMethodArgs, true, [key](TatCall& c) { ReadMember(c, key, key); });
-        r.OptionalCount = MaxMethodArgs;
-        r.ByRefMask = m->ByRef;
+        const QString key = m.key(), name = m->Name;
+        for (const TReach reach : {TReach::Outside, TReach::Own}) {
+            TatRoutine& r = objects.DefineMethod(reach == TReach::Own ? OwnMemberName(name) : name, MaxMethodArgs, true,
+                                                 [key, name, reach](TatCall& c) { ReadMember(c, key, name, reach); });
+            r.OptionalCount = MaxMethodArgs;
+            r.ByRefMask = m->ByRef;
+        }
     }
     scripter.DefineMethod(NewRoutineOf(cls->Name), 0, true, [cls](TatCall& c) {
         auto* obj = new TBasicObject;
         obj->Class = cls;
         c.Scripter().NoteCreated(obj);
         c.Result = Variant(static_cast<TPersistent*>(obj));
-        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, {cls->Initialize}, 0, 0);
+        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, {{}, cls->Initialize}, 0, 0);
     });
 }
 

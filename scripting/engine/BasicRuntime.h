@@ -6,6 +6,7 @@
 #include "foundation/objects/TypInfo.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -36,8 +37,10 @@ void DefineBasicHelpers(TatLibrary& system);
 // A script routine of a class's member (named "$Class$...", with the object as its first parameter Me)
 // and its ByRef parameters after Me (bit i: parameter i).
 struct TBasicMember {
+    QString Name;           // as written
     QString Routine;
     uint64_t ByRef = 0;
+    bool Private = false;   // only the class's own routines reach it
 };
 
 // A class declared in a Basic script: its variables, and the routines of its methods and properties;
@@ -45,6 +48,7 @@ struct TBasicMember {
 struct TBasicClass {
     QString Name;
     QHash<QString, QString> Fields;         // as written
+    QSet<QString> PrivateFields;
     QHash<QString, TBasicMember> Methods;   // Sub and Function
     QHash<QString, TBasicMember> Getters;   // Property Get
     QHash<QString, TBasicMember> Setters;   // Property Let and Set
@@ -59,6 +63,9 @@ public:
     QHash<QString, Variant> Fields;
 };
 
+// The name under which a class's own routines reach a member of the object (Me.Name), Private or not;
+// a member's plain name reaches it only when it is not Private.
+QString OwnMemberName(const QString& member);
 // The routine that makes an object of a script's class, "$New$Name".
 QString NewRoutineOf(const QString& className);
 // Makes the class's members known to scripts on the scripter's one class of Basic objects, and its

@@ -752,6 +752,32 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
         {"New of the host's class", "Dim l\nSet l = New TStringList\nl.Add \"x\"\nResult = l.Count", "1"},
     };
     ExpectResults(cases, account);
+    // Private members are the class's own: its routines reach them by name and through Me, other code
+    // gets an error naming the member; Public and unmarked members are everyone's.
+    const char* secretive =
+        "Class Vault\n  Private Property Get Code\n    Code = 42\n  End Property\n  Private Property Let Code(v)\n  End Property\n"
+        "  Public Function Show()\n    Show = Code & \"/\" & Me.Code\n  End Function\n  Dim Label\n  Sub Mark\n    Label = \"marked\"\n  End Sub\n"
+        "End Class\n";
+    const TScriptCase reach[] = {
+        {"a Private method from outside", "Dim a\nSet a = New Account\na.Note \"x\"",
+         "error 40:3: Private member reached from outside its class: 'Account.Note'"},
+        {"a Private variable read from outside", "Dim a\nSet a = New Account\nResult = a.FBalance",
+         "error 40:12: Private member reached from outside its class: 'Account.FBalance'"},
+        {"a Private variable written from outside", "Dim a\nSet a = New Account\na.FBalance = 100",
+         "error 40:1: Private member reached from outside its class: 'Account.FBalance'"},
+        {"the class's own routines reach its Private members", "Dim a\nSet a = New Account\na.Deposit 3\na.Balance = 4\nResult = a.Log",
+         "open +3 =4"},
+    };
+    ExpectResults(reach, account);
+    const TScriptCase vault[] = {
+        {"a Private property inside", "Dim v\nSet v = New Vault\nResult = v.Show()", "42/42"},
+        {"a Private Property Get from outside", "Dim v\nSet v = New Vault\nResult = v.Code",
+         "error 17:12: Private member reached from outside its class: 'Vault.Code'"},
+        {"a Private Property Let from outside", "Dim v\nSet v = New Vault\nv.Code = 1",
+         "error 17:1: Private member reached from outside its class: 'Vault.Code'"},
+        {"unmarked members are public", "Dim v\nSet v = New Vault\nv.Mark\nResult = v.Label", "marked"},
+    };
+    ExpectResults(vault, secretive);
     // A class holding an array: ReDim Preserve of its variable, indexes into it, a method calling another.
     EXPECT_EQ(QStringLiteral("3 c b 1"),
               RunIn(slBasic, "Class Stack\n  Private items, count\n  Sub Class_Initialize\n    count = 0\n    items = Array()\n  End Sub\n"
@@ -784,7 +810,7 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
         {"a class left open", "Class A\n  Public x\n", "error 3:1: 'End Class' expected but end of file found"},
         {"a property without its kind", "Class A\n  Property Name\n  End Property\nEnd Class\n", "error 2:12: Get, Let or Set expected after Property"},
         {"New without end in Class_Initialize",
-         "Class A\n Sub Class_Initialize\n  Dim x\n  Set x = New A\n End Sub\nEnd Class\nDim a\nSet a = New A\n", "error 2:6: Stack overflow"},
+         "Class A\n Sub Class_Initialize\n  Dim x\n  Set x = New A\n End Sub\nEnd Class\nDim a\nSet a = New A\n", "error 4:15: Stack overflow"},
         {"a method calling itself without end", "Class A\n Function F(n)\n  F = Me.F(n + 1)\n End Function\nEnd Class\nResult = (New A).F(1)\n",
          "error 2:11: Stack overflow"},
         {"a Property closed by End Sub", "Class A\n  Property Get Name\n  End Sub\nEnd Class\n", "error 3:7: 'Property' expected but 'Sub' found"},
