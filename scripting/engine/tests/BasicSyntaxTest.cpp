@@ -653,6 +653,10 @@ TEST(BasicSyntax, OnErrorGoToRunsTheHandlerOfItsScope)
          "Sub Inner()\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nFunction Outer()\n  On Error GoTo H\n  Inner\n  Outer = \"no\"\n  Exit Function\n"
          "H:\n  Outer = \"outer handled \" & Err.Number\nEnd Function\nResult = Outer()",
          "outer handled 11"},
+        {"in a class's method",
+         "Class C\n  Function Safe(n)\n    On Error GoTo H\n    Safe = 10 \\ n\n    Exit Function\nH:\n    Safe = \"h\" & Err.Number\n  End Function\n"
+         "End Class\nDim o\nSet o = New C\nResult = o.Safe(0) & o.Safe(5) & Err.Number",
+         "h1120"},
         {"Resume without an error", "Dim r\nr = 1\nResume Next\n", "error 3:1: Resume without error"},
         {"Resume to a label missing", "Sub S()\n  Resume Nowhere\nEnd Sub\n", "error 2:10: Label not found: 'Nowhere'"},
     };
