@@ -1,18 +1,14 @@
 #include "BasicLexer.h"
 
-#include "ScriptError.h"
+#include "ScriptScanner.h"
 
-#include <array>
-#include <cmath>
+#include <QRegularExpression>
 
 namespace brs::script {
 
 namespace {
 
-struct TBasicWord {
-    const char* Name;
-    BTok Kind;
-};
+using TBasicWord = TWord<BTok>;
 
 constexpr std::array BasicKeywords = {
     TBasicWord{"AddressOf", BTok::AddressOf}, TBasicWord{"And", BTok::And}, TBasicWord{"As", BTok::As},
@@ -44,51 +40,22 @@ constexpr std::array BasicSymbols = {
     TBasicWord{".", BTok::Dot}, TBasicWord{":", BTok::Colon},
 };
 
-bool IsIdentStart(QChar c) { return c.isLetter() || c == QLatin1Char('_'); }
-bool IsIdentChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
-
-class TBasicLexer {
+class TBasicLexer : TScanner {
 public:
-    explicit TBasicLexer(const QString& s) : S(s) {}
+    explicit TBasicLexer(const QString& s) : TScanner(s) {}
 
     std::vector<TBasicToken> Run()
     {
-        std::vector<TBasicToken> out;
-        for (;;) {
-            SkipBlanks();
-            TBasicToken t;
-            t.Line = Line;
-            t.Col = Col();
-            if (P >= S.size()) {
-                out.push_back(t);
-                return out;
-            }
+        return ReadTokens<TBasicToken>([this] { SkipBlanks(); }, [this](TBasicToken& t, const std::vector<TBasicToken>& out) {
             Read(t);
-            if (t.Kind == BTok::Eol && (out.empty() || out.back().Kind == BTok::Eol)) continue;
-            if (t.Kind == BTok::Ident && t.Text.compare(QLatin1String("Rem"), Qt::CaseInsensitive) == 0) {
-                SkipToLineEnd();
-                continue;
-            }
-            out.push_back(std::move(t));
-        }
+            if (t.Kind == BTok::Eol) return !out.empty() && out.back().Kind != BTok::Eol;
+            if (t.Kind != BTok::Ident || t.Text.compare(QLatin1String("Rem"), Qt::CaseInsensitive) != 0) return true;
+            SkipToLineEnd();
+            return false;
+        });
     }
 
 private:
-    const QString& S;
-    qsizetype P = 0;
-    int Line = 1;
-    qsizetype LineStart = 0;
-
-    int Col() const { return static_cast<int>(P - LineStart) + 1; }
-    QChar At(qsizetype i) const { return i < S.size() ? S[i] : QChar(); }
-    [[noreturn]] void Fail(const QString& message, int line, int col) const { throw EScriptError(message, line, col); }
-
-    void NewLine()
-    {
-        ++Line;
-        LineStart = P;
-    }
-
     void SkipToLineEnd()
     {
         while (P < S.size() && S[P] != QLatin1Char('\n')) ++P;
@@ -100,7 +67,7 @@ private:
         while (P < S.size()) {
             const QChar c = S[P];
             if (c == QLatin1Char('\'')) { SkipToLineEnd(); continue; }
-            if (c == QLatin1Char('_') && !IsIdentChar(At(P + 1)) && (P == 0 || !IsIdentChar(S[P - 1]))
+            if (c == QLatin1Char('_') && !IsNameChar(At(P + 1)) && (P == 0 || !IsNameChar(S[P - 1]))
                 && ContinuesLine(P + 1))
                 continue;
             if (c == QLatin1Char('\n') || !c.isSpace()) return;
@@ -114,8 +81,8 @@ private:
         qsizetype q = from;
         while (q < S.size() && S[q] != QLatin1Char('\n') && S[q].isSpace()) ++q;
         if (q < S.size() && S[q] != QLatin1Char('\n')) return false;
-        P = q < S.size() ? q + 1 : q;
-        if (q < S.size()) NewLine();
+        P = q;
+        if (q < S.size()) Advance();
         return true;
     }
 
@@ -123,36 +90,26 @@ private:
     {
         const QChar c = S[P];
         if (c == QLatin1Char('\n')) {
-            ++P;
-            NewLine();
+            Advance();
             t.Kind = BTok::Eol;
             return;
         }
-        if (IsIdentStart(c)) return ReadWord(t);
+        if (IsNameStart(c)) {
+            t.Text = ReadName();
+            t.Kind = WordKind(BasicKeywords, t.Text, BTok::Ident);
+            return;
+        }
         if (c.isDigit() || (c == QLatin1Char('.') && At(P + 1).isDigit())) return ReadNumber(t);
         if (c == QLatin1Char('&') && (At(P + 1).toUpper() == QLatin1Char('H') || At(P + 1).toUpper() == QLatin1Char('O'))
             && (At(P + 2).isDigit() || (At(P + 1).toUpper() == QLatin1Char('H') && IsHexDigit(At(P + 2)))))
             return ReadRadix(t);
-        if (c == QLatin1Char('"')) return ReadString(t);
-        for (const TBasicWord& s : BasicSymbols) {
-            const auto len = static_cast<qsizetype>(std::char_traits<char>::length(s.Name));
-            if (S.mid(P, len) == QLatin1String(s.Name)) {
-                t.Kind = s.Kind;
-                P += len;
-                return;
-            }
+        if (c == QLatin1Char('"')) {
+            if (!ReadQuoted(c, t.Text)) Fail(QStringLiteral("Unterminated string"), t.Line, t.Col);
+            t.Kind = BTok::Str;
+            return;
         }
-        Fail(QStringLiteral("Illegal character in input: '%1'").arg(c), t.Line, t.Col);
-    }
-
-    void ReadWord(TBasicToken& t)
-    {
-        const qsizetype start = P;
-        while (P < S.size() && IsIdentChar(S[P])) ++P;
-        t.Text = S.mid(start, P - start);
-        t.Kind = BTok::Ident;
-        for (const TBasicWord& k : BasicKeywords)
-            if (t.Text.compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0) t.Kind = k.Kind;
+        if (c == QLatin1Char('#')) return ReadDate(t);
+        if (!ReadSymbol(BasicSymbols, t.Kind)) Fail(QStringLiteral("Illegal character in input: '%1'").arg(c), t.Line, t.Col);
     }
 
     static bool IsHexDigit(QChar c)
@@ -179,49 +136,52 @@ private:
 
     void ReadNumber(TBasicToken& t)
     {
-        const qsizetype start = P;
-        bool isFloat = false;
-        while (P < S.size() && S[P].isDigit()) ++P;
-        if (At(P) == QLatin1Char('.') && At(P + 1).isDigit()) {
-            isFloat = true;
-            ++P;
-            while (P < S.size() && S[P].isDigit()) ++P;
-        }
-        if (At(P).toUpper() == QLatin1Char('E')) {
-            qsizetype q = P + 1;
-            if (At(q) == QLatin1Char('+') || At(q) == QLatin1Char('-')) ++q;
-            if (At(q).isDigit()) {
-                isFloat = true;
-                P = q;
-                while (P < S.size() && S[P].isDigit()) ++P;
-            }
-        }
-        const QString text = S.mid(start, P - start);
-        bool ok = false;
-        if (!isFloat) {
-            t.Int = text.toLongLong(&ok);
-            if (ok) { t.Kind = BTok::Int; return; }
-        }
-        t.Float = text.toDouble(&ok);
-        if (!ok || !std::isfinite(t.Float)) Fail(QStringLiteral("Number out of range"), t.Line, t.Col);
-        t.Kind = BTok::Float;
+        const TNumber n = TScanner::ReadNumber();
+        if (!n.Ok) Fail(QStringLiteral("Number out of range"), t.Line, t.Col);
+        t.Kind = n.Whole ? BTok::Int : BTok::Float;
+        t.Int = n.Int;
+        t.Float = n.Float;
     }
 
-    void ReadString(TBasicToken& t)
+    // #month/day/year#, #year-month-day#, a time of day h:mm[:ss] [AM|PM], or both: the same day
+    // whatever the locale. Years 0 to 29 are 2000 to 2029, 30 to 99 are 1930 to 1999.
+    void ReadDate(TBasicToken& t)
     {
-        ++P;
-        QString value;
-        for (;;) {
-            if (P >= S.size() || S[P] == QLatin1Char('\n')) Fail(QStringLiteral("Unterminated string"), t.Line, t.Col);
-            if (S[P] == QLatin1Char('"')) {
-                if (At(P + 1) != QLatin1Char('"')) break;
-                ++P;
-            }
-            value += S[P++];
+        const qsizetype close = S.indexOf(QLatin1Char('#'), P + 1);
+        const qsizetype lineEnd = S.indexOf(QLatin1Char('\n'), P + 1);
+        if (close < 0 || (lineEnd >= 0 && lineEnd < close)) Fail(QStringLiteral("Unterminated date literal"), t.Line, t.Col);
+        const QString text = S.mid(P + 1, close - P - 1).trimmed();
+        P = close + 1;
+        if (!DateLiteralValue(text, t.Float)) Fail(QStringLiteral("Invalid date literal: '%1'").arg(text), t.Line, t.Col);
+        t.Kind = BTok::Date;
+    }
+
+    static bool DateLiteralValue(const QString& text, double& value)
+    {
+        static const QRegularExpression form(QStringLiteral(
+            "^(?:(\\d{1,4})([/-])(\\d{1,2})\\2(\\d{1,4}))?\\s*"
+            "(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?\\s*([AaPp][Mm])?)?$"));
+        const QRegularExpressionMatch m = form.match(text);
+        if (text.isEmpty() || !m.hasMatch()) return false;
+        TDateTime day = 0, time = 0;
+        if (m.capturedLength(1) > 0) {
+            int a = m.captured(1).toInt(), b = m.captured(3).toInt(), y = m.captured(4).toInt();
+            const bool yearFirst = m.capturedLength(1) > 2;
+            if (yearFirst) std::swap(y, a), std::swap(a, b);   // y-m-d: a month, b day
+            if (!yearFirst && m.capturedLength(4) <= 2) y += y < 30 ? 2000 : 1900;
+            if (!TryEncodeDate(y, a, b, day)) return false;
         }
-        ++P;
-        t.Kind = BTok::Str;
-        t.Text = value;
+        if (m.capturedLength(5) > 0) {
+            int hour = m.captured(5).toInt();
+            const QString half = m.captured(8).toUpper();
+            if (!half.isEmpty()) {
+                if (hour < 1 || hour > 12) return false;
+                hour = hour % 12 + (half == QLatin1String("PM") ? 12 : 0);
+            }
+            if (!TryEncodeTime(hour, m.captured(6).toInt(), m.captured(7).toInt(), 0, time)) return false;
+        }
+        value = ComposeDateTime(day, time);
+        return true;
     }
 };
 
@@ -240,13 +200,10 @@ QString BasicTokenText(BTok kind)
     case BTok::Ident: return QStringLiteral("identifier");
     case BTok::Int: case BTok::Float: return QStringLiteral("number");
     case BTok::Str: return QStringLiteral("string");
+    case BTok::Date: return QStringLiteral("date");
     default: break;
     }
-    for (const TBasicWord& k : BasicKeywords)
-        if (k.Kind == kind) return QStringLiteral("'%1'").arg(QLatin1String(k.Name));
-    for (const TBasicWord& s : BasicSymbols)
-        if (s.Kind == kind) return QStringLiteral("'%1'").arg(QLatin1String(s.Name));
-    return QStringLiteral("token");
+    return QuotedWord(kind, BasicKeywords, BasicSymbols);
 }
 
 }  // namespace brs::script

@@ -1,5 +1,5 @@
 // The tokens of Basic-syntax scripts: identifiers, keywords (any case), numbers (decimal, &H hex, &O
-// octal), string literals with "" for a quote, the operators, line ends and ':' as statement separators.
+// octal), string literals with "" for a quote, date literals (#12/31/2024 23:59#, #2024-12-31#), the operators, line ends and ':' as statement separators.
 // A ' or Rem starts a comment to the end of the line; " _" at the end of a line joins the next one.
 #pragma once
 
@@ -10,7 +10,7 @@
 namespace brs::script {
 
 enum class BTok : uint8_t {
-    End, Eol, Colon, Ident, Int, Float, Str,
+    End, Eol, Colon, Ident, Int, Float, Str, Date,
     Plus, Minus, Star, Slash, Backslash, Caret, Amp, Eq, Ne, Lt, Le, Gt, Ge, LParen, RParen, Comma, Dot,
     // keywords
     AddressOf, And, As, ByRef, ByVal, Call, Case, Catch, Const, Dim, Do, Each, Else, ElseIf, End_, Eqv, Exit,
@@ -24,7 +24,7 @@ struct TBasicToken {
     int Col = 1;
     QString Text;        // identifier or keyword (as written) or string literal value
     int64_t Int = 0;
-    double Float = 0;
+    double Float = 0;    // also the value of a date literal
 };
 
 // Splits the source into tokens (runs of line ends become one Eol); raises EScriptError at the first

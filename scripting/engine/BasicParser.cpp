@@ -1,6 +1,7 @@
 #include "BasicParser.h"
 
 #include "BasicLexer.h"
+#include "BasicRuntime.h"
 #include "PascalScripter.h"
 #include "ScriptLexer.h"
 #include "ScriptOps.h"
@@ -15,26 +16,9 @@ namespace brs::script {
 
 namespace {
 
+using namespace basic;
+
 constexpr int MaxBasicNesting = 200;
-
-// Operators the Pascal side has no token for, as routines of System that no source can name.
-const QString ConcatHelper = QStringLiteral("$Str");   // one operand of & as text
-const QString PowerHelper = QStringLiteral("$Pow");    // a ^ b
-
-void DefineBasicOperators(TatLibrary& system)
-{
-    if (system.FindRoutine(ConcatHelper)) return;
-    system.DefineMethod(ConcatHelper, 1, true, [](TatCall& c) {
-        const Variant& v = c.Arg(0);
-        c.Result = v.IsStr() ? v : Variant(v.IsNull() ? QString() : v.ToString());
-    });
-    system.DefineMethod(PowerHelper, 2, true, [](TatCall& c) {
-        const double r = std::pow(c.Arg(0).ToDouble(), c.Arg(1).ToDouble());
-        if (!std::isfinite(r))
-            throw EScriptClassedError(QStringLiteral("EInvalidOp"), QStringLiteral("Invalid floating point operation"));
-        c.Result = r;
-    });
-}
 
 // Basic type names that the Pascal side spells otherwise.
 struct TTypeAlias {
@@ -69,12 +53,15 @@ public:
         Prescan();
         Body = &MainOut;
         Decls = &GlobalDeclOut;
+        if (UsesErr) DeclareVariant(ErrState, Peek());
         for (;;) {
             SkipSeparators();
             if (Peek().Kind == BTok::End) break;
             ParseTopItem();
             EndOfStatement();
         }
+        ResolveJumps(MainOut);
+        StartResumeFlag(MainOut);
         std::vector<TToken> out = std::move(UsesOut);
         for (auto* part : {&GlobalDeclOut, &RoutineOut, &MainOut}) out.insert(out.end(), part->begin(), part->end());
         TToken end;
@@ -98,10 +85,50 @@ private:
     bool InRoutine = false;
     bool InFunction = false;
     bool Explicit = false;                  // Option Explicit: every variable is declared
-    std::vector<TLoopKind> Loops;
+    struct TLoop {
+        TLoopKind Kind;
+        bool Jumps = false;                 // a GoTo inside leaves it
+    };
+    std::vector<TLoop> Loops;
+    bool LastLoopJumps = false;             // the loop just read has a GoTo leaving it
+    // GoTo: the labels that some GoTo names (lower case); in the scope being read, where its labels start
+    // in its statements, the GoTos waiting for them and the hidden variables of the jumps.
+    QSet<QString> GotoTargets;
+    // Classes the script declares (lower case) with their members' names, found before reading.
+    struct TClassScan {
+        QSet<QString> Fields, Methods, Properties;
+        bool Has(const QString& key) const { return Fields.contains(key) || Methods.contains(key) || Properties.contains(key); }
+    };
+    QHash<QString, TClassScan> ClassScans;
+    const TClassScan* InClass = nullptr;    // the class whose routine is being read
+    QString ResultName;                     // in a class's Function or Property Get: its name means Result
+    bool InProperty = false;
+    uint64_t RoutineByRef = 0;              // the ByRef parameters of the routine read last (bit i: parameter i)
+    struct TLabel {
+        QString Name;
+        size_t Offset;
+    };
+    struct TJumps {
+        std::vector<TLabel> Labels;
+        std::vector<TBasicToken> Gotos;
+        QString Next;                       // the number of the part to run next
+        QString Leaving;                    // true while a GoTo leaves the loops around it
+        // On Error GoTo label: the handler's part (0: none), true while the handler runs, and the part
+        // running when no handler runs (for Resume and Resume Next, which make each statement of the
+        // scope a part).
+        QString Handler, Handling, Current;
+        bool Resumes = false;
+        std::vector<size_t> Statements;     // where the scope's own statements start
+    } Jumps;
     std::vector<QString> Withs;             // the hidden variables holding the With objects
     int Hidden = 0;
     int Nesting = 0;
+    QString ResumeFlag;                     // after an On Error of this scope: true while errors resume
+    bool Resuming = false;                  // the statements read now may resume: after a Resume Next, up to
+                                            // a GoTo 0 at the scope's outer level
+    int BlockDepth = 0;                     // blocks open around the statement being read
+    int ScopeDepth = 0;                     // the depth of the scope's own statements
+    bool UsesErr = false;                   // the source names Err or has On Error or Resume
 
     // ---- Tokens --------------------------------------------------------------------------------------
     const TBasicToken& Peek(size_t ahead = 0) const { return B[std::min(I + ahead, B.size() - 1)]; }
@@ -215,6 +242,15 @@ private:
                 return false;
         return true;
     }
+    static bool IsWord(const TBasicToken& t, const char* word)
+    {
+        return t.Kind == BTok::Ident && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
+    // A word, whether the language reserves it or not.
+    static bool IsWordOrKeyword(const TBasicToken& t, const char* word)
+    {
+        return (t.Kind == BTok::Ident || t.Kind >= BTok::AddressOf) && t.Text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    }
     void Declare(const QString& name)
     {
         (InRoutine ? Locals : Globals).insert(name.toLower());
@@ -226,25 +262,37 @@ private:
     {
         bool inRoutine = false;
         bool lineStart = true;
+        TClassScan* inClass = nullptr;
         for (size_t k = 0; k < B.size(); ++k) {
             const BTok kind = B[k].Kind;
+            if (IsWord(B[k], "Err") || IsWord(B[k], "Resume") || (IsWord(B[k], "On") && k + 1 < B.size() && IsWord(B[k + 1], "Error"))) UsesErr = true;
+            if ((IsWord(B[k], "GoTo") || IsWord(B[k], "Resume")) && k + 1 < B.size() && B[k + 1].Kind == BTok::Ident) GotoTargets.insert(B[k + 1].Text.toLower());
             if (kind == BTok::Eol || kind == BTok::Colon) { lineStart = true; continue; }
             if (!lineStart) continue;
             lineStart = false;
             size_t at = k;
             if ((kind == BTok::Public || kind == BTok::Private) && k + 1 < B.size()) ++at;
             const BTok word = B[at].Kind;
-            if ((word == BTok::Sub || word == BTok::Function) && at + 1 < B.size() && B[at + 1].Kind == BTok::Ident) {
-                Routines.insert(B[at + 1].Text.toLower());
+            const bool named = at + 1 < B.size() && B[at + 1].Kind == BTok::Ident;
+            if (!inRoutine && !inClass && IsWord(B[k], "Class") && named) {
+                inClass = &ClassScans[B[k + 1].Text.toLower()];
+            } else if (kind == BTok::End_ && k + 1 < B.size() && IsWord(B[k + 1], "Class")) {
+                inClass = nullptr;
+            } else if ((word == BTok::Sub || word == BTok::Function) && named) {
+                (inClass ? inClass->Methods : Routines).insert(B[at + 1].Text.toLower());
                 inRoutine = true;
-            } else if (kind == BTok::End_ && k + 1 < B.size() && (B[k + 1].Kind == BTok::Sub || B[k + 1].Kind == BTok::Function)) {
+            } else if (inClass && IsWord(B[at], "Property") && at + 2 < B.size() && B[at + 2].Kind == BTok::Ident) {
+                inClass->Properties.insert(B[at + 2].Text.toLower());
+                inRoutine = true;
+            } else if (kind == BTok::End_ && k + 1 < B.size()
+                       && (B[k + 1].Kind == BTok::Sub || B[k + 1].Kind == BTok::Function || IsWord(B[k + 1], "Property"))) {
                 inRoutine = false;
             } else if (!inRoutine && (kind == BTok::Dim || kind == BTok::Public || kind == BTok::Private || kind == BTok::ReDim)) {
-                PrescanNames(at + (kind == BTok::Dim || kind == BTok::ReDim ? 1 : 0));
+                PrescanNames(at + (kind == BTok::Dim || kind == BTok::ReDim ? 1 : 0), inClass ? inClass->Fields : Globals);
             }
         }
     }
-    void PrescanNames(size_t k)
+    void PrescanNames(size_t k, QSet<QString>& names)
     {
         int depth = 0;
         bool expectName = true;
@@ -254,7 +302,7 @@ private:
             else if (kind == BTok::RParen) --depth;
             else if (kind == BTok::Comma && depth == 0) expectName = true;
             else if (kind == BTok::Ident && expectName) {
-                Globals.insert(B[k].Text.toLower());
+                names.insert(B[k].Text.toLower());
                 expectName = false;
             }
         }
@@ -271,6 +319,7 @@ private:
             return;
         }
         if (k == BTok::Uses) return ParseUses();
+        if (IsWord(Peek(), "Class") && Peek(1).Kind == BTok::Ident) return ParseClass();
         if ((k == BTok::Public || k == BTok::Private) && (Peek(1).Kind == BTok::Sub || Peek(1).Kind == BTok::Function)) Next();
         if (Peek().Kind == BTok::Sub || Peek().Kind == BTok::Function) return ParseRoutine();
         if (k == BTok::Public || k == BTok::Private) return ParseDim();
@@ -326,7 +375,7 @@ private:
             Put(*Decls, type.empty() ? std::vector<TToken>{Id(QStringLiteral("Variant"), name)} : type);
             Put(*Decls, {Tk(Tok::Semi, name)});
             Declare(name.Text);
-            if (!bounds.empty()) EmitSetLength(name, bounds);
+            if (!bounds.empty()) EmitSetLength(name.Text, name, bounds);
             if (Accept(BTok::Eq)) {
                 const TFrag value = ParseExpr();
                 Emit({Id(name.Text, name), Tk(Tok::Assign, name)});
@@ -337,9 +386,9 @@ private:
     }
 
     // SetLength(name, upper1 + 1, upper2 + 1 ...): Basic gives the upper bounds of arrays that start at 0.
-    void EmitSetLength(const TBasicToken& name, const std::vector<TFrag>& bounds)
+    void EmitSetLength(const QString& variable, const TBasicToken& name, const std::vector<TFrag>& bounds)
     {
-        Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(name.Text, name)});
+        Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(variable, name)});
         for (const TFrag& b : bounds) {
             Emit({Tk(Tok::Comma, name)});
             EmitFrag(Wrap(b, 2));
@@ -356,19 +405,26 @@ private:
         const bool preserve = Accept(BTok::Preserve);
         do {
             const TBasicToken& name = ExpectIdent();
-            if (!IsVariable(name.Text)) {
+            // A variable of the object: sized in a copy that goes back.
+            const bool field = InClass && !Locals.contains(name.Text.toLower()) && InClass->Fields.contains(name.Text.toLower());
+            const QString variable = field ? NewHidden(name) : name.Text;
+            if (!field && !IsVariable(name.Text)) {
                 DeclareVariant(name.Text, name);
                 Declare(name.Text);
             }
             Expect(BTok::LParen);
             const std::vector<TFrag> bounds = ParseArgList(BTok::RParen);
             if (bounds.empty()) Error(QStringLiteral("Index expected"), name);
+            if (field)
+                Emit({Id(variable, name), Tk(Tok::Assign, name), Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), OwnMember(name), Tk(Tok::Semi, name)});
             if (!preserve) {
                 TToken zero = Tk(Tok::Int, name);
-                Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(name.Text, name), Tk(Tok::Comma, name),
+                Emit({Id(QStringLiteral("SetLength"), name), Tk(Tok::LParen, name), Id(variable, name), Tk(Tok::Comma, name),
                       zero, Tk(Tok::RParen, name), Tk(Tok::Semi, name)});
             }
-            EmitSetLength(name, bounds);
+            EmitSetLength(variable, name, bounds);
+            if (field)
+                Emit({Id(QStringLiteral("Me"), name), Tk(Tok::Dot, name), OwnMember(name), Tk(Tok::Assign, name), Id(variable, name), Tk(Tok::Semi, name)});
         } while (Accept(BTok::Comma));
     }
 
@@ -394,23 +450,38 @@ private:
     void ParseRoutine()
     {
         const TBasicToken& kw = Next();
-        const bool isFunction = kw.Kind == BTok::Function;
         const TBasicToken& name = ExpectIdent();
-        std::vector<TToken> head{Tk(isFunction ? Tok::Function : Tok::Procedure, kw), Id(name.Text, name)};
+        ParseRoutineRest(kw, name, name.Text, kw.Kind == BTok::Function ? "Function" : "Sub");
+    }
+
+    // The parameters, the body and the end of a routine; `routine` is the name it gets, `ends` the word
+    // after its End. A class's routines take the object as their first parameter Me.
+    void ParseRoutineRest(const TBasicToken& kw, const TBasicToken& name, const QString& routine, const char* ends)
+    {
+        const bool isFunction = kw.Kind == BTok::Function || (InProperty && IsWord(kw, "Get"));
+        std::vector<TToken> head{Tk(isFunction ? Tok::Function : Tok::Procedure, kw), Id(routine, name)};
         std::vector<TToken> locals, body;
         InRoutine = true;
         InFunction = isFunction;
         Locals.clear();
         Decls = &locals;
+        RoutineByRef = 0;
+        if (InClass) {
+            Put(head, {Tk(Tok::LParen, name), Id(QStringLiteral("Me"), name)});
+            Locals.insert(QStringLiteral("me"));
+        }
         if (Accept(BTok::LParen) && !Accept(BTok::RParen)) {
-            head.push_back(Tk(Tok::LParen, name));
+            if (!InClass) head.push_back(Tk(Tok::LParen, name));
+            int index = 0;
             do {
                 if (head.back().Kind != Tok::LParen) head.push_back(Tk(Tok::Semi, Peek()));
-                ParseParam(head);
+                if (ParseParam(head) && index < 64) RoutineByRef |= uint64_t(1) << index;
+                ++index;
             } while (Accept(BTok::Comma));
             Expect(BTok::RParen);
-            head.push_back(Tk(Tok::RParen, name));
+            if (!InClass) head.push_back(Tk(Tok::RParen, name));
         }
+        if (InClass) head.push_back(Tk(Tok::RParen, name));
         const std::vector<TToken> result = ParseAsType();
         if (!result.empty() && !isFunction) Error(QStringLiteral("A Sub has no result type"), name);
         if (!result.empty()) {
@@ -419,13 +490,25 @@ private:
         }
         head.push_back(Tk(Tok::Semi, name));
         EndOfStatement();
-        const std::vector<TLoopKind> loops = std::exchange(Loops, {});
+        const std::vector<TLoop> loops = std::exchange(Loops, {});
+        TJumps mainJumps = std::exchange(Jumps, {});
         const std::vector<QString> withs = std::exchange(Withs, {});
+        const QString mainResume = std::exchange(ResumeFlag, {});
+        const bool mainResuming = std::exchange(Resuming, false);
+        ScopeDepth = BlockDepth + 1;
         body = ParseBody({BTok::End_});
+        ScopeDepth = 0;
+        Resuming = mainResuming;
+        ResolveJumps(body);
+        Jumps = std::move(mainJumps);
         Expect(BTok::End_);
-        Expect(isFunction ? BTok::Function : BTok::Sub);
+        if (!IsWordOrKeyword(Peek(), ends)) Unexpected(QStringLiteral("'%1'").arg(QLatin1String(ends)));
+        Next();
+        StartResumeFlag(body);
+        if (!ResumeFlag.isEmpty()) ClearErrOnExit(body, kw);
         Loops = loops;
         Withs = withs;
+        ResumeFlag = mainResume;
         Put(RoutineOut, head);
         Put(RoutineOut, locals);
         Put(RoutineOut, {Tk(Tok::Begin, kw)});
@@ -437,12 +520,124 @@ private:
         Decls = &GlobalDeclOut;
     }
 
+    // A member reached through Me in the class's own routines: its name that also reaches Private members.
+    static TToken OwnMember(const TBasicToken& name) { return Id(OwnMemberName(name.Text), name); }
+
+    bool IsClassField(const TBasicToken& t) const
+    {
+        return InClass && t.Kind == BTok::Ident && !Locals.contains(t.Text.toLower()) && InClass->Fields.contains(t.Text.toLower());
+    }
+
+    // field(i) = value in a class's routine: the element set in a copy of the object's variable that goes back.
+    void ParseFieldElementAssign()
+    {
+        const TBasicToken& name = Next();
+        const TBasicToken& open = Next();
+        const std::vector<TFrag> indexes = ParseArgList(BTok::RParen);
+        if (indexes.empty()) Error(QStringLiteral("Index expected"), open);
+        if (Peek().Kind != BTok::Eq) Unexpected(QStringLiteral("'=' (an element of the object's variable is set as a whole)"));
+        Next();
+        const TFrag value = ParseExpr();
+        const QString copy = NewHidden(name);
+        const TToken me = Id(QStringLiteral("Me"), name), dot = Tk(Tok::Dot, name), field = OwnMember(name);
+        Emit({Id(copy, name), Tk(Tok::Assign, name), me, dot, field, Tk(Tok::Semi, name), Id(copy, name), Tk(Tok::LBrack, open)});
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            if (k > 0) Emit({Tk(Tok::Comma, open)});
+            EmitFrag(indexes[k]);
+        }
+        Emit({Tk(Tok::RBrack, open), Tk(Tok::Assign, name)});
+        EmitFrag(value);
+        Emit({Tk(Tok::Semi, name), me, dot, field, Tk(Tok::Assign, name), Id(copy, name)});
+    }
+
+    // Class Name ... End Class: variables (Public, Private, Dim), Sub and Function, Property Get, Let and
+    // Set; Class_Initialize runs when New makes an object.
+    void ParseClass()
+    {
+        Next();
+        const TBasicToken& name = ExpectIdent();
+        EndOfStatement();
+        if (InClass) Error(QStringLiteral("A class cannot be declared inside a class"), name);
+        auto cls = std::make_shared<TBasicClass>();
+        cls->Name = name.Text;
+        InClass = &ClassScans[name.Text.toLower()];
+        for (;;) {
+            SkipSeparators();
+            if (Peek().Kind == BTok::End_ && IsWord(Peek(1), "Class")) break;
+            if (Peek().Kind == BTok::End) Unexpected(QStringLiteral("'End Class'"));
+            ParseClassMember(*cls);
+            EndOfStatement();
+        }
+        Next();
+        Next();
+        InClass = nullptr;
+        DefineBasicClass(S, std::move(cls));
+    }
+
+    void ParseClassMember(TBasicClass& cls)
+    {
+        const bool hidden = Accept(BTok::Private);
+        const bool scoped = hidden || Accept(BTok::Public);
+        const TBasicToken& kw = Peek();
+        if (kw.Kind == BTok::Sub || kw.Kind == BTok::Function) {
+            Next();
+            const TBasicToken& name = ExpectIdent();
+            const QString routine = QStringLiteral("$%1$%2").arg(cls.Name, name.Text);
+            if (IsWord(name, "Class_Initialize")) cls.Initialize = routine;
+            ParseClassRoutine(kw, name, routine, kw.Kind == BTok::Function ? "Function" : "Sub");
+            cls.Methods.insert(name.Text.toLower(), {name.Text, routine, RoutineByRef, hidden});
+            return;
+        }
+        if (IsWord(kw, "Property")) {
+            Next();
+            const TBasicToken& which = Next();
+            const bool get = IsWord(which, "Get");
+            if (!get && !IsWord(which, "Let") && which.Kind != BTok::Set) Error(QStringLiteral("Get, Let or Set expected after Property"), which);
+            const TBasicToken& name = ExpectIdent();
+            const QString routine = QStringLiteral("$%1$%2$%3").arg(cls.Name, get ? QStringLiteral("get") : QStringLiteral("set"), name.Text);
+            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {name.Text, routine, 0, hidden});
+            InProperty = true;
+            ParseClassRoutine(which, name, routine, "Property");
+            InProperty = false;
+            return;
+        }
+        if (kw.Kind != BTok::Dim && !(scoped && kw.Kind == BTok::Ident)) Unexpected(QStringLiteral("Sub, Function, Property or a variable"));
+        Accept(BTok::Dim);
+        do {
+            const TBasicToken& field = ExpectIdent();
+            if (Peek().Kind == BTok::LParen) Error(QStringLiteral("A class variable cannot be an array with bounds"), Peek());
+            ParseAsType();
+            cls.Fields.insert(field.Text.toLower(), field.Text);
+            if (hidden) cls.PrivateFields.insert(field.Text.toLower());
+        } while (Accept(BTok::Comma));
+    }
+
+    void ParseClassRoutine(const TBasicToken& kw, const TBasicToken& name, const QString& routine, const char* ends)
+    {
+        ResultName = kw.Kind == BTok::Function || IsWord(kw, "Get") ? name.Text : QString();
+        ParseRoutineRest(kw, name, routine, ends);
+        ResultName.clear();
+    }
+
+    // New Name: an object of a class the script declares, or of the host's class (its Create).
+    TFrag ParseNew()
+    {
+        const TBasicToken& at = Next();
+        const TBasicToken& name = ExpectIdent();
+        TFrag f;
+        if (ClassScans.contains(name.Text.toLower())) f.T = {Id(NewRoutineOf(name.Text), name), Tk(Tok::LParen, at), Tk(Tok::RParen, at)};
+        else f.T = {Id(name.Text, name), Tk(Tok::Dot, at), Id(QStringLiteral("Create"), at)};
+        return f;
+    }
+
     // [Optional] [ByVal | ByRef] name[()] [As T] [= default]; a parameter without ByRef is a value.
-    void ParseParam(std::vector<TToken>& head)
+    // True for a ByRef parameter.
+    bool ParseParam(std::vector<TToken>& head)
     {
         Accept(BTok::Optional);
         const TBasicToken& mode = Peek();
-        if (Accept(BTok::ByRef)) head.push_back(Tk(Tok::Var, mode));
+        const bool byRef = Accept(BTok::ByRef);
+        if (byRef) head.push_back(Tk(Tok::Var, mode));
         else Accept(BTok::ByVal);
         const TBasicToken& name = ExpectIdent();
         if (Accept(BTok::LParen)) Expect(BTok::RParen);
@@ -458,6 +653,7 @@ private:
         }
         if (Locals.contains(name.Text.toLower())) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name.Text), name);
         Locals.insert(name.Text.toLower());
+        return byRef;
     }
 
     // ---- Statements ----------------------------------------------------------------------------------
@@ -466,6 +662,7 @@ private:
     {
         std::vector<TToken> out;
         std::vector<TToken>* saved = std::exchange(Body, &out);
+        ++BlockDepth;
         for (;;) {
             SkipSeparators();
             const BTok k = Peek().Kind;
@@ -473,6 +670,7 @@ private:
             ParseStatement();
             EndOfStatement();
         }
+        --BlockDepth;
         Body = saved;
         return out;
     }
@@ -484,7 +682,320 @@ private:
         Emit({Tk(Tok::End_, at)});
     }
 
+    // After an On Error Resume Next in the scope, each statement runs under a handler: while errors resume,
+    // an error fills Err and the next statement follows; otherwise it goes on to the caller.
     void ParseStatement()
+    {
+        if (IsLabel()) return ParseLabel();
+        if (BlockDepth == ScopeDepth) Jumps.Statements.push_back(Body->size());
+        if (!Resuming || IsOnError()) return ParsePlainStatement();
+        const TBasicToken& at = Peek();
+        std::vector<TToken> statement;
+        std::vector<TToken>* saved = std::exchange(Body, &statement);
+        ParsePlainStatement();
+        Body = saved;
+        const QString error = QStringLiteral("$E");
+        Emit({Tk(Tok::Try, at)});
+        Emit(statement);
+        Emit({Tk(Tok::Except, at), Id(QStringLiteral("on"), at), Id(error, at), Tk(Tok::Colon, at), Id(QStringLiteral("Exception"), at),
+              Tk(Tok::Do, at), Tk(Tok::If, at), Id(ResumeFlag, at), Tk(Tok::Then, at), Id(ErrState, at), Tk(Tok::Assign, at),
+              Id(ErrInfoHelper, at), Tk(Tok::LParen, at), Id(error, at), Tk(Tok::RParen, at), Tk(Tok::Else, at), Tk(Tok::Raise, at),
+              Tk(Tok::End_, at), Tk(Tok::Semi, at)});
+    }
+
+    bool IsOnError() const { return IsWord(Peek(), "On") && IsWord(Peek(1), "Error"); }
+
+    // On Error Resume Next / On Error GoTo 0 / On Error GoTo label: errors of the following statements
+    // resume, go on to the caller, or run the scope from the label on; Err clears.
+    void ParseOnError()
+    {
+        const TBasicToken& at = Next();
+        Next();
+        const bool resume = IsWord(Peek(), "Resume") && Peek(1).Kind == BTok::Next;
+        const bool toLabel = IsWord(Peek(), "GoTo") && Peek(1).Kind == BTok::Ident;
+        if (!resume && !toLabel && (!IsWord(Peek(), "GoTo") || Peek(1).Kind != BTok::Int || Peek(1).Int != 0))
+            Unexpected(QStringLiteral("'Resume Next', 'GoTo 0' or 'GoTo' and a label"));
+        Next();
+        const TBasicToken& label = Next();
+        if (ResumeFlag.isEmpty()) ResumeFlag = NewHidden(at);
+        if (resume) Resuming = true;
+        else if (BlockDepth == ScopeDepth) Resuming = false;
+        StartHandler(at);
+        TToken part = Tk(Tok::Int, label, toLabel ? label.Text : QString());
+        if (toLabel) Jumps.Gotos.push_back(label);
+        Emit({Id(ResumeFlag, at), Tk(Tok::Assign, at), Id(resume ? QStringLiteral("True") : QStringLiteral("False"), at), Tk(Tok::Semi, at),
+              Id(Jumps.Handler, at), Tk(Tok::Assign, at), part, Tk(Tok::Semi, at)});
+        EmitErrClear(at);
+    }
+
+    void StartHandler(const TBasicToken& at)
+    {
+        StartJumps(at);
+        if (!Jumps.Handler.isEmpty()) return;
+        Jumps.Handler = NewHidden(at);
+        Jumps.Handling = NewHidden(at);
+        Jumps.Current = NewHidden(at);
+    }
+
+    bool IsResume() const
+    {
+        return IsWord(Peek(), "Resume") && !IsVariable(Peek().Text) && !Routines.contains(Peek().Text.toLower());
+    }
+
+    // Resume (the failing statement again), Resume Next (the one after it) or Resume label, in the
+    // handler of an On Error GoTo; Err clears. Outside a handler: the error "Resume without error".
+    void ParseResume()
+    {
+        const TBasicToken& at = Next();
+        StartHandler(at);
+        const bool next = Accept(BTok::Next);
+        const bool toLabel = !next && Peek().Kind == BTok::Ident;
+        TToken raise = Tk(Tok::Int, at);
+        raise.Int = ResumeWithoutError;
+        Emit({Tk(Tok::If, at), Tk(Tok::Not, at), Id(Jumps.Handling, at), Tk(Tok::Then, at), Id(ErrRaiseHelper, at), Tk(Tok::LParen, at),
+              raise, Tk(Tok::RParen, at), Tk(Tok::Semi, at), Id(Jumps.Handling, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at),
+              Tk(Tok::Semi, at)});
+        EmitErrClear(at);
+        Emit({Tk(Tok::Semi, at), Id(Jumps.Next, at), Tk(Tok::Assign, at)});
+        if (toLabel) {
+            const TBasicToken& label = Next();
+            Jumps.Gotos.push_back(label);
+            Emit({Tk(Tok::Int, label, label.Text)});
+        } else {
+            Jumps.Resumes = true;
+            TToken one = Tk(Tok::Int, at);
+            one.Int = 1;
+            Emit({Id(Jumps.Current, at)});
+            if (next) Emit({Tk(Tok::Plus, at), one});
+        }
+        Emit({Tk(Tok::Semi, at)});
+        EmitJumpOut(at);
+    }
+
+    void EmitErrClear(const TBasicToken& at)
+    {
+        Emit({Id(ErrState, at), Tk(Tok::Assign, at), Id(ErrInfoHelper, at), Tk(Tok::LParen, at), Tk(Tok::Nil, at), Tk(Tok::RParen, at)});
+    }
+
+    // A routine with an On Error leaves Err cleared when it returns, also through Exit; an error that
+    // leaves it fills Err again in the caller's handler.
+    void ClearErrOnExit(std::vector<TToken>& body, const TBasicToken& at)
+    {
+        std::vector<TToken> out{Tk(Tok::Try, at)};
+        Put(out, body);
+        Put(out, {Tk(Tok::Semi, at), Tk(Tok::Finally, at), Id(ErrState, at), Tk(Tok::Assign, at), Id(ErrInfoHelper, at),
+                  Tk(Tok::LParen, at), Tk(Tok::Nil, at), Tk(Tok::RParen, at), Tk(Tok::End_, at), Tk(Tok::Semi, at)});
+        body = std::move(out);
+    }
+
+    // A scope with an On Error starts each run with errors not resuming.
+    void StartResumeFlag(std::vector<TToken>& body)
+    {
+        if (ResumeFlag.isEmpty()) return;
+        const TToken at = body.empty() ? Tk(Tok::Semi, Peek()) : body.front();
+        TToken flag = at, assign = at, value = at, semi = at;
+        flag.Kind = Tok::Ident;
+        flag.Text = ResumeFlag;
+        assign.Kind = Tok::Assign;
+        value.Kind = Tok::Ident;
+        value.Text = QStringLiteral("False");
+        semi.Kind = Tok::Semi;
+        body.insert(body.begin(), {flag, assign, value, semi});
+    }
+
+    // Err.Clear and Err.Raise number[, source[, description]] as statements.
+    bool ParseErrStatement()
+    {
+        if (!IsErr(Peek()) || Peek(1).Kind != BTok::Dot) return false;
+        const BTok after = Peek(3).Kind;
+        const bool clear = IsWord(Peek(2), "Clear"), raise = IsWord(Peek(2), "Raise");
+        if ((!clear && !raise) || (clear && after != BTok::Eol && after != BTok::Colon && after != BTok::End)) return false;
+        const TBasicToken& at = Next();
+        Next();
+        Next();
+        if (clear) {
+            EmitErrClear(at);
+            return true;
+        }
+        const bool parens = Accept(BTok::LParen);
+        const std::vector<TFrag> args = parens ? ParseArgList(BTok::RParen) : ParseBareArgs();
+        if (args.empty() || args.size() > 3) Error(QStringLiteral("Err.Raise takes a number, a source and a description"), at);
+        Emit({Id(ErrRaiseHelper, at), Tk(Tok::LParen, at)});
+        for (size_t k = 0; k < args.size(); ++k) {
+            if (k > 0) Emit({Tk(Tok::Comma, at)});
+            EmitFrag(args[k]);
+        }
+        Emit({Tk(Tok::RParen, at)});
+        return true;
+    }
+
+    std::vector<TFrag> ParseBareArgs()
+    {
+        std::vector<TFrag> args;
+        if (AtStatementEnd()) return args;
+        do args.push_back(ParseExpr());
+        while (Accept(BTok::Comma));
+        return args;
+    }
+
+    // Err, when the script has no name of its own so called.
+    bool IsErr(const TBasicToken& t) const
+    {
+        return IsWord(t, "Err") && !IsVariable(t.Text) && !Routines.contains(t.Text.toLower()) && !IsHostName(t.Text);
+    }
+
+    // Err.Number, Err.Description, Err.Source, and Err alone (its number), read from the state.
+    TFrag ErrProperty(const TBasicToken& at)
+    {
+        int field = 0;
+        if (Accept(BTok::Dot)) {
+            const TBasicToken& name = MemberName();
+            const auto* found = std::find_if(std::begin(ErrFields), std::end(ErrFields),
+                                             [&](const char* f) { return IsWord(name, f); });
+            if (found == std::end(ErrFields)) Error(QStringLiteral("Err has no property '%1'").arg(name.Text), name);
+            field = static_cast<int>(found - std::begin(ErrFields));
+        }
+        TFrag f;
+        TToken index = Tk(Tok::Int, at);
+        index.Int = field;
+        f.T = {Id(ErrFieldHelper, at), Tk(Tok::LParen, at), Id(ErrState, at), Tk(Tok::Comma, at), index, Tk(Tok::RParen, at)};
+        return f;
+    }
+
+    // ---- GoTo ----------------------------------------------------------------------------------------
+    // A scope with labels runs its statements as parts, one from each label to the next, inside a loop:
+    // the parts follow one another, and a GoTo sets the part to run next and starts the loop again
+    // (leaving the loops around it first).
+    bool IsLabel() const
+    {
+        const bool lineStart = I == 0 || B[I - 1].Kind == BTok::Eol;
+        return lineStart && Peek().Kind == BTok::Ident && Peek(1).Kind == BTok::Colon && GotoTargets.contains(Peek().Text.toLower());
+    }
+
+    void ParseLabel()
+    {
+        const TBasicToken& name = Next();
+        if (BlockDepth != ScopeDepth)
+            Error(QStringLiteral("A label must stand outside every block of its Sub, Function or script"), name);
+        for (const TLabel& l : Jumps.Labels)
+            if (l.Name.compare(name.Text, Qt::CaseInsensitive) == 0) Error(QStringLiteral("Label redeclared: '%1'").arg(name.Text), name);
+        StartJumps(name);
+        Jumps.Labels.push_back({name.Text, Body->size()});
+    }
+
+    void StartJumps(const TBasicToken& at)
+    {
+        if (!Jumps.Next.isEmpty()) return;
+        Jumps.Next = NewHidden(at);
+        Jumps.Leaving = NewHidden(at);
+    }
+
+    // The part's number is written once the scope's labels are known: the token holds the label's name.
+    void ParseGoTo()
+    {
+        const TBasicToken& at = Next();
+        const TBasicToken& label = Next();
+        StartJumps(at);
+        Jumps.Gotos.push_back(label);
+        TToken part = Tk(Tok::Int, label, label.Text);
+        Emit({Id(Jumps.Next, at), Tk(Tok::Assign, at), part, Tk(Tok::Semi, at)});
+        EmitJumpOut(at);
+    }
+
+    // After the next part is set: run the parts' loop again, leaving the loops around first.
+    void EmitJumpOut(const TBasicToken& at)
+    {
+        if (Loops.empty()) return Emit({Id(QStringLiteral("Continue"), at)});
+        for (TLoop& l : Loops) l.Jumps = true;
+        Emit({Id(Jumps.Leaving, at), Tk(Tok::Assign, at), Id(QStringLiteral("True"), at), Tk(Tok::Semi, at), Id(QStringLiteral("Break"), at)});
+    }
+
+    // After a loop that a GoTo leaves: leave the loop around it too, or start the parts' loop again.
+    void EmitLeaveCheck(const TBasicToken& at)
+    {
+        if (!std::exchange(LastLoopJumps, false)) return;
+        Emit({Tk(Tok::Semi, at), Tk(Tok::If, at), Id(Jumps.Leaving, at), Tk(Tok::Then, at)});
+        if (!Loops.empty()) return Emit({Id(QStringLiteral("Break"), at)});
+        Emit({Tk(Tok::Begin, at), Id(Jumps.Leaving, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at), Tk(Tok::Semi, at),
+              Id(QStringLiteral("Continue"), at), Tk(Tok::End_, at)});
+    }
+
+    // The scope's statements as parts in the loop, and each GoTo's part number. Under an On Error GoTo
+    // the loop catches: while no handler runs, an error fills Err and the handler's part runs next.
+    void ResolveJumps(std::vector<TToken>& body)
+    {
+        if (Jumps.Next.isEmpty()) return;
+        for (const TBasicToken& g : Jumps.Gotos)
+            if (std::none_of(Jumps.Labels.begin(), Jumps.Labels.end(), [&](const TLabel& l) { return l.Name.compare(g.Text, Qt::CaseInsensitive) == 0; }))
+                Error(QStringLiteral("Label not found: '%1'").arg(g.Text), g);
+        const std::vector<size_t> starts = PartStarts();
+        for (TToken& t : body) {
+            if (t.Kind != Tok::Int || t.Text.isEmpty()) continue;
+            for (const TLabel& l : Jumps.Labels)
+                if (l.Name.compare(t.Text, Qt::CaseInsensitive) == 0)
+                    t.Int = std::lower_bound(starts.begin(), starts.end(), l.Offset) - starts.begin();
+            t.Text.clear();
+        }
+        const TToken at = body.empty() ? Tk(Tok::Semi, Peek()) : body.front();
+        const auto tk = [&](Tok kind, const QString& text = QString(), int64_t value = 0) {
+            TToken t = at;
+            t.Kind = kind;
+            t.Text = text;
+            t.Int = value;
+            return t;
+        };
+        const auto id = [&](const QString& name) { return tk(Tok::Ident, name); };
+        const bool handled = !Jumps.Handler.isEmpty();
+        std::vector<TToken> out{id(Jumps.Next), tk(Tok::Assign), tk(Tok::Int, {}, 0), tk(Tok::Semi), id(Jumps.Leaving), tk(Tok::Assign),
+                                id(QStringLiteral("False")), tk(Tok::Semi)};
+        if (handled)
+            Put(out, {id(Jumps.Handler), tk(Tok::Assign), tk(Tok::Int, {}, 0), tk(Tok::Semi), id(Jumps.Handling), tk(Tok::Assign),
+                      id(QStringLiteral("False")), tk(Tok::Semi)});
+        Put(out, {tk(Tok::While), id(Jumps.Next), tk(Tok::Ge), tk(Tok::Int, {}, 0), tk(Tok::Do), tk(Tok::Begin)});
+        if (handled) Put(out, {tk(Tok::Try)});
+        const auto count = static_cast<int64_t>(starts.size());
+        for (int64_t part = 0; part < count; ++part) {
+            const size_t from = starts[static_cast<size_t>(part)];
+            const size_t to = part + 1 < count ? starts[static_cast<size_t>(part) + 1] : body.size();
+            Put(out, {tk(Tok::If), id(Jumps.Next), tk(Tok::Eq), tk(Tok::Int, {}, part), tk(Tok::Then), tk(Tok::Begin)});
+            if (handled)
+                Put(out, {tk(Tok::If), tk(Tok::Not), id(Jumps.Handling), tk(Tok::Then), id(Jumps.Current), tk(Tok::Assign),
+                          tk(Tok::Int, {}, part), tk(Tok::Semi)});
+            out.insert(out.end(), body.begin() + static_cast<std::ptrdiff_t>(from), body.begin() + static_cast<std::ptrdiff_t>(to));
+            Put(out, {tk(Tok::Semi), id(Jumps.Next), tk(Tok::Assign)});
+            if (part + 1 == count) Put(out, {tk(Tok::Minus), tk(Tok::Int, {}, 1)});
+            else Put(out, {tk(Tok::Int, {}, part + 1)});
+            Put(out, {tk(Tok::End_), tk(Tok::Semi)});
+        }
+        // Resume Next after the last statement ends the scope.
+        Put(out, {tk(Tok::If), id(Jumps.Next), tk(Tok::Ge), tk(Tok::Int, {}, count), tk(Tok::Then), id(Jumps.Next), tk(Tok::Assign),
+                  tk(Tok::Minus), tk(Tok::Int, {}, 1)});
+        if (handled) {
+            const QString error = QStringLiteral("$E");
+            Put(out, {tk(Tok::Semi), tk(Tok::Except), id(QStringLiteral("on")), id(error), tk(Tok::Colon), id(QStringLiteral("Exception")),
+                      tk(Tok::Do), tk(Tok::If), tk(Tok::LParen), id(Jumps.Handler), tk(Tok::Gt), tk(Tok::Int, {}, 0), tk(Tok::RParen),
+                      tk(Tok::And), tk(Tok::Not), id(Jumps.Handling), tk(Tok::Then), tk(Tok::Begin), id(ErrState), tk(Tok::Assign),
+                      id(ErrInfoHelper), tk(Tok::LParen), id(error), tk(Tok::RParen), tk(Tok::Semi), id(Jumps.Handling), tk(Tok::Assign),
+                      id(QStringLiteral("True")), tk(Tok::Semi), id(Jumps.Leaving), tk(Tok::Assign), id(QStringLiteral("False")),
+                      tk(Tok::Semi), id(Jumps.Next), tk(Tok::Assign), id(Jumps.Handler), tk(Tok::End_), tk(Tok::Else), tk(Tok::Raise),
+                      tk(Tok::End_)});
+        }
+        Put(out, {tk(Tok::End_), tk(Tok::Semi)});
+        body = std::move(out);
+    }
+
+    // Where the parts start: the scope's start and its labels; with a Resume, each of its statements.
+    std::vector<size_t> PartStarts() const
+    {
+        std::vector<size_t> starts{0};
+        for (const TLabel& l : Jumps.Labels) starts.push_back(l.Offset);
+        if (Jumps.Resumes) starts.insert(starts.end(), Jumps.Statements.begin(), Jumps.Statements.end());
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        return starts;
+    }
+
+    void ParsePlainStatement()
     {
         TNestGuard guard(*this);
         const TBasicToken& t = Peek();
@@ -493,9 +1004,9 @@ private:
         case BTok::Const: ParseConst(); break;
         case BTok::ReDim: ParseReDim(); break;
         case BTok::If: ParseIf(); break;
-        case BTok::For: ParseFor(); break;
-        case BTok::Do: ParseDo(); break;
-        case BTok::While: ParseWhile(); break;
+        case BTok::For: ParseFor(); EmitLeaveCheck(t); break;
+        case BTok::Do: ParseDo(); EmitLeaveCheck(t); break;
+        case BTok::While: ParseWhile(); EmitLeaveCheck(t); break;
         case BTok::Select: ParseSelect(); break;
         case BTok::With: ParseWith(); break;
         case BTok::Try: ParseTry(); break;
@@ -503,7 +1014,13 @@ private:
         case BTok::Exit: ParseExit(); break;
         case BTok::Call: Next(); ParseCallOrAssign(); break;
         case BTok::Set: Next(); ParseCallOrAssign(); break;
-        case BTok::Ident: case BTok::Dot: ParseCallOrAssign(); break;
+        case BTok::Ident:
+            if (IsOnError()) ParseOnError();
+            else if (IsWord(t, "GoTo") && Peek(1).Kind == BTok::Ident) ParseGoTo();
+            else if (IsResume()) ParseResume();
+            else if (!ParseErrStatement()) ParseCallOrAssign();
+            break;
+        case BTok::Dot: ParseCallOrAssign(); break;
         case BTok::Sub: case BTok::Function:
             Error(InRoutine ? QStringLiteral("Nested routines are not supported")
                             : QStringLiteral("A routine cannot be declared inside a statement"), t);
@@ -515,6 +1032,7 @@ private:
     void ParseCallOrAssign()
     {
         const TBasicToken& at = Peek();
+        if (IsClassField(at) && Peek(1).Kind == BTok::LParen) return ParseFieldElementAssign();
         const TFrag target = ParseDesignator();
         if (Peek().Kind == BTok::Eq && target.T.size() == 1 && IsUnknown(at)) {
             // Without Option Explicit, assigning to a name nothing declares declares a variable here.
@@ -543,10 +1061,12 @@ private:
     {
         std::vector<TToken> out;
         std::vector<TToken>* saved = std::exchange(Body, &out);
+        ++BlockDepth;
         do {
             if (AtStatementEnd()) continue;
             ParseStatement();
         } while (Accept(BTok::Colon));
+        --BlockDepth;
         Body = saved;
         return out;
     }
@@ -556,10 +1076,8 @@ private:
         const TBasicToken& at = Next();
         const TFrag cond = ParseExpr();
         Expect(BTok::Then);
-        Emit({Tk(Tok::If, at)});
-        EmitFrag(cond);
-        Emit({Tk(Tok::Then, at)});
         if (Peek().Kind != BTok::Eol && Peek().Kind != BTok::End) {
+            EmitIfHead(cond, at);
             EmitBlock(ParseLineStatements(), at);
             if (Accept(BTok::Else)) {
                 Emit({Tk(Tok::Else, at)});
@@ -567,31 +1085,65 @@ private:
             }
             return;
         }
-        EmitBlock(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), at);
-        while (Peek().Kind == BTok::ElseIf) {
-            const TBasicToken& e = Next();
-            const TFrag next = ParseExpr();
-            Expect(BTok::Then);
-            EndOfStatement();
-            Emit({Tk(Tok::Else, e), Tk(Tok::If, e)});
-            EmitFrag(next);
-            Emit({Tk(Tok::Then, e)});
-            EmitBlock(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), e);
-        }
-        if (Peek().Kind == BTok::Else) {
-            const TBasicToken& e = Next();
-            EndOfStatement();
-            Emit({Tk(Tok::Else, e)});
-            EmitBlock(ParseBody({BTok::End_}), e);
+        const std::vector<TToken> first = ParseBody({BTok::ElseIf, BTok::Else, BTok::End_});
+        if (Peek().Kind == BTok::ElseIf) {
+            ParseElseIfChain(cond, first, at);
+        } else {
+            EmitIfHead(cond, at);
+            EmitBlock(first, at);
+            if (Peek().Kind == BTok::Else) {
+                const TBasicToken& e = Next();
+                EndOfStatement();
+                Emit({Tk(Tok::Else, e)});
+                EmitBlock(ParseBody({BTok::End_}), e);
+            }
         }
         Expect(BTok::End_);
         Expect(BTok::If);
     }
 
+    void EmitIfHead(const TFrag& cond, const TBasicToken& at)
+    {
+        Emit({Tk(Tok::If, at)});
+        EmitFrag(cond);
+        Emit({Tk(Tok::Then, at)});
+    }
+
+    // The branches of an ElseIf chain one after another, not nested: a flag says whether one has run, so
+    // that any number of branches stays within the tree's nesting.
+    void ParseElseIfChain(const TFrag& cond, const std::vector<TToken>& first, const TBasicToken& at)
+    {
+        const QString done = NewHidden(at);
+        const auto branch = [&](const std::vector<TToken>& body, const TBasicToken& b) {
+            Emit({Tk(Tok::Begin, b), Id(done, b), Tk(Tok::Assign, b), Id(QStringLiteral("True"), b), Tk(Tok::Semi, b)});
+            Emit(body);
+            Emit({Tk(Tok::End_, b), Tk(Tok::Semi, b)});
+        };
+        Emit({Id(done, at), Tk(Tok::Assign, at), Id(QStringLiteral("False"), at), Tk(Tok::Semi, at)});
+        EmitIfHead(cond, at);
+        branch(first, at);
+        while (Peek().Kind == BTok::ElseIf) {
+            const TBasicToken& e = Next();
+            const TFrag next = ParseExpr();
+            Expect(BTok::Then);
+            EndOfStatement();
+            Emit({Tk(Tok::If, e), Tk(Tok::Not, e), Id(done, e), Tk(Tok::Then, e)});
+            EmitIfHead(next, e);
+            branch(ParseBody({BTok::ElseIf, BTok::Else, BTok::End_}), e);
+        }
+        if (Peek().Kind == BTok::Else) {
+            const TBasicToken& e = Next();
+            EndOfStatement();
+            Emit({Tk(Tok::If, e), Tk(Tok::Not, e), Id(done, e), Tk(Tok::Then, e)});
+            EmitBlock(ParseBody({BTok::End_}), e);
+        }
+    }
+
     std::vector<TToken> LoopBody(TLoopKind kind, std::initializer_list<BTok> closing)
     {
-        Loops.push_back(kind);
+        Loops.push_back({kind});
         std::vector<TToken> body = ParseBody(closing);
+        LastLoopJumps = Loops.back().Jumps;
         Loops.pop_back();
         return body;
     }
@@ -888,12 +1440,14 @@ private:
             return;
         case BTok::For: case BTok::Do: {
             const TLoopKind kind = what.Kind == BTok::For ? TLoopKind::For : TLoopKind::Do;
-            if (Loops.empty() || Loops.back() != kind)
+            if (Loops.empty() || Loops.back().Kind != kind)
                 Error(QStringLiteral("'Exit %1' outside a %1 loop").arg(what.Text), what);
             Emit({Id(QStringLiteral("Break"), at)});
             return;
         }
-        default: Error(QStringLiteral("Sub, Function, For or Do expected after Exit"), what);
+        default:
+            if (InProperty && IsWord(what, "Property")) return Emit({Id(QStringLiteral("Exit"), at)});
+            Error(QStringLiteral("Sub, Function, Property, For or Do expected after Exit"), what);
         }
     }
 
@@ -1116,12 +1670,12 @@ private:
             f.T = {k};
             return f;
         }
-        case BTok::Float: {
+        case BTok::Float: case BTok::Date: {
             Next();
             TToken k = Tk(Tok::Float, t);
             k.Float = t.Float;
             f.T = {k};
-            return f;
+            return t.Kind == BTok::Date ? Call(DateHelper, {&f}, t) : f;
         }
         case BTok::Str: Next(); f.T = {Tk(Tok::Str, t, t.Text)}; return f;
         case BTok::Nothing: Next(); f.T = {Tk(Tok::Nil, t)}; return f;
@@ -1137,7 +1691,10 @@ private:
             Expect(BTok::RParen);
             return ParsePostfix(std::move(f), false);
         }
-        case BTok::Ident: case BTok::Dot: return ParseDesignator();
+        case BTok::Ident:
+            if (IsWord(t, "New") && Peek(1).Kind == BTok::Ident) return ParseNew();
+            return ParseDesignator();
+        case BTok::Dot: return ParseDesignator();
         default: Unexpected(QStringLiteral("Expression"));
         }
     }
@@ -1155,6 +1712,21 @@ private:
             f.T.push_back(Id(member.Text, member));
         } else if (t.Kind != BTok::Ident) {
             Error(QStringLiteral("Identifier expected"), t);
+        } else if (IsErr(t)) {
+            return ErrProperty(t);
+        } else if (!ResultName.isEmpty() && t.Text.compare(ResultName, Qt::CaseInsensitive) == 0 && Peek().Kind != BTok::LParen) {
+            f.T = {Id(QStringLiteral("Result"), t)};
+        } else if (IsClassField(t)) {
+            // A variable of the object; before an index in parentheses, so that the index reads its value's element.
+            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), OwnMember(t)};
+            if (Peek().Kind == BTok::LParen) {
+                f.T.insert(f.T.begin(), Tk(Tok::LParen, t));
+                f.T.push_back(Tk(Tok::RParen, t));
+            }
+            indexes = true;
+        } else if (InClass && !Locals.contains(t.Text.toLower()) && InClass->Has(t.Text.toLower())) {
+            // A method or property of the class the routine belongs to: the object's.
+            f.T = {Id(QStringLiteral("Me"), t), Tk(Tok::Dot, t), OwnMember(t)};
         } else if (IsVariable(t.Text) || Routines.contains(t.Text.toLower()) || IsHostName(t.Text) || !VBScript
                    || (!VBScript->FindRoutine(t.Text) && !VBScript->FindConstant(t.Text))) {
             f.T = {Id(t.Text, t)};
@@ -1172,9 +1744,10 @@ private:
         for (;;) {
             const TBasicToken& t = Peek();
             if (Accept(BTok::Dot)) {
+                const bool me = InClass && f.T.size() == 1 && f.T[0].Kind == Tok::Ident && f.T[0].Text.compare(QLatin1String("Me"), Qt::CaseInsensitive) == 0;
                 const TBasicToken& member = MemberName();
                 f.T.push_back(Tk(Tok::Dot, t));
-                f.T.push_back(Id(member.Text, member));
+                f.T.push_back(me ? OwnMember(member) : Id(member.Text, member));
                 indexes = false;
             } else if (Accept(BTok::LParen)) {
                 const std::vector<TFrag> args = ParseArgList(BTok::RParen);
@@ -1216,7 +1789,7 @@ private:
 
 std::shared_ptr<TProgram> CompileBasic(TatPascalScripter& scripter, const QString& source)
 {
-    DefineBasicOperators(scripter.SystemLibrary());
+    DefineBasicHelpers(scripter.SystemLibrary());
     std::vector<TToken> tokens = TBasicReader(scripter).Translate(source);
     return CompilePascalTokens(scripter, source, std::move(tokens));
 }

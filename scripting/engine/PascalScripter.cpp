@@ -311,9 +311,12 @@ Variant TatPascalScripter::RunCore(Body& body)
         if (e.Line == 0) { e.Line = line(); e.Col = col(); }
         throw;
     } catch (const TScriptRaise& r) {
-        const QString message = r.Object->FMessage;
+        // The error keeps its class and values for a run around this one (a native that called in).
+        EScriptError error(r.Object->FMessage, r.Line, r.Col);
+        error.ClassName = r.Object->FClassName;
+        error.Fields = r.Object->FFields;
         FreeOwned(r.Object);
-        throw EScriptError(message, r.Line, r.Col);
+        throw error;
     } catch (const Exception& e) {
         throw EScriptError(e.Message(), line(), col());
     } catch (const std::bad_alloc&) {

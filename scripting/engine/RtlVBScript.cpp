@@ -1,11 +1,12 @@
 // The library VBScript: the Basic run time's functions and constants for Basic-syntax scripts (Pascal
 // scripts reach them qualified, VBScript.Mid). Texts: Len, Left, Right, Mid, InStr, InStrRev, LCase,
 // UCase, LTrim, RTrim, Trim (spaces only), Space, String, StrReverse, StrComp, Replace, Split, Join, Asc,
-// AscW, ChrW, Hex, Oct; conversions C...; numbers: Int (down), Fix (toward zero), Round (halves to even),
-// Sgn, Sqr, Log, Atn, Rnd; checks Is..., VarType and TypeName; arrays: Array, UBound, LBound; dates:
-// Year ... Second, Weekday, DateSerial, TimeSerial, MonthName, WeekdayName. Names the Pascal libraries
-// already have with the same meaning (Abs, Exp, Sin, Cos, Tan, Chr, Now, Date, Time, Randomize) are
-// theirs.
+// AscW, ChrW, Hex, Oct, FormatNumber; conversions C...; numbers: Int (down), Fix (toward zero), Round
+// (halves to even), Sgn, Sqr, Log, Atn, Rnd; checks Is..., VarType and TypeName; arrays: Array, UBound,
+// LBound, Filter; dates: Year ... Second, Weekday, DateSerial, TimeSerial, MonthName, WeekdayName,
+// DateAdd, DateDiff. Names the Pascal libraries already have with the same meaning (Abs, Exp, Sin, Cos,
+// Tan, Chr, Now, Date, Time, Randomize) are theirs.
+#include "BasicRuntime.h"
 #include "RuntimeTable.h"
 #include "ScriptOps.h"
 
@@ -275,6 +276,7 @@ Variant TypeNameOf(TatCall& c)
     if (v.IsStr()) return QStringLiteral("String");
     if (v.IsObject()) {
         const TPersistent* obj = v.ToObject();
+        if (const auto* own = dynamic_cast<const basic::TBasicObject*>(obj)) return own->Class->Name;
         return obj ? obj->ClassName() : QStringLiteral("Nothing");
     }
     for (const TName& n : Names)
@@ -374,6 +376,142 @@ Variant WeekdayName(TatCall& c)
     return (abbreviated ? settings->ShortDayNames : settings->LongDayNames)[index];
 }
 
+// The intervals of DateAdd and DateDiff: whole months (yyyy, q, m), a number of seconds (y, d, h, n, s),
+// weeks of seven days (w: DateAdd adds days) or calendar weeks from the first day of the week (ww).
+enum class TIntervalKind { Months, Seconds, Weeks, CalendarWeeks };
+struct TInterval {
+    const char* Name;
+    TIntervalKind Kind;
+    int64_t Unit;
+};
+constexpr TInterval Intervals[] = {
+    {"yyyy", TIntervalKind::Months, 12}, {"q", TIntervalKind::Months, 3}, {"m", TIntervalKind::Months, 1},
+    {"y", TIntervalKind::Seconds, 86400}, {"d", TIntervalKind::Seconds, 86400}, {"w", TIntervalKind::Weeks, 86400},
+    {"ww", TIntervalKind::CalendarWeeks, 7 * 86400}, {"h", TIntervalKind::Seconds, 3600},
+    {"n", TIntervalKind::Seconds, 60}, {"s", TIntervalKind::Seconds, 1},
+};
+
+const TInterval& IntervalArg(TatCall& c, int i)
+{
+    const QString name = S(c, i);
+    for (const TInterval& v : Intervals)
+        if (name.compare(QLatin1String(v.Name), Qt::CaseInsensitive) == 0) return v;
+    InvalidArgument();
+}
+
+// A date as whole seconds counted from 1899-12-30 00:00 (earlier ones negative), and back.
+int64_t SecondsOf(TDateTime d)
+{
+    int y, m, day, hour, min, sec, ms;
+    DecodeDate(d, y, m, day);
+    DecodeTime(d, hour, min, sec, ms);
+    return static_cast<int64_t>(EncodeDate(y, m, day)) * 86400 + hour * 3600 + min * 60 + sec;
+}
+
+Variant DateOfSeconds(int64_t seconds)
+{
+    const int64_t day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    if (day < -693593 || day >= 2958466) InvalidArgument();
+    return Variant::FromDate(ComposeDateTime(static_cast<double>(day), static_cast<double>(seconds - day * 86400) / 86400.0));
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+int64_t MonthIndex(TDateTime d)
+{
+    int y, m, day;
+    DecodeDate(d, y, m, day);
+    return int64_t(y) * 12 + (m - 1);
+}
+
+// DateAdd(interval, number, date): the number taken whole (toward zero); a month added to the 31st ends on
+// the last day of a shorter month.
+Variant DateAdd(TatCall& c)
+{
+    const TInterval& interval = IntervalArg(c, 0);
+    const double number = std::trunc(D(c, 1));
+    const TDateTime date = DateArg(c, 2);
+    if (!(std::fabs(number) < 1e12)) InvalidArgument();
+    const auto count = static_cast<int64_t>(number);
+    if (interval.Kind == TIntervalKind::Months) {
+        const int64_t months = MonthIndex(date) + count * interval.Unit;
+        if (months < 12 || months >= 10000 * 12) InvalidArgument();
+        return Variant::FromDate(AddMonths(date, count * interval.Unit));
+    }
+    return DateOfSeconds(SecondsOf(date) + count * interval.Unit);
+}
+
+// DateDiff(interval, date1, date2[, first day of week]): how many interval boundaries lie between the
+// two dates (negative when date2 is earlier); "w" counts whole weeks of seven days.
+Variant DateDiff(TatCall& c)
+{
+    const TInterval& interval = IntervalArg(c, 0);
+    const TDateTime from = DateArg(c, 1), to = DateArg(c, 2);
+    const int first = Has(c, 3) && I(c, 3) != 0 ? I(c, 3) : 1;
+    if (first < 1 || first > 7) InvalidArgument();
+    const int64_t a = SecondsOf(from), b = SecondsOf(to);
+    switch (interval.Kind) {
+    case TIntervalKind::Months: return Whole(static_cast<double>(FloorDiv(MonthIndex(to), interval.Unit) - FloorDiv(MonthIndex(from), interval.Unit)));
+    case TIntervalKind::Seconds: return Whole(static_cast<double>(FloorDiv(b, interval.Unit) - FloorDiv(a, interval.Unit)));
+    case TIntervalKind::Weeks: return Whole(static_cast<double>((FloorDiv(b, 86400) - FloorDiv(a, 86400)) / 7));
+    case TIntervalKind::CalendarWeeks: break;
+    }
+    const auto weekStart = [first](int64_t seconds) {
+        const int64_t day = FloorDiv(seconds, 86400);
+        return day - (WeekDayOf(static_cast<double>(day)) - (first - 1) + 7) % 7;
+    };
+    return Whole(static_cast<double>((weekStart(b) - weekStart(a)) / 7));
+}
+
+// A tristate argument: -1 true, 0 false, -2 (or none) the default.
+bool Tristate(TatCall& c, int i, bool fallback)
+{
+    if (!Has(c, i)) return fallback;
+    const int v = I(c, i);
+    if (v == -2) return fallback;
+    if (v != -1 && v != 0) InvalidArgument();
+    return v == -1;
+}
+
+// FormatNumber(value[, digits[, leading digit[, parentheses for negatives[, group digits]]]]): two
+// digits after the separator unless given, halves away from zero, the separators of the format settings.
+Variant FormatNumber(TatCall& c)
+{
+    const double v = Finite(D(c, 0));
+    const int digits = Has(c, 1) && I(c, 1) != -1 ? I(c, 1) : 2;
+    if (digits < 0 || digits > 99) InvalidArgument();
+    const bool leading = Tristate(c, 2, true), parens = Tristate(c, 3, false), group = Tristate(c, 4, true);
+    const auto settings = FormatSettingsSnapshot();
+    const double scale = std::pow(10.0, digits);
+    const double magnitude = std::fabs(v) * scale < 1e15 ? std::round(std::fabs(v) * scale) / scale : std::fabs(v);
+    QString text = QString::number(magnitude, 'f', digits);
+    const qsizetype point = digits > 0 ? text.indexOf(QLatin1Char('.')) : text.size();
+    QString whole = text.left(point);
+    const QString fraction = digits > 0 ? settings->DecimalSeparator + text.mid(point + 1) : QString();
+    for (qsizetype at = whole.size() - 3; group && at > 0; at -= 3) whole.insert(at, settings->ThousandSeparator);
+    if (!leading && whole == QLatin1String("0") && digits > 0) whole.clear();
+    text = whole + fraction;
+    const bool negative = v < 0 && magnitude != 0;
+    if (!negative) return text;
+    return parens ? QStringLiteral("(%1)").arg(text) : QStringLiteral("-%1").arg(text);
+}
+
+// Filter(texts, value[, include[, compare]]): the texts that contain value (or, include False, do not).
+Variant Filter(TatCall& c)
+{
+    const Variant& list = c.Arg(0);
+    if (!list.IsArray()) TypeMismatch();
+    const QString value = S(c, 1);
+    const bool include = !Has(c, 2) || c.Arg(2).ToBool();
+    const Qt::CaseSensitivity cs = CompareMode(c, 3);
+    std::vector<Variant> kept;
+    for (int i = 0; i < list.ArrayLength(); ++i) {
+        const QString item = list.ArrayItem(i).ToString();
+        if (item.contains(value, cs) == include) kept.emplace_back(item);
+    }
+    return Variant::Array(std::move(kept));
+}
+
 }  // namespace
 
 void InstallVBScript(TatLibrary& lib)
@@ -449,6 +587,10 @@ void InstallVBScript(TatLibrary& lib)
         {"TimeSerial", 3, 0, TimeSerial},
         {"MonthName", 2, 1, MonthName},
         {"WeekdayName", 3, 2, WeekdayName},
+        {"DateAdd", 3, 0, DateAdd},
+        {"DateDiff", 4, 1, DateDiff},
+        {"FormatNumber", 5, 4, FormatNumber},
+        {"Filter", 4, 2, Filter},
     });
     struct TConstant {
         const char* Name;

@@ -1,18 +1,12 @@
 #include "ScriptLexer.h"
 
-#include "ScriptError.h"
-
-#include <array>
-#include <cmath>
+#include "ScriptScanner.h"
 
 namespace brs::script {
 
 namespace {
 
-struct TKeyword {
-    const char* Name;
-    Tok Kind;
-};
+using TKeyword = TWord<Tok>;
 
 constexpr std::array Keywords = {
     TKeyword{"and", Tok::And}, TKeyword{"array", Tok::Array}, TKeyword{"as", Tok::As},
@@ -30,10 +24,7 @@ constexpr std::array Keywords = {
     TKeyword{"out", Tok::Out},
 };
 
-struct TSymbol {
-    const char* Text;
-    Tok Kind;
-};
+using TSymbol = TWord<Tok>;
 
 // Two-character symbols first, so that ":=" wins over ":".
 constexpr std::array Symbols = {
@@ -45,41 +36,19 @@ constexpr std::array Symbols = {
     TSymbol{"^", Tok::Caret}, TSymbol{"@", Tok::At},
 };
 
-class TLexer {
+class TLexer : TScanner {
 public:
-    explicit TLexer(const QString& s) : S(s) {}
+    explicit TLexer(const QString& s) : TScanner(s) {}
 
     std::vector<TToken> Run()
     {
-        std::vector<TToken> out;
-        for (;;) {
-            SkipBlanksAndComments();
-            TToken t;
-            t.Line = Line;
-            t.Col = Col();
-            if (P >= S.size()) { out.push_back(t); return out; }
+        return ReadTokens<TToken>([this] { SkipBlanksAndComments(); }, [this](TToken& t, const std::vector<TToken>&) {
             Read(t);
-            out.push_back(std::move(t));
-        }
+            return true;
+        });
     }
 
 private:
-    const QString& S;
-    qsizetype P = 0;
-    int Line = 1;
-    qsizetype LineStart = 0;
-
-    int Col() const { return static_cast<int>(P - LineStart) + 1; }
-    QChar At(qsizetype i) const { return i < S.size() ? S[i] : QChar(); }
-
-    [[noreturn]] void Fail(const QString& message, int line, int col) const { throw EScriptError(message, line, col); }
-
-    void Advance()
-    {
-        if (S[P] == QLatin1Char('\n')) { ++Line; LineStart = P + 1; }
-        ++P;
-    }
-
     void SkipBlanksAndComments()
     {
         while (P < S.size()) {
@@ -108,57 +77,24 @@ private:
     void Read(TToken& t)
     {
         const QChar c = S[P];
-        if (c.isLetter() || c == QLatin1Char('_')) return ReadWord(t);
+        if (IsNameStart(c)) {
+            t.Text = ReadName();
+            t.Kind = WordKind(Keywords, t.Text, Tok::Ident);
+            return;
+        }
         if (c.isDigit()) return ReadNumber(t);
         if (c == QLatin1Char('$')) return ReadHex(t);
         if (c == QLatin1Char('\'') || c == QLatin1Char('#')) return ReadString(t);
-        for (const TSymbol& sym : Symbols) {
-            const auto len = static_cast<qsizetype>(std::char_traits<char>::length(sym.Text));
-            if (QStringView(S).mid(P, len) == QLatin1String(sym.Text)) {
-                t.Kind = sym.Kind;
-                P += len;
-                return;
-            }
-        }
-        Fail(QStringLiteral("Unexpected character '%1'").arg(c), t.Line, t.Col);
-    }
-
-    void ReadWord(TToken& t)
-    {
-        const qsizetype start = P;
-        while (P < S.size() && (S[P].isLetterOrNumber() || S[P] == QLatin1Char('_'))) ++P;
-        t.Text = S.mid(start, P - start);
-        t.Kind = Tok::Ident;
-        for (const TKeyword& k : Keywords) {
-            if (t.Text.compare(QLatin1String(k.Name), Qt::CaseInsensitive) == 0) { t.Kind = k.Kind; break; }
-        }
+        if (!ReadSymbol(Symbols, t.Kind)) Fail(QStringLiteral("Unexpected character '%1'").arg(c), t.Line, t.Col);
     }
 
     void ReadNumber(TToken& t)
     {
-        const qsizetype start = P;
-        while (P < S.size() && S[P].isDigit()) ++P;
-        bool isFloat = false;
-        if (At(P) == QLatin1Char('.') && At(P + 1).isDigit()) {
-            isFloat = true;
-            ++P;
-            while (P < S.size() && S[P].isDigit()) ++P;
-        }
-        if ((At(P) == QLatin1Char('e') || At(P) == QLatin1Char('E'))
-            && (At(P + 1).isDigit() || ((At(P + 1) == QLatin1Char('+') || At(P + 1) == QLatin1Char('-')) && At(P + 2).isDigit()))) {
-            isFloat = true;
-            P += 2;
-            while (P < S.size() && S[P].isDigit()) ++P;
-        }
-        const QString text = S.mid(start, P - start);
-        bool ok = false;
-        if (!isFloat) {
-            t.Int = text.toLongLong(&ok);
-            if (ok) { t.Kind = Tok::Int; return; }
-        }
-        t.Float = text.toDouble(&ok);  // QString::toDouble is locale-independent
-        if (!ok || !std::isfinite(t.Float)) Fail(QStringLiteral("Invalid number '%1'").arg(text), t.Line, t.Col);
-        t.Kind = Tok::Float;
+        const TNumber n = TScanner::ReadNumber();
+        if (!n.Ok) Fail(QStringLiteral("Invalid number '%1'").arg(n.Text), t.Line, t.Col);
+        t.Kind = n.Whole ? Tok::Int : Tok::Float;
+        t.Int = n.Int;
+        t.Float = n.Float;
     }
 
     void ReadHex(TToken& t)
@@ -179,17 +115,7 @@ private:
         t.Kind = Tok::Str;
         for (;;) {
             if (At(P) == QLatin1Char('\'')) {
-                ++P;
-                for (;;) {
-                    if (P >= S.size() || S[P] == QLatin1Char('\n'))
-                        Fail(QStringLiteral("Unterminated string"), t.Line, t.Col);
-                    if (S[P] == QLatin1Char('\'')) {
-                        if (At(P + 1) == QLatin1Char('\'')) { t.Text += QLatin1Char('\''); P += 2; continue; }
-                        ++P;
-                        break;
-                    }
-                    t.Text += S[P++];
-                }
+                if (!ReadQuoted(QLatin1Char('\''), t.Text)) Fail(QStringLiteral("Unterminated string"), t.Line, t.Col);
             } else if (At(P) == QLatin1Char('#')) {
                 ++P;
                 const int line = Line, col = Col();
@@ -222,11 +148,7 @@ QString TokenText(Tok kind)
     case Tok::Str: return QStringLiteral("string");
     default: break;
     }
-    for (const TSymbol& s : Symbols)
-        if (s.Kind == kind) return QStringLiteral("'%1'").arg(QLatin1String(s.Text));
-    for (const TKeyword& k : Keywords)
-        if (k.Kind == kind) return QStringLiteral("'%1'").arg(QLatin1String(k.Name));
-    return QStringLiteral("token");
+    return QuotedWord(kind, Symbols, Keywords);
 }
 
 }  // namespace brs::script

@@ -2500,6 +2500,20 @@ TScriptExceptionObject* Caught(TRunContext& c, std::exception_ptr ex, bool& rais
     }
 }
 
+// Where the exception was raised: the raise's own position, the error's, or the node that ran last.
+std::pair<int, int> RaisedAt(const TRunContext& c, std::exception_ptr ex)
+{
+    try {
+        std::rethrow_exception(ex);
+    } catch (const TScriptRaise& r) {
+        return {r.Line, r.Col};
+    } catch (const EScriptError& e) {
+        if (e.Line != 0) return {e.Line, e.Col};
+    } catch (...) {
+    }
+    return c.Current ? std::pair{c.Current->Line, c.Current->Col} : std::pair{0, 0};
+}
+
 }  // namespace
 
 TFlow TTryExcept::Exec(TRunContext& c) const
@@ -2510,6 +2524,7 @@ TFlow TTryExcept::Exec(TRunContext& c) const
     } catch (...) {
         ex = std::current_exception();
     }
+    const auto [line, col] = RaisedAt(c, ex);
     bool raised;
     TScriptExceptionObject* obj = Caught(c, ex, raised);
     if (!obj) std::rethrow_exception(ex);
@@ -2521,7 +2536,7 @@ TFlow TTryExcept::Exec(TRunContext& c) const
         if (!raised) c.Scripter.FreeOwned(obj);
         std::rethrow_exception(ex);
     }
-    c.Handling.push_back(obj);
+    c.Handling.push_back({obj, line, col});
     TFlow flow = TFlow::Normal;
     try {
         if (handler && handler->Var) handler->Var->Assign(c, TScriptValue(static_cast<TPersistent*>(obj)));
@@ -2560,7 +2575,8 @@ TFlow TRaise::Exec(TRunContext& c) const
     c.Current = this;
     if (!E) {
         if (c.Handling.empty()) c.Fail(QStringLiteral("Re-raising an exception is only possible in an except block"), this);
-        throw TScriptRaise{c.Handling.back(), Line, Col};
+        const TRunContext::THandled& h = c.Handling.back();
+        throw TScriptRaise{h.Object, h.Line ? h.Line : Line, h.Line ? h.Col : Col};
     }
     const TScriptValue v = E->Eval(c);
     auto* obj = v.IsObject() ? dynamic_cast<TScriptExceptionObject*>(Alive(c, v, this)) : nullptr;

@@ -158,7 +158,14 @@ struct TRunContext {
     int64_t StepsLeft = INT64_MAX;     // polls until the next slow poll
     int64_t BudgetLeft = 0;            // steps of the budget beyond the current slice
     const TNode* Current = nullptr;
-    std::vector<TScriptExceptionObject*> Handling;  // exceptions of the except blocks running now
+    // The exceptions of the except blocks running now, each with where it was raised: a bare raise
+    // passes it on from there.
+    struct THandled {
+        TScriptExceptionObject* Object;
+        int Line;
+        int Col;
+    };
+    std::vector<THandled> Handling;
 
     // Polled on backward jumps and calls: cancellation and the step budget end the run; every
     // PollSlice polls the host gets a breath (OnBreathe).

@@ -23,6 +23,31 @@ QString RunIn(TScriptLanguage language, const char* source)
     }
 }
 
+// A Basic script (or, with "Result = " before it, an expression) and what it gives.
+struct TScriptCase {
+    const char* What;
+    const char* Source;
+    const char* Expected;
+};
+
+template <size_t N>
+void ExpectResults(const TScriptCase (&cases)[N], const QByteArray& before = {})
+{
+    for (const TScriptCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (before + c.Source).constData())) << c.What;
+}
+
+struct TExprCase {
+    const char* Expr;
+    const char* Expected;
+};
+
+template <size_t N>
+void ExpectExpressions(const TExprCase (&cases)[N])
+{
+    for (const TExprCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+}
+
 struct TTwin {
     const char* What;
     const char* Basic;
@@ -391,6 +416,410 @@ TEST(BasicSyntax, VBScriptFunctions)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray("Result = ") + c.Expr).constData())) << c.Expr;
+}
+
+// ElseIf branches are tested in order and the first that holds runs alone, however long the chain.
+TEST(BasicSyntax, ElseIfChainsRunTheFirstBranchThatHoldsAtAnyLength)
+{
+    const auto chain = [](int branches, int x) {
+        QByteArray s = "Dim x, r\nx = " + QByteArray::number(x) + "\nr = \"\"\nIf x = 0 Then\n  r = \"first\"\n";
+        for (int i = 1; i < branches; ++i)
+            s += "ElseIf x <= " + QByteArray::number(i) + " Then\n  r = r & \"b" + QByteArray::number(i) + "\"\n";
+        s += "Else\n  r = r & \"else\"\nEnd If\nResult = r\n";
+        return RunIn(slBasic, s.constData());
+    };
+    struct TCase {
+        int Branches;
+        int X;
+        const char* Expected;
+    } cases[] = {
+        {2, 0, "first"}, {2, 1, "b1"}, {2, 7, "else"}, {5, 3, "b3"}, {5, -4, "b1"},
+        {1000, 0, "first"}, {1000, 998, "b998"}, {1000, 999, "b999"}, {1000, 1000, "else"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), chain(c.Branches, c.X)) << c.Branches << " " << c.X;
+    // In a routine called again and again, inside a loop: each pass starts with no branch taken.
+    EXPECT_EQ(QStringLiteral("neg zero pos zero "),
+              RunIn(slBasic, "Function Sign(v)\n  If v < 0 Then\n    Sign = \"neg\"\n  ElseIf v = 0 Then\n    Sign = \"zero\"\n"
+                             "  Else\n    Sign = \"pos\"\n  End If\nEnd Function\n"
+                             "Dim i, r\nFor Each i In Array(-2, 0, 5, 0)\n  r = r & Sign(i) & \" \"\nNext\nResult = r\n"));
+}
+
+// Date literals name the same instant in every locale: month/day/year or year-month-day, a time of day
+// with or without AM/PM, two-digit years in 1930 to 2029.
+TEST(BasicSyntax, DateLiteralsAreTheSameDayInEveryLocale)
+{
+    const TExprCase cases[] = {
+        {"CDbl(#1/1/1900#)", "2"},   // days since 1899-12-30
+        {"CDbl(#1899-12-29 06:00#)", "-1.25"},
+        {"CDbl(#12:00 PM#)", "0.5"},
+        {"Year(#12/31/2024#) & \"-\" & Month(#12/31/2024#) & \"-\" & Day(#12/31/2024#)", "2024-12-31"},
+        {"Year(#2024-02-29 13:05:09#) & Month(#2024-02-29 13:05:09#) & Day(#2024-2-29#) & Hour(#2024-02-29 13:05:09#)"
+         " & Minute(#2024-02-29 13:05:09#) & Second(#2024-02-29 13:05:09#)", "20242291359"},
+        {"Year(#1/2/99#) & \" \" & Year(#1/2/29#) & \" \" & Year(#1/2/30#)", "1999 2029 1930"},
+        {"Hour(#3:04 pm#) & \" \" & Minute(#3:04 PM#) & \" \" & Hour(#12:30 AM#) & \" \" & Hour(# 12:30 PM #)", "15 4 0 12"},
+        {"TypeName(#1/1/2000#) & \" \" & VarType(#1/1/2000#)", "Date 7"},
+        {"#1/2/2020# > #12/31/2019 23:59:59#", "True"},
+        {"#13/1/2020#", "error 1:10: Invalid date literal: '13/1/2020'"},
+        {"#2/30/2023#", "error 1:10: Invalid date literal: '2/30/2023'"},
+        {"#25:00#", "error 1:10: Invalid date literal: '25:00'"},
+        {"#13:00 PM#", "error 1:10: Invalid date literal: '13:00 PM'"},
+        {"##", "error 1:10: Invalid date literal: ''"},
+        {"#1/1/2020\nResult = 1#", "error 1:10: Unterminated date literal"},
+    };
+    ExpectExpressions(cases);
+}
+
+// DateAdd moves by calendar units (a month from the 31st ends on the month's last day), DateDiff counts
+// the boundaries between two instants, FormatNumber rounds halves away from zero, Filter keeps matches.
+TEST(BasicSyntax, VBScriptDateArithmeticFormatNumberAndFilter)
+{
+    const TExprCase dates[] = {
+        {"DateAdd(\"m\", 1, #1/31/2024#)", "2024-2-29 0:0:0"},
+        {"DateAdd(\"yyyy\", -1, #2/29/2024#)", "2023-2-28 0:0:0"},
+        {"DateAdd(\"q\", 1, #11/30/2023 10:20#)", "2024-2-29 10:20:0"},
+        {"DateAdd(\"d\", 1.9, #12/31/2024#)", "2025-1-1 0:0:0"},
+        {"DateAdd(\"y\", -1.9, #3/1/2024#)", "2024-2-29 0:0:0"},
+        {"DateAdd(\"w\", 3, #1/1/2024#)", "2024-1-4 0:0:0"},
+        {"DateAdd(\"ww\", 2, #1/1/2024#)", "2024-1-15 0:0:0"},
+        {"DateAdd(\"H\", 25, #1/1/2024 23:00#)", "2024-1-3 0:0:0"},
+        {"DateAdd(\"n\", -1, #1/1/2024#)", "2023-12-31 23:59:0"},
+        {"DateAdd(\"s\", 90, #1899-12-29 23:59:00#)", "1899-12-30 0:0:30"},
+        {"DateAdd(\"s\", -30, #1899-12-30#)", "1899-12-29 23:59:30"},
+        {"DateAdd(\"x\", 1, #1/1/2024#)", "error 2:5: Invalid procedure call or argument"},
+        {"DateAdd(\"yyyy\", 1, #12/31/9999#)", "error 2:5: Invalid procedure call or argument"},
+        {"DateAdd(\"d\", 1E300, #1/1/2024#)", "error 2:5: Invalid procedure call or argument"},
+    };
+    for (const TExprCase& c : dates) {
+        const QByteArray s = QByteArray("Dim d\nd = ") + c.Expr
+                             + "\nResult = Year(d) & \"-\" & Month(d) & \"-\" & Day(d) & \" \" & Hour(d) & \":\" & Minute(d) & \":\" & Second(d)";
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, s.constData())) << c.Expr;
+    }
+    const TExprCase values[] = {
+        {"DateDiff(\"d\", #1/1/2024 23:59#, #1/2/2024 00:01#)", "1"},
+        {"DateDiff(\"y\", #3/1/2024#, #2/28/2024#)", "-2"},
+        {"DateDiff(\"yyyy\", #12/31/2023#, #1/1/2024#)", "1"},
+        {"DateDiff(\"m\", #3/15/2024#, #1/31/2024#)", "-2"},
+        {"DateDiff(\"q\", #3/31/2024#, #4/1/2024#) & DateDiff(\"q\", #1/1/2024#, #3/31/2024#)", "10"},
+        {"DateDiff(\"h\", #1/1/2024 10:59#, #1/1/2024 11:00#)", "1"},
+        {"DateDiff(\"n\", #1/1/2024 10:00:59#, #1/1/2024 10:01:00#)", "1"},
+        {"DateDiff(\"s\", #1899-12-29 23:59:59#, #1899-12-30#)", "1"},
+        {"DateDiff(\"d\", #1899-12-29 23:00#, #1899-12-30 01:00#)", "1"},
+        {"DateDiff(\"ww\", #1/6/2024#, #1/7/2024#) & DateDiff(\"ww\", #1/6/2024#, #1/7/2024#, vbMonday)", "10"},
+        {"DateDiff(\"ww\", #1/1/2024#, #1/31/2024#, vbMonday)", "4"},
+        {"DateDiff(\"w\", #1/1/2024#, #1/14/2024#) & DateDiff(\"w\", #1/14/2024#, #1/1/2024#)", "1-1"},
+        {"DateDiff(\"d\", #1/1/2024#, #1/2/2024#, 8)", "error 1:10: Invalid procedure call or argument"},
+        {"FormatNumber(1234567.891)", "1,234,567.89"},
+        {"FormatNumber(0.5, 0) & \" \" & FormatNumber(2.5, 0) & \" \" & FormatNumber(-0.125, 2)", "1 3 -0.13"},
+        {"FormatNumber(0.25, 1, 0) & \" \" & FormatNumber(0.25, 1, -1)", ".3 0.3"},
+        {"FormatNumber(-1234.5, 1, -1, -1, 0) & \" \" & FormatNumber(-1234.5, 1, -2, 0, -2)", "(1234.5) -1,234.5"},
+        {"FormatNumber(-0.001) & \" \" & FormatNumber(999.999, -1)", "0.00 1,000.00"},
+        {"FormatNumber(1, 100)", "error 1:10: Invalid procedure call or argument"},
+        {"FormatNumber(1, 2, 1)", "error 1:10: Invalid procedure call or argument"},
+        {"Join(Filter(Array(\"apple\", \"Banana\", \"cherry\"), \"an\"), \"|\")", "Banana"},
+        {"Join(Filter(Array(\"apple\", \"Banana\", \"cherry\"), \"A\", True, vbTextCompare), \"|\")", "apple|Banana"},
+        {"Join(Filter(Array(\"apple\", \"Banana\", 12), \"an\", False), \"|\")", "apple|12"},
+        {"UBound(Filter(Array(\"a\"), \"z\"))", "-1"},
+        {"Filter(\"abc\", \"a\")", "error 1:10: Type mismatch"},
+    };
+    ExpectExpressions(values);
+}
+
+// On Error Resume Next: a failing statement is skipped and Err tells what failed; On Error GoTo 0 lets
+// errors end the run again. Each routine has its own setting: an error in a routine without one ends
+// that routine and resumes after the call.
+TEST(BasicSyntax, OnErrorResumeNextSkipsTheFailingStatementAndFillsErr)
+{
+    const TScriptCase cases[] = {
+        {"skips and fills Err",
+         "On Error Resume Next\nDim a\na = 1\na = 1 \\ 0\nResult = a & \"|\" & Err.Number & \"|\" & Err.Description",
+         "1|11|Division by zero"},
+        {"each run-time error class has its number",
+         "On Error Resume Next\nDim a, r\na = Array(1)\nr = a(5)\nr = Err.Number\nr = r & \" \" & CInt(\"x\")\n"
+         "r = r & \" \" & Err.Number\nr = r & \" \" & CInt(99999)\nr = r & \" \" & Err.Number\nr = r & Mid(\"a\", 0)\n"
+         "Result = r & \" \" & Err",
+         "9 13 6 5"},
+        {"Err.Raise with number, source and description",
+         "On Error Resume Next\nErr.Raise 1001, \"Mine\", \"Custom failure\"\nResult = Err.Number & \"|\" & Err.Source & \"|\" & Err.Description",
+         "1001|Mine|Custom failure"},
+        {"Err.Raise of a known number gives its text; Err alone is the number",
+         "On Error Resume Next\nErr.Raise(13)\nResult = Err & \"|\" & Err.Description", "13|Type mismatch"},
+        {"Err.Clear and a new On Error clear Err",
+         "On Error Resume Next\nDim r\nErr.Raise 7\nr = Err.Number\nErr.Clear\nr = r & \"/\" & Err.Number & Err.Description\n"
+         "Err.Raise 7\nOn Error Resume Next\nResult = r & \"/\" & Err.Number",
+         "7/0/0"},
+        {"GoTo 0 clears Err and stops resuming",
+         "On Error Resume Next\nDim x\nx = 1 \\ 0\nOn Error GoTo 0\nResult = Err.Number\nx = 2 \\ 0\nResult = 5\n",
+         "error 6:7: Division by zero"},
+        {"a routine without a setting ends at its error and the caller resumes",
+         "Dim log\nSub Work()\n  log = log & \"a\"\n  Err.Raise 5\n  log = log & \"b\"\nEnd Sub\n"
+         "On Error Resume Next\nWork\nlog = log & \"c\"\nResult = log & Err.Number",
+         "ac5"},
+        {"a routine's setting ends with it",
+         "Sub Quiet()\n  On Error Resume Next\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nQuiet\nQuiet\nDim y\ny = 1 \\ 0\nResult = 1",
+         "error 9:7: Division by zero"},
+        {"errors in a loop's passes",
+         "On Error Resume Next\nDim i, n\nn = 0\nFor i = -2 To 2\n  n = n + 10 \\ i\nNext\nResult = n & \" \" & Err.Number",
+         "0 11"},
+        {"a block whose test fails is skipped",
+         "On Error Resume Next\nDim r\nr = \"a\"\nIf 1 \\ 0 = 1 Then\n  r = r & \"then\"\nElse\n  r = r & \"else\"\nEnd If\nResult = r & \"b\"",
+         "ab"},
+        {"a GoTo 0 that did not run stops nothing",
+         "On Error Resume Next\nDim r\nIf False Then\n  On Error GoTo 0\nEnd If\nr = 1 \\ 0\nIf False Then On Error GoTo 0\n"
+         "r = 2 \\ 0\nResult = \"resumed \" & Err.Number",
+         "resumed 11"},
+        {"a Resume Next that did not run resumes nothing",
+         "If False Then On Error Resume Next\nDim x\nx = 1 \\ 0\nResult = 2", "error 3:7: Division by zero"},
+        {"Try sees Err.Raise's description", "Try\n  Err.Raise 1234, \"src\", \"boom\"\nCatch e\n  Result = e.Message\nEnd Try", "boom"},
+        {"an unhandled Err.Raise ends the run with its text", "Dim a\nErr.Raise 1234", "error 2:1: Unknown runtime error"},
+        {"Err.Raise outside the numbers", "Err.Raise 0", "error 1:1: Invalid procedure call or argument"},
+        {"Err without an error", "Result = Err.Number & \"|\" & Err.Description & \"|\"", "0||"},
+        {"a script's own Err", "Dim Err\nErr = 5\nResult = Err + 1", "6"},
+        {"Err has no such property", "Result = Err.Line", "error 1:14: Err has no property 'Line'"},
+        {"On Error GoTo a label missing", "On Error GoTo Fail\n", "error 1:15: Label not found: 'Fail'"},
+        {"On Error and something else", "On Error Stop\n", "error 1:10: 'Resume Next', 'GoTo 0' or 'GoTo' and a label expected but identifier 'Stop' found"},
+    };
+    ExpectResults(cases);
+}
+
+// A routine with its own error setting leaves Err cleared when it returns, however it returns; one
+// without a setting leaves Err as it was; an error leaving a routine fills Err in the caller.
+TEST(BasicSyntax, ErrClearsWhenARoutineWithASettingReturns)
+{
+    const char* routines =
+        "Sub Quiet()\n  On Error Resume Next\n  Dim x\n  x = 1 \\ 0\nEnd Sub\n"
+        "Sub QuietExit()\n  On Error Resume Next\n  Dim x\n  x = 1 \\ 0\n  Exit Sub\n  x = 2\nEnd Sub\n"
+        "Function Half(n)\n  On Error Resume Next\n  Dim h\n  h = \"none\"\n  h = n \\ 2 + Mid(\"a\", 0)\n  Half = h & \"/\" & Err.Number\nEnd Function\n"
+        "Sub Plain()\nEnd Sub\n"
+        "Sub Passes()\n  On Error GoTo 0\n  Err.Raise 9\nEnd Sub\n";
+    const TScriptCase cases[] = {
+        {"after a routine that handled its error", "On Error Resume Next\nErr.Raise 7\nQuiet\nResult = Err.Number", "0"},
+        {"after it left through Exit Sub", "QuietExit\nResult = Err.Number & \"|\" & Err.Description & \"|\"", "0||"},
+        {"a function keeps its result", "Dim r\nr = Half(8)\nResult = r & \" \" & Err.Number", "none/5 0"},
+        {"a routine without a setting leaves Err", "On Error Resume Next\nDim x\nx = 1 \\ 0\nPlain\nResult = Err.Number", "11"},
+        {"an error leaving the routine fills Err", "On Error Resume Next\nPasses\nResult = Err.Number", "9"},
+        {"On Error GoTo 0 clears", "On Error Resume Next\nDim x, r\nx = 1 \\ 0\nr = Err.Number\nOn Error GoTo 0\nResult = r & \"/\" & Err.Number", "11/0"},
+        {"On Error Resume Next clears", "On Error Resume Next\nDim x, r\nx = 1 \\ 0\nr = Err.Number\nOn Error Resume Next\nResult = r & \"/\" & Err.Number", "11/0"},
+    };
+    ExpectResults(cases, routines);
+}
+
+// On Error GoTo label: an error runs the scope from the label on with Err filled; the handler ends the
+// routine, or goes back with Resume (the failing statement again), Resume Next or Resume label.
+TEST(BasicSyntax, OnErrorGoToRunsTheHandlerOfItsScope)
+{
+    const TScriptCase cases[] = {
+        {"the handler gives the result",
+         "Function Safe(n)\n  On Error GoTo Fail\n  Safe = 10 \\ n\n  Exit Function\nFail:\n  Safe = \"failed \" & Err.Number\nEnd Function\n"
+         "Result = Safe(2) & \"|\" & Safe(0) & \"|\" & Safe(0) & \"|\" & Err.Number",
+         "5|failed 11|failed 11|0"},
+        {"Resume Next goes on after the failing statement",
+         "Function F()\n  Dim r\n  On Error GoTo H\n  r = \"a\"\n  r = r & 1 \\ 0\n  r = r & \"b\"\n  F = r & Err.Number\n  Exit Function\n"
+         "H:\n  r = r & \"[\" & Err.Number & \"]\"\n  Resume Next\nEnd Function\nResult = F()",
+         "a[11]b0"},
+        {"Resume runs the failing statement again",
+         "Function F()\n  Dim d, tries\n  d = 0\n  On Error GoTo H\n  F = 12 \\ d & \" after \" & tries\n  Exit Function\n"
+         "H:\n  tries = tries + 1\n  d = 3\n  Resume\nEnd Function\nResult = F()",
+         "4 after 1"},
+        {"Resume label",
+         "Function F(n)\n  On Error GoTo H\n  F = 10 \\ n\n  Exit Function\nH:\n  Resume Fallback\nFallback:\n  F = \"fallback \" & Err.Number\n"
+         "End Function\nResult = F(5) & \" \" & F(0)",
+         "2 fallback 0"},
+        {"out of nested loops",
+         "Function F()\n  Dim i, j, s\n  On Error GoTo H\n  For i = 3 To -3 Step -1\n    For j = 1 To 1\n      s = s & 6 \\ i & \",\"\n    Next\n  Next\n"
+         "  F = s\n  Exit Function\nH:\n  F = s & \"stopped at \" & i\nEnd Function\nResult = F()",
+         "2,3,6,stopped at 0"},
+        {"Resume Next inside a loop of the handler",
+         "Function F()\n  Dim i, s\n  On Error GoTo H\n  s = 1 \\ 0\n  F = s & \"!\"\n  Exit Function\nH:\n  For i = 1 To 3\n"
+         "    s = s & i\n    If i = 2 Then Resume Next\n  Next\n  F = \"not resumed\"\nEnd Function\nResult = F()",
+         "12!"},
+        {"Resume Next after the scope's last statement ends it",
+         "Dim s\nFunction F()\n  On Error GoTo H\n  s = \"start\"\n  GoTo Work\nH:\n  s = s & \" handled\"\n  Resume Next\nWork:\n  s = s & 1 \\ 0\n"
+         "End Function\nF\nResult = s",
+         "start handled"},
+        {"an error in the handler goes to the caller",
+         "Sub S()\n  On Error GoTo H\n  Err.Raise 5\n  Exit Sub\nH:\n  Err.Raise 9\nEnd Sub\nOn Error Resume Next\nS\nResult = Err.Number",
+         "9"},
+        {"an error in the handler ends the run where it happened",
+         "On Error GoTo H\nDim x\nx = 1 \\ 0\nH:\nx = 2 \\ 0\n", "error 5:7: Division by zero"},
+        {"at the script's level with Resume Next",
+         "Dim r\nOn Error GoTo H\nr = CInt(\"x\")\nr = r & \"on\"\nResult = r\nGoTo Done\nH:\nr = Err.Number\nResume Next\nDone:",
+         "13on"},
+        {"On Error GoTo 0 ends the handler",
+         "On Error GoTo H\nOn Error GoTo 0\nDim x\nx = 1 \\ 0\nResult = 1\nH:\nResult = 2", "error 4:7: Division by zero"},
+        {"On Error Resume Next replaces the handler",
+         "On Error GoTo H\nOn Error Resume Next\nDim x\nx = 1 \\ 0\nResult = \"resumed \" & Err.Number\nGoTo Done\nH:\nResult = \"handler\"\nDone:",
+         "resumed 11"},
+        {"a handler of another routine is not taken",
+         "Sub Inner()\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nFunction Outer()\n  On Error GoTo H\n  Inner\n  Outer = \"no\"\n  Exit Function\n"
+         "H:\n  Outer = \"outer handled \" & Err.Number\nEnd Function\nResult = Outer()",
+         "outer handled 11"},
+        {"in a class's method",
+         "Class C\n  Function Safe(n)\n    On Error GoTo H\n    Safe = 10 \\ n\n    Exit Function\nH:\n    Safe = \"h\" & Err.Number\n  End Function\n"
+         "End Class\nDim o\nSet o = New C\nResult = o.Safe(0) & o.Safe(5) & Err.Number",
+         "h1120"},
+        {"Resume without an error", "Dim r\nr = 1\nResume Next\n", "error 3:1: Resume without error"},
+        {"Resume to a label missing", "Sub S()\n  Resume Nowhere\nEnd Sub\n", "error 2:10: Label not found: 'Nowhere'"},
+    };
+    ExpectResults(cases);
+}
+
+// An error passed on by a handler (a bare raise, or the statements after an error setting that did not
+// run) ends the run at the place it happened, not where it was passed on.
+TEST(BasicSyntax, AnErrorPassedOnKeepsItsPosition)
+{
+    struct TCase {
+        TScriptLanguage Language;
+        const char* Source;
+        const char* Expected;
+    } cases[] = {
+        {slBasic, "Sub S()\n  If False Then On Error Resume Next\n  Dim x\n  x = 1 \\ 0\nEnd Sub\nS\n", "error 4:9: Division by zero"},
+        {slBasic, "Try\n  Dim x\n  x = CInt(\"no\")\nCatch\n  Throw\nEnd Try\n", nullptr},
+        {slPascal, "var x: Integer;\nbegin\n  try\n    x := 0;\n    x := 1 div x;\n  except\n    raise;\n  end;\nend.", "error 5:12: Division by zero"},
+        {slPascal, "begin\n  try\n    raise Exception.Create('own');\n  except\n    raise;\n  end;\nend.", "error 3:5: own"},
+    };
+    for (const TCase& c : cases) {
+        const QString got = RunIn(c.Language, c.Source);
+        if (c.Expected) EXPECT_EQ(QString::fromUtf8(c.Expected), got) << c.Source;
+        else EXPECT_TRUE(got.startsWith(QLatin1String("error 3:"))) << c.Source << " gave " << got.toStdString();
+    }
+}
+
+// GoTo jumps forward and back to a label of its own Sub, Function or script, also out of loops; a name
+// before ':' that no GoTo names stays a call.
+TEST(BasicSyntax, GoToJumpsToALabelOfItsScope)
+{
+    const TScriptCase cases[] = {
+        {"forward", "Dim r\nr = \"a\"\nGoTo Skip\nr = r & \"b\"\nSkip:\nr = r & \"c\"\nResult = r", "ac"},
+        {"back as a loop", "Dim i, r\ni = 0\nAgain:\ni = i + 1\nr = r & i\nIf i < 3 Then GoTo Again\nResult = r", "123"},
+        {"out of nested loops",
+         "Dim i, j, r\nFor i = 1 To 3\n  For j = 1 To 3\n    If i * j = 4 Then GoTo Found\n  Next\nNext\nr = \"none\"\n"
+         "Found:\nResult = i & \",\" & j & r",
+         "2,2"},
+        {"back from inside a loop to before it",
+         "Dim n, r\nn = 0\nTop:\nn = n + 1\nDo While True\n  r = r & n\n  If n < 3 Then GoTo Top\n  Exit Do\nLoop\nResult = r", "123"},
+        {"in a function called again",
+         "Function Classify(n)\n  If n < 0 Then GoTo Negative\n  Classify = \"non-negative\"\n  Exit Function\nNegative:\n"
+         "  Classify = \"negative\"\nEnd Function\nResult = Classify(-1) & \" \" & Classify(1) & \" \" & Classify(-5)",
+         "negative non-negative negative"},
+        {"with On Error Resume Next",
+         "On Error Resume Next\nDim r\nr = 1 \\ 0\nIf Err.Number = 11 Then GoTo Handled\nr = \"not handled\"\nHandled:\n"
+         "Result = \"handled \" & Err.Number & r",
+         "handled 11"},
+        {"a call before ':' stays a call", "Dim r\nSub Foo()\n  r = r & \"foo\"\nEnd Sub\nFoo: r = r & \"!\"\nResult = r", "foo!"},
+        {"a label missing", "Dim r\nGoTo Missing\n", "error 2:6: Label not found: 'Missing'"},
+        {"a label of another scope", "Sub A()\n  GoTo Out\nEnd Sub\nOut:\nResult = 1", "error 2:8: Label not found: 'Out'"},
+        {"a label inside a block", "If True Then\nL:\nEnd If\nGoTo L", "error 2:1: A label must stand outside every block of its Sub, Function or script"},
+        {"a label twice", "L:\nL:\nGoTo L", "error 2:1: Label redeclared: 'L'"},
+    };
+    ExpectResults(cases);
+}
+
+// Classes declared in a script: New makes objects with their own variables; methods, Property Get, Let
+// and Set, Me, Class_Initialize; members of the class are the object's inside its routines.
+TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
+{
+    const char* account =
+        "Class Account\n"
+        "  Private FBalance\n"
+        "  Public Owner, Log\n"
+        "  Private Sub Class_Initialize()\n    FBalance = 0\n    Log = \"open\"\n  End Sub\n"
+        "  Public Sub Deposit(amount)\n    If amount <= 0 Then Err.Raise 5, \"Account\", \"Deposit must be positive\"\n"
+        "    FBalance = FBalance + amount\n    Note \"+\" & amount\n  End Sub\n"
+        "  Private Sub Note(text)\n    Log = Log & \" \" & text\n  End Sub\n"
+        "  Public Function CanPay(amount)\n    CanPay = amount <= FBalance\n  End Function\n"
+        "  Public Property Get Balance\n    Balance = FBalance\n  End Property\n"
+        "  Public Property Let Balance(value)\n    If value < 0 Then Exit Property\n    FBalance = value\n    Me.Note \"=\" & value\n  End Property\n"
+        "  Public Property Set Partner(other)\n    Set FPartner = other\n  End Property\n"
+        "  Public Property Get Partner\n    Set Partner = FPartner\n  End Property\n"
+        "  Private FPartner\n"
+        "End Class\n"
+        "Class Other\n  Public Tag\nEnd Class\n";
+    const TScriptCase cases[] = {
+        {"objects keep their own variables",
+         "Dim a, b\nSet a = New Account\nSet b = New Account\na.Deposit 10\nb.Deposit(5)\na.Deposit 2\n"
+         "Result = a.Balance & \" \" & b.Balance & \" \" & a.Log & \" | \" & b.Log",
+         "12 5 open +10 +2 | open +5"},
+        {"Property Let and a method's result",
+         "Dim a\nSet a = New Account\na.Balance = 40\na.Balance = -1\n"
+         "Result = a.Balance & \" \" & a.CanPay(30) & \" \" & a.CanPay(50) & \" \" & a.Log",
+         "40 True False open =40"},
+        {"public variables and Property Set",
+         "Dim a, b\nSet a = New Account\nSet b = New Account\na.Owner = \"Ann\"\nb.Owner = \"Bob\"\nSet a.Partner = b\n"
+         "Result = a.Partner.Owner & \" \" & (a.Partner Is b) & \" \" & TypeName(a) & \" \" & IsObject(a)",
+         "Bob True Account True"},
+        {"an error raised in a method",
+         "Dim a\nSet a = New Account\nOn Error Resume Next\na.Deposit -1\nResult = Err.Number & \" \" & Err.Description & \" \" & a.Balance",
+         "5 Deposit must be positive 0"},
+        {"a member no class has", "Dim a\nSet a = New Account\nResult = a.Missing", "error 40:12: Undeclared identifier: 'Missing'"},
+        {"a member of another class", "Dim o\nSet o = New Other\no.Tag = 1\nResult = o.Owner",
+         "error 41:12: Object doesn't support this property or method: 'Other.Owner'"},
+        {"New of the host's class", "Dim l\nSet l = New TStringList\nl.Add \"x\"\nResult = l.Count", "1"},
+    };
+    ExpectResults(cases, account);
+    // Private members are the class's own: its routines reach them by name and through Me, other code
+    // gets an error naming the member; Public and unmarked members are everyone's.
+    const char* secretive =
+        "Class Vault\n  Private Property Get Code\n    Code = 42\n  End Property\n  Private Property Let Code(v)\n  End Property\n"
+        "  Public Function Show()\n    Show = Code & \"/\" & Me.Code\n  End Function\n  Dim Label\n  Sub Mark\n    Label = \"marked\"\n  End Sub\n"
+        "End Class\n";
+    const TScriptCase reach[] = {
+        {"a Private method from outside", "Dim a\nSet a = New Account\na.Note \"x\"",
+         "error 40:3: Private member reached from outside its class: 'Account.Note'"},
+        {"a Private variable read from outside", "Dim a\nSet a = New Account\nResult = a.FBalance",
+         "error 40:12: Private member reached from outside its class: 'Account.FBalance'"},
+        {"a Private variable written from outside", "Dim a\nSet a = New Account\na.FBalance = 100",
+         "error 40:1: Private member reached from outside its class: 'Account.FBalance'"},
+        {"the class's own routines reach its Private members", "Dim a\nSet a = New Account\na.Deposit 3\na.Balance = 4\nResult = a.Log",
+         "open +3 =4"},
+    };
+    ExpectResults(reach, account);
+    const TScriptCase vault[] = {
+        {"a Private property inside", "Dim v\nSet v = New Vault\nResult = v.Show()", "42/42"},
+        {"a Private Property Get from outside", "Dim v\nSet v = New Vault\nResult = v.Code",
+         "error 17:12: Private member reached from outside its class: 'Vault.Code'"},
+        {"a Private Property Let from outside", "Dim v\nSet v = New Vault\nv.Code = 1",
+         "error 17:1: Private member reached from outside its class: 'Vault.Code'"},
+        {"unmarked members are public", "Dim v\nSet v = New Vault\nv.Mark\nResult = v.Label", "marked"},
+    };
+    ExpectResults(vault, secretive);
+    // A class holding an array: ReDim Preserve of its variable, indexes into it, a method calling another.
+    EXPECT_EQ(QStringLiteral("3 c b 1"),
+              RunIn(slBasic, "Class Stack\n  Private items, count\n  Sub Class_Initialize\n    count = 0\n    items = Array()\n  End Sub\n"
+                             "  Sub Push(v)\n    ReDim Preserve items(count)\n    items(count) = v\n    count = count + 1\n  End Sub\n"
+                             "  Function Pop()\n    count = count - 1\n    Pop = items(count)\n    ReDim Preserve items(count - 1)\n  End Function\n"
+                             "  Function Size\n    Size = UBound(items) + 1\n  End Function\n"
+                             "  Function Describe\n    Describe = Size\n  End Function\nEnd Class\n"
+                             "Dim s, r\nSet s = New Stack\ns.Push \"a\"\ns.Push \"b\"\ns.Push \"c\"\nr = s.Describe & \" \" & s.Pop\n"
+                             "Result = r & \" \" & s.Pop & \" \" & s.Size"));
+    // ByRef parameters of a method write back to the caller's variables; ByVal ones do not.
+    EXPECT_EQ(QStringLiteral("215"),
+              RunIn(slBasic, "Class Swapper\n  Sub Swap(ByRef a, ByRef b)\n    Dim t\n    t = a: a = b: b = t\n  End Sub\n"
+                             "  Sub Twice(ByVal n)\n    n = n * 2\n  End Sub\nEnd Class\n"
+                             "Dim s, x, y, z\nSet s = New Swapper\nx = 1: y = 2: z = 5\ns.Swap x, y\ns.Twice z\nResult = x & y & z"));
+    // An error a method throws keeps its class and its Err number on the way out.
+    const TScriptCase raised[] = {
+        {"a class of error",
+         "Class A\n  Sub Fail()\n    Throw EConvertError.Create(\"bad\")\n  End Sub\nEnd Class\n"
+         "Dim a\nSet a = New A\nTry\n  a.Fail\nCatch e As EConvertError\n  Result = \"converted \" & e.Message\nCatch e\n  Result = \"other \" & e.Message\nEnd Try",
+         "converted bad"},
+        {"an Err number",
+         "Class A\n  Sub Fail()\n    Err.Raise 1042, \"A\", \"custom\"\n  End Sub\nEnd Class\n"
+         "On Error Resume Next\nDim a\nSet a = New A\na.Fail\nResult = Err.Number & \" \" & Err.Source & \" \" & Err.Description",
+         "1042 A custom"},
+    };
+    ExpectResults(raised);
+    // The structure errors.
+    const TScriptCase errors[] = {
+        {"a member that is no declaration", "Class A\n  x = 1\nEnd Class\n", "error 2:3: Sub, Function, Property or a variable expected but identifier 'x' found"},
+        {"a class left open", "Class A\n  Public x\n", "error 3:1: 'End Class' expected but end of file found"},
+        {"a property without its kind", "Class A\n  Property Name\n  End Property\nEnd Class\n", "error 2:12: Get, Let or Set expected after Property"},
+        {"New without end in Class_Initialize",
+         "Class A\n Sub Class_Initialize\n  Dim x\n  Set x = New A\n End Sub\nEnd Class\nDim a\nSet a = New A\n", "error 4:15: Stack overflow"},
+        {"a method calling itself without end", "Class A\n Function F(n)\n  F = Me.F(n + 1)\n End Function\nEnd Class\nResult = (New A).F(1)\n",
+         "error 2:11: Stack overflow"},
+        {"a Property closed by End Sub", "Class A\n  Property Get Name\n  End Sub\nEnd Class\n", "error 3:7: 'Property' expected but 'Sub' found"},
+    };
+    ExpectResults(errors);
 }
 
 }  // namespace
