@@ -86,6 +86,9 @@ QStringList XMPLinesWithExtension(const QStringList& Lines, const QByteArray& Ex
 // with Error when the lines do not parse whole, no split fits, or the extension is over MaxXMPSideFileSize.
 bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Main, QByteArray& Extension,
                     QString& Error);
+// A packet too large to read made extended XMP whole: Extension is the packet without its wrapper, Main the
+// lines of a packet that holds nothing but xmpNote:HasExtendedXMP with the extension's GUID.
+void UnreadPacketAsExtension(const QByteArray& Packet, QStringList& Main, QByteArray& Extension);
 // A file the image operations never write into: missing, or with no write bit.
 bool IsReadOnlyImageFile(const QString& FileName);
 

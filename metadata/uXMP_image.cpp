@@ -456,7 +456,8 @@ bool TXMP::LoadFromTif(TTif* ATif, bool ImportIPTC)
     if (ATif->XMPData()->Count() > 0) {
         LoadXMLStrings(ATif->XMPData()->List());
         found = true;
-        if (!ATif->XMPExtension.isEmpty() && LastError.isEmpty()) MergeExtension(ATif->XMPExtension);
+        if (!ATif->XMPExtension.isEmpty() && ATif->XMPUnread.isEmpty() && LastError.isEmpty())
+            MergeExtension(ATif->XMPExtension);
     }
     if (!ATif->XMPUnread.isEmpty()) SetIncomplete(ATif->XMPUnread);
     if (ImportIPTC) ImportIPTCFromTif(ATif);
@@ -518,18 +519,43 @@ std::vector<TMacroParam*> TopProperties(TXMP& Xmp)
     return found;
 }
 
+// An XMP document holding only xmpNote:HasExtendedXMP with Guid.
+QString ExtensionNoteDocument(const QString& Guid)
+{
+    return QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                          "rdf:about=\"\" xmlns:xmpNote=\"%1\" xmpNote:HasExtendedXMP=\"%2\"/></rdf:RDF>"
+                          "</x:xmpmeta>")
+        .arg(XmpNoteNS, Guid);
+}
+
+// The GUID of extended XMP: the MD5 of its bytes in uppercase hexadecimal.
+QString ExtensionGuid(const QByteArray& Extension)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(Extension, QCryptographicHash::Md5).toHex().toUpper());
+}
+
 // The packet's xmpNote:HasExtendedXMP set to Guid (the schema model has no such property to set it by).
 void SetExtensionNote(TXMP& Xmp, const QString& Guid)
 {
     while (TMacroParam* note = Xmp.FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
     TXMP note(false);
     note.Silent = true;
-    note.LoadXMLStrings({QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-                                        "rdf:about=\"\" xmlns:xmpNote=\"%1\" xmpNote:HasExtendedXMP=\"%2\"/></rdf:RDF>"
-                                        "</x:xmpmeta>")
-                             .arg(XmpNoteNS, Guid)});
+    note.LoadXMLStrings({ExtensionNoteDocument(Guid)});
     Xmp.ImportFromXMP(&note, false);
+}
+
+// Packet without the processing instructions around it and the blanks that pad it.
+QByteArray WithoutPacketWrapper(const QByteArray& Packet)
+{
+    static const QByteArray instruction("<?xpacket");
+    QByteArrayView rest = QByteArrayView(Packet).trimmed();
+    if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3).trimmed();
+    if (rest.startsWith(instruction))
+        if (const qsizetype close = rest.indexOf("?>"); close >= 0) rest = rest.sliced(close + 2);
+    if (rest.endsWith("?>"))
+        if (const qsizetype open = rest.lastIndexOf(instruction); open >= 0) rest = rest.first(open);
+    return rest.trimmed().toByteArray();
 }
 
 QStringList BuiltLines(TXMP& Xmp)
@@ -591,7 +617,7 @@ bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Ma
         Error = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes").arg(Extension.size()).arg(MaxXMPSideFileSize);
         return false;
     }
-    const QString guid = QString::fromLatin1(QCryptographicHash::hash(Extension, QCryptographicHash::Md5).toHex().toUpper());
+    const QString guid = ExtensionGuid(Extension);
     SetExtensionNote(main, guid);
     Main = XMPPacketLines(BuiltLines(main));
     if (NamedXMPExtension(Main) != guid.toLatin1()) {
@@ -599,6 +625,12 @@ bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Ma
         return false;
     }
     return true;
+}
+
+void UnreadPacketAsExtension(const QByteArray& Packet, QStringList& Main, QByteArray& Extension)
+{
+    Extension = WithoutPacketWrapper(Packet);
+    Main = XMPPacketLines({ExtensionNoteDocument(ExtensionGuid(Extension))});
 }
 
 bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)

@@ -316,7 +316,8 @@ public:
     // unread); empty for a packet from a side file. Not stored; Reset clears it.
     QByteArray XMPPacketRead;
     // The extended XMP of a JPEG: the packet its extension segments carry for the GUID that the main packet
-    // names in xmpNote:HasExtendedXMP, joined by their offsets; empty without one. Not stored.
+    // names in xmpNote:HasExtendedXMP, joined by their offsets; empty without one. One over
+    // MaxXMPSideFileSize is held unread (XMPUnread set) and written into JPEG segments only. Not stored.
     QByteArray XMPExtension;
     // Set when the packet in XMPData was rebuilt (holding what the extension held): a JPEG rewrite drops the
     // extension segments, which no longer belong to it. Not stored.

@@ -667,39 +667,47 @@ void TTif::LoadXMPExtension(const TJpgMarkers& Markers)
     const QByteArray guid = NamedXMPExtension(FXMPData->List());
     if (guid.isEmpty()) return;
     const QByteArray id(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier);  // with its zero byte
-    QByteArray whole;
-    std::vector<std::pair<qsizetype, qsizetype>> parts;  // offset, size
-    QString fault;
-    for (int i = 0; i < Markers.Count() && fault.isEmpty(); ++i) {
+    std::vector<const QByteArray*> segments;  // of that GUID
+    qsizetype held = 0;
+    for (int i = 0; i < Markers.Count(); ++i) {
         const QByteArray& data = Markers.Items(i)->Data;
         if (Markers.Items(i)->AppCode != 0xFFE1 || !data.startsWith(id) || data.size() < XMPExtensionHeaderSize ||
             data.mid(id.size(), 32) != guid)
             continue;
-        const uint32_t length = qFromBigEndian<uint32_t>(data.constData() + id.size() + 32);
-        const uint32_t offset = qFromBigEndian<uint32_t>(data.constData() + id.size() + 36);
-        const qsizetype part = data.size() - XMPExtensionHeaderSize;
-        if (length > uint32_t(MaxXMPSideFileSize))
-            fault = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes and is not read")
-                        .arg(length)
-                        .arg(MaxXMPSideFileSize);
-        else if (!whole.isEmpty() && whole.size() != qsizetype(length))
+        segments.push_back(&data);
+        held += data.size() - XMPExtensionHeaderSize;
+    }
+    if (segments.empty()) return;
+    QByteArray whole;
+    std::vector<std::pair<qsizetype, qsizetype>> parts;  // offset, size
+    QString fault;
+    for (const QByteArray* data : segments) {
+        const uint32_t length = qFromBigEndian<uint32_t>(data->constData() + id.size() + 32);
+        const uint32_t offset = qFromBigEndian<uint32_t>(data->constData() + id.size() + 36);
+        const qsizetype part = data->size() - XMPExtensionHeaderSize;
+        if (parts.empty() && qsizetype(length) > held)  // never more than the segments hold
+            fault = QStringLiteral("The extended XMP segments are incomplete");
+        else if (!parts.empty() && whole.size() != qsizetype(length))
             fault = QStringLiteral("The extended XMP segments give different lengths");
         else if (uint64_t(offset) + uint64_t(part) > length)
             fault = QStringLiteral("An extended XMP segment lies outside the packet");
         if (!fault.isEmpty()) break;
-        if (whole.isEmpty()) whole = QByteArray(qsizetype(length), '\0');
-        std::memcpy(whole.data() + offset, data.constData() + XMPExtensionHeaderSize, size_t(part));
+        if (parts.empty()) whole = QByteArray(qsizetype(length), '\0');
+        std::memcpy(whole.data() + offset, data->constData() + XMPExtensionHeaderSize, size_t(part));
         parts.emplace_back(qsizetype(offset), part);
     }
-    if (fault.isEmpty() && whole.isEmpty()) return;  // no segments of that GUID
     std::sort(parts.begin(), parts.end());
     qsizetype covered = 0;
     for (const auto& [offset, size] : parts)
         if (offset <= covered) covered = std::max(covered, offset + size);
     if (fault.isEmpty() && covered != whole.size()) fault = QStringLiteral("The extended XMP segments are incomplete");
     if (fault.isEmpty()) {
+        // Whole but over the cap: kept unread, so that a write puts the segments back as they were.
         XMPExtension = whole;
-        return;
+        if (whole.size() <= MaxXMPSideFileSize) return;
+        fault = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes and is not read")
+                    .arg(whole.size())
+                    .arg(MaxXMPSideFileSize);
     }
     XMPUnread = fault;
     qCWarning(lcMetadata) << FileName << ":" << fault;

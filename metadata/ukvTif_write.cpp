@@ -118,6 +118,8 @@ bool TTif::CarriesXMPPacket() const { return FXMPData->Count() > 0 || (!XMPUnrea
 QByteArray TTif::XMPPacketBytes(bool Whole) const
 {
     if (FXMPData->Count() == 0) return XMPUnread.isEmpty() ? QByteArray() : XMPPacketRead;
+    if (Whole && !XMPExtension.isEmpty() && !XMPUnread.isEmpty())
+        throw ETifError(QStringLiteral("The extended XMP cannot join the one packet this file holds: %1").arg(XMPUnread));
     if (Whole && !XMPExtension.isEmpty()) return XmpPacket(XMPLinesWithExtension(FXMPData->List(), XMPExtension));
     if (!XMPPacketRead.isEmpty() && XmpLines(XMPPacketRead) == FXMPData->List()) return XMPPacketRead;
     return XmpPacket(FXMPData->List());
