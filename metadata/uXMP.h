@@ -236,9 +236,18 @@ public:
 private:
     friend class TXMPReader;
     friend class TXMPWriter;
-    // Parses Text (or Bytes when Text is null) into the pending node tree; false and LastError set when
-    // the parser refuses it.
-    bool ParseXML(const QString& Text, const QByteArray& Bytes);
+    // What a parse reads: a text, or bytes of UTF-8 or of the encoding the parser finds in them; with the
+    // lines of the text when the caller holds them (the XML document keeps those instead of its own).
+    struct TXMLInput {
+        QStringView Text = {};
+        QByteArrayView Bytes = {};
+        bool Utf8 = false;
+        const QStringList* Lines = nullptr;
+    };
+    // Parses Input into the pending node tree; false and LastError set when the parser refuses it.
+    bool ParseXML(const TXMLInput& Input);
+    // BeginRead, ParseXML and, when it parses, ReadDocument.
+    void LoadXMLInput(const TXMLInput& Input);
     void ReportInvalid(const QString& Message);
     // A load starts: no error, not incomplete, no toolkit.
     void BeginRead();

@@ -454,7 +454,12 @@ bool TXMP::LoadFromTif(TTif* ATif, bool ImportIPTC)
     BeginRead();
     bool found = false;
     if (ATif->XMPData()->Count() > 0) {
-        LoadXMLStrings(ATif->XMPData()->List());
+        // The bytes read, while the lines are still theirs: no second copy of the text for the parser.
+        const QStringList& lines = ATif->XMPData()->List();
+        if (const QByteArrayView bytes = ATif->XMPUtf8AsRead(); !bytes.isEmpty())
+            LoadXMLInput({.Bytes = bytes, .Utf8 = true, .Lines = &lines});
+        else
+            LoadXMLStrings(lines);
         found = true;
         if (!ATif->XMPExtension.isEmpty() && ATif->XMPUnread.isEmpty() && LastError.isEmpty())
             MergeExtension(ATif->XMPExtension);
@@ -469,7 +474,10 @@ void TXMP::MergeExtension(const QByteArray& Packet)
     TXMP extension(UseXMPModel);
     extension.KeepUnknown = KeepUnknown;
     extension.Silent = true;
-    extension.LoadXMLStrings(XmpLines(Packet));
+    if (IsValidUtf8(Packet))
+        extension.LoadXMLInput({.Bytes = Packet, .Utf8 = true});
+    else
+        extension.LoadXMLStrings(XmpLines(Packet));
     if (!extension.LastError.isEmpty()) {
         SetIncomplete(QStringLiteral("The extended XMP is not read: %1").arg(extension.LastError));
         return;

@@ -356,6 +356,10 @@ public:
     // read only in part, or in a form the lines do not repeat, is put back byte for byte) or while the
     // packet is unread; else XMPData's lines. Whole (for files without extended XMP) merges XMPExtension in.
     QByteArray XMPPacketBytes(bool Whole) const;
+    // The packet read, as UTF-8 text without the zero bytes that pad it, while XMPData still holds its lines
+    // unchanged; empty otherwise (a packet that is not UTF-8 among them). A reader parses these bytes instead
+    // of the lines joined again.
+    QByteArrayView XMPUtf8AsRead() const;
     // XMPExtension from the extension segments of a JPEG; extension segments of the named GUID that do not
     // join into one whole packet set XMPUnread instead.
     void LoadXMPExtension(const TJpgMarkers& Markers);
@@ -546,6 +550,7 @@ private:
     TTifIFD* FGpsIFD;
     TIPTCResources* FIPTCResources;
     TStringList* FXMPData;
+    QStringList FXMPLinesRead;  // the lines TakePacket made of a UTF-8 packet, shared with FXMPData's
 };
 
 class TTifs : public TXOMClass {

@@ -72,10 +72,20 @@ void WriteByte(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { Wri
 void WriteWord(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 2, ByteOrder); }
 void WriteLong(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 4, ByteOrder); }
 
+// At most Size bytes from Stream's position, in a block of just that size (QIODevice::read(qint64) would
+// reserve up to twice as much for a large value); fewer at the end or after an error.
+QByteArray ReadUpTo(QIODevice& Stream, int64_t Size)
+{
+    QByteArray bytes(qsizetype(std::max<int64_t>(Size, 0)), Qt::Uninitialized);
+    const qint64 got = bytes.isEmpty() ? 0 : Stream.read(bytes.data(), bytes.size());
+    bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+    return bytes;
+}
+
 QByteArray ReadBytes(QIODevice& Stream, int64_t Size)
 {
     if (Size < 0 || Size > Stream.size() - Stream.pos()) throw EReadError(QStringLiteral("Stream read error"));
-    QByteArray bytes = Stream.read(Size);
+    QByteArray bytes = ReadUpTo(Stream, Size);
     if (bytes.size() != Size) throw EReadError(QStringLiteral("Stream read error"));
     return bytes;
 }
@@ -141,7 +151,7 @@ bool LoadValue(QIODevice& source, int64_t position, int64_t size, TTifReadContex
     const int64_t back = source.pos();
     bool loaded = source.seek(position);
     if (loaded) {
-        data = source.read(size);
+        data = ReadUpTo(source, size);
         loaded = data.size() == size;
         if (!loaded) data.clear();
     }
@@ -444,7 +454,7 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
         const int64_t length = ReadLong(Stream, ByteOrder);
         const int64_t sectionStart = Stream.pos();
         QBuffer section;
-        section.setData(Stream.read(std::min<int64_t>(length, Stream.size() - Stream.pos())));
+        section.setData(ReadUpTo(Stream, std::min<int64_t>(length, Stream.size() - Stream.pos())));
         section.open(QIODevice::ReadOnly);
         FIPTCResources->ParseFromStream(&section, tboMotorola);
         LoadResources();
@@ -645,8 +655,11 @@ private:
 void TTif::TakePacket(const QByteArray& Packet)
 {
     XMPPacketRead = Packet;
+    FXMPLinesRead.clear();
     if (Packet.size() <= MaxXMPSideFileSize) {
-        FXMPData->SetList(XmpLines(Packet));
+        const QStringList lines = XmpLines(Packet);
+        FXMPData->SetList(lines);
+        if (IsValidUtf8(Packet)) FXMPLinesRead = lines;
         return;
     }
     XMPUnread = QStringLiteral("The XMP packet of %1 bytes is larger than %2 bytes and is not read")

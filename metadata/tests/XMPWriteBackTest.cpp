@@ -421,6 +421,46 @@ TEST_F(XMPWriteBackTest, TheBatchCopyCarriesAPacketTooLargeToRead)
     EXPECT_EQ(ReadFile(tiff), before);
 }
 
+// The parser is handed a packet a piece at a time (from the bytes read, or from the lines' text): characters
+// of two and four bytes (and surrogate pairs) cut by a piece's end, the blanks that pad a packet, zero bytes
+// after it and an encoding the packet declares (it is read as UTF-8, as its lines are) all read exactly.
+TEST_F(XMPWriteBackTest, PacketsReadInPiecesKeepEveryCharacter)
+{
+    const QString pattern = QStringLiteral("a\u00E4\u20AC\U0001D11E");  // 1, 2, 3 and 4 bytes in UTF-8
+    struct TCase {
+        const char* Name;
+        QByteArray Before, After;  // around the packet's description
+        QString Value;
+    };
+    const auto description = [](const QString& Value) {
+        return "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + Value.toUtf8() +
+               "</rdf:li></rdf:Alt></dc:description>";
+    };
+    std::vector<TCase> cases;
+    for (int shift = 0; shift < 4; ++shift)
+        cases.push_back({"long value", {}, {}, QString(shift, QLatin1Char('x')) + pattern.repeated(20'000)});
+    cases.push_back({"padding and zero bytes", {}, QByteArray(4000, ' ') + "<?xpacket end=\"w\"?>" + QByteArray(3, '\0'),
+                     QStringLiteral("Padded \u00E4")});
+    cases.push_back({"declared encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", {}, QStringLiteral("Caf\u00E9")});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        const QByteArray xml = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+                               description(c.Value) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QByteArray packet = c.Before + xml + c.After;
+        const QString file = TiffWithPacket(QStringLiteral("pieces-%1.tif").arg(i), packet);
+        TXMP fromImage(false);
+        ASSERT_TRUE(fromImage.LoadFromImage(file, false)) << c.Name;
+        EXPECT_TRUE(fromImage.LastError.isEmpty()) << c.Name << ": " << fromImage.LastError.toStdString();
+        EXPECT_TRUE(fromImage.QuickGetProperty(DcURI, QStringLiteral("dc:description")).ToString() == c.Value) << c.Name;
+        TXMP fromLines(false);
+        fromLines.LoadFromStrings(XmpLines(packet));
+        EXPECT_TRUE(fromLines.LastError.isEmpty()) << c.Name << ": " << fromLines.LastError.toStdString();
+        EXPECT_TRUE(fromLines.QuickGetProperty(DcURI, QStringLiteral("dc:description")).ToString() == c.Value) << c.Name;
+    }
+}
+
 // Writes that change only the packet or the datasets leave the EXIF as the file had it: its byte order and
 // the program that wrote it. A write that changes a tag names this program, in the file's byte order.
 TEST_F(XMPWriteBackTest, PacketAndDatasetWritesLeaveTheExifAsItWas)
