@@ -224,6 +224,18 @@ void TMacroParam::SetArrayRecursive(bool Value)
 // that every stored model loads again.
 bool TMacroParam::StoreArrayRecursive() const { return IsArrayType(ParamType); }
 
+void TMacroParam::DropEmptyLists()
+{
+    const auto drop = [](auto& Slot) {
+        if (auto* list = Slot.load(std::memory_order_acquire); list && list->Count() == 0) {
+            Slot.store(nullptr, std::memory_order_release);
+            Free(list);
+        }
+    };
+    drop(FParamPostFunctions);
+    for (auto* slot : {&FSubParams, &FCustomParams, &FArrayContent, &FValidValues, &FQualifiers}) drop(*slot);
+}
+
 void TMacroParam::SetParamPostFunctions(TMacroParamFunctions* Value)
 {
     AssignList(this, FParamPostFunctions, Value, &TMacroParam::ParamPostFunctions);
@@ -335,6 +347,7 @@ TMacroParam* TMacroParam::AddArrayElement(const Variant& Content)
         TAssigning assigning;
         element->BaseAssign(this, false);
     }
+    element->DropEmptyLists();  // thousands of elements would hold five empty lists each
     element->FArrayRecursive = FArrayRecursive;
     element->SetScript(FScript);
     element->GetNewGUID();

@@ -153,6 +153,8 @@ public:
 private:
     void CopyDefinition(TMacroParam* Source);
     void CopyPublished(TMacroParam* Source);
+    // Frees the child lists that are made and empty (those a copy of published values makes on a new param).
+    void DropEmptyLists();
     QString ContentText(bool Sortable) const;
     TMacroParam* FConditionParam = nullptr;
     bool FArrayRecursive = false;

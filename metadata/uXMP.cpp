@@ -7,6 +7,7 @@
 #include "foundation/system/FileVersionUtils.h"
 #include "foundation/system/omPublic_File.h"
 
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,9 +98,16 @@ void TXMP::BeginRead()
 
 void TXMP::LoadXMLStrings(const QStringList& Lines)
 {
+    const QString text = Lines.join(QLatin1Char('\n'));
+    // The document keeps the lines themselves when it would split the text into the same ones.
+    const bool asLines = std::none_of(Lines.begin(), Lines.end(), [](const QString& L) { return L.contains(QLatin1Char('\n')); });
+    LoadXMLInput({.Text = text, .Lines = asLines ? &Lines : nullptr});
+}
+
+void TXMP::LoadXMLInput(const TXMLInput& Input)
+{
     BeginRead();
-    if (!ParseXML(Lines.join(QLatin1Char('\n')), {})) return;
-    ReadDocument();
+    if (ParseXML(Input)) ReadDocument();
 }
 
 bool ReadXMPSideFile(const QString& FileName, QByteArray& Bytes, QString& Error)
@@ -137,7 +145,7 @@ void TXMP::LoadXMLFile(const QString& FileName, bool ReadDesign)
         qCWarning(lcMetadata) << "The XMP file" << FileName << "is not read:" << LastError;
         return;
     }
-    if (!ParseXML(QString(), bytes)) return;
+    if (!ParseXML({.Bytes = bytes})) return;
     if (ReadDesign) ReadDocument();
 }
 

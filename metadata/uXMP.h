@@ -86,6 +86,9 @@ QStringList XMPLinesWithExtension(const QStringList& Lines, const QByteArray& Ex
 // with Error when the lines do not parse whole, no split fits, or the extension is over MaxXMPSideFileSize.
 bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Main, QByteArray& Extension,
                     QString& Error);
+// A packet too large to read made extended XMP whole: Extension is the packet without its wrapper, Main the
+// lines of a packet that holds nothing but xmpNote:HasExtendedXMP with the extension's GUID.
+void UnreadPacketAsExtension(const QByteArray& Packet, QStringList& Main, QByteArray& Extension);
 // A file the image operations never write into: missing, or with no write bit.
 bool IsReadOnlyImageFile(const QString& FileName);
 
@@ -233,9 +236,18 @@ public:
 private:
     friend class TXMPReader;
     friend class TXMPWriter;
-    // Parses Text (or Bytes when Text is null) into the pending node tree; false and LastError set when
-    // the parser refuses it.
-    bool ParseXML(const QString& Text, const QByteArray& Bytes);
+    // What a parse reads: a text, or bytes of UTF-8 or of the encoding the parser finds in them; with the
+    // lines of the text when the caller holds them (the XML document keeps those instead of its own).
+    struct TXMLInput {
+        QStringView Text = {};
+        QByteArrayView Bytes = {};
+        bool Utf8 = false;
+        const QStringList* Lines = nullptr;
+    };
+    // Parses Input into the pending node tree; false and LastError set when the parser refuses it.
+    bool ParseXML(const TXMLInput& Input);
+    // BeginRead, ParseXML and, when it parses, ReadDocument.
+    void LoadXMLInput(const TXMLInput& Input);
     void ReportInvalid(const QString& Message);
     // A load starts: no error, not incomplete, no toolkit.
     void BeginRead();

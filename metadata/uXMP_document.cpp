@@ -15,8 +15,11 @@
 #include <QThread>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <array>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -99,7 +102,8 @@ namespace {
 
 class TNodeReader {
 public:
-    explicit TNodeReader(QXmlStreamReader& Reader) : FReader(Reader) {}
+    // More gives the reader the next piece of the text; false when there is none.
+    TNodeReader(QXmlStreamReader& Reader, std::function<bool()> More) : FReader(Reader), FMore(std::move(More)) {}
 
     // False with Error for text the parser refuses. A read stopped at a cap keeps the nodes made so far and
     // says so in Stopped.
@@ -107,7 +111,12 @@ public:
     {
         std::vector<TXMPNode*> stack;
         int nodes = 0;
-        while (!FReader.atEnd()) {
+        FMore();
+        for (;;) {
+            if (FReader.atEnd()) {
+                if (FReader.error() == QXmlStreamReader::PrematureEndOfDocumentError && FMore()) continue;
+                break;
+            }
             switch (FReader.readNext()) {
             case QXmlStreamReader::DTD:
                 Error = QStringLiteral("A document type declaration is not allowed in XMP");
@@ -163,6 +172,7 @@ public:
 
 private:
     QXmlStreamReader& FReader;
+    std::function<bool()> FMore;
 };
 
 // The percent escape of older documents undone: %XX as bytes, read as UTF-8 when valid, else Windows-1252.
@@ -269,25 +279,79 @@ bool AttributesBounded(const Char* Data, qsizetype Len, QString& Error)
     return true;
 }
 
-bool IsXmlBlank(QChar c) { return c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; }
+template <typename Char>
+bool IsXmlBlank(Char c) { return c == Char(' ') || c == Char('\n') || c == Char('\r') || c == Char('\t'); }
 
-// The text the parser needs of a packet: the blanks that pad it before its closing "<?xpacket ...?>" (kilobytes
-// of them, left for editors that write in place) lie after the root element, where they mean nothing, and
-// the parser would read them one character at a time. Any other text is returned as it is; so is a packet
-// whose padding is short or where anything but one instruction follows the blanks.
-QString WithoutPacketPadding(const QString& Text)
+// The end of the text the parser needs of a packet: the blanks that pad it before its closing
+// "<?xpacket ...?>" (kilobytes of them, left for editors that write in place) lie after the root element,
+// where they mean nothing, and the parser would read them one character at a time. Padding is where they
+// begin (one blank kept), Trailer where the instruction does; both Len for any other text, for a packet
+// whose padding is short, or where anything but one instruction follows the blanks.
+template <typename Char>
+std::pair<qsizetype, qsizetype> PacketPadding(const Char* Data, qsizetype Len)
 {
     constexpr qsizetype MinPadding = 64;
-    qsizetype end = Text.size();
-    while (end > 0 && IsXmlBlank(Text[end - 1])) --end;
-    if (end < 2 || Text[end - 1] != u'>' || Text[end - 2] != u'?') return Text;
-    const qsizetype trailer = Text.lastIndexOf(QLatin1String("<?xpacket"), end - 1);
-    if (trailer < 0 || QStringView(Text).sliced(trailer, end - trailer - 2).contains(QLatin1String("?>"))) return Text;
-    qsizetype padding = trailer;
-    while (padding > 0 && IsXmlBlank(Text[padding - 1])) --padding;
-    if (trailer - padding < MinPadding) return Text;
-    return Text.left(padding) + QLatin1Char('\n') + Text.sliced(trailer);
+    const std::pair<qsizetype, qsizetype> none{Len, Len};
+    const std::basic_string_view<Char> text(Data, size_t(Len));
+    qsizetype end = Len;
+    while (end > 0 && IsXmlBlank(Data[end - 1])) --end;
+    if (end < 2 || Data[end - 1] != Char('>') || Data[end - 2] != Char('?')) return none;
+    constexpr Char instruction[] = {'<', '?', 'x', 'p', 'a', 'c', 'k', 'e', 't'};
+    const size_t trailer = text.rfind(std::basic_string_view<Char>(instruction, std::size(instruction)), size_t(end - 1));
+    constexpr Char close[] = {'?', '>'};
+    if (trailer == text.npos ||
+        text.substr(trailer, size_t(end) - trailer - 2).find(std::basic_string_view<Char>(close, 2)) != text.npos)
+        return none;
+    qsizetype padding = qsizetype(trailer);
+    while (padding > 0 && IsXmlBlank(Data[padding - 1])) --padding;
+    if (qsizetype(trailer) - padding < MinPadding) return none;
+    return {padding + 1, qsizetype(trailer)};
 }
+
+// Hands a text to the stream reader a piece at a time, so that the reader holds one piece decoded instead of
+// a copy of the whole text; the padding of a packet is left out.
+template <typename Char>
+class TPieceFeeder {
+public:
+    // Put gives the reader Count code units at Data.
+    using TPut = std::function<void(QXmlStreamReader&, const Char* Data, qsizetype Count)>;
+
+    TPieceFeeder(QXmlStreamReader& Reader, const Char* Data, qsizetype Len, TPut Put)
+        : FReader(Reader), FData(Data), FPut(std::move(Put))
+    {
+        const auto [padding, trailer] = PacketPadding(Data, Len);
+        FRuns = {{{0, padding}, {trailer, Len}}};
+    }
+
+    // The next piece into the reader; false when the whole text was given.
+    bool More()
+    {
+        for (auto& [at, end] : FRuns) {
+            if (at == end) continue;
+            qsizetype next = std::min(end, at + PieceSize);
+            while (next < end && next > at + 1 && SplitsCharacter(next)) --next;
+            FPut(FReader, FData + at, next - at);
+            at = next;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr qsizetype PieceSize = 64 * 1024;
+
+    // Whether a piece ending before At would cut a character's code units apart.
+    bool SplitsCharacter(qsizetype At) const
+    {
+        if constexpr (sizeof(Char) == 1) return (uchar(FData[At]) & 0xC0) == 0x80;
+        else return QChar::isLowSurrogate(char16_t(FData[At]));
+    }
+
+    QXmlStreamReader& FReader;
+    const Char* FData;
+    TPut FPut;
+    std::array<std::pair<qsizetype, qsizetype>, 2> FRuns;
+};
 }  // namespace
 
 // ---- Reading ---------------------------------------------------------------------------------------------
@@ -614,18 +678,33 @@ TXMP::~TXMP()
     delete FXMLDocument;
 }
 
-bool TXMP::ParseXML(const QString& Text, const QByteArray& Bytes)
+bool TXMP::ParseXML(const TXMLInput& Input)
 {
     auto parsed = std::make_unique<TParsed>();
     QXmlStreamReader reader;
     QString error, stopped;
-    const bool bounded = Text.isNull() ? AttributesBounded(Bytes.constData(), Bytes.size(), error)
-                                       : AttributesBounded(Text.utf16(), Text.size(), error);
-    if (Text.isNull())
-        reader.addData(Bytes);
-    else
-        reader.addData(WithoutPacketPadding(Text));
-    if (!bounded || !TNodeReader(reader).Read(*parsed, error, stopped)) {
+    const bool fromText = Input.Bytes.isNull();
+    QByteArrayView bytes = Input.Bytes;
+    while (Input.Utf8 && bytes.endsWith('\0')) bytes.chop(1);  // the zero bytes that pad a packet
+    const bool bounded = fromText ? AttributesBounded(Input.Text.utf16(), Input.Text.size(), error)
+                                  : AttributesBounded(bytes.data(), bytes.size(), error);
+    bool parses = false;
+    if (bounded && fromText) {
+        TPieceFeeder<char16_t> feeder(reader, Input.Text.utf16(), Input.Text.size(),
+                                      [](QXmlStreamReader& R, const char16_t* Data, qsizetype Count) {
+                                          R.addData(QString(reinterpret_cast<const QChar*>(Data), Count));
+                                      });
+        parses = TNodeReader(reader, [&feeder] { return feeder.More(); }).Read(*parsed, error, stopped);
+    } else if (bounded) {
+        // UTF-8 goes to the reader as text, so that it never decodes by an encoding the packet declares.
+        TPieceFeeder<char> feeder(reader, bytes.data(), bytes.size(),
+                                  [utf8 = Input.Utf8](QXmlStreamReader& R, const char* Data, qsizetype Count) {
+                                      if (utf8) R.addData(QString::fromUtf8(Data, Count));
+                                      else R.addData(QByteArray(Data, Count));
+                                  });
+        parses = TNodeReader(reader, [&feeder] { return feeder.More(); }).Read(*parsed, error, stopped);
+    }
+    if (!parses) {
         LastError = error;
         qCWarning(lcMetadata) << "XMP text refused:" << error;
         return false;
@@ -640,8 +719,11 @@ bool TXMP::ParseXML(const QString& Text, const QByteArray& Bytes)
     if (FParsed->HasRoot) {
         FXMLDocument->Active = true;
         FXMLDocument->DocumentElementName = FParsed->Root.QName();
-        const QString text = Text.isNull() ? QString::fromUtf8(Bytes) : Text;
-        FXMLDocument->XML()->SetList(text.split(QLatin1Char('\n')));
+        if (Input.Lines)
+            FXMLDocument->XML()->SetList(*Input.Lines);
+        else
+            FXMLDocument->XML()->SetList(
+                (fromText ? Input.Text.toString() : QString::fromUtf8(bytes)).split(QLatin1Char('\n')));
     }
     return true;
 }

@@ -454,9 +454,15 @@ bool TXMP::LoadFromTif(TTif* ATif, bool ImportIPTC)
     BeginRead();
     bool found = false;
     if (ATif->XMPData()->Count() > 0) {
-        LoadXMLStrings(ATif->XMPData()->List());
+        // The bytes read, while the lines are still theirs: no second copy of the text for the parser.
+        const QStringList& lines = ATif->XMPData()->List();
+        if (const QByteArrayView bytes = ATif->XMPUtf8AsRead(); !bytes.isEmpty())
+            LoadXMLInput({.Bytes = bytes, .Utf8 = true, .Lines = &lines});
+        else
+            LoadXMLStrings(lines);
         found = true;
-        if (!ATif->XMPExtension.isEmpty() && LastError.isEmpty()) MergeExtension(ATif->XMPExtension);
+        if (!ATif->XMPExtension.isEmpty() && ATif->XMPUnread.isEmpty() && LastError.isEmpty())
+            MergeExtension(ATif->XMPExtension);
     }
     if (!ATif->XMPUnread.isEmpty()) SetIncomplete(ATif->XMPUnread);
     if (ImportIPTC) ImportIPTCFromTif(ATif);
@@ -468,7 +474,10 @@ void TXMP::MergeExtension(const QByteArray& Packet)
     TXMP extension(UseXMPModel);
     extension.KeepUnknown = KeepUnknown;
     extension.Silent = true;
-    extension.LoadXMLStrings(XmpLines(Packet));
+    if (IsValidUtf8(Packet))
+        extension.LoadXMLInput({.Bytes = Packet, .Utf8 = true});
+    else
+        extension.LoadXMLStrings(XmpLines(Packet));
     if (!extension.LastError.isEmpty()) {
         SetIncomplete(QStringLiteral("The extended XMP is not read: %1").arg(extension.LastError));
         return;
@@ -518,18 +527,43 @@ std::vector<TMacroParam*> TopProperties(TXMP& Xmp)
     return found;
 }
 
+// An XMP document holding only xmpNote:HasExtendedXMP with Guid.
+QString ExtensionNoteDocument(const QString& Guid)
+{
+    return QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                          "rdf:about=\"\" xmlns:xmpNote=\"%1\" xmpNote:HasExtendedXMP=\"%2\"/></rdf:RDF>"
+                          "</x:xmpmeta>")
+        .arg(XmpNoteNS, Guid);
+}
+
+// The GUID of extended XMP: the MD5 of its bytes in uppercase hexadecimal.
+QString ExtensionGuid(const QByteArray& Extension)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(Extension, QCryptographicHash::Md5).toHex().toUpper());
+}
+
 // The packet's xmpNote:HasExtendedXMP set to Guid (the schema model has no such property to set it by).
 void SetExtensionNote(TXMP& Xmp, const QString& Guid)
 {
     while (TMacroParam* note = Xmp.FindDesignProperty(XmpNoteNS, QStringLiteral("xmpNote:HasExtendedXMP"))) Free(note);
     TXMP note(false);
     note.Silent = true;
-    note.LoadXMLStrings({QStringLiteral("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
-                                        "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
-                                        "rdf:about=\"\" xmlns:xmpNote=\"%1\" xmpNote:HasExtendedXMP=\"%2\"/></rdf:RDF>"
-                                        "</x:xmpmeta>")
-                             .arg(XmpNoteNS, Guid)});
+    note.LoadXMLStrings({ExtensionNoteDocument(Guid)});
     Xmp.ImportFromXMP(&note, false);
+}
+
+// Packet without the processing instructions around it and the blanks that pad it.
+QByteArray WithoutPacketWrapper(const QByteArray& Packet)
+{
+    static const QByteArray instruction("<?xpacket");
+    QByteArrayView rest = QByteArrayView(Packet).trimmed();
+    if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3).trimmed();
+    if (rest.startsWith(instruction))
+        if (const qsizetype close = rest.indexOf("?>"); close >= 0) rest = rest.sliced(close + 2);
+    if (rest.endsWith("?>"))
+        if (const qsizetype open = rest.lastIndexOf(instruction); open >= 0) rest = rest.first(open);
+    return rest.trimmed().toByteArray();
 }
 
 QStringList BuiltLines(TXMP& Xmp)
@@ -591,7 +625,7 @@ bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Ma
         Error = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes").arg(Extension.size()).arg(MaxXMPSideFileSize);
         return false;
     }
-    const QString guid = QString::fromLatin1(QCryptographicHash::hash(Extension, QCryptographicHash::Md5).toHex().toUpper());
+    const QString guid = ExtensionGuid(Extension);
     SetExtensionNote(main, guid);
     Main = XMPPacketLines(BuiltLines(main));
     if (NamedXMPExtension(Main) != guid.toLatin1()) {
@@ -599,6 +633,12 @@ bool SplitXMPPacket(const QStringList& Lines, qsizetype MaxMain, QStringList& Ma
         return false;
     }
     return true;
+}
+
+void UnreadPacketAsExtension(const QByteArray& Packet, QStringList& Main, QByteArray& Extension)
+{
+    Extension = WithoutPacketWrapper(Packet);
+    Main = XMPPacketLines({ExtensionNoteDocument(ExtensionGuid(Extension))});
 }
 
 bool TXMP::LoadFromImage(const QString& FileName, bool ImportIPTC)

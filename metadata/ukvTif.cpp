@@ -318,6 +318,7 @@ void TTif::Assign(TPersistent* Source)
         FGpsIFD->Assign(src->FGpsIFD);
         XMPUnread = src->XMPUnread;
         XMPPacketRead = src->XMPPacketRead;
+        FXMPLinesRead = src->FXMPLinesRead;
         XMPExtension = src->XMPExtension;
         DropXMPExtension = src->DropXMPExtension;
     }
@@ -358,6 +359,7 @@ void TTif::Reset()
     FXMPData->Clear();
     XMPUnread.clear();
     XMPPacketRead.clear();
+    FXMPLinesRead.clear();
     XMPExtension.clear();
     DropXMPExtension = false;
 }

@@ -316,7 +316,8 @@ public:
     // unread); empty for a packet from a side file. Not stored; Reset clears it.
     QByteArray XMPPacketRead;
     // The extended XMP of a JPEG: the packet its extension segments carry for the GUID that the main packet
-    // names in xmpNote:HasExtendedXMP, joined by their offsets; empty without one. Not stored.
+    // names in xmpNote:HasExtendedXMP, joined by their offsets; empty without one. One over
+    // MaxXMPSideFileSize is held unread (XMPUnread set) and written into JPEG segments only. Not stored.
     QByteArray XMPExtension;
     // Set when the packet in XMPData was rebuilt (holding what the extension held): a JPEG rewrite drops the
     // extension segments, which no longer belong to it. Not stored.
@@ -355,6 +356,10 @@ public:
     // read only in part, or in a form the lines do not repeat, is put back byte for byte) or while the
     // packet is unread; else XMPData's lines. Whole (for files without extended XMP) merges XMPExtension in.
     QByteArray XMPPacketBytes(bool Whole) const;
+    // The packet read, as UTF-8 text without the zero bytes that pad it, while XMPData still holds its lines
+    // unchanged; empty otherwise (a packet that is not UTF-8 among them). A reader parses these bytes instead
+    // of the lines joined again.
+    QByteArrayView XMPUtf8AsRead() const;
     // XMPExtension from the extension segments of a JPEG; extension segments of the named GUID that do not
     // join into one whole packet set XMPUnread instead.
     void LoadXMPExtension(const TJpgMarkers& Markers);
@@ -545,6 +550,7 @@ private:
     TTifIFD* FGpsIFD;
     TIPTCResources* FIPTCResources;
     TStringList* FXMPData;
+    QStringList FXMPLinesRead;  // the lines TakePacket made of a UTF-8 packet, shared with FXMPData's
 };
 
 class TTifs : public TXOMClass {

@@ -72,10 +72,20 @@ void WriteByte(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { Wri
 void WriteWord(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 2, ByteOrder); }
 void WriteLong(QIODevice& Stream, uint32_t Value, TTifByteOrder ByteOrder) { WriteOrdered(Stream, Value, 4, ByteOrder); }
 
+// At most Size bytes from Stream's position, in a block of just that size (QIODevice::read(qint64) would
+// reserve up to twice as much for a large value); fewer at the end or after an error.
+QByteArray ReadUpTo(QIODevice& Stream, int64_t Size)
+{
+    QByteArray bytes(qsizetype(std::max<int64_t>(Size, 0)), Qt::Uninitialized);
+    const qint64 got = bytes.isEmpty() ? 0 : Stream.read(bytes.data(), bytes.size());
+    bytes.resize(qsizetype(std::max<qint64>(got, 0)));
+    return bytes;
+}
+
 QByteArray ReadBytes(QIODevice& Stream, int64_t Size)
 {
     if (Size < 0 || Size > Stream.size() - Stream.pos()) throw EReadError(QStringLiteral("Stream read error"));
-    QByteArray bytes = Stream.read(Size);
+    QByteArray bytes = ReadUpTo(Stream, Size);
     if (bytes.size() != Size) throw EReadError(QStringLiteral("Stream read error"));
     return bytes;
 }
@@ -141,7 +151,7 @@ bool LoadValue(QIODevice& source, int64_t position, int64_t size, TTifReadContex
     const int64_t back = source.pos();
     bool loaded = source.seek(position);
     if (loaded) {
-        data = source.read(size);
+        data = ReadUpTo(source, size);
         loaded = data.size() == size;
         if (!loaded) data.clear();
     }
@@ -444,7 +454,7 @@ void TTif::LoadPsd(QIODevice& Stream, TTifReadContext& Context)
         const int64_t length = ReadLong(Stream, ByteOrder);
         const int64_t sectionStart = Stream.pos();
         QBuffer section;
-        section.setData(Stream.read(std::min<int64_t>(length, Stream.size() - Stream.pos())));
+        section.setData(ReadUpTo(Stream, std::min<int64_t>(length, Stream.size() - Stream.pos())));
         section.open(QIODevice::ReadOnly);
         FIPTCResources->ParseFromStream(&section, tboMotorola);
         LoadResources();
@@ -645,8 +655,11 @@ private:
 void TTif::TakePacket(const QByteArray& Packet)
 {
     XMPPacketRead = Packet;
+    FXMPLinesRead.clear();
     if (Packet.size() <= MaxXMPSideFileSize) {
-        FXMPData->SetList(XmpLines(Packet));
+        const QStringList lines = XmpLines(Packet);
+        FXMPData->SetList(lines);
+        if (IsValidUtf8(Packet)) FXMPLinesRead = lines;
         return;
     }
     XMPUnread = QStringLiteral("The XMP packet of %1 bytes is larger than %2 bytes and is not read")
@@ -667,39 +680,47 @@ void TTif::LoadXMPExtension(const TJpgMarkers& Markers)
     const QByteArray guid = NamedXMPExtension(FXMPData->List());
     if (guid.isEmpty()) return;
     const QByteArray id(XMPExtensionIdentifier, sizeof XMPExtensionIdentifier);  // with its zero byte
-    QByteArray whole;
-    std::vector<std::pair<qsizetype, qsizetype>> parts;  // offset, size
-    QString fault;
-    for (int i = 0; i < Markers.Count() && fault.isEmpty(); ++i) {
+    std::vector<const QByteArray*> segments;  // of that GUID
+    qsizetype held = 0;
+    for (int i = 0; i < Markers.Count(); ++i) {
         const QByteArray& data = Markers.Items(i)->Data;
         if (Markers.Items(i)->AppCode != 0xFFE1 || !data.startsWith(id) || data.size() < XMPExtensionHeaderSize ||
             data.mid(id.size(), 32) != guid)
             continue;
-        const uint32_t length = qFromBigEndian<uint32_t>(data.constData() + id.size() + 32);
-        const uint32_t offset = qFromBigEndian<uint32_t>(data.constData() + id.size() + 36);
-        const qsizetype part = data.size() - XMPExtensionHeaderSize;
-        if (length > uint32_t(MaxXMPSideFileSize))
-            fault = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes and is not read")
-                        .arg(length)
-                        .arg(MaxXMPSideFileSize);
-        else if (!whole.isEmpty() && whole.size() != qsizetype(length))
+        segments.push_back(&data);
+        held += data.size() - XMPExtensionHeaderSize;
+    }
+    if (segments.empty()) return;
+    QByteArray whole;
+    std::vector<std::pair<qsizetype, qsizetype>> parts;  // offset, size
+    QString fault;
+    for (const QByteArray* data : segments) {
+        const uint32_t length = qFromBigEndian<uint32_t>(data->constData() + id.size() + 32);
+        const uint32_t offset = qFromBigEndian<uint32_t>(data->constData() + id.size() + 36);
+        const qsizetype part = data->size() - XMPExtensionHeaderSize;
+        if (parts.empty() && qsizetype(length) > held)  // never more than the segments hold
+            fault = QStringLiteral("The extended XMP segments are incomplete");
+        else if (!parts.empty() && whole.size() != qsizetype(length))
             fault = QStringLiteral("The extended XMP segments give different lengths");
         else if (uint64_t(offset) + uint64_t(part) > length)
             fault = QStringLiteral("An extended XMP segment lies outside the packet");
         if (!fault.isEmpty()) break;
-        if (whole.isEmpty()) whole = QByteArray(qsizetype(length), '\0');
-        std::memcpy(whole.data() + offset, data.constData() + XMPExtensionHeaderSize, size_t(part));
+        if (parts.empty()) whole = QByteArray(qsizetype(length), '\0');
+        std::memcpy(whole.data() + offset, data->constData() + XMPExtensionHeaderSize, size_t(part));
         parts.emplace_back(qsizetype(offset), part);
     }
-    if (fault.isEmpty() && whole.isEmpty()) return;  // no segments of that GUID
     std::sort(parts.begin(), parts.end());
     qsizetype covered = 0;
     for (const auto& [offset, size] : parts)
         if (offset <= covered) covered = std::max(covered, offset + size);
     if (fault.isEmpty() && covered != whole.size()) fault = QStringLiteral("The extended XMP segments are incomplete");
     if (fault.isEmpty()) {
+        // Whole but over the cap: kept unread, so that a write puts the segments back as they were.
         XMPExtension = whole;
-        return;
+        if (whole.size() <= MaxXMPSideFileSize) return;
+        fault = QStringLiteral("The extended XMP of %1 bytes is larger than %2 bytes and is not read")
+                    .arg(whole.size())
+                    .arg(MaxXMPSideFileSize);
     }
     XMPUnread = fault;
     qCWarning(lcMetadata) << FileName << ":" << fault;

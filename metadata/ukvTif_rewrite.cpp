@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
+#include <limits>
 #include <unistd.h>
 #include <vector>
 
@@ -155,6 +156,15 @@ void TTif::PutXMPSegments(TJpgMarkers& Markers, TJpgMarker& Main) const
         packet = XmpPacket(lines);
         guid = NamedXMPExtension(lines);
     }
+    // A packet too large to read goes whole into the extension, named by a main packet of its own.
+    if (id.size() + packet.size() > MaxSegmentPayload && extension.isEmpty() && FXMPData->Count() == 0) {
+        QStringList lines;
+        UnreadPacketAsExtension(packet, lines, extension);
+        packet = XmpPacket(lines);
+        guid = NamedXMPExtension(lines);
+    }
+    if (extension.size() > qsizetype(std::numeric_limits<uint32_t>::max()))
+        throw ETifError(QStringLiteral("The extended XMP of %1 bytes is larger than a JPEG can name").arg(extension.size()));
     Main.Data = id + packet;
     if (extension.isEmpty() || guid.isEmpty()) return;
     // The parts follow the main packet, each with the GUID, the full length and its offset.

@@ -83,6 +83,7 @@ bool TTif::RemoveXMP()
     if (!CarriesXMPPacket()) return false;
     FXMPData->Clear();
     XMPPacketRead.clear();
+    FXMPLinesRead.clear();
     XMPUnread.clear();
     XMPExtension.clear();
     DropXMPExtension = true;
@@ -125,6 +126,7 @@ void TTif::SyncToTif(TTif* Target)
     // file of another kind takes into its packet).
     Target->XMPData()->Assign(FXMPData);
     Target->XMPPacketRead = XMPPacketRead;
+    Target->FXMPLinesRead = FXMPLinesRead;
     Target->XMPUnread = XMPUnread;
     Target->XMPExtension = XMPExtension;
     Target->DropXMPExtension = true;  // the target's own extension segments belong to its old packet

@@ -118,9 +118,20 @@ bool TTif::CarriesXMPPacket() const { return FXMPData->Count() > 0 || (!XMPUnrea
 QByteArray TTif::XMPPacketBytes(bool Whole) const
 {
     if (FXMPData->Count() == 0) return XMPUnread.isEmpty() ? QByteArray() : XMPPacketRead;
+    if (Whole && !XMPExtension.isEmpty() && !XMPUnread.isEmpty())
+        throw ETifError(QStringLiteral("The extended XMP cannot join the one packet this file holds: %1").arg(XMPUnread));
     if (Whole && !XMPExtension.isEmpty()) return XmpPacket(XMPLinesWithExtension(FXMPData->List(), XMPExtension));
-    if (!XMPPacketRead.isEmpty() && XmpLines(XMPPacketRead) == FXMPData->List()) return XMPPacketRead;
+    if (!XMPUtf8AsRead().isEmpty() || (!XMPPacketRead.isEmpty() && XmpLines(XMPPacketRead) == FXMPData->List()))
+        return XMPPacketRead;
     return XmpPacket(FXMPData->List());
+}
+
+QByteArrayView TTif::XMPUtf8AsRead() const
+{
+    if (FXMPLinesRead.isEmpty() || FXMPLinesRead != FXMPData->List()) return {};
+    QByteArrayView bytes(XMPPacketRead);
+    while (bytes.endsWith('\0')) bytes.chop(1);
+    return bytes;
 }
 
 void SeekEndEven(QIODevice& Stream)

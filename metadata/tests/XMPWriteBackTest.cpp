@@ -6,6 +6,7 @@
 #include "XMPPacketSample.h"
 #include "XMPSchemaFixture.h"
 
+#include "metadata/TifRead.h"
 #include "metadata/uXMP.h"
 
 #include <QCryptographicHash>
@@ -116,23 +117,33 @@ TEST_F(XMPWriteBackTest, ACappedReadIsNeverWrittenBack)
     EXPECT_TRUE(y.LastError.isEmpty());
 }
 
+// A packet over the side-file cap: a description of the cap's size, then the credit and the rights.
+QByteArray PacketOverTheCap()
+{
+    return Packet("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + QByteArray(int(MaxXMPSideFileSize), 'd') +
+                  "</rdf:li></rdf:Alt></dc:description>\n" + Credits());
+}
+
+// A TIFF by exiftool (Artist "Ann") with Packet put into tag 700 as bytes.
+QString TiffWithPacket(const QString& Name, const QByteArray& Packet)
+{
+    const QString source = MakeFile(Name, {}, {QStringLiteral("-Artist=Ann")});
+    TOwnedPtr<TTif> tif = LoadTif(source);
+    TTifTag* tag = tif->IFDs()->Items(0)->Tags()->Add();
+    tag->TagNumber = cXMPTag;
+    tag->DataFormat = tdfUnsignedByte;
+    tag->Data = Packet;
+    tag->Components = int(Packet.size());
+    EXPECT_TRUE(tif->UpdateTags());
+    return source;
+}
+
 // A packet over the side-file cap inside a TIFF is not read (the readers would take gigabytes for it) and is
 // written back as it was by every write.
 TEST_F(XMPWriteBackTest, APacketOverTheCapInATiffIsKeptUnread)
 {
-    const QByteArray big = Packet("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" +
-                                  QByteArray(int(MaxXMPSideFileSize), 'd') + "</rdf:li></rdf:Alt></dc:description>");
-    const QString source = MakeFile(QStringLiteral("big-packet.tif"), {}, {QStringLiteral("-Artist=Ann")});
-    {
-        TOwnedPtr<TTif> tif = LoadTif(source);
-        TTifTag* tag = tif->IFDs()->Items(0)->Tags()->Add();
-        tag->TagNumber = cXMPTag;
-        tag->DataFormat = tdfUnsignedByte;
-        tag->Data = big;
-        tag->Components = int(big.size());
-        ASSERT_TRUE(tif->UpdateTags());
-    }
-    const QString file = Writable(source, QStringLiteral("big-packet-copy.tif"));
+    const QByteArray big = PacketOverTheCap();
+    const QString file = Writable(TiffWithPacket(QStringLiteral("big-packet.tif"), big), QStringLiteral("big-packet-copy.tif"));
 
     TOwnedPtr<TTif> tif = LoadTif(file);
     EXPECT_EQ(tif->XMPData()->Count(), 0);
@@ -357,6 +368,97 @@ TEST_F(XMPWriteBackTest, TheBatchCopyCarriesExtendedXMP)
         EXPECT_TRUE(tags.contains(QStringLiteral("[IPTC]          ObjectName                      : Harbour"))) << name;
     }
     EXPECT_FALSE(ReadFile(ScratchDir() + QStringLiteral("/extended-target.tif")).contains("HasExtendedXMP"));
+}
+
+// The batch copy of a packet too large to read: a JPEG gets it whole as extended XMP, named by a main packet of
+// its own, and a copy of that JPEG into another JPEG carries the segments again. A TIFF cannot take an extension
+// it cannot merge unread into its one packet: the write says so and the file stays as it was.
+TEST_F(XMPWriteBackTest, TheBatchCopyCarriesAPacketTooLargeToRead)
+{
+    const QByteArray big = PacketOverTheCap();
+    TOwnedPtr<TTif> source = LoadTif(TiffWithPacket(QStringLiteral("unread-source.tif"), big));
+    ASSERT_FALSE(source->XMPUnread.isEmpty());
+    AddTag(*source->IPTC(), 5, tdfAsciiString, QStringLiteral("Harbour"));
+    // The extension is the packet without its wrapper; its GUID is the MD5 of those bytes.
+    const QByteArray body = big.mid(big.indexOf("<x:xmpmeta"), big.indexOf("<?xpacket end") - big.indexOf("<x:xmpmeta") - 1);
+    ASSERT_TRUE(body.endsWith("</x:xmpmeta>"));
+    const QByteArray guid = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex().toUpper();
+
+    const auto checkJpeg = [&](const QString& Target) {
+        const QString tags = Exiftool({QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-s"),
+                                       QStringLiteral("-XMP-photoshop:Credit"), QStringLiteral("-XMP-dc:Rights"),
+                                       QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), Target});
+        EXPECT_TRUE(tags.contains(QStringLiteral("Credit                          : Agency"))) << tags.toStdString();
+        EXPECT_TRUE(tags.contains(QStringLiteral("Rights                          : (c) Ann Example"))) << tags.toStdString();
+        EXPECT_TRUE(tags.contains(QString::fromLatin1(guid))) << tags.toStdString();
+        const QString description =
+            Exiftool({QStringLiteral("-s3"), QStringLiteral("-b"), QStringLiteral("-XMP-dc:Description"), Target});
+        EXPECT_EQ(description, QString(int(MaxXMPSideFileSize), QLatin1Char('d')));
+        // Read back: the extension is whole and held unread.
+        TOwnedPtr<TTif> back = LoadTif(Target);
+        EXPECT_FALSE(back->XMPUnread.isEmpty());
+        EXPECT_TRUE(back->XMPExtension == body);
+        EXPECT_EQ(NamedXMPExtension(back->XMPData()->List()), guid);
+    };
+    const QString first = MakeFile(QStringLiteral("unread-target.jpg"), {}, {QStringLiteral("-Artist=Bob")});
+    QString reason;
+    ASSERT_TRUE(source->WriteToFile(first, &reason)) << reason.toStdString();
+    checkJpeg(first);
+
+    TOwnedPtr<TTif> jpeg = LoadTif(first);
+    const QString second = MakeFile(QStringLiteral("unread-again.jpg"), {}, {QStringLiteral("-Artist=Carl")});
+    ASSERT_TRUE(jpeg->WriteToFile(second, &reason)) << reason.toStdString();
+    checkJpeg(second);
+
+    const QString tiff = MakeFile(QStringLiteral("unread-target.tif"), {}, {QStringLiteral("-Artist=Dora")});
+    const QByteArray before = ReadFile(tiff);
+    try {
+        jpeg->WriteToFile(tiff, &reason);
+        ADD_FAILURE() << "no error for an extension the TIFF cannot take";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("extended XMP"))) << e.Message().toStdString();
+    }
+    EXPECT_EQ(ReadFile(tiff), before);
+}
+
+// The parser is handed a packet a piece at a time (from the bytes read, or from the lines' text): characters
+// of two and four bytes (and surrogate pairs) cut by a piece's end, the blanks that pad a packet, zero bytes
+// after it and an encoding the packet declares (it is read as UTF-8, as its lines are) all read exactly.
+TEST_F(XMPWriteBackTest, PacketsReadInPiecesKeepEveryCharacter)
+{
+    const QString pattern = QStringLiteral("a\u00E4\u20AC\U0001D11E");  // 1, 2, 3 and 4 bytes in UTF-8
+    struct TCase {
+        const char* Name;
+        QByteArray Before, After;  // around the packet's description
+        QString Value;
+    };
+    const auto description = [](const QString& Value) {
+        return "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">" + Value.toUtf8() +
+               "</rdf:li></rdf:Alt></dc:description>";
+    };
+    std::vector<TCase> cases;
+    for (int shift = 0; shift < 4; ++shift)
+        cases.push_back({"long value", {}, {}, QString(shift, QLatin1Char('x')) + pattern.repeated(20'000)});
+    cases.push_back({"padding and zero bytes", {}, QByteArray(4000, ' ') + "<?xpacket end=\"w\"?>" + QByteArray(3, '\0'),
+                     QStringLiteral("Padded \u00E4")});
+    cases.push_back({"declared encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", {}, QStringLiteral("Caf\u00E9")});
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        const QByteArray xml = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                               "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+                               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\">" +
+                               description(c.Value) + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+        const QByteArray packet = c.Before + xml + c.After;
+        const QString file = TiffWithPacket(QStringLiteral("pieces-%1.tif").arg(i), packet);
+        TXMP fromImage(false);
+        ASSERT_TRUE(fromImage.LoadFromImage(file, false)) << c.Name;
+        EXPECT_TRUE(fromImage.LastError.isEmpty()) << c.Name << ": " << fromImage.LastError.toStdString();
+        EXPECT_TRUE(fromImage.QuickGetProperty(DcURI, QStringLiteral("dc:description")).ToString() == c.Value) << c.Name;
+        TXMP fromLines(false);
+        fromLines.LoadFromStrings(XmpLines(packet));
+        EXPECT_TRUE(fromLines.LastError.isEmpty()) << c.Name << ": " << fromLines.LastError.toStdString();
+        EXPECT_TRUE(fromLines.QuickGetProperty(DcURI, QStringLiteral("dc:description")).ToString() == c.Value) << c.Name;
+    }
 }
 
 // Writes that change only the packet or the datasets leave the EXIF as the file had it: its byte order and
