@@ -4,6 +4,7 @@
 
 #include "foundation/system/omPublic_File.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -212,6 +213,11 @@ void TXOMModel::Load(const QString& FileName, bool Compressed)
         }
     }
     SetModified(false);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool hashed = file.seek(0) && hash.addData(&file);
+    LoadedFile = FileName;
+    // Bytes that cannot be read again leave no hash: the content is then never taken as known.
+    LoadedHash = hashed ? hash.result().toHex() : QByteArray();
 }
 
 }  // namespace brs
