@@ -910,8 +910,6 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
 
 Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
 {
-    if (count < 0 || !r.TakesArgs(static_cast<size_t>(count)))
-        throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     // The host's arguments as values of the run; var parameters go back into args as the call ends, also
     // when it ends by an error (what the routine wrote before it failed stays written).
     // A few in place (an event's arguments), more on the heap.
@@ -927,10 +925,17 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
         Variant* Args;
         ~TWriteBack()
         {
-            for (int i = 0; i < Count; ++i)
+            for (int i = 0; i < Count && static_cast<size_t>(i) < R.Params.size(); ++i)
                 if (R.Params[static_cast<size_t>(i)].ByRef) Args[i] = Values[i].ToVariant();
         }
     } writeBack{r, values, count, args};
+    return CallValues(c, r, values, count).ToVariant();
+}
+
+TScriptValue TProgram::CallValues(TRunContext& c, const TScriptRoutine& r, TScriptValue* args, int count)
+{
+    if (count < 0 || !r.TakesArgs(static_cast<size_t>(count)))
+        throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     TScriptValue result;
     RunFrame(
         c, r, nullptr, nullptr,
@@ -939,10 +944,10 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
                 const TParamDecl& p = r.Params[i];
                 const bool given = static_cast<int>(i) < count;
                 if (p.ByRef) {
-                    TScriptValue* target = given ? &values[i] : &frame[r.TempSlots[i]];
+                    TScriptValue* target = given ? &args[i] : &frame[r.TempSlots[i]];
                     refs[r.ParamSlots[i]] = target;
                 } else {
-                    StoreValue(frame[r.ParamSlots[i]], given ? TScriptValue(values[i]) : p.Default->Eval(c), p.Type);
+                    StoreValue(frame[r.ParamSlots[i]], given ? std::move(args[i]) : p.Default->Eval(c), p.Type);
                 }
             }
         },
@@ -950,7 +955,7 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
             if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
         },
         [](TScriptValue*) {});
-    return result.ToVariant();
+    return result;
 }
 
 namespace {

@@ -265,6 +265,8 @@ struct TProgram {
     // The host's side speaks Variant: the input, the arguments and the result convert at these two.
     Variant Run(TRunContext& c, const Variant& input);
     Variant Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count);
+    // The same with the engine's values: var parameters point into args, value parameters take theirs over.
+    TScriptValue CallValues(TRunContext& c, const TScriptRoutine& r, TScriptValue* args, int count);
 };
 
 // A text property read in place: the object's own text, which the engine reads at once (Length(L[i]))
