@@ -499,8 +499,9 @@ public:
     int StateIndex = -1;
     int ResultCode = 0;
     QString ResultText;
-    // The file the content was last read from by Load, and the SHA-256 (hex) of that file's bytes; both
-    // empty for content composed in the program. Code the content carries asks before it runs from such a file.
+    // The file the content was last read from by Load, and the SHA-256 (hex) of that file's bytes (empty
+    // for a file over 16 MB, which is not hashed); both empty for content composed in the program. Code the
+    // content carries asks before it runs from such a file.
     QString LoadedFile;
     QByteArray LoadedHash;
     TModelClasses* RegisteredClasses() const { return FRegisteredClasses; }
