@@ -88,6 +88,12 @@ const TCorpusCase Corpus[] = {
      "function B: String;\n  function Name: String; begin result := 'b'; end;\nbegin result := Name; end;\n"
      "result := A + B + Name;",
      Variant("a51bglobal")},
+    {"nested routines declared forward call each other",
+     "function Parity(n: Integer): String;\n  function IsOdd(k: Integer): Boolean; forward;\n"
+     "  function IsEven(k: Integer): Boolean; begin if k = 0 then result := True else result := IsOdd(k - 1); end;\n"
+     "  function IsOdd(k: Integer): Boolean; begin if k = 0 then result := False else result := IsEven(k - 1); end;\n"
+     "begin if IsEven(n) then result := 'even' else result := 'odd'; end;\nresult := Parity(7) + Parity(4);",
+     Variant("oddeven")},
     {"a nested routine is unknown outside its routine",
      "procedure A;\n  procedure Inner; begin end;\nbegin Inner; end;\nbegin Inner; end.", Variant(),
      "Undeclared identifier: 'Inner'", 4, 7},
