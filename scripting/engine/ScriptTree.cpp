@@ -2690,14 +2690,18 @@ Variant TProgram::Run(TRunContext& c, const Variant& input)
 {
     Globals[static_cast<size_t>(InputSlot)] = TScriptValue::FromVariant(input);
     Globals[static_cast<size_t>(ResultSlot)] = TScriptValue();
-    std::vector<TScriptValue*> refs(static_cast<size_t>(MainRefCount));
-    TScriptValue** const saved = std::exchange(c.Refs, refs.data());
-    struct TBack {
-        TRunContext& C;
-        TScriptValue** Refs;
-        ~TBack() { C.Refs = Refs; }
-    } back{c, saved};
-    if (Main) Main->Exec(c);
+    if (MainRefCount > 0) {
+        // The references of the main block's `with` records, for this run.
+        std::vector<TScriptValue*> refs(static_cast<size_t>(MainRefCount));
+        struct TBack {
+            TRunContext& C;
+            TScriptValue** Refs;
+            ~TBack() { C.Refs = Refs; }
+        } back{c, std::exchange(c.Refs, refs.data())};
+        if (Main) Main->Exec(c);
+    } else if (Main) {
+        Main->Exec(c);
+    }
     return Globals[static_cast<size_t>(ResultSlot)].ToVariant();
 }
 
