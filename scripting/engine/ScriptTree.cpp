@@ -752,7 +752,6 @@ struct TFrameGuard {
     size_t Size;
     TScriptValue* SavedLocals;
     TScriptValue** SavedRefs;
-    const TFrameLink* SavedUp;
     bool Restored = false;
     void Restore()
     {
@@ -760,7 +759,6 @@ struct TFrameGuard {
         Restored = true;
         C.Locals = SavedLocals;
         C.Refs = SavedRefs;
-        C.Up = SavedUp;
         --C.Depth;
     }
     ~TFrameGuard()
@@ -780,7 +778,7 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, const TF
     c.Poll();
     const char here = 0;
     if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, at);
-    TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs, c.Up};
+    TFrameGuard g{c, {}, nullptr, static_cast<size_t>(r.FrameSize), c.Locals, c.Refs};
     g.Frame = c.Stack.Push(g.Size, g.Mark);
     ++c.Depth;
     std::array<TScriptValue*, 8> refsInline;
@@ -792,7 +790,7 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, const TF
     for (const TSlotInit& init : r.LocalInits) InitSlot(g.Frame[init.Slot], init);
     c.Locals = g.Frame;
     c.Refs = refs;
-    c.Up = up;
+    if (up) c.Up = up;
     r.Body->Exec(c);
     out(g.Frame);
     g.Restore();
@@ -807,13 +805,11 @@ struct TValueFrame {
     TScriptValue* Frame;
     TScriptValue* SavedLocals;
     TScriptValue** SavedRefs;
-    const TFrameLink* SavedUp;
     size_t Size;
     ~TValueFrame()
     {
         C.Locals = SavedLocals;
         C.Refs = SavedRefs;
-        C.Up = SavedUp;
         --C.Depth;
         C.Stack.Pop(Mark, Frame, Size);
     }
@@ -828,7 +824,7 @@ inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TSc
     c.Poll();
     const char here = 0;
     if (c.Depth >= c.MaxDepth || &here < c.StackLimit) CallOverflow(r, at);
-    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, c.Up, static_cast<size_t>(r.FrameSize)};
+    TValueFrame f{c, {}, nullptr, c.Locals, c.Refs, static_cast<size_t>(r.FrameSize)};
     TScriptValue* frame = f.Frame = c.Stack.Push(f.Size, f.Mark);
     ++c.Depth;
     const TParamDecl* params = r.Params.data();
@@ -838,7 +834,7 @@ inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TSc
     for (const TSlotInit& init : r.LocalInits) InitSlot(frame[init.Slot], init);
     c.Locals = frame;
     c.Refs = nullptr;
-    c.Up = up;
+    if (up) c.Up = up;
     r.Body->Exec(c);
     out(frame);
 }
@@ -968,6 +964,14 @@ const TFrameLink* StaticLink(const TFrameLink& caller, int hops)
     return up;
 }
 
+// A call of a routine declared inside another sets the link its body reads (a call of a routine at the top
+// leaves it: such a body never reads it); the caller's link comes back as the call ends, however it ends.
+struct TUpGuard {
+    TRunContext& C;
+    const TFrameLink* Saved;
+    ~TUpGuard() { C.Up = Saved; }
+};
+
 }  // namespace
 
 TScriptValue TCallScript::Eval(TRunContext& c) const
@@ -975,6 +979,7 @@ TScriptValue TCallScript::Eval(TRunContext& c) const
     c.Current = this;
     if (Hops < 0) return CallRoutine(c, *Routine, Args, this, nullptr);
     const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
     return CallRoutine(c, *Routine, Args, this, StaticLink(caller, Hops));
 }
 
@@ -983,6 +988,7 @@ bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
     c.Current = this;
     if (Hops < 0) return CallRoutineI(c, *Routine, Args, this, nullptr, i, v);
     const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
     return CallRoutineI(c, *Routine, Args, this, StaticLink(caller, Hops), i, v);
 }
 
