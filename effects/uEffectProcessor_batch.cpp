@@ -258,7 +258,7 @@ void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
                                  << "which is not the current image model; the reference is ignored";
     }
     const bool wasModified = fresh->Modified();
-    FCarriedScript = FindCarriedScript(FileName, WriteComponentToBytes(*fresh));
+    FCarriedScript = FindCarriedScript(FileName, fresh->LoadedHash, WriteComponentToBytes(*fresh));
     SetName(fresh->Name());
     Description = fresh->Description;
     Tag = fresh->Tag;

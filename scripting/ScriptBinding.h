@@ -277,17 +277,32 @@ std::remove_cvref_t<I> IndexArg(int64_t i, int index)
     else return Conv<V>::From(Variant(static_cast<int>(i)), index);
 }
 
-// A direct read's result as the engine's value: what Conv's Variant would become.
+// A native value as the engine's value (a direct read's result, an event's argument): what Conv's Variant
+// would become, Integers, Booleans, texts and objects without the Variant.
 template <class R>
 void PutValue(TScriptValue& out, R&& value)
 {
     using V = std::remove_cvref_t<R>;
     if constexpr (std::is_integral_v<V> && !std::is_same_v<V, bool> && (sizeof(V) < 4 || (sizeof(V) == 4 && std::is_signed_v<V>)))
         out.AssignInt(static_cast<int>(value));
+    else if constexpr (std::is_same_v<V, bool>)
+        out = TScriptValue(static_cast<bool>(value));
     else if constexpr (std::is_same_v<V, QString>)
         out = TScriptValue(QString(std::forward<R>(value)));
+    else if constexpr (std::is_pointer_v<V> && std::is_base_of_v<TPersistent, std::remove_pointer_t<V>>)
+        out = TScriptValue(static_cast<TPersistent*>(value));
     else
         out = TScriptValue::FromVariant(Conv<V>::To(value));
+}
+
+// The engine's value as a native value (an event's result, a by-reference argument written back): what
+// Conv makes of its Variant, an Integer without the Variant.
+template <class T>
+T TakeValue(const TScriptValue& value)
+{
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+        if (value.VarType() == varInteger) return static_cast<T>(value.RawInt());
+    return Conv<T>::From(value.ToVariant(), 0);
 }
 
 template <class T, class R, class... A>

@@ -52,15 +52,9 @@ const TatEventAdapter* TatEventAdapters::Find(std::type_index signature)
 
 namespace binding {
 
-Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
-                      const QString& routine, std::vector<Variant>& args)
-{
-    TatPascalScripter::TRoutineCache cache;
-    return DispatchEvent(scripter, alive, thread, routine, args.data(), static_cast<int>(args.size()), cache);
-}
-
-Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
-                      const QString& routine, Variant* args, int count, TatPascalScripter::TRoutineCache& cache)
+TScriptValue DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive,
+                           std::thread::id thread, const QString& routine, TScriptValue* args, int count,
+                           TatPascalScripter::TRoutineCache& cache)
 {
     // The thread first: the scripter is destroyed only on its own thread, so once this is that thread, a
     // token that has not expired stays alive for the call (no reference to take).
@@ -71,8 +65,8 @@ Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const voi
     }
     if (alive.expired()) return {};
     // A routine a recompile dropped answers as an unassigned event.
-    if (!scripter.RoutineMayExist(routine)) return {};
-    return scripter.ExecuteSubroutine(routine, args, count, cache);
+    if (!scripter.RoutineMayExist(routine, cache)) return {};
+    return scripter.CallSubroutine(routine, args, count, cache);
 }
 
 void SetEventHandler(TatCall& call, const QString& property, const QString& typeName, std::type_index signature,

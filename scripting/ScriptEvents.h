@@ -40,19 +40,19 @@ public:
 
 namespace binding {
 
-// Runs the routine with the event's arguments and reads back what the routine wrote to the by-reference
-// ones; an empty result when the scripter is gone or the thread is not the scripter's.
-Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
-                      const QString& routine, std::vector<Variant>& args);
-// The same with the arguments in place and the routine's look-up kept in cache (the handlers' path).
-Variant DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive, std::thread::id thread,
-                      const QString& routine, Variant* args, int count, TatPascalScripter::TRoutineCache& cache);
+// Runs the routine with the event's arguments (the engine's values, in place; the routine's look-up kept
+// in cache) and leaves in them what the routine wrote to the by-reference ones; an empty result when the
+// scripter is gone, the routine no longer exists or the thread is not the scripter's. Nothing converts
+// through a Variant.
+TScriptValue DispatchEvent(TatPascalScripter& scripter, const std::weak_ptr<const void>& alive,
+                           std::thread::id thread, const QString& routine, TScriptValue* args, int count,
+                           TatPascalScripter::TRoutineCache& cache);
 
 template <class A, class Target>
-void ReadBack(Target& target, const Variant& value)
+void ReadBack(Target& target, const TScriptValue& value)
 {
     if constexpr (std::is_lvalue_reference_v<A> && !std::is_const_v<std::remove_reference_t<A>>)
-        target = Conv<std::remove_cvref_t<A>>::From(value, 0);
+        target = TakeValue<std::remove_cvref_t<A>>(value);
 }
 
 template <class R, class... A>
@@ -64,14 +64,16 @@ TMethod MakeHandler(TatPascalScripter& scripter, const QString& routine)
     TatPascalScripter* s = &scripter;
     // The cache is used only on the scripter's thread (a dispatch from another thread is skipped first).
     Function f = [s, alive, thread, routine, cache = TatPascalScripter::TRoutineCache{}](A... a) mutable -> R {
-        std::array<Variant, sizeof...(A)> args{Conv<std::remove_cvref_t<A>>::To(a)...};
-        const Variant result =
-            DispatchEvent(*s, alive, thread, routine, args.data(), static_cast<int>(sizeof...(A)), cache);
+        std::array<TScriptValue, sizeof...(A)> args;
         size_t i = 0;
+        (PutValue(args[i++], a), ...);
+        const TScriptValue result =
+            DispatchEvent(*s, alive, thread, routine, args.data(), static_cast<int>(sizeof...(A)), cache);
+        i = 0;
         (ReadBack<A>(a, args[i++]), ...);
         if constexpr (!std::is_void_v<R>) {
             if (result.IsEmpty()) return R();
-            return Conv<std::remove_cvref_t<R>>::From(result, 0);
+            return TakeValue<std::remove_cvref_t<R>>(result);
         }
     };
     TMethod m;

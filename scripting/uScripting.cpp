@@ -1,6 +1,7 @@
 #include "uScripting.h"
 
 #include "model/uWallSched_Files.h"
+#include "model/uScriptConsent.h"
 #include "model/uWallSched_ScriptObjects.h"
 #include "scripting/forms/SSEventSaver.h"
 #include "scripting/ukvScripter.h"
@@ -91,8 +92,20 @@ void TScriptItem::GiveObjects(TkvScripter& Scripter, TCustomScriptObjects* AObje
     Scripter.AddScriptObjects(&objects);
 }
 
+bool TScriptItem::MayRun() const
+{
+    TXOMModel* model = OwningModel(OwnerScript() ? static_cast<TPersistent*>(OwnerScript()) : const_cast<TScriptItem*>(this));
+    if (!model || model->LoadedFile.isEmpty()) return true;
+    const TCarriedScript carried{QStringLiteral("This file contains script code. Run it?"), model->LoadedFile,
+                                 model->LoadedHash, ShownScriptLines(FSourceCode->Text())};
+    if (AgreeToCarriedScript(carried)) return true;
+    qCInfo(lcScriptForms) << "Script item" << ItemName << "of" << model->LoadedFile << "not run: the user declined";
+    return false;
+}
+
 void TScriptItem::Execute(TCustomScriptObjects* AObjects)
 {
+    if (!MayRun()) return;
     if (WithGUI) RunWithForm(AObjects);
     else RunWithoutForm(AObjects);
 }

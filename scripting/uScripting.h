@@ -53,7 +53,9 @@ public:
     void DefineProperties(TFiler& Filer) override;
 
     // Runs the item: with its form when WithGUI, else without one. Each pair of AObjects (may be null) is a
-    // global object of the run. Script errors reach the caller; everything the run made is freed.
+    // global object of the run. Script errors reach the caller; everything the run made is freed. An item of
+    // a model read from a file runs only once the user agreed to that file's code (asked once per content);
+    // declined, nothing runs.
     void Execute(TCustomScriptObjects* AObjects);
     // Opens the item in the Script Studio; always true.
     bool Edit();
@@ -71,6 +73,7 @@ private:
     void RunWithForm(TCustomScriptObjects* AObjects);
     void RunWithoutForm(TCustomScriptObjects* AObjects);
     void GiveObjects(TkvScripter& Scripter, TCustomScriptObjects* AObjects);
+    bool MayRun() const;
     std::unique_ptr<TStringList> FAuthorInfo;
     std::unique_ptr<TStringList> FSourceCode;
 };

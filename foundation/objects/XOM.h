@@ -499,6 +499,11 @@ public:
     int StateIndex = -1;
     int ResultCode = 0;
     QString ResultText;
+    // The file the content was last read from by Load, and the SHA-256 (hex) of that file's bytes (empty
+    // for a file over 16 MB, which is not hashed); both empty for content composed in the program. Code the
+    // content carries asks before it runs from such a file.
+    QString LoadedFile;
+    QByteArray LoadedHash;
     TModelClasses* RegisteredClasses() const { return FRegisteredClasses; }
     TModelRelations* RegisteredRelations() const { return FRegisteredRelations; }
 
@@ -534,7 +539,8 @@ public:
     // Empties every registered collection, the last registered first, without checks or per-item
     // notifications.
     virtual void Clear();
-    // Clear, Modified := false, then AfterConstruction again (a subclass's default content comes back).
+    // Clear, Modified := false, LoadedFile and LoadedHash emptied, then AfterConstruction again (a subclass's
+    // default content comes back).
     virtual void Reset();
 
     // ---- Forms and files ----
@@ -549,7 +555,8 @@ public:
     // A failure raises with its cause and leaves the old file as it was.
     virtual void Save(const QString& FileName, bool Compressed);
     // Reads the file in the form named, and on an error in the other form; when both fail, the first error
-    // is raised and the model is left as it was. A missing file is ignored. On success Modified := false.
+    // is raised and the model is left as it was. A missing file is ignored. On success Modified := false and
+    // LoadedFile/LoadedHash name the file read.
     virtual void Load(const QString& FileName, bool Compressed);
     // The model as an XML document: the root element named after the class, one element per stored
     // published property, collections with an "Items" element holding one "li" per item.

@@ -257,6 +257,8 @@ void TXOMModel::Reset()
 {
     Clear();
     SetModified(false);
+    LoadedFile.clear();
+    LoadedHash.clear();
     AfterConstruction();
 }
 

@@ -4,6 +4,7 @@
 
 #include "foundation/system/omPublic_File.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -17,6 +18,9 @@ namespace brs {
 namespace {
 
 constexpr int CompressionLevel = 1;   // the fastest
+// Loaded files up to this size are hashed: a larger one (an image model with its thumbnails) would slow
+// every load, and code such a file carries is asked about every time instead.
+constexpr qint64 MaxHashedFile = qint64(16) << 20;
 constexpr qint64 InflateBlock = 10240;
 
 QByteArray Deflate(const QByteArray& plain)
@@ -212,6 +216,11 @@ void TXOMModel::Load(const QString& FileName, bool Compressed)
         }
     }
     SetModified(false);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const bool hashed = file.size() <= MaxHashedFile && file.seek(0) && hash.addData(&file);
+    LoadedFile = FileName;
+    // Bytes that cannot be read again leave no hash: the content is then never taken as known.
+    LoadedHash = hashed ? hash.result().toHex() : QByteArray();
 }
 
 }  // namespace brs

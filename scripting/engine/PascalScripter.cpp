@@ -203,7 +203,7 @@ void TatPascalScripter::LoadCodeFromStream(QIODevice& stream)
 // ---- Running ---------------------------------------------------------------------------------------
 
 template <class Body>
-Variant TatPascalScripter::RunGuarded(bool mainBlock, Body body)
+TatPascalScripter::TRunResult<Body> TatPascalScripter::RunGuarded(bool mainBlock, Body body)
 {
     if (!FActive && (OnRunStart || OnRunEnd)) return RunHooked(mainBlock, body);
     return RunCore(body);
@@ -211,7 +211,7 @@ Variant TatPascalScripter::RunGuarded(bool mainBlock, Body body)
 
 // The host's hooks around an outermost run: the start hook before anything of the run exists.
 template <class Body>
-__attribute__((noinline)) Variant TatPascalScripter::RunHooked(bool mainBlock, Body& body)
+__attribute__((noinline)) TatPascalScripter::TRunResult<Body> TatPascalScripter::RunHooked(bool mainBlock, Body& body)
 {
     if (OnRunStart) OnRunStart(mainBlock);
     struct THostEnd {
@@ -230,7 +230,7 @@ __attribute__((noinline)) Variant TatPascalScripter::RunHooked(bool mainBlock, B
 }
 
 template <class Body>
-Variant TatPascalScripter::RunCore(Body& body)
+TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
 {
     TRunContext* outer = FActive;
     // Held by address: a program the script replaces meanwhile stays in FRetired until the outermost run
@@ -299,7 +299,7 @@ Variant TatPascalScripter::RunCore(Body& body)
     const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
     const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
     try {
-        Variant result = body(c);
+        TRunResult<Body> result = body(c);
         // An object the run hands back as its result passes to the host.
         if (!outer && result.IsObject() && result.ToObject()) {
             FCreated.erase(result.ToObject());
@@ -361,17 +361,24 @@ Variant TatPascalScripter::ExecuteSubroutine(const QString& name, std::vector<Va
     });
 }
 
+const TScriptRoutine& TatPascalScripter::CachedRoutine(TRunContext& c, const QString& name, TRoutineCache& cache) const
+{
+    if (cache.Version != FProgramVersion || !cache.Routine) {
+        cache.Routine = c.Program.RoutineByName.value(TNameKey{name});
+        cache.Version = FProgramVersion;
+    }
+    if (!cache.Routine) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
+    return *cache.Routine;
+}
+
 Variant TatPascalScripter::ExecuteSubroutine(const QString& name, Variant* args, int count, TRoutineCache& cache)
 {
-    return RunGuarded(false, [&](TRunContext& c) {
-        if (cache.Version != FProgramVersion || !cache.Routine) {
-            cache.Routine = c.Program.RoutineByName.value(TNameKey{name});
-            cache.Version = FProgramVersion;
-        }
-        const TScriptRoutine* r = cache.Routine;
-        if (!r) throw EScriptError(QStringLiteral("Routine not found: '%1'").arg(name), 0, 0);
-        return c.Program.Call(c, *r, args, count);
-    });
+    return RunGuarded(false, [&](TRunContext& c) { return c.Program.Call(c, CachedRoutine(c, name, cache), args, count); });
+}
+
+TScriptValue TatPascalScripter::CallSubroutine(const QString& name, TScriptValue* args, int count, TRoutineCache& cache)
+{
+    return RunGuarded(false, [&](TRunContext& c) { return c.Program.CallValues(c, CachedRoutine(c, name, cache), args, count); });
 }
 
 // ---- Objects and registration ----------------------------------------------------------------------
@@ -627,6 +634,11 @@ void TatPascalScripter::ClearHandlers(bool all)
 bool TatPascalScripter::RoutineMayExist(const QString& name) const
 {
     return !FProgram || FProgram->RoutineByName.contains(TNameKey{name});
+}
+
+bool TatPascalScripter::RoutineMayExist(const QString& name, const TRoutineCache& cache) const
+{
+    return (cache.Routine && cache.Version == FProgramVersion) || RoutineMayExist(name);
 }
 
 void TatPascalScripter::FreeOwned(TPersistent* object)

@@ -17,12 +17,14 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace brs::script {
 
 struct TProgram;
+struct TRunContext;
 struct TScriptRoutine;
 class TSlotStack;
 
@@ -78,6 +80,9 @@ public:
         const TScriptRoutine* Routine = nullptr;
     };
     Variant ExecuteSubroutine(const QString& name, Variant* args, int count, TRoutineCache& cache);
+    // The same with the arguments and the result as the engine's own values, none converted through a
+    // Variant (the binding's event handlers): var parameters are written back into args.
+    TScriptValue CallSubroutine(const QString& name, TScriptValue* args, int count, TRoutineCache& cache);
 
     // ---- Global objects and variables by name ---------------------------------------------------
     void AddObject(const QString& name, TPersistent* object) { AddVariable(name, Variant(object)); }
@@ -177,6 +182,8 @@ public:
     // Whether the compiled program (without compiling) has a routine of that name; true while nothing is
     // compiled.
     bool RoutineMayExist(const QString& name) const;
+    // The same answered from a routine cache filled for the current program, without a look-up.
+    bool RoutineMayExist(const QString& name, const TRoutineCache& cache) const;
 
     // ---- For the engine ---------------------------------------------------------------------------
     const Variant& ObjectValue(int slot) const { return FObjects[static_cast<size_t>(slot)]; }
@@ -213,12 +220,17 @@ private:
     // The objects the script made count against its memory budget, each as much as a small object takes.
     static constexpr int64_t CreatedObjectBytes = 256;
     void CountCreated() { FCreatedCharge.Set(static_cast<int64_t>(FCreated.size()) * CreatedObjectBytes); }
+    // A run's body answers a Variant (the host's calls) or the engine's value (CallSubroutine).
     template <class Body>
-    Variant RunGuarded(bool mainBlock, Body body);
+    using TRunResult = std::invoke_result_t<Body&, TRunContext&>;
     template <class Body>
-    Variant RunHooked(bool mainBlock, Body& body);
+    TRunResult<Body> RunGuarded(bool mainBlock, Body body);
     template <class Body>
-    Variant RunCore(Body& body);
+    TRunResult<Body> RunHooked(bool mainBlock, Body& body);
+    template <class Body>
+    TRunResult<Body> RunCore(Body& body);
+    // The routine a cache names for the current program, looked up when the cache is not filled for it.
+    const TScriptRoutine& CachedRoutine(TRunContext& c, const QString& name, TRoutineCache& cache) const;
     void RegistryChanged();
 
     QStringList FSource;

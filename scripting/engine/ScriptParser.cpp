@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 namespace brs::script {
 
@@ -67,13 +68,14 @@ bool Is(const QString& a, const char* b)
 
 // A name in a scope: a variable in a slot, a var parameter, or a constant.
 struct TSym {
-    enum Kind { Local, Global, RefParam, Const } K = Local;
+    enum Kind { Local, Global, RefParam, Const, UpLocal, UpRef } K = Local;
     int Slot = 0;
     TSlotType Type = TSlotType::Variant;
     TScriptValue Value;
     TArrayShape Shape;
     TSetRange Elements;   // sets: the ordinals of the elements they may hold
     bool Procedural = false;   // holds a routine (@Routine), called as f(...) or as a statement
+    int Hops = 0;              // UpLocal, UpRef: the routine levels out it lives in
 };
 
 struct TTypeDecl {
@@ -83,8 +85,20 @@ struct TTypeDecl {
     bool Procedural = false;
 };
 
+// A `with` of the statement being read: an object in a hidden slot, or a record (Record set) behind the
+// reference RefIndex of the current frame.
 struct TWithScope {
     TSym Slot;
+    TArrayShape Record;
+    int RefIndex = -1;
+};
+
+// What the reader keeps of a routine while it reads a routine declared inside it.
+struct TRoutineScope {
+    TScriptRoutine* Routine;
+    QHash<TNameKey, TSym> Syms;
+    QHash<TNameKey, TTypeDecl> Types;
+    QHash<TNameKey, TScriptRoutine*> Routines;
 };
 
 // A call of a routine declared further down, bound when the source is read.
@@ -131,6 +145,9 @@ private:
     TScriptRoutine* Routine = nullptr;          // the routine being read (null: the main block)
     QHash<TNameKey, TSym> LocalSyms;
     QHash<TNameKey, TTypeDecl> GlobalTypes, LocalTypes;   // type sections
+    QHash<TNameKey, TScriptRoutine*> LocalRoutines;       // routines declared inside the routine being read
+    std::vector<TRoutineScope> Outer;                     // the routines around it, innermost last
+    std::deque<TSym> UpSyms;                              // names of those routines as seen from inside
     std::vector<std::pair<QString, TSym>> BlockNames;   // E of `on E: ... do`, innermost last
     std::vector<TWithScope> Withs;
     std::vector<TFixup> Fixups;
@@ -215,15 +232,20 @@ private:
         case TSym::Global: e = new TGlobal(sym.Slot, sym.Type); break;
         case TSym::RefParam: e = new TRefParam(sym.Slot, sym.Type); break;
         case TSym::Const: e = new TConst(sym.Value); break;
+        case TSym::UpLocal: e = new TUpLocal(sym.Slot, sym.Type, sym.Hops); break;
+        case TSym::UpRef: e = new TUpRef(sym.Slot, sym.Type, sym.Hops); break;
         }
         if (sym.K != TSym::Const) e->Shape = sym.Shape;
         e->Line = at.Line;
         e->Col = at.Col;
         return TExprPtr(e);
     }
+    // 0 in the main block, 1 in a routine, one more for each routine around it.
+    int Level() const { return Routine ? static_cast<int>(Outer.size()) + 1 : 0; }
+
     void CheckNew(const QString& name, const TToken& at)
     {
-        const bool taken = Routine ? LocalSyms.contains(TNameKey{name})
+        const bool taken = Routine ? LocalSyms.contains(TNameKey{name}) || LocalRoutines.contains(TNameKey{name})
                                    : (GlobalSyms.contains(TNameKey{name}) || P.RoutineByName.contains(TNameKey{name}));
         if (taken) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), at);
     }
@@ -296,6 +318,10 @@ private:
         if (Routine) {
             auto it = LocalTypes.constFind(TNameKey{name});
             if (it != LocalTypes.cend()) return &*it;
+        }
+        for (auto o = Outer.rbegin(); o != Outer.rend(); ++o) {
+            auto it = o->Types.constFind(TNameKey{name});
+            if (it != o->Types.cend()) return &*it;
         }
         auto it = GlobalTypes.constFind(TNameKey{name});
         return it != GlobalTypes.cend() ? &*it : nullptr;
@@ -496,18 +522,26 @@ private:
         return d;
     }
 
-    // r.Field of a record: its element, as r[i] reads it.
-    TExprPtr RecordField(TExprPtr record, const TToken& at)
+    static const TArrayType::TField* FindField(const TArrayType& record, const QString& name)
     {
-        const QString name = ExpectIdent();
-        const auto& fields = record->Shape->Fields;
+        const auto& fields = record.Fields;
         const auto f = std::find_if(fields.begin(), fields.end(),
                                     [&](const TArrayType::TField& f) { return f.Name.compare(name, Qt::CaseInsensitive) == 0; });
-        if (f == fields.end()) Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+        return f == fields.end() ? nullptr : &*f;
+    }
+
+    // r.Field of a record: its element, as r[i] reads it.
+    TExprPtr RecordField(TExprPtr record, const TToken& at) { return FieldOf(std::move(record), ExpectIdent(), at); }
+
+    TExprPtr FieldOf(TExprPtr record, const QString& name, const TToken& at)
+    {
+        const TArrayType::TField* f = FindField(*record->Shape, name);
+        if (!f) Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+        const int index = static_cast<int>(f - record->Shape->Fields.data());
         auto x = std::unique_ptr<TIndex>(At(new TIndex, at));
         x->Base = std::move(record);
         x->SlotBase = IsSlot(*x->Base);
-        x->Indexes.push_back(TExprPtr(At(new TConst(TScriptValue(static_cast<int>(f - fields.begin()))), at)));
+        x->Indexes.push_back(TExprPtr(At(new TConst(TScriptValue(index)), at)));
         x->Levels.push_back(TIndexLevel{0, true, false});
         x->Shape = f->Shape;
         return x;
@@ -631,13 +665,36 @@ private:
 
     void ParseRoutine()
     {
+        if (Routine) ParseNestedRoutine();
+        else ReadRoutine(P.RoutineByName);
+    }
+
+    // A routine declared inside the one being read: that one's variables, types and routines stay
+    // visible to it, and it is known only inside that one.
+    void ParseNestedRoutine()
+    {
+        const TNestGuard guard(*this);
+        Outer.push_back(TRoutineScope{Routine, std::exchange(LocalSyms, {}), std::exchange(LocalTypes, {}),
+                                      std::exchange(LocalRoutines, {})});
+        ReadRoutine(Outer.back().Routines);
+        TRoutineScope& around = Outer.back();
+        Routine = around.Routine;
+        LocalSyms = std::move(around.Syms);
+        LocalTypes = std::move(around.Types);
+        LocalRoutines = std::move(around.Routines);
+        Outer.pop_back();
+    }
+
+    // Reads a routine into Scope, the routines of the level it is declared at.
+    void ReadRoutine(QHash<TNameKey, TScriptRoutine*>& Scope)
+    {
         const bool isFunction = Next().Kind == Tok::Function;
         const TToken& at = Peek();
-        if (Routine) Error(QStringLiteral("Nested routines are not supported"), at);
         const QString name = ExpectIdent();
-        TScriptRoutine* declared = P.RoutineByName.value(TNameKey{name});
+        TScriptRoutine* declared = Scope.value(TNameKey{name});
         LocalSyms.clear();
         LocalTypes.clear();
+        LocalRoutines.clear();
         if (declared && declared->Forward && declared->IsFunction == isFunction) {
             // The body of a routine declared `forward`: its parameters again, or none to keep them.
             Routine = declared;
@@ -662,14 +719,18 @@ private:
             Routine->ZeroSlots.clear();
             Routine->ResultSlot = -1;
         } else {
-            CheckNew(name, at);
+            const TNameKey key{name};
+            const bool taken = Outer.empty() ? GlobalSyms.contains(key) || P.RoutineByName.contains(key)
+                                             : Outer.back().Syms.contains(key) || Outer.back().Routines.contains(key);
+            if (taken) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), at);
             auto r = std::make_unique<TScriptRoutine>();
             r->Name = name;
             r->IsFunction = isFunction;
+            r->Level = static_cast<int>(Outer.size()) + 1;
             r->Line = at.Line;
             r->Col = at.Col;
             Routine = r.get();
-            P.RoutineByName.insert(TNameKey{name}, r.get());
+            Scope.insert(key, r.get());
             P.Routines.push_back(std::move(r));
         }
         if (Accept(Tok::LParen)) {
@@ -698,13 +759,18 @@ private:
             Routine = nullptr;
             LocalSyms.clear();
             LocalTypes.clear();
+            LocalRoutines.clear();
             return;
         }
-        while (Peek().Kind == Tok::Var || Peek().Kind == Tok::Const || TypeSectionFollows()) {
-            const Tok k = Next().Kind;
-            if (k == Tok::Var) ParseVarSection();
-            else if (k == Tok::Const) ParseConstSection();
-            else ParseTypeSection();
+        for (;;) {
+            const Tok k = Peek().Kind;
+            if (k == Tok::Procedure || k == Tok::Function) ParseRoutine();
+            else if (k == Tok::Var || k == Tok::Const || TypeSectionFollows()) {
+                Next();
+                if (k == Tok::Var) ParseVarSection();
+                else if (k == Tok::Const) ParseConstSection();
+                else ParseTypeSection();
+            } else break;
         }
         if (Peek().Kind != Tok::Begin) Unexpected(QStringLiteral("'begin'"));
         std::unique_ptr<TCompound> body = ParseCompound();
@@ -720,6 +786,7 @@ private:
         Routine = nullptr;
         LocalSyms.clear();
         LocalTypes.clear();
+        LocalRoutines.clear();
     }
 
     void ParseParamGroup()
@@ -906,13 +973,16 @@ private:
 
     static bool IsSlot(const TExpr& e)
     {
-        return dynamic_cast<const TLocal*>(&e) || dynamic_cast<const TGlobal*>(&e) || dynamic_cast<const TRefParam*>(&e);
+        return dynamic_cast<const TLocal*>(&e) || dynamic_cast<const TGlobal*>(&e) || dynamic_cast<const TRefParam*>(&e)
+            || dynamic_cast<const TUpLocal*>(&e) || dynamic_cast<const TUpRef*>(&e);
     }
     static TSlotType SlotType(const TExpr& e)
     {
         if (auto* l = dynamic_cast<const TLocal*>(&e)) return l->Type;
         if (auto* g = dynamic_cast<const TGlobal*>(&e)) return g->Type;
         if (auto* r = dynamic_cast<const TRefParam*>(&e)) return r->Type;
+        if (auto* u = dynamic_cast<const TUpLocal*>(&e)) return u->Type;
+        if (auto* u = dynamic_cast<const TUpRef*>(&e)) return u->Type;
         return TSlotType::Variant;
     }
 
@@ -1146,7 +1216,12 @@ private:
             w->Obj = ParseExpr();
             const TSym sym = NewHidden();
             w->Slot = SymNode(sym, t);
-            Withs.push_back(TWithScope{sym});
+            if (w->Obj->Shape && !w->Obj->Shape->Fields.empty()) {
+                w->RefIndex = Routine ? Routine->RefCount++ : P.MainRefCount++;
+                Withs.push_back(TWithScope{sym, w->Obj->Shape, w->RefIndex});
+            } else {
+                Withs.push_back(TWithScope{sym});
+            }
             chain.push_back(std::move(w));
         } while (Accept(Tok::Comma));
         Expect(Tok::Do);
@@ -1415,21 +1490,65 @@ private:
             auto it = LocalSyms.constFind(TNameKey{name});
             if (it != LocalSyms.cend()) return &*it;
         }
+        if (const TSym* outer = FindOuterSym(name)) return outer;
         auto it = GlobalSyms.constFind(TNameKey{name});
         return it != GlobalSyms.cend() ? &*it : nullptr;
     }
 
+    // A name of a routine around the one being read: its variables through the frame links, Hops levels out.
+    const TSym* FindOuterSym(const QString& name)
+    {
+        for (size_t k = Outer.size(); k-- > 0;) {
+            auto it = Outer[k].Syms.constFind(TNameKey{name});
+            if (it == Outer[k].Syms.cend()) continue;
+            TSym sym = *it;
+            sym.Hops = Level() - static_cast<int>(k + 1);
+            if (sym.K == TSym::Local) sym.K = TSym::UpLocal;
+            else if (sym.K == TSym::RefParam) sym.K = TSym::UpRef;
+            UpSyms.push_back(std::move(sym));
+            return &UpSyms.back();
+        }
+        return nullptr;
+    }
+
+    // The script routine a name calls: declared in the routine being read, in one around it, or at the top.
+    TScriptRoutine* FindRoutine(const QString& name) const
+    {
+        const TNameKey key{name};
+        if (TScriptRoutine* r = LocalRoutines.value(key)) return r;
+        for (auto o = Outer.rbegin(); o != Outer.rend(); ++o)
+            if (TScriptRoutine* r = o->Routines.value(key)) return r;
+        return P.RoutineByName.value(key);
+    }
+
+    // A field of a record that a `with` around names (innermost first), through the with's reference.
+    TExprPtr WithRecordField(const TToken& t)
+    {
+        for (auto it = Withs.rbegin(); it != Withs.rend(); ++it) {
+            if (!it->Record || !FindField(*it->Record, t.Text)) continue;
+            TExprPtr record(At(new TRefParam(it->RefIndex, TSlotType::Variant), t));
+            record->Shape = it->Record;
+            return FieldOf(std::move(record), t.Text, t);
+        }
+        return nullptr;
+    }
+
     // What a name at the start of a designator means, with its call arguments read. Inside `with`, a
-    // name that is a variable or unknown is first looked up as a member of the with objects (innermost
-    // first); routines, classes and constants keep their meaning.
+    // field of a with record is that field; a name that is a variable (not a record) or unknown is first
+    // looked up as a member of the with objects (innermost first); routines, classes and constants keep
+    // their meaning.
     TExprPtr ResolveName(const TToken& t)
     {
         const QString& name = t.Text;
+        if (TExprPtr field = WithRecordField(t)) return field;
         const TSym* sym = FindSym(name);
-        if (Withs.empty() || (!sym && KnownOutside(name))) return ResolvePlain(t);
+        const bool objects = std::any_of(Withs.begin(), Withs.end(), [](const TWithScope& w) { return !w.Record; });
+        const bool record = sym && sym->Shape && !sym->Shape->Fields.empty();   // never an object's member
+        if (!objects || record || (!sym && KnownOutside(name))) return ResolvePlain(t);
         auto m = std::unique_ptr<TMember>(At(new TMember, t));
         m->Name = name;
-        for (auto it = Withs.rbegin(); it != Withs.rend(); ++it) m->WithObjs.push_back(SymNode(it->Slot, t));
+        for (auto it = Withs.rbegin(); it != Withs.rend(); ++it)
+            if (!it->Record) m->WithObjs.push_back(SymNode(it->Slot, t));
         if (sym) m->Fallback = SymNode(*sym, t);
         if (Accept(Tok::LParen)) m->Args = ParseArgs(Tok::RParen);
         else if (!sym && Accept(Tok::LBrack)) { m->Args = ParseArgs(Tok::RBrack); m->Indexed = true; }
@@ -1438,7 +1557,7 @@ private:
 
     bool KnownOutside(const QString& name) const
     {
-        if (P.RoutineByName.contains(TNameKey{name}) || FindIntrinsic(name)) return true;
+        if (FindRoutine(name) || FindIntrinsic(name)) return true;
         if (S.ObjectSlot(name) >= 0 && S.HasObject(name)) return true;
         if (S.Globals().FindRoutine(name) || S.Globals().FindConstant(name) || S.Globals().FindClass(name)) return true;
         for (const auto& l : S.Libraries()) {
@@ -1456,7 +1575,7 @@ private:
             if (sym->Procedural && Peek().Kind == Tok::LParen) return IndirectCall(SymNode(*sym, t), t);
             return SymNode(*sym, t);
         }
-        if (const TScriptRoutine* r = P.RoutineByName.value(TNameKey{name})) return ScriptCall(r, t);
+        if (const TScriptRoutine* r = FindRoutine(name)) return ScriptCall(r, t);
         if (const TIntrinsicName* in = FindIntrinsic(name)) return IntrinsicCall(*in, t);
         const int object = S.ObjectSlot(name);
         if (object >= 0 && S.HasObject(name)) return TExprPtr(At(new TObjectName(object), t));
@@ -1537,6 +1656,7 @@ private:
         auto call = std::unique_ptr<TCallScript>(At(new TCallScript, t));
         call->Name = t.Text;
         call->Routine = r;
+        if (r && r->Level > 1) call->Hops = Level() - (r->Level - 1);
         if (Accept(Tok::LParen)) call->Args = ParseArgs(Tok::RParen);
         if (r) CheckScriptArgs(*r, call->Args, t.Line, t.Col);
         else Fixups.push_back(TFixup{call.get(), t.Text, t.Line, t.Col});

@@ -768,11 +768,12 @@ struct TFrameGuard {
     }
 };
 
-// Pushes a frame, lets bind() fill the parameters, runs the body, gives out() the frame to take the
-// result from; after() runs in the caller's frame with the callee's frame still alive (write-back of var
-// parameters).
+// Pushes a frame, lets bind() fill the parameters, runs the body (up: its static link), gives out() the
+// frame to take the result from; after() runs in the caller's frame with the callee's frame still alive
+// (write-back of var parameters).
 template <class Bind, class Out, class After>
-void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bind, Out out, After after)
+void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, const TFrameLink* up, Bind bind, Out out,
+              After after)
 {
     c.Poll();
     const char here = 0;
@@ -789,6 +790,7 @@ void RunFrame(TRunContext& c, const TScriptRoutine& r, const TNode* at, Bind bin
     for (const TSlotInit& init : r.LocalInits) InitSlot(g.Frame[init.Slot], init);
     c.Locals = g.Frame;
     c.Refs = refs;
+    if (up) c.Up = up;
     r.Body->Exec(c);
     out(g.Frame);
     g.Restore();
@@ -817,7 +819,7 @@ struct TValueFrame {
 // with the arguments straight into their slots and no var-parameter storage.
 template <class Out>
 inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TScriptRoutine& r, const TExprList& args,
-                                                       const TNode* at, Out out)
+                                                       const TNode* at, const TFrameLink* up, Out out)
 {
     c.Poll();
     const char here = 0;
@@ -832,6 +834,7 @@ inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TSc
     for (const TSlotInit& init : r.LocalInits) InitSlot(frame[init.Slot], init);
     c.Locals = frame;
     c.Refs = nullptr;
+    if (up) c.Up = up;
     r.Body->Exec(c);
     out(frame);
 }
@@ -839,16 +842,17 @@ inline __attribute__((always_inline)) void CallByValue(TRunContext& c, const TSc
 // A call from the script: arguments are expressions of the caller. Parameters beyond the arguments take
 // their defaults; usedTemp marks var parameters whose argument has no storage (written back after).
 template <class Out>
-inline __attribute__((always_inline)) void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, Out out)
+inline __attribute__((always_inline)) void CallWithArgs(TRunContext& c, const TScriptRoutine& r, const TExprList& args,
+                                                        const TNode* at, const TFrameLink* up, Out out)
 {
     // Every parameter by value and given: the arguments straight into their slots.
     if (r.RefCount == 0 && args.size() == r.ParamSlots.size()) {
-        CallByValue(c, r, args, at, out);
+        CallByValue(c, r, args, at, up, out);
         return;
     }
     uint64_t usedTemp = 0;
     RunFrame(
-        c, r, at,
+        c, r, at, up,
         [&](TScriptValue* frame, TScriptValue** refs) {
             for (size_t i = 0; i < r.Params.size(); ++i) {
                 const TParamDecl& p = r.Params[i];
@@ -876,20 +880,22 @@ inline __attribute__((always_inline)) void CallWithArgs(TRunContext& c, const TS
 
 }  // namespace
 
-TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at)
+TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at,
+                         const TFrameLink* up)
 {
     TScriptValue result;
-    CallWithArgs(c, r, args, at, [&](TScriptValue* frame) {
+    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) {
         if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
     });
     return result;
 }
 
 // The same, with an Integer result taken without moving a value.
-inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at, int64_t& i, TScriptValue& v)
+inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TScriptRoutine& r, const TExprList& args,
+                                                        const TNode* at, const TFrameLink* up, int64_t& i, TScriptValue& v)
 {
     bool isInt = false;
-    CallWithArgs(c, r, args, at, [&](TScriptValue* frame) {
+    CallWithArgs(c, r, args, at, up, [&](TScriptValue* frame) {
         if (r.ResultSlot < 0) { v = TScriptValue(); return; }
         TScriptValue& result = frame[r.ResultSlot];
         if (result.VarType() == varInteger) { i = result.RawInt(); isInt = true; }
@@ -900,8 +906,6 @@ inline __attribute__((always_inline)) bool CallRoutineI(TRunContext& c, const TS
 
 Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count)
 {
-    if (count < 0 || !r.TakesArgs(static_cast<size_t>(count)))
-        throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     // The host's arguments as values of the run; var parameters go back into args as the call ends, also
     // when it ends by an error (what the routine wrote before it failed stays written).
     // A few in place (an event's arguments), more on the heap.
@@ -917,22 +921,29 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
         Variant* Args;
         ~TWriteBack()
         {
-            for (int i = 0; i < Count; ++i)
+            for (int i = 0; i < Count && static_cast<size_t>(i) < R.Params.size(); ++i)
                 if (R.Params[static_cast<size_t>(i)].ByRef) Args[i] = Values[i].ToVariant();
         }
     } writeBack{r, values, count, args};
+    return CallValues(c, r, values, count).ToVariant();
+}
+
+TScriptValue TProgram::CallValues(TRunContext& c, const TScriptRoutine& r, TScriptValue* args, int count)
+{
+    if (count < 0 || !r.TakesArgs(static_cast<size_t>(count)))
+        throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), r.Line, r.Col);
     TScriptValue result;
     RunFrame(
-        c, r, nullptr,
+        c, r, nullptr, nullptr,
         [&](TScriptValue* frame, TScriptValue** refs) {
             for (size_t i = 0; i < r.Params.size(); ++i) {
                 const TParamDecl& p = r.Params[i];
                 const bool given = static_cast<int>(i) < count;
                 if (p.ByRef) {
-                    TScriptValue* target = given ? &values[i] : &frame[r.TempSlots[i]];
+                    TScriptValue* target = given ? &args[i] : &frame[r.TempSlots[i]];
                     refs[r.ParamSlots[i]] = target;
                 } else {
-                    StoreValue(frame[r.ParamSlots[i]], given ? TScriptValue(values[i]) : p.Default->Eval(c), p.Type);
+                    StoreValue(frame[r.ParamSlots[i]], given ? std::move(args[i]) : p.Default->Eval(c), p.Type);
                 }
             }
         },
@@ -940,19 +951,45 @@ Variant TProgram::Call(TRunContext& c, const TScriptRoutine& r, Variant* args, i
             if (r.ResultSlot >= 0) result = std::move(frame[r.ResultSlot]);
         },
         [](TScriptValue*) {});
-    return result.ToVariant();
+    return result;
 }
+
+namespace {
+
+// The static link of a routine declared inside another: the caller's frame, or hops links out from it.
+const TFrameLink* StaticLink(const TFrameLink& caller, int hops)
+{
+    const TFrameLink* up = &caller;
+    for (int k = 0; k < hops; ++k) up = up->Up;
+    return up;
+}
+
+// A call of a routine declared inside another sets the link its body reads (a call of a routine at the top
+// leaves it: such a body never reads it); the caller's link comes back as the call ends, however it ends.
+struct TUpGuard {
+    TRunContext& C;
+    const TFrameLink* Saved;
+    ~TUpGuard() { C.Up = Saved; }
+};
+
+}  // namespace
 
 TScriptValue TCallScript::Eval(TRunContext& c) const
 {
     c.Current = this;
-    return CallRoutine(c, *Routine, Args, this);
+    if (Hops < 0) return CallRoutine(c, *Routine, Args, this, nullptr);
+    const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
+    return CallRoutine(c, *Routine, Args, this, StaticLink(caller, Hops));
 }
 
 bool TCallScript::EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const
 {
     c.Current = this;
-    return CallRoutineI(c, *Routine, Args, this, i, v);
+    if (Hops < 0) return CallRoutineI(c, *Routine, Args, this, nullptr, i, v);
+    const TFrameLink caller{c.Locals, c.Refs, c.Up};
+    const TUpGuard back{c, c.Up};
+    return CallRoutineI(c, *Routine, Args, this, StaticLink(caller, Hops), i, v);
 }
 
 TScriptValue TCallIndirect::Eval(TRunContext& c) const
@@ -963,7 +1000,7 @@ TScriptValue TCallIndirect::Eval(TRunContext& c) const
     if (!r) c.Fail(target.IsStr() ? QStringLiteral("Routine not found: '%1'").arg(target.RawString())
                                   : QStringLiteral("The procedural variable holds no routine"), this);
     if (!r->TakesArgs(Args.size())) c.Fail(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), this);
-    return CallRoutine(c, *r, Args, this);
+    return CallRoutine(c, *r, Args, this, nullptr);
 }
 
 TScriptValue TCallNative::Eval(TRunContext& c) const
@@ -2587,6 +2624,20 @@ TFlow TRaise::Exec(TRunContext& c) const
 TFlow TWith::Exec(TRunContext& c) const
 {
     c.Current = this;
+    if (RefIndex >= 0) {
+        // A record: its own storage, or a copy in the hidden slot that goes back as the body ends.
+        if (TScriptValue* own = Obj->Ref(c)) {
+            c.Refs[RefIndex] = own;
+            return Body ? Body->Exec(c) : TFlow::Normal;
+        }
+        TScriptValue* copy = Slot->Ref(c);
+        *copy = Obj->Eval(c);
+        OwnArray(*copy);
+        c.Refs[RefIndex] = copy;
+        const TFlow flow = Body ? Body->Exec(c) : TFlow::Normal;
+        if (Obj->IsLValue()) Obj->Assign(c, std::move(*copy));
+        return flow;
+    }
     TScriptValue v = Obj->Eval(c);
     if (!v.IsObject() || !v.ToObject()) c.Fail(QStringLiteral("'with' needs an object"), this);
     Slot->Assign(c, std::move(v));
@@ -2661,7 +2712,18 @@ Variant TProgram::Run(TRunContext& c, const Variant& input)
 {
     Globals[static_cast<size_t>(InputSlot)] = TScriptValue::FromVariant(input);
     Globals[static_cast<size_t>(ResultSlot)] = TScriptValue();
-    if (Main) Main->Exec(c);
+    if (MainRefCount > 0) {
+        // The references of the main block's `with` records, for this run.
+        std::vector<TScriptValue*> refs(static_cast<size_t>(MainRefCount));
+        struct TBack {
+            TRunContext& C;
+            TScriptValue** Refs;
+            ~TBack() { C.Refs = Refs; }
+        } back{c, std::exchange(c.Refs, refs.data())};
+        if (Main) Main->Exec(c);
+    } else if (Main) {
+        Main->Exec(c);
+    }
     return Globals[static_cast<size_t>(ResultSlot)].ToVariant();
 }
 

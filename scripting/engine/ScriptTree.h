@@ -140,6 +140,14 @@ struct TScriptRaise {
 
 struct TProgram;
 
+// A frame as a routine declared inside another sees it: the frame of the routine around it (its static
+// link), and through that one the frames further out.
+struct TFrameLink {
+    TScriptValue* Locals;
+    TScriptValue** Refs;
+    const TFrameLink* Up;
+};
+
 struct TRunContext {
     TRunContext(TatPascalScripter& scripter, TProgram& program, TSlotStack& stack, const std::atomic<bool>& cancel)
         : Scripter(scripter), Program(program), Stack(stack), CancelFlag(cancel) {}
@@ -150,6 +158,7 @@ struct TRunContext {
     TScriptValue* Globals = nullptr;
     TScriptValue* Locals = nullptr;
     TScriptValue** Refs = nullptr;
+    const TFrameLink* Up = nullptr;   // the frame around the running routine, when it is declared inside another
     int Depth = 0;
     int MaxDepth = 1000;
     const char* StackLimit = nullptr;  // the deepest stack address the run may reach: deep recursion, in
@@ -219,6 +228,7 @@ struct TScriptRoutine {
     QString Name;
     bool IsFunction = false;
     bool Forward = false;           // declared `forward`, its body not read yet
+    int Level = 1;                  // 1 at the top, one more for each routine it is declared in
     int Line = 0, Col = 0;
     std::vector<TParamDecl> Params;
     std::vector<int> ParamSlots;    // value parameters: their slot; var parameters: their reference index
@@ -255,12 +265,15 @@ struct TProgram {
     int InputSlot = -1;
     int ResultSlot = -1;
     std::unique_ptr<TStmt> Main;
+    int MainRefCount = 0;     // the main block's references (the records of its `with` statements)
     bool UsesFiles = false;   // read script libraries from disk: compiled again each time, never cached
 
     void InitGlobals();
     // The host's side speaks Variant: the input, the arguments and the result convert at these two.
     Variant Run(TRunContext& c, const Variant& input);
     Variant Call(TRunContext& c, const TScriptRoutine& r, Variant* args, int count);
+    // The same with the engine's values: var parameters point into args, value parameters take theirs over.
+    TScriptValue CallValues(TRunContext& c, const TScriptRoutine& r, TScriptValue* args, int count);
 };
 
 // A text property read in place: the object's own text, which the engine reads at once (Length(L[i]))

@@ -5,6 +5,7 @@
 
 #include "foundation/base/Extended80.h"
 #include "foundation/objects/ComponentStream.h"
+#include "foundation/settings/omPublic.h"
 #include "model/uWallSched_Files.h"
 #include "model/uWallSched_ScriptObjects.h"
 #include "scripting/forms/PaletteControls.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -317,6 +319,91 @@ TEST_F(StoredScripts, ARingOfItemsEndsWithTheNestingError)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QStringLiteral("Script items nest deeper than 16"))) << e.Message().toStdString();
     }
+}
+
+// A model file holding stored scripts, as scripts make and read them.
+class TScriptsModel : public TXOMModel {
+    BRS_CLASS(TScriptsModel, TXOMModel)
+public:
+    explicit TScriptsModel(TComponent* Owner = nullptr)
+        : TXOMModel(Owner), FScripts(NewObject<TScripts>(QStringLiteral("Scripts"), this))
+    {
+    }
+    ~TScriptsModel() override { Free(FScripts); }
+    TScripts* Scripts() const { return FScripts; }
+    void SetScripts(TScripts* Value) { FScripts->Assign(Value); }
+
+private:
+    TScripts* FScripts;
+};
+
+BRS_PUBLISHED(TScriptsModel,
+    prop("Scripts", &Self::Scripts, &Self::SetScripts))
+
+// A stored script read from a model file runs only once the user agreed to that file's code, asked once per
+// content; the same scripts composed in the program run without a question.
+TEST_F(StoredScripts, AnItemReadFromAModelFileRunsOnlyAfterTheUserAgreed)
+{
+    const QString section = QStringLiteral("Scripting"), key = QStringLiteral("TrustedBatchFiles");
+    DeleteFromRegistry(section, key);
+    const QString file = QDir(Data.path()).filePath(QStringLiteral("from-elsewhere.kvm"));
+    TOwnedPtr<TScriptsModel> composed(NewObject<TScriptsModel>());
+    TScriptItem* callee = composed->Scripts()->Add()->Items()->Add();
+    TScriptItem* caller = composed->Scripts()->Add()->Items()->Add();
+    callee->WithGUI = caller->WithGUI = false;
+    callee->SourceCode()->SetText(QStringLiteral("begin Say('callee'); end."));
+    caller->SourceCode()->SetText(
+        QStringLiteral("begin Log.Add('caller');\nExecuteScriptItem('%1'); end.").arg(callee->GUID()));
+    composed->Save(file, false);
+    const QString asking = QStringLiteral("This file contains script code. Run it?\n\n") + file;
+    // The questions asked and the callee's runs, in order.
+    const auto told = [&] {
+        QStringList out;
+        for (const auto& r : Dialogs.Requests) out << (r.Message.startsWith(asking) ? QStringLiteral("?") : r.Message);
+        return out.join(u',');
+    };
+    const auto loadedCaller = [&](TOwnedPtr<TScriptsModel>& model) {
+        model.reset(NewObject<TScriptsModel>());
+        model->Load(file, false);
+        return model->Scripts()->FindItem(caller->GUID());
+    };
+
+    // Composed here: no question.
+    EXPECT_EQ(RunLogged(*caller), QStringLiteral("caller"));
+    EXPECT_EQ(told(), QStringLiteral("callee"));
+
+    struct {
+        TMsgDlgBtn Answer;
+        const char* Log;
+        const char* Told;
+    } const answers[] = {{mbNo, "", "callee,?"}, {mbYes, "caller", "callee,?,?,callee"}};
+    TOwnedPtr<TScriptsModel> loaded;
+    for (const auto& a : answers) {
+        TScriptItem* item = loadedCaller(loaded);
+        ASSERT_NE(item, nullptr);
+        Dialogs.Press(a.Answer);
+        EXPECT_EQ(RunLogged(*item), QString::fromLatin1(a.Log));
+        EXPECT_EQ(told(), QString::fromLatin1(a.Told));
+        const QString question = Dialogs.Requests[1].Message;
+        EXPECT_TRUE(question.contains(QStringLiteral("begin Log.Add('caller');\nExecuteScriptItem("))) << question.toStdString();
+    }
+    // Agreed: the same bytes read again run, and the item the run calls asks nothing.
+    TScriptItem* again = loadedCaller(loaded);
+    EXPECT_EQ(RunLogged(*again), QStringLiteral("caller"));
+    EXPECT_EQ(told(), QStringLiteral("callee,?,?,callee,callee"));
+    // Other bytes under the same name ask again; a model emptied by Reset holds composed content.
+    caller->SourceCode()->Add(QStringLiteral("// changed"));
+    composed->Save(file, false);
+    Dialogs.Press(mbNo);
+    EXPECT_EQ(RunLogged(*loadedCaller(loaded)), QString());
+    EXPECT_EQ(told(), QStringLiteral("callee,?,?,callee,callee,?"));
+    loaded->Reset();
+    TScriptItem* fresh = loaded->Scripts()->Add()->Items()->Add();
+    fresh->WithGUI = false;
+    fresh->SourceCode()->SetText(QStringLiteral("begin Log.Add('fresh'); end."));
+    EXPECT_EQ(RunLogged(*fresh), QStringLiteral("fresh"));
+    EXPECT_EQ(told(), QStringLiteral("callee,?,?,callee,callee,?"));
+    DeleteFromRegistry(section, key);
 }
 
 TEST_F(StoredScripts, AScriptErrorReachesTheCallerAndTheRunLeavesNothingBehind)

@@ -39,20 +39,30 @@ inline void StoreValue(TScriptValue& slot, TScriptValue&& value, TSlotType type)
     else slot = ConvertTo(type, std::move(value));
 }
 
-// A variable: a slot of the current frame, of the program's globals, or behind a var parameter.
-enum class TSlotKind : uint8_t { Local, Global, Ref };
+// A variable: a slot of the current frame, of the program's globals, or behind a var parameter; UpLocal
+// and UpRef are those of a routine Hops levels out, seen from a routine declared inside it.
+enum class TSlotKind : uint8_t { Local, Global, Ref, UpLocal, UpRef };
 
 template <TSlotKind K>
 struct TSlotVar final : TExpr {
-    TSlotVar(int slot, TSlotType type) : Slot(slot), Type(type) {}
+    TSlotVar(int slot, TSlotType type, int hops = 0) : Slot(slot), Type(type), Hops(hops) {}
     int Slot;        // the frame or global slot, or the index of the var parameter
     TSlotType Type;
+    int Hops;        // UpLocal, UpRef: the routine levels out, at least 1
 
+    const TFrameLink& Outer(TRunContext& c) const
+    {
+        const TFrameLink* link = c.Up;
+        for (int i = 1; i < Hops; ++i) link = link->Up;
+        return *link;
+    }
     TScriptValue& SlotOf(TRunContext& c) const
     {
         if constexpr (K == TSlotKind::Local) return c.Locals[Slot];
         else if constexpr (K == TSlotKind::Global) return c.Globals[Slot];
-        else return *c.Refs[Slot];
+        else if constexpr (K == TSlotKind::Ref) return *c.Refs[Slot];
+        else if constexpr (K == TSlotKind::UpLocal) return Outer(c).Locals[Slot];
+        else return *Outer(c).Refs[Slot];
     }
     TScriptValue Eval(TRunContext& c) const override { return SlotOf(c); }
     const TScriptValue& EvalRef(TRunContext& c, TScriptValue&) const override { return SlotOf(c); }
@@ -69,13 +79,15 @@ struct TSlotVar final : TExpr {
     bool SameSlot(const TExpr& o) const override
     {
         auto* other = dynamic_cast<const TSlotVar*>(&o);
-        return other && other->Slot == Slot;
+        return other && other->Slot == Slot && other->Hops == Hops;
     }
 };
 
 using TLocal = TSlotVar<TSlotKind::Local>;
 using TGlobal = TSlotVar<TSlotKind::Global>;
 using TRefParam = TSlotVar<TSlotKind::Ref>;
+using TUpLocal = TSlotVar<TSlotKind::UpLocal>;
+using TUpRef = TSlotVar<TSlotKind::UpRef>;
 
 // A global object or variable added to the scripter by name.
 struct TObjectName final : TExpr {
@@ -337,11 +349,14 @@ struct TIsAs final : TExpr {
 
 // ---- Calls and members ------------------------------------------------------------------------------
 
-TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at);
+// up: the static link of a routine declared inside another (null for the others).
+TScriptValue CallRoutine(TRunContext& c, const TScriptRoutine& r, const TExprList& args, const TNode* at,
+                         const TFrameLink* up);
 
 struct TCallScript final : TExpr {
     QString Name;
     const TScriptRoutine* Routine = nullptr;   // bound when the whole source is read
+    int Hops = -1;   // a routine declared inside another: the caller's frame links to follow to its static link
     TExprList Args;
     TScriptValue Eval(TRunContext& c) const override;
     bool EvalI(TRunContext& c, int64_t& i, TScriptValue& v) const override;
@@ -629,8 +644,12 @@ struct TRaise final : TStmt {
     TFlow Exec(TRunContext& c) const override;
 };
 
+// with an object: the object in a hidden slot, whose members the body names. With a record: the record
+// behind the reference RefIndex (its own storage, or the hidden slot written back at the end when it has
+// none), whose fields the body names.
 struct TWith final : TStmt {
     TExprPtr Slot, Obj;
+    int RefIndex = -1;
     TStmtPtr Body;
     TFlow Exec(TRunContext& c) const override;
 };

@@ -69,6 +69,51 @@ const TCorpusCase Corpus[] = {
     {"var argument that is an array element",
      "procedure Twice(var v);\nbegin\n  v := v * 2;\nend;\nvar a: array of Integer;\nbegin\n  SetLength(a, 2);\n"
      "  a[1] := 21;\n  Twice(a[1]);\n  result := a[1];\nend.", Variant(42)},
+    // nested routines
+    {"nested routines see the parameters and locals of every routine around them, also recursing",
+     "function Outer(n: Integer; var log: String): Integer;\nvar total: Integer;\n"
+     "  procedure Add(k: Integer);\n    procedure Note;\n    begin log := log + IntToStr(k) + ','; total := total + k; end;\n"
+     "  begin Note; if k > 1 then Add(k - 1); end;\n"
+     "begin total := 100; Add(n); result := total; end;\nvar s: String;\nbegin result := [Outer(3, s), s]; end.",
+     Arr({106, "3,2,1,"})},
+    {"a nested routine sees the frame of the call it was declared in, also called through a sibling",
+     "function Depth(n: Integer): String;\n  function Mine: String; begin result := IntToStr(n); end;\n"
+     "  function Via: String; begin result := Mine; end;\n"
+     "begin if n = 0 then result := Via else result := Via + Depth(n - 1) + Via; end;\nresult := Depth(2);",
+     Variant("21012")},
+    {"nested names are their routine's own: the same name in two routines, over a global one, locals hiding outer ones",
+     "function Name: String; begin result := 'global'; end;\n"
+     "function A: String;\nvar x: Integer;\n  function Name: String; var x: Integer; begin x := 5; result := 'a' + IntToStr(x); end;\n"
+     "begin x := 1; result := Name + IntToStr(x); end;\n"
+     "function B: String;\n  function Name: String; begin result := 'b'; end;\nbegin result := Name; end;\n"
+     "result := A + B + Name;",
+     Variant("a51bglobal")},
+    {"nested routines declared forward call each other",
+     "function Parity(n: Integer): String;\n  function IsOdd(k: Integer): Boolean; forward;\n"
+     "  function IsEven(k: Integer): Boolean; begin if k = 0 then result := True else result := IsOdd(k - 1); end;\n"
+     "  function IsOdd(k: Integer): Boolean; begin if k = 0 then result := False else result := IsEven(k - 1); end;\n"
+     "begin if IsEven(n) then result := 'even' else result := 'odd'; end;\nresult := Parity(7) + Parity(4);",
+     Variant("oddeven")},
+    {"a nested routine is unknown outside its routine",
+     "procedure A;\n  procedure Inner; begin end;\nbegin Inner; end;\nbegin Inner; end.", Variant(),
+     "Undeclared identifier: 'Inner'", 4, 7},
+    {"a nested routine named as a local of its routine",
+     "procedure A;\nvar x: Integer;\n  procedure x; begin end;\nbegin end;", Variant(), "Identifier redeclared: 'x'", 3, 13},
+    // with over records
+    {"with over records: fields by name, writes reach the record, a var parameter, a record in an array, nested records",
+     "type TPt = record X, Y: Integer; end;\n  TBox = record A, B: TPt; Name: String; end;\n"
+     "procedure Grow(var p: TPt); begin with p do begin X := X + 1; Y := Y * 2; end; end;\n"
+     "var p: TPt; b: TBox; pts: array of TPt; Z: Integer;\n"
+     "begin Z := 3;\n  with p do begin X := 1; Y := Z; end;\n  Grow(p);\n  with b, A do begin Name := 'box'; X := 7; end;\n"
+     "  with b.B do Y := 9;\n  SetLength(pts, 2);\n  with pts[1] do begin X := 4; Y := X + 1; end;\n"
+     "  result := [p.X, p.Y, b.A.X, b.B.Y, b.Name, pts[1].X, pts[1].Y, pts[0].X];\nend.",
+     Arr({2, 6, 7, 9, "box", 4, 5, 0})},
+    {"with over a record and an object together",
+     "type TPt = record X, Y: Integer; end;\nvar p: TPt; o;\n"
+     "function Make: Integer;\nvar q: TPt;\nbegin with q do begin X := 20; Y := 2; result := X + Y; end; end;\n"
+     "begin o := TStubItem.Create('abc');\n  with o, p do begin X := 2; Name := Name + 'd'; Y := X * 10; end;\n"
+     "  result := [p.X, p.Y, o.Name, Make];\n  o.Free;\nend.",
+     Arr({2, 20, "abcd", 22})},
     {"globals persist through routines",
      "var counter: Integer;\nprocedure Bump;\nbegin\n  Inc(counter);\nend;\nbegin\n  Bump; Bump; Bump;\n"
      "  result := counter;\nend.", Variant(3)},
@@ -119,8 +164,8 @@ const TCorpusCase Corpus[] = {
     {"recursion through a var parameter to the stack guard",
      "procedure V(var n: Integer);\nbegin\n  n := n + 1;\n  V(n);\nend;\nvar k: Integer;\nV(k);", Variant(), "Stack overflow", 4, 3},
     // Routines are not nested: a routine inside another one is refused where its body should begin.
-    {"a routine inside a routine", "procedure A;\n  procedure B;\n  begin\n  end;\nbegin\nend;", Variant(),
-     "'begin' expected but 'procedure' found", 2, 3},
+    {"a routine inside a routine", "procedure A;\n  procedure B;\n  begin\n  end;\nbegin\n  B;\nend;\nA;\nresult := 3;",
+     Variant(3)},
 
     // ---- statements ----
     {"if-else chain",
