@@ -813,13 +813,29 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
         {"a member that is no declaration", "Class A\n  x = 1\nEnd Class\n", "error 2:3: Sub, Function, Property or a variable expected but identifier 'x' found"},
         {"a class left open", "Class A\n  Public x\n", "error 3:1: 'End Class' expected but end of file found"},
         {"a property without its kind", "Class A\n  Property Name\n  End Property\nEnd Class\n", "error 2:12: Get, Let or Set expected after Property"},
-        {"New without end in Class_Initialize",
-         "Class A\n Sub Class_Initialize\n  Dim x\n  Set x = New A\n End Sub\nEnd Class\nDim a\nSet a = New A\n", "error 4:15: Stack overflow"},
-        {"a method calling itself without end", "Class A\n Function F(n)\n  F = Me.F(n + 1)\n End Function\nEnd Class\nResult = (New A).F(1)\n",
-         "error 2:11: Stack overflow"},
         {"a Property closed by End Sub", "Class A\n  Property Get Name\n  End Sub\nEnd Class\n", "error 3:7: 'Property' expected but 'Sub' found"},
     };
     ExpectResults(errors);
+    // Endless recursion ends in "Stack overflow" at one of the places the cycle passes: which one depends on
+    // how large the machine's frames are (a sanitizer build makes them larger), so any of them is right.
+    const struct {
+        const char* What;
+        const char* Source;
+        QStringList Places;
+    } overflows[] = {
+        {"New without end in Class_Initialize",
+         "Class A\n Sub Class_Initialize\n  Dim x\n  Set x = New A\n End Sub\nEnd Class\nDim a\nSet a = New A\n",
+         {QStringLiteral("2:6"), QStringLiteral("4:15")}},
+        {"a method calling itself without end", "Class A\n Function F(n)\n  F = Me.F(n + 1)\n End Function\nEnd Class\nResult = (New A).F(1)\n",
+         {QStringLiteral("2:11"), QStringLiteral("3:7")}},
+    };
+    for (const auto& c : overflows) {
+        const QString got = RunIn(slBasic, c.Source);
+        const QString place = got.section(QLatin1Char(' '), 1, 1).chopped(1);
+        EXPECT_TRUE(got.startsWith(QLatin1String("error ")) && got.endsWith(QLatin1String(": Stack overflow")) &&
+                    c.Places.contains(place))
+            << c.What << ": " << got.toStdString();
+    }
 }
 
 }  // namespace

@@ -153,6 +153,14 @@ long PeakKiloBytes()
     return -1;
 }
 
+// ThreadSanitizer keeps shadow memory beside every byte the script allocates, so its peak is a few times
+// the plain build's.
+#if defined(__SANITIZE_THREAD__)
+constexpr long PeakLimitKiloBytes = 1200 * 1024;
+#else
+constexpr long PeakLimitKiloBytes = 300 * 1024;
+#endif
+
 // In the child: runs the script inside try/except so that the script itself reports the class and
 // message; exits 0 when they are right and the peak stayed under 300 MB.
 [[noreturn]] void RunCapped(const TCapCase& c)
@@ -182,7 +190,7 @@ long PeakKiloBytes()
         std::fprintf(stderr, "wrong error: %s\n", got.toUtf8().constData());
         _exit(1);
     }
-    if (peak < 0 || peak >= 300 * 1024) {
+    if (peak < 0 || peak >= PeakLimitKiloBytes) {
         std::fprintf(stderr, "peak %ld kB\n", peak);
         _exit(1);
     }
