@@ -5,6 +5,7 @@
 
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/settings/omPublic_translate.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched_Exif.h"
@@ -32,6 +33,9 @@ constexpr size_t MaxInFlight = 32;
 constexpr qint64 DeliverySliceMs = 4;
 // Above this thumbnail size the full picture is loaded before the thumbnail is made.
 constexpr int FullPictureThumbSize = 160;
+// The cross of an unreadable file when the pool asks for no thumbnail size, and its JPEG quality.
+constexpr int UnreadableThumbSize = 120;
+constexpr int UnreadableThumbQuality = 80;
 
 // The process is going: its end was announced or the Qt application is closing down.
 bool Terminating() { return ApplicationTerminating() || QCoreApplication::closingDown(); }
@@ -54,6 +58,26 @@ int JpegLargerSide(const QByteArray& Bytes)
         qCDebug(lcShell) << "stored thumbnail does not decode:" << e.Message();
         return 0;
     }
+}
+
+// The thumbnail of a file that cannot be read: the red cross of a failed load, saying so.
+QByteArray UnreadableThumb(int ThumbSize)
+{
+    const int side = ThumbSize > 0 ? ThumbSize : UnreadableThumbSize;
+    TBitmap cross;
+    CrossImage(&cross, side, side, TranslateText(QStringLiteral("cannot be read")));
+    TJpegGraphic picture;
+    picture.AssignFromBitmapHandle(cross);
+    return EncodeJpeg(&picture, UnreadableThumbQuality);
+}
+
+// The second, full pass of a request read in two passes.
+TReaderItem FullPass(const TReaderItem& Request, const TReaderSettings& Settings)
+{
+    TReaderItem next = Request;
+    next.Pass = 0;
+    next.Details = Settings.ReadCatalog;
+    return next;
 }
 
 }  // namespace
@@ -312,7 +336,15 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
                                         Request.Details);
         if (made && inCatalog) item->SaveThumbToFile(&image->ThumbStream);
     }
-    if (!made) return;
+    if (!made) {
+        // A quick first pass that made nothing leaves the file to the full pass, which answers for it.
+        if (Request.Pass != 0 && !hot) {
+            if (Request.Generation == FPool->FGeneration.load()) QueueItem(FullPass(Request, Settings));
+            return;
+        }
+        // Delivered all the same, so that the image shows that it failed and leaves the queue's count.
+        image->ThumbStream = UnreadableThumb(Settings.ThumbSize);
+    }
 
     {
         const std::lock_guard guard(FLock);
@@ -321,12 +353,8 @@ void TReaderThread::ReadRequest(const TReaderItem& Request, const TReaderSetting
     if (FPool->Closing() || Terminating() || Request.Generation != FPool->FGeneration.load()) return;
     FPool->Deliver(std::move(image), Request.Pass, Request.Generation);
     // The second, full pass of two-pass reading, on this reader, unless a cancel came in between.
-    if (Request.Pass != 0 && !hot && Request.Generation == FPool->FGeneration.load()) {
-        TReaderItem next = Request;
-        next.Pass = 0;
-        next.Details = Settings.ReadCatalog;
-        QueueItem(next);
-    }
+    if (Request.Pass != 0 && !hot && Request.Generation == FPool->FGeneration.load())
+        QueueItem(FullPass(Request, Settings));
 }
 
 // ---- TReaderList ------------------------------------------------------------------------------------------
@@ -510,6 +538,12 @@ void TReaderList::Deliver(TOwnedPtr<TImageItem> Image, uint8_t Pass, uint64_t Ge
         FDrainPosted = true;
     }
     if (post) static_cast<THandoffContext*>(FContext)->Post();
+}
+
+bool TReaderList::DeliveriesPending() const
+{
+    const std::lock_guard guard(FDeliveryLock);
+    return !FPending.empty() || FDrainPosted;
 }
 
 void TReaderList::DrainDeliveries()

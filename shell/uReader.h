@@ -163,6 +163,8 @@ public:
     // True when any reader holds a request for the image behind its request in work.
     bool MoveToFront(const TImageItem* Image);
     int QueuedCount() const;
+    // True while deliveries made by the readers have not all reached the read callback yet.
+    bool DeliveriesPending() const;
 
     void SetThumbSize(int Value);
     void SetHotReading(bool Value);
@@ -200,7 +202,7 @@ private:
     std::atomic<uint64_t> FGeneration{1};
     std::atomic<unsigned> FTurn{0};
     std::atomic<bool> FClosing{false};
-    std::mutex FDeliveryLock;
+    mutable std::mutex FDeliveryLock;
     std::condition_variable FRoom;
     std::deque<TPendingDelivery> FPending;
     bool FDrainPosted = false;

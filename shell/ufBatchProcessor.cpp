@@ -140,7 +140,7 @@ TfraBatchProcessor::~TfraBatchProcessor()
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     // A height that cannot be stored (the settings file locked or not writable) is lost, never the program.
     try {
-        WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight());
+        WriteToRegistry(BatchSection, CollHeightKey(), FWantedHeight >= 0 ? FWantedHeight : CollectionHeight());
     } catch (const Exception& e) {
         qCWarning(lcShell).noquote() << "The viewer's height was not stored:" << e.Message();
     }
@@ -241,8 +241,10 @@ void TfraBatchProcessor::CreateControls()
     Splitter1->setStretchFactor(1, 1);
     layout->addWidget(Splitter1, 1);
     // A height the user drags to is the one the next resize reads.
-    connect(Splitter1, &QSplitter::splitterMoved, this,
-            [this] { WriteToRegistry(BatchSection, CollHeightKey(), CollectionHeight()); });
+    connect(Splitter1, &QSplitter::splitterMoved, this, [this] {
+        FWantedHeight = CollectionHeight();
+        WriteToRegistry(BatchSection, CollHeightKey(), FWantedHeight);
+    });
 
     Panel4 = new QWidget(this);
     Panel4->setObjectName(QStringLiteral("Panel4"));
@@ -635,7 +637,19 @@ void TfraBatchProcessor::FrameResize()
     } catch (const Exception&) {
         wanted = current;  // a stored text that is no number
     }
-    SetCollectionHeight(ClampCollectionHeight(wanted, contentsRect().height(), Panel3->height() + CoolBar1->height()));
+    FWantedHeight = wanted;
+    const int height = ClampCollectionHeight(wanted, contentsRect().height(), Panel3->height() + CoolBar1->height());
+    SetCollectionHeight(Splitter1->height() > 0 ? FitBetweenMinimums(height) : height);
+}
+
+int TfraBatchProcessor::FitBetweenMinimums(int Height) const
+{
+    // The effect list keeps its smallest height below the viewer; the viewer keeps its own when the room
+    // holds no more.
+    const QWidget* lower = fraBatchEffectSelector1;
+    const int lowerMinimum = std::max(lower->minimumHeight(), lower->minimumSizeHint().height());
+    const int most = Splitter1->height() - Splitter1->handleWidth() - lowerMinimum;
+    return std::max(std::min(Height, most), fraCollectionViewer1->minimumHeight());
 }
 
 void TfraBatchProcessor::resizeEvent(QResizeEvent* Event)

@@ -47,7 +47,8 @@ class TfraBatchProcessor : public QFrame {
     Q_OBJECT
 public:
     explicit TfraBatchProcessor(QWidget* Owner = nullptr);
-    // Stores the viewer's height under "Batch" / "CollHeight" + the owner's name.
+    // Stores the viewer's height under "Batch" / "CollHeight" + the owner's name: the height the user made
+    // or the one read last, never a height a smaller frame cut it to.
     ~TfraBatchProcessor() override;
 
     // Wires the viewer's events, shows the batch's collection, effects and output settings.
@@ -99,10 +100,13 @@ public:
     void pbSelectDirClick();
     void pbDeleteOutputFolderClick();
 
-    // The viewer's height from the settings, clamped.
+    // The viewer's height from the settings, clamped, and cut so that the viewer and the effect list below it
+    // each keep their smallest height.
     void FrameResize();
     void SetCollectionHeight(int Height);
     int CollectionHeight() const;
+    // Height within what the splitter's room leaves between the two panes' smallest heights.
+    int FitBetweenMinimums(int Height) const;
 
     // ---- Controls ----
     QWidget* CoolBar1;
@@ -161,6 +165,8 @@ private:
     // The viewer's height before the frame was first laid out.
     static constexpr int DesignCollectionHeight = 260;
     bool FHeightSet = false;
+    // The height the user dragged to or the one read from the settings last; -1 before either.
+    int FWantedHeight = -1;
 };
 
 }  // namespace brs

@@ -105,14 +105,20 @@ public:
         return FSwapped ? qbswap(w) : w;
     }
 
-    // The string of a table entry up to its first NUL (the singular form).
-    QByteArray String(qint64 tableOffset, quint32 index) const
+    // The whole string of a table entry: a plural entry's forms are separated by NULs.
+    QByteArray Whole(qint64 tableOffset, quint32 index) const
     {
         const qint64 entry = tableOffset + qint64(index) * 8;
         const qint64 length = Word(entry), offset = Word(entry + 4);
         if (offset + length >= FBytes.size())
             Fail(QStringLiteral("a string lies outside the file"));
-        const QByteArray s = FBytes.mid(offset, length);
+        return FBytes.mid(offset, length);
+    }
+
+    // The string of a table entry up to its first NUL (the singular form).
+    QByteArray String(qint64 tableOffset, quint32 index) const
+    {
+        const QByteArray s = Whole(tableOffset, index);
         const qsizetype nul = s.indexOf('\0');
         return nul < 0 ? s : s.left(nul);
     }
@@ -163,11 +169,17 @@ std::shared_ptr<const TMoCatalogue> TMoCatalogue::LoadFromBytes(const QByteArray
     TMoReader reader(bytes);
     reader.ReadHeader();
     auto catalogue = std::make_shared<TMoCatalogue>();
-    QByteArray charset = "UTF-8";
+    QByteArray header;
     for (quint32 i = 0; i < reader.Count; ++i)
         if (reader.String(reader.Originals, i).isEmpty())
-            charset = CharsetOf(reader.String(reader.Translations, i));
-    QStringDecoder decoder(charset.constData());
+            header = reader.String(reader.Translations, i);
+    QStringDecoder decoder(CharsetOf(header).constData());
+    try {
+        catalogue->FPluralRule = TPluralRule::FromHeader(QString::fromLatin1(header));
+    } catch (const EReadError& e) {
+        // The texts stay usable; counting texts take the English forms.
+        catalogue->FPluralRuleError = e.Message();
+    }
     for (quint32 i = 0; i < reader.Count; ++i) {
         const QByteArray original = reader.String(reader.Originals, i);
         const QByteArray translation = reader.String(reader.Translations, i);
@@ -179,6 +191,9 @@ std::shared_ptr<const TMoCatalogue> TMoCatalogue::LoadFromBytes(const QByteArray
             catalogue->FRejected << key;
         else
             catalogue->FTranslations.insert(key, text);
+        const QList<QByteArray> originals = reader.Whole(reader.Originals, i).split('\0');
+        if (originals.size() == 2)
+            catalogue->AddPlural(key, Decode(decoder, originals[1]), Decode(decoder, reader.Whole(reader.Translations, i)));
     }
     return catalogue;
 }
@@ -195,6 +210,31 @@ std::shared_ptr<const TMoCatalogue> TMoCatalogue::LoadFromFile(const QString& fi
     } catch (const EReadError& e) {
         throw EReadError(QStringLiteral("Invalid catalogue %1: %2").arg(fileName, e.Message()));
     }
+}
+
+void TMoCatalogue::AddPlural(const QString& singular, const QString& plural, const QString& translations)
+{
+    const QStringList forms = translations.split(QChar(0));
+    const QStringList singularSpecifiers = FormatSpecifiers(singular), pluralSpecifiers = FormatSpecifiers(plural);
+    for (const QString& form : forms) {
+        const QStringList specifiers = FormatSpecifiers(form);
+        if (form.isEmpty() || (specifiers != pluralSpecifiers && specifiers != singularSpecifiers)) {
+            FRejected << plural;
+            return;
+        }
+    }
+    FPlurals.insert(singular, forms);
+}
+
+std::optional<QString> TMoCatalogue::FindPlural(const QString& singular, unsigned long long n) const
+{
+    const auto it = FPlurals.constFind(singular);
+    if (it == FPlurals.constEnd())
+        return std::nullopt;
+    const int form = FPluralRule.FormOf(n);
+    if (form >= it->size())
+        return std::nullopt;
+    return it->at(form);
 }
 
 std::optional<QString> TMoCatalogue::Find(const QString& text) const
@@ -297,6 +337,16 @@ std::shared_ptr<const TMoCatalogue> TGettextInstance::Catalogue(const QString& d
     }
     FCatalogues[domain] = catalogue;
     return catalogue;
+}
+
+QString TGettextInstance::dngettext(const QString& domain, const QString& singular, const QString& plural,
+                                    unsigned long long n) const
+{
+    const auto catalogue = Catalogue(domain.isEmpty() ? QLatin1String(DefaultDomain) : domain);
+    if (catalogue)
+        if (const auto form = catalogue->FindPlural(singular, n))
+            return *form;
+    return dgettext(domain, n == 1 ? singular : plural);
 }
 
 QString TGettextInstance::dgettext(const QString& domain, const QString& text) const

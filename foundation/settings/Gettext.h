@@ -4,6 +4,8 @@
 // process-wide and any thread may look texts up.
 #pragma once
 
+#include "PluralForms.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -19,9 +21,10 @@ namespace brs {
 // give "%1". "%%" and a "%" that starts no specifier give nothing.
 QStringList FormatSpecifiers(const QString& text);
 
-// One message catalogue: the singular translations of one .mo file. Translations whose format specifiers
-// differ from their original's are dropped at loading, so a catalogue text can never feed a format routine
-// arguments it does not expect.
+// One message catalogue: the translations of one .mo file, the forms of its counting texts and the plural
+// rule of its header that picks among them. Translations whose format specifiers differ from their
+// original's are dropped at loading, so a catalogue text can never feed a format routine arguments it does
+// not expect.
 class TMoCatalogue {
 public:
     // Raise EReadError naming what is wrong when the data is no valid catalogue.
@@ -29,12 +32,23 @@ public:
     static std::shared_ptr<const TMoCatalogue> LoadFromFile(const QString& fileName);
 
     std::optional<QString> Find(const QString& text) const;
+    // The form of the counting text (keyed by its singular original) that the plural rule picks for n.
+    std::optional<QString> FindPlural(const QString& singular, unsigned long long n) const;
+    const TPluralRule& PluralRule() const { return FPluralRule; }
+    // Why the header's plural rule was not read (the English rule serves), or empty.
+    const QString& PluralRuleError() const { return FPluralRuleError; }
     int Count() const { return static_cast<int>(FTranslations.size()); }
     // The originals whose translation was dropped for mismatching format specifiers.
     const QStringList& Rejected() const { return FRejected; }
 
 private:
+    // Keeps the forms when each has the specifiers of the singular or the plural original.
+    void AddPlural(const QString& singular, const QString& plural, const QString& translations);
+
     QHash<QString, QString> FTranslations;
+    QHash<QString, QStringList> FPlurals;
+    TPluralRule FPluralRule;
+    QString FPluralRuleError;
     QStringList FRejected;
 };
 
@@ -54,6 +68,13 @@ public:
     QStringList GetListOfLanguages(const QString& domain = QLatin1String(DefaultDomain)) const;
     QString dgettext(const QString& domain, const QString& text) const;
     QString gettext(const QString& text) const { return dgettext(QLatin1String(DefaultDomain), text); }
+    // The counting text for n: the catalogue's form its plural rule picks; without a counting entry the
+    // translation of singular for 1 and of plural for every other number.
+    QString dngettext(const QString& domain, const QString& singular, const QString& plural, unsigned long long n) const;
+    QString ngettext(const QString& singular, const QString& plural, unsigned long long n) const
+    {
+        return dngettext(QLatin1String(DefaultDomain), singular, plural, n);
+    }
 
 private:
     std::shared_ptr<const TMoCatalogue> Catalogue(const QString& domain) const;

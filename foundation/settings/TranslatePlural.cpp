@@ -6,7 +6,8 @@ namespace brs {
 
 QString TranslatePlural(const QString& Singular, const QString& Plural, long long Count)
 {
-    return TranslateText(Count == 1 || Count == -1 ? Singular : Plural);
+    const unsigned long long magnitude = Count < 0 ? 0ULL - static_cast<unsigned long long>(Count) : Count;
+    return GetTranslationInstance().ngettext(Singular, Plural, magnitude);
 }
 
 }  // namespace brs

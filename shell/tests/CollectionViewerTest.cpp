@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <ctime>
@@ -300,6 +301,45 @@ TEST_F(CollectionViewerTest, TheQueueCountEmptiesWhenFilesCannotBeRead)
     }
     viewer.SetCollection(gallery, false);
     ASSERT_TRUE(RunUntil([&] { return viewer.ReaderPool()->QueuedCount() == 0 && viewer.ReaderPool()->AllIdle(); }));
+    EXPECT_TRUE(RunUntil([&] { return viewer.pnlInfo2->text() == QLatin1String("0 in queue"); }, 5000))
+        << viewer.pnlInfo2->text().toStdString();
+}
+
+// Files that cannot be read get the red cross of a failed load as their thumbnail, so that the user sees which
+// they are; the pictures beside them keep their own.
+TEST_F(CollectionViewerTest, FilesThatCannotBeReadShowTheCrossOfAFailedLoad)
+{
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+    } broken[] = {
+        {"text.jpg", QByteArray("this is no picture")},
+        {"empty.png", QByteArray()},
+        {"header-only.tif", QByteArray("II*\0\x08\0\0\0", 8)},
+    };
+    TfraCollectionViewer& viewer = MakeViewer();
+    TImageCollection* gallery = MakeGallery(2, 0);
+    QList<TImageItem*> unreadable;
+    for (const auto& b : broken) {
+        TImageItem* image = gallery->Items()->Add();
+        image->FileName = WriteBytes(Scratch.filePath(QLatin1String(b.Name)), b.Bytes);
+        image->SetGUID(NewGUID());
+        unreadable << image;
+    }
+    viewer.SetCollection(gallery, false);
+    ASSERT_TRUE(AllThumbnailsRead(gallery));
+    // The cross: red where its two strokes meet in the middle, white between them.
+    const auto isCross = [](const TImageItem* Image) {
+        const QImage thumb = QImage::fromData(Image->ThumbStream, "JPEG");
+        if (thumb.isNull()) return false;
+        const QColor middle = thumb.pixelColor(thumb.width() / 2, thumb.height() / 2);
+        const QColor between = thumb.pixelColor(thumb.width() / 2, thumb.height() * 3 / 4);
+        return middle.red() > 200 && middle.green() < 80 && middle.blue() < 80 && between.lightness() > 220;
+    };
+    for (int i = 0; i < gallery->Images(); ++i) {
+        TImageItem* image = gallery->Items()->Items(i);
+        EXPECT_EQ(isCross(image), unreadable.contains(image)) << image->FileNameOnly().toStdString();
+    }
     EXPECT_TRUE(RunUntil([&] { return viewer.pnlInfo2->text() == QLatin1String("0 in queue"); }, 5000))
         << viewer.pnlInfo2->text().toStdString();
 }

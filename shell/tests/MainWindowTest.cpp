@@ -12,6 +12,7 @@
 #include "model/uWallSched_Users.h"
 
 #include <QScreen>
+#include <QSplitter>
 #include <QTest>
 
 namespace brs::test {
@@ -182,6 +183,54 @@ TEST_F(MainWindow, TheWindowAndItsSmallestSizeStayInsideASmallScreen)
     window.showNormal();
     QTest::qWait(50);
     EXPECT_TRUE(area.contains(window.frameGeometry())) << inside();
+}
+
+// The height between the collection viewer and the effect list that the user drags to is the one the next
+// start shows; a stored height taller than this screen allows is cut so that both keep their smallest size
+// and the window fits, and the cut is not stored in its place.
+TEST_F(MainWindow, TheViewerHeightTheUserMadeSurvivesARestartAndIsCutOnASmallerScreen)
+{
+    const QString key = QStringLiteral("CollHeightfrmBrisval");
+    DeleteFromRegistry(QStringLiteral("Batch"), key);
+    const auto shown = [](TfrmBrisval& Window) {
+        Window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        QTest::qWait(50);  // the window framed and laid out
+        return Window.fraBatchProcessor1;
+    };
+    int made = 0;
+    {
+        TfrmBrisval window;
+        TfraBatchProcessor* frame = shown(window);
+        QSplitterHandle* handle = frame->Splitter1->handle(1);
+        const int before = frame->fraCollectionViewer1->height();
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip - QPoint(0, 30));
+        QTest::mouseMove(handle, grip - QPoint(0, 60));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip - QPoint(0, 60));
+        made = frame->fraCollectionViewer1->height();
+        ASSERT_LT(made, before) << "the drag moved nothing";
+    }
+    {
+        TfrmBrisval window;
+        EXPECT_EQ(shown(window)->fraCollectionViewer1->height(), made);
+    }
+    // Stored on a taller screen.
+    WriteToRegistry(QStringLiteral("Batch"), key, 5000);
+    {
+        TfrmBrisval window;
+        TfraBatchProcessor* frame = shown(window);
+        const QRect area = window.screen()->availableGeometry();
+        EXPECT_TRUE(area.contains(window.frameGeometry()));
+        const QWidget* lower = frame->fraBatchEffectSelector1;
+        EXPECT_GE(lower->height(), lower->minimumSizeHint().height());
+        EXPECT_GE(frame->fraCollectionViewer1->height(), frame->fraCollectionViewer1->minimumHeight());
+        EXPECT_EQ(frame->fraCollectionViewer1->height() + frame->Splitter1->handleWidth() + lower->height(),
+                  frame->Splitter1->height());
+    }
+    EXPECT_EQ(ReadFromRegistry(QStringLiteral("Batch"), key, 0).ToInt(), 5000);
+    DeleteFromRegistry(QStringLiteral("Batch"), key);
 }
 
 TEST_F(MainWindow, ClosingKeepsAnUnsavedBatchUnlessTheUserLetsItGo)

@@ -113,7 +113,9 @@ public:
         probe.setProcessEnvironment(environment);
         probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         probe.start(QStringLiteral(BRS_OPENWITH_PROBE), Arguments);
-        EXPECT_TRUE(probe.waitForFinished(60000)) << Arguments.join(' ').toStdString();
+        // Until the probe ends, however long a loaded machine makes it take: the suite's own time limit
+        // ends a probe that never does.
+        EXPECT_TRUE(probe.waitForFinished(-1)) << Arguments.join(' ').toStdString();
         EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
         QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split('\n');
         if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();

@@ -246,7 +246,7 @@ QByteArray HugeClaim()
     return bytes;
 }
 
-TEST_F(ReaderPoolTest, BadFilesEndAsTheRecordAnswersAndTheReaderGoesOn)
+TEST_F(ReaderPoolTest, BadFilesAreDeliveredAndTheReaderGoesOn)
 {
     const QByteArray good = JpegBytes(64, 48);
     const struct {
@@ -275,10 +275,9 @@ TEST_F(ReaderPoolTest, BadFilesEndAsTheRecordAnswersAndTheReaderGoesOn)
         pool.QueueItem(next, 0, false);
         pool.ResumeReaders();
         ASSERT_TRUE(Settle(pool)) << c.Name;
-        QStringList expected;
-        if (made) expected << bad->GUID();
-        expected << next->GUID();
-        EXPECT_EQ(DeliveredGUIDs(), expected) << c.Name;
+        // Every file is delivered; one the record's path cannot read carries the red cross of a failed load.
+        EXPECT_EQ(DeliveredGUIDs(), QStringList({bad->GUID(), next->GUID()})) << c.Name;
+        if (!made && !Delivered.empty()) EXPECT_EQ(Delivered[0].Thumb, QSize(120, 120)) << c.Name;
         if (c.Write) {
             EXPECT_EQ(ReadBytes(file), c.Bytes) << c.Name << ": the file is left as it was";
         }

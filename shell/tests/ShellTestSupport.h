@@ -75,7 +75,9 @@ template <class Condition> bool RunUntil(Condition Done, int LimitMs = 30000)
 // Until every request of the pool is read and every delivery has run.
 inline bool Settle(TReaderList& Pool)
 {
-    const bool done = RunUntil([&] { return Pool.QueuedCount() == 0 && Pool.AllIdle(); });
+    // The deliveries too: a loaded machine may leave some for later rounds of the event loop.
+    const bool done =
+        RunUntil([&] { return Pool.QueuedCount() == 0 && Pool.AllIdle() && !Pool.DeliveriesPending(); });
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     return done;

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace brs::test {
 namespace {
@@ -40,8 +41,23 @@ QStringList FilesOnDisk()
 
 class UpdateCheck : public WebUpdateFixture {};
 
+// The working folder for the scope's life: a folder of its own, which nothing else writes to meanwhile (the
+// process's own working folder may be a build folder that a build changes).
+class TOwnWorkingFolder {
+public:
+    TOwnWorkingFolder() : FBefore(QDir::currentPath()) { EXPECT_TRUE(FFolder.isValid() && QDir::setCurrent(FFolder.path())); }
+    ~TOwnWorkingFolder() { QDir::setCurrent(FBefore); }
+    TOwnWorkingFolder(const TOwnWorkingFolder&) = delete;
+    TOwnWorkingFolder& operator=(const TOwnWorkingFolder&) = delete;
+
+private:
+    QString FBefore;
+    QTemporaryDir FFolder;
+};
+
 TEST_F(UpdateCheck, EachAnswerGivesItsStatusAndOneMessage)
 {
+    const TOwnWorkingFolder working;
     ASSERT_TRUE(ServerIdentity().Error.isEmpty()) << ServerIdentity().Error.toStdString();
     ASSERT_TRUE(OtherIdentity().Error.isEmpty()) << OtherIdentity().Error.toStdString();
     const struct {

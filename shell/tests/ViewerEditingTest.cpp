@@ -853,6 +853,10 @@ TEST_F(ViewerEditingTest, UpdateThumbsMarksAnOfflineImageExpired)
     TImageCollection* gallery = MakeGallery(3, 0);
     Show(gallery);
     TImageItem* offline = gallery->Items()->Items(1);
+    // Every read of the first showing delivered and the checker's walk over, so that no late delivery
+    // renews the record and no other thread asks the medium while the stand-in changes.
+    ASSERT_TRUE(AllThumbnailsRead(gallery));
+    ASSERT_TRUE(RunUntil([&] { return !Viewer->Checker()->Walking(); }));
     ASSERT_TRUE(Settle(*Viewer->ReaderPool()));
     const auto previous = ImageItemHooks().MediumLoaded;
     ImageItemHooks().MediumLoaded = [offline](TImageItem& Image) { return &Image != offline; };

@@ -8,8 +8,11 @@
 
 #include "catalog/testing/uCatalogStandIn.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/gui/dialogProgress.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeView>
@@ -222,6 +225,60 @@ TEST_F(ViewerImportTest, AddImagesFromDiskAsksAfterAnErrorAndNoStops)
     Viewer->AddImagesFromDisk(gallery);
     EXPECT_EQ(Messages().last(), "This collection is currently locked.");
     EXPECT_EQ(chooser.Titles.size(), 1);
+}
+
+// Many files: no progress in the first half second, then the progress with its Cancel; once the user's Cancel
+// is taken, no further file is added. The test waits on the import's own steps, never on a time that a
+// loaded machine may overrun: the only time it reads is a lower bound.
+TEST_F(ViewerImportTest, AddImagesFromDiskShowsItsProgressPastHalfASecondAndCancelStopsIt)
+{
+    TImageCollection* gallery = MakeGallery(0, 0);
+    MakeViewer();
+    Viewer->SetCollection(gallery, false);
+    TFilesChosen chooser;
+    TFileDialogsScope scope(&chooser);
+    for (int i = 0; i < 60; ++i) chooser.Files << NewJpeg(QStringLiteral("many/%1.jpg").arg(i, 2, 10, QLatin1Char('0')));
+    const auto progress = []() -> TdlgProgress* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TdlgProgress*>(window); dialog && dialog->isVisible()) return dialog;
+        return nullptr;
+    };
+    QElapsedTimer started;
+    int addedAtCancel = -1;  // the images when the Cancel was taken
+    int shownAtImage = -1;
+    int calls = 0;
+    Viewer->OnNewImageAdded = TCloseQueryEvent::FromFunction(
+        [&](TPersistent*, bool&) {
+            const int added = ++calls;  // this image is the added-th
+            TdlgProgress* dialog = progress();
+            if (!dialog) {
+                EXPECT_EQ(shownAtImage, -1) << "the progress went before the import ended";
+                // The first image takes more than half a second of its own.
+                if (added == 1) std::this_thread::sleep_for(std::chrono::milliseconds(550));
+                return;
+            }
+            EXPECT_GE(started.elapsed(), 500) << "the progress showed before half a second";
+            if (shownAtImage < 0) {
+                shownAtImage = added;
+                // The user presses Cancel and confirms it; the dialog takes the click with its next events.
+                Dialogs->Press(mbYes);
+                QObject::connect(dialog->pbCancel, &QPushButton::clicked, Viewer.get(), [&, dialog] {
+                    if (dialog->Cancel()) addedAtCancel = gallery->Images();
+                });
+                QMetaObject::invokeMethod(dialog->pbCancel, &QPushButton::click, Qt::QueuedConnection);
+            }
+            // Each image takes a while, so that the import looks at its events between them.
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        },
+        this);
+    started.start();
+    Viewer->AddImagesFromDisk(gallery);
+    EXPECT_EQ(shownAtImage, 2);
+    ASSERT_GE(addedAtCancel, shownAtImage) << "the Cancel was never taken";
+    EXPECT_EQ(gallery->Images(), addedAtCancel);
+    EXPECT_LT(gallery->Images(), chooser.Files.size());
+    EXPECT_EQ(Messages(), QStringList({QStringLiteral("Are you sure you want to cancel?")}));
+    EXPECT_EQ(progress(), nullptr);
 }
 
 // ---- Add Folder as new Sub Collection -----------------------------------------------------------------------

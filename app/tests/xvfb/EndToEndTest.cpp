@@ -205,12 +205,17 @@ QStringList MakeCameraFolder(const QString& Folder, int Count)
 
 TEST_F(EndToEnd, AFolderOfCameraPicturesIsResizedAndConvertedIntoAnOutputFolder)
 {
-    // The window lies inside the screen.
+    // The window lies inside the screen, and so does its smallest size with the frame around it.
     const QRect screen = Window()->screen()->availableGeometry();
     EXPECT_EQ(Window()->screen()->geometry().size(), QSize(1366, 768));
-    EXPECT_TRUE(screen.contains(Window()->frameGeometry()))
-        << "window " << Window()->frameGeometry().width() << " x " << Window()->frameGeometry().height() << " at "
-        << Window()->frameGeometry().x() << ", " << Window()->frameGeometry().y();
+    const QRect outer = Window()->frameGeometry(), inner = Window()->geometry();
+    EXPECT_TRUE(screen.contains(outer)) << "window " << outer.width() << " x " << outer.height() << " at " << outer.x()
+                                        << ", " << outer.y();
+    const QSize frame = outer.size() - inner.size();
+    const QSize smallest =
+        (Window()->minimumSize().isEmpty() ? Window()->minimumSizeHint() : Window()->minimumSize()) + frame;
+    EXPECT_TRUE(smallest.width() <= screen.width() && smallest.height() <= screen.height())
+        << "smallest " << smallest.width() << " x " << smallest.height();
 
     const QString camera = Scratch.filePath(QStringLiteral("camera"));
     const QString output = Scratch.filePath(QStringLiteral("output"));
