@@ -25,6 +25,7 @@ public:
     {
         auto* event = new QEvent(Type());
         HandoffRelease(this);
+        HandoffRelease(PostedEventsChannel());
         QCoreApplication::postEvent(this, event, Priority);
     }
 

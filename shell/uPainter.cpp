@@ -424,10 +424,9 @@ bool TThumbPainter::HasSound(TImageItem* Image, bool MediumLoaded)
     FPendingFolders.insert(folder);
     QPointer<TThumbPainter> self(this);
     // Qt's pool hands the task over under locks of its own, which the thread checkers do not see: the
-    // hand-off is marked on a channel of the listings.
+    // hand-off is marked on a channel of the listings, once the task is complete.
     static const char listings = 0;
-    HandoffRelease(&listings);
-    QThreadPool::globalInstance()->start([self, folder] {
+    std::function<void()> listing = [self, folder] {
         HandoffAcquire(&listings);
         QSet<QString> stems;
         const QDir dir(folder);
@@ -442,7 +441,9 @@ bool TThumbPainter::HasSound(TImageItem* Image, bool MediumLoaded)
             self->FSoundStems.insert(folder, stems);
             if (!stems.isEmpty() && self->OnFactsChanged) self->OnFactsChanged();
         });
-    });
+    };
+    HandoffRelease(&listings);
+    QThreadPool::globalInstance()->start(std::move(listing));
     return false;
 }
 

@@ -12,14 +12,9 @@
 #include <cstring>
 #include <utility>
 
+#include "testing/TsanOptions.h"
+
 #ifdef BRS_TSAN_SUPPRESSIONS
-// ThreadSanitizer builds: reports whose racing accesses lie inside the uninstrumented system and Qt libraries
-// (their locks and atomics are invisible to it) are suppressed by testing/tsan.supp, and the tests' child
-// processes may run after a fork. TSAN_OPTIONS given at the run add to these.
-extern "C" const char* __tsan_default_options()
-{
-    return "suppressions=" BRS_TSAN_SUPPRESSIONS " die_after_fork=0";
-}
 
 // QProcess starts a program with clone (CLONE_VM | CLONE_VFORK): the child runs in the parent's memory, on the
 // parent's thread-local state, until it execs. This ThreadSanitizer run time treats every clone as a fork, so

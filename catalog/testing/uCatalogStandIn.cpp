@@ -66,9 +66,15 @@ TCatalogItem* TStandInCatalog::VersionOfType(const TCatalogItem* Main, TCatalogV
     return found;
 }
 
+void TStandInCatalog::Note(const QString& Call)
+{
+    const std::lock_guard guard(FCallsLock);
+    Calls << Call;
+}
+
 bool TStandInCatalog::FindItemByGUID(const QString& GUID, TCatalogItem* Item)
 {
-    Calls << QStringLiteral("FindItemByGUID");
+    Note(QStringLiteral("FindItemByGUID"));
     TCatalogItem* found = LookupGUID(GUID);
     Deliver(found, Item);
     return found != nullptr;
@@ -82,7 +88,7 @@ TKVDM* TStandInCatalog::NewThreadDataModule() const
 bool TStandInCatalog::FindItemCombined(const TMediumKey& Key, TCatalogItem* Item, bool MainForVersion,
                                        TCatalogVersionPlaceHolderType PlaceHolder)
 {
-    Calls << QStringLiteral("FindItemCombined");
+    Note(QStringLiteral("FindItemCombined"));
     TCatalogItem* found = Lookup(Key);
     if (!found) return false;
     const bool version = IsVersion(found);
@@ -97,7 +103,7 @@ bool TStandInCatalog::FindItemCombined(const TMediumKey& Key, TCatalogItem* Item
 
 bool TStandInCatalog::FindFileName(const TMediumKey& Key, TCatalogItem* Item, bool)
 {
-    Calls << QStringLiteral("FindFileName");
+    Note(QStringLiteral("FindFileName"));
     TCatalogItem* found = Lookup(Key);
     if (!found || IsVersion(found)) return false;
     Deliver(found, Item);
@@ -106,7 +112,7 @@ bool TStandInCatalog::FindFileName(const TMediumKey& Key, TCatalogItem* Item, bo
 
 bool TStandInCatalog::FindFileQuick(const QString& FileName, TCatalogItem* Item, bool AlsoVersions)
 {
-    Calls << QStringLiteral("FindFileQuick");
+    Note(QStringLiteral("FindFileQuick"));
     for (bool versions : {false, true}) {
         if (versions && !AlsoVersions) break;
         for (int i = 0; i < FTable->Count(); ++i) {
@@ -122,25 +128,25 @@ bool TStandInCatalog::FindFileQuick(const QString& FileName, TCatalogItem* Item,
 
 bool TStandInCatalog::ImageIsVersion(TImageItem* Image)
 {
-    Calls << QStringLiteral("ImageIsVersion");
+    Note(QStringLiteral("ImageIsVersion"));
     return Image && IsVersion(Lookup(TMediumKey::Of(Image)));
 }
 
 bool TStandInCatalog::ImageHasVersions(TImageItem* Image)
 {
-    Calls << QStringLiteral("ImageHasVersions");
+    Note(QStringLiteral("ImageHasVersions"));
     return Image && HasVersions(Lookup(TMediumKey::Of(Image)));
 }
 
 bool TStandInCatalog::IsItemPropped(TCatalogItem* Item)
 {
-    Calls << QStringLiteral("IsItemPropped");
+    Note(QStringLiteral("IsItemPropped"));
     return Item && FFacts.value(Item->GUID()).Propped;
 }
 
 bool TStandInCatalog::EnumCollectionDetails(TImageCollection* Collection)
 {
-    Calls << QStringLiteral("EnumCollectionDetails");
+    Note(QStringLiteral("EnumCollectionDetails"));
     if (!Collection || !CollectionDetails.contains(Collection->CollectionSource)) return false;
     const auto details = CollectionDetails.value(Collection->CollectionSource);
     Collection->LastSort = details.first;
@@ -150,14 +156,14 @@ bool TStandInCatalog::EnumCollectionDetails(TImageCollection* Collection)
 
 void TStandInCatalog::StoreCollection(const QString&, const QString&, TImageCollection* Collection, bool, bool)
 {
-    Calls << QStringLiteral("StoreCollection");
+    Note(QStringLiteral("StoreCollection"));
     if (Collection)
         CollectionDetails.insert(Collection->CollectionSource, {Collection->LastSort, Collection->LastSortOrder});
 }
 
 void TStandInCatalog::StorePropToDatabase(TCatalogItemProp* Prop, const QString& ParentGUID, bool WithSubProps)
 {
-    Calls << QStringLiteral("StorePropToDatabase");
+    Note(QStringLiteral("StorePropToDatabase"));
     if (!Prop || Prop->GUID().compare(ParentGUID, Qt::CaseInsensitive) == 0) return;
     StoredLabels.insert(Prop->GUID(), ParentGUID);
     if (!WithSubProps) return;
@@ -167,7 +173,7 @@ void TStandInCatalog::StorePropToDatabase(TCatalogItemProp* Prop, const QString&
 void TStandInCatalog::ReadFolderIntoProp(const QString& Folder, TCatalogItemProp* Prop, bool& Cancelled,
                                          bool Automatic, bool)
 {
-    Calls << QStringLiteral("ReadFolderIntoProp");
+    Note(QStringLiteral("ReadFolderIntoProp"));
     if (!ReadingError.isEmpty()) throw Exception(ReadingError);
     Cancelled = CancelReading;
     if (!Prop || Folder.isEmpty()) return;
@@ -178,13 +184,13 @@ void TStandInCatalog::ReadFolderIntoProp(const QString& Folder, TCatalogItemProp
 
 bool TStandInCatalog::UpdateFileName(const TMediumKey& OldKey, const QString& NewFileName)
 {
-    Calls << QStringLiteral("UpdateFileName");
+    Note(QStringLiteral("UpdateFileName"));
     return RenameInTable(OldKey, NewFileName);
 }
 
 bool TStandInCatalog::RenameFileName(const TMediumKey& OldKey, const QString& NewFileName)
 {
-    Calls << QStringLiteral("RenameFileName");
+    Note(QStringLiteral("RenameFileName"));
     return RenameInTable(OldKey, NewFileName);
 }
 
@@ -198,7 +204,7 @@ bool TStandInCatalog::RenameInTable(const TMediumKey& OldKey, const QString& New
 
 bool TStandInCatalog::RequestMedium(TImageItem* Image)
 {
-    Calls << QStringLiteral("RequestMedium");
+    Note(QStringLiteral("RequestMedium"));
     if (!Image || Image->MediumType() == mtFixed || Image->MediumName().isEmpty()) return true;
     return MediaPresent;
 }
@@ -206,7 +212,7 @@ bool TStandInCatalog::RequestMedium(TImageItem* Image)
 bool TStandInCatalog::FindVersionTypeInMainImage(TImageItem* Image, TCatalogVersionPlaceHolderType Type,
                                                  TCatalogItem* Result)
 {
-    Calls << QStringLiteral("FindVersionTypeInMainImage");
+    Note(QStringLiteral("FindVersionTypeInMainImage"));
     TCatalogItem* main = Image ? Lookup(TMediumKey::Of(Image)) : nullptr;
     if (!main || IsVersion(main)) return false;
     TCatalogItem* found = VersionOfType(main, Type);
@@ -231,7 +237,7 @@ bool TStandInDataModule::FindItemCombined(const TMediumKey& Key, TCatalogItem* I
 
 void TStandInDataModule::StoreItemToDataBase(TCatalogItem* Item, int Auto)
 {
-    FCatalog->Calls << QStringLiteral("StoreItemToDataBase");
+    FCatalog->Note(QStringLiteral("StoreItemToDataBase"));
     FCatalog->LastStoredAuto = Auto;
     if (!Item) return;
     TCatalogItem* row = FCatalog->LookupGUID(Item->GUID());
@@ -244,13 +250,13 @@ void TStandInDataModule::StoreItemToDataBase(TCatalogItem* Item, int Auto)
 
 bool TStandInDataModule::ItemHasVersions(TCatalogItem* Item)
 {
-    FCatalog->Calls << QStringLiteral("ItemHasVersions");
+    FCatalog->Note(QStringLiteral("ItemHasVersions"));
     return FCatalog->HasVersions(Item ? FCatalog->LookupGUID(Item->GUID()) : nullptr);
 }
 
 bool TStandInDataModule::ItemIsVersion(TCatalogItem* Item)
 {
-    FCatalog->Calls << QStringLiteral("ItemIsVersion");
+    FCatalog->Note(QStringLiteral("ItemIsVersion"));
     return Item && FCatalog->IsVersion(FCatalog->Lookup(Item->Key()));
 }
 
@@ -258,7 +264,7 @@ bool TStandInDataModule::IsItemPropped(TCatalogItem* Item) { return FCatalog->Is
 
 bool TStandInDataModule::MustCatalog(const QString& FileName)
 {
-    FCatalog->Calls << QStringLiteral("MustCatalog");
+    FCatalog->Note(QStringLiteral("MustCatalog"));
     if (FileName.trimmed().isEmpty()) return false;
     for (const QString& folder : WatchFolders()->List()) {
         const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -267,6 +273,6 @@ bool TStandInDataModule::MustCatalog(const QString& FileName)
     return false;
 }
 
-void TStandInDataModule::ReadPropsFromDatabase(TCatalogItemProps*) { FCatalog->Calls << QStringLiteral("ReadPropsFromDatabase"); }
+void TStandInDataModule::ReadPropsFromDatabase(TCatalogItemProps*) { FCatalog->Note(QStringLiteral("ReadPropsFromDatabase")); }
 
 }  // namespace brs::standin

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <mutex>
 
 namespace brs::standin {
 
@@ -33,8 +34,9 @@ public:
     QHash<QString, QPair<TCollectionSort, TSortType>> CollectionDetails;
     // Whether swappable media are present (RequestMedium's answer for them).
     bool MediaPresent = true;
-    // Every question asked, by name, in order.
+    // Every question asked, by name, in order; the reader threads' questions too (noted by Note).
     QStringList Calls;
+    void Note(const QString& Call);
     // The auto-catalogued flag of the last row stored (-1 before any).
     int LastStoredAuto = -1;
     // The labels stored: each label's GUID with the GUID of the parent it was stored under.
@@ -84,6 +86,7 @@ private:
     bool RenameInTable(const TMediumKey& OldKey, const QString& NewFileName);
     TCatalogItems* FTable;
     QHash<QString, TItemFacts> FFacts;
+    std::mutex FCallsLock;  // the reader threads ask their questions beside the GUI thread
 };
 
 // A data module that answers from a stand-in catalogue's table (and notes its questions there too).

@@ -46,6 +46,7 @@ void THandoffReceiver::Post(std::function<void()> Call)
 {
     auto* event = new TPostedCall(std::move(Call));
     HandoffRelease(this);
+    HandoffRelease(PostedEventsChannel());
     QCoreApplication::postEvent(this, event);
 }
 

@@ -33,6 +33,14 @@ inline void HandoffAcquire(const void* Channel)
 #endif
 }
 
+// Every hand-off posted through Qt's event queue also marks its release here, for code that reads the posted
+// events before their receivers do (an event filter of the whole application marks the acquire).
+inline const void* PostedEventsChannel()
+{
+    static const char channel = 0;
+    return &channel;
+}
+
 // An object whose posted calls run on its own thread (the one it lives in, see QObject::moveToThread), from
 // that thread's event loop. Post may be called from any thread; calls posted from one thread run in the order
 // they were posted, and calls still waiting when the object is destroyed are dropped.

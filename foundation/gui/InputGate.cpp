@@ -1,5 +1,7 @@
 #include "InputGate.h"
 
+#include "foundation/base/Handoff.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -91,6 +93,7 @@ bool TInputGate::IsOpenWindow(QWidget* Top)
 
 bool TInputGate::eventFilter(QObject* Watched, QEvent* Event)
 {
+    HandoffAcquire(PostedEventsChannel());  // an event another thread posted is read here before its receiver
     // Events for the window system's windows reach their widgets next and are judged there. A close the
     // program asks for itself passes; the user's (the window's close box) does not.
     if (!IsUserInput(Event->type()) || qobject_cast<QWindow*>(Watched) ||

@@ -168,9 +168,7 @@ void TPicturePreviewPanel::ReaderLoop()
         } catch (const std::exception& e) {
             qCWarning(lcFoundation) << "the preview of" << request.second << "failed:" << e.what();
         }
-        QMetaObject::invokeMethod(
-            this, [this, request, picture] { ShowResult(request.first, request.second, picture); },
-            Qt::QueuedConnection);
+        FResults.Post([this, request, picture] { ShowResult(request.first, request.second, picture); });
     }
 }
 

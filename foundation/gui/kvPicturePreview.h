@@ -5,6 +5,7 @@
 // dialog never waits for a slow file.
 #pragma once
 
+#include "foundation/base/Handoff.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
 
 #include <QFrame>
@@ -84,6 +85,7 @@ private:
     std::condition_variable FWake;
     std::optional<std::pair<quint64, QString>> FPending;  // under FLock
     bool FStop = false;                                   // under FLock
+    THandoffReceiver FResults;  // the reader's pictures, shown on the GUI thread; dropped with the panel
     std::thread FReader;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dialogAskOnce.h"
 
+#include "foundation/base/Handoff.h"
 #include "foundation/dialogs/DialogDeadline.h"
 #include "foundation/settings/omPublic_translate.h"
 
@@ -20,6 +21,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <QCheckBox>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 
 namespace brs {
 
@@ -198,10 +202,30 @@ private:
 
 void OnGuiThread(const std::function<void()>& Work)
 {
-    if (!qApp || QThread::currentThread() == qApp->thread())
+    if (!qApp || QThread::currentThread() == qApp->thread()) {
         Work();
-    else
-        QMetaObject::invokeMethod(qApp, Work, Qt::BlockingQueuedConnection);
+        return;
+    }
+    // The call is posted through a hand-off the thread checker follows, and the caller waits on a lock of its
+    // own rather than on Qt's blocking connection, whose wait it does not see.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::exception_ptr failure;
+    const auto run = [&] {
+        try {
+            Work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard guard(lock);
+        done = true;
+        wake.notify_all();
+    };
+    if (!PostToMainThread(run)) return;
+    std::unique_lock guard(lock);
+    wake.wait(guard, [&] { return done; });
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ExecInFrontOfActiveWindow(QDialog* Dialog, const std::function<void()>& Answer)

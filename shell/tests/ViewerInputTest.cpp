@@ -25,8 +25,8 @@ class ViewerInputTest : public CollectionViewerTest {
 protected:
     void TearDown() override
     {
+        CollectionViewerTest::TearDown();  // the viewer's readers end before the hooks they call are reset
         ResetImageItemHooks();
-        CollectionViewerTest::TearDown();
     }
 
     // The gallery shown: "Up (..)", album1, album2, then g01 ... g12 (rows 3 to 14).

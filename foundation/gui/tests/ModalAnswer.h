@@ -1,6 +1,8 @@
 // Answers a modal dialog of a test once the dialog's own event loop runs.
 #pragma once
 
+#include "foundation/base/Handoff.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
@@ -43,7 +45,7 @@ inline bool RunOnWorkerThread(const std::function<void()>& work)
     QEventLoop loop;
     std::thread worker([&] {
         work();
-        QMetaObject::invokeMethod(&loop, [&] { ended = true; loop.quit(); }, Qt::QueuedConnection);
+        PostToMainThread([&] { ended = true; loop.quit(); });
     });
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
     loop.exec();

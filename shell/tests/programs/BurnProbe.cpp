@@ -8,6 +8,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "model/uWallSched_Transfer.h"
+#include "testing/TsanOptions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

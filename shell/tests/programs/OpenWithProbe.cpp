@@ -10,6 +10,7 @@
 // A menu prints its title, then "caption<TAB>hint" per item and "-" per separator. Afterwards every notice
 // shown prints as "notice<TAB>text" and every document opened by the desktop as "opened<TAB>url".
 #include "shell/OpenWith.h"
+#include "testing/TsanOptions.h"
 #include "shell/ufCollectionViewer.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"

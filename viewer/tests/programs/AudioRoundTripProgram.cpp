@@ -8,6 +8,7 @@
 #include "viewer/uAudioDevices.h"
 
 #include "model/uWaveFiles.h"
+#include "testing/TsanOptions.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
