@@ -1,36 +1,22 @@
 #include "ProgramStart.h"
 
-#include "catalog/effectcalls/uCatalogEffectCalls.h"
+#include "ProgramWiring.h"
+
 #include "catalog/uCatalog.h"
-#include "editors/EffectEditors.h"
-#include "editors/dialogMemoEdit.h"
 #include "effects/EnRawGr.h"
 #include "effects/uEffectProcessor.h"
-#include "foundation/gui/FileDialogs.h"
-#include "foundation/gui/dialogProgress.h"
-#include "foundation/gui/omPublic_dialogs.h"
-#include "foundation/keychain/KeychainSecretStore.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "foundation/setup/uPublic.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/core/EnPixelMemory.h"
 #include "imaging/formats/psd/GraphicEx.h"
-#include "imaging/gui/ClipbrdQt.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uCaptions.h"
 #include "model/uWallSched_Files.h"
-#include "scripting/MacroScripter.h"
-#include "scripting/SourceScriptRunner.h"
-#include "shell/OpenWith.h"
-#include "shell/formSplash.h"
 #include "shell/uBrisval.h"
-#include "shell/ufCollectionViewer.h"
-#include "shell/ufWebUpdate.h"
-#include "viewer/uAudioDevices.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QScreen>
 
 #include <csignal>
@@ -39,15 +25,6 @@
 namespace brs::app {
 
 namespace {
-// The image library's wait cursor, shown by the GUI.
-void ShowWaitCursor(bool Busy)
-{
-    if (Busy)
-        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    else
-        QApplication::restoreOverrideCursor();
-}
-
 // Images made without a resolution get the screen's; new captions and watermarks take its height as their
 // reference height.
 void UseScreenResolution()
@@ -56,38 +33,6 @@ void UseScreenResolution()
         SetDefaultImageDpi(uint16_t(Round(screen->logicalDotsPerInchX())), uint16_t(Round(screen->logicalDotsPerInchY())));
         SetPositionedScreenHeight(screen->geometry().height());
     }
-}
-// The catalogue's long operations show the shared progress dialog, without animation.
-std::unique_ptr<TProgressSink> ShowCatalogProgress()
-{
-    auto* dialog = NewForm<TdlgProgress>(nullptr);
-    dialog->SetAnimation(aviNone);
-    dialog->show();
-    return std::unique_ptr<TProgressSink>(dialog);
-}
-// Lines edited in the memo dialog under the caption; false when the user cancelled.
-bool EditLinesInMemo(const QString& Caption, QStringList& Lines)
-{
-    std::unique_ptr<editors::TdlgMemoEdit> dialog(NewForm<editors::TdlgMemoEdit>(nullptr));
-    dialog->setWindowTitle(Caption);
-    dialog->SetLines(Lines);
-    if (dialog->exec() != QDialog::Accepted) return false;
-    Lines = dialog->GetLines();
-    return true;
-}
-// The collection viewer's script: edited in the memo dialog, run as a script item without a form.
-void InstallCollectionScripting()
-{
-    SetCollectionScriptEditor(&EditLinesInMemo);
-    SetCollectionScriptRunner(script::SourceScriptRunner());
-}
-// The main window's update check (a hidden frame; its server address, "WebUpdate"/"UpdateURL", is empty by
-// default, and while it is empty no request is ever sent) and the Open With menu's "Customize..." list,
-// edited in the memo dialog.
-void InstallShellWindows()
-{
-    SetWebUpdateFactory([](QWidget* Owner) { return new TfraWebUpdate(Owner); });
-    SetProgramListEditor(&EditLinesInMemo);
 }
 }  // namespace
 
@@ -125,31 +70,20 @@ TProgramStart::TProgramStart() : FSubsystems(std::make_unique<TSubsystems>())
 {
     QApplication::setApplicationName(QStringLiteral("Brisval"));
     QApplication::setOrganizationName(QStringLiteral("Velkin"));
-    UseWidgetMessageDialogs();
-    UseWidgetFileDialogs();
     SetCompany(QStringLiteral("Velkin"));
     SetApplicationCode(QStringLiteral("BRS"));
+    // Every seam filled before the subsystems come up, so that they already reach the program's dialogs and
+    // secret store.
+    WireProgram();
     TSubsystems& s = *FSubsystems;
     s.PictureFormats.emplace();
     s.Public.emplace();
-    InstallSecretStore(std::make_shared<TKeychainSecretStore>());
     s.XmpSchema.emplace();
     s.RawReader.emplace();
     s.DataModel.emplace();
     s.Effects.emplace();
     s.Catalog.emplace();
-    InstallCatalogEffectCalls();  // the effect commands and the batch run reach the catalogue model
-    SetCatalogProgressFactory(&ShowCatalogProgress);
-    SetCatalogBeep(&QApplication::beep);
-    SetHourglassHook(&ShowWaitCursor);
-    UseQtClipboard();
-    editors::InstallEffectEditors();  // the dialogs the effect objects ask their parameters in
-    // The macros' code blocks run in the program's scripter, whose ShowSplash and SplashIsVisible reach the
-    // shell's splash window.
-    script::InstallProgramScripting({&ShowSplash, &SplashIsVisible});
-    InstallCollectionScripting();
-    InstallShellWindows();
-    UseQtAudioDevices();  // sound comments play through the default output
+    EmptyRequiredSeams();  // each one left empty is logged
     UseScreenResolution();
     // The main unit starts last; a start that fails ends the program before any window exists.
     if (!InitializeMainUnit()) return;

@@ -48,8 +48,9 @@ const QString Section = QStringLiteral("Burner");
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 constexpr int64_t Reserve = 2097152;
 
-// The mount point of a drive letter of the burner's list.
-QString MountOfLetter(QChar Letter)
+}  // namespace
+
+QString BurnerDriveMount(QChar Letter)
 {
     const QString address = TDiscBurner::AddressOfLetter(Letter);
     if (address.isEmpty() || address.startsWith(QLatin1String("stdio:"))) return QString();
@@ -58,8 +59,6 @@ QString MountOfLetter(QChar Letter)
         if (QFileInfo(QString::fromLocal8Bit(volume.device())).canonicalFilePath() == device) return volume.rootPath();
     return QString();
 }
-
-}  // namespace
 
 // ---- Figures ----------------------------------------------------------------------------------------------
 
@@ -181,7 +180,6 @@ TfraFileBurner::TfraFileBurner(QWidget* Parent)
     const int width = ReadFromRegistry(Section, QStringLiteral("FolderWidth"), 205).ToInt();
     if (auto* splitter = qobject_cast<QSplitter*>(tvFolders->parentWidget()))
         splitter->setSizes({width, std::max(this->width() - width, 300)});
-    SetDriveLetterResolver(MountOfLetter);
     FUdevSource = NewUdevDeviceSource(this);
     SetDeviceChangeSource(nullptr);
     InitDevices();
@@ -844,7 +842,7 @@ void TfraFileBurner::DeviceChange(const TDeviceChange& Change)
         // A medium with a file system is mounted by the desktop: wait a little for its folder.
         if (Change.HasFileSystem) {
             for (int i = 0; i < 20; ++i) {
-                const QString mount = MountOfLetter(mcdb->DriveLetter());
+                const QString mount = BurnerDriveMount(mcdb->DriveLetter());
                 if (!mount.isEmpty() && QFileInfo::exists(mount)) break;
                 QThread::msleep(100);
             }

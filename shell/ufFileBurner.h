@@ -80,6 +80,10 @@ int FillPosition(int64_t DesignSize, int64_t UsedBytes, int64_t TotalBytes);
 // characters.
 QString DiscVolumeName(const QString& Base, int DiscNumber);
 
+// The mount point of a drive letter of the burner's list ("" for a file pseudo-drive or a letter no drive
+// has); the program resolves the burn lists' drive letters through it.
+QString BurnerDriveMount(QChar Letter);
+
 class TfraFileBurner : public QWidget {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/ProgramStart.h"
+#include "app/ProgramWiring.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/dialogProgress.h"
@@ -157,6 +158,8 @@ public:
             ADD_FAILURE() << "the program did not start";
             return;
         }
+        const QStringList empty = app::EmptyRequiredSeams();
+        EXPECT_TRUE(empty.isEmpty()) << "required seams left empty: " << empty.join(QLatin1String(", ")).toStdString();
         // A fresh home is a first start: the update frame asks before the window shows.
         TModalAnswers first;
         first.ExpectMessage(QStringLiteral("can automatically check if updates are available"), mbNo);

@@ -11,7 +11,10 @@
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_EffectProps.h"
+#include "model/uWallSched_Transfer.h"
 #include "model/uWallSched_Watermarks.h"
+#include "shell/OpenWith.h"
 #include "shell/dialogImportFolder.h"
 #include "shell/ufBatchEffectSelector.h"
 #include "shell/ufBatchProcessor.h"
@@ -447,6 +450,28 @@ TEST_F(EndToEnd, CameraPicturesGoUprightAndPrivateIntoAnOutputFolderAndNeverOver
     EXPECT_EQ(HashesOf(photos), before);
 
     NewBatchUnsaved();
+}
+
+// The start's check names a required seam that holds nothing, and only that one; put back, none is named.
+TEST_F(EndToEnd, TheStartCheckNamesEachRequiredSeamLeftEmpty)
+{
+    struct TCase {
+        const char* Seam;
+        std::function<std::function<void()>()> Empty;  // empties the seam, answers what puts it back
+    };
+    const TCase cases[] = {
+        {"Open With list editor",
+         [] { return [held = SetProgramListEditor(nullptr)] { SetProgramListEditor(held); }; }},
+        {"burner drive letters",
+         [] { return [held = SetDriveLetterResolver(nullptr)] { SetDriveLetterResolver(held); }; }},
+        {"effect editors", [] { return [held = SetEffectEditors(nullptr)] { SetEffectEditors(held); }; }},
+    };
+    for (const TCase& c : cases) {
+        const std::function<void()> restore = c.Empty();
+        EXPECT_EQ(app::EmptyRequiredSeams(), QStringList{QString::fromUtf8(c.Seam)});
+        restore();
+        EXPECT_EQ(app::EmptyRequiredSeams(), QStringList());
+    }
 }
 }  // namespace
 }  // namespace brs::test::e2e

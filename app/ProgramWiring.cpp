@@ -1,0 +1,201 @@
+#include "ProgramWiring.h"
+
+#include "catalog/effectcalls/uCatalogEffectCalls.h"
+#include "catalog/kvDataModule.h"
+#include "catalog/uCatalog.h"
+#include "editors/EffectEditors.h"
+#include "editors/dialogMemoEdit.h"
+#include "effects/uEffectProcessor.h"
+#include "foundation/gui/FileDialogs.h"
+#include "foundation/gui/dialogProgress.h"
+#include "foundation/gui/omPublic_dialogs.h"
+#include "foundation/keychain/KeychainSecretStore.h"
+#include "foundation/settings/SecretStore.h"
+#include "imaging/core/Clipbrd.h"
+#include "imaging/core/EnMisc.h"
+#include "imaging/gui/ClipbrdQt.h"
+#include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_EffectProps.h"
+#include "model/uWallSched_Thumbs.h"
+#include "model/uWallSched_Transfer.h"
+#include "scripting/MacroScripter.h"
+#include "scripting/SourceScriptRunner.h"
+#include "shell/OpenWith.h"
+#include "shell/formSplash.h"
+#include "shell/uBrisval.h"
+#include "shell/ufCollectionViewer.h"
+#include "shell/ufFileBurner.h"
+#include "shell/ufWebUpdate.h"
+#include "viewer/uAudioDevices.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLoggingCategory>
+
+#include <memory>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcWiring, "brs.app.wiring")
+
+namespace brs::app {
+
+namespace {
+
+// ---- What the program installs ----------------------------------------------------------------------------
+
+// The image library's wait cursor, shown by the GUI.
+void ShowWaitCursor(bool Busy)
+{
+    if (Busy)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// The catalogue's long operations show the shared progress dialog, without animation.
+std::unique_ptr<TProgressSink> ShowCatalogProgress()
+{
+    auto* dialog = NewForm<TdlgProgress>(nullptr);
+    dialog->SetAnimation(aviNone);
+    dialog->show();
+    return std::unique_ptr<TProgressSink>(dialog);
+}
+
+// Lines edited in the memo dialog under the caption; false when the user cancelled.
+bool EditLinesInMemo(const QString& Caption, QStringList& Lines)
+{
+    std::unique_ptr<editors::TdlgMemoEdit> dialog(NewForm<editors::TdlgMemoEdit>(nullptr));
+    dialog->setWindowTitle(Caption);
+    dialog->SetLines(Lines);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    Lines = dialog->GetLines();
+    return true;
+}
+
+void InstallKeychain() { InstallSecretStore(std::make_shared<TKeychainSecretStore>()); }
+void InstallCatalogProgress() { SetCatalogProgressFactory(&ShowCatalogProgress); }
+void InstallCatalogBeep() { SetCatalogBeep(&QApplication::beep); }
+void InstallWaitCursor() { SetHourglassHook(&ShowWaitCursor); }
+// The macros' code blocks run in the program's scripter, whose ShowSplash and SplashIsVisible reach the
+// shell's splash window.
+void InstallScripting() { script::InstallProgramScripting({&ShowSplash, &SplashIsVisible}); }
+// The collection viewer's script: edited in the memo dialog, run as a script item without a form.
+void InstallCollectionScriptEditor() { SetCollectionScriptEditor(&EditLinesInMemo); }
+void InstallCollectionScriptRunner() { SetCollectionScriptRunner(script::SourceScriptRunner()); }
+// The main window's update check is a hidden frame; its server address ("WebUpdate"/"UpdateURL") is empty
+// by default, and while it is empty no request is ever sent.
+void InstallWebUpdate()
+{
+    SetWebUpdateFactory([](QWidget* Owner) { return new TfraWebUpdate(Owner); });
+}
+void InstallProgramListEditor() { SetProgramListEditor(&EditLinesInMemo); }
+void InstallBurnerDrives() { SetDriveLetterResolver(&BurnerDriveMount); }
+
+// ---- Whether a seam holds something -----------------------------------------------------------------------
+
+// A seam whose setter hands back what it replaces: filled when that was not empty. What was there is put
+// straight back.
+template <auto Set>
+bool Holds()
+{
+    auto held = Set({});
+    const bool filled = static_cast<bool>(held);
+    Set(std::move(held));
+    return filled;
+}
+
+bool WidgetMessageDialogs() { return dynamic_cast<TWidgetMessageDialogs*>(&MessageDialogs()) != nullptr; }
+bool WidgetFileDialogs() { return dynamic_cast<TWidgetFileDialogs*>(&FileDialogs()) != nullptr; }
+bool KeychainStore() { return dynamic_cast<TKeychainSecretStore*>(SecretStore().get()) != nullptr; }
+bool CatalogCalls()
+{
+    const TEffectCatalogCalls& calls = EffectCatalogCalls();
+    return calls.FindOrAddImageItem && calls.AddVersionForImage && calls.AddVersionFile && calls.RenameFileName &&
+           calls.StoreItemToDataBase && calls.WriteXMPTagsForItem && calls.PopFromImage;
+}
+// The effects set-up (TEffectsSetup) fills the data model's and its own hooks with the processor's operations.
+bool EffectOperations()
+{
+    return EffectApplyHook() && EffectHooks().Frame && EffectHooks().Denoise && ThumbHooks().Effects &&
+           ThumbHooks().Captions && ThumbHooks().ColorManagement && EffectOverlayHooks().Captions &&
+           EffectOverlayHooks().Watermarks;
+}
+
+// ---- The table ---------------------------------------------------------------------------------------------
+// One row per installable seam or hook table. A window or command that needs a seam filled adds its row here
+// (required when the program cannot reach it otherwise) with the install beside the ones above; nothing
+// outside this file and the tests installs a seam. Rows without an install keep their default.
+const TSeamRow Seams[] = {
+    // Services the subsystems may already use while they come up.
+    {"message dialogs", true, &UseWidgetMessageDialogs, &WidgetMessageDialogs},
+    {"file dialogs", true, &UseWidgetFileDialogs, &WidgetFileDialogs},
+    {"secret store (the keychain)", true, &InstallKeychain, &KeychainStore},
+    {"wait cursor", true, &InstallWaitCursor, nullptr},
+    {"clipboard", true, &UseQtClipboard, &Holds<&SetClipboard>},
+    // The catalogue.
+    {"catalogue calls of the effect commands and the batch run", true, &InstallCatalogEffectCalls, &CatalogCalls},
+    {"catalogue progress dialog", true, &InstallCatalogProgress, nullptr},
+    {"catalogue beep", true, &InstallCatalogBeep, nullptr},
+    {"catalogue IPTC value reader", false, nullptr, nullptr},  // default: the record's metadata file
+    {"catalogue SQL prepare hook", false, nullptr, nullptr},   // for tests only
+    // Effects and their editors.
+    {"effect operations of the data model (filled by the effects set-up)", true, nullptr, &EffectOperations},
+    {"effect editors", true, &editors::InstallEffectEditors, &Holds<&SetEffectEditors>},
+    {"effect edit files", false, nullptr, nullptr},      // default: the program's files and folders
+    {"red-eye dialog", false, nullptr, nullptr},         // no red-eye window yet: the step is never accepted
+    {"image item hooks", false, nullptr, nullptr},       // default: the data model's own answers
+    {"EXIF and XMP hooks", false, nullptr, nullptr},     // default: the data model's own answers
+    {"data model start hooks", false, nullptr, nullptr}, // for tests only
+    // Scripting and macros.
+    {"program scripting (macro scripter, splash)", true, &InstallScripting, nullptr},
+    {"model macros (filled by the data model set-up)", false, nullptr, nullptr},
+    {"collection script editor", true, &InstallCollectionScriptEditor, &Holds<&SetCollectionScriptEditor>},
+    {"collection script runner", true, &InstallCollectionScriptRunner, &Holds<&SetCollectionScriptRunner>},
+    {"script studio", false, nullptr, nullptr},          // no studio window yet: Edit only logs
+    {"script widget resolver", false, nullptr, nullptr}, // none yet: widget arguments stand for no widget
+    {"script program launcher", false, nullptr, nullptr},  // default: a detached process
+    // The shell's windows.
+    {"update check frame", true, &InstallWebUpdate, nullptr},
+    {"update dialog runner", false, nullptr, nullptr},      // default: the modal dialog
+    {"Open With list editor", true, &InstallProgramListEditor, &Holds<&SetProgramListEditor>},
+    {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
+    {"batch image window", false, nullptr, nullptr},        // no image window yet: the batch opens none
+    {"IPTC export tags question", false, nullptr, nullptr}, // no tag window yet: the export stays hidden
+    {"alpha preview magnifier", false, nullptr, nullptr},   // default: none
+    {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
+    // Sound.
+    {"audio devices and sound player", true, &UseQtAudioDevices, &Holds<&SetAudioDevices>},
+    // Clocks, probes and system stand-ins: the system's own unless a test puts one in.
+    {"volume provider", false, nullptr, nullptr},
+    {"wallpaper setter", false, nullptr, nullptr},
+    {"physical memory probe", false, nullptr, nullptr},
+    {"schedule clock", false, nullptr, nullptr},
+    {"timer clock", false, nullptr, nullptr},
+    {"model clock", false, nullptr, nullptr},
+    {"XMP schema clock", false, nullptr, nullptr},
+};
+
+bool Empty(const TSeamRow& Row) { return Row.Filled ? !Row.Filled() : Row.Install == nullptr; }
+
+}  // namespace
+
+std::span<const TSeamRow> SeamTable() { return Seams; }
+
+void WireProgram()
+{
+    for (const TSeamRow& row : Seams)
+        if (row.Install) row.Install();
+}
+
+QStringList EmptyRequiredSeams()
+{
+    QStringList empty;
+    for (const TSeamRow& row : Seams) {
+        if (!row.Required || !Empty(row)) continue;
+        qCCritical(lcWiring) << "required seam left empty:" << row.Seam;
+        empty << QString::fromUtf8(row.Seam);
+    }
+    return empty;
+}
+
+}  // namespace brs::app
