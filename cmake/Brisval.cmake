@@ -126,3 +126,20 @@ function(brs_add_catalogues target)
   endforeach()
   add_custom_target(${target} ALL DEPENDS ${outputs})
 endfunction()
+
+# brs_add_fuzzer(<target> SOURCES <files...> LINKS <libs...> [INCLUDES <dirs...>])
+# A libFuzzer target of the sources linked with the libraries and libFuzzer's main; INCLUDES are folders the
+# sources include from (the tests' sample classes, for one). Made only with -DBRS_FUZZ=ON (clang): a caller
+# that sets more on the target does so under if(TARGET <target>).
+function(brs_add_fuzzer target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINKS;INCLUDES" ${ARGN})
+  if(NOT BRS_FUZZ)
+    return()
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  if(ARG_INCLUDES)
+    target_include_directories(${target} PRIVATE ${ARG_INCLUDES})
+  endif()
+  target_link_libraries(${target} PRIVATE ${ARG_LINKS})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+endfunction()

@@ -124,15 +124,6 @@ constexpr std::array<TRow, EffectCount> Rows = {{
     /* efFilmGrain */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectFilmGrain(I, Value(E)); },
 }};
 
-// Shows the hourglass for as long as it lives (the cursor comes back also when the operation raises).
-class THourglass {
-public:
-    THourglass() { BeginHourglass(); }
-    ~THourglass() { EndHourglass(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
-
 }  // namespace
 
 void ApplyEffectObject(TEffectObject& Effect, TImageItem& Item, TEffectProcessor* Processor)
@@ -142,7 +133,7 @@ void ApplyEffectObject(TEffectObject& Effect, TImageItem& Item, TEffectProcessor
         temporary = std::make_unique<TEffectProcessor>(nullptr, false);
         Processor = temporary.get();
     }
-    const THourglass hourglass;
+    const THourglassScope hourglass;  // the cursor comes back also when the operation raises
     if (static_cast<size_t>(Effect.Effect()) < Rows.size()) Rows[Effect.Effect()](*Processor, &Item, Effect);
 }
 

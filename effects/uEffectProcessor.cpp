@@ -40,12 +40,6 @@ TOwnedPtr<TResizeSettings>& SharedResizeSettings()
     return settings;
 }
 
-// Ends the hourglass when the scope ends.
-struct THourglassScope {
-    THourglassScope() { BeginHourglass(); }
-    ~THourglassScope() { EndHourglass(); }
-};
-
 // Name with its extension (from the last dot of its file part) replaced by Extension (with its dot).
 QString WithExtension(const QString& Name, const QString& Extension)
 {

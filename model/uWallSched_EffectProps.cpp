@@ -55,14 +55,6 @@ IEffectEditors* InstalledEditors = nullptr;
 
 std::optional<TEffectEditFiles> EditFilesOverride;
 
-// The hourglass for the life of a scope.
-struct THourglass {
-    THourglass() { BeginHourglass(); }
-    ~THourglass() { EndHourglass(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
-
 // ---- Settings: a damaged value gives the default, a failed write is logged ----
 
 const QString EffectsSection = QStringLiteral("Effects");
@@ -118,7 +110,7 @@ public:
     {
         if (!Record || !Effect.NeedsPixels || !Record->Graphic()->IsEmpty()) return;
         FRecord = Record;
-        const THourglass hourglass;
+        const THourglassScope hourglass;
         Record->Load(1, 0);
     }
     ~TPreload()
@@ -497,7 +489,7 @@ bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context)
     TOwnedPtr<TFrameDesignModel> model(NewObject<TFrameDesignModel>(nullptr));
     QString damage;  // why an existing library could not be read
     {
-        const THourglass hourglass;
+        const THourglassScope hourglass;
         // The installed library is copied into place, so that the installation keeps its own.
         InstallFrameLibrary(files.FrameLibrary, files.InstalledFrameLibrary);
         try {
@@ -534,7 +526,7 @@ bool AskFrameDesign(TEffectObject& Effect, const TAskContext& Context)
         return false;
     }
     {
-        const THourglass hourglass;
+        const THourglassScope hourglass;
         Effect.EffectFrameDesign()->Assign(selected);
     }
     if (Context.New) {

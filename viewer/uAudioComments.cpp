@@ -49,14 +49,6 @@ bool IsReadOnlyFile(const QString& FileName)
     return info.exists() && !(info.permissions() & writeBits);
 }
 
-class THourglassScope {
-public:
-    THourglassScope() { BeginHourglass(); }
-    ~THourglassScope() { EndHourglass(); }
-    THourglassScope(const THourglassScope&) = delete;
-    THourglassScope& operator=(const THourglassScope&) = delete;
-};
-
 }  // namespace
 
 TAudioCommentCommands::TAudioCommentCommands(QWidget* Owner) : QObject(Owner), FOwner(Owner)

@@ -117,6 +117,15 @@ void SetHourglassHook(THourglassHook Hook);
 void BeginHourglass();
 void EndHourglass();
 int HourglassCount();
+// The hourglass for the life of a scope: begun when made, ended when gone (also when an exception leaves
+// the scope).
+class THourglassScope {
+public:
+    THourglassScope() { BeginHourglass(); }
+    ~THourglassScope() { EndHourglass(); }
+    THourglassScope(const THourglassScope&) = delete;
+    THourglassScope& operator=(const THourglassScope&) = delete;
+};
 // The first free name <folder>/<Prefix><n><Extension> (n = 0, 1, ...) in this process's private temporary
 // folder (made with owner-only access on first use, removed when the process ends). The file is not
 // created. "/" in Prefix or Extension is replaced by "_", so the name always stays in that folder.

@@ -200,6 +200,24 @@ TEST(EnMiscHourglass, CountsNestedCallsAndCallsTheHookOnTheMainThreadOnly)
     SetHourglassHook(nullptr);
 }
 
+// A scope inside another shows the cursor once, and an exception leaving both still ends it.
+TEST(EnMiscHourglass, AScopeEndsTheHourglassAlsoWhenLeftByAnException)
+{
+    hookCalls.clear();
+    SetHourglassHook(&RecordHook);
+    EXPECT_THROW(
+        {
+            const THourglassScope outer;
+            const THourglassScope inner;
+            EXPECT_EQ(HourglassCount(), 2);
+            throw Exception(QStringLiteral("failed"));
+        },
+        Exception);
+    EXPECT_EQ(HourglassCount(), 0);
+    EXPECT_EQ(hookCalls, (std::vector<bool>{true, false}));
+    SetHourglassHook(nullptr);
+}
+
 TEST(EnMiscTempFiles, FirstFreeNameInAPrivateFolder)
 {
     const QString first = GetTempFileName(QStringLiteral("En"), QStringLiteral("jpg"));
