@@ -7,7 +7,7 @@
 #include "effects/uEffectProcessor.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/core/EnPixelMemory.h"
 #include "imaging/formats/psd/GraphicEx.h"

@@ -9,7 +9,7 @@
 // unless told otherwise), so this compares speed only.
 #include "PeerTools.h"
 
-#include "effects/transforms/BlendModes.h"
+#include "transforms/BlendModes.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -14,7 +14,7 @@
 #include "catalog/kvSqlite.h"
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "model/uWallSched_Collections.h"
 
 #include <QCoreApplication>

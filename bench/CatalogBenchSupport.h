@@ -9,7 +9,7 @@
 #include "catalog/kvSqlite.h"
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -12,7 +12,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/planning/uPeriods.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>

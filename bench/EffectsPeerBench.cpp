@@ -11,7 +11,7 @@
 // on each side, exp (-(n + 1/2)^2 / (2 sigma^2)); the table shows the taps of the libvips mask.
 #include "PeerTools.h"
 
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

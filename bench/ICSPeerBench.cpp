@@ -6,7 +6,7 @@
 //   brs_bench_ics [--repeats N] [--width W] [--height H]
 #include "PeerTools.h"
 
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

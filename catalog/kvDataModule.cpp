@@ -6,7 +6,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "model/uWallSched_Users.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "foundation/objects/OMPropEngine.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "model/uWallSched_Thumbs.h"
 #include "model/uWallSched_Users.h"
 

@@ -5,7 +5,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/FolderSearch.h"
 #include "foundation/system/omPublic_File.h"
 #include "model/uWallSched_Medium.h"

@@ -7,7 +7,7 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/FolderSearch.h"
 #include "model/uWallSched_Thumbs.h"
 

@@ -9,7 +9,7 @@
 #include "foundation/helpers/omPublic_Text.h"
 #include "foundation/settings/FormatSettings.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "metadata/uXMP.h"
 #include "model/uWallSched_IPTC.h"

@@ -6,7 +6,7 @@
 #include "uSettingsDialog.h"
 #include "ufHistogram.h"
 
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/HistogramLibrary.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"

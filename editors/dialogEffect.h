@@ -7,7 +7,7 @@
 
 #include "EffectPreview.h"
 
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 #include "foundation/gui/uAlphaShow.h"
 #include "foundation/gui/uCorvitForm.h"
 #include "model/uWallSched_Effects.h"

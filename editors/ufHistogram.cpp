@@ -4,7 +4,7 @@
 #include "WaitCursor.h"
 #include "uSettingsDialog.h"
 
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/HistogramLibrary.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic_translate.h"

@@ -3,7 +3,7 @@
 // a direction written; OnChange follows a click of the user, never a write.
 #pragma once
 
-#include "effects/transforms/BlendModes.h"  // TWindDirection
+#include "transforms/BlendModes.h"  // TWindDirection
 
 #include <QFrame>
 #include <array>

@@ -7,7 +7,7 @@
 #include "foundation/objects/OM.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/formats/jpeg/EnJpgScan.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "metadata/ukvTif.h"

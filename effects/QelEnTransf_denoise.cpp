@@ -4,8 +4,8 @@
 
 #include "uEffectProcessor.h"
 
-#include "effects/transforms/Feathering.h"
-#include "effects/transforms/MagicWand.h"
+#include "transforms/Feathering.h"
+#include "transforms/MagicWand.h"
 
 #include <algorithm>
 

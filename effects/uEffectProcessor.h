@@ -13,8 +13,8 @@
 #include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Watermarks.h"
 
-#include "effects/transforms/BlendModes.h"
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/BlendModes.h"
+#include "transforms/QelEnTransf.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QLoggingCategory>

@@ -8,7 +8,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "effects/transforms/EnConvolution.h"
+#include "transforms/EnConvolution.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 
 #include <QFileInfo>

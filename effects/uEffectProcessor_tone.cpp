@@ -5,8 +5,8 @@
 // mixed in, so that no more than four full-size pictures are held at once.
 #include "uEffectProcessor.h"
 
-#include "effects/transforms/Feathering.h"
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/Feathering.h"
+#include "transforms/HistogramLibrary.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic.h"

@@ -11,8 +11,8 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/DateFormat.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
-#include "foundation/setup/uResources.h"
+#include "setup/uPublic.h"
+#include "setup/uResources.h"
 #include "foundation/system/FileVersionUtils.h"
 
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "ukvTif.h"
 
 #include "XMPSchemaTable.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 #include "uWallSched_Files.h"
 #include "uWallSched_Watermarks.h"
 
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/HistogramLibrary.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/helpers/omPublic_canvas.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/transforms/EnTransf.h"
 
 #include <QFontMetrics>

@@ -6,7 +6,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/core/EnMisc.h"
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"

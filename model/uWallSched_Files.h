@@ -4,7 +4,7 @@
 // the unit's start and end.
 #pragma once
 
-#include "foundation/setup/uPublic.h"  // SupportedExtentions, the foundation's list this unit reads
+#include "setup/uPublic.h"  // SupportedExtentions, the foundation's list this unit reads
 #include "imaging/formats/jpeg/EnJpgScan.h"          // FindJpegInStream, the embedded-JPEG scan of the readers
 #include "imaging/core/Graphics.h"
 

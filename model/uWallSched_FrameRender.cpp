@@ -8,8 +8,8 @@
 #include "uWallSched_ImageItem.h"
 #include "uWallSched_Thumbs.h"
 
-#include "effects/transforms/Feathering.h"
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/Feathering.h"
+#include "transforms/HistogramLibrary.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "imaging/core/EnDiGrph.h"

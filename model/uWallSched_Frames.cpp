@@ -5,7 +5,7 @@
 #include "foundation/base/Variant.h"
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/formats/gif/GIFImage.h"
 

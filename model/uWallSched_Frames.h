@@ -8,7 +8,7 @@
 #include "uCaptions.h"
 #include "uWallSched_Watermarks.h"
 
-#include "effects/transforms/BlendModes.h"
+#include "transforms/BlendModes.h"
 
 #include <cstdint>
 #include <vector>

@@ -8,7 +8,7 @@
 
 #include "uWallSched_Settings.h"
 
-#include "effects/transforms/BlendModes.h"  // TWindDirection
+#include "transforms/BlendModes.h"  // TWindDirection
 #include "imaging/transforms/EnTransf.h"
 
 #include <QString>

@@ -8,7 +8,7 @@
 
 #include "uWallSched_ImageItem.h"
 
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 #include "imaging/core/EnMisc.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 

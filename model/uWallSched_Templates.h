@@ -10,7 +10,7 @@
 #include "uWallSched_Options.h"
 #include "uWallSched_Settings.h"
 
-#include "foundation/setup/uResources.h"
+#include "setup/uResources.h"
 
 namespace brs {
 

@@ -6,8 +6,8 @@
 #include "uWallSched_Geometry.h"
 
 #include "foundation/system/omPublic_File.h"
-#include "foundation/setup/uPublic.h"
-#include "foundation/setup/uResources.h"
+#include "setup/uPublic.h"
+#include "setup/uResources.h"
 #include "imaging/core/EnRawSwitches.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "imaging/formats/psd/EnPsdGr.h"

@@ -2,9 +2,9 @@
 
 #include "uWallSched_Files.h"
 
-#include "effects/transforms/BlendModes.h"
+#include "transforms/BlendModes.h"
 #include "foundation/helpers/omPublic_Color.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/formats/gif/GIFImage.h"
 #include "imaging/transforms/EnTransf.h"
 

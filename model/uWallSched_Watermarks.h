@@ -6,7 +6,7 @@
 
 #include "uCaptions.h"
 
-#include "foundation/setup/uResources.h"
+#include "setup/uResources.h"
 
 namespace brs {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "foundation/objects/XOM.h"
-#include "foundation/setup/uResources.h"
+#include "setup/uResources.h"
 #include "scripting/forms/ScriptControls.h"
 
 #include <QByteArray>

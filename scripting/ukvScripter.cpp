@@ -7,7 +7,7 @@
 #include "foundation/gui/dialogProgress.h"
 #include "foundation/helpers/omPublic_Text.h"
 #include "foundation/objects/XOM.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "scripting/engine/ScriptRuntime.h"
 #include "scripting/forms/ControlsLibrary.h"

@@ -23,7 +23,7 @@ case "$target" in
   brs_stream_fuzzer|brs_model_fuzzer) seeds="$here/foundation/fuzz/corpus"; binary="$build/foundation/$target" ;;
   brs_search_fuzzer) seeds="$here/foundation/fuzz/search-corpus"; binary="$build/foundation/$target" ;;
   brs_schedule_fuzzer) seeds="$here/foundation/fuzz/schedule-corpus"; binary="$build/foundation/$target" ;;
-  brs_proxy_fuzzer) seeds="$here/foundation/fuzz/proxy-corpus"; binary="$build/foundation/$target" ;;
+  brs_proxy_fuzzer) seeds="$here/setup/fuzz/corpus"; binary="$build/setup/$target" ;;
   brs_update_description_fuzzer) seeds="$here/shell/fuzz/corpus"; binary="$build/shell/$target" ;;
   brs_fuzz_collection_paste) seeds="$here/shell/fuzz/paste-corpus"; binary="$build/shell/$target"; max_len=65536 ;;
   brs_fuzz_tiff_load) seeds="$here/imaging/fuzz/corpus/tiff"; binary="$build/imaging/$target" ;;
@@ -68,7 +68,7 @@ case "$target" in
   brs_fuzz_psp_load) seeds="$here/imaging/fuzz/corpus/psp"; binary="$build/imaging/$target" ;;
   brs_fuzz_decoders) seeds="$here/imaging/fuzz/corpus/decoders"; binary="$build/imaging/$target" ;;
   brs_fuzz_jpeg_scan) seeds="$here/imaging/fuzz/corpus/jpegscan"; binary="$build/imaging/$target" ;;
-  brs_fuzz_ics_profile) seeds="$here/effects/transforms/fuzz/corpus/ics"; binary="$build/effects/transforms/$target" ;;
+  brs_fuzz_ics_profile) seeds="$here/transforms/fuzz/corpus/ics"; binary="$build/transforms/$target" ;;
   brs_fuzz_raw_load) seeds="$here/effects/fuzz/corpus/raw"; binary="$build/effects/$target"; max_len=65536 ;;
   brs_fuzz_frame_render) seeds="$here/model/fuzz/corpus"; binary="$build/effects/$target"; max_len=65536 ;;
   brs_fuzz_batch_file) seeds="$here/effects/fuzz/corpus/batch"; binary="$build/effects/$target"; max_len=65536 ;;

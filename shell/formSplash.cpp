@@ -6,7 +6,7 @@
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "model/uWallSched.h"
 

@@ -8,7 +8,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/SharedPictures.h"
+#include "setup/SharedPictures.h"
 #include "model/uWallSched.h"
 
 #include <QAbstractItemView>

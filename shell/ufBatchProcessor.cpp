@@ -14,7 +14,7 @@
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/omPublic_File.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched.h"

@@ -5,7 +5,7 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
-#include "effects/transforms/VectorGraphics.h"
+#include "transforms/VectorGraphics.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"

@@ -8,7 +8,7 @@
 #include "foundation/settings/SecretStore.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 
 #include <QHash>

@@ -5,7 +5,7 @@
 
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

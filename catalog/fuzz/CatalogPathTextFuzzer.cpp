@@ -4,7 +4,7 @@
 #include "CatalogPathTextSample.h"
 
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <QDir>
 #include <QFile>

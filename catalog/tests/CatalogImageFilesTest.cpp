@@ -3,7 +3,7 @@
 // bulk lock, folder trees read into labels, ratings and removable media.
 #include "CatalogFilesSupport.h"
 
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <QFile>
 

@@ -3,7 +3,7 @@
 // the rating read from files, and what the writers put into images and side files (exiftool as the judge).
 #include "CatalogFilesSupport.h"
 
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "model/tests/MetaTestSupport.h"
 #include "CatalogPathTextSample.h"

@@ -4,7 +4,7 @@
 #include "editors/ColorSwatch.h"
 #include "editors/dialogEffect.h"
 #include "editors/ufHistogram.h"
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/HistogramLibrary.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/omPublic_Color.h"

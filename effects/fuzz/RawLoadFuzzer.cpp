@@ -4,7 +4,7 @@
 // lowered so that the converter refuses large claims early. Run: scripts/fuzz.sh 60 brs_fuzz_raw_load
 #include "effects/EnRawGr.h"
 #include "effects/uEffectProcessor.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "model/uWallSched_Files.h"
 
 #include <QCoreApplication>

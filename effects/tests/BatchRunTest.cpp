@@ -5,7 +5,7 @@
 
 #include "effects/uEffectProcessor_batch.h"
 #include "effects/uEffectProcessor_readahead.h"
-#include "effects/transforms/tests/ICSTestProfiles.h"
+#include "transforms/tests/ICSTestProfiles.h"
 #include "imaging/core/EnParallel.h"
 #include "metadata/uXMP_schema.h"
 #include "model/tests/MetaTestSupport.h"

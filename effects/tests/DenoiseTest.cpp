@@ -4,7 +4,7 @@
 #include "EffectTestSupport.h"
 
 #include "effects/QelEnTransf_denoise.h"
-#include "effects/transforms/MagicWand.h"
+#include "transforms/MagicWand.h"
 
 #include <random>
 #include <thread>

@@ -3,7 +3,7 @@
 // file paths; the resize's notice and events; the seams of frame, noise reduction and red eye.
 #include "EffectTestSupport.h"
 
-#include "effects/transforms/EnConvolution.h"
+#include "transforms/EnConvolution.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "imaging/formats/png/EnPngGr.h"
 

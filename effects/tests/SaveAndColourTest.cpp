@@ -3,7 +3,7 @@
 // profile in memory, a refused conversion, the lock) and the captions with their file macros.
 #include "EffectTestSupport.h"
 
-#include "effects/transforms/tests/ICSTestProfiles.h"
+#include "transforms/tests/ICSTestProfiles.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "imaging/formats/png/EnPngGr.h"

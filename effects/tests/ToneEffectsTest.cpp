@@ -4,7 +4,7 @@
 // and resolution, and what a failing inner step leaves.
 #include "EffectTestSupport.h"
 
-#include "effects/transforms/Feathering.h"
+#include "transforms/Feathering.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "foundation/settings/omPublic.h"
 

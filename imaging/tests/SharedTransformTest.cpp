@@ -1,6 +1,6 @@
 // One transform object shared by worker threads: it never changes its own settings, so two threads
 // applying it to two images get the same bytes as two serial runs. Every transform class of the image
-// library; the program's own transforms have the same test in effects/transforms.
+// library; the program's own transforms have the same test in transforms/.
 #include "imaging/transforms/EnTransf.h"
 
 #include "TransformTestUtil.h"

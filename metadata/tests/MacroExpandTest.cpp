@@ -4,7 +4,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uResources.h"
+#include "setup/uResources.h"
 #include "scripting/engine/ScriptError.h"
 #include "testing/TestPrinters.h"
 

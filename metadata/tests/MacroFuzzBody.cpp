@@ -1,7 +1,7 @@
 // The body of the macro fuzz target (see MacroExpandFakes.h).
 #include "MacroExpandFakes.h"
 
-#include "foundation/setup/uResources.h"
+#include "setup/uResources.h"
 
 #include <QBuffer>
 #include <QSet>

@@ -4,8 +4,8 @@
 #include "ModelTestSupport.h"
 #include "OverlayTestSupport.h"
 
-#include "effects/transforms/BlendModes.h"
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/BlendModes.h"
+#include "transforms/HistogramLibrary.h"
 #include "foundation/helpers/omPublic_Color.h"
 
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 #include "ExifTestSupport.h"
 
 #include "foundation/system/omPublic_File.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "metadata/TagDictionary.h"
 
 #include <QDir>

@@ -10,7 +10,7 @@
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_Thumbs.h"
 
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/HistogramLibrary.h"
 #include "foundation/helpers/omPublic_Color.h"
 #include "imaging/formats/gif/GIFImage.h"
 #include "imaging/transforms/EnTransf.h"

@@ -3,7 +3,7 @@
 #include "FakeVolumes.h"
 #include "MetaTestSupport.h"
 
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "model/uWallSched_Medium.h"
 

@@ -4,8 +4,8 @@
 #include "ExifTestSupport.h"
 
 #include "foundation/system/omPublic_File.h"
-#include "foundation/setup/uPublic.h"
-#include "foundation/setup/uResources.h"
+#include "setup/uPublic.h"
+#include "setup/uResources.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "imaging/tests/LayeredFileBuilders.h"
 

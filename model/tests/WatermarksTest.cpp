@@ -3,7 +3,7 @@
 #include "ModelTestSupport.h"
 #include "OverlayTestSupport.h"
 
-#include "effects/transforms/BlendModes.h"
+#include "transforms/BlendModes.h"
 #include "foundation/base/Extended80.h"
 
 #include <QBuffer>

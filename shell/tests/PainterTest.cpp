@@ -6,9 +6,9 @@
 #include "shell/uPainter.h"
 
 #include "catalog/testing/uCatalogStandIn.h"
-#include "effects/transforms/VectorGraphics.h"
+#include "transforms/VectorGraphics.h"
 #include "foundation/helpers/omPublic_Color.h"
-#include "foundation/setup/SharedPictures.h"
+#include "setup/SharedPictures.h"
 
 #include <QBuffer>
 #include <QPainter>

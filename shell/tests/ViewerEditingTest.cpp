@@ -9,7 +9,7 @@
 #include "catalog/testing/uCatalogStandIn.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/gui/dialogProgress.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/omPublic_File.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_EffectProps.h"

@@ -9,7 +9,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/SecretStore.h"
 #include "foundation/settings/omPublic.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 
 #include <QEventLoop>

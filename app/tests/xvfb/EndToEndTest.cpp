@@ -6,7 +6,7 @@
 #include "editors/ReszForm.h"
 #include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
-#include "effects/transforms/tests/ICSTestProfiles.h"
+#include "transforms/tests/ICSTestProfiles.h"
 #include "editors/ufResize.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Collections.h"

@@ -1,6 +1,6 @@
 // Automatic corrections: the level arithmetic, auto contrast, auto levels and the per-channel levels,
 // which also travel in model files.
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include "foundation/objects/ComponentStream.h"
 #include "imaging/tests/TransformTestUtil.h"

@@ -1,6 +1,6 @@
 // libFuzzer target for the proxy-text parser (built with -DBRS_FUZZ=ON).
 // Run: scripts/fuzz.sh 60 brs_proxy_fuzzer
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "foundation/tests/ScratchFolder.h"
 #include "imaging/core/EnDiGrph.h"
 #include "testing/TestPrinters.h"
-#include "foundation/setup/SharedPictures.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/SharedPictures.h"
+#include "setup/uPublic.h"
 
 #include <QBuffer>
 #include <QDir>

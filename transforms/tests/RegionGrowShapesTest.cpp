@@ -1,7 +1,7 @@
 // Region grow (visiting order, tolerance, marks, very large regions, a tiny starting queue) and the vector
 // shapes (grown rectangles in both corner orders, handle hit tests).
-#include "effects/transforms/MagicWand.h"
-#include "effects/transforms/VectorGraphics.h"
+#include "transforms/MagicWand.h"
+#include "transforms/VectorGraphics.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

@@ -1,10 +1,10 @@
-#include "foundation/setup/SetupGraphics.h"
+#include "setup/SetupGraphics.h"
 #include "foundation/objects/ComponentStream.h"
 #include "foundation/objects/XOM.h"
 #include "foundation/tests/ScratchFolder.h"
 #include "imaging/formats/gif/GIFImage.h"
 #include "testing/TestPrinters.h"
-#include "foundation/setup/uResources.h"
+#include "setup/uResources.h"
 
 #include <QBuffer>
 #include <QDir>

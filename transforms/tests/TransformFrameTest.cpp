@@ -1,8 +1,8 @@
 // What every transform of this library shares: progress 0 first and 100 last without repeats, the
 // resolution kept, the same bytes on one thread and on several, settings untouched, empty graphics left
 // alone, ApplyOnDest equal to Apply on a copy, palette images read by colour.
-#include "effects/transforms/EnConvolution.h"
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/EnConvolution.h"
+#include "transforms/QelEnTransf.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

@@ -1,6 +1,6 @@
 // The blender: every mode against a plain reference for all 65 536 pairs, the named values, opacity,
 // channel mask, key and replacement colours, unequal sizes, unknown modes, and the gradients.
-#include "effects/transforms/BlendModes.h"
+#include "transforms/BlendModes.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

@@ -1,6 +1,6 @@
 // The sized convolution: the three kernel sizes against a plain sum, the border, small images, limits,
 // the refused size, and the "Blur Standard" preset.
-#include "effects/transforms/EnConvolution.h"
+#include "transforms/EnConvolution.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

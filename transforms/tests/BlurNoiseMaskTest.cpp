@@ -1,6 +1,6 @@
 // The Gaussian blur (weights, both passes against a plain reference sum, each pass alone, edges), added
 // noise and the mask.
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

@@ -1,6 +1,6 @@
 // Histograms: the statistics with their median rule, the planes of GetHistogram, the colour measures and
 // conversions, NaN.
-#include "effects/transforms/HistogramLibrary.h"
+#include "transforms/HistogramLibrary.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

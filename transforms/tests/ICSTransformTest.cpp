@@ -1,7 +1,7 @@
 // The ICC profile conversion: flag and format words, the conversion against ImageMagick's (lcms2 profiles
 // made here), the cases that leave the image alone, embedded profile bytes, profile descriptions and the
 // extraction of a JPEG's embedded profile against exiftool's.
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include "ICSTestProfiles.h"
 

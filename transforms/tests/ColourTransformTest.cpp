@@ -1,6 +1,6 @@
 // Black and white (plain and the 4 x 4 halftone with partial cells), sepia, colour balance and the tone
 // operator, against values worked out by hand.
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 

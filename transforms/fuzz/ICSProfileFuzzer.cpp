@@ -2,7 +2,7 @@
 // device class) with every kind, and a one-row conversion from them (as an embedded profile) to sRGB (built
 // with -DBRS_FUZZ=ON).
 // Run: scripts/fuzz.sh 60 brs_fuzz_ics_profile
-#include "effects/transforms/QelEnTransf.h"
+#include "transforms/QelEnTransf.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Feathering: mixing by masks, the feathered mask's rings (blurred, inverted), the colour mask in each
 // mode, and drop shadows: the fitted south-east case, additive growth, picture positions and the shadow
 // sides of every inner direction.
-#include "effects/transforms/Feathering.h"
+#include "transforms/Feathering.h"
 
 #include "imaging/tests/TransformTestUtil.h"
 
