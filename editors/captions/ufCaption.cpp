@@ -287,8 +287,15 @@ QWidget* TfraCaption::BuildSwitchPart()
     imgSample->setObjectName(QStringLiteral("imgSample"));
     imgSample->setFixedSize(PreviewWidth, PreviewHeight);
     imgSample->setAlignment(Qt::AlignCenter);
-    imgSample->setFrameShape(QFrame::Box);
     imgSample->setWordWrap(true);
+    // The thin frame around the preview.
+    auto* shape = new QFrame(part);
+    shape->setObjectName(QStringLiteral("shpSample"));
+    shape->setFrameShape(QFrame::Box);
+    auto* shapeLayout = new QVBoxLayout(shape);
+    shapeLayout->setContentsMargins(1, 1, 1, 1);
+    imgSample->setParent(shape);
+    shapeLayout->addWidget(imgSample);
 
     QGroupBox* align = NewGroup(part, "gbAlignment", "Alignment");
     FAlignGroup->setExclusive(true);
@@ -316,7 +323,7 @@ QWidget* TfraCaption::BuildSwitchPart()
 
     auto* columnLayout = new QVBoxLayout(part);
     columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->addWidget(imgSample, 0, Qt::AlignHCenter);
+    columnLayout->addWidget(shape, 0, Qt::AlignHCenter);
     columnLayout->addWidget(align);
     columnLayout->addWidget(cbWatermarked);
     columnLayout->addWidget(cbRelativeSizes);
