@@ -8,6 +8,7 @@
 #include "editors/EffectEditors.h"
 #include "editors/uCaptionPopup.h"
 #include "ModalAnswer.h"
+#include "PngBytes.h"
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "testing/TestPrinters.h"
@@ -244,17 +245,6 @@ TEST(CaptionEditor, ATooLargeCaptionShowsItsErrorAndCancelHandsNothingBack)
 }
 
 // ---- The watermark editor ----------------------------------------------------------------------------
-
-QByteArray PngBytes(int Width, int Height, QColor Color)
-{
-    QImage image(Width, Height, QImage::Format_RGB32);
-    image.fill(Color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 struct TWatermarkDialog {
     explicit TWatermarkDialog(const std::function<void(TImageWatermark&)>& Prepare = {})

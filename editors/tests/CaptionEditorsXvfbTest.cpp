@@ -4,6 +4,7 @@
 // under xvfb-run; under another platform they skip.
 #include "XvfbLayout.h"
 #include "ModalAnswer.h"
+#include "PngBytes.h"
 #include "editors/captions/dialogImageCaption.h"
 #include "editors/captions/dialogImageCaptions.h"
 #include "editors/captions/dialogImageWatermark.h"
@@ -15,17 +16,6 @@
 
 namespace brs::editors {
 namespace {
-
-QByteArray Png(QColor Color)
-{
-    QImage image(48, 32, QImage::Format_RGB32);
-    image.fill(Color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 void FillCaption(TImageCaption& Caption, const QString& Text, TOffSetLocation Position)
 {
@@ -41,7 +31,7 @@ void FillWatermark(TImageWatermark& Mark, const QString& Name, QColor Color, TOf
 {
     Mark.Resource()->SetResourceName(Name);
     Mark.Resource()->SetExtension(".png");
-    Mark.Resource()->SetData(Png(Color));
+    Mark.Resource()->SetData(PngBytes(48, 32, Color));
     Mark.CaptionsPosition = Position;
 }
 

@@ -350,22 +350,22 @@ TEST(CaptionEditors, TheStepsWatermarksAreEditedAndCancelLeavesThemAlone)
 
 QString Seeds() { return QStringLiteral(BRS_TEST_DATA_DIR "/../../../model/fuzz/corpus"); }
 
-// Every caption of the list opened in its dialog (its preview drawn or its error shown) and cancelled; then the
-// list dialog cancelled: the list's text form is unchanged.
-void OpenEveryCaption(TImageCaptions& List)
+// Every item of the list opened in its dialog I (its preview drawn or its error shown) and cancelled, inside the
+// list dialog L that Edit opens; then the list dialog cancelled: the list's text form is unchanged.
+template <class L, class I, class List, class Edit>
+void OpenEveryItem(List& Items, Edit EditList)
 {
-    TDialogEffectEditors editors;
-    const QString before = TextForm(&List);
+    const QString before = TextForm(&Items);
     WhenModal([](QWidget* W) {
-        auto* dialog = qobject_cast<TdlgImageCaptions*>(W);
+        auto* dialog = qobject_cast<L*>(W);
         ASSERT_NE(dialog, nullptr);
-        TfraCaptions* frame = dialog->fraCaptions1;
+        TfraOverlayList* frame = dialog->Frame();
         for (int i = 0; i < frame->lvItems->topLevelItemCount(); ++i) {
             frame->lvItems->setCurrentItem(frame->lvItems->topLevelItem(i));
             WhenModal([](QWidget* Item) {
-                auto* caption = qobject_cast<TdlgImageCaption*>(Item);
-                ASSERT_NE(caption, nullptr);
-                const QLabel* preview = caption->fraCaption1->imgSample;
+                ASSERT_NE(qobject_cast<I*>(Item), nullptr);
+                const auto* preview = Item->findChild<QLabel*>(QStringLiteral("imgSample"));
+                ASSERT_NE(preview, nullptr);
                 EXPECT_TRUE(!preview->pixmap().isNull() || !preview->text().isEmpty());
                 Close(Item, false);
             });
@@ -373,8 +373,15 @@ void OpenEveryCaption(TImageCaptions& List)
         }
         Close(W, false);
     });
-    EXPECT_EQ(editors.EditCaptions(List, nullptr, TEditorPlace{}), eaCancel);
-    EXPECT_EQ(TextForm(&List), before);
+    TDialogEffectEditors editors;
+    EXPECT_EQ(EditList(editors, Items), eaCancel);
+    EXPECT_EQ(TextForm(&Items), before);
+}
+
+void OpenEveryCaption(TImageCaptions& List)
+{
+    OpenEveryItem<TdlgImageCaptions, TdlgImageCaption>(
+        List, [](TDialogEffectEditors& E, TImageCaptions& C) { return E.EditCaptions(C, nullptr, TEditorPlace{}); });
 }
 
 TEST(CaptionEditors, FuzzSeedsAndExtremeCaptionsOpenPreviewAndCancel)
@@ -407,7 +414,6 @@ TEST(CaptionEditors, FuzzSeedsAndExtremeCaptionsOpenPreviewAndCancel)
 
 TEST(CaptionEditors, FuzzSeedsAndRandomResourcesOpenPreviewAndCancel)
 {
-    TDialogEffectEditors editors;
     std::vector<std::unique_ptr<TImageWatermarkModel>> sets;
     for (const char* seed : {"watermarks.bin", "watermarks.z"}) {
         sets.push_back(std::make_unique<TImageWatermarkModel>());
@@ -425,29 +431,10 @@ TEST(CaptionEditors, FuzzSeedsAndRandomResourcesOpenPreviewAndCancel)
         mark->CaptionOffsetX = std::numeric_limits<int>::max();
         mark->CaptionOffsetY = std::numeric_limits<int>::min();
     }
-    for (const auto& set : sets) {
-        TImageWatermarks& list = *set->Watermarks();
-        const QString before = TextForm(&list);
-        WhenModal([](QWidget* W) {
-            auto* dialog = qobject_cast<TdlgImageWatermarks*>(W);
-            ASSERT_NE(dialog, nullptr);
-            TfraWatermarks* frame = dialog->fraWatermarks1;
-            for (int i = 0; i < frame->lvItems->topLevelItemCount(); ++i) {
-                frame->lvItems->setCurrentItem(frame->lvItems->topLevelItem(i));
-                WhenModal([](QWidget* Item) {
-                    auto* mark = qobject_cast<TdlgImageWatermark*>(Item);
-                    ASSERT_NE(mark, nullptr);
-                    const QLabel* preview = mark->fraWatermark1->imgSample;
-                    EXPECT_TRUE(!preview->pixmap().isNull() || !preview->text().isEmpty());
-                    Close(Item, false);
-                });
-                frame->EditClick();
-            }
-            Close(W, false);
+    for (const auto& set : sets)
+        OpenEveryItem<TdlgImageWatermarks, TdlgImageWatermark>(*set->Watermarks(), [](TDialogEffectEditors& E, TImageWatermarks& W) {
+            return E.EditWatermarks(W, nullptr, TEditorPlace{});
         });
-        EXPECT_EQ(editors.EditWatermarks(list, nullptr, TEditorPlace{}), eaCancel);
-        EXPECT_EQ(TextForm(&list), before);
-    }
 }
 
 }  // namespace
