@@ -78,12 +78,13 @@ TfraOverlayList::TfraOverlayList(const TOverlayListTexts& Texts, QWidget* Parent
     actMoveDown = NewAction("actMoveDown", "&Move Down", Texts.MoveDownHint);
     tbItems->addSeparator();
     actPreview = NewAction("actPreview", "&Preview", Texts.PreviewHint);
-    connect(actNew, &QAction::triggered, this, &TfraOverlayList::NewClick);
-    connect(actEdit, &QAction::triggered, this, &TfraOverlayList::EditClick);
-    connect(actDelete, &QAction::triggered, this, &TfraOverlayList::DeleteClick);
-    connect(actMoveUp, &QAction::triggered, this, &TfraOverlayList::MoveUpClick);
-    connect(actMoveDown, &QAction::triggered, this, &TfraOverlayList::MoveDownClick);
-    connect(actPreview, &QAction::triggered, this, &TfraOverlayList::PreviewClick);
+    const std::pair<QAction*, void (TfraOverlayList::*)()> commands[] = {
+        {actNew, &TfraOverlayList::NewClick},           {actEdit, &TfraOverlayList::EditClick},
+        {actDelete, &TfraOverlayList::DeleteClick},     {actMoveUp, &TfraOverlayList::MoveUpClick},
+        {actMoveDown, &TfraOverlayList::MoveDownClick}, {actPreview, &TfraOverlayList::PreviewClick},
+    };
+    for (const auto& [action, command] : commands)
+        connect(action, &QAction::triggered, this, [this, command] { RunReportingErrors([this, command] { (this->*command)(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

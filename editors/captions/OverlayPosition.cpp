@@ -5,6 +5,7 @@
 #include "effects/uEffectProcessor.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/setup/uPublic.h"
 #include "imaging/transforms/EnTransf.h"
 #include "model/uWallSched_ImageItem.h"
@@ -86,6 +87,16 @@ std::pair<int, int> OffsetMinimums(TOffSetLocation Position, int Limit)
     case olUpperCentered:
     case olLowerCentered: return {-Limit, 0};
     default: return {0, 0};
+    }
+}
+
+void RunReportingErrors(const std::function<void()>& Command)
+{
+    try {
+        Command();
+    } catch (const Exception& E) {
+        qCWarning(lcOverlayEditors) << E.Message();
+        MessageDlg(E.Message(), mtError, {mbOK});
     }
 }
 

@@ -61,7 +61,7 @@ TfraWatermark::TfraWatermark(QWidget* Parent) : QWidget(Parent), FWatermark(NewO
     pbLoadWatermark->setObjectName(QStringLiteral("pbLoadWatermark"));
     pbLoadWatermark->setText(QStringLiteral("..."));
     pbLoadWatermark->setToolTip(QStringLiteral("load watermark image..."));
-    connect(pbLoadWatermark, &QToolButton::clicked, this, &TfraWatermark::LoadWatermarkClick);
+    connect(pbLoadWatermark, &QToolButton::clicked, this, [this] { RunReportingErrors([this] { LoadWatermarkClick(); }); });
     auto* pictureRow = new QHBoxLayout(picture);
     pictureRow->addWidget(ImageWatermark);
     pictureRow->addWidget(pbLoadWatermark, 0, Qt::AlignTop);

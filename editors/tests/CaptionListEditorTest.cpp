@@ -267,6 +267,20 @@ TEST(CaptionList, PreviewDrawsInAPrivateFolderAndLeavesNothing)
     raising.SetList(&list);
     EXPECT_THROW(raising.PreviewClick(), EVavuvuroError);
     EXPECT_EQ(temp.Left(), QStringList());
+    // Through the command, the error is shown and the frame stays.
+    TScriptedMessageDialogs messages;
+    const TMessageDialogsScope scope(&messages);
+    raising.show();
+    raising.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&raising));
+    raising.lvItems->setCurrentItem(raising.lvItems->topLevelItem(0));
+    raising.lvItems->setFocus(Qt::OtherFocusReason);
+    raising.UpdateActions();
+    ASSERT_TRUE(raising.actPreview->isEnabled());
+    raising.actPreview->trigger();
+    ASSERT_EQ(messages.Requests.size(), 1u);
+    EXPECT_EQ(messages.Requests[0].Message, "drawing failed");
+    EXPECT_EQ(temp.Left(), QStringList());
 }
 
 TEST(WatermarkList, PreviewIsCaptionedAsTheCaptionsAndLeavesNothing)
