@@ -49,17 +49,16 @@ struct TPositionPlace {
     TOffSetLocation Position;
     const char* Name;
     const char* Glyph;
-    const char* Hint;
     int Row, Column;
 };
 constexpr TPositionPlace PositionPlaces[] = {
-    {olUpperLeft, "sbUpperLeft", "\u2196", "upper left...", 0, 0},
-    {olUpperCentered, "sbUpperCentered", "\u2191", "upper centered...", 0, 1},
-    {olUpperRight, "sbUpperRight", "\u2197", "upper right...", 0, 2},
-    {olCentered, "sbCentered", "\u25CF", "centered...", 1, 1},
-    {olLowerLeft, "sbLowerLeft", "\u2199", "lower left...", 2, 0},
-    {olLowerCentered, "sbLowerCentered", "\u2193", "lower centered...", 2, 1},
-    {olLowerRight, "sbLowerRight", "\u2198", "lower right...", 2, 2},
+    {olUpperLeft, "sbUpperLeft", "\u2196", 0, 0},
+    {olUpperCentered, "sbUpperCentered", "\u2191", 0, 1},
+    {olUpperRight, "sbUpperRight", "\u2197", 0, 2},
+    {olCentered, "sbCentered", "\u25CF", 1, 1},
+    {olLowerLeft, "sbLowerLeft", "\u2199", 2, 0},
+    {olLowerCentered, "sbLowerCentered", "\u2193", 2, 1},
+    {olLowerRight, "sbLowerRight", "\u2198", 2, 2},
 };
 
 constexpr int RotationAngles[] = {0, 90, 180, 270};
@@ -106,7 +105,7 @@ QToolButton* NewGroupButton(QWidget* Parent, QButtonGroup* Group, const char* Na
     auto* button = new QToolButton(Parent);
     button->setObjectName(QLatin1String(Name));
     button->setText(Glyph);
-    button->setToolTip(QLatin1String(Hint));
+    if (Hint) button->setToolTip(QLatin1String(Hint));
     button->setCheckable(true);
     button->setAutoRaise(true);
     Group->addButton(button, Id);
@@ -173,7 +172,7 @@ TOverlayPosition::TOverlayPosition(const QString& PositionTitle, QWidget* Parent
     auto* grid = new QGridLayout(gbPosition);
     grid->setSpacing(1);
     for (const TPositionPlace& p : PositionPlaces) {
-        QToolButton* button = NewGroupButton(gbPosition, FGroup, p.Name, QString::fromUtf8(p.Glyph), p.Hint, p.Position);
+        QToolButton* button = NewGroupButton(gbPosition, FGroup, p.Name, QString::fromUtf8(p.Glyph), nullptr, p.Position);
         FButtons[p.Position] = button;
         grid->addWidget(button, p.Row, p.Column);
     }

@@ -105,8 +105,8 @@ private:
 // Runs a user's command; an error it raises is logged and shown in an error box, and the window stays usable.
 void RunReportingErrors(const std::function<void()>& Command);
 
-// One button of a group of flat, checkable buttons (only one down): named, with its glyph and hint, added to
-// the group under Id.
+// One button of a group of flat, checkable buttons (only one down): named, with its glyph and hint (none:
+// no hint), added to the group under Id.
 QToolButton* NewGroupButton(QWidget* Parent, QButtonGroup* Group, const char* Name, const QString& Glyph,
                             const char* Hint, int Id);
 
