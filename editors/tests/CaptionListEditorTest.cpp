@@ -283,6 +283,28 @@ TEST(CaptionList, PreviewDrawsInAPrivateFolderAndLeavesNothing)
     EXPECT_EQ(temp.Left(), QStringList());
 }
 
+// The picture a list's preview window shows.
+QImage PreviewOf(TfraOverlayList& Frame)
+{
+    QImage shown;
+    WhenModal([&](QWidget* W) {
+        if (auto* image = W->findChild<QLabel*>("imgExample")) shown = image->pixmap().toImage();
+        W->close();
+    });
+    Frame.PreviewClick();
+    return shown;
+}
+
+TEST(CaptionList, PreviewExpandsTheFileNameOfItsPicture)
+{
+    TPrivateTemp temp;
+    TCaptionsDialog placeholder({"%FileName"}), typed({"__PubEx1"}), other({"other"});
+    const QImage expanded = PreviewOf(placeholder.Frame());
+    ASSERT_FALSE(expanded.isNull());
+    EXPECT_EQ(expanded, PreviewOf(typed.Frame()));
+    EXPECT_NE(expanded, PreviewOf(other.Frame()));
+}
+
 TEST(WatermarkList, PreviewIsCaptionedAsTheCaptionsAndLeavesNothing)
 {
     TPrivateTemp temp;
