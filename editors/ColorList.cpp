@@ -64,6 +64,18 @@ TColorList::TColorList(QWidget* Parent) : QComboBox(Parent)
     connect(this, &QComboBox::activated, this, &TColorList::Picked);
 }
 
+void TColorList::IncludeNone()
+{
+    if (IndexOfColor(clNone) >= 0) return;
+    QPixmap empty(16, 12);
+    empty.fill(Qt::transparent);
+    QPainter painter(&empty);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, empty.width() - 1, empty.height() - 1);
+    painter.drawLine(0, empty.height() - 1, empty.width() - 1, 0);
+    addItem(empty, QStringLiteral("None"), int(clNone));
+}
+
 int TColorList::IndexOfColor(TColor Value) const
 {
     for (int i = CustomIndex + 1; i < count(); ++i)

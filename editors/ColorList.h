@@ -20,6 +20,8 @@ public:
 
     TColor Selected() const;
     void SetSelected(TColor Value);
+    // Adds the entry "None" (clNone), for a fill that may be left out; not offered at construction.
+    void IncludeNone();
 
     // The question "Custom..." asks, starting from the colour selected before; none when cancelled. Unset,
     // it asks through the platform's colour dialog.

@@ -190,7 +190,7 @@ TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)
 {
     TDialogEffectEditors real;
     TEffectEditorsScope scope(&real);
-    for (const TEffect kind : {efLoad, efCaption, efWatermark, efFrame, efIPTC}) {
+    for (const TEffect kind : {efLoad, efFrame, efIPTC}) {
         auto step = NewStep(kind);
         EXPECT_FALSE(step->AskEffectProps(nullptr, true)) << EffectIdentifier(kind).toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -204,7 +204,8 @@ TEST_F(EffectEditors, EachDialogShowsOnTheMonitorGiven)
     QScreen* target = screens.back();
     QCursor::setPos(target->geometry().center());
     ASSERT_EQ(MonitorUnderMouse(), target);
-    for (const TEffect kind : {efBrightness, efRotateFree, efCanvasSize, efResize, efICSColors, efConvertFile, efRedate}) {
+    for (const TEffect kind : {efBrightness, efRotateFree, efCanvasSize, efResize, efICSColors, efConvertFile, efRedate,
+                               efCaption, efWatermark}) {
         SCOPED_TRACE(EffectIdentifier(kind).toStdString());
         auto step = NewStep(kind);
         TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));  // free rotation asks only with one

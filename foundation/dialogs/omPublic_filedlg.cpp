@@ -108,6 +108,21 @@ bool TScriptedFileDialogs::SelectColor(TColorDialogRequest& Request)
     return true;
 }
 
+bool TScriptedFileDialogs::SelectFont(TFontDialogRequest& Request)
+{
+    FontRequests << Request.Title;
+    if (FFontAnswers.empty())
+        return false;
+    const std::optional<TFontChoice> answer = FFontAnswers.front();
+    FFontAnswers.pop_front();
+    if (!answer || !Request.Font)
+        return false;
+    Request.Font->Name = answer->Name;
+    Request.Font->SetSize(answer->Size);
+    Request.Font->Style = answer->Style;
+    return true;
+}
+
 bool TOpenDialog::Execute()
 {
     TFileDialogRequest request;

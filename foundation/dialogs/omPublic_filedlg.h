@@ -7,6 +7,7 @@
 #pragma once
 
 #include "foundation/objects/Classes.h"
+#include "foundation/settings/Fonts.h"
 
 #include <QImage>
 #include <QStringList>
@@ -67,6 +68,13 @@ struct TColorDialogRequest {
     TColor Color = clBlack;
 };
 
+// One font dialog to show: it opens with the font's name, size and style, which take the choice on
+// confirmation (the colour and character set stay).
+struct TFontDialogRequest {
+    QString Title;
+    TFont* Font = nullptr;
+};
+
 class IFileDialogs {
 public:
     virtual ~IFileDialogs() = default;
@@ -76,6 +84,8 @@ public:
     virtual bool SelectFolder(TFolderDialogRequest&) { return false; }
     // Shows the colour dialog; true when the user confirmed a colour. Without a window: cancelled.
     virtual bool SelectColor(TColorDialogRequest&) { return false; }
+    // Shows the font dialog; true when the user confirmed a font. Without a window: cancelled.
+    virtual bool SelectFont(TFontDialogRequest&) { return false; }
 };
 
 // The service in use (not owned). Without one installed every dialog is cancelled.
@@ -104,11 +114,22 @@ public:
     void ChooseColor(TColor Color) { FColorAnswers.push_back(Color); }
     void CancelColor() { FColorAnswers.push_back(std::nullopt); }
     bool SelectColor(TColorDialogRequest& Request) override;
+    // Font dialogs answer from a queue of their own: a name, size and style chosen, or cancel.
+    void ChooseFont(const QString& Name, int Size, TFontStyles Style = {}) { FFontAnswers.push_back(TFontChoice{Name, Size, Style}); }
+    void CancelFont() { FFontAnswers.push_back(std::nullopt); }
+    bool SelectFont(TFontDialogRequest& Request) override;
     std::vector<TFileDialogRequest> Requests;
     std::vector<TFolderDialogRequest> FolderRequests;
     std::vector<TColorDialogRequest> ColorRequests;
+    QStringList FontRequests;  // the title of every font dialog asked for
 
 private:
+    struct TFontChoice {
+        QString Name;
+        int Size;
+        TFontStyles Style;
+    };
+    std::deque<std::optional<TFontChoice>> FFontAnswers;
     struct TChoice {
         QString FileName;
         int FilterIndex;  // 0: the one the dialog opened with

@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QPointer>
@@ -105,6 +106,34 @@ bool TWidgetFileDialogs::SelectColor(TColorDialogRequest& Request)
             confirmed = dialog->result() == QDialog::Accepted && chosen.isValid();
             if (confirmed)
                 Request.Color = RGB(chosen.red(), chosen.green(), chosen.blue());
+        });
+    });
+    return confirmed;
+}
+
+bool TWidgetFileDialogs::SelectFont(TFontDialogRequest& Request)
+{
+    if (!Request.Font)
+        return false;
+    bool confirmed = false;
+    OnGuiThread([&] {
+        auto* dialog = new QFontDialog(Request.Font->ToQFont());
+        if (!Request.Title.isEmpty())
+            dialog->setWindowTitle(Request.Title);
+        ExecInFrontOfActiveWindow(dialog, [&] {
+            confirmed = dialog->result() == QDialog::Accepted;
+            if (!confirmed)
+                return;
+            const QFont chosen = dialog->selectedFont();
+            TFont& font = *Request.Font;
+            font.Name = chosen.family();
+            if (chosen.pointSize() > 0)
+                font.SetSize(chosen.pointSize());
+            font.Style = {};
+            const std::pair<bool, TFontStyle> styles[] = {{chosen.bold(), fsBold}, {chosen.italic(), fsItalic},
+                                                          {chosen.underline(), fsUnderline}, {chosen.strikeOut(), fsStrikeOut}};
+            for (const auto& [on, style] : styles)
+                if (on) font.Style.Include(style);
         });
     });
     return confirmed;

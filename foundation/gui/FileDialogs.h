@@ -19,6 +19,8 @@ public:
     // Shows QColorDialog on the GUI thread, modally in front of the active window; system colours open as
     // the desktop resolves them now.
     bool SelectColor(TColorDialogRequest& Request) override;
+    // Shows QFontDialog on the GUI thread, modally in front of the active window.
+    bool SelectFont(TFontDialogRequest& Request) override;
 
 private:
     QString FLastFolder;

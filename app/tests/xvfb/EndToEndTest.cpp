@@ -4,6 +4,10 @@
 #include "EndToEndDriver.h"
 
 #include "editors/ReszForm.h"
+#include "editors/captions/dialogImageCaption.h"
+#include "editors/captions/dialogImageCaptions.h"
+#include "editors/captions/dialogImageWatermark.h"
+#include "editors/captions/dialogImageWatermarks.h"
 #include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
 #include "transforms/tests/ICSTestProfiles.h"
@@ -22,9 +26,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,7 +39,9 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -472,6 +480,134 @@ TEST_F(EndToEnd, TheStartCheckNamesEachRequiredSeamLeftEmpty)
         restore();
         EXPECT_EQ(app::EmptyRequiredSeams(), QStringList());
     }
+// ---- Captions and watermarks through their editors -------------------------------------------------------
+
+// How many pixels of a region (ImageMagick geometry "WxH+X+Y") differ between two pictures by more than 3 %.
+int DifferentPixels(const QString& A, const QString& B, const QString& Region)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("compare"));
+    EXPECT_FALSE(tool.isEmpty()) << "ImageMagick's compare is not installed";
+    QProcess compare;
+    compare.start(tool, {QStringLiteral("-metric"), QStringLiteral("AE"), QStringLiteral("-fuzz"), QStringLiteral("3%"),
+                         A + QLatin1Char('[') + Region + QLatin1Char(']'), B + QLatin1Char('[') + Region + QLatin1Char(']'),
+                         QStringLiteral("null:")});
+    EXPECT_TRUE(compare.waitForFinished(60000));
+    bool ok = false;
+    const int count = QString::fromUtf8(compare.readAllStandardError()).trimmed().section(QLatin1Char(' '), 0, 0).toInt(&ok);
+    EXPECT_TRUE(ok) << "compare " << Region.toStdString();
+    return ok ? count : -1;
+}
+
+// The list dialog of type L answered by a click on its New button and, once the item dialog has closed, OK.
+template <class L> void ExpectListWithNewItem(TModalAnswers& Answers, const QString& What)
+{
+    Answers.Expect(What, [](QWidget* W) { return qobject_cast<L*>(W) != nullptr; }, [](QWidget* W) {
+        auto* dialog = static_cast<L*>(W);
+        // After this answer returns, so that the item dialog is answered in its own turn.
+        QTimer::singleShot(0, dialog, [dialog] {
+            editors::TfraOverlayList* frame = dialog->Frame();
+            Click(frame->tbItems->widgetForAction(frame->actNew));
+            Click(dialog->OKBtn);
+        });
+    });
+}
+
+TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("pictures"));
+    const QString output = Scratch.filePath(QStringLiteral("output"));
+    QDir().mkpath(pictures);
+    QStringList sources;
+    for (int i = 1; i <= 2; ++i) {
+        sources << pictures + QStringLiteral("/PIC_%1.jpg").arg(i);
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
+                                            QStringLiteral("gradient:rgb(%1,70,150)-rgb(90,200,%1)").arg(60 * i),
+                                            QStringLiteral("-quality"), QStringLiteral("92"), sources.last()});
+    }
+    const QString mark = Scratch.filePath(QStringLiteral("mark.png"));
+    RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("60x40"), QStringLiteral("xc:rgb(250,40,40)"), mark});
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFatalFailure());
+
+    // "Caption Titles" added with Select: a new caption typed at the lower right.
+    {
+        TModalAnswers answers;
+        ExpectListWithNewItem<editors::TdlgImageCaptions>(answers, QStringLiteral("Captions..."));
+        answers.Expect(QStringLiteral("Image Caption"), [](QWidget* W) { return qobject_cast<editors::TdlgImageCaption*>(W); },
+                       [](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageCaption*>(W);
+                           editors::TfraCaption* f = dialog->fraCaption1;
+                           TypeInto(f->mmCaptionText, QStringLiteral("%FileName "));
+                           Click(f->pbAddCopyright);
+                           Click(f->fraPosition->PositionButton(olLowerRight));
+                           Click(dialog->OKBtn);
+                       });
+        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
+        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Caption Titles"), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        list->scrollToItem(rows.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
+        Click(Frame()->fraBatchEffectSelector1->pbTo);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    // "Watermarks" double-clicked: a new watermark of the generated picture at the upper left.
+    {
+        TModalAnswers answers;
+        ExpectListWithNewItem<editors::TdlgImageWatermarks>(answers, QStringLiteral("Watermarks..."));
+        answers.Expect(QStringLiteral("Image Watermark"), [](QWidget* W) { return qobject_cast<editors::TdlgImageWatermark*>(W); },
+                       [](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageWatermark*>(W);
+                           QTimer::singleShot(0, dialog, [dialog] {
+                               editors::TfraWatermark* f = dialog->fraWatermark1;
+                               Click(f->pbLoadWatermark);
+                               Click(f->fraPosition->PositionButton(olUpperLeft));
+                               Click(dialog->OKBtn);
+                           });
+                       });
+        answers.Expect(QStringLiteral("the picture's open dialog"), [](QWidget* W) { return qobject_cast<QFileDialog*>(W); },
+                       [mark](QWidget* W) {
+                           auto* name = W->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                           ASSERT_NE(name, nullptr);
+                           TypeInto(name, mark);
+                           QTest::keyClick(name, Qt::Key_Return);
+                       });
+        ChooseEffect(QStringLiteral("Watermarks"), answers);
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
+        ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("PNG"));
+    });
+    TEffectObjects* steps = Frame()->Batch()->Effects();
+    ASSERT_EQ(steps->Count(), 3);
+    ASSERT_EQ(steps->Items(0)->EffectFrameDesign()->Captions()->Count(), 1);
+    const TImageCaption* caption = steps->Items(0)->EffectFrameDesign()->Captions()->Items(0);
+    EXPECT_EQ(caption->CaptionText()->List(), QStringList{QString::fromUtf8("%FileName \u00A9")});
+    EXPECT_EQ(caption->CaptionsPosition, olLowerRight);
+    ASSERT_EQ(steps->Items(1)->EffectFrameDesign()->Watermarks()->Count(), 1);
+    EXPECT_EQ(steps->Items(1)->EffectFrameDesign()->Watermarks()->Items(0)->Resource()->ResourceName(), QStringLiteral("mark"));
+
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
+        answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
+        RunBatchInto(output, answers);
+    }
+    QStringList written;
+    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
+    written.sort();
+    ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(written[i].toStdString());
+        EXPECT_EQ(QFileInfo(written[i]).completeBaseName(), QFileInfo(sources[i]).completeBaseName());
+        // The watermark's box at the upper left and the caption's at the lower right changed; the rest not.
+        EXPECT_GT(DifferentPixels(written[i], sources[i], QStringLiteral("200x150+0+0")), 0);
+        EXPECT_GT(DifferentPixels(written[i], sources[i], QStringLiteral("200x150+440+330")), 0);
+        for (const char* untouched : {"240x180+200+150", "200x150+440+0", "200x150+0+330"})
+            EXPECT_EQ(DifferentPixels(written[i], sources[i], QLatin1String(untouched)), 0) << untouched;
+    }
+    NewBatchUnsaved();
 }
 }  // namespace
 }  // namespace brs::test::e2e
