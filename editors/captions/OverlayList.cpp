@@ -4,7 +4,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/transforms/EnTransf.h"
 #include "model/uWallSched_ImageItem.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
-#include "foundation/setup/uPublic.h"
+#include "setup/uPublic.h"
 #include "imaging/transforms/EnTransf.h"
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_Settings.h"
