@@ -1,0 +1,368 @@
+// The data model's script library ("uWallSched") on the program's scripter: what it registers against the
+// hand-made table, the image record, collection and model members run from scripts against the C++
+// answers, the edge cases of the unit's routines and variables, what a script keeps of the program's
+// objects once they are gone, and script routines as handlers of the data model's events.
+#include "DataModelLibraryTable.h"
+#include "RegistrationTable.h"
+#include "ScriptRun.h"
+
+#include "scripting/ScriptEvents.h"
+#include "scripting/ap_Libraries.h"
+#include "scripting/ukvScripter.h"
+
+#include "foundation/planning/uPeriods.h"
+#include "foundation/setup/uPublic.h"
+#include "metadata/uImageMetaMapping.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "model/tests/FakeVolumes.h"
+#include "testing/PeerTool.h"
+#include "model/uWallSched.h"
+#include "model/uWallSched_Events.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+namespace brs::script::test {
+namespace {
+
+// A grey JPEG of w x h with the tags exiftool puts in ("-Make=Velkin").
+QString MakeTaggedJpeg(const QString& path, int w, int h, const QStringList& assignments = {})
+{
+    TJpegGraphic g;
+    g.NewImage(w, h, ifTrueColor, nullptr, 72, 72);
+    g.Fill(MakeRgb(128, 128, 128));
+    g.SaveToFile(path);
+    if (!assignments.isEmpty())
+        brs::test::RunPeerTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")}
+                                                               + assignments + QStringList{path});
+    return path;
+}
+
+// One tag's value as exiftool reads it (numbers as numbers); empty when absent.
+QString TagOf(const QString& file, const QString& tag)
+{
+    return brs::test::PeerToolText(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QLatin1Char('-') + tag, file});
+}
+
+QString WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+    return path;
+}
+
+// The data model's globals the library reads, made for a test and taken down after it: the current user,
+// the effect catalogue, the field mappings and the extension lists (the picture classes of the program's
+// start are left alone, as the other tests of this binary expect).
+struct TModelGlobals {
+    TModelGlobals()
+    {
+        CreateCurrentUser();
+        InitEffectNames();
+        BuildAllEffects();
+        CreateImageMappings();
+        UnSaveableExtentions = {QStringLiteral(".PSD")};
+        PhantomExtentions = {QStringLiteral(".THM"), QStringLiteral(".WAV"), QStringLiteral(".XMP")};
+        SupportedMusicExtentions = {QStringLiteral(".MP3"), QStringLiteral(".WAV")};
+    }
+    ~TModelGlobals()
+    {
+        UnSaveableExtentions = Saved[0];
+        PhantomExtentions = Saved[1];
+        SupportedMusicExtentions = Saved[2];
+        FreeImageMappings();
+        FreeAllEffects();
+        ClearEffectNames();
+        FreeCurrentUser();
+    }
+    const QStringList Saved[3] = {UnSaveableExtentions, PhantomExtentions, SupportedMusicExtentions};
+};
+
+class DataModelLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
+    QString Path(const QString& name) const { return Temp.filePath(name); }
+    // A collection of the given files, in order.
+    TOwnedPtr<TImageCollection> CollectionOf(const QStringList& files)
+    {
+        TOwnedPtr<TImageCollection> c(NewObject<TImageCollection>(nullptr));
+        for (const QString& f : files) c->Items()->Add()->FileName = f;
+        return c;
+    }
+    TModelGlobals Globals;
+    QTemporaryDir Temp;
+};
+
+// A script's result (or its error) as text gtest prints.
+std::string RunText(TatPascalScripter& s, const QString& source) { return RunScriptText(s, source).toStdString(); }
+
+// ---- The registration table ----------------------------------------------------------------------------
+
+TEST_F(DataModelLibrary, RegistrationEqualsTheTableBothWays)
+{
+    TkvScripter s;
+    const std::set<QString> adapters = ExpectRegistrationEqualsTable(s, DataModelLibraryTable, {"uWallSched"}, {});
+    const std::pair<const char*, std::type_index> signatures[] = {
+        {"TGalleryEvent", typeid(void(TPersistent*, TImageGallery*))},
+        {"TCollectionEvent", typeid(void(TPersistent*, TImageCollection*))},
+        {"TImageEvent", typeid(void(TPersistent*, TImageItem*))},
+        {"TCommandEvent", typeid(void(TPersistent*, const QString&))},
+        {"TImageItemsEvent", typeid(void(TPersistent*, TImageItems*))},
+    };
+    EXPECT_EQ(adapters.size(), std::size(signatures));
+    for (const auto& [name, sig] : signatures) {
+        const auto got = TatEventAdapters::SignatureOf(QString::fromLatin1(name));
+        ASSERT_TRUE(got.has_value()) << name;
+        EXPECT_TRUE(*got == sig) << name;
+    }
+    // The library follows the foundation's "uPublic", so its SupportedExtentions is the one scripts name.
+    QStringList order;
+    for (const auto& l : s.Libraries())
+        if (l->Name() == QLatin1String("uPublic") || l->Name() == QLatin1String("uWallSched")) order << l->Name();
+    EXPECT_EQ(order, (QStringList{"uPublic", "uWallSched"}));
+    // The effect constants are the kinds table's, by ordinal.
+    for (const TEffectKind& kind : EffectKinds())
+        EXPECT_EQ(RunText(s, QStringLiteral("result := %1").arg(QLatin1String(kind.Identifier))),
+                  std::to_string(int(kind.Effect)));
+}
+
+// ---- Edge cases of the Parts ---------------------------------------------------------------------------
+
+TEST_F(DataModelLibrary, EdgeCasesOfTheUnitAndTheMembers)
+{
+    TkvScripter s;
+    const QString jpeg = MakeTaggedJpeg(Path("a.jpg"), 32, 24, {"-Make=Velkin"});
+    const QString raw = WriteBytes(Path("b.CR2"), QByteArray(64, 'x'));
+    auto coll = CollectionOf({jpeg});
+    auto target = CollectionOf({});
+    TOwnedPtr<TCustomScriptObjects> customs(NewObject<TCustomScriptObjects>());
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    s.AddObject(QStringLiteral("Target"), target.get());
+    s.AddObject(QStringLiteral("Customs"), customs.get());
+    const bool allowRaw = AllowRAWMetaWriting;
+    const struct {
+        const char* Case;
+        QString Script;
+        QString Expected;
+    } cases[] = {
+        {"an unlisted extension is saveable", "result := IsSaveableImageFile('a.qqq')", "True"},
+        {"and in no other list",
+         "result := IsSupportedImageFile('a.qqq') or IsPhantomFile('a.qqq') or IsSupportedMusicFile('a.qqq')", "False"},
+        {"54 effects", "result := AllEffects.Count", "54"},
+        {"csNone and csSingle", "result := IntToStr(csNone) + IntToStr(csSingle) + IntToStr(csFileName)", "009"},
+        {"ThumbWidth outside a model", "var i; begin i := TImageItem.Create(nil); result := i.ThumbWidth; end.", "120"},
+        {"InitExif then DeInitExif",
+         "var d; begin Coll.Items.Items[0].InitExif(d, 5120); result := Assigned(d); "
+         "Coll.Items.Items[0].DeInitExif(d); result := BoolToStr(result, True) + ' ' + BoolToStr(d = nil, True); end.",
+         "True True"},
+        {"EnumExif refuses literals by reference",
+         "var a, b; begin a := TStringList.Create; b := TStringList.Create; "
+         "Coll.Items.Items[0].EnumExif(a, b, '', '', nil); end.",
+         "error: Method expects argument 2 as variable reference"},
+        {"EnumExif writes its object back",
+         "var a, b, t1, t2, o; begin a := TStringList.Create; b := TStringList.Create; t1 := 'x'; t2 := 'y'; "
+         "result := Coll.Items.Items[0].EnumExif(a, b, t1, t2, o); "
+         "result := BoolToStr(result, True) + ' ' + t1 + t2 + ' ' + o.ClassName + ' ' + BoolToStr(a.Count + b.Count > 0, True); end.",
+         "True xy TDibGraphic True"},
+        {"AddCustom twice in other letter case",
+         "Customs.AddCustom('Alpha', Coll); Customs.AddCustom('ALPHA', Target); "
+         "result := IntToStr(Customs.Count) + ' ' + BoolToStr(Customs.FindCustom('alpha').ObjectRef = Target, True)",
+         "1 True"},
+        {"FindCustom of an unknown name", "result := Customs.FindCustom('nobody') = nil", "True"},
+        {"EnumImagesForPeriod with nil leaves the target",
+         "var t; begin t := Target; Coll.EnumImagesForPeriod(nil, t); result := IntToStr(Target.Images) + BoolToStr(t = Target, True); end.",
+         "0True"},
+        {"CanUpdateExif of a RAW file follows AllowRAWMetaWriting",
+         "var i, a; begin i := TImageItem.Create(nil); i.FileName := '" + raw + "'; AllowRAWMetaWriting := False; "
+         "a := i.CanUpdateExif; AllowRAWMetaWriting := True; result := BoolToStr(a, True) + ' ' + BoolToStr(i.CanUpdateExif, True); "
+         "end.",
+         "False True"},
+        {"ExifValueTyped takes the low byte",
+         "result := Coll.Items.Items[0].ExifValueTyped('Make', 256 + 255) = Coll.Items.Items[0].ExifValueTyped('Make', 255)",
+         "True"},
+        {"NewGraphic of an unknown format is nil", "result := NewGraphic('a.qqq') = nil", "True"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunText(s, c.Script), c.Expected.toStdString()) << c.Case;
+    AllowRAWMetaWriting = allowRaw;
+}
+
+TEST_F(DataModelLibrary, VolumeInformationWritesANewWrapperAlsoOnFalse)
+{
+    auto volumes = std::make_unique<brs::test::TFakeVolumes>();
+    volumes->Media.push_back({QStringLiteral("/media/cam"), mtSwapable, {QStringLiteral("CAM"), 77}, true});
+    volumes->Media.push_back({QStringLiteral("/media/gone"), mtSwapable, {}, false});
+    auto previous = SetVolumeProvider(std::move(volumes));
+    TkvScripter s;
+    const QString script = QStringLiteral(
+        "var t, v, w; begin w := nil; v := w; t := 9; result := BoolToStr(VolumeInformation('%1', t, v), True) + ' ' + "
+        "IntToStr(t) + ' ' + BoolToStr(v <> nil, True) + ' ' + v.VolumeName; end.");
+    // The script's answer is the routine's: result, media type as its byte, and the record in a new wrapper.
+    for (const char* file : {"/media/cam/a.jpg", "/media/gone/a.jpg"}) {
+        TMediumType type = mtFixed;
+        TVolumeInformation info;
+        const bool found = VolumeInformation(QString::fromLatin1(file), type, info);
+        EXPECT_EQ(RunText(s, script.arg(QLatin1String(file))),
+                  QStringLiteral("%1 %2 True %3").arg(found ? "True" : "False").arg(int(type)).arg(info.VolumeName).toStdString())
+            << file;
+        EXPECT_EQ(found, QByteArray(file).contains("cam"));
+    }
+    SetVolumeProvider(std::move(previous));
+}
+
+// ---- Unit variables: the program's objects stay the program's ------------------------------------------
+
+TEST_F(DataModelLibrary, ListVariablesCopyWhatScriptsWriteAndRefuseTheRest)
+{
+    TkvScripter s;
+    for (const auto& [name, global] : {std::pair<const char*, QStringList*>{"SupportedMusicExtentions", &SupportedMusicExtentions},
+                                       {"UnSaveableExtentions", &UnSaveableExtentions},
+                                       {"PhantomExtentions", &PhantomExtentions},
+                                       {"SupportedExtentions", &SupportedExtentions}}) {
+        SCOPED_TRACE(name);
+        const QStringList kept = *global;
+        const QString n = QString::fromLatin1(name);
+        EXPECT_TRUE(RunScriptText(s, n + QStringLiteral(" := nil")).startsWith(QLatin1String("error:")));
+        EXPECT_TRUE(RunScriptText(s, QStringLiteral("var p; begin p := TPeriod.Create(nil); %1 := p; end.").arg(n))
+                        .startsWith(QLatin1String("error:")));
+        EXPECT_EQ(*global, kept);
+        EXPECT_EQ(RunText(s, QStringLiteral("var l, before; begin before := %1; l := TStringList.Create; l.Add('.ZZZ'); "
+                                                  "%1 := l; l.Free; result := BoolToStr(%1 = before, True) + ' ' + %1.Text; end.")
+                                       .arg(n)),
+                  "True .ZZZ\r\n");
+        EXPECT_EQ(*global, QStringList{".ZZZ"});
+        *global = kept;
+        EXPECT_EQ(RunText(s, QStringLiteral("result := ") + n + QStringLiteral(".Count")), std::to_string(kept.size()));
+    }
+}
+
+TEST_F(DataModelLibrary, ObjectVariablesCopyIntoTheProgramsObject)
+{
+    TkvScripter s;
+    TkvUser* user = CurrentUser();
+    ASSERT_NE(user, nullptr);
+    const QString name = user->UserName;
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("CurrentUser := nil")).startsWith(QLatin1String("error:")));
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("var p; begin p := TPeriod.Create(nil); CurrentUser := p; end."))
+                    .startsWith(QLatin1String("error:")));
+    EXPECT_EQ(RunText(s, QStringLiteral("var u, before; begin before := CurrentUser; u := TkvUser.Create(nil); "
+                                              "u.UserName := 'Script'; CurrentUser := u; u.UserName := 'Changed'; "
+                                              "result := BoolToStr(CurrentUser = before, True) + ' ' + CurrentUser.UserName; end.")),
+              "True Script");
+    EXPECT_EQ(CurrentUser(), user);
+    EXPECT_EQ(user->UserName, "Script");
+    user->UserName = name;
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("ThumbCritical := nil")).startsWith(QLatin1String("error:")));
+}
+
+// ---- Lifetime: what a script keeps of objects that are gone ---------------------------------------------
+
+TEST_F(DataModelLibrary, ObjectsKeptPastTheirOwnerReadAsFreed)
+{
+    TkvScripter s;
+    const QString freed = QStringLiteral("The object was freed");
+    auto coll = CollectionOf({Path("a.jpg"), Path("b.jpg")});
+    coll->Items()->Items(0)->ThumbStream = QByteArray("abc");
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    auto coll2 = CollectionOf({Path("b.jpg")});
+    s.AddObject(QStringLiteral("Coll2"), coll2.get());
+    // The thumbnail stream is the record's own bytes.
+    EXPECT_EQ(RunText(s, QStringLiteral("var st; begin st := Coll.Items.Items[0].ThumbStream; result := st.Size; end.")), "3");
+    // A thumbnail stream kept after its record is freed.
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("var st; begin st := Coll.Items.Items[0].ThumbStream; Coll.Clear; result := st.Size; end."))
+                    .contains(freed));
+    // A record kept after Clear.
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("var it; begin it := Coll2.Items.Items[0]; Coll2.Clear; result := it.FileName; end."))
+                    .contains(freed));
+    // A global holding a record, read in the next run of the same program after the program freed it.
+    auto selected = CollectionOf({Path("c.jpg")});
+    s.AddObject(QStringLiteral("Selected"), selected->Items());
+    s.SetSourceText(QStringLiteral("var Kept; function Name: String; begin result := Kept.FileName; end;\n"
+                                   "begin Kept := Selected.Items[0]; end."));
+    s.Execute();
+    EXPECT_EQ(s.ExecuteSubroutine(QStringLiteral("Name")).ToString(), Path("c.jpg"));
+    selected->Items()->Clear();
+    EXPECT_THROW(s.ExecuteSubroutine(QStringLiteral("Name")), EScriptError);
+    // A collection kept after its model.
+    auto model = std::make_unique<TImageModel>();
+    model->Collections()->Add()->CollectionName = QStringLiteral("First");
+    s.AddObject(QStringLiteral("Model"), model.get());
+    s.SetSourceText(QStringLiteral("var Kept; function Name: String; begin result := Kept.CollectionName; end;\n"
+                                   "begin Kept := Model.Collections.Items[0]; end."));
+    s.Execute();
+    EXPECT_EQ(s.ExecuteSubroutine(QStringLiteral("Name")).ToString(), "First");
+    model.reset();
+    try {
+        s.ExecuteSubroutine(QStringLiteral("Name"));
+        ADD_FAILURE() << "a collection of a freed model was read";
+    } catch (const EScriptError& e) {
+        EXPECT_TRUE(e.Message().contains(freed)) << e.Message().toStdString();
+    }
+}
+
+TEST_F(DataModelLibrary, DataHoldsAHandleAndOwnerLinksAreReadOnly)
+{
+    TkvScripter s;
+    auto coll = CollectionOf({});
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    EXPECT_EQ(RunText(s, QStringLiteral("var l; begin l := TStringList.Create; Coll.Data := l; "
+                                              "result := BoolToStr(Coll.Data = l, True); l.Free; "
+                                              "result := result + ' ' + BoolToStr(Coll.Data = nil, True); end.")),
+              "True True");
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("Coll.Items.Collection := nil")).startsWith(QLatin1String("error:")));
+    EXPECT_TRUE(RunScriptText(s, QStringLiteral("Coll.SubFolders.ParentCollection := Coll")).startsWith(QLatin1String("error:")));
+    EXPECT_EQ(RunText(s, QStringLiteral("result := Coll.Items.Collection = Coll")), "True");
+}
+
+// ---- Events --------------------------------------------------------------------------------------------
+
+class TModelEventHost : public TPersistent {
+    BRS_CLASS(TModelEventHost, TPersistent)
+public:
+    TGalleryEvent OnGallery;
+    TCollectionEvent OnCollection;
+    TImageEvent OnImage;
+    TCommandEvent OnCommand;
+    TImageItemsEvent OnImages;
+};
+BRS_PUBLISHED(TModelEventHost)
+
+TatRegisteredLibrary ModelEventLibrary("DataModelEvents", [](TatLibrary& lib) {
+    TatScriptClass& host = lib.DefineClass(QStringLiteral("TModelEventHost"), nullptr, &TModelEventHost::StaticClass());
+    BindEvent(host, QStringLiteral("OnGallery"), &TModelEventHost::OnGallery, QStringLiteral("TGalleryEvent"));
+    BindEvent(host, QStringLiteral("OnCollection"), &TModelEventHost::OnCollection, QStringLiteral("TCollectionEvent"));
+    BindEvent(host, QStringLiteral("OnImage"), &TModelEventHost::OnImage, QStringLiteral("TImageEvent"));
+    BindEvent(host, QStringLiteral("OnCommand"), &TModelEventHost::OnCommand, QStringLiteral("TCommandEvent"));
+    BindEvent(host, QStringLiteral("OnImages"), &TModelEventHost::OnImages, QStringLiteral("TImageItemsEvent"));
+});
+
+TEST_F(DataModelLibrary, ScriptRoutinesHandleTheFiveEventTypes)
+{
+    TkvScripter s;
+    ASSERT_TRUE(s.AddLibrary(QStringLiteral("DataModelEvents")));
+    TModelEventHost host;
+    s.AddObject(QStringLiteral("Host"), &host);
+    s.SetSourceText(QStringLiteral(
+        "var Seen;\n"
+        "procedure Note(Sender, A); begin Seen := Seen + Sender.ClassName + ' ' + A.ClassName + ';'; end;\n"
+        "procedure Command(Sender, ACommand); begin Seen := Seen + Sender.ClassName + ' ' + ACommand + ';'; end;\n"
+        "function GetSeen: String; begin result := Seen; end;\n"
+        "begin Seen := ''; Host.OnGallery := @Note; Host.OnCollection := @Note; Host.OnImage := @Note;\n"
+        "Host.OnCommand := @Command; Host.OnImages := @Note; end."));
+    s.Execute();
+    TImageModel model;
+    TImageGallery* gallery = model.Galleries()->Add();
+    auto coll = CollectionOf({Path("a.jpg")});
+    host.OnGallery(&host, gallery);
+    host.OnCollection(&host, coll.get());
+    host.OnImage(&host, coll->Items()->Items(0));
+    host.OnCommand(&host, QStringLiteral("C"));
+    host.OnImages(&host, coll->Items());
+    EXPECT_EQ(s.ExecuteSubroutine(QStringLiteral("GetSeen")).ToString(),
+              "TModelEventHost TImageGallery;TModelEventHost TImageCollection;TModelEventHost TImageItem;"
+              "TModelEventHost C;TModelEventHost TImageItems;");
+}
+
+}  // namespace
+}  // namespace brs::script::test
