@@ -13,6 +13,7 @@
 #include "foundation/planning/uPeriods.h"
 #include "foundation/setup/uPublic.h"
 #include "metadata/uImageMetaMapping.h"
+#include "metadata/uXMP_schema.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/tests/FakeVolumes.h"
 #include "testing/PeerTool.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <thread>
 
 namespace brs::script::test {
 namespace {
@@ -313,6 +316,102 @@ TEST_F(DataModelLibrary, DataHoldsAHandleAndOwnerLinksAreReadOnly)
     EXPECT_TRUE(RunScriptText(s, QStringLiteral("Coll.Items.Collection := nil")).startsWith(QLatin1String("error:")));
     EXPECT_TRUE(RunScriptText(s, QStringLiteral("Coll.SubFolders.ParentCollection := Coll")).startsWith(QLatin1String("error:")));
     EXPECT_EQ(RunText(s, QStringLiteral("result := Coll.Items.Collection = Coll")), "True");
+}
+
+// ---- Written files, checked with exiftool --------------------------------------------------------------
+
+TEST_F(DataModelLibrary, MetadataWritesFromScriptsReachTheFile)
+{
+    // The XMP unit with its schema folders of its own.
+    QTemporaryDir xmpData, xmpInstalled;
+    InitializeXMPUnit(xmpData.path(), xmpInstalled.path());
+    TkvScripter s;
+    const QString file = MakeTaggedJpeg(Path("w.jpg"), 32, 24,
+                                        {"-UserComment=old", "-ModifyDate=2001:01:01 00:00:00", "-DateTimeOriginal=2001:01:01 00:00:00"});
+    auto coll = CollectionOf({file});
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    EXPECT_EQ(RunText(s, QStringLiteral("var i; begin i := Coll.Items.Items[0]; "
+                                        "result := BoolToStr(i.WriteExifComment('Hello there'), True) + ' ' + "
+                                        "BoolToStr(i.WriteExifDateTime(EncodeDate(2020, 1, 2) + EncodeTime(3, 4, 5, 0)), True); end.")),
+              "True True");
+    EXPECT_EQ(TagOf(file, QStringLiteral("UserComment")), "Hello there");
+    EXPECT_EQ(TagOf(file, QStringLiteral("ModifyDate")), "2020:01:02 03:04:05");
+    EXPECT_EQ(TagOf(file, QStringLiteral("DateTimeOriginal")), "2020:01:02 03:04:05");
+    // The record's mapped fields (ImageName: IPTC ObjectName, XMP photoshop:Headline).
+    EXPECT_EQ(RunText(s, QStringLiteral("var i; begin i := Coll.Items.Items[0]; i.ImageName := 'Harbour'; "
+                                        "result := BoolToStr(i.WriteIPTC, True) + ' ' + BoolToStr(i.WriteXMP, True); end.")),
+              "True True");
+    EXPECT_EQ(TagOf(file, QStringLiteral("IPTC:ObjectName")), "Harbour");
+    EXPECT_EQ(TagOf(file, QStringLiteral("XMP-photoshop:Headline")), "Harbour");
+    // What the record reads back is what exiftool read.
+    EXPECT_EQ(RunText(s, QStringLiteral("result := Coll.Items.Items[0].IPTCValue('ObjectName') + '/' + "
+                                        "Coll.Items.Items[0].XMPValue('photoshop:Headline')")),
+              "Harbour/Harbour");
+    FinalizeXMPUnit();
+}
+
+// ---- Basic-syntax scripts ------------------------------------------------------------------------------
+
+TEST_F(DataModelLibrary, BasicScriptsReachTheSameMembers)
+{
+    TkvScripter s;
+    s.SetLanguage(slBasic);
+    const QString jpeg = MakeTaggedJpeg(Path("a.jpg"), 40, 30);
+    auto coll = CollectionOf({jpeg, Path("b.png")});
+    TOwnedPtr<TCustomScriptObjects> customs(NewObject<TCustomScriptObjects>());
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    s.AddObject(QStringLiteral("Customs"), customs.get());
+    const struct {
+        const char* Case;
+        QString Script;
+        std::string Expected;
+    } cases[] = {
+        {"record members", "Dim i\nSet i = Coll.Items.Items(0)\nResult = CStr(i.IsJpeg) & \" \" & i.ImageDimensions & \" \" & CStr(i.ThumbWidth)",
+         "True " + coll->Items()->Items(0)->ImageDimensions().toStdString() + " 120"},
+        {"list members", "Result = Coll.Items.GetNames & \" \" & CStr(Coll.Items.CountLoaded)",
+         coll->Items()->GetNames().toStdString() + " 0"},
+        {"unit routines and constants", "Result = CStr(IsSaveableImageFile(\"x.qqq\")) & \" \" & CStr(efFilmGrain) & \" \" & defaultExt",
+         "True 57 .jpg"},
+        {"by reference", "Dim d\nCall Coll.Items.Items(0).InitExif(d, 5120)\nResult = CStr(IsObject(d))\n"
+                         "Call Coll.Items.Items(0).DeInitExif(d)\nResult = Result & \" \" & CStr(d Is Nothing)",
+         "True True"},
+        {"named objects", "Call Customs.AddCustom(\"One\", Coll)\nCall Customs.AddCustom(\"ONE\", Coll)\nResult = Customs.Count", "1"},
+    };
+    for (const auto& c : cases) {
+        s.SetSourceText(c.Script);
+        std::string got;
+        try {
+            got = s.Execute().ToString().toStdString();
+        } catch (const EScriptError& e) {
+            got = "error: " + e.Message().toStdString();
+        }
+        EXPECT_EQ(got, c.Expected) << c.Case;
+    }
+}
+
+// ---- Threads -------------------------------------------------------------------------------------------
+
+// The macro engine makes scripters on batch threads: four scripters with every library, made and run at
+// once, each over a collection of its own and the shared unit variables.
+TEST_F(DataModelLibrary, ScriptersOnFourThreadsAtOnce)
+{
+    const QString jpeg = MakeTaggedJpeg(Path("t.jpg"), 16, 12);
+    std::vector<TOwnedPtr<TImageCollection>> colls;
+    std::vector<QString> results(4);
+    for (int t = 0; t < 4; ++t) colls.push_back(CollectionOf({jpeg, Path(QStringLiteral("t%1.png").arg(t))}));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            TkvScripter s;
+            s.AddObject(QStringLiteral("Coll"), colls[t].get());
+            results[t] = RunScriptText(
+                s, QStringLiteral("var i, n; begin n := 0; for i := 1 to 20 do begin n := n + AllEffects.Count + PhantomExtentions.Count; "
+                                  "Coll.Items.Items[0].ImageDimensions; Coll.Items.Items[1].HintText := 'x'; end; "
+                                  "result := IntToStr(n) + ' ' + Coll.Items.GetNames + ' ' + BoolToStr(Coll.Items.Items[0].IsJpeg, True); end."));
+        });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < 4; ++t)
+        EXPECT_EQ(results[t].toStdString(), QStringLiteral("%1 %2 True").arg(20 * (54 + 3)).arg(colls[t]->Items()->GetNames()).toStdString());
 }
 
 // ---- Events --------------------------------------------------------------------------------------------
