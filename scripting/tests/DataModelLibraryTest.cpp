@@ -131,6 +131,126 @@ TEST_F(DataModelLibrary, RegistrationEqualsTheTableBothWays)
                   std::to_string(int(kind.Effect)));
 }
 
+// ---- Members against the C++ answers -------------------------------------------------------------------
+
+// Text of a value as a script's result reads: Booleans as True/False, objects by identity.
+QString Text(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString Text(int i) { return QString::number(i); }
+
+TEST_F(DataModelLibrary, MembersAnswerWhatTheDataModelAnswers)
+{
+    TkvScripter s;
+    const QString jpeg = MakeTaggedJpeg(Path("a.jpg"), 40, 30, {"-Make=Velkin", "-Model=Bench One"});
+    WriteBytes(Path("a.WAV"), "RIFF\0\0\0\0WAVE");
+    TImageModel model;
+    TImageGallery* gallery = model.Galleries()->Add();
+    gallery->GalleryName = QStringLiteral("Main");
+    TImageCollection* coll = gallery->Collections()->Add();
+    coll->CollectionName = QStringLiteral("Trip");
+    coll->CollectionSource = Temp.path();
+    TImageItem* item = coll->Items()->Add();
+    item->FileName = jpeg;
+    coll->Items()->Add()->FileName = Path("b.png");
+    TImageCollection* sub = coll->SubFolders()->Add();
+    sub->CollectionName = QStringLiteral("Sub");
+    s.AddObject(QStringLiteral("Model"), &model);
+    s.AddObject(QStringLiteral("Gallery"), gallery);
+    s.AddObject(QStringLiteral("Coll"), coll);
+    s.AddObject(QStringLiteral("Item"), item);
+    TImageCollections* lists = gallery->Collections();
+    const struct {
+        QString Script;
+        QString Expected;
+    } cases[] = {
+        // The record.
+        {"Item.IsJpeg", Text(item->IsJpeg())},
+        {"Item.IsTif", Text(item->IsTif())},
+        {"Item.IsCrw", Text(item->IsCrw())},
+        {"Item.IsNef", Text(item->IsNef())},
+        {"Item.IsRaw", Text(item->IsRaw())},
+        {"Item.IsSaveable", Text(item->IsSaveable())},
+        {"Item.CanUpdateExif", Text(item->CanUpdateExif())},
+        {"Item.ExifFileName", item->ExifFileName()},
+        {"Item.XMPFileName", item->XMPFileName()},
+        {"Item.ImageFileSize", item->ImageFileSize()},
+        {"Item.ImageDimensions", item->ImageDimensions()},
+        {"Item.HasExif", Text(item->HasExif())},
+        {"Item.HasExifThumb(True)", Text(item->HasExifThumb())},
+        {"Item.ExifValue('Make')", item->ExifValue(QStringLiteral("Make"))},
+        {"Item.ShortExif", item->ShortExif()},
+        {"Item.HasIPTC", Text(item->HasIPTC())},
+        {"Item.HasXMP", Text(item->HasXMP())},
+        {"Item.MediumLoaded", Text(item->MediumLoaded())},
+        {"Item.HasThumb", Text(item->HasThumb())},
+        {"Item.HasWave", Text(item->HasWave())},
+        {"Item._BuildThumbFileName('tmb', False)", item->_BuildThumbFileName(QStringLiteral("tmb"), false)},
+        {"Item._BuildImageFileName('img')", item->_BuildImageFileName(QStringLiteral("img"))},
+        {"Item.IsSameFileAs(Coll.Items.Items[1])", Text(item->IsSameFileAs(coll->Items()->Items(1)))},
+        {"Item.ImageCollection = Coll", "True"},
+        {"Item.ImageModel = nil", Text(item->ImageModel() == nullptr)},
+        {"Item.ThumbWidth", Text(item->ThumbWidth())},
+        {"Item.StatusBarHintText", item->StatusBarHintText()},
+        {"Item.GetHintText = Item.HintText", "True"},
+        {"Item._Rating", Text(item->Rating())},
+        {"Item._IsMainVersion", Text(item->IsMainVersion())},
+        {"Item._IsVersion", Text(item->IsVersion())},
+        {"Item._IsPropped", Text(item->IsPropped())},
+        {"Item.Graphic = nil", "True"},
+        // The collection, its lists, the gallery and the model.
+        {"Coll.Items.GetNames", coll->Items()->GetNames()},
+        {"Coll.Items.CountLoaded", Text(coll->Items()->CountLoaded())},
+        {"Coll.HasImages(False)", Text(coll->HasImages(false))},
+        {"Coll.TopCollection = Coll", Text(coll->TopCollection() == coll)},
+        {"Coll.FindFile('" + jpeg + "') = Item", Text(coll->FindFile(jpeg) == item)},
+        {"Coll.FindFileName('" + jpeg + "', mtFixed, '', 0, True, False) = Item",
+         Text(coll->FindFileName(jpeg, mtFixed, QString(), 0, true, false) == item)},
+        {"Coll.CountFileName('" + jpeg + "', mtFixed, '', 0, True, False)",
+         Text(coll->CountFileName(jpeg, mtFixed, QString(), 0, true, false))},
+        {"Coll.FindItem('" + item->GUID() + "') = Item", Text(coll->FindItem(item->GUID()) == item)},
+        {"Coll.FindCollection('" + sub->GUID() + "').CollectionName", "Sub"},
+        {"Coll.FindHotItem = nil", Text(coll->FindHotItem() == nullptr)},
+        {"Coll.SubFolders.Items[0].ParentCollection = Coll", "True"},
+        {"Coll.SubFolders.ParentCollection = Coll", "True"},
+        {"Coll.Gallery = Gallery", "True"},
+        {"Coll.SearchCollection", Text(coll->SearchCollection)},
+        {"Gallery.Collections.CountFilled", Text(lists->CountFilled())},
+        {"Gallery.Collections.CountRelevant", Text(lists->CountRelevant())},
+        {"Gallery.Collections.FindNamed('trip') = Coll", Text(lists->FindNamed(QStringLiteral("trip")) == coll)},
+        {"Gallery.Collections.FindSource('" + Temp.path() + "') = Coll", Text(lists->FindSource(Temp.path()) == coll)},
+        {"Gallery.Collections.UniqueCollectionName(Coll, 'x')", lists->UniqueCollectionName(coll, QStringLiteral("x"))},
+        {"Gallery.Collections.Gallery = Gallery", "True"},
+        {"Gallery.FilledCollections", Text(gallery->FilledCollections())},
+        {"Gallery.UniqueCollectionName(Coll)", gallery->UniqueCollectionName(coll)},
+        {"Gallery.FindCollection('" + coll->GUID() + "') = Coll", "True"},
+        {"Gallery.FindItem('" + coll->GUID() + "', '" + item->GUID() + "') = Item",
+         Text(gallery->FindItem(coll->GUID(), item->GUID()) == item)},
+        {"Model.Galleries.FindCollection('" + coll->GUID() + "') = Coll", "True"},
+        {"Model.FilledGalleries", Text(model.FilledGalleries())},
+        {"Model.UniqueGalleryName(Gallery)", model.UniqueGalleryName(gallery)},
+        {"Model.FindFileName('" + jpeg + "', mtFixed, '', 0) = Item", Text(model.FindFileName(jpeg, mtFixed, QString(), 0) == item)},
+        {"Model.FileName", model.FileName},
+        // Routines.
+        {"IsSupportedImageFile('x.jpg')", Text(IsSupportedImageFile(QStringLiteral("x.jpg")))},
+        {"IsPhantomFile('x.thm')", Text(IsPhantomFile(QStringLiteral("x.thm")))},
+        {"IsSupportedMusicFile('x.mp3')", Text(IsSupportedMusicFile(QStringLiteral("x.mp3")))},
+        {"IsSaveableImageFile('x.psd')", Text(IsSaveableImageFile(QStringLiteral("x.psd")))},
+        {"UNCFileName('" + jpeg + "')", UNCFileName(jpeg)},
+        {"CalculateTextLength(200, nil)", Text(CalculateTextLength(200))},
+        {"NewGraphic('x.jpg') <> nil", Text(NewGraphic(QStringLiteral("x.jpg")) != nullptr)},
+        {"WaterMarkText", WaterMarkText},
+        {"ICMFolder", ICMFolder},
+        {"AllowRAWMetaWriting", Text(AllowRAWMetaWriting)},
+        {"DoBreak", Text(DoBreak)},
+        {"PhantomExtentions.Text", PhantomExtentions.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")},
+        {"CurrentUser.UserName", CurrentUser()->UserName},
+        {"ImageIPTCMapping.Count", Text(ImageIPTCMapping()->Count())},
+        {"OMService <> nil", "True"},
+        {"ThumbCritical <> nil", "True"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RunText(s, QStringLiteral("result := ") + c.Script), c.Expected.toStdString()) << c.Script.toStdString();
+}
+
 // ---- Edge cases of the Parts ---------------------------------------------------------------------------
 
 TEST_F(DataModelLibrary, EdgeCasesOfTheUnitAndTheMembers)
@@ -194,7 +314,10 @@ TEST_F(DataModelLibrary, EdgeCasesOfTheUnitAndTheMembers)
 TEST_F(DataModelLibrary, VolumeInformationWritesANewWrapperAlsoOnFalse)
 {
     auto volumes = std::make_unique<brs::test::TFakeVolumes>();
-    volumes->Media.push_back({QStringLiteral("/media/cam"), mtSwapable, {QStringLiteral("CAM"), 77}, true});
+    TVolumeInformation cam;
+    cam.VolumeName = QStringLiteral("CAM");
+    cam.VolumeSerialNumber = 77;
+    volumes->Media.push_back({QStringLiteral("/media/cam"), mtSwapable, cam, true});
     volumes->Media.push_back({QStringLiteral("/media/gone"), mtSwapable, {}, false});
     auto previous = SetVolumeProvider(std::move(volumes));
     TkvScripter s;
@@ -257,6 +380,29 @@ TEST_F(DataModelLibrary, ObjectVariablesCopyIntoTheProgramsObject)
     EXPECT_EQ(user->UserName, "Script");
     user->UserName = name;
     EXPECT_TRUE(RunScriptText(s, QStringLiteral("ThumbCritical := nil")).startsWith(QLatin1String("error:")));
+}
+
+TEST_F(DataModelLibrary, GraphicAndThumbStreamWritesCopyIntoTheRecord)
+{
+    TkvScripter s;
+    auto coll = CollectionOf({Path("a.jpg"), Path("b.jpg")});
+    TImageItem* a = coll->Items()->Items(0);
+    TImageItem* b = coll->Items()->Items(1);
+    b->Graphic()->NewImage(4, 3, ifTrueColor, nullptr, 72, 72);
+    b->ThumbStream = QByteArray("thumb");
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    TDibGraphic* own = a->Graphic();
+    EXPECT_EQ(RunText(s, QStringLiteral("var a, b; begin a := Coll.Items.Items[0]; b := Coll.Items.Items[1]; "
+                                        "a.Graphic := b.Graphic; a.ThumbStream := b.ThumbStream; "
+                                        "result := BoolToStr(a.Graphic = b.Graphic, True) + ' ' + IntToStr(a.ThumbStream.Size); end.")),
+              "False 5");
+    EXPECT_EQ(a->Graphic(), own) << "the record keeps its own bitmap";
+    EXPECT_EQ(a->Graphic()->Width(), 4);
+    EXPECT_EQ(a->ThumbStream, QByteArray("thumb"));
+    EXPECT_EQ(RunText(s, QStringLiteral("Coll.Items.Items[0].Graphic := nil; Coll.Items.Items[0].ThumbStream := nil")), "");
+    EXPECT_TRUE(a->Graphic()->IsEmpty());
+    EXPECT_TRUE(a->ThumbStream.isEmpty());
+    EXPECT_EQ(b->ThumbStream, QByteArray("thumb"));
 }
 
 // ---- Lifetime: what a script keeps of objects that are gone ---------------------------------------------
