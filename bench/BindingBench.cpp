@@ -138,6 +138,17 @@ int LuaCollectionIndex(lua_State* L)
     return 0;
 }
 
+// Every light userdata shares one metatable: the records', with this __index.
+void SetRecordIndex(lua_State* L, lua_CFunction index)
+{
+    lua_pushlightuserdata(L, nullptr);
+    lua_newtable(L);
+    lua_pushcfunction(L, index);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
 lua_State* LuaWithCollection(int count)
 {
     lua_State* L = luaL_newstate();
@@ -154,13 +165,7 @@ lua_State* LuaWithCollection(int count)
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "c");
-    // Every light userdata shares one metatable: the records'.
-    lua_pushlightuserdata(L, nullptr);
-    lua_newtable(L);
-    lua_pushcfunction(L, LuaRecordIndex);
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    SetRecordIndex(L, LuaRecordIndex);
     return L;
 }
 
@@ -233,12 +238,7 @@ lua_State* LuaWithImages(TImageItems* items)
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "items");
-    lua_pushlightuserdata(L, nullptr);
-    lua_newtable(L);
-    lua_pushcfunction(L, LuaImageIndex);
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    SetRecordIndex(L, LuaImageIndex);
     return L;
 }
 

@@ -19,23 +19,6 @@ void EnumImagesForPeriodV(T& self, TNilable<TPeriod> period, TNilable<TImageColl
     if (period && target) self.EnumImagesForPeriod(period, target);
 }
 
-template <class L, class T>
-TNilable<T> ItemOf(const L& list, int index)
-{
-    return static_cast<T*>(list.GetItems(index));
-}
-template <class L, class T>
-void SetItemOf(L& list, int index, TNilable<T> value)
-{
-    list.SetItems(index, value.Object);
-}
-
-template <class L, class T>
-void BindItems(TatScriptClass& cls)
-{
-    BindSelfProperty(cls, QStringLiteral("Items"), &ItemOf<L, T>, &SetItemOf<L, T>);
-}
-
 template <class T>
 bool SearchTitleV(T& self, QString text, TStrings* result, bool usePeriod, TNilable<TPeriod> period)
 {
@@ -86,10 +69,7 @@ void DefineImageCollection(TatScriptClass& cls)
 {
     using C = TImageCollection;
     BindLifecycle(cls, {QStringLiteral("AfterConstruction"), QStringLiteral("BeforeDestruction")});
-    const auto m = [&cls](const char* name, auto fn, std::initializer_list<int> byRef = {}) {
-        if constexpr (std::is_member_function_pointer_v<decltype(fn)>) BindMethod(cls, QString::fromLatin1(name), fn, byRef);
-        else BindSelfMethod(cls, QString::fromLatin1(name), fn, byRef);
-    };
+    const auto m = [&cls](const char* name, auto fn, std::initializer_list<int> byRef = {}) { BindMember(cls, name, fn, byRef); };
     m("BuildNewGUIDs", &C::BuildNewGUIDs);
     m("ClearThumbs", &C::ClearThumbs);
     m("TopCollection", &C::TopCollection);

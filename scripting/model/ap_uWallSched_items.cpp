@@ -184,10 +184,7 @@ void DefineThumbStream(TatScriptClass& cls)
 void DefineImageItem(TatScriptClass& cls)
 {
     BindLifecycle(cls, {QStringLiteral("AfterConstruction"), QStringLiteral("BeforeDestruction")});
-    const auto m = [&cls](const char* name, auto fn, std::initializer_list<int> byRef = {}) {
-        if constexpr (std::is_member_function_pointer_v<decltype(fn)>) BindMethod(cls, QString::fromLatin1(name), fn, byRef);
-        else BindSelfMethod(cls, QString::fromLatin1(name), fn, byRef);
-    };
+    const auto m = [&cls](const char* name, auto fn, std::initializer_list<int> byRef = {}) { BindMember(cls, name, fn, byRef); };
     m("Load", &TImageItem::Load);
     m("Unload", &TImageItem::Unload);
     m("NewGraphic", &TImageItem::NewGraphic);
@@ -291,18 +288,6 @@ void DefineImageItem(TatScriptClass& cls)
 
 // ---- Lists and details ---------------------------------------------------------------------------------
 
-// An item of a list: read through the list's accessor; a write copies the object given into the item.
-template <class L, class T>
-TNilable<T> ItemOf(const L& list, int index)
-{
-    return static_cast<T*>(list.GetItems(index));
-}
-template <class L, class T>
-void SetItemOf(L& list, int index, TNilable<T> value)
-{
-    list.SetItems(index, value.Object);
-}
-
 int CountLoadedV(TImageItems& items) { return items.CountLoaded(); }
 QString GetNamesV(TImageItems& items) { return items.GetNames(); }
 TNilable<TImageCollection> ItemsCollectionP(const TImageItems& items) { return items.Collection; }
@@ -312,7 +297,7 @@ void DefineImageItems(TatScriptClass& cls)
     BindLifecycle(cls, {QStringLiteral("AfterConstruction")});
     BindSelfMethod(cls, QStringLiteral("CountLoaded"), &CountLoadedV);
     BindSelfMethod(cls, QStringLiteral("GetNames"), &GetNamesV);
-    BindSelfProperty(cls, QStringLiteral("Items"), &ItemOf<TImageItems, TImageItem>, &SetItemOf<TImageItems, TImageItem>);
+    BindItems<TImageItems, TImageItem>(cls);
     BindSelfProperty(cls, QStringLiteral("Collection"), &ItemsCollectionP);
 }
 
@@ -324,8 +309,7 @@ void DefineImageItemMembers(TatLibrary& lib)
     DefineImageItems(lib.DefineClass(QStringLiteral("TImageItems")));
     BindLifecycle(lib.DefineClass(QStringLiteral("TImageDetail")),
                   {QStringLiteral("AfterConstruction"), QStringLiteral("BeforeDestruction")});
-    BindSelfProperty(lib.DefineClass(QStringLiteral("TImageDetails")), QStringLiteral("Items"),
-                     &ItemOf<TImageDetails, TImageDetail>, &SetItemOf<TImageDetails, TImageDetail>);
+    BindItems<TImageDetails, TImageDetail>(lib.DefineClass(QStringLiteral("TImageDetails")));
     BindLifecycle(lib.DefineClass(QStringLiteral("TImageDetailModel")),
                   {QStringLiteral("AfterConstruction"), QStringLiteral("BeforeDestruction")});
 }
