@@ -405,6 +405,32 @@ TEST_F(DataModelLibrary, GraphicAndThumbStreamWritesCopyIntoTheRecord)
     EXPECT_EQ(b->ThumbStream, QByteArray("thumb"));
 }
 
+TEST_F(DataModelLibrary, GalleryWriteMovesTheCollectionAndNamedObjectsStayInTheirRun)
+{
+    TkvScripter s;
+    TImageModel model;
+    TImageGallery* first = model.Galleries()->Add();
+    TImageGallery* second = model.Galleries()->Add();
+    TImageCollection* coll = first->Collections()->Add();
+    s.AddObject(QStringLiteral("Coll"), coll);
+    s.AddObject(QStringLiteral("Second"), second);
+    EXPECT_EQ(RunText(s, QStringLiteral("Coll.Gallery := Second; result := Coll.Gallery = Second")), "True");
+    EXPECT_EQ(first->Collections()->Count(), 0);
+    ASSERT_EQ(second->Collections()->Count(), 1);
+    EXPECT_EQ(second->Collections()->Items(0), coll);
+    // A list of the program's keeps its objects past the run: an object the script made is refused there,
+    // and taken in a list the script made (both go with the run).
+    TOwnedPtr<TCustomScriptObjects> customs(NewObject<TCustomScriptObjects>());
+    s.AddObject(QStringLiteral("Customs"), customs.get());
+    EXPECT_TRUE(RunText(s, QStringLiteral("var l; begin l := TStringList.Create; Customs.AddCustom('Mine', l); end."))
+                    .starts_with("error:"));
+    EXPECT_EQ(customs->Count(), 0);
+    EXPECT_EQ(RunText(s, QStringLiteral("var c, l; begin c := TCustomScriptObjects.Create(TCustomScriptObject, 'Mine'); l := TStringList.Create; "
+                                        "c.AddCustom('Mine', l); result := c.FindCustom('MINE').ObjectRef = l; end.")),
+              "True");
+    EXPECT_EQ(RunText(s, QStringLiteral("Customs.AddCustom('Coll', Coll); result := Customs.Items[0].ObjectRef = Coll")), "True");
+}
+
 // ---- Lifetime: what a script keeps of objects that are gone ---------------------------------------------
 
 TEST_F(DataModelLibrary, ObjectsKeptPastTheirOwnerReadAsFreed)
