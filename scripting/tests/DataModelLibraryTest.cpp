@@ -19,9 +19,14 @@
 #include "testing/PeerTool.h"
 #include "model/uWallSched.h"
 #include "model/uWallSched_Events.h"
+#include "model/uWallSched_TemplateFiles.h"
+#include "model/uWallSched_Wallpaper.h"
+#include "model/uWaveFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <thread>
@@ -69,18 +74,20 @@ struct TModelGlobals {
         UnSaveableExtentions = {QStringLiteral(".PSD")};
         PhantomExtentions = {QStringLiteral(".THM"), QStringLiteral(".WAV"), QStringLiteral(".XMP")};
         SupportedMusicExtentions = {QStringLiteral(".MP3"), QStringLiteral(".WAV")};
+        SupportedExtentions = {QStringLiteral(".JPG"), QStringLiteral(".PNG")};
     }
     ~TModelGlobals()
     {
         UnSaveableExtentions = Saved[0];
         PhantomExtentions = Saved[1];
         SupportedMusicExtentions = Saved[2];
+        SupportedExtentions = Saved[3];
         FreeImageMappings();
         FreeAllEffects();
         ClearEffectNames();
         FreeCurrentUser();
     }
-    const QStringList Saved[3] = {UnSaveableExtentions, PhantomExtentions, SupportedMusicExtentions};
+    const QStringList Saved[4] = {UnSaveableExtentions, PhantomExtentions, SupportedMusicExtentions, SupportedExtentions};
 };
 
 class DataModelLibrary : public ::testing::Test {
@@ -249,6 +256,168 @@ TEST_F(DataModelLibrary, MembersAnswerWhatTheDataModelAnswers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunText(s, QStringLiteral("result := ") + c.Script), c.Expected.toStdString()) << c.Script.toStdString();
+}
+
+// The desktop and the sound player, recorded.
+struct TRecordingWallpaper : TWallpaperSetter {
+    QStringList* Applied;
+    explicit TRecordingWallpaper(QStringList* applied) : Applied(applied) {}
+    bool Apply(const QString& FileName) override
+    {
+        *Applied << FileName;
+        return true;
+    }
+};
+
+TEST_F(DataModelLibrary, FileSoundAndDesktopOperationsFromScripts)
+{
+    QStringList applied;
+    auto previousSetter = SetWallpaperSetter(std::make_unique<TRecordingWallpaper>(&applied));
+    QByteArray played;
+    SetSoundPlayer([&played](const QByteArray& wave) { played = wave; });
+    TkvScripter s;
+    const QString jpeg = MakeTaggedJpeg(Path("a.jpg"), 40, 30);
+    const QByteArray wave("RIFF\x04\0\0\0WAVE", 12);
+    WriteBytes(Path("a.WAV"), wave);
+    QDir(Temp.path()).mkdir(QStringLiteral("sub"));
+    auto coll = CollectionOf({jpeg});
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    const QString dir = Temp.path() + QLatin1Char('/');
+    // The C++ answers, on a twin folder.
+    const QString twin = dir + QStringLiteral("twin/");
+    QDir(Temp.path()).mkpath(QStringLiteral("twin/sub"));
+    QFile::copy(jpeg, twin + QStringLiteral("a.jpg"));
+    WriteBytes(twin + QStringLiteral("a.WAV"), wave);
+    auto twinColl = CollectionOf({twin + QStringLiteral("a.jpg")});
+    QStringList answers;
+    {
+        TImageItem* it = twinColl->Items()->Items(0);
+        answers << Text(it->SetAsWindowsWallpaper(8, 6, true, false)) << Text(it->CopyFile(twin + QStringLiteral("copy.jpg"), true, false));
+        TImageItem* c = twinColl->AddImage(twin + QStringLiteral("copy.jpg"), false);
+        answers << Text(c->RenameFile(QStringLiteral("renamed.jpg")));
+        c->FileName = twin + QStringLiteral("renamed.jpg");
+        answers << Text(c->MoveFile(twin + QStringLiteral("sub/moved.jpg"), true));
+        c->FileName = twin + QStringLiteral("sub/moved.jpg");
+        answers << Text(c->DeleteFile(false, false));
+    }
+    applied.clear();
+    EXPECT_EQ(RunText(s, QStringLiteral(
+                             "var it, ms, c; begin it := Coll.Items.Items[0]; ms := TMemoryStream.Create; "
+                             "result := BoolToStr(it.HasWave, True) + ' ' + BoolToStr(it.ExtractWav(ms), True) + ' ' + IntToStr(ms.Size); "
+                             "it.PlayEmbeddedWav; it.StoreWavToFile('%1out.wav'); "
+                             "result := result + ' ' + BoolToStr(it.SetAsWindowsWallpaper(8, 6, True, False), True); "
+                             "result := result + ' ' + BoolToStr(it.CopyFile('%1copy.jpg', True, False), True); "
+                             "c := Coll.AddImage('%1copy.jpg', False); "
+                             "result := result + ' ' + BoolToStr(c.RenameFile('renamed.jpg'), True); c.FileName := '%1renamed.jpg'; "
+                             "result := result + ' ' + BoolToStr(c.MoveFile('%1sub/moved.jpg', True), True); c.FileName := '%1sub/moved.jpg'; "
+                             "result := result + ' ' + BoolToStr(c.DeleteFile(False, False), True); it.RemoveWav; "
+                             "result := result + ' ' + BoolToStr(it.HasWave, True); end.")
+                             .arg(dir)),
+              (QStringLiteral("True True 12 ") + answers.join(QLatin1Char(' ')) + QStringLiteral(" False")).toStdString());
+    EXPECT_EQ(played, wave);
+    EXPECT_EQ(brs::test::RunPeerTool(QStringLiteral("cat"), {dir + QStringLiteral("out.wav")}), wave);
+    EXPECT_EQ(applied.size(), 1);
+    for (const char* name : {"copy.jpg", "renamed.jpg", "sub/moved.jpg", "a.jpg"})
+        EXPECT_EQ(QFileInfo::exists(dir + QLatin1String(name)), QFileInfo::exists(twin + QLatin1String(name)) || QByteArray(name) == "a.jpg")
+            << name;
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("a.WAV")));
+    SetSoundPlayer({});
+    SetWallpaperSetter(std::move(previousSetter));
+}
+
+TEST_F(DataModelLibrary, CollectionAndModelOperationsFromScripts)
+{
+    TkvScripter s;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) MakeTaggedJpeg(Path(QString::fromLatin1(name)), 16, 12);
+    TImageModel model, loaded;
+    TImageCollection* coll = model.Galleries()->Add()->Collections()->Add();
+    auto target = CollectionOf({});
+    TPeriods periods;
+    TPeriod* all = periods.AddPeriod(0, 1e6);
+    s.AddObject(QStringLiteral("Model"), &model);
+    s.AddObject(QStringLiteral("Loaded"), &loaded);
+    s.AddObject(QStringLiteral("Coll"), coll);
+    s.AddObject(QStringLiteral("Target"), target.get());
+    s.AddObject(QStringLiteral("All"), all);
+    const QString dir = Temp.path();
+    // The C++ answers over a collection read the same way.
+    auto expected = CollectionOf({});
+    expected->ReadFolder(dir, false);
+    auto enumerated = CollectionOf({});
+    expected->EnumImagesForPeriod(all, enumerated.get());
+    const int inPeriod = enumerated->Images();
+    expected->EnumAllImages(enumerated.get());
+    EXPECT_EQ(RunText(s, QStringLiteral(
+                             "var t, g; begin Coll.ReadFolder('%1', False); result := IntToStr(Coll.Images); "
+                             "Coll.ReSort; Coll.ClearThumbs; g := Coll.GUID; Coll.BuildNewGUIDs; "
+                             "result := result + ' ' + BoolToStr(g <> Coll.GUID, True); "
+                             "t := Target; Coll.EnumImagesForPeriod(All, t); result := result + ' ' + IntToStr(Target.Images); "
+                             "Coll.EnumAllImages(Target); result := result + ' ' + IntToStr(Target.Images); "
+                             "Coll.UpdateFileName(Coll.Items.Items[0], '%1/z.jpg'); "
+                             "result := result + ' ' + BoolToStr(Coll.FindFile('%1/z.jpg') <> nil, True); "
+                             "Coll.DeleteFileName('%1/z.jpg'); result := result + ' ' + IntToStr(Coll.Images); "
+                             "Coll.CleanUpParentEntries; Coll.CleanUpEmptyFolders; "
+                             "Model.Save('%1/m.vsk', False); Loaded.Load('%1/m.vsk', False); "
+                             "result := result + ' ' + IntToStr(Loaded.Galleries.Count) + ' ' + Loaded.FileName; end.")
+                             .arg(dir)),
+              QStringLiteral("%1 True %2 %3 True %4 %5 %6/m.vsk")
+                  .arg(expected->Images())
+                  .arg(inPeriod)
+                  .arg(enumerated->Images())
+                  .arg(expected->Images() - 1)
+                  .arg(model.Galleries()->Count())
+                  .arg(dir)
+                  .toStdString());
+}
+
+TEST_F(DataModelLibrary, DrawingTemplateAndResetRoutinesFromScripts)
+{
+    TkvScripter s;
+    const QString jpeg = MakeTaggedJpeg(Path("a.jpg"), 24, 18);
+    TBitmap bitmap;
+    TDibGraphic graphic, overlay, found;
+    graphic.NewImage(40, 30, ifTrueColor, nullptr, 72, 72);
+    overlay.NewImage(8, 6, ifTrueColor, nullptr, 72, 72);
+    TOwnedPtr<THTMLTemplate> tem(NewObject<THTMLTemplate>(nullptr));
+    TOwnedPtr<TEffectObject> effect(NewObject<TEffectObject>(nullptr));
+    TOwnedPtr<TFrameDesign> design(NewObject<TFrameDesign>(nullptr));
+    s.AddObject(QStringLiteral("Bmp"), &bitmap);
+    s.AddObject(QStringLiteral("G"), &graphic);
+    s.AddObject(QStringLiteral("Overlay"), &overlay);
+    s.AddObject(QStringLiteral("Found"), &found);
+    s.AddObject(QStringLiteral("Tem"), tem.get());
+    s.AddObject(QStringLiteral("Effect"), effect.get());
+    s.AddObject(QStringLiteral("Design"), design.get());
+    const QString dir = Temp.path() + QLatin1Char('/');
+    // The C++ answers.
+    QString size;
+    const QString blank = StoreBlankThumb(dir + QStringLiteral("q"), size, 50, nullptr, false, TColor(0));
+    TOwnedPtr<TEffectObject> reset(NewObject<TEffectObject>(nullptr));
+    ResetEffect(reset.get());
+    QFile file(jpeg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    int64_t start = 0, end = 0;
+    TDibGraphic scanned;
+    const bool inStream = FindJpegInStream(file, start, end, &scanned, 0, false, 0, 0);
+    EXPECT_EQ(RunText(s, QStringLiteral(
+                             "var sz, p, l, ms, t; begin CrossImage(Bmp, 20, 10, 'gone'); ApplyWatermark(G, 'mark'); "
+                             "AddWatermark(G, Overlay, 1, 1); sz := ''; result := ExtractFileName(StoreBlankThumb('%1p', sz, 50, nil, False, 0)) + ' ' + sz; "
+                             "ms := TMemoryStream.Create; ms.LoadFromFile('%2'); p := 0; l := 0; "
+                             "result := result + ' ' + BoolToStr(FindJpegInStream(ms, p, l, Found, 0, False, 0, 0), True) + ' ' + IntToStr(p) + ' ' + IntToStr(l); "
+                             "t := Tem; result := result + ' ' + BoolToStr(StoreTemplateToFile('%1t.tem', t), True) + ' ' + "
+                             "BoolToStr(LoadTemplateFromFile('%1t.tem', t), True); StoreDefaultTemplate('%1', Tem); ReadDefaultTemplate('%1', Tem); "
+                             "ResetEffect(Effect); ResetFrameDesign(Design); ReleaseBitmap(Bmp); end.")
+                             .arg(dir, jpeg)),
+              QStringLiteral("%1 %2 %3 %4 %5 True True").arg(QFileInfo(blank).fileName().replace(QLatin1Char('q'), QLatin1Char('p')), size,
+                                                             inStream ? "True" : "False")
+                  .arg(start)
+                  .arg(end)
+                  .toStdString());
+    EXPECT_EQ(effect->GUID(), reset->GUID());
+    EXPECT_EQ(tem->GUID(), QString::fromLatin1(DefaultTemplateGUID));
+    EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("default.tem")));
+    // A canvas the script cannot draw on is a script error.
+    EXPECT_TRUE(RunText(s, QStringLiteral("CenterText(Bmp, 'x', 0, Rect(0, 0, 10, 10))")).starts_with("error:"));
 }
 
 // ---- Edge cases of the Parts ---------------------------------------------------------------------------
