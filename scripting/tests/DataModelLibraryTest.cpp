@@ -148,7 +148,7 @@ TEST_F(DataModelLibrary, MembersAnswerWhatTheDataModelAnswers)
 {
     TkvScripter s;
     const QString jpeg = MakeTaggedJpeg(Path("a.jpg"), 40, 30, {"-Make=Velkin", "-Model=Bench One"});
-    WriteBytes(Path("a.WAV"), "RIFF\0\0\0\0WAVE");
+    WriteBytes(Path("a.WAV"), QByteArray("RIFF\0\0\0\0WAVE", 12));
     TImageModel model;
     TImageGallery* gallery = model.Galleries()->Add();
     gallery->GalleryName = QStringLiteral("Main");

@@ -83,7 +83,7 @@ TDataModelFuzzFixture::TDataModelFuzzFixture() : FColl(NewObject<TImageCollectio
     jpeg.NewImage(16, 12, ifTrueColor, nullptr, 72, 72);
     jpeg.SaveToFile(FDir.filePath(QStringLiteral("a.jpg")));
     QFile wav(FDir.filePath(QStringLiteral("a.WAV")));
-    if (wav.open(QIODevice::WriteOnly)) wav.write("RIFF\0\0\0\0WAVE");
+    if (wav.open(QIODevice::WriteOnly)) wav.write(QByteArray("RIFF\0\0\0\0WAVE", 12));
     for (const char* name : {"a.jpg", "b.png"}) FColl->Items()->Add()->FileName = FDir.filePath(QString::fromLatin1(name));
 }
 
