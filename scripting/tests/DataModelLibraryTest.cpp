@@ -420,6 +420,66 @@ TEST_F(DataModelLibrary, DrawingTemplateAndResetRoutinesFromScripts)
     EXPECT_TRUE(RunText(s, QStringLiteral("CenterText(Bmp, 'x', 0, Rect(0, 0, 10, 10))")).starts_with("error:"));
 }
 
+// The same members on a record of one folder from a script and on its twin in another folder from C++.
+TEST_F(DataModelLibrary, SavingMetadataAndSearchMembersAnswerAsOnTheTwin)
+{
+    TkvScripter s;
+    QDir(Temp.path()).mkpath(QStringLiteral("mine"));
+    QDir(Temp.path()).mkpath(QStringLiteral("twin"));
+    const QString mine = MakeTaggedJpeg(Path("mine/a.jpg"), 24, 18, {"-Make=Velkin", "-IPTC:Keywords=boat"});
+    const QString twin = Path("twin/a.jpg");
+    ASSERT_TRUE(QFile::copy(mine, twin));
+    auto coll = CollectionOf({mine});
+    auto twinColl = CollectionOf({twin});
+    TIPTCTags tags, twinTags;
+    TImageModelItems models;
+    TStringList found, twinFound;
+    TOwnedPtr<TResizeSettings> resize(NewObject<TResizeSettings>(nullptr));
+    s.AddObject(QStringLiteral("Resize"), resize.get());
+    s.AddObject(QStringLiteral("Coll"), coll.get());
+    s.AddObject(QStringLiteral("Tags"), &tags);
+    s.AddObject(QStringLiteral("Models"), &models);
+    s.AddObject(QStringLiteral("Found"), &found);
+    const QString dir = Path("mine/");
+    QStringList answers;
+    {
+        TImageItem* it = twinColl->Items()->Items(0);
+        it->Load(0, 0);
+        answers << Text(twinColl->Items()->CountLoaded());
+        it->Unload();
+        answers << Text(twinColl->Items()->CountLoaded());
+        answers << Text(it->CreateThumb(resize.get(), true, true, false, false)) << Text(it->HasThumb());
+        answers << Text(it->AddIPTCValue(QStringLiteral("City"), QStringLiteral("Ghent"))) << it->IPTCValue(QStringLiteral("City"));
+        it->RemoveIPTCValue(QStringLiteral("City"));
+        answers << it->IPTCValue(QStringLiteral("City"));
+        it->MapToIPTC(&twinTags, false);
+        answers << Text(twinTags.Count());
+        answers << it->ParseMask(QStringLiteral("%FileName"), nullptr, 0, 0, nullptr, nullptr);
+        answers << Text(twinColl->SearchTitle(QStringLiteral("a"), &twinFound, false, nullptr)) << Text(twinFound.Count());
+        answers << Text(it->RemoveExifAndIPTC());
+        it->Load(0, 0);
+        answers << Text(it->ConvertTo(Path("twin/a.png"), true, QString(), 90, 0, true, true, tcNone));
+        answers << Text(it->Save(90, 0, QString(), true, true, false, tcNone));
+    }
+    EXPECT_EQ(RunText(s, QStringLiteral(
+                             "var it, r; begin it := Coll.Items.Items[0]; "
+                             "it.Load(0, 0); r := IntToStr(Coll.Items.CountLoaded); it.Unload; r := r + ' ' + IntToStr(Coll.Items.CountLoaded); "
+                             "r := r + ' ' + BoolToStr(it.CreateThumb(Resize, True, True, False, False), True) + ' ' + BoolToStr(it.HasThumb, True); "
+                             "r := r + ' ' + BoolToStr(it.AddIPTCValue('City', 'Ghent'), True) + ' ' + it.IPTCValue('City'); "
+                             "it.RemoveIPTCValue('City'); r := r + ' ' + it.IPTCValue('City'); "
+                             "it.MapToIPTC(Tags, False); r := r + ' ' + IntToStr(Tags.Count); "
+                             "r := r + ' ' + it.ParseMask('%FileName', nil, 0, 0, nil, nil); "
+                             "r := r + ' ' + BoolToStr(Coll.SearchTitle('a', Found, False, nil), True) + ' ' + IntToStr(Found.Count); "
+                             "r := r + ' ' + BoolToStr(it.RemoveExifAndIPTC, True); it.Load(0, 0); r := r + ' ' + BoolToStr(it.ConvertTo('%1a.png', True, '', 90, 0, True, True, 0), True); "
+                             "r := r + ' ' + BoolToStr(it.Save(90, 0, '', True, True, False, 0), True); "
+                             "result := r + ' ' + BoolToStr(Models.FindModelGUID('{none}') = nil, True); end.")
+                             .arg(dir)),
+              (answers.join(QLatin1Char(' ')) + QStringLiteral(" True")).toStdString());
+    EXPECT_EQ(QFileInfo::exists(Path("mine/a.png")), QFileInfo::exists(Path("twin/a.png")));
+    // The answers that show work done: loaded, unloaded, a thumbnail made, the IPTC value written and read.
+    EXPECT_EQ((QStringList{answers[0], answers[1], answers[3], answers[4], answers[5]}), (QStringList{"1", "0", "True", "True", "Ghent"}));
+}
+
 // ---- Edge cases of the Parts ---------------------------------------------------------------------------
 
 TEST_F(DataModelLibrary, EdgeCasesOfTheUnitAndTheMembers)
