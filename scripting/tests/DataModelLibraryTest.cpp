@@ -480,6 +480,77 @@ TEST_F(DataModelLibrary, SavingMetadataAndSearchMembersAnswerAsOnTheTwin)
     EXPECT_EQ((QStringList{answers[0], answers[1], answers[3], answers[4], answers[5]}), (QStringList{"1", "0", "True", "True", "Ghent"}));
 }
 
+TEST_F(DataModelLibrary, CopyInfoAndListMembersAnswerAsOnTheTwin)
+{
+    TkvScripter s;
+    QStringList answers;
+    // One model per side: a gallery with a collection of two records, the first a real JPEG.
+    struct TSide {
+        TImageModel Model;
+        TImageCollection* Coll = nullptr;
+        TOwnedPtr<TImageCollections> Holding{NewObject<TImageCollections>()};
+        TOwnedPtr<TImageCollection> Target{NewObject<TImageCollection>(nullptr)};
+        TStringList Files;
+    };
+    TSide mine, twin;
+    for (auto [side, folder] : {std::pair{&mine, "mine"}, std::pair{&twin, "twin"}}) {
+        QDir(Temp.path()).mkpath(QString::fromLatin1(folder));
+        const QString jpeg = MakeTaggedJpeg(Path(QStringLiteral("%1/a.jpg").arg(QLatin1String(folder))), 20, 16, {"-IPTC:ObjectName=Quay"});
+        side->Coll = side->Model.Galleries()->Add()->Collections()->Add();
+        side->Coll->Items()->Add()->FileName = jpeg;
+        side->Coll->Items()->Add()->FileName = Path(QStringLiteral("%1/b.jpg").arg(QLatin1String(folder)));
+        side->Files.Add(jpeg);
+    }
+    s.AddObject(QStringLiteral("Model"), &mine.Model);
+    s.AddObject(QStringLiteral("Coll"), mine.Coll);
+    s.AddObject(QStringLiteral("Holding"), mine.Holding.get());
+    s.AddObject(QStringLiteral("Target"), mine.Target.get());
+    s.AddObject(QStringLiteral("Files"), &mine.Files);
+    {
+        TImageItem* a = twin.Coll->Items()->Items(0);
+        TImageItem* b = twin.Coll->Items()->Items(1);
+        b->Assign(a);
+        answers << Text(b->FileName == a->FileName);
+        b->FileName = Path("twin/b.jpg");
+        a->UpdateFileInfoBase();
+        a->UpdateFileInfo(false);
+        answers << Text(int(a->FileSize));
+        a->RetrieveResolution();
+        a->CheckExpired();
+        answers << Text(a->MustUpdateThumb());
+        answers << Text(a->ReadFromIPTC(false)) << a->GetImageName();
+        a->ReadFromXMP(false);
+        twin.Model.EnumCollectionsForImage(a, twin.Holding.get());
+        answers << Text(twin.Holding->Count());
+        TPeriods periods;
+        twin.Model.EnumImagesForPeriod(periods.AddPeriod(0, 1e6), twin.Target.get());
+        answers << Text(twin.Target->Images());
+        answers << Text(twin.Model.FindItem(twin.Model.Galleries()->Items(0)->GUID(), twin.Coll->GUID(), a->GUID()) == a);
+        twin.Coll->DeleteImage(b, false);
+        answers << Text(twin.Coll->Images());
+        twin.Coll->ReadFromFileList(&twin.Files);
+        answers << Text(twin.Coll->Images());
+        TStringList hits;
+        answers << Text(twin.Coll->SearchDescription(QStringLiteral("x"), &hits, false, nullptr));
+    }
+    EXPECT_EQ(RunText(s, QStringLiteral(
+                             "var a, b, r, h, p; begin a := Coll.Items.Items[0]; b := Coll.Items.Items[1]; b.Assign(a); "
+                             "r := BoolToStr(b.FileName = a.FileName, True); b.FileName := '%1'; "
+                             "a.UpdateFileInfoBase; a.UpdateFileInfo(False); r := r + ' ' + IntToStr(a.FileSize); "
+                             "a.RetrieveResolution; a.CheckExpired; r := r + ' ' + BoolToStr(a.MustUpdateThumb, True); "
+                             "r := r + ' ' + BoolToStr(a.ReadFromIPTC(False), True) + ' ' + a.ImageName; a.ReadFromXMP(False); "
+                             "h := Holding; Model.EnumCollectionsForImage(a, h); r := r + ' ' + IntToStr(Holding.Count); "
+                             "p := TPeriod.Create(nil); p.FromMoment := 0; p.ToMoment := 1000000; "
+                             "h := Target; Model.EnumImagesForPeriod(p, h); r := r + ' ' + IntToStr(Target.Images); "
+                             "r := r + ' ' + BoolToStr(Model.FindItem(Model.Galleries.Items[0].GUID, Coll.GUID, a.GUID) = a, True); "
+                             "Coll.DeleteImage(b, False); r := r + ' ' + IntToStr(Coll.Images); "
+                             "Coll.ReadFromFileList(Files); r := r + ' ' + IntToStr(Coll.Images); "
+                             "h := TStringList.Create; result := r + ' ' + BoolToStr(Coll.SearchDescription('x', h, False, nil), True); end.")
+                             .arg(Path("mine/b.jpg"))),
+              answers.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(answers[4], "Quay") << "the IPTC name was read";
+}
+
 // ---- Edge cases of the Parts ---------------------------------------------------------------------------
 
 TEST_F(DataModelLibrary, EdgeCasesOfTheUnitAndTheMembers)
