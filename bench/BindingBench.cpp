@@ -4,12 +4,15 @@
 // into a script routine against lua_pcall of a Lua function; making a scripter with every library of the
 // frame against a lua_State with its standard libraries and as many C functions; a walk of a 100 000-record
 // collection through Items[i] and a published property of each record against a Lua loop over a userdata
-// whose C __index gives the records and theirs the property. Process CPU time, best of N rounds; prints
+// whose C __index gives the records and theirs the property; a walk of a 100 000-image collection through
+// Items.Items[i], ImageName, IsJpeg and ImageDimensions against a Lua loop over a userdata whose C __index
+// gives the image records, and theirs the two texts and the method. Process CPU time, best of N rounds; prints
 // the ratios ours / Lua (target: within 2 x each).
 // Usage: brs_bench_binding [rounds]
 #include "scripting/ScriptEvents.h"
 #include "scripting/ap_Libraries.h"
 #include "foundation/planning/uPeriods.h"
+#include "model/uWallSched.h"
 #include "scripting/ScriptRecords.h"
 #include "scripting/engine/ScriptRuntime.h"
 
@@ -135,6 +138,17 @@ int LuaCollectionIndex(lua_State* L)
     return 0;
 }
 
+// Every light userdata shares one metatable: the records', with this __index.
+void SetRecordIndex(lua_State* L, lua_CFunction index)
+{
+    lua_pushlightuserdata(L, nullptr);
+    lua_newtable(L);
+    lua_pushcfunction(L, index);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_pop(L, 1);
+}
+
 lua_State* LuaWithCollection(int count)
 {
     lua_State* L = luaL_newstate();
@@ -151,13 +165,7 @@ lua_State* LuaWithCollection(int count)
     lua_setfield(L, -2, "__gc");
     lua_setmetatable(L, -2);
     lua_setglobal(L, "c");
-    // Every light userdata shares one metatable: the records'.
-    lua_pushlightuserdata(L, nullptr);
-    lua_newtable(L);
-    lua_pushcfunction(L, LuaRecordIndex);
-    lua_setfield(L, -2, "__index");
-    lua_setmetatable(L, -2);
-    lua_pop(L, 1);
+    SetRecordIndex(L, LuaRecordIndex);
     return L;
 }
 
@@ -183,6 +191,55 @@ long long LuaRun(lua_State* L, const char* chunk)
     const long long r = lua_tointeger(L, -1);
     lua_pop(L, 1);
     return r;
+}
+
+// The image collection: a userdata over the program's image list; indexing it gives a record (a light
+// userdata pointing at the TImageItem), whose C __index gives "imagename" and "imagedimensions" as texts
+// and "isjpeg" as a method.
+int LuaIsJpeg(lua_State* L)
+{
+    lua_pushboolean(L, static_cast<const TImageItem*>(lua_touserdata(L, 1))->IsJpeg());
+    return 1;
+}
+
+int LuaImageIndex(lua_State* L)
+{
+    auto* item = static_cast<TImageItem*>(lua_touserdata(L, 1));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "imagename") == 0) lua_pushstring(L, item->GetImageName().toUtf8().constData());
+    else if (std::strcmp(key, "imagedimensions") == 0) lua_pushstring(L, item->ImageDimensions().toUtf8().constData());
+    else if (std::strcmp(key, "isjpeg") == 0) lua_pushcfunction(L, LuaIsJpeg);
+    else lua_pushnil(L);
+    return 1;
+}
+
+int LuaImagesIndex(lua_State* L)
+{
+    auto* items = *static_cast<TImageItems**>(luaL_checkudata(L, 1, "TImageItems"));
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        const lua_Integer i = lua_tointeger(L, 2);
+        if (i < 0 || i >= items->Count()) return luaL_error(L, "index out of range");
+        lua_pushlightuserdata(L, items->Items(int(i)));
+    } else if (std::strcmp(luaL_checkstring(L, 2), "count") == 0) {
+        lua_pushinteger(L, items->Count());
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
+lua_State* LuaWithImages(TImageItems* items)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    *static_cast<TImageItems**>(lua_newuserdatauv(L, sizeof(TImageItems*), 0)) = items;
+    luaL_newmetatable(L, "TImageItems");
+    lua_pushcfunction(L, LuaImagesIndex);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "items");
+    SetRecordIndex(L, LuaImageIndex);
+    return L;
 }
 
 // ---- Ours ----------------------------------------------------------------------------------------
@@ -213,6 +270,7 @@ int RoutineCountOf(const TatPascalScripter& s)
 int main(int argc, char** argv)
 {
     LinkFoundationLibraries();
+    LinkProgramLibraries();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("%-34s %12s %12s %8s\n", "work", "ours (s)", "Lua (s)", "ratio");
     const auto report = [](const char* name, double ours, double lua) {
@@ -285,6 +343,36 @@ int main(int argc, char** argv)
         lua_close(L);
         if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
         report("100k records: Items[i].Data", tOurs, tLua);
+    }
+    // 6. A 100 000-image collection walked through Items.Items[i], ImageName, IsJpeg and ImageDimensions.
+    {
+        constexpr int Images = 100000;
+        TOwnedPtr<TImageCollection> coll(NewObject<TImageCollection>(nullptr));
+        for (int i = 0; i < Images; ++i) {
+            TImageItem* item = coll->Items()->Add();
+            item->FileName = QStringLiteral("/nonexistent/img%1.%2").arg(i).arg(i % 3 ? "jpg" : "png");
+            item->ImageSize = QStringLiteral("640x480");
+        }
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.AddLibrary(QStringLiteral("XOM"));
+        s.AddLibrary(QStringLiteral("uWallSched"));
+        s.AddObject(QStringLiteral("Coll"), coll.get());
+        s.SetSourceText(QStringLiteral(
+            "var i, n, r: Integer; it;\nbegin\n  r := 0;\n  n := Coll.Items.Count - 1;\n  for i := 0 to n do begin\n"
+            "    it := Coll.Items.Items[i];\n    r := r + Length(it.ImageName) + Ord(it.IsJpeg) + Length(it.ImageDimensions);\n"
+            "  end;\n  result := r;\nend."));
+        s.Compile();
+        long long ours = 0, theirs = 0;
+        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
+        lua_State* L = LuaWithImages(coll->Items());
+        const double tLua = Best(rounds, [&] {
+            theirs = LuaRun(L, "local c = items local r = 0 for i = 0, c.count - 1 do local it = c[i] "
+                               "r = r + #it.imagename + (it:isjpeg() and 1 or 0) + #it.imagedimensions end return r");
+        });
+        lua_close(L);
+        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+        report("100k images: name, IsJpeg, dims", tOurs, tLua);
     }
     // 4. A scripter with every library against a lua_State with as many C functions.
     {

@@ -5,6 +5,13 @@
 #pragma once
 
 #include "scripting/ScriptBinding.h"
+#include "scripting/ScriptRecords.h"
+
+#include "foundation/system/VolumeInfo.h"
+
+#include <QStringList>
+
+class QPainter;
 
 namespace brs::script {
 
@@ -15,6 +22,42 @@ struct TSplashRoutines {
     std::function<bool()> IsVisible;
 };
 void InstallSplashRoutines(TSplashRoutines routines);
+
+// The volume-information record in scripts.
+class TVolumeInformationWrapper : public TatRecordWrapper {
+    BRS_CLASS(TVolumeInformationWrapper, TatRecordWrapper)
+public:
+    TVolumeInformationWrapper() = default;
+    explicit TVolumeInformationWrapper(const TVolumeInformation& v) : Value(v) {}
+    TVolumeInformation Value;
+};
+
+// The lock of the program's set-up, opaque to scripts.
+class TCriticalSectionObject : public TPersistent {
+    BRS_CLASS(TCriticalSectionObject, TPersistent)
+};
+
+namespace binding {
+
+// A volume-information argument: a wrapper's fields; an unassigned variable (an out argument) is empty.
+template <>
+struct Conv<TVolumeInformation> {
+    static TVolumeInformation From(const Variant& v, int index)
+    {
+        if (v.IsEmptyOrNull()) return {};
+        return RecordArg<TVolumeInformationWrapper>(v, index).Value;
+    }
+    static Variant To(const TVolumeInformation& v) { return Variant(static_cast<TPersistent*>(new TVolumeInformationWrapper(v))); }
+};
+
+}  // namespace binding
+
+// A unit variable over a list of the program's (an extension list): it reads as a string list of the
+// program's that follows the global, and a write copies the script's list into it (nil or an object that is
+// no list is a script error). Libraries naming the same global share one list object.
+TatRoutine& DefineListVariable(TatLibrary& lib, const QString& name, QStringList& global);
+// The object model's service object as scripts see it (the XOM library's).
+TPersistent* ScriptOMService();
 
 void LinkOmPublicLibrary();
 void LinkXOMLibrary();
@@ -34,6 +77,18 @@ inline void LinkFoundationLibraries()
     LinkUPeriodsLibrary();
     LinkUPublicLibrary();
     LinkPrintersLibrary();
+}
+
+// CenterText of "uWallSched" draws on the painter of the canvas object it is given; the bitmap library
+// installs the look-up (null: no canvas). Answers the look-up replaced.
+std::function<QPainter*(TPersistent*)> SetCanvasResolver(std::function<QPainter*(TPersistent*)> resolver);
+
+// The program's binding libraries (the data model's and on), kept linked like the foundation's.
+void LinkUWallSchedLibrary();
+
+inline void LinkProgramLibraries()
+{
+    LinkUWallSchedLibrary();
 }
 
 }  // namespace brs::script

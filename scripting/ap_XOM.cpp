@@ -33,6 +33,8 @@ public:
 
 BRS_PUBLISHED(TOMServiceObject)
 
+TPersistent* ScriptOMService() { return &TOMServiceObject::Instance(); }
+
 namespace {
 
 // ---- TXOMObject ------------------------------------------------------------------------------------------

@@ -22,18 +22,11 @@
 #include "model/uWallSched_Users.h"
 
 #include <QAbstractItemModel>
+#include <map>
+#include <mutex>
 #include <unordered_set>
 
 namespace brs::script {
-
-// The volume-information record in scripts.
-class TVolumeInformationWrapper : public TatRecordWrapper {
-    BRS_CLASS(TVolumeInformationWrapper, TatRecordWrapper)
-public:
-    TVolumeInformationWrapper() = default;
-    explicit TVolumeInformationWrapper(const TVolumeInformation& v) : Value(v) {}
-    TVolumeInformation Value;
-};
 
 // A hot spot of the list view, as a copy of its name and rectangle.
 class TLVHotSpotWrapper : public TatRecordWrapper {
@@ -50,28 +43,12 @@ public:
     QString Caption;
 };
 
-// The lock of the program's set-up, opaque to scripts.
-class TCriticalSectionObject : public TPersistent {
-    BRS_CLASS(TCriticalSectionObject, TPersistent)
-};
-
 BRS_PUBLISHED(TVolumeInformationWrapper)
 BRS_PUBLISHED(TLVHotSpotWrapper)
 BRS_PUBLISHED(TListItemWrapper)
 BRS_PUBLISHED(TCriticalSectionObject)
 
 namespace binding {
-
-// A volume-information argument: a wrapper's fields; an unassigned variable (an out argument) is empty.
-template <>
-struct Conv<TVolumeInformation> {
-    static TVolumeInformation From(const Variant& v, int index)
-    {
-        if (v.IsEmptyOrNull()) return {};
-        return RecordArg<TVolumeInformationWrapper>(v, index).Value;
-    }
-    static Variant To(const TVolumeInformation& v) { return Variant(static_cast<TPersistent*>(new TVolumeInformationWrapper(v))); }
-};
 
 template <>
 struct Conv<TLVHotSpot*> {
@@ -195,51 +172,75 @@ TCriticalSectionObject* InitCriticalV()
     return one;
 }
 
-// SupportedExtentions as a list object of the program's. The object and the global are kept the same:
-// whichever changed since they were last the same wins (a script's Add on the object reaches the global
-// when the object is next read or the run ends).
-struct TExtensionsMirror {
+// A list of the program's (an extension list) as a list object of the program's. The object and the global
+// are kept the same: whichever changed since they were last the same wins (a script's Add on the object
+// reaches the global when the object is next read or the run ends). One mirror per global, whichever
+// library names it.
+struct TListMirror {
+    QStringList* Global = nullptr;
     TStringList* List = new TStringList;   // the program's, never freed (scripts may hold it until exit)
     QStringList Synced;
     std::unordered_set<const TatPascalScripter*> SyncAtRunEnd;   // runs that read it, synced once as they end
     void Sync()
     {
-        if (List->List() != Synced) SupportedExtentions = List->List();
-        else if (SupportedExtentions != Synced) List->SetList(SupportedExtentions);
-        Synced = SupportedExtentions;
+        if (List->List() != Synced) *Global = List->List();
+        else if (*Global != Synced) List->SetList(*Global);
+        Synced = *Global;
     }
 };
 
-TExtensionsMirror& Extensions()
+std::mutex& MirrorLock()
 {
-    static TExtensionsMirror* mirror = new TExtensionsMirror;
-    return *mirror;
+    static std::mutex lock;
+    return lock;
 }
 
-void DefineSupportedExtentions(TatLibrary& lib)
+TListMirror& MirrorOf(QStringList& global)
 {
+    static auto* mirrors = new std::map<const QStringList*, TListMirror>;
+    TListMirror& m = (*mirrors)[&global];
+    if (!m.Global) {
+        m.Global = &global;
+        m.List->SetList(global);
+        m.Synced = global;
+    }
+    return m;
+}
+
+}  // namespace
+
+TatRoutine& DefineListVariable(TatLibrary& lib, const QString& name, QStringList& global)
+{
+    QStringList* g = &global;
     TatRoutine& r = lib.DefineProp(
-        QStringLiteral("SupportedExtentions"),
-        [](TatCall& call) {
-            TExtensionsMirror& m = Extensions();
+        name,
+        [g](TatCall& call) {
+            std::lock_guard lock(MirrorLock());
+            TListMirror& m = MirrorOf(*g);
             m.Sync();
             const TatPascalScripter* s = &call.Scripter();
             if (m.SyncAtRunEnd.insert(s).second)
-                call.Scripter().AtRunEnd([s] {
-                    Extensions().SyncAtRunEnd.erase(s);
-                    Extensions().Sync();
+                call.Scripter().AtRunEnd([s, g] {
+                    std::lock_guard lock(MirrorLock());
+                    TListMirror& mirror = MirrorOf(*g);
+                    mirror.SyncAtRunEnd.erase(s);
+                    mirror.Sync();
                 });
             call.Result = Variant(static_cast<TPersistent*>(m.List));
         },
-        [](TatCall& call) {
+        [g](TatCall& call) {
             auto* source = static_cast<TStrings*>(binding::ToObjectArg(call.Value(), 0, TStrings::StaticClass(), false));
-            TExtensionsMirror& m = Extensions();
+            std::lock_guard lock(MirrorLock());
+            TListMirror& m = MirrorOf(*g);
             m.Sync();
             if (source != m.List) m.List->Assign(source);
             m.Sync();
         });
     r.ResultKind = QStringLiteral("object TStringList");
+    return r;
 }
+
+namespace {
 
 // A shared picture as a TBitmap of the program's: refreshed from the picture when the picture changed,
 // and a script's write copies its bitmap into both.
@@ -489,7 +490,7 @@ void InitUPublic(TatLibrary& lib)
 
     BindUnitProperty(lib, QStringLiteral("InitCritical"), &InitCriticalV);
     const_cast<TatRoutine*>(lib.FindRoutine(QStringLiteral("InitCritical")))->ResultKind = QStringLiteral("object TCriticalSection");
-    DefineSupportedExtentions(lib);
+    DefineListVariable(lib, QStringLiteral("SupportedExtentions"), SupportedExtentions);
     DefinePictures(lib);
     BindUnitProperty(lib, QStringLiteral("CatalogThumbStorageLevel"), &CatalogThumbStorageLevelV, &SetCatalogThumbStorageLevelV);
     BindUnitProperty(lib, QStringLiteral("TimeZoneOffset"), &TimeZoneOffsetV, &SetTimeZoneOffsetV);

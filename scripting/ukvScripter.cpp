@@ -236,6 +236,7 @@ TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOw
     OnBreathe = [this] { FWatch.Breathe(); };
     MemoryBudget = ConfiguredMemoryBudget();
     LinkFoundationLibraries();
+    LinkProgramLibraries();
     DefineApplicationAndProgress();
     // The run-time libraries, then every library of the order that the catalogue has; the global functions
     // sit between the foundation's libraries and the program's own.

@@ -18,7 +18,9 @@
 #include "uReader.h"
 
 #include "foundation/gui/uPublic_listview.h"
+#include "foundation/objects/QtObjectRef.h"
 #include "model/kvOpenPictureDialog.h"
+#include "model/uWallSched_Events.h"
 #include "model/uWallSched.h"
 
 #include <QAbstractTableModel>
@@ -63,9 +65,8 @@ using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
 using TCloseQueryEvent = TEvent<void(TPersistent* Sender, bool& CanClose)>;
 using TNotifyHandledEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2, bool& Handled)>;
 using TViewerNotifyEvent = TEvent<void(QObject* Sender)>;
-using TCollectionEvent = TEvent<void(QObject* Sender, TImageCollection* ACollection)>;
-using TImageItemsEvent = TEvent<void(TPersistent* Sender, TImageItems* AImages)>;
-using TCommandEvent = TEvent<void(TPersistent* Sender, const QString& ACommand)>;
+// TCollectionEvent, TImageItemsEvent and TCommandEvent are the data model's (model/uWallSched_Events.h); the
+// viewer passes itself as the sender through its stand-in object (TQtObjectRef).
 
 // The report columns, in order.
 enum TViewerColumn {

@@ -430,12 +430,12 @@ void TfraCollectionViewer::actRefreshExecute()
 
 void TfraCollectionViewer::actPrintSelectedExecute()
 {
-    if (CurrentCollection && OnPrintImages) OnPrintImages(this, CurrentCollection);
+    if (CurrentCollection && OnPrintImages) OnPrintImages(TQtObjectRef::Of(this), CurrentCollection);
 }
 
 void TfraCollectionViewer::actMailSelectedExecute()
 {
-    if (CurrentCollection && OnMailImages) OnMailImages(this, CurrentCollection);
+    if (CurrentCollection && OnMailImages) OnMailImages(TQtObjectRef::Of(this), CurrentCollection);
 }
 
 void TfraCollectionViewer::actPublishSelectedExecute()

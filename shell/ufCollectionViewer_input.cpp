@@ -535,7 +535,7 @@ void TfraCollectionViewer::ListView1Edited(TPersistent* Object, const QString& T
                 if (kvRenameFolder(collection->CollectionSource, target)) collection->CollectionSource = target;
             }
         }
-        if (OnCollectionChanged) OnCollectionChanged(this, collection);
+        if (OnCollectionChanged) OnCollectionChanged(TQtObjectRef::Of(this), collection);
     }
     PostUpdateActions();
 }

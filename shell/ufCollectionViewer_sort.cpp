@@ -83,7 +83,7 @@ void TfraCollectionViewer::SetLastSort(TCollectionSort Key)
 {
     if (CurrentCollection) {
         CurrentCollection->LastSort = Key;
-        if (OnCollectionChanged) OnCollectionChanged(this, CurrentCollection);
+        if (OnCollectionChanged) OnCollectionChanged(TQtObjectRef::Of(this), CurrentCollection);
     }
     UpdateActions();
 }
@@ -92,7 +92,7 @@ void TfraCollectionViewer::SetViewStyle(TViewStyle Style)
 {
     if (CurrentCollection) {
         CurrentCollection->ViewStyle = Style;
-        if (OnCollectionChanged) OnCollectionChanged(this, CurrentCollection);
+        if (OnCollectionChanged) OnCollectionChanged(TQtObjectRef::Of(this), CurrentCollection);
     }
     UpdateActions();
 }

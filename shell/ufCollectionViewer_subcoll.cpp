@@ -108,12 +108,12 @@ void TfraCollectionViewer::actRenameSubCollectionExecute()
             return;
         }
         sub->CollectionName = name;
-        if (OnCollectionChanged) OnCollectionChanged(this, sub);
+        if (OnCollectionChanged) OnCollectionChanged(TQtObjectRef::Of(this), sub);
         sub->CollectionSource = newSource;
     } else {
         sub->CollectionName = name;
     }
-    if (OnCollectionChanged) OnCollectionChanged(this, sub);
+    if (OnCollectionChanged) OnCollectionChanged(TQtObjectRef::Of(this), sub);
     RefreshCollectionItem(ListItemOf(sub), sub);
     SetModelModified();
 }

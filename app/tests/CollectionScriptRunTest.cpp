@@ -64,6 +64,21 @@ TEST_F(CollectionScriptRunTest, TheScriptSeesTheOnlineMarkedCopiesAsSelected)
     EXPECT_EQ(Name(0), QStringLiteral("g01.jpg"));
 }
 
+TEST_F(CollectionScriptRunTest, TheScriptCallsTheDataModelsMembersOnTheSelection)
+{
+    Source = QStringList{
+        "begin",
+        "  Say(Selected.GetNames);",
+        "  Say(BoolToStr(Selected.Items[0].IsJpeg, True));",
+        "  Say(Selected.Items[0].ImageDimensions);",
+        "end.",
+    };
+    Viewer->actScriptSelectedExecute();
+    TImageItems* images = Gallery->Items();
+    EXPECT_EQ(Messages(), (QStringList{images->Items(0)->GetImageName() + QLatin1Char(',') + images->Items(2)->GetImageName(),
+                                       "True", images->Items(0)->ImageDimensions(), "Script finished."}));
+}
+
 TEST_F(CollectionScriptRunTest, TheDefaultScriptSaysTheFileNameOfEachSelectedImage)
 {
     Viewer->actScriptSelectedExecute();

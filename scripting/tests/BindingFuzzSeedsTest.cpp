@@ -23,9 +23,11 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray source = f.readAll();
         TMockBase host;
+        TDataModelFuzzFixture model;
         TPeriods periods;
         periods.AddPeriod(1, 2);
-        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods](TatPascalScripter& s) {
+        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model](TatPascalScripter& s) {
+            model.AddTo(s);
             s.AddLibrary(QStringLiteral("MockBase"));
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);

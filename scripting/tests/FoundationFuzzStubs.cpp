@@ -2,6 +2,10 @@
 
 #include "scripting/ap_Libraries.h"
 
+#include "imaging/formats/jpeg/EnJpgGr.h"
+
+#include <QFile>
+
 namespace brs::script::test {
 
 namespace {
@@ -22,6 +26,38 @@ const char* const OutsideRoutines[] = {
 // Methods of classes that read or write files.
 const char* const OutsideMethods[][2] = {{"TXOMModel", "Save"}, {"TXOMModel", "Load"}};
 
+// The data model's routines that reach outside the process, and its globals (read, never written).
+const char* const OutsideModelRoutines[] = {
+    "StoreBlankThumb", "StoreTemplateToFile", "StoreDefaultTemplate", "ReadDefaultTemplate", "LoadTemplateFromFile",
+    "VolumeInformation",
+};
+const char* const ModelGlobals[] = {
+    "SupportedExtentions", "DoBreak", "SupportedMusicExtentions", "UnSaveableExtentions", "PhantomExtentions",
+    "WaterMarkText", "ICMFolder", "AdobeICMFile", "sRGBICMFile", "AllEffects", "CurrentUser", "ImageIPTCMapping",
+    "ImageXMPMapping", "AllowRAWMetaWriting",
+};
+const char* const OutsideModelMethods[][2] = {
+    {"TImageItem", "MoveFile"}, {"TImageItem", "CopyFile"}, {"TImageItem", "RenameFile"}, {"TImageItem", "DeleteFile"},
+    {"TImageItem", "FileReadOnly"}, {"TImageItem", "SaveGraphic"}, {"TImageItem", "SaveBase"}, {"TImageItem", "Save"},
+    {"TImageItem", "ConvertTo"}, {"TImageItem", "StoreImage"}, {"TImageItem", "StoreThumb"},
+    {"TImageItem", "StoreSmallImage"}, {"TImageItem", "AddWavToFile"}, {"TImageItem", "StoreWavToFile"},
+    {"TImageItem", "RemoveWav"}, {"TImageItem", "PlayEmbeddedWav"}, {"TImageItem", "WriteExifComment"},
+    {"TImageItem", "WriteExifDateTime"}, {"TImageItem", "RemoveExifAndIPTC"}, {"TImageItem", "WriteIPTC"},
+    {"TImageItem", "WriteXMP"}, {"TImageItem", "AddIPTCValue"}, {"TImageItem", "RemoveIPTCValue"},
+    {"TImageItem", "UpdateExifThumb"}, {"TImageItem", "UpdateExifThumbFromGraphic"},
+    {"TImageItem", "UpdateExifRotationOrientation"}, {"TImageItem", "AutoRotateOnExif"},
+    {"TImageItem", "AutoRotateOnTifExif"}, {"TImageItem", "DeleteFromDisk"}, {"TImageItem", "SetAsWindowsWallpaper"},
+    {"TImageItem", "CreateThumb"}, {"TImageItem", "CreateSmall"}, {"TImageItem", "DefineImage"},
+    {"TImageItem", "__ReaderDefineImage"}, {"TImageItem", "ParseMask"}, {"TImageItem", "LoadGraphic"},
+    {"TImageItem", "Load"}, {"TImageItem", "UpdateFileInfoBase"}, {"TImageItem", "UpdateFileInfo"},
+    {"TImageCollection", "DeleteImage"}, {"TImageCollection", "AddImage"}, {"TImageCollection", "DefineImage"},
+    {"TImageCollection", "ReadFromFileList"}, {"TImageCollection", "ReadFromFolder"}, {"TImageCollection", "ReadFolder"},
+    {"TImageCollection", "AutoRotateOnExif"}, {"TImageCollection", "ExportToFolder"},
+    {"TImageCollection", "ImportFromFolder"}, {"TImageGallery", "ExportToFolder"}, {"TImageGallery", "ImportFromFolder"},
+    {"TImageModel", "ExportToFolder"}, {"TImageModel", "ImportFromFolder"}, {"TImageModel", "Save"},
+    {"TImageModel", "Load"},
+};
+
 void Nothing(TatCall&) {}
 
 }  // namespace
@@ -39,6 +75,33 @@ void AddStubbedFoundationLibraries(TatPascalScripter& s)
     for (const auto& [cls, method] : OutsideMethods)
         if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
             if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
+}
+
+TDataModelFuzzFixture::TDataModelFuzzFixture() : FColl(NewObject<TImageCollection>(nullptr))
+{
+    TJpegGraphic jpeg;
+    jpeg.NewImage(16, 12, ifTrueColor, nullptr, 72, 72);
+    jpeg.SaveToFile(FDir.filePath(QStringLiteral("a.jpg")));
+    QFile wav(FDir.filePath(QStringLiteral("a.WAV")));
+    if (wav.open(QIODevice::WriteOnly)) wav.write(QByteArray("RIFF\0\0\0\0WAVE", 12));
+    for (const char* name : {"a.jpg", "b.png"}) FColl->Items()->Add()->FileName = FDir.filePath(QString::fromLatin1(name));
+}
+
+void TDataModelFuzzFixture::AddTo(TatPascalScripter& s)
+{
+    LinkProgramLibraries();
+    s.AddLibrary(QStringLiteral("uWallSched"));
+    for (const auto& lib : s.Libraries()) {
+        if (lib->Name() != QLatin1String("uWallSched")) continue;
+        for (const char* name : OutsideModelRoutines)
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Proc = Nothing;
+        for (const char* name : ModelGlobals)
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Setter = Nothing;
+    }
+    for (const auto& [cls, method] : OutsideModelMethods)
+        if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
+            if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
+    s.AddObject(QStringLiteral("Coll"), FColl.get());
 }
 
 }  // namespace brs::script::test

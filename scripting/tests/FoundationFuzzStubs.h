@@ -4,6 +4,10 @@
 // model without touching the machine.
 #pragma once
 
+#include "model/uWallSched.h"
+
+#include <QTemporaryDir>
+
 namespace brs::script {
 class TatPascalScripter;
 }
@@ -11,5 +15,19 @@ class TatPascalScripter;
 namespace brs::script::test {
 
 void AddStubbedFoundationLibraries(TatPascalScripter& s);
+
+// The data model's library ("uWallSched") the same way: the members and routines that write, move or
+// delete files, reach the desktop, the trash, the sound player or the editors, or read folders, and the
+// writes of the program's globals, do nothing; and a collection "Coll" of records over a private scratch
+// folder (a JPEG, a PNG and a sound comment) that the rest reads.
+class TDataModelFuzzFixture {
+public:
+    TDataModelFuzzFixture();
+    void AddTo(TatPascalScripter& s);
+
+private:
+    QTemporaryDir FDir;
+    TOwnedPtr<TImageCollection> FColl;
+};
 
 }  // namespace brs::script::test

@@ -3,6 +3,7 @@
 // by-reference arguments, the program's globals and objects, events from the program into scripts, the
 // object model's errors in except blocks, and what a script may not take from the program.
 #include "FoundationLibrariesTable.h"
+#include "RegistrationTable.h"
 
 #include "scripting/ScriptEvents.h"
 #include "scripting/ScriptRecords.h"
@@ -70,120 +71,18 @@ protected:
 
 // ---- The registration table --------------------------------------------------------------------------
 
-QString KindText(const QString& kind) { return QString(kind).replace(QLatin1Char(' '), QLatin1Char(':')); }
-
-QString MaskText(uint64_t mask)
-{
-    QStringList list;
-    for (int i = 0; i < 64; ++i)
-        if ((mask >> i) & 1U) list << QString::number(i);
-    return list.isEmpty() ? QString() : QLatin1Char('*') + list.join(QLatin1Char(','));
-}
-
-QString ValueText(const Variant& v)
-{
-    if (v.IsStr()) return QLatin1Char('s') + v.ToString();
-    if (v.VarType() == varDouble) return QLatin1Char('f') + QString::number(v.ToDouble(), 'g', 15);
-    return QLatin1Char('i') + QString::number(v.ToInt64());
-}
-
-// The entries one set has and the other lacks, both ways ("" when equal).
-std::string Difference(const std::set<QString>& got, const std::set<QString>& want)
-{
-    QStringList extra, missing;
-    for (const QString& g : got)
-        if (!want.count(g)) extra << g;
-    for (const QString& w : want)
-        if (!got.count(w)) missing << w;
-    if (extra.isEmpty() && missing.isEmpty()) return {};
-    return QStringLiteral("registered, not in the table: [%1]\n  in the table, not registered: [%2]")
-        .arg(extra.join(QStringLiteral("; ")), missing.join(QStringLiteral("; ")))
-        .toStdString();
-}
-
-// Members the scripter itself adds to classes of these libraries (not part of a library's table).
-const std::set<QString> ScripterExtras = {QStringLiteral("TXOMClass.Create"), QStringLiteral("TXOMClass.Sort")};
-// Members beyond the Part's lists: the event properties scripts set handlers through.
-const std::set<QString> EventExtras = {QStringLiteral("TXOMObject.OnValidate"), QStringLiteral("TCollectionListView.OnFileReceived"),
-                                       QStringLiteral("TCollectionListView.OnHotSpotClick"),
-                                       QStringLiteral("TCollectionListView.OnHotSpotInfoTip")};
+// Members the scripter itself adds to classes of these libraries (not part of a library's table), and
+// members beyond the Part's lists: the event properties scripts set handlers through.
+const std::set<QString> NotInTable = {QStringLiteral("TXOMClass.Create"), QStringLiteral("TXOMClass.Sort"),
+                                      QStringLiteral("TXOMObject.OnValidate"), QStringLiteral("TCollectionListView.OnFileReceived"),
+                                      QStringLiteral("TCollectionListView.OnHotSpotClick"),
+                                      QStringLiteral("TCollectionListView.OnHotSpotInfoTip")};
 
 TEST_F(FoundationLibraries, RegistrationEqualsTheTableBothWays)
 {
     TkvScripter s;
-    std::map<QString, std::set<QString>> wantClasses, wantMembers, wantRoutines, wantConstants;
-    std::set<QString> adapters;
-    std::map<QString, QString> wantParent;
-    for (const QString& raw : QString::fromLatin1(FoundationLibrariesTable).split(QLatin1Char('\n'))) {
-        const QStringList f = raw.split(QLatin1Char(' '));
-        if (raw.isEmpty()) continue;
-        const QString tag = f[0];
-        if (tag == QLatin1String("C")) {
-            wantClasses[f[1]].insert(f[2]);
-            wantMembers[f[2]];
-            wantParent[f[2]] = f[3];
-        } else if (tag == QLatin1String("M")) {
-            wantMembers[f[1]].insert(QStringLiteral("M %1 %2 %3%4%5").arg(f[2], f[3], f[4], f.contains(QStringLiteral("^")) ? QStringLiteral(" ^") : QString(),
-                                                                            f.last().startsWith(QLatin1Char('*')) ? QLatin1Char(' ') + f.last() : QString()));
-        } else if (tag == QLatin1String("P")) {
-            wantMembers[f[1]].insert(QStringLiteral("P %1 %2 %3 %4").arg(f[2], f[3], f[4], f[5]));
-        } else if (tag == QLatin1String("R")) {
-            wantRoutines[f[1]].insert(QStringLiteral("R %1 %2 %3%4").arg(f[2], f[3], f[4],
-                                                                           f.last().startsWith(QLatin1Char('*')) ? QLatin1Char(' ') + f.last() : QString()));
-        } else if (tag == QLatin1String("U")) {
-            wantRoutines[f[1]].insert(QStringLiteral("U %1 %2 %3").arg(f[2], f[3], f[4]));
-        } else if (tag == QLatin1String("K")) {
-            QString value = raw.section(QLatin1Char(' '), 3);
-            if (value.startsWith(QLatin1Char('f'))) value = QLatin1Char('f') + QString::number(value.mid(1).toDouble(), 'g', 15);
-            wantConstants[f[1]].insert(f[2] + QLatin1Char(' ') + value);
-        } else if (tag == QLatin1String("G")) {
-            for (int i = 2; i < f.size(); ++i) wantConstants[f[1]].insert(QStringLiteral("%1 i%2").arg(f[i]).arg(i - 2));
-        } else if (tag == QLatin1String("A")) {
-            adapters.insert(f[1]);
-        }
-    }
-    // Libraries: routines, unit properties and constants.
-    for (const char* name : {"omPublic", "XOM", "PublicTypes", "uPeriods", "uPublic"}) {
-        SCOPED_TRACE(name);
-        const QString libName = QString::fromLatin1(name);
-        const TatLibrary* lib = nullptr;
-        for (const auto& l : s.Libraries())
-            if (l->Name() == libName) lib = l.get();
-        ASSERT_NE(lib, nullptr);
-        std::set<QString> routines, constants, classes;
-        for (const TatRoutine* r : lib->Routines()) {
-            if (r->ArgCount == 0 && r->HasResult && (r->Setter || !r->ByRefMask) && wantRoutines[libName].count(QStringLiteral("U %1 %2 %3").arg(r->Name, KindText(r->ResultKind), r->Setter ? QStringLiteral("rw") : QStringLiteral("ro"))))
-                routines.insert(QStringLiteral("U %1 %2 %3").arg(r->Name, KindText(r->ResultKind), r->Setter ? QStringLiteral("rw") : QStringLiteral("ro")));
-            else
-                routines.insert(QStringLiteral("R %1 %2 %3%4").arg(r->Name).arg(r->ArgCount).arg(KindText(r->ResultKind),
-                                                                                   r->ByRefMask ? QLatin1Char(' ') + MaskText(r->ByRefMask) : QString()));
-        }
-        EXPECT_EQ(Difference(routines, wantRoutines[libName]), "");
-        for (const QString& c : lib->ConstantNames()) constants.insert(c + QLatin1Char(' ') + ValueText(*lib->FindConstant(c)));
-        EXPECT_EQ(Difference(constants, wantConstants[libName]), "");
-        // Every class of the table is the library's (the library may also name classes of others as parents).
-        for (const QString& c : wantClasses[libName]) EXPECT_NE(lib->FindClass(c), nullptr) << c.toStdString();
-    }
-    // Classes: parents and own members.
-    for (const auto& [className, want] : wantMembers) {
-        SCOPED_TRACE(className.toStdString());
-        const TatScriptClass* cls = s.FindClass(className);
-        ASSERT_NE(cls, nullptr);
-        const QString parent = wantParent[className];
-        EXPECT_EQ(cls->Parent() ? cls->Parent()->Name() : QStringLiteral("-"), parent);
-        std::set<QString> got;
-        for (const TatRoutine* m : cls->OwnMethods()) {
-            if (ScripterExtras.count(className + QLatin1Char('.') + m->Name)) continue;
-            got.insert(QStringLiteral("M %1 %2 %3%4%5").arg(m->Name).arg(m->ArgCount).arg(KindText(m->ResultKind),
-                                                                   m->IsClassMethod ? QStringLiteral(" ^") : QString(),
-                                                                   m->ByRefMask ? QLatin1Char(' ') + MaskText(m->ByRefMask) : QString()));
-        }
-        for (const TatProperty* p : cls->OwnProps()) {
-            if (EventExtras.count(className + QLatin1Char('.') + p->Name)) continue;
-            got.insert(QStringLiteral("P %1 %2 %3 %4").arg(p->Name, KindText(p->Kind), p->Setter ? QStringLiteral("rw") : QStringLiteral("ro")).arg(p->IndexCount));
-        }
-        EXPECT_EQ(Difference(got, want), "");
-    }
+    const std::set<QString> adapters =
+        ExpectRegistrationEqualsTable(s, FoundationLibrariesTable, {"omPublic", "XOM", "PublicTypes", "uPeriods", "uPublic"}, NotInTable);
     for (const QString& a : adapters) EXPECT_TRUE(TatEventAdapters::SignatureOf(a).has_value()) << a.toStdString();
     // Adapters by signature: the argument kinds of each event type.
     const std::pair<const char*, std::type_index> signatures[] = {

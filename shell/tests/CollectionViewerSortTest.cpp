@@ -55,7 +55,7 @@ TEST_F(CollectionViewerSortTest, SameCommandReversesAndAnotherKeepsTheDirection)
     };
     int changed = 0;
     Viewer->OnCollectionChanged = TCollectionEvent::FromFunction(
-        [&](QObject* Sender, TImageCollection* C) { changed += Sender == Viewer.get() && C == gallery; }, this);
+        [&](TPersistent* Sender, TImageCollection* C) { changed += Sender == TQtObjectRef::Of(Viewer.get()) && C == gallery; }, this);
     for (const auto& step : steps) {
         Run(step.Action);
         EXPECT_EQ(Order(), step.Order) << step.Action;

@@ -346,7 +346,7 @@ TEST_F(ViewerActionsFrameTest, ActionsShowWhatTheDecisionAnswers)
 {
     TfraCollectionViewer& viewer = MakeViewer();
     viewer.show();
-    viewer.OnMailImages = TCollectionEvent::FromFunction([](QObject*, TImageCollection*) {}, this);
+    viewer.OnMailImages = TCollectionEvent::FromFunction([](TPersistent*, TImageCollection*) {}, this);
     viewer.SetHandler(QStringLiteral("actMailSelected"), [] {});
     viewer.SetCollection(MakeFolder(), false);
     viewer.SelectImage(Folder->Items()->Items(2));

@@ -516,9 +516,9 @@ TEST_F(ViewerBatchTest, EachHandOffCommandFiresItsEventWithItsArgument)
     Viewer->OnCommand = TCommandEvent::FromFunction(
         [&](TPersistent* Sender, const QString& Command) { fired.push_back({Command, Sender, imagesOf(Sender)}); }, this);
     Viewer->OnPrintImages = TCollectionEvent::FromFunction(
-        [&](QObject* Sender, TImageCollection* C) { fired.push_back({QStringLiteral("print"), C, {}}); EXPECT_EQ(Sender, Viewer.get()); }, this);
+        [&](TPersistent* Sender, TImageCollection* C) { fired.push_back({QStringLiteral("print"), C, {}}); EXPECT_EQ(Sender, TQtObjectRef::Of(Viewer.get())); }, this);
     Viewer->OnMailImages = TCollectionEvent::FromFunction(
-        [&](QObject* Sender, TImageCollection* C) { fired.push_back({QStringLiteral("mail"), C, {}}); EXPECT_EQ(Sender, Viewer.get()); }, this);
+        [&](TPersistent* Sender, TImageCollection* C) { fired.push_back({QStringLiteral("mail"), C, {}}); EXPECT_EQ(Sender, TQtObjectRef::Of(Viewer.get())); }, this);
     Viewer->OnCreateCollection = TNotifyEvent::FromFunction(
         [&](TPersistent* Sender) { fired.push_back({QStringLiteral("create"), Sender, imagesOf(Sender)}); }, this);
     Viewer->OnOpenCollectionRequest = TNotifyEvent::FromFunction(

@@ -282,7 +282,7 @@ TEST_F(ViewerCaptionTest, RenamingASubFolder)
     TImageCollection* trip = folder->SubFolders()->Items(0);
     int changed = 0;
     Viewer->OnCollectionChanged =
-        TCollectionEvent::FromFunction([&](QObject*, TImageCollection* C) { changed += C == trip; }, this);
+        TCollectionEvent::FromFunction([&](TPersistent*, TImageCollection* C) { changed += C == trip; }, this);
     Dialogs->Press(mbYes);
     Viewer->ListView1Edited(trip, QStringLiteral("Holiday 2026"));
     EXPECT_EQ(Dialogs->AskOnceRequests.at(0).Key, "renPhysicalFolder");

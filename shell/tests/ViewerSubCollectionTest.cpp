@@ -150,7 +150,7 @@ TEST_F(ViewerSubCollectionTest, RenameAFolderSubCollectionRenamesTheFolder)
     Focus(b);
     QStringList changes;
     Viewer->OnCollectionChanged = TCollectionEvent::FromFunction(
-        [&](QObject*, TImageCollection* C) { changes << C->CollectionName + QLatin1Char(' ') + QDir::cleanPath(C->CollectionSource); },
+        [&](TPersistent*, TImageCollection* C) { changes << C->CollectionName + QLatin1Char(' ') + QDir::cleanPath(C->CollectionSource); },
         this);
     Dialogs->Type(QStringLiteral("Boats"));
     Viewer->actRenameSubCollectionExecute();
