@@ -32,6 +32,20 @@ TFileKey FileKeyOf(const QString& FileName);
 
 class TImageModel;
 class TImageDetails;
+struct TBatchImagePass;
+
+// What a run over the list needs to know of it, worked out once when it starts.
+struct TBatchRunPlan {
+    bool NeedsPixels = false;      // some step needs the picture's pixels
+    bool StartsWithLoad = false;   // the first step loads the picture itself
+    bool FirstStepResize = false;  // the first step is a resize (which may be made while a file is decoded)
+    QSet<TEffect> PendingKinds;    // the kinds of the steps that wait for the written result
+};
+TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects);
+// Whether the run notes a step of the kind for the written result (each kind of the pending-metadata phase
+// has a way), and whether it keeps something of a step once it ran (the save phase's kinds and a rename).
+bool HasPendingNote(TEffect Effect);
+bool HasBatchFollowUp(TEffect Effect);
 
 class TBatchEffectProcessor : public TXOMModel {
     BRS_CLASS(TBatchEffectProcessor, TXOMModel)
@@ -111,6 +125,11 @@ private:
     struct TRun;
     void ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath);
     void ApplyToImage(TRun& Run, TImageCollection* Collection, int Index, const QString& SubPath);
+    // One step of the list by its batch phase, then what the pass keeps of it. FirstResize: the list's first
+    // step, a resize, on a picture the run loaded (see ApplyFirstResize).
+    void RunStep(TBatchImagePass& Pass, TEffectObject& Step, bool FirstResize);
+    // The pending-metadata steps on the written result.
+    void FinishPending(TBatchImagePass& Pass, const QString& Result);
     void AddErrorLine(const QString& FileName, const QString& Message);
     // Raises unless Target may take the result of SourceName: never another image of the run, nor a file
     // the run wrote for another image, and inside the output folder unless the image is in place.
