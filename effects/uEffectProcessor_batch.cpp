@@ -273,21 +273,14 @@ struct TBatchEffectProcessor::TRun {
 TBatchEffectProcessor::TBatchEffectProcessor(TComponent* Owner)
     : TXOMModel(Owner),
       FEffects(NewObject<TEffectObjects>(QStringLiteral("Effects"), this)),
-      FCollection(NewBatchCollection().release()),
-      FSpareCollection(NewBatchCollection().release()),
+      FCollection(NewBatchCollection()),
+      FSpareCollection(NewBatchCollection()),
       FErrorLog(NewObject<TStringList>()),
       FProcessor(std::make_unique<TEffectProcessor>(nullptr, false))
 {
 }
 
-TBatchEffectProcessor::~TBatchEffectProcessor()
-{
-    FProcessor.reset();
-    Free(FEffects);
-    Free(FCollection);
-    Free(FErrorLog);
-    Free(FSpareCollection);
-}
+TBatchEffectProcessor::~TBatchEffectProcessor() = default;
 
 TImageModel* TBatchEffectProcessor::Model() const { return FProcessor->Model; }
 void TBatchEffectProcessor::SetModel(TImageModel* Value) { FProcessor->Model = Value; }
@@ -305,7 +298,7 @@ void TBatchEffectProcessor::Reset()
 {
     FSpareCollection->Items()->Clear();
     FSpareCollection->SubFolders()->Clear();
-    MoveImages(FCollection, FSpareCollection);
+    MoveImages(FCollection.get(), FSpareCollection.get());
     Clear();
     FCarriedScript.reset();
     SetModified(false);
@@ -319,13 +312,13 @@ void TBatchEffectProcessor::Save(const QString& FileName, bool Compressed)
     }
     // The images wait outside the collection while it is written empty; the set-aside ones are dropped.
     const TOwnedPtr<TImageCollection> aside = NewBatchCollection();
-    MoveImages(FCollection, aside.get());
+    MoveImages(FCollection.get(), aside.get());
     struct TBack {
         TBatchEffectProcessor& Batch;
         TImageCollection* Aside;
         ~TBack()
         {
-            Batch.MoveImages(Aside, Batch.FCollection);
+            Batch.MoveImages(Aside, Batch.FCollection.get());
             Batch.FSpareCollection->Items()->Clear();
         }
     } back{*this, aside.get()};
@@ -376,12 +369,12 @@ void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
     ResultCode = fresh->ResultCode;
     ResultText = fresh->ResultText;
     FEffects->Clear();
-    OMService().MoveObjects(fresh->FEffects, FEffects);
+    OMService().MoveObjects(fresh->FEffects.get(), FEffects.get());
     std::swap(FCollection, fresh->FCollection);
     OutputFolder = fresh->OutputFolder;
     StoreResultsAsVersion = fresh->StoreResultsAsVersion;
     SaveImages = fresh->SaveImages;
-    if (!SaveImages) MoveImages(FSpareCollection, FCollection);
+    if (!SaveImages) MoveImages(FSpareCollection.get(), FCollection.get());
     FSpareCollection->Items()->Clear();
     FSpareCollection->SubFolders()->Clear();
     SetModified(wasModified);
@@ -527,7 +520,7 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         run.Plan = PlanBatchRun(*FEffects);
         run.Results = Results;
         run.SaveAtEnd = SaveAtEnd;
-        CollectSources(FCollection, run.Sources);
+        CollectSources(FCollection.get(), run.Sources);
         if (ReadAhead && run.Plan.NeedsPixels && !run.Plan.StartsWithLoad) {
             // Pictures made small while they are decoded are read several at once; whole pictures one
             // ahead (see TBatchReadAhead for the hold).
@@ -544,7 +537,7 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
             CheckTarget(run, Source, Target, run.InPlace);
         };
         const auto checkOff = qScopeGuard([this] { FProcessor->CheckSaveTarget = nullptr; });
-        ApplyToCollection(run, FCollection, QString());
+        ApplyToCollection(run, FCollection.get(), QString());
     }
     if (OnAfterApply) OnAfterApply(this);
 }

@@ -54,9 +54,9 @@ public:
     ~TBatchEffectProcessor() override;
 
     // ---- Published: the content of a batch file, in this order ----
-    TEffectObjects* Effects() const { return FEffects; }
+    TEffectObjects* Effects() const { return FEffects.get(); }
     void SetEffects(TEffectObjects* Value) { FEffects->Assign(Value); }
-    TImageCollection* Collection() const { return FCollection; }
+    TImageCollection* Collection() const { return FCollection.get(); }
     void SetCollection(TImageCollection* Value) { FCollection->Assign(Value); }
     QString OutputFolder;  // empty: in place
     bool StoreResultsAsVersion = false;
@@ -67,8 +67,8 @@ public:
 
     // ---- Members ----
     TEffectProcessor* Processor() const { return FProcessor.get(); }
-    TStringList* ErrorLog() const { return FErrorLog; }
-    TImageCollection* SpareCollection() const { return FSpareCollection; }
+    TStringList* ErrorLog() const { return FErrorLog.get(); }
+    TImageCollection* SpareCollection() const { return FSpareCollection.get(); }
     bool Canceled = false;
     TProgressSink* ProgressDialog = nullptr;  // not owned
     TCatalog* Catalog() const;
@@ -147,11 +147,11 @@ private:
     void ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName);
     void MoveImages(TImageCollection* From, TImageCollection* To);
 
-    TEffectObjects* FEffects;
-    TImageCollection* FCollection;
-    TImageCollection* FSpareCollection;
-    TStringList* FErrorLog;
-    std::unique_ptr<TEffectProcessor> FProcessor;
+    TOwnedPtr<TEffectObjects> FEffects;
+    TOwnedPtr<TImageCollection> FCollection;
+    TOwnedPtr<TImageCollection> FSpareCollection;
+    TOwnedPtr<TStringList> FErrorLog;
+    std::unique_ptr<TEffectProcessor> FProcessor;  // last: it goes first
     int FResizedOnLoad = 0;
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)
     std::optional<TCarriedScript> FCarriedScript;
