@@ -7,12 +7,14 @@
 #include "ufHistogram.h"
 
 #include "transforms/HistogramLibrary.h"
+#include "effects/uEffectDispatch.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/helpers/omPublic_Text.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_ImageItem.h"
 
@@ -49,43 +51,6 @@ public:
 private:
     TfrmColorPicker* FWindow;
 };
-
-// trunc(V / 100 x Scale): a per-cent value as the operation's 0..Scale.
-int PerCentOf(int V, int Scale) { return int(std::trunc(V / 100.0 * Scale)); }
-
-// Runs the preview operation of the effect kind on Item with the dialog's value V, correction colour and
-// levels, converted as the stored effect is when it is applied. False for a kind without a preview.
-bool RunPreview(IEffectPreviewProcessor& P, TImageItem* Item, TEffect Effect, int V, TColor Color,
-                TAutoLevelColorValues* Levels)
-{
-    switch (Effect) {
-    case efBrightness: P.EffectBrightness(Item, V); break;
-    case efContrast: P.EffectContrast(Item, V); break;
-    case efGamma: P.EffectGamma(Item, V / 10.0); break;
-    case efLighten: P.EffectLighten(Item, V); break;
-    case efFillFlash: P.EffectFillFlash(Item, PerCentOf(V, 256)); break;
-    case efDarkenBackground: P.EffectDarkenBackground(Item, PerCentOf(V, 256)); break;
-    case efAutoColorCorrection: P.EffectAutoColorCorrection(Item, PerCentOf(V, 256), Color, 0); break;
-    case efEnrichShadow: P.EffectEnrichShadow(Item, PerCentOf(V, 255)); break;
-    case efHighKey: P.EffectHighKey(Item, PerCentOf(V, 255)); break;
-    case efGlamour: P.EffectGlamour(Item, V); break;
-    case efSharpen: P.EffectSharpen(Item, uint8_t(V)); break;
-    case efDynamicSharpen: P.EffectDynamicSharpen(Item, V); break;
-    case efSmooth: P.EffectSmooth(Item, V); break;
-    case efGaussianBlur: P.EffectGaussianBlur(Item, true, V / 10.0, true); break;
-    case efGray: P.EffectGray(Item, V); break;
-    case efSephia: P.EffectSepia(Item, Levels); break;
-    case efColorCorrection: P.EffectColorCorrection(Item, Levels); break;
-    case efSaturate: P.EffectSaturate(Item, V); break;
-    case efPolarize: P.EffectPolarizeAdv(Item, V); break;
-    case efAutoLevels: P.EffectAutoLevels(Item, V, Levels); break;
-    case efDenoise: P.EffectDenoise(Item, V); break;
-    case efAddNoise: P.EffectAddNoise(Item, uint8_t(V)); break;
-    case efFilmGrain: P.EffectFilmGrain(Item, V); break;
-    default: return false;
-    }
-    return true;
-}
 
 // Source fitted proportionally into the preview size, in one resize straight into Dest (no copy of the
 // source first); the same pixels as the effect processor's resize with those settings gives.
@@ -126,7 +91,7 @@ TdlgEffect::TdlgEffect(QWidget* Owner)
     : TCorvitForm(Owner, QString(), false, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint),
       FBefore(std::make_unique<TDibGraphic>()),
       FAfter(std::make_unique<TDibGraphic>()),
-      FProcessor(std::make_unique<TEffectPreviewProcessor>())
+      FProcessor(std::make_unique<TEffectProcessor>(nullptr, false))
 {
     setObjectName(QStringLiteral("dlgEffect"));
     setWindowTitle(QStringLiteral("Effect"));
@@ -375,11 +340,6 @@ bool TdlgEffect::GetGreenChecked() const { return cbGreen->isChecked(); }
 bool TdlgEffect::GetBlueChecked() const { return cbBlue->isChecked(); }
 TColor TdlgEffect::GetCorrectionColor() const { return FCorrectionColor; }
 
-void TdlgEffect::SetPreviewProcessor(std::unique_ptr<IEffectPreviewProcessor> Processor)
-{
-    FProcessor = std::move(Processor);
-}
-
 // ---- Controls -----------------------------------------------------------------------------------------------
 
 void TdlgEffect::tbPositionChange()
@@ -495,22 +455,33 @@ void TdlgEffect::UpdatePreview(bool Now)
         timUpdate->start();
         return;
     }
+    const TOwnedPtr<TEffectObject> step = PreviewStep();
+    if (!step) return;
     const TOwnedPtr<TImageItem> work(NewObject<TImageItem>(nullptr));
     work->Graphic()->Assign(FBefore.get());
-    const int V = Sign * GetValue();
-    const TOwnedPtr<TAutoLevelColorValues> levels(NewObject<TAutoLevelColorValues>());
-    for (int i = 0; i < 3; ++i) {
-        const TChannel c = Channel(i);
-        if (!c.Check->isChecked()) continue;
-        TAutoLevelColorValue* entry = levels->Add();
-        entry->FColor = c.Color;
-        entry->FLevel = c.Bar->value();
-    }
-    if (!RunPreview(*FProcessor, work.get(), Effect, V, FCorrectionColor, levels.get())) return;
+    if (PreviewRun)
+        PreviewRun(*step, *work);
+    else
+        ApplyEffectObject(*step, *work, FProcessor.get());
     FAfter->Assign(work->Graphic());
     ShowPictures();
     fraHistogram1->Graphic = FAfter.get();
     fraHistogram1->UpdateHistogram();
+}
+
+TOwnedPtr<TEffectObject> TdlgEffect::PreviewStep() const
+{
+    const TEffectValueKind* kind = FindEffectValueKind(Effect);
+    if (!kind) return {};
+    TOwnedPtr<TEffectObject> step(NewObject<TEffectObject>(nullptr));
+    step->SetEffect(Effect);
+    step->EffectValue = EffectStoredValue(*kind, Sign * GetValue());
+    step->Color = FCorrectionColor;
+    for (int i = 0; i < 3; ++i) {
+        const TChannel c = Channel(i);
+        if (c.Check->isChecked()) step->AutoLevelColors()->SetLevel(c.Color, c.Bar->value());
+    }
+    return step;
 }
 
 void TdlgEffect::timUpdateTimer()

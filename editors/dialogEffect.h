@@ -5,8 +5,6 @@
 // the getters back after "Apply" (mrOk). The after picture is recomputed 100 ms after the last change.
 #pragma once
 
-#include "EffectPreview.h"
-
 #include "transforms/QelEnTransf.h"
 #include "foundation/gui/uAlphaShow.h"
 #include "foundation/gui/uCorvitForm.h"
@@ -26,6 +24,8 @@ class QToolButton;
 
 namespace brs {
 class TDibGraphic;
+class TEffectObject;
+class TEffectProcessor;
 class TImageItem;
 }  // namespace brs
 
@@ -99,15 +99,22 @@ public:
     bool GetBlueChecked() const;
     TColor GetCorrectionColor() const;
 
-    // The pictures and the preview processor (replaced by tests).
+    // The pictures.
     const TDibGraphic& BeforePicture() const { return *FBefore; }
     const TDibGraphic& AfterPicture() const { return *FAfter; }
-    IEffectPreviewProcessor& PreviewProcessor() const { return *FProcessor; }
-    void SetPreviewProcessor(std::unique_ptr<IEffectPreviewProcessor> Processor);
+    // The step the preview runs: the dialog's value as a step of its kind would store it (the value times
+    // Sign through the kind's scale, the checked channels' levels, the correction colour). Unset, it runs
+    // through ApplyEffectObject on a processor of the dialog's own without model and undo, so the after
+    // picture is what the applied step gives; tests install their own.
+    using TPreviewRun = std::function<void(TEffectObject& Step, TImageItem& Item)>;
+    TPreviewRun PreviewRun;
+    // The processor the preview runs on (tests fix its noise seed).
+    TEffectProcessor& PreviewProcessor() const { return *FProcessor; }
     TColorPickerFactory PickerFactory;
 
     // Every control change calls it with Now false: the computation then waits for the timer; with Now true
-    // it runs at once. Errors of the operation pass on.
+    // it runs at once. A kind without a value row has no preview (the after picture stays). Errors of the
+    // operation pass on.
     void UpdatePreview(bool Now);
     // The screen colour pick of the correction colour; its errors are shown and logged.
     void actACSExecute();
@@ -168,13 +175,15 @@ private:
     void timUpdateTimer();
     void shpColorMouseUp(Qt::MouseButton Button);
     void ShowPictures();
+    // The dialog's value as a fresh step of the dialog's kind; none for a kind without a value row.
+    TOwnedPtr<TEffectObject> PreviewStep() const;
     // The channel panel shown or hidden, the dialog's height following it.
     void ShowPanel(QWidget* Panel, bool Visible);
 
     TImageItem* FSourceImage = nullptr;
     std::unique_ptr<TDibGraphic> FBefore;
     std::unique_ptr<TDibGraphic> FAfter;
-    std::unique_ptr<IEffectPreviewProcessor> FProcessor;
+    std::unique_ptr<TEffectProcessor> FProcessor;
     std::unique_ptr<TAlphaShow> AlphaShow1;
     TColor FCorrectionColor = TColor(-1);
 };

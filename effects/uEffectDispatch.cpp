@@ -124,6 +124,14 @@ constexpr std::array<TRow, EffectCount> Rows = {{
     /* efFilmGrain */ [](TEffectProcessor& P, TImageItem* I, TEffectObject& E) { P.EffectFilmGrain(I, Value(E)); },
 }};
 
+constexpr bool EveryKindHasItsRow()
+{
+    for (const TRow row : Rows)
+        if (!row) return false;
+    return true;
+}
+static_assert(EveryKindHasItsRow(), "every kind has its row in the dispatch table");
+
 }  // namespace
 
 void ApplyEffectObject(TEffectObject& Effect, TImageItem& Item, TEffectProcessor* Processor)

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <algorithm>
 #include <new>
 #include <sys/stat.h>
@@ -120,11 +121,9 @@ void TurnResultUpright(TImageItem& Result, const TSaveSettings& Save)
     }
     const bool load = Result.Graphic()->IsEmpty();
     if (load) Result.Load(0, 0);
-    struct TUnload {
-        TImageItem& Item;
-        bool Unload;
-        ~TUnload() { if (Unload) Item.Unload(); }
-    } unload{Result, load};
+    const auto unload = qScopeGuard([&] {
+        if (load) Result.Unload();
+    });
     if (Result.IsLoadPlaceholder()) throw Exception(Result.LoadMessage());
     TurnUpright(Result);
     if (!Result.SaveBase(Result.FileName, QString(), Save.JPGSaveQuality, 0, true, true, true, Save.TifCompression))
@@ -149,8 +148,119 @@ QString SubFolderName(TImageCollection* SubFolder, int Position)
 
 }  // namespace
 
-// What one run keeps: its save settings, the result list, the files of its images and what it wrote.
+// What the pending-metadata steps of the list leave for the written result of one image.
+struct TBatchPending {
+    TOwnedPtr<TImageDetails> Details{NewObject<TImageDetails>()};
+    TOwnedPtr<TRedateSettings> Redate{NewObject<TRedateSettings>(nullptr)};
+    bool Redating = false;
+    bool RemoveExif = false;
+    bool UpdateThumb = false;
+};
+
+// One image's pass through the list: what the steps leave for the final save and after it.
+struct TBatchImagePass {
+    TImageItem* Source;
+    TImageItem* Work;
+    QString SourceName;
+    bool InPlace;
+    TSaveSettings& Save;                 // the run's final save
+    QHash<TFileKey, QString>& Written;   // the run's results
+    TStrings* Results;
+    bool Last = false;                   // the step is the list's last
+    bool SaveAtEnd;
+    QString SavedByStep;
+    TBatchPending Pending;
+};
+
+namespace {
+
+// How a step of each pending kind is noted (the last redate counts; every IPTC step is kept in order).
+const struct {
+    TEffect Effect;
+    void (*Note)(TBatchPending& Pending, const TEffectObject& Step);
+} PendingNotes[] = {
+    {efRedate, [](TBatchPending& P, const TEffectObject& S) {
+         P.Redate->Assign(S.RedateSettings());
+         P.Redating = true;
+     }},
+    {efIPTC, [](TBatchPending& P, const TEffectObject& S) { P.Details->Add()->Assign(S.Properties()); }},
+    {efRemoveExif, [](TBatchPending& P, const TEffectObject&) { P.RemoveExif = true; }},
+    {efUpdateExifThumb, [](TBatchPending& P, const TEffectObject&) { P.UpdateThumb = true; }},
+};
+
+void NotePending(TBatchPending& Pending, const TEffectObject& Step)
+{
+    for (const auto& row : PendingNotes)
+        if (row.Effect == Step.Effect()) return row.Note(Pending, Step);
+    throw Exception(Format(TranslateText(QStringLiteral("The step %s cannot wait for the written file")),
+                           {EffectIdentifier(Step.Effect())}));
+}
+
+// What the pass keeps of a step of the file-command and save phases once it ran; the other kinds of those
+// phases leave nothing.
+const struct {
+    TEffect Effect;
+    void (*Follow)(TBatchImagePass& Pass, const TEffectObject& Step);
+} StepFollowUps[] = {
+    // The final save embeds the step's profile.
+    {efICSColors, [](TBatchImagePass& P, const TEffectObject& S) {
+         P.Save.ICMSettings()->Assign(S.ICSSettings());
+         P.Save.UseICM = true;
+     }},
+    // In place, the source follows its renamed file (its image name too, when that was the file's name).
+    {efRename, [](TBatchImagePass& P, const TEffectObject&) {
+         if (!P.InPlace) return;
+         const QString oldName = QFileInfo(P.Source->FileName).fileName();
+         if (P.Source->GetImageName().compare(oldName, Qt::CaseInsensitive) == 0)
+             P.Source->SetImageName(QFileInfo(P.Work->FileName).fileName());
+         P.Source->FileName = P.Work->FileName;
+     }},
+    // The final save writes with the step's settings.
+    {efConvertFile, [](TBatchImagePass& P, const TEffectObject& S) { P.Save.Assign(S.SaveSettings()); }},
+    // The file the step wrote is a result; as the list's last step it is the save at the end.
+    {efSave, [](TBatchImagePass& P, const TEffectObject&) {
+         P.SavedByStep = P.Work->Remark;
+         if (!P.SavedByStep.isEmpty()) P.Written.insert(FileKeyOf(P.SavedByStep), P.SourceName);
+         if (P.Results) P.Results->Add(P.SavedByStep);
+         if (P.Last) P.SaveAtEnd = false;
+     }},
+};
+
+void FollowStep(TBatchImagePass& Pass, const TEffectObject& Step)
+{
+    for (const auto& row : StepFollowUps)
+        if (row.Effect == Step.Effect()) return row.Follow(Pass, Step);
+}
+
+}  // namespace
+
+bool HasBatchFollowUp(TEffect Effect)
+{
+    return std::any_of(std::begin(StepFollowUps), std::end(StepFollowUps), [&](const auto& r) { return r.Effect == Effect; });
+}
+
+bool HasPendingNote(TEffect Effect)
+{
+    return std::any_of(std::begin(PendingNotes), std::end(PendingNotes), [&](const auto& r) { return r.Effect == Effect; });
+}
+
+TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects)
+{
+    TBatchRunPlan plan;
+    plan.NeedsPixels = Effects.NeedsLoading();
+    if (Effects.Count() > 0) {
+        plan.StartsWithLoad = Effects.Items(0)->Effect() == efLoad;
+        plan.FirstStepResize = Effects.Items(0)->Effect() == efResize;
+    }
+    for (int e = 0; e < Effects.Count(); ++e)
+        if (BatchPhase(Effects.Items(e)->Effect()) == bpPendingMetadata) plan.PendingKinds.insert(Effects.Items(e)->Effect());
+    return plan;
+}
+
+// What one run keeps: its plan, its save settings, the result list, the files of its images and what it
+// wrote.
 struct TBatchEffectProcessor::TRun {
+    TBatchRunPlan Plan;
     TStrings* Results = nullptr;
     bool SaveAtEnd = true;
     TOwnedPtr<TSaveSettings> Save{NewObject<TSaveSettings>(nullptr)};
@@ -163,21 +273,14 @@ struct TBatchEffectProcessor::TRun {
 TBatchEffectProcessor::TBatchEffectProcessor(TComponent* Owner)
     : TXOMModel(Owner),
       FEffects(NewObject<TEffectObjects>(QStringLiteral("Effects"), this)),
-      FCollection(NewBatchCollection().release()),
-      FSpareCollection(NewBatchCollection().release()),
+      FCollection(NewBatchCollection()),
+      FSpareCollection(NewBatchCollection()),
       FErrorLog(NewObject<TStringList>()),
       FProcessor(std::make_unique<TEffectProcessor>(nullptr, false))
 {
 }
 
-TBatchEffectProcessor::~TBatchEffectProcessor()
-{
-    FProcessor.reset();
-    Free(FEffects);
-    Free(FCollection);
-    Free(FErrorLog);
-    Free(FSpareCollection);
-}
+TBatchEffectProcessor::~TBatchEffectProcessor() = default;
 
 TImageModel* TBatchEffectProcessor::Model() const { return FProcessor->Model; }
 void TBatchEffectProcessor::SetModel(TImageModel* Value) { FProcessor->Model = Value; }
@@ -195,7 +298,7 @@ void TBatchEffectProcessor::Reset()
 {
     FSpareCollection->Items()->Clear();
     FSpareCollection->SubFolders()->Clear();
-    MoveImages(FCollection, FSpareCollection);
+    MoveImages(FCollection.get(), FSpareCollection.get());
     Clear();
     FCarriedScript.reset();
     SetModified(false);
@@ -209,13 +312,13 @@ void TBatchEffectProcessor::Save(const QString& FileName, bool Compressed)
     }
     // The images wait outside the collection while it is written empty; the set-aside ones are dropped.
     const TOwnedPtr<TImageCollection> aside = NewBatchCollection();
-    MoveImages(FCollection, aside.get());
+    MoveImages(FCollection.get(), aside.get());
     struct TBack {
         TBatchEffectProcessor& Batch;
         TImageCollection* Aside;
         ~TBack()
         {
-            Batch.MoveImages(Aside, Batch.FCollection);
+            Batch.MoveImages(Aside, Batch.FCollection.get());
             Batch.FSpareCollection->Items()->Clear();
         }
     } back{*this, aside.get()};
@@ -266,12 +369,12 @@ void TBatchEffectProcessor::Load(const QString& FileName, bool Compressed)
     ResultCode = fresh->ResultCode;
     ResultText = fresh->ResultText;
     FEffects->Clear();
-    OMService().MoveObjects(fresh->FEffects, FEffects);
+    OMService().MoveObjects(fresh->FEffects.get(), FEffects.get());
     std::swap(FCollection, fresh->FCollection);
     OutputFolder = fresh->OutputFolder;
     StoreResultsAsVersion = fresh->StoreResultsAsVersion;
     SaveImages = fresh->SaveImages;
-    if (!SaveImages) MoveImages(FSpareCollection, FCollection);
+    if (!SaveImages) MoveImages(FSpareCollection.get(), FCollection.get());
     FSpareCollection->Items()->Clear();
     FSpareCollection->SubFolders()->Clear();
     SetModified(wasModified);
@@ -414,11 +517,11 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
     if (OnBeforeApply) OnBeforeApply(this);
     {
         TRun run;
+        run.Plan = PlanBatchRun(*FEffects);
         run.Results = Results;
         run.SaveAtEnd = SaveAtEnd;
-        CollectSources(FCollection, run.Sources);
-        const TEffectObject* first = FEffects->Count() > 0 ? FEffects->Items(0) : nullptr;
-        if (ReadAhead && FEffects->NeedsLoading() && !(first && first->Effect() == efLoad)) {
+        CollectSources(FCollection.get(), run.Sources);
+        if (ReadAhead && run.Plan.NeedsPixels && !run.Plan.StartsWithLoad) {
             // Pictures made small while they are decoded are read several at once; whole pictures one
             // ahead (see TBatchReadAhead for the hold).
             const bool small = ResizePlan(true) != nullptr;
@@ -433,11 +536,8 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         FProcessor->CheckSaveTarget = [this, &run](const QString& Source, const QString& Target) {
             CheckTarget(run, Source, Target, run.InPlace);
         };
-        struct TCheckOff {
-            TEffectProcessor& Processor;
-            ~TCheckOff() { Processor.CheckSaveTarget = nullptr; }
-        } checkOff{*FProcessor};
-        ApplyToCollection(run, FCollection, QString());
+        const auto checkOff = qScopeGuard([this] { FProcessor->CheckSaveTarget = nullptr; });
+        ApplyToCollection(run, FCollection.get(), QString());
     }
     if (OnAfterApply) OnAfterApply(this);
 }
@@ -476,8 +576,8 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     TImageItems* items = Collection->Items();
     TImageItem* source = items->Items(Index);
     const QString sourceName = source->FileName;
-    const bool needsPixels = FEffects->NeedsLoading();
-    const bool startsWithLoad = FEffects->Count() > 0 && FEffects->Items(0)->Effect() == efLoad;
+    const bool needsPixels = Run.Plan.NeedsPixels;
+    const bool startsWithLoad = Run.Plan.StartsWithLoad;
 
     if (ProgressDialog) {
         ProgressDialog->SetPos(Index + 1);
@@ -486,28 +586,17 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     if (CancelRead()) return;
     if (OnImageStart) OnImageStart(source);
 
-    // Pending work on the result, in the order it is done after the save.
-    const TOwnedPtr<TImageDetails> details(NewObject<TImageDetails>());
-    const TOwnedPtr<TRedateSettings> redate(NewObject<TRedateSettings>(nullptr));
-    bool removeExif = false, updateThumb = false, redating = false;
-
     const bool loadedBefore = !source->Graphic()->IsEmpty();
     TImageItem* work = nullptr;
     // Whatever happens, the picture goes back to the source, the work copy goes, and a picture loaded for
     // the run is let go.
     bool lent = false;  // the work copy holds the source's picture
-    struct TFinally {
-        TImageItem* Source;
-        TImageItem*& Work;
-        bool& Lent;
-        bool Unload;
-        ~TFinally()
-        {
-            if (Work && Lent) Work->MoveGraphicTo(*Source);
-            if (Work) Free(Work);
-            if (Unload) Source->Unload();
-        }
-    } finally{source, work, lent, !loadedBefore && needsPixels};
+    const bool unload = !loadedBefore && needsPixels;
+    const auto giveBack = qScopeGuard([&] {
+        if (work && lent) work->MoveGraphicTo(*source);
+        if (work) Free(work);
+        if (unload) source->Unload();
+    });
 
     const bool loading = !loadedBefore && needsPixels && !startsWithLoad;
     if (loading && Run.Ahead) {
@@ -516,10 +605,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     }
     if (loading && !(Run.Ahead && Run.Ahead->TakeInto(*source))) {
         // A first resize may be made while the file is decoded, without the whole picture in memory.
-        struct TPlanOff {
-            TImageItem* Source;
-            ~TPlanOff() { Source->LoadResize = nullptr; }
-        } planOff{source};
+        const auto planOff = qScopeGuard([source] { source->LoadResize = nullptr; });
         source->LoadResize = ResizePlanFor(*source, false);
         source->Load(0, 0);
     }
@@ -542,10 +628,10 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     Run.InPlace = inPlace;
     // Until the result is written, its metadata, macro values and colour profile are the source's.
     if (!inPlace) work->MetadataSource = sourceName;
+    TBatchImagePass pass{source, work, sourceName, inPlace, *Run.Save, Run.Written, Run.Results};
+    pass.SaveAtEnd = Run.SaveAtEnd;
     bool lastWasLoad = true;
     bool interrupted = false;
-    bool saveAtEnd = Run.SaveAtEnd;
-    QString savedByStep;
     for (int e = 0; e < FEffects->Count(); ++e) {
         if (CancelRead()) {
             interrupted = true;
@@ -554,50 +640,14 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         TEffectObject* effect = FEffects->Items(e);
         effect->SaveSettings()->SourceFileName = sourceName;
         if (OnEffectStart) OnEffectStart(effect);
-        switch (effect->Effect()) {
-        case efRedate:
-            redate->Assign(effect->RedateSettings());
-            redating = true;
-            break;
-        case efIPTC: details->Add()->Assign(effect->Properties()); break;
-        case efResize:
-            if (e == 0 && loading) {
-                ApplyFirstResize(effect, work, sourceName);
-                break;
-            }
-            [[fallthrough]];
-        default: effect->Apply(work, FProcessor.get());
-        }
-        switch (effect->Effect()) {
-        case efICSColors:
-            Run.Save->ICMSettings()->Assign(effect->ICSSettings());
-            Run.Save->UseICM = true;
-            break;
-        case efRename:
-            if (inPlace) {
-                const QString oldName = QFileInfo(source->FileName).fileName();
-                if (source->GetImageName().compare(oldName, Qt::CaseInsensitive) == 0)
-                    source->SetImageName(QFileInfo(work->FileName).fileName());
-                source->FileName = work->FileName;
-            }
-            break;
-        case efRemoveExif: removeExif = true; break;
-        case efUpdateExifThumb: updateThumb = true; break;
-        case efConvertFile: Run.Save->Assign(effect->SaveSettings()); break;
-        case efSave:
-            savedByStep = work->Remark;
-            if (!savedByStep.isEmpty()) Run.Written.insert(FileKeyOf(savedByStep), sourceName);
-            if (Run.Results) Run.Results->Add(savedByStep);
-            if (e == FEffects->Count() - 1) saveAtEnd = false;
-            break;
-        default: break;
-        }
+        pass.Last = e == FEffects->Count() - 1;
+        RunStep(pass, *effect, e == 0 && loading && Run.Plan.FirstStepResize);
         lastWasLoad = effect->Effect() == efLoad;
     }
     if (interrupted) return;
 
     QString result;
-    if (saveAtEnd) {
+    if (pass.SaveAtEnd) {
         if (!needsPixels) {
             // The source's file as it is now (an in-place rename step has moved it already).
             const QString current = source->FileName;
@@ -639,31 +689,49 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
             Run.Written.insert(FileKeyOf(result), sourceName);
             if (Run.Results) Run.Results->Add(result);
         }
-    } else if (Run.SaveAtEnd && !savedByStep.isEmpty()) {
+    } else if (Run.SaveAtEnd && !pass.SavedByStep.isEmpty()) {
         // A list that ends by saving: its pending steps reach the file that step wrote.
-        result = savedByStep;
+        result = pass.SavedByStep;
     }
 
-    // Pending steps act on the written result only, never on a file the run did not write. The result
-    // stays where one of them fails (it may be the source itself); its line says it is there.
-    if (!result.isEmpty()) {
-        work->FileName = result;
-        work->MetadataSource.clear();
-        try {
-            for (int d = 0; d < details->Count(); ++d)
-                FProcessor->CommandProperties(work, details->Items(d), true, false, nullptr);
-            if (updateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
-            if (removeExif) {
-                TurnResultUpright(*work, *Run.Save);
-                work->RemoveExifAndIPTC();
-            }
-            if (redating) FProcessor->CommandRedate(work, redate.get());
-        } catch (const Exception& x) {
-            AddErrorLine(sourceName, Format(TranslateText(QStringLiteral("Warning: %s was written, but: %s")),
-                                            {result, x.Message()}));
-        }
-    }
+    // Pending steps act on the written result only, never on a file the run did not write.
+    if (!result.isEmpty()) FinishPending(pass, result);
     SetModified(true);
+}
+
+void TBatchEffectProcessor::RunStep(TBatchImagePass& Pass, TEffectObject& Step, bool FirstResize)
+{
+    if (BatchPhase(Step.Effect()) == bpPendingMetadata)
+        NotePending(Pass.Pending, Step);
+    else if (FirstResize)
+        ApplyFirstResize(&Step, Pass.Work, Pass.SourceName);
+    else
+        Step.Apply(Pass.Work, FProcessor.get());
+    FollowStep(Pass, Step);
+}
+
+// The pending steps on the written result, in this order: the IPTC steps, the EXIF thumbnail, the EXIF
+// removal (the result turned upright first), the redate. The result stays where one of them fails (it may
+// be the source itself); its line says it is there.
+void TBatchEffectProcessor::FinishPending(TBatchImagePass& Pass, const QString& Result)
+{
+    TImageItem* work = Pass.Work;
+    const TBatchPending& pending = Pass.Pending;
+    work->FileName = Result;
+    work->MetadataSource.clear();
+    try {
+        for (int d = 0; d < pending.Details->Count(); ++d)
+            FProcessor->CommandProperties(work, pending.Details->Items(d), true, false, nullptr);
+        if (pending.UpdateThumb) work->UpdateExifThumb(!work->Graphic()->IsEmpty());
+        if (pending.RemoveExif) {
+            TurnResultUpright(*work, Pass.Save);
+            work->RemoveExifAndIPTC();
+        }
+        if (pending.Redating) FProcessor->CommandRedate(work, pending.Redate.get());
+    } catch (const Exception& x) {
+        AddErrorLine(Pass.SourceName, Format(TranslateText(QStringLiteral("Warning: %s was written, but: %s")),
+                                             {Result, x.Message()}));
+    }
 }
 
 void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString& Folder, TStrings* Results)
@@ -673,11 +741,8 @@ void ApplyEffectsToCopy(TEffectObjects* Effects, TImageItem& Copy, const QString
     batch->OutputFolder = Folder;
     batch->ReadAhead = false;
     // The copy joins the batch's collection for the run only.
-    struct TBack {
-        TImageItem& Copy;
-        TCollection* Home;
-        ~TBack() { Copy.SetCollection(Home); }
-    } back{Copy, Copy.Collection()};
+    TCollection* home = Copy.Collection();
+    const auto back = qScopeGuard([&] { Copy.SetCollection(home); });
     Copy.SetCollection(batch->Collection()->Items());
     batch->Apply(Results, false);
 }

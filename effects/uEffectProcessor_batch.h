@@ -32,6 +32,20 @@ TFileKey FileKeyOf(const QString& FileName);
 
 class TImageModel;
 class TImageDetails;
+struct TBatchImagePass;
+
+// What a run over the list needs to know of it, worked out once when it starts.
+struct TBatchRunPlan {
+    bool NeedsPixels = false;      // some step needs the picture's pixels
+    bool StartsWithLoad = false;   // the first step loads the picture itself
+    bool FirstStepResize = false;  // the first step is a resize (which may be made while a file is decoded)
+    QSet<TEffect> PendingKinds;    // the kinds of the steps that wait for the written result
+};
+TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects);
+// Whether the run notes a step of the kind for the written result (each kind of the pending-metadata phase
+// has a way), and whether it keeps something of a step once it ran (the save phase's kinds and a rename).
+bool HasPendingNote(TEffect Effect);
+bool HasBatchFollowUp(TEffect Effect);
 
 class TBatchEffectProcessor : public TXOMModel {
     BRS_CLASS(TBatchEffectProcessor, TXOMModel)
@@ -40,9 +54,9 @@ public:
     ~TBatchEffectProcessor() override;
 
     // ---- Published: the content of a batch file, in this order ----
-    TEffectObjects* Effects() const { return FEffects; }
+    TEffectObjects* Effects() const { return FEffects.get(); }
     void SetEffects(TEffectObjects* Value) { FEffects->Assign(Value); }
-    TImageCollection* Collection() const { return FCollection; }
+    TImageCollection* Collection() const { return FCollection.get(); }
     void SetCollection(TImageCollection* Value) { FCollection->Assign(Value); }
     QString OutputFolder;  // empty: in place
     bool StoreResultsAsVersion = false;
@@ -53,8 +67,8 @@ public:
 
     // ---- Members ----
     TEffectProcessor* Processor() const { return FProcessor.get(); }
-    TStringList* ErrorLog() const { return FErrorLog; }
-    TImageCollection* SpareCollection() const { return FSpareCollection; }
+    TStringList* ErrorLog() const { return FErrorLog.get(); }
+    TImageCollection* SpareCollection() const { return FSpareCollection.get(); }
     bool Canceled = false;
     TProgressSink* ProgressDialog = nullptr;  // not owned
     TCatalog* Catalog() const;
@@ -111,6 +125,11 @@ private:
     struct TRun;
     void ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath);
     void ApplyToImage(TRun& Run, TImageCollection* Collection, int Index, const QString& SubPath);
+    // One step of the list by its batch phase, then what the pass keeps of it. FirstResize: the list's first
+    // step, a resize, on a picture the run loaded (see ApplyFirstResize).
+    void RunStep(TBatchImagePass& Pass, TEffectObject& Step, bool FirstResize);
+    // The pending-metadata steps on the written result.
+    void FinishPending(TBatchImagePass& Pass, const QString& Result);
     void AddErrorLine(const QString& FileName, const QString& Message);
     // Raises unless Target may take the result of SourceName: never another image of the run, nor a file
     // the run wrote for another image, and inside the output folder unless the image is in place.
@@ -128,11 +147,11 @@ private:
     void ApplyFirstResize(TEffectObject* Effect, TImageItem* Work, const QString& SourceName);
     void MoveImages(TImageCollection* From, TImageCollection* To);
 
-    TEffectObjects* FEffects;
-    TImageCollection* FCollection;
-    TImageCollection* FSpareCollection;
-    TStringList* FErrorLog;
-    std::unique_ptr<TEffectProcessor> FProcessor;
+    TOwnedPtr<TEffectObjects> FEffects;
+    TOwnedPtr<TImageCollection> FCollection;
+    TOwnedPtr<TImageCollection> FSpareCollection;
+    TOwnedPtr<TStringList> FErrorLog;
+    std::unique_ptr<TEffectProcessor> FProcessor;  // last: it goes first
     int FResizedOnLoad = 0;
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)
     std::optional<TCarriedScript> FCarriedScript;

@@ -238,10 +238,8 @@ TEffectObjects* AllEffects() { return AllEffectsList().get(); }
 void BuildAllEffects()
 {
     auto* list = NewObject<TEffectObjects>(QStringLiteral("AllEffects"));
-    for (int kind = 1; kind < EffectCount; ++kind) {
-        if (kind == efCrop || kind == efRedEye || kind == efDynamicRange) continue;
-        list->Add()->SetEffect(TEffect(kind));
-    }
+    for (const TEffectKind& kind : EffectKinds())
+        if (kind.Offered) list->Add()->SetEffect(kind.Effect);
     list->Sort({QStringLiteral("_EffectName")}, stAscending);
     AllEffectsList().reset(list);
 }

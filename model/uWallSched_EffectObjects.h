@@ -129,8 +129,8 @@ public:
 // same fixed one, the redate settings theirs with dates 0, no meta properties, the frame design reset.
 void ResetEffect(TEffectObject* Effect);
 
-// One step of every kind but efNone, efCrop, efRedEye and efDynamicRange (54), sorted by display name;
-// made with the effect names at the unit's start, freed at its end. None before.
+// One step of every kind the kinds table offers (all but efNone, efCrop, efRedEye and efDynamicRange: 54),
+// sorted by display name; made with the effect names at the unit's start, freed at its end. None before.
 TEffectObjects* AllEffects();
 void BuildAllEffects();
 void FreeAllEffects();

@@ -130,35 +130,6 @@ const char* const LevelSuffix[3] = {"_rv", "_gv", "_bv"};
 
 // ---- The value kinds ----
 
-constexpr std::array<int, 3> NoLevels{0, 0, 0};
-
-const TEffectValueKind ValueKinds[] = {
-    // kind                 default num  den  min  max  channels remember levels
-    {efBrightness,           3,     1,   1,   -100, 100, false, true,  NoLevels},
-    {efContrast,             5,     1,   1,   -100, 100, false, true,  NoLevels},
-    {efGamma,                12,    10,  1,   1,    70,  false, true,  NoLevels},
-    {efLighten,              5,     1,   1,   0,    7,   false, true,  NoLevels},
-    {efFillFlash,            100,   100, 256, 0,    100, false, true,  NoLevels},
-    {efDarkenBackground,     100,   100, 256, 0,    100, false, true,  NoLevels},
-    {efAutoColorCorrection,  40,    100, 256, 0,    100, false, true,  NoLevels},
-    {efEnrichShadow,         3,     100, 255, 0,    100, false, true,  NoLevels},
-    {efHighKey,              60,    100, 255, 0,    80,  false, true,  NoLevels},
-    {efGlamour,              60,    1,   1,   1,    100, false, true,  NoLevels},
-    {efSharpen,              80,    1,   1,   0,    100, false, true,  NoLevels},
-    {efDynamicSharpen,       50,    1,   1,   0,    100, false, true,  NoLevels},
-    {efSmooth,               3,     1,   1,   0,    10,  false, true,  NoLevels},
-    {efGaussianBlur,         20,    10,  1,   1,    100, false, true,  NoLevels},
-    {efGray,                 2,     1,   1,   -5,   5,   false, true,  NoLevels},
-    {efSephia,               100,   1,   1,   0,    200, true,  true,  {120, 100, 70}},
-    {efColorCorrection,      0,     1,   1,   -100, 100, true,  true,  NoLevels},
-    {efSaturate,             1,     1,   1,   -5,   5,   false, true,  NoLevels},
-    {efPolarize,             25,    1,   1,   1,    100, false, true,  NoLevels},
-    {efAutoLevels,           0,     1,   1,   -100, 100, true,  false, NoLevels},
-    {efDenoise,              3,     1,   1,   2,    20,  false, true,  NoLevels},
-    {efAddNoise,             100,   1,   1,   0,    255, false, true,  NoLevels},
-    {efFilmGrain,            30,    1,   1,   0,    100, false, true,  NoLevels},
-};
-
 int ClampToKind(const TEffectValueKind& Kind, double Value)
 {
     // First against the maximum, then the minimum.
@@ -179,68 +150,34 @@ bool AskValueKind(TEffectObject& Effect, const TAskContext& Context, const TEffe
     return true;
 }
 
-// ---- The other kinds ----
+}  // namespace
+
+// ---- The ask routines without an editor of their own ----
+
+bool AskValue(TEffectObject& Effect, const TAskContext& Context)
+{
+    const TEffectValueKind* kind = FindEffectValueKind(Effect.Effect());
+    return kind && AskValueKind(Effect, Context, *kind);
+}
 
 bool AskNothing(TEffectObject&, const TAskContext&) { return true; }
-bool AskNone(TEffectObject&, const TAskContext&) { return false; }
+
 bool AskRotateRight(TEffectObject& Effect, const TAskContext&)
 {
     Effect.EffectValue = 90;
     return true;
 }
+
 bool AskRotateLeft(TEffectObject& Effect, const TAskContext&)
 {
     Effect.EffectValue = -90;
     return true;
 }
+
 bool AskSave(TEffectObject& Effect, const TAskContext& Context)
 {
     return AskRename(Effect, Context) && AskSaveSettings(Effect, Context);
 }
-
-using TAskRoutine = bool (*)(TEffectObject&, const TAskContext&);
-const struct {
-    TEffect Effect;
-    TAskRoutine Ask;
-} OtherKinds[] = {
-    {efNone, AskNone},
-    {efRotateRight, AskRotateRight},
-    {efRotateLeft, AskRotateLeft},
-    {efRotateFree, AskFreeRotate},
-    {efResize, AskResize},
-    {efCanvasSize, AskCanvasSize},
-    {efICSColors, AskICSSettings},
-    {efFrame, AskFrameDesign},
-    {efCaption, AskCaptions},
-    {efWatermark, AskWatermarks},
-    {efRename, AskRename},
-    {efRedate, AskRedate},
-    {efIPTC, AskMetaProperties},
-    {efImportXMP, AskXMPFile},
-    {efConvertFile, AskSaveSettings},
-    {efSave, AskSave},
-    {efLoad, AskReload},
-    {efEnhContrast, AskNothing},
-    {efFlipHorizontal, AskNothing},
-    {efFlipVertical, AskNothing},
-    {efCrop, AskNothing},
-    {efRedEye, AskNothing},
-    {efCropToRatio2_3, AskNothing},
-    {efCropToRatio3_4, AskNothing},
-    {efCropToRatio9_16, AskNothing},
-    {efCropToRatio1_1, AskNothing},
-    {efCropToRatio4_5, AskNothing},
-    {efCropToRatio5_7, AskNothing},
-    {efAutoFix, AskNothing},
-    {efEmboss, AskNothing},
-    {efNegative, AskNothing},
-    {efAntiAlias, AskNothing},
-    {efRemoveExif, AskNothing},
-    {efUpdateExifThumb, AskNothing},
-    {efDynamicRange, AskNothing},
-};
-
-}  // namespace
 
 IEffectEditors& EffectEditors() { return InstalledEditors ? *InstalledEditors : NoEditors(); }
 
@@ -265,9 +202,8 @@ void SetEffectEditFiles(std::optional<TEffectEditFiles> Files) { EditFilesOverri
 
 const TEffectValueKind* FindEffectValueKind(TEffect Effect)
 {
-    for (const TEffectValueKind& kind : ValueKinds)
-        if (kind.Effect == Effect) return &kind;
-    return nullptr;
+    const TEffectKind* kind = FindEffectKind(Effect);
+    return kind && kind->Value ? &*kind->Value : nullptr;
 }
 
 int EffectDialogValue(const TEffectValueKind& Kind, double EffectValue)
@@ -301,10 +237,8 @@ bool TEffectObject::AskEffectProps(TImageItem* Item, bool New)
 {
     const TAskContext context{Item, New, MonitorUnderMouse(), Effect()};
     const TPreload preload(*this, Item);
-    if (const TEffectValueKind* kind = FindEffectValueKind(Effect())) return AskValueKind(*this, context, *kind);
-    for (const auto& row : OtherKinds)
-        if (row.Effect == Effect()) return row.Ask(*this, context);
-    return false;
+    const TEffectKind* kind = FindEffectKind(Effect());
+    return kind && kind->Ask && kind->Ask(*this, context);
 }
 
 bool AskEffectValue(TEffectObject& Effect, const TAskContext& Context, const TEffectValueKind& Kind,

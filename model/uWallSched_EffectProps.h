@@ -1,7 +1,7 @@
 // Asking the user for the parameters of one effect object: the editor interface through which the data
 // model opens the effect and settings dialogs (the editors library installs the real dialogs at start;
-// without one installed every editor answers "not available"), the table of the value kinds with their
-// defaults, scales and ranges, and the ask routines TEffectObject::AskEffectProps dispatches to. Each ask
+// without one installed every editor answers "not available"), the value kinds' scale, and the ask routines
+// the kinds table names, which TEffectObject::AskEffectProps dispatches to. Each ask
 // routine hands the dialog a copy and takes it back only on OK; Cancel and "not available" leave the effect
 // object as it was (the redate presets and the rename settings of efSave excepted).
 #pragma once
@@ -160,19 +160,7 @@ void SetEffectEditFiles(std::optional<TEffectEditFiles> Files);
 
 // ---- The value kinds ----------------------------------------------------------------------------------
 
-// One value kind: the dialog shows EffectValue x Numerator / Denominator, rounded (ties to even).
-struct TEffectValueKind {
-    TEffect Effect;
-    int Default;  // the dialog's start value of a new effect
-    int Numerator;
-    int Denominator;
-    int MinValue;
-    int MaxValue;
-    bool Channels;           // the channel panel shown, AutoLevelColors taken from the dialog
-    bool RememberByDefault;
-    std::array<int, 3> DefaultLevels;
-};
-// The row of a value kind; none for the other kinds.
+// The value editor's row of a value kind (the kinds table's); none for the other kinds.
 const TEffectValueKind* FindEffectValueKind(TEffect Effect);
 // The dialog value of a stored value: NaN and infinities give the default, then clamped to the range.
 int EffectDialogValue(const TEffectValueKind& Kind, double EffectValue);
@@ -180,6 +168,8 @@ int EffectDialogValue(const TEffectValueKind& Kind, double EffectValue);
 double EffectStoredValue(const TEffectValueKind& Kind, int DialogValue);
 
 // ---- The ask routines ----------------------------------------------------------------------------------
+
+// The editors of the kinds table's rows (uWallSched_Effects.cpp).
 
 // What AskEffectProps passes on: the sample record, the new-effect flag, the monitor taken when it started and
 // the step's kind.
@@ -199,6 +189,15 @@ QScreen* MonitorUnderMouse();
 // dialog's values and the remembered values are written. True on OK.
 bool AskEffectValue(TEffectObject& Effect, const TAskContext& Context, const TEffectValueKind& Kind,
                     TAutoLevelColorValues& Levels, int& Value);
+// The value editor with the value kind's defaults, scale and range (AskEffectValue).
+bool AskValue(TEffectObject& Effect, const TAskContext& Context);
+// Nothing to ask: accepted.
+bool AskNothing(TEffectObject& Effect, const TAskContext& Context);
+// The turns a quarter to the right (90) and to the left (-90).
+bool AskRotateRight(TEffectObject& Effect, const TAskContext& Context);
+bool AskRotateLeft(TEffectObject& Effect, const TAskContext& Context);
+// The rename settings, then the save settings.
+bool AskSave(TEffectObject& Effect, const TAskContext& Context);
 bool AskFreeRotate(TEffectObject& Effect, const TAskContext& Context);
 bool AskCanvasSize(TEffectObject& Effect, const TAskContext& Context);
 bool AskResize(TEffectObject& Effect, const TAskContext& Context);

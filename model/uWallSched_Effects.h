@@ -1,13 +1,16 @@
-// The kinds of the steps of a batch design (TEffect, stored as one byte) with their identifiers, English
-// display names and the two flags every kind carries: image effect (a plain pixel effect that needs only
-// the image and a value, offered as a frame fill) and needs pixels (false for the file-only commands).
-// One table holds all of it; EffectNames keeps the display names translated once at start-up.
+// The kinds of the steps of a batch design (TEffect, stored as one byte), each declared once in the kinds
+// table: its identifier, English display name, the flags image effect (a plain pixel effect that needs only
+// the image and a value, offered as a frame fill), needs pixels (false for the file-only commands) and
+// offered (in the catalogue the interface offers), the phase of a batch run it belongs to, the editor that
+// asks its parameters and, for a value kind, the value editor's defaults, scale and range. EffectNames keeps
+// the display names translated once at start-up.
 #pragma once
 
 #include "foundation/objects/TypInfo.h"
 
 #include <QString>
 #include <array>
+#include <optional>
 
 namespace brs {
 
@@ -23,6 +26,33 @@ BRS_ENUM(TEffect, efNone, efBrightness, efContrast, efGamma, efLighten, efFillFl
 
 inline constexpr int EffectCount = 58;
 
+class TEffectObject;
+struct TAskContext;
+
+// Where a step runs in a batch run over one image.
+enum TBatchPhase {
+    bpPixels,           // applied in list order to the work copy's picture
+    bpPendingMetadata,  // noted in list order, done on the written result after the save
+    bpFileCommand,      // applied in list order to the work copy's file or record
+    bpSave,             // applied in list order; the run's final save follows it (its profile, settings
+                        // or the file it wrote)
+};
+
+// A value kind: the value editor shows EffectValue x Numerator / Denominator, rounded (ties to even).
+struct TEffectValueKind {
+    int Default;  // the dialog's start value of a new effect
+    int Numerator;
+    int Denominator;
+    int MinValue;
+    int MaxValue;
+    bool Channels;           // the channel panel shown, AutoLevelColors taken from the dialog
+    bool RememberByDefault;
+    std::array<int, 3> DefaultLevels;
+};
+
+// The editor of a kind (uWallSched_EffectProps.h): true when the step was accepted or has nothing to ask.
+using TAskRoutine = bool (*)(TEffectObject& Effect, const TAskContext& Context);
+
 // One row of the kinds table, at the index of its ordinal.
 struct TEffectKind {
     TEffect Effect;
@@ -30,8 +60,16 @@ struct TEffectKind {
     const char* DisplayName;  // English; translated into EffectNames
     bool ImageEffect;
     bool NeedsPixels;
+    bool Offered;             // in the catalogue AllEffects
+    TBatchPhase Phase;
+    TAskRoutine Ask;          // none: nothing can be asked (the step stays unaccepted)
+    std::optional<TEffectValueKind> Value;  // the value editor's, for a value kind
 };
 const std::array<TEffectKind, EffectCount>& EffectKinds();
+// The row of a kind; none for a value outside the enumeration.
+const TEffectKind* FindEffectKind(TEffect Effect);
+// The phase of a kind; bpPixels for a value outside the enumeration.
+TBatchPhase BatchPhase(TEffect Effect);
 
 bool IsImageEffect(TEffect Effect);  // false for a value outside the enumeration
 // The kind's identifier ("efResize"); the ordinal as a number outside the enumeration.

@@ -1,13 +1,16 @@
 // The effect value dialog: its setters and getters, the layout at show, the controls typed and clicked,
-// the preview table through a recording processor and the debounce timer, the real processor's after
-// picture and chart, the source picture, and the correction colour with the screen picker answered here.
+// the step the preview runs (through a recording run) and the debounce timer, the after picture equal to
+// the applied step of every value kind, the chart, the source picture, and the correction colour with the
+// screen picker answered here.
 #include "editors/ColorSwatch.h"
 #include "editors/dialogEffect.h"
 #include "editors/ufHistogram.h"
 #include "transforms/HistogramLibrary.h"
+#include "effects/uEffectDispatch.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/helpers/omPublic_Color.h"
+#include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_ImageItem.h"
 #include "testing/TestPrinters.h"
 #include "ClickButton.h"
@@ -63,86 +66,48 @@ bool SameBytes(const TDibGraphic& A, const TDibGraphic& B)
     return true;
 }
 
-// ---- The recording processor --------------------------------------------------------------------------------
+// ---- The recorded steps -------------------------------------------------------------------------------------
 
+// What the preview hands on: the step's kind, stored value, correction colour and channel levels.
 struct TCall {
-    std::string Operation;
-    std::vector<double> Arguments;
+    TEffect Effect = efNone;
+    double Value = 0;
+    TColor Color = clNone;
     std::vector<std::pair<TAutoLevelColor, int>> Levels;
     bool operator==(const TCall&) const = default;
 };
 void PrintTo(const TCall& c, std::ostream* os)
 {
-    *os << c.Operation << "(";
-    for (double a : c.Arguments) *os << a << " ";
-    *os << "levels";
+    *os << EffectIdentifier(c.Effect).toStdString() << "(" << c.Value << " colour " << c.Color << " levels";
     for (const auto& [colour, level] : c.Levels) *os << " " << int(colour) << ":" << level;
     *os << ")";
 }
 
-// Records every call and paints the picture black, so that a changed after picture shows a call ran.
-class TRecordingProcessor : public IEffectPreviewProcessor {
+// Records every step the preview runs and paints the picture black, so that a changed after picture shows
+// a step ran.
+class TRecordingRun {
 public:
-    explicit TRecordingProcessor(std::vector<TCall>& Calls) : FCalls(Calls) {}
-    void EffectBrightness(TImageItem* I, int A) override { Note(I, "EffectBrightness", {double(A)}); }
-    void EffectContrast(TImageItem* I, int A) override { Note(I, "EffectContrast", {double(A)}); }
-    void EffectGamma(TImageItem* I, double G) override { Note(I, "EffectGamma", {G}); }
-    void EffectLighten(TImageItem* I, int A) override { Note(I, "EffectLighten", {double(A)}); }
-    void EffectFillFlash(TImageItem* I, int O) override { Note(I, "EffectFillFlash", {double(O)}); }
-    void EffectDarkenBackground(TImageItem* I, int O) override { Note(I, "EffectDarkenBackground", {double(O)}); }
-    void EffectAutoColorCorrection(TImageItem* I, int O, TColor C, int M) override
+    explicit TRecordingRun(std::vector<TCall>& Calls) : FCalls(Calls) {}
+    void operator()(TEffectObject& Step, TImageItem& Item)
     {
-        Note(I, "EffectAutoColorCorrection", {double(O), double(C), double(M)});
-    }
-    void EffectEnrichShadow(TImageItem* I, int A) override { Note(I, "EffectEnrichShadow", {double(A)}); }
-    void EffectHighKey(TImageItem* I, int A) override { Note(I, "EffectHighKey", {double(A)}); }
-    void EffectGlamour(TImageItem* I, int A) override { Note(I, "EffectGlamour", {double(A)}); }
-    void EffectSharpen(TImageItem* I, uint8_t F) override { Note(I, "EffectSharpen", {double(F)}); }
-    void EffectDynamicSharpen(TImageItem* I, int F) override { Note(I, "EffectDynamicSharpen", {double(F)}); }
-    void EffectSmooth(TImageItem* I, int B) override { Note(I, "EffectSmooth", {double(B)}); }
-    void EffectGaussianBlur(TImageItem* I, bool H, double R, bool V) override
-    {
-        Note(I, "EffectGaussianBlur", {double(H), R, double(V)});
-    }
-    void EffectGray(TImageItem* I, int A) override { Note(I, "EffectGray", {double(A)}); }
-    void EffectSepia(TImageItem* I, TAutoLevelColorValues* L) override { Note(I, "EffectSepia", {}, L); }
-    void EffectColorCorrection(TImageItem* I, TAutoLevelColorValues* L) override
-    {
-        Note(I, "EffectColorCorrection", {}, L);
-    }
-    void EffectSaturate(TImageItem* I, int A) override { Note(I, "EffectSaturate", {double(A)}); }
-    void EffectPolarizeAdv(TImageItem* I, int A) override { Note(I, "EffectPolarizeAdv", {double(A)}); }
-    void EffectAutoLevels(TImageItem* I, int V, TAutoLevelColorValues* L) override
-    {
-        Note(I, "EffectAutoLevels", {double(V)}, L);
-    }
-    void EffectDenoise(TImageItem* I, int S) override { Note(I, "EffectDenoise", {double(S)}); }
-    void EffectAddNoise(TImageItem* I, uint8_t A) override { Note(I, "EffectAddNoise", {double(A)}); }
-    void EffectFilmGrain(TImageItem* I, int A) override { Note(I, "EffectFilmGrain", {double(A)}); }
-
-    std::function<void()> Raise;  // set: every call raises through it after recording
-
-private:
-    void Note(TImageItem* Item, const char* Operation, std::vector<double> Arguments,
-              TAutoLevelColorValues* Levels = nullptr)
-    {
-        TCall call{Operation, std::move(Arguments), {}};
-        if (Levels)
-            for (int i = 0; i < Levels->Count(); ++i) call.Levels.emplace_back(Levels->Items(i)->FColor, Levels->Items(i)->FLevel);
+        TCall call{Step.Effect(), Step.EffectValue, Step.Color, {}};
+        const TAutoLevelColorValues* levels = Step.AutoLevelColors();
+        for (int i = 0; i < levels->Count(); ++i) call.Levels.emplace_back(levels->Items(i)->FColor, levels->Items(i)->FLevel);
         FCalls.push_back(call);
         if (Raise) Raise();
-        Item->Graphic()->Fill(MakeRgb(0, 0, 0));
+        Item.Graphic()->Fill(MakeRgb(0, 0, 0));
     }
+    std::function<void()> Raise;  // set: every step raises through it after recording
+
+private:
     std::vector<TCall>& FCalls;
 };
 
-// A dialog whose previews go to a recording processor, with a 40 x 30 source picture.
+// A dialog whose previews go to a recording run, with a 40 x 30 source picture.
 struct TRecordedDialog {
-    explicit TRecordedDialog(TEffect Effect) : Picture(Gradient(40, 30)), Item(Record(*Picture))
+    explicit TRecordedDialog(TEffect Effect) : Picture(Gradient(40, 30)), Item(Record(*Picture)), Processor(Calls)
     {
-        auto processor = std::make_unique<TRecordingProcessor>(Calls);
-        Processor = processor.get();
-        Dialog.SetPreviewProcessor(std::move(processor));
+        Dialog.PreviewRun = [this](TEffectObject& Step, TImageItem& Item) { Processor(Step, Item); };
         Dialog.Effect = Effect;
         Dialog.SetMinValue(-100);
         Dialog.SetMaxValue(255);
@@ -156,9 +121,9 @@ struct TRecordedDialog {
         Dialog.UpdatePreview(true);
     }
     std::vector<TCall> Calls;
-    TRecordingProcessor* Processor;
     std::unique_ptr<TDibGraphic> Picture;
     TOwnedPtr<TImageItem> Item;
+    TRecordingRun Processor;
     TdlgEffect Dialog;
 };
 
@@ -422,14 +387,16 @@ TEST(EffectDialogControls, ChannelBoxesEnableAndColourTheirBarsOrGreyAndSnapThem
 
 struct TPreviewCase {
     TEffect Effect;
-    TCall Expected;
+    double Stored;  // the step's EffectValue for the dialog value 50
 };
-void PrintTo(const TPreviewCase& c, std::ostream* os) { *os << int(c.Effect) << " " << c.Expected.Operation; }
+void PrintTo(const TPreviewCase& c, std::ostream* os) { *os << EffectIdentifier(c.Effect).toStdString(); }
 
 class EffectPreviewRows : public ::testing::TestWithParam<TPreviewCase> {};
 
+const std::vector<std::pair<TAutoLevelColor, int>> RedBlue = {{alcRed, 120}, {alcBlue, 70}};
+
 // At V = 50, red and blue checked at 120 and 70, green unchecked; correction colour RGB(1, 2, 3).
-TEST_P(EffectPreviewRows, EachRowCallsItsOperationOnceWithItsArgument)
+TEST_P(EffectPreviewRows, EachKindRunsOneStepWithTheValueItsEditorStores)
 {
     const TPreviewCase& c = GetParam();
     TRecordedDialog r(c.Effect);
@@ -441,60 +408,40 @@ TEST_P(EffectPreviewRows, EachRowCallsItsOperationOnceWithItsArgument)
     r.Dialog.SetCorrectionColor(RGB(1, 2, 3));
     r.ComputeNow();
     ASSERT_EQ(r.Calls.size(), 1u);
-    EXPECT_EQ(r.Calls[0], c.Expected);
-    // The after picture is the operation's result (the recorder paints it black).
+    EXPECT_EQ(r.Calls[0], (TCall{c.Effect, c.Stored, RGB(1, 2, 3), RedBlue}));
+    // The after picture is the step's result (the recorder paints it black).
     EXPECT_EQ(r.Dialog.AfterPicture().GetRGB(5, 5), MakeRgb(0, 0, 0));
     EXPECT_FALSE(r.Dialog.fraHistogram1->crtHistogram->Series().empty());
 }
 
-const std::vector<std::pair<TAutoLevelColor, int>> RedBlue = {{alcRed, 120}, {alcBlue, 70}};
-
-// The 23 rows at V = 50.
+// The 23 value kinds at V = 50: the value times the kind's denominator over its numerator.
 const std::vector<TPreviewCase>& EffectPreviewRowsCases()
 {
     static const std::vector<TPreviewCase> cases = {
-        TPreviewCase{efBrightness, {"EffectBrightness", {50}, {}}},
-        TPreviewCase{efContrast, {"EffectContrast", {50}, {}}},
-        TPreviewCase{efGamma, {"EffectGamma", {5.0}, {}}},
-        TPreviewCase{efLighten, {"EffectLighten", {50}, {}}},
-        TPreviewCase{efFillFlash, {"EffectFillFlash", {128}, {}}},
-        TPreviewCase{efDarkenBackground, {"EffectDarkenBackground", {128}, {}}},
-        TPreviewCase{efAutoColorCorrection,
-            {"EffectAutoColorCorrection", {128, double(RGB(1, 2, 3)), 0}, {}}},
-        TPreviewCase{efEnrichShadow, {"EffectEnrichShadow", {127}, {}}},
-        TPreviewCase{efHighKey, {"EffectHighKey", {127}, {}}},
-        TPreviewCase{efGlamour, {"EffectGlamour", {50}, {}}},
-        TPreviewCase{efSharpen, {"EffectSharpen", {50}, {}}},
-        TPreviewCase{efDynamicSharpen, {"EffectDynamicSharpen", {50}, {}}},
-        TPreviewCase{efSmooth, {"EffectSmooth", {50}, {}}},
-        TPreviewCase{efGaussianBlur, {"EffectGaussianBlur", {1, 5.0, 1}, {}}},
-        TPreviewCase{efGray, {"EffectGray", {50}, {}}},
-        TPreviewCase{efSephia, {"EffectSepia", {}, RedBlue}},
-        TPreviewCase{efColorCorrection, {"EffectColorCorrection", {}, RedBlue}},
-        TPreviewCase{efSaturate, {"EffectSaturate", {50}, {}}},
-        TPreviewCase{efPolarize, {"EffectPolarizeAdv", {50}, {}}},
-        TPreviewCase{efAutoLevels, {"EffectAutoLevels", {50}, RedBlue}},
-        TPreviewCase{efDenoise, {"EffectDenoise", {50}, {}}},
-        TPreviewCase{efAddNoise, {"EffectAddNoise", {50}, {}}},
-        TPreviewCase{efFilmGrain, {"EffectFilmGrain", {50}, {}}}};
+        {efBrightness, 50},  {efContrast, 50},      {efGamma, 5},       {efLighten, 50},
+        {efFillFlash, 128},  {efDarkenBackground, 128}, {efAutoColorCorrection, 128}, {efEnrichShadow, 127.5},
+        {efHighKey, 127.5},  {efGlamour, 50},       {efSharpen, 50},      {efDynamicSharpen, 50},
+        {efSmooth, 50},      {efGaussianBlur, 5}, {efGray, 50},         {efSephia, 50},
+        {efColorCorrection, 50}, {efSaturate, 50},  {efPolarize, 50},     {efAutoLevels, 50},
+        {efDenoise, 50},     {efAddNoise, 50},      {efFilmGrain, 50}};
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(AtFifty, EffectPreviewRows, ::testing::ValuesIn(EffectPreviewRowsCases()));
 
-TEST(EffectPreview, TheSignAndTheTruncatingConversionsApply)
+TEST(EffectPreview, TheSignAndTheScaleGiveTheStoredValue)
 {
     const struct {
         TEffect Effect;
         int Value;
         int Sign;
-        TCall Expected;
+        double Stored;
     } cases[] = {
-        {efBrightness, 30, -1, {"EffectBrightness", {-30}, {}}},
-        {efFillFlash, 33, 1, {"EffectFillFlash", {84}, {}}},       // 84.48
-        {efHighKey, 99, 1, {"EffectHighKey", {252}, {}}},          // 252.45
-        {efDarkenBackground, -33, 1, {"EffectDarkenBackground", {-84}, {}}},  // toward zero
-        {efGamma, 12, 1, {"EffectGamma", {1.2}, {}}},
+        {efBrightness, 30, -1, -30},
+        {efFillFlash, 33, 1, 84.48},
+        {efHighKey, 99, 1, 252.45},
+        {efDarkenBackground, -33, 1, -84.48},
+        {efGamma, 12, 1, 1.2},
     };
     for (const auto& c : cases) {
         TRecordedDialog r(c.Effect);
@@ -502,9 +449,8 @@ TEST(EffectPreview, TheSignAndTheTruncatingConversionsApply)
         r.Dialog.SetValue(c.Value);
         r.ComputeNow();
         ASSERT_EQ(r.Calls.size(), 1u);
-        EXPECT_EQ(r.Calls[0].Operation, c.Expected.Operation);
-        ASSERT_EQ(r.Calls[0].Arguments.size(), 1u);
-        EXPECT_DOUBLE_EQ(r.Calls[0].Arguments[0], c.Expected.Arguments[0]) << c.Expected.Operation;
+        EXPECT_EQ(r.Calls[0].Effect, c.Effect);
+        EXPECT_DOUBLE_EQ(r.Calls[0].Value, c.Stored) << EffectIdentifier(c.Effect).toStdString();
     }
 }
 
@@ -531,13 +477,13 @@ TEST(EffectPreview, ChangesWaitForTheTimerAndComputeOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !r.Calls.empty(); }, 5000));
     EXPECT_FALSE(r.Dialog.timUpdate->isActive());
     ASSERT_EQ(r.Calls.size(), 1u);
-    EXPECT_EQ(r.Calls[0], (TCall{"EffectBrightness", {37}, {}}));
+    EXPECT_EQ(r.Calls[0], (TCall{efBrightness, 37, TColor(-1), {}}));
 }
 
 TEST(EffectPreview, AnErrorIsShownAndLoggedAndTheAfterPictureStays)
 {
     TRecordedDialog r(efBrightness);
-    r.Processor->Raise = [] { throw Exception(QStringLiteral("the operation failed")); };
+    r.Processor.Raise = [] { throw Exception(QStringLiteral("the operation failed")); };
     TScriptedMessageDialogs dialogs;
     const TMessageDialogsScope scope(&dialogs);
     r.Dialog.SetSourceImage(r.Item.get());
@@ -585,30 +531,58 @@ TEST(EffectPreview, TheRealProcessorGivesTheEffectOfTheResizedCopyAndItsHistogra
     EXPECT_TRUE(SameBytes(*item->Graphic(), *picture)) << "the record's pixels are unchanged";
 }
 
-TEST(EffectPreview, EveryRowRunsThroughTheRealProcessorAndLeavesTheRecordAlone)
+// The after picture of every value kind is what the applied step of the same dialog values gives (a kind
+// added to the kinds table with a value row is covered here without a case of its own), the record unchanged.
+TEST(EffectPreview, EveryValueKindPreviewsWhatItsAppliedStepGives)
 {
     const auto picture = Gradient(64, 48);
     const auto item = Record(*picture);
-    for (const TPreviewCase& c : EffectPreviewRowsCases()) {
+    int kinds = 0;
+    for (const TEffectKind& row : EffectKinds()) {
+        const TEffectValueKind* kind = FindEffectValueKind(row.Effect);
+        if (!kind) continue;
+        ++kinds;
+        const std::string name = row.Identifier;
+        // A value a third into the kind's range, shown negated, so that sign and scale both count.
+        const int shown = -(kind->MinValue + (kind->MaxValue - kind->MinValue) / 3);
         TdlgEffect dialog;
-        dialog.Effect = c.Effect;
-        dialog.SetMinValue(-100);
-        dialog.SetMaxValue(255);
-        dialog.SetValue(40);
+        dialog.Effect = row.Effect;
+        dialog.Sign = -1;
+        dialog.SetMinValue(-kind->MaxValue);
+        dialog.SetMaxValue(-kind->MinValue);
+        dialog.SetValue(shown);
         dialog.SetRedChecked(true);
-        dialog.SetRedValue(30);
+        dialog.SetRedValue(shown);  // the levels are taken as shown
+        dialog.SetCorrectionColor(RGB(200, 120, 40));
+        dialog.PreviewProcessor().NoiseSeed = 7;  // the noise kinds draw the same grain
         dialog.SetSourceImage(item.get());
         dialog.timUpdate->stop();
+
+        // The step the value editor stores for those values, applied to the before picture.
+        TOwnedPtr<TEffectObject> step(NewObject<TEffectObject>(nullptr));
+        step->SetEffect(row.Effect);
+        step->EffectValue = EffectStoredValue(*kind, -shown);
+        step->Color = RGB(200, 120, 40);
+        step->AutoLevelColors()->SetLevel(alcRed, shown);
+        const auto expected = Record(dialog.BeforePicture());
+        QString previewError, appliedError;
         try {
             dialog.UpdatePreview(true);
         } catch (const Exception& e) {
-            // An operation whose renderer is not installed in this process raises; that is reported, not a fault.
-            SUCCEED() << int(c.Effect) << ": " << e.Message().toStdString();
+            previewError = e.Message();
         }
-        EXPECT_EQ(dialog.AfterPicture().Width(), dialog.BeforePicture().Width()) << int(c.Effect);
-        EXPECT_EQ(dialog.AfterPicture().Height(), dialog.BeforePicture().Height()) << int(c.Effect);
-        EXPECT_TRUE(SameBytes(*item->Graphic(), *picture)) << int(c.Effect);
+        try {
+            TEffectProcessor processor(nullptr, false);
+            processor.NoiseSeed = 7;
+            ApplyEffectObject(*step, *expected, &processor);
+        } catch (const Exception& e) {
+            appliedError = e.Message();
+        }
+        EXPECT_EQ(previewError, appliedError) << name;
+        if (appliedError.isEmpty()) EXPECT_TRUE(SameBytes(dialog.AfterPicture(), *expected->Graphic())) << name;
+        EXPECT_TRUE(SameBytes(*item->Graphic(), *picture)) << name;
     }
+    EXPECT_EQ(kinds, int(EffectPreviewRowsCases().size()));
 }
 
 // ---- Source picture -----------------------------------------------------------------------------------------
