@@ -20,8 +20,8 @@ class TImageItem;
 
 // ---- The burn list -----------------------------------------------------------------------------------------
 
-// The mount point of a drive letter ("" when the letter names no drive). The disc-burning frame installs one;
-// without one no drive answers.
+// The mount point of a drive letter ("" when the letter names no drive). The program installs the burner's
+// at start; without one no drive answers.
 using TDriveLetterResolver = std::function<QString(QChar DriveLetter)>;
 // Installs a resolver (an empty one: none) and hands back the one it replaces.
 TDriveLetterResolver SetDriveLetterResolver(TDriveLetterResolver Resolver);
