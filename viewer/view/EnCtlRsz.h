@@ -85,7 +85,8 @@ private:
     int FBoxSize = 5;
     TColor FBoxColor = clBlack;
     QPointer<QWidget> FTarget;
-    std::array<TResizerGrabBox*, 8> FBoxes{};
+    // Siblings of the resizer: its parent may delete them first.
+    std::array<QPointer<TResizerGrabBox>, 8> FBoxes{};
     bool FBoxesShown = false;
     bool FMoving = false, FResizing = false, FBusy = false;
     QRect FPending;
@@ -93,7 +94,7 @@ private:
     struct TLimits {
         int XFrom, XTo, YFrom, YTo;
     } FLimits{};  // of the mouse on the pressed box
-    TResizerOutline* FOutline = nullptr;
+    QPointer<TResizerOutline> FOutline;
 };
 
 }  // namespace brs
