@@ -270,8 +270,9 @@ TEST_F(ImageScrollBox, ALargeZoomRendersTheWindowAroundTheViewportAsTheWholeRend
                             box->viewport()->height());
         const QRect window(box->DisplayOrigin(), QSize(box->DisplayedGraphic()->Width(), box->DisplayedGraphic()->Height()));
         ASSERT_TRUE(window.contains(visible));
-        for (int i = 0; i <= 8; ++i) {
-            const QPoint p(visible.left() + (visible.width() - 1) * i / 8, visible.top() + (visible.height() - 1) * (8 - i) / 8);
+        for (int i = 0; i <= 80; ++i) {
+            const QPoint p(visible.left() + (visible.width() - 1) * (i % 9) / 8,
+                           visible.top() + (visible.height() - 1) * (i / 9) / 8);
             ASSERT_EQ(box->DisplayedGraphic()->GetRGB(p.x() - window.left(), p.y() - window.top()),
                       whole.GetRGB(p.x(), p.y()))
                 << p.x() << "," << p.y();
@@ -291,6 +292,15 @@ TEST_F(ImageScrollBox, ALargeZoomRendersTheWindowAroundTheViewportAsTheWholeRend
     box->SetHorzPosition(100);
     box->SetVertPosition(30);
     probe("scrolled back");
+    // Small steps move the window by parts: what it held is kept, the new bands are rendered.
+    for (int step = 1; step <= 12; ++step) {
+        box->SetHorzPosition(box->HorzPosition() + 50);
+        box->SetVertPosition(box->VertPosition() + (step % 3 == 0 ? -30 : 40));
+        probe("stepping");
+    }
+    EXPECT_NE(box->DisplayOrigin(), QPoint(0, 0));
+    box->SetHorzPosition(100);
+    box->SetVertPosition(30);
     // The inner image keeps displayed-picture coordinates: its top-left is where position 0 would be.
     EXPECT_EQ(box->ImageControl()->pos(), QPoint(-100, -30));
 }

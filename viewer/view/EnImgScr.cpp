@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QApplication>
 #include <cmath>
+#include <cstring>
 
 namespace brs {
 
@@ -197,6 +198,7 @@ void TImageScrollBox::Redraw(bool ContentChanged)
 
     if (FGraphic->IsEmpty()) {
         FDisplayedGraphic->Clear();
+        FSpareDisplay.reset();
         FDisplayImage = {};
         FDisplayWindow = {};
         FDisplayedSize = {};
@@ -220,7 +222,7 @@ void TImageScrollBox::Redraw(bool ContentChanged)
     if (OnRedraw)
         OnRedraw(FGraphic.get());
     FImage->show();
-    FOverlay->raise();
+    UpdateOverlay();
     if (toolHears && FMouseHandler)
         FMouseHandler->AfterRedraw();
 }
@@ -286,15 +288,24 @@ void TImageScrollBox::RenderWindow(const QRect& Window)
     const QRect whole(QPoint(0, 0), FDisplayedSize);
     (resize ? resize->OutputWindow : FAntiAlias.OutputWindow) = Window == whole ? QRect() : Window;
     FDisplayImage = {};
+    FSpareDisplay.reset();
     FRenderer->ApplyOnDest(FGraphic.get(), FDisplayedGraphic.get());
     FDisplayWindow = Window;
     FDisplayImage = PaintableImage(*FDisplayedGraphic);
+    // A windowed display keeps a second window's memory, touched now, for the moves that follow the scroll.
+    if (Window.size() != FDisplayedSize) {
+        FSpareDisplay = std::make_unique<TDibGraphic>();
+        FSpareDisplay->NewImage(Window.width(), Window.height(), FDisplayedGraphic->ImageFormat(),
+                                FDisplayedGraphic->Palette(), 0, 0);
+    }
 }
 
-std::unique_ptr<TDibGraphic> TImageScrollBox::DisplayedPart(const QRect& Rect)
+std::unique_ptr<TDibGraphic> TImageScrollBox::DisplayedPart(const QRect& Rect) { return DisplayedPart(Rect, true); }
+
+std::unique_ptr<TDibGraphic> TImageScrollBox::DisplayedPart(const QRect& Rect, bool FromWindow)
 {
     auto part = std::make_unique<TDibGraphic>();
-    if (FDisplayWindow.contains(Rect)) {
+    if (FromWindow && FDisplayWindow.contains(Rect)) {
         TCropTransform crop;
         crop.CropAsRect = true;
         const QRect r = Rect.translated(-FDisplayWindow.topLeft());
@@ -391,20 +402,60 @@ int TImageScrollBox::VertPosition() const { return verticalScrollBar()->value();
 void TImageScrollBox::SetHorzPosition(int Value) { horizontalScrollBar()->setValue(Value); }
 void TImageScrollBox::SetVertPosition(int Value) { verticalScrollBar()->setValue(Value); }
 
-void TImageScrollBox::scrollContentsBy(int, int)
+void TImageScrollBox::scrollContentsBy(int Dx, int Dy)
 {
+    // The client area's pixels move with the picture; only what comes into view is painted.
+    viewport()->scroll(Dx, Dy);
     PlaceImage();
-    // A windowed display renders the part around the viewport again once the viewport leaves it.
-    if (!FRedrawing && !FDisplayWindow.isEmpty() && FRenderer) {
+    // A windowed display follows the viewport: once the window around it has moved by more than a few scroll
+    // steps (or the viewport left the window), the display renders the new window.
+    if (!FRedrawing && FRenderer && FDisplayWindow.size() != FDisplayedSize) {
+        const QRect wanted = WindowAroundViewport();
         const QRect visible = QRect(-FImage->pos(), viewport()->size()) & QRect(QPoint(0, 0), FDisplayedSize);
-        if (!FDisplayWindow.contains(visible)) {
-            RenderWindow(WindowAroundViewport());
+        const QPoint moved = wanted.topLeft() - FDisplayWindow.topLeft();
+        if (!FDisplayWindow.contains(visible) || std::abs(moved.x()) > CWindowSlack ||
+            std::abs(moved.y()) > CWindowSlack || wanted.size() != FDisplayWindow.size()) {
+            MoveWindow(wanted);
             if (OnRedraw)
                 OnRedraw(FGraphic.get());
         }
     }
-    FImage->update();
-    FOverlay->update();
+    UpdateOverlay();
+}
+
+void TImageScrollBox::MoveWindow(const QRect& Window)
+{
+    const QRect kept = FDisplayWindow & Window;
+    const int depth = GetBitDepth(FDisplayedGraphic->ImageFormat());
+    // Pictures of less than a byte a pixel, and a jump past the old window, render the whole new window.
+    if (kept.isEmpty() || depth < 8) {
+        RenderWindow(Window);
+        return;
+    }
+    const int bytes = depth / 8;
+    // The window before the last move lends its memory: fresh memory costs more to touch than to fill.
+    std::unique_ptr<TDibGraphic> next = FSpareDisplay ? std::move(FSpareDisplay) : std::make_unique<TDibGraphic>();
+    next->NewImageToOverwrite(Window.width(), Window.height(), FDisplayedGraphic->ImageFormat(),
+                              FDisplayedGraphic->Palette(), 0, 0);
+    const auto copy = [&](const TDibGraphic& from, QPoint origin, const QRect& area) {
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(next->ScanLine(y - Window.top()) + size_t(area.left() - Window.left()) * bytes,
+                        from.ScanLine(y - origin.y()) + size_t(area.left() - origin.x()) * bytes,
+                        size_t(area.width()) * bytes);
+    };
+    copy(*FDisplayedGraphic, FDisplayWindow.topLeft(), kept);
+    // The new parts: the bands above and below what is kept, and those left and right of it.
+    const QRect bands[] = {QRect(Window.left(), Window.top(), Window.width(), kept.top() - Window.top()),
+                           QRect(QPoint(Window.left(), kept.bottom() + 1), Window.bottomRight()),
+                           QRect(QPoint(Window.left(), kept.top()), QPoint(kept.left() - 1, kept.bottom())),
+                           QRect(QPoint(kept.right() + 1, kept.top()), QPoint(Window.right(), kept.bottom()))};
+    for (const QRect& band : bands)
+        if (!band.isEmpty())
+            copy(*DisplayedPart(band, false), band.topLeft(), band);
+    FDisplayImage = {};
+    FSpareDisplay = std::exchange(FDisplayedGraphic, std::move(next));
+    FDisplayWindow = Window;
+    FDisplayImage = PaintableImage(*FDisplayedGraphic);
 }
 
 void TImageScrollBox::ScrollAction(int Action)
@@ -458,9 +509,14 @@ void TImageScrollBox::PaintImage(QPainter& Painter, const QRect& Rect) const
 
 void TImageScrollBox::UpdateOverlay()
 {
-    FOverlay->setGeometry(viewport()->rect());
-    FOverlay->raise();
-    FOverlay->update();
+    // Shown only while the tool draws: a scroll then moves the client area's pixels without repainting them.
+    const bool shown = FMouseHandler && FMouseHandler->HasOverlay();
+    if (shown) {
+        FOverlay->setGeometry(viewport()->rect());
+        FOverlay->raise();
+        FOverlay->update();
+    }
+    FOverlay->setVisible(shown);
 }
 
 }  // namespace brs

@@ -83,6 +83,8 @@ public:
     virtual void DblClick() {}
     virtual void Click() {}
     virtual void PaintOverlay(QPainter& Painter) {}
+    // Whether PaintOverlay draws anything now.
+    virtual bool HasOverlay() const { return false; }
 
     TImageScrollBox* ScrollBox() const { return FScrollBox; }
     bool ButtonDown() const { return FButtonDown; }
@@ -114,6 +116,7 @@ public:
     void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
     void MouseMove(TShiftState Shift, int X, int Y) override;
     void PaintOverlay(QPainter& Painter) override;
+    bool HasOverlay() const override { return FButtonDown; }
 
 private:
     // The outline's corners in the box's client coordinates.
@@ -262,6 +265,11 @@ private:
     // The part of the displayed picture to render: all of it, or the viewport and half of it each side.
     QRect WindowAroundViewport() const;
     void RenderWindow(const QRect& Window);
+    // Moves the window to Window: what both hold is copied, only the rest is rendered.
+    void MoveWindow(const QRect& Window);
+    std::unique_ptr<TDibGraphic> DisplayedPart(const QRect& Rect, bool FromWindow);
+    // How far the window may lag behind the viewport before it follows.
+    static constexpr int CWindowSlack = 64;
     void PlaceImage();
     void ScrollAction(int Action);
     void EndScroll();
@@ -275,6 +283,7 @@ private:
 
     std::unique_ptr<TDibGraphic> FGraphic;
     std::unique_ptr<TDibGraphic> FDisplayedGraphic;
+    std::unique_ptr<TDibGraphic> FSpareDisplay;  // the window before the last move
     QImage FDisplayImage;        // DisplayedGraphic as painted
     QRect FDisplayWindow;        // the part of the displayed picture DisplayedGraphic holds
     QSize FDisplayedSize;        // the whole displayed picture
