@@ -3,6 +3,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <algorithm>
 #include <climits>
 
@@ -196,10 +197,7 @@ void TControlResizer::SetTargetControl(QWidget* C)
     if (C == FTarget || FBusy)
         return;
     FBusy = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{FBusy};
+    const auto done = qScopeGuard([this] { FBusy = false; });
     HideBoxes();
     if (C) {
         setParent(C->parentWidget());

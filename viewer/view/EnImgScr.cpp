@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QApplication>
+#include <QScopeGuard>
 #include <cmath>
 #include <cstring>
 
@@ -191,10 +192,7 @@ void TImageScrollBox::Redraw(bool ContentChanged)
     if (!parentWidget() || isHidden() || FRedrawing)
         return;
     FRedrawing = true;
-    struct TDone {
-        bool& Flag;
-        ~TDone() { Flag = false; }
-    } done{FRedrawing};
+    const auto done = qScopeGuard([this] { FRedrawing = false; });
 
     if (FGraphic->IsEmpty()) {
         FDisplayedGraphic->Clear();
@@ -359,11 +357,7 @@ void TImageScrollBox::SetZoomPercent(float Value)
     FPreviousZoom = FZoomPercent;
     FZoomPercent = float(std::min<double>(Value, MaxZoomPercent));
     FZoomMode = zmPercent;
-    if (FMouseHandler)
-        FMouseHandler->BeforeRedraw();
-    Redraw(false);
-    if (FMouseHandler)
-        FMouseHandler->AfterRedraw();
+    RedrawAroundTool();
     if (OnZoomChange)
         OnZoomChange(this, FZoomPercent);
 }
@@ -382,6 +376,11 @@ void TImageScrollBox::SetCentered(bool Value)
     if (Value == FCentered)
         return;
     FCentered = Value;
+    RedrawAroundTool();
+}
+
+void TImageScrollBox::RedrawAroundTool()
+{
     if (FMouseHandler)
         FMouseHandler->BeforeRedraw();
     Redraw(false);

@@ -261,6 +261,8 @@ private:
     friend class TOverlayControl;
     // Paints Rect (displayed-picture pixels) of the displayed picture at its place.
     void PaintImage(QPainter& Painter, const QRect& Rect) const;
+    // Redraw(False) with the tool's BeforeRedraw and AfterRedraw around it.
+    void RedrawAroundTool();
     void Render(TImageTransform& Transform);
     // The part of the displayed picture to render: all of it, or the viewport and half of it each side.
     QRect WindowAroundViewport() const;
