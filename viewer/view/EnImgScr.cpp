@@ -253,7 +253,7 @@ void TImageScrollBox::Render(TImageTransform& Transform)
     FImage->resize(w, h);
     for (auto [bar, size, page] : {std::tuple{horizontalScrollBar(), w, viewport()->width()},
                                    std::tuple{verticalScrollBar(), h, viewport()->height()}}) {
-        const QSignalBlocker quiet(bar);
+        // Not silenced: the scroll area keeps its own record of the positions it scrolled to.
         bar->setRange(0, std::max(0, size - page));
         bar->setPageStep(page);
         bar->setSingleStep(std::max(1, page / 20));
