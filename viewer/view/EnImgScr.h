@@ -14,6 +14,7 @@
 #include <QString>
 #include <QThread>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -146,6 +147,9 @@ protected:
 
 private:
     std::shared_ptr<TReadAheadRequest> FRequest;
+    // 0 not run, 1 running, 2 done: the deletion on the GUI thread waits for (and so follows) the end of run,
+    // seen through this atomic rather than through Qt's own queue.
+    std::atomic<int> FState{0};
 };
 
 // ---- The image view -----------------------------------------------------------------------------------

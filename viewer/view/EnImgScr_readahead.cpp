@@ -2,6 +2,7 @@
 #include "viewer/view/EnImgScr.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <atomic>
 
 namespace brs {
@@ -16,12 +17,19 @@ TReadGraphicThread::TReadGraphicThread(std::shared_ptr<TReadAheadRequest> Reques
     connect(this, &QThread::finished, this, &QObject::deleteLater);
 }
 
-TReadGraphicThread::~TReadGraphicThread() { --GReadThreads; }
+TReadGraphicThread::~TReadGraphicThread()
+{
+    while (FState.load(std::memory_order_acquire) == 1)
+        QThread::yieldCurrentThread();
+    --GReadThreads;
+}
 
 int TReadGraphicThread::Count() { return GReadThreads; }
 
 void TReadGraphicThread::run()
 {
+    FState.store(1, std::memory_order_relaxed);
+    const auto done = qScopeGuard([this] { FState.store(2, std::memory_order_release); });
     // The name never changes after the request is made; only Result and Cancelled are shared.
     const QString name = FRequest->FileName;
     if (!QFileInfo::exists(name) || !FindDibGraphicClass(name))
