@@ -170,3 +170,60 @@ TEST(ResizeTransform, ProgressFollowsThePassesWithOneThreadAndWithSeveral)
         }
     }
 }
+
+// A window of the result holds exactly that part of the whole result, whatever way the pixels are made:
+// nearest pixels of a palette picture, area averages of a true-colour one, a filter, a grey palette, and the
+// anti-alias reduction of a black-and-white picture.
+TEST(ResizeTransform, OutputWindowEqualsThatPartOfTheWholeResult)
+{
+    struct Case {
+        const char* name;
+        TImageFormat format;
+        int sw, sh, dw, dh;
+        bool resample, antiAlias;
+    };
+    const Case cases[] = {
+        {"nearest palette, enlarged", ifColor256, 30, 20, 300, 200, false, false},
+        {"area true colour, enlarged", ifTrueColor, 60, 40, 600, 400, false, false},
+        {"area true colour, reduced", ifTrueColor, 200, 150, 70, 50, false, false},
+        {"Lanczos filter", ifTrueColor, 40, 30, 170, 90, true, false},
+        {"grey palette, area", ifGray256, 60, 40, 610, 390, false, false},
+        {"anti-alias reduction", ifBlackWhite, 200, 120, 66, 41, false, true},
+    };
+    const QRect windows[] = {{0, 0, 37, 21}, {13, 7, 29, 17}, {1, 1, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto source = MakeNoise(c.sw, c.sh, c.format);
+        TResizeTransform resize;
+        resize.TargetWidth = c.dw, resize.TargetHeight = c.dh, resize.Resample = c.resample;
+        resize.FilterIndex = 4;
+        TAntiAliasTransform antiAlias;
+        antiAlias.TargetWidth = c.dw, antiAlias.TargetHeight = c.dh;
+        TImageTransform& t = c.antiAlias ? static_cast<TImageTransform&>(antiAlias) : resize;
+        const auto whole = Transformed(t, *source);
+        // The last window touches the far corner of the result.
+        std::vector<QRect> all(std::begin(windows), std::end(windows));
+        all.push_back(QRect(c.dw - 23, c.dh - 11, 23, 11));
+        for (const QRect& w : all) {
+            resize.OutputWindow = antiAlias.OutputWindow = w;
+            const auto part = Transformed(t, *source);
+            ASSERT_EQ(part->Width(), w.width());
+            ASSERT_EQ(part->Height(), w.height());
+            for (int y = 0; y < w.height(); ++y)
+                for (int x = 0; x < w.width(); ++x)
+                    ASSERT_EQ(PixelKey(*part, x, y), PixelKey(*whole, x + w.left(), y + w.top()))
+                        << x << "," << y << " of window " << w.left() << "," << w.top();
+        }
+        resize.OutputWindow = antiAlias.OutputWindow = QRect(c.dw - 5, 0, 6, 3);
+        EXPECT_THROW(Transformed(t, *source), EVavuvuroError);
+    }
+}
+
+TEST(ResizeTransform, AWindowedResizeIsNotMadeFromRows)
+{
+    TResizeTransform t;
+    t.TargetWidth = 600, t.TargetHeight = 400;
+    EXPECT_TRUE(t.ResizesFromRows(60, 40));
+    t.OutputWindow = QRect(10, 10, 100, 100);
+    EXPECT_FALSE(t.ResizesFromRows(60, 40));
+}

@@ -96,6 +96,16 @@ void TContributorList::Reserve(double Entries, int Pixels)
     FStart.reserve(size_t(std::clamp(Pixels, 0, 1 << 24)) + 1);
 }
 
+TContributorList TContributorList::Slice(int First, int Count) const
+{
+    TContributorList part;
+    part.FItems.assign(FItems.begin() + FStart[First], FItems.begin() + FStart[First + Count]);
+    part.FStart.resize(size_t(Count) + 1);
+    for (int i = 0; i <= Count; ++i)
+        part.FStart[i] = FStart[First + i] - FStart[First];
+    return part;
+}
+
 void TContributorList::Close()
 {
     const int first = FStart.back();

@@ -49,6 +49,9 @@ public:
 
     // Raises "Image too large to resize" when a list may hold more than MaxContributors entries.
     static void CheckSize(double MostEntries);
+    // The contributors of destination pixels First .. First + Count - 1 (0 <= First, First + Count <= Count()),
+    // numbered from 0: the part of a resize that a window of the destination needs.
+    TContributorList Slice(int First, int Count) const;
 
 private:
     std::vector<TContributor> FItems;

@@ -248,7 +248,8 @@ void TAntiAliasTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     const int dw = TargetWidth != 0 ? TargetWidth : sw, dh = TargetHeight != 0 ? TargetHeight : sh;
     if (dw < 1 || dh < 1)
         throw EVavuvuroError(QStringLiteral("Destination graphic too small"));
-    NewImageFrom(Source, Dest, dw, dh, ifGray256, nullptr);
+    const QRect window = ResultWindow(OutputWindow, dw, dh);
+    NewImageFrom(Source, Dest, window.width(), window.height(), ifGray256, nullptr);
 
     // The bit value that shows black: 0 with the usual palette, 1 when the palette has white first.
     const TPaletteEntry* pal = Source->Palette()->palPalEntry;
@@ -258,25 +259,28 @@ void TAntiAliasTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
     const std::vector<int> xs = BlockStarts(sw, dw), ys = BlockStarts(sh, dh);
     // A destination class that kept another format than 256 grays gets the grays as colours.
     const bool grayBytes = Dest->ImageFormat() == ifGray256;
-    ForEachRow(dh, int64_t(dw) * (sw / dw + 1) * (sh / dh + 1), MaxThreads, progress, [&](int j) {
+    const int ww = window.width();
+    ForEachRow(window.height(), int64_t(ww) * (sw / dw + 1) * (sh / dh + 1), MaxThreads, progress, [&](int row) {
+        const int j = row + window.top();
         std::vector<uint8_t> grays;
         if (!grayBytes)
-            grays.resize(size_t(dw));
-        uint8_t* out = grayBytes ? Dest->ScanLine(j) : grays.data();
-        for (int i = 0; i < dw; ++i) {
+            grays.resize(size_t(ww));
+        uint8_t* out = grayBytes ? Dest->ScanLine(row) : grays.data();
+        for (int c = 0; c < ww; ++c) {
+            const int i = c + window.left();
             int64_t black = 0, white = 0;
             for (int y = ys[j]; y <= ys[j + 1]; ++y) {
-                const uint8_t* row = Source->ScanLine(y);
+                const uint8_t* bits = Source->ScanLine(y);
                 for (int x = xs[i]; x < xs[i + 1]; ++x)
-                    ((row[x >> 3] >> (7 - (x & 7)) & 1) == blackBit ? black : white)++;
+                    ((bits[x >> 3] >> (7 - (x & 7)) & 1) == blackBit ? black : white)++;
             }
-            out[i] = uint8_t(AntiAliasGray(black, white));
+            out[c] = uint8_t(AntiAliasGray(black, white));
         }
         if (!grayBytes) {
-            std::vector<uint8_t> bgr(size_t(dw) * 3);
-            for (int i = 0; i < dw; ++i)
-                bgr[3 * i] = bgr[3 * i + 1] = bgr[3 * i + 2] = grays[i];
-            WriteBgrRow(Dest, j, bgr.data());
+            std::vector<uint8_t> bgr(size_t(ww) * 3);
+            for (int c = 0; c < ww; ++c)
+                bgr[3 * c] = bgr[3 * c + 1] = bgr[3 * c + 2] = grays[c];
+            WriteBgrRow(Dest, row, bgr.data());
         }
     });
     progress.Done();

@@ -56,6 +56,10 @@ public:
     void ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest) override;
     int TargetWidth = 0;   // 0: the source's
     int TargetHeight = 0;  // 0: the source's
+    // Empty: the whole result. Otherwise only this part of the TargetWidth x TargetHeight result is made (the
+    // destination has its size, its pixels equal that part of the whole result); it must lie inside the
+    // result (EVavuvuroError "Output window outside the image" otherwise).
+    QRect OutputWindow;
 };
 
 // Mirrors left to right.
@@ -115,6 +119,11 @@ public:
     uint8_t FilterIndex = 0;
     bool ForceFormat = false;                 // give the destination TargetFormat, not the source's
     TImageFormat TargetFormat = ifTrueColor;
+    // Empty: the whole result. Otherwise only this part of the TargetWidth x TargetHeight result is made (the
+    // destination has its size, its pixels equal that part of the whole result); it must lie inside the
+    // result (EVavuvuroError "Output window outside the image" otherwise). ApplyFromRows makes whole results
+    // only: ResizesFromRows is false while a window is set.
+    QRect OutputWindow;
 
     // Whether ApplyFromRows takes a true-colour source of this size: a filtered resize or an area stretch
     // into true colour that ApplyOnDest would not refuse.
@@ -128,11 +137,12 @@ private:
     // Why a source of this size is refused (empty: it is not); CheckSizes raises it.
     QString SizeProblem(int Width, int Height) const;
     void CheckSizes(int Width, int Height) const;
-    void StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TProgressReporter& Progress) const;
-    void ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, TProgressReporter& Progress) const;
+    void StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, const QRect& Window, TProgressReporter& Progress) const;
+    void ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, const QRect& Window,
+                      TProgressReporter& Progress) const;
     // Source's rows, or with InOrder rows read once in order on one thread.
     void ResampleRows(const TBgrSource& Source, const TBgrRowStream* InOrder, const TBgrSink& Sink, bool Area,
-                      int Threads, TProgressReporter& Progress) const;
+                      const QRect& Window, int Threads, TProgressReporter& Progress) const;
 };
 
 // ---- Pixel-format conversion ----------------------------------------------------------------------

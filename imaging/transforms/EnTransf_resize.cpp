@@ -76,17 +76,20 @@ TBgrSink GreySinkOf(TDibGraphic* Graphic)
 
 // The plain stretch between images of one format: each destination pixel copies the value (colour or
 // palette index) of the source pixel under its centre.
-void TResizeTransform::StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TProgressReporter& Progress) const
+void TResizeTransform::StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, const QRect& Window,
+                                      TProgressReporter& Progress) const
 {
-    auto pixels = [](const TContributorList& list) {
-        std::vector<int> map(list.Count());
-        for (int i = 0; i < list.Count(); ++i)
-            map[i] = list.Begin(i)->Pixel;
+    auto pixels = [](const TContributorList& list, int first, int count) {
+        std::vector<int> map(count);
+        for (int i = 0; i < count; ++i)
+            map[i] = list.Begin(first + i)->Pixel;
         return map;
     };
-    const std::vector<int> xs = pixels(NearestContributors(Source->Width(), TargetWidth));
-    const std::vector<int> ys = pixels(NearestContributors(Source->Height(), TargetHeight));
-    ForEachRow(TargetHeight, TargetWidth, MaxThreads, Progress,
+    const std::vector<int> xs =
+        pixels(NearestContributors(Source->Width(), TargetWidth), Window.left(), Window.width());
+    const std::vector<int> ys =
+        pixels(NearestContributors(Source->Height(), TargetHeight), Window.top(), Window.height());
+    ForEachRow(Window.height(), Window.width(), MaxThreads, Progress,
                GatherRow(Source, Dest, [&xs, &ys](int c, int r, int& sx, int& sy) {
                    sx = xs[c], sy = ys[r];
                    return true;
@@ -95,18 +98,19 @@ void TResizeTransform::StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, TP
 
 // Colours through contributor lists: the filter's (Resample), area averages or nearest pixels; palette
 // destinations store the nearest entry of each resulting colour.
-void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, TProgressReporter& Progress) const
+void TResizeTransform::ResampleInto(TDibGraphic* Source, TDibGraphic* Dest, bool Area, const QRect& Window,
+                                    TProgressReporter& Progress) const
 {
     // A grey palette gives three equal sums for every pixel: they are summed once, on one channel.
     const std::vector<uint8_t> levels = GreyLevels(Source);
     const TBgrSource source = levels.empty() ? BgrRowsOf(Source) : GreyRowsOf(Source, levels);
     const TBgrSink sink = levels.empty() ? TBgrSink([Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); })
                                          : GreySinkOf(Dest);
-    ResampleRows(source, nullptr, sink, Area, MaxThreads, Progress);
+    ResampleRows(source, nullptr, sink, Area, Window, MaxThreads, Progress);
 }
 
 void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStream* InOrder, const TBgrSink& Sink,
-                                    bool Area, int Threads, TProgressReporter& Progress) const
+                                    bool Area, const QRect& Window, int Threads, TProgressReporter& Progress) const
 {
     const int sw = InOrder ? InOrder->Width : Source.Width, sh = InOrder ? InOrder->Height : Source.Height;
     TContributorList columns, rows;
@@ -120,6 +124,10 @@ void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStrea
     } else {
         columns = NearestContributors(sw, TargetWidth);
         rows = NearestContributors(sh, TargetHeight);
+    }
+    if (Window != QRect(0, 0, TargetWidth, TargetHeight)) {
+        columns = columns.Slice(Window.left(), Window.width());
+        rows = rows.Slice(Window.top(), Window.height());
     }
     // A source read in order keeps a window of rows; the resampler then runs on one thread, so that it asks
     // for them from the top down.
@@ -147,6 +155,7 @@ void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStrea
 
 QString TResizeTransform::SizeProblem(int Width, int Height) const
 {
+    const int outputWidth = OutputWindow.isEmpty() ? TargetWidth : OutputWindow.width();
     if (FilterIndex >= CResampleFilterCount)
         return QStringLiteral("Invalid resampling filter index %1").arg(FilterIndex);
     if (Width < 1 || Height < 1)
@@ -154,7 +163,7 @@ QString TResizeTransform::SizeProblem(int Width, int Height) const
     const int minimum = Resample ? 2 : 1;
     if (TargetWidth < minimum || TargetHeight < minimum)
         return QStringLiteral("Destination graphic too small");
-    if (int64_t(TargetWidth) * Height * 3 > CMaxResampleWorkBytes)
+    if (int64_t(outputWidth) * Height * 3 > CMaxResampleWorkBytes)
         return QStringLiteral("Image too large to resize");
     return {};
 }
@@ -173,21 +182,22 @@ void TResizeTransform::ApplyOnDest(TDibGraphic* Source, TDibGraphic* Dest)
 
     TProgressReporter progress(this, OnProgress);
     progress.Start();
+    const QRect window = ResultWindow(OutputWindow, TargetWidth, TargetHeight);
     const TImageFormat format = ForceFormat ? TargetFormat : Source->ImageFormat();
-    NewImageFrom(Source, Dest, TargetWidth, TargetHeight, format,
+    NewImageFrom(Source, Dest, window.width(), window.height(), format,
                  format == Source->ImageFormat() ? Source->Palette() : nullptr);
 
     const bool area = Source->ImageFormat() == ifTrueColor && int64_t(sw) * sh > CAreaStretchMinPixels;
     if (!Resample && !area && format == Source->ImageFormat())
-        StretchNearest(Source, Dest, progress);
+        StretchNearest(Source, Dest, window, progress);
     else
-        ResampleInto(Source, Dest, area, progress);
+        ResampleInto(Source, Dest, area, window, progress);
     progress.Done();
 }
 
 bool TResizeTransform::ResizesFromRows(int Width, int Height) const
 {
-    return !(ForceFormat && TargetFormat != ifTrueColor) && SizeProblem(Width, Height).isEmpty() &&
+    return OutputWindow.isEmpty() && !(ForceFormat && TargetFormat != ifTrueColor) && SizeProblem(Width, Height).isEmpty() &&
            (Resample || int64_t(Width) * Height > CAreaStretchMinPixels);
 }
 
@@ -202,7 +212,8 @@ void TResizeTransform::ApplyFromRows(const TBgrRowStream& Rows, uint16_t XDpi, u
     progress.Start();
     Dest->NewImage(TargetWidth, TargetHeight, ifTrueColor, nullptr, XDpi, YDpi);
     const bool area = int64_t(Rows.Width) * Rows.Height > CAreaStretchMinPixels;
-    ResampleRows({}, &Rows, [Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); }, area, 1, progress);
+    ResampleRows({}, &Rows, [Dest](int y, const uint8_t* bgr) { WriteBgrRow(Dest, y, bgr); }, area,
+                 QRect(0, 0, TargetWidth, TargetHeight), 1, progress);
     progress.Done();
 }
 

@@ -14,6 +14,18 @@
 
 namespace brs::transform_rows {
 
+// The part of a Width x Height result that a transform's OutputWindow asks for: the whole result for an empty
+// window; EVavuvuroError "Output window outside the image" for one that does not lie inside it.
+inline QRect ResultWindow(const QRect& Window, int Width, int Height)
+{
+    const QRect whole(0, 0, Width, Height);
+    if (Window.isEmpty())
+        return whole;
+    if (!whole.contains(Window))
+        throw EVavuvuroError(QStringLiteral("Output window outside the image"));
+    return Window;
+}
+
 // The palette index of pixel x of a row of 1, 4 or 8 bits a pixel (leftmost pixel in the high bits).
 inline int PaletteIndexAt(const uint8_t* Row, int Depth, int x)
 {

@@ -1,0 +1,116 @@
+// Pictures of the image view and the control resizer on a real X server: CTest's viewer.Xvfb runs them under
+// xvfb-run (set BRS_SCREENSHOT_DIR to keep them; they skip on any other platform).
+#include "viewer/view/EnCtlRsz.h"
+
+#include "ImageViewTestSupport.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace brs;
+using namespace brs::testing;
+
+namespace {
+
+bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+#define BRS_NEEDS_X11() \
+    if (!OnX11()) GTEST_SKIP() << "needs an X server: CTest's viewer.Xvfb runs this under xvfb-run"
+
+QString ShotFolder(const QTemporaryDir& Temporary)
+{
+    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
+                                                                            : Temporary.path();
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// The window once the X server has drawn it, saved (with the cursor at Probe drawn in when one is given, as
+// the X server leaves it out); what the screen shows at Probe (window coordinates).
+QColor SaveShot(QWidget* Window, const QString& Folder, const QString& Name, QPoint Probe,
+                const QCursor* Cursor = nullptr)
+{
+    for (int i = 0; i < 10; ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    QImage shot = Window->screen()->grabWindow(Window->winId()).toImage();
+    const QColor seen = shot.pixelColor(Probe);
+    if (Cursor) {
+        QPainter painter(&shot);
+        painter.drawPixmap(Probe - Cursor->hotSpot(), Cursor->pixmap());
+    }
+    EXPECT_TRUE(shot.save(QDir(Folder).filePath(Name + ".png")));
+    return seen;
+}
+
+// A landscape of bands and a sun, so that zoom and scroll show.
+std::unique_ptr<TDibGraphic> Landscape()
+{
+    QImage picture(320, 200, QImage::Format_RGB888);
+    QPainter painter(&picture);
+    painter.fillRect(0, 0, 320, 120, QColor(110, 170, 230));
+    painter.fillRect(0, 120, 320, 80, QColor(60, 140, 60));
+    painter.setBrush(QColor(250, 210, 40));
+    painter.drawEllipse(QPoint(240, 50), 30, 30);
+    painter.end();
+    TBitmap bitmap;
+    bitmap.AssignImage(picture);
+    auto graphic = std::make_unique<TDibGraphic>();
+    graphic->AssignFromBitmapHandle(bitmap);
+    return graphic;
+}
+
+TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget window;
+    window.resize(420, 320);
+    auto* box = new TImageScrollBox(&window);
+    box->setGeometry(10, 10, 400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->Graphic()->Assign(Landscape().get());
+    box->Redraw(true);
+    box->SetZoomMode(zmFitToPage);
+    box->SetCentered(true);
+    // The sky shows at the top left of the fitted picture, the grass at its bottom.
+    const QRect image = box->ImageRect();
+    EXPECT_EQ(SaveShot(&window, folder, "image-view-fitted", QPoint(10, 10) + image.topLeft() + QPoint(5, 5)),
+              QColor(110, 170, 230));
+    box->SetCentered(false);
+    box->SetZoomPercent(400);
+    EXPECT_TRUE(box->HorzScrollBarVisible());
+    box->SetHorzPosition(770);
+    box->SetVertPosition(60);
+    QCursor::setPos(window.mapToGlobal(QPoint(200, 150)));
+    EXPECT_EQ(box->ImageControl()->cursor().shape(), Qt::BitmapCursor);
+    // At 400 %, scrolled to the sun's centre: (770 + 190) / 4 = 240, (60 + 140) / 4 = 50.
+    const QCursor hand = box->ImageControl()->cursor();
+    EXPECT_EQ(SaveShot(&window, folder, "image-view-400-percent", QPoint(200, 150), &hand), QColor(250, 210, 40));
+}
+
+TEST(Screenshots, ControlResizerAroundALabel)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget window;
+    window.resize(300, 160);
+    window.setStyleSheet(QStringLiteral("background: white"));
+    auto* label = new QLabel(QStringLiteral("A caption to place"), &window);
+    label->setGeometry(60, 60, 160, 30);
+    TControlResizer resizer;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    resizer.SetTargetControl(label);
+    // The bottom-right grab box is filled black.
+    const QRect box = resizer.GrabBox(TControlResizer::gbBottomRight)->geometry();
+    EXPECT_EQ(SaveShot(&window, folder, "control-resizer", box.center()), QColor(Qt::black));
+}
+
+}  // namespace
