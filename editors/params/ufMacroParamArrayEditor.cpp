@@ -1,0 +1,269 @@
+#include "ufMacroParamArrayEditor.h"
+
+#include "dialogMacroParamEdit.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic_translate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace brs::editors {
+
+using namespace macros;
+
+namespace {
+
+const char* const ElementProperty = "MacroElement";
+constexpr int ElementRole = Qt::UserRole + 1;
+constexpr int ValueColumnWidth = 200;
+constexpr int QualifierColumnWidth = 100;
+
+struct TActionRow {
+    QAction* TfraMacroParamArrayEditor::*Field;
+    const char* Name;
+    const char* Caption;
+    const char* Hint;
+    QKeySequence Shortcut;
+    // Whether the shortcut is one that other controls need while the list has no focus.
+    bool FocusOnly;
+};
+
+int CountOf(const TMacroParams* List) { return List ? List->Count() : 0; }
+
+}  // namespace
+
+TfraMacroParamArrayEditor::TfraMacroParamArrayEditor(QWidget* Parent) : QWidget(Parent)
+{
+    setObjectName(QStringLiteral("fraMacroParamArrayEditor"));
+    tbMain = new QToolBar(this);
+    tbMain->setObjectName(QStringLiteral("tbMain"));
+    lvParam = new QTreeWidget(this);
+    lvParam->setObjectName(QStringLiteral("lvParam"));
+    lvParam->setRootIsDecorated(false);
+    lvParam->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvParam->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvParam->setUniformRowHeights(true);
+    lvParam->viewport()->installEventFilter(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tbMain);
+    layout->addWidget(lvParam, 1);
+    MakeActions();
+    connect(lvParam, &QTreeWidget::itemDoubleClicked, this, [this] {
+        PostEndDrag();
+        EditExecute();
+        PostEndDrag();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &TfraMacroParamArrayEditor::UpdateActions);
+    connect(lvParam, &QTreeWidget::itemSelectionChanged, this, &TfraMacroParamArrayEditor::UpdateActions);
+    UpdateActions();
+}
+
+TfraMacroParamArrayEditor::~TfraMacroParamArrayEditor() = default;
+
+void TfraMacroParamArrayEditor::MakeActions()
+{
+    static const TActionRow Rows[] = {
+        {&TfraMacroParamArrayEditor::actAdd, "actAdd", "&Add", "add a new item...", QKeySequence(Qt::Key_Insert), true},
+        {&TfraMacroParamArrayEditor::actEdit, "actEdit", "&Edit", "edit this item...", QKeySequence(Qt::Key_Return), true},
+        {&TfraMacroParamArrayEditor::actDelete, "actDelete", "&Delete", "delete the selected item...",
+         QKeySequence(Qt::Key_Delete), true},
+        {&TfraMacroParamArrayEditor::actRefresh, "actRefresh", "&Refresh", "refresh the list...", QKeySequence(Qt::Key_F5), false},
+        {&TfraMacroParamArrayEditor::actSelectAll, "actSelectAll", "&Select All", "", QKeySequence(Qt::CTRL | Qt::Key_A), false},
+    };
+    for (const TActionRow& row : Rows) {
+        auto* action = new QAction(TranslateText(QString::fromLatin1(row.Caption)), this);
+        action->setObjectName(QLatin1String(row.Name));
+        if (*row.Hint) action->setToolTip(TranslateText(QString::fromLatin1(row.Hint)));
+        action->setShortcut(row.Shortcut);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        action->setProperty("MacroShortcut", row.Shortcut);
+        action->setProperty("MacroFocusOnly", row.FocusOnly);
+        addAction(action);
+        this->*row.Field = action;
+    }
+    for (QAction* action : {actAdd, actEdit, actDelete}) tbMain->addAction(action);
+    tbMain->addSeparator();
+    tbMain->addAction(actRefresh);
+    connect(actAdd, &QAction::triggered, this, &TfraMacroParamArrayEditor::AddExecute);
+    connect(actEdit, &QAction::triggered, this, &TfraMacroParamArrayEditor::EditExecute);
+    connect(actDelete, &QAction::triggered, this, &TfraMacroParamArrayEditor::DeleteExecute);
+    connect(actRefresh, &QAction::triggered, this, &TfraMacroParamArrayEditor::RefreshExecute);
+    connect(actSelectAll, &QAction::triggered, lvParam, &QTreeWidget::selectAll);
+}
+
+bool TfraMacroParamArrayEditor::HasFocus() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (focused == this || isAncestorOf(focused));
+}
+
+void TfraMacroParamArrayEditor::UpdateActions()
+{
+    const bool focused = HasFocus();
+    for (QAction* action : actions())
+        if (action->property("MacroFocusOnly").toBool())
+            action->setShortcut(focused ? action->property("MacroShortcut").value<QKeySequence>() : QKeySequence());
+}
+
+TMacroParam* TfraMacroParamArrayEditor::ElementOf(const QTreeWidgetItem* Row)
+{
+    return Row ? static_cast<TMacroParam*>(Row->data(0, ElementRole).value<void*>()) : nullptr;
+}
+
+void TfraMacroParamArrayEditor::FillRow(QTreeWidgetItem* Row, TMacroParam* Element) const
+{
+    Row->setText(0, Element->StrContent());
+    const TMacroParams* qualifiers = Element->QualifiersIfAny();
+    for (int i = 0; i < CountOf(qualifiers); ++i) Row->setText(i + 1, qualifiers->Items(i)->StrContent());
+    Row->setData(0, ElementRole, QVariant::fromValue(static_cast<void*>(Element)));
+}
+
+void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
+{
+    if (!FParam) return;
+    setProperty(ElementProperty, QVariant());
+    lvParam->setUpdatesEnabled(false);
+    const QSignalBlocker quiet(lvParam);
+    lvParam->clear();
+    QStringList headers{TranslateText(QStringLiteral("Value"))};
+    const TMacroParams* qualifiers = FParam->QualifiersIfAny();
+    for (int i = 0; i < CountOf(qualifiers); ++i) headers << qualifiers->Items(i)->ParamName;
+    lvParam->setColumnCount(static_cast<int>(headers.size()));
+    lvParam->setHeaderLabels(headers);
+    lvParam->header()->resizeSection(0, ValueColumnWidth);
+    for (int i = 1; i < headers.size(); ++i) lvParam->header()->resizeSection(i, QualifierColumnWidth);
+    const TMacroParams* elements = FParam->ArrayContentIfAny();
+    QList<QTreeWidgetItem*> rows;
+    QTreeWidgetItem* selected = nullptr;
+    for (int i = 0; i < CountOf(elements); ++i) {
+        TMacroParam* element = elements->Items(i);
+        if (FExcludeParam && element->GUID().compare(FExcludeParam->GUID(), Qt::CaseInsensitive) == 0) continue;
+        auto* row = new QTreeWidgetItem;
+        FillRow(row, element);
+        rows << row;
+        if (element == Select) selected = row;
+    }
+    lvParam->addTopLevelItems(rows);
+    if (selected) {
+        selected->setSelected(true);
+        lvParam->setCurrentItem(selected);
+        lvParam->scrollToItem(selected);
+    }
+    lvParam->setUpdatesEnabled(true);
+}
+
+bool TfraMacroParamArrayEditor::EditElement(TMacroParam* Element)
+{
+    std::unique_ptr<TdlgMacroParamEdit> dialog(NewForm<TdlgMacroParamEdit>());
+    dialog->SetKey(PlacementKey(Element, true));
+    dialog->PlaceBeside(this);
+    dialog->Param()->Assign(Element);
+    if (dialog->exec() != mrOk) return false;
+    Element->Assign(dialog->Param());
+    if (OnChange) OnChange(Element);
+    return true;
+}
+
+void TfraMacroParamArrayEditor::AddExecute()
+{
+    if (!FParam) return;
+    TMacroParam* element = FParam->AddArrayElement(FParam->ParamContent);
+    if (!element) return;
+    if (!EditElement(element)) {
+        delete element;
+        return;
+    }
+    RefreshList(element);
+    lvParam->setFocus();
+}
+
+void TfraMacroParamArrayEditor::EditExecute()
+{
+    TMacroParam* element = ElementOf(lvParam->currentItem());
+    if (element && EditElement(element)) RefreshList(element);
+}
+
+void TfraMacroParamArrayEditor::DeleteExecute()
+{
+    const QList<QTreeWidgetItem*> selected = lvParam->selectedItems();
+    if (selected.isEmpty()) return;
+    const QString question =
+        TranslateText(QStringLiteral("Are you sure you want to permanently remove the selected %d items from the list?"));
+    if (MessageDlg(QString(question).replace(QStringLiteral("%d"), QString::number(selected.size())), mtConfirmation,
+                   {mbYes, mbNo}) != mrYes)
+        return;
+    for (int i = lvParam->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = lvParam->topLevelItem(i);
+        TMacroParam* element = ElementOf(row);
+        if (!row->isSelected() || !element) continue;
+        if (OnChange) OnChange(element);
+        delete lvParam->takeTopLevelItem(i);
+        delete element;  // leaves ArrayContent as it goes
+    }
+}
+
+void TfraMacroParamArrayEditor::RefreshExecute() { RefreshList(ElementOf(lvParam->currentItem())); }
+
+void TfraMacroParamArrayEditor::PostEndDrag()
+{
+    QMetaObject::invokeMethod(this, &TfraMacroParamArrayEditor::EndDrag, Qt::QueuedConnection);
+}
+
+void TfraMacroParamArrayEditor::EndDrag()
+{
+    FDragRow = nullptr;
+    lvParam->viewport()->unsetCursor();
+}
+
+bool TfraMacroParamArrayEditor::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Watched != lvParam->viewport()) return QWidget::eventFilter(Watched, Event);
+    const auto* mouse = static_cast<QMouseEvent*>(Event);
+    if (Event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        // A drag starts at the press, but never in a sequence: its order is its meaning.
+        QTreeWidgetItem* row = lvParam->itemAt(mouse->position().toPoint());
+        FDragRow = FParam && FParam->ParamType != ptSequence ? row : nullptr;
+    } else if (Event->type() == QEvent::MouseMove && FDragRow && (mouse->buttons() & Qt::LeftButton)) {
+        // While dragging the rows under the mouse are drop targets, not a selection.
+        lvParam->viewport()->setCursor(Qt::DragMoveCursor);
+        return true;
+    } else if (Event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && FDragRow) {
+        QTreeWidgetItem* target = lvParam->itemAt(mouse->position().toPoint());
+        QTreeWidgetItem* dragged = FDragRow;
+        FDragRow = nullptr;
+        lvParam->viewport()->unsetCursor();
+        if (target && target != dragged) {
+            lvParam->setCurrentItem(dragged);
+            DropOn(target);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(Watched, Event);
+}
+
+void TfraMacroParamArrayEditor::DropOn(QTreeWidgetItem* Target)
+{
+    QTreeWidgetItem* source = lvParam->currentItem();
+    TMacroParam* element = ElementOf(source);
+    TMacroParam* over = ElementOf(Target);
+    if (!element || !over) return;
+    element->SetIndex(over->Index());
+    const int row = lvParam->indexOfTopLevelItem(Target);
+    QTreeWidgetItem* moved = lvParam->takeTopLevelItem(lvParam->indexOfTopLevelItem(source));
+    lvParam->insertTopLevelItem(row, moved);
+    FillRow(moved, element);
+    lvParam->clearSelection();
+    moved->setSelected(true);
+    lvParam->setCurrentItem(moved);
+}
+
+}  // namespace brs::editors
