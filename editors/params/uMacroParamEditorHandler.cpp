@@ -267,8 +267,9 @@ Variant WrittenContent(QWidget* Control, TMacroParam* Param)
     if (auto* edit = qobject_cast<QLineEdit*>(Control)) return Variant(edit->text());
     if (auto* memo = qobject_cast<QPlainTextEdit*>(Control)) {
         if (KindOf(memo) != etCommaText) return Variant(memo->toPlainText());
+        // A line break at the very end starts no further line.
         QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
-        if (memo->toPlainText().isEmpty()) lines.clear();
+        if (lines.last().isEmpty()) lines.removeLast();
         return Variant(TMacroParamEditorHandler::StringsToCommaText(lines));
     }
     if (auto* check = qobject_cast<QCheckBox*>(Control)) return Variant(check->isChecked());
