@@ -57,8 +57,9 @@ TfraMacroParamArrayEditor::TfraMacroParamArrayEditor(QWidget* Parent) : QWidget(
     layout->addWidget(tbMain);
     layout->addWidget(lvParam, 1);
     MakeActions();
-    connect(lvParam, &QTreeWidget::itemDoubleClicked, this, [this] {
+    connect(lvParam, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Row) {
         PostEndDrag();
+        lvParam->setCurrentItem(Row);
         EditExecute();
         PostEndDrag();
     });
