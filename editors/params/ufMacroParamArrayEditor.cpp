@@ -20,7 +20,16 @@ using namespace macros;
 namespace {
 
 const char* const ElementProperty = "MacroElement";
-constexpr int ElementRole = Qt::UserRole + 1;
+
+// A row that carries its element (kept in the row itself: a role value would cost each row two allocations).
+class TElementRow : public QTreeWidgetItem {
+public:
+    TElementRow(const QStringList& Texts, TMacroParam* Element) : QTreeWidgetItem(Texts, UserType), FElement(Element) {}
+    TMacroParam* Element() const { return FElement; }
+
+private:
+    TMacroParam* FElement;
+};
 constexpr int ValueColumnWidth = 200;
 constexpr int QualifierColumnWidth = 100;
 
@@ -117,15 +126,15 @@ void TfraMacroParamArrayEditor::UpdateActions()
 
 TMacroParam* TfraMacroParamArrayEditor::ElementOf(const QTreeWidgetItem* Row)
 {
-    return Row ? static_cast<TMacroParam*>(Row->data(0, ElementRole).value<void*>()) : nullptr;
+    return Row && Row->type() == QTreeWidgetItem::UserType ? static_cast<const TElementRow*>(Row)->Element() : nullptr;
 }
 
-void TfraMacroParamArrayEditor::FillRow(QTreeWidgetItem* Row, TMacroParam* Element) const
+QTreeWidgetItem* TfraMacroParamArrayEditor::NewRow(TMacroParam* Element) const
 {
-    Row->setText(0, Element->StrContent());
+    QStringList texts{Element->StrContent()};
     const TMacroParams* qualifiers = Element->QualifiersIfAny();
-    for (int i = 0; i < CountOf(qualifiers); ++i) Row->setText(i + 1, qualifiers->Items(i)->StrContent());
-    Row->setData(0, ElementRole, QVariant::fromValue(static_cast<void*>(Element)));
+    for (int i = 0; i < CountOf(qualifiers); ++i) texts << qualifiers->Items(i)->StrContent();
+    return new TElementRow(texts, Element);
 }
 
 void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
@@ -148,8 +157,7 @@ void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
     for (int i = 0; i < CountOf(elements); ++i) {
         TMacroParam* element = elements->Items(i);
         if (FExcludeParam && element->GUID().compare(FExcludeParam->GUID(), Qt::CaseInsensitive) == 0) continue;
-        auto* row = new QTreeWidgetItem;
-        FillRow(row, element);
+        QTreeWidgetItem* row = NewRow(element);
         rows << row;
         if (element == Select) selected = row;
     }
@@ -261,7 +269,6 @@ void TfraMacroParamArrayEditor::DropOn(QTreeWidgetItem* Target)
     const int row = lvParam->indexOfTopLevelItem(Target);
     QTreeWidgetItem* moved = lvParam->takeTopLevelItem(lvParam->indexOfTopLevelItem(source));
     lvParam->insertTopLevelItem(row, moved);
-    FillRow(moved, element);
     lvParam->clearSelection();
     moved->setSelected(true);
     lvParam->setCurrentItem(moved);

@@ -62,7 +62,7 @@ private:
     void RefreshExecute();
     void PostEndDrag();
     void DropOn(QTreeWidgetItem* Target);
-    void FillRow(QTreeWidgetItem* Row, TMacroParam* Element) const;
+    QTreeWidgetItem* NewRow(TMacroParam* Element) const;
     bool HasFocus() const;
 
     TMacroParam* FParam = nullptr;
