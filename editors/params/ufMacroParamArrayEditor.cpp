@@ -1,5 +1,6 @@
 #include "ufMacroParamArrayEditor.h"
 
+#include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
-#include <QMouseEvent>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -59,7 +59,9 @@ TfraMacroParamArrayEditor::TfraMacroParamArrayEditor(QWidget* Parent) : QWidget(
     lvParam->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvParam->setUniformRowHeights(true);
-    lvParam->viewport()->installEventFilter(this);
+    // A sequence keeps its order: its order is its meaning.
+    FDrag = new TRowDrag(lvParam, [this] { return FParam && FParam->ParamType != ptSequence; },
+                         [this](QTreeWidgetItem* Source, QTreeWidgetItem* Target) { DropOn(Source, Target); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -227,51 +229,18 @@ void TfraMacroParamArrayEditor::PostEndDrag()
     QMetaObject::invokeMethod(this, &TfraMacroParamArrayEditor::EndDrag, Qt::QueuedConnection);
 }
 
-void TfraMacroParamArrayEditor::EndDrag()
-{
-    FDragRow = nullptr;
-    lvParam->viewport()->unsetCursor();
-}
+void TfraMacroParamArrayEditor::EndDrag() { FDrag->Cancel(); }
 
-bool TfraMacroParamArrayEditor::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Watched != lvParam->viewport()) return QWidget::eventFilter(Watched, Event);
-    const auto* mouse = static_cast<QMouseEvent*>(Event);
-    if (Event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        // A drag starts at the press, but never in a sequence: its order is its meaning.
-        QTreeWidgetItem* row = lvParam->itemAt(mouse->position().toPoint());
-        FDragRow = FParam && FParam->ParamType != ptSequence ? row : nullptr;
-    } else if (Event->type() == QEvent::MouseMove && FDragRow && (mouse->buttons() & Qt::LeftButton)) {
-        // While dragging the rows under the mouse are drop targets, not a selection.
-        lvParam->viewport()->setCursor(Qt::DragMoveCursor);
-        return true;
-    } else if (Event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && FDragRow) {
-        QTreeWidgetItem* target = lvParam->itemAt(mouse->position().toPoint());
-        QTreeWidgetItem* dragged = FDragRow;
-        FDragRow = nullptr;
-        lvParam->viewport()->unsetCursor();
-        if (target && target != dragged) {
-            lvParam->setCurrentItem(dragged);
-            DropOn(target);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(Watched, Event);
-}
+bool TfraMacroParamArrayEditor::Dragging() const { return FDrag->Dragging(); }
 
-void TfraMacroParamArrayEditor::DropOn(QTreeWidgetItem* Target)
+// Dropping moves the element to the index of the target's element; no change is reported.
+void TfraMacroParamArrayEditor::DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target)
 {
-    QTreeWidgetItem* source = lvParam->currentItem();
-    TMacroParam* element = ElementOf(source);
+    TMacroParam* element = ElementOf(Source);
     TMacroParam* over = ElementOf(Target);
     if (!element || !over) return;
     element->SetIndex(over->Index());
-    const int row = lvParam->indexOfTopLevelItem(Target);
-    QTreeWidgetItem* moved = lvParam->takeTopLevelItem(lvParam->indexOfTopLevelItem(source));
-    lvParam->insertTopLevelItem(row, moved);
-    lvParam->clearSelection();
-    moved->setSelected(true);
-    lvParam->setCurrentItem(moved);
+    MoveRow(lvParam, Source, Target);
 }
 
 }  // namespace brs::editors

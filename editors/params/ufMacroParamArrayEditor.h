@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 namespace brs::editors {
 
 using macros::TMacroParam;
+class TRowDrag;
 
 class TfraMacroParamArrayEditor : public QWidget {
     Q_OBJECT
@@ -41,7 +42,7 @@ public:
     void UpdateActions();
     // Ends a drag the mouse press started, without dropping (queued after a double click).
     void EndDrag();
-    bool Dragging() const { return FDragRow != nullptr; }
+    bool Dragging() const;
 
     QToolBar* tbMain;
     QTreeWidget* lvParam;
@@ -51,9 +52,6 @@ public:
     QAction* actRefresh;
     QAction* actSelectAll;
 
-protected:
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
-
 private:
     void MakeActions();
     void AddExecute();
@@ -61,13 +59,13 @@ private:
     void DeleteExecute();
     void RefreshExecute();
     void PostEndDrag();
-    void DropOn(QTreeWidgetItem* Target);
+    void DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target);
     QTreeWidgetItem* NewRow(TMacroParam* Element) const;
     bool HasFocus() const;
 
     TMacroParam* FParam = nullptr;
     TMacroParam* FExcludeParam = nullptr;
-    QTreeWidgetItem* FDragRow = nullptr;
+    TRowDrag* FDrag;
 };
 
 }  // namespace brs::editors

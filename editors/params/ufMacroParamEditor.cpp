@@ -1,5 +1,6 @@
 #include "ufMacroParamEditor.h"
 
+#include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
 #include "uMacroParamEditorHandler.h"
 
@@ -164,7 +165,8 @@ void TfraMacroParamEditor::MakeFunctionsPanel(QWidget* Page)
     lvFunctions->header()->resizeSection(1, FunctionColumnWidth);
     lvFunctions->setMaximumHeight(100);
     lvFunctions->installEventFilter(this);
-    lvFunctions->viewport()->installEventFilter(this);
+    new TRowDrag(lvFunctions, [] { return true; },
+                 [this](QTreeWidgetItem* Source, QTreeWidgetItem* Target) { MoveFunction(Source, Target); });
     layout->addWidget(lvFunctions);
     connect(cbFunctions, &QComboBox::currentIndexChanged, edtParameters, &QLineEdit::clear);
     connect(btnAddFunction, &QToolButton::clicked, this, &TfraMacroParamEditor::AddFunction);
@@ -366,12 +368,7 @@ void TfraMacroParamEditor::MoveFunction(QTreeWidgetItem* Source, QTreeWidgetItem
     TMacroParamFunction* over = FunctionOf(Target);
     if (!function || !over || function == over) return;
     function->SetIndex(over->Index());
-    const int index = lvFunctions->indexOfTopLevelItem(Target);
-    QTreeWidgetItem* moved = lvFunctions->takeTopLevelItem(lvFunctions->indexOfTopLevelItem(Source));
-    lvFunctions->insertTopLevelItem(index, moved);
-    lvFunctions->clearSelection();
-    lvFunctions->setCurrentItem(moved);
-    moved->setSelected(true);
+    MoveRow(lvFunctions, Source, Target);
     lvFunctions->setFocus();
 }
 
@@ -405,25 +402,6 @@ bool TfraMacroParamEditor::OptionsKey(int Key)
     return false;
 }
 
-bool TfraMacroParamEditor::FunctionsMouse(QEvent* Event)
-{
-    const auto* mouse = static_cast<QMouseEvent*>(Event);
-    if (Event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
-        FDragRow = lvFunctions->itemAt(mouse->position().toPoint());
-    } else if (Event->type() == QEvent::MouseMove && FDragRow && (mouse->buttons() & Qt::LeftButton)) {
-        return true;
-    } else if (Event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton && FDragRow) {
-        QTreeWidgetItem* source = FDragRow;
-        FDragRow = nullptr;
-        QTreeWidgetItem* target = lvFunctions->itemAt(mouse->position().toPoint());
-        if (target && target != source) {
-            MoveFunction(source, target);
-            return true;
-        }
-    }
-    return false;
-}
-
 bool TfraMacroParamEditor::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == tvOptions && Event->type() == QEvent::KeyPress && OptionsKey(static_cast<QKeyEvent*>(Event)->key()))
@@ -433,7 +411,6 @@ bool TfraMacroParamEditor::eventFilter(QObject* Watched, QEvent* Event)
         DeleteFunction();
         return true;
     }
-    if (Watched == lvFunctions->viewport() && FunctionsMouse(Event)) return true;
     return QWidget::eventFilter(Watched, Event);
 }
 

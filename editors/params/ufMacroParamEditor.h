@@ -99,7 +99,6 @@ private:
     void LayOutEditors();
     void ShowTabs(bool Show);
     bool OptionsKey(int Key);
-    bool FunctionsMouse(QEvent* Event);
 
     std::unique_ptr<TMacroParam> FParam;
     std::unique_ptr<TMacroParamEditorHandler> FHandler;
@@ -109,7 +108,6 @@ private:
     QPointer<QWidget> FCustomParent;
     bool FCustomVisible = false;
     QRect FCustomGeometry;
-    QTreeWidgetItem* FDragRow = nullptr;
 };
 
 }  // namespace brs::editors

@@ -24,22 +24,6 @@ namespace {
 
 using namespace macros;
 
-// A template model: a group "Dates" with two leaves, a text param, and two post functions.
-struct TTemplate {
-    TMacroParamModel Model;
-    TTemplate()
-    {
-        Model.ModelName = "Workflow";
-        TMacroParam* dates = Model.Params()->AddParam("Dates", "dates", "", ptGroup, "", macros::dtString, etDefault);
-        dates->SubParams()->AddParam("Year", "year", 2024, ptVariable, "", macros::dtInteger, etSpin);
-        dates->SubParams()->AddParam("Month", "month", 7, ptVariable, "", macros::dtInteger, etSpin);
-        TMacroParam* text = Model.Params()->AddParam("Title", "title", "t", ptVariable, "", macros::dtString, etEdit);
-        text->AllowConditional = true;
-        Model.Functions()->AddFunction("UpperCase");
-        Model.Functions()->AddFunction("Trim");
-    }
-};
-
 struct TEditorHost {
     QWidget Window;
     TfraMacroParamEditor* Frame;
@@ -104,7 +88,7 @@ TEST(MacroParamWorkflowEditor, ConditionPanelOnlyForConditionalNonArrayItems)
         bool AllowConditional;
         bool Shown;
     };
-    TTemplate t;
+    TWorkflowTemplate t;
     for (const TCase& c : {TCase{ptVariable, true, true}, TCase{ptVariable, false, false}, TCase{ptBag, true, false},
                            TCase{ptStructure, true, false}}) {
         TParamPtr item = MakeParam("Item", "item", c.Type, macros::dtString, etDefault, "");
@@ -118,7 +102,7 @@ TEST(MacroParamWorkflowEditor, ConditionPanelOnlyForConditionalNonArrayItems)
 
 TEST(MacroParamWorkflowEditor, OptionTreePicksLeavesOnly)
 {
-    TTemplate t;
+    TWorkflowTemplate t;
     TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
     TEditorHost host(&t.Model, item.get());
     QTreeWidget* tree = host.Frame->tvOptions;
@@ -151,7 +135,7 @@ TEST(MacroParamWorkflowEditor, OptionTreePicksLeavesOnly)
 
 TEST(MacroParamWorkflowEditor, PostFunctionsAddTwiceDeleteOnYesAndReorderByDragging)
 {
-    TTemplate t;
+    TWorkflowTemplate t;
     TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
     TEditorHost host(&t.Model, item.get());
     EXPECT_EQ(host.Frame->cbFunctions->count(), 2);
@@ -189,7 +173,7 @@ TEST(MacroParamWorkflowEditor, PostFunctionsAddTwiceDeleteOnYesAndReorderByDragg
 
 TEST(MacroParamWorkflowEditor, ConditionButtonBeepsUnlessConditionalAndThenEditsTheCondition)
 {
-    TTemplate t;
+    TWorkflowTemplate t;
     TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
     item->AllowConditional = true;
     TEditorHost host(&t.Model, item.get());
@@ -246,7 +230,7 @@ TEST(MacroParamWorkflowEditor, ACustomEditorIsGivenBackItsParentVisibilityAndPla
 
 TEST(MacroParamWorkflowEditor, DialogShowsItsCopyAndTheOpenerTakesItOnOk)
 {
-    TTemplate t;
+    TWorkflowTemplate t;
     TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
     std::unique_ptr<TdlgMacroParamEditor> dialog(NewForm<TdlgMacroParamEditor>());
     EXPECT_EQ(dialog->windowTitle(), "Workflow Item Editor...");

@@ -49,20 +49,6 @@ TParamPtr Subjects()
     return bag;
 }
 
-struct TTemplate {
-    TMacroParamModel Model;
-    TTemplate()
-    {
-        TMacroParam* dates = Model.Params()->AddParam("Dates", "dates", "", ptGroup, "", macros::dtString, etDefault);
-        dates->SubParams()->AddParam("Year", "year", 2024, ptVariable, "", macros::dtInteger, etSpin);
-        dates->SubParams()->AddParam("Month", "month", 7, ptVariable, "", macros::dtInteger, etSpin);
-        TMacroParam* title = Model.Params()->AddParam("Title", "title", "t", ptVariable, "", macros::dtString, etEdit);
-        title->AllowConditional = true;
-        Model.Functions()->AddFunction("UpperCase");
-        Model.Functions()->AddFunction("Trim");
-    }
-};
-
 TEST(MacroParamXvfb, ValueDialogFromAnAlternativesButton)
 {
     BRS_NEEDS_X11();
@@ -118,7 +104,7 @@ TEST(MacroParamXvfb, ValueDialogFromAnAlternativesButton)
 TEST(MacroParamXvfb, WorkflowItemEditorOnATemplateModel)
 {
     BRS_NEEDS_X11();
-    TTemplate t;
+    TWorkflowTemplate t;
     TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
     item->AllowConditional = true;
     std::unique_ptr<TdlgMacroParamEditor> dialog(NewForm<TdlgMacroParamEditor>());
@@ -215,7 +201,7 @@ TEST(Screenshots, WorkflowItemEditorWithItsTreeDroppedDown)
     BRS_NEEDS_X11();
     QTemporaryDir temporary;
     const QString folder = ShotFolder(temporary);
-    TTemplate t;
+    TWorkflowTemplate t;
     TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
     item->AllowConditional = true;
     std::unique_ptr<TdlgMacroParamEditor> dialog(NewForm<TdlgMacroParamEditor>());
