@@ -49,6 +49,21 @@ TParamPtr Subjects()
     return bag;
 }
 
+TParamPtr ConditionalTitle()
+{
+    TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
+    item->AllowConditional = true;
+    return item;
+}
+
+TdlgMacroParamEditor* WorkflowDialog(TWorkflowTemplate& Template, TMacroParam* Item)
+{
+    auto* dialog = NewForm<TdlgMacroParamEditor>();
+    dialog->SetModel(&Template.Model);
+    dialog->Param()->Assign(Item);
+    return dialog;
+}
+
 TEST(MacroParamXvfb, ValueDialogFromAnAlternativesButton)
 {
     BRS_NEEDS_X11();
@@ -105,11 +120,8 @@ TEST(MacroParamXvfb, WorkflowItemEditorOnATemplateModel)
 {
     BRS_NEEDS_X11();
     TWorkflowTemplate t;
-    TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
-    item->AllowConditional = true;
-    std::unique_ptr<TdlgMacroParamEditor> dialog(NewForm<TdlgMacroParamEditor>());
-    dialog->SetModel(&t.Model);
-    dialog->Param()->Assign(item.get());
+    TParamPtr item = ConditionalTitle();
+    std::unique_ptr<TdlgMacroParamEditor> dialog(WorkflowDialog(t, item.get()));
     WhenModal([](QWidget* Dialog) {
         auto* frame = Dialog->findChild<TfraMacroParamEditor*>();
         ASSERT_NE(frame, nullptr);
@@ -138,9 +150,7 @@ TEST(MacroParamXvfb, WorkflowItemEditorOnATemplateModel)
     EXPECT_EQ(item->ParamPostFunctions()->Items(0)->ParameterText(), "both");
 
     // The condition edited on a conditional item.
-    TParamPtr conditional = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
-    conditional->AllowConditional = true;
-    dialog->Param()->Assign(conditional.get());
+    dialog->Param()->Assign(ConditionalTitle().get());
     WhenModal([](QWidget* Dialog) {
         auto* frame = Dialog->findChild<TfraMacroParamEditor*>();
         ASSERT_TRUE(frame->pnlCondition->isVisible());
@@ -202,11 +212,8 @@ TEST(Screenshots, WorkflowItemEditorWithItsTreeDroppedDown)
     QTemporaryDir temporary;
     const QString folder = ShotFolder(temporary);
     TWorkflowTemplate t;
-    TParamPtr item = MakeParam("Title", "title", ptVariable, macros::dtString, etEdit, "x");
-    item->AllowConditional = true;
-    std::unique_ptr<TdlgMacroParamEditor> dialog(NewForm<TdlgMacroParamEditor>());
-    dialog->SetModel(&t.Model);
-    dialog->Param()->Assign(item.get());
+    TParamPtr item = ConditionalTitle();
+    std::unique_ptr<TdlgMacroParamEditor> dialog(WorkflowDialog(t, item.get()));
     dialog->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     CheckLayout(dialog.get(), QStringLiteral("workflow-item-editor"));
