@@ -553,7 +553,7 @@ void TMacroParamEditorHandler::CreateAlternativesButton(TMacroParam* Param)
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(TranslateText(QStringLiteral("click for the alternatives")));
     button->setGeometry(FPlacement.x(), FPlacement.y(), 22, 22);
-    button->setProperty(ParamProperty, QVariant::fromValue(static_cast<void*>(Param)));
+    LinkParam(button, Param);
     button->setProperty(KindProperty, -1);
     button->show();
     FPlacement.rx() += button->width() + Spacing;
@@ -574,14 +574,14 @@ void TMacroParamEditorHandler::EditAlternatives(TMacroParam* Param)
     TMacroParam* after = CountOf(Param->ArrayContentIfAny()) > 0 ? Param->ArrayContent()->Items(0) : nullptr;
     for (QWidget* control : Parent()->findChildren<QWidget*>())
         if (before && ParamOf(control) == before)
-            control->setProperty(ParamProperty, QVariant::fromValue(static_cast<void*>(after ? after : Param)));
+            LinkParam(control, after ? after : Param);
     RefreshEditors();
     Notify(Param);
 }
 
 void TMacroParamEditorHandler::Place(QWidget* Control, TMacroParam* Param, int Left, int Width, bool AnchorRight)
 {
-    Control->setProperty(ParamProperty, QVariant::fromValue(static_cast<void*>(Param)));
+    LinkParam(Control, Param);
     const int height = Control->maximumHeight() < QWIDGETSIZE_MAX ? Control->maximumHeight() : Control->sizeHint().height();
     Control->setGeometry(Left, FPlacement.y(), std::max(Width, 1), height);
     if (AnchorRight) Control->setProperty(RightGapProperty, ClientWidth() - (Left + Width));
@@ -655,7 +655,6 @@ void TMacroParamEditorHandler::CreateArrayEditor(TMacroParam* Param, TMacroParam
     frame->OnChange = [this](TMacroParam* Element) {
         if (OnEdited) OnEdited(Element);
     };
-    frame->setProperty(ParamProperty, QVariant::fromValue(static_cast<void*>(Param)));
     frame->setProperty(RightGapProperty, 0);
     frame->RefreshList(nullptr);
     panel->show();
@@ -682,6 +681,11 @@ void TMacroParamEditorHandler::Connect(QWidget* Control)
         connect(combo, &QComboBox::activated, this, [this, Control] { EditorSelect(Control); });
         if (combo->isEditable()) connect(combo, &QComboBox::editTextChanged, this, change);
     }
+}
+
+void TMacroParamEditorHandler::LinkParam(QObject* Control, TMacroParam* Param)
+{
+    Control->setProperty(ParamProperty, QVariant::fromValue(static_cast<void*>(Param)));
 }
 
 TMacroParam* TMacroParamEditorHandler::ParamOf(const QObject* Control)

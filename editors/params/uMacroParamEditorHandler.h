@@ -74,6 +74,8 @@ public:
     static QString StringsToCommaText(const QStringList& Lines);
     // The param a control carries; none for a control of no param.
     static TMacroParam* ParamOf(const QObject* Control);
+    // Links a control to its param, so that RefreshEditors reloads it.
+    static void LinkParam(QObject* Control, TMacroParam* Param);
 
 protected:
     bool eventFilter(QObject* Watched, QEvent* Event) override;

@@ -2,6 +2,7 @@
 
 #include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
+#include "uMacroParamEditorHandler.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
@@ -18,8 +19,6 @@ namespace brs::editors {
 using namespace macros;
 
 namespace {
-
-const char* const ElementProperty = "MacroElement";
 
 // A row that carries its element (kept in the row itself: a role value would cost each row two allocations).
 class TElementRow : public QTreeWidgetItem {
@@ -142,7 +141,7 @@ QTreeWidgetItem* TfraMacroParamArrayEditor::NewRow(TMacroParam* Element) const
 void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
 {
     if (!FParam) return;
-    setProperty(ElementProperty, QVariant());
+    TMacroParamEditorHandler::LinkParam(this, FParam);
     lvParam->setUpdatesEnabled(false);
     const QSignalBlocker quiet(lvParam);
     lvParam->clear();
