@@ -679,7 +679,8 @@ void TMacroParamEditorHandler::Connect(QWidget* Control)
     else if (auto* date = qobject_cast<QDateEdit*>(Control)) connect(date, &QDateEdit::dateChanged, this, change);
     else if (auto* combo = qobject_cast<QComboBox*>(Control)) {
         connect(combo, &QComboBox::activated, this, [this, Control] { EditorSelect(Control); });
-        if (combo->isEditable()) connect(combo, &QComboBox::editTextChanged, this, change);
+        // Typing writes the text; choosing an item goes through EditorSelect alone.
+        if (combo->isEditable()) connect(combo->lineEdit(), &QLineEdit::textEdited, this, change);
     }
 }
 

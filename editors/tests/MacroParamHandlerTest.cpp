@@ -397,17 +397,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MacroParamHandler, ChoosingAnItemOfAnEditableComboWritesItsContentOnce)
 {
     THost host;
-    TParamPtr p = MakeParam("Name", "name", ptVariable, macros::dtString, etDefault, "");
-    p->AddValidValue("First", "v1", "alpha", ptConstant);
+    TParamPtr p = MakeParam("Size", "size", ptVariable, macros::dtString, etDefault, "");
+    p->AddValidValue("Small", "s", 10, ptConstant);
+    p->AddValidValue("Large", "l", 20, ptConstant);
     host.Handler.CreateEditor(p.get());
     auto* combo = host.EditorOf<QComboBox>(p.get());
-    host.Edited.clear();
-    combo->setCurrentIndex(0);
-    host.Edited.clear();
-    host.Handler.EditorSelect(combo);
-    EXPECT_EQ(p->ParamContent.ToString(), "alpha");
-    EXPECT_EQ(combo->currentText(), "alpha");
+    ASSERT_NE(combo, nullptr);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);  // the first item, as the user chooses it
+    EXPECT_TRUE(p->ParamContent.SameAs(Variant(10)));  // the valid value's content, not its text
+    EXPECT_EQ(combo->currentText(), "10");
     EXPECT_EQ(host.Edited.size(), 1u);
+    QTest::keyClicks(combo, "5");
+    EXPECT_TRUE(p->ParamContent.SameAs(Variant("105")));
+    EXPECT_EQ(host.Edited.size(), 2u);
 }
 
 // ---- Contents that do not convert ----
