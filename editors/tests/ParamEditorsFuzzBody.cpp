@@ -35,13 +35,13 @@ int FireChanges(TMacroParamEditorHandler& Handler, QWidget* Area)
     return fired;
 }
 
-int LayOut(const TMacroParams* Params)
+int LayOut(const TMacroParams* Params, bool ShowAlternatives)
 {
     QScrollArea box;
     box.resize(500, 400);
     TMacroParamEditorHandler handler;
     handler.SetTargetComponent(&box);
-    handler.ShowAlternatives = false;
+    handler.ShowAlternatives = ShowAlternatives;
     int edits = 0;
     handler.OnEdited = [&edits](TMacroParam*) { ++edits; };
     // Layouts of pathological trees stay bounded: the first params are enough to reach every control kind.
@@ -72,7 +72,7 @@ int AsModelFile(QByteArrayView Input, bool Compressed)
     } catch (const Exception&) {
         return 0;  // a damaged file lays out nothing
     }
-    return LayOut(model->Params());
+    return LayOut(model->Params(), Compressed);
 }
 
 struct TXMPUnit {
@@ -92,7 +92,8 @@ int AsXMPFile(QByteArrayView Input)
     }
     TXMP x(true);
     x.LoadFromFile(file);
-    return LayOut(x.XMPDesign()->Params());
+    // Alternatives as a "..." button and their first editor, and as an array editor.
+    return LayOut(x.XMPDesign()->Params(), false) + LayOut(x.XMPDesign()->Params(), true);
 }
 
 }  // namespace
