@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// Fontconfig keeps its process-wide cache, which Qt's font database fills once, until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static int argc = 1;
