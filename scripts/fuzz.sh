@@ -18,6 +18,7 @@ CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 cmake --build "$build" -j"${BRS_FUZZ_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" --target "$target"
 
 extra=()
+more_seeds=()
 max_len=4096
 case "$target" in
   brs_stream_fuzzer|brs_model_fuzzer) seeds="$here/foundation/fuzz/corpus"; binary="$build/foundation/$target" ;;
@@ -55,6 +56,9 @@ case "$target" in
   brs_fuzz_iptc) seeds="$here/metadata/fuzz/corpus/iptc"; binary="$build/metadata/$target" ;;
   brs_fuzz_xmp) seeds="$here/metadata/fuzz/corpus/xmp"; binary="$build/metadata/$target" ;;
   brs_fuzz_xmp_image) seeds="$here/metadata/fuzz/corpus/rewrite"; binary="$build/metadata/$target" ;;
+  brs_fuzz_param_editors)
+    # Model files and XMP side files: both corpora in one work folder.
+    seeds="$here/metadata/fuzz/corpus/model"; more_seeds=("$here/metadata/fuzz/corpus/xmp"); binary="$build/editors/$target" ;;
   brs_fuzz_macro) seeds="$here/metadata/fuzz/corpus/macro"; binary="$build/metadata/$target" ;;
   brs_fuzz_image_model) seeds="$here/model/fuzz/corpus"; binary="$build/model/$target" ;;
   brs_fuzz_wave) seeds="$here/model/fuzz/wave-corpus"; binary="$build/model/$target" ;;
@@ -76,4 +80,4 @@ case "$target" in
 esac
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-"$binary" "$work" "$seeds" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 "${extra[@]}"
+"$binary" "$work" "$seeds" "${more_seeds[@]}" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 "${extra[@]}"

@@ -1,0 +1,13 @@
+// The body of the macro-param editors' fuzz target, shared with the test that runs it over the seeds: the
+// bytes read as a param model file (plain and compressed) and as an XMP side file, every top-level param laid
+// out by the editor handler on an offscreen scroll box, refreshed, each control's change fired once, reset.
+#pragma once
+
+#include <QByteArrayView>
+
+namespace brs::sample {
+
+// Answers how many editor controls were laid out.
+int ExerciseParamEditorsInput(QByteArrayView Input);
+
+}  // namespace brs::sample
