@@ -480,6 +480,8 @@ TEST_F(EndToEnd, TheStartCheckNamesEachRequiredSeamLeftEmpty)
         restore();
         EXPECT_EQ(app::EmptyRequiredSeams(), QStringList());
     }
+}
+
 // ---- Captions and watermarks through their editors -------------------------------------------------------
 
 // How many pixels of a region (ImageMagick geometry "WxH+X+Y") differ between two pictures by more than 3 %.
@@ -609,5 +611,6 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
     }
     NewBatchUnsaved();
 }
+
 }  // namespace
 }  // namespace brs::test::e2e
