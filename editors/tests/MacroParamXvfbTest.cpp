@@ -90,6 +90,10 @@ TEST(MacroParamXvfb, ValueDialogFromAnAlternativesButton)
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->topLevelItemCount(), 1);
         EXPECT_EQ(list->topLevelItem(0)->text(0), "Harbour");
+        // Insert acts only while the list has the focus, which it gets only once the dialog is the active window
+        // (the X server may not have activated it yet).
+        Dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
         // A second alternative, typed into the element's own dialog.
         WhenModal([](QWidget* Element) {
             auto* edit = Element->findChild<QLineEdit*>(QStringLiteral("edtdc:title"));
