@@ -270,11 +270,14 @@ public:
     bool Assigned() const { return FMethod.Assigned(); }
     explicit operator bool() const { return Assigned(); }
     bool operator==(const TEvent& o) const { return FMethod == o.FMethod; }
-    // Calls the method; an event whose object is gone calls nothing (and answers R's empty value).
+    // Calls the method; an event whose object is gone calls nothing (and answers R's empty value). The
+    // callable is held for the call, so a handler that reassigns or clears its own event (a script routine
+    // setting OnX := nil) finishes on a live callable.
     R operator()(A... args) const
     {
         if (FMethod.Expired()) return R();
-        return (*static_cast<const Function*>(FMethod.Invoker.get()))(std::forward<A>(args)...);
+        const std::shared_ptr<const void> held = FMethod.Invoker;
+        return (*static_cast<const Function*>(held.get()))(std::forward<A>(args)...);
     }
 
 private:

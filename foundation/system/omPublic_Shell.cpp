@@ -17,12 +17,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <QTextStream>
 #include <malloc.h>
 #include <mutex>
 #include <pwd.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
+#include <vector>
 
 namespace brs {
 
@@ -183,6 +185,45 @@ bool StartDetached(QStringList words, const QString& workingDir)
     return QProcess::startDetached(program, words, workingDir);
 }
 
+// Programs the user stopped waiting for. They keep running past the wait, and past the program's end (a
+// QProcess destroyed while its program runs would end it), so they are held here and never destroyed at
+// exit; the finished ones are freed at the next wait on the thread that started them.
+std::mutex LeftRunningLock;
+std::vector<QProcess*>& LeftRunning()
+{
+    static auto* processes = new std::vector<QProcess*>;
+    return *processes;
+}
+
+void LeaveRunning(std::unique_ptr<QProcess> process)
+{
+    const std::scoped_lock lock(LeftRunningLock);
+    LeftRunning().push_back(process.release());
+}
+
+// A QProcess is only touched on its own thread.
+void FreeFinished()
+{
+    std::vector<QProcess*> mine;
+    {
+        const std::scoped_lock lock(LeftRunningLock);
+        std::erase_if(LeftRunning(), [&](QProcess* process) {
+            if (process->thread() != QThread::currentThread()) return false;
+            mine.push_back(process);
+            return true;
+        });
+    }
+    std::vector<QProcess*> running;
+    for (QProcess* process : mine) {
+        if (process->waitForFinished(0) || process->state() == QProcess::NotRunning)
+            delete process;
+        else
+            running.push_back(process);
+    }
+    const std::scoped_lock lock(LeftRunningLock);
+    LeftRunning().insert(LeftRunning().end(), running.begin(), running.end());
+}
+
 }  // namespace
 
 void RunApp(const QString& CommandLine, int ShowMode)
@@ -197,6 +238,7 @@ void RunApp(const QStringList& Arguments, int ShowMode, const QString& WorkingDi
 
 void RunAppAndWait(const QString& CommandLine, int ShowMode, const std::function<bool()>& StopWaiting)
 {
+    FreeFinished();
     QStringList words = SplitCommandLine(CommandLine);
     if (words.isEmpty()) {
         SayCouldNotLaunch(CommandLine);
@@ -215,10 +257,7 @@ void RunAppAndWait(const QString& CommandLine, int ShowMode, const std::function
     while (!process->waitForFinished(StopWaiting ? Slice : -1)) {
         if (process->state() == QProcess::NotRunning) return;
         if (StopWaiting && StopWaiting()) {
-            // Left running: the process object goes once the program has ended (a QProcess destroyed
-            // earlier would end the program).
-            QProcess* running = process.release();
-            QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+            LeaveRunning(std::move(process));
             return;
         }
     }
