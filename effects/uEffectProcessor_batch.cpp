@@ -270,12 +270,44 @@ struct TBatchEffectProcessor::TRun {
     std::unique_ptr<TBatchReadAhead> Ahead;
 };
 
+namespace {
+
+// The host of a processor without one of its own: its events, its progress sink and the message dialogs.
+class TBatchEventHost final : public IBatchHost {
+public:
+    explicit TBatchEventHost(TBatchEffectProcessor& Batch) : B(Batch) {}
+    void RunStarted() override { Notify(B.OnBeforeApply, &B); }
+    void Progress(int Position, int Count, const QString& Text) override
+    {
+        if (!B.ProgressDialog) return;
+        if (Position == 0) B.ProgressDialog->SetMax(Count);
+        B.ProgressDialog->SetPos(Position);
+        if (Position > 0) B.ProgressDialog->SetProgressText(Text);
+    }
+    void ImageStarted(TImageItem& Source) override { Notify(B.OnImageStart, &Source); }
+    void StepStarted(TEffectObject& Step) override { Notify(B.OnEffectStart, &Step); }
+    bool CancelRequested() override { return B.ProgressDialog && B.ProgressDialog->Cancel(); }
+    bool AgreeToScript(const TCarriedScript& Script) override { return AgreeToCarriedScript(Script); }
+    void Inform(const QString& Message) override { MessageDlg(Message, mtInformation, {mbOK}); }
+    void RunEnded() override { Notify(B.OnAfterApply, &B); }
+
+private:
+    static void Notify(const TNotifyEvent& Event, TPersistent* Sender)
+    {
+        if (Event) Event(Sender);
+    }
+    TBatchEffectProcessor& B;
+};
+
+}  // namespace
+
 TBatchEffectProcessor::TBatchEffectProcessor(TComponent* Owner)
     : TXOMModel(Owner),
       FEffects(NewObject<TEffectObjects>(QStringLiteral("Effects"), this)),
       FCollection(NewBatchCollection()),
       FSpareCollection(NewBatchCollection()),
       FErrorLog(NewObject<TStringList>()),
+      FEventHost(std::make_unique<TBatchEventHost>(*this)),
       FProcessor(std::make_unique<TEffectProcessor>(nullptr, false))
 {
 }
@@ -496,7 +528,7 @@ void TBatchEffectProcessor::ApplyFirstResize(TEffectObject* Effect, TImageItem* 
 
 bool TBatchEffectProcessor::CancelRead()
 {
-    if (ProgressDialog && ProgressDialog->Cancel()) Canceled = true;
+    if (Host().CancelRequested()) Canceled = true;
     return Canceled;
 }
 
@@ -505,16 +537,16 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
     Canceled = false;
     FResizedOnLoad = 0;
     FErrorLog->Clear();
-    if (FCarriedScript && !AgreeToCarriedScript(*FCarriedScript)) {
+    IBatchHost& host = Host();
+    if (FCarriedScript && !host.AgreeToScript(*FCarriedScript)) {
         Canceled = true;
         return;
     }
     if (!OutputFolder.isEmpty() && !QDir().mkpath(OutputFolder)) {
-        MessageDlg(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {OutputFolder}),
-                   mtInformation, {mbOK});
+        host.Inform(Format(TranslateText(QStringLiteral("Can not create output folder %s")), {OutputFolder}));
         return;
     }
-    if (OnBeforeApply) OnBeforeApply(this);
+    host.RunStarted();
     {
         TRun run;
         run.Plan = PlanBatchRun(*FEffects);
@@ -539,15 +571,12 @@ void TBatchEffectProcessor::Apply(TStrings* Results, bool SaveAtEnd)
         const auto checkOff = qScopeGuard([this] { FProcessor->CheckSaveTarget = nullptr; });
         ApplyToCollection(run, FCollection.get(), QString());
     }
-    if (OnAfterApply) OnAfterApply(this);
+    host.RunEnded();
 }
 
 void TBatchEffectProcessor::ApplyToCollection(TRun& Run, TImageCollection* Collection, const QString& SubPath)
 {
-    if (ProgressDialog) {
-        ProgressDialog->SetMax(Collection->Images());
-        ProgressDialog->SetPos(0);
-    }
+    Host().Progress(0, Collection->Images(), QString());
     for (int i = 0; i < Collection->Images() && !Canceled; ++i) {
         try {
             ApplyToImage(Run, Collection, i, SubPath);
@@ -579,12 +608,9 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
     const bool needsPixels = Run.Plan.NeedsPixels;
     const bool startsWithLoad = Run.Plan.StartsWithLoad;
 
-    if (ProgressDialog) {
-        ProgressDialog->SetPos(Index + 1);
-        ProgressDialog->SetProgressText(sourceName);
-    }
+    Host().Progress(Index + 1, Collection->Images(), sourceName);
     if (CancelRead()) return;
-    if (OnImageStart) OnImageStart(source);
+    Host().ImageStarted(*source);
 
     const bool loadedBefore = !source->Graphic()->IsEmpty();
     TImageItem* work = nullptr;
@@ -639,7 +665,7 @@ void TBatchEffectProcessor::ApplyToImage(TRun& Run, TImageCollection* Collection
         }
         TEffectObject* effect = FEffects->Items(e);
         effect->SaveSettings()->SourceFileName = sourceName;
-        if (OnEffectStart) OnEffectStart(effect);
+        Host().StepStarted(*effect);
         pass.Last = e == FEffects->Count() - 1;
         RunStep(pass, *effect, e == 0 && loading && Run.Plan.FirstStepResize);
         lastWasLoad = effect->Effect() == efLoad;

@@ -47,6 +47,26 @@ TBatchRunPlan PlanBatchRun(const TEffectObjects& Effects);
 bool HasPendingNote(TEffect Effect);
 bool HasBatchFollowUp(TEffect Effect);
 
+// Whoever runs a batch: what the run reports and what it asks. The run never shows a window itself; it goes
+// through its host. A processor without a host of its own is served by its events, its progress sink and the
+// message dialogs (see TBatchEffectProcessor::SetHost).
+class IBatchHost {
+public:
+    virtual ~IBatchHost() = default;
+    virtual void RunStarted() = 0;
+    // Position 0: a collection of Count images starts; from 1: its image Position starts (Text: its file).
+    virtual void Progress(int Position, int Count, const QString& Text) = 0;
+    virtual void ImageStarted(TImageItem& Source) = 0;
+    virtual void StepStarted(TEffectObject& Step) = 0;
+    // Asked before every image and every step.
+    virtual bool CancelRequested() = 0;
+    // Asked before script code the batch file carries runs.
+    virtual bool AgreeToScript(const TCarriedScript& Script) = 0;
+    // What stopped the run before it began (the output folder could not be made).
+    virtual void Inform(const QString& Message) = 0;
+    virtual void RunEnded() = 0;
+};
+
 class TBatchEffectProcessor : public TXOMModel {
     BRS_CLASS(TBatchEffectProcessor, TXOMModel)
 public:
@@ -69,7 +89,8 @@ public:
     TEffectProcessor* Processor() const { return FProcessor.get(); }
     TStringList* ErrorLog() const { return FErrorLog.get(); }
     TImageCollection* SpareCollection() const { return FSpareCollection.get(); }
-    bool Canceled = false;
+    bool Canceled = false;  // the last run was cancelled (or its script refused)
+    // What the processor's own host reports to and asks (see SetHost).
     TProgressSink* ProgressDialog = nullptr;  // not owned
     TCatalog* Catalog() const;
     void SetCatalog(TCatalog* Value);
@@ -89,6 +110,10 @@ public:
     // How many images of the last run took that resize.
     int ResizedOnLoad() const { return FResizedOnLoad; }
 
+    // The host the next runs report to and ask (not owned); null: the processor's events, ProgressDialog and
+    // the message dialogs.
+    void SetHost(IBatchHost* Host) { FHost = Host; }
+    IBatchHost& Host() const { return FHost ? *FHost : *FEventHost; }
     // Every transform of a run reports to the event.
     void SetOnProgress(const TVavuvuroProgressEvent& Value);
     // Sets the collection's images and sub-folders aside (dropping those set aside before), empties the
@@ -151,6 +176,8 @@ private:
     TOwnedPtr<TImageCollection> FCollection;
     TOwnedPtr<TImageCollection> FSpareCollection;
     TOwnedPtr<TStringList> FErrorLog;
+    std::unique_ptr<IBatchHost> FEventHost;
+    IBatchHost* FHost = nullptr;
     std::unique_ptr<TEffectProcessor> FProcessor;  // last: it goes first
     int FResizedOnLoad = 0;
     QString FStoredModelName;  // the model the file last read names (the reader passes it over)

@@ -557,6 +557,99 @@ TEST_F(BatchRun, AnInPlaceSaveFailingUnderASizeLimitKeepsTheOriginal)
 
 // ---- Cancel and the progress sink ----------------------------------------------------------------------
 
+namespace {
+
+// A host of its own: records what the run reports and asks, answers from its settings, shows nothing.
+class TRecordingHost final : public IBatchHost {
+public:
+    QStringList Calls;
+    int CancelAtStep = -1;  // answers Cancel once this many steps started
+    bool Agree = true;
+    void RunStarted() override { Calls << "started"; }
+    void Progress(int Position, int Count, const QString& Text) override
+    {
+        Calls << QStringLiteral("progress %1/%2 %3").arg(Position).arg(Count).arg(QFileInfo(Text).fileName());
+    }
+    void ImageStarted(TImageItem& Source) override { Calls << "image " + QFileInfo(Source.FileName).fileName(); }
+    void StepStarted(TEffectObject& Step) override
+    {
+        ++Steps;
+        Calls << "step " + EffectIdentifier(Step.Effect());
+    }
+    bool CancelRequested() override { return CancelAtStep >= 0 && Steps >= CancelAtStep; }
+    bool AgreeToScript(const TCarriedScript&) override
+    {
+        Calls << "script?";
+        return Agree;
+    }
+    void Inform(const QString& Message) override { Calls << "inform " + Message; }
+    void RunEnded() override { Calls << "ended"; }
+
+private:
+    int Steps = 0;
+};
+
+}  // namespace
+
+// A run with a host of its own goes through it alone: not through the processor's events, its progress sink or
+// a message window.
+TEST_F(BatchRun, AHostOfItsOwnHearsTheRunAndAnswersForIt)
+{
+    const QString a = Jpeg(InFile("a.jpg")), b = Jpeg(InFile("b.jpg"));
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    int fired = 0;
+    const auto count = TNotifyEvent::FromFunction([&](TPersistent*) { ++fired; }, this, 1);
+    TRecordingSink sink;
+    const auto attach = [&](TBatchEffectProcessor& batch, TRecordingHost& host) {
+        batch.OnBeforeApply = batch.OnAfterApply = batch.OnImageStart = batch.OnEffectStart = count;
+        batch.ProgressDialog = &sink;
+        batch.SetHost(&host);
+    };
+    {
+        auto batch = NewBatch({efNegative, efGray}, Out);
+        Add(batch->Collection(), a);
+        Add(batch->Collection(), b);
+        TRecordingHost host;
+        attach(*batch, host);
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(host.Calls, QStringList({"started", "progress 0/2 ", "progress 1/2 a.jpg", "image a.jpg",
+                                           "step efNegative", "step efGray", "progress 2/2 b.jpg", "image b.jpg",
+                                           "step efNegative", "step efGray", "ended"}));
+        EXPECT_EQ(Names(Tree(Out)), QStringLiteral("a.jpg b.jpg"));
+        EXPECT_FALSE(batch->Canceled);
+    }
+    {
+        // Cancel answered between the two steps of the first image: nothing written, the run ends.
+        QDir(Out).removeRecursively();
+        auto batch = NewBatch({efNegative, efGray}, Out);
+        Add(batch->Collection(), a);
+        Add(batch->Collection(), b);
+        TRecordingHost host;
+        host.CancelAtStep = 1;
+        attach(*batch, host);
+        batch->Apply(nullptr, true);
+        EXPECT_TRUE(batch->Canceled);
+        EXPECT_EQ(host.Calls.count(QStringLiteral("step efNegative")), 1);
+        EXPECT_EQ(host.Calls.last(), QStringLiteral("ended"));
+        EXPECT_EQ(Names(Tree(Out)), QString());
+    }
+    {
+        // An output folder that cannot be made is told to the host, not shown.
+        Put(Scratch.filePath(QStringLiteral("file")), "x");
+        const QString folder = Scratch.filePath(QStringLiteral("file/out"));
+        auto batch = NewBatch({efNegative}, folder);
+        Add(batch->Collection(), a);
+        TRecordingHost host;
+        attach(*batch, host);
+        batch->Apply(nullptr, true);
+        EXPECT_EQ(host.Calls, QStringList({"inform Can not create output folder " + folder}));
+    }
+    EXPECT_EQ(fired, 0);
+    EXPECT_TRUE(sink.Calls.isEmpty());
+    EXPECT_TRUE(dialogs.Requests.empty());
+}
+
 TEST_F(BatchRun, TheSinkShowsEachCollectionAndCancelStopsBeforeTheNextImageOrStep)
 {
     QStringList names;
