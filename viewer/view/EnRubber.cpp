@@ -231,11 +231,13 @@ void TRubberbandMouseHandler::MouseMove(TShiftState Shift, int X, int Y)
     if (FMovement == bmMove) {
         int dx = std::max(X - FLastX, -FX1), dy = std::max(Y - FLastY, -FY1);
         FLastX = X, FLastY = Y;
-        if (FX2 + dx > shown.width())
-            dx = shown.width() - FX2;
-        if (FY2 + dy > shown.height())
-            dy = shown.height() - FY2;
-        if (FX1 + dx >= 0 && FY1 + dy >= 0 && FX2 + dx <= shown.width() && FY2 + dy <= shown.height()) {
+        // Against the right and bottom edges the band stops at the last pixel, so that it keeps its size.
+        const int right = shown.width() - 1, bottom = shown.height() - 1;
+        if (FX2 + dx > right)
+            dx = right - FX2;
+        if (FY2 + dy > bottom)
+            dy = bottom - FY2;
+        if (FX1 + dx >= 0 && FY1 + dy >= 0 && FX2 + dx <= right && FY2 + dy <= bottom) {
             FX1 = BoundInteger(FX1 + dx, 0, shown.width() - 1), FX2 = BoundInteger(FX2 + dx, 0, shown.width() - 1);
             FY1 = BoundInteger(FY1 + dy, 0, shown.height() - 1), FY2 = BoundInteger(FY2 + dy, 0, shown.height() - 1);
         }
