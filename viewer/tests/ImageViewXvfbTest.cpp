@@ -61,11 +61,20 @@ std::unique_ptr<TDibGraphic> Landscape()
     painter.setBrush(QColor(250, 210, 40));
     painter.drawEllipse(QPoint(240, 50), 30, 30);
     painter.end();
-    TBitmap bitmap;
-    bitmap.AssignImage(picture);
-    auto graphic = std::make_unique<TDibGraphic>();
-    graphic->AssignFromBitmapHandle(bitmap);
-    return graphic;
+    return GraphicOfImage(picture);
+}
+
+// A 400 x 300 view at (10, 10) of a 420 x 320 window, shown, with the landscape in it.
+TImageScrollBox* ShowLandscape(QWidget& Window)
+{
+    Window.resize(420, 320);
+    auto* box = new TImageScrollBox(&Window);
+    box->setGeometry(10, 10, 400, 300);
+    Window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    box->Graphic()->Assign(Landscape().get());
+    box->Redraw(true);
+    return box;
 }
 
 TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
@@ -74,13 +83,7 @@ TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
     QTemporaryDir temporary;
     const QString folder = ShotFolder(temporary);
     QWidget window;
-    window.resize(420, 320);
-    auto* box = new TImageScrollBox(&window);
-    box->setGeometry(10, 10, 400, 300);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    box->Graphic()->Assign(Landscape().get());
-    box->Redraw(true);
+    TImageScrollBox* box = ShowLandscape(window);
     box->SetZoomMode(zmFitToPage);
     box->SetCentered(true);
     // The sky shows at the top left of the fitted picture, the grass at its bottom.
@@ -124,13 +127,7 @@ TEST(Screenshots, RubberbandWithItsHandles)
     QTemporaryDir temporary;
     const QString folder = ShotFolder(temporary);
     QWidget window;
-    window.resize(420, 320);
-    auto* box = new TImageScrollBox(&window);
-    box->setGeometry(10, 10, 400, 300);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    box->Graphic()->Assign(Landscape().get());
-    box->Redraw(true);
+    TImageScrollBox* box = ShowLandscape(window);
     box->SetMouseHandlerMode(mhRubberband);
     auto* band = dynamic_cast<TRubberbandMouseHandler*>(box->MouseHandler());
     ASSERT_NE(band, nullptr);

@@ -12,6 +12,16 @@
 
 namespace brs::testing {
 
+// A drawn picture as the image library's graphic.
+inline std::unique_ptr<TDibGraphic> GraphicOfImage(const QImage& Picture)
+{
+    TBitmap bitmap;
+    bitmap.AssignImage(Picture);
+    auto graphic = std::make_unique<TDibGraphic>();
+    graphic->AssignFromBitmapHandle(bitmap);
+    return graphic;
+}
+
 struct TRedEyeFace {
     static constexpr int Width = 640, Height = 480, PupilRadius = 12;
     static constexpr QPoint LeftEye{230, 200}, RightEye{410, 200};
@@ -36,11 +46,7 @@ struct TRedEyeFace {
             painter.drawEllipse(eye, PupilRadius, PupilRadius);
         }
         painter.end();
-        TBitmap bitmap;
-        bitmap.AssignImage(picture);
-        auto graphic = std::make_unique<TDibGraphic>();
-        graphic->AssignFromBitmapHandle(bitmap);
-        return graphic;
+        return GraphicOfImage(picture);
     }
 
     // The pixels of the pupil around Eye (those of the pupil's colour near it).
