@@ -139,7 +139,9 @@ TEST_F(PaintTools, ValidSelectionNeedsTwoPicturePixelsOneWay)
         QRect Band;
         bool Valid;
     } cases[] = {{RectLTRB(10, 10, 11, 11), false}, {RectLTRB(10, 10, 12, 11), true},
-                 {RectLTRB(10, 10, 11, 12), true},  {RectLTRB(10, 10, 40, 30), true}};
+                 {RectLTRB(10, 10, 11, 12), true},  {RectLTRB(10, 10, 40, 30), true},
+                 // No picture row to copy: not processed (a copy of no rows cannot be made).
+                 {RectLTRB(10, 10, 40, 10), false}};
     EXPECT_FALSE(tool->HasValidSelection()) << "no band";
     for (const auto& c : cases) {
         tool->SetSelection(c.Band);
