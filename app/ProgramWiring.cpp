@@ -26,6 +26,7 @@
 #include "shell/ufCollectionViewer.h"
 #include "shell/ufFileBurner.h"
 #include "shell/ufWebUpdate.h"
+#include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/uAudioDevices.h"
 
 #include <QApplication>
@@ -142,7 +143,7 @@ const TSeamRow Seams[] = {
     {"effect operations of the data model (filled by the effects set-up)", true, nullptr, &EffectOperations},
     {"effect editors", true, &editors::InstallEffectEditors, &Holds<&SetEffectEditors>},
     {"effect edit files", false, nullptr, nullptr},      // default: the program's files and folders
-    {"red-eye dialog", false, nullptr, nullptr},         // no red-eye window yet: the step is never accepted
+    {"red-eye dialog", true, &InstallRedEyeDialog, &Holds<&SetRedEyeDialogFactory>},
     {"image item hooks", false, nullptr, nullptr},       // default: the data model's own answers
     {"EXIF and XMP hooks", false, nullptr, nullptr},     // default: the data model's own answers
     {"data model start hooks", false, nullptr, nullptr}, // for tests only

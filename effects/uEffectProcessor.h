@@ -99,9 +99,9 @@ public:
     virtual TDibGraphic* GetGraphic() = 0;
     virtual TModalResult ShowModal() = 0;
 };
-// The viewer installs the factory; without one EffectRedEye is never accepted.
+// The viewer installs the factory; without one EffectRedEye is never accepted. Answers the one it replaces.
 using TRedEyeDialogFactory = std::function<std::unique_ptr<IRedEyeDialog>()>;
-void SetRedEyeDialogFactory(TRedEyeDialogFactory Factory);
+TRedEyeDialogFactory SetRedEyeDialogFactory(TRedEyeDialogFactory Factory);
 
 // The catalogue's calls the commands make, on the opaque catalogue of a processor. The catalogue model
 // installs them; unset, a call does nothing and answers false.

@@ -8,6 +8,7 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QFileInfo>
+#include <utility>
 
 namespace brs {
 
@@ -34,7 +35,10 @@ TRedEyeDialogFactory& RedEyeDialogFactory()
 
 }  // namespace
 
-void SetRedEyeDialogFactory(TRedEyeDialogFactory Factory) { RedEyeDialogFactory() = std::move(Factory); }
+TRedEyeDialogFactory SetRedEyeDialogFactory(TRedEyeDialogFactory Factory)
+{
+    return std::exchange(RedEyeDialogFactory(), std::move(Factory));
+}
 
 // ---- Colour profile -------------------------------------------------------------------------------------
 

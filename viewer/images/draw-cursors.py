@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the image view's hand cursors (open: ready to drag, closed: dragging) as 32 x 32 XPM pictures,
-each cell of the 16 x 16 drawings below two by two pixels. Run it here after changing a drawing."""
+"""Draws the image view's cursors as 32 x 32 XPM pictures, each cell of the 16 x 16 drawings below two by
+two pixels: the hands (open: ready to drag, closed: dragging), the selection tools' cross with a small
+frame (select an area) and with a level line (straighten the horizon), whose hot spot is the cross's
+centre, cell (4, 4). Run it here after changing a drawing."""
 
 OPEN = [
     ".......XX.......",
@@ -40,6 +42,39 @@ CLOSED = [
     "................",
 ]
 
+# The cross both selection cursors share, its centre at cell (4, 4).
+CROSS = [
+    "....X...........",
+    "....X...........",
+    "....X...........",
+    "....X...........",
+    "XXXX.XXXX.......",
+    "....X...........",
+    "....X...........",
+    "....X...........",
+]
+
+SELECT_AREA = CROSS + [
+    "....X.XoXoXoXo..",
+    "......o.....X...",
+    "......X.....o...",
+    "......o.....X...",
+    "......X.....o...",
+    "......oXoXoXo...",
+    "................",
+    "................",
+]
+
+STRAIGHTEN_AREA = CROSS + [
+    "....X...........",
+    "................",
+    "...XXXXXXXXXXXX.",
+    "...XooooooooooX.",
+    "...XXXXXXXXXXXX.",
+    "................",
+    "................",
+    "................",
+]
 
 def xpm(name, drawing):
     rows = []
@@ -51,7 +86,8 @@ def xpm(name, drawing):
             '"o c #FFFFFF",\n%s\n};\n' % (name, body))
 
 
-for name, drawing in (("HANDOPENEDCURSOR", OPEN), ("HANDCLOSEDCURSOR", CLOSED)):
+for name, drawing in (("HANDOPENEDCURSOR", OPEN), ("HANDCLOSEDCURSOR", CLOSED), ("SELECT_AREA", SELECT_AREA),
+                      ("STRAIGHTEN_AREA", STRAIGHTEN_AREA)):
     assert len(drawing) == 16 and all(len(line) == 16 for line in drawing), name
     with open(name + ".xpm", "w") as f:
         f.write(xpm(name, drawing))

@@ -1,8 +1,13 @@
 // Pictures of the image view and the control resizer on a real X server: CTest's viewer.Xvfb runs them under
 // xvfb-run (set BRS_SCREENSHOT_DIR to keep them; they skip on any other platform).
+#include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/view/EnCtlRsz.h"
+#include "viewer/view/EnRubber.h"
 
 #include "ImageViewTestSupport.h"
+#include "RedEyeFace.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QDir>
 #include <QLabel>
@@ -56,11 +61,20 @@ std::unique_ptr<TDibGraphic> Landscape()
     painter.setBrush(QColor(250, 210, 40));
     painter.drawEllipse(QPoint(240, 50), 30, 30);
     painter.end();
-    TBitmap bitmap;
-    bitmap.AssignImage(picture);
-    auto graphic = std::make_unique<TDibGraphic>();
-    graphic->AssignFromBitmapHandle(bitmap);
-    return graphic;
+    return GraphicOfImage(picture);
+}
+
+// A 400 x 300 view at (10, 10) of a 420 x 320 window, shown, with the landscape in it.
+TImageScrollBox* ShowLandscape(QWidget& Window)
+{
+    Window.resize(420, 320);
+    auto* box = new TImageScrollBox(&Window);
+    box->setGeometry(10, 10, 400, 300);
+    Window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    box->Graphic()->Assign(Landscape().get());
+    box->Redraw(true);
+    return box;
 }
 
 TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
@@ -69,13 +83,7 @@ TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
     QTemporaryDir temporary;
     const QString folder = ShotFolder(temporary);
     QWidget window;
-    window.resize(420, 320);
-    auto* box = new TImageScrollBox(&window);
-    box->setGeometry(10, 10, 400, 300);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    box->Graphic()->Assign(Landscape().get());
-    box->Redraw(true);
+    TImageScrollBox* box = ShowLandscape(window);
     box->SetZoomMode(zmFitToPage);
     box->SetCentered(true);
     // The sky shows at the top left of the fitted picture, the grass at its bottom.
@@ -111,6 +119,50 @@ TEST(Screenshots, ControlResizerAroundALabel)
     // The bottom-right grab box is filled black.
     const QRect box = resizer.GrabBox(TControlResizer::gbBottomRight)->geometry();
     EXPECT_EQ(SaveShot(&window, folder, "control-resizer", box.center()), QColor(Qt::black));
+}
+
+TEST(Screenshots, RubberbandWithItsHandles)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget window;
+    TImageScrollBox* box = ShowLandscape(window);
+    box->SetMouseHandlerMode(mhRubberband);
+    auto* band = dynamic_cast<TRubberbandMouseHandler*>(box->MouseHandler());
+    ASSERT_NE(band, nullptr);
+    band->SetShowHandles(true);
+    band->SetSelection(RectLTRB(60, 40, 260, 160));
+    // Inside the bottom-right handle's square: the handle colour, navy.
+    EXPECT_EQ(SaveShot(&window, folder, "rubberband-handles", QPoint(10, 10) + QPoint(261, 161)), QColor(0, 0, 128));
+}
+
+TEST(Screenshots, RedEyeDialogOnAFaceWithAMarchingBand)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    TScriptedMessageDialogs notices;
+    TMessageDialogsScope scope(&notices);
+    std::unique_ptr<TdlgEffectRedEye> dialog(NewForm<TdlgEffectRedEye>(nullptr));
+    dialog->GetGraphic()->Assign(TRedEyeFace::Make().get());
+    dialog->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+    TImageScrollBox* box = dialog->fraEffectRedEye1->ImageScrollBox1;
+    TRedEyeMouseHandler* tool = dialog->Tool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->MarchingAnts());
+    tool->SetMarchingAnts(false);  // the ticks below are the test's own
+    const double f = double(box->DisplayedSize().width()) / TRedEyeFace::Width;
+    const QRect band = RectLTRB(int(180 * f), int(170 * f), int(280 * f), int(230 * f));
+    tool->SetSelection(band);
+    const QPoint probe = box->mapTo(dialog.get(), box->ImageControl()->pos() + QPoint(band.left() + 10, band.top()));
+    const QColor first = SaveShot(dialog.get(), folder, "red-eye-dialog", probe);
+    const QColor white(Qt::white), navy(0, 0, 128);
+    EXPECT_TRUE(first == white || first == navy) << first.name().toStdString();
+    tool->AntsTimerTick();
+    EXPECT_EQ(SaveShot(dialog.get(), folder, "red-eye-dialog-next-tick", probe), first == white ? navy : white);
+    dialog->reject();
 }
 
 }  // namespace

@@ -95,6 +95,7 @@ void TImageScrollBox::LoadFromFile(const QString& FileName, int ImageIndex)
 
 void TImageScrollBox::LoadFromStream(QIODevice& Stream, const QString& FileName, int ImageIndex)
 {
+    ClearRubberbandSelection();
     FGraphic.reset();
     try {
         FGraphic = ReadGraphic(Stream, FileName, true, ImageIndex);
@@ -147,6 +148,7 @@ std::unique_ptr<TDibGraphic> TImageScrollBox::ReadGraphic(QIODevice& Stream, con
 
 void TImageScrollBox::Clear()
 {
+    ClearRubberbandSelection();
     FGraphic->ClearFrames();
     FGraphic->Clear();
     FFileName.clear();

@@ -39,6 +39,9 @@ TShiftState ShiftStateOf(const QMouseEvent& Event);
 // The cursor table: the standard cursors and the two hand cursors drawn for the drag and pan tools.
 constexpr TCursor crHandOpened = TCursor(100);
 constexpr TCursor crHandClosed = TCursor(101);
+// The cursors of the selection tools (EnQelPaintHandler): select an area, straighten the horizon.
+constexpr TCursor crSelectArea = TCursor(50);
+constexpr TCursor crStraightenArea = TCursor(51);
 // The cursor of the table (the arrow for a number it does not hold).
 QCursor CursorOf(TCursor Cursor);
 // The screen cursor, over every window of the program (crDefault: each window shows its own).
@@ -58,7 +61,7 @@ using TMouseMoveEvent = TEvent<void(TPersistent* Sender, TShiftState Shift, int 
 class TImageScrollBox;
 class TMouseHandler;
 
-// Makes the tool of a built-in mode for a box. Drag and quick select are registered here; the units of the
+// Makes the tool of a built-in mode for a box. Drag, quick select and the rubber band are registered here; the units of the
 // other built-in tools register theirs when they start.
 using TMouseHandlerFactory = TMouseHandler* (*)(TImageScrollBox* ScrollBox);
 void RegisterMouseHandlerMode(TMouseHandlerMode Mode, TMouseHandlerFactory Factory);
@@ -223,6 +226,12 @@ public:
     void SetMouseHandler(TMouseHandler* Handler);
     // Repaints what the tool draws over the picture.
     void UpdateOverlay();
+    // Zooms and scrolls so that the rubber band's selection fills the view (the band is removed).
+    // EVavuvuroError "Rubberband mouse handler not active" when the tool is no rubber band (EnRubber), its
+    // ERubberbandError without a band.
+    void ZoomToSelection();
+    // Stretches Source into the band's rectangle of Graphic; raises as ZoomToSelection. The caller redraws.
+    void PasteIntoSelection(TDibGraphic* Source);
 
     virtual void GraphicChanged(TDibGraphic* Graphic);
 
@@ -284,6 +293,8 @@ private:
     bool TakeReadAhead(const QString& FileName);
     void CancelReadAhead();
     void FreeMouseHandler();
+    // A rubber band's selection removed (a new picture comes).
+    void ClearRubberbandSelection();
     // The routing of one Qt event from the client area or the inner image (X, Y in that control).
     void RouteMouse(QMouseEvent* Event, QWidget* Source);
 

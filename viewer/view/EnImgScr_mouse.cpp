@@ -3,6 +3,7 @@
 #include "viewer/view/EnImgScr.h"
 
 #include "viewer/view/EnImgScr_control.h"
+#include "viewer/view/EnRubber.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -49,6 +50,8 @@ struct TCursorPicture {
 constexpr TCursorPicture CCursorPictures[] = {
     {crHandOpened, ":/brisval/viewer/HANDOPENEDCURSOR.xpm", {16, 16}},
     {crHandClosed, ":/brisval/viewer/HANDCLOSEDCURSOR.xpm", {16, 16}},
+    {crSelectArea, ":/brisval/viewer/SELECT_AREA.xpm", {8, 8}},
+    {crStraightenArea, ":/brisval/viewer/STRAIGHTEN_AREA.xpm", {8, 8}},
 };
 constexpr std::pair<TCursor, Qt::CursorShape> CCursorShapes[] = {
     {crDefault, Qt::ArrowCursor},    {crArrow, Qt::ArrowCursor},         {crCross, Qt::CrossCursor},
@@ -223,6 +226,7 @@ std::map<TMouseHandlerMode, TMouseHandlerFactory>& MouseHandlerFactories()
     static std::map<TMouseHandlerMode, TMouseHandlerFactory> factories{
         {mhDrag, [](TImageScrollBox* box) -> TMouseHandler* { return new TDragMouseHandler(box); }},
         {mhQuickSelect, [](TImageScrollBox* box) -> TMouseHandler* { return new TQuickSelectMouseHandler(box); }},
+        {mhRubberband, [](TImageScrollBox* box) -> TMouseHandler* { return new TRubberbandMouseHandler(box); }},
     };
     return factories;
 }

@@ -614,3 +614,75 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
 
 }  // namespace
 }  // namespace brs::test::e2e
+
+// ---- The red-eye dialog, as the effect processor opens it ---------------------------------------------------
+
+#include "foundation/gui/dialogAskOnce.h"
+#include "model/uWallSched_ImageItem.h"
+#include "viewer/dialogs/dialogEffectRedEye.h"
+#include "viewer/tests/RedEyeFace.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// The dialog or the notice it shows once it is up, in whichever order the window system shows them: the notice
+// is answered OK; on the dialog, once the notice has gone, Act runs.
+void ExpectRedEyeDialog(TModalAnswers& Answers, std::function<void(TdlgEffectRedEye*)> Act)
+{
+    auto noticeDone = std::make_shared<bool>(false);
+    const auto either = [](QWidget* W) {
+        auto* notice = qobject_cast<TdlgAskOnce*>(W);
+        return qobject_cast<TdlgEffectRedEye*>(W) || (notice && notice->lblSay->text().contains(QStringLiteral("red eye")));
+    };
+    const auto answer = [noticeDone, Act](QWidget* W) {
+        auto* dialog = qobject_cast<TdlgEffectRedEye*>(W);
+        if (!dialog) {
+            Click(static_cast<TdlgAskOnce*>(W)->pbOk);
+            *noticeDone = true;
+            return;
+        }
+        QTimer::singleShot(0, dialog, [dialog, noticeDone, Act] {
+            ASSERT_TRUE(WaitFor([&] { return *noticeDone && QApplication::activeModalWidget() == dialog; }));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            Act(dialog);
+        });
+    };
+    Answers.Expect(QStringLiteral("Red-Eye Eliminator... or its notice"), either, answer);
+    Answers.Expect(QStringLiteral("Red-Eye Eliminator... or its notice"), either, answer);
+}
+
+TEST_F(EndToEnd, TheRedEyeDialogRemovesAClickedAndAFramedRedEye)
+{
+    using testing::TRedEyeFace;
+    const std::unique_ptr<TDibGraphic> face = TRedEyeFace::Make();
+    TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
+    item->Graphic()->Assign(face.get());
+    TDibGraphic bitmap;
+    bitmap.Assign(face.get());
+    TModalAnswers answers;
+    ExpectRedEyeDialog(answers, [](TdlgEffectRedEye* Dialog) {
+        QWidget* image = Dialog->fraEffectRedEye1->ImageScrollBox1->ImageControl();
+        const double f = double(image->width()) / TRedEyeFace::Width;
+        const auto shown = [f](QPoint Pixel) { return QPoint(int(Pixel.x() * f), int(Pixel.y() * f)); };
+        QTest::mouseClick(image, Qt::LeftButton, {}, shown(TRedEyeFace::RightEye));
+        QTest::mousePress(image, Qt::LeftButton, {}, shown({180, 170}));
+        QTest::mouseMove(image, shown({230, 200}));
+        QTest::mouseMove(image, shown({280, 230}));
+        QTest::mouseRelease(image, Qt::LeftButton, {}, shown({280, 230}));
+        Click(Dialog->Button1);
+    });
+    TEffectProcessor processor(nullptr, true);
+    bool accepted = false;
+    processor.EffectRedEye(item.get(), &bitmap, accepted);
+    EXPECT_TRUE(answers.AllAnswered()) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(accepted);
+    for (QPoint eye : {TRedEyeFace::LeftEye, TRedEyeFace::RightEye}) {
+        EXPECT_GT(TRedEyeFace::PupilPixels(*face, eye).size(), 400u);
+        EXPECT_LT(TRedEyeFace::PupilPixels(bitmap, eye).size(), 5u) << eye.x();
+    }
+    EXPECT_EQ(bitmap.GetRGB(20, 20), face->GetRGB(20, 20)) << "the ground is left alone";
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
