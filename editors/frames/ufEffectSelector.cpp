@@ -61,7 +61,7 @@ void TfraEffectSelector::SelectEffect(TEffectObject* Effect)
 {
     TEffectObject* entry = Effect ? FEffects->FindEffect(Effect->Effect()) : nullptr;
     const int item = entry ? cmbEffects->findData(entry->Index()) : -1;
-    if (item >= 0) {
+    if (item >= 0 && entry != Effect) {
         entry->Assign(Effect);
         FPreset.insert(entry);
     }
