@@ -1,6 +1,7 @@
 #include "ColorList.h"
 
 #include "foundation/helpers/omPublic_Color.h"
+#include "foundation/settings/omPublic_translate.h"
 
 #include <QColorDialog>
 #include <QPainter>
@@ -74,6 +75,15 @@ void TColorList::IncludeNone()
     painter.drawRect(0, 0, empty.width() - 1, empty.height() - 1);
     painter.drawLine(0, empty.height() - 1, empty.width() - 1, 0);
     addItem(empty, QStringLiteral("None"), int(clNone));
+}
+
+void TColorList::IncludeSmartColor()
+{
+    if (IndexOfColor(clSmartColor) >= 0) return;
+    // The combo box's current entry moves along with the insert; the last one picked is moved here.
+    insertItem(SmartColorIndex, Swatch(clSmartColor), TranslateText(QStringLiteral("Smart Color Selection")),
+               int(clSmartColor));
+    if (FLastIndex >= SmartColorIndex) ++FLastIndex;
 }
 
 int TColorList::IndexOfColor(TColor Value) const

@@ -5,12 +5,17 @@
 #pragma once
 
 #include "foundation/objects/TypInfo.h"
+#include "model/uCaptions.h"
 
 #include <QComboBox>
 #include <functional>
 #include <optional>
 
 namespace brs::editors {
+
+// The colour a frame or caption renderer replaces by one it derives from the image, offered as "Smart Color
+// Selection".
+inline constexpr TColor clSmartColor = ImageMatchingColor;
 
 class TColorList : public QComboBox {
     Q_OBJECT
@@ -22,6 +27,8 @@ public:
     void SetSelected(TColor Value);
     // Adds the entry "None" (clNone), for a fill that may be left out; not offered at construction.
     void IncludeNone();
+    // Inserts the entry "Smart Color Selection" (translated, clSmartColor) right after "Custom...", once.
+    void IncludeSmartColor();
 
     // The question "Custom..." asks, starting from the colour selected before; none when cancelled. Unset,
     // it asks through the platform's colour dialog.
@@ -31,6 +38,8 @@ public:
     int IndexOfColor(TColor Value) const;
     // The entry that asks for a custom colour (the first).
     static constexpr int CustomIndex = 0;
+    // Where IncludeSmartColor puts its entry.
+    static constexpr int SmartColorIndex = CustomIndex + 1;
 
 private:
     void Picked(int Index);

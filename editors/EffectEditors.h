@@ -1,8 +1,8 @@
 // The data model's effect editors (IEffectEditors, model/uWallSched_EffectProps.h) as the dialogs of this
 // library: each call makes its dialog for that one call, fills it from the copy, places it on the monitor
 // given, brings it to the front, shows it modally, reads the copy back after OK and frees the dialog, also
-// when it raises. The editors that have no dialog yet (reload, image properties, frame library) answer "not
-// available". main() installs them at start.
+// when it raises. The editors that have no dialog yet (image properties, frame library) answer "not available".
+// main() installs them at start.
 #pragma once
 
 #include "model/uWallSched_EffectProps.h"
@@ -25,6 +25,8 @@ public:
     // The list dialogs of captions/ (CaptionEditors.cpp).
     TEditorAnswer EditCaptions(TImageCaptions& Captions, TDibGraphic* Sample, const TEditorPlace& Place) override;
     TEditorAnswer EditWatermarks(TImageWatermarks& Watermarks, TDibGraphic* Sample, const TEditorPlace& Place) override;
+    // The dialogs of single steps (steps/StepEditors.cpp).
+    TEditorAnswer EditReload(TReloadEdit& Edit, const TEditorPlace& Place) override;
 };
 
 // Shows a dialog modally on a monitor (none: where its own placement puts it), in front: eaOK when it ended

@@ -190,7 +190,7 @@ TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)
 {
     TDialogEffectEditors real;
     TEffectEditorsScope scope(&real);
-    for (const TEffect kind : {efLoad, efFrame, efIPTC}) {
+    for (const TEffect kind : {efFrame, efIPTC}) {
         auto step = NewStep(kind);
         EXPECT_FALSE(step->AskEffectProps(nullptr, true)) << EffectIdentifier(kind).toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
@@ -205,7 +205,7 @@ TEST_F(EffectEditors, EachDialogShowsOnTheMonitorGiven)
     QCursor::setPos(target->geometry().center());
     ASSERT_EQ(MonitorUnderMouse(), target);
     for (const TEffect kind : {efBrightness, efRotateFree, efCanvasSize, efResize, efICSColors, efConvertFile, efRedate,
-                               efCaption, efWatermark}) {
+                               efCaption, efWatermark, efLoad}) {
         SCOPED_TRACE(EffectIdentifier(kind).toStdString());
         auto step = NewStep(kind);
         TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));  // free rotation asks only with one

@@ -10,6 +10,7 @@
 #include "editors/captions/dialogImageWatermarks.h"
 #include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
+#include "editors/steps/dialogReloading.h"
 #include "transforms/tests/ICSTestProfiles.h"
 #include "editors/ufResize.h"
 #include "effects/uEffectProcessor_batch.h"
@@ -610,6 +611,150 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
             EXPECT_EQ(DifferentPixels(written[i], sources[i], QLatin1String(untouched)), 0) << untouched;
     }
     NewBatchUnsaved();
+}
+
+// ---- The reload step through its dialog ------------------------------------------------------------------
+
+// The picture open dialog (the widget file dialog) answered with a file name typed in.
+void AnswerFileDialog(QWidget* Dialog, const QString& File)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
+    auto* name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    TypeInto(name, File);
+    QTest::keyClick(name, Qt::Key_Return);
+}
+
+bool IsFileDialog(QWidget* W) { return qobject_cast<QFileDialog*>(W) != nullptr; }
+
+// "Reload Image" added with Select: "Load from file" checked, a picture chosen in the open dialog, OK; the
+// step double-clicked opens with that file; with a conversion to PNG, the batch saved, opened again and run
+// over two pictures: every result is the chosen file's picture.
+TEST_F(EndToEnd, AReloadStepMadeInItsDialogLoadsTheChosenFileForEveryImage)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("pictures"));
+    const QString output = Scratch.filePath(QStringLiteral("output"));
+    const QString chosen = Scratch.filePath(QStringLiteral("chosen.jpg"));
+    const QString batch = Scratch.filePath(QStringLiteral("reload.bat"));
+    QDir().mkpath(pictures);
+    for (int i = 1; i <= 2; ++i)
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
+                                            QStringLiteral("gradient:rgb(%1,70,150)-rgb(90,200,%1)").arg(60 * i),
+                                            pictures + QStringLiteral("/PIC_%1.jpg").arg(i)});
+    RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("200x150"),
+                                        QStringLiteral("gradient:rgb(250,230,40)-rgb(40,60,200)"), chosen});
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFatalFailure());
+
+    bool fastRaw = false;
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("(Re)Loading..."), [](QWidget* W) { return qobject_cast<editors::TdlgReloading*>(W); },
+                       [&fastRaw](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgReloading*>(W);
+                           // After this answer returns, so that the open dialog is answered in its own turn.
+                           QTimer::singleShot(0, dialog, [dialog, &fastRaw] {
+                               ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                               EXPECT_FALSE(dialog->cbFromFile->isChecked());
+                               EXPECT_FALSE(dialog->pnlFile->isVisible());
+                               QTest::mouseClick(dialog->cbFromFile, Qt::LeftButton, {},
+                                                 QPoint(8, dialog->cbFromFile->height() / 2));
+                               EXPECT_TRUE(dialog->pnlFile->isVisible());
+                               Click(dialog->pbSelectCamera);
+                               fastRaw = dialog->cbFastRAWLoading->isChecked();
+                               Click(dialog->OKBtn);
+                           });
+                       });
+        answers.Expect(QStringLiteral("the picture's open dialog"), &IsFileDialog,
+                       [chosen](QWidget* W) { AnswerFileDialog(W, chosen); });
+        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
+        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Reload Image"), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        list->scrollToItem(rows.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
+        Click(Frame()->fraBatchEffectSelector1->pbTo);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
+        ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("PNG"));
+    });
+    TEffectObjects* steps = Frame()->Batch()->Effects();
+    ASSERT_EQ(steps->Count(), 2);
+    EXPECT_EQ(steps->Items(0)->Effect(), efLoad);
+    EXPECT_EQ(steps->Items(0)->SaveSettings()->FileName(), chosen);
+    EXPECT_EQ(steps->Items(0)->EffectBoolValue, fastRaw);
+
+    // The step double-clicked: its dialog opens with the file and the box; cancelled.
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("(Re)Loading... again"), [](QWidget* W) { return qobject_cast<editors::TdlgReloading*>(W); },
+                       [chosen](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgReloading*>(W);
+                           EXPECT_TRUE(dialog->cbFromFile->isChecked());
+                           EXPECT_TRUE(dialog->pnlFile->isVisible());
+                           EXPECT_EQ(dialog->dfFileName->text(), chosen);
+                           Click(dialog->CancelBtn);
+                       });
+        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvSelected;
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        const QPoint at = list->visualItemRect(list->topLevelItem(0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    EXPECT_EQ(steps->Items(0)->SaveSettings()->FileName(), chosen);
+
+    // Saved with its images, a new batch, and the saved one opened again.
+    QCheckBox* withImages = Frame()->cbSaveImages;
+    if (!withImages->isChecked()) QTest::mouseClick(withImages, Qt::LeftButton, {}, QPoint(8, withImages->height() / 2));
+    ASSERT_TRUE(withImages->isChecked());
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the batch's save dialog"), &IsFileDialog, [batch](QWidget* W) { AnswerFileDialog(W, batch); });
+        answers.ExpectMessage(QStringLiteral("Batch file is saved as"), mbOK);
+        Click(ToolButton(Frame()->actSaveBatchAs));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ASSERT_TRUE(QFileInfo(batch).isFile());
+    Click(ToolButton(Frame()->actNewBatch));
+    ASSERT_TRUE(WaitFor([] { return Frame()->Batch()->Effects()->Count() == 0; }, 5000));
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the batch's open dialog"), &IsFileDialog, [batch](QWidget* W) { AnswerFileDialog(W, batch); });
+        Click(ToolButton(Frame()->actOpenBatch));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    EXPECT_EQ(Frame()->Batch()->Collection()->TotalImages(), 2);
+    steps = Frame()->Batch()->Effects();
+    ASSERT_EQ(steps->Count(), 2);
+    EXPECT_EQ(steps->Items(0)->SaveSettings()->FileName(), chosen);
+    EXPECT_EQ(steps->Items(0)->EffectBoolValue, fastRaw);
+
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
+        answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
+        RunBatchInto(output, answers);
+    }
+    QStringList written;
+    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
+    written.sort();
+    ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
+    for (const QString& result : written) {
+        SCOPED_TRACE(result.toStdString());
+        EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w x %h"), result}),
+                  QStringLiteral("200 x 150"));
+        EXPECT_EQ(DifferentPixels(result, chosen, QStringLiteral("200x150+0+0")), 0);
+    }
+    if (Frame()->Batch()->Modified())
+        NewBatchUnsaved();
+    else
+        Click(ToolButton(Frame()->actNewBatch));
 }
 
 }  // namespace
