@@ -1,5 +1,6 @@
 #include "ufMacroParamArrayEditor.h"
 
+#include "ParamActions.h"
 #include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
 #include "uMacroParamEditorHandler.h"
@@ -31,16 +32,6 @@ private:
 };
 constexpr int ValueColumnWidth = 200;
 constexpr int QualifierColumnWidth = 100;
-
-struct TActionRow {
-    QAction* TfraMacroParamArrayEditor::*Field;
-    const char* Name;
-    const char* Caption;
-    const char* Hint;
-    QKeySequence Shortcut;
-    // Whether the shortcut is one that other controls need while the list has no focus.
-    bool FocusOnly;
-};
 
 int CountOf(const TMacroParams* List) { return List ? List->Count() : 0; }
 
@@ -82,25 +73,8 @@ TfraMacroParamArrayEditor::~TfraMacroParamArrayEditor() = default;
 
 void TfraMacroParamArrayEditor::MakeActions()
 {
-    static const TActionRow Rows[] = {
-        {&TfraMacroParamArrayEditor::actAdd, "actAdd", "&Add", "add a new item...", QKeySequence(Qt::Key_Insert), true},
-        {&TfraMacroParamArrayEditor::actEdit, "actEdit", "&Edit", "edit this item...", QKeySequence(Qt::Key_Return), true},
-        {&TfraMacroParamArrayEditor::actDelete, "actDelete", "&Delete", "delete the selected item...",
-         QKeySequence(Qt::Key_Delete), true},
-        {&TfraMacroParamArrayEditor::actRefresh, "actRefresh", "&Refresh", "refresh the list...", QKeySequence(Qt::Key_F5), false},
-        {&TfraMacroParamArrayEditor::actSelectAll, "actSelectAll", "&Select All", "", QKeySequence(Qt::CTRL | Qt::Key_A), false},
-    };
-    for (const TActionRow& row : Rows) {
-        auto* action = new QAction(TranslateText(QString::fromLatin1(row.Caption)), this);
-        action->setObjectName(QLatin1String(row.Name));
-        if (*row.Hint) action->setToolTip(TranslateText(QString::fromLatin1(row.Hint)));
-        action->setShortcut(row.Shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setProperty("MacroShortcut", row.Shortcut);
-        action->setProperty("MacroFocusOnly", row.FocusOnly);
-        addAction(action);
-        this->*row.Field = action;
-    }
+    QAction** fields[ListActionCount] = {&actAdd, &actEdit, &actDelete, &actRefresh, &actSelectAll};
+    for (int i = 0; i < ListActionCount; ++i) *fields[i] = MakeParamAction(this, ListActionRows[i]);
     for (QAction* action : {actAdd, actEdit, actDelete}) tbMain->addAction(action);
     tbMain->addSeparator();
     tbMain->addAction(actRefresh);
@@ -111,19 +85,7 @@ void TfraMacroParamArrayEditor::MakeActions()
     connect(actSelectAll, &QAction::triggered, lvParam, &QTreeWidget::selectAll);
 }
 
-bool TfraMacroParamArrayEditor::HasFocus() const
-{
-    const QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == this || isAncestorOf(focused));
-}
-
-void TfraMacroParamArrayEditor::UpdateActions()
-{
-    const bool focused = HasFocus();
-    for (QAction* action : actions())
-        if (action->property("MacroFocusOnly").toBool())
-            action->setShortcut(focused ? action->property("MacroShortcut").value<QKeySequence>() : QKeySequence());
-}
+void TfraMacroParamArrayEditor::UpdateActions() { UpdateFocusShortcuts(this); }
 
 TMacroParam* TfraMacroParamArrayEditor::ElementOf(const QTreeWidgetItem* Row)
 {

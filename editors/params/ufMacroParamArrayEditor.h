@@ -61,7 +61,6 @@ private:
     void PostEndDrag();
     void DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target);
     QTreeWidgetItem* NewRow(TMacroParam* Element) const;
-    bool HasFocus() const;
 
     TMacroParam* FParam = nullptr;
     TMacroParam* FExcludeParam = nullptr;
