@@ -1,6 +1,6 @@
 #include "ufMacroParamArrayEditor.h"
 
-#include "ParamActions.h"
+#include "ParamLists.h"
 #include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
 #include "uMacroParamEditorHandler.h"
@@ -21,15 +21,6 @@ using namespace macros;
 
 namespace {
 
-// A row that carries its element (kept in the row itself: a role value would cost each row two allocations).
-class TElementRow : public QTreeWidgetItem {
-public:
-    TElementRow(const QStringList& Texts, TMacroParam* Element) : QTreeWidgetItem(Texts, UserType), FElement(Element) {}
-    TMacroParam* Element() const { return FElement; }
-
-private:
-    TMacroParam* FElement;
-};
 constexpr int ValueColumnWidth = 200;
 constexpr int QualifierColumnWidth = 100;
 
@@ -89,7 +80,7 @@ void TfraMacroParamArrayEditor::UpdateActions() { UpdateFocusShortcuts(this); }
 
 TMacroParam* TfraMacroParamArrayEditor::ElementOf(const QTreeWidgetItem* Row)
 {
-    return Row && Row->type() == QTreeWidgetItem::UserType ? static_cast<const TElementRow*>(Row)->Element() : nullptr;
+    return ParamOfRow(Row);
 }
 
 QTreeWidgetItem* TfraMacroParamArrayEditor::NewRow(TMacroParam* Element) const
@@ -97,7 +88,7 @@ QTreeWidgetItem* TfraMacroParamArrayEditor::NewRow(TMacroParam* Element) const
     QStringList texts{Element->StrContent()};
     const TMacroParams* qualifiers = Element->QualifiersIfAny();
     for (int i = 0; i < CountOf(qualifiers); ++i) texts << qualifiers->Items(i)->StrContent();
-    return new TElementRow(texts, Element);
+    return new TParamRow(texts, Element);
 }
 
 void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
@@ -135,12 +126,7 @@ void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
 
 bool TfraMacroParamArrayEditor::EditElement(TMacroParam* Element)
 {
-    std::unique_ptr<TdlgMacroParamEdit> dialog(NewForm<TdlgMacroParamEdit>());
-    dialog->SetKey(PlacementKey(Element, true));
-    dialog->PlaceBeside(this);
-    dialog->Param()->Assign(Element);
-    if (dialog->exec() != mrOk) return false;
-    Element->Assign(dialog->Param());
+    if (!EditParamBeside(Element, this)) return false;
     if (OnChange) OnChange(Element);
     return true;
 }
@@ -164,24 +150,7 @@ void TfraMacroParamArrayEditor::EditExecute()
     if (element && EditElement(element)) RefreshList(element);
 }
 
-void TfraMacroParamArrayEditor::DeleteExecute()
-{
-    const QList<QTreeWidgetItem*> selected = lvParam->selectedItems();
-    if (selected.isEmpty()) return;
-    const QString question =
-        TranslateText(QStringLiteral("Are you sure you want to permanently remove the selected %d items from the list?"));
-    if (MessageDlg(QString(question).replace(QStringLiteral("%d"), QString::number(selected.size())), mtConfirmation,
-                   {mbYes, mbNo}) != mrYes)
-        return;
-    for (int i = lvParam->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = lvParam->topLevelItem(i);
-        TMacroParam* element = ElementOf(row);
-        if (!row->isSelected() || !element) continue;
-        if (OnChange) OnChange(element);
-        delete lvParam->takeTopLevelItem(i);
-        delete element;  // leaves ArrayContent as it goes
-    }
-}
+void TfraMacroParamArrayEditor::DeleteExecute() { DeleteSelectedRows(lvParam, OnChange); }
 
 void TfraMacroParamArrayEditor::RefreshExecute() { RefreshList(ElementOf(lvParam->currentItem())); }
 
@@ -197,11 +166,7 @@ bool TfraMacroParamArrayEditor::Dragging() const { return FDrag->Dragging(); }
 // Dropping moves the element to the index of the target's element; no change is reported.
 void TfraMacroParamArrayEditor::DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target)
 {
-    TMacroParam* element = ElementOf(Source);
-    TMacroParam* over = ElementOf(Target);
-    if (!element || !over) return;
-    element->SetIndex(over->Index());
-    MoveRow(lvParam, Source, Target);
+    DropRowOn(lvParam, Source, Target);
 }
 
 }  // namespace brs::editors

@@ -1,6 +1,6 @@
 #include "ufMacroParamDesigner.h"
 
-#include "ParamActions.h"
+#include "ParamLists.h"
 #include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
 #include "dialogMacroParamEditor.h"

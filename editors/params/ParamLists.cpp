@@ -1,9 +1,13 @@
-#include "ParamActions.h"
+#include "ParamLists.h"
 
+#include "RowDrag.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QTreeWidget>
 #include <QWidget>
 
 namespace brs::editors {
@@ -41,6 +45,39 @@ void UpdateFocusShortcuts(QWidget* Owner)
     for (QAction* action : Owner->actions())
         if (action->property("MacroFocusOnly").toBool())
             action->setShortcut(focused ? action->property("MacroShortcut").value<QKeySequence>() : QKeySequence());
+}
+
+macros::TMacroParam* ParamOfRow(const QTreeWidgetItem* Row)
+{
+    return Row && Row->type() == QTreeWidgetItem::UserType ? static_cast<const TParamRow*>(Row)->Param() : nullptr;
+}
+
+void DeleteSelectedRows(QTreeWidget* List, const std::function<void(macros::TMacroParam*)>& BeforeDelete)
+{
+    const QList<QTreeWidgetItem*> selected = List->selectedItems();
+    if (selected.isEmpty()) return;
+    const QString question =
+        TranslateText(QStringLiteral("Are you sure you want to permanently remove the selected %d items from the list?"));
+    if (MessageDlg(QString(question).replace(QStringLiteral("%d"), QString::number(selected.size())), mtConfirmation,
+                   {mbYes, mbNo}) != mrYes)
+        return;
+    for (int i = List->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* row = List->topLevelItem(i);
+        macros::TMacroParam* param = ParamOfRow(row);
+        if (!row->isSelected() || !param) continue;
+        if (BeforeDelete) BeforeDelete(param);
+        delete List->takeTopLevelItem(i);
+        delete param;  // leaves its list as it goes
+    }
+}
+
+void DropRowOn(QTreeWidget* List, QTreeWidgetItem* Source, QTreeWidgetItem* Target)
+{
+    macros::TMacroParam* param = ParamOfRow(Source);
+    macros::TMacroParam* over = ParamOfRow(Target);
+    if (!param || !over) return;
+    param->SetIndex(over->Index());
+    MoveRow(List, Source, Target);
 }
 
 }  // namespace brs::editors
