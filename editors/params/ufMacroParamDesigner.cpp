@@ -27,6 +27,10 @@ namespace {
 class TParamNode : public QTreeWidgetItem {
 public:
     explicit TParamNode(TPersistent* Object) : QTreeWidgetItem(UserType), FObject(Object) {}
+    TParamNode(TPersistent* Object, const QString& Text, bool IsElement)
+        : QTreeWidgetItem(QStringList{Text}, UserType), Element(IsElement), FObject(Object)
+    {
+    }
     TPersistent* Object() const { return FObject; }
     void SetObject(TPersistent* Value) { FObject = Value; }
     bool Element = false;
@@ -195,35 +199,47 @@ void TfraMacroParamDesigner::RefreshTree(const TPersistent* Select)
     UpdateActions();
 }
 
+namespace {
+
+// A node's text: the param's caption, or for an array element its place and value.
+QString NodeText(const TMacroParam* Param, bool Element)
+{
+    if (!Element) return Param->CaptionText();
+    return QLatin1Char('[') + QString::number(Param->Index() + 1) + QStringLiteral("] ") + Param->StrContent();
+}
+
+}  // namespace
+
 // Work through a stack of nodes rather than by recursion: designs may nest as deep as the model files allow.
+// Each child is made with its text, as a plain tree item is, and then takes its own children in turn.
 void TfraMacroParamDesigner::UpdateNode(QTreeWidgetItem* Node, TMacroParam* Param, bool Element)
 {
-    struct TPending {
-        QTreeWidgetItem* Node;
-        TMacroParam* Param;
-        bool Element;
-    };
-    std::vector<TPending> pending{{Node, Param, Element}};
+    TParamNode* top = AsNode(Node);
+    if (!top) return;
+    top->setText(0, NodeText(Param, Element));
+    top->SetObject(Param);
+    top->Element = Element;
+    if (top->childCount() > 0) qDeleteAll(top->takeChildren());
+    std::vector<TParamNode*> pending{top};
     while (!pending.empty()) {
-        const TPending p = pending.back();
+        TParamNode* node = pending.back();
         pending.pop_back();
-        TParamNode* node = AsNode(p.Node);
-        if (!node) continue;
-        node->SetObject(p.Param);
-        node->Element = p.Element;
-        node->setText(0, p.Element ? QStringLiteral("[%1] %2").arg(p.Param->Index() + 1).arg(p.Param->StrContent())
-                                   : p.Param->CaptionText());
-        qDeleteAll(node->takeChildren());
+        auto* param = static_cast<TMacroParam*>(node->Object());
+        const TMacroParams* subs = param->SubParamsIfAny();
+        const TMacroParams* elements =
+            ShowArrayContent && !IsArrayType(param->ArrayElementParamType) ? param->ArrayContentIfAny() : nullptr;
+        const int count = CountOf(subs) + CountOf(elements);
+        if (count == 0) continue;
         QList<QTreeWidgetItem*> children;
-        auto add = [&](const TMacroParams* List, bool AsElements) {
-            for (int i = 0; i < CountOf(List); ++i) {
-                auto* child = new TParamNode(List->Items(i));
+        children.reserve(count);
+        for (const TMacroParams* list : {subs, elements}) {
+            const bool asElements = list == elements;
+            for (int i = 0; i < CountOf(list); ++i) {
+                auto* child = new TParamNode(list->Items(i), NodeText(list->Items(i), asElements), asElements);
                 children << child;
-                pending.push_back({child, List->Items(i), AsElements});
+                pending.push_back(child);
             }
-        };
-        add(p.Param->SubParamsIfAny(), false);
-        if (ShowArrayContent && !IsArrayType(p.Param->ArrayElementParamType)) add(p.Param->ArrayContentIfAny(), true);
+        }
         node->addChildren(children);
     }
 }
