@@ -4,6 +4,7 @@
 // (target: within 1.5x).
 // Usage: brs_bench_param_designer [repeats=9]
 #include "BenchSummary.h"
+#include "BenchTiming.h"
 #include "OffscreenSettings.h"
 #include "editors/params/ufMacroParamDesigner.h"
 #include "metadata/uMacroParser.h"
@@ -23,20 +24,8 @@ namespace {
 
 using namespace brs;
 using namespace brs::macros;
-using Clock = std::chrono::steady_clock;
-
-double Ms(const std::function<void()>& Work)
-{
-    const auto start = Clock::now();
-    Work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> Times)
-{
-    std::sort(Times.begin(), Times.end());
-    return Times[Times.size() / 2];
-}
+using bench::Median;
+using bench::Ms;
 
 void FillLargeDesign(TMacroParamModel& Design)
 {

@@ -7,6 +7,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -45,6 +47,43 @@ void UpdateFocusShortcuts(QWidget* Owner)
     for (QAction* action : Owner->actions())
         if (action->property("MacroFocusOnly").toBool())
             action->setShortcut(focused ? action->property("MacroShortcut").value<QKeySequence>() : QKeySequence());
+}
+
+TParamListParts MakeParamList(QWidget* Owner, const char* ListName)
+{
+    TParamListParts parts{};
+    parts.Toolbar = new QToolBar(Owner);
+    parts.Toolbar->setObjectName(QStringLiteral("tbMain"));
+    QTreeWidget* list = parts.List = new QTreeWidget(Owner);
+    list->setObjectName(QLatin1String(ListName));
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setUniformRowHeights(true);
+    auto* layout = new QVBoxLayout(Owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(parts.Toolbar);
+    layout->addWidget(list, 1);
+    for (int i = 0; i < ListActionCount; ++i) parts.Actions[i] = MakeParamAction(Owner, ListActionRows[i]);
+    for (int i = 0; i < 3; ++i) parts.Toolbar->addAction(parts.Actions[i]);
+    parts.Toolbar->addSeparator();
+    parts.Toolbar->addAction(parts.Actions[3]);
+    QObject::connect(parts.Actions[4], &QAction::triggered, list, &QTreeWidget::selectAll);
+    QObject::connect(qApp, &QApplication::focusChanged, Owner, [Owner] { UpdateFocusShortcuts(Owner); });
+    UpdateFocusShortcuts(Owner);
+    return parts;
+}
+
+void EditOnDoubleClick(QTreeWidget* List, std::function<void()> Edit, std::function<void()> EndDrag)
+{
+    QObject::connect(List, &QTreeWidget::itemDoubleClicked, List, [List, Edit, EndDrag](QTreeWidgetItem* Row) {
+        QMetaObject::invokeMethod(List, EndDrag, Qt::QueuedConnection);
+        List->setCurrentItem(Row);
+        Edit();
+        QMetaObject::invokeMethod(List, EndDrag, Qt::QueuedConnection);
+    });
 }
 
 macros::TMacroParam* ParamOfRow(const QTreeWidgetItem* Row)

@@ -8,9 +8,11 @@
 
 #include <QKeySequence>
 #include <QTreeWidgetItem>
+#include <array>
 #include <functional>
 
 class QAction;
+class QToolBar;
 class QTreeWidget;
 class QWidget;
 
@@ -35,6 +37,19 @@ bool HasFocusWithin(const QWidget* Widget);
 // Gives the focus-only actions of the owner their shortcuts while the focus is inside it, and takes them
 // away otherwise.
 void UpdateFocusShortcuts(QWidget* Owner);
+
+// A tool bar over a read-only, multi-select list of whole rows, filling the owner, and the list actions on the
+// owner (Add, Edit, Delete, a separator and Refresh on the tool bar); Select All selects every row, and the
+// focus rule follows the focus. The owner connects Add, Edit, Delete and Refresh.
+struct TParamListParts {
+    QToolBar* Toolbar;
+    QTreeWidget* List;
+    std::array<QAction*, ListActionCount> Actions;
+};
+TParamListParts MakeParamList(QWidget* Owner, const char* ListName);
+// A double click edits the row it is on, between two queued calls of EndDrag, so that no drag the press began
+// outlives the edit.
+void EditOnDoubleClick(QTreeWidget* List, std::function<void()> Edit, std::function<void()> EndDrag);
 
 // A list row that carries its param (kept in the row itself: a role value would cost each row two allocations).
 class TParamRow : public QTreeWidgetItem {

@@ -9,11 +9,9 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace brs::editors {
 
@@ -31,50 +29,25 @@ int CountOf(const TMacroParams* List) { return List ? List->Count() : 0; }
 TfraMacroParamArrayEditor::TfraMacroParamArrayEditor(QWidget* Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("fraMacroParamArrayEditor"));
-    tbMain = new QToolBar(this);
-    tbMain->setObjectName(QStringLiteral("tbMain"));
-    lvParam = new QTreeWidget(this);
-    lvParam->setObjectName(QStringLiteral("lvParam"));
-    lvParam->setRootIsDecorated(false);
-    lvParam->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvParam->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvParam->setUniformRowHeights(true);
+    const TParamListParts parts = MakeParamList(this, "lvParam");
+    tbMain = parts.Toolbar;
+    lvParam = parts.List;
+    actAdd = parts.Actions[0];
+    actEdit = parts.Actions[1];
+    actDelete = parts.Actions[2];
+    actRefresh = parts.Actions[3];
+    actSelectAll = parts.Actions[4];
     // A sequence keeps its order: its order is its meaning.
     FDrag = new TRowDrag(lvParam, [this] { return FParam && FParam->ParamType != ptSequence; },
                          [this](QTreeWidgetItem* Source, QTreeWidgetItem* Target) { DropOn(Source, Target); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tbMain);
-    layout->addWidget(lvParam, 1);
-    MakeActions();
-    connect(lvParam, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Row) {
-        PostEndDrag();
-        lvParam->setCurrentItem(Row);
-        EditExecute();
-        PostEndDrag();
-    });
-    connect(qApp, &QApplication::focusChanged, this, &TfraMacroParamArrayEditor::UpdateActions);
-    connect(lvParam, &QTreeWidget::itemSelectionChanged, this, &TfraMacroParamArrayEditor::UpdateActions);
-    UpdateActions();
-}
-
-TfraMacroParamArrayEditor::~TfraMacroParamArrayEditor() = default;
-
-void TfraMacroParamArrayEditor::MakeActions()
-{
-    QAction** fields[ListActionCount] = {&actAdd, &actEdit, &actDelete, &actRefresh, &actSelectAll};
-    for (int i = 0; i < ListActionCount; ++i) *fields[i] = MakeParamAction(this, ListActionRows[i]);
-    for (QAction* action : {actAdd, actEdit, actDelete}) tbMain->addAction(action);
-    tbMain->addSeparator();
-    tbMain->addAction(actRefresh);
     connect(actAdd, &QAction::triggered, this, &TfraMacroParamArrayEditor::AddExecute);
     connect(actEdit, &QAction::triggered, this, &TfraMacroParamArrayEditor::EditExecute);
     connect(actDelete, &QAction::triggered, this, &TfraMacroParamArrayEditor::DeleteExecute);
     connect(actRefresh, &QAction::triggered, this, &TfraMacroParamArrayEditor::RefreshExecute);
-    connect(actSelectAll, &QAction::triggered, lvParam, &QTreeWidget::selectAll);
+    EditOnDoubleClick(lvParam, [this] { EditExecute(); }, [this] { EndDrag(); });
 }
+
+TfraMacroParamArrayEditor::~TfraMacroParamArrayEditor() = default;
 
 void TfraMacroParamArrayEditor::UpdateActions() { UpdateFocusShortcuts(this); }
 
@@ -153,11 +126,6 @@ void TfraMacroParamArrayEditor::EditExecute()
 void TfraMacroParamArrayEditor::DeleteExecute() { DeleteSelectedRows(lvParam, OnChange); }
 
 void TfraMacroParamArrayEditor::RefreshExecute() { RefreshList(ElementOf(lvParam->currentItem())); }
-
-void TfraMacroParamArrayEditor::PostEndDrag()
-{
-    QMetaObject::invokeMethod(this, &TfraMacroParamArrayEditor::EndDrag, Qt::QueuedConnection);
-}
 
 void TfraMacroParamArrayEditor::EndDrag() { FDrag->Cancel(); }
 

@@ -53,12 +53,10 @@ public:
     QAction* actSelectAll;
 
 private:
-    void MakeActions();
     void AddExecute();
     void EditExecute();
     void DeleteExecute();
     void RefreshExecute();
-    void PostEndDrag();
     void DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target);
     QTreeWidgetItem* NewRow(TMacroParam* Element) const;
 

@@ -7,11 +7,9 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace brs::editors {
 
@@ -24,51 +22,27 @@ constexpr int ColumnWidth = 150;
 TfraMacroParamList::TfraMacroParamList(QWidget* Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("fraMacroParamList"));
-    tbMain = new QToolBar(this);
-    tbMain->setObjectName(QStringLiteral("tbMain"));
-    lvParams = new QTreeWidget(this);
-    lvParams->setObjectName(QStringLiteral("lvParams"));
-    lvParams->setRootIsDecorated(false);
-    lvParams->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvParams->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvParams->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvParams->setUniformRowHeights(true);
+    const TParamListParts parts = MakeParamList(this, "lvParams");
+    tbMain = parts.Toolbar;
+    lvParams = parts.List;
+    actAdd = parts.Actions[0];
+    actEdit = parts.Actions[1];
+    actDelete = parts.Actions[2];
+    actRefresh = parts.Actions[3];
+    actSelectAll = parts.Actions[4];
     lvParams->setHeaderLabels({TranslateText(QStringLiteral("Name")), TranslateText(QStringLiteral("Command")),
                                TranslateText(QStringLiteral("Value"))});
     for (int i = 0; i < 3; ++i) lvParams->header()->resizeSection(i, ColumnWidth);
     FDrag = new TRowDrag(lvParams, [this] { return FParam != nullptr; },
                          [this](QTreeWidgetItem* Source, QTreeWidgetItem* Target) { DropRowOn(lvParams, Source, Target); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tbMain);
-    layout->addWidget(lvParams, 1);
-    MakeActions();
-    connect(lvParams, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Row) {
-        PostEndDrag();
-        lvParams->setCurrentItem(Row);
-        RunEdit();
-        PostEndDrag();
-    });
-    connect(qApp, &QApplication::focusChanged, this, &TfraMacroParamList::UpdateActions);
-    UpdateActions();
-}
-
-TfraMacroParamList::~TfraMacroParamList() = default;
-
-void TfraMacroParamList::MakeActions()
-{
-    QAction** fields[ListActionCount] = {&actAdd, &actEdit, &actDelete, &actRefresh, &actSelectAll};
-    for (int i = 0; i < ListActionCount; ++i) *fields[i] = MakeParamAction(this, ListActionRows[i]);
-    for (QAction* action : {actAdd, actEdit, actDelete}) tbMain->addAction(action);
-    tbMain->addSeparator();
-    tbMain->addAction(actRefresh);
     connect(actAdd, &QAction::triggered, this, &TfraMacroParamList::RunAdd);
     connect(actEdit, &QAction::triggered, this, &TfraMacroParamList::RunEdit);
     connect(actDelete, &QAction::triggered, this, [this] { DeleteSelectedRows(lvParams, nullptr); });
     connect(actRefresh, &QAction::triggered, this, [this] { RefreshList(FocusedParam()); });
-    connect(actSelectAll, &QAction::triggered, lvParams, &QTreeWidget::selectAll);
+    EditOnDoubleClick(lvParams, [this] { RunEdit(); }, [this] { EndDrag(); });
 }
+
+TfraMacroParamList::~TfraMacroParamList() = default;
 
 void TfraMacroParamList::UpdateActions() { UpdateFocusShortcuts(this); }
 
@@ -130,11 +104,6 @@ void TfraMacroParamList::EditExecute()
 {
     TMacroParam* param = FocusedParam();
     if (param && EditItem(param)) RefreshList(param);
-}
-
-void TfraMacroParamList::PostEndDrag()
-{
-    QMetaObject::invokeMethod(this, &TfraMacroParamList::EndDrag, Qt::QueuedConnection);
 }
 
 void TfraMacroParamList::EndDrag() { FDrag->Cancel(); }

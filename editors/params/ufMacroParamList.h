@@ -55,10 +55,8 @@ public:
     QAction* actSelectAll;
 
 private:
-    void MakeActions();
     void RunAdd();
     void RunEdit();
-    void PostEndDrag();
 
     TMacroParams* FParam = nullptr;
     std::function<void()> FAddHandler;

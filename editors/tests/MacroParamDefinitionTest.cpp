@@ -11,6 +11,7 @@
 #include "foundation/objects/PublicTypes.h"
 #include "foundation/settings/omPublic.h"
 #include "MacroParamTestSupport.h"
+#include "ListFocusCheck.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -375,24 +376,8 @@ TEST(MacroParamList, ColumnsDeleteAndDrag)
 TEST(MacroParamList, InsertDeleteAndEnterActOnlyWhileTheListHasTheFocus)
 {
     TListHost host;
-    TScriptedMessageDialogs dialogs;
-    TMessageDialogsScope scope(&dialogs);
-    host.Beside->setFocus();
-    host.Beside->setText("xy");
-    host.Beside->setCursorPosition(0);
-    host.Frame->lvParams->topLevelItem(0)->setSelected(true);
-    QTest::keyClick(host.Beside, Qt::Key_Delete);
-    EXPECT_EQ(host.Beside->text(), "y");
-    EXPECT_TRUE(dialogs.Requests.empty());
-    for (QAction* action : {host.Frame->actAdd, host.Frame->actEdit, host.Frame->actDelete})
-        EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
-
-    host.Frame->lvParams->setFocus();
-    EXPECT_EQ(host.Frame->actAdd->shortcut(), QKeySequence(Qt::Key_Insert));
-    EXPECT_EQ(host.Frame->actEdit->shortcut(), QKeySequence(Qt::Key_Return));
-    dialogs.Press(mbNo);
-    QTest::keyClick(host.Frame->lvParams, Qt::Key_Delete);
-    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    CheckShortcutsFollowTheFocus(host.Frame->lvParams, host.Beside, host.Frame->actAdd, host.Frame->actEdit,
+                                 host.Frame->actDelete, host.Frame->actRefresh);
 }
 
 TEST(MacroParamList, AddThenCancelFreesAndOkListsAndAHostMayReplaceAddAndEdit)

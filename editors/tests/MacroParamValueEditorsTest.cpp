@@ -8,6 +8,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "MacroParamTestSupport.h"
+#include "ListFocusCheck.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -299,27 +300,8 @@ TEST(MacroParamArrayEditor, InsertDeleteAndEnterActOnlyWhileTheListHasTheFocus)
 {
     TParamPtr bag = Keywords({"a", "b"});
     TArrayHost host(bag.get());
-    TScriptedMessageDialogs dialogs;
-    TMessageDialogsScope scope(&dialogs);
-
-    host.Beside->setFocus();
-    host.Beside->setText("xy");
-    host.Beside->setCursorPosition(0);
-    host.Frame->lvParam->topLevelItem(0)->setSelected(true);
-    QTest::keyClick(host.Beside, Qt::Key_Delete);
-    EXPECT_EQ(host.Beside->text(), "y");
-    EXPECT_TRUE(dialogs.Requests.empty());
-    for (QAction* action : {host.Frame->actAdd, host.Frame->actEdit, host.Frame->actDelete})
-        EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
-    EXPECT_EQ(host.Frame->actRefresh->shortcut(), QKeySequence(Qt::Key_F5));
-
-    host.Frame->lvParam->setFocus();
-    EXPECT_EQ(host.Frame->actDelete->shortcut(), QKeySequence(Qt::Key_Delete));
-    EXPECT_EQ(host.Frame->actAdd->shortcut(), QKeySequence(Qt::Key_Insert));
-    EXPECT_EQ(host.Frame->actEdit->shortcut(), QKeySequence(Qt::Key_Return));
-    dialogs.Press(mbNo);
-    QTest::keyClick(host.Frame->lvParam, Qt::Key_Delete);
-    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    CheckShortcutsFollowTheFocus(host.Frame->lvParam, host.Beside, host.Frame->actAdd, host.Frame->actEdit,
+                                 host.Frame->actDelete, host.Frame->actRefresh);
 }
 
 }  // namespace
