@@ -49,12 +49,11 @@ void UpdateFocusShortcuts(QWidget* Owner)
             action->setShortcut(focused ? action->property("MacroShortcut").value<QKeySequence>() : QKeySequence());
 }
 
-TParamListParts MakeParamList(QWidget* Owner, const char* ListName)
+void MakeParamList(QWidget* Owner, const char* ListName, const TParamListFields& Fields)
 {
-    TParamListParts parts{};
-    parts.Toolbar = new QToolBar(Owner);
-    parts.Toolbar->setObjectName(QStringLiteral("tbMain"));
-    QTreeWidget* list = parts.List = new QTreeWidget(Owner);
+    auto* toolbar = Fields.Toolbar = new QToolBar(Owner);
+    toolbar->setObjectName(QStringLiteral("tbMain"));
+    QTreeWidget* list = Fields.List = new QTreeWidget(Owner);
     list->setObjectName(QLatin1String(ListName));
     list->setRootIsDecorated(false);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -64,16 +63,16 @@ TParamListParts MakeParamList(QWidget* Owner, const char* ListName)
     auto* layout = new QVBoxLayout(Owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(parts.Toolbar);
+    layout->addWidget(toolbar);
     layout->addWidget(list, 1);
-    for (int i = 0; i < ListActionCount; ++i) parts.Actions[i] = MakeParamAction(Owner, ListActionRows[i]);
-    for (int i = 0; i < 3; ++i) parts.Toolbar->addAction(parts.Actions[i]);
-    parts.Toolbar->addSeparator();
-    parts.Toolbar->addAction(parts.Actions[3]);
-    QObject::connect(parts.Actions[4], &QAction::triggered, list, &QTreeWidget::selectAll);
+    QAction** actions[ListActionCount] = {&Fields.Add, &Fields.Edit, &Fields.Delete, &Fields.Refresh, &Fields.SelectAll};
+    for (int i = 0; i < ListActionCount; ++i) *actions[i] = MakeParamAction(Owner, ListActionRows[i]);
+    for (QAction* action : {Fields.Add, Fields.Edit, Fields.Delete}) toolbar->addAction(action);
+    toolbar->addSeparator();
+    toolbar->addAction(Fields.Refresh);
+    QObject::connect(Fields.SelectAll, &QAction::triggered, list, &QTreeWidget::selectAll);
     QObject::connect(qApp, &QApplication::focusChanged, Owner, [Owner] { UpdateFocusShortcuts(Owner); });
     UpdateFocusShortcuts(Owner);
-    return parts;
 }
 
 void EditOnDoubleClick(QTreeWidget* List, std::function<void()> Edit, std::function<void()> EndDrag)

@@ -8,7 +8,6 @@
 
 #include <QKeySequence>
 #include <QTreeWidgetItem>
-#include <array>
 #include <functional>
 
 class QAction;
@@ -39,14 +38,18 @@ bool HasFocusWithin(const QWidget* Widget);
 void UpdateFocusShortcuts(QWidget* Owner);
 
 // A tool bar over a read-only, multi-select list of whole rows, filling the owner, and the list actions on the
-// owner (Add, Edit, Delete, a separator and Refresh on the tool bar); Select All selects every row, and the
-// focus rule follows the focus. The owner connects Add, Edit, Delete and Refresh.
-struct TParamListParts {
-    QToolBar* Toolbar;
-    QTreeWidget* List;
-    std::array<QAction*, ListActionCount> Actions;
+// owner (Add, Edit, Delete, a separator and Refresh on the tool bar), put into the owner's fields; Select All
+// selects every row, and the focus rule follows the focus. The owner connects Add, Edit, Delete and Refresh.
+struct TParamListFields {
+    QToolBar*& Toolbar;
+    QTreeWidget*& List;
+    QAction*& Add;
+    QAction*& Edit;
+    QAction*& Delete;
+    QAction*& Refresh;
+    QAction*& SelectAll;
 };
-TParamListParts MakeParamList(QWidget* Owner, const char* ListName);
+void MakeParamList(QWidget* Owner, const char* ListName, const TParamListFields& Fields);
 // A double click edits the row it is on, between two queued calls of EndDrag, so that no drag the press began
 // outlives the edit.
 void EditOnDoubleClick(QTreeWidget* List, std::function<void()> Edit, std::function<void()> EndDrag);

@@ -29,14 +29,7 @@ int CountOf(const TMacroParams* List) { return List ? List->Count() : 0; }
 TfraMacroParamArrayEditor::TfraMacroParamArrayEditor(QWidget* Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("fraMacroParamArrayEditor"));
-    const TParamListParts parts = MakeParamList(this, "lvParam");
-    tbMain = parts.Toolbar;
-    lvParam = parts.List;
-    actAdd = parts.Actions[0];
-    actEdit = parts.Actions[1];
-    actDelete = parts.Actions[2];
-    actRefresh = parts.Actions[3];
-    actSelectAll = parts.Actions[4];
+    MakeParamList(this, "lvParam", {tbMain, lvParam, actAdd, actEdit, actDelete, actRefresh, actSelectAll});
     // A sequence keeps its order: its order is its meaning.
     FDrag = new TRowDrag(lvParam, [this] { return FParam && FParam->ParamType != ptSequence; },
                          [this](QTreeWidgetItem* Source, QTreeWidgetItem* Target) { DropOn(Source, Target); });

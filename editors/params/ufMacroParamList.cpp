@@ -22,14 +22,7 @@ constexpr int ColumnWidth = 150;
 TfraMacroParamList::TfraMacroParamList(QWidget* Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("fraMacroParamList"));
-    const TParamListParts parts = MakeParamList(this, "lvParams");
-    tbMain = parts.Toolbar;
-    lvParams = parts.List;
-    actAdd = parts.Actions[0];
-    actEdit = parts.Actions[1];
-    actDelete = parts.Actions[2];
-    actRefresh = parts.Actions[3];
-    actSelectAll = parts.Actions[4];
+    MakeParamList(this, "lvParams", {tbMain, lvParams, actAdd, actEdit, actDelete, actRefresh, actSelectAll});
     lvParams->setHeaderLabels({TranslateText(QStringLiteral("Name")), TranslateText(QStringLiteral("Command")),
                                TranslateText(QStringLiteral("Value"))});
     for (int i = 0; i < 3; ++i) lvParams->header()->resizeSection(i, ColumnWidth);

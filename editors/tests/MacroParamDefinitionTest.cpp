@@ -11,7 +11,7 @@
 #include "foundation/objects/PublicTypes.h"
 #include "foundation/settings/omPublic.h"
 #include "MacroParamTestSupport.h"
-#include "ListFocusCheck.h"
+#include "ListFrameHost.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -317,24 +317,13 @@ TEST(MacroParamDefinition, EditingAStructureMemberGivesItTheDefinitionsId)
 }
 
 // The list frame on a shown host beside a line edit.
-struct TListHost {
+struct TListHost : TFrameHost<TfraMacroParamList> {
     TMacroParamModel Model;
-    QWidget Window;
-    TfraMacroParamList* Frame;
-    QLineEdit* Beside;
 
     TListHost()
     {
-        for (const char* n : {"a", "b", "c", "d"}) Model.Params()->AddParam(n, QString("x:") + n, QString(n) + "1", ptVariable, "", macros::dtString, etEdit);
-        auto* layout = new QHBoxLayout(&Window);
-        Frame = new TfraMacroParamList(&Window);
-        Beside = new QLineEdit(&Window);
-        layout->addWidget(Frame);
-        layout->addWidget(Beside);
-        Window.resize(600, 300);
-        Window.show();
-        Window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
+        for (const char* n : {"a", "b", "c", "d"})
+            Model.Params()->AddParam(n, QString("x:") + n, QString(n) + "1", ptVariable, "", macros::dtString, etEdit);
         Frame->SetParam(Model.Params());
         Frame->RefreshList(nullptr);
     }

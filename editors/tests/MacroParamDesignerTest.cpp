@@ -9,6 +9,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/PublicTypes.h"
 #include "MacroParamTestSupport.h"
+#include "ListFrameHost.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -46,12 +47,9 @@ QStringList ChildTexts(const QTreeWidgetItem* Node)
 
 // A design of "A", "B", "C" (texts), the condition "If" holding "Inner", the bag "Words" of two elements and
 // the fixed condition "Fixed", shown on a host with a line edit beside the designer.
-struct TDesignerHost {
+struct TDesignerHost : TFrameHost<TfraMacroParamDesigner> {
     TWorkflowTemplate Template;
     TMacroParamModel Design;
-    QWidget Window;
-    TfraMacroParamDesigner* Frame;
-    QLineEdit* Beside;
     int Beeps = 0;
 
     TDesignerHost()
@@ -66,15 +64,6 @@ struct TDesignerHost {
         TMacroParam* fixed = params->AddParam("Fixed", "fixed", "", ptGroup, "", macros::dtString, etDefault);
         fixed->SetIsCondition(true);
         fixed->FixedCondition = true;
-        auto* layout = new QVBoxLayout(&Window);
-        Frame = new TfraMacroParamDesigner(&Window);
-        Beside = new QLineEdit(&Window);
-        layout->addWidget(Frame);
-        layout->addWidget(Beside);
-        Window.resize(400, 500);
-        Window.show();
-        Window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
         Frame->SetDesign(&Design);
         Frame->SetModel(&Template.Model);
         Frame->EditorKind = 1;

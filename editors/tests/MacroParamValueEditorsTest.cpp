@@ -8,7 +8,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "MacroParamTestSupport.h"
-#include "ListFocusCheck.h"
+#include "ListFrameHost.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -64,23 +64,11 @@ QStringList Rows(const QTreeWidget* List)
 }
 
 // The frame on a shown host beside a line edit.
-struct TArrayHost {
-    QWidget Window;
-    TfraMacroParamArrayEditor* Frame;
-    QLineEdit* Beside;
+struct TArrayHost : TFrameHost<TfraMacroParamArrayEditor> {
     std::vector<std::pair<TMacroParam*, int>> Changes;  // element, array count at the call
 
     explicit TArrayHost(TMacroParam* Param)
     {
-        auto* layout = new QHBoxLayout(&Window);
-        Frame = new TfraMacroParamArrayEditor(&Window);
-        Beside = new QLineEdit(&Window);
-        layout->addWidget(Frame);
-        layout->addWidget(Beside);
-        Window.resize(600, 300);
-        Window.show();
-        Window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
         Frame->SetParam(Param);
         Frame->OnChange = [this, Param](TMacroParam* e) { Changes.emplace_back(e, Param->ArrayContent()->Count()); };
         Frame->RefreshList(nullptr);

@@ -1,16 +1,38 @@
-// The focus rule of the macro-param lists: Insert, Delete and Enter belong to the list's actions only while the
-// list has the focus, so that a field beside it keeps its Delete; with the focus on the list, Delete asks.
+// A macro-param list or tree frame on a shown, active window beside a line edit; and the focus rule of the
+// lists: Insert, Delete and Enter belong to the list's actions only while the list has the focus, so that a field
+// beside it keeps its Delete; with the focus on the list, Delete asks.
 #pragma once
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace brs::editors {
+
+template <class TFrame>
+struct TFrameHost {
+    QWidget Window;
+    TFrame* Frame;
+    QLineEdit* Beside;
+
+    TFrameHost()
+    {
+        auto* layout = new QHBoxLayout(&Window);
+        Frame = new TFrame(&Window);
+        Beside = new QLineEdit(&Window);
+        layout->addWidget(Frame);
+        layout->addWidget(Beside);
+        Window.resize(600, 300);
+        Window.show();
+        Window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
+    }
+};
 
 inline void CheckShortcutsFollowTheFocus(QTreeWidget* List, QLineEdit* Beside, QAction* Add, QAction* Edit,
                                          QAction* Delete, QAction* Refresh)
