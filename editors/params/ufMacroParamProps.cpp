@@ -312,14 +312,14 @@ void TfraMacroParamProps::EditContent()
     ShowContent();
 }
 
-void TfraMacroParamProps::CopyListsToElements()
+void TfraMacroParamProps::CopyListsToElements(TElementLists Lists)
 {
     const TMacroParams* elements = FParam->ArrayContentIfAny();
     for (int i = 0; i < CountOf(elements); ++i) {
         TMacroParam* element = elements->Items(i);
-        element->SetValidValues(FParam->ValidValuesIfAny());
-        element->SetCustomParams(FParam->CustomParamsIfAny());
-        element->SetQualifiers(FParam->QualifiersIfAny());
+        if (Lists & elValidValues) element->SetValidValues(FParam->ValidValuesIfAny());
+        if (Lists & elMembers) element->SetCustomParams(FParam->CustomParamsIfAny());
+        if (Lists & elQualifiers) element->SetQualifiers(FParam->QualifiersIfAny());
     }
 }
 
@@ -355,7 +355,7 @@ void TfraMacroParamProps::AddValidValue()
         added = FParam->AddValidValue(name->StrContent(), FParam->ParamCommand, value->ParamContent, value->ParamType);
         added->SetArrayContent(value->ArrayContentIfAny());
         added->SetCustomParams(value->CustomParamsIfAny());
-        CopyListsToElements();
+        CopyListsToElements(TElementLists(elValidValues | elMembers));
     }
     fraValidValues->RefreshList(added ? added : fraValidValues->FocusedParam());
 }
@@ -386,7 +386,7 @@ void TfraMacroParamProps::EditMember(TMacroParams* List, TfraMacroParamList* Fra
             TMacroParam* target = adding ? static_cast<TMacroParam*>(dialog->Param()->CopyTo(List, false)) : Member;
             if (!adding) target->Assign(dialog->Param());
             target->Id = FParam->Id;
-            CopyListsToElements();
+            CopyListsToElements(Qualifier ? elQualifiers : elMembers);
         }
     }
     Frame->RefreshList(focused);

@@ -90,8 +90,9 @@ private:
     void SetRecursive(bool Value);
     // Structure members and qualifiers through a nested definition dialog: Member none adds.
     void EditMember(TMacroParams* List, TfraMacroParamList* Frame, TMacroParam* Member, bool Qualifier);
-    // Gives every element of the array a copy of the param's lists.
-    void CopyListsToElements();
+    // Gives every element of the array a copy of the param's lists named; the others stay as they are.
+    enum TElementLists { elValidValues = 1, elMembers = 2, elQualifiers = 4 };
+    void CopyListsToElements(TElementLists Lists);
     // Runs Write on the param unless the controls are being filled.
     template <class F> void Write(F&& Write);
 

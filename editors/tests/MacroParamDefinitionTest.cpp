@@ -161,7 +161,11 @@ TEST(MacroParamDefinition, Cases)
                  members->Items(1)->ParamContent = "w";
                  Close(Dialog, true);
              });
+             // An element's own qualifier value is no list a valid value touches.
+             auto lang = [&h] { return h.Param()->ArrayContent()->Items(0)->Qualifiers()->Items(0); };
+             lang()->ParamContent = "en-GB";
              h.Frame->fraValidValues->actAdd->trigger();
+             EXPECT_EQ(lang()->StrContent(), "en-GB");
              ASSERT_EQ(Names(h.Param()->ValidValues()), QStringList{"Warm"});
              EXPECT_EQ(h.Param()->ValidValues()->Items(0)->StrContent(), "w");
              for (int i = 0; i < 3; ++i)
