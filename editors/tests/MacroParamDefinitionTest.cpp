@@ -448,3 +448,62 @@ TEST(MacroParamDefinition, TheModelSeedsOpenAndCancelLeavesThem)
 
 }  // namespace
 }  // namespace brs::editors
+
+namespace brs::editors {
+namespace {
+
+// A chain of groups Levels deep, written and read back through the model file form; false when the reader
+// refuses it.
+bool LoadChain(int Levels, TMacroParamModel& Into)
+{
+    TMacroParamModel chain;
+    TMacroParams* level = chain.Params();
+    for (int i = 0; i < Levels; ++i)
+        level = level->AddParam(QStringLiteral("L%1").arg(i), QStringLiteral("l%1").arg(i), "v", ptGroup, "",
+                                macros::dtString, etDefault)->SubParams();
+    TModelStream stream;
+    chain.ToStream(stream, false);
+    stream.seek(0);
+    try {
+        Into.FromStream(stream, false);
+    } catch (const Exception&) {
+        return false;
+    }
+    return true;
+}
+
+TEST(MacroParamDefinition, TheDeepestDesignTheReaderTakesOpensAndCancelLeavesIt)
+{
+    TMacroParamModel design;
+    int levels = 200;
+    while (levels > 1 && !LoadChain(levels, design)) --levels;
+    ASSERT_GT(levels, 50);
+    TModelStream saved;
+    design.ToStream(saved, false);
+    TMacroParam* deepest = design.FindCommand(QStringLiteral("l%1").arg(levels - 1), true);
+    ASSERT_NE(deepest, nullptr);
+
+    TFrameHost<TfraMacroParamDesigner> host;
+    host.Frame->SetDesign(&design);
+    host.Frame->EditorKind = 1;
+    host.Frame->RefreshTree(deepest);
+    EXPECT_EQ(host.Frame->SelectedParam(), deepest);
+    host.Frame->tvParams->expandAll();
+    host.Frame->RefreshTree(nullptr);
+    WhenModal([](QWidget* Dialog) { Close(Dialog, false); });
+    EXPECT_FALSE(host.Frame->EditParam(deepest));
+    for (TMacroParam* param : {design.Params()->Items(0), deepest}) {
+        const QString before = TextForm(param);
+        std::unique_ptr<TdlgMacroParamProps> dialog(NewForm<TdlgMacroParamProps>());
+        dialog->Param()->Assign(param);
+        dialog->show();
+        dialog->reject();
+        EXPECT_EQ(TextForm(param), before);
+    }
+    TModelStream after;
+    design.ToStream(after, false);
+    EXPECT_EQ(after.data(), saved.data());
+}
+
+}  // namespace
+}  // namespace brs::editors
