@@ -380,7 +380,15 @@ void TfraMacroParamDesigner::DeleteExecute()
     UpdateActions();
 }
 
-void TfraMacroParamDesigner::RefreshExecute() { RefreshTree(nullptr); }
+// The error of a refresh without a design is the user's to see: the action has no caller to pass it to.
+void TfraMacroParamDesigner::RefreshExecute()
+{
+    try {
+        RefreshTree(nullptr);
+    } catch (const EMacroParamError& e) {
+        MessageDlg(e.Message(), mtError, {mbOK});
+    }
+}
 
 void TfraMacroParamDesigner::PostEndDrag()
 {

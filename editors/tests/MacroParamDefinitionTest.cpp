@@ -138,6 +138,37 @@ TEST(MacroParamDefinition, Cases)
              EXPECT_EQ(h.Dialogs.Requests.size(), 1u);  // nothing left to reset: no question
              EXPECT_EQ(h.Param()->ArrayElementParamType, ptStructure);
          }},
+        {"an element type change on an array with elements asks, and Yes empties it",
+         [] { return Words(); },
+         [](TPropsHost& h) {
+             h.Dialogs.Press(mbYes);
+             h.Frame->cbElementType->setCurrentIndex(int(ptStructure));
+             ASSERT_EQ(h.Dialogs.Requests.size(), 1u);
+             EXPECT_EQ(h.Dialogs.Requests[0].Message,
+                       "By changing the array's element type you will reset the default content. Are you sure you want this?");
+             EXPECT_EQ(h.Param()->ArrayElementParamType, ptStructure);
+             EXPECT_EQ(h.Param()->ArrayContent()->Count(), 0);
+             // Hidden when the dialog opened on a bag of texts, the page stays hidden.
+             EXPECT_FALSE(TabShown(h.Frame, h.Frame->tsStructure));
+         }},
+        {"an edited qualifier reaches the elements; its nested dialog hides Id and Qualifier(s)",
+         [] { return Words(); },
+         [](TPropsHost& h) {
+             QTreeWidget* rows = h.Frame->fraQualifiers->lvParams;
+             rows->setCurrentItem(rows->topLevelItem(0));
+             WhenModal([](QWidget* Dialog) {
+                 TfraMacroParamProps* f = static_cast<TdlgMacroParamProps*>(Dialog)->fraProps;
+                 EXPECT_FALSE(f->edtId->isVisible());
+                 EXPECT_FALSE(TabShown(f, f->tsQualifiers));
+                 f->edtName->setText("Language");
+                 Close(Dialog, true);
+             });
+             h.Frame->fraQualifiers->actEdit->trigger();
+             EXPECT_EQ(Names(h.Param()->Qualifiers()), QStringList{"Language"});
+             for (int i = 0; i < 3; ++i)
+                 EXPECT_EQ(Names(h.Param()->ArrayContent()->Items(i)->QualifiersIfAny()), QStringList{"Language"});
+             EXPECT_EQ(rows->currentItem()->text(0), "Language");
+         }},
         {"structure after opening on a variable keeps Structure Design hidden",
          [] { return MakeParam("V", "v", ptVariable, macros::dtString, etEdit, ""); },
          [](TPropsHost& h) {

@@ -336,6 +336,13 @@ TEST(MacroParamDesigner, RefreshWithoutADesignFailsAndLeavesTheTree)
     ASSERT_NE(host.Frame->RootNode(), nullptr);
     EXPECT_EQ(host.Frame->RootNode()->childCount(), nodes);
     EXPECT_EQ(host.Frame->RootNode()->text(0), "Workflow");
+    // F5 shows the error instead of passing it out of the event loop.
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    host.Run(host.Frame->actRefresh);
+    ASSERT_EQ(dialogs.Requests.size(), 1u);
+    EXPECT_EQ(dialogs.Requests[0].Message, "No design specified");
+    EXPECT_EQ(host.Frame->RootNode()->childCount(), nodes);
 }
 
 TEST(MacroParamDesigner, ArrayContentShowsAsElementNodesOnlyWhenAsked)
