@@ -401,7 +401,7 @@ bool TfraMacroParamDesigner::Dragging() const { return FDrag->Dragging(); }
 
 bool TfraMacroParamDesigner::CanDrop(QTreeWidgetItem* Dragged, QTreeWidgetItem* Target, const QPoint& At)
 {
-    bool accept = Dragged && Target && AsNode(Dragged) && AsNode(Target) && !DescendsFrom(Target, Dragged);
+    bool accept = ParamOf(Dragged) && AsNode(Target) && !DescendsFrom(Target, Dragged);
     if (OnParamDragOver) OnParamDragOver(Dragged, Target, At.x(), At.y(), dsDragMove, accept);
     return accept;
 }
@@ -418,7 +418,10 @@ void TfraMacroParamDesigner::DropOn(QTreeWidgetItem* Dragged, QTreeWidgetItem* T
         dropped = static_cast<TMacroParam*>(copying ? param->CopyTo(params, true) : param->MoveTo(params, true));
         if (dropped) dropped->SetIndex(params->Count() - 1);
     } else if (!copying && over->GetIsCondition()) {
-        dropped = static_cast<TMacroParam*>(param->MoveTo(over->SubParams(), true));
+        // Last, also for a param that was in the condition already.
+        TMacroParams* subs = over->SubParams();
+        dropped = static_cast<TMacroParam*>(param->MoveTo(subs, true));
+        if (dropped) dropped->SetIndex(subs->Count() - 1);
     } else {
         auto* list = static_cast<TOMClass*>(over->Collection());
         const int index = over->Index();

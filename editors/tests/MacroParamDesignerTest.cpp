@@ -241,6 +241,7 @@ TEST(MacroParamDesigner, DropRules)
         EXPECT_FALSE(host.Frame->CanDrop(host.Node("if"), host.Node("inner"), {}));
         EXPECT_FALSE(host.Frame->CanDrop(host.Node("if"), host.Node("if"), {}));
         EXPECT_TRUE(host.Frame->CanDrop(host.Node("inner"), host.Node("a"), {}));
+        EXPECT_FALSE(host.Frame->CanDrop(host.Frame->RootNode(), host.Node("a"), {}));
         host.Drag(host.Node("if"), host.Node("inner"));
         EXPECT_EQ(Bytes(host.Design), before);
         EXPECT_EQ(host.Node("inner")->parent(), host.Node("if"));
@@ -273,6 +274,10 @@ TEST(MacroParamDesigner, DropRules)
         EXPECT_EQ(Names(host.Param("if")->SubParams()), (QStringList{"Inner", "C"}));
         EXPECT_EQ(host.Node("c")->parent(), host.Node("if"));
         EXPECT_EQ(TfraMacroParamDesigner::ParamOf(host.Node("if")->child(1)), c);
+        // A sub-param dropped on its own condition goes last there too.
+        host.Drag(host.Node("inner"), host.Node("if"));
+        EXPECT_EQ(Names(host.Param("if")->SubParams()), (QStringList{"C", "Inner"}));
+        EXPECT_EQ(ChildTexts(host.Node("if")), (QStringList{"C: \"x\"", "Inner: \"i\""}));
     }
     // Moving a sub-param onto the root makes it the last top-level param; its sub-tree moves along.
     {
