@@ -2,6 +2,7 @@
 // first paint), next to a plain QTreeWidget filled with the same rows and painted; prints the median of each
 // and their ratio (target: within 1.5x).
 // Usage: brs_bench_param_array [keywords=5000] [repeats=15]
+#include "BenchTiming.h"
 #include "OffscreenSettings.h"
 #include "editors/params/ufMacroParamArrayEditor.h"
 #include "metadata/uMacroParser.h"
@@ -19,20 +20,8 @@ namespace {
 
 using namespace brs;
 using namespace brs::macros;
-using Clock = std::chrono::steady_clock;
-
-double Ms(const std::function<void()>& Work)
-{
-    const auto start = Clock::now();
-    Work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> Times)
-{
-    std::sort(Times.begin(), Times.end());
-    return Times[Times.size() / 2];
-}
+using bench::Median;
+using bench::Ms;
 
 }  // namespace
 

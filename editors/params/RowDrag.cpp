@@ -5,8 +5,8 @@
 
 namespace brs::editors {
 
-TRowDrag::TRowDrag(QTreeWidget* List, std::function<bool()> CanStart, TDrop Drop)
-    : QObject(List), FList(List), FCanStart(std::move(CanStart)), FDrop(std::move(Drop))
+TRowDrag::TRowDrag(QTreeWidget* List, std::function<bool()> CanStart, TDrop Drop, TAccept Accept)
+    : QObject(List), FList(List), FCanStart(std::move(CanStart)), FDrop(std::move(Drop)), FAccept(std::move(Accept))
 {
     List->viewport()->installEventFilter(this);
 }
@@ -25,22 +25,31 @@ bool TRowDrag::eventFilter(QObject* Watched, QEvent* Event)
     const auto* mouse = static_cast<QMouseEvent*>(Event);
     const QPoint at = mouse->position().toPoint();
     if (type == QEvent::MouseButtonPress) {
-        if (mouse->button() == Qt::LeftButton) FSource = FCanStart() ? FList->itemAt(at) : nullptr;
+        if (mouse->button() != Qt::LeftButton) return false;
+        FPressModifiers = mouse->modifiers();
+        FSource = FCanStart() ? FList->itemAt(at) : nullptr;
         return false;
     }
     if (!FSource) return false;
     if (type == QEvent::MouseMove) {
         if (!(mouse->buttons() & Qt::LeftButton)) return false;
-        FList->viewport()->setCursor(Qt::DragMoveCursor);
+        QTreeWidgetItem* over = FList->itemAt(at);
+        FList->viewport()->setCursor(Accepts(FSource, over, at) ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
         return true;
     }
     if (mouse->button() != Qt::LeftButton) return false;
     QTreeWidgetItem* source = FSource;
     Cancel();
     QTreeWidgetItem* target = FList->itemAt(at);
-    if (!target || target == source) return false;
+    if (!Accepts(source, target, at)) return false;
     FDrop(source, target);
     return true;
+}
+
+bool TRowDrag::Accepts(QTreeWidgetItem* Source, QTreeWidgetItem* Target, const QPoint& At) const
+{
+    if (!Target || Target == Source) return false;
+    return !FAccept || FAccept(Source, Target, At);
 }
 
 void MoveRow(QTreeWidget* List, QTreeWidgetItem* Row, QTreeWidgetItem* Target)

@@ -49,6 +49,17 @@ void TdlgMacroParamEdit::showEvent(QShowEvent* Event)
     fraEdit->BuildEditors();
 }
 
+bool EditParamBeside(TMacroParam* Param, const QWidget* Beside)
+{
+    std::unique_ptr<TdlgMacroParamEdit> dialog(NewForm<TdlgMacroParamEdit>());
+    dialog->SetKey(PlacementKey(Param, true));
+    dialog->PlaceBeside(Beside);
+    dialog->Param()->Assign(Param);
+    if (dialog->exec() != mrOk) return false;
+    Param->Assign(dialog->Param());
+    return true;
+}
+
 QString PlacementKey(const TMacroParam* Param, bool WithType)
 {
     QString key = Param->ParamName + Param->ParamCommand;

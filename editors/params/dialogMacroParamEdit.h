@@ -36,6 +36,10 @@ private:
     QString FCaption;
 };
 
+// The dialog on a copy of the param, keyed by its name, command and type, 10 pixels right of and below the
+// widget's top-left corner; on OK the param is assigned from the copy. Whether it ended with OK.
+bool EditParamBeside(TMacroParam* Param, const QWidget* Beside);
+
 // An opener's placement key: name, command and, where given, the param type as a decimal number.
 QString PlacementKey(const TMacroParam* Param, bool WithType);
 

@@ -1,5 +1,6 @@
 #include "ufMacroParamArrayEditor.h"
 
+#include "ParamLists.h"
 #include "RowDrag.h"
 #include "dialogMacroParamEdit.h"
 #include "uMacroParamEditorHandler.h"
@@ -8,11 +9,9 @@
 #include "foundation/settings/omPublic_translate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QHeaderView>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <QVBoxLayout>
 
 namespace brs::editors {
 
@@ -20,27 +19,8 @@ using namespace macros;
 
 namespace {
 
-// A row that carries its element (kept in the row itself: a role value would cost each row two allocations).
-class TElementRow : public QTreeWidgetItem {
-public:
-    TElementRow(const QStringList& Texts, TMacroParam* Element) : QTreeWidgetItem(Texts, UserType), FElement(Element) {}
-    TMacroParam* Element() const { return FElement; }
-
-private:
-    TMacroParam* FElement;
-};
 constexpr int ValueColumnWidth = 200;
 constexpr int QualifierColumnWidth = 100;
-
-struct TActionRow {
-    QAction* TfraMacroParamArrayEditor::*Field;
-    const char* Name;
-    const char* Caption;
-    const char* Hint;
-    QKeySequence Shortcut;
-    // Whether the shortcut is one that other controls need while the list has no focus.
-    bool FocusOnly;
-};
 
 int CountOf(const TMacroParams* List) { return List ? List->Count() : 0; }
 
@@ -49,85 +29,24 @@ int CountOf(const TMacroParams* List) { return List ? List->Count() : 0; }
 TfraMacroParamArrayEditor::TfraMacroParamArrayEditor(QWidget* Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("fraMacroParamArrayEditor"));
-    tbMain = new QToolBar(this);
-    tbMain->setObjectName(QStringLiteral("tbMain"));
-    lvParam = new QTreeWidget(this);
-    lvParam->setObjectName(QStringLiteral("lvParam"));
-    lvParam->setRootIsDecorated(false);
-    lvParam->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvParam->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lvParam->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lvParam->setUniformRowHeights(true);
+    MakeParamList(this, "lvParam", {tbMain, lvParam, actAdd, actEdit, actDelete, actRefresh, actSelectAll});
     // A sequence keeps its order: its order is its meaning.
     FDrag = new TRowDrag(lvParam, [this] { return FParam && FParam->ParamType != ptSequence; },
                          [this](QTreeWidgetItem* Source, QTreeWidgetItem* Target) { DropOn(Source, Target); });
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(tbMain);
-    layout->addWidget(lvParam, 1);
-    MakeActions();
-    connect(lvParam, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* Row) {
-        PostEndDrag();
-        lvParam->setCurrentItem(Row);
-        EditExecute();
-        PostEndDrag();
-    });
-    connect(qApp, &QApplication::focusChanged, this, &TfraMacroParamArrayEditor::UpdateActions);
-    connect(lvParam, &QTreeWidget::itemSelectionChanged, this, &TfraMacroParamArrayEditor::UpdateActions);
-    UpdateActions();
-}
-
-TfraMacroParamArrayEditor::~TfraMacroParamArrayEditor() = default;
-
-void TfraMacroParamArrayEditor::MakeActions()
-{
-    static const TActionRow Rows[] = {
-        {&TfraMacroParamArrayEditor::actAdd, "actAdd", "&Add", "add a new item...", QKeySequence(Qt::Key_Insert), true},
-        {&TfraMacroParamArrayEditor::actEdit, "actEdit", "&Edit", "edit this item...", QKeySequence(Qt::Key_Return), true},
-        {&TfraMacroParamArrayEditor::actDelete, "actDelete", "&Delete", "delete the selected item...",
-         QKeySequence(Qt::Key_Delete), true},
-        {&TfraMacroParamArrayEditor::actRefresh, "actRefresh", "&Refresh", "refresh the list...", QKeySequence(Qt::Key_F5), false},
-        {&TfraMacroParamArrayEditor::actSelectAll, "actSelectAll", "&Select All", "", QKeySequence(Qt::CTRL | Qt::Key_A), false},
-    };
-    for (const TActionRow& row : Rows) {
-        auto* action = new QAction(TranslateText(QString::fromLatin1(row.Caption)), this);
-        action->setObjectName(QLatin1String(row.Name));
-        if (*row.Hint) action->setToolTip(TranslateText(QString::fromLatin1(row.Hint)));
-        action->setShortcut(row.Shortcut);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        action->setProperty("MacroShortcut", row.Shortcut);
-        action->setProperty("MacroFocusOnly", row.FocusOnly);
-        addAction(action);
-        this->*row.Field = action;
-    }
-    for (QAction* action : {actAdd, actEdit, actDelete}) tbMain->addAction(action);
-    tbMain->addSeparator();
-    tbMain->addAction(actRefresh);
     connect(actAdd, &QAction::triggered, this, &TfraMacroParamArrayEditor::AddExecute);
     connect(actEdit, &QAction::triggered, this, &TfraMacroParamArrayEditor::EditExecute);
     connect(actDelete, &QAction::triggered, this, &TfraMacroParamArrayEditor::DeleteExecute);
     connect(actRefresh, &QAction::triggered, this, &TfraMacroParamArrayEditor::RefreshExecute);
-    connect(actSelectAll, &QAction::triggered, lvParam, &QTreeWidget::selectAll);
+    EditOnDoubleClick(lvParam, [this] { EditExecute(); }, [this] { EndDrag(); });
 }
 
-bool TfraMacroParamArrayEditor::HasFocus() const
-{
-    const QWidget* focused = QApplication::focusWidget();
-    return focused && (focused == this || isAncestorOf(focused));
-}
+TfraMacroParamArrayEditor::~TfraMacroParamArrayEditor() = default;
 
-void TfraMacroParamArrayEditor::UpdateActions()
-{
-    const bool focused = HasFocus();
-    for (QAction* action : actions())
-        if (action->property("MacroFocusOnly").toBool())
-            action->setShortcut(focused ? action->property("MacroShortcut").value<QKeySequence>() : QKeySequence());
-}
+void TfraMacroParamArrayEditor::UpdateActions() { UpdateFocusShortcuts(this); }
 
 TMacroParam* TfraMacroParamArrayEditor::ElementOf(const QTreeWidgetItem* Row)
 {
-    return Row && Row->type() == QTreeWidgetItem::UserType ? static_cast<const TElementRow*>(Row)->Element() : nullptr;
+    return ParamOfRow(Row);
 }
 
 QTreeWidgetItem* TfraMacroParamArrayEditor::NewRow(TMacroParam* Element) const
@@ -135,7 +54,7 @@ QTreeWidgetItem* TfraMacroParamArrayEditor::NewRow(TMacroParam* Element) const
     QStringList texts{Element->StrContent()};
     const TMacroParams* qualifiers = Element->QualifiersIfAny();
     for (int i = 0; i < CountOf(qualifiers); ++i) texts << qualifiers->Items(i)->StrContent();
-    return new TElementRow(texts, Element);
+    return new TParamRow(texts, Element);
 }
 
 void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
@@ -173,12 +92,7 @@ void TfraMacroParamArrayEditor::RefreshList(TMacroParam* Select)
 
 bool TfraMacroParamArrayEditor::EditElement(TMacroParam* Element)
 {
-    std::unique_ptr<TdlgMacroParamEdit> dialog(NewForm<TdlgMacroParamEdit>());
-    dialog->SetKey(PlacementKey(Element, true));
-    dialog->PlaceBeside(this);
-    dialog->Param()->Assign(Element);
-    if (dialog->exec() != mrOk) return false;
-    Element->Assign(dialog->Param());
+    if (!EditParamBeside(Element, this)) return false;
     if (OnChange) OnChange(Element);
     return true;
 }
@@ -202,31 +116,9 @@ void TfraMacroParamArrayEditor::EditExecute()
     if (element && EditElement(element)) RefreshList(element);
 }
 
-void TfraMacroParamArrayEditor::DeleteExecute()
-{
-    const QList<QTreeWidgetItem*> selected = lvParam->selectedItems();
-    if (selected.isEmpty()) return;
-    const QString question =
-        TranslateText(QStringLiteral("Are you sure you want to permanently remove the selected %d items from the list?"));
-    if (MessageDlg(QString(question).replace(QStringLiteral("%d"), QString::number(selected.size())), mtConfirmation,
-                   {mbYes, mbNo}) != mrYes)
-        return;
-    for (int i = lvParam->topLevelItemCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* row = lvParam->topLevelItem(i);
-        TMacroParam* element = ElementOf(row);
-        if (!row->isSelected() || !element) continue;
-        if (OnChange) OnChange(element);
-        delete lvParam->takeTopLevelItem(i);
-        delete element;  // leaves ArrayContent as it goes
-    }
-}
+void TfraMacroParamArrayEditor::DeleteExecute() { DeleteSelectedRows(lvParam, OnChange); }
 
 void TfraMacroParamArrayEditor::RefreshExecute() { RefreshList(ElementOf(lvParam->currentItem())); }
-
-void TfraMacroParamArrayEditor::PostEndDrag()
-{
-    QMetaObject::invokeMethod(this, &TfraMacroParamArrayEditor::EndDrag, Qt::QueuedConnection);
-}
 
 void TfraMacroParamArrayEditor::EndDrag() { FDrag->Cancel(); }
 
@@ -235,11 +127,7 @@ bool TfraMacroParamArrayEditor::Dragging() const { return FDrag->Dragging(); }
 // Dropping moves the element to the index of the target's element; no change is reported.
 void TfraMacroParamArrayEditor::DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target)
 {
-    TMacroParam* element = ElementOf(Source);
-    TMacroParam* over = ElementOf(Target);
-    if (!element || !over) return;
-    element->SetIndex(over->Index());
-    MoveRow(lvParam, Source, Target);
+    DropRowOn(lvParam, Source, Target);
 }
 
 }  // namespace brs::editors

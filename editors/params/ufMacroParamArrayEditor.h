@@ -53,15 +53,12 @@ public:
     QAction* actSelectAll;
 
 private:
-    void MakeActions();
     void AddExecute();
     void EditExecute();
     void DeleteExecute();
     void RefreshExecute();
-    void PostEndDrag();
     void DropOn(QTreeWidgetItem* Source, QTreeWidgetItem* Target);
     QTreeWidgetItem* NewRow(TMacroParam* Element) const;
-    bool HasFocus() const;
 
     TMacroParam* FParam = nullptr;
     TMacroParam* FExcludeParam = nullptr;

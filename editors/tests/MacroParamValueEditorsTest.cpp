@@ -8,6 +8,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "MacroParamTestSupport.h"
+#include "ListFrameHost.h"
 #include "ModalAnswer.h"
 
 #include <QAction>
@@ -63,23 +64,11 @@ QStringList Rows(const QTreeWidget* List)
 }
 
 // The frame on a shown host beside a line edit.
-struct TArrayHost {
-    QWidget Window;
-    TfraMacroParamArrayEditor* Frame;
-    QLineEdit* Beside;
+struct TArrayHost : TFrameHost<TfraMacroParamArrayEditor> {
     std::vector<std::pair<TMacroParam*, int>> Changes;  // element, array count at the call
 
     explicit TArrayHost(TMacroParam* Param)
     {
-        auto* layout = new QHBoxLayout(&Window);
-        Frame = new TfraMacroParamArrayEditor(&Window);
-        Beside = new QLineEdit(&Window);
-        layout->addWidget(Frame);
-        layout->addWidget(Beside);
-        Window.resize(600, 300);
-        Window.show();
-        Window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&Window));
         Frame->SetParam(Param);
         Frame->OnChange = [this, Param](TMacroParam* e) { Changes.emplace_back(e, Param->ArrayContent()->Count()); };
         Frame->RefreshList(nullptr);
@@ -299,27 +288,8 @@ TEST(MacroParamArrayEditor, InsertDeleteAndEnterActOnlyWhileTheListHasTheFocus)
 {
     TParamPtr bag = Keywords({"a", "b"});
     TArrayHost host(bag.get());
-    TScriptedMessageDialogs dialogs;
-    TMessageDialogsScope scope(&dialogs);
-
-    host.Beside->setFocus();
-    host.Beside->setText("xy");
-    host.Beside->setCursorPosition(0);
-    host.Frame->lvParam->topLevelItem(0)->setSelected(true);
-    QTest::keyClick(host.Beside, Qt::Key_Delete);
-    EXPECT_EQ(host.Beside->text(), "y");
-    EXPECT_TRUE(dialogs.Requests.empty());
-    for (QAction* action : {host.Frame->actAdd, host.Frame->actEdit, host.Frame->actDelete})
-        EXPECT_TRUE(action->shortcut().isEmpty()) << action->objectName().toStdString();
-    EXPECT_EQ(host.Frame->actRefresh->shortcut(), QKeySequence(Qt::Key_F5));
-
-    host.Frame->lvParam->setFocus();
-    EXPECT_EQ(host.Frame->actDelete->shortcut(), QKeySequence(Qt::Key_Delete));
-    EXPECT_EQ(host.Frame->actAdd->shortcut(), QKeySequence(Qt::Key_Insert));
-    EXPECT_EQ(host.Frame->actEdit->shortcut(), QKeySequence(Qt::Key_Return));
-    dialogs.Press(mbNo);
-    QTest::keyClick(host.Frame->lvParam, Qt::Key_Delete);
-    EXPECT_EQ(dialogs.Requests.size(), 1u);
+    CheckShortcutsFollowTheFocus(host.Frame->lvParam, host.Beside, host.Frame->actAdd, host.Frame->actEdit,
+                                 host.Frame->actDelete, host.Frame->actRefresh);
 }
 
 }  // namespace
