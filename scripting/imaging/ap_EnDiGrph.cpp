@@ -9,6 +9,11 @@
 #include "scripting/ap_Libraries.h"
 
 #include "imaging/core/EnQuantz.h"
+#include "imaging/formats/bmp/EnDcxGr.h"
+#include "imaging/formats/bmp/EnTgaGr.h"
+#include "imaging/formats/jpeg/EnJpgGr.h"
+#include "imaging/formats/png/EnPngGr.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 
 #include <QPainter>
 
@@ -163,23 +168,62 @@ TatProperty& RawProp(TatScriptClass& cls, const char* name, int indexes, const c
 
 // ---- Streams and common members --------------------------------------------------------------------------
 
-template <class Fn>
-auto OnStream(TScriptStream* stream, Fn fn)
+// The formats whose unit declares an error class of its own: a format error of one of their graphics
+// reaches the script as that class (the codecs below raise the library's general format errors).
+struct TFormatErrorRow {
+    const TClassInfo& Graphic;
+    bool (*Is)(const Exception&);
+    void (*Raise)(const QString& message);
+};
+template <class E>
+bool IsErrorOf(const Exception& e)
 {
-    TScriptStreamDevice device(*stream);
-    return fn(device);
+    return dynamic_cast<const E*>(&e) != nullptr;
+}
+const TFormatErrorRow FormatErrorRows[] = {
+    {TJpegGraphic::StaticClass(), &IsErrorOf<EJpegError>, [](const QString& m) { throw EJpegError(m); }},
+    {TPngGraphic::StaticClass(), &IsErrorOf<EPNGError>, [](const QString& m) { throw EPNGError(m); }},
+    {TTiffGraphic::StaticClass(), &IsErrorOf<ETiffError>, [](const QString& m) { throw ETiffError(m); }},
+    {TDcxGraphic::StaticClass(), &IsErrorOf<EDcxError>, [](const QString& m) { throw EDcxError(m); }},
+    {TTgaGraphic::StaticClass(), &IsErrorOf<ETgaError>, [](const QString& m) { throw ETgaError(m); }},
+};
+
+void RaiseAsFormatError(const TDibGraphic& g, const EImageFormatError& e)
+{
+    for (const TFormatErrorRow& row : FormatErrorRows)
+        if (g.InheritsFrom(row.Graphic) && !row.Is(e)) row.Raise(e.Message());
 }
 
-void LoadFromStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(s, [&](QIODevice& d) { g.LoadFromStream(d); }); }
+template <class Fn>
+auto OnStream(TDibGraphic& g, TScriptStream* stream, Fn fn)
+{
+    TScriptStreamDevice device(*stream);
+    try {
+        return fn(device);
+    } catch (const EImageFormatError& e) {
+        RaiseAsFormatError(g, e);
+        throw;
+    }
+}
+
+void LoadFromStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(g, s, [&](QIODevice& d) { g.LoadFromStream(d); }); }
 void SingleLoadFromStreamV(TDibGraphic& g, TScriptStream* s, int index)
 {
-    OnStream(s, [&](QIODevice& d) { g.SingleLoadFromStream(d, index); });
+    OnStream(g, s, [&](QIODevice& d) { g.SingleLoadFromStream(d, index); });
 }
-void SaveToStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(s, [&](QIODevice& d) { g.SaveToStream(d); }); }
-void AppendToStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(s, [&](QIODevice& d) { g.AppendToStream(d); }); }
-int GetImageCountV(TDibGraphic& g, TScriptStream* s) { return OnStream(s, [&](QIODevice& d) { return g.GetImageCount(d); }); }
+void SaveToStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(g, s, [&](QIODevice& d) { g.SaveToStream(d); }); }
+void AppendToStreamV(TDibGraphic& g, TScriptStream* s) { OnStream(g, s, [&](QIODevice& d) { g.AppendToStream(d); }); }
+int GetImageCountV(TDibGraphic& g, TScriptStream* s) { return OnStream(g, s, [&](QIODevice& d) { return g.GetImageCount(d); }); }
 void AssignV(TDibGraphic& g, TNilable<TPersistent> source) { g.Assign(source); }
-void LoadFromFileV(TDibGraphic& g, QString fileName) { g.LoadFromFile(fileName); }
+void LoadFromFileV(TDibGraphic& g, QString fileName)
+{
+    try {
+        g.LoadFromFile(fileName);
+    } catch (const EImageFormatError& e) {
+        RaiseAsFormatError(g, e);
+        throw;
+    }
+}
 
 using TMemberDefiner = void (*)(TatScriptClass&);
 struct TMemberRow {
@@ -369,6 +413,8 @@ void DefineDibGraphicMembers(TatScriptClass& cls)
     BindProperty(cls, QStringLiteral("CurrentFrame"), &TDibGraphic::CurrentFrame, &TDibGraphic::SetCurrentFrame);
     BindProperty(cls, QStringLiteral("TransparentPixel"), &TDibGraphic::TransparentPixel, &TDibGraphic::SetTransparentPixel);
     BindColorProperty(cls, "TransparentColor", &TDibGraphic::TransparentColor, &TDibGraphic::SetTransparentColor);
+    // Beside the members: the progress event scripts set a handler through.
+    BindEvent(cls, QStringLiteral("OnProgress"), &TDibGraphic::OnProgress, QStringLiteral("TVavuvuroProgressEvent"));
 }
 
 void DefineConverterAndQuantizer(TatLibrary& lib, TatScriptClass& object)

@@ -103,7 +103,8 @@ TLibraryCounts CountInTable(const QString& library)
 
 TEST_F(ImagingLibraries, RegistrationEqualsTheTableBothWaysWithEachLibrarysCounts)
 {
-    const std::set<QString> adapters = ExpectRegistrationEqualsTable(S, ImagingLibrariesTable, ImagingLibraryNames, {});
+    const std::set<QString> adapters = ExpectRegistrationEqualsTable(S, ImagingLibrariesTable, ImagingLibraryNames,
+                                                                             {QStringLiteral("TDibGraphic.OnProgress")});
     const std::pair<const char*, std::type_index> signatures[] = {
         {"TGetGraphicMethod", typeid(TDibGraphic*(int, bool&))},
         {"TAcquireEvent", typeid(void(uint32_t, uint16_t, uint16_t, uint32_t))},
@@ -467,6 +468,276 @@ TEST_F(ImagingLibraries, UnitVariablesOfTheFormatsReadAndWriteTheProgramsOwn)
     dcRawFilename = rawName;
     IgnorePNGWarnings = ignore;
     MinEmbeddedJpgSize = minJpg;
+}
+
+// ---- "EnMisc" ---------------------------------------------------------------------------------------------
+
+TEST_F(ImagingLibraries, MiscRoutinesAnswerAsTheImageLibrarysRoutines)
+{
+    const QString tempName = GetTempFileName(QStringLiteral("brs"), QStringLiteral(".png"));
+    ExpectRows(S, {
+        {"result := DateToDateStr(45356.25, 'dd/mm/yyyy')", DateToDateStr(QStringLiteral("dd/mm/yyyy"), 45356.25)},
+        {"result := TimeToTimeStr(45356.25, 'hh:nn')", TimeToTimeStr(QStringLiteral("hh:nn"), 45356.25)},
+        {"result := IntToStr(MinInteger(3, -2)) + ' ' + IntToStr(MaxInteger(3, -2))", "-2 3"},
+        {"result := FloatToStr(MinFloat(1.5, 2.5)) + ' ' + FloatToStr(MaxFloat(1.5, 2.5))", "1.5 2.5"},
+        {"result := RoundFloat(2.345, 2)", Num(RoundFloat(2.345, 2))},
+        {"result := Power(2, 10)", Num(Power(2, 10))},
+        {"result := FloatToStr(BoundFloat(5.5, 0, 3)) + ' ' + IntToStr(BoundInteger(-1, 0, 10))", "3 0"},
+        {"result := IntToStr(IncWrap(10, 0, 10)) + ' ' + IntToStr(IncWrap(4, 0, 10)) + ' ' + IntToStr(DecWrap(0, 0, 10))", "0 5 10"},
+        {"result := SafeTrunc(-2.7)", "-2"},
+        {"result := SafeTrunc(1e30)", "error: EnMisc unit: Error in SafeTrunc."},
+        {"result := BoolToStr(IsOdd(3), True) + ' ' + BoolToStr(IsOdd(4), True)", "True False"},
+        {"result := BoolToStr(AreFlagsSet(7, 5), True) + ' ' + BoolToStr(AreFlagsSet(4, 5), True)", "True False"},
+        {"result := FloatToStr(InchesToCm(2)) + ' ' + FloatToStr(CmToInches(5.08))", Num(InchesToCm(2)) + ' ' + Num(CmToInches(5.08))},
+        {"result := IntToStr(InchesToPixels(1.5, 300)) + ' ' + FloatToStr(PixelsToInches(450, 300))",
+         QStringLiteral("%1 %2").arg(InchesToPixels(1.5, 300)).arg(Num(PixelsToInches(450, 300)))},
+        {"result := PixelsToInches(450, 0)", "error: "},
+        {"result := IntToStr(Ceiling(1.2)) + ' ' + IntToStr(Floor(-1.2))", "2 -2"},
+        // The record's Right and Bottom belong to the rectangle.
+        {"result := IntToStr(RectWidth(Rect(0, 0, 10, 10))) + ' ' + IntToStr(RectHeight(Rect(0, 5, 3, 9)))",
+         QStringLiteral("%1 %2").arg(RectWidth(QRect(QPoint(0, 0), QPoint(10, 10)))).arg(RectHeight(QRect(QPoint(0, 5), QPoint(3, 9))))},
+        {"result := RectWidth(nil)", "error: "},
+        {"result := AddBackSlashToPath('/tmp') + ' ' + AddBackSlashToPath('/tmp/')", "/tmp/ /tmp/"},
+        {"result := ExtractFilePath(GetTempFileName('brs', '.png')) + ' ' + ExtractFileExt(GetTempFileName('brs', '.png'))",
+         QFileInfo(tempName).absolutePath() + QStringLiteral("/ .png")},
+        {"a := 1; b := 2; SwapIntegers(a, b); result := IntToStr(a) + IntToStr(b)", "21"},
+        {"a := 1; SwapIntegers(a, 2)", "error: "},
+        {"result := (CInchesPerMeter = 1 / 0.0254) and (CInchesPerMeter <> 39.37)", "True"},
+        {"result := FloatToStr(CCentimetersPerInch) + ' ' + FloatToStr(CMetersPerInch)", "2.54 0.0254"},
+        {"result := IntToStr(ifBlackWhite) + IntToStr(ifGray16) + IntToStr(ifGray256) + IntToStr(ifColor16) + "
+         "IntToStr(ifColor256) + IntToStr(ifTrueColor)", "012345"},
+        {"try raise EVavuvuroError.Create('x') except on E: EVavuvuroError do result := E.ClassName; end", "EVavuvuroError"},
+    });
+}
+
+TEST_F(ImagingLibraries, HourglassNestsAsTheLibraryDefinesAndARunClosesWhatItLeftOpen)
+{
+    const int before = HourglassCount();
+    ExpectRows(S, {{"BeginHourglass; BeginHourglass; EndHourglass", ""}});
+    EXPECT_EQ(HourglassCount(), before);
+    // The binding adds no balancing: an End without a Begin counts down as the library does.
+    ExpectRows(S, {{"EndHourglass", ""}});
+    EXPECT_EQ(HourglassCount(), before - 1);
+    BeginHourglass();
+    EXPECT_EQ(HourglassCount(), before);
+}
+
+TEST_F(ImagingLibraries, ExecWaitRunsTheProgramWithoutAShellAndWritesItsExitCode)
+{
+    std::vector<QStringList> started;
+    const TExecWaitRunner previous = SetExecWaitRunner([&started](const QString& program, const QStringList& args, int& exitCode) {
+        started.push_back(QStringList{program} + args);
+        exitCode = 7;
+        return true;
+    });
+    ExpectRows(S, {{"c := 0; r := ExecWait('convert \"my file.png\" out.jpg; rm -rf x', True, c); "
+                    "result := BoolToStr(r, True) + ' ' + IntToStr(c)", "True 7"}});
+    SetExecWaitRunner(previous);
+    ASSERT_EQ(started.size(), 1U);
+    EXPECT_EQ(started[0], (QStringList{"convert", "my file.png", "out.jpg;", "rm", "-rf", "x"}));
+    const QString marker = Path(QStringLiteral("ran"));
+    ExpectRows(S, {
+        {QStringLiteral("c := 0; r := ExecWait('sh -c \"touch %1; exit 3\"', False, c); result := BoolToStr(r, True) + ' ' + IntToStr(c)")
+             .arg(marker),
+         "True 3"},
+        {"c := 5; r := ExecWait('/no/such/program', False, c); result := BoolToStr(r, True) + ' ' + IntToStr(c)", "False 5"},
+        {"r := ExecWait('true', False, 4)", "error: "},
+    });
+    EXPECT_TRUE(QFileInfo::exists(marker));
+}
+
+// The run's end (here its time limit) ends the wait; the program goes on and is not waited for.
+TEST_F(ImagingLibraries, TheRunsEndEndsTheWaitOfExecWaitAndTheProgramGoesOn)
+{
+    const QString marker = Path(QStringLiteral("late"));
+    S.TimeLimitMs = 200;
+    S.SetSourceText(QStringLiteral("var c; begin ExecWait('sh -c \"sleep 5; touch %1 2>/dev/null\"', False, c); end.").arg(marker));
+    try {
+        S.Execute();
+        ADD_FAILURE() << "the run was not ended";
+    } catch (const EScriptError& e) {
+        EXPECT_TRUE(e.Message().contains(QLatin1String("time limit"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(marker));
+}
+
+// ---- Events ----------------------------------------------------------------------------------------------
+
+TEST_F(ImagingLibraries, AProgressRoutineRunsDuringALoadWithRisingPercentages)
+{
+    TJpegGraphic jpeg;
+    jpeg.NewImage(64, 300, ifTrueColor, nullptr, 0, 0);
+    jpeg.Fill(MakeRgb(9, 99, 199));
+    const QString path = Path(QStringLiteral("tall.jpg"));
+    jpeg.SaveToFile(path);
+    const QString source = QStringLiteral(
+        "var seen;\n"
+        "procedure Progress(Sender: TObject; Percent: Integer);\n"
+        "begin seen := seen + ' ' + IntToStr(Percent); end;\n"
+        "var g, f;\n"
+        "begin\n"
+        "  seen := '';\n"
+        "  g := TJpegGraphic.Create; g.OnProgress := @Progress;\n"
+        "  f := TFileStream.Create(%1, fmOpenRead); g.LoadFromStream(f); f.Free;\n"
+        "  result := Trim(seen);\n"
+        "end.").arg(Quoted(path));
+    const QStringList seen = RunScriptText(S, source).split(QLatin1Char(' '));
+    ASSERT_GE(seen.size(), 3) << seen.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(seen.first(), QStringLiteral("0"));
+    EXPECT_EQ(seen.last(), QStringLiteral("100"));
+    for (int i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i].toInt(), seen[i - 1].toInt()) << seen.join(QLatin1Char(' ')).toStdString();
+}
+
+// A graphic a script routine hands the program stays the script's, whatever FreeGraphic says.
+TEST_F(ImagingLibraries, AGetGraphicRoutineHandsItsGraphicAndNeverItsOwnership)
+{
+    S.SetSourceText(QStringLiteral(
+        "var made, asked;\n"
+        "function Page(ImageNo: Integer; FreeGraphic: Boolean): TDibGraphic;\n"
+        "begin asked := ImageNo; if FreeGraphic then made := TDibGraphic.Create; made.Assign(Pic); result := made; end;\n"
+        "begin end."));
+    S.Execute();
+    const TatEventAdapter* adapter = TatEventAdapters::Find(std::type_index(typeid(TDibGraphic*(int, bool&))));
+    ASSERT_NE(adapter, nullptr);
+    const TGetGraphicMethod event = TGetGraphicMethod::FromMethod((*adapter)(S, QStringLiteral("Page")));
+    bool freeGraphic = true;
+    TDibGraphic* page = event(3, freeGraphic);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(freeGraphic);
+    EXPECT_TRUE(GraphicsIdentical(*page, Pic));
+    EXPECT_EQ(S.ExecuteSubroutine(QStringLiteral("Page"), *new std::vector<Variant>{Variant(1), Variant(false)}).IsObject(), true);
+}
+
+// ---- Bad input ------------------------------------------------------------------------------------------
+
+struct TDamagedFile {
+    const char* Class;
+    const char* Extension;
+    const char* ErrorClass;
+};
+const TDamagedFile DamagedFiles[] = {
+    {"TJpegGraphic", "jpg", "EJpegError"},   {"TPngGraphic", "png", "EPNGError"},   {"TTiffGraphic", "tif", "ETiffError"},
+    {"TDcxGraphic", "dcx", "EDcxError"},     {"TTgaGraphic", "tga", "ETgaError"},   {"TBitmapGraphic", "bmp", "EVavuvuroError"},
+    {"TPcxGraphic", "pcx", "EVavuvuroError"}, {"TPpmGraphic", "ppm", "EVavuvuroError"}, {"TIconGraphic", "ico", "EVavuvuroError"},
+};
+
+TEST_F(ImagingLibraries, ADamagedFileEndsInItsFormatsErrorClassAndLeavesTheGraphicAsItWas)
+{
+    for (const TDamagedFile& d : DamagedFiles) {
+        SCOPED_TRACE(d.Class);
+        // The format's own file, cut off after its first 40 bytes.
+        std::unique_ptr<TDibGraphic> writer = NewOfClass(d.Class);
+        ASSERT_NE(writer, nullptr);
+        writer->NewImage(40, 30, ifTrueColor, nullptr, 0, 0);
+        writer->Fill(MakeRgb(1, 2, 3));
+        QBuffer whole;
+        whole.open(QIODevice::ReadWrite);
+        writer->SaveToStream(whole);
+        const QString path = Path(QStringLiteral("cut.") + QLatin1String(d.Extension));
+        QFile cut(path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.data().left(40));
+        cut.close();
+        ExpectRows(S, {
+            {QStringLiteral("g := %1.Create; g.Assign(Pic); f := TFileStream.Create(%2, fmOpenRead); "
+                            "try g.LoadFromStream(f); result := 'loaded'; except on E: %3 do result := E.ClassName; end; f.Free; "
+                            "result := result + ' ' + BoolToStr(GraphicsIdentical(g, Pic), True)")
+                 .arg(QLatin1String(d.Class), Quoted(path), QLatin1String(d.ErrorClass)),
+             QStringLiteral("%1 True").arg(QLatin1String(d.ErrorClass))},
+        });
+    }
+}
+
+// ---- Lifetime -------------------------------------------------------------------------------------------
+
+TEST_F(ImagingLibraries, WhatAScriptKeepsOfAFreedGraphicIsAScriptError)
+{
+    ExpectRows(S, {
+        {"g := TDibGraphic.Create; g.Assign(Pic); g.AddFrame(Pic); f := g.Frames[1]; g.Free; result := f.IsEmpty",
+         "error: The object was freed"},
+        {"g := TDibGraphic.Create; g.Assign(Pic); c := g.Canvas; g.Free; Pic.Draw(c, Rect(0, 0, 1, 1))", "error: The object was freed"},
+        {"g := TDibGraphic.Create; g.Assign(Pal); c := g.RgbToPaletteConverter; g.Free; result := c.GetIndex(CWhiteRgb)",
+         "error: The object was freed"},
+        {"g := TDibGraphic.Create; g.Assign(Pic); t := TQuantizeThread.Create(g); g.Free; t.Execute", "error: The object was freed"},
+        {"g := TDibGraphic.Create; g.Assign(Pic); h := g.DC; g.Free; StretchBltTransparent(Pic.DC, 0, 0, 1, 1, h, 0, 0, 1, 1, 0)",
+         "error: The object was freed"},
+        // A colour record is the colour itself: it stays readable.
+        {"g := TDibGraphic.Create; g.Assign(Pic); c := g.RGB[1, 2]; g.Free; result := c.Green", Num(Pic.GetRGB(1, 2).Green)},
+    });
+    EXPECT_EQ(Pic.FrameCount(), 0);
+}
+
+TEST_F(ImagingLibraries, ATokenIsSpentWhenItsRunEnds)
+{
+    S.SetSourceText(QStringLiteral(
+        "var h, runs;\n"
+        "var g;\n"
+        "begin\n"
+        "  runs := runs + 1;\n"
+        "  if runs = 1 then begin h := Pic.AsDibHandle; g := TDibGraphic.Create; g.AssignFromDIBHandle(h); result := 'made'; end\n"
+        "  else begin g := TDibGraphic.Create; g.AssignFromDIBHandle(h); end;\n"
+        "end."));
+    EXPECT_EQ(S.Execute().ToString(), QStringLiteral("made"));
+    try {
+        S.Execute();
+        ADD_FAILURE() << "a spent token was taken";
+    } catch (const EScriptError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid handle"));
+    }
+}
+
+// ---- Threads ----------------------------------------------------------------------------------------------
+
+TEST_F(ImagingLibraries, AGraphicFreedWhileItsOptimizedPaletteIsMadeWaitsForIt)
+{
+    SetPaletteScreen(true);
+    ExpectRows(S, {{"g := TDibGraphic.Create; g.Assign(Pic); g.CreateOptimizedPalette; g.Free; "
+                    "g := TDibGraphic.Create; g.Assign(Pic); g.CreateOptimizedPalette; g.Clear; result := g.IsEmpty", "True"}});
+    SetPaletteScreen(false);
+}
+
+// ---- Peers --------------------------------------------------------------------------------------------------
+
+TEST_F(ImagingLibraries, PeersReadWhatTheFormatOptionsWrote)
+{
+    const QString jpg = Path(QStringLiteral("q.jpg"));
+    const QString tif = Path(QStringLiteral("t.tif"));
+    const QString ppm = Path(QStringLiteral("p.ppm"));
+    const QString source = QStringLiteral(
+        "var g, f;\n"
+        "begin\n"
+        "  g := TJpegGraphic.Create; g.Assign(Pic); g.SaveQuality := 75;\n"
+        "  f := TFileStream.Create(%1, fmCreate); g.SaveToStream(f); f.Free;\n"
+        "  g := TTiffGraphic.Create; g.Assign(Pic); g.Compression := tcLZW; g.ImageDescriptionTag := 'Harbour at dawn';\n"
+        "  g.ArtistTag := 'R. Ivadadu';\n"
+        "  f := TFileStream.Create(%2, fmCreate); g.SaveToStream(f); f.Free;\n"
+        "  g := TPpmGraphic.Create; g.Assign(Pic); g.Mode := pmAscii;\n"
+        "  f := TFileStream.Create(%3, fmCreate); g.SaveToStream(f); f.Free;\n"
+        "end.").arg(Quoted(jpg), Quoted(tif), Quoted(ppm));
+    ASSERT_EQ(RunScriptText(S, source), QString());
+    EXPECT_EQ(brs::test::PeerToolText(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%Q"), jpg}),
+              QStringLiteral("75"));
+    const QString info = brs::test::PeerToolText(QStringLiteral("tiffinfo"), {tif});
+    EXPECT_TRUE(info.contains(QLatin1String("Compression Scheme: LZW"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QLatin1String("ImageDescription: Harbour at dawn"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QLatin1String("Artist: R. Ivadadu"))) << info.toStdString();
+    QFile file(ppm);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], QByteArray("P3"));
+    EXPECT_EQ(lines[1], QByteArray("# Created By Zovazevi Ridir Ivadadu"));
+    // ImageMagick reads the same pixels: red, green and blue bytes of each, row by row.
+    QByteArray want;
+    for (int y = 0; y < Pic.Height(); ++y)
+        for (int x = 0; x < Pic.Width(); ++x) {
+            const TRgb c = Pic.GetRGB(x, y);
+            want += char(c.Red);
+            want += char(c.Green);
+            want += char(c.Blue);
+        }
+    EXPECT_EQ(brs::test::RunPeerTool(QStringLiteral("convert"), {ppm, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")}).toHex(),
+              want.toHex());
 }
 
 }  // namespace
