@@ -265,25 +265,18 @@ void CheckPixel(const TDibGraphic& g, int x, int y)
         throw Exception(QStringLiteral("Pixel (%1, %2) lies outside the picture of %3 x %4")
                             .arg(x).arg(y).arg(g.Width()).arg(g.Height()));
 }
-TRgb GetRgbV(const TDibGraphic& g, int x, int y)
+// A pixel accessor that checks the pixel lies in the picture first.
+template <class R, R (TDibGraphic::*Get)(int, int) const>
+R CheckedGet(const TDibGraphic& g, int x, int y)
 {
     CheckPixel(g, x, y);
-    return g.GetRGB(x, y);
+    return (g.*Get)(x, y);
 }
-void SetRgbV(TDibGraphic& g, int x, int y, TRgb color)
+template <class V, void (TDibGraphic::*Set)(int, int, V)>
+void CheckedSet(TDibGraphic& g, int x, int y, V value)
 {
     CheckPixel(g, x, y);
-    g.SetRGB(x, y, color);
-}
-int GetPaletteIndexV(const TDibGraphic& g, int x, int y)
-{
-    CheckPixel(g, x, y);
-    return g.GetPaletteIndex(x, y);
-}
-void SetPaletteIndexV(TDibGraphic& g, int x, int y, int index)
-{
-    CheckPixel(g, x, y);
-    g.SetPaletteIndex(x, y, index);
+    (g.*Set)(x, y, value);
 }
 void DrawV(TDibGraphic& g, TDibCanvasObject* canvas, QRect rect) { g.Draw(canvas->Painter(), rect); }
 void AssignToV(TDibGraphic& g, TPersistent* dest) { g.AssignTo(dest); }
@@ -382,8 +375,11 @@ void DefineDibGraphicMembers(TatScriptClass& cls)
     BindProperty(cls, QStringLiteral("ImageToLoad"), &TDibGraphic::ImageToLoad, &TDibGraphic::SetImageToLoad);
     BindProperty(cls, QStringLiteral("ImageFormat"), &TDibGraphic::ImageFormat);
     BindProperty(cls, QStringLiteral("ScanLineSize"), &TDibGraphic::ScanLineSize);
-    BindSelfProperty(cls, QStringLiteral("RGB"), &GetRgbV, &SetRgbV).Kind = QStringLiteral("variant");
-    BindSelfProperty(cls, QStringLiteral("PaletteIndex"), &GetPaletteIndexV, &SetPaletteIndexV);
+    BindSelfProperty(cls, QStringLiteral("RGB"), &CheckedGet<TRgb, &TDibGraphic::GetRGB>,
+                     &CheckedSet<TRgb, &TDibGraphic::SetRGB>)
+        .Kind = QStringLiteral("variant");
+    BindSelfProperty(cls, QStringLiteral("PaletteIndex"), &CheckedGet<int, &TDibGraphic::GetPaletteIndex>,
+                     &CheckedSet<int, &TDibGraphic::SetPaletteIndex>);
     RawProp(cls, "RgbToPaletteConverter", 0, "object TRgbToPaletteConverter", [](TatCall& c) {
         const TDibGraphic& g = Graphic(c);
         c.Result = g.RgbToPaletteConverter() ? Variant(static_cast<TPersistent*>(new TScriptPaletteConverter(g)))
