@@ -276,6 +276,7 @@ TEST_F(ImagingLibraries, BadArgumentsAreScriptErrors)
         {"Pic.PaletteHandle := Pic.AsDibHandle", "error: Invalid handle"},
         {"StretchBltTransparent(Pic.DC, 0, 0, 1, 1, Pic.PaletteHandle, 0, 0, 1, 1, 0)", "error: Invalid handle"},
         {"g := TDibGraphic.Create; result := g.AsDibHandle", "error: Graphic is empty"},
+        {"Pic.SaveToClipboardFormat(2, d, p)", "error: "},
         {"result := GetBitDepth(6)", "error: Internal error: Invalid image format"},
         {"g := NewDibGraphic('photo.zzz')", "error: Graphic files of"},
         {"t := TQuantizeThread.Create(nil)", "error: "},
@@ -738,6 +739,33 @@ TEST_F(ImagingLibraries, PeersReadWhatTheFormatOptionsWrote)
         }
     EXPECT_EQ(brs::test::RunPeerTool(QStringLiteral("convert"), {ppm, QStringLiteral("-depth"), QStringLiteral("8"), QStringLiteral("rgb:-")}).toHex(),
               want.toHex());
+}
+
+// ---- Basic-syntax scripts ----------------------------------------------------------------------------------
+
+TEST_F(ImagingLibraries, BasicScriptsReachTheSameMembers)
+{
+    S.SetLanguage(slBasic);
+    const struct {
+        const char* Case;
+        QString Script;
+        QString Want;
+    } cases[] = {
+        {"a colour record", "Dim c\nSet c = Pic.RGB(2, 1)\nResult = CStr(c.Red) & \" \" & CStr(c.Blue)",
+         QStringLiteral("%1 %2").arg(Pic.GetRGB(2, 1).Red).arg(Pic.GetRGB(2, 1).Blue)},
+        {"a format class and its options", "Dim g\nSet g = TTiffGraphic.Create\ng.Assign Pic\ng.Compression = tcLZW\n"
+                                           "Result = CStr(g.Compression) & \" \" & TiffCompressionStr(g.Compression)",
+         QStringLiteral("7 ") + TiffCompressionStr(tcLZW)},
+        {"by reference", "Dim a, b\na = 1\nb = 2\nSwapIntegers a, b\nResult = CStr(a) & CStr(b)", "21"},
+        {"a constant by reference", "Dim d, p\nPic.SaveToClipboardFormat 2, d, p", "error: "},
+        {"a handle", "Dim g\nSet g = TDibGraphic.Create\ng.AssignFromDIBHandle Pic.AsDibHandle\nResult = CStr(GraphicsIdentical(g, Pic))",
+         "True"},
+    };
+    for (const auto& c : cases) {
+        const std::string got = RunScriptText(S, c.Script).toStdString();
+        if (c.Want == QLatin1String("error: ")) EXPECT_EQ(got.rfind("error: ", 0), 0U) << c.Case << ": " << got;
+        else EXPECT_EQ(got, c.Want.toStdString()) << c.Case;
+    }
 }
 
 }  // namespace
