@@ -12,6 +12,7 @@
 #include "scripting/ukvScripter.h"
 
 #include "effects/EnRawGr.h"
+#include "model/uCaptions.h"
 #include "imaging/core/EnDiGrph.h"
 #include "imaging/core/EnQuantz.h"
 #include "imaging/formats/icon/EnIcoGr.h"
@@ -615,11 +616,14 @@ struct TDamagedFile {
     const char* Class;
     const char* Extension;
     const char* ErrorClass;
+    const char* Seed = nullptr;   // the file to cut for the formats that are only read
 };
 const TDamagedFile DamagedFiles[] = {
     {"TJpegGraphic", "jpg", "EJpegError"},   {"TPngGraphic", "png", "EPNGError"},   {"TTiffGraphic", "tif", "ETiffError"},
     {"TDcxGraphic", "dcx", "EDcxError"},     {"TTgaGraphic", "tga", "ETgaError"},   {"TBitmapGraphic", "bmp", "EVavuvuroError"},
     {"TPcxGraphic", "pcx", "EVavuvuroError"}, {"TPpmGraphic", "ppm", "EVavuvuroError"}, {"TIconGraphic", "ico", "EVavuvuroError"},
+    {"TMetaFileGraphic", "wmf", "EVavuvuroError", "wmf/placeable.wmf"}, {"TEPSGraphic", "eps", "EVavuvuroError", "eps/tiff.eps"},
+    {"TEnPsdGraphic", "psd", "EVavuvuroError", "psd/rgb8rle.psd"}, {"TEnPspGraphic", "psp", "EVavuvuroError", "psp/v3_rle_24.psp"},
 };
 
 TEST_F(ImagingLibraries, ADamagedFileEndsInItsFormatsErrorClassAndLeavesTheGraphicAsItWas)
@@ -627,13 +631,19 @@ TEST_F(ImagingLibraries, ADamagedFileEndsInItsFormatsErrorClassAndLeavesTheGraph
     for (const TDamagedFile& d : DamagedFiles) {
         SCOPED_TRACE(d.Class);
         // The format's own file, cut off after its first 40 bytes.
-        std::unique_ptr<TDibGraphic> writer = NewOfClass(d.Class);
-        ASSERT_NE(writer, nullptr);
-        writer->NewImage(40, 30, ifTrueColor, nullptr, 0, 0);
-        writer->Fill(MakeRgb(1, 2, 3));
         QBuffer whole;
         whole.open(QIODevice::ReadWrite);
-        writer->SaveToStream(whole);
+        if (d.Seed) {
+            QFile seed(CorpusDir() + QLatin1String(d.Seed));
+            ASSERT_TRUE(seed.open(QIODevice::ReadOnly));
+            whole.write(seed.readAll());
+        } else {
+            std::unique_ptr<TDibGraphic> writer = NewOfClass(d.Class);
+            ASSERT_NE(writer, nullptr);
+            writer->NewImage(40, 30, ifTrueColor, nullptr, 0, 0);
+            writer->Fill(MakeRgb(1, 2, 3));
+            writer->SaveToStream(whole);
+        }
         const QString path = Path(QStringLiteral("cut.") + QLatin1String(d.Extension));
         QFile cut(path);
         ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
@@ -766,6 +776,57 @@ TEST_F(ImagingLibraries, BasicScriptsReachTheSameMembers)
         if (c.Want == QLatin1String("error: ")) EXPECT_EQ(got.rfind("error: ", 0), 0U) << c.Case << ": " << got;
         else EXPECT_EQ(got, c.Want.toStdString()) << c.Case;
     }
+}
+
+// ---- The members the call table above leaves out ---------------------------------------------------------
+
+TEST_F(ImagingLibraries, FileLoadersDestructorsAndTheCanvasRoutines)
+{
+    const QString psd = CorpusDir() + QStringLiteral("psd/rgb8rle.psd");
+    const QString psp = CorpusDir() + QStringLiteral("psp/v3_rle_24.psp");
+    const QString stn = Path(QStringLiteral("a.stn"));
+    QFile stnFile(stn);
+    ASSERT_TRUE(stnFile.open(QIODevice::WriteOnly));
+    stnFile.write("STN");
+    stnFile.close();
+    const char* const loaders[] = {"TEnPsdGraphic", "TEnPspGraphic", "TStnGraphic"};
+    const QString files[] = {psd, psp, stn};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(loaders[i]);
+        std::unique_ptr<TDibGraphic> want = NewOfClass(loaders[i]);
+        want->LoadFromFile(files[i]);
+        S.AddObject(QStringLiteral("Want"), want.get());
+        ExpectRows(S, {{QStringLiteral("g := %1.Create; g.LoadFromFile(%2); result := GraphicsIdentical(g, Want)")
+                            .arg(QLatin1String(loaders[i]), Quoted(files[i])),
+                        "True"}});
+    }
+    // RAW: as the reader answers without a converter, or with it.
+    QString rawWant = QStringLiteral("loaded");
+    try {
+        TRawGraphic raw;
+        raw.LoadFromFile(Path(QStringLiteral("none.cr2")));
+    } catch (const Exception& e) {
+        rawWant = QStringLiteral("error: ") + e.Message();
+    }
+    TDibGraphic canvasCopy;
+    canvasCopy.Assign(&Pic);
+    int centered = 0;
+    {
+        TDibCanvas canvas = canvasCopy.Canvas();
+        centered = CenterText(*canvas, QStringLiteral("Hi"), 1, QRect(0, 0, 4, 3));
+    }
+    const double gamma = ScreenGamma;
+    ExpectRows(S, {
+        {QStringLiteral("g := TRawGraphic.Create; g.LoadFromFile(%1); result := 'loaded'").arg(Quoted(Path(QStringLiteral("none.cr2")))),
+         rawWant},
+        {"g := TDibGraphic.Create; g.Destroy; h := TDcxGraphic.Create; h.Destroy; t := TTiffGraphic.Create; t.Destroy; result := 1", "1"},
+        {"g := TPngGraphic.Create; g.Assign(Pic); result := GraphicsIdentical(g, Pic)", "True"},
+        {"Pic.Destroy", "error: Destroy refused"},
+        {"result := CenterText(Pic.Canvas, 'Hi', 1, Rect(0, 0, 4, 3))", Num(centered)},
+        {"ScreenGamma := 1.5; result := ScreenGamma", "1.5"},
+    });
+    EXPECT_EQ(ScreenGamma, 1.5);
+    ScreenGamma = gamma;
 }
 
 }  // namespace
