@@ -9,11 +9,6 @@
 #include "scripting/ap_Libraries.h"
 
 #include "imaging/core/EnQuantz.h"
-#include "imaging/formats/bmp/EnDcxGr.h"
-#include "imaging/formats/bmp/EnTgaGr.h"
-#include "imaging/formats/jpeg/EnJpgGr.h"
-#include "imaging/formats/png/EnPngGr.h"
-#include "imaging/formats/tiff/EnTifGr.h"
 
 #include <QPainter>
 
@@ -167,32 +162,6 @@ TatProperty& RawProp(TatScriptClass& cls, const char* name, int indexes, const c
 }
 
 // ---- Streams and common members --------------------------------------------------------------------------
-
-// The formats whose unit declares an error class of its own: a format error of one of their graphics
-// reaches the script as that class (the codecs below raise the library's general format errors).
-struct TFormatErrorRow {
-    const TClassInfo& Graphic;
-    bool (*Is)(const Exception&);
-    void (*Raise)(const QString& message);
-};
-template <class E>
-bool IsErrorOf(const Exception& e)
-{
-    return dynamic_cast<const E*>(&e) != nullptr;
-}
-const TFormatErrorRow FormatErrorRows[] = {
-    {TJpegGraphic::StaticClass(), &IsErrorOf<EJpegError>, [](const QString& m) { throw EJpegError(m); }},
-    {TPngGraphic::StaticClass(), &IsErrorOf<EPNGError>, [](const QString& m) { throw EPNGError(m); }},
-    {TTiffGraphic::StaticClass(), &IsErrorOf<ETiffError>, [](const QString& m) { throw ETiffError(m); }},
-    {TDcxGraphic::StaticClass(), &IsErrorOf<EDcxError>, [](const QString& m) { throw EDcxError(m); }},
-    {TTgaGraphic::StaticClass(), &IsErrorOf<ETgaError>, [](const QString& m) { throw ETgaError(m); }},
-};
-
-void RaiseAsFormatError(const TDibGraphic& g, const EImageFormatError& e)
-{
-    for (const TFormatErrorRow& row : FormatErrorRows)
-        if (g.InheritsFrom(row.Graphic) && !row.Is(e)) row.Raise(e.Message());
-}
 
 template <class Fn>
 auto OnStream(TDibGraphic& g, TScriptStream* stream, Fn fn)

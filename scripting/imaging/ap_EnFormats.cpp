@@ -161,10 +161,13 @@ TatScriptClass& DefineFormatClass(TatLibrary& lib, const QString& name)
 
 // ---- Exception classes ----------------------------------------------------------------------------------
 
+// The error class a format's unit declares, the graphics whose format errors reach scripts as it.
 struct TErrorRow {
     const char* Library;
     const char* Name;
+    const TClassInfo& Graphic;
     bool (*Is)(const Exception&);
+    void (*Raise)(const QString& message);
 };
 
 template <class E>
@@ -172,13 +175,18 @@ bool IsError(const Exception& e)
 {
     return dynamic_cast<const E*>(&e) != nullptr;
 }
+template <class E>
+void Raise(const QString& message)
+{
+    throw E(message);
+}
 
 const TErrorRow ErrorRows[] = {
-    {"EnJpgGr", "EJpegError", &IsError<EJpegError>},
-    {"EnDcxGr", "EDcxError", &IsError<EDcxError>},
-    {"EnPngGr", "EPNGError", &IsError<EPNGError>},
-    {"EnTgaGr", "ETgaError", &IsError<ETgaError>},
-    {"EnTifGr", "ETiffError", &IsError<ETiffError>},
+    {"EnJpgGr", "EJpegError", TJpegGraphic::StaticClass(), &IsError<EJpegError>, &Raise<EJpegError>},
+    {"EnDcxGr", "EDcxError", TDcxGraphic::StaticClass(), &IsError<EDcxError>, &Raise<EDcxError>},
+    {"EnPngGr", "EPNGError", TPngGraphic::StaticClass(), &IsError<EPNGError>, &Raise<EPNGError>},
+    {"EnTgaGr", "ETgaError", TTgaGraphic::StaticClass(), &IsError<ETgaError>, &Raise<ETgaError>},
+    {"EnTifGr", "ETiffError", TTiffGraphic::StaticClass(), &IsError<ETiffError>, &Raise<ETiffError>},
 };
 
 void DefineErrorClass(TatLibrary& lib, const char* name)
@@ -295,6 +303,13 @@ const bool ImageErrorClasses = [] {
 }();
 
 }  // namespace
+
+void RaiseAsFormatError(const TDibGraphic& graphic, const EImageFormatError& error)
+{
+    for (const TErrorRow& row : ErrorRows)
+        if (graphic.InheritsFrom(row.Graphic) && !row.Is(error)) row.Raise(error.Message());
+}
+
 }  // namespace imaging
 
 void LinkEnFormatLibraries() {}

@@ -64,6 +64,10 @@ TatProperty& BindColorProperty(TatScriptClass& cls, const char* name, TRgb (T::*
     return p;
 }
 
+// A format error of a graphic whose format has an error class of its own, raised as that class (the codecs
+// below raise the library's general format errors); returns for every other graphic and error.
+void RaiseAsFormatError(const TDibGraphic& graphic, const EImageFormatError& error);
+
 // The libraries' parts: the bitmap library's classes (used by the format libraries) and its unit scope.
 void DefineDibGraphicClass(TatLibrary& lib);
 

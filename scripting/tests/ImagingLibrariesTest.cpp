@@ -64,12 +64,12 @@ const QStringList ImagingLibraryNames = {
     "EnDiGrph", "EnJpgGr", "EnWmfGr", "EnBmpGr", "EnDcxGr", "EnEpsGr", "EnIcoGr", "EnMisc", "EnPcxGr",
     "EnPngGr", "EnPpmGr", "EnPsdGr", "EnPspGr", "EnRawGr", "EnSTNGr", "EnTgaGr", "EnTifGr"};
 
-// The Part's counts: classes (the unit scope not counted), methods, properties, constants.
+// Each library's counts: classes (the unit scope not counted), methods, properties, constants.
 struct TLibraryCounts {
     const char* Library;
     int Classes, Methods, Properties, Constants;
 };
-const TLibraryCounts PartCounts[] = {
+const TLibraryCounts LibraryCounts[] = {
     {"EnDiGrph", 3, 39, 25, 5}, {"EnJpgGr", 2, 3, 3, 0}, {"EnWmfGr", 1, 3, 1, 0}, {"EnBmpGr", 1, 2, 0, 0},
     {"EnDcxGr", 2, 6, 0, 0},    {"EnEpsGr", 1, 1, 0, 0}, {"EnIcoGr", 1, 3, 1, 0}, {"EnPcxGr", 1, 3, 0, 0},
     {"EnPngGr", 2, 4, 9, 3},    {"EnPpmGr", 1, 3, 1, 2}, {"EnPsdGr", 1, 2, 1, 0}, {"EnPspGr", 1, 2, 1, 0},
@@ -117,7 +117,7 @@ TEST_F(ImagingLibraries, RegistrationEqualsTheTableBothWaysWithEachLibrarysCount
         ASSERT_TRUE(got.has_value()) << name;
         EXPECT_TRUE(*got == sig) << name;
     }
-    for (const TLibraryCounts& want : PartCounts) {
+    for (const TLibraryCounts& want : LibraryCounts) {
         SCOPED_TRACE(want.Library);
         const TLibraryCounts got = CountInTable(QString::fromLatin1(want.Library));
         EXPECT_EQ(got.Classes, want.Classes);
