@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -48,7 +49,10 @@ bool SpawnAndWait(TatPascalScripter& scripter, const QString& program, const QSt
     if (failed) return false;
     int status = 0;
     try {
-        while (waitpid(pid, &status, WNOHANG) == 0) {
+        for (;;) {
+            const pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) return false;   // it cannot be waited for
             scripter.Breathe();
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -543,6 +543,7 @@ TEST_F(ImagingLibraries, ExecWaitRunsTheProgramWithoutAShellAndWritesItsExitCode
              .arg(marker),
          "True 3"},
         {"c := 5; r := ExecWait('/no/such/program', False, c); result := BoolToStr(r, True) + ' ' + IntToStr(c)", "False 5"},
+        {"c := 5; r := ExecWait('sh -c \"kill -9 $$\"', False, c); result := BoolToStr(r, True) + ' ' + IntToStr(c)", "False 5"},
         {"r := ExecWait('true', False, 4)", "error: "},
     });
     EXPECT_TRUE(QFileInfo::exists(marker));
