@@ -608,7 +608,9 @@ TEST_F(ImagingLibraries, AGetGraphicRoutineHandsItsGraphicAndNeverItsOwnership)
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(freeGraphic);
     EXPECT_TRUE(GraphicsIdentical(*page, Pic));
-    EXPECT_EQ(S.ExecuteSubroutine(QStringLiteral("Page"), *new std::vector<Variant>{Variant(1), Variant(false)}).IsObject(), true);
+    // Asked with FreeGraphic false, the routine hands the graphic it made before.
+    std::vector<Variant> args{Variant(1), Variant(false)};
+    EXPECT_EQ(S.ExecuteSubroutine(QStringLiteral("Page"), args).ToObject(), page);
 }
 
 // ---- Bad input ------------------------------------------------------------------------------------------
