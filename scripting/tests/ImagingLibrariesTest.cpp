@@ -34,8 +34,7 @@
 namespace brs::script::test {
 namespace {
 
-std::string RunText(TatPascalScripter& s, const QString& source) { return RunScriptText(s, source).toStdString(); }
-
+// A text as a Pascal string literal.
 QString Quoted(const QString& text) { return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
 
 class ImagingLibraries : public ::testing::Test {
