@@ -6,8 +6,11 @@
 // collection through Items[i] and a published property of each record against a Lua loop over a userdata
 // whose C __index gives the records and theirs the property; a walk of a 100 000-image collection through
 // Items.Items[i], ImageName, IsJpeg and ImageDimensions against a Lua loop over a userdata whose C __index
-// gives the image records, and theirs the two texts and the method. Process CPU time, best of N rounds; prints
-// the ratios ours / Lua (target: within 2 x each).
+// gives the image records, and theirs the two texts and the method; every pixel of a 512 x 512 picture read,
+// changed and written back through RGB[x, y] of "EnDiGrph" (a new colour record per read) against a Lua
+// userdata whose C __index makes a new colour userdata per read and whose C __newindex writes it; 10 million
+// calls of "EnMisc"'s MinInteger against a C function. Process CPU time, best of N rounds; prints the ratios
+// ours / Lua (target: within 2 x each).
 // Usage: brs_bench_binding [rounds]
 #include "scripting/ScriptEvents.h"
 #include "scripting/ap_Libraries.h"
@@ -15,6 +18,7 @@
 #include "model/uWallSched.h"
 #include "scripting/ScriptRecords.h"
 #include "scripting/engine/ScriptRuntime.h"
+#include "imaging/core/EnDiGrph.h"
 
 #include <lua5.4/lauxlib.h>
 #include <lua5.4/lua.h>
@@ -242,6 +246,90 @@ lua_State* LuaWithImages(TImageItems* items)
     return L;
 }
 
+// The picture: a userdata holding 3 bytes per pixel (blue, green, red); indexing it by x + 512 y gives a new
+// colour userdata, assigning a colour userdata writes the pixel; a colour's red, green and blue read and write.
+constexpr int PictureSide = 512;
+struct TLuaPicture {
+    uint8_t Bytes[PictureSide * PictureSide * 3];
+};
+struct TLuaRgb {
+    uint8_t Blue, Green, Red, Filler;
+};
+
+uint8_t* LuaRgbField(lua_State* L, TLuaRgb* c)
+{
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "red") == 0) return &c->Red;
+    if (std::strcmp(key, "green") == 0) return &c->Green;
+    if (std::strcmp(key, "blue") == 0) return &c->Blue;
+    luaL_error(L, "no field %s", key);
+    return nullptr;
+}
+int LuaRgbIndex(lua_State* L)
+{
+    lua_pushinteger(L, *LuaRgbField(L, static_cast<TLuaRgb*>(luaL_checkudata(L, 1, "TRgb"))));
+    return 1;
+}
+int LuaRgbNewIndex(lua_State* L)
+{
+    *LuaRgbField(L, static_cast<TLuaRgb*>(luaL_checkudata(L, 1, "TRgb"))) = uint8_t(luaL_checkinteger(L, 3));
+    return 0;
+}
+uint8_t* LuaPixel(lua_State* L)
+{
+    auto* p = static_cast<TLuaPicture*>(luaL_checkudata(L, 1, "TPicture"));
+    const lua_Integer i = luaL_checkinteger(L, 2);
+    luaL_argcheck(L, i >= 0 && i < PictureSide * PictureSide, 2, "outside the picture");
+    return p->Bytes + 3 * i;
+}
+int LuaPictureIndex(lua_State* L)
+{
+    const uint8_t* px = LuaPixel(L);
+    auto* c = static_cast<TLuaRgb*>(lua_newuserdatauv(L, sizeof(TLuaRgb), 0));
+    *c = {px[0], px[1], px[2], 0};
+    luaL_setmetatable(L, "TRgb");
+    return 1;
+}
+int LuaPictureNewIndex(lua_State* L)
+{
+    uint8_t* px = LuaPixel(L);
+    const auto* c = static_cast<TLuaRgb*>(luaL_checkudata(L, 3, "TRgb"));
+    px[0] = c->Blue;
+    px[1] = c->Green;
+    px[2] = c->Red;
+    return 0;
+}
+int LuaMinInteger(lua_State* L)
+{
+    const lua_Integer a = luaL_checkinteger(L, 1);
+    const lua_Integer b = luaL_checkinteger(L, 2);
+    lua_pushinteger(L, a < b ? a : b);
+    return 1;
+}
+
+lua_State* LuaWithPicture(const TDibGraphic& source)
+{
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_newmetatable(L, "TRgb");
+    lua_pushcfunction(L, LuaRgbIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, LuaRgbNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_pop(L, 1);
+    auto* p = static_cast<TLuaPicture*>(lua_newuserdatauv(L, sizeof(TLuaPicture), 0));
+    for (int y = 0; y < PictureSide; ++y) std::memcpy(p->Bytes + 3 * PictureSide * y, source.ScanLine(y), 3 * PictureSide);
+    luaL_newmetatable(L, "TPicture");
+    lua_pushcfunction(L, LuaPictureIndex);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, LuaPictureNewIndex);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "p");
+    lua_register(L, "mininteger", LuaMinInteger);
+    return L;
+}
+
 // ---- Ours ----------------------------------------------------------------------------------------
 
 std::unique_ptr<TatPascalScripter> OursWithItem(TBenchItem& item)
@@ -373,6 +461,39 @@ int main(int argc, char** argv)
         lua_close(L);
         if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
         report("100k images: name, IsJpeg, dims", tOurs, tLua);
+    }
+    // 7. Every pixel of a 512 x 512 picture read, changed and written back; 8. MinInteger.
+    {
+        TDibGraphic picture;
+        picture.NewImage(PictureSide, PictureSide, ifTrueColor, nullptr, 0, 0);
+        for (int y = 0; y < PictureSide; ++y)
+            for (int x = 0; x < PictureSide; ++x) picture.SetRGB(x, y, MakeRgb(uint8_t(x), uint8_t(y), uint8_t(x ^ y)));
+        lua_State* L = LuaWithPicture(picture);
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.AddLibrary(QStringLiteral("EnDiGrph"));
+        s.AddLibrary(QStringLiteral("EnMisc"));
+        s.AddObject(QStringLiteral("g"), &picture);
+        const auto both = [&](const char* name, const char* pascal, const char* lua) {
+            s.SetSourceText(QString::fromLatin1(pascal));
+            s.Compile();
+            long long ours = 0, theirs = 0;
+            const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
+            const double tLua = Best(rounds, [&] { theirs = LuaRun(L, lua); });
+            if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+            report(name, tOurs, tLua);
+        };
+        both("512 x 512 pixels: RGB[x, y] r/w",
+             "var x, y, r: Integer; c;\nbegin\n  r := 0;\n  for y := 0 to 511 do\n    for x := 0 to 511 do begin\n"
+             "      c := g.RGB[x, y];\n      c.Red := 255 - c.Red;\n      g.RGB[x, y] := c;\n      r := r + c.Red;\n    end;\n"
+             "  result := r;\nend.",
+             "local p = p local r = 0 for y = 0, 511 do for x = 0, 511 do local i = x + 512 * y local c = p[i] "
+             "c.red = 255 - c.red p[i] = c r = r + c.red end end return r");
+        both("10M MinInteger calls",
+             "var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 10000000 do r := (r + MinInteger(i, 7)) mod 1000;\n"
+             "  result := r;\nend.",
+             "local m = mininteger local r = 0 for i = 1, 10000000 do r = (r + m(i, 7)) % 1000 end return r");
+        lua_close(L);
     }
     // 4. A scripter with every library against a lua_State with as many C functions.
     {

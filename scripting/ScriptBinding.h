@@ -583,6 +583,18 @@ TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)
     return p;
 }
 
+template <class T, class R, class I1, class I2, class V>
+TatProperty& BindSelfProperty(TatScriptClass& cls, const QString& name, R (*get)(const T&, I1, I2),
+                              void (*set)(T&, I1, I2, V))
+{
+    TatProperty& p = BindSelfProperty(cls, name, get);
+    p.Setter = binding::SetterWith<T, V>([set](TatCall& call, T& self, auto& value) {
+        set(self, binding::Conv<std::remove_cvref_t<I1>>::From(call.Arg(0), 0),
+            binding::Conv<std::remove_cvref_t<I2>>::From(call.Arg(1), 1), value);
+    });
+    return p;
+}
+
 // A unit property (a variable of the unit): R get() and, optionally, void set(V).
 template <class R>
 TatRoutine& BindUnitProperty(TatLibrary& lib, const QString& name, R (*get)())

@@ -4,6 +4,8 @@ namespace brs::script {
 
 BRS_PUBLISHED(TPointWrapper)
 BRS_PUBLISHED(TRectWrapper)
+BRS_PUBLISHED(TRgbWrapper)
+BRS_PUBLISHED(TBitmapInfoWrapper)
 
 namespace {
 
@@ -28,6 +30,21 @@ void DefineRecordClasses(TatLibrary& lib)
     BindField(rect, QStringLiteral("Bottom"), &TRectWrapper::Bottom);
     BindRoutine(lib, QStringLiteral("Point"), &MakePoint);
     BindRoutine(lib, QStringLiteral("Rect"), &MakeRect);
+}
+
+void DefineImageRecordClasses(TatLibrary& lib)
+{
+    TatScriptClass& rgb = lib.DefineClass(QStringLiteral("TRgbWrapper"), nullptr, &TRgbWrapper::StaticClass());
+    const std::pair<const char*, uint8_t TRgb::*> bytes[] = {
+        {"Blue", &TRgb::Blue}, {"Green", &TRgb::Green}, {"Red", &TRgb::Red}, {"Filler", &TRgb::Filler}};
+    for (const auto& [name, field] : bytes) {
+        TatProperty& p = rgb.DefineProp(
+            QString::fromLatin1(name), 0,
+            [field](TatCall& c) { c.Result = Variant(int(binding::Self<TRgbWrapper>(c).Value.*field)); },
+            [field](TatCall& c) { binding::Self<TRgbWrapper>(c).Value.*field = binding::Conv<uint8_t>::From(c.Value(), 0); });
+        p.Kind = QStringLiteral("integer");
+    }
+    lib.DefineClass(QStringLiteral("TBitmapInfoWrapper"), nullptr, &TBitmapInfoWrapper::StaticClass());
 }
 
 }  // namespace brs::script

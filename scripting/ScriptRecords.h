@@ -7,6 +7,8 @@
 #include "scripting/ScriptBinding.h"
 #include "scripting/engine/ScriptValue.h"
 
+#include "imaging/core/EnDiGrph.h"
+
 #include <QPoint>
 #include <QRect>
 
@@ -31,6 +33,20 @@ public:
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// The image library's colour record: Blue, Green, Red and Filler, the bytes 0 to 3 of its 32-bit value.
+class TRgbWrapper : public TatRecordWrapper {
+    BRS_CLASS(TRgbWrapper, TatRecordWrapper)
+public:
+    TRgbWrapper() = default;
+    explicit TRgbWrapper(TRgb value) : Value(value) {}
+    TRgb Value;
+};
+
+// The bitmap-info record: scripts see no fields, and it carries none back.
+class TBitmapInfoWrapper : public TatRecordWrapper {
+    BRS_CLASS(TBitmapInfoWrapper, TatRecordWrapper)
+};
+
 namespace binding {
 
 // A record argument: a live wrapper of its class (nil is refused like a missing object).
@@ -52,7 +68,17 @@ struct Conv<QRect> {
     static Variant To(const QRect& r) { return Variant(static_cast<TPersistent*>(new TRectWrapper(r))); }
 };
 
+// A colour argument is a colour record; a colour result a new one on every read.
+template <>
+struct Conv<TRgb> {
+    static TRgb From(const Variant& v, int index) { return RecordArg<TRgbWrapper>(v, index).Value; }
+    static Variant To(TRgb c) { return Variant(static_cast<TPersistent*>(new TRgbWrapper(c))); }
+};
+
 }  // namespace binding
+
+// The classes TRgbWrapper (with its four byte fields) and TBitmapInfoWrapper (without fields) on a library.
+void DefineImageRecordClasses(TatLibrary& lib);
 
 // The classes TPoint and TRect with their fields, and the routines Point(X, Y) and Rect(Left, Top,
 // Right, Bottom), on a library.

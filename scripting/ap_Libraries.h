@@ -83,11 +83,24 @@ inline void LinkFoundationLibraries()
 // installs the look-up (null: no canvas). Answers the look-up replaced.
 std::function<QPainter*(TPersistent*)> SetCanvasResolver(std::function<QPainter*(TPersistent*)> resolver);
 
-// The program's binding libraries (the data model's and on), kept linked like the foundation's.
+// ExecWait of "EnMisc" starts programs through this when one is installed (tests and the fuzz target record
+// instead of running): program, arguments, the exit code to write; answers whether the program ran.
+// Without one the program is started without a shell and waited for, a Cancel of the run ending the wait.
+using TExecWaitRunner = std::function<bool(const QString& program, const QStringList& arguments, int& exitCode)>;
+TExecWaitRunner SetExecWaitRunner(TExecWaitRunner runner);   // answers the one replaced
+
+// The program's binding libraries (the image library's, the data model's and on), kept linked like the
+// foundation's.
+void LinkEnDiGrphLibrary();
+void LinkEnFormatLibraries();
+void LinkEnMiscLibrary();
 void LinkUWallSchedLibrary();
 
 inline void LinkProgramLibraries()
 {
+    LinkEnDiGrphLibrary();
+    LinkEnFormatLibraries();
+    LinkEnMiscLibrary();
     LinkUWallSchedLibrary();
 }
 

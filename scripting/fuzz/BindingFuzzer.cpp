@@ -3,7 +3,8 @@
 // records of every argument kind, by-reference arguments, events with script handlers) and a host
 // object named Host, and the foundation's libraries with what reaches outside the process stubbed and a
 // list of periods named Periods, and the data model's library with its own stubs and a collection "Coll" over
-// a private scratch folder. Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+// a private scratch folder, and the image library's libraries with copies of its fuzz seeds in a private
+// folder "ImgDir", lowered read limits and programs recorded, never run. Run: scripts/fuzz.sh 60 brs_binding_fuzzer
 #include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
 
@@ -18,10 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace brs::script;
     test::TMockBase host;   // outlives the scripter, so its handlers expire first
     static test::TDataModelFuzzFixture model;   // its scratch folder goes at exit
+    static test::TImagingFuzzFixture imaging;
     brs::TPeriods periods;
     periods.AddPeriod(1, 2);
     test::ExerciseScript(QByteArrayView(data, static_cast<qsizetype>(size)), [&host, &periods](TatPascalScripter& s) {
         model.AddTo(s);
+        imaging.AddTo(s);
         s.AddLibrary(QStringLiteral("MockBase"));
         s.AddLibrary(QStringLiteral("MockExtra"));
         s.AddObject(QStringLiteral("Host"), &host);

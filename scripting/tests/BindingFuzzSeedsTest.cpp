@@ -24,10 +24,12 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         const QByteArray source = f.readAll();
         TMockBase host;
         TDataModelFuzzFixture model;
+        TImagingFuzzFixture imaging;
         TPeriods periods;
         periods.AddPeriod(1, 2);
-        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model](TatPascalScripter& s) {
+        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging](TatPascalScripter& s) {
             model.AddTo(s);
+            imaging.AddTo(s);
             s.AddLibrary(QStringLiteral("MockBase"));
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);
@@ -35,6 +37,7 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
             s.AddObject(QStringLiteral("Periods"), &periods);
         })) << name.toStdString();
         host.Change();
+        EXPECT_EQ(imaging.ProgramsAsked(), name == QLatin1String("imaging.psc") ? 1 : 0) << name.toStdString();
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include "scripting/ap_Libraries.h"
 
+#include "imaging/core/Graphics.h"
+#include "scripting/engine/RtlStreams.h"
+
 #include "imaging/formats/jpeg/EnJpgGr.h"
 
 #include <QFile>
@@ -102,6 +105,77 @@ void TDataModelFuzzFixture::AddTo(TatPascalScripter& s)
         if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
             if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
     s.AddObject(QStringLiteral("Coll"), FColl.get());
+}
+
+// ---- The image library's libraries --------------------------------------------------------------------
+
+namespace {
+
+const char* const ImagingLibraries[] = {"EnDiGrph", "EnJpgGr", "EnWmfGr", "EnBmpGr", "EnDcxGr", "EnEpsGr",
+                                        "EnIcoGr", "EnMisc",  "EnPcxGr", "EnPngGr", "EnPpmGr", "EnPsdGr",
+                                        "EnPspGr", "EnRawGr", "EnSTNGr", "EnTgaGr", "EnTifGr"};
+const char* const ImagingGlobals[] = {"ScreenGamma", "IgnorePNGWarnings", "dcRawFilename", "MinEmbeddedJpgSize"};
+// A seed of each format, copied as "<folder>.<extension>" ("jpeg.jpg", "tiff.tif", "emf.emf" ...).
+const char* const ImagingSeeds[] = {"bmp/b1.bmp",      "dcx/two.dcx",       "eps/tiff.eps", "ico/im16-32.ico",
+                                    "jpeg/progressive.jpg",   "pcx/p8.pcx",        "png/g4.png",   "ppm/p3.ppm",
+                                    "psd/rgb8rle.psd", "psp/v3_rle_24.psp", "tga/a32rle.tga", "tiff/mp.tif",
+                                    "wmf/placeable.wmf", "emf/shapes.emf"};
+
+}  // namespace
+
+struct TImagingFuzzFixture::TLimits {
+    TImageReadLimits Saved = ImageReadLimits();
+};
+
+TImagingFuzzFixture::TImagingFuzzFixture() : FLimits(std::make_unique<TLimits>())
+{
+    const QDir seeds(QStringLiteral(BRS_IMAGING_SEEDS_DIR));
+    for (const char* seed : ImagingSeeds) {
+        const QString from = seeds.filePath(QString::fromLatin1(seed));
+        const QString format = QString::fromLatin1(seed).section(QLatin1Char('/'), 0, 0);
+        if (!QFile::copy(from, FDir.filePath(format + QLatin1Char('.') + QFileInfo(from).suffix())))
+            qWarning("No imaging seed %s", seed);
+    }
+    TImageReadLimits low;
+    low.MaxPixels = 1 << 20;
+    low.MaxBytes = int64_t(32) << 20;
+    low.MaxLoadBytes = int64_t(64) << 20;
+    SetImageReadLimits(low);
+    FRunner = SetExecWaitRunner([this](const QString&, const QStringList&, int&) {
+        ++FAsked;
+        return false;
+    });
+}
+
+TImagingFuzzFixture::~TImagingFuzzFixture()
+{
+    SetExecWaitRunner(FRunner);
+    SetImageReadLimits(FLimits->Saved);
+}
+
+void TImagingFuzzFixture::AddTo(TatPascalScripter& s)
+{
+    LinkProgramLibraries();
+    for (const char* name : ImagingLibraries) s.AddLibrary(QString::fromLatin1(name));
+    for (const auto& lib : s.Libraries())
+        for (const char* name : ImagingGlobals)
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Setter = Nothing;
+    if (const TatScriptClass* c = s.FindClass(QStringLiteral("TDibGraphic")))
+        if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QStringLiteral("AppendToFile")))) m->Proc = Nothing;
+    s.AddVariable(QStringLiteral("ImgDir"), Variant(FDir.path() + QLatin1Char('/')));
+    // Seed('png.png'): a memory stream of that copy (the run time here has no files); nil for another name.
+    const QString dir = FDir.path();
+    s.DefineMethod(QStringLiteral("Seed"), 1, true, [dir](TatCall& c) {
+        const QString path = dir + QLatin1Char('/') + QFileInfo(c.Arg(0).ToString()).fileName();
+        if (!QFileInfo(path).isFile()) {
+            c.Result = Variant(static_cast<TPersistent*>(nullptr));
+            return;
+        }
+        auto* stream = new TScriptMemoryStream;
+        c.Scripter().NoteCreated(stream);
+        stream->LoadFromFile(path);
+        c.Result = Variant(static_cast<TPersistent*>(stream));
+    });
 }
 
 }  // namespace brs::script::test

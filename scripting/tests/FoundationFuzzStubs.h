@@ -8,6 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+
 namespace brs::script {
 class TatPascalScripter;
 }
@@ -28,6 +31,26 @@ public:
 private:
     QTemporaryDir FDir;
     TOwnedPtr<TImageCollection> FColl;
+};
+
+// The image library's libraries ("EnDiGrph", the format libraries, "EnMisc") the same way: AppendToFile
+// and the writes of the library's globals do nothing, ExecWait is recorded and never runs, the read limits
+// are lowered while the fixture lives, and "ImgDir" names a private folder holding copies of the image
+// library's fuzz seeds (one file per format, "png.png", "jpeg.jpg" ...) that scripts load by name or read
+// as a memory stream through Seed(Name).
+class TImagingFuzzFixture {
+public:
+    TImagingFuzzFixture();
+    ~TImagingFuzzFixture();
+    void AddTo(TatPascalScripter& s);
+    int ProgramsAsked() const { return FAsked; }
+
+private:
+    QTemporaryDir FDir;
+    int FAsked = 0;
+    std::function<bool(const QString&, const QStringList&, int&)> FRunner;
+    struct TLimits;
+    std::unique_ptr<TLimits> FLimits;
 };
 
 }  // namespace brs::script::test
