@@ -85,10 +85,18 @@ std::function<QPainter*(TPersistent*)> SetCanvasResolver(std::function<QPainter*
 
 // The program's binding libraries (the data model's and on), kept linked like the foundation's.
 void LinkUWallSchedLibrary();
+void LinkUResourcesLibrary();
+void LinkUCaptionsLibrary();
+void LinkUEffectProcessorLibrary();
+void LinkUFileOperationLibrary();
 
 inline void LinkProgramLibraries()
 {
     LinkUWallSchedLibrary();
+    LinkUResourcesLibrary();
+    LinkUCaptionsLibrary();
+    LinkUEffectProcessorLibrary();
+    LinkUFileOperationLibrary();
 }
 
 }  // namespace brs::script
