@@ -590,5 +590,173 @@ TEST_F(ProgramLibraries, AScriptRunsABatchAsTheProgramDoes)
     EXPECT_EQ(FilesIn(out3).size(), 1);
 }
 
+
+// ---- File operations -----------------------------------------------------------------------------------
+
+// HOME and the data folder (with the trash) in a folder of the test while it lives.
+class THomeScope {
+public:
+    explicit THomeScope(const QString& home) : FHome(qgetenv("HOME")), FData(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("HOME", QFile::encodeName(home));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+    }
+    ~THomeScope()
+    {
+        qputenv("HOME", FHome);
+        qputenv("XDG_DATA_HOME", FData);
+    }
+
+private:
+    QByteArray FHome, FData;
+};
+
+TEST_F(ProgramLibraries, FileRoutinesOnAScratchTree)
+{
+    const QString root = Path("home");
+    THomeScope home(root);
+    const QString trash = root + QStringLiteral("/.local/share/Trash/files/");
+    WriteFile(root + "/a.txt", "A");
+    WriteFile(root + "/b.txt", "B");
+    WriteFile(root + "/sub/c.txt", "C");
+    TkvScripter s;
+    // Each row: the script (names relative to the tree), its result, the buttons the dialog service presses,
+    // and what the tree then holds (path: content, or "-" for gone).
+    const struct {
+        const char* Script;
+        const char* Result;
+        std::vector<TMsgDlgBtn> Answers;
+        std::vector<std::pair<const char*, const char*>> After;
+    } rows[] = {
+        {"kvCopyFile(R + 'a.txt', R + 'copy.txt', True)", "True", {}, {{"copy.txt", "A"}, {"a.txt", "A"}}},
+        {"kvCopyFile(R + 'b.txt', R + 'copy.txt', False)", "False", {mbNo}, {{"copy.txt", "A"}}},
+        {"kvMoveFile(R + 'copy.txt', R + 'moved.txt', True)", "True", {}, {{"copy.txt", "-"}, {"moved.txt", "A"}}},
+        {"kvMoveFile(R + 'moved.txt', R + 'moved.txt', True)", "False", {}, {{"moved.txt", "A"}}},
+        {"kvRenameFile(R + 'moved.txt', R + 'renamed.txt')", "True", {}, {{"moved.txt", "-"}, {"renamed.txt", "A"}}},
+        // Names are compared exactly: a change of letter case renames.
+        {"kvRenameFile(R + 'renamed.txt', R + 'Renamed.TXT')", "True", {}, {{"renamed.txt", "-"}, {"Renamed.TXT", "A"}}},
+        {"kvRenameFile(R + 'missing.txt', R + 'x.txt')", "False", {}, {{"x.txt", "-"}}},
+        {"kvCopyFolder(R + 'sub', R + 'sub2')", "True", {}, {{"sub2/c.txt", "C"}, {"sub/c.txt", "C"}}},
+        {"kvMoveFolder(R + 'sub2', R + 'sub3')", "True", {}, {{"sub2/c.txt", "-"}, {"sub3/c.txt", "C"}}},
+        {"kvRenameFolder(R + 'sub3', R + 'sub4')", "True", {}, {{"sub3/c.txt", "-"}, {"sub4/c.txt", "C"}}},
+        {"kvDeleteFile(R + 'Renamed.TXT', True, False)", "False", {mbNo}, {{"Renamed.TXT", "A"}}},
+        {"kvDeleteFile(R + 'Renamed.TXT', True, False)", "True", {mbYes}, {{"Renamed.TXT", "-"}}},
+        {"kvDeleteFile(R + 'b.txt', False, True)", "True", {}, {{"b.txt", "-"}, {".local/share/Trash/files/b.txt", "B"}}},
+        // The folder always goes to the trash, without a question.
+        {"kvDeleteFolder(R + 'sub4')", "True", {}, {{"sub4/c.txt", "-"}, {".local/share/Trash/files/sub4/c.txt", "C"}}},
+        {"kvDeleteFolder('/proc')", "False", {}, {}},
+        {"kvAddtoDocMenu(R + 'a.txt'); kvNotifyCreateFile(R + 'a.txt'); kvNotifyUpdateFile(R + 'a.txt'); result := 'none'",
+         "none", {}, {{"a.txt", "A"}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.Script);
+        const size_t asked = Dialogs.Requests.size();
+        for (TMsgDlgBtn b : row.Answers) Dialogs.Press(b);
+        QString script = QStringLiteral("var R; begin R := '%1/'; ").arg(root);
+        const QString call = QString::fromLatin1(row.Script);
+        script += call.contains(QLatin1String("result")) ? call : QStringLiteral("result := ") + call;
+        EXPECT_EQ(RunText(s, script + QStringLiteral(" end.")), row.Result);
+        EXPECT_EQ(Dialogs.Requests.size() - asked, row.Answers.size());
+        for (const auto& [path, content] : row.After) {
+            const QString file = root + QLatin1Char('/') + QLatin1String(path);
+            if (QByteArray(content) == "-") EXPECT_FALSE(QFileInfo::exists(file)) << path;
+            else EXPECT_EQ(ReadFile(file), QByteArray(content)) << path;
+        }
+    }
+}
+
+// ---- Captions and resources ----------------------------------------------------------------------------
+
+TEST_F(ProgramLibraries, CaptionMembersAnswerAsTheCaption)
+{
+    TkvScripter s;
+    TOwnedPtr<TImageCaption> caption(NewObject<TImageCaption>(nullptr));
+    caption->CaptionText()->Add(QStringLiteral("Evening at the harbour"));
+    caption->CaptionsBorder = bsRectangle;
+    TOwnedPtr<TImageCaptions> captions(NewObject<TImageCaptions>());
+    captions->Add()->CaptionText()->Add(QStringLiteral("Second"));
+    TDibGraphic scripted, twin;
+    Generate(scripted);
+    Generate(twin);
+    s.AddObject(QStringLiteral("Cap"), caption.get());
+    s.AddObject(QStringLiteral("Caps"), captions.get());
+    s.AddObject(QStringLiteral("G"), &scripted);
+    EXPECT_EQ(RunText(s, "result := Cap.Description"), caption->Description().toStdString());
+    EXPECT_EQ(RunText(s, "Cap.AddCaption(G); Cap.ApplyTo(G); result := Caps.Items[0].Description"),
+              captions->GetItems(0)->Description().toStdString());
+    caption->AddCaption(&twin);
+    caption->ApplyTo(&twin);
+    EXPECT_TRUE(SamePicture(scripted, twin));
+    EXPECT_EQ(RunText(s, "Caps.Items[0] := Cap; result := Caps.Items[0].Description"), caption->Description().toStdString());
+    EXPECT_EQ(RunText(s, "result := Caps.Items[5].Description").rfind("error: ", 0), 0);
+    EXPECT_EQ(RunText(s, "Cap.AddCaption(nil)").rfind("error: Argument 0", 0), 0);
+    EXPECT_EQ(RunText(s, "var M; begin M := TImageCaptionModel.Create(nil); M.Free; result := 'freed' end."), "freed");
+}
+
+TEST_F(ProgramLibraries, ResourceMembersAnswerAsTheResources)
+{
+    TkvScripter s;
+    TOwnedPtr<THTMLResources> list(NewObject<THTMLResources>());
+    for (int i = 0; i < 3; ++i) {
+        THTMLResource* r = list->New();
+        r->SetResourceName(QStringLiteral("Picture%1").arg(i));
+        r->SetExtension(QStringLiteral(".bin"));
+        r->SetData(QByteArray("bytes") + QByteArray::number(i));
+    }
+    s.AddObject(QStringLiteral("List"), list.get());
+    brs::TPicture pict, twin;
+    s.AddObject(QStringLiteral("Pict"), &pict);
+    WriteFile(Path("logo.dat"), "LOGO");
+    const QString out = Path("out");
+    const struct {
+        QString Script;
+        std::string Result;
+    } cases[] = {
+        {"result := List.FindResource('pICTURE1') = List.Items[1]", "True"},
+        {"result := List.FindResource('Picture7') = nil", "True"},
+        {QStringLiteral("result := List.Items[0].Store('%1', 'x_')").arg(out), (out + "/x_Picture0.bin").toStdString()},
+        {QStringLiteral("List.Store('%1'); result := 'stored'").arg(out), "stored"},
+        {QStringLiteral("result := List.Items[2].Load('%1')").arg(Path("logo.dat")), "True"},
+        {QStringLiteral("result := List.Items[2].Load('%1')").arg(Path("none.dat")), "False"},
+        {"List.Items[1].Assign(List.Items[2]); result := List.Items[1].ResourceStream.Size", "4"},
+        {"var S: TStream; B: String; begin S := List.Items[0].ResourceStream; SetLength(B, 6); S.Read(B, 6);"
+         " S.Position := 0; S.Write('BYTES', 5); result := B end.",
+         "bytes0"},
+        {"List.Items[0].EnumPicture(Pict); result := 'filled'", "filled"},
+        {"List.Items[0].Assign(Item)", "error: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Script.toStdString());
+        const std::string got = RunText(s, c.Script);
+        if (c.Result == "error: ") EXPECT_EQ(got.rfind("error: ", 0), 0) << got;
+        else EXPECT_EQ(got, c.Result);
+    }
+    list->GetItems(0)->EnumPicture(&twin);
+    ASSERT_TRUE(pict.Graphic() && twin.Graphic());
+    EXPECT_EQ(pict.Graphic()->ClassName(), twin.Graphic()->ClassName());
+    EXPECT_EQ(QSize(pict.Width(), pict.Height()), QSize(twin.Width(), twin.Height()));
+    EXPECT_EQ(ReadFile(out + "/x_Picture0.bin"), "bytes0");
+    EXPECT_EQ(ReadFile(out + "/Picture1.bin"), "bytes1");
+    EXPECT_EQ(list->GetItems(1)->Data(), "LOGO");
+    EXPECT_EQ(list->GetItems(0)->Data(), "BYTES0") << "a write to the stream reaches the resource";
+}
+
+// ---- Basic-syntax scripts ------------------------------------------------------------------------------
+
+TEST_F(ProgramLibraries, BasicScriptsReachTheSameMembers)
+{
+    TkvScripter s;
+    s.SetLanguage(slBasic);
+    TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
+    Generate(*item->Graphic());
+    s.AddObject(QStringLiteral("Item"), item.get());
+    EXPECT_EQ(RunText(s, "Dim P\nSet P = TEffectProcessor.Create(Nothing, True)\nP.EffectNegative Item\n"
+                         "P.EffectUndo Item, -1\nResult = P.CanRedo & \" \" & UndoExtension & \" \" & kvRenameFile(\"/nonexistent/a\", \"/nonexistent/b\")"),
+              "True .tif False");
+    TDibGraphic original;
+    Generate(original);
+    EXPECT_TRUE(SamePicture(*item->Graphic(), original));
+}
+
 }  // namespace
 }  // namespace brs::script::test
