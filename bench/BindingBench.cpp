@@ -6,8 +6,11 @@
 // collection through Items[i] and a published property of each record against a Lua loop over a userdata
 // whose C __index gives the records and theirs the property; a walk of a 100 000-image collection through
 // Items.Items[i], ImageName, IsJpeg and ImageDimensions against a Lua loop over a userdata whose C __index
-// gives the image records, and theirs the two texts and the method. Process CPU time, best of N rounds; prints
-// the ratios ours / Lua (target: within 2 x each).
+// gives the image records, and theirs the two texts and the method; 100 000 calls of a caption's Description
+// and of a resource list's FindResource (10 resources) against Lua calling the same routines through C
+// functions. Process CPU time, best of N rounds; prints the ratios ours / Lua (target: within 2 x each).
+// Also 200 effect calls (EffectBrightness, EffectSharpen) on a 640 x 480 record from a script against the
+// same calls from C++ (target: within 1.05 x).
 // Usage: brs_bench_binding [rounds]
 #include "scripting/ScriptEvents.h"
 #include "scripting/ap_Libraries.h"
@@ -15,6 +18,10 @@
 #include "model/uWallSched.h"
 #include "scripting/ScriptRecords.h"
 #include "scripting/engine/ScriptRuntime.h"
+#include "scripting/model/ap_uEffectProcessor.h"
+#include "effects/uEffectProcessor.h"
+#include "model/uCaptions.h"
+#include "setup/uResources.h"
 
 #include <lua5.4/lauxlib.h>
 #include <lua5.4/lua.h>
@@ -242,6 +249,44 @@ lua_State* LuaWithImages(TImageItems* items)
     return L;
 }
 
+// A caption and a resource list as userdata holding their addresses: the caption's __index gives
+// "description" through the caption's routine, the list's gives the method "findresource".
+int LuaDescriptionIndex(lua_State* L)
+{
+    auto* caption = *static_cast<TImageCaption**>(luaL_checkudata(L, 1, "TImageCaption"));
+    if (std::strcmp(luaL_checkstring(L, 2), "description") != 0) return 0;
+    lua_pushstring(L, caption->Description().toUtf8().constData());
+    return 1;
+}
+
+int LuaFindResource(lua_State* L)
+{
+    auto* list = *static_cast<THTMLResources**>(luaL_checkudata(L, 1, "THTMLResources"));
+    THTMLResource* found = list->FindResource(QString::fromUtf8(luaL_checkstring(L, 2)));
+    if (found) lua_pushlightuserdata(L, found);
+    else lua_pushnil(L);
+    return 1;
+}
+
+int LuaResourcesIndex(lua_State* L)
+{
+    luaL_checkudata(L, 1, "THTMLResources");
+    if (std::strcmp(luaL_checkstring(L, 2), "findresource") != 0) return 0;
+    lua_pushcfunction(L, LuaFindResource);
+    return 1;
+}
+
+template <class T>
+void LuaGlobalPointer(lua_State* L, const char* global, const char* meta, T* object, lua_CFunction index)
+{
+    *static_cast<T**>(lua_newuserdatauv(L, sizeof(T*), 0)) = object;
+    luaL_newmetatable(L, meta);
+    lua_pushcfunction(L, index);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, global);
+}
+
 // ---- Ours ----------------------------------------------------------------------------------------
 
 std::unique_ptr<TatPascalScripter> OursWithItem(TBenchItem& item)
@@ -373,6 +418,65 @@ int main(int argc, char** argv)
         lua_close(L);
         if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
         report("100k images: name, IsJpeg, dims", tOurs, tLua);
+    }
+    // 7. A caption's Description and a resource list's FindResource, 100 000 calls each.
+    {
+        TOwnedPtr<TImageCaption> caption(NewObject<TImageCaption>(nullptr));
+        caption->CaptionText()->Add(QStringLiteral("Evening at the harbour"));
+        TOwnedPtr<THTMLResources> list(NewObject<THTMLResources>());
+        for (int i = 0; i < 10; ++i) list->New()->SetResourceName(QStringLiteral("Picture%1").arg(i));
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        for (const char* name : {"XOM", "uWallSched", "uResources", "uCaptions"}) s.AddLibrary(QString::fromLatin1(name));
+        s.AddObject(QStringLiteral("Cap"), caption.get());
+        s.AddObject(QStringLiteral("Res"), list.get());
+        s.SetSourceText(QStringLiteral("var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 100000 do begin\n"
+                                       "    r := r + Length(Cap.Description);\n    if Res.FindResource('picture9') <> nil then r := r + 1;\n"
+                                       "  end;\n  result := r;\nend."));
+        s.Compile();
+        long long ours = 0, theirs = 0;
+        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        LuaGlobalPointer(L, "cap", "TImageCaption", caption.get(), LuaDescriptionIndex);
+        LuaGlobalPointer(L, "res", "THTMLResources", list.get(), LuaResourcesIndex);
+        const double tLua = Best(rounds, [&] {
+            theirs = LuaRun(L, "local cap, res = cap, res local r = 0 for i = 1, 100000 do r = r + #cap.description "
+                               "if res:findresource('picture9') ~= nil then r = r + 1 end end return r");
+        });
+        lua_close(L);
+        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+        report("100k Description + FindResource", tOurs, tLua);
+    }
+    // 8. 200 effect calls on a 640 x 480 record from a script against the same calls from C++ (the last
+    // column is C++ here).
+    {
+        const auto picture = [](TImageItem& item) {
+            item.Graphic()->NewImage(640, 480, ifTrueColor, nullptr, 96, 96);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) item.Graphic()->SetRGB(x, y, MakeRgb(uint8_t(x), uint8_t(y), uint8_t(x ^ y)));
+        };
+        TOwnedPtr<TImageItem> scripted(NewObject<TImageItem>(nullptr)), native(NewObject<TImageItem>(nullptr));
+        TScriptEffectProcessor holder(nullptr, false);
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        for (const char* name : {"XOM", "uWallSched", "uEffectProcessor"}) s.AddLibrary(QString::fromLatin1(name));
+        s.AddObject(QStringLiteral("P"), &holder);
+        s.AddObject(QStringLiteral("Item"), scripted.get());
+        s.SetSourceText(QStringLiteral("var i: Integer;\nbegin\n  for i := 1 to 100 do begin\n    P.EffectBrightness(Item, 1);\n"
+                                       "    P.EffectSharpen(Item, 1);\n  end;\n  result := 0;\nend."));
+        s.Compile();
+        picture(*scripted);
+        const double tOurs = Best(rounds, [&] { s.Execute(); });
+        picture(*native);
+        TEffectProcessor cpp(nullptr, false);
+        const double tCpp = Best(rounds, [&] {
+            for (int i = 0; i < 100; ++i) {
+                cpp.EffectBrightness(native.get(), 1);
+                cpp.EffectSharpen(native.get(), 1);
+            }
+        });
+        report("200 effects (C++ in last column)", tOurs, tCpp);
     }
     // 4. A scripter with every library against a lua_State with as many C functions.
     {
