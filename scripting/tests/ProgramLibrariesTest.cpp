@@ -758,5 +758,87 @@ TEST_F(ProgramLibraries, BasicScriptsReachTheSameMembers)
     EXPECT_TRUE(SamePicture(*item->Graphic(), original));
 }
 
+
+// ---- Commands and saving against the processor called from C++ -----------------------------------------
+
+// The settings objects the commands take, one set per side.
+struct TCommandArgs {
+    TCommandArgs()
+    {
+        Save->OutputFormat = QStringLiteral(".png");
+        Rename->Mask = QStringLiteral("renamed");
+        CopyName->Mask = QStringLiteral("copy_%FileName");
+    }
+    void AddTo(TatPascalScripter& s)
+    {
+        s.AddObject(QStringLiteral("Save"), Save.get());
+        s.AddObject(QStringLiteral("Ren"), Rename.get());
+        s.AddObject(QStringLiteral("CopyName"), CopyName.get());
+        s.AddObject(QStringLiteral("Red"), Redate.get());
+        s.AddObject(QStringLiteral("Detail"), Detail.get());
+        s.AddObject(QStringLiteral("Lines"), Lines.get());
+        s.AddObject(QStringLiteral("Design"), Design.get());
+    }
+    TOwnedPtr<TSaveSettings> Save{NewObject<TSaveSettings>(nullptr)};
+    TOwnedPtr<TRenameSettings> Rename{NewObject<TRenameSettings>(nullptr)};
+    TOwnedPtr<TRenameSettings> CopyName{NewObject<TRenameSettings>(nullptr)};
+    TOwnedPtr<TRedateSettings> Redate{NewObject<TRedateSettings>(nullptr)};
+    TOwnedPtr<TImageDetail> Detail{NewObject<TImageDetail>(nullptr)};
+    TOwnedPtr<TStringList> Lines{NewObject<TStringList>()};
+    TOwnedPtr<TFrameDesign> Design{NewObject<TFrameDesign>(nullptr)};
+};
+
+using TCommandCall = std::function<void(TEffectProcessor&, TImageItem*, TCommandArgs&)>;
+const struct {
+    const char* Script;
+    TCommandCall Cpp;
+} CommandRows[] = {
+    {"P.EffectSave(Item, Save, False)", [](auto& p, auto* i, auto& a) { p.EffectSave(i, a.Save.get(), false); }},
+    {"P.CommandRename(Item, Ren)", [](auto& p, auto* i, auto& a) { p.CommandRename(i, a.Rename.get()); }},
+    {"P.CommandRedate(Item, Red)", [](auto& p, auto* i, auto& a) { p.CommandRedate(i, a.Redate.get()); }},
+    {"P.CommandRemoveExif(Item)", [](auto& p, auto* i, auto&) { p.CommandRemoveExif(i); }},
+    {"P.CommandImportXMP(Item, Item.FileName + '.xmp')", [](auto& p, auto* i, auto&) { p.CommandImportXMP(i, i->FileName + ".xmp"); }},
+    {"P.CommandConvert(Item, Save)", [](auto& p, auto* i, auto& a) { p.CommandConvert(i, a.Save.get()); }},
+    {"P.CommandSave(Item, Save, CopyName)", [](auto& p, auto* i, auto& a) { p.CommandSave(i, a.Save.get(), a.CopyName.get()); }},
+    {"P.CommandLoad(Item, Item.FileName, False)", [](auto& p, auto* i, auto&) { p.CommandLoad(i, i->FileName, false); }},
+    {"P.CommandProperties(Item, Detail, True, False, Lines)",
+     [](auto& p, auto* i, auto& a) { p.CommandProperties(i, a.Detail.get(), true, false, a.Lines.get()); }},
+    {"P.EffectFrame(Item, Design, nil)", [](auto& p, auto* i, auto& a) { p.EffectFrame(i, a.Design.get(), nullptr); }},
+};
+
+TEST_F(ProgramLibraries, CommandMembersWriteWhatTheProcessorWrites)
+{
+    const QString photo = MakeJpeg(Path("photo.jpg"), 3);
+    TkvScripter s;
+    TScriptEffectProcessor holder(nullptr, false);
+    TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
+    TCommandArgs scriptArgs, cppArgs;
+    s.AddObject(QStringLiteral("P"), &holder);
+    s.AddObject(QStringLiteral("Item"), item.get());
+    scriptArgs.AddTo(s);
+    for (const auto& row : CommandRows) {
+        SCOPED_TRACE(row.Script);
+        for (const char* side : {"s", "c"}) {
+            QDir(Path(side)).removeRecursively();
+            QDir().mkpath(Path(side));
+            ASSERT_TRUE(QFile::copy(photo, Path(side) + "/p.jpg"));
+        }
+        TOwnedPtr<TImageItem> twin(NewObject<TImageItem>(nullptr));
+        for (TImageItem* it : {item.get(), twin.get()}) {
+            it->FileName = Path(it == twin.get() ? "c" : "s") + "/p.jpg";
+            it->Load(0, 0);
+        }
+        const std::string got = RunText(s, QString::fromLatin1(row.Script) + "; result := ExtractFileName(Item.FileName)");
+        TEffectProcessor cpp(nullptr, false);
+        row.Cpp(cpp, twin.get(), cppArgs);
+        EXPECT_EQ(got, QFileInfo(twin->FileName).fileName().toStdString());
+        EXPECT_TRUE(SamePicture(*item->Graphic(), *twin->Graphic()));
+        const auto scripted = FilesIn(Path("s")), native = FilesIn(Path("c"));
+        EXPECT_EQ(scripted.size(), native.size());
+        EXPECT_TRUE(scripted == native);
+        EXPECT_EQ(scriptArgs.Lines->Text(), cppArgs.Lines->Text());
+    }
+}
+
 }  // namespace
 }  // namespace brs::script::test
