@@ -377,7 +377,7 @@ void DefineBatch(TatLibrary& lib)
     using B = TBatchEffectProcessor;
     TatScriptClass& cls =
         lib.DefineClass(QStringLiteral("TBatchEffectProcessor"), &lib.DefineClass(QStringLiteral("TXOMModel")), &B::StaticClass());
-    BindConstructor(cls, true);
+    BindOwnedConstructor(cls);
     BindLifecycle(cls, {QStringLiteral("Destroy"), QStringLiteral("AfterConstruction"), QStringLiteral("BeforeDestruction")});
     BindMember(cls, "Apply", &ApplyV);
     BindMember(cls, "Save", &B::Save);

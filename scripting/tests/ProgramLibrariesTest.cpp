@@ -463,6 +463,12 @@ TEST_F(ProgramLibraries, WhatScriptsKeepOnceTheObjectsAreGone)
              "error: The object was freed"},
             // What the program handed in is not the script's to destroy.
             {"HB.Destroy", "error: Destroy refused: the object is owned by the program"},
+            {"HB.BeforeDestruction", "error: BeforeDestruction refused: the object is owned by the program"},
+            {"HB.Free", "error: Only objects the script created can be freed"},
+            // A batch made with an owner goes with its owner, not with the run.
+            {"var O, B; begin O := TImageModel.Create(nil); B := TBatchEffectProcessor.Create(O); B.Canceled := True;"
+             " result := B.Canceled end.",
+             "True"},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Script);
