@@ -303,6 +303,24 @@ long long OursRun(TatPascalScripter& s)
     return s.Execute().ToInt64();
 }
 
+void Report(const char* name, double ours, double lua)
+{
+    std::printf("%-34s %12.4f %12.4f %8.2f\n", name, ours, lua, ours / lua);
+}
+
+// The script (compiled here) and the Lua chunk on L (closed here), each best of rounds; their checksums must
+// match.
+void CompareWithLua(int rounds, const char* name, TatPascalScripter& s, lua_State* L, const char* chunk)
+{
+    s.Compile();
+    long long ours = 0, theirs = 0;
+    const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
+    const double tLua = Best(rounds, [&] { theirs = LuaRun(L, chunk); });
+    lua_close(L);
+    if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+    Report(name, tOurs, tLua);
+}
+
 int RoutineCountOf(const TatPascalScripter& s)
 {
     int n = 0;
@@ -318,9 +336,6 @@ int main(int argc, char** argv)
     LinkProgramLibraries();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("%-34s %12s %12s %8s\n", "work", "ours (s)", "Lua (s)", "ratio");
-    const auto report = [](const char* name, double ours, double lua) {
-        std::printf("%-34s %12.4f %12.4f %8.2f\n", name, ours, lua, ours / lua);
-    };
 
     TBenchItem item;
     // The same loop on both sides; the checksums must match.
@@ -334,7 +349,7 @@ int main(int argc, char** argv)
         const double tLua = Best(rounds, [&] { theirs = LuaRun(L, lua); });
         lua_close(L);
         if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report(name, tOurs, tLua);
+        Report(name, tOurs, tLua);
     };
     // 1. A bound method: object, two integers, an integer result.
     loop("10M bound method calls",
@@ -363,7 +378,7 @@ int main(int argc, char** argv)
             }
         });
         lua_close(L);
-        report("1M events into a script routine", tOurs, tLua);
+        Report("1M events into a script routine", tOurs, tLua);
         item.FOnTick = nullptr;
     }
     // 5. A 100 000-record collection walked through Items[i] and a published property of each record.
@@ -378,16 +393,8 @@ int main(int argc, char** argv)
         s.AddObject(QStringLiteral("c"), &periods);
         s.SetSourceText(QStringLiteral("var i, n: Integer; r: Double;\nbegin\n  r := 0;\n  n := c.Count - 1;\n"
                                        "  for i := 0 to n do r := r + c.Items[i].Data;\n  result := Round(r);\nend."));
-        s.Compile();
-        long long ours = 0, theirs = 0;
-        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
-        lua_State* L = LuaWithCollection(Records);
-        const double tLua = Best(rounds, [&] {
-            theirs = LuaRun(L, "local c = c local r = 0 for i = 0, c.count - 1 do r = r + c[i].data end return math.floor(r + 0.5)");
-        });
-        lua_close(L);
-        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report("100k records: Items[i].Data", tOurs, tLua);
+        CompareWithLua(rounds, "100k records: Items[i].Data", s, LuaWithCollection(Records),
+                       "local c = c local r = 0 for i = 0, c.count - 1 do r = r + c[i].data end return math.floor(r + 0.5)");
     }
     // 6. A 100 000-image collection walked through Items.Items[i], ImageName, IsJpeg and ImageDimensions.
     {
@@ -407,17 +414,9 @@ int main(int argc, char** argv)
             "var i, n, r: Integer; it;\nbegin\n  r := 0;\n  n := Coll.Items.Count - 1;\n  for i := 0 to n do begin\n"
             "    it := Coll.Items.Items[i];\n    r := r + Length(it.ImageName) + Ord(it.IsJpeg) + Length(it.ImageDimensions);\n"
             "  end;\n  result := r;\nend."));
-        s.Compile();
-        long long ours = 0, theirs = 0;
-        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
-        lua_State* L = LuaWithImages(coll->Items());
-        const double tLua = Best(rounds, [&] {
-            theirs = LuaRun(L, "local c = items local r = 0 for i = 0, c.count - 1 do local it = c[i] "
-                               "r = r + #it.imagename + (it:isjpeg() and 1 or 0) + #it.imagedimensions end return r");
-        });
-        lua_close(L);
-        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report("100k images: name, IsJpeg, dims", tOurs, tLua);
+        CompareWithLua(rounds, "100k images: name, IsJpeg, dims", s, LuaWithImages(coll->Items()),
+                       "local c = items local r = 0 for i = 0, c.count - 1 do local it = c[i] "
+                       "r = r + #it.imagename + (it:isjpeg() and 1 or 0) + #it.imagedimensions end return r");
     }
     // 7. A caption's Description and a resource list's FindResource, 100 000 calls each.
     {
@@ -433,20 +432,13 @@ int main(int argc, char** argv)
         s.SetSourceText(QStringLiteral("var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 100000 do begin\n"
                                        "    r := r + Length(Cap.Description);\n    if Res.FindResource('picture9') <> nil then r := r + 1;\n"
                                        "  end;\n  result := r;\nend."));
-        s.Compile();
-        long long ours = 0, theirs = 0;
-        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
         lua_State* L = luaL_newstate();
         luaL_openlibs(L);
         LuaGlobalPointer(L, "cap", "TImageCaption", caption.get(), LuaDescriptionIndex);
         LuaGlobalPointer(L, "res", "THTMLResources", list.get(), LuaResourcesIndex);
-        const double tLua = Best(rounds, [&] {
-            theirs = LuaRun(L, "local cap, res = cap, res local r = 0 for i = 1, 100000 do r = r + #cap.description "
-                               "if res:findresource('picture9') ~= nil then r = r + 1 end end return r");
-        });
-        lua_close(L);
-        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report("100k Description + FindResource", tOurs, tLua);
+        CompareWithLua(rounds, "100k Description + FindResource", s, L,
+                       "local cap, res = cap, res local r = 0 for i = 1, 100000 do r = r + #cap.description "
+                       "if res:findresource('picture9') ~= nil then r = r + 1 end end return r");
     }
     // 8. 200 effect calls on a 640 x 480 record from a script against the same calls from C++ (the last
     // column is C++ here).
@@ -476,7 +468,7 @@ int main(int argc, char** argv)
                 cpp.EffectSharpen(native.get(), 1);
             }
         });
-        report("200 effects (C++ in last column)", tOurs, tCpp);
+        Report("200 effects (C++ in last column)", tOurs, tCpp);
     }
     // 4. A scripter with every library against a lua_State with as many C functions.
     {
@@ -499,7 +491,7 @@ int main(int argc, char** argv)
         });
         char label[64];
         std::snprintf(label, sizeof label, "a scripter (%d routines)", routines);
-        report(label, tOurs, tLua);
+        Report(label, tOurs, tLua);
     }
     return 0;
 }

@@ -64,6 +64,11 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+void AddObjects(TatPascalScripter& s, std::initializer_list<std::pair<const char*, TPersistent*>> objects)
+{
+    for (const auto& [name, object] : objects) s.AddObject(QString::fromLatin1(name), object);
+}
+
 // The effects unit's start with the data model's effect catalogue, per test.
 class ProgramLibraries : public ScriptFormTest {
 protected:
@@ -129,15 +134,8 @@ struct TEffectArgs {
     }
     void AddTo(TatPascalScripter& s)
     {
-        s.AddObject(QStringLiteral("Resize"), Resize.get());
-        s.AddObject(QStringLiteral("Caption"), Caption.get());
-        s.AddObject(QStringLiteral("Captions"), Captions.get());
-        s.AddObject(QStringLiteral("Marks"), Marks.get());
-        s.AddObject(QStringLiteral("Layer"), Layer.get());
-        s.AddObject(QStringLiteral("Pic"), Pic.get());
-        s.AddObject(QStringLiteral("A"), A.get());
-        s.AddObject(QStringLiteral("B"), B.get());
-        s.AddObject(QStringLiteral("Ics"), Ics.get());
+        AddObjects(s, {{"Resize", Resize.get()}, {"Caption", Caption.get()}, {"Captions", Captions.get()}, {"Marks", Marks.get()},
+                       {"Layer", Layer.get()}, {"Pic", Pic.get()}, {"A", A.get()}, {"B", B.get()}, {"Ics", Ics.get()}});
     }
     TOwnedPtr<TResizeSettings> Resize{NewObject<TResizeSettings>(nullptr)};
     TOwnedPtr<TImageCaption> Caption{NewObject<TImageCaption>(nullptr)};
@@ -777,13 +775,8 @@ struct TCommandArgs {
     }
     void AddTo(TatPascalScripter& s)
     {
-        s.AddObject(QStringLiteral("Save"), Save.get());
-        s.AddObject(QStringLiteral("Ren"), Rename.get());
-        s.AddObject(QStringLiteral("CopyName"), CopyName.get());
-        s.AddObject(QStringLiteral("Red"), Redate.get());
-        s.AddObject(QStringLiteral("Detail"), Detail.get());
-        s.AddObject(QStringLiteral("Lines"), Lines.get());
-        s.AddObject(QStringLiteral("Design"), Design.get());
+        AddObjects(s, {{"Save", Save.get()}, {"Ren", Rename.get()}, {"CopyName", CopyName.get()}, {"Red", Redate.get()},
+                       {"Detail", Detail.get()}, {"Lines", Lines.get()}, {"Design", Design.get()}});
     }
     TOwnedPtr<TSaveSettings> Save{NewObject<TSaveSettings>(nullptr)};
     TOwnedPtr<TRenameSettings> Rename{NewObject<TRenameSettings>(nullptr)};
