@@ -326,6 +326,12 @@ TEST_F(ProgramLibraries, EdgeCasesOfTheProcessors)
         {"var B, L; begin B := TBatchEffectProcessor.Create(nil); L := TStringList.Create; L.Add('one'); B.ErrorLog := L;"
          " L.Add('two'); result := B.ErrorLog.Text; B.Free end.",
          "one\r\n"},
+        {"var B; begin B := TBatchEffectProcessor.Create(nil); B.ProgressDialog := Progress;"
+         " result := B.ProgressDialog = Progress; B.Free end.",
+         "True"},
+        {"var P; begin P := TEffectProcessor.Create(nil, True); P.AddUndoGraphic(Pic, 'Mine'); result := P.UndoHint;"
+         " P.Reset; result := result + ' ' + BoolToStr(P.CanUndo, True) end.",
+         "Mine False"},
         {"result := UndoExtension", ".tif"},
         {"result := bsNone + olLowerCentered * 10", "63"},
     };
