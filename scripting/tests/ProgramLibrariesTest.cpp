@@ -484,6 +484,16 @@ TEST_F(ProgramLibraries, WhatScriptsKeepOnceTheObjectsAreGone)
         EXPECT_EQ(s.Execute().ToString().toStdString(), "Negative");
         EXPECT_EQ(s.Execute().ToString().toStdString(), "Negative");
         EXPECT_EQ(UndoFolders(tmp).size(), 1);
+        // A catalogue the host frees between runs reads as nil for the processors that kept it.
+        auto* catalog = NewObject<TCatalog>(nullptr);
+        s.AddObject(QStringLiteral("Cat"), catalog);
+        s.SetSourceText(QStringLiteral(
+            "var B, P; begin if B = nil then begin B := TBatchEffectProcessor.Create(nil); P := TEffectProcessor.Create(nil, False);"
+            " B.Catalog := Cat; P.Catalog := Cat; end; B.Apply(nil, False); P.EffectNegative(Item);"
+            " result := Format('%s %s', [BoolToStr(B.Catalog = nil, True), BoolToStr(P.Catalog = nil, True)]) end."));
+        EXPECT_EQ(s.Execute().ToString().toStdString(), "False False");
+        delete catalog;
+        EXPECT_EQ(s.Execute().ToString().toStdString(), "True True");
     }
     EXPECT_TRUE(UndoFolders(tmp).isEmpty());
 }
