@@ -321,6 +321,9 @@ TEST_F(ProgramLibraries, EdgeCasesOfTheProcessors)
         {"var P; begin P := TEffectProcessor.Create(nil, False); result := (P.Options <> nil) and (P.Options = P.Options) end.",
          "True"},
         {"var P; begin P := TEffectProcessor.Create(nil, False); result := P.Model = nil end.", "True"},
+        {"var M, P; begin M := TImageModel.Create(nil); P := TEffectProcessor.Create(M, False);"
+         " result := (P.Model = M) and (P.Options = M.Options) end.",
+         "True"},
         {"var P; begin P := TEffectProcessor.Create(nil, False); P.Catalog := Cat; result := P.Catalog = Cat end.", "True"},
         {"var B; begin B := TBatchEffectProcessor.Create(nil); B.Canceled := True; result := B.Canceled; B.Free end.", "True"},
         {"var B, L; begin B := TBatchEffectProcessor.Create(nil); L := TStringList.Create; L.Add('one'); B.ErrorLog := L;"
