@@ -9,8 +9,11 @@
 // gives the image records, and theirs the two texts and the method; every pixel of a 512 x 512 picture read,
 // changed and written back through RGB[x, y] of "EnDiGrph" (a new colour record per read) against a Lua
 // userdata whose C __index makes a new colour userdata per read and whose C __newindex writes it; 10 million
-// calls of "EnMisc"'s MinInteger against a C function. Process CPU time, best of N rounds; prints the ratios
-// ours / Lua (target: within 2 x each).
+// calls of "EnMisc"'s MinInteger against a C function; 100 000 calls of a caption's Description and of a
+// resource list's FindResource (10 resources) against Lua calling the same routines through C functions.
+// Process CPU time, best of N rounds; prints the ratios ours / Lua (target: within 2 x each).
+// Also 200 effect calls (EffectBrightness, EffectSharpen) on a 640 x 480 record from a script against the
+// same calls from C++ (target: within 1.05 x).
 // Usage: brs_bench_binding [rounds]
 #include "scripting/ScriptEvents.h"
 #include "scripting/ap_Libraries.h"
@@ -19,6 +22,10 @@
 #include "scripting/ScriptRecords.h"
 #include "scripting/engine/ScriptRuntime.h"
 #include "imaging/core/EnDiGrph.h"
+#include "scripting/model/ap_uEffectProcessor.h"
+#include "effects/uEffectProcessor.h"
+#include "model/uCaptions.h"
+#include "setup/uResources.h"
 
 #include <lua5.4/lauxlib.h>
 #include <lua5.4/lua.h>
@@ -330,6 +337,44 @@ lua_State* LuaWithPicture(const TDibGraphic& source)
     return L;
 }
 
+// A caption and a resource list as userdata holding their addresses: the caption's __index gives
+// "description" through the caption's routine, the list's gives the method "findresource".
+int LuaDescriptionIndex(lua_State* L)
+{
+    auto* caption = *static_cast<TImageCaption**>(luaL_checkudata(L, 1, "TImageCaption"));
+    if (std::strcmp(luaL_checkstring(L, 2), "description") != 0) return 0;
+    lua_pushstring(L, caption->Description().toUtf8().constData());
+    return 1;
+}
+
+int LuaFindResource(lua_State* L)
+{
+    auto* list = *static_cast<THTMLResources**>(luaL_checkudata(L, 1, "THTMLResources"));
+    THTMLResource* found = list->FindResource(QString::fromUtf8(luaL_checkstring(L, 2)));
+    if (found) lua_pushlightuserdata(L, found);
+    else lua_pushnil(L);
+    return 1;
+}
+
+int LuaResourcesIndex(lua_State* L)
+{
+    luaL_checkudata(L, 1, "THTMLResources");
+    if (std::strcmp(luaL_checkstring(L, 2), "findresource") != 0) return 0;
+    lua_pushcfunction(L, LuaFindResource);
+    return 1;
+}
+
+template <class T>
+void LuaGlobalPointer(lua_State* L, const char* global, const char* meta, T* object, lua_CFunction index)
+{
+    *static_cast<T**>(lua_newuserdatauv(L, sizeof(T*), 0)) = object;
+    luaL_newmetatable(L, meta);
+    lua_pushcfunction(L, index);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, global);
+}
+
 // ---- Ours ----------------------------------------------------------------------------------------
 
 std::unique_ptr<TatPascalScripter> OursWithItem(TBenchItem& item)
@@ -344,6 +389,24 @@ std::unique_ptr<TatPascalScripter> OursWithItem(TBenchItem& item)
 long long OursRun(TatPascalScripter& s)
 {
     return s.Execute().ToInt64();
+}
+
+void Report(const char* name, double ours, double lua)
+{
+    std::printf("%-34s %12.4f %12.4f %8.2f\n", name, ours, lua, ours / lua);
+}
+
+// The script (compiled here) and the Lua chunk on L (closed here), each best of rounds; their checksums must
+// match.
+void CompareWithLua(int rounds, const char* name, TatPascalScripter& s, lua_State* L, const char* chunk)
+{
+    s.Compile();
+    long long ours = 0, theirs = 0;
+    const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
+    const double tLua = Best(rounds, [&] { theirs = LuaRun(L, chunk); });
+    lua_close(L);
+    if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
+    Report(name, tOurs, tLua);
 }
 
 int RoutineCountOf(const TatPascalScripter& s)
@@ -361,9 +424,6 @@ int main(int argc, char** argv)
     LinkProgramLibraries();
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     std::printf("%-34s %12s %12s %8s\n", "work", "ours (s)", "Lua (s)", "ratio");
-    const auto report = [](const char* name, double ours, double lua) {
-        std::printf("%-34s %12.4f %12.4f %8.2f\n", name, ours, lua, ours / lua);
-    };
 
     TBenchItem item;
     // The same loop on both sides; the checksums must match.
@@ -377,7 +437,7 @@ int main(int argc, char** argv)
         const double tLua = Best(rounds, [&] { theirs = LuaRun(L, lua); });
         lua_close(L);
         if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report(name, tOurs, tLua);
+        Report(name, tOurs, tLua);
     };
     // 1. A bound method: object, two integers, an integer result.
     loop("10M bound method calls",
@@ -406,7 +466,7 @@ int main(int argc, char** argv)
             }
         });
         lua_close(L);
-        report("1M events into a script routine", tOurs, tLua);
+        Report("1M events into a script routine", tOurs, tLua);
         item.FOnTick = nullptr;
     }
     // 5. A 100 000-record collection walked through Items[i] and a published property of each record.
@@ -421,16 +481,8 @@ int main(int argc, char** argv)
         s.AddObject(QStringLiteral("c"), &periods);
         s.SetSourceText(QStringLiteral("var i, n: Integer; r: Double;\nbegin\n  r := 0;\n  n := c.Count - 1;\n"
                                        "  for i := 0 to n do r := r + c.Items[i].Data;\n  result := Round(r);\nend."));
-        s.Compile();
-        long long ours = 0, theirs = 0;
-        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
-        lua_State* L = LuaWithCollection(Records);
-        const double tLua = Best(rounds, [&] {
-            theirs = LuaRun(L, "local c = c local r = 0 for i = 0, c.count - 1 do r = r + c[i].data end return math.floor(r + 0.5)");
-        });
-        lua_close(L);
-        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report("100k records: Items[i].Data", tOurs, tLua);
+        CompareWithLua(rounds, "100k records: Items[i].Data", s, LuaWithCollection(Records),
+                       "local c = c local r = 0 for i = 0, c.count - 1 do r = r + c[i].data end return math.floor(r + 0.5)");
     }
     // 6. A 100 000-image collection walked through Items.Items[i], ImageName, IsJpeg and ImageDimensions.
     {
@@ -450,17 +502,61 @@ int main(int argc, char** argv)
             "var i, n, r: Integer; it;\nbegin\n  r := 0;\n  n := Coll.Items.Count - 1;\n  for i := 0 to n do begin\n"
             "    it := Coll.Items.Items[i];\n    r := r + Length(it.ImageName) + Ord(it.IsJpeg) + Length(it.ImageDimensions);\n"
             "  end;\n  result := r;\nend."));
+        CompareWithLua(rounds, "100k images: name, IsJpeg, dims", s, LuaWithImages(coll->Items()),
+                       "local c = items local r = 0 for i = 0, c.count - 1 do local it = c[i] "
+                       "r = r + #it.imagename + (it:isjpeg() and 1 or 0) + #it.imagedimensions end return r");
+    }
+    // 7. A caption's Description and a resource list's FindResource, 100 000 calls each.
+    {
+        TOwnedPtr<TImageCaption> caption(NewObject<TImageCaption>(nullptr));
+        caption->CaptionText()->Add(QStringLiteral("Evening at the harbour"));
+        TOwnedPtr<THTMLResources> list(NewObject<THTMLResources>());
+        for (int i = 0; i < 10; ++i) list->New()->SetResourceName(QStringLiteral("Picture%1").arg(i));
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        for (const char* name : {"XOM", "uWallSched", "uResources", "uCaptions"}) s.AddLibrary(QString::fromLatin1(name));
+        s.AddObject(QStringLiteral("Cap"), caption.get());
+        s.AddObject(QStringLiteral("Res"), list.get());
+        s.SetSourceText(QStringLiteral("var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 100000 do begin\n"
+                                       "    r := r + Length(Cap.Description);\n    if Res.FindResource('picture9') <> nil then r := r + 1;\n"
+                                       "  end;\n  result := r;\nend."));
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        LuaGlobalPointer(L, "cap", "TImageCaption", caption.get(), LuaDescriptionIndex);
+        LuaGlobalPointer(L, "res", "THTMLResources", list.get(), LuaResourcesIndex);
+        CompareWithLua(rounds, "100k Description + FindResource", s, L,
+                       "local cap, res = cap, res local r = 0 for i = 1, 100000 do r = r + #cap.description "
+                       "if res:findresource('picture9') ~= nil then r = r + 1 end end return r");
+    }
+    // 8. 200 effect calls on a 640 x 480 record from a script against the same calls from C++ (the last
+    // column is C++ here).
+    {
+        const auto picture = [](TImageItem& item) {
+            item.Graphic()->NewImage(640, 480, ifTrueColor, nullptr, 96, 96);
+            for (int y = 0; y < 480; ++y)
+                for (int x = 0; x < 640; ++x) item.Graphic()->SetRGB(x, y, MakeRgb(uint8_t(x), uint8_t(y), uint8_t(x ^ y)));
+        };
+        TOwnedPtr<TImageItem> scripted(NewObject<TImageItem>(nullptr)), native(NewObject<TImageItem>(nullptr));
+        TScriptEffectProcessor holder(nullptr, false);
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        for (const char* name : {"XOM", "uWallSched", "uEffectProcessor"}) s.AddLibrary(QString::fromLatin1(name));
+        s.AddObject(QStringLiteral("P"), &holder);
+        s.AddObject(QStringLiteral("Item"), scripted.get());
+        s.SetSourceText(QStringLiteral("var i: Integer;\nbegin\n  for i := 1 to 100 do begin\n    P.EffectBrightness(Item, 1);\n"
+                                       "    P.EffectSharpen(Item, 1);\n  end;\n  result := 0;\nend."));
         s.Compile();
-        long long ours = 0, theirs = 0;
-        const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
-        lua_State* L = LuaWithImages(coll->Items());
-        const double tLua = Best(rounds, [&] {
-            theirs = LuaRun(L, "local c = items local r = 0 for i = 0, c.count - 1 do local it = c[i] "
-                               "r = r + #it.imagename + (it:isjpeg() and 1 or 0) + #it.imagedimensions end return r");
+        picture(*scripted);
+        const double tOurs = Best(rounds, [&] { s.Execute(); });
+        picture(*native);
+        TEffectProcessor cpp(nullptr, false);
+        const double tCpp = Best(rounds, [&] {
+            for (int i = 0; i < 100; ++i) {
+                cpp.EffectBrightness(native.get(), 1);
+                cpp.EffectSharpen(native.get(), 1);
+            }
         });
-        lua_close(L);
-        if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-        report("100k images: name, IsJpeg, dims", tOurs, tLua);
+        Report("200 effects (C++ in last column)", tOurs, tCpp);
     }
     // 7. Every pixel of a 512 x 512 picture read, changed and written back; 8. MinInteger.
     {
@@ -516,7 +612,7 @@ int main(int argc, char** argv)
         });
         char label[64];
         std::snprintf(label, sizeof label, "a scripter (%d routines)", routines);
-        report(label, tOurs, tLua);
+        Report(label, tOurs, tLua);
     }
     return 0;
 }

@@ -148,6 +148,25 @@ TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner)
     return r;
 }
 
+TatRoutine& BindOwnedConstructor(TatScriptClass& cls)
+{
+    TatRoutine& plain = BindConstructor(cls, true);
+    TatNativeProc make = plain.Proc;
+    plain.Proc = [make](TatCall& call) {
+        const bool owned = call.Arg(0).IsObject() && call.Arg(0).ToObject();
+        make(call);
+        if (!owned || !call.Result.IsObject()) return;
+        // The engine notes what a constructor returns as the script's after this call; the note is taken back
+        // when the run ends (before the run frees what its script made), so the owner keeps the object.
+        TatPascalScripter* s = &call.Scripter();
+        const TObjectHandle h = HandleOf(call.Result.ToObject());
+        s->AtRunEnd([s, h] {
+            if (TPersistent* o = ResolveHandle(h)) s->ForgetCreated(o);
+        });
+    };
+    return plain;
+}
+
 void BindLifecycle(TatScriptClass& cls, std::initializer_list<QString> only)
 {
     const auto wanted = [only](const char* name) {

@@ -637,6 +637,9 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
 // class without a Create of its own included), through that class's factory, then its AfterConstruction.
 // With an owner argument the factory gets the owner object (nil allowed).
 TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner = false);
+// The same with an owner argument, for components: an object made with an owner (not nil) belongs to that
+// owner, which frees it, and not to the script.
+TatRoutine& BindOwnedConstructor(TatScriptClass& cls);
 
 // `Destroy`, `Free`, `BeforeDestruction` and `AfterConstruction` of objects the script made; refused
 // ("... is owned by the program") on every object the host handed in or the script did not construct.

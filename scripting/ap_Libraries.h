@@ -95,6 +95,10 @@ void LinkEnDiGrphLibrary();
 void LinkEnFormatLibraries();
 void LinkEnMiscLibrary();
 void LinkUWallSchedLibrary();
+void LinkUResourcesLibrary();
+void LinkUCaptionsLibrary();
+void LinkUEffectProcessorLibrary();
+void LinkUFileOperationLibrary();
 
 inline void LinkProgramLibraries()
 {
@@ -102,6 +106,10 @@ inline void LinkProgramLibraries()
     LinkEnFormatLibraries();
     LinkEnMiscLibrary();
     LinkUWallSchedLibrary();
+    LinkUResourcesLibrary();
+    LinkUCaptionsLibrary();
+    LinkUEffectProcessorLibrary();
+    LinkUFileOperationLibrary();
 }
 
 }  // namespace brs::script

@@ -213,32 +213,6 @@ void DefineClassReadProperties(TatScriptClass& cls)
     r.ResultKind = QStringLiteral("none");
 }
 
-// ---- Constructors: an object made with an owner belongs to that owner, not to the script -----------------
-
-void ReleaseToOwner(TatCall& call, bool owned)
-{
-    if (!owned || !call.Result.IsObject()) return;
-    TPersistent* obj = call.Result.ToObject();
-    TatPascalScripter* s = &call.Scripter();
-    // The engine notes what a constructor returns as the script's after this call; the note is taken back
-    // when the run ends (before the run frees what its script made), so the owner keeps the object.
-    const TObjectHandle h = HandleOf(obj);
-    s->AtRunEnd([s, h] {
-        if (TPersistent* o = ResolveHandle(h)) s->ForgetCreated(o);
-    });
-}
-
-void DefineOwnedConstructor(TatScriptClass& cls)
-{
-    TatRoutine& plain = BindConstructor(cls, true);
-    TatNativeProc make = plain.Proc;
-    plain.Proc = [make](TatCall& call) {
-        const bool owned = call.Arg(0).IsObject() && call.Arg(0).ToObject();
-        make(call);
-        ReleaseToOwner(call, owned);
-    };
-}
-
 // ---- TXOMRelation and the registries ---------------------------------------------------------------------
 
 void RelDeleteDefined(TXOMRelation& r, TNilable<TXOMObject> s, TNilable<TXOMObject> t, TNilable<TXOMObject> t2)
@@ -395,7 +369,7 @@ void InitXOM(TatLibrary& lib)
     BindMethod(obj, QStringLiteral("AssignButGUID"), &TXOMObject::AssignButGUID);
     BindMethod(obj, QStringLiteral("FromString"), &TXOMObject::FromString);
     BindMethod(obj, QStringLiteral("GetProperty"), &TXOMObject::GetProperty);
-    DefineOwnedConstructor(obj);
+    BindOwnedConstructor(obj);
     BindMethod(obj, QStringLiteral("RIDeleteState"), &TXOMObject::RIDeleteState, {0});
     BindMethod(obj, QStringLiteral("RIUpdateState"), &TXOMObject::RIUpdateState, {0});
     BindMethod(obj, QStringLiteral("RIState"), &TXOMObject::RIState, {0});
@@ -495,7 +469,7 @@ void InitXOM(TatLibrary& lib)
     BindMethod(model, QStringLiteral("Clear"), &TXOMModel::Clear);
     BindMethod(model, QStringLiteral("Reset"), &TXOMModel::Reset);
     BindSelfMethod(model, QStringLiteral("FindRegisteredClass"), &ModelFindRegisteredClass);
-    DefineOwnedConstructor(model);
+    BindOwnedConstructor(model);
     BindMethod(model, QStringLiteral("Save"), &TXOMModel::Save);
     BindMethod(model, QStringLiteral("Load"), &TXOMModel::Load);
     BindSelfMethod(model, QStringLiteral("ToStream"), &ModelToStream);

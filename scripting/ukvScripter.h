@@ -83,9 +83,10 @@ public:
     void HideAndReset();
     // The dialog, made on first use; null until then.
     TdlgProgress* Made() const { return FDialog.get(); }
+    // The dialog, made on first use (on the program's main thread only: elsewhere an Exception).
+    TdlgProgress& Dialog() const;
 
 private:
-    TdlgProgress& Dialog() const;
     mutable std::unique_ptr<TdlgProgress> FDialog;
 };
 

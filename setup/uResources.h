@@ -27,6 +27,8 @@ public:
     void SetExtension(const QString& Value) { FExtension = Value; }
     const QByteArray& Data() const { return FData; }
     void SetData(const QByteArray& Value) { FData = Value; }
+    // The bytes themselves, for a stream over them that reads and writes in place.
+    QByteArray& DataBytes() { return FData; }
 
     // The published properties, and the bytes from another resource.
     void Assign(TPersistent* Source) override;

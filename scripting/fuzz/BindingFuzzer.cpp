@@ -3,8 +3,10 @@
 // records of every argument kind, by-reference arguments, events with script handlers) and a host
 // object named Host, and the foundation's libraries with what reaches outside the process stubbed and a
 // list of periods named Periods, and the data model's library with its own stubs and a collection "Coll" over
-// a private scratch folder, and the image library's libraries with copies of its fuzz seeds in a private
-// folder "ImgDir", lowered read limits and programs recorded, never run. Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+// a private scratch folder, the image library's libraries with copies of its fuzz seeds in a private folder
+// "ImgDir" (lowered read limits, programs recorded, never run), and the libraries of effects, file operations,
+// captions and resources (files only inside that folder, questions, commands and batch runs stubbed, a small
+// record "Item" and bitmap "Pic"). Run: scripts/fuzz.sh 60 brs_binding_fuzzer
 #include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
 

@@ -54,6 +54,12 @@ Variant HandToScript(TatCall& call, TPersistent* object)
     return Variant(object);
 }
 
+void AddOrdinals(TatLibrary& lib, const char* group)
+{
+    int ordinal = 0;
+    for (const QString& name : QString::fromLatin1(group).split(QLatin1Char(' '))) lib.AddConstant(name, Variant(ordinal++));
+}
+
 }  // namespace wallsched
 
 namespace {
@@ -237,24 +243,6 @@ void DefineRoutines(TatLibrary& lib)
 
 // ---- Unit variables ------------------------------------------------------------------------------------
 
-// A variable over an object of the program's: reads give the program's object; a write copies the
-// script's object into it under the data model's lock (nil or another class is a script error), so the
-// program never holds an object a run frees.
-template <class T>
-void DefineObjectVariable(TatLibrary& lib, const char* name, T* (*get)())
-{
-    TatRoutine& r = lib.DefineProp(
-        QString::fromLatin1(name), [get](TatCall& call) { call.Result = Variant(static_cast<TPersistent*>(get())); },
-        [get, name](TatCall& call) {
-            TPersistent* source = binding::ToObjectArg(call.Value(), 0, T::StaticClass(), false);
-            T* target = get();
-            if (!target) throw Exception(QStringLiteral("%1 is not there").arg(QLatin1String(name)));
-            std::lock_guard lock(ImageCritical());
-            if (source != target) target->Assign(source);
-        });
-    r.ResultKind = QStringLiteral("object ") + T::StaticClass().ClassName();
-}
-
 template <class V>
 void DefineValueVariable(TatLibrary& lib, const char* name, V& global)
 {
@@ -339,12 +327,6 @@ const TConstantRow PlainConstants[] = {
     {"clSmartColor", Variant(int(ImageMatchingColor))},
     {"cmdInDelete", Variant(QStringLiteral("InDel"))},
 };
-
-void AddOrdinals(TatLibrary& lib, const char* group)
-{
-    int ordinal = 0;
-    for (const QString& name : QString::fromLatin1(group).split(QLatin1Char(' '))) lib.AddConstant(name, Variant(ordinal++));
-}
 
 void DefineConstants(TatLibrary& lib)
 {

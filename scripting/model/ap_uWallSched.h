@@ -1,7 +1,11 @@
-// Private to the data model's script library: what its units share.
+// Private to the program's script libraries in this folder: what their units share.
 #pragma once
 
 #include "scripting/ScriptBinding.h"
+
+#include "model/uWallSched_Files.h"
+
+#include <mutex>
 
 namespace brs::script::wallsched {
 
@@ -11,6 +15,27 @@ TatRoutine& DefineRawMethod(TatScriptClass& cls, const QString& name, int argCou
                             std::initializer_list<int> byRef, TatNativeProc proc);
 // An object a routine makes and hands to the script: the script owns it (frees it, or the run does).
 Variant HandToScript(TatCall& call, TPersistent* object);
+// The members of an enumeration as constants: the names of group (separated by single spaces) with the
+// ordinals 0, 1, 2 ...
+void AddOrdinals(TatLibrary& lib, const char* group);
+
+// A variable over an object of the program's: reads give the program's object; a write copies the
+// script's object into it under the data model's lock (nil or another class is a script error), so the
+// program never holds an object a run frees.
+template <class T>
+void DefineObjectVariable(TatLibrary& lib, const char* name, T* (*get)())
+{
+    TatRoutine& r = lib.DefineProp(
+        QString::fromLatin1(name), [get](TatCall& call) { call.Result = Variant(static_cast<TPersistent*>(get())); },
+        [get, name](TatCall& call) {
+            TPersistent* source = binding::ToObjectArg(call.Value(), 0, T::StaticClass(), false);
+            T* target = get();
+            if (!target) throw Exception(QStringLiteral("%1 is not there").arg(QLatin1String(name)));
+            std::lock_guard lock(ImageCritical());
+            if (source != target) target->Assign(source);
+        });
+    r.ResultKind = QStringLiteral("object ") + T::StaticClass().ClassName();
+}
 
 // A method from a member pointer, or from a function whose first parameter is the object.
 template <class F>

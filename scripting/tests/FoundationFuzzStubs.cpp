@@ -6,8 +6,11 @@
 #include "scripting/engine/RtlStreams.h"
 
 #include "imaging/formats/jpeg/EnJpgGr.h"
+#include "model/uWallSched_Settings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace brs::script::test {
 
@@ -63,6 +66,56 @@ const char* const OutsideModelMethods[][2] = {
 
 void Nothing(TatCall&) {}
 
+// The members of the program's libraries that write files, ask questions or run batches.
+const char* const OutsideEffectMethods[][2] = {
+    {"TEffectProcessor", "EffectSave"}, {"TEffectProcessor", "EffectSaveCheck"}, {"TEffectProcessor", "CommandRename"},
+    {"TEffectProcessor", "CommandRedate"}, {"TEffectProcessor", "CommandConvert"}, {"TEffectProcessor", "CommandProperties"},
+    {"TEffectProcessor", "CommandImportXMP"}, {"TEffectProcessor", "CommandRemoveExif"}, {"TEffectProcessor", "CommandSave"},
+    {"TEffectProcessor", "CommandLoad"}, {"TBatchEffectProcessor", "Apply"}, {"TBatchEffectProcessor", "Save"},
+    {"TBatchEffectProcessor", "Load"},
+};
+// Members and routines whose leading arguments name files: they act only inside the scratch folder.
+const char* const PathMethods[][2] = {{"THTMLResource", "Store"}, {"THTMLResource", "Load"}, {"THTMLResources", "Store"}};
+const struct {
+    const char* Name;
+    int Paths;   // how many leading arguments name files
+} PathRoutines[] = {
+    {"kvCopyFile", 2}, {"kvDeleteFile", 1}, {"kvRenameFile", 2}, {"kvRenameFolder", 2}, {"kvMoveFile", 2},
+    {"kvCopyFolder", 2}, {"kvMoveFolder", 2}, {"kvDeleteFolder", 1}, {"kvAddtoDocMenu", 1},
+    {"kvNotifyCreateFile", 1}, {"kvNotifyUpdateFile", 1},
+};
+constexpr int MaxSide = 256;
+
+bool Inside(const QString& dir, const QString& path)
+{
+    return !path.isEmpty() && QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(dir + QLatin1Char('/'));
+}
+
+// The procedure, run only when the first count arguments that are texts all name something inside dir.
+TatNativeProc InsideOnly(const QString& dir, int count, TatNativeProc proc)
+{
+    return [dir, count, proc](TatCall& c) {
+        for (int i = 0; i < std::min(count, c.ArgCount()); ++i)
+            if (!Inside(dir, c.Arg(i).ToString())) {
+                c.Result = Variant(false);
+                return;
+            }
+        proc(c);
+    };
+}
+
+// The procedure, run only when the width and height arguments (or a settings object's) are small.
+TatNativeProc SmallOnly(TatNativeProc proc)
+{
+    return [proc](TatCall& c) {
+        const auto small = [](int64_t side) { return side >= -MaxSide && side <= MaxSide; };
+        if (c.ArgCount() == 7 && !(small(c.Arg(1).ToInt64()) && small(c.Arg(2).ToInt64()))) return;
+        if (c.ArgCount() == 2 && c.Arg(1).IsObject())
+            if (auto* r = dynamic_cast<TResizeSettings*>(c.Arg(1).ToObject()); r && !(small(r->Width) && small(r->Height))) return;
+        proc(c);
+    };
+}
+
 }  // namespace
 
 void AddStubbedFoundationLibraries(TatPascalScripter& s)
@@ -80,8 +133,15 @@ void AddStubbedFoundationLibraries(TatPascalScripter& s)
             if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
 }
 
-TDataModelFuzzFixture::TDataModelFuzzFixture() : FColl(NewObject<TImageCollection>(nullptr))
+TDataModelFuzzFixture::TDataModelFuzzFixture()
+    : FColl(NewObject<TImageCollection>(nullptr)), FItem(NewObject<TImageItem>(nullptr)), FPic(std::make_unique<TDibGraphic>()),
+      FOldData(qgetenv("XDG_DATA_HOME"))
 {
+    // The trash the file routines use lies in the scratch folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.filePath(QStringLiteral("data"))));
+    FItem->Graphic()->NewImage(16, 12, ifTrueColor, nullptr, 72, 72);
+    FItem->Graphic()->Fill(MakeRgb(200, 40, 40));
+    FPic->NewImage(12, 9, ifTrueColor, nullptr, 72, 72);
     TJpegGraphic jpeg;
     jpeg.NewImage(16, 12, ifTrueColor, nullptr, 72, 72);
     jpeg.SaveToFile(FDir.filePath(QStringLiteral("a.jpg")));
@@ -105,6 +165,32 @@ void TDataModelFuzzFixture::AddTo(TatPascalScripter& s)
         if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
             if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
     s.AddObject(QStringLiteral("Coll"), FColl.get());
+    AddEffectLibraries(s);
+}
+
+TDataModelFuzzFixture::~TDataModelFuzzFixture() { qputenv("XDG_DATA_HOME", FOldData); }
+
+void TDataModelFuzzFixture::AddEffectLibraries(TatPascalScripter& s)
+{
+    const QString dir = QDir::cleanPath(FDir.path());
+    for (const char* name : {"uResources", "uCaptions", "uEffectProcessor", "uFileOperation"}) s.AddLibrary(QString::fromLatin1(name));
+    for (const auto& lib : s.Libraries()) {
+        for (const auto& [name, paths] : PathRoutines)
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Proc = InsideOnly(dir, paths, r->Proc);
+        if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QStringLiteral("ResizeSettings")))) r->Setter = Nothing;
+    }
+    const auto method = [&s](const char* cls, const char* name) -> TatRoutine* {
+        const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls));
+        return c ? const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(name))) : nullptr;
+    };
+    for (const auto& [cls, name] : OutsideEffectMethods)
+        if (TatRoutine* m = method(cls, name)) m->Proc = Nothing;
+    for (const auto& [cls, name] : PathMethods)
+        if (TatRoutine* m = method(cls, name)) m->Proc = InsideOnly(dir, 1, m->Proc);
+    for (const char* name : {"EffectCanvasSize", "EffectResize"})
+        if (TatRoutine* m = method("TEffectProcessor", name)) m->Proc = SmallOnly(m->Proc);
+    s.AddObject(QStringLiteral("Item"), FItem.get());
+    s.AddObject(QStringLiteral("Pic"), FPic.get());
 }
 
 // ---- The image library's libraries --------------------------------------------------------------------

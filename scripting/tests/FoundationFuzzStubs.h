@@ -23,14 +23,23 @@ void AddStubbedFoundationLibraries(TatPascalScripter& s);
 // delete files, reach the desktop, the trash, the sound player or the editors, or read folders, and the
 // writes of the program's globals, do nothing; and a collection "Coll" of records over a private scratch
 // folder (a JPEG, a PNG and a sound comment) that the rest reads.
+// With it the libraries of effects, file operations, captions and resources: the file routines and the
+// resources' stores and loads act only on names inside the scratch folder (its own trash too), the
+// processors' commands, saves, batch runs and questions do nothing, the sizes an effect may make are
+// small; a record "Item" and a bitmap "Pic" of a small picture to work on.
 class TDataModelFuzzFixture {
 public:
     TDataModelFuzzFixture();
+    ~TDataModelFuzzFixture();
     void AddTo(TatPascalScripter& s);
 
 private:
+    void AddEffectLibraries(TatPascalScripter& s);
     QTemporaryDir FDir;
     TOwnedPtr<TImageCollection> FColl;
+    TOwnedPtr<TImageItem> FItem;
+    std::unique_ptr<TDibGraphic> FPic;
+    QByteArray FOldData;
 };
 
 // The image library's libraries ("EnDiGrph", the format libraries, "EnMisc") the same way: AppendToFile

@@ -1,0 +1,32 @@
+var P, B, R, L, S, C, Acc, T1, T2, n;
+begin
+  P := TEffectProcessor.Create(nil, True);
+  P.EffectNegative(Item);
+  P.EffectBrightness(Item, 20);
+  P.EffectGaussianBlur(Item, True, 1.5, True);
+  P.EffectCanvasSize(Item, 20, 16, $FF, 4, False, False);
+  R := P.RatioRect(Pic, 4, 3, True);
+  P.EffectCrop(Item, R);
+  P.EffectUndo(Item, -1);
+  P.EffectRedo(Item);
+  Acc := True;
+  P.EffectRedEye(Item, Pic, Acc);
+  T1 := ''; T2 := '';
+  n := P.UndoHint + ' ' + P.RedoHint + ' ' + BoolToStr(Acc, True) + IntToStr(P.FindAvgImageColor(Pic));
+  P.Reset;
+  B := TBatchEffectProcessor.Create(nil);
+  B.Canceled := True;
+  L := TStringList.Create;
+  L.Add('line');
+  B.ErrorLog := L;
+  n := n + B.ErrorLog.Text + UndoExtension + IntToStr(ResizeSettings.Width);
+  B.Free;
+  C := TImageCaptionModel.Create(nil);
+  n := n + IntToStr(bsNone + olCentered);
+  L := THTMLResource.Create(nil);
+  S := L.ResourceStream;
+  n := n + BoolToStr(L.Load('/etc/hostname'), True) + IntToStr(S.Size);
+  L.Store('/tmp', 'x');
+  n := n + BoolToStr(kvRenameFile('/etc/passwd', '/etc/passwd2'), True) + BoolToStr(kvDeleteFolder('/'), True);
+  result := n;
+end.
