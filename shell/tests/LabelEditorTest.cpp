@@ -14,6 +14,7 @@
 #include "shell/labels/ufCatalogItems.h"
 
 #include "model/uWallSched_Transfer.h"
+#include "testing/Screenshots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -92,17 +94,32 @@ protected:
         ADD_FAILURE() << "no row " << Name.toStdString();
         return nullptr;
     }
-    // The names of the stored labels below the parent, sorted.
-    QStringList StoredNames(const QString& Parent)
+    // The rows of a query as the sqlite3 shell lists them from the catalogue file.
+    static QStringList ShellRows(const QString& Sql)
     {
-        return Raw->Rows(QStringLiteral("SELECT PropName FROM kvProp WHERE ParentGUID = '%1' ORDER BY PropName").arg(Parent));
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
+        if (!shell.waitForStarted()) {
+            ADD_FAILURE() << "the sqlite3 shell (Debian package sqlite3) is missing";
+            return {};
+        }
+        EXPECT_TRUE(shell.waitForFinished(60000));
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        QStringList rows = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
+        return rows;
     }
-    // The item's label links without the "Uncataloged" marker.
-    QStringList UserLinks(const TCatalogItem* Item)
+    // The names of the stored labels below the parent, sorted.
+    static QStringList StoredNames(const QString& Parent)
     {
-        QStringList links = Links(Item);
-        links.removeAll(Marker);
-        return links;
+        return ShellRows(QStringLiteral("SELECT PropName FROM kvProp WHERE ParentGUID = '%1' ORDER BY PropName;").arg(Parent));
+    }
+    // The item's label links without the "Uncataloged" marker, sorted.
+    QStringList UserLinks(const TCatalogItem* Item) const
+    {
+        return ShellRows(QStringLiteral("SELECT GUID FROM kvCatalogItemDefinition WHERE CatalogItemGUID = '%1' "
+                                        "AND GUID <> '%2' ORDER BY GUID;")
+                             .arg(Item->GUID(), Marker));
     }
     QStringList Messages() const
     {
@@ -346,6 +363,34 @@ TEST_F(LabelEditorTest, CheckBoxesLinkAndUnlinkTheItemOnlyWhenTheUserChangesThem
     romeRow->setCheckState(0, Qt::Unchecked);
     EXPECT_TRUE(UserLinks(item).isEmpty());
     EXPECT_EQ(romeRow->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(LabelEditorTest, RowsShowTheSubLabelAndImageCountsTheCatalogueHolds)
+{
+    TCatalogItemProp* trips = UserLabel(QStringLiteral("Trips"), Places());
+    TCatalogItemProp* paris = UserLabel(QStringLiteral("Paris"), trips->GUID());
+    TCatalogItemProp* louvre = UserLabel(QStringLiteral("Louvre"), paris->GUID());
+    UserLabel(QStringLiteral("Orsay"), paris->GUID());
+    UserLabel(QStringLiteral("Rome"), trips->GUID());
+    TCatalogItem* both = Added(Jpeg(QStringLiteral("both.jpg")));
+    Catalog->AddPropToItem(both, paris, false, false);
+    Catalog->AddPropToItem(both, louvre, false, false);
+    Catalog->AddPropToItem(Added(Jpeg(QStringLiteral("louvre.jpg"))), louvre, false, false);
+    TdlgCatalogItem* dialog = Editor(trips, Places(), true);
+    QStringList shown;
+    for (int i = 0; i < Rows(dialog)->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = Rows(dialog)->topLevelItem(i);
+        shown << row->text(0) + QLatin1Char('|') + row->text(1) + QLatin1Char('|') + row->text(2);
+    }
+    // Each label's children, and the items of the label and of every label below it, each once.
+    const QStringList counted = ShellRows(QStringLiteral(
+        "SELECT p.PropName, (SELECT count(*) FROM kvProp c WHERE c.ParentGUID = p.GUID), "
+        "(WITH RECURSIVE t(g) AS (SELECT p.GUID UNION SELECT k.GUID FROM kvProp k JOIN t ON k.ParentGUID = t.g) "
+        "SELECT count(DISTINCT d.CatalogItemGUID) FROM kvCatalogItemDefinition d JOIN t ON d.GUID = t.g) "
+        "FROM kvProp p WHERE p.ParentGUID = '%1' ORDER BY p.PropName;").arg(trips->GUID()));
+    EXPECT_EQ(shown, counted);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Paris|2|2"), QStringLiteral("Rome|0|0")}));
+    EXPECT_EQ(dialog->fraCatalogItem1->lblImages->text(), QStringLiteral("2 Image(s)"));
 }
 
 // ---- The Images page -------------------------------------------------------------------------------------------
@@ -654,6 +699,53 @@ TEST_F(LabelEditorTest, TheDetailsDialogEditsTheCategorysNameAndPrivateFlag)
     EXPECT_TRUE(dialog.Props()->IsPrivate);
     dialog.cbPrivate->click();
     EXPECT_FALSE(dialog.Props()->IsPrivate);
+}
+
+// ---- Screenshots (under shell.Xvfb) ------------------------------------------------------------------------------
+
+class LabelScreenshots : public LabelEditorTest {};
+
+TEST_F(LabelScreenshots, EditorPagesAndDialogs)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    TCatalogItemProp* trips = UserLabel(QStringLiteral("Trips"), Places());
+    TCatalogItemProp* paris = UserLabel(QStringLiteral("Paris"), trips->GUID());
+    UserLabel(QStringLiteral("Louvre"), paris->GUID());
+    UserLabel(QStringLiteral("Rome"), trips->GUID());
+    TCatalogItem* item = Added(Jpeg(QStringLiteral("photo.jpg")));
+    Catalog->AddPropToItem(item, paris, false, false);
+    for (const char* name : {"beach.jpg", "dunes.jpg"}) {
+        TCatalogItem* other = Added(Jpeg(QLatin1String(name)));
+        Catalog->AddPropToItem(other, trips, false, false);
+    }
+    TdlgCatalogItem* dialog = Editor(trips, Places(), true, item);
+    SaveScreen(QStringLiteral("label-editor-subitems.png"));
+    dialog->fraCatalogItem1->PageControl1->setCurrentWidget(dialog->fraCatalogItem1->tsPhotos);
+    SaveScreen(QStringLiteral("label-editor-images.png"));
+    dialog->hide();
+
+    TdlgFindText find;
+    find.SetSearchText(QStringLiteral("par"));
+    find.show();
+    SaveScreen(QStringLiteral("label-find.png"));
+    find.hide();
+
+    TOwnedPtr<TCatalogItemProps> found(NewObject<TCatalogItemProps>());
+    found->Add()->Assign(paris);
+    found->Add()->Assign(UserLabel(QStringLiteral("Paris"), catalog_guids::Keywords));
+    TdlgSelectCatalogProp select;
+    select.Catalog = Catalog.get();
+    select.Props = found.get();
+    select.show();
+    SaveScreen(QStringLiteral("label-select.png"));
+    select.hide();
+
+    TdlgCatalogProps details;
+    details.Props()->SetName(QStringLiteral("Places"));
+    details.show();
+    SaveScreen(QStringLiteral("label-details.png"));
+    details.hide();
 }
 
 }  // namespace
