@@ -50,7 +50,12 @@ TdlgCatalogItem::TdlgCatalogItem(QWidget* Owner)
     FAlphaShow->Loaded();
 }
 
-TdlgCatalogItem::~TdlgCatalogItem() = default;
+TdlgCatalogItem::~TdlgCatalogItem()
+{
+    // The window hides only after the label is gone: a name still edited in place must not reach it then.
+    fraCatalogItem1->fraCatalogItems1->Release();
+    fraCatalogItem1->Prop = nullptr;
+}
 
 void TdlgCatalogItem::SetItem(TCatalogItem* Value) { fraCatalogItem1->SetItem(Value); }
 void TdlgCatalogItem::SetParentGUID(const QString& Value) { fraCatalogItem1->ParentGUID = Value; }

@@ -135,7 +135,7 @@ public:
     {
         auto* edit = qobject_cast<QLineEdit*>(Editor);
         QTreeWidgetItem* row = FFrame->lvItems->topLevelItem(Index.row());
-        if (edit && row) FFrame->NameEdited(row, edit->text());
+        if (edit && row && FFrame->Props) FFrame->NameEdited(row, edit->text());
     }
 
 private:
@@ -252,6 +252,14 @@ void TfraCatalogItems::Fill()
     }
     lvItems->setUpdatesEnabled(true);
     UpdateActions();
+}
+
+void TfraCatalogItems::Release()
+{
+    const TFlagScope rendering(FRendering);
+    Props = nullptr;
+    FItem = nullptr;
+    lvItems->clear();
 }
 
 void TfraCatalogItems::RenderRow(QTreeWidgetItem* Row, TCatalogItemProp* Prop)

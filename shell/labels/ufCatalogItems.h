@@ -49,6 +49,9 @@ public:
 
     // One row per label of Props, in their order.
     void Fill();
+    // Forgets the labels before their owner frees them: the rows go (a name edited in place is dropped) and
+    // Props is none.
+    void Release();
     // The row's texts, picture, check box and selection from its label.
     void RenderRow(QTreeWidgetItem* Row, TCatalogItemProp* Prop);
     // The label of the selected row (the first when several are); none.

@@ -273,6 +273,34 @@ TEST_F(LabelEditorTest, AcceptedNamesAreStoredAndAnEditTakesOverTheEditedLabel)
     EXPECT_EQ(RowNames(dialog), QStringList{QStringLiteral("Coast")});
 }
 
+TEST_F(LabelEditorTest, CommandsFollowTheSelectionTheFocusAndTheEditing)
+{
+    TCatalogItemProp* trips = UserLabel(QStringLiteral("Trips"), Places());
+    UserLabel(QStringLiteral("Beach"), trips->GUID());
+    TdlgCatalogItem* dialog = Editor(trips, Places(), true);
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    TfraCatalogItems* list = List(dialog);
+    const auto states = [&] {
+        list->UpdateActions();
+        QString text;
+        for (QAction* action : {list->actNewProp, list->actEditProp, list->actRenameProp, list->actDeleteProp,
+                                list->actBackupToCD})
+            text += action->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+        return text + (list->actNewProp->shortcut().isEmpty() ? QStringLiteral(" -") : QStringLiteral(" Ins"));
+    };
+    // New, Edit, Rename, Delete, Backup; then whether Ins reaches New.
+    EXPECT_EQ(states(), QStringLiteral("10000 -"));  // the name has the focus
+    Rows(dialog)->setFocus();
+    EXPECT_EQ(states(), QStringLiteral("10000 Ins"));
+    Select(dialog, QStringLiteral("Beach"))->setSelected(true);
+    EXPECT_EQ(states(), QStringLiteral("11111 Ins"));
+    Rows(dialog)->editItem(Rows(dialog)->topLevelItem(0), 0);
+    EXPECT_EQ(states().left(2) + states().mid(5), QStringLiteral("10 -"));
+    // The dialog goes with the edit still open (at the end of the test): the edit is dropped, not stored into
+    // the label the dialog has freed.
+}
+
 // ---- Reordering ------------------------------------------------------------------------------------------------
 
 struct TMoveCase {
