@@ -145,6 +145,7 @@ private:
 TfraCatalogItems::TfraCatalogItems(QWidget* Parent)
     : QWidget(Parent), FScratch(NewObject<TCatalogItemProps>())
 {
+    for (int i = 0; i < 2; ++i) FPictures[i] = style()->standardIcon(RowPictures[i]);
     setObjectName(QStringLiteral("fraCatalogItems"));
     auto* list = new TList(this);
     lvItems = list;
@@ -246,10 +247,16 @@ void TfraCatalogItems::Fill()
     const TFlagScope rendering(FRendering);
     lvItems->setUpdatesEnabled(false);
     lvItems->clear();
+    // The rows are rendered before they join the list, all at once (one insertion instead of one per row).
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(Props->Count());
     for (int i = 0; i < Props->Count(); ++i) {
-        auto* row = new QTreeWidgetItem(lvItems);
-        RenderRow(row, Props->Items(i));
+        rows << new QTreeWidgetItem;
+        RenderRow(rows.last(), Props->Items(i));
     }
+    lvItems->addTopLevelItems(rows);
+    for (int i = 0; i < Props->Count(); ++i)
+        if (Props->Items(i)->Marked()) rows[i]->setSelected(true);
     lvItems->setUpdatesEnabled(true);
     UpdateActions();
 }
@@ -271,7 +278,7 @@ void TfraCatalogItems::RenderRow(QTreeWidgetItem* Row, TCatalogItemProp* Prop)
     if (FItem) flags |= Qt::ItemIsUserCheckable;
     Row->setFlags(flags);
     Row->setData(0, PropRole, QVariant::fromValue(reinterpret_cast<quintptr>(Prop)));
-    Row->setIcon(0, style()->standardIcon(RowPictures[Prop->Quick ? 1 : 0]));
+    Row->setIcon(0, FPictures[Prop->Quick ? 1 : 0]);
     Row->setText(0, Prop->PropName);
     const bool attached = Catalog && Catalog->DataModule();
     if (attached) {

@@ -6,6 +6,7 @@
 // Also Cleanup all Catalogs and Backup Images to CD or DVD.
 #pragma once
 
+#include <QIcon>
 #include <QWidget>
 
 #include <functional>
@@ -101,6 +102,8 @@ private:
 
     TCatalogItem* FItem = nullptr;
     TOwnedPtr<TCatalogItemProps> FScratch;
+    // The rows' pictures: a label, a quick label.
+    QIcon FPictures[2];
     // Set while rows are rendered: their check states are shown, not changed by the user.
     bool FRendering = false;
 };
