@@ -23,27 +23,15 @@ const QString PhotosLabel = QStringLiteral("{BENCH-LABEL-PHOTOS}");
 constexpr int SubLabels = 5000;
 constexpr int Photos = 50000;
 
-void Check(sqlite3* Db, int Result)
-{
-    if (Result != SQLITE_OK && Result != SQLITE_DONE && Result != SQLITE_ROW)
-        CatalogBenchFail(QString::fromUtf8(sqlite3_errmsg(Db)));
-}
-
-void BindText(sqlite3_stmt* Stmt, int Index, const QString& Text)
-{
-    const QByteArray utf8 = Text.toUtf8();
-    sqlite3_bind_text(Stmt, Index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 // Runs a statement once per value of the loop with the texts the binder gives.
 void Insert(sqlite3* Db, const char* Sql, int Count, const std::function<QStringList(int)>& Values)
 {
     sqlite3_stmt* stmt = nullptr;
-    Check(Db, sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr));
+    CheckSqlite(Db, sqlite3_prepare_v2(Db, Sql, -1, &stmt, nullptr));
     for (int i = 0; i < Count; ++i) {
         const QStringList values = Values(i);
         for (int v = 0; v < values.size(); ++v) BindText(stmt, v + 1, values[v]);
-        Check(Db, sqlite3_step(stmt));
+        CheckSqlite(Db, sqlite3_step(stmt));
         sqlite3_reset(stmt);
     }
     sqlite3_finalize(stmt);
@@ -56,8 +44,8 @@ QString ItemGUID(int I) { return QStringLiteral("{BENCH-ITEM-%1}").arg(I, 8, 10,
 void FillCatalogue(const QString& FileName, int Count)
 {
     sqlite3* db = nullptr;
-    Check(db, sqlite3_open(FileName.toUtf8().constData(), &db));
-    Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    CheckSqlite(db, sqlite3_open(FileName.toUtf8().constData(), &db));
+    CheckSqlite(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     Insert(db,
            "INSERT INTO kvCatalogItem (GUID, FileName, MediumType, MediumName, MediumSerial, DateTimeStamp, FileSize, "
            "FileStamp, Rating, ImageName) VALUES (?, ?, '0', '', 0, 38000, 1000, 38000, ?, ?)",
@@ -77,7 +65,7 @@ void FillCatalogue(const QString& FileName, int Count)
     });
     Insert(db, "INSERT INTO kvCatalogItemDefinition (GUID, CatalogItemGUID) VALUES (?, ?)", std::min(Photos, Count),
            [Count](int I) { return QStringList{PhotosLabel, ItemGUID(Count - 1 - I)}; });
-    Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    CheckSqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
 }
 
@@ -164,34 +152,14 @@ int main(int argc, char** argv)
         catalog->EnumPhotos(photos.get(), items.get(), true, true, true);
     }
 
-    const QString log = scratch.filePath(QStringLiteral("sqlite3.log"));
-    const double startUp = ShellStartUp(sqlite, file, scratch.path(), log, repeats);
-    std::vector<double> subsShell, imagesShell;
-    for (int r = 0; r < repeats; ++r) {
-        subsShell.push_back(Shell(sqlite, file, subsScript, log) - startUp);
-        imagesShell.push_back(Shell(sqlite, file, imagesScript, log) - startUp);
-    }
-    std::vector<double> subsApi, imagesApi;
-    {
-        TPreparedScript subs(file, subsScript), images(file, imagesScript);
-        int rows = 0;
-        subs.Run(rows), images.Run(rows);
-        for (int r = 0; r < repeats; ++r) {
-            subsApi.push_back(subs.Run(rows));
-            imagesApi.push_back(images.Run(rows));
-        }
-    }
-    std::printf("catalogue: %d items; %d repeats; sqlite3 start-up %.3f s (taken off)\n", count, repeats, startUp);
-    std::printf("%-62s %10s %10s %8s %10s %8s\n", "", "ours s", "C API s", "ratio", "sqlite3 s", "ratio");
-    const auto row = [](const QString& What, double Ours, double Api, double Shell) {
-        std::printf("%-62s %10.4f %10.4f %8.2f %10.4f %8.2f\n", qPrintable(What), Ours, Api, Ours / Api, Shell, Ours / Shell);
-        PrintSummary(qPrintable(QStringLiteral("label editor ") + What),
-                     "sqlite3 C API in process, the same statements prepared once, warm, every column read", Ours, Api, "s");
-    };
-    row(QStringLiteral("sub-label list Fill (%1 rows, two queries a row)").arg(found.SubRows), Median(subsOurs),
-        Median(subsApi), Median(subsShell));
-    row(QStringLiteral("Images page (%1 rows)").arg(found.ImageRows), Median(imagesOurs), Median(imagesApi),
-        Median(imagesShell));
+    const TPeerTimes peers = TimePeers(sqlite, file, {subsScript, imagesScript}, scratch.path(), repeats);
+    std::printf("catalogue: %d items; %d repeats; sqlite3 start-up %.3f s (taken off)\n", count, repeats, peers.StartUp);
+    PrintPeerHead();
+    const QString prefix = QStringLiteral("label editor ");
+    PrintPeerRow(prefix, QStringLiteral("sub-label list Fill (%1 rows, two queries a row)").arg(found.SubRows),
+                 Median(subsOurs), Median(peers.Api[0]), Median(peers.Shell[0]));
+    PrintPeerRow(prefix, QStringLiteral("Images page (%1 rows)").arg(found.ImageRows), Median(imagesOurs),
+                 Median(peers.Api[1]), Median(peers.Shell[1]));
     PrintLoadAverage("at end");
     if (!scratch.autoRemove()) std::printf("kept: %s\n", qPrintable(scratch.path()));
     FinalizeCatalog();

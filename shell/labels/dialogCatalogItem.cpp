@@ -27,27 +27,15 @@ TdlgCatalogItem::TdlgCatalogItem(QWidget* Owner)
     SetFormPosition(this, poScreenCenter);
     fraCatalogItem1 = new TfraCatalogItem(this);
     fraCatalogItem1->setObjectName(QStringLiteral("fraCatalogItem1"));
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &TdlgCatalogItem::reject);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout* buttons = NewButtonRow(this, Button1, "Button1", Button2, "Button2");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(fraCatalogItem1, 1);
     layout->addLayout(buttons);
     resize(446, 303);
     TranslateForm(this);
-    FAlphaShow = std::make_unique<TAlphaShow>(this);
-    FAlphaShow->SetSpeedSetting(asFast);
-    FAlphaShow->Loaded();
+    FAlphaShow = NewFastFade(this);
 }
 
 TdlgCatalogItem::~TdlgCatalogItem()

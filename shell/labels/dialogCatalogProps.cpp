@@ -1,5 +1,7 @@
 #include "dialogCatalogProps.h"
 
+#include "uLabelCommands.h"
+
 #include "catalog/uCatalog.h"
 #include "foundation/gui/omPublic_translateform.h"
 
@@ -30,13 +32,6 @@ TdlgCatalogProps::TdlgCatalogProps(QWidget* Owner)
     cbPrivate->setObjectName(QStringLiteral("cbPrivate"));
     cbPrivate->setToolTip(QStringLiteral("when a category is marked as private, it will not map the assigned labels "
                                          "from this category to XMP/IPTC..."));
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(dfName, &QLineEdit::textChanged, this, [this](const QString& Text) { FProps->SetName(Text); });
     connect(cbPrivate, &QCheckBox::clicked, this, [this](bool Checked) { FProps->IsPrivate = Checked; });
 
@@ -44,10 +39,7 @@ TdlgCatalogProps::TdlgCatalogProps(QWidget* Owner)
     fields->addWidget(Label1, 0, 0);
     fields->addWidget(dfName, 0, 1);
     fields->addWidget(cbPrivate, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    QHBoxLayout* buttons = NewButtonRow(this, OKBtn, "OKBtn", CancelBtn, "CancelBtn");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(fields);

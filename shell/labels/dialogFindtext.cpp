@@ -1,5 +1,7 @@
 #include "dialogFindtext.h"
 
+#include "uLabelCommands.h"
+
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/gui/uAlphaShow.h"
 
@@ -47,23 +49,13 @@ TdlgFindText::TdlgFindText(QWidget* Owner)
     for (const TSearchStyle& style : SearchStyles) cmbStyle->addItem(QString::fromUtf8(style.Caption), style.Code);
     cmbStyle->setCurrentIndex(0);
     Style->setBuddy(cmbStyle);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* fields = new QGridLayout;
     fields->addWidget(Label1, 0, 0);
     fields->addWidget(dfSearchText, 0, 1);
     fields->addWidget(Style, 1, 0);
     fields->addWidget(cmbStyle, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    QHBoxLayout* buttons = NewButtonRow(this, Button1, "Button1", Button2, "Button2");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(fields);
@@ -72,9 +64,7 @@ TdlgFindText::TdlgFindText(QWidget* Owner)
     resize(394, 104);
 
     TranslateForm(this);
-    FAlphaShow = std::make_unique<TAlphaShow>(this);
-    FAlphaShow->SetSpeedSetting(asFast);
-    FAlphaShow->Loaded();
+    FAlphaShow = NewFastFade(this);
 }
 
 TdlgFindText::~TdlgFindText() = default;

@@ -1,5 +1,7 @@
 #include "dialogSelectCatalogProp.h"
 
+#include "uLabelCommands.h"
+
 #include "catalog/uCatalog.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "imaging/core/EnMisc.h"
@@ -55,23 +57,13 @@ TdlgSelectCatalogProp::TdlgSelectCatalogProp(QWidget* Owner) : TCorvitForm(Owner
     lbProps->setObjectName(QStringLiteral("lbProps"));
     lbProps->setSortingEnabled(true);
     lbProps->setSelectionMode(QAbstractItemView::SingleSelection);
-    pbOK = new QPushButton(QStringLiteral("OK"), this);
-    pbOK->setObjectName(QStringLiteral("pbOK"));
-    pbOK->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(pbOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    QHBoxLayout* buttons = NewButtonRow(this, pbOK, "pbOK", Button2, "Button2");
     connect(lbProps, &QListWidget::itemSelectionChanged, this, [this] { ListClick(); });
     connect(lbProps, &QListWidget::itemDoubleClicked, this, [this] {
         ListClick();
         pbOK->click();
     });
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(pbOK);
-    buttons->addWidget(Button2);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addWidget(lblInfo);

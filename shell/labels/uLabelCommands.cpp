@@ -4,9 +4,13 @@
 
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/gui/uAlphaShow.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QWidget>
 
 namespace brs {
@@ -30,6 +34,31 @@ void SetCommandEnabled(QAction* Command, bool Enabled)
 {
     Command->setEnabled(Enabled);
     Command->setShortcut(Enabled ? QKeySequence(Command->data().toString()) : QKeySequence());
+}
+
+QHBoxLayout* NewButtonRow(QDialog* Dialog, QPushButton*& Ok, const char* OkName, QPushButton*& Cancel,
+                          const char* CancelName)
+{
+    Ok = new QPushButton(QStringLiteral("OK"), Dialog);
+    Ok->setObjectName(QLatin1String(OkName));
+    Ok->setDefault(true);
+    Cancel = new QPushButton(QStringLiteral("Cancel"), Dialog);
+    Cancel->setObjectName(QLatin1String(CancelName));
+    QObject::connect(Ok, &QPushButton::clicked, Dialog, &QDialog::accept);
+    QObject::connect(Cancel, &QPushButton::clicked, Dialog, &QDialog::reject);
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(Ok);
+    row->addWidget(Cancel);
+    return row;
+}
+
+std::unique_ptr<TAlphaShow> NewFastFade(QWidget* Form)
+{
+    auto fade = std::make_unique<TAlphaShow>(Form);
+    fade->SetSpeedSetting(asFast);
+    fade->Loaded();
+    return fade;
 }
 
 void RunReported(const std::function<void()>& Work)
