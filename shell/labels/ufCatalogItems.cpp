@@ -441,14 +441,22 @@ void TfraCatalogItems::DeleteItem()
     if (!prop) return;
     const QString question = TranslateText(QStringLiteral("Are you sure to delete item %s?"));
     if (Ask(Format(question, {prop->PropName}), {mbYes, mbNo}) != mrYes) return;
-    QTreeWidgetItem* row = RowOf(prop);
-    if (StoreDirect && Catalog) {
-        Catalog->DeleteProp(prop);
-    } else {
-        if (Props) Props->Changed = true;
-        Free(prop);
+    {
+        // The row goes while its label still lives: the selection that moves on reads the rows' labels.
+        const TFlagScope rendering(FRendering);
+        delete RowOf(prop);
     }
-    delete row;
+    try {
+        if (StoreDirect && Catalog) {
+            Catalog->DeleteProp(prop);
+        } else {
+            if (Props) Props->Changed = true;
+            Free(prop);
+        }
+    } catch (const Exception&) {
+        Fill();  // the label stays: so does its row
+        throw;
+    }
     if (QTreeWidgetItem* focused = lvItems->currentItem()) focused->setSelected(true);
     UpdateActions();
 }
