@@ -3,6 +3,7 @@
 // script; the median of repeated times.
 #pragma once
 
+#include "BenchSummary.h"
 #include "PeerTools.h"
 
 #include "catalog/kvDataModule.h"
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace brs::bench {
@@ -30,6 +32,19 @@ namespace brs::bench {
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(Message));
     std::exit(1);
+}
+
+// Stops the benchmark with the connection's message unless the result is a success.
+inline void CheckSqlite(sqlite3* Db, int Result)
+{
+    if (Result != SQLITE_OK && Result != SQLITE_DONE && Result != SQLITE_ROW)
+        CatalogBenchFail(QString::fromUtf8(sqlite3_errmsg(Db)));
+}
+
+inline void BindText(sqlite3_stmt* Stmt, int Index, const QString& Text)
+{
+    const QByteArray utf8 = Text.toUtf8();
+    sqlite3_bind_text(Stmt, Index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
 // Writes every statement the connection runs, with its values written in, to a script.
@@ -209,6 +224,46 @@ inline double ShellStartUp(const QString& Sqlite, const QString& DbFile, const Q
     std::vector<double> startUps;
     for (int r = 0; r < Repeats; ++r) startUps.push_back(Shell(Sqlite, DbFile, nothing, Log));
     return Median(startUps);
+}
+
+// The peers of traced scripts, each script's times in their order: the sqlite3 shell over the script (its
+// start-up, measured first, taken off) and the statements prepared once in process (TPreparedScript, one warm-up
+// run first).
+struct TPeerTimes {
+    double StartUp = 0;
+    std::vector<std::vector<double>> Shell;
+    std::vector<std::vector<double>> Api;
+};
+inline TPeerTimes TimePeers(const QString& Sqlite, const QString& DbFile, const QStringList& Scripts,
+                            const QString& Scratch, int Repeats)
+{
+    TPeerTimes times;
+    const QString log = Scratch + QStringLiteral("/sqlite3.log");
+    times.StartUp = ShellStartUp(Sqlite, DbFile, Scratch, log, Repeats);
+    times.Shell.resize(Scripts.size());
+    times.Api.resize(Scripts.size());
+    for (int r = 0; r < Repeats; ++r)
+        for (int s = 0; s < Scripts.size(); ++s) times.Shell[s].push_back(Shell(Sqlite, DbFile, Scripts[s], log) - times.StartUp);
+    std::vector<std::unique_ptr<TPreparedScript>> prepared;
+    for (const QString& script : Scripts) prepared.push_back(std::make_unique<TPreparedScript>(DbFile, script));
+    int rows = 0;
+    for (auto& script : prepared) script->Run(rows);
+    for (int r = 0; r < Repeats; ++r)
+        for (size_t s = 0; s < prepared.size(); ++s) times.Api[s].push_back(prepared[s]->Run(rows));
+    return times;
+}
+
+// The table's head and one row of it (with its summary line): ours, the C API and the shell, and the ratios.
+inline void PrintPeerHead()
+{
+    std::printf("%-62s %10s %10s %8s %10s %8s\n", "", "ours s", "C API s", "ratio", "sqlite3 s", "ratio");
+}
+inline void PrintPeerRow(const QString& Prefix, const QString& What, double Ours, double Api, double ShellTime)
+{
+    std::printf("%-62s %10.4f %10.4f %8.2f %10.4f %8.2f\n", qPrintable(What), Ours, Api, Ours / Api, ShellTime,
+                Ours / ShellTime);
+    PrintSummary(qPrintable(Prefix + What),
+                 "sqlite3 C API in process, the same statements prepared once, warm, every column read", Ours, Api, "s");
 }
 
 // Readies a benchmark's scratch folder before the application object exists: BRS_BENCH_KEEP=1 keeps the

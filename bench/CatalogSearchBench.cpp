@@ -41,33 +41,21 @@ QString Words(uint32_t Seed, int Count)
     return words.join(QLatin1Char(' '));
 }
 
-void Check(sqlite3* Db, int Result)
-{
-    if (Result != SQLITE_OK && Result != SQLITE_DONE && Result != SQLITE_ROW)
-        CatalogBenchFail(QString::fromUtf8(sqlite3_errmsg(Db)));
-}
-
-void BindText(sqlite3_stmt* Stmt, int Index, const QString& Text)
-{
-    const QByteArray utf8 = Text.toUtf8();
-    sqlite3_bind_text(Stmt, Index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
 // The items and their XMP rows, written straight into the file in one transaction (the searches are measured,
 // not the storing).
 void FillCatalogue(const QString& FileName, int Count)
 {
     sqlite3* db = nullptr;
-    Check(db, sqlite3_open(FileName.toUtf8().constData(), &db));
-    Check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
+    CheckSqlite(db, sqlite3_open(FileName.toUtf8().constData(), &db));
+    CheckSqlite(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr));
     sqlite3_stmt* item = nullptr;
     sqlite3_stmt* xmp = nullptr;
-    Check(db, sqlite3_prepare_v2(db,
+    CheckSqlite(db, sqlite3_prepare_v2(db,
                                  "INSERT INTO kvCatalogItem (GUID, FileName, MediumType, MediumName, MediumSerial, "
                                  "DateTimeStamp, FileSize, FileStamp, Rating, ImageName, ImageDescription) VALUES "
                                  "(?, ?, '0', '', 0, ?, 1000, ?, ?, ?, ?)",
                                  -1, &item, nullptr));
-    Check(db, sqlite3_prepare_v2(db, "INSERT INTO kvImageXMP (GUID, ImageGUID, XMP_Property, XMP_Value) VALUES (?, ?, ?, ?)",
+    CheckSqlite(db, sqlite3_prepare_v2(db, "INSERT INTO kvImageXMP (GUID, ImageGUID, XMP_Property, XMP_Value) VALUES (?, ?, ?, ?)",
                                  -1, &xmp, nullptr));
     for (int i = 0; i < Count; ++i) {
         const QString guid = QStringLiteral("{BENCH-ITEM-%1}").arg(i, 8, 10, QLatin1Char('0'));
@@ -78,7 +66,7 @@ void FillCatalogue(const QString& FileName, int Count)
         sqlite3_bind_int(item, 5, i % 6);
         BindText(item, 6, QStringLiteral("Picture %1 %2").arg(i).arg(Words(uint32_t(i) * 7u + 1u, 1)));
         BindText(item, 7, Words(uint32_t(i), 4) + QStringLiteral("\r\n"));
-        Check(db, sqlite3_step(item));
+        CheckSqlite(db, sqlite3_step(item));
         sqlite3_reset(item);
         const QString values[2][2] = {{QStringLiteral("dc:title"), QStringLiteral("Title ") + Words(uint32_t(i) * 13u + 5u, 2)},
                                       {QStringLiteral("dc:creator"), QLatin1String(Creators[i % int(std::size(Creators))])}};
@@ -87,13 +75,13 @@ void FillCatalogue(const QString& FileName, int Count)
             BindText(xmp, 2, guid);
             BindText(xmp, 3, property);
             BindText(xmp, 4, value);
-            Check(db, sqlite3_step(xmp));
+            CheckSqlite(db, sqlite3_step(xmp));
             sqlite3_reset(xmp);
         }
     }
     sqlite3_finalize(item);
     sqlite3_finalize(xmp);
-    Check(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
+    CheckSqlite(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr));
     sqlite3_close(db);
 }
 
@@ -174,36 +162,15 @@ int main(int argc, char** argv)
                                     items.get(), false, nullptr, false);
     }
 
-    const QString log = scratch.filePath(QStringLiteral("sqlite3.log"));
-    const double startUp = ShellStartUp(sqlite, file, scratch.path(), log, repeats);
-    std::vector<double> descShell, xmpShell;
-    for (int r = 0; r < repeats; ++r) {
-        descShell.push_back(Shell(sqlite, file, descScript, log) - startUp);
-        xmpShell.push_back(Shell(sqlite, file, xmpScript, log) - startUp);
-    }
-    // The like-for-like peer: the same statements prepared once in this process, warm, every column read.
-    std::vector<double> descApi, xmpApi;
-    {
-        TPreparedScript desc(file, descScript), xmp(file, xmpScript);
-        int rows = 0;
-        desc.Run(rows), xmp.Run(rows);
-        for (int r = 0; r < repeats; ++r) {
-            descApi.push_back(desc.Run(rows));
-            xmpApi.push_back(xmp.Run(rows));
-        }
-    }
+    const TPeerTimes peers = TimePeers(sqlite, file, {descScript, xmpScript}, scratch.path(), repeats);
     std::printf("catalogue: %d items with two stored XMP values each; %d repeats; sqlite3 start-up %.3f s (taken off)\n",
-                count, repeats, startUp);
-    std::printf("%-62s %10s %10s %8s %10s %8s\n", "", "ours s", "C API s", "ratio", "sqlite3 s", "ratio");
-    const auto row = [](const QString& What, double Ours, double Api, double Shell) {
-        std::printf("%-62s %10.4f %10.4f %8.2f %10.4f %8.2f\n", qPrintable(What), Ours, Api, Ours / Api, Shell, Ours / Shell);
-        PrintSummary(qPrintable(QStringLiteral("catalogue ") + What),
-                     "sqlite3 C API in process, the same statements prepared once, warm, every column read", Ours, Api, "s");
-    };
-    row(QStringLiteral("EnumPhotosSearchDesc, 3 words, a year (%1 items)").arg(found.DescFound), Median(descOurs),
-        Median(descApi), Median(descShell));
-    row(QStringLiteral("EnumPhotosSearchXMP, contains and equals (%1 items)").arg(found.XMPFound), Median(xmpOurs),
-        Median(xmpApi), Median(xmpShell));
+                count, repeats, peers.StartUp);
+    PrintPeerHead();
+    const QString prefix = QStringLiteral("catalogue ");
+    PrintPeerRow(prefix, QStringLiteral("EnumPhotosSearchDesc, 3 words, a year (%1 items)").arg(found.DescFound),
+                 Median(descOurs), Median(peers.Api[0]), Median(peers.Shell[0]));
+    PrintPeerRow(prefix, QStringLiteral("EnumPhotosSearchXMP, contains and equals (%1 items)").arg(found.XMPFound),
+                 Median(xmpOurs), Median(peers.Api[1]), Median(peers.Shell[1]));
     PrintLoadAverage("at end");
     if (!scratch.autoRemove()) std::printf("kept: %s\n", qPrintable(scratch.path()));
     FinalizeDataModule();

@@ -24,6 +24,16 @@
 #include "shell/ufBatchEffectSelector.h"
 #include "shell/ufBatchProcessor.h"
 #include "shell/ufCollectionViewer.h"
+#include "shell/labels/dialogCatalogItem.h"
+#include "shell/labels/dialogFindtext.h"
+#include "shell/labels/dialogSelectCatalogProp.h"
+#include "shell/labels/ufCatalogImage.h"
+#include "shell/labels/ufCatalogItem.h"
+#include "shell/labels/ufCatalogItems.h"
+#include "catalog/kvDataModule.h"
+#include "catalog/uCatalog.h"
+#include "foundation/settings/omPublic.h"
+#include "setup/uPublic.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,6 +45,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -827,6 +840,158 @@ TEST_F(EndToEnd, TheRedEyeDialogRemovesAClickedAndAFramedRedEye)
         EXPECT_LT(TRedEyeFace::PupilPixels(bitmap, eye).size(), 5u) << eye.x();
     }
     EXPECT_EQ(bitmap.GetRGB(20, 20), face->GetRGB(20, 20)) << "the ground is left alone";
+}
+
+// ---- The label editor on a catalogue of the case's own ------------------------------------------------------
+
+// The catalogue attached while the case runs: the setting on, the catalogue folder in the case's scratch folder;
+// both put back when it goes.
+class TCaseCatalogue {
+public:
+    explicit TCaseCatalogue(const QString& Folder) : FSavedDir(CatalogDir)
+    {
+        CatalogDir = Folder;
+        WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+        Module.reset(NewObject<TKVDM>(nullptr, false));
+        Catalog.reset(NewObject<TCatalog>(nullptr, Module.get()));
+    }
+    ~TCaseCatalogue()
+    {
+        Catalog.reset();
+        Module.reset();
+        DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
+        CatalogDir = FSavedDir;
+    }
+    // The rows of a query as the sqlite3 shell lists them.
+    static QStringList Shell(const QString& Sql)
+    {
+        return RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    TOwnedPtr<TKVDM> Module;
+    TOwnedPtr<TCatalog> Catalog;
+
+private:
+    QString FSavedDir;
+};
+
+TEST_F(EndToEnd, ALabelMadeInTheLabelEditorLinksThePhotoAndIsFoundAgain)
+{
+    // The folder read names the label: "Trips".
+    const QString pictures = Scratch.filePath(QStringLiteral("Trips"));
+    QDir().mkpath(pictures);
+    QStringList files;
+    for (int i = 1; i <= 10; ++i) {
+        files << pictures + QStringLiteral("/TRIP_%1.JPG").arg(i, 2, 10, QLatin1Char('0'));
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("160x120"),
+                                            QStringLiteral("gradient:rgb(%1,96,160)-rgb(240,224,%1)").arg(i * 20),
+                                            files.last()});
+        RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                             QStringLiteral("-DateTimeOriginal=2022:07:%1 10:00:00").arg(i, 2, 10, QLatin1Char('0')),
+                                             files.last()});
+    }
+    ASSERT_FALSE(HasFailure());
+    TCaseCatalogue cat(Scratch.filePath(QStringLiteral("catalog")));
+    ASSERT_TRUE(cat.Module->Connected());
+    TCatalog* catalog = cat.Catalog.get();
+    TOwnedPtr<TCatalogItemProp> trips(NewObject<TCatalogItemProp>(nullptr));
+    trips->PropName = QStringLiteral("Trips");
+    catalog->StorePropToDatabase(trips.get(), catalog_guids::Places, false);
+    // What the tree's "Add Folder or Disk to Catalog" does.
+    bool cancelled = false;
+    catalog->ReadFolderIntoProp(pictures, trips.get(), cancelled, false, false);
+    ASSERT_FALSE(cancelled);
+    TOwnedPtr<TCatalogItem> photo(NewObject<TCatalogItem>(nullptr));
+    for (int i : {2, 5}) {
+        ASSERT_TRUE(catalog->FindFileQuick(files[i], photo.get(), false));
+        photo->Rating = 3;
+        ASSERT_TRUE(catalog->StoreItemToDataBase(photo.get(), false));
+    }
+    ASSERT_TRUE(catalog->FindFileQuick(files[0], photo.get(), false));
+
+    TdlgCatalogItem dialog(Window());
+    dialog.SetCatalog(catalog);
+    dialog.Prop()->Assign(trips.get());
+    dialog.SetItem(photo.get());
+    dialog.SetParentGUID(catalog_guids::Places);
+    dialog.SetStoreDirect(true);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    TfraCatalogItems* list = dialog.fraCatalogItem1->fraCatalogItems1;
+    QTreeWidget* rows = list->lvItems;
+
+    // New Item, its name question cancelled; then the new row renamed in place and ticked with the space bar.
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the name question"),
+                       [](QWidget* W) { return W->windowTitle() == QLatin1String("Catalog Item") && W->findChild<QLineEdit*>(); },
+                       [](QWidget* W) { QTest::keyClick(W, Qt::Key_Escape); });
+        Click(list->ToolBar1->widgetForAction(list->actNewProp));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = rows->topLevelItem(0);
+    const QString guid = list->SelectedProp()->GUID();
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(row).center());
+    QLineEdit* editor = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (editor = rows->viewport()->findChild<QLineEdit*>()) && editor->isVisible(); }, 5000));
+    TypeInto(editor, QStringLiteral("Paris"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return row->text(0) == QLatin1String("Paris"); }, 5000));
+    rows->setFocus();
+    QTest::keyClick(rows, Qt::Key_Space);
+    EXPECT_EQ(row->checkState(0), Qt::Checked);
+    EXPECT_EQ(cat.Shell(QStringLiteral("SELECT PropName FROM kvProp WHERE GUID = '%1';").arg(guid)), QStringList{QStringLiteral("Paris")});
+    EXPECT_EQ(cat.Shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1' AND CatalogItemGUID = '%2';")
+                            .arg(guid, photo->GUID())),
+              QStringList{QStringLiteral("1")});
+    EXPECT_EQ(cat.Shell(QStringLiteral("SELECT (SELECT count(*) FROM kvProp WHERE ParentGUID = '%1') || '|' || "
+                                       "(SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1');")
+                            .arg(guid)),
+              QStringList{row->text(1) + QLatin1Char('|') + row->text(2)});
+
+    // The Images page: the ten photos with their ratings.
+    QTabBar* tabs = dialog.fraCatalogItem1->PageControl1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    QTreeWidget* images = dialog.fraCatalogItem1->fraCatalogImage1->lvImages;
+    ASSERT_TRUE(WaitFor([&] { return images->topLevelItemCount() == 10; }, 10000));
+    int rated = 0;
+    for (int i = 0; i < images->topLevelItemCount(); ++i) rated += images->topLevelItem(i)->text(0) == QLatin1String("3");
+    EXPECT_EQ(rated, 2);
+    EXPECT_EQ(dialog.fraCatalogItem1->lblImages->text(), QStringLiteral("10 Image(s)"));
+    EXPECT_EQ(cat.Shell(QStringLiteral("SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1';")
+                            .arg(trips->GUID())),
+              QStringList{QStringLiteral("10")});
+    Click(dialog.Button1);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // "par" found (Contains) and chosen with a double click.
+    TdlgFindText find(Window());
+    find.show();
+    find.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&find));
+    TypeInto(find.dfSearchText, QStringLiteral("par"));
+    Click(find.Button1);
+    EXPECT_EQ(find.result(), int(QDialog::Accepted));
+    EXPECT_EQ(find.GetSearchStyle(), 2);
+    TOwnedPtr<TCatalogItemProps> found(NewObject<TCatalogItemProps>());
+    catalog->FindPropsByName(find.GetSearchText(), found.get(), QString(), find.GetSearchStyle(), false, 50);
+    TdlgSelectCatalogProp select(Window());
+    select.Catalog = catalog;
+    select.Props = found.get();
+    select.show();
+    select.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&select));
+    ASSERT_EQ(select.lbProps->count(), 1);
+    EXPECT_EQ(select.lbProps->item(0)->text(), QStringLiteral("Places :: Trips :: Paris"));
+    const QPoint at = select.lbProps->visualItemRect(select.lbProps->item(0)).center();
+    QTest::mousePress(select.lbProps->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(select.lbProps->viewport(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(select.result(), int(QDialog::Accepted));
+    ASSERT_NE(select.SelectedProp(), nullptr);
+    EXPECT_EQ(select.SelectedProp()->GUID(), guid);
 }
 
 }  // namespace
