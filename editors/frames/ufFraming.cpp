@@ -70,12 +70,13 @@ void SetSizeMode(QDoubleSpinBox* Spin, TFrameUnit Unit)
     Spin->setSingleStep(pixels ? 1.0 : 0.1);
 }
 
-// A stored size shown in the spin (rounded for pixels; values outside its range shown clamped, the stored one
-// kept until the user edits it).
+// A stored size shown in the spin (pixels rounded half away from zero, so 2.5 shows 3; values outside its range
+// shown clamped, the stored one kept until the user edits it).
 void ShowSize(QDoubleSpinBox* Spin, double Value)
 {
     const QSignalBlocker blocker(Spin);
-    Spin->setValue(std::isfinite(Value) ? Value : 0.0);
+    const double shown = std::isfinite(Value) ? Value : 0.0;
+    Spin->setValue(Spin->decimals() == 0 ? std::round(shown) : shown);
 }
 
 QIcon Thumbnail(const QImage& Picture)
@@ -363,13 +364,15 @@ bool TfraFraming::AddPicture(TPictureList& List, const QString& Path, TDibGraphi
         picture = Graphic->ToQImage();
     } else {
         if (!QFileInfo(path).isFile()) return false;
-        TDibGraphic loaded;
+        // Read as an image record reads it: into a graphic of the class the file's extension registers.
+        TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));
+        record->NewGraphic(path);
         QString why;
-        if (!TImageItem::LoadGraphic(&loaded, path, 1, &why)) {
+        if (!TImageItem::LoadGraphic(record->Graphic(), path, 1, &why)) {
             qCWarning(lcFraming) << "left out of the picture list:" << path << why;
             return false;
         }
-        picture = loaded.ToQImage();
+        picture = record->Graphic()->ToQImage();
     }
     List.Paths << path;
     List.Icons << Thumbnail(picture);
