@@ -1,5 +1,6 @@
 #include "ufFrameDesigner.h"
 
+#include "FrameCommands.h"
 #include "dialogFramer.h"
 #include "editors/captions/dialogImageCaptions.h"
 #include "editors/captions/dialogImageWatermarks.h"
@@ -23,6 +24,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -52,24 +54,7 @@ int StoredColumnWidth(int Column)
     }
 }
 
-// Runs a command; an error of it is shown as the interface's error box.
-void Guarded(const std::function<void()>& Command)
-{
-    try {
-        Command();
-    } catch (const Exception& e) {
-        qCWarning(lcFrameDesigner) << e.Message();
-        MessageDlg(e.Message(), mtError, {mbOK});
-    }
-}
 
-QAction* NewAction(QObject* Owner, const char* Name, const char* Caption, const char* Hint)
-{
-    auto* action = new QAction(QString::fromUtf8(Caption), Owner);
-    action->setObjectName(QLatin1String(Name));
-    action->setToolTip(QString::fromUtf8(Hint));
-    return action;
-}
 
 // Shadow size and unit of a layer set for its icon, put back when the scope ends.
 class TIconShadowScope {
@@ -114,21 +99,21 @@ TfraFrameDesigner::~TfraFrameDesigner()
 
 void TfraFrameDesigner::BuildActions()
 {
-    actAddNewFramer = NewAction(this, "actAddNewFramer", "&Add Frame Layer", "create and add a new frame layer...");
-    actEditFramer = NewAction(this, "actEditFramer", "&Edit Frame Layer", "modify this frame layer...");
-    actDeleteFramer = NewAction(this, "actDeleteFramer", "&Delete Frame Layer", "delete the selected frame layer...");
-    actMoveUp = NewAction(this, "actMoveUp", "&Move Up", "move the selected frame up...");
-    actMoveDown = NewAction(this, "actMoveDown", "&Move Down", "move the selected frame down...");
-    actRename = NewAction(this, "actRename", "&Rename", "rename this item...");
+    actAddNewFramer = NewFrameAction(this, "actAddNewFramer", "&Add Frame Layer", "create and add a new frame layer...");
+    actEditFramer = NewFrameAction(this, "actEditFramer", "&Edit Frame Layer", "modify this frame layer...");
+    actDeleteFramer = NewFrameAction(this, "actDeleteFramer", "&Delete Frame Layer", "delete the selected frame layer...");
+    actMoveUp = NewFrameAction(this, "actMoveUp", "&Move Up", "move the selected frame up...");
+    actMoveDown = NewFrameAction(this, "actMoveDown", "&Move Down", "move the selected frame down...");
+    actRename = NewFrameAction(this, "actRename", "&Rename", "rename this item...");
     actRename->setShortcut(Qt::Key_F2);
     actRename->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    actRenameFrame = NewAction(this, "actRenameFrame", "...", "rename this frame design...");
-    actCaptions = NewAction(this, "actCaptions", "&Captions", "add caption titles to the frame design...");
-    actWatermarks = NewAction(this, "actWatermarks", "&Watermarks", "add watermarks to the frame design...");
-    actExportFrame = NewAction(this, "actExportFrame", "&Export Frame", "export the current frame to file...");
-    actImportFrame = NewAction(this, "actImportFrame", "&Import Frame", "import a frame from file...");
+    actRenameFrame = NewFrameAction(this, "actRenameFrame", "...", "rename this frame design...");
+    actCaptions = NewFrameAction(this, "actCaptions", "&Captions", "add caption titles to the frame design...");
+    actWatermarks = NewFrameAction(this, "actWatermarks", "&Watermarks", "add watermarks to the frame design...");
+    actExportFrame = NewFrameAction(this, "actExportFrame", "&Export Frame", "export the current frame to file...");
+    actImportFrame = NewFrameAction(this, "actImportFrame", "&Import Frame", "import a frame from file...");
 
-    const std::pair<QAction*, std::function<void()>> commands[] = {
+    ConnectFrameCommands({
         {actAddNewFramer, [this] { AddLayer(); }},
         {actEditFramer, [this] { EditLayer(); }},
         {actDeleteFramer, [this] { DeleteLayer(); }},
@@ -155,9 +140,7 @@ void TfraFrameDesigner::BuildActions()
              dialog->DefaultExt = QStringLiteral("vskfrm");
              if (dialog->Execute()) ImportDesign(dialog->FileName);
          }},
-    };
-    for (const auto& [action, command] : commands)
-        connect(action, &QAction::triggered, this, [command] { Guarded(command); });
+    });
 }
 
 void TfraFrameDesigner::BuildControls()
@@ -198,7 +181,16 @@ void TfraFrameDesigner::BuildControls()
         if (layer && Item->text(0) != layer->Name()) RenameLayer(layer, Item->text(0));
     });
 
+    // The tool bar shows the commands as icons (their hints as tips), so that it fits beside the library.
+    const std::pair<QAction*, QStyle::StandardPixmap> icons[] = {
+        {actAddNewFramer, QStyle::SP_FileDialogNewFolder}, {actEditFramer, QStyle::SP_FileDialogDetailedView},
+        {actDeleteFramer, QStyle::SP_TrashIcon},           {actCaptions, QStyle::SP_FileDialogInfoView},
+        {actWatermarks, QStyle::SP_FileDialogContentsView}, {actMoveUp, QStyle::SP_ArrowUp},
+        {actMoveDown, QStyle::SP_ArrowDown},               {actExportFrame, QStyle::SP_DialogSaveButton},
+        {actImportFrame, QStyle::SP_DialogOpenButton}};
+    for (const auto& [action, icon] : icons) action->setIcon(style()->standardIcon(icon));
     tbDesigner = NewControl<QToolBar>(this, "tbDesigner");
+    tbDesigner->setToolButtonStyle(Qt::ToolButtonIconOnly);
     tbDesigner->addActions({actAddNewFramer, actEditFramer, actDeleteFramer});
     tbDesigner->addSeparator();
     tbDesigner->addActions({actCaptions, actWatermarks});
@@ -428,36 +420,40 @@ void TfraFrameDesigner::RenderListSample(bool Captions, TDibGraphic& Target) con
     design->Frame(&background, &Target, nullptr, nullptr);
 }
 
+namespace {
+
+// The list dialog D of the design's list (Mine), previewed on Sample, with new items sized relative to 480 x 320;
+// true when the list came back with OK.
+template <class D, class L>
+bool EditOverlayList(L* Mine, L* (D::*DialogList)() const, TDibGraphic& Sample)
+{
+    D dialog;
+    (dialog.*DialogList)()->Assign(Mine);
+    dialog.SetSampleImage(&Sample);
+    dialog.SetRelativeSizes(true);
+    dialog.SetRelativityWidth(TfraFrameDesigner::RelativityWidth);
+    dialog.SetRelativityHeight(TfraFrameDesigner::RelativityHeight);
+    if (dialog.exec() != mrOk) return false;
+    Mine->Assign((dialog.*DialogList)());
+    return true;
+}
+
+}  // namespace
+
 void TfraFrameDesigner::EditCaptions()
 {
     if (!Design) return;
-    TdlgImageCaptions dialog;
-    dialog.Captions()->Assign(Design->Captions());
     TDibGraphic sample;
     RenderListSample(true, sample);
-    dialog.SetSampleImage(&sample);
-    dialog.SetRelativeSizes(true);
-    dialog.SetRelativityWidth(RelativityWidth);
-    dialog.SetRelativityHeight(RelativityHeight);
-    if (dialog.exec() != mrOk) return;
-    Design->Captions()->Assign(dialog.Captions());
-    Notify(Design);
+    if (EditOverlayList(Design->Captions(), &TdlgImageCaptions::Captions, sample)) Notify(Design);
 }
 
 void TfraFrameDesigner::EditWatermarks()
 {
     if (!Design) return;
-    TdlgImageWatermarks dialog;
-    dialog.Watermarks()->Assign(Design->Watermarks());
     TDibGraphic sample;
     RenderListSample(false, sample);
-    dialog.SetSampleImage(&sample);
-    dialog.SetRelativeSizes(true);
-    dialog.SetRelativityWidth(RelativityWidth);
-    dialog.SetRelativityHeight(RelativityHeight);
-    if (dialog.exec() != mrOk) return;
-    Design->Watermarks()->Assign(dialog.Watermarks());
-    Notify(Design);
+    if (EditOverlayList(Design->Watermarks(), &TdlgImageWatermarks::Watermarks, sample)) Notify(Design);
 }
 
 // ---- Frame files ----------------------------------------------------------------------------------------

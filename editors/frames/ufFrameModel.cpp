@@ -1,5 +1,6 @@
 #include "ufFrameModel.h"
 
+#include "FrameCommands.h"
 #include "dialogFrameCategory.h"
 #include "ufFrameDesigner.h"
 #include "editors/WaitCursor.h"
@@ -71,23 +72,7 @@ private:
     TfraFrameModel* FFrame;
 };
 
-QAction* NewAction(QObject* Owner, const char* Name, const char* Caption, const char* Hint)
-{
-    auto* action = new QAction(QString::fromUtf8(Caption), Owner);
-    action->setObjectName(QLatin1String(Name));
-    action->setToolTip(QString::fromUtf8(Hint));
-    return action;
-}
 
-void Guarded(const std::function<void()>& Command)
-{
-    try {
-        Command();
-    } catch (const Exception& e) {
-        qCWarning(lcFrameModel) << e.Message();
-        MessageDlg(e.Message(), mtError, {mbOK});
-    }
-}
 
 TFrameDesign* DesignOf(const QVariant& Data) { return static_cast<TFrameDesign*>(Data.value<void*>()); }
 
@@ -127,20 +112,18 @@ TfraFrameModel::~TfraFrameModel() = default;
 
 void TfraFrameModel::BuildActions()
 {
-    actNewFrame = NewAction(this, "actNewFrame", "New Frame", "create a new frame in the selected category...");
-    actReplaceFrame = NewAction(this, "actReplaceFrame", "Replace", "replace this frame to a different category...");
-    actDeleteFrame = NewAction(this, "actDeleteFrame", "&Delete Frame", "delete the selected frame...");
-    actRefresh = NewAction(this, "actRefresh", "&Refresh", "");
+    actNewFrame = NewFrameAction(this, "actNewFrame", "New Frame", "create a new frame in the selected category...");
+    actReplaceFrame = NewFrameAction(this, "actReplaceFrame", "Replace", "replace this frame to a different category...");
+    actDeleteFrame = NewFrameAction(this, "actDeleteFrame", "&Delete Frame", "delete the selected frame...");
+    actRefresh = NewFrameAction(this, "actRefresh", "&Refresh", "");
     actRefresh->setShortcut(Qt::Key_F5);
     actRefresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    actExample = NewAction(this, "actExample", "&Update Example", "");
-    const std::pair<QAction*, std::function<void()>> commands[] = {
+    actExample = NewFrameAction(this, "actExample", "&Update Example", "");
+    ConnectFrameCommands({
         {actNewFrame, [this] { NewFrame(); }},         {actReplaceFrame, [this] { ReplaceFrame(); }},
         {actDeleteFrame, [this] { DeleteFrame(); }},   {actRefresh, [this] { Refresh(); }},
         {actExample, [this] { UpdateExample(); }},
-    };
-    for (const auto& [action, command] : commands)
-        connect(action, &QAction::triggered, this, [command] { Guarded(command); });
+    });
 }
 
 void TfraFrameModel::BuildControls()
@@ -229,7 +212,7 @@ void TfraFrameModel::BuildControls()
 bool TfraFrameModel::eventFilter(QObject* Watched, QEvent* Event)
 {
     if (Watched == imgExample && Event->type() == QEvent::MouseButtonRelease) {
-        Guarded([this] { ShowLargeExample(); });
+        RunFrameCommand([this] { ShowLargeExample(); });
         return true;
     }
     return QFrame::eventFilter(Watched, Event);
@@ -285,7 +268,7 @@ void TfraFrameModel::SelectionChanged(bool FromTree)
     fraFrameDesigner1->ShowDesign();
     fraFrameDesigner1->setVisible(design != nullptr);
     UpdateActions();
-    Guarded([this] { UpdateExample(); });
+    RunFrameCommand([this] { UpdateExample(); });
 }
 
 bool TfraFrameModel::SelectDesign(const QString& GUID)
