@@ -364,12 +364,14 @@ bool TfraFraming::AddPicture(TPictureList& List, const QString& Path, TDibGraphi
         picture = Graphic->ToQImage();
     } else {
         if (!QFileInfo(path).isFile()) return false;
-        // Read as an image record reads it: into a graphic of the class the file's extension registers.
+        // Read as a record made for a thumbnail reads it: the loader's preview and size switches, a JPEG decoded
+        // at the smallest scale that covers the thumbnail.
         TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));
-        record->NewGraphic(path);
-        QString why;
-        if (!TImageItem::LoadGraphic(record->Graphic(), path, 1, &why)) {
-            qCWarning(lcFraming) << "left out of the picture list:" << path << why;
+        record->FileName = path;
+        record->LoadScaleBox = ThumbSize;
+        record->Load(1, 1);
+        if (record->IsLoadPlaceholder() || record->Graphic()->IsEmpty()) {
+            qCWarning(lcFraming) << "left out of the picture list:" << path << "does not load as a picture";
             return false;
         }
         picture = record->Graphic()->ToQImage();
