@@ -1,7 +1,7 @@
 // The data model's effect editors (IEffectEditors, model/uWallSched_EffectProps.h) as the dialogs of this
 // library: each call makes its dialog for that one call, fills it from the copy, places it on the monitor
 // given, brings it to the front, shows it modally, reads the copy back after OK and frees the dialog, also
-// when it raises. The editors that have no dialog yet (image properties, frame library) answer "not available".
+// when it raises. The editor that has no dialog yet (image properties) answers "not available".
 // main() installs them at start.
 #pragma once
 
@@ -27,6 +27,8 @@ public:
     TEditorAnswer EditWatermarks(TImageWatermarks& Watermarks, TDibGraphic* Sample, const TEditorPlace& Place) override;
     // The dialogs of single steps (steps/StepEditors.cpp).
     TEditorAnswer EditReload(TReloadEdit& Edit, const TEditorPlace& Place) override;
+    // The "Frames" dialog of frames/ (FrameEditors.cpp), driven by the Frame step's ask.
+    std::unique_ptr<IFrameDesignDialog> CreateFrameDesignDialog() override;
 };
 
 // Shows a dialog modally on a monitor (none: where its own placement puts it), in front: eaOK when it ended

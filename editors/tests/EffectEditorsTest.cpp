@@ -190,7 +190,7 @@ TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)
 {
     TDialogEffectEditors real;
     TEffectEditorsScope scope(&real);
-    for (const TEffect kind : {efFrame, efIPTC}) {
+    for (const TEffect kind : {efIPTC}) {
         auto step = NewStep(kind);
         EXPECT_FALSE(step->AskEffectProps(nullptr, true)) << EffectIdentifier(kind).toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

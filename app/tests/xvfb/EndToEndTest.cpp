@@ -11,6 +11,14 @@
 #include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
 #include "editors/steps/dialogReloading.h"
+#include "editors/frames/dialogEffectSelector.h"
+#include "editors/frames/dialogFrameModel.h"
+#include "editors/frames/dialogFramer.h"
+#include "editors/frames/dialogGradient.h"
+#include "editors/frames/ufFrameDesigner.h"
+#include <QDoubleSpinBox>
+#include "imaging/core/EnDiGrph.h"
+#include "model/uWallSched_ImageItem.h"
 #include "transforms/tests/ICSTestProfiles.h"
 #include "editors/ufResize.h"
 #include "effects/uEffectProcessor_batch.h"
@@ -768,6 +776,159 @@ TEST_F(EndToEnd, AReloadStepMadeInItsDialogLoadsTheChosenFileForEveryImage)
         NewBatchUnsaved();
     else
         Click(ToolButton(Frame()->actNewBatch));
+}
+
+
+// ---- A frame designed in the Frames dialog -----------------------------------------------------------------
+
+bool IsFrames(QWidget* W) { return qobject_cast<editors::TdlgFrameModel*>(W) != nullptr; }
+bool IsFramer(QWidget* W) { return qobject_cast<editors::TdlgFramer*>(W) != nullptr; }
+
+// The layer row double-clicked in the designer's list.
+void OpenLayer(editors::TfraFrameDesigner* Designer, int Row)
+{
+    QTreeWidgetItem* item = Designer->lvFramers->topLevelItem(Row);
+    ASSERT_NE(item, nullptr);
+    const QPoint at = Designer->lvFramers->visualItemRect(item).center();
+    QTest::mouseClick(Designer->lvFramers->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(Designer->lvFramers->viewport(), Qt::LeftButton, {}, at);
+}
+
+// The next "Frame..." answered: the size typed in percent, the fill chosen, then Fill (which opens the fill's
+// own dialog), OK.
+using TChooser = void (*)(QComboBox* List, const QString& Text);
+void ExpectLayer(TModalAnswers& Answers, const QString& What, const QString& Size, const QString& FillStyle,
+                 TChooser ChooseWithArrowKeysIn, std::function<void(editors::TfraFraming*)> Fill)
+{
+    Answers.Expect(What, &IsFramer, [=](QWidget* W) {
+        auto* dialog = static_cast<editors::TdlgFramer*>(W);
+        QTimer::singleShot(0, dialog, [=] {
+            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+            editors::TfraFraming* f = dialog->fraFraming1;
+            ChooseWithArrowKeysIn(f->cmbFrameUnit, QStringLiteral("percent"));
+            TypeInto(f->seFrameSize, Size);
+            QTest::keyClick(f->seFrameSize, Qt::Key_Tab);
+            ChooseWithArrowKeysIn(f->cmbFillStyle, FillStyle);
+            Fill(f);
+            Click(dialog->OKBtn);
+        });
+    });
+}
+
+// "Frame" added with Select; in "Frames" a new frame in "Custom Frames" added to the image: a 5 percent layer
+// filled with a gradient set through "gradient settings" with a drop shadow, and a second layer filled with
+// Sepia through "effect settings"; then the batch, converted to PNG, run over two pictures: each result has
+// the size the renderer gives the design and the same border.
+TEST_F(EndToEnd, AFrameDesignedInTheFramesDialogFramesEveryImage)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("pictures"));
+    const QString output = Scratch.filePath(QStringLiteral("output"));
+    QDir().mkpath(pictures);
+    for (int i = 1; i <= 2; ++i)
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("640x480"),
+                                            QStringLiteral("gradient:rgb(%1,90,140)-rgb(80,190,%1)").arg(70 * i),
+                                            pictures + QStringLiteral("/FR_%1.jpg").arg(i)});
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFatalFailure());
+
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Frames"), &IsFrames, [](QWidget* W) {
+            auto* dialog = static_cast<editors::TdlgFrameModel*>(W);
+            QTimer::singleShot(0, dialog, [dialog] {
+                ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                editors::TfraFrameModel* f = dialog->fraFrameModel1;
+                ChooseWithArrowKeys(f->cmbCategories, QStringLiteral("Custom Frames"));
+                Click(f->tsCombo->findChildren<QToolButton*>().value(0));
+                editors::TfraFrameDesigner* designer = f->fraFrameDesigner1;
+                ASSERT_TRUE(designer->isVisible());
+                QWidget* add = designer->tbDesigner->widgetForAction(designer->actAddNewFramer);
+                ASSERT_TRUE(WaitFor([add] { return add->isVisible(); }, 5000)) << "the designer's tool bar is not laid out";
+                ChooseWithArrowKeys(designer->cmbFramingStyle, QStringLiteral("Add frame"));
+                for (int row = 0; row < 2; ++row) {
+                    Click(add);
+                    OpenLayer(designer, row);
+                }
+                Click(dialog->OKBtn);
+            });
+        });
+        ExpectLayer(answers, QStringLiteral("Frame... (gradient)"), QStringLiteral("5"), QStringLiteral("Gradient"),
+                    &ChooseWithArrowKeys, [](editors::TfraFraming* f) {
+                        Click(f->pbGradient);
+                        QTest::mouseClick(f->cbDropShadow, Qt::LeftButton, {}, QPoint(8, f->cbDropShadow->height() / 2));
+                    });
+        answers.Expect(QStringLiteral("Gradient..."), [](QWidget* W) { return qobject_cast<editors::TdlgGradient*>(W); },
+                       [](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgGradient*>(W);
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           ChooseWithArrowKeys(dialog->fraGradient1->cmbDirection, QStringLiteral("Vertical"));
+                           Click(dialog->OKBtn);
+                       });
+        ExpectLayer(answers, QStringLiteral("Frame... (effect)"), QStringLiteral("4"), QStringLiteral("Effect"),
+                    &ChooseWithArrowKeys, [](editors::TfraFraming* f) { Click(f->pbEffect); });
+        answers.Expect(QStringLiteral("Effect Selector..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgEffectSelector*>(W); }, [](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgEffectSelector*>(W);
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           ChooseWithArrowKeys(dialog->fraEffectSelector1->cmbEffects, QStringLiteral("Sepia"));
+                           Click(dialog->OKBtn);
+                       });
+        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
+        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Frame"), Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1);
+        list->scrollToItem(rows.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
+        Click(Frame()->fraBatchEffectSelector1->pbTo);
+        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    TEffectObjects* steps = Frame()->Batch()->Effects();
+    ASSERT_EQ(steps->Count(), 1);
+    TFrameDesign* design = steps->Items(0)->EffectFrameDesign();
+    ASSERT_EQ(design->Framers()->Count(), 2);
+    EXPECT_EQ(design->FramingStyle, frAdditive);
+    EXPECT_EQ(design->Framers()->Items(0)->FrameFillStyle, ffsGradient);
+    EXPECT_EQ(design->Framers()->Items(0)->GradientDirection, gdVertical);
+    EXPECT_TRUE(design->Framers()->Items(0)->DropShadow);
+    EXPECT_DOUBLE_EQ(design->Framers()->Items(0)->FrameSize, 5.0);
+    EXPECT_EQ(design->Framers()->Items(1)->FrameFillStyle, ffsEffect);
+    EXPECT_EQ(design->Framers()->Items(1)->Effect()->Effect(), efSephia);
+
+    ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
+        ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("PNG"));
+    });
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
+        answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
+        RunBatchInto(output, answers);
+    }
+    QStringList written;
+    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
+    written.sort();
+    ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(written[i].toStdString());
+        // The renderer's own result for the same picture and design, as the reference.
+        const QString picture = pictures + QStringLiteral("/FR_%1.jpg").arg(i + 1);
+        TOwnedPtr<TImageItem> source(NewObject<TImageItem>(nullptr));
+        source->NewGraphic(picture);
+        ASSERT_TRUE(TImageItem::LoadGraphic(source->Graphic(), picture, 1));
+        TDibGraphic framed;
+        design->Frame(source->Graphic(), &framed, nullptr, nullptr);
+        const QString reference = Scratch.filePath(QStringLiteral("reference_%1.png").arg(i));
+        ASSERT_TRUE(framed.ToQImage().save(reference, "PNG"));
+        const int width = framed.Width(), height = framed.Height();
+        EXPECT_GT(width, 640);
+        EXPECT_GT(height, 480);
+        EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w x %h"), written[i]}),
+                  QStringLiteral("%1 x %2").arg(width).arg(height));
+        for (const QString& border : {QStringLiteral("%1x12+0+0").arg(width), QStringLiteral("12x%1+0+0").arg(height),
+                                      QStringLiteral("%1x12+0+%2").arg(width).arg(height - 12)})
+            EXPECT_EQ(DifferentPixels(written[i], reference, border), 0) << border.toStdString();
+    }
+    NewBatchUnsaved();
 }
 
 }  // namespace
