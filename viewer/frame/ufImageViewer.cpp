@@ -99,6 +99,10 @@ TfraImageViewer::TfraImageViewer(QWidget* Parent) : QWidget(Parent)
 
 TfraImageViewer::~TfraImageViewer()
 {
+    // Nothing reaches the host's events while the widgets go (their focus changes would run the rules).
+    FDestroying = true;
+    isbFull->removeEventFilter(this);
+    FActionsTimer->stop();
     timRefresh->stop();
     WriteToRegistry(Section, CropModeKey, FCropToRatioMode);
     // The pool first: no delivery may reach a frame on its way out.
@@ -272,8 +276,7 @@ void TfraImageViewer::BuildActions()
     tbLeft2->setDefaultAction(Action(QStringLiteral("actPreviousImage")));
     tbRight2 = new QToolButton(Toolbar3);
     tbRight2->setDefaultAction(Action(QStringLiteral("actNextImage")));
-    Toolbar3->addWidget(tbLeft2);
-    Toolbar3->addWidget(tbRight2);
+    FNavigationButtons = {Toolbar3->addWidget(tbLeft2), Toolbar3->addWidget(tbRight2)};
     for (const char* name : {"actCloseImageViewer", "actRAWConversion", "actViewZoomWindow"})
         Toolbar3->addAction(Action(QString::fromLatin1(name)));
 }
@@ -341,7 +344,7 @@ void TfraImageViewer::ApplyActionStates(const TImageViewerActionStates& States)
 
 void TfraImageViewer::UpdateActions()
 {
-    if (ApplicationTerminating()) return;
+    if (ApplicationTerminating() || FDestroying) return;
     try {
         ApplyActionStates(UpdateImageViewerActions(ActionState()));
     } catch (const Exception& e) {

@@ -219,6 +219,8 @@ private:
     QSet<int> FWaiting;
     QHash<int, int> FHandled;
     QPointer<QDialog> FFullScreenForm;
+    bool FDestroying = false;
+    QList<QAction*> FNavigationButtons;  // the tool bar's places of tbLeft2 and tbRight2
     bool FRightDown = false;
     QPoint FRightDownAt;
 };

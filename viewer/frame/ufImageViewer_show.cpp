@@ -111,8 +111,9 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
 
     if (QFileInfo::exists(Item->FileName)) {
         {
+            // No events run while the picture loads: a request or message handled now would show another
+            // image inside this one.
             THourglass hourglass;
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             try {
                 LoadCurrent(FullRaw);
             } catch (const Exception&) {

@@ -252,8 +252,7 @@ void TfraImageViewer::CloseImageViewer()
 void TfraImageViewer::UpdateBars()
 {
     if (!isVisible()) return;
-    tbLeft2->setVisible(!FViewBars);
-    tbRight2->setVisible(!FViewBars);
+    for (QAction* button : FNavigationButtons) button->setVisible(!FViewBars);
     ICSLabel->setVisible(FMonitorSettings->Name() == QLatin1String("On"));
     lblInfo->setVisible(!FOptions->ThumbShowInfoTip);
     pnlEffectTools->setVisible(FViewBars && !FFullScreen);
