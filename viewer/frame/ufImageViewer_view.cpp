@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScreen>
 #include <QSplitter>
 #include <QSplitterHandle>
 #include <QToolButton>
@@ -204,9 +205,10 @@ void TfraImageViewer::ViewFullScreen()
     UpdateActions();
     SayOnce(QStringLiteral("FullScreen"),
             Tr("Press the [Esc] key to return to the application. Press [Ctrl]+[Alt]+[M] to toggle the bar."));
-    form->setWindowState(Qt::WindowFullScreen);
+    // The whole screen the frame was on, also where no window manager applies the full-screen state.
+    form->setGeometry(formerParent ? formerParent->screen()->geometry() : screen()->geometry());
     show();
-    form->show();
+    form->showFullScreen();
     isbFull->setFocus();
     form->exec();
 

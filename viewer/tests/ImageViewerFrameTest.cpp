@@ -267,6 +267,32 @@ TEST_F(ImageViewerFrameTest, TheNextImageComesFromTheReadAheadImage)
     EXPECT_EQ(Images[2]->Loads, 1);
 }
 
+// Fifty quick moves back and forth while the reader reads ahead (the ThreadSanitizer build runs this too):
+// each image shown is the one asked for, with its own picture.
+TEST_F(ImageViewerFrameTest, RapidMovesWhileReadingAhead)
+{
+    Frame->GetOptions()->UseReadAhead = true;
+    for (int i = ImageCount; i < 20; ++i) {
+        const QString name = Dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::copy(Images[0]->FileName, name));
+        auto* image = NewObject<TCountingImage>(Collection->Items());
+        image->FileName = name;
+        image->SetGUID(TOMService::NewGUID());
+        Images.push_back(image);
+    }
+    int index = 0;
+    Show(index);
+    for (int move = 0; move < 50; ++move) {
+        index = move % 7 == 6 ? std::max(index - 3, 0) : std::min(index + 1, 19);
+        Show(index);
+        ASSERT_EQ(Frame->CurrentImage(), Images[size_t(index)]);
+        ASSERT_FALSE(Frame->isbFull->Graphic()->IsEmpty());
+        if (move % 3 == 0) QTest::qWait(5);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(Frame->CurrentIndex(), index);
+}
+
 TEST_F(ImageViewerFrameTest, AMissingMediumShowsNothing)
 {
     ImageItemHooks().MediumLoaded = [](TImageItem&) { return false; };
