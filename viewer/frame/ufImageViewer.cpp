@@ -37,14 +37,6 @@ const QString CropModeKey = QStringLiteral("CropToRatioMode");
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 
-// The hourglass for the life of the scope.
-struct THourglass {
-    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QApplication::restoreOverrideCursor(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
-
 bool ClipboardHoldsPicture()
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
