@@ -71,7 +71,9 @@ protected:
         Collection.reset(NewObject<TImageCollection>(nullptr));
         for (int i = 0; i < ImageCount; ++i) {
             const QString name = Dir.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-            if (i > 0) ASSERT_TRUE(QFile::copy(first, name));
+            if (i > 0) {
+                ASSERT_TRUE(QFile::copy(first, name));
+            }
             auto* image = NewObject<TCountingImage>(Collection->Items());
             image->FileName = name;
             image->SetGUID(TOMService::NewGUID());
