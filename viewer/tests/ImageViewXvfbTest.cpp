@@ -1,6 +1,9 @@
 // Pictures of the image view and the control resizer on a real X server: CTest's viewer.Xvfb runs them under
 // xvfb-run (set BRS_SCREENSHOT_DIR to keep them; they skip on any other platform).
 #include "viewer/dialogs/dialogEffectRedEye.h"
+#include "viewer/frame/ufImageViewer.h"
+#include "catalog/testing/uCatalogStandIn.h"
+#include "foundation/objects/OM.h"
 #include "viewer/view/EnCtlRsz.h"
 #include "viewer/view/EnRubber.h"
 
@@ -14,6 +17,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
 
 using namespace brs;
 using namespace brs::testing;
@@ -163,6 +168,57 @@ TEST(Screenshots, RedEyeDialogOnAFaceWithAMarchingBand)
     tool->AntsTimerTick();
     EXPECT_EQ(SaveShot(dialog.get(), folder, "red-eye-dialog-next-tick", probe), first == white ? navy : white);
     dialog->reject();
+}
+
+// The viewer frame with a picture and its caption bar (a catalogue is set), then in full screen.
+TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    ASSERT_TRUE(picture.save(temporary.filePath("landscape.jpg"), "JPG", 95));
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    for (int i = 0; i < 2; ++i) {
+        TImageItem* image = collection->Items()->Add();
+        image->FileName = temporary.filePath("landscape.jpg");
+        image->SetGUID(TOMService::NewGUID());
+    }
+    TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>());
+    QWidget window;
+    window.resize(640, 480);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new TfraImageViewer(&window);
+    layout->addWidget(frame);
+    frame->GetOptions()->UseReadAhead = false;
+    frame->SetCatalog(catalog.get());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    frame->ShowImage(collection->Items()->Items(0), false, false, true, false);
+    frame->UpdateActions();
+    const QPoint centre = frame->isbFull->mapTo(&window, frame->isbFull->rect().center());
+    const QColor seen = SaveShot(&window, folder, "image-viewer-frame", centre);
+    EXPECT_NEAR(seen.green(), 140, 12);
+    EXPECT_TRUE(frame->pnlFullImageCaption->isVisible());
+
+    QColor full;
+    auto* poll = new QTimer(frame);
+    poll->setInterval(20);
+    QObject::connect(poll, &QTimer::timeout, frame, [&] {
+        if (!frame->FullScreen() || !frame->window()->isVisible()) return;
+        poll->stop();
+        QWidget* form = frame->window();
+        full = SaveShot(form, folder, "image-viewer-full-screen", form->rect().center());
+        frame->CloseFullScreen();
+    });
+    poll->start();
+    frame->ViewFullScreen();
+    EXPECT_NEAR(full.green(), 140, 12);
+    EXPECT_FALSE(frame->FullScreen());
 }
 
 }  // namespace

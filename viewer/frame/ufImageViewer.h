@@ -1,0 +1,228 @@
+// TfraImageViewer, the single-image viewer frame: shows one image record of a collection in an image view,
+// moves through the collection with a coalescing 300 ms request, reads the neighbouring image ahead on a
+// one-thread reader pool, zooms, switches to a borderless full-screen view and enables its commands from the
+// pure decision of ufImageViewer_actions. Its hosts are the viewer window and the classify manager.
+#pragma once
+
+#include "effects/uEffectProcessor.h"
+#include "model/uWallSched.h"
+#include "viewer/frame/ufImageViewer_actions.h"
+#include "viewer/view/EnImgScr.h"
+
+#include <QAction>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace brs {
+
+class TCatalog;
+class TCatalogItem;
+class TCatalogItems;
+class TICSSettings;
+class TPaintHandler;
+class TReaderList;
+
+using TNotifyHandledEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2, bool& Handled)>;
+using TCollectionEvent = TEvent<void(TPersistent* Sender, TImageCollection* ACollection)>;
+using TCommandEvent = TEvent<void(TPersistent* Sender, const QString& ACommand)>;
+
+// The messages the frame posts to itself.
+enum TImageViewerMessage {
+    WM_IV_PANTOOL = 1269,        // executes Mouse Pan Tool
+    WM_IV_NEWIMAGE = 1270,       // raises OnNewImageSelected (once)
+    WM_IV_REFRESH = 1271,        // RefreshView (once)
+    WM_IV_ADJUST = 1272,         // ApplyViewAdjustments (once)
+    WM_IV_FULLSCREEN = 1273,     // toggles full screen
+    WM_IV_RESUMEREADERS = 1275,  // lets the read-ahead pool continue (once)
+};
+
+// The zoom percentage Zoom In and Zoom Out make of Percent (Percent itself where they do nothing).
+double ZoomedIn(double Percent);
+double ZoomedOut(double Percent);
+
+class TfraImageViewer : public QWidget, public TPersistent {
+public:
+    static constexpr int RefreshInterval = 300;       // ms between the last request and the display
+    static constexpr int ActionsInterval = 250;       // ms between two runs of the enabling rules
+    static constexpr int ReadAheadThumbSize = 170;    // above 160: the reader loads the whole picture
+    static constexpr const char* HelpKeyword = "Image Viewer";
+
+    explicit TfraImageViewer(QWidget* Parent = nullptr);
+    ~TfraImageViewer() override;
+
+    // ---- Components ----
+    QWidget* pnlEffectTools = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QWidget* pnlFullImage = nullptr;
+    TImageScrollBox* isbFull = nullptr;
+    QLabel* ICSLabel = nullptr;
+    QLabel* lblInfo = nullptr;
+    QWidget* pnlFullImageCaption = nullptr;
+    QToolBar* Toolbar3 = nullptr;
+    QToolButton* tbLeft2 = nullptr;
+    QToolButton* tbRight2 = nullptr;
+    QWidget* pnlVersions = nullptr;
+    QLabel* lblVersions = nullptr;
+    QComboBox* cmbVersions = nullptr;
+    QWidget* pnlProgress = nullptr;
+    QLabel* pnlImageZoom = nullptr;
+    QProgressBar* pbEffect = nullptr;
+    QMenu* pmImage = nullptr;
+    TPaintHandler* phRedEye = nullptr;
+    TPaintHandler* phStraightenHorizon = nullptr;
+    QTimer* timRefresh = nullptr;
+
+    // ---- Events ----
+    TNotifyEvent OnNewImageSelected;
+    TNotifyEvent OnNoNewImage;
+    TNotifyHandledEvent2 OnAfterImageDeleted;
+    TCollectionEvent OnMailImages, OnPrintImages;
+    TNotifyEvent OnCloseRequest;
+    TNotifyEvent OnCatalogChanged;
+    TNotifyEvent OnDoRequestPauseReader, OnDoRequestResumeReader;
+    TNotifyEvent OnActionsUpdated;
+    TCommandEvent OnCommand;
+    // Kept in the main effect processor.
+    TNotifyEvent& OnAfterSave();
+    TNotifyEvent& OnAfterEffect();
+
+    // ---- Operations ----
+    // Stores the request and (re)starts the 300 ms timer; only the last request of a burst is shown.
+    void ShowImageDelayed(TImageItem* Item, bool OnlyIfNew, bool GoFullScreen, bool Notify, bool FullRaw);
+    // Shows the image at once; a load failure empties the view (delayed) and raises.
+    void ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScreen, bool Notify, bool FullRaw);
+    void SetViewColor(TColor Color);
+    TOptions* GetOptions() const { return FOptions.get(); }
+    TCatalog* Catalog() const { return FCatalog; }
+    void SetCatalog(TCatalog* Value);
+    bool IsModified() const;
+    // 6 (Yes) without an image; else the processor's save check (a Yes counts as Cancel while the frame
+    // cannot save under a new name yet: the image and its changes stay).
+    TModalResult CheckSave(bool AllowCancel);
+    void RefreshView();
+    void UpdateActions();
+    void UpdateZoomLabel();
+    void UpdateBars();
+
+    TImageItem* CurrentImage() const { return FImage; }
+    int CurrentIndex() const { return FIndex; }
+    TEffectProcessor* EffectProcessor() const { return FProcessor.get(); }
+    bool FullScreen() const { return FFullScreen; }
+    bool ViewBars() const { return FViewBars; }
+    const TICSSettings* MonitorSettings() const { return FMonitorSettings.get(); }
+    const TImageItem* ReadAheadImage() const { return FReadAheadImage.get(); }
+    TReaderList* ReadAheadPool() const { return FReadAhead.get(); }
+    QAction* Action(const QString& Name) const { return FActions.value(Name); }
+    QList<QAction*> ImageActions() const { return FImageActions; }
+    QList<QAction*> ImageEffectActions() const { return FEffectActions; }
+    QList<QAction*> AnnotationActions() const { return FAnnotationActions; }
+    // The state the enabling rules look at now.
+    TImageViewerState ActionState() const;
+    // How often each message was handled (a message posted once runs once however often it was asked for).
+    int MessagesHandled(int Message) const { return FHandled.value(Message); }
+
+    // ---- Commands ----
+    void FirstImage();
+    void PreviousImage();
+    void NextImage();
+    void LastImage();
+    void ZoomIn();
+    void ZoomOut();
+    void ViewFull();
+    void ViewBest();
+    void ZoomToSelection();
+    void ViewFullScreen();
+    void CloseFullScreen();
+    void CloseImageViewer();
+    void ToggleBars();
+    void MousePanTool();
+
+    // The read-ahead pool's delivery.
+    void ReadAheadDone(TImageItem* Image, TCatalogItem* Item);
+
+protected:
+    void wheelEvent(QWheelEvent* Event) override;
+    void focusInEvent(QFocusEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+
+private:
+    struct TRequest {
+        QPointer<QObject> Guard;
+        TImageItem* Item = nullptr;
+        bool OnlyIfNew = false, GoFullScreen = false, Notify = false, FullRaw = false;
+    };
+    void BuildComponents();
+    void BuildActions();
+    void AddHandler(const char* Name, void (TfraImageViewer::*Handler)());
+    void ApplyActionStates(const TImageViewerActionStates& States);
+    void TimerFired();
+    // Posts Message; with Once, not while the same message waits.
+    void Post(int Message, bool Once);
+    void Handle(int Message);
+    void ApplyViewAdjustments();
+    void ShowTarget(int Index);
+    TImageCollection* CurrentCollection() const;
+    static int IndexOf(TImageItem* Item);
+    // Steps 10 and 11 of showing: the picture into the record, then the RAW notices.
+    void LoadCurrent(bool FullRaw);
+    bool RelocateImage();
+    void QueueNeighbour(bool Forward);
+    void EmptyView();
+    void ToggleFullScreen();
+    // The right button on the picture: a file drag beyond the drag distance, else the image menu.
+    void ImageMouseDown(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageMouseMove(TPersistent* Sender, TShiftState Shift, int X, int Y);
+    void ImageMouseUp(TPersistent* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void ImageDblClick(TPersistent* Sender);
+    void ViewZoomChanged(TPersistent* Sender, float Zoom);
+    void ViewRedrawn(TDibGraphic* Graphic);
+    void StartFileDrag();
+
+    TImageItem* FImage = nullptr;
+    int FIndex = -1;
+    TRequest FRequest;
+    std::unique_ptr<TEffectProcessor> FProcessor;
+    std::unique_ptr<TEffectProcessor> FViewProcessor;
+    TOwnedPtr<TOptions> FOptions;
+    TOwnedPtr<TICSSettings> FMonitorSettings;
+    TCatalog* FCatalog = nullptr;
+    QString FImageProfileName, FMonitorProfileName;
+    int FSharpenAmount = 0;
+    bool FViewBars = false;
+    bool FFullScreen = false;
+    int FCropToRatioMode = 0;
+    TOwnedPtr<TImageItem> FScratchImage;
+    TOwnedPtr<TCatalogItem> FCatalogItem;
+    TOwnedPtr<TCatalogItems> FCatalogItems;
+    std::unique_ptr<TReaderList> FReadAhead;
+    TOwnedPtr<TImageItem> FReadAheadImage;
+    bool FMovingForward = true;
+    bool FClipboardHasPicture = false;
+    QHash<QString, QAction*> FActions;
+    QList<QAction*> FImageActions, FEffectActions, FAnnotationActions;
+    QSet<QString> FHandlers;
+    QTimer* FActionsTimer = nullptr;
+    QSet<int> FWaiting;
+    QHash<int, int> FHandled;
+    QPointer<QDialog> FFullScreenForm;
+    bool FDestroying = false;
+    QList<QAction*> FNavigationButtons;  // the tool bar's places of tbLeft2 and tbRight2
+    bool FRightDown = false;
+    QPoint FRightDownAt;
+};
+
+}  // namespace brs
