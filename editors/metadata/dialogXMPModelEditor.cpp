@@ -5,6 +5,7 @@
 #include "foundation/base/SysUtils.h"
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/objects/PublicTypes.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "metadata/uXMP_schema.h"
 #include "ufXMPModelEditor.h"
@@ -89,10 +90,17 @@ void TdlgXMPModelEditor::TakeCopy()
 {
     auto copy = std::unique_ptr<TMacroParamModel>(NewObject<TMacroParamModel>());
     copy->UseNotification = false;
+    TModelStream stream;
     {
         const std::shared_lock lock(XMPSchemaLock());
-        if (XMPModel) copy->Assign(XMPModel);
+        if (!XMPModel) {
+            FSchema = std::move(copy);
+            return;
+        }
+        XMPModel->ToStream(stream, false);
     }
+    stream.seek(0);
+    copy->FromStream(stream, false);
     FSchema = std::move(copy);
 }
 
