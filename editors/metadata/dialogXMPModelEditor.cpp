@@ -88,7 +88,7 @@ TdlgXMPModelEditor::~TdlgXMPModelEditor()
 
 void TdlgXMPModelEditor::TakeCopy()
 {
-    auto copy = std::unique_ptr<TMacroParamModel>(NewObject<TMacroParamModel>());
+    TOwnedPtr<TMacroParamModel> copy(NewObject<TMacroParamModel>());
     copy->UseNotification = false;
     TModelStream stream;
     {
@@ -153,7 +153,7 @@ void TdlgXMPModelEditor::ExportSchema()
     QApplication::processEvents();
     {
         const TWaitCursor wait;
-        std::unique_ptr<TMacroParamModel> model(NewObject<TMacroParamModel>());
+        TOwnedPtr<TMacroParamModel> model(NewObject<TMacroParamModel>());
         model->Params()->Add()->Assign(schema);
         model->Save(dialog.FileName, false);
     }
@@ -174,7 +174,7 @@ void TdlgXMPModelEditor::ImportSchema()
     const TPersistent* selected = SelectedParam();
     {
         const TWaitCursor wait;
-        std::unique_ptr<TMacroParamModel> imported(NewObject<TMacroParamModel>());
+        TOwnedPtr<TMacroParamModel> imported(NewObject<TMacroParamModel>());
         imported->Load(dialog.FileName, false);
         TMacroParams* params = FSchema->Params();
         for (int i = 0; i < imported->Params()->Count(); ++i) {
@@ -205,7 +205,7 @@ void TdlgXMPModelEditor::ResetSchema()
 
 void TdlgXMPModelEditor::Commit()
 {
-    std::unique_ptr<TMacroParamModel> previous(ReplaceXMPModel(FSchema.release()));
+    TOwnedPtr<TMacroParamModel> previous(ReplaceXMPModel(FSchema.release()));
     TakeCopy();
     fraModelEditor->SetSchema(FSchema.get());
     fraModelEditor->SetXMP(fraModelEditor->XMP());

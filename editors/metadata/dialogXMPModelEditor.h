@@ -59,7 +59,7 @@ private:
     void Run(void (TdlgXMPModelEditor::*Operation)(), const char* What);
     void TakeCopy();
 
-    std::unique_ptr<macros::TMacroParamModel> FSchema;
+    TOwnedPtr<macros::TMacroParamModel> FSchema;
 };
 
 }  // namespace brs::editors

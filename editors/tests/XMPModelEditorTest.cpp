@@ -61,9 +61,11 @@ protected:
     }
     ~XMPModelEditor() override
     {
-        // OK may have put another model in place: that one is the test's to free.
+        // OK puts another model in place and frees the one it replaces: the new one is the test's to free.
         TMacroParamModel* current = ReplaceXMPModel(FPrevious);
-        if (current != FModel.get()) FModel.reset(current);
+        if (current == FModel.get()) return;
+        (void)FModel.release();
+        FModel.reset(current);
     }
 
     // The frame on its own window, editing Model (none: XMPModel).
