@@ -77,6 +77,7 @@ TdlgXMPModelEditor::TdlgXMPModelEditor(QWidget* Owner)
     FinishCreate();
     connect(fraModelEditor->fraModelDesigner->tvParams, &QTreeWidget::currentItemChanged, this,
             &TdlgXMPModelEditor::UpdateActions);
+    connect(fraModelEditor, &TfraXMPModelEditor::Refreshed, this, &TdlgXMPModelEditor::UpdateActions);
     UpdateActions();
 }
 
@@ -129,11 +130,7 @@ void TdlgXMPModelEditor::Run(void (TdlgXMPModelEditor::*Operation)(), const char
 
 void TdlgXMPModelEditor::SetXMP(TXMP* Value) { fraModelEditor->SetXMP(Value); }
 
-void TdlgXMPModelEditor::Refresh(const TPersistent* Select)
-{
-    fraModelEditor->Refresh(Select);
-    UpdateActions();
-}
+void TdlgXMPModelEditor::Refresh(const TPersistent* Select) { fraModelEditor->Refresh(Select); }
 
 TMacroParam* TdlgXMPModelEditor::SelectedParam() const { return fraModelEditor->SelectedParam(); }
 

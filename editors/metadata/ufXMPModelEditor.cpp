@@ -130,6 +130,7 @@ void TfraXMPModelEditor::Refresh(const TPersistent* Select)
     fraModelDesigner->SetAddHandler([this] { NewSchemaExecute(); });
     fraModelDesigner->SetEditHandler([this] { EditSchemaExecute(); });
     fraModelDesigner->RefreshTree(Select);
+    emit Refreshed();
 }
 
 TMacroParam* TfraXMPModelEditor::SelectedParam() const { return fraModelDesigner->SelectedParam(); }

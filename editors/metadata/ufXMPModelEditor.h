@@ -53,6 +53,10 @@ public:
 
     TfraMacroParamDesigner* fraModelDesigner;
 
+signals:
+    // The tree was rebuilt (its selection set without the tree's own signals).
+    void Refreshed();
+
 private:
     // The "Define..." dialog on a copy of the param, relabelled for the schema model; on OK the param takes
     // the copy. Whether it ended with OK.
