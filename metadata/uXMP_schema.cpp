@@ -143,9 +143,7 @@ void InitializeUnlocked(bool ALoadFile)
         XMPModel->Load(MetaSchemaModelFile, FilesCompressed);
         return;
     }
-    XMPModel->Clear();
-    XMPModel->ModelName = BuiltInModelName;
-    macros::BuildBuiltInSchema(XMPModel->Params(), XMPSchemaNow());
+    FillBuiltInXMPModel(XMPModel);
 }
 
 // Depth first over a param's sub-params.
@@ -205,6 +203,13 @@ void SetXMPSchemaClock(std::function<TDateTime()> Clock)
 {
     const std::lock_guard lock(SchemaClockLock);
     SchemaClock() = std::move(Clock);
+}
+
+void FillBuiltInXMPModel(TMacroParamModel* Model)
+{
+    Model->Clear();
+    Model->ModelName = BuiltInModelName;
+    macros::BuildBuiltInSchema(Model->Params(), XMPSchemaNow());
 }
 
 void InitializeXMPModel(bool ALoadFile)

@@ -41,6 +41,8 @@ inline constexpr char PvnNamespaceURI[] = "urn:velkin:tamsor:core:1.0/";
 // content; a damaged file raises). Otherwise XMPModel is cleared and filled with the built-in schema, dates
 // taking the schema clock's time.
 void InitializeXMPModel(bool ALoadFile);
+// Clears the model and fills it with the built-in schema (what InitializeXMPModel(false) puts in XMPModel).
+void FillBuiltInXMPModel(TMacroParamModel* Model);
 // Appends to XMPMappingModel one row per tagged param of XMPModel (top-level params and, depth first, their
 // sub-params): the tag as decimal text, no namespace, the param's command; then saves it to XMPMappingFile
 // (a failing save is logged).
