@@ -577,7 +577,7 @@ int main(int argc, char** argv)
             const double tOurs = Best(rounds, [&] { ours = s.Execute().ToInt64(); });
             const double tLua = Best(rounds, [&] { theirs = LuaRun(L, lua); });
             if (ours != theirs) std::fprintf(stderr, "checksums differ: %lld %lld\n", ours, theirs);
-            report(name, tOurs, tLua);
+            Report(name, tOurs, tLua);
         };
         both("512 x 512 pixels: RGB[x, y] r/w",
              "var x, y, r: Integer; c;\nbegin\n  r := 0;\n  for y := 0 to 511 do\n    for x := 0 to 511 do begin\n"
