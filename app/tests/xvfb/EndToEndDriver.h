@@ -120,6 +120,14 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || FBusy) return;
         if (qobject_cast<TdlgProgress*>(modal)) return;  // a run's progress: it goes by itself
+        // An answer that failed half way (an assertion in it returned early) leaves its window open: it is
+        // closed, so that the test ends with that failure instead of hanging in the window's loop.
+        if (FSeen.contains(modal) && ::testing::Test::HasFailure()) {
+            FUnexpected << QStringLiteral("left open after a failure: %1 (%2)")
+                               .arg(modal->windowTitle(), QString::fromLatin1(modal->metaObject()->className()));
+            modal->close();
+            return;
+        }
         if (FSeen.contains(modal)) return;  // answered, and closing
         FSeen << modal;
         FBusy = true;
