@@ -15,6 +15,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
@@ -54,6 +59,24 @@ inline void TypeInto(QWidget* Field, const QString& Text)
     QTest::keyClick(Field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(Field, Qt::Key_Delete);
     QTest::keyClicks(Field, Text);
+}
+
+// A file dialog (the widget file dialog) answered with a file name typed in and its Open (or Save) button.
+// The button, not Return: the name field's completer may have its list up and take the key.
+inline void AnswerFileDialog(QWidget* Dialog, const QString& File)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
+    auto* name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    TypeInto(name, File);
+    if (QCompleter* completer = name->completer(); completer && completer->popup()) completer->popup()->hide();
+    auto* box = Dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    ASSERT_NE(box, nullptr);
+    QPushButton* accept = box->button(QDialogButtonBox::Open);
+    if (!accept) accept = box->button(QDialogButtonBox::Save);
+    ASSERT_NE(accept, nullptr);
+    ASSERT_TRUE(accept->isEnabled()) << "the dialog refuses " << File.toStdString();
+    QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
 }
 
 // The button of a message dialog (its object name is the button's name, e.g. mbYes's "Yes").

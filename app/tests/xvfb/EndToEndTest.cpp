@@ -591,12 +591,7 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
                            });
                        });
         answers.Expect(QStringLiteral("the picture's open dialog"), [](QWidget* W) { return qobject_cast<QFileDialog*>(W); },
-                       [mark](QWidget* W) {
-                           auto* name = W->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                           ASSERT_NE(name, nullptr);
-                           TypeInto(name, mark);
-                           QTest::keyClick(name, Qt::Key_Return);
-                       });
+                       [mark](QWidget* W) { AnswerFileDialog(W, mark); });
         ChooseEffect(QStringLiteral("Watermarks"), answers);
         EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     }
@@ -635,16 +630,6 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
 }
 
 // ---- The reload step through its dialog ------------------------------------------------------------------
-
-// The picture open dialog (the widget file dialog) answered with a file name typed in.
-void AnswerFileDialog(QWidget* Dialog, const QString& File)
-{
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
-    auto* name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(name, nullptr);
-    TypeInto(name, File);
-    QTest::keyClick(name, Qt::Key_Return);
-}
 
 bool IsFileDialog(QWidget* W) { return qobject_cast<QFileDialog*>(W) != nullptr; }
 
