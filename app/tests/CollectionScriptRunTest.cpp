@@ -73,6 +73,9 @@ TEST_F(CollectionScriptRunTest, TheScriptCallsTheDataModelsMembersOnTheSelection
         "  Say(Selected.Items[0].ImageDimensions);",
         "end.",
     };
+    // The thumbnail readers fill in the dimensions of the records: the copies the script gets are made once
+    // they are done, so that the script and the check below see the same record.
+    Viewer->ReaderPool()->WaitUntilIdle();
     Viewer->actScriptSelectedExecute();
     TImageItems* images = Gallery->Items();
     EXPECT_EQ(Messages(), (QStringList{images->Items(0)->GetImageName() + QLatin1Char(',') + images->Items(2)->GetImageName(),

@@ -12,6 +12,7 @@
 #include "imaging/core/EnDiGrph.h"
 #include "setup/uPublic.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QComboBox>
 #include <QEvent>
@@ -175,6 +176,10 @@ void TfraFrameDesigner::BuildControls()
     lvFramers->addAction(actRename);
     connect(lvFramers, &QTreeWidget::itemDoubleClicked, actEditFramer, &QAction::trigger);
     connect(lvFramers, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    // Rename acts on the list while it has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        if (Old == lvFramers || Now == lvFramers) UpdateActions();
+    });
     connect(lvFramers, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* Item, int Column) {
         if (FShowing || Column != 0) return;
         auto* layer = static_cast<TFramer*>(Item->data(0, Qt::UserRole).value<void*>());
@@ -250,7 +255,7 @@ void TfraFrameDesigner::UpdateActions()
     btnRenameFrame->setEnabled(shown);
     actEditFramer->setEnabled(layer);
     actDeleteFramer->setEnabled(layer);
-    actRename->setEnabled(layer);
+    actRename->setEnabled(layer && lvFramers->hasFocus());
     actMoveUp->setEnabled(layer && row > 0);
     actMoveDown->setEnabled(layer && row < count - 1);
 }

@@ -15,6 +15,7 @@
 #include "setup/uPublic.h"
 #include "transforms/VectorGraphics.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -206,6 +207,10 @@ void TfraFrameModel::BuildControls()
     });
     connect(tvModel, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(true); });
     connect(pcFrames, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
+    // Refresh acts on the tree while it has the focus.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* Old, QWidget* Now) {
+        if (Old == tvModel || Now == tvModel) UpdateActions();
+    });
     connect(cbShowExample, &QCheckBox::toggled, this, [this](bool On) { SetShowExample(On); });
 }
 
@@ -226,7 +231,7 @@ void TfraFrameModel::UpdateActions()
     actNewFrame->setEnabled(category);
     actReplaceFrame->setEnabled(category);
     actDeleteFrame->setEnabled(SelectedDesign() != nullptr);
-    actRefresh->setEnabled(tvModel->currentItem() != nullptr);
+    actRefresh->setEnabled(tvModel->hasFocus() && tvModel->currentItem() != nullptr);
 }
 
 QString TfraFrameModel::StoredCategory(const QString& Category) const

@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -75,6 +76,20 @@ TEST_F(FrameDesigner, MovingTheSecondOfThreeLayersDownMakesItLastAndKeepsItSelec
     EXPECT_EQ(Changes[0], Design->Framers()->Items(2));
     Designer->MoveLayer(1);  // already last: nothing moves, nothing reported
     EXPECT_EQ(Changes.size(), 1u);
+}
+
+TEST_F(FrameDesigner, RenameActsOnTheLayerListOnlyWhileTheListHasTheFocus)
+{
+    Design->AddFramer()->SetName(QStringLiteral("a"));
+    Designer->ShowDesign();
+    Designer->lvFramers->setCurrentItem(Designer->lvFramers->topLevelItem(0));
+    EXPECT_FALSE(Designer->actRename->isEnabled());
+    Designer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Designer.get()));
+    Designer->lvFramers->setFocus(Qt::OtherFocusReason);
+    EXPECT_TRUE(Designer->actRename->isEnabled());
+    Designer->lvFramers->clearFocus();
+    EXPECT_FALSE(Designer->actRename->isEnabled());
 }
 
 TEST_F(FrameDesigner, ANameIsStoredWithItsBlanksAndBlanksOnlyAreRefused)

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -285,6 +286,12 @@ TEST_F(FrameLibrary, AReplacedCategoryShowsAfterRefresh)
     EXPECT_TRUE(Model->Modified());
     EXPECT_EQ(Children(CategoryNode(f, QStringLiteral("Classic"))), QStringList{QStringLiteral("Mover")});
     f->tvModel->setCurrentItem(f->RootNode());
+    // Refresh (F5) acts on the tree only while the tree has the focus.
+    EXPECT_FALSE(f->actRefresh->isEnabled());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    f->tvModel->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(f->actRefresh->isEnabled());
     f->actRefresh->trigger();
     EXPECT_TRUE(Children(CategoryNode(f, QStringLiteral("Classic"))).isEmpty());
     EXPECT_EQ(Children(CategoryNode(f, QStringLiteral("Modern"))), QStringList{QStringLiteral("Mover")});

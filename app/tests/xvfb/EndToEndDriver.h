@@ -16,7 +16,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QCompleter>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFile>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,6 +34,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace brs::test::e2e {
 
@@ -61,15 +67,32 @@ inline void TypeInto(QWidget* Field, const QString& Text)
     QTest::keyClicks(Field, Text);
 }
 
-// A file dialog (the widget file dialog) answered with a file name typed in and its Open (or Save) button.
-// The button, not Return: the name field's completer may have its list up and take the key.
+// A file dialog (the widget file dialog) answered with a file's path pasted into the name field (Ctrl+V) and
+// its Open (or Save) button. Pasted, not typed: typed key by key, the path's first "/" names the root folder,
+// which the dialog selects in its list while its folder model reads it, and under load that selection can
+// outlive the rest of the typing, so that Open goes to the root folder instead. The field's completer is
+// taken off first: its list pops up late under load and a popup takes the next key or click.
 inline void AnswerFileDialog(QWidget* Dialog, const QString& File)
 {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
     auto* name = Dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_NE(name, nullptr);
-    TypeInto(name, File);
-    if (QCompleter* completer = name->completer(); completer && completer->popup()) completer->popup()->hide();
+    if (QCompleter* completer = name->completer()) {
+        if (completer->popup()) completer->popup()->hide();
+        name->setCompleter(nullptr);
+    }
+    name->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(File);
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    // The dialog may put the file's name in place of the path once its list has the file: either way, Open
+    // is to take that file.
+    auto* files = qobject_cast<QFileDialog*>(Dialog);
+    ASSERT_NE(files, nullptr);
+    const QString wanted = QFileInfo(File).absoluteFilePath();
+    ASSERT_TRUE(WaitFor([&] { return files->selectedFiles() == QStringList{wanted}; }, 10000))
+        << "the dialog holds " << files->selectedFiles().join(QLatin1Char('|')).toStdString() << ", not "
+        << wanted.toStdString();
     auto* box = Dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
     ASSERT_NE(box, nullptr);
     QPushButton* accept = box->button(QDialogButtonBox::Open);
@@ -77,6 +100,13 @@ inline void AnswerFileDialog(QWidget* Dialog, const QString& File)
     ASSERT_NE(accept, nullptr);
     ASSERT_TRUE(accept->isEnabled()) << "the dialog refuses " << File.toStdString();
     QTest::mouseClick(accept, Qt::LeftButton, {}, accept->rect().center());
+    if (!WaitFor([Dialog] { return !Dialog->isVisible(); }, 5000)) {
+        ADD_FAILURE() << "the file dialog stays open after its button: name \"" << name->text().toStdString()
+                      << "\", folder " << (files ? files->directory().absolutePath().toStdString() : std::string())
+                      << ", selected " << (files ? files->selectedFiles().join(QLatin1Char('|')).toStdString() : std::string())
+                      << ", button enabled " << accept->isEnabled() << ", focus "
+                      << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+    }
 }
 
 // The button of a message dialog (its object name is the button's name, e.g. mbYes's "Yes").
@@ -145,14 +175,23 @@ private:
         if (qobject_cast<TdlgProgress*>(modal)) return;  // a run's progress: it goes by itself
         // An answer that failed half way (an assertion in it returned early) leaves its window open: it is
         // closed, so that the test ends with that failure instead of hanging in the window's loop.
-        if (FSeen.contains(modal) && ::testing::Test::HasFailure()) {
-            FUnexpected << QStringLiteral("left open after a failure: %1 (%2)")
-                               .arg(modal->windowTitle(), QString::fromLatin1(modal->metaObject()->className()));
+        // A window that stays open long after its answer (the answer's click did not take) is closed too, as
+        // a failure of its own.
+        const int seen = FSeen.indexOf(modal);
+        if (seen >= 0 && (::testing::Test::HasFailure() || FSeenAt[seen].elapsed() > StillOpenLimitMs)) {
+            const QString what = QStringLiteral("%1 (%2)").arg(modal->windowTitle(),
+                                                               QString::fromLatin1(modal->metaObject()->className()));
+            if (!::testing::Test::HasFailure())
+                ADD_FAILURE() << "still open " << StillOpenLimitMs / 1000 << " s after its answer: " << what.toStdString();
+            FUnexpected << QStringLiteral("left open: %1").arg(what);
+            FSeenAt[seen].restart();
             modal->close();
             return;
         }
-        if (FSeen.contains(modal)) return;  // answered, and closing
+        if (seen >= 0) return;  // answered, and closing
         FSeen << modal;
+        FSeenAt.emplace_back();
+        FSeenAt.back().start();
         FBusy = true;
         if (!FExpected.empty() && FExpected.front().Match(modal)) {
             TExpected next = std::move(FExpected.front());
@@ -170,7 +209,9 @@ private:
 
     QTimer FTimer;
     std::deque<TExpected> FExpected;
+    static constexpr int StillOpenLimitMs = 60000;
     QList<QPointer<QWidget>> FSeen;
+    std::vector<QElapsedTimer> FSeenAt;  // when each of FSeen was answered
     QStringList FUnexpected;
     bool FBusy = false;
 };
@@ -181,6 +222,14 @@ class TRunningProgram {
 public:
     TRunningProgram()
     {
+        // The cases' scratch files go to a folder of their own beside the binary, not to the system's temporary
+        // folder: the file dialogs' completer lists and watches every folder of a typed path, and the
+        // temporary folder changes all the time while the rest of the suite runs beside this entry.
+        FQuietTemp = QCoreApplication::applicationDirPath() +
+                     QStringLiteral("/e2e-tmp-%1").arg(QCoreApplication::applicationPid());
+        QDir().mkpath(FQuietTemp);
+        FSystemTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(FQuietTemp));
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             ADD_FAILURE() << "the end-to-end tests need an X server (xvfb-run with QT_QPA_PLATFORM=xcb), not "
                           << QGuiApplication::platformName().toStdString();
@@ -206,10 +255,17 @@ public:
     {
         Window.reset();
         FStart.reset();
+        QDir(FQuietTemp).removeRecursively();
+        if (FSystemTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", FSystemTemp);
     }
     std::unique_ptr<TfrmBrisval> Window;
 
 private:
+    QString FQuietTemp;
+    QByteArray FSystemTemp;
     std::unique_ptr<app::TProgramStart> FStart;
 };
 

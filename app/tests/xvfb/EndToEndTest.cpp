@@ -159,6 +159,22 @@ protected:
         EXPECT_TRUE(Answers.Unexpected().isEmpty()) << Answers.Unexpected().join(" | ").toStdString();
     }
 
+    // Run Batch over Images pictures into Output, ending without errors: the files written below Output,
+    // sorted.
+    static QStringList RunBatchAndListWritten(const QString& Output, int Images)
+    {
+        {
+            TModalAnswers answers;
+            answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all %1 images?").arg(Images), mbYes);
+            answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
+            RunBatchInto(Output, answers);
+        }
+        QStringList written;
+        for (QDirIterator it(Output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
+        written.sort();
+        return written;
+    }
+
     // A new batch, for the next case: the changed batch is not saved.
     static void NewBatchUnsaved()
     {
@@ -607,15 +623,7 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
     ASSERT_EQ(steps->Items(1)->EffectFrameDesign()->Watermarks()->Count(), 1);
     EXPECT_EQ(steps->Items(1)->EffectFrameDesign()->Watermarks()->Items(0)->Resource()->ResourceName(), QStringLiteral("mark"));
 
-    {
-        TModalAnswers answers;
-        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
-        answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
-        RunBatchInto(output, answers);
-    }
-    QStringList written;
-    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
-    written.sort();
+    const QStringList written = RunBatchAndListWritten(output, 2);
     ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(written[i].toStdString());
@@ -741,15 +749,7 @@ TEST_F(EndToEnd, AReloadStepMadeInItsDialogLoadsTheChosenFileForEveryImage)
     EXPECT_EQ(steps->Items(0)->SaveSettings()->FileName(), chosen);
     EXPECT_EQ(steps->Items(0)->EffectBoolValue, fastRaw);
 
-    {
-        TModalAnswers answers;
-        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
-        answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
-        RunBatchInto(output, answers);
-    }
-    QStringList written;
-    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
-    written.sort();
+    const QStringList written = RunBatchAndListWritten(output, 2);
     ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
     for (const QString& result : written) {
         SCOPED_TRACE(result.toStdString());
@@ -883,15 +883,7 @@ TEST_F(EndToEnd, AFrameDesignedInTheFramesDialogFramesEveryImage)
     ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
         ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("PNG"));
     });
-    {
-        TModalAnswers answers;
-        answers.ExpectMessage(QStringLiteral("Are you sure to run this batch for all 2 images?"), mbYes);
-        answers.ExpectMessage(QStringLiteral("Batch process finished ."), mbOK);
-        RunBatchInto(output, answers);
-    }
-    QStringList written;
-    for (QDirIterator it(output, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) written << it.next();
-    written.sort();
+    const QStringList written = RunBatchAndListWritten(output, 2);
     ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(written[i].toStdString());
