@@ -7,6 +7,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "imaging/core/EnMisc.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Settings.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QScreen>
 
+#include <optional>
+
 namespace brs {
 
 namespace {
@@ -30,13 +33,6 @@ const QString ProgramName = QStringLiteral("Brisval");
 const QString DefaultSaveAsMask = QStringLiteral("%FilePath\\%FileName.%FileExtension");
 // The place-holder kind a saved copy registers with as a catalogue version.
 constexpr TCatalogVersionPlaceHolderType SavedVersionKind = TCatalogVersionPlaceHolderType(2);
-
-struct THourglass {
-    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QApplication::restoreOverrideCursor(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
 
 // Switches the processor's undo off for the scope, also when the scope ends by an error.
 struct TUndoSwitchedOff {
@@ -139,8 +135,9 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
         return false;
 
     bool written = false;
+    std::optional<QString> error;  // a write that raised, reported once the hourglass is gone
     {
-        THourglass hourglass;
+        const THourglassScope hourglass;
         const QString profile = settings->UseICM ? settings->ICMSettings()->TargetICSFile : QString();
         // The conversion works on the shown picture: a save that fails gives it back as it was.
         std::unique_ptr<TDibGraphic> before;
@@ -160,12 +157,11 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
         } catch (const Exception& e) {
             qCWarning(lcViewer) << "saving" << image->FileName << "as" << target << "failed:" << e.Message();
             if (before) image->Graphic()->Assign(before.get());
-            MessageDlg(e.Message(), mtError, {mbOK});
-            return false;
+            error = e.Message();
         }
-        if (!written) {
-            if (before) image->Graphic()->Assign(before.get());
-        } else {
+        if (!written && !error && before) {
+            image->Graphic()->Assign(before.get());
+        } else if (written) {
             FScratchImage->DefineImage(target, true, FOptions->ThumbSize, false, false, true);
             FScratchImage->SetImageName(QFileInfo(target).fileName());
             if (FCatalog) {
@@ -187,6 +183,10 @@ bool TfraImageViewer::SaveImageAs(bool ClosingMode)
             }
             FProcessor->Reset();
         }
+    }
+    if (error) {
+        MessageDlg(*error, mtError, {mbOK});
+        return false;
     }
     if (!written) {
         Say(Format(Tr("This image can not be saved as %s."), {target}), {mbOK}, mtInformation);
@@ -307,7 +307,7 @@ void TfraImageViewer::SetAsWallPaper()
     if (!FImage) return;
     bool done = false;
     {
-        THourglass hourglass;
+        const THourglassScope hourglass;
         const TModalResult answer = Ask(Tr("Would you like to crop the image to fully fit the screen size?"),
                                         {mbYes, mbNo, mbCancel}, mtConfirmation);
         if (answer == mrCancel) return;

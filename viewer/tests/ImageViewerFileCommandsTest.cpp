@@ -132,7 +132,9 @@ protected:
         Collection.reset(NewObject<TImageCollection>(nullptr));
         for (int i = 0; i < ImageCount; ++i) {
             const QString name = Folder + QStringLiteral("/IMG_%1.jpg").arg(i);
-            if (i > 0) ASSERT_TRUE(QFile::copy(first, name));
+            if (i > 0) {
+                ASSERT_TRUE(QFile::copy(first, name));
+            }
             Images.push_back(Add(name));
         }
         Window = std::make_unique<QWidget>();
