@@ -129,6 +129,20 @@ TEditorAnswer TDialogEffectEditors::EditSaveSettings(TSaveSettings& Settings, bo
     });
 }
 
+TEditorAnswer TDialogEffectEditors::EditSaveAsSettings(TSaveSettings& Settings, bool ColorPage,
+                                                       const TEditorPlace& Place)
+{
+    return EditOwnCopy<TdlgSaveSettings>(Settings, Place.Monitor, [ColorPage](TdlgSaveSettings& d) {
+        if (ColorPage) {
+            TfraICSSettings* frame = d.fraICSSettings1;
+            frame->InputFilter = frame->OutputFilter;
+        } else {
+            d.SetICSPageVisible(false);
+        }
+        return d.Settings();
+    });
+}
+
 TEditorAnswer TDialogEffectEditors::EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place)
 {
     return EditOwnCopy<TdlgSaveSettings>(Settings, Place.Monitor, [](TdlgSaveSettings& d) {

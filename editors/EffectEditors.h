@@ -19,6 +19,7 @@ public:
     TEditorAnswer EditResize(TResizeSettings& Settings, const TEditorPlace& Place) override;
     TEditorAnswer EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place) override;
     TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place) override;
+    TEditorAnswer EditSaveAsSettings(TSaveSettings& Settings, bool ColorPage, const TEditorPlace& Place) override;
     TEditorAnswer EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place) override;
     TEditorAnswer EditRename(TRenameSettings& Settings, const TEditorPlace& Place) override;
     TEditorAnswer EditRedate(TRedateSettings& Settings, const TEditorPlace& Place) override;

@@ -34,6 +34,7 @@ TEditorAnswer IEffectEditors::EditCanvasSize(TCanvasSizeEdit&, const TEditorPlac
 TEditorAnswer IEffectEditors::EditResize(TResizeSettings&, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditICSSettings(TICSSettings&, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditSaveSettings(TSaveSettings&, bool, const TEditorPlace&) { return eaNotAvailable; }
+TEditorAnswer IEffectEditors::EditSaveAsSettings(TSaveSettings&, bool, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditNewFileSaveSettings(TSaveSettings&, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditRename(TRenameSettings&, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditRedate(TRedateSettings&, const TEditorPlace&) { return eaNotAvailable; }

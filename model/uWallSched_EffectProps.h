@@ -110,6 +110,10 @@ public:
     // ConvertOnly: the batch form, with the file-name controls hidden and "Allow to overwrite original" shown
     // (the two save steps of a batch design ask so).
     virtual TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place);
+    // The save settings of an edited picture saved under a new name: with ColorPage the colour-management
+    // page shows, its source and target lists both limited to the kinds the target list offers by
+    // default; without it the page is hidden.
+    virtual TEditorAnswer EditSaveAsSettings(TSaveSettings& Settings, bool ColorPage, const TEditorPlace& Place);
     // The save settings of a new picture file (a pasted bitmap): the colour-management page hidden.
     virtual TEditorAnswer EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place);
     // The sample record, when given, is the dialog's one sample.

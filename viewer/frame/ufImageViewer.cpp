@@ -1,11 +1,14 @@
 #include "ufImageViewer.h"
 
 #include "catalog/uCatalog.h"
+#include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "imaging/core/Graphics.h"
 #include "model/uWallSched_Users.h"
 #include "shell/uReader.h"
+#include "viewer/frame/uHTMLComboBox.h"
 #include "viewer/uViewerLog.h"
 #include "viewer/view/EnRubber.h"
 #include "viewer/view/uPaintHandler.h"
@@ -36,6 +39,19 @@ const QString ViewBarsKey = QStringLiteral("IV_ViewBars");
 const QString CropModeKey = QStringLiteral("CropToRatioMode");
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
+
+// A filter of Qt's form ("All (*.jpg *.png);;JPEG (*.jpg)") as the open dialog takes it ("All (*.jpg
+// *.png)|*.jpg;*.png|JPEG (*.jpg)|*.jpg").
+QString OpenDialogFilter(const QString& QtFilter)
+{
+    QStringList pairs;
+    for (const QString& entry : QtFilter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const qsizetype open = entry.lastIndexOf(QLatin1Char('(')), close = entry.lastIndexOf(QLatin1Char(')'));
+        if (open < 0 || close < open) continue;
+        pairs << entry << entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts).join(QLatin1Char(';'));
+    }
+    return pairs.join(QLatin1Char('|'));
+}
 
 bool ClipboardHoldsPicture()
 {
@@ -72,6 +88,7 @@ TfraImageViewer::TfraImageViewer(QWidget* Parent) : QWidget(Parent)
 
     BuildComponents();
     BuildActions();
+    BuildImageMenu();
     FProcessor->OnProgress = TVavuvuroProgressEvent::FromFunction(
         [this](TPersistent*, uint8_t Percent) { pbEffect->setValue(Percent >= 100 ? 0 : int(Percent)); }, this);
     timRefresh = new QTimer(this);
@@ -99,6 +116,7 @@ TfraImageViewer::~TfraImageViewer()
     WriteToRegistry(Section, CropModeKey, FCropToRatioMode);
     // The pool first: no delivery may reach a frame on its way out.
     FReadAhead.reset();
+    Free(OpenPictureDialog1);
 }
 
 TNotifyEvent& TfraImageViewer::OnAfterSave() { return FProcessor->OnAfterSave; }
@@ -138,7 +156,9 @@ void TfraImageViewer::BuildComponents()
     versionsRow->setContentsMargins(0, 0, 0, 0);
     lblVersions = new QLabel(Tr("Versions"), pnlVersions);
     lblVersions->setObjectName(QStringLiteral("lblVersions"));
-    cmbVersions = new QComboBox(pnlVersions);
+    cmbVersions = new THTMLComboBox(pnlVersions);
+    cmbVersions->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    connect(cmbVersions, &QComboBox::activated, this, &TfraImageViewer::VersionChosen);
     cmbVersions->setObjectName(QStringLiteral("cmbVersions"));
     versionsRow->addWidget(lblVersions);
     versionsRow->addWidget(cmbVersions, 1);
@@ -153,6 +173,8 @@ void TfraImageViewer::BuildComponents()
     lblInfo->setTextFormat(Qt::RichText);
     column->addWidget(ICSLabel);
     column->addWidget(lblInfo);
+    for (QLabel* label : {ICSLabel, lblInfo})
+        connect(label, &QLabel::linkActivated, this, &TfraImageViewer::LabelLinkActivated);
 
     isbFull = new TImageScrollBox(pnlFullImage);
     isbFull->setObjectName(QStringLiteral("isbFull"));
@@ -196,6 +218,9 @@ void TfraImageViewer::BuildComponents()
     }
     pmImage = new QMenu(this);
     pmImage->setObjectName(QStringLiteral("pmImage"));
+    OpenPictureDialog1 = new TOpenDialog();
+    OpenPictureDialog1->Title = Tr("Select Images...");
+    OpenPictureDialog1->Filter = OpenDialogFilter(TPicture::GraphicFilter());
     phRedEye = new TPaintHandler(this);
     phRedEye->setObjectName(QStringLiteral("phRedEye"));
     phStraightenHorizon = new TPaintHandler(this);
@@ -250,6 +275,14 @@ void TfraImageViewer::BuildActions()
     AddHandler("actCloseImageViewer", &TfraImageViewer::CloseImageViewer);
     AddHandler("actToggleBars", &TfraImageViewer::ToggleBars);
     AddHandler("actMousePanTool", &TfraImageViewer::MousePanTool);
+    AddHandler("actViewSharpened", &TfraImageViewer::ViewSharpened);
+    AddHandler("actEffectSave", &TfraImageViewer::SaveChanges);
+    AddHandler("actConvertImageAs", &TfraImageViewer::SaveChangesAs);
+    AddHandler("actDeleteImage", &TfraImageViewer::DeleteImage);
+    AddHandler("actEMailImage", &TfraImageViewer::EMailImage);
+    AddHandler("actPrintImage", &TfraImageViewer::PrintImage);
+    AddHandler("actSetAsWallPaper", &TfraImageViewer::SetAsWallPaper);
+    Action(QStringLiteral("actViewSharpened"))->setCheckable(true);
     const std::pair<const char*, const char*> panelCommands[] = {
         {"actViewExif", "img:ViewExif"},
         {"actViewHistogram", "img:ViewHistogram"},

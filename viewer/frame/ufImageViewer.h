@@ -1,7 +1,10 @@
 // TfraImageViewer, the single-image viewer frame: shows one image record of a collection in an image view,
 // moves through the collection with a coalescing 300 ms request, reads the neighbouring image ahead on a
 // one-thread reader pool, zooms, switches to a borderless full-screen view and enables its commands from the
-// pure decision of ufImageViewer_actions. Its hosts are the viewer window and the classify manager.
+// pure decision of ufImageViewer_actions. It saves the edited picture (over its file or as a new file, which
+// becomes a catalogue version), deletes, mails, prints and sets the image as wallpaper, lists the catalogue
+// versions, relocates missing files, shows the colour-profile and information labels and adjusts the
+// on-screen bitmap only. Its hosts are the viewer window and the classify manager.
 #pragma once
 
 #include "effects/uEffectProcessor.h"
@@ -15,10 +18,12 @@
 #include <QSet>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 class QComboBox;
 class QDialog;
+class QStyledItemDelegate;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -32,7 +37,9 @@ class TCatalog;
 class TCatalogItem;
 class TCatalogItems;
 class TICSSettings;
+class TOpenDialog;
 class TPaintHandler;
+class TdlgDeleteImage;
 class TReaderList;
 
 using TNotifyHandledEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2, bool& Handled)>;
@@ -81,6 +88,9 @@ public:
     QLabel* pnlImageZoom = nullptr;
     QProgressBar* pbEffect = nullptr;
     QMenu* pmImage = nullptr;
+    QMenu* pmOpenWith = nullptr;
+    QMenu* pmSendTo = nullptr;
+    TOpenDialog* OpenPictureDialog1 = nullptr;
     TPaintHandler* phRedEye = nullptr;
     TPaintHandler* phStraightenHorizon = nullptr;
     QTimer* timRefresh = nullptr;
@@ -95,6 +105,8 @@ public:
     TNotifyEvent OnDoRequestPauseReader, OnDoRequestResumeReader;
     TNotifyEvent OnActionsUpdated;
     TCommandEvent OnCommand;
+    // Shows the delete dialog modally and answers its result (QDialog::Accepted to delete); tests set it.
+    std::function<int(TdlgDeleteImage* Dialog)> ExecDeleteImage;
     // Kept in the main effect processor.
     TNotifyEvent& OnAfterSave();
     TNotifyEvent& OnAfterEffect();
@@ -109,9 +121,18 @@ public:
     TCatalog* Catalog() const { return FCatalog; }
     void SetCatalog(TCatalog* Value);
     bool IsModified() const;
-    // 6 (Yes) without an image; else the processor's save check (a Yes counts as Cancel while the frame
-    // cannot save under a new name yet: the image and its changes stay).
+    // 6 (Yes) without an image; else the processor's save check, whose Yes saves under a new name
+    // (SaveImageAs in closing mode); a save that did not happen turns the answer into Cancel.
     TModalResult CheckSave(bool AllowCancel);
+    // Asks for the save settings and writes the edited picture to a new file, which becomes a catalogue
+    // version of the image; true when the file was written. Outside ClosingMode the frame then moves on.
+    bool SaveImageAs(bool ClosingMode);
+    // Refills the caption bar's versions list for the current image (only with a catalogue).
+    void FillVersions();
+    // Asks for the missing file's new place and relocates it and its missing siblings of the same folder.
+    bool RelocateImage();
+    // Refills the colour-profile label and the information label.
+    void UpdateInfoLabels();
     void RefreshView();
     void UpdateActions();
     void UpdateZoomLabel();
@@ -124,6 +145,12 @@ public:
     bool ViewBars() const { return FViewBars; }
     const TICSSettings* MonitorSettings() const { return FMonitorSettings.get(); }
     const TImageItem* ReadAheadImage() const { return FReadAheadImage.get(); }
+    TImageItem* ScratchImage() const { return FScratchImage.get(); }
+    TCatalogItem* MainCatalogItem() const { return FCatalogItem.get(); }
+    TCatalogItems* VersionItems() const { return FCatalogItems.get(); }
+    const QString& ImageProfileName() const { return FImageProfileName; }
+    const QString& MonitorProfileName() const { return FMonitorProfileName; }
+    int SharpenAmount() const { return FSharpenAmount; }
     TReaderList* ReadAheadPool() const { return FReadAhead.get(); }
     QAction* Action(const QString& Name) const { return FActions.value(Name); }
     QList<QAction*> ImageActions() const { return FImageActions; }
@@ -149,6 +176,13 @@ public:
     void CloseImageViewer();
     void ToggleBars();
     void MousePanTool();
+    void ViewSharpened();
+    void SaveChanges();
+    void SaveChangesAs();
+    void DeleteImage();
+    void EMailImage();
+    void PrintImage();
+    void SetAsWallPaper();
 
     // The read-ahead pool's delivery.
     void ReadAheadDone(TImageItem* Image, TCatalogItem* Item);
@@ -174,12 +208,20 @@ private:
     void Post(int Message, bool Once);
     void Handle(int Message);
     void ApplyViewAdjustments();
+    void BuildImageMenu();
+    void ImageMenuAboutToShow();
+    void RunImageMenuItem(QAction* Item, bool SendTo);
+    void VersionChosen(int Index);
+    void LabelLinkActivated(const QString& Link);
+    // Mail and print: a collection with a copy of the shown image and its edited picture for the host.
+    void HandOverImage(TCollectionEvent& Event, bool NameAfterImage);
+    // Points the record at the new file and refreshes its file facts and catalogue name (relocation).
+    void RelocateItem(TImageItem* Item, const QString& NewFileName);
     void ShowTarget(int Index);
     TImageCollection* CurrentCollection() const;
     static int IndexOf(TImageItem* Item);
     // Steps 10 and 11 of showing: the picture into the record, then the RAW notices.
     void LoadCurrent(bool FullRaw);
-    bool RelocateImage();
     void QueueNeighbour(bool Forward);
     void EmptyView();
     void ToggleFullScreen();

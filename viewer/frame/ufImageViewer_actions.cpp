@@ -26,7 +26,10 @@ const std::vector<TImageViewerActionRow>& ImageViewerActionDefs()
         {{{"actDeleteImage", "&Delete Image", "", ""}, Operations}, L::Image},
         {{{"actEMailImage", "&E-Mail Image", "", ""}, Operations}, L::Image},
         {{{"actPrintImage", "&Print Image", "", ""}, Operations}, L::Image},
-        {{{"actSaveImageAs", "Save Changes &As...", "", ""}, Operations}, L::Image},
+        {{{"actConvertImageAs", "Save Changes &As...", "save as / convert to different image file type...", ""},
+          Operations},
+         L::Image},
+        {{{"actSetAsWallPaper", "Set as Desktop &Wall Paper", "", ""}, Operations}, L::Image},
         {{{"actRAWConversion", "&RAW Conversion", "", "Ctrl+Shift+R"}, Operations}, L::Image},
         {{{"actCatalogSelected", "&Catalog Selected", "", "F6"}, Operations}, L::Image},
         {{{"actViewFullScreen", "View Image Full &Screen", "", ""}, Viewing}, L::Image},
@@ -44,7 +47,7 @@ const std::vector<TImageViewerActionRow>& ImageViewerActionDefs()
         {{{"actViewHistogram", "View/Hide &Histogram", "", ""}, Viewing}, L::Image},
         {{{"actViewCatalogTree", "View/Hide &Catalog Tree", "", ""}, Viewing}, L::Image},
         // alImageEffects: the editing commands the enabling rules name.
-        {{{"actSaveImage", "&Save Changes", "", "Ctrl+S"}, Editing}, L::Effects},
+        {{{"actEffectSave", "&Save Changes", "", "Ctrl+S"}, Editing}, L::Effects},
         {{{"actUndo", "&Undo", "", "Ctrl+Z"}, Editing}, L::Effects},
         {{{"actRedo", "&Redo", "", "Ctrl+Alt+Z"}, Editing}, L::Effects},
         {{{"actRotateRight", "Rotate Image &Right", "", ""}, Editing}, L::Effects},
@@ -91,7 +94,7 @@ TKeys Keys(std::initializer_list<const char*> Texts)
 TKeys KeysIf(bool Condition, std::initializer_list<const char*> Texts) { return Condition ? Keys(Texts) : TKeys(); }
 
 // The commands of the editing bar that need nothing but a shown image.
-const char* const ImageOnlyCommands[] = {"actMousePanTool"};
+const char* const ImageOnlyCommands[] = {"actMousePanTool", "actSetAsWallPaper"};
 // The annotation commands, each requiring the one before it.
 const char* const AnnotationChain[] = {"actAnnotationCaption", "actAnnotationNote", "actAnnotationRectangle",
                                        "actAnnotationImage", "actAnnotationLine", "actApplyAnnotations"};
@@ -124,7 +127,7 @@ TImageViewerActionStates UpdateImageViewerActions(const TImageViewerState& St)
         a.Visible = St.OnPrintImages && St.Read;
         a.Shortcuts = KeysIf(a.Enabled, {"Ctrl+P"});
     }
-    set("actSaveImageAs", img && St.Write);
+    set("actConvertImageAs", img && St.Write);
     set("actViewFullScreen", img && !St.FullScreen).Shortcuts = KeysIf(foc, {"Alt+Return"});
     set("actViewFull", img && St.FitToPage).Shortcuts = KeysIf(foc, {"Z"});
     set("actViewBest", img && !St.FitToPage).Shortcuts = KeysIf(foc, {"A"});
@@ -149,7 +152,7 @@ TImageViewerActionStates UpdateImageViewerActions(const TImageViewerState& St)
         TImageViewerActionState& a = set("actRAWConversion", img && St.IsRaw);
         a.Visible = a.Enabled;
     }
-    set("actSaveImage", img && St.CanUndo && St.Write);
+    set("actEffectSave", img && St.CanUndo && St.Write);
     {
         TImageViewerActionState& a = set("actUndo", img && St.CanUndo);
         a.Hint = a.Enabled ? TranslateText(QStringLiteral("undo")) + QStringLiteral(": ") + St.UndoHint : QString();

@@ -54,14 +54,6 @@ void TfraImageViewer::TimerFired()
     }
 }
 
-TModalResult TfraImageViewer::CheckSave(bool AllowCancel)
-{
-    if (!FImage) return mrYes;
-    const TModalResult result = FProcessor->EffectSaveCheck(this, AllowCancel);
-    // Saving under a new name is not built yet: the image and its changes stay.
-    return result == mrYes ? mrCancel : result;
-}
-
 bool TfraImageViewer::IsModified() const { return FImage && FProcessor->CanUndo(); }
 
 void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScreen, bool Notify, bool FullRaw)
@@ -127,6 +119,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
             // The view's hint shows only with the option's info tips.
             isbFull->setToolTip(FOptions->ThumbShowInfoTip ? Item->GetHintText() : QString());
             UpdateZoomLabel();
+            FillVersions();
             if (readAhead && Item->ImageCollection()) QueueNeighbour(FMovingForward);
         }
         if (Notify) Post(WM_IV_NEWIMAGE, true);
@@ -165,9 +158,6 @@ void TfraImageViewer::LoadCurrent(bool FullRaw)
                           "Actions panel at the far left side."));
     if (shown) repaint();
 }
-
-// Relocating a missing file comes with the view information commands; until then the file stays missing.
-bool TfraImageViewer::RelocateImage() { return false; }
 
 void TfraImageViewer::QueueNeighbour(bool Forward)
 {

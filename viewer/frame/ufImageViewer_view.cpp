@@ -101,9 +101,6 @@ void TfraImageViewer::ViewZoomChanged(TPersistent*, float) { UpdateZoomLabel(); 
 
 void TfraImageViewer::ViewRedrawn(TDibGraphic*) { Post(WM_IV_ADJUST, true); }
 
-// View-only adjustments (sharpening, the monitor profile) come with the view information commands.
-void TfraImageViewer::ApplyViewAdjustments() {}
-
 void TfraImageViewer::SetViewColor(TColor Color)
 {
     QPalette palette = isbFull->palette();
@@ -259,6 +256,7 @@ void TfraImageViewer::UpdateBars()
     lblInfo->setVisible(!FOptions->ThumbShowInfoTip);
     pnlEffectTools->setVisible(FViewBars && !FFullScreen);
     pnlProgress->setVisible(!FFullScreen);
+    UpdateInfoLabels();
 }
 
 void TfraImageViewer::ToggleBars()

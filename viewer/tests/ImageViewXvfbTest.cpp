@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -219,6 +220,42 @@ TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
     frame->ViewFullScreen();
     EXPECT_NEAR(full.green(), 140, 12);
     EXPECT_FALSE(frame->FullScreen());
+}
+
+// The image menu the right button opens on the picture, with Open With and Send To at its top.
+TEST(Screenshots, ImageViewerImageMenu)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    QImage picture(640, 400, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    ASSERT_TRUE(picture.save(temporary.filePath("meadow.jpg"), "JPG", 95));
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    TImageItem* image = collection->Items()->Add();
+    image->FileName = temporary.filePath("meadow.jpg");
+    image->SetGUID(TOMService::NewGUID());
+    QWidget window;
+    window.resize(640, 480);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new TfraImageViewer(&window);
+    layout->addWidget(frame);
+    frame->GetOptions()->UseReadAhead = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    frame->ShowImage(image, false, false, true, false);
+    frame->UpdateActions();
+    frame->pmImage->popup(frame->isbFull->mapToGlobal(frame->isbFull->rect().center()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->pmImage));
+    SaveShot(frame->pmImage, folder, "image-viewer-image-menu", QPoint(2, 2));
+    const QList<QAction*> entries = frame->pmImage->actions();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("Open With"));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("Send To"));
+    frame->pmImage->hide();
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(ImageViewerEnabling, EachConditionDisablesItsCommand)
         {"actEMailImage", "read right", NoRead}, {"actEMailImage", "visible", Hidden},
         {"actPrintImage", "image", NoImage}, {"actPrintImage", "hook", NoPrintHook},
         {"actPrintImage", "read right", NoRead}, {"actPrintImage", "visible", Hidden},
-        {"actSaveImageAs", "image", NoImage}, {"actSaveImageAs", "write right", NoWrite},
+        {"actConvertImageAs", "image", NoImage}, {"actConvertImageAs", "write right", NoWrite},
         {"actViewFullScreen", "image", NoImage}, {"actViewFullScreen", "full screen", FullScreen},
         {"actViewFull", "image", NoImage}, {"actViewFull", "zoomed", Zoomed},
         {"actNextImage", "image", NoImage}, {"actNextImage", "at the end", AtEnd},
@@ -81,7 +81,7 @@ TEST(ImageViewerEnabling, EachConditionDisablesItsCommand)
         {"actViewHistogram", "image", NoImage}, {"actViewHistogram", "hook", NoCommandHook},
         {"actCloseImageViewer", "hook", NoCloseHook}, {"actCloseImageViewer", "full screen", FullScreen},
         {"actRAWConversion", "image", NoImage}, {"actRAWConversion", "not RAW", NotRaw},
-        {"actSaveImage", "image", NoImage}, {"actSaveImage", "undo", NoUndo}, {"actSaveImage", "write right", NoWrite},
+        {"actEffectSave", "image", NoImage}, {"actEffectSave", "undo", NoUndo}, {"actEffectSave", "write right", NoWrite},
         {"actUndo", "image", NoImage}, {"actUndo", "undo", NoUndo},
         {"actRedo", "image", NoImage}, {"actRedo", "redo", NoRedo},
         {"actRotateRight", "image", NoImage}, {"actRotateLeft", "image", NoImage},
@@ -97,7 +97,7 @@ TEST(ImageViewerEnabling, EachConditionDisablesItsCommand)
         {"actRemoveAudio", "medium", NoMedium}, {"actRemoveAudio", "read-only", ReadOnly},
         {"actRemoveAudio", "delete right", NoDelete},
         {"actToggleBars", "image", NoImage}, {"actToggleBars", "visible", Hidden},
-        {"actMousePanTool", "image", NoImage},
+        {"actMousePanTool", "image", NoImage}, {"actSetAsWallPaper", "image", NoImage},
     };
     for (const TEnablingCase& c : cases) {
         const QString name = QString::fromLatin1(c.Action);
@@ -236,7 +236,7 @@ TEST(ImageViewerEnabling, UndoAndRedoHintsNameTheStep)
 TEST(ImageViewerEnabling, FixedShortcutsOfTheTable)
 {
     const std::pair<const char*, QStringList> fixed[] = {
-        {"actViewZoomWindow", {"Alt+Z"}}, {"actSaveImage", {"Ctrl+S"}},   {"actUndo", {"Ctrl+Z"}},
+        {"actViewZoomWindow", {"Alt+Z"}}, {"actEffectSave", {"Ctrl+S"}},   {"actUndo", {"Ctrl+Z"}},
         {"actRedo", {"Ctrl+Alt+Z"}},      {"actFirstImage", {"Ctrl+Home"}}, {"actLastImage", {"Ctrl+End"}},
         {"actCloseFullScreen", {"Esc"}},  {"actToggleBars", {"Ctrl+Alt+M"}}, {"actViewSharpened", {"Ctrl+Q"}},
         {"actRAWConversion", {"Ctrl+Shift+R"}}, {"actCatalogSelected", {"F6"}},

@@ -142,7 +142,8 @@ TEST_F(ImageViewerFrameTest, ShowingTheSameImageAgain)
     EXPECT_TRUE(Frame->IsModified());
     EXPECT_TRUE(Dialogs.Requests.empty());
 
-    // Cancel, and Yes while saving under a new name is not there: the image and its step stay.
+    // Cancel, and Yes without a save dialog to answer it (the save does not happen): the image and its step
+    // stay.
     for (TMsgDlgBtn answer : {mbCancel, mbYes}) {
         Dialogs.Press(answer);
         Frame->ShowImage(Images[5], false, false, true, false);

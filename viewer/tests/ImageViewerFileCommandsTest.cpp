@@ -1,0 +1,636 @@
+// The image viewer frame's file commands over camera JPEGs made by the test: Save Changes (the question,
+// the file written with its EXIF, a failed write that keeps the file and the undo steps, an unwritable
+// format), Save Changes As... (the proposal, the extension, the overwrite question, the TIFF compression,
+// the colour page, the next-image question, the save question's Cancel), Delete Image, E-Mail and Print,
+// the wallpaper, the view adjustments and the image menu. The answers are scripted.
+#include "viewer/frame/ufImageViewer.h"
+
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/objects/OM.h"
+#include "foundation/settings/omPublic.h"
+#include "imaging/formats/tiff/EnTifGr.h"
+#include "model/uWallSched_EffectProps.h"
+#include "model/uWallSched_Settings.h"
+#include "model/uWallSched_Wallpaper.h"
+#include "shell/dialogDeleteImage.h"
+#include "testing/PeerTool.h"
+#include "transforms/QelEnTransf.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+
+namespace brs {
+namespace {
+
+constexpr int ImageCount = 3;
+
+QString MakeCameraJpeg(const QString& Path)
+{
+    QImage picture(96, 64, QImage::Format_RGB32);
+    picture.fill(QColor(40, 120, 200));
+    for (int x = 0; x < 48; ++x) picture.setPixelColor(x, 10, QColor(250, 250, 20));
+    EXPECT_TRUE(picture.save(Path, "JPG")) << Path.toStdString();
+    test::RunPeerTool(QStringLiteral("exiftool"),
+                      {"-q", "-overwrite_original", "-Make=Canon", "-Model=Canon EOS 20D",
+                       "-DateTimeOriginal=2024:05:01 10:00:00", "-Orientation#=1", Path});
+    return Path;
+}
+
+QByteArray Sha256(const QString& Path)
+{
+    QFile file(Path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << Path.toStdString();
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+QString Tool(const char* Program, const QStringList& Arguments)
+{
+    return QString::fromUtf8(test::RunPeerTool(QString::fromLatin1(Program), Arguments)).trimmed();
+}
+
+// What the save-as dialog was given, and the answers it gives in turn (none left: Cancel).
+class TScriptedSaveAs : public IEffectEditors {
+public:
+    struct TCall {
+        QString FileName;
+        TTiffCompression Compression;
+        bool UseICM;
+        QString Source, Target;
+        bool ColorPage;
+    };
+    TEditorAnswer EditSaveAsSettings(TSaveSettings& Settings, bool ColorPage, const TEditorPlace&) override
+    {
+        Calls.push_back({Settings.FileName(), Settings.TifCompression, Settings.UseICM,
+                         Settings.ICMSettings()->SourceICSFile, Settings.ICMSettings()->TargetICSFile, ColorPage});
+        if (Answers.empty()) return eaCancel;
+        const auto answer = Answers.front();
+        Answers.pop_front();
+        return answer(Settings);
+    }
+    // OK with the file name typed.
+    void Choose(const QString& FileName)
+    {
+        Answers.push_back([FileName](TSaveSettings& s) {
+            s.SetFileName(FileName);
+            return eaOK;
+        });
+    }
+    void Keep() { Answers.push_back([](TSaveSettings&) { return eaOK; }); }
+    std::vector<TCall> Calls;
+    std::deque<std::function<TEditorAnswer(TSaveSettings&)>> Answers;
+};
+
+// Makes a folder refuse new files for the life of the scope, also for the super-user (immutable).
+class TLockedFolder {
+public:
+    explicit TLockedFolder(const QString& Folder) : FFolder(Folder)
+    {
+        if (geteuid() == 0)
+            test::RunPeerTool(QStringLiteral("chattr"), {QStringLiteral("+i"), Folder});
+        else
+            QFile::setPermissions(Folder, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~TLockedFolder()
+    {
+        if (geteuid() == 0)
+            test::RunPeerTool(QStringLiteral("chattr"), {QStringLiteral("-i"), FFolder});
+        else
+            QFile::setPermissions(FFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+private:
+    QString FFolder;
+};
+
+class ImageViewerFileCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteToRegistry(QStringLiteral("ImageViewer"), QStringLiteral("IV_ViewBars"), 0);
+        for (const char* key : {"KVskipPastSave", "KVUnsaveable", "KV_Res_skipPastSave"})
+            DeleteFromRegistry(QStringLiteral("AskOnce"), QString::fromLatin1(key));
+        ASSERT_TRUE(Dir.isValid());
+        Folder = Dir.filePath(QStringLiteral("photos"));
+        ASSERT_TRUE(QDir().mkpath(Folder));
+        const QString first = MakeCameraJpeg(Folder + QStringLiteral("/IMG_0.jpg"));
+        Collection.reset(NewObject<TImageCollection>(nullptr));
+        for (int i = 0; i < ImageCount; ++i) {
+            const QString name = Folder + QStringLiteral("/IMG_%1.jpg").arg(i);
+            if (i > 0) {
+                ASSERT_TRUE(QFile::copy(first, name));
+            }
+            Images.push_back(Add(name));
+        }
+        Window = std::make_unique<QWidget>();
+        Window->resize(640, 480);
+        auto* layout = new QVBoxLayout(Window.get());
+        Frame = new TfraImageViewer(Window.get());
+        layout->addWidget(Frame, 1);
+        Frame->GetOptions()->UseReadAhead = false;
+        Frame->GetOptions()->UseMonitorICS = false;
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    void TearDown() override
+    {
+        Window.reset();
+        Collection.reset();
+        ResetImageItemHooks();
+    }
+    TImageItem* Add(const QString& FileName)
+    {
+        auto* image = NewObject<TImageItem>(Collection->Items());
+        image->FileName = FileName;
+        image->SetGUID(TOMService::NewGUID());
+        return image;
+    }
+    void Show(int Index) { Frame->ShowImage(Images[size_t(Index)], false, false, true, false); }
+    bool WaitForRequest() { return QTest::qWaitFor([&] { return !Frame->timRefresh->isActive(); }, 3000); }
+    void RotateRight() { Frame->EffectProcessor()->EffectRotate(Frame->CurrentImage(), false, 90, clBlack); }
+    QAction* Act(const char* Name) const { return Frame->Action(QString::fromLatin1(Name)); }
+    // The messages asked, as their texts.
+    QStringList Asked() const
+    {
+        QStringList texts;
+        for (const TMessageDialogRequest& r : Dialogs.Requests) texts << r.Message;
+        return texts;
+    }
+
+    QTemporaryDir Dir;
+    QString Folder;
+    TScriptedMessageDialogs Dialogs;
+    TMessageDialogsScope DialogsScope{&Dialogs};
+    TScriptedSaveAs Editors;
+    TEffectEditorsScope EditorsScope{&Editors};
+    TOwnedPtr<TImageCollection> Collection;
+    std::vector<TImageItem*> Images;
+    std::unique_ptr<QWidget> Window;
+    TfraImageViewer* Frame = nullptr;
+};
+
+// ---- Save Changes -------------------------------------------------------------------------------------------------
+
+TEST_F(ImageViewerFileCommandsTest, SaveChangesAsksThenReplacesTheFileKeepingItsExif)
+{
+    Show(0);
+    const QString file = Images[0]->FileName;
+    const QByteArray original = Sha256(file);
+    RotateRight();
+    int saved = 0;
+    Frame->OnAfterSave() = TNotifyEvent::FromFunction([&](TPersistent* Sender) { saved += Sender == Images[0]; }, Frame);
+
+    Dialogs.Press(mbNo);
+    Frame->SaveChanges();
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Dialogs.Requests[0].Message, QStringLiteral("Are you sure to save the current changes to %1?\n\nThis "
+                                                          "will overwrite your original file.")
+                                               .arg(file));
+    EXPECT_EQ(Sha256(file), original);
+    EXPECT_TRUE(Frame->IsModified());
+    EXPECT_EQ(saved, 0);
+
+    Images[0]->ThumbStream.clear();
+    Dialogs.Press(mbYes);
+    Frame->SaveChanges();
+    EXPECT_NE(Sha256(file), original);
+    EXPECT_EQ(Tool("identify", {"-format", "%wx%h", file}), QStringLiteral("64x96"));
+    EXPECT_EQ(Tool("exiftool", {"-s3", "-Make", file}), QStringLiteral("Canon"));
+    EXPECT_EQ(Tool("exiftool", {"-s3", "-n", "-Orientation", file}), QStringLiteral("1"));
+    EXPECT_FALSE(Frame->EffectProcessor()->CanUndo());
+    EXPECT_EQ(saved, 1);
+    EXPECT_FALSE(Images[0]->ThumbStream.isEmpty());
+}
+
+TEST_F(ImageViewerFileCommandsTest, AFailedSaveKeepsTheFileAndTheUndoSteps)
+{
+    Show(0);
+    const QString file = Images[0]->FileName;
+    const QByteArray original = Sha256(file);
+    RotateRight();
+    {
+        TLockedFolder locked(Folder);
+        Dialogs.Press(mbYes);
+        Dialogs.Press(mbOK);
+        Act("actEffectSave")->setEnabled(true);
+        Act("actEffectSave")->trigger();
+    }
+    EXPECT_EQ(Sha256(file), original);
+    EXPECT_TRUE(Frame->EffectProcessor()->CanUndo());
+    ASSERT_EQ(Dialogs.Requests.size(), 2u);
+    EXPECT_EQ(Dialogs.Requests[1].DlgType, mtError);
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files).size(), size_t(ImageCount));
+}
+
+TEST_F(ImageViewerFileCommandsTest, AnUnwritableFormatSaysSoOnceAndGoesToSaveAs)
+{
+    const QString psd = Folder + QStringLiteral("/layered.psd");
+    test::RunPeerTool(QStringLiteral("convert"), {Images[0]->FileName, psd});
+    TImageItem* image = Add(psd);
+    Frame->ShowImage(image, false, false, true, false);
+    ASSERT_EQ(Frame->CurrentImage(), image);
+    RotateRight();
+    Frame->SaveChanges();
+    ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+    EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, QStringLiteral("Unsaveable"));
+    EXPECT_EQ(Dialogs.AskOnceRequests[0].Message,
+              QStringLiteral("Brisval can not save to this file type. Please enter a different file extension."));
+    EXPECT_TRUE(Dialogs.Requests.empty());  // no overwrite question for a format that cannot be written
+    ASSERT_EQ(Editors.Calls.size(), 1u);
+    EXPECT_TRUE(Frame->IsModified());  // the dialog was cancelled
+}
+
+// ---- Save Changes As... -------------------------------------------------------------------------------------------
+
+TEST_F(ImageViewerFileCommandsTest, SaveAsProposesANameFromTheMask)
+{
+    Show(0);
+    const QString file = Images[0]->FileName;
+    const struct {
+        const char* Mask;
+        QString Proposal;
+    } cases[] = {
+        {"", file},                                                       // the image's own name
+        {"copy of %FileName.%FileExtension", Folder + QStringLiteral("/copy of IMG_0.jpg")},  // into its folder
+        {"%FilePath\\Edited\\%FileName.%FileExtension", Folder + QStringLiteral("/Edited/IMG_0.jpg")},
+    };
+    for (const auto& c : cases) {
+        Frame->GetOptions()->SaveAsFileMask = QString::fromLatin1(c.Mask);
+        Editors.Calls.clear();
+        EXPECT_FALSE(Frame->SaveImageAs(false));
+        ASSERT_EQ(Editors.Calls.size(), 1u);
+        EXPECT_EQ(Editors.Calls[0].FileName, c.Proposal) << c.Mask;
+        EXPECT_FALSE(Editors.Calls[0].ColorPage);
+    }
+}
+
+TEST_F(ImageViewerFileCommandsTest, SaveAsWritesANewFileAndLeavesTheOriginal)
+{
+    Show(ImageCount - 1);
+    TImageItem* image = Images[ImageCount - 1];
+    const QString original = image->FileName;
+    const QByteArray originalSum = Sha256(original);
+    RotateRight();
+    const QString other = Images[0]->FileName;
+    const QByteArray otherSum = Sha256(other);
+
+    // An existing target asks; No writes nothing.
+    Editors.Choose(other);
+    Dialogs.Press(mbNo);
+    EXPECT_FALSE(Frame->SaveImageAs(false));
+    EXPECT_EQ(Asked(), QStringList{QStringLiteral("The file %1 already exists. Would you like to overwrite it?").arg(other)});
+    EXPECT_EQ(Sha256(other), otherSum);
+    EXPECT_TRUE(Frame->IsModified());
+
+    // A name without extension takes the format's.
+    Editors.Choose(Folder + QStringLiteral("/turned"));
+    ASSERT_TRUE(Frame->SaveImageAs(false));
+    const QString target = Folder + QStringLiteral("/turned.jpg");
+    EXPECT_EQ(Tool("identify", {"-format", "%wx%h", target}), QStringLiteral("64x96"));
+    EXPECT_EQ(Sha256(original), originalSum);
+    EXPECT_FALSE(Frame->IsModified());
+    // The collection is a gallery: the record takes the new name.
+    EXPECT_EQ(image->FileName, target);
+    // The last image of its collection: the saved file is shown without a question.
+    EXPECT_TRUE(Dialogs.AskOnceRequests.empty());
+    ASSERT_TRUE(WaitForRequest());
+    EXPECT_EQ(Frame->CurrentImage(), Frame->ScratchImage());
+    EXPECT_EQ(Frame->ScratchImage()->FileName, target);
+    EXPECT_EQ(Frame->ScratchImage()->GetImageName(), QStringLiteral("turned.jpg"));
+}
+
+TEST_F(ImageViewerFileCommandsTest, SaveAsInAFolderCollectionKeepsTheRecordAndAsksToSkip)
+{
+    Collection->SetFromExplorer(true);
+    for (const TMsgDlgBtn answer : {mbNo, mbYes}) {
+        Show(0);
+        RotateRight();
+        const QString target = Folder + QStringLiteral("/copy_%1.jpg").arg(int(answer));
+        Editors.Choose(target);
+        Dialogs.Press(answer);
+        ASSERT_TRUE(Frame->SaveImageAs(false));
+        EXPECT_EQ(Images[0]->FileName, Folder + QStringLiteral("/IMG_0.jpg"));
+        ASSERT_FALSE(Dialogs.AskOnceRequests.empty());
+        EXPECT_EQ(Dialogs.AskOnceRequests.back().Key, QStringLiteral("skipPastSave"));
+        EXPECT_EQ(Dialogs.AskOnceRequests.back().Message,
+                  QStringLiteral("Your image is saved as %1.<br>Would you like to skip to the next image now?").arg(target));
+        ASSERT_TRUE(WaitForRequest());
+        EXPECT_EQ(Frame->CurrentImage(), answer == mbYes ? Images[1] : Frame->ScratchImage());
+    }
+}
+
+TEST_F(ImageViewerFileCommandsTest, SaveAsKeepsTheTiffCompression)
+{
+    const QString tiff = Folder + QStringLiteral("/scan.tif");
+    test::RunPeerTool(QStringLiteral("convert"), {Images[0]->FileName, "-compress", "Zip", tiff});
+    TImageItem* image = Add(tiff);
+    Frame->ShowImage(image, false, false, true, false);
+    ASSERT_NE(dynamic_cast<TTiffGraphic*>(image->Graphic()), nullptr);
+    EXPECT_FALSE(Frame->SaveImageAs(false));
+    ASSERT_EQ(Editors.Calls.size(), 1u);
+    EXPECT_EQ(Editors.Calls[0].Compression, tcZLib);
+}
+
+TEST_F(ImageViewerFileCommandsTest, WithTheMonitorProfileTheColourPageShowsTheImageProfile)
+{
+    Show(0);
+    for (const bool monitor : {false, true}) {
+        Frame->GetOptions()->UseMonitorICS = monitor;
+        Editors.Calls.clear();
+        EXPECT_FALSE(Frame->SaveImageAs(false));
+        ASSERT_EQ(Editors.Calls.size(), 1u);
+        EXPECT_EQ(Editors.Calls[0].ColorPage, monitor);
+        EXPECT_EQ(Editors.Calls[0].UseICM, monitor);
+        if (monitor) {
+            EXPECT_EQ(Editors.Calls[0].Source, Frame->ImageProfileName());
+            EXPECT_EQ(Editors.Calls[0].Target, Frame->ImageProfileName());
+        }
+    }
+}
+
+TEST_F(ImageViewerFileCommandsTest, YesToTheSaveQuestionThenCancelKeepsTheImageAndItsChanges)
+{
+    Show(0);
+    RotateRight();
+    Dialogs.Press(mbYes);
+    EXPECT_EQ(Frame->CheckSave(true), mrCancel);
+    EXPECT_EQ(Editors.Calls.size(), 1u);
+    Dialogs.Press(mbYes);
+    Frame->ShowImage(Images[1], false, false, true, false);
+    EXPECT_EQ(Frame->CurrentImage(), Images[0]);
+    EXPECT_TRUE(Frame->IsModified());
+    // Yes and a save that happens: the next image is shown, the changed file written.
+    Dialogs.Press(mbYes);
+    Editors.Choose(Folder + QStringLiteral("/kept.jpg"));
+    Frame->ShowImage(Images[1], false, false, true, false);
+    EXPECT_EQ(Frame->CurrentImage(), Images[1]);
+    EXPECT_TRUE(QFileInfo::exists(Folder + QStringLiteral("/kept.jpg")));
+}
+
+// ---- Delete Image -------------------------------------------------------------------------------------------------
+
+TEST_F(ImageViewerFileCommandsTest, DeleteAsksAsTheCollectionSays)
+{
+    struct TSeen {
+        QString Prompt;
+        bool FromDisk = false, ChoiceEnabled = false;
+    };
+    std::vector<TSeen> seen;
+    Frame->ExecDeleteImage = [&](TdlgDeleteImage* d) {
+        seen.push_back({d->Label1->text(), d->GetDeleteFromDisk(), d->cbLeaveOnDisk->isEnabled()});
+        return int(QDialog::Rejected);
+    };
+    Show(0);
+    Collection->SetLocked(true);
+    Frame->DeleteImage();
+    EXPECT_EQ(Asked(), QStringList{QStringLiteral("This collection is currently locked.")});
+    EXPECT_TRUE(seen.empty());
+    Collection->SetLocked(false);
+
+    Collection->SetFromCatalog(true);
+    Frame->DeleteImage();
+    Collection->SetFromExplorer(true);
+    Frame->DeleteImage();
+    Collection->SetFromGallery(true);
+    Frame->DeleteImage();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].Prompt, QStringLiteral("Are you sure to delete image IMG_0.jpg from this catalog?"));
+    EXPECT_EQ(seen[1].Prompt, QStringLiteral("Are you sure to delete image IMG_0.jpg from this collection?"));
+    EXPECT_TRUE(seen[1].FromDisk);
+    EXPECT_FALSE(seen[1].ChoiceEnabled);
+    EXPECT_FALSE(seen[2].FromDisk);
+    EXPECT_TRUE(seen[2].ChoiceEnabled);
+    EXPECT_EQ(Frame->CurrentImage(), Images[0]);
+    EXPECT_EQ(Collection->Items()->Count(), ImageCount);
+}
+
+TEST_F(ImageViewerFileCommandsTest, DeleteFromDiskShowsTheNextImageAndTheLastOneGivesNoNewImage)
+{
+    Frame->GetOptions()->ConfirmDelete = false;
+    Frame->GetOptions()->DeleteToTrashBin = false;
+    Collection->SetFromExplorer(true);
+    int deleted = 0, noImage = 0;
+    Frame->OnAfterImageDeleted = TNotifyHandledEvent2::FromFunction(
+        [&](TPersistent* Sender, TPersistent* Sender2, bool&) {
+            ++deleted;
+            EXPECT_EQ(Sender2, Collection.get());
+            EXPECT_EQ(static_cast<TImageItem*>(Sender)->GetStateIndex(), 1);
+        },
+        Frame);
+    Frame->OnNoNewImage = TNotifyEvent::FromFunction([&](TPersistent*) { ++noImage; }, Frame);
+
+    // No to the disk question: nothing goes.
+    Show(1);
+    Dialogs.Press(mbNo);
+    Frame->DeleteImage();
+    EXPECT_EQ(Asked(), QStringList{QStringLiteral("The original image(s) will be deleted from disk. Are you sure?")});
+    EXPECT_EQ(Collection->Items()->Count(), ImageCount);
+
+    const QString second = Images[1]->FileName;
+    Dialogs.Press(mbYes);
+    Frame->DeleteImage();
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_EQ(Collection->Items()->Count(), ImageCount - 1);
+    ASSERT_TRUE(WaitForRequest());
+    EXPECT_EQ(Frame->CurrentImage(), Images[2]);  // the one after it
+
+    Dialogs.Press(mbYes);
+    Frame->DeleteImage();
+    ASSERT_TRUE(WaitForRequest());
+    EXPECT_EQ(Frame->CurrentImage(), Images[0]);  // the one before it
+    Dialogs.Press(mbYes);
+    Frame->DeleteImage();
+    EXPECT_EQ(Frame->CurrentImage(), nullptr);
+    EXPECT_EQ(noImage, 1);
+    EXPECT_EQ(deleted, 3);
+    EXPECT_EQ(Collection->Items()->Count(), 0);
+}
+
+TEST_F(ImageViewerFileCommandsTest, DeleteToTheTrash)
+{
+    const QString data = Dir.filePath(QStringLiteral("data"));
+    const QByteArray formerData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    Frame->GetOptions()->ConfirmDelete = false;
+    Frame->GetOptions()->DeleteToTrashBin = true;
+    Collection->SetFromExplorer(true);
+    Show(0);
+    const QString file = Images[0]->FileName;
+    Frame->DeleteImage();
+    EXPECT_TRUE(Dialogs.Requests.empty());
+    EXPECT_FALSE(QFileInfo::exists(file));
+    const QString listed = Tool("trash-list", {});
+    if (formerData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", formerData);
+    EXPECT_TRUE(listed.contains(file)) << listed.toStdString();
+}
+
+// ---- E-Mail, Print, Wallpaper -------------------------------------------------------------------------------------
+
+TEST_F(ImageViewerFileCommandsTest, MailAndPrintHandOverACopyWithTheEditedPicture)
+{
+    Show(0);
+    RotateRight();
+    int paused = 0, resumed = 0;
+    Frame->OnDoRequestPauseReader = TNotifyEvent::FromFunction([&](TPersistent*) { ++paused; }, Frame);
+    Frame->OnDoRequestResumeReader = TNotifyEvent::FromFunction([&](TPersistent*) { ++resumed; }, Frame);
+    struct THanded {
+        QString Name, File;
+        QSize Size;
+        int Count = 0;
+    } mailed, printed;
+    const auto record = [](THanded& Into) {
+        return [&Into](TPersistent*, TImageCollection* c) {
+            Into.Count = c->Items()->Count();
+            Into.Name = c->CollectionName;
+            TImageItem* copy = c->Items()->Items(0);
+            Into.File = copy->FileName;
+            Into.Size = QSize(copy->Graphic()->Width(), copy->Graphic()->Height());
+        };
+    };
+    Frame->OnMailImages = TCollectionEvent::FromFunction(record(mailed), Frame);
+    Frame->OnPrintImages = TCollectionEvent::FromFunction(record(printed), Frame);
+    Frame->EMailImage();
+    Frame->PrintImage();
+    for (const THanded* h : {&mailed, &printed}) {
+        EXPECT_EQ(h->Count, 1);
+        EXPECT_EQ(h->File, Images[0]->FileName);
+        EXPECT_EQ(h->Size, QSize(64, 96));
+    }
+    EXPECT_TRUE(mailed.Name.isEmpty());
+    EXPECT_EQ(printed.Name, QStringLiteral("IMG_0.jpg"));
+    EXPECT_EQ(paused, 2);
+    EXPECT_EQ(resumed, 2);
+
+    Frame->OnPrintImages = TCollectionEvent::FromFunction(
+        [](TPersistent*, TImageCollection*) { throw Exception(QStringLiteral("no printer")); }, Frame);
+    EXPECT_THROW(Frame->PrintImage(), Exception);
+    EXPECT_EQ(paused, 3);
+    EXPECT_EQ(resumed, 3);
+}
+
+struct TRecordingSetter : TWallpaperSetter {
+    QList<QSize>* Applied;
+    explicit TRecordingSetter(QList<QSize>* List) : Applied(List) {}
+    bool Apply(const QString& FileName) override
+    {
+        *Applied << QImage(FileName, "BMP").size();
+        return true;
+    }
+};
+
+TEST_F(ImageViewerFileCommandsTest, WallpaperCropsOnYesOnly)
+{
+    const QByteArray formerData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(Dir.filePath(QStringLiteral("data"))));
+    QList<QSize> applied;
+    SetWallpaperSetter(std::make_unique<TRecordingSetter>(&applied));
+    Show(0);
+    const QSize screen = Frame->screen()->size();
+    for (const TMsgDlgBtn answer : {mbYes, mbNo, mbCancel}) {
+        Dialogs.Press(answer);
+        if (answer != mbCancel) Dialogs.Press(mbOK);
+        Frame->SetAsWallPaper();
+    }
+    SetWallpaperSetter(nullptr);
+    if (formerData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", formerData);
+    ASSERT_EQ(applied.size(), 2);
+    EXPECT_EQ(applied[0], screen);  // cropped to the screen
+    // Not cropped: the picture's 3 : 2 inside the screen, one side filling it.
+    const QSize kept = applied[1];
+    EXPECT_TRUE(kept.width() == screen.width() || kept.height() == screen.height()) << kept.width() << "x" << kept.height();
+    EXPECT_LE(std::abs(kept.width() * 64 - kept.height() * 96), 96) << kept.width() << "x" << kept.height();
+    EXPECT_NE(kept, screen);
+    const QStringList asked = Asked();
+    ASSERT_EQ(asked.size(), 5);
+    EXPECT_EQ(asked[0], QStringLiteral("Would you like to crop the image to fully fit the screen size?"));
+    EXPECT_EQ(asked[1], QStringLiteral("The image is set as the active Windows wallpaper."));
+}
+
+// ---- View adjustments and the image menu --------------------------------------------------------------------------
+
+TEST_F(ImageViewerFileCommandsTest, ViewAdjustmentsChangeTheScreenOnly)
+{
+    const QString icc = QStringLiteral("/usr/share/color/icc/");
+    ASSERT_TRUE(QFileInfo::exists(icc + QStringLiteral("compatibleWithAdobeRGB1998.icc"))) << "icc-profiles-free";
+    auto* monitor = const_cast<TICSSettings*>(Frame->MonitorSettings());
+    monitor->SetName(QStringLiteral("Off"));
+    Show(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->MessagesHandled(WM_IV_ADJUST) > 0; }, 3000));
+    const TDibGraphic* shown = Frame->isbFull->DisplayedGraphic();
+    const QByteArray plain(reinterpret_cast<const char*>(shown->Bits()), shown->ScanLineSize() * shown->Height());
+    const QByteArray image(reinterpret_cast<const char*>(Frame->CurrentImage()->Graphic()->Bits()),
+                           Frame->CurrentImage()->Graphic()->ScanLineSize() * Frame->CurrentImage()->Graphic()->Height());
+
+    monitor->SetName(QStringLiteral("On"));
+    monitor->AutoInputProfile = false;
+    monitor->SourceICSFile = icc + QStringLiteral("sRGB.icc");
+    monitor->TargetICSFile = icc + QStringLiteral("compatibleWithAdobeRGB1998.icc");
+    const int before = Frame->MessagesHandled(WM_IV_ADJUST);
+    Act("actViewSharpened")->setEnabled(true);
+    Act("actViewSharpened")->trigger();
+    EXPECT_EQ(Frame->SharpenAmount(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->MessagesHandled(WM_IV_ADJUST) > before; }, 3000));
+    shown = Frame->isbFull->DisplayedGraphic();
+    const QByteArray adjusted(reinterpret_cast<const char*>(shown->Bits()), shown->ScanLineSize() * shown->Height());
+    EXPECT_EQ(adjusted.size(), plain.size());
+    EXPECT_NE(adjusted, plain);
+    const TDibGraphic* held = Frame->CurrentImage()->Graphic();
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(held->Bits()), held->ScanLineSize() * held->Height()), image);
+    EXPECT_FALSE(Frame->IsModified());
+    const QString label = Frame->ICSLabel->text();
+    EXPECT_TRUE(label.contains(QStringLiteral("Image ICM Profile: ") +
+                               QString(GetICSProfileDescription(monitor->SourceICSFile)).toHtmlEscaped()))
+        << label.toStdString();
+    EXPECT_TRUE(label.contains(GetICSProfileDescription(monitor->TargetICSFile).toHtmlEscaped())) << label.toStdString();
+}
+
+TEST_F(ImageViewerFileCommandsTest, TheImageMenuListsTheCommandsInOrderWithOpenWithAndSendToOnTop)
+{
+    Show(0);
+    const auto texts = [&] {
+        QStringList list;
+        for (const QAction* a : Frame->pmImage->actions()) list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
+    const QStringList before = texts();
+    const QStringList expected = {
+        "&Copy Image To Clipboard", "&Paste Clipboard Image", "-", "&Effects", "&Annotations", "&Selection Tools", "-",
+        "View/Hide &Zoom Window", "View Image &Full-Size", "View Image &Best", "View Image Full &Screen",
+        "View/Hide &EXIF", "View/Hide &Histogram", "-", "Set as Desktop &Wall Paper", "-", "&E-Mail Image",
+        "&Print Image", "-", "Save Changes &As...", "-", "&Delete Image", "-", "&Catalog Selected"};
+    EXPECT_EQ(before, expected);
+    for (int i = 0; i < 2; ++i) {
+        Frame->pmImage->popup(Frame->mapToGlobal(QPoint(10, 10)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->pmImage->isVisible(); }, 3000));
+        Frame->pmImage->hide();
+    }
+    const QStringList after = texts();
+    ASSERT_EQ(after.size(), before.size() + 2);
+    EXPECT_EQ(after[0], QStringLiteral("Open With"));
+    EXPECT_EQ(after[1], QStringLiteral("Send To"));
+    EXPECT_EQ(after.mid(2), before);
+}
+
+}  // namespace
+}  // namespace brs
