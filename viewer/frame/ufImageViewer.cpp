@@ -173,8 +173,11 @@ void TfraImageViewer::BuildComponents()
     lblInfo->setTextFormat(Qt::RichText);
     column->addWidget(ICSLabel);
     column->addWidget(lblInfo);
-    for (QLabel* label : {ICSLabel, lblInfo})
+    for (QLabel* label : {ICSLabel, lblInfo}) {
         connect(label, &QLabel::linkActivated, this, &TfraImageViewer::LabelLinkActivated);
+        // A long file name or profile must not widen the frame (nor its full-screen window) past the screen.
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
 
     isbFull = new TImageScrollBox(pnlFullImage);
     isbFull->setObjectName(QStringLiteral("isbFull"));

@@ -253,8 +253,8 @@ TEST(Screenshots, ImageViewerImageMenu)
     SaveShot(frame->pmImage, folder, "image-viewer-image-menu", QPoint(2, 2));
     const QList<QAction*> entries = frame->pmImage->actions();
     ASSERT_GE(entries.size(), 2);
-    EXPECT_EQ(entries[0]->text(), QStringLiteral("Open With"));
-    EXPECT_EQ(entries[1]->text(), QStringLiteral("Send To"));
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("&Open With..."));
+    EXPECT_EQ(entries[1]->text(), QStringLiteral("&Send To..."));
     frame->pmImage->hide();
 }
 

@@ -4,6 +4,8 @@
 // the colour page, the next-image question, the save question's Cancel), Delete Image, E-Mail and Print,
 // the wallpaper, the view adjustments and the image menu. The answers are scripted.
 #include "viewer/frame/ufImageViewer.h"
+#include "imaging/formats/psd/GraphicEx.h"
+#include "model/uWallSched_Files.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/OM.h"
@@ -28,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -120,8 +124,11 @@ private:
 
 class ImageViewerFileCommandsTest : public ::testing::Test {
 protected:
+    TDataModelSetup DataModel;  // the program's lists of readable and writable file types
     void SetUp() override
     {
+        // The file formats the program registers at start (the writers by extension, Photoshop's reader).
+        if (!FileFormatList()) Formats.emplace();
         WriteToRegistry(QStringLiteral("ImageViewer"), QStringLiteral("IV_ViewBars"), 0);
         for (const char* key : {"KVskipPastSave", "KVUnsaveable", "KV_Res_skipPastSave"})
             DeleteFromRegistry(QStringLiteral("AskOnce"), QString::fromLatin1(key));
@@ -182,6 +189,7 @@ protected:
     std::vector<TImageItem*> Images;
     std::unique_ptr<QWidget> Window;
     TfraImageViewer* Frame = nullptr;
+    std::optional<TFileFormatListSetup> Formats;
 };
 
 // ---- Save Changes -------------------------------------------------------------------------------------------------
@@ -627,8 +635,8 @@ TEST_F(ImageViewerFileCommandsTest, TheImageMenuListsTheCommandsInOrderWithOpenW
     }
     const QStringList after = texts();
     ASSERT_EQ(after.size(), before.size() + 2);
-    EXPECT_EQ(after[0], QStringLiteral("Open With"));
-    EXPECT_EQ(after[1], QStringLiteral("Send To"));
+    EXPECT_EQ(after[0], QStringLiteral("&Open With..."));
+    EXPECT_EQ(after[1], QStringLiteral("&Send To..."));
     EXPECT_EQ(after.mid(2), before);
 }
 
