@@ -377,7 +377,9 @@ void TParamTreeView::CurrentChanged(QTreeWidgetItem* Current, QTreeWidgetItem* P
 {
     if (FReverting || HandlersDetached) return;
     bool allow = true;
+    ChangingFrom = Previous;
     if (OnChanging) OnChanging(Current, allow);
+    ChangingFrom = nullptr;
     if (!allow) {
         FReverting = true;
         setCurrentItem(Previous);

@@ -51,6 +51,8 @@ public:
     // Fires the selection change report now (the rest period ends at once); nothing when none is waiting.
     void FlushChange();
     QTimer* ChangeTimer() const { return FChangeTimer; }
+    // While OnChanging runs: the node that was current before (the new one is current already).
+    QTreeWidgetItem* ChangingFrom = nullptr;
     // Suppresses OnChange and OnChanging (GotoLabel's walk).
     bool HandlersDetached = false;
 

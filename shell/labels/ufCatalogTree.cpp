@@ -435,7 +435,6 @@ void TfraCatalogTree::RefreshTree(bool Rebuild)
             DragOverNode = nullptr;
             QTreeWidgetItem* root = AddNode(nullptr, QString(), FModel.get());
             RenderNode(root, false, -1, false, false);
-            root->setExpanded(true);
             if (assignment) {
                 QTreeWidgetItem* quick = AddNode(root, Picture(7) + QLatin1Char(' ') + Tr("Quick Items"), nullptr);
                 FillQuickItems(quick);
@@ -743,7 +742,7 @@ void TfraCatalogTree::TreeChanging(QObject* Sender, QTreeWidgetItem* Node, bool&
     if (ApplicationTerminating()) return;
     if (!FPendingChanging.Set) FPendingChanging = {true, Sender, Node};
     try {
-        QTreeWidgetItem* current = tvCatalog->currentItem();
+        QTreeWidgetItem* current = tvCatalog->ChangingFrom ? tvCatalog->ChangingFrom : tvCatalog->currentItem();
         if (HasCatalog() && ImageModel && !ImageModel->Options()->CatalogShowSubs && !AssignmentMode() && current &&
             (TParamTreeView::HasChildren(current) || !ShowCount)) {
             RenderNode(current, false, -1, false, false);
