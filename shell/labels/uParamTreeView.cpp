@@ -301,7 +301,10 @@ void TParamTreeView::SetNodeText(QTreeWidgetItem* Node, const QString& Html)
     Node->setData(0, HtmlRole, Html);
     TNodeDocument document(false);
     document.setHtml(DocumentHtml(Html));
-    Node->setText(0, document.toPlainText().trimmed());
+    // The shown text without the pictures' placeholders.
+    QString plain = document.toPlainText();
+    plain.remove(QChar::ObjectReplacementCharacter);
+    Node->setText(0, plain.trimmed());
 }
 
 void TParamTreeView::SetHasChildren(QTreeWidgetItem* Node, bool Value)

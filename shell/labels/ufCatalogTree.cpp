@@ -853,7 +853,7 @@ void TfraCatalogTree::SearchTree()
         SayOnce(QStringLiteral("foundCatItem"), Format(Tr("Found item %s."), {found->Items(0)->PropName}));
         GotoLabel(found->Items(0));
     } else {
-        SayOnce(QStringLiteral("foundCatItem2"), Format(Tr("Found %s items."), {found->Count()}));
+        SayOnce(QStringLiteral("foundCatItem2"), Format(Tr("Found %s items."), {QString::number(found->Count())}));
         std::unique_ptr<TdlgSelectCatalogProp> chooser(NewForm<TdlgSelectCatalogProp>(this));
         chooser->Catalog = FModel.get();
         chooser->Props = found.get();

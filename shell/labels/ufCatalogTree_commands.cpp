@@ -268,7 +268,8 @@ void TfraCatalogTree::DeleteProp()
     if (Ask(Format(Tr("Are you sure you want to delete item %s?"), {label->PropName}), {mbYes, mbNo}) != mrYes) return;
     const int count = label->PhotoCount >= 0 ? label->PhotoCount : FModel->CountPhotosForProp(label);
     if (count > 0 &&
-        Ask(Format(Tr("This item is assigned to %s image(s). Deleting the item will remove it from all images."), {count}) +
+        Ask(Format(Tr("This item is assigned to %s image(s). Deleting the item will remove it from all images."),
+                   {QString::number(count)}) +
                 QStringLiteral("\r\n\r\n") + Tr("Are you sure you want to continue?"),
             {mbYes, mbNo}) != mrYes)
         return;
@@ -624,7 +625,8 @@ void TfraCatalogTree::ReadUncatalogedImages()
         for (int j = 0; j < count; ++j) {
             const QString fileName = (*files)[j];
             progress->SetProgressText(Format(Tr("Processing image %s (%s%%)<br><b>Found %s new images...</b>"),
-                                             {FileNameOnly(fileName), RoundHalfAwayFromZero((j + 1) * 100.0 / count), found}));
+                                             {FileNameOnly(fileName), QString::number(RoundHalfAwayFromZero((j + 1) * 100.0 / count)),
+                                              QString::number(found)}));
             TOwnedPtr<TImageItem> image = ImageOf(fileName, true);
             const TMediumKey key = TMediumKey::Of(image.get());
             TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>());
@@ -640,7 +642,7 @@ void TfraCatalogTree::ReadUncatalogedImages()
     progress.reset();
     Say(Format((cancelled ? Tr("Canceled.") : Tr("Finished.")) +
                    Tr(" Found %s new images which were stored to the uncataloged section."),
-               {found}));
+               {QString::number(found)}));
     ScheduleRefresh(true);
 }
 

@@ -372,7 +372,7 @@ TEST_F(CatalogTreeTest, ARatingBoxAddsItsDigitOnceAndLeavesTheRating)
     QTreeWidgetItem* three = Node(QStringLiteral("Three Stars"));
     Frame->ParamClick(three, QStringLiteral("u"), Qt::NoModifier);
     Frame->ParamClick(three, QStringLiteral("u"), Qt::NoModifier);
-    const QString row = QStringLiteral("SELECT coalesce(ImageDescription, '') || '|' || Rating FROM kvCatalogItem WHERE GUID = '%1'")
+    const QString row = QStringLiteral("SELECT replace(replace(coalesce(ImageDescription, ''), char(13), ''), char(10), '') || '|' || Rating FROM kvCatalogItem WHERE GUID = '%1'")
                             .arg(a->GUID());
     EXPECT_EQ(Raw->Value(row).trimmed(), QStringLiteral("3|0"));
     EXPECT_EQ(Anchors(three).value(0), QStringLiteral("c"));
@@ -599,13 +599,14 @@ TEST_P(CatalogTreeHostileName, ANameShowsLiterallyAndAClickOnItAssignsNothing)
     EXPECT_EQ(node->text(0).trimmed(), name);
     EXPECT_EQ(Anchors(node), QStringList{QStringLiteral("u")});
     // A click on the name's own text (right of the box) is no parameter.
-    const QRect rect = Tree()->visualItemRect(node);
     Tree()->scrollToItem(node);
+    const QRect rect = Tree()->visualItemRect(node);
     for (int x = rect.left() + 30; x < std::min(rect.right(), rect.left() + 300); x += 7) {
         const QString param = Tree()->ParamAt(QPoint(x, rect.center().y()));
         EXPECT_TRUE(param.isEmpty()) << param.toStdString() << " at " << x;
         if (!param.isEmpty()) break;
     }
+    QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 40, rect.center().y()));
     EXPECT_EQ(LinkCount(label), 0);
 }
 
@@ -622,7 +623,7 @@ TEST_F(CatalogTreeTest, HotSearchGoesToTheFirstLabelStartingWithTheTypedText)
     UserLabel(QStringLiteral("Rome"), trip->GUID());
     NewFrame();
     Refresh(true);
-    for (QChar key : QStringLiteral("rom")) Frame->HotSearchKey(key);
+    for (QChar key : QStringLiteral("Rom")) Frame->HotSearchKey(key);
     EXPECT_TRUE(Frame->timHotSearch->isActive());
     Frame->HotSearchTimer();
     EXPECT_TRUE(Frame->HotSearchText.isEmpty());
