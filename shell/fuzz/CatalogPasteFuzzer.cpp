@@ -77,9 +77,12 @@ TScratch& Scratch()
         s->Frame = new TfraCatalogTree;
         TCatalog* catalog = s->Frame->Model();
         if (!s->Frame->HasCatalog()) std::abort();
-        for (const char* name : {"Trip", "Sea", "Rome"}) {
+        // Fixed GUIDs, so that the seeds can name them.
+        const char* const names[] = {"Trip", "Sea", "Rome"};
+        for (int i = 0; i < 3; ++i) {
             TCatalogItemProp* label = catalog->AddPropToProps(catalog->Events(), catalog->Events()->GUID());
-            label->PropName = QLatin1String(name);
+            label->SetGUID(QStringLiteral("{A0000000-0000-4000-8000-00000000000%1}").arg(i + 1));
+            label->PropName = QLatin1String(names[i]);
             catalog->StorePropToDatabase(label, catalog->Events()->GUID(), false);
         }
         for (int i = 0; i < 3; ++i) {

@@ -554,16 +554,18 @@ TEST_P(CatalogTreeHostilePaste, APasteOfAnythingButACopiedSelectionOfKnownLabels
 
 QString WithManyLabels(const QString& Copied)
 {
-    // The copied text's label row, a hundred thousand times over under fresh GUIDs.
+    // The copied text's first label row, a hundred thousand times over.
     const int from = Copied.indexOf(QStringLiteral("Definition = <"));
     const int start = Copied.indexOf(QStringLiteral("item"), from);
     const int end = Copied.indexOf(QStringLiteral("end>"), start);
-    if (from < 0 || start < 0 || end < 0) return Copied;
+    if (from < 0 || start < 0 || end < 0) {
+        ADD_FAILURE() << "no label rows in the copied text";
+        return Copied;
+    }
     const QString row = Copied.mid(start, Copied.indexOf(QStringLiteral("end"), start) + 3 - start);
-    QString many;
-    many.reserve(row.size() * 100000);
-    for (int i = 0; i < 100000; ++i) many += row + QLatin1Char('\n');
-    return Copied.left(start) + many + Copied.mid(end);
+    QStringList rows;
+    for (int i = 0; i < 100000; ++i) rows << row;
+    return Copied.left(start) + rows.join(QLatin1Char('\n')) + QLatin1Char('>') + Copied.mid(end + 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(
