@@ -48,21 +48,24 @@ QString CountText(int Count) { return QStringLiteral(" (<b>%1</b>)").arg(Count =
 // The cursor and the tree's drawing are put back however the scope ends.
 class TTreeUpdateScope {
 public:
-    explicit TTreeUpdateScope(TParamTreeView* Tree) : FTree(Tree)
+    explicit TTreeUpdateScope(TParamTreeView* Tree)
+        : FTree(Tree), FUpdates(Tree->updatesEnabled()), FPictures(Tree->PicturesAttached)
     {
         FTree->setUpdatesEnabled(false);
         FTree->PicturesAttached = false;
     }
     ~TTreeUpdateScope()
     {
-        FTree->PicturesAttached = true;
-        FTree->setUpdatesEnabled(true);
+        FTree->PicturesAttached = FPictures;
+        FTree->setUpdatesEnabled(FUpdates);
     }
     TTreeUpdateScope(const TTreeUpdateScope&) = delete;
     TTreeUpdateScope& operator=(const TTreeUpdateScope&) = delete;
 
 private:
     TParamTreeView* FTree;
+    bool FUpdates;
+    bool FPictures;
 };
 
 }  // namespace
