@@ -210,8 +210,7 @@ TEST_P(CatalogTreeBoxes, TheBoxTellsHowManySelectedImagesCarryTheLabel)
     NewFrame();
     Select({items[0], items[1], items[2]});
     Refresh(true);
-    Expand(QStringLiteral("Events"));
-    QTreeWidgetItem* node = Tree()->FirstNode()->child(2)->child(0);
+    QTreeWidgetItem* node = Expand(QStringLiteral("Events"))->child(0);
     ASSERT_TRUE(node && node->text(0).contains(QStringLiteral("Trip")));
     if (c.SubsLoaded) node->setExpanded(true);
     Refresh(false);
