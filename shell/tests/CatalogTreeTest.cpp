@@ -6,6 +6,8 @@
 
 #include "shell/dialogBurner.h"
 #include "shell/labels/dialogCatalogItem.h"
+#include "shell/labels/dialogFindtext.h"
+#include "shell/labels/dialogSelectCatalogProp.h"
 #include "shell/labels/ufCatalogTree.h"
 #include "shell/labels/uParamTreeView.h"
 
@@ -634,6 +636,49 @@ TEST_F(CatalogTreeTest, HotSearchGoesToTheFirstLabelStartingWithTheTypedText)
     Frame->HotSearchTimer();
     EXPECT_TRUE(Frame->HotSearchText.isEmpty());
 }
+
+struct TSearchCase {
+    const char* Name;
+    const char* Text;
+    const char* Selected;  // the node selected afterwards (empty: none)
+    const char* Said;      // the message or notice shown
+};
+
+class CatalogTreeSearch : public CatalogTreeTest, public ::testing::WithParamInterface<TSearchCase> {};
+
+TEST_P(CatalogTreeSearch, SearchItemGoesToTheFoundLabelOrSaysWhy)
+{
+    const TSearchCase& c = GetParam();
+    TCatalogItemProp* trip = UserLabel(QStringLiteral("Trip"), Events());
+    UserLabel(QStringLiteral("Import"), trip->GUID());
+    UserLabel(QStringLiteral("Imports of 2020"), catalog_guids::Places);
+    NewFrame();
+    Refresh(true);
+    int chooserShown = 0;
+    Frame->ExecFindText = [&](TdlgFindText* Dialog) {
+        EXPECT_EQ(Dialog->GetSearchStyle(), 2);
+        Dialog->SetSearchText(QString::fromUtf8(c.Text));
+        return int(QDialog::Accepted);
+    };
+    Frame->ExecSelectProp = [&](TdlgSelectCatalogProp* Chooser) {
+        ++chooserShown;
+        return Chooser->SelectedProp() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+    };
+    Frame->SearchTree();
+    QStringList said = Messages();
+    for (const TAskOnceRequest& request : Dialogs.AskOnceRequests) said << request.Message;
+    EXPECT_EQ(said, QStringList{QString::fromUtf8(c.Said)});
+    QTreeWidgetItem* current = Tree()->currentItem();
+    EXPECT_EQ(current ? current->text(0).trimmed() : QString(), QString::fromUtf8(c.Selected));
+    EXPECT_EQ(chooserShown, QString::fromUtf8(c.Said).startsWith(QStringLiteral("Found 2")) ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogTreeSearch,
+    ::testing::Values(TSearchCase{"None", "xyz", "", "No item available that matches xyz."},
+                      TSearchCase{"One", "trip", "Trip", "Found item Trip."},
+                      TSearchCase{"Several", "imp", "Import", "Found 2 items."}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // ---- Disc backup -------------------------------------------------------------------------------------------------
 
