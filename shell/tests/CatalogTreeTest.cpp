@@ -583,6 +583,26 @@ INSTANTIATE_TEST_SUITE_P(
         TPasteCase{"HundredThousandLabels", WithManyLabels}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+TEST_F(CatalogTreeTest, PurgeToXmpWritesTheSelectedImagesLabelsIntoTheirFiles)
+{
+    TCatalogItemProp* trip = UserLabel(QStringLiteral("Trip"), Events());
+    const QString file = Jpeg(QStringLiteral("purged.jpg"));
+    TCatalogItem* a = Added(file);
+    Catalog->AddPropToItem(a, trip, false, false);
+    NewFrame();
+    Select({a});
+    Refresh(true);
+    Dialogs.Press(mbNo);
+    Frame->PurgeToXMP();
+    EXPECT_EQ(PeerToolText(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Subject"), file}),
+              QString());
+    Dialogs.Press(mbYes);
+    Frame->PurgeToXMP();
+    EXPECT_TRUE(PeerToolText(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Subject"), file})
+                    .contains(QStringLiteral("Trip")));
+    EXPECT_EQ(Messages().last(), QStringLiteral("Finished writing catalog labels to XMP/IPTC."));
+}
+
 // ---- Hostile names -----------------------------------------------------------------------------------------------
 
 class CatalogTreeHostileName : public CatalogTreeTest, public ::testing::WithParamInterface<QString> {};
