@@ -205,7 +205,7 @@ TEST_F(EffectEditors, EachDialogShowsOnTheMonitorGiven)
     QCursor::setPos(target->geometry().center());
     ASSERT_EQ(MonitorUnderMouse(), target);
     for (const TEffect kind : {efBrightness, efRotateFree, efCanvasSize, efResize, efICSColors, efConvertFile, efRedate,
-                               efCaption, efWatermark, efLoad}) {
+                               efCaption, efWatermark, efLoad, efFrame}) {
         SCOPED_TRACE(EffectIdentifier(kind).toStdString());
         auto step = NewStep(kind);
         TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));  // free rotation asks only with one
