@@ -98,6 +98,22 @@ TEST_F(AnnotationView, ATiffTagShowsItsMarksReadOnlyAtTheZoomUntilAPictureWithou
     EXPECT_EQ(Display()->MarkCount(), 0);
 }
 
+TEST_F(AnnotationView, ADamagedTagStillShowsThePictureWithTheMarksReadBeforeTheDamage)
+{
+    const QByteArray damaged = "(2)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)(2)(1)x";
+    const QString file = File(QStringLiteral("damaged.tif"), AnnotatedTiff(200, 100, 255, damaged));
+    box->SetShowAnnotations(true);
+    EXPECT_NO_THROW(box->LoadFromFile(file, 1));
+    EXPECT_FALSE(box->Graphic()->IsEmpty());
+    EXPECT_EQ(box->AnnotationsText(), QString::fromLatin1(damaged));
+    EXPECT_EQ(Display()->MarkCount(), 2);
+    EXPECT_EQ(Shown({60, 45}), QColor(0, 255, 0));
+    EXPECT_NO_THROW(box->SetMouseHandlerMode(mhAnnotation));
+    EXPECT_EQ(Tool()->Editor()->MarkCount(), 2);
+    EXPECT_NO_THROW(box->LoadFromFile(file, 1));
+    EXPECT_EQ(Tool()->Editor()->MarkCount(), 2);
+}
+
 TEST_F(AnnotationView, ShowingNeedsAPictureAndAText)
 {
     box->SetAnnotationsText(QString::fromLatin1(CExample));

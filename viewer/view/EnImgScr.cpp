@@ -169,7 +169,7 @@ void TImageScrollBox::GraphicChanged(TDibGraphic* Graphic)
     if (OnNewGraphic)
         OnNewGraphic(Graphic);
     if (auto* tiff = dynamic_cast<TTiffGraphic*>(Graphic))
-        SetAnnotationsText(tiff->AnnotationTag());
+        TakeAnnotationsText(tiff->AnnotationTag());
     if (FShowAnnotations && FMouseHandlerMode != mhAnnotation)
         DisplayAnnotations();
 }

@@ -318,6 +318,9 @@ private:
     void FreeMouseHandler();
     // A rubber band's selection removed (a new picture comes).
     void ClearRubberbandSelection();
+    // AnnotationsText from a picture or a mode change: stored even when damaged, whose damage is logged (the
+    // annotation tool then holds the marks read before it).
+    void TakeAnnotationsText(const QString& Text);
     // The routing of one Qt event from the client area or the inner image (X, Y in that control).
     void RouteMouse(QMouseEvent* Event, QWidget* Source);
 

@@ -19,6 +19,16 @@ void TImageScrollBox::SetAnnotationsText(const QString& Text)
     FAnnotationsText = Text;
 }
 
+void TImageScrollBox::TakeAnnotationsText(const QString& Text)
+{
+    try {
+        SetAnnotationsText(Text);
+    } catch (const Exception& e) {
+        FAnnotationsText = Text;
+        qCWarning(lcViewer) << "the picture's annotations are damaged:" << e.Message();
+    }
+}
+
 void TImageScrollBox::SetShowAnnotations(bool Value)
 {
     if (Value == FShowAnnotations)

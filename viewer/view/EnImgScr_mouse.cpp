@@ -262,8 +262,8 @@ void TImageScrollBox::SetMouseHandlerMode(TMouseHandlerMode Mode)
         DisplayAnnotations();
     else
         FAnnotations->SetVisible(false);
-    if (auto* tool = dynamic_cast<TAnnotationMouseHandler*>(FMouseHandler))
-        tool->Editor()->LoadFromText(FAnnotationsText);
+    if (dynamic_cast<TAnnotationMouseHandler*>(FMouseHandler))
+        TakeAnnotationsText(FAnnotationsText);
 }
 
 void TImageScrollBox::SetMouseHandler(TMouseHandler* Handler)
