@@ -72,7 +72,8 @@ TEST_F(AnnotationView, ATiffTagShowsItsMarksReadOnlyAtTheZoomUntilAPictureWithou
     ASSERT_TRUE(dump.waitForFinished()) << "tiffdump (libtiff-tools) is needed";
     const QByteArray listed = dump.readAllStandardOutput();
     EXPECT_TRUE(listed.contains("40000 (0x9c40) ASCII (2)")) << listed.constData();
-    EXPECT_TRUE(listed.contains("<" + CExample)) << listed.constData();
+    // The 42 characters and the closing NUL; tiffdump shows only the start of the value.
+    EXPECT_TRUE(listed.contains("43<(1)(2)(10)(20)(110)(70)(")) << listed.constData();
 
     box->SetShowAnnotations(true);
     box->LoadFromFile(written, 1);
