@@ -4,6 +4,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "imaging/formats/tiff/EnTifGr.h"
 #include "shell/uReader.h"
 #include "viewer/uViewerLog.h"
 
@@ -60,6 +61,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
 {
     if (!FImage && !Item) return;
     isbFull->SetAntiAliased(FOptions->UseAntiAliasing);
+    isbFull->SetShowAnnotations(true);
     if (OnlyIfNew && Item == FImage) return;
 
     const bool readAhead = FOptions->UseReadAhead;
@@ -114,6 +116,11 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
             }
             isbFull->Clear();
             isbFull->Graphic()->Assign(Item->Graphic());
+            // The view holds a plain copy of the picture: a TIFF's annotations come from the item's graphic.
+            if (const auto* tiff = dynamic_cast<const TTiffGraphic*>(Item->Graphic()))
+                isbFull->SetAnnotationsText(tiff->AnnotationTag());
+            if (isbFull->ShowAnnotations())
+                isbFull->DisplayAnnotations();
             isbFull->SetZoomMode(zmFitToPage);
             Post(WM_IV_REFRESH, true);
             // The view's hint shows only with the option's info tips.

@@ -6,6 +6,9 @@
 #include "foundation/objects/OM.h"
 #include "viewer/view/EnCtlRsz.h"
 #include "viewer/view/EnRubber.h"
+#include "viewer/annotations/EnAnEdit.h"
+#include "viewer/annotations/EnAnProp.h"
+#include "viewer/annotations/EnAnnota.h"
 
 #include "ImageViewTestSupport.h"
 #include "RedEyeFace.h"
@@ -256,6 +259,74 @@ TEST(Screenshots, ImageViewerImageMenu)
     EXPECT_EQ(entries[0]->text(), QStringLiteral("&Open With..."));
     EXPECT_EQ(entries[1]->text(), QStringLiteral("&Send To..."));
     frame->pmImage->hide();
+}
+
+// The five kinds of marks over the landscape: a note, a highlighting rectangle over the sky, a line, text
+// whose white ground is left out, and a red picture mark.
+const QString CFiveMarks = QStringLiteral(
+    "(5)(1)(10)(10)(110)(80)(1)(65535)(10)Stick Note(0)(5)Arial(10)(0)(0)(0)(1)"
+    "(2)(130)(20)(200)(90)(1)(65280)(1)(1)(4)"
+    "(3)(220)(100)(310)(190)(1)(8388608)(6)(3)"
+    "(4)(20)(120)(150)(180)(1)(16777215)(11)Hello there(0)(5)Arial(14)(0)(0)(0)(1)"
+    "(5)(170)(120)(200)(150)(1)(255)(0)(0)");
+
+TEST(Screenshots, AnnotationsReadOnlyOfAllFiveKinds)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget window;
+    TImageScrollBox* box = ShowLandscape(window);
+    box->SetAnnotationsText(CFiveMarks);
+    box->SetShowAnnotations(true);
+    ASSERT_EQ(box->DisplayAnnotationsEditor()->MarkCount(), 5);
+    // The highlight ANDs lime with the sky.
+    EXPECT_EQ(SaveShot(&window, folder, "annotations-read-only", QPoint(10, 10) + QPoint(165, 55)), QColor(0, 170, 0));
+}
+
+TEST(Screenshots, AnnotationMarkSelectedWithItsGrabBoxes)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget window;
+    TImageScrollBox* box = ShowLandscape(window);
+    box->SetAnnotationsText(CFiveMarks);
+    box->SetMouseHandlerMode(mhAnnotation);
+    auto* tool = dynamic_cast<TAnnotationMouseHandler*>(box->MouseHandler());
+    ASSERT_NE(tool, nullptr);
+    TGenericMark* rectangle = tool->Editor()->Marks(1);
+    SendMouse(rectangle, QEvent::MouseButtonPress, {5, 5}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(rectangle, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
+    ASSERT_NE(rectangle->Resizer(), nullptr);
+    QWidget* grab = rectangle->Resizer()->GrabBox(TControlResizer::gbBottomRight);
+    ASSERT_NE(grab, nullptr);
+    const QPoint at = grab->mapTo(&window, grab->rect().center());
+    EXPECT_EQ(SaveShot(&window, folder, "annotation-mark-selected", at), QColor(0, 0, 255));
+}
+
+TEST(Screenshots, AnnotationPropertiesDialogPages)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget surface;
+    TAnnotationsEditor editor;
+    editor.SetDisplaySurface(&surface);
+    editor.LoadFromText(CFiveMarks);
+    const char* pages[] = {"note", "rectangle", "line", "text", "picture"};
+    for (int i = 0; i < editor.MarkCount(); ++i) {
+        SCOPED_TRACE(pages[i]);
+        TGenericMark* mark = editor.Marks(i);
+        TAnnotationsPropertyDialog dialog;
+        dialog.LoadFromMark(*mark);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        const QPoint shape = dialog.ColorShape->mapTo(&dialog, dialog.ColorShape->rect().center());
+        const uint32_t c = uint32_t(mark->Color());
+        EXPECT_EQ(SaveShot(&dialog, folder, QStringLiteral("annotation-properties-%1").arg(pages[i]), shape),
+                  QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)));
+    }
 }
 
 }  // namespace

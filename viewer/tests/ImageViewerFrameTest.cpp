@@ -10,6 +10,8 @@
 #include "testing/PeerTool.h"
 #include "shell/uReader.h"
 #include "viewer/view/EnRubber.h"
+#include "viewer/annotations/EnAnEdit.h"
+#include "viewer/tests/AnnotatedTiff.h"
 
 #include <QBoxLayout>
 #include <QImage>
@@ -513,6 +515,29 @@ TEST_F(ImageViewerFrameTest, Bars)
     EXPECT_FALSE(Frame->lblInfo->isVisible());
     Frame->SetCatalog(nullptr);
     EXPECT_FALSE(Frame->pnlFullImageCaption->isVisible());
+}
+
+TEST_F(ImageViewerFrameTest, AnAnnotatedTiffShowsItsMarksReadOnlyUntilThePictureChanges)
+{
+    const QByteArray example = "(1)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)";
+    Images[3]->FileName = Dir.filePath(QStringLiteral("annotated.tif"));
+    WriteBytes(Images[3]->FileName, testing::AnnotatedTiff(200, 100, 255, example));
+    Show(3);
+    TImageScrollBox* view = Frame->isbFull;
+    EXPECT_TRUE(view->ShowAnnotations());
+    EXPECT_EQ(view->AnnotationsText(), QString::fromLatin1(example));
+    TAnnotationsEditor* shown = view->DisplayAnnotationsEditor();
+    ASSERT_EQ(shown->MarkCount(), 1);
+    const TGenericMark* mark = shown->Marks(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_FALSE(mark->isEnabled());
+    const double zoom = view->ZoomPercent();
+    EXPECT_EQ(mark->geometry(), QRect(QPoint(Round(10 * zoom / 100), Round(20 * zoom / 100)),
+                                      QPoint(Round(110 * zoom / 100) - 1, Round(70 * zoom / 100) - 1)));
+    Show(4);
+    EXPECT_EQ(view->AnnotationsText(), QString());
+    EXPECT_EQ(shown->MarkCount(), 0);
 }
 
 }  // namespace

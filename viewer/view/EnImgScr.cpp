@@ -1,6 +1,8 @@
 // The image view: loading, zoom, rendering of the displayed copy, scrolling and painting.
 #include "viewer/view/EnImgScr.h"
 
+#include "imaging/formats/tiff/EnTifGr.h"
+#include "viewer/annotations/EnAnEdit.h"
 #include "viewer/view/EnImgScr_control.h"
 
 #include <QFile>
@@ -60,6 +62,9 @@ TImageScrollBox::TImageScrollBox(QWidget* Parent)
         bar->installEventFilter(this);
         connect(bar, &QScrollBar::actionTriggered, this, [this](int action) { ScrollAction(action); });
     }
+    FAnnotations = std::make_unique<TAnnotationsEditor>();
+    FAnnotations->SetDisplaySurface(FImage);
+    FAnnotations->SetResolution(ScreenPixelsPerInch());
     SetMouseHandlerMode(mhNone);
     SetMouseHandlerMode(mhDrag);
 }
@@ -67,6 +72,7 @@ TImageScrollBox::TImageScrollBox(QWidget* Parent)
 TImageScrollBox::~TImageScrollBox()
 {
     FreeMouseHandler();
+    FAnnotations.reset();
     CancelReadAhead();
 }
 
@@ -152,6 +158,8 @@ void TImageScrollBox::Clear()
     FGraphic->ClearFrames();
     FGraphic->Clear();
     FFileName.clear();
+    FAnnotationsText.clear();
+    FAnnotations->ClearMarks();
     GraphicChanged(FGraphic.get());
     Redraw(true);
 }
@@ -160,6 +168,10 @@ void TImageScrollBox::GraphicChanged(TDibGraphic* Graphic)
 {
     if (OnNewGraphic)
         OnNewGraphic(Graphic);
+    if (auto* tiff = dynamic_cast<TTiffGraphic*>(Graphic))
+        TakeAnnotationsText(tiff->AnnotationTag());
+    if (FShowAnnotations && FMouseHandlerMode != mhAnnotation)
+        DisplayAnnotations();
 }
 
 // ---- Zoom and rendering ------------------------------------------------------------------------------
@@ -225,6 +237,7 @@ void TImageScrollBox::Redraw(bool ContentChanged)
     UpdateOverlay();
     if (toolHears && FMouseHandler)
         FMouseHandler->AfterRedraw();
+    FAnnotations->SetZoom(FZoomPercent);
 }
 
 void TImageScrollBox::ScaleToDisplay()
@@ -362,6 +375,7 @@ void TImageScrollBox::SetZoomPercent(float Value)
     RedrawAroundTool();
     if (OnZoomChange)
         OnZoomChange(this, FZoomPercent);
+    FAnnotations->SetZoom(FZoomPercent);
 }
 
 void TImageScrollBox::SetAntiAliased(bool Value)

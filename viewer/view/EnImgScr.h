@@ -60,6 +60,7 @@ using TMouseMoveEvent = TEvent<void(TPersistent* Sender, TShiftState Shift, int 
 
 class TImageScrollBox;
 class TMouseHandler;
+class TAnnotationsEditor;
 
 // Makes the tool of a built-in mode for a box. Drag, quick select and the rubber band are registered here; the units of the
 // other built-in tools register theirs when they start.
@@ -233,7 +234,29 @@ public:
     // Stretches Source into the band's rectangle of Graphic; raises as ZoomToSelection. The caller redraws.
     void PasteIntoSelection(TDibGraphic* Source);
 
+    // Raises OnNewGraphic; a TIFF's annotation tag becomes AnnotationsText (other classes leave it), shown
+    // when ShowAnnotations is on outside the annotation mode.
     virtual void GraphicChanged(TDibGraphic* Graphic);
+
+    // ---- Annotations ----
+    // The annotation text of the current picture; written also into the annotation tool's editor.
+    QString AnnotationsText() const { return FAnnotationsText; }
+    void SetAnnotationsText(const QString& Text);
+    // Shows the annotations read-only over the picture (outside the annotation mode).
+    bool ShowAnnotations() const { return FShowAnnotations; }
+    void SetShowAnnotations(bool Value);
+    // The editor of the read-only marks, whose surface is the inner image.
+    TAnnotationsEditor* DisplayAnnotationsEditor() const { return FAnnotations.get(); }
+    // Loads AnnotationsText into the read-only marks (none without a picture or text, or in the annotation
+    // mode). A damaged text is logged and shows the marks read before the damage.
+    void DisplayAnnotations();
+    // A new mark near the top-left of what is shown, in the annotation mode with a picture only.
+    void AddStickNoteMark();
+    void AddRectangleMark();
+    void AddLineMark();
+    void AddImageMark();
+    // Paints the read-only marks into DisplayedGraphic (the rubber band's press).
+    void DrawAnnotationsOnDisplay();
 
     // Scroll bars: shown or not, and their positions.
     bool HorzScrollBarVisible() const;
@@ -295,6 +318,9 @@ private:
     void FreeMouseHandler();
     // A rubber band's selection removed (a new picture comes).
     void ClearRubberbandSelection();
+    // AnnotationsText from a picture or a mode change: stored even when damaged, whose damage is logged (the
+    // annotation tool then holds the marks read before it).
+    void TakeAnnotationsText(const QString& Text);
     // The routing of one Qt event from the client area or the inner image (X, Y in that control).
     void RouteMouse(QMouseEvent* Event, QWidget* Source);
 
@@ -325,6 +351,9 @@ private:
     QWidget* FPressedOn = nullptr;  // the control a press started on, for the click
     std::shared_ptr<std::mutex> FReadAheadLock = std::make_shared<std::mutex>();
     std::shared_ptr<TReadAheadRequest> FReadAhead;
+    std::unique_ptr<TAnnotationsEditor> FAnnotations;
+    QString FAnnotationsText;
+    bool FShowAnnotations = false;
 };
 
 }  // namespace brs

@@ -2,6 +2,8 @@
 // events, the built-in tool modes, the cursor table, and the drag and quick-select tools.
 #include "viewer/view/EnImgScr.h"
 
+#include "viewer/annotations/EnAnEdit.h"
+#include "viewer/annotations/EnAnnota.h"
 #include "viewer/view/EnImgScr_control.h"
 #include "viewer/view/EnRubber.h"
 
@@ -227,6 +229,7 @@ std::map<TMouseHandlerMode, TMouseHandlerFactory>& MouseHandlerFactories()
         {mhDrag, [](TImageScrollBox* box) -> TMouseHandler* { return new TDragMouseHandler(box); }},
         {mhQuickSelect, [](TImageScrollBox* box) -> TMouseHandler* { return new TQuickSelectMouseHandler(box); }},
         {mhRubberband, [](TImageScrollBox* box) -> TMouseHandler* { return new TRubberbandMouseHandler(box); }},
+        {mhAnnotation, [](TImageScrollBox* box) -> TMouseHandler* { return new TAnnotationMouseHandler(box); }},
     };
     return factories;
 }
@@ -241,6 +244,9 @@ void TImageScrollBox::SetMouseHandlerMode(TMouseHandlerMode Mode)
 {
     if (Mode == FMouseHandlerMode)
         return;
+    // Leaving the annotation mode keeps the edited marks as the picture's annotation text.
+    if (auto* tool = dynamic_cast<TAnnotationMouseHandler*>(FMouseHandler))
+        FAnnotationsText = tool->Editor()->SaveToText();
     if (Mode == mhNone) {
         FreeMouseHandler();
         FImage->setCursor(CursorOf(crDefault));
@@ -252,6 +258,12 @@ void TImageScrollBox::SetMouseHandlerMode(TMouseHandlerMode Mode)
         FMouseHandlerOwnership = true;
     }
     FMouseHandlerMode = Mode;
+    if (FShowAnnotations && Mode != mhAnnotation)
+        DisplayAnnotations();
+    else
+        FAnnotations->SetVisible(false);
+    if (dynamic_cast<TAnnotationMouseHandler*>(FMouseHandler))
+        TakeAnnotationsText(FAnnotationsText);
 }
 
 void TImageScrollBox::SetMouseHandler(TMouseHandler* Handler)

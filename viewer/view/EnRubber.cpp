@@ -180,6 +180,9 @@ void TRubberbandMouseHandler::MouseDown(TMouseButton, TShiftState, int X, int Y)
         return;
     const QPoint image = FScrollBox->ImageControl()->pos();
     const std::optional<TGrabHandle> handle = FSelected ? HitTest(X + image.x(), Y + image.y()) : std::nullopt;
+    // The read-only annotations become part of the displayed copy, so what the band later restores keeps them.
+    if (FScrollBox->ShowAnnotations())
+        FScrollBox->DrawAnnotationsOnDisplay();
     FButtonDown = true;
     FLastX = X, FLastY = Y;
     if (handle) {

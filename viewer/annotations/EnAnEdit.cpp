@@ -1,0 +1,505 @@
+// The marks: geometry at the view's zoom, the resizer of edit mode, the pictures of each kind and the
+// mouse handed to the editor's events.
+#include "viewer/annotations/EnAnEdit.h"
+
+#include "foundation/base/SysUtils.h"
+#include "foundation/helpers/omPublic_Color.h"
+#include "foundation/settings/omPublic_translate.h"
+#include "imaging/core/EnDiGrph.h"
+#include "imaging/core/EnMisc.h"
+#include "viewer/uViewerLog.h"
+
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace brs {
+
+namespace {
+
+// Marks larger than this are drawn at a smaller scale (a 4096 x 4096 picture).
+constexpr int64_t CMaxMarkPixels = int64_t(1) << 24;
+// Display coordinates are kept within what a control can take.
+constexpr double CMaxDisplayCoordinate = 1 << 24;
+
+QRgb RgbOf(TColor Color)
+{
+    const uint32_t c = uint32_t(ColorFromSysColor(Color));
+    return qRgb(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF));
+}
+
+int Scaled(int Value, double Zoom)
+{
+    return int(RoundHalfEven(std::clamp(Value * Zoom / 100, -CMaxDisplayCoordinate, CMaxDisplayCoordinate)));
+}
+
+// The font of a mark for drawing at Points, without smoothing so that keyed colours stay exact.
+QFont DrawingFont(const TFont& Font, int Points)
+{
+    QFont font = Font.ToQFont();
+    font.setPointSize(std::max(1, Points));
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+constexpr int CTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
+
+}  // namespace
+
+int ScreenPixelsPerInch()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? Round(screen->logicalDotsPerInch()) : 96;
+}
+
+// ---- The base mark -------------------------------------------------------------------------------------
+
+TGenericMark::TGenericMark(TAnnotationsEditor* Editor)
+    : FEditor(Editor ? *Editor
+                     : throw Exception(TranslateText(QStringLiteral("Invalid Parent for Mark"))))
+{
+    FLimitRect = Editor->ImageRect();
+    FResolution = Editor->Resolution();
+    setAttribute(Qt::WA_NoSystemBackground);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+TGenericMark::~TGenericMark()
+{
+    delete FResizer.data();
+    FEditor.Forget(this);
+}
+
+void TGenericMark::SetImageBounds(const TMarkRect& R)
+{
+    FImageBounds = R;
+    if (!FLimitRect.IsEmpty()) {
+        FImageBounds.Left = std::max(FImageBounds.Left, FLimitRect.Left);
+        FImageBounds.Top = std::max(FImageBounds.Top, FLimitRect.Top);
+        FImageBounds.Right = std::min(FImageBounds.Right, FLimitRect.Right);
+        FImageBounds.Bottom = std::min(FImageBounds.Bottom, FLimitRect.Bottom);
+    }
+    PlaceAt(FZoom);
+    update();
+}
+
+void TGenericMark::PlaceAt(double Zoom)
+{
+    // The marks live on the inner image, which scrolls with the picture: no scroll offset.
+    const int l = Scaled(FImageBounds.Left, Zoom), t = Scaled(FImageBounds.Top, Zoom);
+    const int r = Scaled(FImageBounds.Right, Zoom), b = Scaled(FImageBounds.Bottom, Zoom);
+    setGeometry(l, t, std::max(0, r - l), std::max(0, b - t));
+    FollowWithResizer();
+}
+
+void TGenericMark::SetZoom(double Z)
+{
+    FZoom = Z;
+    PlaceAt(Z);
+}
+
+void TGenericMark::SetResolution(int Value)
+{
+    if (Value == FResolution)
+        return;
+    FResolution = Value;
+    Changed();
+}
+
+void TGenericMark::SetColor(TColor Value)
+{
+    if (Value == FColor)
+        return;
+    FColor = Value;
+    Changed();
+}
+
+void TGenericMark::SetMarkVisible(bool Value)
+{
+    FMarkVisible = Value;
+    ApplyVisibility();
+}
+
+void TGenericMark::ApplyVisibility()
+{
+    setVisible(FMarkVisible && FEditor.Visible() && parentWidget());
+    if (FResizer)
+        FResizer->setVisible(FEditMode && !isHidden());
+}
+
+void TGenericMark::SetMarkEnabled(bool Value)
+{
+    setEnabled(Value);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !Value);
+}
+
+void TGenericMark::SetEditMode(bool On)
+{
+    if (On == FEditMode)
+        return;
+    FEditMode = On;
+    if (On && !FResizer && parentWidget()) {
+        FResizer = new TControlResizer(parentWidget());
+        const auto changed = [this](TPersistent* s, QRect& o, QRect& n) { ResizerChanged(s, o, n); };
+        FResizer->OnMoved = TControlResizerEvent::FromFunction(changed, this, 1);
+        FResizer->OnResized = TControlResizerEvent::FromFunction(changed, this, 2);
+        FResizer->Movable = FResizer->Resizable = true;
+        FResizer->SetBoxColor(clBlue);
+        FResizer->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(FResizer, &QWidget::customContextMenuRequested, FResizer, [this](const QPoint& p) {
+            if (QMenu* menu = FEditor.PopupMenu())
+                menu->popup(FResizer->mapToGlobal(p));
+        });
+        FResizer->SetTargetControl(this);
+    }
+    FollowWithResizer();
+    ApplyVisibility();
+}
+
+void TGenericMark::FollowWithResizer()
+{
+    if (!FResizer || !FEditMode)
+        return;
+    const int box = FResizer->BoxSize();
+    FResizer->SetBounds(geometry().adjusted(-box, -box, box, box));
+    FResizer->raise();
+}
+
+void TGenericMark::ResizerChanged(TPersistent*, QRect&, QRect& NewBounds)
+{
+    FChangedByResizer = true;
+    // The resizer stands BoxSize outside its target on every side.
+    const int box = FResizer ? FResizer->BoxSize() : 0;
+    const QRect r = NewBounds.adjusted(box, box, -box, -box);
+    const auto image = [this](int v) { return int(RoundHalfEven(std::clamp(v / FZoom * 100, -2e9, 2e9))); };
+    SetImageBounds({image(r.left()), image(r.top()), image(r.left() + r.width()), image(r.top() + r.height())});
+}
+
+void TGenericMark::Changed() { update(); }
+
+TGenericMark::TCanvasImage TGenericMark::NewMarkImage() const
+{
+    TCanvasImage c;
+    c.W = FImageBounds.Right - FImageBounds.Left + 1;
+    c.H = FImageBounds.Bottom - FImageBounds.Top + 1;
+    if (c.W < 1 || c.H < 1)
+        return c;
+    const double pixels = double(c.W) * c.H;
+    if (pixels > CMaxMarkPixels)
+        c.Scale = std::sqrt(CMaxMarkPixels / pixels);
+    c.Image = QImage(std::max(1, int(c.W * c.Scale)), std::max(1, int(c.H * c.Scale)), QImage::Format_RGB32);
+    // Fonts are measured at 96 pixels per inch, as on the screen.
+    c.Image.setDotsPerMeterX(3780);
+    c.Image.setDotsPerMeterY(3780);
+    return c;
+}
+
+QImage TGenericMark::ClearKey(QImage Image, QRgb Key)
+{
+    Image = Image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < Image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(Image.scanLine(y));
+        for (int x = 0; x < Image.width(); ++x)
+            if ((line[x] | 0xFF000000u) == (Key | 0xFF000000u))
+                line[x] = 0;
+    }
+    return Image;
+}
+
+QImage TGenericMark::CreateMarkBitmap() const { return NewMarkImage().Image; }
+
+void TGenericMark::DrawTo(QPainter& Canvas, int Dx, int Dy) const
+{
+    const QImage picture = CreateMarkBitmap();
+    if (picture.isNull() || width() < 1 || height() < 1)
+        return;
+    Canvas.drawImage(QRect(Dx, Dy, width(), height()), picture);
+}
+
+void TGenericMark::paintEvent(QPaintEvent*)
+{
+    try {
+        QPainter painter(this);
+        DrawTo(painter, 0, 0);
+    } catch (const Exception& e) {
+        qCWarning(lcViewer) << "painting an annotation:" << e.Message();
+    }
+}
+
+void TGenericMark::mousePressEvent(QMouseEvent* Event)
+{
+    const QPoint p = Event->position().toPoint();
+    FPressed = Event->button() == Qt::LeftButton;
+    if (FEditor.OnMarkMouseDown)
+        FEditor.OnMarkMouseDown(this, MouseButtonOf(Event->button()), ShiftStateOf(*Event), p.x(), p.y());
+}
+
+void TGenericMark::mouseReleaseEvent(QMouseEvent* Event)
+{
+    const QPoint p = Event->position().toPoint();
+    const bool click = FPressed && Event->button() == Qt::LeftButton && rect().contains(p);
+    FPressed = false;
+    if (FEditor.OnMarkMouseUp)
+        FEditor.OnMarkMouseUp(this, MouseButtonOf(Event->button()), ShiftStateOf(*Event), p.x(), p.y());
+    if (click && FEditor.OnMarkClick)
+        FEditor.OnMarkClick(this);
+}
+
+void TGenericMark::mouseMoveEvent(QMouseEvent* Event)
+{
+    const QPoint p = Event->position().toPoint();
+    if (FEditor.OnMarkMouseMove)
+        FEditor.OnMarkMouseMove(this, ShiftStateOf(*Event), p.x(), p.y());
+}
+
+void TGenericMark::mouseDoubleClickEvent(QMouseEvent* Event)
+{
+    FPressed = false;
+    if (FEditor.OnMarkDblClick)
+        FEditor.OnMarkDblClick(this);
+    mousePressEvent(Event);
+}
+
+void TGenericMark::contextMenuEvent(QContextMenuEvent* Event)
+{
+    if (QMenu* menu = FEditor.PopupMenu())
+        menu->popup(Event->globalPos());
+}
+
+// ---- Sticky note --------------------------------------------------------------------------------------
+
+TStickNoteMark::TStickNoteMark(TAnnotationsEditor* Editor) : TGenericMark(Editor)
+{
+    FFont.Name = QStringLiteral("Arial");
+    FFont.SetSize(12);
+    SetColor(clYellow);
+}
+
+void TStickNoteMark::SetText(const QString& Value)
+{
+    if (Value == FText)
+        return;
+    FText = Value;
+    Changed();
+}
+
+void TStickNoteMark::SetFont(const TFont& Value)
+{
+    FFont.Assign(const_cast<TFont*>(&Value));
+    Changed();
+}
+
+QImage TStickNoteMark::CreateMarkBitmap() const
+{
+    TCanvasImage c = NewMarkImage();
+    if (c.Image.isNull())
+        return {};
+    const int w = c.W, h = c.H;
+    const QRgb key = Color() == clGray ? qRgb(255, 255, 255) : qRgb(128, 128, 128);
+    c.Image.fill(key);
+    {
+        QPainter p(&c.Image);
+        p.scale(c.Scale, c.Scale);
+        const int grow = Zoom() > 100 ? 1 : 0;
+        p.fillRect(QRect(0, 0, w - 1 + grow, h - 1 + grow), QColor(key));
+        const int s = Round(w * 0.025);
+        p.fillRect(QRect(QPoint(s, s), QPoint(w - 1, h - 1)), Qt::black);
+        p.fillRect(QRect(0, 0, w - s, h - s), QColor(RgbOf(Color())));
+        p.setFont(DrawingFont(FFont, Round(FFont.Size() * Resolution() / 72.0)));
+        p.setPen(QColor(RgbOf(FFont.Color)));
+        p.drawText(QRect(0, 0, w - s, h - s), CTextFlags, FText);
+    }
+    return ClearKey(c.Image, key);
+}
+
+// ---- Rectangle ----------------------------------------------------------------------------------------
+
+TRectangleMark::TRectangleMark(TAnnotationsEditor* Editor) : TGenericMark(Editor) { SetColor(clLime); }
+
+void TRectangleMark::SetHighlight(bool Value)
+{
+    if (Value == FHighlight)
+        return;
+    FHighlight = Value;
+    Changed();
+}
+
+void TRectangleMark::SetFilled(bool Value)
+{
+    if (Value == FFilled)
+        return;
+    FFilled = Value;
+    Changed();
+}
+
+void TRectangleMark::SetPenWidth(int Value)
+{
+    if (Value == FPenWidth)
+        return;
+    FPenWidth = Value;
+    Changed();
+}
+
+QImage TRectangleMark::CreateMarkBitmap() const
+{
+    TCanvasImage c = NewMarkImage();
+    if (c.Image.isNull())
+        return {};
+    if (FFilled) {
+        c.Image.fill(RgbOf(Color()));
+        return c.Image;
+    }
+    const QRgb key = Color() == clWhite ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    c.Image.fill(key);
+    {
+        QPainter p(&c.Image);
+        p.scale(c.Scale, c.Scale);
+        p.setPen(QPen(QColor(RgbOf(Color())), FPenWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRect(0, 0, c.W - 1, c.H - 1));
+    }
+    return ClearKey(c.Image, key);
+}
+
+void TRectangleMark::DrawTo(QPainter& Canvas, int Dx, int Dy) const
+{
+    if (!FHighlight) {
+        TGenericMark::DrawTo(Canvas, Dx, Dy);
+        return;
+    }
+    QImage picture = CreateMarkBitmap();
+    if (picture.isNull() || width() < 1 || height() < 1)
+        return;
+    // Highlighting ANDs the picture with what is below; the left-out pixels leave it as it is.
+    QImage opaque(picture.size(), QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    {
+        QPainter p(&opaque);
+        p.drawImage(0, 0, picture);
+    }
+    const QPainter::CompositionMode mode = Canvas.compositionMode();
+    Canvas.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    Canvas.drawImage(QRect(Dx, Dy, width(), height()), opaque);
+    Canvas.setCompositionMode(mode);
+}
+
+// ---- Line ---------------------------------------------------------------------------------------------
+
+TLineMark::TLineMark(TAnnotationsEditor* Editor) : TGenericMark(Editor) { SetColor(clNavy); }
+
+void TLineMark::SetPenWidth(int Value)
+{
+    if (Value == FPenWidth)
+        return;
+    FPenWidth = Value;
+    Changed();
+}
+
+void TLineMark::SetLineKind(uint8_t Value)
+{
+    if (Value == FLineKind)
+        return;
+    FLineKind = Value;
+    Changed();
+}
+
+QImage TLineMark::CreateMarkBitmap() const
+{
+    TCanvasImage c = NewMarkImage();
+    if (c.Image.isNull())
+        return {};
+    const int w = c.W, h = c.H;
+    const QRgb key = Color() == clWhite ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    c.Image.fill(key);
+    {
+        QPainter p(&c.Image);
+        p.scale(c.Scale, c.Scale);
+        p.setPen(QPen(QColor(RgbOf(Color())), FPenWidth));
+        const int o = Resizer() ? Resizer()->BoxSize() : 5;
+        switch (FLineKind) {
+        case 0: p.drawLine(0, o, w, o); break;
+        case 1: p.drawLine(w - o, 0, w - o, h); break;
+        case 2: p.drawLine(0, 0, w, h); break;
+        case 3: p.drawLine(0, h, w, 0); break;
+        default: break;
+        }
+    }
+    return ClearKey(c.Image, key);
+}
+
+// ---- Text ---------------------------------------------------------------------------------------------
+
+TTextMark::TTextMark(TAnnotationsEditor* Editor) : TGenericMark(Editor)
+{
+    FFont.Name = QStringLiteral("Arial");
+    FFont.SetSize(12);
+    SetColor(clYellow);
+}
+
+void TTextMark::SetText(const QString& Value)
+{
+    if (Value == FText)
+        return;
+    FText = Value;
+    Changed();
+}
+
+void TTextMark::SetFont(const TFont& Value)
+{
+    FFont.Assign(const_cast<TFont*>(&Value));
+    Changed();
+}
+
+QImage TTextMark::CreateMarkBitmap() const
+{
+    TCanvasImage c = NewMarkImage();
+    if (c.Image.isNull())
+        return {};
+    const QRgb ground = RgbOf(FFont.Color) == qRgb(255, 255, 255) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    c.Image.fill(ground);
+    {
+        QPainter p(&c.Image);
+        p.scale(c.Scale, c.Scale);
+        p.setFont(DrawingFont(FFont, FFont.Size() * Round(Resolution() / 96.0)));
+        p.setPen(QColor(RgbOf(FFont.Color)));
+        p.drawText(QRect(0, 0, c.W, c.H), CTextFlags, FText);
+    }
+    return ClearKey(c.Image, RgbOf(Color()));
+}
+
+// ---- Picture ------------------------------------------------------------------------------------------
+
+TImageMark::TImageMark(TAnnotationsEditor* Editor) : TGenericMark(Editor) { SetColor(clBlack); }
+
+void TImageMark::SetPicture(const QByteArray& Dib)
+{
+    if (Dib == FPicture)
+        return;
+    FPicture = Dib;
+    Changed();
+}
+
+QImage TImageMark::CreateMarkBitmap() const
+{
+    QImage image;
+    if (!FPicture.isEmpty()) {
+        TDibGraphic picture;
+        picture.AssignFromDIBHandle(FPicture);
+        image = picture.ToQImage().convertToFormat(QImage::Format_RGB32);
+    } else {
+        TCanvasImage c = NewMarkImage();
+        if (c.Image.isNull())
+            return {};
+        c.Image.fill(RgbOf(Color()));
+        image = c.Image;
+    }
+    // The left-out colour is the lower-left pixel's.
+    return FTransparent ? ClearKey(image, image.pixel(0, image.height() - 1)) : image;
+}
+
+}  // namespace brs

@@ -1,0 +1,326 @@
+// The annotation text: marks written and read back, texts assembled by hand, damaged texts, and the marks'
+// pictures.
+#include "viewer/annotations/EnAnEdit.h"
+
+#include "foundation/base/SysUtils.h"
+#include "foundation/base/Win1252.h"
+#include "imaging/core/EnDiGrph.h"
+
+#include <QPainter>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace brs {
+namespace {
+
+const QString CExample = QStringLiteral("(1)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)");
+
+// An editor over a 200 x 100 picture, its marks on a surface of their own.
+class AnnotationText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        surface.resize(200, 100);
+        editor.SetDisplaySurface(&surface);
+        editor.SetImageRect({0, 0, 200, 100});
+    }
+    QString RoundTrip()
+    {
+        const QString text = editor.SaveToText();
+        editor.LoadFromText(text);
+        return text;
+    }
+    QWidget surface;
+    TAnnotationsEditor editor;
+};
+
+// A picture of the format with a few distinct pixels, as a packed DIB.
+QByteArray PictureOf(TImageFormat Format)
+{
+    TDibGraphic g;
+    g.NewImage(3, 2, Format, nullptr, 96, 96);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            if (Format == ifTrueColor)
+                g.SetRGB(x, y, TRgb::FromInteger(uint32_t(0x102030 * (x + 1) + 0x400000 * y)));
+            else
+                g.SetPaletteIndex(x, y, Format == ifBlackWhite ? (x + y) % 2 : 40 * x + 100 * y);
+        }
+    return g.AsDibHandle();
+}
+
+TEST_F(AnnotationText, TheRectangleExampleReadsAndWritesBackByteForByte)
+{
+    editor.LoadFromText(CExample);
+    ASSERT_EQ(editor.MarkCount(), 1);
+    auto* rect = dynamic_cast<TRectangleMark*>(editor.Marks(0));
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->ImageBounds(), (TMarkRect{10, 20, 110, 70}));
+    EXPECT_TRUE(rect->MarkVisible());
+    EXPECT_EQ(rect->Color(), clLime);
+    EXPECT_TRUE(rect->Highlight());
+    EXPECT_TRUE(rect->Filled());
+    EXPECT_EQ(rect->PenWidth(), 4);
+    EXPECT_EQ(editor.SaveToText(), CExample);
+}
+
+TEST_F(AnnotationText, NoMarksIsTheEmptyTextBothWays)
+{
+    EXPECT_EQ(editor.SaveToText(), QString());
+    editor.LoadFromText(CExample);
+    editor.LoadFromText(QString());
+    EXPECT_EQ(editor.MarkCount(), 0);
+    EXPECT_EQ(editor.SaveToText(), QString());
+}
+
+TEST_F(AnnotationText, EveryKindIsWrittenAsAssembledByHand)
+{
+    auto* note = editor.AddStickNote();
+    note->SetImageBounds({1, 2, 30, 40});
+    note->SetText(QStringLiteral("a)(b\r\nc\u00e9\u4e2d"));
+    TFont font;
+    font.Name = QStringLiteral("Times");
+    font.SetSize(9);
+    font.Color = clRed;
+    font.Style = {fsBold, fsItalic};
+    note->SetFont(font);
+    auto* line = editor.AddLine();
+    line->SetImageBounds({5, 6, 7, 8});
+    line->SetMarkVisible(false);
+    line->SetColor(TColor(-16777208));
+    line->SetPenWidth(3);
+    line->SetLineKind(1);
+    auto* text = editor.AddText();
+    text->SetImageBounds({0, 0, 9, 9});
+    font.Style = {fsUnderline, fsStrikeOut};
+    font.Color = clBlack;
+    text->SetFont(font);
+    auto* picture = editor.AddImage();
+    picture->SetImageBounds({0, 0, 9, 9});
+    picture->SetTransparent(true);
+    // A note's text counts bytes (the é is one; a character the code page lacks becomes "?").
+    const QString expected = QStringLiteral(
+        "(4)"
+        "(1)(1)(2)(30)(40)(1)(65535)(9)a)(b\r\nc\u00e9?(255)(5)Times(9)(1)(0)(0)(1)"
+        "(3)(5)(6)(7)(8)(0)(-16777208)(3)(1)"
+        "(4)(0)(0)(9)(9)(1)(65535)(4)Text(0)(5)Times(9)(0)(1)(1)(0)"
+        "(5)(0)(0)(9)(9)(1)(0)(1)(0)");
+    EXPECT_EQ(editor.SaveToText(), expected);
+    EXPECT_EQ(RoundTrip(), expected);
+    EXPECT_EQ(editor.SaveToText(), expected);
+    auto* back = dynamic_cast<TStickNoteMark*>(editor.Marks(0));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Text(), QStringLiteral("a)(b\r\nc\u00e9?"));
+    EXPECT_EQ(back->Font().Style, (TFontStyles{fsBold, fsItalic}));
+    EXPECT_FALSE(editor.Marks(1)->MarkVisible());
+}
+
+TEST_F(AnnotationText, PicturesKeepTheirPixelsThroughThePlainAnymap)
+{
+    struct Case {
+        const char* name;
+        TImageFormat format;
+        const char* magic;
+    };
+    const Case cases[] = {{"1 bit", ifBlackWhite, "P1"}, {"8 bit gray", ifGray256, "P2"}, {"24 bit", ifTrueColor, "P3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.ClearMarks();
+        auto* mark = editor.AddImage();
+        mark->SetImageBounds({0, 0, 50, 50});
+        const QByteArray dib = PictureOf(c.format);
+        mark->SetPicture(dib);
+        const QString text = RoundTrip();
+        // Count, type, header, transparent, has picture, then n and the string of n bytes.
+        EXPECT_TRUE(text.startsWith(QStringLiteral("(1)(5)(0)(0)(50)(50)(1)(0)(0)(1)("))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QLatin1String(c.magic))) << text.toStdString();
+        ASSERT_EQ(editor.MarkCount(), 1);
+        TDibGraphic before, after;
+        before.AssignFromDIBHandle(dib);
+        after.AssignFromDIBHandle(dynamic_cast<TImageMark*>(editor.Marks(0))->Picture());
+        ASSERT_EQ(after.Width(), 3);
+        ASSERT_EQ(after.Height(), 2);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(after.GetRGB(x, y).AsInteger() & 0xFFFFFFu, before.GetRGB(x, y).AsInteger() & 0xFFFFFFu) << x << "," << y;
+    }
+}
+
+TEST_F(AnnotationText, ReadingCutsBoundsAndKeepsValuesThatCouldStallPainting)
+{
+    editor.LoadFromText(QStringLiteral("(3)(2)(-50)(20)(900)(700)(1)(255)(0)(0)(2147483647)"
+                                       "(3)(1)(1)(5)(5)(1)(0)(0)(2)"
+                                       "(4)(0)(0)(9)(9)(1)(0)(1)x(0)(5)Arial(99999)(0)(0)(0)(0)"));
+    ASSERT_EQ(editor.MarkCount(), 3);
+    auto* rect = dynamic_cast<TRectangleMark*>(editor.Marks(0));
+    EXPECT_EQ(rect->ImageBounds(), (TMarkRect{0, 20, 200, 100}));
+    EXPECT_EQ(rect->PenWidth(), CMaxMarkPen);
+    EXPECT_EQ(dynamic_cast<TLineMark*>(editor.Marks(1))->PenWidth(), CMinMarkPen);
+    EXPECT_EQ(dynamic_cast<TTextMark*>(editor.Marks(2))->Font().Size(), CMaxMarkFontSize);
+}
+
+TEST_F(AnnotationText, DamagedTextsRaiseAClearErrorAndKeepTheMarksReadBefore)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        const char* message;  // empty: a conversion error; "*": the picture reader's error
+        int marks;
+    };
+    const Case cases[] = {
+        {"truncated", QStringLiteral("(1)(2)(10)(20)(110)(70)(1)(65280)(1)(1)"), "Invalid position in ReadInteger", 1},
+        {"open bracket at the end", QStringLiteral("(1)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4"),
+         "Invalid position in ReadInteger", 1},
+        {"leading digit", QStringLiteral("1(2)"), "( expected in ReadInteger", 0},
+        {"no number", QStringLiteral("(x)"), "", 0},
+        {"empty number", QStringLiteral("(1)(2)()"), "", 1},
+        {"beyond 32 bits", QStringLiteral("(1)(2)(4294967296)"), "", 1},
+        {"second mark damaged", QStringLiteral("(2)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)(2)(1)(2)(3)x"),
+         "( expected in ReadInteger", 2},
+        {"huge count on a short text", QStringLiteral("(99999999)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)"),
+         "Invalid position in ReadInteger", 1},
+        {"string longer than the text", QStringLiteral("(1)(1)(0)(0)(9)(9)(1)(0)(2147483647)abc"),
+         "Invalid position in ReadInteger", 1},
+        {"picture that is no anymap", QStringLiteral("(1)(5)(0)(0)(9)(9)(1)(0)(0)(1)(3)(3)abc"), "*", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            editor.LoadFromText(c.text);
+            ADD_FAILURE() << "no error";
+        } catch (const EConvertError&) {
+            EXPECT_STREQ(c.message, "");
+        } catch (const Exception& e) {
+            if (QLatin1String(c.message) == QLatin1String("*"))
+                EXPECT_FALSE(e.Message().isEmpty());
+            else
+                EXPECT_EQ(e.Message(), QLatin1String(c.message));
+        }
+        EXPECT_EQ(editor.MarkCount(), c.marks);
+    }
+}
+
+TEST_F(AnnotationText, UnknownTypesAreSkippedAndNegativeLengthsTakeNothing)
+{
+    editor.LoadFromText(QStringLiteral("(3)(9)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)(0)"));
+    ASSERT_EQ(editor.MarkCount(), 1);
+    EXPECT_EQ(editor.SaveToText(), CExample);
+    // A length below zero never moves the reading back (which could read the same marks for ever).
+    editor.LoadFromText(QStringLiteral("(2)(4)(0)(0)(9)(9)(1)(0)(-40)(0)(-9)(12)(0)(0)(0)(0)(9)"));
+    ASSERT_EQ(editor.MarkCount(), 1);
+    EXPECT_EQ(dynamic_cast<TTextMark*>(editor.Marks(0))->Text(), QString());
+}
+
+TEST_F(AnnotationText, APictureTakesOnlyTheBytesTheTextHolds)
+{
+    // n claims far more than the string that follows; the anymap is read from what is there.
+    editor.LoadFromText(QStringLiteral("(1)(5)(0)(0)(9)(9)(1)(0)(0)(1)(99999999)(11)P1\n2 1\n0 1\n"));
+    ASSERT_EQ(editor.MarkCount(), 1);
+    TDibGraphic picture;
+    picture.AssignFromDIBHandle(dynamic_cast<TImageMark*>(editor.Marks(0))->Picture());
+    EXPECT_EQ(picture.Width(), 2);
+    EXPECT_EQ(picture.GetRGB(0, 0).AsInteger() & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_EQ(picture.GetRGB(1, 0).AsInteger() & 0xFFFFFFu, 0u);
+}
+
+TEST(AnnotationMarks, ANullEditorIsRefused)
+{
+    try {
+        TRectangleMark mark(nullptr);
+        ADD_FAILURE() << "made";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Invalid Parent for Mark"));
+    }
+}
+
+TEST_F(AnnotationText, EachKindPaintsItsPictureWithTheLeftOutColourTransparent)
+{
+    struct Probe {
+        QPoint at;
+        QRgb rgb;  // 0: transparent
+    };
+    struct Case {
+        const char* name;
+        std::function<TGenericMark*()> make;
+        std::vector<Probe> probes;
+    };
+    const QRgb lime = qRgb(0, 255, 0), yellow = qRgb(255, 255, 0), navy = qRgb(0, 0, 128), red = qRgb(255, 0, 0);
+    const Case cases[] = {
+        {"filled rectangle", [&] { return editor.AddRectangle(); }, {{{0, 0}, lime}, {{20, 20}, lime}}},
+        {"outlined rectangle", [&] {
+             auto* m = editor.AddRectangle();
+             m->SetFilled(false);
+             return m;
+         }, {{{0, 0}, lime}, {{20, 20}, 0}}},
+        {"line from the top left", [&] { return editor.AddLine(); }, {{{1, 1}, navy}, {{39, 1}, 0}}},
+        {"line from the bottom left", [&] {
+             auto* m = editor.AddLine();
+             m->SetLineKind(3);
+             return m;
+         }, {{{1, 39}, navy}, {{1, 1}, 0}}},
+        {"note with its shadow", [&] {
+             auto* m = editor.AddStickNote();
+             m->SetText(QString());
+             return m;
+         },
+         {{{2, 35}, yellow}, {{40, 40}, qRgb(0, 0, 0)}, {{40, 0}, 0}}},
+        {"text on a left-out white ground", [&] {
+             auto* m = editor.AddText();
+             m->SetColor(clWhite);
+             return m;
+         }, {{{38, 38}, 0}}},
+        {"picture mark without a picture", [&] {
+             auto* m = editor.AddImage();
+             m->SetColor(clRed);
+             return m;
+         }, {{{5, 5}, red}}},
+        {"transparent picture mark", [&] {
+             auto* m = editor.AddImage();
+             m->SetColor(clRed);
+             m->SetTransparent(true);
+             return m;
+         }, {{{5, 5}, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.ClearMarks();
+        TGenericMark* mark = c.make();
+        mark->SetImageBounds({10, 10, 50, 50});
+        const QImage picture = mark->CreateMarkBitmap();
+        ASSERT_EQ(picture.size(), QSize(41, 41));
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(picture.pixel(p.at), p.rgb ? (p.rgb | 0xFF000000u) : 0u) << p.at.x() << "," << p.at.y();
+    }
+}
+
+TEST_F(AnnotationText, AHighlightANDsItsColourWithThePictureBelow)
+{
+    editor.LoadFromText(CExample);
+    QImage canvas(200, 100, QImage::Format_RGB32);
+    canvas.fill(qRgb(200, 100, 50));
+    {
+        QPainter painter(&canvas);
+        editor.DrawMarks(painter);
+    }
+    EXPECT_EQ(canvas.pixel(50, 40), qRgb(0, 100, 0));
+    EXPECT_EQ(canvas.pixel(5, 5), qRgb(200, 100, 50));
+}
+
+TEST_F(AnnotationText, MarksFollowTheZoomAndAHugeMarkIsDrawnSmaller)
+{
+    editor.LoadFromText(CExample);
+    TGenericMark* mark = editor.Marks(0);
+    EXPECT_EQ(mark->geometry(), QRect(10, 20, 100, 50));
+    editor.SetZoom(50);
+    EXPECT_EQ(mark->geometry(), QRect(5, 10, 50, 25));
+    editor.SetZoom(250);
+    EXPECT_EQ(mark->geometry(), QRect(25, 50, 250, 125));
+    editor.SetImageRect({});
+    mark->SetImageBounds({0, 0, 100000, 100000});
+    const QImage picture = mark->CreateMarkBitmap();
+    EXPECT_LE(int64_t(picture.width()) * picture.height(), int64_t(1) << 24);
+    EXPECT_GT(picture.width(), 1000);
+}
+
+}  // namespace
+}  // namespace brs
