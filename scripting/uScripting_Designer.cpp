@@ -547,9 +547,9 @@ bool TFormDesigner::MouseOnSurface(QWidget* Clicked, QEvent* Event)
                 // Handles: 0 top left, 1 top, 2 top right, 3 right, 4 bottom right, 5 bottom, 6 bottom left, 7 left.
                 const int g = FDrag.Grab;
                 if (g == 0 || g == 6 || g == 7) r.setLeft(std::min(Snap(QPoint(start.left() + delta.x(), 0)).x(), r.right()));
-                if (g == 2 || g == 3 || g == 4) r.setRight(std::max(start.right() + delta.x(), r.left()));
+                if (g == 2 || g == 3 || g == 4) r.setRight(std::max(Snap(QPoint(start.right() + 1 + delta.x(), 0)).x() - 1, r.left()));
                 if (g == 0 || g == 1 || g == 2) r.setTop(std::min(Snap(QPoint(0, start.top() + delta.y())).y(), r.bottom()));
-                if (g == 4 || g == 5 || g == 6) r.setBottom(std::max(start.bottom() + delta.y(), r.top()));
+                if (g == 4 || g == 5 || g == 6) r.setBottom(std::max(Snap(QPoint(0, start.bottom() + 1 + delta.y())).y() - 1, r.top()));
                 hint = QStringLiteral("%1 x %2").arg(r.width()).arg(r.height());
             }
             c->SetBounds(r.left(), r.top(), r.width(), r.height());
@@ -573,35 +573,49 @@ bool TFormDesigner::MouseOnSurface(QWidget* Clicked, QEvent* Event)
 
 void TFormDesigner::ShowGrabs()
 {
-    for (QWidget* grab : FGrabs) delete grab;
-    FGrabs.clear();
-    if (!FActive || !Form) return;
-    QWidget* surface = Form->Widget();
+    // Where the handles go: eight around each selected control that shows.
+    struct TGrab {
+        QString Control;
+        int Index;
+        QRect Bounds;
+    };
+    std::vector<TGrab> wanted;
+    QWidget* surface = FActive && Form ? Form->Widget() : nullptr;
     const int size = FGrabSize;
+    if (surface)
+        for (TControl* c : SelectedControls(Selection(), Form)) {
+            QWidget* w = c->Widget();
+            if (!w->isVisibleTo(surface)) continue;
+            const QRect r(w->mapTo(surface, QPoint(0, 0)), w->size());
+            const QPoint points[8] = {r.topLeft(), {r.center().x(), r.top()}, r.topRight(), {r.right(), r.center().y()},
+                                      r.bottomRight(), {r.center().x(), r.bottom()}, r.bottomLeft(), {r.left(), r.center().y()}};
+            for (int i = 0; i < 8; ++i) wanted.push_back({c->Name(), i, QRect(points[i].x() - size / 2, points[i].y() - size / 2, size, size)});
+        }
+    // The handles of a drag in progress are moved, not made again: one of them may hold the mouse.
+    const bool reuse = wanted.size() == FGrabs.size() && std::ranges::all_of(FGrabs, [](const QPointer<QWidget>& g) { return !g.isNull(); });
+    if (!reuse) {
+        for (QWidget* grab : FGrabs) delete grab;
+        FGrabs.clear();
+    }
     const QString style = QStringLiteral("background: %1; border: 1px solid %2;")
                               .arg(WidgetColor(FNormalGrabFill).name(), WidgetColor(FNormalGrabBorder).name());
-    for (TControl* c : SelectedControls(Selection(), Form)) {
-        QWidget* w = c->Widget();
-        if (!w->isVisibleTo(surface)) continue;
-        const QRect r(w->mapTo(surface, QPoint(0, 0)), w->size());
-        const QPoint points[8] = {r.topLeft(), {r.center().x(), r.top()}, r.topRight(), {r.right(), r.center().y()},
-                                  r.bottomRight(), {r.center().x(), r.bottom()}, r.bottomLeft(), {r.left(), r.center().y()}};
-        for (int i = 0; i < 8; ++i) {
-            auto* grab = new QWidget(surface);
-            grab->setObjectName(QStringLiteral("grab:%1:%2").arg(c->Name()).arg(i));
-            grab->setProperty("grabIndex", i);
-            grab->setProperty("grabControl", c->Name());
+    static const Qt::CursorShape cursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor,
+                                               Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor, Qt::SizeHorCursor};
+    for (size_t n = 0; n < wanted.size(); ++n) {
+        const TGrab& g = wanted[n];
+        QWidget* grab = reuse ? FGrabs[n].data() : new QWidget(surface);
+        grab->setObjectName(QStringLiteral("grab:%1:%2").arg(g.Control).arg(g.Index));
+        grab->setProperty("grabIndex", g.Index);
+        grab->setProperty("grabControl", g.Control);
+        grab->setGeometry(g.Bounds);
+        if (!reuse) {
             grab->setAttribute(Qt::WA_StyledBackground);
             grab->setStyleSheet(style);
-            grab->setGeometry(points[i].x() - size / 2, points[i].y() - size / 2, size, size);
-            static const Qt::CursorShape cursors[8] = {Qt::SizeFDiagCursor, Qt::SizeVerCursor, Qt::SizeBDiagCursor,
-                                                       Qt::SizeHorCursor,   Qt::SizeFDiagCursor, Qt::SizeVerCursor,
-                                                       Qt::SizeBDiagCursor, Qt::SizeHorCursor};
-            grab->setCursor(cursors[i]);
+            grab->setCursor(cursors[g.Index]);
             grab->show();
-            grab->raise();
             FGrabs.push_back(grab);
         }
+        grab->raise();
     }
 }
 
@@ -624,6 +638,9 @@ void TFormDesigner::Update()
     // Placeholders follow ShowNonVisual.
     for (QWidget* w : surface->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (w->objectName().startsWith(QStringLiteral("placeholder:"))) w->setVisible(FShowNonVisual && FActive);
+    // New colours and sizes: the handles are made afresh.
+    for (QWidget* grab : FGrabs) delete grab;
+    FGrabs.clear();
     ShowGrabs();
     surface->update();
 }

@@ -364,7 +364,7 @@ void TObjectInspector::AddPropertyRow(TComponent& Component, const TPropInfo& Pr
                 TFontDialogRequest request{QStringLiteral("Font"), &copy};
                 if (FileDialogs().SelectFont(request)) Write([&] { font->Assign(&copy); });
             });
-        } else if (auto* strings = dynamic_cast<TStrings*>(object)) {
+        } else if (dynamic_cast<TStrings*>(object)) {
             auto* label = new QLabel(QStringLiteral("(%1)").arg(object->ClassName()));
             editor = WithButton(label, [this, handle, prop] {
                 auto* target = dynamic_cast<TComponent*>(ResolveHandle(handle));

@@ -15,6 +15,7 @@
 #include "setup/uPublic.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -249,6 +250,28 @@ TEST_F(ScriptStudio, DeletingAControlTakesItsEventBindingsAlong)
     EXPECT_NO_THROW(Item->Execute(nullptr));
 }
 
+TEST_F(ScriptStudio, DraggingMovesTheSelectionAndAHandleSizesItSnappedToTheGrid)
+{
+    Open();
+    TButton* b = AddButton("Button1", {16, 16, 75, 25}, QStringLiteral("A"));
+    Designer()->Select(b);
+    ASSERT_EQ(Designer()->GridSize, 8);
+    QWidget* w = b->Widget();
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(w, QPoint(5 + 13, 5 + 10));
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(18, 15));
+    EXPECT_EQ(QRect(b->Left(), b->Top(), b->Width(), b->Height()), QRect(24, 24, 75, 25));
+    // The bottom right handle: the right and bottom edges land on the grid.
+    auto* grab = Surface()->Widget()->findChild<QWidget*>(QStringLiteral("grab:Button1:4"));
+    ASSERT_NE(grab, nullptr);
+    const QPoint c = grab->rect().center();
+    QTest::mousePress(grab, Qt::LeftButton, {}, c);
+    QTest::mouseMove(grab, c + QPoint(20, 12));
+    QTest::mouseRelease(grab, Qt::LeftButton, {}, c + QPoint(20, 12));
+    EXPECT_EQ(QRect(b->Left(), b->Top(), b->Width(), b->Height()), QRect(24, 24, 88, 32));
+    EXPECT_EQ(Studio->cmpObjectInspector->Current(), b);
+}
+
 // ---- The inspector --------------------------------------------------------------------------------------------
 
 TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
@@ -273,6 +296,7 @@ TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     const int row = inspector->RowOf(QStringLiteral("OnClick"));
     ASSERT_GE(row, 0) << inspector->EventNames().join(QLatin1Char(',')).toStdString();
+    inspector->scrollToItem(inspector->item(row, 1));
     const QPoint at = inspector->visualItemRect(inspector->item(row, 1)).center();
     QTest::mouseDClick(inspector->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(Studio->pcDesign->currentWidget(), Studio->tsSource);
@@ -283,13 +307,14 @@ TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
     // The caret waits in the body; a second double click writes nothing more.
     QTest::keyClicks(Studio->mmSource, QStringLiteral("\n  Button1.Caption := 'clicked';"));
     const QString source = Studio->mmSource->toPlainText();
+    const QStringList lines = Studio->mmSource->Lines();
     inspector->EditEventHandler(QStringLiteral("OnClick"));
     EXPECT_EQ(Studio->mmSource->toPlainText(), source);
     CloseAndSave();
 
     // Reopened: the same source and binding.
     Open();
-    EXPECT_EQ(Studio->mmSource->toPlainText(), source);
+    EXPECT_EQ(Studio->mmSource->Lines(), lines);
     EXPECT_EQ(Surface()->EventSaver->Binding(QStringLiteral("Button1"), QStringLiteral("OnClick")), QStringLiteral("Button1Click"));
     CloseAndSave();
 
@@ -387,7 +412,7 @@ TEST_F(ScriptStudio, DesignerPropertiesCancelLeavesEverySettingAndCtrlAltOOpensI
     bool shown = false;
     Files.ChooseColor(clBlue);
     CloseModalWhenShown([&] {
-        auto* setup = qobject_cast<TfrmSetup*>(QApplication::activeModalWidget());
+        auto* setup = dynamic_cast<TfrmSetup*>(QApplication::activeModalWidget());
         ASSERT_NE(setup, nullptr);
         shown = true;
         EXPECT_EQ(setup->windowTitle(), QStringLiteral("Designer Properties"));
@@ -549,9 +574,10 @@ TEST_F(ScriptFormTest, TheUserStudioFileKeepsTheItemAndADamagedFileIsSetAsideNot
 
 TEST(Screenshots, TheScriptStudioItsPagesAndDesignerProperties)
 {
-    BRS_NEEDS_X11();
     using brs::editors::CheckLayout;
+    using brs::editors::OnX11;
     using brs::editors::Save;
+    BRS_NEEDS_X11();
     QTemporaryDir temporary;
     const QString folder = brs::editors::ShotFolder(temporary);
     TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
