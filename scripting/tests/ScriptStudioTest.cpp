@@ -329,6 +329,8 @@ TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
     for (int i = 0; i < run->ComponentCount(); ++i)
         if (run->Component(i)->Name() == QLatin1String("Button1")) shown = dynamic_cast<TButton*>(run->Component(i));
     ASSERT_NE(shown, nullptr);
+    run->Dialog()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(run->Dialog()));
     QTest::mouseClick(shown->Widget(), Qt::LeftButton);
     EXPECT_EQ(shown->Caption(), QStringLiteral("clicked"));
 }
@@ -345,7 +347,7 @@ TEST_F(ScriptStudio, RunExecutesATemporaryItemAndClosingStillSavesTheDesign)
     Dialogs.Press(mbOK);
     bool formShown = false;
     CloseModalWhenShown([&] { formShown = true; });
-    Studio->setFocus();
+    Surface()->Widget()->setFocus();
     QTest::keyClick(Studio.get(), Qt::Key_F9);
     EXPECT_TRUE(formShown);
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
@@ -428,6 +430,7 @@ TEST_F(ScriptStudio, DesignerPropertiesCancelLeavesEverySettingAndCtrlAltOOpensI
         EXPECT_EQ(Files.ColorRequests[0].Color, clLime) << "the grab colour's dialog opens at the stored value";
         setup->btnCancel->click();
     });
+    Surface()->Widget()->setFocus();
     QTest::keyClick(Studio.get(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_TRUE(shown) << "Ctrl+Alt+O opens the dialog";
     EXPECT_FALSE(Studio->actSetup->isVisible());
