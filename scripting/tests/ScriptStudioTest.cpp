@@ -186,6 +186,23 @@ TEST_F(ScriptStudio, Commands)
              t.Studio->UpdateActions();
              EXPECT_TRUE(t.Studio->actFind->isEnabled());
          }},
+        {"Ctrl+F on the source finds the next match, and says when there is none",
+         [](ScriptStudio& t) {
+             t.Studio->pcDesign->setCurrentWidget(t.Studio->tsSource);
+             t.Studio->mmSource->setPlainText(QStringLiteral("begin\n  ShowMessage('x');\nend;"));
+             t.Studio->mmSource->moveCursor(QTextCursor::Start);
+             t.Key(t.Studio->mmSource, Qt::Key_F, Qt::ControlModifier);
+             TSourceFindDialog* find = t.Studio->AdvMemoFindDialog1;
+             ASSERT_TRUE(find->isVisible());
+             find->edtFind->setText(QStringLiteral("showmessage"));
+             EXPECT_TRUE(find->FindNext());
+             EXPECT_EQ(t.Studio->mmSource->textCursor().selectedText(), QStringLiteral("ShowMessage"));
+             t.Dialogs.Press(mbOK);
+             EXPECT_FALSE(find->FindNext());
+             ASSERT_EQ(t.Dialogs.Requests.size(), 1u);
+             EXPECT_EQ(t.Dialogs.Requests[0].Message, QStringLiteral("Finished searching the document. The search item was not found."));
+             find->hide();
+         }},
         {"two copied buttons paste as Button3 and Button4 with the same properties",
          [](ScriptStudio& t) {
              TButton* a = t.AddButton("Button1", {16, 24, 90, 30}, QStringLiteral("First"));
