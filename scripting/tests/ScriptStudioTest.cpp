@@ -234,7 +234,7 @@ TEST_F(ScriptStudio, Commands)
              t.Studio->actPaste->trigger();
              EXPECT_EQ(t.Surface()->ComponentCount(), before);
              ASSERT_EQ(t.Dialogs.Requests.size(), 1u);
-             EXPECT_TRUE(t.Dialogs.Requests[0].Message.contains(QStringLiteral("cannot be pasted")));
+             EXPECT_TRUE(t.Dialogs.Requests[0].Message.contains(QStringLiteral("does not hold components"))) << t.Dialogs.Requests[0].Message.toStdString();
              QApplication::clipboard()->setText(QStringLiteral("plain text"));
              t.Studio->actPaste->trigger();
              EXPECT_EQ(t.Surface()->ComponentCount(), before);
@@ -315,6 +315,7 @@ TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
     ASSERT_GE(row, 0) << inspector->EventNames().join(QLatin1Char(',')).toStdString();
     inspector->scrollToItem(inspector->item(row, 1));
     const QPoint at = inspector->visualItemRect(inspector->item(row, 1)).center();
+    QTest::mouseClick(inspector->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(inspector->viewport(), Qt::LeftButton, {}, at);
     EXPECT_EQ(Studio->pcDesign->currentWidget(), Studio->tsSource);
     EXPECT_TRUE(Studio->mmSource->toPlainText().endsWith(QStringLiteral("\n\nprocedure Button1Click(Sender: TObject);\nbegin\nend;\n")))
@@ -322,7 +323,8 @@ TEST_F(ScriptStudio, InspectorEditsPropertiesAndWritesEventHandlersThatRun)
     EXPECT_EQ(Surface()->EventSaver->Binding(QStringLiteral("Button1"), QStringLiteral("OnClick")), QStringLiteral("Button1Click"));
     EXPECT_EQ(inspector->item(row, 1)->text(), QStringLiteral("Button1Click"));
     // The caret waits in the body; a second double click writes nothing more.
-    QTest::keyClicks(Studio->mmSource, QStringLiteral("\n  Button1.Caption := 'clicked';"));
+    QTest::keyClick(Studio->mmSource, Qt::Key_Return);
+    QTest::keyClicks(Studio->mmSource, QStringLiteral("  Button1.Caption := 'clicked';"));
     const QString source = Studio->mmSource->toPlainText();
     const QStringList lines = Studio->mmSource->Lines();
     inspector->EditEventHandler(QStringLiteral("OnClick"));
