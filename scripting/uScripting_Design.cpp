@@ -148,7 +148,8 @@ void TScriptDesign::DesignerActivated(bool Active)
         TComponent* c = Component(i);
         // Menu items show in their menu, not as components of their own.
         if (dynamic_cast<TControl*>(c) || dynamic_cast<TMenuItem*>(c) || !IsFormClass(*c) || Placeholder(c)) continue;
-        if (!FormDesigner->ShowNonVisual()) continue;
+        // The form's scripter and event saver are not designed: they get no placeholder.
+        if (!FormDesigner->ShowNonVisual() || (FormDesigner->OnComponentEditable && !FormDesigner->OnComponentEditable(c))) continue;
         auto* label = new QLabel(FormClassName(*c).mid(1, 2), surface);
         label->setObjectName(QStringLiteral("placeholder:") + c->Name());
         label->setToolTip(c->Name());

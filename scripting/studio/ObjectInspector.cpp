@@ -50,6 +50,15 @@ QWidget* WithButton(QWidget* editor, const std::function<void()>& pressed)
     return cell;
 }
 
+// A value shown but not typed into (it scrolls when the column is narrow).
+QLineEdit* ValueText(const QString& text)
+{
+    auto* line = new QLineEdit(text);
+    line->setReadOnly(true);
+    line->setFrame(false);
+    return line;
+}
+
 // The lines of a string list, edited in a small dialog; false when cancelled.
 bool EditLines(QWidget* parent, const QString& title, QStringList& lines)
 {
@@ -354,7 +363,7 @@ void TObjectInspector::AddPropertyRow(TComponent& Component, const TPropInfo& Pr
             });
             editor = combo;
         } else if (auto* font = dynamic_cast<TFont*>(object)) {
-            auto* label = new QLabel(QStringLiteral("%1, %2").arg(font->Name).arg(font->Size()));
+            auto* label = ValueText(QStringLiteral("%1, %2").arg(font->Name).arg(font->Size()));
             editor = WithButton(label, [this, handle, prop] {
                 auto* target = dynamic_cast<TComponent*>(ResolveHandle(handle));
                 auto* font = target ? dynamic_cast<TFont*>(GetObjectProp(*target, *prop)) : nullptr;
@@ -365,7 +374,7 @@ void TObjectInspector::AddPropertyRow(TComponent& Component, const TPropInfo& Pr
                 if (FileDialogs().SelectFont(request)) Write([&] { font->Assign(&copy); });
             });
         } else if (dynamic_cast<TStrings*>(object)) {
-            auto* label = new QLabel(QStringLiteral("(%1)").arg(object->ClassName()));
+            auto* label = ValueText(QStringLiteral("(%1)").arg(object->ClassName()));
             editor = WithButton(label, [this, handle, prop] {
                 auto* target = dynamic_cast<TComponent*>(ResolveHandle(handle));
                 auto* strings = target ? dynamic_cast<TStrings*>(GetObjectProp(*target, *prop)) : nullptr;
@@ -374,12 +383,12 @@ void TObjectInspector::AddPropertyRow(TComponent& Component, const TPropInfo& Pr
                 if (EditLines(this, prop->Name, lines)) Write([&] { strings->SetList(lines); });
             });
         } else {
-            editor = new QLabel(object ? QStringLiteral("(%1)").arg(object->ClassName()) : QString());
+            editor = ValueText(object ? QStringLiteral("(%1)").arg(object->ClassName()) : QString());
         }
         break;
     }
     default:
-        editor = new QLabel(GetPropValue(Component, Prop).ToString());
+        editor = ValueText(GetPropValue(Component, Prop).ToString());
         break;
     }
     editor->setObjectName(QStringLiteral("edit") + Prop.Name);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace brs::script {
 
@@ -31,12 +32,11 @@ QFrame* Swatch(QWidget* parent, const char* name)
     return frame;
 }
 
-QPushButton* Ellipsis(QWidget* parent, const char* name)
+QToolButton* Ellipsis(QWidget* parent, const char* name)
 {
-    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    auto* button = new QToolButton(parent);
+    button->setText(QStringLiteral("..."));
     button->setObjectName(QString::fromLatin1(name));
-    button->setFixedWidth(28);
-    button->setAutoDefault(false);
     return button;
 }
 
@@ -74,8 +74,8 @@ TfrmSetup::TfrmSetup(QWidget* Owner, TScriptDesign* Design) : QDialog(Owner), FD
     udnGrabSize->setObjectName(QStringLiteral("udnGrabSize"));
     udnGrabSize->setValue(5);
     grid->addWidget(udnGrabSize, row++, 1, 1, 2);
-    const auto grabs = [this](const QString& title, QFrame*& border, QPushButton*& borderButton, QFrame*& fill,
-                              QPushButton*& fillButton, const char* names[4]) {
+    const auto grabs = [this](const QString& title, QFrame*& border, QToolButton*& borderButton, QFrame*& fill,
+                              QToolButton*& fillButton, const char* names[4]) {
         auto* box = new QGroupBox(title, this);
         auto* g = new QGridLayout(box);
         g->addWidget(new QLabel(QStringLiteral("Border"), box), 0, 0);
@@ -118,15 +118,15 @@ TfrmSetup::TfrmSetup(QWidget* Owner, TScriptDesign* Design) : QDialog(Owner), FD
     for (QFrame* swatch : {pnlDesignerColor, pnlGridColor, pnlNBorder, pnlNFill, pnlLBorder, pnlLFill}) SetSwatch(swatch, clBtnFace);
 
     // The designer colour's dialog starts at its swatch; the others at the designer's stored value.
-    connect(btnDesignerColor, &QPushButton::clicked, this, [this] { ChooseColor(pnlDesignerColor, SwatchColor(pnlDesignerColor)); });
+    connect(btnDesignerColor, &QToolButton::clicked, this, [this] { ChooseColor(pnlDesignerColor, SwatchColor(pnlDesignerColor)); });
     const auto stored = [this](TColor (TFormDesigner::*get)() const) {
         return FDesign && FDesign->FormDesigner ? (FDesign->FormDesigner->*get)() : clBlack;
     };
-    connect(btnGridColor, &QPushButton::clicked, this, [=, this] { ChooseColor(pnlGridColor, stored(&TFormDesigner::GridColor)); });
-    connect(btnNBorder, &QPushButton::clicked, this, [=, this] { ChooseColor(pnlNBorder, stored(&TFormDesigner::NormalGrabBorder)); });
-    connect(btnNFill, &QPushButton::clicked, this, [=, this] { ChooseColor(pnlNFill, stored(&TFormDesigner::NormalGrabFill)); });
-    connect(btnLBorder, &QPushButton::clicked, this, [=, this] { ChooseColor(pnlLBorder, stored(&TFormDesigner::LockedGrabBorder)); });
-    connect(btnLFill, &QPushButton::clicked, this, [=, this] { ChooseColor(pnlLFill, stored(&TFormDesigner::LockedGrabFill)); });
+    connect(btnGridColor, &QToolButton::clicked, this, [=, this] { ChooseColor(pnlGridColor, stored(&TFormDesigner::GridColor)); });
+    connect(btnNBorder, &QToolButton::clicked, this, [=, this] { ChooseColor(pnlNBorder, stored(&TFormDesigner::NormalGrabBorder)); });
+    connect(btnNFill, &QToolButton::clicked, this, [=, this] { ChooseColor(pnlNFill, stored(&TFormDesigner::NormalGrabFill)); });
+    connect(btnLBorder, &QToolButton::clicked, this, [=, this] { ChooseColor(pnlLBorder, stored(&TFormDesigner::LockedGrabBorder)); });
+    connect(btnLFill, &QToolButton::clicked, this, [=, this] { ChooseColor(pnlLFill, stored(&TFormDesigner::LockedGrabFill)); });
     setFixedSize(sizeHint());
 }
 

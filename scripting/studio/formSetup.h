@@ -12,6 +12,7 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QPushButton;
+class QToolButton;
 
 namespace brs::script {
 
@@ -40,20 +41,20 @@ public:
     QCheckBox* chbSnapToGrid;
     TUpDownEdit* udnGridStep;
     QFrame* pnlDesignerColor;
-    QPushButton* btnDesignerColor;
+    QToolButton* btnDesignerColor;
     QFrame* pnlGridColor;
-    QPushButton* btnGridColor;
+    QToolButton* btnGridColor;
     TUpDownEdit* udnGrabSize;
     QGroupBox* grbNormalGrabs;
     QFrame* pnlNBorder;
-    QPushButton* btnNBorder;
+    QToolButton* btnNBorder;
     QFrame* pnlNFill;
-    QPushButton* btnNFill;
+    QToolButton* btnNFill;
     QGroupBox* grbLockedGrabs;
     QFrame* pnlLBorder;
-    QPushButton* btnLBorder;
+    QToolButton* btnLBorder;
     QFrame* pnlLFill;
-    QPushButton* btnLFill;
+    QToolButton* btnLFill;
     QCheckBox* chbShowHint;
     QCheckBox* chbShowComponentHint;
     QCheckBox* chbShowNonVisual;
