@@ -20,6 +20,8 @@
 #include "model/uWallSched_Transfer.h"
 #include "scripting/MacroScripter.h"
 #include "scripting/SourceScriptRunner.h"
+#include "scripting/studio/ScriptStudio.h"
+#include "scripting/uScripting.h"
 #include "shell/OpenWith.h"
 #include "shell/formSplash.h"
 #include "shell/uBrisval.h"
@@ -89,6 +91,12 @@ void InstallWebUpdate()
 {
     SetWebUpdateFactory([](QWidget* Owner) { return new TfraWebUpdate(Owner); });
 }
+// The Script Studio edits script items, and the main window's "Script Studio..." the user's studio script.
+void InstallStudio()
+{
+    script::InstallScriptStudio();
+    SetScriptStudioCommand(&script::EditUserStudioScript);
+}
 void InstallProgramListEditor() { SetProgramListEditor(&EditLinesInMemo); }
 void InstallBurnerDrives() { SetDriveLetterResolver(&BurnerDriveMount); }
 
@@ -105,6 +113,7 @@ bool Holds()
     return filled;
 }
 
+bool StudioInstalled() { return Holds<&script::SetScriptStudio>() && Holds<&SetScriptStudioCommand>(); }
 bool WidgetMessageDialogs() { return dynamic_cast<TWidgetMessageDialogs*>(&MessageDialogs()) != nullptr; }
 bool WidgetFileDialogs() { return dynamic_cast<TWidgetFileDialogs*>(&FileDialogs()) != nullptr; }
 bool KeychainStore() { return dynamic_cast<TKeychainSecretStore*>(SecretStore().get()) != nullptr; }
@@ -152,7 +161,7 @@ const TSeamRow Seams[] = {
     {"model macros (filled by the data model set-up)", false, nullptr, nullptr},
     {"collection script editor", true, &InstallCollectionScriptEditor, &Holds<&SetCollectionScriptEditor>},
     {"collection script runner", true, &InstallCollectionScriptRunner, &Holds<&SetCollectionScriptRunner>},
-    {"script studio", false, nullptr, nullptr},          // no studio window yet: Edit only logs
+    {"script studio and the main window's Script Studio command", true, &InstallStudio, &StudioInstalled},
     {"script widget resolver", false, nullptr, nullptr}, // none yet: widget arguments stand for no widget
     {"script program launcher", false, nullptr, nullptr},  // default: a detached process
     // The shell's windows.

@@ -9,6 +9,7 @@
 #include "scripting/forms/ScriptControls.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <functional>
 
 class QAbstractButton;
@@ -179,12 +180,17 @@ private:
 };
 
 // The designer of a surface: while active, presses on the surface select components (or, while placing,
-// place the chosen palette class); the designed controls do not react as they do in run mode.
+// place the chosen palette class); the designed controls do not react as they do in run mode. Selected
+// controls carry grab handles: dragging a control moves the selection, dragging a handle sizes the control,
+// both snapped to the grid. The selection travels through the clipboard as form-stream bytes.
 class TFormDesigner : public TComponent {
     BRS_CLASS(TFormDesigner, TComponent)
 public:
     explicit TFormDesigner(TComponent* AOwner = nullptr);
     ~TFormDesigner() override;
+
+    // The clipboard type of copied components.
+    static constexpr const char* ComponentsMimeType = "application/x-brisval-script-components";
 
     TScriptDesign* Form = nullptr;
     bool Active() const { return FActive; }
@@ -199,15 +205,105 @@ public:
     // Mouse messages while placing: true when handled (swallowed).
     std::function<bool(QWidget* Clicked, QEvent* Event)> OnMessage;
     std::function<void(TComponent*)> OnSelectControl;
-    TComponent* Selected() const { return FSelected; }
+    // After every change of the selection, and after components were moved, sized, pasted or deleted.
+    std::function<void()> OnChange;
+
+    // ---- Selection
+    // The first selected component, or null.
+    TComponent* Selected() const;
+    // The selected components that still live, in the order they were selected.
+    std::vector<TComponent*> Selection() const;
+    // Selects the one component (the form or null clears the selection of controls).
     void Select(TComponent* Component);
+    // Adds the component to the selection, or takes it out when it is selected already.
+    void ToggleSelection(TComponent* Component);
+    // Selects every editable component of the form but the form itself.
+    void SelectAll();
+    // Whether anything but the form is selected.
+    bool HasSelection() const;
+
+    // ---- Editing
+    // Frees the selected components, one by one until none is selected.
+    void DeleteSelection();
+    // The selected components (with the controls they hold) as form-stream bytes.
+    QByteArray SelectionBytes() const;
+    // Adds the components of form-stream bytes to the form under fresh names, selected; controls keep their
+    // place when they came from the form itself, else go onto the form. Raises the reader's error on bytes that
+    // do not read as components, and then changes nothing. Answers the components added.
+    std::vector<TComponent*> PasteBytes(const QByteArray& Bytes);
+    void CopyToClipboard();
+    void CutToClipboard();
+    // Pastes what the clipboard holds under ComponentsMimeType; bytes that do not read are reported in a
+    // message and change nothing. Anything else on the clipboard is left alone.
+    void PasteFromClipboard();
+    // The dialogs on the selection.
+    void ShowAlignmentDialog();
+    void ShowSizingDialog();
+    void ShowTabOrderDialog();
+    // Aligns the selected controls to the first one's edge or centre (Horizontal: 0 none, 1 lefts, 2 centres,
+    // 3 rights; Vertical: 0 none, 1 tops, 2 centres, 3 bottoms).
+    void AlignSelection(int Horizontal, int Vertical);
+    // Sizes the selected controls: 0 no change, 1 shrink to the smallest, 2 grow to the largest, 3 the value.
+    void SizeSelection(int WidthMode, int Width, int HeightMode, int Height);
+
+    // ---- Display settings (virtual, so that a recording designer can log the writes)
+    bool DisplayGrid() const { return FDisplayGrid; }
+    virtual void SetDisplayGrid(bool v) { FDisplayGrid = v; }
+    virtual void SetSnapToGrid(bool v) { SnapToGrid = v; }
+    virtual void SetGridSize(int v) { GridSize = std::clamp(v, 2, 128); }
+    TColor DesignerColor() const { return FDesignerColor; }
+    virtual void SetDesignerColor(TColor v) { FDesignerColor = v; }
+    TColor GridColor() const { return FGridColor; }
+    virtual void SetGridColor(TColor v) { FGridColor = v; }
+    TColor NormalGrabBorder() const { return FNormalGrabBorder; }
+    virtual void SetNormalGrabBorder(TColor v) { FNormalGrabBorder = v; }
+    TColor NormalGrabFill() const { return FNormalGrabFill; }
+    virtual void SetNormalGrabFill(TColor v) { FNormalGrabFill = v; }
+    TColor LockedGrabBorder() const { return FLockedGrabBorder; }
+    virtual void SetLockedGrabBorder(TColor v) { FLockedGrabBorder = v; }
+    TColor LockedGrabFill() const { return FLockedGrabFill; }
+    virtual void SetLockedGrabFill(TColor v) { FLockedGrabFill = v; }
+    int GrabSize() const { return FGrabSize; }
+    virtual void SetGrabSize(int v) { FGrabSize = std::clamp(v, 2, 128); }
+    bool ShowMoveSizeHint() const { return FShowMoveSizeHint; }
+    virtual void SetShowMoveSizeHint(bool v) { FShowMoveSizeHint = v; }
+    bool ShowComponentHint() const { return FShowComponentHint; }
+    virtual void SetShowComponentHint(bool v) { FShowComponentHint = v; }
+    bool ShowNonVisual() const { return FShowNonVisual; }
+    virtual void SetShowNonVisual(bool v) { FShowNonVisual = v; }
+    // Redraws the surface, its grid and the grab handles after settings changed.
+    void Update();
 
 private:
     friend class TDesignerFilter;
     bool Filter(QObject* Watched, QEvent* Event);
+    bool MouseOnSurface(QWidget* Clicked, QEvent* Event);
+    TComponent* ComponentAt(QWidget* Clicked) const;
+    void Changed();
+    void ShowGrabs();
+    void PaintGrid(QWidget* Surface);
     bool FActive = false;
-    TComponent* FSelected = nullptr;
+    std::vector<TComponentRef<TComponent>> FSelection;
     QObject* FFilter = nullptr;
+    // A drag in progress: moving the selection (FGrab -1) or sizing a control by handle FGrab (0..7).
+    struct TDrag {
+        bool On = false;
+        int Grab = -1;
+        QPoint Start;                          // in surface coordinates
+        std::vector<std::pair<TComponentRef<TControl>, QRect>> Bounds;  // each control's bounds at the start
+    } FDrag;
+    std::vector<QPointer<QWidget>> FGrabs;
+    bool FDisplayGrid = true;
+    TColor FDesignerColor = clNone;
+    TColor FGridColor = clNone;
+    TColor FNormalGrabBorder = clBlack;
+    TColor FNormalGrabFill = clNavy;
+    TColor FLockedGrabBorder = clBlack;
+    TColor FLockedGrabFill = clGray;
+    int FGrabSize = 5;
+    bool FShowMoveSizeHint = true;
+    bool FShowComponentHint = false;
+    bool FShowNonVisual = true;
 };
 
 }  // namespace brs::script

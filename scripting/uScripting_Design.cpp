@@ -1,5 +1,4 @@
-// The design surface and its designer: loading and saving a designed form, the palette and the placing of new
-// components.
+// The design surface: loading and saving a designed form, the palette and the placing of new components.
 #include "uScripting.h"
 
 #include "scripting/forms/FormStream.h"
@@ -17,83 +16,6 @@
 #include <QToolButton>
 
 namespace brs::script {
-
-// ---- TFormDesigner --------------------------------------------------------------------------------------------
-
-// Sees every event of the application while the designer is active and hands those of the surface to it.
-class TDesignerFilter : public QObject {
-public:
-    explicit TDesignerFilter(TFormDesigner* designer) : FDesigner(designer) {}
-    bool eventFilter(QObject* watched, QEvent* event) override { return FDesigner->Filter(watched, event); }
-
-private:
-    TFormDesigner* FDesigner;
-};
-
-BRS_PUBLISHED(TFormDesigner)
-
-TFormDesigner::TFormDesigner(TComponent* AOwner) : TComponent(AOwner) {}
-
-TFormDesigner::~TFormDesigner() { SetActive(false); }
-
-void TFormDesigner::SetActive(bool Value)
-{
-    if (Value == FActive) return;
-    FActive = Value;
-    if (Value) {
-        FFilter = new TDesignerFilter(this);
-        qApp->installEventFilter(FFilter);
-    } else {
-        delete FFilter;
-        FFilter = nullptr;
-        Placing = false;
-        FSelected = nullptr;
-    }
-    if (Form) Form->DesignerActivated(Value);
-}
-
-QPoint TFormDesigner::Snap(QPoint p) const
-{
-    if (!SnapToGrid || GridSize <= 1) return p;
-    const auto down = [g = GridSize](int v) { return v >= 0 ? v / g * g : -((-v + g - 1) / g * g); };
-    return {down(p.x()), down(p.y())};
-}
-
-void TFormDesigner::Select(TComponent* Component)
-{
-    if (Component && OnComponentEditable && !OnComponentEditable(Component)) return;
-    FSelected = Component;
-    if (OnSelectControl) OnSelectControl(Component);
-}
-
-bool TFormDesigner::Filter(QObject* Watched, QEvent* Event)
-{
-    const QEvent::Type type = Event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease &&
-        type != QEvent::ContextMenu)
-        return false;
-    auto* clicked = qobject_cast<QWidget*>(Watched);
-    if (!clicked || !Form) return false;
-    QWidget* surface = Form->Widget();
-    if (clicked != surface && !surface->isAncestorOf(clicked)) return false;
-    if (type == QEvent::ContextMenu) return true;   // no control's menu while designing
-    if (Placing && OnMessage && type != QEvent::MouseButtonRelease) return OnMessage(clicked, Event);
-    // Designing: the controls do not react; a press selects the control under it.
-    if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(Event)->button() == Qt::LeftButton) {
-        for (QWidget* w = clicked; w; w = w->parentWidget()) {
-            for (int i = 0; i < Form->ComponentCount(); ++i) {
-                auto* control = dynamic_cast<TControl*>(Form->Component(i));
-                if ((control && control->Widget() == w) || Form->Placeholder(Form->Component(i)) == w) {
-                    Select(Form->Component(i));
-                    return true;
-                }
-            }
-            if (w == surface) break;
-        }
-        Select(Form);
-    }
-    return true;
-}
 
 // ---- TScriptDesign --------------------------------------------------------------------------------------------
 
@@ -226,6 +148,8 @@ void TScriptDesign::DesignerActivated(bool Active)
         TComponent* c = Component(i);
         // Menu items show in their menu, not as components of their own.
         if (dynamic_cast<TControl*>(c) || dynamic_cast<TMenuItem*>(c) || !IsFormClass(*c) || Placeholder(c)) continue;
+        // The form's scripter and event saver are not designed: they get no placeholder.
+        if (!FormDesigner->ShowNonVisual() || (FormDesigner->OnComponentEditable && !FormDesigner->OnComponentEditable(c))) continue;
         auto* label = new QLabel(FormClassName(*c).mid(1, 2), surface);
         label->setObjectName(QStringLiteral("placeholder:") + c->Name());
         label->setToolTip(c->Name());

@@ -6,6 +6,7 @@
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/gui/omPublic_dialogs.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic.h"
@@ -13,13 +14,17 @@
 #include "foundation/system/FileVersionUtils.h"
 #include "model/uWallSched.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QToolBar>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace brs {
 
@@ -33,6 +38,7 @@ struct TApplicationFacts {
     QString Title = QStringLiteral("Brisval");
     QString HelpFile = QStringLiteral("C:\\Velkin\\Brisval\\Help\\") + QLatin1String(DesignHelpFile);
     TWebUpdateFactory WebUpdateFactory;
+    TScriptStudioCommand ScriptStudioCommand;
 };
 
 TApplicationFacts& Facts()
@@ -82,6 +88,11 @@ QString MainWindowCaption(const QString& VersionText) { return ProgramTitle() + 
 
 void SetWebUpdateFactory(TWebUpdateFactory Factory) { Facts().WebUpdateFactory = std::move(Factory); }
 
+TScriptStudioCommand SetScriptStudioCommand(TScriptStudioCommand Command)
+{
+    return std::exchange(Facts().ScriptStudioCommand, std::move(Command));
+}
+
 QRect FirstPlacement(const QSize& Design, const QMargins& Frame, const QRect& Available)
 {
     const QRect room = Available.marginsRemoved(Frame);
@@ -106,6 +117,21 @@ TfrmBrisval::TfrmBrisval(QWidget* Owner) : QMainWindow(Owner)
     fraBatchProcessor1->setObjectName(QStringLiteral("fraBatchProcessor1"));
     fraBatchProcessor1->OwnerName = objectName();
     layout->addWidget(fraBatchProcessor1, 1);
+    if (Facts().ScriptStudioCommand) {
+        actScriptStudio = new QAction(QStringLiteral("Script &Studio..."), this);
+        actScriptStudio->setObjectName(QStringLiteral("actScriptStudio"));
+        fraBatchProcessor1->ToolBar1->addSeparator();
+        fraBatchProcessor1->ToolBar1->addAction(actScriptStudio);
+        connect(actScriptStudio, &QAction::triggered, this, [] {
+            const TScriptStudioCommand command = Facts().ScriptStudioCommand;
+            if (!command) return;
+            try {
+                command();
+            } catch (const Exception& e) {
+                MessageDlg(e.Message(), mtError, {mbOK});
+            }
+        });
+    }
     // The update frame reads its settings (and may ask the first start's questions) before the window shows.
     if (Facts().WebUpdateFactory) {
         fraWebUpdate1 = Facts().WebUpdateFactory(client);

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <functional>
 
+class QAction;
 class QLabel;
 
 namespace brs {
@@ -44,6 +45,11 @@ QString MainWindowCaption(const QString& VersionText);
 using TWebUpdateFactory = std::function<TfraWebUpdate*(QWidget* Owner)>;
 void SetWebUpdateFactory(TWebUpdateFactory Factory);
 
+// The main window's "Script &Studio..." command edits the user's studio script through this hook, which the
+// program fills (the shell does not link the scripting subsystem); without one the command is not offered.
+using TScriptStudioCommand = std::function<void()>;
+TScriptStudioCommand SetScriptStudioCommand(TScriptStudioCommand Command);   // answers the one replaced
+
 // ---- The main window ----------------------------------------------------------------------------------------
 
 // Where the main window goes before it is first shown: its design size, no larger than the screen's
@@ -70,6 +76,8 @@ public:
     TfraBatchProcessor* fraBatchProcessor1;
     TfraWebUpdate* fraWebUpdate1 = nullptr;  // none without an update factory
     QLabel* HTMLStaticText1;
+    // "Script &Studio...", after a separator at the end of the batch frame's tool bar; none without the hook.
+    QAction* actScriptStudio = nullptr;
 
 protected:
     void showEvent(QShowEvent* Event) override;

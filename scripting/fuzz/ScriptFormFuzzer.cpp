@@ -1,5 +1,6 @@
 // libFuzzer target for designed script forms: arbitrary bytes as an item's form stream, loaded into a design
-// surface, its controls shown and its designer on, and what loads saved and loaded again (built with -DBRS_FUZZ=ON).
+// surface, its controls shown and its designer on, and what loads saved and loaded again; the same bytes pasted
+// as clipboard components onto a fresh surface, then copied and pasted again (built with -DBRS_FUZZ=ON).
 // Run: scripts/fuzz.sh 60 brs_fuzz_script_form
 #include "scripting/uScripting.h"
 
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace brs;
     using namespace brs::script;
     TOwnedPtr<TScriptItem> item(NewObject<TScriptItem>(nullptr));
-    item->FormStream = QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    item->FormStream = input;
     TOwnedPtr<TScriptDesign> design(NewObject<TScriptDesign>(nullptr));
     try {
         design->LoadFromScriptItem(item.get());
@@ -38,5 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
         // Damaged forms are refused with a message; the surface stays whole.
     }
+    TOwnedPtr<TScriptDesign> target(NewObject<TScriptDesign>(nullptr));
+    target->FormDesigner->SetActive(true);
+    try {
+        target->FormDesigner->PasteBytes(input);
+        target->FormDesigner->SelectAll();
+        const QByteArray copied = target->FormDesigner->SelectionBytes();
+        if (!copied.isEmpty()) target->FormDesigner->PasteBytes(copied);
+        target->FormDesigner->DeleteSelection();
+    } catch (const Exception&) {
+        // Bytes that do not read as components paste nothing.
+    }
+    target->FormDesigner->SetActive(false);
     return 0;
 }

@@ -1134,3 +1134,117 @@ TEST_F(EndToEnd, ALabelMadeInTheLabelEditorLinksThePhotoAndIsFoundAgain)
 
 }  // namespace
 }  // namespace brs::test::e2e
+
+// ---- The Script Studio, from the main window's tool bar -----------------------------------------------------
+
+#include "scripting/studio/ScriptStudio.h"
+#include "scripting/studio/SourceMemo.h"
+#include "scripting/studio/formScriptDesigner.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// Opens the studio with "Script Studio..." and lets Act work in it (from the studio's own loop) until Act closes it.
+void InStudio(TModalAnswers& Answers, std::function<void(script::TfrmScriptStudio*)> Act)
+{
+    Answers.Expect(QStringLiteral("Script Studio"), [](QWidget* W) { return qobject_cast<QMainWindow*>(W) && W->objectName() == QLatin1String("frmScriptStudio"); },
+                   [Act](QWidget* W) {
+                       auto* studio = static_cast<script::TfrmScriptStudio*>(W);
+                       QTimer::singleShot(0, studio, [studio, Act] {
+                           EXPECT_TRUE(QTest::qWaitForWindowActive(studio));
+                           Act(studio);
+                           if (studio->isVisible()) studio->close();
+                       });
+                   });
+}
+
+TEST_F(EndToEnd, AScriptWrittenInTheStudioRenamesThePhotosItReadsAndIsThereNextTime)
+{
+    const QString photos = Scratch.filePath(QStringLiteral("studio"));
+    QDir().mkpath(photos);
+    for (int i = 1; i <= 3; ++i)
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:rgb(%1,90,140)").arg(i * 60),
+                                            photos + QStringLiteral("/IMG_%1.jpg").arg(i)});
+    ASSERT_FALSE(HasFailure());
+    const QStringList source{
+        QStringLiteral("var Coll, I;"),
+        QStringLiteral("procedure Initialize;"),
+        QStringLiteral("begin"),
+        QStringLiteral("Coll := TImageCollection.Create(nil);"),
+        QStringLiteral("Coll.ReadFolder('%1', False);").arg(photos),
+        QStringLiteral("for I := 0 to Coll.Items.Count - 1 do"),
+        QStringLiteral("Coll.Items.Items[I].RenameFile('Renamed' + IntToStr(I + 1) + '.jpg');"),
+        QStringLiteral("Coll.Free;"),
+        QStringLiteral("end;"),
+    };
+    QWidget* command = ToolButton(Window()->actScriptStudio);
+    ASSERT_NE(command, nullptr) << "the main window offers Script Studio...";
+
+    // The script typed into the source page, run with F9; its form closed. The studio is back afterwards.
+    {
+        TModalAnswers answers;
+        InStudio(answers, [&](script::TfrmScriptStudio* studio) {
+            EXPECT_EQ(studio->windowTitle(), QStringLiteral("Script Studio - Script"));
+            QTest::keyClick(studio, Qt::Key_F12);
+            ASSERT_EQ(studio->pcDesign->currentWidget(), studio->tsSource);
+            script::TSourceMemo* memo = studio->mmSource;
+            TypeInto(memo, QString());
+            for (const QString& line : source) {
+                QTest::keyClicks(memo, line);
+                QTest::keyClick(memo, Qt::Key_Return);
+            }
+            QTest::keyClick(memo, Qt::Key_F9);
+            EXPECT_EQ(answers.Answered.size(), 2) << "the script's form showed";
+            EXPECT_TRUE(QTest::qWaitForWindowActive(studio)) << "the studio is back after the run";
+            QStringList names = QDir(photos).entryList(QDir::Files, QDir::Name);
+            EXPECT_EQ(names, (QStringList{QStringLiteral("Renamed1.jpg"), QStringLiteral("Renamed2.jpg"), QStringLiteral("Renamed3.jpg")}));
+        });
+        // The run shows the script's form modally over the hidden studio; Escape closes it.
+        answers.Expect(QStringLiteral("the script's form"),
+                       [](QWidget* W) { return qobject_cast<QDialog*>(W) && W->objectName() != QLatin1String("frmScriptStudio"); },
+                       [](QWidget* W) {
+                           QTimer::singleShot(0, W, [W] {
+                               EXPECT_TRUE(QTest::qWaitForWindowActive(W));
+                               QTest::keyClick(W, Qt::Key_Escape);
+                           });
+                       });
+        Click(command);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    const QString file = script::UserStudioScriptFile();
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    // Closed and opened again: the same source.
+    {
+        TModalAnswers answers;
+        InStudio(answers, [&](script::TfrmScriptStudio* studio) { EXPECT_EQ(studio->mmSource->Lines(), source); });
+        Click(command);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+
+    // A damaged studio file is named, renamed aside as it was, and the studio opens a fresh script.
+    const QByteArray damaged("TPF0 this is not a script", 25);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(damaged);
+    }
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("cannot be read"), mbOK);
+        InStudio(answers, [](script::TfrmScriptStudio* studio) {
+            EXPECT_TRUE(studio->mmSource->toPlainText().startsWith(QStringLiteral("procedure Initialize;")));
+        });
+        Click(command);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    QFile aside(file + QStringLiteral(".bad"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
