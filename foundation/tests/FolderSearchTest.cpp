@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <fcntl.h>
 #include <stdexcept>
@@ -160,6 +161,12 @@ TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
          // Alike without case in their first sixteen bytes, differing after them or only in case.
          "photos_from_2008_y.jpg", "Photos_From_2008_X.jpg", "photos_from_2008_x.jpg", "PHOTOS_FROM_2008_X.JPG"},
     };
+    // A name that is not valid UTF-8 does not come back through QDir, so the scratch folder's own removal would
+    // leave it behind: every file made here is removed by its bytes.
+    std::vector<QByteArray> made;
+    const auto removeMade = qScopeGuard([&made] {
+        for (const QByteArray& path : made) ::unlink(path.constData());
+    });
     for (size_t f = 0; f < folders.size(); ++f) {
         const QString folder = Path(QStringLiteral("set%1").arg(f));
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -169,6 +176,7 @@ TEST_F(FolderSearchTest, NameOrderIsQtsOrderWithoutCaseForAnyName)
             const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
             ASSERT_GE(fd, 0) << name;
             ::close(fd);
+            made.push_back(path);
             expected << QFile::decodeName(name);
         }
         std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
