@@ -162,6 +162,7 @@ TatRoutine& BindOwnedConstructor(TatScriptClass& cls)
 {
     TatRoutine& plain = BindConstructor(cls, true);
     TatNativeProc make = plain.Proc;
+    plain.Direct = nullptr;   // the wrapper below is the only way in
     plain.Proc = [make](TatCall& call) {
         const bool owned = call.Arg(0).IsObject() && call.Arg(0).ToObject();
         make(call);

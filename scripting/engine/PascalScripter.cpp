@@ -573,12 +573,19 @@ void CollectObjects(const TValue& v, std::unordered_set<const TPersistent*>& out
 }
 
 // Adds what the variables of the script's own objects among held hold, and so on (a list of script
-// objects held by its head stays whole).
-void CollectScriptObjectFields(std::unordered_set<const TPersistent*>& held)
+// objects held by its head stays whole). Only objects the script made and that still live are looked
+// into: a host's value may name an object the host freed meanwhile.
+void CollectScriptObjectFields(std::unordered_set<const TPersistent*>& held,
+                               const std::unordered_map<TPersistent*, TObjectHandle>& created)
 {
+    const auto scriptObject = [&](const TPersistent* p) -> const basic::TBasicObject* {
+        const auto it = created.find(const_cast<TPersistent*>(p));
+        if (it == created.end() || ResolveHandle(it->second) != p) return nullptr;
+        return dynamic_cast<const basic::TBasicObject*>(p);
+    };
     std::vector<const basic::TBasicObject*> pending;
     for (const TPersistent* p : held)
-        if (const auto* o = dynamic_cast<const basic::TBasicObject*>(p)) pending.push_back(o);
+        if (const auto* o = scriptObject(p)) pending.push_back(o);
     while (!pending.empty()) {
         const basic::TBasicObject* o = pending.back();
         pending.pop_back();
@@ -587,7 +594,7 @@ void CollectScriptObjectFields(std::unordered_set<const TPersistent*>& held)
             CollectObjects(f, found);
             for (const TPersistent* p : found)
                 if (held.insert(p).second)
-                    if (const auto* more = dynamic_cast<const basic::TBasicObject*>(p)) pending.push_back(more);
+                    if (const auto* more = scriptObject(p)) pending.push_back(more);
         }
     }
 }
@@ -607,7 +614,7 @@ std::unordered_set<const TPersistent*> TatPascalScripter::HeldObjects(const TPro
     if (kept) {
         for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
         for (const Variant& o : FObjects) CollectObjects(o, held);
-        CollectScriptObjectFields(held);
+        CollectScriptObjectFields(held, FCreated);
     }
     return held;
 }
