@@ -110,6 +110,16 @@ TPersistent* ToObjectArg(const Variant& v, int index, const TClassInfo& cls, boo
     return obj;
 }
 
+TPersistent* ToObjectArg(TPersistent* obj, int index, const TClassInfo& cls, bool nilAllowed)
+{
+    if (!obj) {
+        if (nilAllowed) return nullptr;
+        ArgError(index, QStringLiteral("an object of class %1").arg(cls.ClassName()), QStringLiteral("nil"));
+    }
+    if (!obj->InheritsFrom(cls)) return ToObjectArg(Variant(obj), index, cls, nilAllowed);   // its error
+    return obj;
+}
+
 void RefuseScriptObject(TatCall& call, const TPersistent* value)
 {
     if (value && call.Scripter().CreatedByScript(const_cast<TPersistent*>(value)))
@@ -152,6 +162,7 @@ TatRoutine& BindOwnedConstructor(TatScriptClass& cls)
 {
     TatRoutine& plain = BindConstructor(cls, true);
     TatNativeProc make = plain.Proc;
+    plain.Direct = nullptr;   // the wrapper below is the only way in
     plain.Proc = [make](TatCall& call) {
         const bool owned = call.Arg(0).IsObject() && call.Arg(0).ToObject();
         make(call);

@@ -69,6 +69,8 @@ int64_t ToOrdinal(const Variant& v, int index);
 uint64_t ToSetBits(const Variant& v, int index);
 // An object argument: live (the engine resolved it) and of the class; nil only when allowed.
 TPersistent* ToObjectArg(const Variant& v, int index, const TClassInfo& cls, bool nilAllowed);
+// The same for an object value the engine resolved (obj null: nil).
+TPersistent* ToObjectArg(TPersistent* obj, int index, const TClassInfo& cls, bool nilAllowed);
 
 template <class T>
 struct Conv;
@@ -305,6 +307,68 @@ T TakeValue(const TScriptValue& value)
     return Conv<T>::From(value.ToVariant(), 0);
 }
 
+// An argument straight from the engine's value (the direct call path): Integers, texts and objects
+// as they are; anything else as Conv makes it of the value's Variant, so both paths agree.
+template <class T>
+T TakeArg(const TScriptValue& value, int index)
+{
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        if (value.VarType() == varInteger) return static_cast<T>(value.RawInt());
+    } else if constexpr (std::is_same_v<T, QString>) {
+        if (value.IsStr()) return value.RawString();
+    } else if constexpr (std::is_pointer_v<T> && std::is_base_of_v<TPersistent, std::remove_pointer_t<T>>) {
+        if (value.IsObject()) return static_cast<T>(ToObjectArg(value.Handle(), index, std::remove_pointer_t<T>::StaticClass(), false));
+    } else if constexpr (IsNilable<T>::value) {
+        using O = std::remove_pointer_t<decltype(T().Object)>;
+        if (value.IsObject()) return T(static_cast<O*>(ToObjectArg(value.Handle(), index, O::StaticClass(), true)));
+    }
+    return Conv<T>::From(value.ToVariant(), index);
+}
+
+// Calls fn with the engine's values converted (no argument is by reference here); the result into out.
+template <class R, class... A, class Fn, size_t... I>
+void ApplyDirect(const TScriptValue* values, TScriptValue& out, Fn&& fn, std::index_sequence<I...>)
+{
+    std::tuple<typename Arg<A>::Value...> args{TakeArg<typename Arg<A>::Value>(values[I], int(I))...};
+    if constexpr (std::is_void_v<R>) fn(std::get<I>(args)...);
+    else PutValue(out, fn(std::get<I>(args)...));
+}
+
+template <class T, class R, class... A>
+TatDirectProc DirectMethodProc(R (T::*method)(A...))
+{
+    return [method](TPersistent* obj, const TScriptValue* values, int, TScriptValue& out) {
+        T& self = Self<T>(obj);
+        ApplyDirect<R, A...>(values, out, [&](auto&&... a) -> R { return (self.*method)(a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class T, class R, class... A>
+TatDirectProc DirectMethodProc(R (T::*method)(A...) const)
+{
+    return [method](TPersistent* obj, const TScriptValue* values, int, TScriptValue& out) {
+        const T& self = Self<T>(obj);
+        ApplyDirect<R, A...>(values, out, [&](auto&&... a) -> R { return (self.*method)(a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class R, class... A>
+TatDirectProc DirectMethodProc(R (*fn)(A...))
+{
+    return [fn](TPersistent*, const TScriptValue* values, int, TScriptValue& out) {
+        ApplyDirect<R, A...>(values, out, [&](auto&&... a) -> R { return fn(a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
+template <class T, class R, class... A>
+TatDirectProc DirectSelfProc(R (*fn)(T&, A...))
+{
+    return [fn](TPersistent* obj, const TScriptValue* values, int, TScriptValue& out) {
+        T& self = Self<T>(obj);
+        ApplyDirect<R, A...>(values, out, [&](auto&&... a) -> R { return fn(self, a...); }, std::index_sequence_for<A...>{});
+    };
+}
+
 template <class T, class R, class... A>
 TatNativeProc MethodProc(R (T::*method)(A...))
 {
@@ -384,6 +448,7 @@ TatRoutine& Declare(Target& target, const QString& name, F fn, TatNativeProc pro
         r = &target.DefineMethod(name, ArgCountOf(fn), HasResult(fn), std::move(proc));
     r->ByRefMask = mask;
     r->ResultKind = ResultKindOf(fn);
+    if (!mask) r->Direct = DirectMethodProc(fn);
     return *r;
 }
 
@@ -395,6 +460,7 @@ TatRoutine& DeclareSelf(TatScriptClass& cls, const QString& name, R (*fn)(T&, A.
     TatRoutine& r = cls.DefineMethod(name, int(sizeof...(A)), !std::is_void_v<R>, SelfProc(fn), false);
     r.ByRefMask = mask;
     r.ResultKind = KindOf<R>();
+    if (!mask) r.Direct = DirectSelfProc(fn);
     return r;
 }
 

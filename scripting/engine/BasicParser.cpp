@@ -551,7 +551,7 @@ private:
     }
 
     // Class Name ... End Class: variables (Public, Private, Dim), Sub and Function, Property Get, Let and
-    // Set; Class_Initialize runs when New makes an object.
+    // Set; Class_Initialize runs when New makes an object, Class_Terminate when the run lets it go.
     void ParseClass()
     {
         Next();
@@ -560,6 +560,7 @@ private:
         if (InClass) Error(QStringLiteral("A class cannot be declared inside a class"), name);
         auto cls = std::make_shared<TBasicClass>();
         cls->Name = name.Text;
+        cls->TerminateAtRunEnd = true;
         InClass = &ClassScans[name.Text.toLower()];
         for (;;) {
             SkipSeparators();
@@ -584,8 +585,9 @@ private:
             const TBasicToken& name = ExpectIdent();
             const QString routine = QStringLiteral("$%1$%2").arg(cls.Name, name.Text);
             if (IsWord(name, "Class_Initialize")) cls.Initialize = routine;
+            if (IsWord(name, "Class_Terminate")) cls.Terminate = routine;
             ParseClassRoutine(kw, name, routine, kw.Kind == BTok::Function ? "Function" : "Sub");
-            cls.Methods.insert(name.Text.toLower(), {name.Text, routine, RoutineByRef, hidden});
+            cls.Methods.insert(name.Text.toLower(), {name.Text, routine, RoutineByRef, hidden, {}, 0});
             return;
         }
         if (IsWord(kw, "Property")) {
@@ -595,7 +597,7 @@ private:
             if (!get && !IsWord(which, "Let") && which.Kind != BTok::Set) Error(QStringLiteral("Get, Let or Set expected after Property"), which);
             const TBasicToken& name = ExpectIdent();
             const QString routine = QStringLiteral("$%1$%2$%3").arg(cls.Name, get ? QStringLiteral("get") : QStringLiteral("set"), name.Text);
-            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {name.Text, routine, 0, hidden});
+            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {name.Text, routine, 0, hidden, {}, 0});
             InProperty = true;
             ParseClassRoutine(which, name, routine, "Property");
             InProperty = false;

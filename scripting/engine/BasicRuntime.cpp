@@ -5,6 +5,7 @@
 #include "ScriptRegistry.h"
 
 #include <cmath>
+#include <optional>
 
 BRS_PUBLISHED(brs::script::basic::TBasicObject)
 
@@ -81,6 +82,7 @@ TBasicObject& Self(TatCall& c)
 // ByRef parameters go back to the caller's variables.
 Variant CallMember(TatCall& c, TBasicObject& obj, const TBasicMember& member, int from, int count)
 {
+    if (member.Routine.isEmpty()) throw EScriptClassedError(QStringLiteral("EAbstractError"), QStringLiteral("Abstract Error"));
     std::vector<Variant> args;
     args.reserve(static_cast<size_t>(count) + 1);
     args.emplace_back(static_cast<TPersistent*>(&obj));
@@ -89,6 +91,13 @@ Variant CallMember(TatCall& c, TBasicObject& obj, const TBasicMember& member, in
     for (int i = 0; i < count && i < 64; ++i)
         if (member.ByRef & (uint64_t(1) << i)) c.ArgRef(from + i) = args[static_cast<size_t>(i) + 1];
     return result;
+}
+
+TBasicMember RoutineOnly(const QString& routine)
+{
+    TBasicMember m;
+    m.Routine = routine;
+    return m;
 }
 
 // Whether the member is reached from where: a Private one only from its class's own routines (own).
@@ -100,6 +109,22 @@ void CheckReach(const TBasicObject& obj, bool isPrivate, TReach reach, const QSt
         throw EScriptError(QStringLiteral("Private member reached from outside its class: '%1.%2'").arg(obj.Class->Name, name), 0, 0);
 }
 
+// Runs the object's destructor (Pascal) when it has one that has not run, then frees the object.
+void FreeBasicObject(TatCall& c, TBasicObject& obj, int from, int count)
+{
+    if (!obj.Terminated && !obj.Class->Terminate.isEmpty()) {
+        obj.Terminated = true;
+        CallMember(c, obj, RoutineOnly(obj.Class->Terminate), from, count);
+    }
+    c.Scripter().ForgetCreated(&obj);
+    delete &obj;
+}
+
+bool IsDestructor(const TBasicClass& cls, const QString& key)
+{
+    return !cls.DestructorName.isEmpty() && cls.DestructorName.compare(key, Qt::CaseInsensitive) == 0;
+}
+
 // obj.Name and obj.Name(args): a method, a Property Get or a variable of the object's class.
 void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reach)
 {
@@ -107,13 +132,17 @@ void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reac
     const TBasicClass& cls = *obj.Class;
     if (const auto m = cls.Methods.constFind(key); m != cls.Methods.cend()) {
         CheckReach(obj, m->Private, reach, name);
+        if (IsDestructor(cls, key)) return FreeBasicObject(c, obj, 0, c.ArgCount());
         c.Result = CallMember(c, obj, *m, 0, c.ArgCount());
-    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && c.ArgCount() == 0) {
+    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && (c.ArgCount() == 0 || g->Indexes > 0)) {
         CheckReach(obj, g->Private, reach, name);
-        c.Result = CallMember(c, obj, *g, 0, 0);
+        if (!g->Field.isEmpty()) c.Result = obj.Fields.value(g->Field);
+        else c.Result = CallMember(c, obj, *g, 0, c.ArgCount());
     } else if (cls.Fields.contains(key) && c.ArgCount() == 0) {
         CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
         c.Result = obj.Fields.value(key);
+    } else if (cls.Setters.contains(key)) {
+        throw EScriptError(QStringLiteral("Property '%1.%2' cannot be read").arg(cls.Name, name), 0, 0);
     } else {
         Unsupported(obj, name);
     }
@@ -126,10 +155,14 @@ void WriteMember(TatCall& c, const QString& key, const QString& name, TReach rea
     const TBasicClass& cls = *obj.Class;
     if (const auto s = cls.Setters.constFind(key); s != cls.Setters.cend()) {
         CheckReach(obj, s->Private, reach, name);
-        CallMember(c, obj, *s, c.ArgCount() - 1, 1);
+        if (!s->Field.isEmpty()) obj.Fields.insert(s->Field, c.Value());
+        else if (s->Indexes > 0) CallMember(c, obj, *s, 0, c.ArgCount());
+        else CallMember(c, obj, *s, c.ArgCount() - 1, 1);
     } else if (cls.Fields.contains(key)) {
         CheckReach(obj, cls.PrivateFields.contains(key), reach, name);
         obj.Fields.insert(key, c.Value());
+    } else if (cls.Getters.contains(key)) {
+        throw EScriptError(QStringLiteral("Property '%1.%2' cannot be assigned to").arg(cls.Name, name), 0, 0);
     } else {
         Unsupported(obj, name);
     }
@@ -141,22 +174,49 @@ constexpr int MaxMethodArgs = 32;
 
 QString NewRoutineOf(const QString& className) { return QStringLiteral("$New$") + className; }
 
+QString ConstructorRoutineOf(const QString& className, const QString& constructorKey)
+{
+    return QStringLiteral("$New$%1$%2").arg(className, constructorKey);
+}
+
 QString OwnMemberName(const QString& member) { return QStringLiteral("$Me$") + member; }
+
+bool TBasicClass::Derives(const TBasicClass& other) const
+{
+    for (const TBasicClass* c = this; c; c = c->Parent.get())
+        if (c == &other) return true;
+    return false;
+}
+
+namespace {
+
+TBasicObject* NewObject(TatCall& c, const std::shared_ptr<const TBasicClass>& cls)
+{
+    static thread_local uint64_t serial = 0;
+    auto* obj = new TBasicObject;
+    obj->Class = cls;
+    obj->Fields = cls->FieldInits;
+    obj->Serial = ++serial;
+    c.Scripter().NoteCreated(obj);
+    return obj;
+}
+
+}  // namespace
 
 void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicClass> cls)
 {
     TatScriptClass& objects = scripter.DefineClass(QStringLiteral("$BasicObject"), nullptr, &TBasicObject::StaticClass());
     // Each member under its plain name and under the name the class's own routines use.
-    const auto property = [&](const QString& name) {
+    const auto property = [&](const QString& name, int indexes) {
         const QString key = name.toLower();
         for (const TReach reach : {TReach::Outside, TReach::Own})
-            objects.DefineProp(reach == TReach::Own ? OwnMemberName(name) : name, 0,
+            objects.DefineProp(reach == TReach::Own ? OwnMemberName(name) : name, indexes,
                                [key, name, reach](TatCall& c) { ReadMember(c, key, name, reach); },
                                [key, name, reach](TatCall& c) { WriteMember(c, key, name, reach); });
     };
-    for (const QString& name : cls->Fields) property(name);
-    for (const TBasicMember& g : cls->Getters) property(g.Name);
-    for (const TBasicMember& s : cls->Setters) property(s.Name);
+    for (const QString& name : cls->Fields) property(name, 0);
+    for (const TBasicMember& g : cls->Getters) property(g.Name, g.Indexes);
+    for (const TBasicMember& s : cls->Setters) property(s.Name, s.Indexes);
     for (auto m = cls->Methods.cbegin(); m != cls->Methods.cend(); ++m) {
         const QString key = m.key(), name = m->Name;
         for (const TReach reach : {TReach::Outside, TReach::Own}) {
@@ -166,13 +226,73 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
             r.ByRefMask = m->ByRef;
         }
     }
+    if (!scripter.Globals().FindRoutine(IsHelper)) {
+        // Whether the object is of the named class or one derived from it; nil is of none.
+        const auto isOf = [](const Variant& v, const QString& name) {
+            const auto* obj = dynamic_cast<const TBasicObject*>(v.IsObject() ? v.ToObject() : nullptr);
+            for (const TBasicClass* c = obj ? obj->Class.get() : nullptr; c; c = c->Parent.get())
+                if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+            return false;
+        };
+        scripter.DefineMethod(IsHelper, 2, true, [isOf](TatCall& c) { c.Result = isOf(c.Arg(0), c.Arg(1).ToString()); });
+        scripter.DefineMethod(AsHelper, 2, true, [isOf](TatCall& c) {
+            const Variant& v = c.Arg(0);
+            if (!(v.IsObject() && !v.ToObject()) && !isOf(v, c.Arg(1).ToString()))
+                throw EScriptClassedError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
+            c.Result = v;
+        });
+    }
+    // Free runs a Pascal object's destructor first; ClassName is the script's own name of the class.
+    if (!objects.FindMethod(QStringLiteral("Free"))) {
+        objects.DefineMethod(QStringLiteral("Free"), 0, false, [](TatCall& c) { FreeBasicObject(c, Self(c), 0, 0); });
+        objects.DefineMethod(QStringLiteral("ClassName"), 0, true, [](TatCall& c) { c.Result = Self(c).Class->Name; });
+    }
     scripter.DefineMethod(NewRoutineOf(cls->Name), 0, true, [cls](TatCall& c) {
-        auto* obj = new TBasicObject;
-        obj->Class = cls;
-        c.Scripter().NoteCreated(obj);
+        TBasicObject* obj = NewObject(c, cls);
         c.Result = Variant(static_cast<TPersistent*>(obj));
-        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, {{}, cls->Initialize}, 0, 0);
+        if (!cls->Initialize.isEmpty()) CallMember(c, *obj, RoutineOnly(cls->Initialize), 0, 0);
     });
+    // Pascal: TFoo.Create(...) through each constructor; Create without one makes the object alone.
+    const auto construct = [&](const QString& key, const TBasicMember* ctor) {
+        TatRoutine& r = scripter.DefineMethod(
+            ConstructorRoutineOf(cls->Name, key), ctor ? MaxMethodArgs : 0, true, [cls, member = ctor ? *ctor : TBasicMember{}](TatCall& c) {
+                TBasicObject* obj = NewObject(c, cls);
+                c.Result = Variant(static_cast<TPersistent*>(obj));
+                if (member.Routine.isEmpty()) return;
+                try {
+                    CallMember(c, *obj, member, 0, c.ArgCount());
+                } catch (...) {
+                    // A constructor that fails leaves no object behind.
+                    c.Scripter().ForgetCreated(obj);
+                    delete obj;
+                    throw;
+                }
+            });
+        if (ctor) {
+            r.OptionalCount = MaxMethodArgs;
+            r.ByRefMask = ctor->ByRef;
+        }
+    };
+    for (auto k = cls->Constructors.cbegin(); k != cls->Constructors.cend(); ++k) construct(k.key(), &*k);
+    if (!cls->Constructors.contains(QStringLiteral("create"))) construct(QStringLiteral("create"), nullptr);
+}
+
+void TerminateObjects(TatPascalScripter& scripter, const std::vector<TPersistent*>& objects)
+{
+    std::optional<EScriptError> first;
+    for (TPersistent* p : objects) {
+        auto* obj = dynamic_cast<TBasicObject*>(p);
+        if (!obj || !obj->Class || !obj->Class->TerminateAtRunEnd || obj->Class->Terminate.isEmpty() || obj->Terminated) continue;
+        obj->Terminated = true;
+        std::vector<Variant> args{Variant(p)};
+        try {
+            scripter.ExecuteSubroutine(obj->Class->Terminate, args);
+        } catch (const EScriptError& e) {
+            if (e.Fatal) throw;
+            if (!first) first = e;
+        }
+    }
+    if (first) throw *first;
 }
 
 void DefineBasicHelpers(TatLibrary& system)

@@ -27,6 +27,10 @@ inline const QString ErrInfoHelper = QStringLiteral("$ErrInfo");     // (excepti
 inline const QString ErrFieldHelper = QStringLiteral("$ErrField");   // (state, index) -> one field
 inline const QString ErrRaiseHelper = QStringLiteral("$ErrRaise");   // (number[, source[, description]])
 
+// x is TFoo and x as TFoo of a class a script declares: (object, class name).
+inline const QString IsHelper = QStringLiteral("$ClassIs");
+inline const QString AsHelper = QStringLiteral("$ClassAs");
+
 inline constexpr int ResumeWithoutError = 20;                      // a Resume outside a handler
 
 // The Err properties in the order of the state's fields.
@@ -41,26 +45,40 @@ struct TBasicMember {
     QString Routine;
     uint64_t ByRef = 0;
     bool Private = false;   // only the class's own routines reach it
+    QString Field;          // a property read or written straight from this variable (key), no routine
+    int Indexes = 0;        // a property's indexes, given to its routines before the value
 };
 
-// A class declared in a Basic script: its variables, and the routines of its methods and properties;
-// keys in lower case.
+// A class declared in a script (Basic `Class` or Pascal `class`): its variables, and the routines of its
+// methods and properties; keys in lower case. A class derived from another holds the members it inherits
+// too (its own replace them: every method is found by the object's class, as a virtual one is).
 struct TBasicClass {
     QString Name;
+    std::shared_ptr<const TBasicClass> Parent;   // Pascal: the script class it derives from, if any
     QHash<QString, QString> Fields;         // as written
+    QHash<QString, Variant> FieldInits;     // what a variable starts with (Pascal: as its type does)
     QSet<QString> PrivateFields;
-    QHash<QString, TBasicMember> Methods;   // Sub and Function
-    QHash<QString, TBasicMember> Getters;   // Property Get
-    QHash<QString, TBasicMember> Setters;   // Property Let and Set
+    QHash<QString, TBasicMember> Methods;   // Sub and Function; Pascal procedures and functions
+    QHash<QString, TBasicMember> Getters;   // Property Get; a Pascal property's read
+    QHash<QString, TBasicMember> Setters;   // Property Let and Set; a Pascal property's write
+    QHash<QString, TBasicMember> Constructors;   // Pascal constructors
     QString Initialize;                     // the routine of Class_Initialize, if any
+    // Basic: the routine of Class_Terminate, run once when the run that made the object lets it go.
+    // Pascal: the destructor's routine, run by Free or by calling the destructor.
+    QString Terminate;
+    QString DestructorName;                 // Pascal: the destructor as written
+    bool TerminateAtRunEnd = false;         // Basic objects end with their Class_Terminate
+    bool Derives(const TBasicClass& other) const;
 };
 
-// An object of a class a Basic script declared; its members are found through its class.
+// An object of a class a script declared; its members are found through its class.
 class TBasicObject : public TPersistent {
     BRS_CLASS(TBasicObject, TPersistent)
 public:
     std::shared_ptr<const TBasicClass> Class;
     QHash<QString, Variant> Fields;
+    bool Terminated = false;   // its Class_Terminate or destructor has run (or is running)
+    uint64_t Serial = 0;       // objects made earlier have smaller numbers
 };
 
 // The name under which a class's own routines reach a member of the object (Me.Name), Private or not;
@@ -71,6 +89,12 @@ QString NewRoutineOf(const QString& className);
 // Makes the class's members known to scripts on the scripter's one class of Basic objects, and its
 // routine that makes objects.
 void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicClass> cls);
+// The routine that makes an object of a Pascal script class through one of its constructors (key in lower
+// case), or without one when the class has none of that name ("Create").
+QString ConstructorRoutineOf(const QString& className, const QString& constructorKey);
+// Runs the Class_Terminate of the Basic objects among these that have one and whose Class_Terminate has
+// not run, each once; the first error ends the others and is raised.
+void TerminateObjects(TatPascalScripter& scripter, const std::vector<TPersistent*>& objects);
 
 }  // namespace basic
 }  // namespace brs::script

@@ -1,5 +1,7 @@
 #include "PascalScripter.h"
 
+#include "BasicRuntime.h"
+
 #include "BasicParser.h"
 #include "ScriptParser.h"
 #include "ScriptTree.h"
@@ -298,6 +300,14 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
     FRunning.store(FRunning.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     const auto line = [&c] { return c.Current ? c.Current->Line : 0; };
     const auto col = [&c] { return c.Current ? c.Current->Col : 0; };
+    // A run that ends with an error still ends its Basic objects; their own errors give way to it.
+    const auto terminateQuietly = [&] {
+        if (FCreated.empty()) return;
+        try {
+            TerminateGoing(program);
+        } catch (...) {
+        }
+    };
     try {
         TRunResult<Body> result = body(c);
         // An object the run hands back as its result passes to the host.
@@ -306,11 +316,14 @@ TatPascalScripter::TRunResult<Body> TatPascalScripter::RunCore(Body& body)
             FOwned.erase(result.ToObject());
             CountCreated();
         }
+        if (!outer && !FCreated.empty()) TerminateGoing(program);
         return result;
     } catch (EScriptError& e) {
         if (e.Line == 0) { e.Line = line(); e.Col = col(); }
+        if (!outer && !e.Fatal) terminateQuietly();
         throw;
     } catch (const TScriptRaise& r) {
+        if (!outer) terminateQuietly();
         // The error keeps its class and values for a run around this one (a native that called in).
         EScriptError error(r.Object->FMessage, r.Line, r.Col);
         error.ClassName = r.Object->FClassName;
@@ -559,12 +572,32 @@ void CollectObjects(const TValue& v, std::unordered_set<const TPersistent*>& out
     }
 }
 
-}  // namespace
-
-// Objects that the script made through a constructor (and exception objects it made) and never freed:
-// at the end of a run those no global variable holds any more, with the scripter all of them. Streams
-// are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
-namespace {
+// Adds what the variables of the script's own objects among held hold, and so on (a list of script
+// objects held by its head stays whole). Only objects the script made and that still live are looked
+// into: a host's value may name an object the host freed meanwhile.
+void CollectScriptObjectFields(std::unordered_set<const TPersistent*>& held,
+                               const std::unordered_map<TPersistent*, TObjectHandle>& created)
+{
+    const auto scriptObject = [&](const TPersistent* p) -> const basic::TBasicObject* {
+        const auto it = created.find(const_cast<TPersistent*>(p));
+        if (it == created.end() || ResolveHandle(it->second) != p) return nullptr;
+        return dynamic_cast<const basic::TBasicObject*>(p);
+    };
+    std::vector<const basic::TBasicObject*> pending;
+    for (const TPersistent* p : held)
+        if (const auto* o = scriptObject(p)) pending.push_back(o);
+    while (!pending.empty()) {
+        const basic::TBasicObject* o = pending.back();
+        pending.pop_back();
+        for (const Variant& f : o->Fields) {
+            std::unordered_set<const TPersistent*> found;
+            CollectObjects(f, found);
+            for (const TPersistent* p : found)
+                if (held.insert(p).second)
+                    if (const auto* more = scriptObject(p)) pending.push_back(more);
+        }
+    }
+}
 
 bool Adopted(const TPersistent& object)
 {
@@ -575,6 +608,20 @@ bool Adopted(const TPersistent& object)
 
 }  // namespace
 
+std::unordered_set<const TPersistent*> TatPascalScripter::HeldObjects(const TProgram* kept) const
+{
+    std::unordered_set<const TPersistent*> held;
+    if (kept) {
+        for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
+        for (const Variant& o : FObjects) CollectObjects(o, held);
+        CollectScriptObjectFields(held, FCreated);
+    }
+    return held;
+}
+
+// Objects that the script made through a constructor (and exception objects it made) and never freed:
+// at the end of a run those no global variable holds any more, with the scripter all of them. Streams
+// are deleted without their Free, so a file stream the script never freed leaves its target unwritten.
 void TatPascalScripter::FreeCreated(const TProgram* kept)
 {
     // Objects destroyed meanwhile (a form's controls freed with their form) are no longer there.
@@ -583,11 +630,7 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
         CountCreated();
         return;
     }
-    std::unordered_set<const TPersistent*> held;
-    if (kept) {
-        for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
-        for (const Variant& o : FObjects) CollectObjects(o, held);
-    }
+    const std::unordered_set<const TPersistent*> held = HeldObjects(kept);
     using TEntries = std::vector<std::pair<TPersistent*, TObjectHandle>>;
     const TEntries created(FCreated.begin(), FCreated.end());
     TEntries owned;
@@ -608,6 +651,29 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
     sweep(created, [this](TPersistent* obj) { FCreated.erase(obj); });
     sweep(owned, [this](TPersistent* obj) { FOwned.erase(obj); });
     CountCreated();
+}
+
+// Before the outermost run ends: the Class_Terminate of each Basic object the run is about to let go
+// (those FreeCreated frees), in the order they were made; objects a Class_Terminate makes end too.
+void TatPascalScripter::TerminateGoing(const TProgram* kept)
+{
+    for (int round = 0; round < 16; ++round) {
+        std::erase_if(FCreated, [](const auto& entry) { return ResolveHandle(entry.second) != entry.first; });
+        std::vector<std::pair<uint64_t, TPersistent*>> going;
+        for (const auto& entry : FCreated) {
+            const auto* o = dynamic_cast<const basic::TBasicObject*>(entry.first);
+            if (o && o->Class && o->Class->TerminateAtRunEnd && !o->Class->Terminate.isEmpty() && !o->Terminated)
+                going.emplace_back(o->Serial, entry.first);
+        }
+        if (going.empty()) return;
+        const std::unordered_set<const TPersistent*> held = HeldObjects(kept);
+        std::erase_if(going, [&](const auto& g) { return held.count(g.second) || Adopted(*g.second); });
+        if (going.empty()) return;
+        std::sort(going.begin(), going.end());
+        std::vector<TPersistent*> objects;
+        for (const auto& g : going) objects.push_back(g.second);
+        basic::TerminateObjects(*this, objects);
+    }
 }
 
 void TatPascalScripter::TrackHandler(const void* object, const QString& event, const QString& routine,

@@ -217,6 +217,9 @@ private:
     TProgram& CurrentProgram();
     void ReplaceProgram(std::shared_ptr<TProgram> next);
     void FreeCreated(const TProgram* kept);
+    // The objects the program's globals and the host's objects hold, and what script objects among them hold.
+    std::unordered_set<const TPersistent*> HeldObjects(const TProgram* kept) const;
+    void TerminateGoing(const TProgram* kept);
     // The objects the script made count against its memory budget, each as much as a small object takes.
     static constexpr int64_t CreatedObjectBytes = 256;
     void CountCreated() { FCreatedCharge.Set(static_cast<int64_t>(FCreated.size()) * CreatedObjectBytes); }

@@ -1,5 +1,6 @@
 #include "ScriptParser.h"
 
+#include "BasicRuntime.h"
 #include "PascalScripter.h"
 #include "ScriptLexer.h"
 #include "ScriptNodes.h"
@@ -155,6 +156,18 @@ private:
     int Nesting = 0;
     int Loops = 0;                              // loops around the statement being read
     uint32_t Read = 0;                          // tokens read, for polling the cancel flag
+    // Classes the script declares (on the objects Basic classes use), and those named before their
+    // declaration is complete (forward, or a field of the class being declared).
+    QHash<TNameKey, std::shared_ptr<basic::TBasicClass>> ScriptClasses;
+    QSet<QString> ClassNames;   // lower case
+    QSet<QString> OwnMembers;   // of the class being declared, lower case
+    struct TDeclaredMethod {
+        QString Routine, Shown;
+        int Line, Col;
+    };
+    std::vector<TDeclaredMethod> DeclaredMethods;   // each needs its body
+    std::shared_ptr<const basic::TBasicClass> MethodClass;   // the class of the method being read
+    QString MethodName;                                      // that method as its class declares it
 
     // ---- Tokens ----------------------------------------------------------------------------------
     const TToken& Peek(size_t ahead = 0) const { return T[std::min(I + ahead, T.size() - 1)]; }
@@ -259,11 +272,19 @@ private:
         case Tok::Const: Next(); ParseConstSection(); return true;
         case Tok::Procedure: case Tok::Function: ParseRoutine(); return true;
         default:
+            if (MethodBodyFollows()) { ParseRoutine(); return true; }
             if (!TypeSectionFollows()) return false;
             Next();
             ParseTypeSection();
             return true;
         }
+    }
+
+    // constructor TFoo.Create ...; destructor TFoo.Destroy ...
+    bool MethodBodyFollows() const
+    {
+        return Peek().Kind == Tok::Ident && (Is(Peek().Text, "constructor") || Is(Peek().Text, "destructor"))
+            && Peek(1).Kind == Tok::Ident && Peek(2).Kind == Tok::Dot;
     }
 
     bool TypeSectionFollows() const
@@ -279,6 +300,11 @@ private:
             const TToken t = Peek();
             const QString name = ExpectIdent();
             Expect(Tok::Eq);
+            if (Peek().Kind == Tok::Ident && Is(Peek().Text, "class") && Peek(1).Kind != Tok::Of) {
+                ParseClassType(name, t);
+                Expect(Tok::Semi);
+                continue;
+            }
             if (Peek().Kind == Tok::Ident && Is(Peek().Text, "type")) Next();
             TTypeDecl decl;
             if (Peek().Kind == Tok::Procedure || Peek().Kind == Tok::Function) decl = ParseProceduralType();
@@ -288,6 +314,317 @@ private:
             if (FindTypeName(name)) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), t);
             (Routine ? LocalTypes : GlobalTypes).insert(TNameKey{name}, decl);
         }
+    }
+
+    // ---- Classes ---------------------------------------------------------------------------------
+    // Name = class[(Parent)] fields, methods, constructors, a destructor and properties end: an object of
+    // it holds its fields by name; its methods are routines with the object as their first parameter Self.
+    // Methods are found by the object's class, so an override replaces its parent's method everywhere.
+    void ParseClassType(const QString& name, const TToken& at)
+    {
+        Next();   // class
+        if (Routine) Error(QStringLiteral("A class cannot be declared inside a routine"), at);
+        const QString key = name.toLower();
+        if (ScriptClasses.contains(TNameKey{name}) || FindTypeName(name)) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), at);
+        auto cls = std::make_shared<basic::TBasicClass>();
+        bool header = false;
+        if (Accept(Tok::LParen)) {
+            const TToken pt = Peek();
+            const QString parent = ExpectIdent();
+            Expect(Tok::RParen);
+            header = true;
+            if (const auto p = ScriptClasses.value(TNameKey{parent})) {
+                *cls = *p;
+                cls->Parent = p;
+            } else if (!Is(parent, "TObject")) {
+                Error(QStringLiteral("A script class derives from TObject or from a class the script declares: '%1'").arg(parent), pt);
+            }
+        }
+        cls->Name = name;
+        if (Peek().Kind == Tok::Semi && !header) {   // forward: declared in full further down
+            ClassNames.insert(key);
+            return;
+        }
+        CheckNew(name, at);
+        ClassNames.insert(key);
+        OwnMembers.clear();
+        if (Peek().Kind != Tok::Semi) {
+            while (!Accept(Tok::End_)) {
+                const TToken& k = Peek();
+                if (k.Kind == Tok::End) Unexpected(QStringLiteral("'end'"));
+                if (k.Kind == Tok::Var) { Next(); continue; }
+                if (k.Kind == Tok::Ident && (Is(k.Text, "private") || Is(k.Text, "protected") || Is(k.Text, "public")
+                                             || Is(k.Text, "published") || Is(k.Text, "strict"))) {
+                    Next();
+                    continue;
+                }
+                if (k.Kind == Tok::Procedure || k.Kind == Tok::Function
+                    || (k.Kind == Tok::Ident && (Is(k.Text, "constructor") || Is(k.Text, "destructor")))) {
+                    ParseMethodHead(*cls);
+                    continue;
+                }
+                if (k.Kind == Tok::Ident && Is(k.Text, "property") && Peek(1).Kind == Tok::Ident) {
+                    ParsePropertyDecl(*cls);
+                    continue;
+                }
+                if (k.Kind == Tok::Ident && Is(k.Text, "class"))
+                    Error(QStringLiteral("Class methods and class variables are not supported in script classes"), k);
+                ParseFieldDecl(*cls);
+            }
+        }
+        ScriptClasses.insert(TNameKey{name}, cls);
+        basic::DefineBasicClass(S, cls);
+    }
+
+    bool IsClassMember(const basic::TBasicClass& cls, const QString& name) const
+    {
+        const QString key = name.toLower();
+        return cls.Fields.contains(key) || cls.Methods.contains(key) || cls.Getters.contains(key) || cls.Setters.contains(key);
+    }
+
+    // A name the class being declared already declared is an error; so is a variable named like an
+    // inherited member (methods and properties may replace inherited ones).
+    void CheckNewMember(const basic::TBasicClass& cls, const QString& name, const TToken& at, bool mayReplace)
+    {
+        const QString key = name.toLower();
+        const bool inherited = cls.Parent && (IsClassMember(*cls.Parent, name) || cls.Parent->Constructors.contains(key));
+        if (OwnMembers.contains(key) || (inherited && !mayReplace)) Error(QStringLiteral("Identifier redeclared: '%1'").arg(name), at);
+        OwnMembers.insert(key);
+    }
+
+    void ParseFieldDecl(basic::TBasicClass& cls)
+    {
+        std::vector<std::pair<QString, TToken>> names;
+        do {
+            const TToken t = Peek();
+            names.emplace_back(ExpectIdent(), t);
+        } while (Accept(Tok::Comma));
+        Expect(Tok::Colon);
+        const TTypeDecl type = ParseType();
+        Expect(Tok::Semi);
+        const Variant init = InitialValue(TSlotInit{0, type.Type, type.Shape, false, TScriptValue()}).ToVariant();
+        for (const auto& [name, t] : names) {
+            CheckNewMember(cls, name, t, false);
+            cls.Fields.insert(name.toLower(), name);
+            cls.FieldInits.insert(name.toLower(), init);
+        }
+    }
+
+    // The parameters of a declared method: how many, and which are var or out.
+    uint64_t ParseDeclaredParams()
+    {
+        uint64_t byRef = 0;
+        int count = 0;
+        if (!Accept(Tok::LParen) || Accept(Tok::RParen)) return 0;
+        do {
+            const bool ref = Accept(Tok::Var) || Accept(Tok::Out);
+            if (!ref) Accept(Tok::Const);
+            do {
+                ExpectIdent();
+                if (ref && count < 64) byRef |= uint64_t(1) << count;
+                ++count;
+            } while (Accept(Tok::Comma));
+            if (Accept(Tok::Colon)) ParseType();
+            if (Accept(Tok::Eq)) ParseExpr();
+        } while (Accept(Tok::Semi));
+        Expect(Tok::RParen);
+        return byRef;
+    }
+
+    // procedure|function|constructor|destructor Name(params)[: Type]; [virtual; override; abstract; ...]
+    void ParseMethodHead(basic::TBasicClass& cls)
+    {
+        const TToken kw = Next();
+        const TToken nt = Peek();
+        const QString name = ExpectIdent();
+        const QString key = name.toLower();
+        const bool ctor = kw.Kind == Tok::Ident && Is(kw.Text, "constructor");
+        const bool dtor = kw.Kind == Tok::Ident && Is(kw.Text, "destructor");
+        basic::TBasicMember m;
+        m.Name = name;
+        m.Routine = QStringLiteral("$%1$%2").arg(cls.Name, name);
+        m.ByRef = ParseDeclaredParams();
+        if (kw.Kind == Tok::Function) {
+            Expect(Tok::Colon);
+            ParseType();
+        }
+        Expect(Tok::Semi);
+        bool override = false, abstract = false;
+        while (Peek().Kind == Tok::Ident) {
+            const QString& d = Peek().Text;
+            if (Is(d, "override")) override = true;
+            else if (Is(d, "abstract")) abstract = true;
+            else if (!Is(d, "virtual") && !Is(d, "dynamic") && !Is(d, "overload") && !Is(d, "reintroduce") && !Is(d, "static"))
+                break;
+            Next();
+            Expect(Tok::Semi);
+        }
+        if (dtor && !cls.DestructorName.isEmpty() && cls.DestructorName.compare(name, Qt::CaseInsensitive) != 0)
+            Error(QStringLiteral("A class has one destructor: '%1'").arg(cls.DestructorName), nt);
+        CheckNewMember(cls, name, nt, true);
+        const bool inherited = cls.Parent && (IsClassMember(*cls.Parent, name) || cls.Parent->Constructors.contains(key));
+        // TObject's Create and Destroy may be overridden by any class.
+        const bool fromObject = (ctor && Is(name, "Create")) || (dtor && Is(name, "Destroy"));
+        if (override && !inherited && !fromObject) Error(QStringLiteral("Method '%1' not found in base class").arg(name), nt);
+        if (abstract) m.Routine.clear();
+        else DeclaredMethods.push_back({m.Routine, QStringLiteral("%1.%2").arg(cls.Name, name), nt.Line, nt.Col});
+        if (ctor) {
+            cls.Constructors.insert(key, m);
+        } else {
+            cls.Methods.insert(key, m);
+            if (dtor) {
+                cls.DestructorName = name;
+                cls.Terminate = m.Routine;
+            }
+        }
+    }
+
+    // property Name[[indexes]]: Type read Field|Getter write Field|Setter [; default];
+    void ParsePropertyDecl(basic::TBasicClass& cls)
+    {
+        Next();   // property
+        const TToken nt = Peek();
+        const QString name = ExpectIdent();
+        int indexes = 0;
+        if (Accept(Tok::LBrack)) {
+            do {
+                Accept(Tok::Const);
+                do {
+                    ExpectIdent();
+                    ++indexes;
+                } while (Accept(Tok::Comma));
+                Expect(Tok::Colon);
+                ParseType();
+            } while (Accept(Tok::Semi));
+            Expect(Tok::RBrack);
+        }
+        Expect(Tok::Colon);
+        ParseType();
+        CheckNewMember(cls, name, nt, true);
+        const QString key = name.toLower();
+        bool any = false;
+        for (;;) {
+            const TToken& k = Peek();
+            const bool read = k.Kind == Tok::Ident && Is(k.Text, "read");
+            if (!read && !(k.Kind == Tok::Ident && Is(k.Text, "write"))) break;
+            Next();
+            const TToken at = Peek();
+            const QString target = ExpectIdent().toLower();
+            basic::TBasicMember m{name, {}, 0, false, {}, indexes};
+            if (cls.Fields.contains(target) && indexes == 0) m.Field = target;
+            else if (const auto method = cls.Methods.constFind(target); method != cls.Methods.cend() && !method->Routine.isEmpty()) m.Routine = method->Routine;
+            else Error(QStringLiteral("Undeclared identifier: '%1'").arg(at.Text), at);
+            (read ? cls.Getters : cls.Setters).insert(key, m);
+            any = true;
+        }
+        if (!any) Unexpected(QStringLiteral("'read' or 'write'"));
+        Expect(Tok::Semi);
+        if (Peek().Kind == Tok::Ident && Is(Peek().Text, "default") && Peek(1).Kind == Tok::Semi) {
+            Next();
+            Next();
+        }
+    }
+
+    // A name inside a method that is no local: a member of Self.
+    bool LocalName(const QString& name) const
+    {
+        for (const auto& b : BlockNames)
+            if (b.first.compare(name, Qt::CaseInsensitive) == 0) return true;
+        const TNameKey key{name};
+        if (LocalSyms.contains(key) || LocalRoutines.contains(key)) return true;
+        for (const TRoutineScope& o : Outer)
+            if (o.Syms.contains(key) || o.Routines.contains(key)) return true;
+        return false;
+    }
+
+    TExprPtr SelfMember(const TToken& t)
+    {
+        const TSym* self = FindSym(QStringLiteral("Self"));
+        auto m = std::unique_ptr<TMember>(At(new TMember, t));
+        m->Name = t.Text;
+        m->Obj = SymNode(*self, t);
+        if (auto* local = dynamic_cast<const TLocal*>(m->Obj.get())) m->ObjSlot = local->Slot;
+        // A variable's element (FItems[i]) is indexed in its value, which an assignment writes back whole.
+        if (Accept(Tok::LParen)) m->Args = ParseArgs(Tok::RParen);
+        else if (!MethodClass->Fields.contains(t.Text.toLower()) && Accept(Tok::LBrack)) { m->Args = ParseArgs(Tok::RBrack); m->Indexed = true; }
+        return m;
+    }
+
+    // inherited [Name[(args)]]: the parent class's routine of the method on Self; alone, the method being
+    // read with its own parameters. Null when the parent has none (TObject's Create and Destroy).
+    TExprPtr InheritedCall(const TToken& t)
+    {
+        QString member = MethodName;
+        const bool named = Peek().Kind == Tok::Ident;
+        if (named) member = Next().Text;
+        TExprList args;
+        args.push_back(SymNode(*FindSym(QStringLiteral("Self")), t));
+        if (Accept(Tok::LParen)) {
+            for (TExprPtr& a : ParseArgs(Tok::RParen)) args.push_back(std::move(a));
+        } else if (!named && Routine) {
+            for (size_t i = 1; i < Routine->Params.size(); ++i) {
+                const TSym* p = FindSym(Routine->Params[i].Name);
+                if (p) args.push_back(SymNode(*p, t));
+            }
+        }
+        const basic::TBasicClass* parent = MethodClass->Parent.get();
+        const QString key = member.toLower();
+        QString routine;
+        if (parent) {
+            if (const auto c = parent->Constructors.constFind(key); c != parent->Constructors.cend()) routine = c->Routine;
+            else if (const auto m = parent->Methods.constFind(key); m != parent->Methods.cend()) {
+                routine = m->Routine;
+                if (routine.isEmpty()) Error(QStringLiteral("Abstract method '%1' called").arg(member), t);
+            }
+        }
+        if (routine.isEmpty()) {
+            const bool known = Is(member, "Create") || Is(member, "Destroy") || Is(member, "Free");
+            if (!known) Error(QStringLiteral("Method '%1' not found in base class").arg(member), t);
+            return nullptr;
+        }
+        auto call = std::unique_ptr<TCallScript>(At(new TCallScript, t));
+        call->Name = routine;
+        call->Args = std::move(args);
+        Fixups.push_back(TFixup{call.get(), routine, t.Line, t.Col});
+        return call;
+    }
+
+    // TFoo.Create(...) of a script class, TFoo(x) as a typecast (unchecked, as for other classes).
+    TExprPtr ScriptClassName(const basic::TBasicClass& cls, const TToken& t)
+    {
+        if (Accept(Tok::LParen)) {
+            TExprPtr e = ParseExpr();
+            Expect(Tok::RParen);
+            return e;
+        }
+        if (Peek().Kind == Tok::Dot && Peek(1).Kind == Tok::Ident) {
+            const QString key = Peek(1).Text.toLower();
+            if (cls.Constructors.contains(key) || key == QLatin1String("create")) {
+                Next();
+                const TToken& ct = Next();
+                TExprPtr e = RegistryName(basic::ConstructorRoutineOf(cls.Name, key), ct, nullptr);
+                if (!e) Error(QStringLiteral("Undeclared identifier: '%1'").arg(ct.Text), ct);
+                return e;
+            }
+            Error(QStringLiteral("'%1' is no constructor of '%2'").arg(Peek(1).Text, cls.Name), Peek(1));
+        }
+        Error(QStringLiteral("A script class is used through its constructors: '%1'").arg(cls.Name), t);
+    }
+
+    // x is TFoo, x as TFoo of a script class: through the run time's test of the object's class.
+    TExprPtr ScriptClassTest(TExprPtr left, bool as, const TToken& t)
+    {
+        const TToken& ct = Next();
+        auto call = std::unique_ptr<TCallNative>(At(new TCallNative, t));
+        call->Routine = S.Globals().FindRoutine(as ? basic::AsHelper : basic::IsHelper);
+        call->Args.push_back(std::move(left));
+        call->Args.push_back(TExprPtr(At(new TConst(TScriptValue(ScriptClasses.value(TNameKey{ct.Text})->Name)), ct)));
+        return call;
+    }
+
+    bool ScriptClassFollows() const
+    {
+        return Peek().Kind == Tok::Ident && ScriptClasses.contains(TNameKey{Peek().Text}) && Peek(1).Kind != Tok::Dot;
     }
 
     TTypeDecl ParseProceduralType()
@@ -490,7 +827,7 @@ private:
         while (Accept(Tok::Dot)) name = ExpectIdent();   // Unit.TypeName
         if (const TTypeDecl* declared = FindTypeName(name)) return *declared;
         if (SlotTypeByName(name, d.Type)) return d;
-        if (S.FindClass(name)) { d.Type = TSlotType::Object; return d; }
+        if (ClassNames.contains(name.toLower()) || S.FindClass(name)) { d.Type = TSlotType::Object; return d; }
         Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), t);
     }
 
@@ -690,7 +1027,29 @@ private:
     {
         const bool isFunction = Next().Kind == Tok::Function;
         const TToken& at = Peek();
-        const QString name = ExpectIdent();
+        QString name = ExpectIdent();
+        // TFoo.Name: a method the class declared, read as the routine "$TFoo$Name" with Self first.
+        std::shared_ptr<const basic::TBasicClass> methodOf;
+        if (Outer.empty()) {
+            MethodClass = nullptr;
+            if (Peek().Kind == Tok::Dot) {
+                methodOf = ScriptClasses.value(TNameKey{name});
+                if (!methodOf) Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
+                Next();
+                const TToken& mt = Peek();
+                const QString member = ExpectIdent();
+                const QString routine = QStringLiteral("$%1$%2").arg(methodOf->Name, member);
+                const QString key = member.toLower();
+                const auto own = [&](const QHash<QString, basic::TBasicMember>& members) {
+                    const auto m = members.constFind(key);
+                    return m != members.cend() && m->Routine == routine;
+                };
+                if (!own(methodOf->Methods) && !own(methodOf->Constructors))
+                    Error(QStringLiteral("Method '%1' not declared in class '%2'").arg(member, methodOf->Name), mt);
+                name = routine;
+                MethodName = member;
+            }
+        }
         TScriptRoutine* declared = Scope.value(TNameKey{name});
         LocalSyms.clear();
         LocalTypes.clear();
@@ -732,6 +1091,16 @@ private:
             Routine = r.get();
             Scope.insert(key, r.get());
             P.Routines.push_back(std::move(r));
+        }
+        if (methodOf) {
+            MethodClass = methodOf;
+            TParamDecl self;
+            self.Name = QStringLiteral("Self");
+            const int slot = Routine->FrameSize++;
+            Routine->ParamSlots.push_back(slot);
+            LocalSyms.insert(TNameKey{self.Name}, TSym{TSym::Local, slot, TSlotType::Variant, {}, {}, {}});
+            Routine->TempSlots.push_back(slot);
+            Routine->Params.push_back(std::move(self));
         }
         if (Accept(Tok::LParen)) {
             if (!Accept(Tok::RParen)) {
@@ -787,6 +1156,7 @@ private:
         LocalSyms.clear();
         LocalTypes.clear();
         LocalRoutines.clear();
+        if (Outer.empty()) MethodClass = nullptr;
     }
 
     void ParseParamGroup()
@@ -837,6 +1207,9 @@ private:
 
     void BindFixups()
     {
+        for (const TDeclaredMethod& m : DeclaredMethods)
+            if (!P.RoutineByName.contains(TNameKey{m.Routine}))
+                throw EScriptError(QStringLiteral("Unsatisfied forward or external declaration: '%1'").arg(m.Shown), m.Line, m.Col);
         for (const auto& r : P.Routines)
             if (r->Forward) throw EScriptError(QStringLiteral("Forward declaration not solved: '%1'").arg(r->Name), r->Line, r->Col);
         for (const TFixup& f : Fixups) {
@@ -941,6 +1314,14 @@ private:
     TStmtPtr ParseSimpleStatement()
     {
         const TToken& t = Peek();
+        if (MethodClass && t.Kind == Tok::Ident && Is(t.Text, "inherited") && !LocalName(t.Text)) {
+            Next();
+            TExprPtr call = InheritedCall(t);
+            if (!call) return std::make_unique<TCompound>();
+            auto st = std::unique_ptr<TExprStmt>(At(new TExprStmt, t));
+            st->E = std::move(call);
+            return st;
+        }
         TExprPtr target;
         // FunctionName := value sets the result.
         if (Routine && Routine->IsFunction && t.Kind == Tok::Ident && Peek(1).Kind == Tok::Assign
@@ -1303,7 +1684,11 @@ private:
             else in->Right = ParseSimple();
             return in;
         }
-        if (t.Kind == Tok::Is) { Next(); return TExprPtr(At(new TIsAs(false, std::move(left), ParseSimple()), t)); }
+        if (t.Kind == Tok::Is) {
+            Next();
+            if (ScriptClassFollows()) return ScriptClassTest(std::move(left), false, t);
+            return TExprPtr(At(new TIsAs(false, std::move(left), ParseSimple()), t));
+        }
         return left;
     }
 
@@ -1324,7 +1709,8 @@ private:
                 Next();
                 if (chain) { left = std::move(chain); depth = 0; }
                 CountLink(depth, t);
-                left.reset(At(new TIsAs(true, std::move(left), ParseFactor()), t));
+                if (ScriptClassFollows()) left = ScriptClassTest(std::move(left), true, t);
+                else left.reset(At(new TIsAs(true, std::move(left), ParseFactor()), t));
                 continue;
             }
             if (!OperatorAt(t.Kind, level, op)) break;
@@ -1540,6 +1926,13 @@ private:
     TExprPtr ResolveName(const TToken& t)
     {
         const QString& name = t.Text;
+        if (MethodClass && !LocalName(name)) {
+            if (Is(name, "inherited")) {
+                if (TExprPtr call = InheritedCall(t)) return call;
+                Error(QStringLiteral("No inherited routine to call here"), t);
+            }
+            if (IsClassMember(*MethodClass, name)) return SelfMember(t);
+        }
         if (TExprPtr field = WithRecordField(t)) return field;
         const TSym* sym = FindSym(name);
         const bool objects = std::any_of(Withs.begin(), Withs.end(), [](const TWithScope& w) { return !w.Record; });
@@ -1577,6 +1970,7 @@ private:
         }
         if (const TScriptRoutine* r = FindRoutine(name)) return ScriptCall(r, t);
         if (const TIntrinsicName* in = FindIntrinsic(name)) return IntrinsicCall(*in, t);
+        if (const auto cls = ScriptClasses.value(TNameKey{name})) return ScriptClassName(*cls, t);
         const int object = S.ObjectSlot(name);
         if (object >= 0 && S.HasObject(name)) return TExprPtr(At(new TObjectName(object), t));
         TSlotType castType;

@@ -46,6 +46,13 @@ private:
 
 using TatNativeProc = std::function<void(TatCall&)>;
 
+// A native routine or method called straight with the run's values: object the instance (null for a
+// routine), args its count arguments, all of them given, none freed; the result is written into result.
+// The engine takes it for calls that pass nothing by reference, without a call record or a Variant per
+// argument; it must answer exactly as Proc does (the same values, type codes and errors). Code that
+// replaces Proc afterwards (a wrapper, a stand-in) clears Direct, or the call goes around it.
+using TatDirectProc = std::function<void(TPersistent* object, const TScriptValue* args, int count, TScriptValue& result)>;
+
 // A native routine or method. Arguments after ArgCount - OptionalCount may be left out.
 struct TatRoutine {
     QString Name;
@@ -56,6 +63,7 @@ struct TatRoutine {
     bool IsClassMethod = false;  // called on the class reference (constructors and class functions)
     QString ResultKind;          // what a declaration says it returns ("integer", "object TFoo" ...); may be empty
     TatNativeProc Proc;
+    TatDirectProc Direct;        // optional; see TatDirectProc
     // A library's property (a variable of the unit): read as a routine without arguments, written through
     // this, which gets the new value as its one argument. Empty for routines and read-only properties.
     TatNativeProc Setter;

@@ -708,10 +708,36 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     return TScriptValue::FromVariant(std::move(call.Result));
 }
 
+// A call of a routine with a direct procedure: the arguments evaluated into the engine's values and
+// handed over as they are (Integers, texts and objects never become Variants on the way).
+__attribute__((noinline)) TScriptValue InvokeDirect(TRunContext& c, const TatRoutine& r, TPersistent* obj,
+                                                    const TExprList& args, const TNode* at)
+{
+    constexpr size_t Inline = 4;
+    TScriptValue inlined[Inline];
+    std::vector<TScriptValue> heap;
+    TScriptValue* values = inlined;
+    if (args.size() > Inline) {
+        heap.resize(args.size());
+        values = heap.data();
+    }
+    const TObjectWatch watch(obj, !args.empty());
+    for (size_t i = 0; i < args.size(); ++i) {
+        values[i] = args[i]->Eval(c);
+        if (values[i].IsFreedObject()) c.Fail(QStringLiteral("The object was freed"), args[i].get());
+    }
+    watch.Check(c, at);
+    c.Current = at;
+    TScriptValue result;
+    RunNative(c, at, [&] { r.Direct(obj, values, static_cast<int>(args.size()), result); });
+    return result;
+}
+
 TScriptValue CallNative(TRunContext& c, const TatRoutine& r, TPersistent* obj, const TatScriptClass* cls,
                    const TExprList& args, const TNode* at)
 {
     CheckArgCount(c, r, args.size(), at);
+    if (r.Direct && !r.ByRefMask && args.size() == static_cast<size_t>(r.ArgCount)) return InvokeDirect(c, r, obj, args, at);
     return Invoke(c, r.Proc, &r, obj, cls, args, at);
 }
 

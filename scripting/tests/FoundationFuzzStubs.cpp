@@ -125,12 +125,12 @@ void AddStubbedFoundationLibraries(TatPascalScripter& s)
     for (const auto& lib : s.Libraries())
         for (const char* name : OutsideRoutines)
             if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) {
-                r->Proc = Nothing;
+                { r->Proc = Nothing; r->Direct = nullptr; }
                 r->Setter = Nothing;   // a global of the program stays as it is
             }
     for (const auto& [cls, method] : OutsideMethods)
         if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
-            if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
+            if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) { m->Proc = Nothing; m->Direct = nullptr; }
 }
 
 TDataModelFuzzFixture::TDataModelFuzzFixture()
@@ -157,13 +157,13 @@ void TDataModelFuzzFixture::AddTo(TatPascalScripter& s)
     for (const auto& lib : s.Libraries()) {
         if (lib->Name() != QLatin1String("uWallSched")) continue;
         for (const char* name : OutsideModelRoutines)
-            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Proc = Nothing;
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) { r->Proc = Nothing; r->Direct = nullptr; }
         for (const char* name : ModelGlobals)
             if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Setter = Nothing;
     }
     for (const auto& [cls, method] : OutsideModelMethods)
         if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
-            if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) m->Proc = Nothing;
+            if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) { m->Proc = Nothing; m->Direct = nullptr; }
     s.AddObject(QStringLiteral("Coll"), FColl.get());
     AddEffectLibraries(s);
 }
@@ -176,7 +176,7 @@ void TDataModelFuzzFixture::AddEffectLibraries(TatPascalScripter& s)
     for (const char* name : {"uResources", "uCaptions", "uEffectProcessor", "uFileOperation"}) s.AddLibrary(QString::fromLatin1(name));
     for (const auto& lib : s.Libraries()) {
         for (const auto& [name, paths] : PathRoutines)
-            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Proc = InsideOnly(dir, paths, r->Proc);
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) { r->Proc = InsideOnly(dir, paths, r->Proc); r->Direct = nullptr; }
         if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QStringLiteral("ResizeSettings")))) r->Setter = Nothing;
     }
     const auto method = [&s](const char* cls, const char* name) -> TatRoutine* {
@@ -184,11 +184,11 @@ void TDataModelFuzzFixture::AddEffectLibraries(TatPascalScripter& s)
         return c ? const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(name))) : nullptr;
     };
     for (const auto& [cls, name] : OutsideEffectMethods)
-        if (TatRoutine* m = method(cls, name)) m->Proc = Nothing;
+        if (TatRoutine* m = method(cls, name)) { m->Proc = Nothing; m->Direct = nullptr; }
     for (const auto& [cls, name] : PathMethods)
-        if (TatRoutine* m = method(cls, name)) m->Proc = InsideOnly(dir, 1, m->Proc);
+        if (TatRoutine* m = method(cls, name)) { m->Proc = InsideOnly(dir, 1, m->Proc); m->Direct = nullptr; }
     for (const char* name : {"EffectCanvasSize", "EffectResize"})
-        if (TatRoutine* m = method("TEffectProcessor", name)) m->Proc = SmallOnly(m->Proc);
+        if (TatRoutine* m = method("TEffectProcessor", name)) { m->Proc = SmallOnly(m->Proc); m->Direct = nullptr; }
     s.AddObject(QStringLiteral("Item"), FItem.get());
     s.AddObject(QStringLiteral("Pic"), FPic.get());
 }
@@ -247,7 +247,7 @@ void TImagingFuzzFixture::AddTo(TatPascalScripter& s)
         for (const char* name : ImagingGlobals)
             if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Setter = Nothing;
     if (const TatScriptClass* c = s.FindClass(QStringLiteral("TDibGraphic")))
-        if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QStringLiteral("AppendToFile")))) m->Proc = Nothing;
+        if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QStringLiteral("AppendToFile")))) { m->Proc = Nothing; m->Direct = nullptr; }
     s.AddVariable(QStringLiteral("ImgDir"), Variant(FDir.path() + QLatin1Char('/')));
     // Seed('png.png'): a memory stream of that copy (the run time here has no files); nil for another name.
     const QString dir = FDir.path();

@@ -121,6 +121,63 @@ TEST(BindingFrame, DirectReadsAnswerAsTheGeneralGetter)
     EXPECT_EQ(TMockBase::Alive, 0);
 }
 
+// Each bound method's direct procedure (the run's values in, no Variant) answers as its call record does,
+// over the kinds of arguments a script passes: the same result with the same type code, or the same error.
+TEST(BindingFrame, DirectCallsAnswerAsTheCallRecord)
+{
+    auto s = MockScripter();
+    const TatScriptClass* cls = s->FindClass(QStringLiteral("TMockBase"));
+    ASSERT_NE(cls, nullptr);
+    TMockBase self, other;
+    other.FName = QStringLiteral("other");
+    TMockOther stranger;
+    const TScriptValue arguments[] = {
+        TScriptValue(2), TScriptValue(static_cast<long long>(1) << 40), TScriptValue(2.5), TScriptValue(3.5),
+        TScriptValue(QStringLiteral("12.6")), TScriptValue(QStringLiteral("twelve")), TScriptValue(QString()), TScriptValue(true),
+        TScriptValue::Null(), TScriptValue(), TScriptValue(static_cast<TPersistent*>(nullptr)),
+        TScriptValue(static_cast<TPersistent*>(&other)), TScriptValue(static_cast<TPersistent*>(&stranger)),
+        TScriptValue::Array({TScriptValue(0), TScriptValue(2)}), TScriptValue(262),
+    };
+    const auto outcome = [](const std::function<TScriptValue()>& call) {
+        try {
+            const TScriptValue v = call();
+            return QStringLiteral("%1 %2").arg(v.TypeName(), v.IsObject() ? QStringLiteral("object") : v.ToString());
+        } catch (const Exception& e) {
+            return QStringLiteral("error ") + e.Message();
+        }
+    };
+    int compared = 0;
+    for (const char* name : {"Add", "NameOf", "NameOrNone", "SetColour", "ColourBits"}) {
+        const TatRoutine* r = cls->FindMethod(QString::fromLatin1(name));
+        ASSERT_TRUE(r && r->Direct) << name;
+        for (size_t k = 0; k < std::size(arguments); ++k) {
+            const TScriptValue& a = arguments[k];
+            // The argument in each place, the others a plain Integer.
+            for (int place = 0; place < r->ArgCount; ++place) {
+                std::vector<TScriptValue> values(static_cast<size_t>(r->ArgCount), TScriptValue(1));
+                values[static_cast<size_t>(place)] = a;
+                const QString direct = outcome([&] {
+                    TScriptValue result;
+                    r->Direct(&self, values.data(), r->ArgCount, result);
+                    return result;
+                });
+                const QString record = outcome([&] {
+                    std::vector<Variant> variants;
+                    for (const TScriptValue& v : values) variants.push_back(v.ToVariant());
+                    TatCall call(*s, &self, cls, variants.data(), r->ArgCount);
+                    r->Proc(call);
+                    return TScriptValue::FromVariant(call.Result);
+                });
+                EXPECT_EQ(record, direct) << name << " with arguments[" << k << "] as argument " << place;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 60);
+    // A by-reference method has none: it goes through the call record.
+    EXPECT_FALSE(cls->FindMethod(QStringLiteral("Swap"))->Direct);
+}
+
 TEST(BindingFrame, ByReferenceDeclarationsMatchTheSignature)
 {
     TatPascalScripter s;

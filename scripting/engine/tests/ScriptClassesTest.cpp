@@ -1,0 +1,286 @@
+// Classes declared in scripts: Pascal `class` declarations against their Basic `Class` twins (the same
+// objects underneath, so the same results), what only the Pascal side has (inheritance, virtual methods,
+// inherited, constructors with arguments, destructors, indexed properties, is and as), its declaration
+// errors, and when Basic objects end (Class_Terminate once per object, when the run lets the object go).
+#include "scripting/engine/ScriptRuntime.h"
+#include "testing/TestPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace brs::script::test {
+namespace {
+
+QString Describe(const EScriptError& e) { return QStringLiteral("error %1:%2: %3").arg(e.Line).arg(e.Col).arg(e.Message()); }
+
+// Runs the main block; then, when the script has one, the routine GetLog (what the objects wrote down
+// as the run ended), after a '|'.
+QString RunIn(TScriptLanguage language, const char* source, const QStringList& laterRuns = {})
+{
+    TatPascalScripter s;
+    InstallRuntimeLibraries(s);
+    s.SetLanguage(language);
+    s.SetSourceText(QString::fromUtf8(source));
+    QString out;
+    try {
+        out = s.Execute().ToString();
+    } catch (const EScriptError& e) {
+        out = Describe(e);
+    }
+    if (!s.Compiled()) return out;
+    try {
+        for (const QString& routine : laterRuns) s.ExecuteSubroutine(routine);
+        if (s.RoutineExists(QStringLiteral("GetLog"))) out += QLatin1Char('|') + s.ExecuteSubroutine(QStringLiteral("GetLog")).ToString();
+    } catch (const EScriptError& e) {
+        out += QLatin1Char('|') + Describe(e);
+    }
+    return out;
+}
+
+struct TTwin {
+    const char* What;
+    const char* Basic;
+    const char* Pascal;
+    const char* Expected;
+};
+
+const TTwin Twins[] = {
+    {"fields, methods, a private helper, a property with a setter",
+     "Class Account\n"
+     "  Private FBalance\n"
+     "  Public Log\n"
+     "  Sub Class_Initialize\n    FBalance = 0\n    Log = \"open\"\n  End Sub\n"
+     "  Sub Deposit(amount)\n    FBalance = FBalance + amount\n    Note \"+\" & amount\n  End Sub\n"
+     "  Private Sub Note(text)\n    Log = Log & \" \" & text\n  End Sub\n"
+     "  Function CanPay(amount)\n    CanPay = amount <= FBalance\n  End Function\n"
+     "  Property Get Balance\n    Balance = FBalance\n  End Property\n"
+     "  Property Let Balance(value)\n    If value < 0 Then Exit Property\n    FBalance = value\n    Me.Note \"=\" & value\n  End Property\n"
+     "End Class\n"
+     "Dim a, b\nSet a = New Account\nSet b = New Account\na.Deposit 10\nb.Deposit 5\na.Balance = 40\na.Balance = -1\n"
+     "Result = a.Balance & \" \" & b.Balance & \" \" & a.CanPay(30) & \" \" & a.CanPay(50) & \" \" & a.Log & \" | \" & b.Log\n",
+     "type\n"
+     "  TAccount = class\n"
+     "  private\n"
+     "    FBalance: Integer;\n"
+     "    procedure Note(text: String);\n"
+     "    procedure SetBalance(value: Integer);\n"
+     "  public\n"
+     "    Log: String;\n"
+     "    constructor Create;\n"
+     "    procedure Deposit(amount: Integer);\n"
+     "    function CanPay(amount: Integer): Boolean;\n"
+     "    property Balance: Integer read FBalance write SetBalance;\n"
+     "  end;\n"
+     "constructor TAccount.Create;\nbegin\n  Log := 'open';\nend;\n"
+     "procedure TAccount.Note(text: String);\nbegin\n  Log := Log + ' ' + text;\nend;\n"
+     "procedure TAccount.SetBalance(value: Integer);\nbegin\n  if value < 0 then exit;\n  FBalance := value;\n"
+     "  Self.Note('=' + IntToStr(value));\nend;\n"
+     "procedure TAccount.Deposit(amount: Integer);\nbegin\n  FBalance := FBalance + amount;\n  Note('+' + IntToStr(amount));\nend;\n"
+     "function TAccount.CanPay(amount: Integer): Boolean;\nbegin\n  Result := amount <= FBalance;\nend;\n"
+     "var a, b: TAccount;\n"
+     "begin\n"
+     "  a := TAccount.Create;\n  b := TAccount.Create;\n  a.Deposit(10);\n  b.Deposit(5);\n  a.Balance := 40;\n  a.Balance := -1;\n"
+     "  Result := IntToStr(a.Balance) + ' ' + IntToStr(b.Balance) + ' ' + BoolToStr(a.CanPay(30), True) + ' '\n"
+     "    + BoolToStr(a.CanPay(50), True) + ' ' + a.Log + ' | ' + b.Log;\n"
+     "end.",
+     "40 5 True False open +10 =40 | open +5"},
+    {"objects holding objects: a stack of nodes",
+     "Class Node\n  Public Value, NextNode\nEnd Class\n"
+     "Class Stack\n  Private Top, Count\n"
+     "  Sub Class_Initialize\n    Count = 0\n    Set Top = Nothing\n  End Sub\n"
+     "  Sub Push(v)\n    Dim n\n    Set n = New Node\n    n.Value = v\n    Set n.NextNode = Top\n    Set Top = n\n    Count = Count + 1\n  End Sub\n"
+     "  Function Pop()\n    Pop = Top.Value\n    Set Top = Top.NextNode\n    Count = Count - 1\n  End Function\n"
+     "  Property Get Size\n    Size = Count\n  End Property\n"
+     "End Class\n"
+     "Dim s, r\nSet s = New Stack\ns.Push \"a\"\ns.Push \"b\"\ns.Push \"c\"\nr = s.Size & s.Pop\nResult = r & s.Pop & s.Size & (s Is s)\n",
+     "type\n"
+     "  TNode = class\n    Value: Variant;\n    NextNode: TNode;\n  end;\n"
+     "  TStack = class\n  private\n    FTop: TNode;\n    FCount: Integer;\n"
+     "  public\n    procedure Push(v: Variant);\n    function Pop: Variant;\n    property Size: Integer read FCount;\n  end;\n"
+     "procedure TStack.Push(v: Variant);\nvar n: TNode;\nbegin\n  n := TNode.Create;\n  n.Value := v;\n  n.NextNode := FTop;\n"
+     "  FTop := n;\n  FCount := FCount + 1;\nend;\n"
+     "function TStack.Pop: Variant;\nvar n: TNode;\nbegin\n  n := FTop;\n  Result := n.Value;\n  FTop := n.NextNode;\n  n.Free;\n"
+     "  FCount := FCount - 1;\nend;\n"
+     "var s: TStack; r: String;\n"
+     "begin\n  s := TStack.Create;\n  s.Push('a'); s.Push('b'); s.Push('c');\n  r := IntToStr(s.Size) + s.Pop;\n"
+     "  Result := r + s.Pop + IntToStr(s.Size) + BoolToStr(s = s, True);\nend.",
+     "3cb1True"},
+    {"by-reference parameters write back, by-value ones do not",
+     "Class Swapper\n  Sub Swap(ByRef a, ByRef b)\n    Dim t\n    t = a: a = b: b = t\n  End Sub\n"
+     "  Sub Twice(ByVal n)\n    n = n * 2\n  End Sub\nEnd Class\n"
+     "Dim s, x, y, z\nSet s = New Swapper\nx = 1: y = 2: z = 5\ns.Swap x, y\ns.Twice z\nResult = x & y & z\n",
+     "type\n  TSwapper = class\n    procedure Swap(var a, b: Integer);\n    procedure Twice(n: Integer);\n  end;\n"
+     "procedure TSwapper.Swap(var a, b: Integer);\nvar t: Integer;\nbegin\n  t := a; a := b; b := t;\nend;\n"
+     "procedure TSwapper.Twice(n: Integer);\nbegin\n  n := n * 2;\nend;\n"
+     "var s: TSwapper; x, y, z: Integer;\n"
+     "begin\n  s := TSwapper.Create;\n  x := 1; y := 2; z := 5;\n  s.Swap(x, y);\n  s.Twice(z);\n"
+     "  Result := IntToStr(x) + IntToStr(y) + IntToStr(z);\nend.",
+     "215"},
+    {"an error raised in a method reaches the caller's handler with its class",
+     "Class Checker\n  Sub Check(v)\n    If v < 0 Then Throw EConvertError.Create(\"negative \" & v)\n  End Sub\nEnd Class\n"
+     "Dim c\nSet c = New Checker\nTry\n  c.Check 1\n  c.Check -2\n  Result = \"not raised\"\n"
+     "Catch e As EConvertError\n  Result = \"caught \" & e.Message\nEnd Try\n",
+     "type\n  TChecker = class\n    procedure Check(v: Integer);\n  end;\n"
+     "procedure TChecker.Check(v: Integer);\nbegin\n  if v < 0 then raise EConvertError.Create('negative ' + IntToStr(v));\nend;\n"
+     "var c: TChecker;\n"
+     "begin\n  c := TChecker.Create;\n  try\n    c.Check(1);\n    c.Check(-2);\n    Result := 'not raised';\n"
+     "  except\n    on e: EConvertError do Result := 'caught ' + e.Message;\n  end;\nend.",
+     "caught negative -2"},
+    {"an object ends once: Class_Terminate as the run lets it go, the destructor at Free",
+     "Dim Log\nLog = \"\"\n"
+     "Class Res\n  Public Name\n  Sub Class_Terminate\n    Log = Log & \"-\" & Name\n  End Sub\nEnd Class\n"
+     "Function GetLog()\n  GetLog = Log\nEnd Function\n"
+     "Sub Make(n)\n  Dim r\n  Set r = New Res\n  r.Name = n\n  Log = Log & \"+\" & n\nEnd Sub\n"
+     "Make \"a\"\nMake \"b\"\nResult = Log\n",
+     "var Log: String;\n"
+     "type\n  TRes = class\n    Name: String;\n    destructor Destroy; override;\n  end;\n"
+     "destructor TRes.Destroy;\nbegin\n  Log := Log + '-' + Name;\n  inherited;\nend;\n"
+     "function GetLog: String;\nbegin\n  Result := Log;\nend;\n"
+     "var a, b: TRes;\n"
+     "begin\n  a := TRes.Create;\n  a.Name := 'a';\n  Log := Log + '+a';\n  b := TRes.Create;\n  b.Name := 'b';\n  Log := Log + '+b';\n"
+     "  Result := Log;\n  a.Free;\n  b.Destroy;\nend.",
+     "+a+b|+a+b-a-b"},
+};
+
+TEST(ScriptClasses, EachPascalClassGivesWhatItsBasicTwinGives)
+{
+    for (const TTwin& t : Twins) {
+        const QString basic = RunIn(slBasic, t.Basic);
+        EXPECT_EQ(QString::fromUtf8(t.Expected), basic) << t.What;
+        EXPECT_EQ(QString::fromUtf8(t.Expected), RunIn(slPascal, t.Pascal)) << t.What;
+    }
+}
+
+struct TCase {
+    const char* What;
+    const char* Source;
+    const char* Expected;
+};
+
+// Shapes: a base class with a virtual method its descendants override, constructors with arguments
+// calling their parent's, a method of the base class calling the override.
+const char* const Shapes =
+    "type\n"
+    "  TShape = class\n    Name: String;\n    constructor Create(AName: String);\n    function Area: Double; virtual;\n"
+    "    function Describe: String;\n  end;\n"
+    "  TBox = class(TShape)\n    W, H: Double;\n    constructor Create(AW, AH: Double);\n    function Area: Double; override;\n  end;\n"
+    "  TSquare = class(TBox)\n    constructor Create(ASide: Double);\n  end;\n"
+    "  TTagged = class\n    function Tag(n: Integer): String; virtual;\n    procedure Note; virtual;\n    Log: String;\n  end;\n"
+    "  TTaggedMore = class(TTagged)\n    function Tag(n: Integer): String; override;\n    procedure Note; override;\n  end;\n"
+    "  TAbstract = class\n    function Value: Integer; virtual; abstract;\n    function Twice: Integer;\n  end;\n"
+    "  TConcrete = class(TAbstract)\n    function Value: Integer; override;\n  end;\n"
+    "  TList3 = class\n  private\n    FItems: array of String;\n    function GetItem(i: Integer): String;\n"
+    "    procedure SetItem(i: Integer; const v: String);\n  public\n    constructor Create;\n"
+    "    property Items[i: Integer]: String read GetItem write SetItem; default;\n  end;\n"
+    "constructor TShape.Create(AName: String);\nbegin\n  Name := AName;\nend;\n"
+    "function TShape.Area: Double;\nbegin\n  Result := 0;\nend;\n"
+    "function TShape.Describe: String;\nbegin\n  Result := Name + '=' + FloatToStr(Area);\nend;\n"
+    "constructor TBox.Create(AW, AH: Double);\nbegin\n  inherited Create('box');\n  W := AW;\n  H := AH;\nend;\n"
+    "function TBox.Area: Double;\nbegin\n  Result := W * H;\nend;\n"
+    "constructor TSquare.Create(ASide: Double);\nbegin\n  inherited Create(ASide, ASide);\n  Name := 'square';\nend;\n"
+    "function TTagged.Tag(n: Integer): String;\nbegin\n  Result := 'A' + IntToStr(n);\nend;\n"
+    "procedure TTagged.Note;\nbegin\n  Log := Log + 'a';\nend;\n"
+    "function TTaggedMore.Tag(n: Integer): String;\nbegin\n  Result := 'B' + inherited Tag(n + 1);\nend;\n"
+    "procedure TTaggedMore.Note;\nbegin\n  inherited;\n  Log := Log + 'b';\nend;\n"
+    "function TAbstract.Twice: Integer;\nbegin\n  Result := 2 * Value;\nend;\n"
+    "function TConcrete.Value: Integer;\nbegin\n  Result := 21;\nend;\n"
+    "constructor TList3.Create;\nbegin\n  SetLength(FItems, 3);\nend;\n"
+    "function TList3.GetItem(i: Integer): String;\nbegin\n  Result := FItems[i];\nend;\n"
+    "procedure TList3.SetItem(i: Integer; const v: String);\nbegin\n  FItems[i] := UpperCase(v);\nend;\n";
+
+TEST(ScriptClasses, PascalClassesInheritOverrideAndCallTheirParents)
+{
+    const TCase cases[] = {
+        {"virtual dispatch from the base class's method, constructors up the chain, is and ClassName",
+         "var s: TShape; b: TBox; q: TSquare;\n"
+         "begin\n  s := TShape.Create('dot');\n  b := TBox.Create(2, 3);\n  q := TSquare.Create(4);\n"
+         "  Result := s.Describe + ' ' + b.Describe + ' ' + q.Describe + ' ' + BoolToStr(q is TBox, True)\n"
+         "    + BoolToStr(b is TSquare, True) + BoolToStr(q is TShape, True) + ' ' + q.ClassName + ' ' + TBox(q).Name;\nend.",
+         "dot=0 box=6 square=16 TrueFalseTrue TSquare square"},
+        {"inherited with a name and arguments, and alone",
+         "var t: TTagged;\nbegin\n  t := TTaggedMore.Create;\n  t.Note;\n  Result := t.Tag(1) + ' ' + t.Log;\nend.",
+         "BA2 ab"},
+        {"a base class's method calls the abstract method's override", "begin\n  Result := TConcrete.Create.Twice;\nend.", "42"},
+        {"an abstract method called", "begin\n  Result := TAbstract.Create.Twice;\nend.", "error 87:17: Abstract Error"},
+        {"an indexed property through its getter and setter",
+         "var l: TList3;\nbegin\n  l := TList3.Create;\n  l.Items[0] := 'x';\n  l.Items[2] := 'z';\n"
+         "  Result := l.Items[0] + '.' + l.Items[1] + '.' + l.Items[2];\nend.",
+         "X..Z"},
+        {"as of the right class passes the object on", "var s: TShape;\nbegin\n  s := TSquare.Create(3);\n  Result := (s as TBox).Area;\nend.",
+         "9"},
+        {"as of another class", "var s: TShape;\nbegin\n  s := TShape.Create('x');\n  Result := (s as TBox).Area;\nend.",
+         "error 108:16: Invalid class typecast"},
+        {"a member of another class", "begin\n  Result := TShape.Create('s').W;\nend.",
+         "error 106:32: Object doesn't support this property or method: 'TShape.W'"},
+        {"a member no class has", "begin\n  Result := TBox.Create(1, 1).Radius;\nend.", "error 106:31: Undeclared identifier: 'Radius'"},
+        {"an object used after Free", "var b: TBox;\nbegin\n  b := TBox.Create(1, 2);\n  b.Free;\n  Result := b.Area;\nend.",
+         "error 109:15: The object was freed"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, (QByteArray(Shapes) + c.Source).constData())) << c.What;
+}
+
+TEST(ScriptClasses, PascalClassDeclarationErrorsNameTheirPlace)
+{
+    const TCase cases[] = {
+        {"a declared method without its body", "type\n  TA = class\n    procedure Run;\n  end;\nbegin\nend.",
+         "error 3:15: Unsatisfied forward or external declaration: 'TA.Run'"},
+        {"a body for a method the class does not declare",
+         "type\n  TA = class\n    X: Integer;\n  end;\nprocedure TA.Run;\nbegin\nend;\nbegin\nend.",
+         "error 5:14: Method 'Run' not declared in class 'TA'"},
+        {"a class derived from a class of the program", "type\n  TA = class(TStringList)\n  end;\nbegin\nend.",
+         "error 2:14: A script class derives from TObject or from a class the script declares: 'TStringList'"},
+        {"a variable declared twice", "type\n  TA = class\n    X: Integer;\n    x: String;\n  end;\nbegin\nend.",
+         "error 4:5: Identifier redeclared: 'x'"},
+        {"a variable hiding an inherited one", "type\n  TA = class\n    X: Integer;\n  end;\n  TB = class(TA)\n    X: Integer;\n  end;\nbegin\nend.",
+         "error 6:5: Identifier redeclared: 'X'"},
+        {"override of nothing", "type\n  TA = class\n    procedure Run; override;\n  end;\nprocedure TA.Run;\nbegin\nend;\nbegin\nend.",
+         "error 3:15: Method 'Run' not found in base class"},
+        {"a property reading what the class lacks", "type\n  TA = class\n    property X: Integer read FX;\n  end;\nbegin\nend.",
+         "error 3:30: Undeclared identifier: 'FX'"},
+        {"a constructor the class lacks", "type\n  TA = class\n  end;\nbegin\n  TA.Make;\nend.",
+         "error 5:6: 'Make' is no constructor of 'TA'"},
+        {"a class inside a routine", "procedure P;\ntype\n  TA = class\n  end;\nbegin\nend;\nbegin\nend.",
+         "error 3:3: A class cannot be declared inside a routine"},
+        {"a class left open", "type\n  TA = class\n    X: Integer;\n", "error 4:1: 'end' expected but end of file found"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+}
+
+// Basic objects end with their Class_Terminate, once each, when the run that lets them go ends: at once
+// for those no global holds, later for those a global (or an object a global holds) still holds.
+TEST(ScriptClasses, ClassTerminateRunsOnceWhenTheRunLetsTheObjectGo)
+{
+    const char* const res =
+        "Dim Log, Keep, Chain\nLog = \"\"\n"
+        "Class Res\n  Public Name, Other\n  Sub Class_Terminate\n    Log = Log & \"-\" & Name\n  End Sub\nEnd Class\n"
+        "Function GetLog()\n  GetLog = Log\nEnd Function\n"
+        "Function Make(n)\n  Dim r\n  Set r = New Res\n  r.Name = n\n  Set Make = r\nEnd Function\n"
+        "Sub Drop()\n  Set Keep = Nothing\nEnd Sub\n"
+        "Sub DropChain()\n  Set Chain = Nothing\nEnd Sub\n"
+        "Sub Nothing2()\nEnd Sub\n";
+    struct TTerminateCase {
+        const char* What;
+        const char* Main;
+        QStringList Later;
+        const char* Expected;
+    } cases[] = {
+        {"objects no global holds end as the run ends", "Make \"a\"\nMake \"b\"\nResult = Log", {}, "|-a-b"},
+        {"a held object lives on, and ends at the end of the run that drops it",
+         "Set Keep = Make(\"k\")\nMake \"x\"\nResult = Log", {QStringLiteral("Nothing2"), QStringLiteral("Drop"), QStringLiteral("Nothing2")},
+         "|-x-k"},
+        {"an object held through a held object's variable lives on too",
+         "Set Chain = Make(\"head\")\nSet Chain.Other = Make(\"tail\")\nResult = Log", {QStringLiteral("Nothing2"), QStringLiteral("DropChain")},
+         "|-head-tail"},
+        {"a run that ends with an error still ends its objects", "Make \"e\"\nErr.Raise 1000, \"test\", \"failed\"\n", {},
+         "error 27:1: failed|-e"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, (QByteArray(res) + c.Main).constData(), c.Later)) << c.What;
+    // An error inside Class_Terminate ends the run with that error; the object does not end twice.
+    EXPECT_EQ(QStringLiteral("error 5:20: Division by zero|done once"),
+              RunIn(slBasic, "Dim Log\nClass Bad\n  Sub Class_Terminate\n    Log = Log & \"done once\"\n    Log = Log & (1 \\ 0)\n  End Sub\nEnd Class\n"
+                             "Function GetLog()\n  GetLog = Log\nEnd Function\nDim b\nSet b = New Bad\nSet b = Nothing\n"));
+}
+
+}  // namespace
+}  // namespace brs::script::test
