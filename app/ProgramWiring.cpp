@@ -21,6 +21,7 @@
 #include "scripting/MacroScripter.h"
 #include "scripting/SourceScriptRunner.h"
 #include "shell/OpenWith.h"
+#include "shell/formAlphaImagePreview.h"
 #include "shell/formSplash.h"
 #include "shell/uBrisval.h"
 #include "shell/ufCollectionViewer.h"
@@ -28,6 +29,7 @@
 #include "shell/ufWebUpdate.h"
 #include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/uAudioDevices.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -105,6 +107,7 @@ bool Holds()
     return filled;
 }
 
+bool PreviewMagnifierInstalled() { return static_cast<bool>(PreviewMagnifierFactory()); }
 bool WidgetMessageDialogs() { return dynamic_cast<TWidgetMessageDialogs*>(&MessageDialogs()) != nullptr; }
 bool WidgetFileDialogs() { return dynamic_cast<TWidgetFileDialogs*>(&FileDialogs()) != nullptr; }
 bool KeychainStore() { return dynamic_cast<TKeychainSecretStore*>(SecretStore().get()) != nullptr; }
@@ -162,7 +165,7 @@ const TSeamRow Seams[] = {
     {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
     {"batch image window", false, nullptr, nullptr},        // no image window yet: the batch opens none
     {"IPTC export tags question", false, nullptr, nullptr}, // no tag window yet: the export stays hidden
-    {"alpha preview magnifier", false, nullptr, nullptr},   // default: none
+    {"alpha preview magnifier", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
     {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
     // Sound.
     {"audio devices and sound player", true, &UseQtAudioDevices, &Holds<&SetAudioDevices>},

@@ -28,6 +28,8 @@ class QToolButton;
 
 namespace brs {
 
+class TZoomMouseHandler;
+
 class TCatalog;
 class TCatalogItem;
 class TCatalogItems;
@@ -113,6 +115,8 @@ public:
     // cannot save under a new name yet: the image and its changes stay).
     TModalResult CheckSave(bool AllowCancel);
     void RefreshView();
+    // The magnifier tool when it is the view's tool, else nil.
+    TZoomMouseHandler* ZoomTool() const;
     void UpdateActions();
     void UpdateZoomLabel();
     void UpdateBars();

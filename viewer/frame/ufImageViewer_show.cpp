@@ -6,6 +6,8 @@
 #include "foundation/settings/omPublic_translate.h"
 #include "shell/uReader.h"
 #include "viewer/uViewerLog.h"
+#include "viewer/view/EnQelPaintHandler.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -93,6 +95,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
     cmbVersions->update();
 
     if (!Item) {
+        if (TZoomMouseHandler* tool = ZoomTool()) tool->ZoomWindow()->hide();
         FReadAheadImage->Graphic()->Clear();
         EmptyView();
         if (Notify && OnNewImageSelected) OnNewImageSelected(nullptr);
@@ -126,6 +129,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
             Post(WM_IV_REFRESH, true);
             // The view's hint shows only with the option's info tips.
             isbFull->setToolTip(FOptions->ThumbShowInfoTip ? Item->GetHintText() : QString());
+            if (TZoomMouseHandler* tool = ZoomTool()) tool->ShowZoomWindow();
             UpdateZoomLabel();
             if (readAhead && Item->ImageCollection()) QueueNeighbour(FMovingForward);
         }
