@@ -262,7 +262,7 @@ TEST(MagnifierWindow, PlacementComesBackFromItsSettings)
         first->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(first.Form));
         first->setGeometry(120, 90, 280, 210);
-        placed = first->geometry();
+        placed = QRect(first->pos(), first->size());  // the position with the window's frame
     }
     TfrmZoomWindow* fresh = NewForm<TfrmZoomWindow>(nullptr);
     const auto done = qScopeGuard([&] { delete fresh; });
