@@ -1158,8 +1158,10 @@ TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
     AddFolderAndOpenIt(folder);
     ASSERT_FALSE(HasFailure());
     QAbstractItemView* view = Viewer()->ActiveView();
-    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() == 1; }, 10000));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    // The photo's tile follows the tile of the way back up.
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
     QTest::keyClick(view, Qt::Key_F3);
 
     TfrmAlphaImagePreview* preview = Viewer()->Preview();
@@ -1184,7 +1186,9 @@ TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
 
     QTest::mouseClick(preview->Image1, Qt::LeftButton, {}, at);
     EXPECT_TRUE(WaitFor([&] { return !preview->isVisible(); }, 5000));
-    NewBatchUnsaved();
+    // A batch with no steps asks nothing: New Batch empties it for the next case.
+    Click(ToolButton(Frame()->actNewBatch));
+    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
 }
 
 }  // namespace
