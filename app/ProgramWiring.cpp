@@ -23,6 +23,7 @@
 #include "scripting/studio/ScriptStudio.h"
 #include "scripting/uScripting.h"
 #include "shell/OpenWith.h"
+#include "shell/formAlphaImagePreview.h"
 #include "shell/formSplash.h"
 #include "shell/uBrisval.h"
 #include "shell/ufCollectionViewer.h"
@@ -30,6 +31,7 @@
 #include "shell/ufWebUpdate.h"
 #include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/uAudioDevices.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -114,6 +116,7 @@ bool Holds()
 }
 
 bool StudioInstalled() { return Holds<&script::SetScriptStudio>() && Holds<&SetScriptStudioCommand>(); }
+bool PreviewMagnifierInstalled() { return static_cast<bool>(PreviewMagnifierFactory()); }
 bool WidgetMessageDialogs() { return dynamic_cast<TWidgetMessageDialogs*>(&MessageDialogs()) != nullptr; }
 bool WidgetFileDialogs() { return dynamic_cast<TWidgetFileDialogs*>(&FileDialogs()) != nullptr; }
 bool KeychainStore() { return dynamic_cast<TKeychainSecretStore*>(SecretStore().get()) != nullptr; }
@@ -171,7 +174,7 @@ const TSeamRow Seams[] = {
     {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
     {"batch image window", false, nullptr, nullptr},        // no image window yet: the batch opens none
     {"IPTC export tags question", false, nullptr, nullptr}, // no tag window yet: the export stays hidden
-    {"alpha preview magnifier", false, nullptr, nullptr},   // default: none
+    {"alpha preview magnifier", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
     {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
     // Sound.
     {"audio devices and sound player", true, &UseQtAudioDevices, &Holds<&SetAudioDevices>},

@@ -33,6 +33,8 @@ class QToolButton;
 
 namespace brs {
 
+class TZoomMouseHandler;
+
 class TCatalog;
 class TCatalogItem;
 class TCatalogItems;
@@ -134,6 +136,8 @@ public:
     // Refills the colour-profile label and the information label.
     void UpdateInfoLabels();
     void RefreshView();
+    // The magnifier tool when it is the view's tool, else nil.
+    TZoomMouseHandler* ZoomTool() const;
     void UpdateActions();
     void UpdateZoomLabel();
     void UpdateBars();

@@ -7,6 +7,8 @@
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "shell/uReader.h"
 #include "viewer/uViewerLog.h"
+#include "viewer/view/EnQelPaintHandler.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,6 +89,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
     cmbVersions->update();
 
     if (!Item) {
+        if (TZoomMouseHandler* tool = ZoomTool()) tool->ZoomWindow()->hide();
         FReadAheadImage->Graphic()->Clear();
         EmptyView();
         if (Notify && OnNewImageSelected) OnNewImageSelected(nullptr);
@@ -125,6 +128,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
             Post(WM_IV_REFRESH, true);
             // The view's hint shows only with the option's info tips.
             isbFull->setToolTip(FOptions->ThumbShowInfoTip ? Item->GetHintText() : QString());
+            if (TZoomMouseHandler* tool = ZoomTool()) tool->ShowZoomWindow();
             UpdateZoomLabel();
             FillVersions();
             if (readAhead && Item->ImageCollection()) QueueNeighbour(FMovingForward);

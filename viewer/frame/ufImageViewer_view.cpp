@@ -7,7 +7,9 @@
 #include "shell/uReader.h"
 #include "transforms/VectorGraphics.h"
 #include "viewer/uViewerLog.h"
+#include "viewer/view/EnQelPaintHandler.h"
 #include "viewer/view/EnRubber.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -126,7 +128,10 @@ void TfraImageViewer::RefreshView()
         isbFull->SetHorzPosition(horz);
         isbFull->SetVertPosition(vert);
     }
+    if (TZoomMouseHandler* tool = ZoomTool()) tool->ZoomWindow()->UpdateZoom();
 }
+
+TZoomMouseHandler* TfraImageViewer::ZoomTool() const { return dynamic_cast<TZoomMouseHandler*>(isbFull->MouseHandler()); }
 
 // ---- Posted messages ----------------------------------------------------------------------------------------
 

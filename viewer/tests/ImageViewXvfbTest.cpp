@@ -4,7 +4,11 @@
 #include "viewer/frame/ufImageViewer.h"
 #include "catalog/testing/uCatalogStandIn.h"
 #include "foundation/objects/OM.h"
+#include "foundation/gui/uAlphaShow.h"
+#include "shell/formAlphaImagePreview.h"
 #include "viewer/view/EnCtlRsz.h"
+#include "viewer/view/EnQelPaintHandler.h"
+#include "viewer/view/formZoomWindow.h"
 #include "viewer/view/EnRubber.h"
 #include "viewer/annotations/EnAnEdit.h"
 #include "viewer/annotations/EnAnProp.h"
@@ -19,6 +23,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -327,6 +332,66 @@ TEST(Screenshots, AnnotationPropertiesDialogPages)
         EXPECT_EQ(SaveShot(&dialog, folder, QStringLiteral("annotation-properties-%1").arg(pages[i]), shape),
                   QColor(int(c & 0xFF), int(c >> 8 & 0xFF), int(c >> 16 & 0xFF)));
     }
+}
+
+// The magnifier tool's window at 200 % beside the view, over the sun; then the large preview of a photo with
+// its magnifier docked below it.
+TEST(Screenshots, MagnifierBesideAViewAndInTheLargePreview)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    QWidget window;
+    TImageScrollBox* box = ShowLandscape(window);
+    window.move(20, 20);
+    auto* tool = new TZoomMouseHandler(box);
+    box->SetMouseHandler(tool);
+    TfrmZoomWindow* zoom = tool->ZoomWindow();
+    zoom->setGeometry(480, 20, 333, 307);
+    zoom->ViewWidth = 333;
+    zoom->ViewHeight = 307;
+    zoom->SetZoomFactor(2);
+    // The view shows the landscape at 100 %: the sun's centre is at (240, 50) of the picture.
+    SendMouse(box->ImageControl(), QEvent::MouseMove, QPoint(240, 50), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->isVisible() && !zoom->Rendered().isNull(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(zoom));
+    EXPECT_EQ(zoom->windowTitle(), QStringLiteral("200% View"));
+    // The area starts at (240 - 83, 0): the sun's centre shows at ((240 - 157) x 2, 50 x 2).
+    const QColor middle = SaveShot(zoom, folder, "magnifier-200-percent", QPoint(166, 100));
+    EXPECT_NEAR(middle.red(), 250, 12);
+    EXPECT_NEAR(middle.green(), 210, 12);
+    box->SetMouseHandler(nullptr);
+
+    // The large preview: bands of sky and grass, the magnifier below the landscape picture.
+    SetUseAlpha(false);
+    InstallPreviewMagnifier();
+    const auto reset = qScopeGuard([] { PreviewMagnifierFactory() = {}; });
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(110, 170, 230));
+    QPainter(&photo).fillRect(0, 720, 1600, 480, QColor(60, 140, 60));
+    const QString file = QDir(temporary.path()).filePath(QStringLiteral("photo.jpg"));
+    ASSERT_TRUE(photo.save(file, "JPG", 95));
+    TfrmAlphaImagePreview preview;
+    preview.MagnifierOn = true;
+    preview.FrameOn = false;
+    preview.AutoHide = false;
+    preview.SetZoomAutoSize(false);
+    preview.ShowPosition = QPoint(40, 40);
+    preview.SetZoomRatio(2);
+    preview.PreviewFile(file);
+    auto* magnifier = qobject_cast<TfrmZoomWindow*>(preview.Magnifier()->Widget());
+    ASSERT_NE(magnifier, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.isVisible() && magnifier->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const QSize picture = preview.Picture().size();
+    SendMouse(preview.Image1, QEvent::MouseMove, QPoint(picture.width() / 2, picture.height() * 3 / 4), Qt::NoButton,
+              Qt::NoButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return magnifier->RenderCount() > 0 && !magnifier->timZoom->isActive(); }, 3000));
+    // Under the picture, the magnifier shows the grass the mouse is over.
+    const QPoint probe = preview.pnlZoom->geometry().topLeft() + QPoint(20, 20);
+    const QColor grass = SaveShot(&preview, folder, "large-preview-magnifier", probe);
+    EXPECT_NEAR(grass.green(), 140, 16);
+    EXPECT_NEAR(grass.red(), 60, 16);
 }
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include "foundation/settings/omPublic.h"
 #include "testing/PeerTool.h"
 #include "shell/uReader.h"
+#include "viewer/view/EnQelPaintHandler.h"
 #include "viewer/view/EnRubber.h"
 #include "viewer/annotations/EnAnEdit.h"
 #include "viewer/tests/AnnotatedTiff.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QBoxLayout>
 #include <QImage>
@@ -538,6 +540,33 @@ TEST_F(ImageViewerFrameTest, AnAnnotatedTiffShowsItsMarksReadOnlyUntilThePicture
     Show(4);
     EXPECT_EQ(view->AnnotationsText(), QString());
     EXPECT_EQ(shown->MarkCount(), 0);
+}
+
+// With the magnifier tool on the view, the frame hides its window when no image is left, shows it again with
+// the next image and renders it afresh when the view is refreshed.
+TEST_F(ImageViewerFrameTest, TheMagnifierWindowFollowsTheShownImage)
+{
+    Show(0);
+    auto* tool = new TZoomMouseHandler(Frame->isbFull);
+    Frame->isbFull->SetMouseHandler(tool);
+    ASSERT_EQ(Frame->ZoomTool(), tool);
+    TfrmZoomWindow* zoom = tool->ZoomWindow();
+    tool->ShowZoomWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->isVisible(); }, 2000));
+
+    Frame->ShowImage(nullptr, false, false, false, false);
+    EXPECT_FALSE(zoom->isVisible());
+    const int renders = zoom->RenderCount();
+    Show(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->isVisible(); }, 2000));
+    EXPECT_GT(zoom->RenderCount(), renders);
+    EXPECT_EQ(zoom->Rendered().size(), QSize(96, 64)) << "the whole picture, smaller than the window";
+
+    const int before = zoom->RenderCount();
+    Frame->RefreshView();
+    EXPECT_EQ(zoom->RenderCount(), before + 1);
+    Frame->isbFull->SetMouseHandler(nullptr);
+    EXPECT_EQ(Frame->ZoomTool(), nullptr);
 }
 
 }  // namespace

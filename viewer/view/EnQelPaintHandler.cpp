@@ -1,6 +1,9 @@
 // The paint, red-eye and straighten tools.
 #include "viewer/view/EnQelPaintHandler.h"
 
+#include "viewer/uViewerLog.h"
+#include "viewer/view/formZoomWindow.h"
+
 #include <QCursor>
 #include <QScopeGuard>
 #include <QToolTip>
@@ -278,6 +281,86 @@ void TStraightenMouseHandler::MouseUp(TMouseButton Button, TShiftState Shift, in
 {
     EndPoint = QPoint(X, Y);
     TPaintMouseHandler::MouseUp(Button, Shift, X, Y);
+}
+
+// ---- Magnifier tool -----------------------------------------------------------------------------------------
+
+TZoomMouseHandler::TZoomMouseHandler(TImageScrollBox* ScrollBox)
+    : TPaintMouseHandler(ScrollBox), FZoomWindow(NewForm<TfrmZoomWindow>(nullptr))
+{
+    ShowToolCursor();
+    FZoomWindow->ShareGraphic(ViewPicture());
+    FZoomWindow->OnClose = [this] { ZoomWindowClosed(); };
+    FZoomWindow->AutoSizeWindow = false;
+}
+
+TZoomMouseHandler::~TZoomMouseHandler()
+{
+    // The window lets go of the view's picture before it goes, so the picture stays the view's alone.
+    try {
+        FZoomWindow->OnClose = nullptr;
+        FZoomWindow->hide();
+        FZoomWindow->timZoom->stop();
+        FZoomWindow->SetGraphic(nullptr);
+        FZoomWindow.reset();
+    } catch (const Exception& e) {
+        qCWarning(lcViewer) << "closing the magnifier:" << e.Message();
+    }
+}
+
+void TZoomMouseHandler::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TMouseHandler::MouseDown(Button, Shift, X, Y);
+    FDragging = true;
+    FLastPoint = QPoint(X, Y);
+}
+
+void TZoomMouseHandler::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
+{
+    TMouseHandler::MouseUp(Button, Shift, X, Y);
+    FDragging = false;
+}
+
+void TZoomMouseHandler::MouseMove(TShiftState, int X, int Y)
+{
+    TfrmZoomWindow& window = *FZoomWindow;
+    if (FDragging) {
+        // Up enlarges, down reduces, sideways leaves the factor.
+        if (Y != FLastPoint.y()) window.StepZoom(Y < FLastPoint.y() ? TfrmZoomWindow::WheelStep : -TfrmZoomWindow::WheelStep);
+        FLastPoint = QPoint(X, Y);
+        return;
+    }
+    const QPoint point(X, Y);
+    if (point == window.CenterPoint && window.isVisible()) return;
+    TDibGraphic* picture = FScrollBox->Graphic();
+    window.ShareGraphic(ViewPicture());
+    window.CenterPoint = point;
+    QWidget* image = FScrollBox->ImageControl();
+    if (image->cursor().shape() != Qt::CrossCursor) image->setCursor(Qt::CrossCursor);
+    if (window.isHidden()) window.Post(WM_SHOWZOOM);
+    if (!FScrollBox->hasFocus()) FScrollBox->setFocus(Qt::MouseFocusReason);
+    if (picture && picture->Width() > 0) window.DisplayScale = double(FScrollBox->DisplayedSize().width()) / picture->Width();
+    window.UpdateZoom();
+}
+
+void TZoomMouseHandler::ShowZoomWindow()
+{
+    FZoomWindow->ShareGraphic(ViewPicture());
+    FZoomWindow->CenterPoint = QPoint(0, 0);
+    FZoomWindow->UpdateZoom();
+    if (FZoomWindow->isHidden()) FZoomWindow->Post(WM_SHOWZOOM);
+}
+
+std::function<const TDibGraphic*()> TZoomMouseHandler::ViewPicture() const
+{
+    return [box = QPointer<TImageScrollBox>(FScrollBox)]() -> const TDibGraphic* { return box ? box->Graphic() : nullptr; };
+}
+
+void TZoomMouseHandler::ZoomWindowClosed()
+{
+    if (!Viewer) return;
+    // Queued: the viewer replaces (and so frees) this tool, which must not happen inside the window's close.
+    QMetaObject::invokeMethod(FScrollBox, Viewer, Qt::QueuedConnection);
 }
 
 }  // namespace brs

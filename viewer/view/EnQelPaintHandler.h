@@ -2,7 +2,8 @@
 // TPaintHandler and pastes the result back, holds the band to an aspect ratio while dragging and shows the
 // selection's size in picture pixels as a tool tip; TRedEyeMouseHandler greys red eyes inside the band's
 // ellipse or, on a click, in the colour region grown from the clicked pixel; TStraightenMouseHandler keeps
-// where the drag started and ended so that the viewer can turn it into a rotation angle.
+// where the drag started and ended so that the viewer can turn it into a rotation angle; TZoomMouseHandler
+// follows the mouse with a magnifier window (formZoomWindow) and changes its factor with a vertical drag.
 #pragma once
 
 #include "transforms/MagicWand.h"
@@ -10,9 +11,12 @@
 #include "viewer/view/uPaintHandler.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 namespace brs {
+
+class TfrmZoomWindow;
 
 class TPaintMouseHandler : public TRubberbandMouseHandler {
 public:
@@ -85,6 +89,35 @@ public:
     TCursor GetCursor() const override { return crStraightenArea; }
     // Where the drag started and ended (as received).
     QPoint StartPoint, EndPoint;
+};
+
+// The magnifier tool: each move shows the area under the mouse in its zoom window, which shares the view's
+// Graphic without owning it; a drag upward raises the window's factor by 0.1 a move, downward lowers it.
+// Closing the window asks the viewer (through Viewer, called as a queued call) to replace the tool.
+class TZoomMouseHandler : public TPaintMouseHandler {
+public:
+    explicit TZoomMouseHandler(TImageScrollBox* ScrollBox);
+    ~TZoomMouseHandler() override;
+
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    TCursor GetCursor() const override { return crDefault; }
+    // The window over the view's picture from its top-left corner, shown when hidden.
+    virtual void ShowZoomWindow();
+
+    TfrmZoomWindow* ZoomWindow() const { return FZoomWindow.get(); }
+    // What to tell when the user closes the zoom window (none: nothing).
+    std::function<void()> Viewer;
+
+private:
+    void ZoomWindowClosed();
+    // The view's picture as the window asks for it (the view replaces the object when it loads a file).
+    std::function<const TDibGraphic*()> ViewPicture() const;
+
+    std::unique_ptr<TfrmZoomWindow> FZoomWindow;
+    bool FDragging = false;
+    QPoint FLastPoint;
 };
 
 }  // namespace brs

@@ -29,6 +29,7 @@
 #include "model/uWallSched_Watermarks.h"
 #include "shell/OpenWith.h"
 #include "shell/dialogImportFolder.h"
+#include "shell/formAlphaImagePreview.h"
 #include "shell/ufBatchEffectSelector.h"
 #include "shell/ufBatchProcessor.h"
 #include "shell/ufCollectionViewer.h"
@@ -42,6 +43,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
 #include "setup/uPublic.h"
+#include "viewer/view/formZoomWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -1130,6 +1132,55 @@ TEST_F(EndToEnd, ALabelMadeInTheLabelEditorLinksThePhotoAndIsFoundAgain)
     EXPECT_EQ(select.result(), int(QDialog::Accepted));
     ASSERT_NE(select.SelectedProp(), nullptr);
     EXPECT_EQ(select.SelectedProp()->GUID(), guid);
+}
+
+// ---- The large preview's magnifier ----------------------------------------------------------------------------
+
+// F3 on a photo of the collection opens its large preview with the magnifier below it; the mouse over the
+// picture's bottom-right quarter shows that quarter's colour in the magnifier.
+TEST_F(EndToEnd, TheLargePreviewOfAPhotoShowsItsMagnifier)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Preview"));
+    QDir().mkpath(folder);
+    QImage photo(1600, 1200, QImage::Format_RGB32);
+    photo.fill(QColor(200, 30, 30));
+    for (int y = 600; y < 1200; ++y)
+        for (int x = 800; x < 1600; ++x) photo.setPixel(x, y, qRgb(230, 220, 20));
+    ASSERT_TRUE(photo.save(folder + QStringLiteral("/WIDE.JPG"), "JPG", 95));
+    AddFolderAndOpenIt(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    // The photo's tile follows the tile of the way back up.
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 1; }, 10000));
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
+    QTest::keyClick(view, Qt::Key_F3);
+
+    TfrmAlphaImagePreview* preview = Viewer()->Preview();
+    ASSERT_TRUE(WaitFor([&] { return preview->isVisible(); }, 15000)) << "no preview";
+    ASSERT_NE(preview->Magnifier(), nullptr) << "no magnifier installed";
+    auto* magnifier = qobject_cast<TfrmZoomWindow*>(preview->Magnifier()->Widget());
+    ASSERT_NE(magnifier, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return magnifier->isVisible(); }, 5000));
+    EXPECT_TRUE(preview->pnlZoom->isVisible());
+    EXPECT_EQ(preview->pnlZoom->y(), preview->pnlImage->height()) << "below a landscape picture";
+    EXPECT_EQ(magnifier->windowTitle(), QStringLiteral("100% View"));
+
+    const QSize shown = preview->Picture().size();
+    const QPoint at(shown.width() * 3 / 4, shown.height() * 3 / 4);
+    QTest::mouseMove(preview->Image1, at);
+    ASSERT_TRUE(WaitFor([&] { return magnifier->CenterPoint == at && !magnifier->Rendered().isNull(); }, 5000));
+    const QImage area = magnifier->Rendered();
+    const QRgb middle = area.pixel(std::min(area.width(), magnifier->width()) / 2,
+                                   std::min(area.height(), magnifier->height()) / 2);
+    EXPECT_TRUE(qRed(middle) > 190 && qGreen(middle) > 180 && qBlue(middle) < 70) << std::hex << middle;
+    EXPECT_EQ(preview->Image1->cursor().shape(), Qt::CrossCursor);
+
+    QTest::mouseClick(preview->Image1, Qt::LeftButton, {}, at);
+    EXPECT_TRUE(WaitFor([&] { return !preview->isVisible(); }, 5000));
+    // A batch with no steps asks nothing: New Batch empties it for the next case.
+    Click(ToolButton(Frame()->actNewBatch));
+    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
 }
 
 }  // namespace
