@@ -322,12 +322,14 @@ TEST_F(MagnifierTool, AMoveShowsTheAreaUnderTheMouse)
     EXPECT_DOUBLE_EQ(zoom->DisplayScale, 0.5);
     EXPECT_EQ(box->ImageControl()->cursor().shape(), Qt::CrossCursor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return zoom->isVisible(); }, 2000));
-    // At 100 % the area is the window's size around the picture's point (240, 120).
+    // At 100 % the area is the window's size around the picture's point (240, 120), moved inside the 1000 x 800
+    // picture where it would cross an edge (a 307-pixel-high area around row 120 starts at row 0).
     const QImage shown = zoom->Rendered();
     ASSERT_FALSE(shown.isNull());
-    const QPoint centre = PlaceOf(shown.pixel(zoom->ViewWidth / 2, zoom->ViewHeight / 2));
-    EXPECT_NEAR(centre.x(), 240, 1);
-    EXPECT_NEAR(centre.y(), 120, 1);
+    const int w = zoom->ViewWidth, h = zoom->ViewHeight;
+    const QPoint centre = PlaceOf(shown.pixel(w / 2, h / 2));
+    EXPECT_NEAR(centre.x(), std::clamp(240 - w / 2, 0, 1000 - w) + w / 2, 1) << w << " x " << h;
+    EXPECT_NEAR(centre.y(), std::clamp(120 - h / 2, 0, 800 - h) + h / 2, 1) << w << " x " << h;
 
     const int renders = zoom->RenderCount();
     Move({120, 60});
