@@ -13,6 +13,9 @@ build="$here/build-fuzz"
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# Checkouts side by side (git worktrees) share cached objects: paths below their common folder are hashed
+# relative to it, and the build folder's own path is left out.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRS_FUZZ=ON \
   "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"${BRS_FUZZ_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}" --target "$target"

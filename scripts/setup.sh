@@ -20,6 +20,9 @@ fi
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# Checkouts side by side (git worktrees) share cached objects: paths below their common folder are hashed
+# relative to it, and the build folder's own path is left out.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(dirname "$here")}" CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BRS_BUILD_TYPE:-RelWithDebInfo}" \
   -DBRS_SANITIZE="${BRS_SANITIZE:-OFF}" "${launcher[@]}" >/dev/null
 cmake --build "$build" -j"${BRS_JOBS:-$(nproc)}"
