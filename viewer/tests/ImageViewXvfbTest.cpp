@@ -179,6 +179,18 @@ TEST(Screenshots, RedEyeDialogOnAFaceWithAMarchingBand)
     dialog->reject();
 }
 
+// The viewer frame filling a 640 x 480 window, without read-ahead.
+TfraImageViewer* ViewerFrameIn(QWidget& Window)
+{
+    Window.resize(640, 480);
+    auto* layout = new QVBoxLayout(&Window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new TfraImageViewer(&Window);
+    layout->addWidget(frame);
+    frame->GetOptions()->UseReadAhead = false;
+    return frame;
+}
+
 // The viewer frame with a picture and its caption bar (a catalogue is set), then in full screen.
 TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
 {
@@ -198,12 +210,7 @@ TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
     }
     TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>());
     QWidget window;
-    window.resize(640, 480);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new TfraImageViewer(&window);
-    layout->addWidget(frame);
-    frame->GetOptions()->UseReadAhead = false;
+    TfraImageViewer* frame = ViewerFrameIn(window);
     frame->SetCatalog(catalog.get());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -246,12 +253,7 @@ TEST(Screenshots, ImageViewerImageMenu)
     image->FileName = temporary.filePath("meadow.jpg");
     image->SetGUID(TOMService::NewGUID());
     QWidget window;
-    window.resize(640, 480);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new TfraImageViewer(&window);
-    layout->addWidget(frame);
-    frame->GetOptions()->UseReadAhead = false;
+    TfraImageViewer* frame = ViewerFrameIn(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     frame->ShowImage(image, false, false, true, false);
