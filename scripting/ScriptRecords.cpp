@@ -37,9 +37,10 @@ void DefineImageRecordClasses(TatLibrary& lib)
     TatScriptClass& rgb = lib.DefineClass(QStringLiteral("TRgbWrapper"), nullptr, &TRgbWrapper::StaticClass());
     const std::pair<const char*, uint8_t TRgb::*> bytes[] = {
         {"Blue", &TRgb::Blue}, {"Green", &TRgb::Green}, {"Red", &TRgb::Red}, {"Filler", &TRgb::Filler}};
-    for (const auto& [name, field] : bytes) {
+    for (const auto& byte : bytes) {
+        uint8_t TRgb::*const field = byte.second;
         TatProperty& p = rgb.DefineProp(
-            QString::fromLatin1(name), 0,
+            QString::fromLatin1(byte.first), 0,
             [field](TatCall& c) { c.Result = Variant(int(binding::Self<TRgbWrapper>(c).Value.*field)); },
             [field](TatCall& c) { binding::Self<TRgbWrapper>(c).Value.*field = binding::Conv<uint8_t>::From(c.Value(), 0); });
         p.Kind = QStringLiteral("integer");

@@ -98,9 +98,10 @@ void TiffOptions(TatScriptClass& c)
         {"ScannerModelTag", ttScannerModel}, {"PageNameTag", ttPageName},                 {"SoftwareTag", ttSoftware},
         {"DateTimeTag", ttDateTime},         {"ArtistTag", ttArtist},                     {"HostComputerTag", ttHostComputer},
     };
-    for (const auto& [name, tag] : texts) {
+    for (const auto& text : texts) {
+        const auto tag = text.second;  // captured by value: clang does not capture structured bindings
         TatProperty& p = c.DefineProp(
-            QString::fromLatin1(name), 0,
+            QString::fromLatin1(text.first), 0,
             [tag](TatCall& call) { call.Result = Variant(binding::Self<TTiffGraphic>(call).TextTag(tag)); },
             [tag](TatCall& call) { binding::Self<TTiffGraphic>(call).SetTextTag(tag, call.Value().ToString()); });
         p.Kind = QStringLiteral("variant");

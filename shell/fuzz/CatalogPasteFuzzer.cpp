@@ -22,6 +22,9 @@
 #include <cstdlib>
 #include <set>
 
+// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 using namespace brs;

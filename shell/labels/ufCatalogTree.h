@@ -216,36 +216,36 @@ public:
     std::function<void(TdlgProgress*)> OnProgressMade;
 
     // ---- Components ----
-    TParamTreeView* tvCatalog;
-    QToolBar* ToolBar1;
-    QLabel* pnlCount;
-    QWidget* pnlScrollUp;
-    QWidget* pnlScrollDown;
-    QMenu* pmCatTree;
-    QTimer* timWalker;
-    QTimer* timHotSearch;
-    QTimer* timRefresh;
-    QTimer* DragOverTimer;
-    QTimer* timActions;
-    QAction* actNewProp;
-    QAction* actEditProp;
-    QAction* actDeleteProp;
-    QAction* actRefresh;
-    QAction* actBackupToCD;
-    QAction* actSearchTree;
-    QAction* actPurgeToXMP;
-    QAction* actReadFolderIntoProp;
-    QAction* actReadUncataloged;
-    QAction* actCopySelections;
-    QAction* actPasteSelection;
-    QAction* sepCopyPaste;
-    QAction* tbCopy;
-    QAction* tbPaste;
-    QAction* tbIPTC;
-    QAction* sepIPTC;
-    QAction* tbSearchInCatalog;
-    QAction* tbReadUncataloged;
-    QAction* tbAddFolder;
+    TParamTreeView* tvCatalog = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QLabel* pnlCount = nullptr;
+    QWidget* pnlScrollUp = nullptr;
+    QWidget* pnlScrollDown = nullptr;
+    QMenu* pmCatTree = nullptr;
+    QTimer* timWalker = nullptr;
+    QTimer* timHotSearch = nullptr;
+    QTimer* timRefresh = nullptr;
+    QTimer* DragOverTimer = nullptr;
+    QTimer* timActions = nullptr;
+    QAction* actNewProp = nullptr;
+    QAction* actEditProp = nullptr;
+    QAction* actDeleteProp = nullptr;
+    QAction* actRefresh = nullptr;
+    QAction* actBackupToCD = nullptr;
+    QAction* actSearchTree = nullptr;
+    QAction* actPurgeToXMP = nullptr;
+    QAction* actReadFolderIntoProp = nullptr;
+    QAction* actReadUncataloged = nullptr;
+    QAction* actCopySelections = nullptr;
+    QAction* actPasteSelection = nullptr;
+    QAction* sepCopyPaste = nullptr;
+    QAction* tbCopy = nullptr;
+    QAction* tbPaste = nullptr;
+    QAction* tbIPTC = nullptr;
+    QAction* sepIPTC = nullptr;
+    QAction* tbSearchInCatalog = nullptr;
+    QAction* tbReadUncataloged = nullptr;
+    QAction* tbAddFolder = nullptr;
     TCounterPool* Counters() const { return FCounters.get(); }
 
     // The biggest clipboard text a paste reads, and the most labels it links.
