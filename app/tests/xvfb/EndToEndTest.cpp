@@ -117,6 +117,20 @@ protected:
         ASSERT_TRUE(Answers.WaitAllAnswered()) << "not answered: " << Answers.Pending().join(", ").toStdString();
     }
 
+    // Clicks the effect's row among the available effects and adds it with Select; Answers handles the
+    // editors it opens, and nothing else may open.
+    static void SelectEffect(const QString& Caption, TModalAnswers& Answers, int TimeoutMs = 60000)
+    {
+        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
+        const QList<QTreeWidgetItem*> rows = list->findItems(Caption, Qt::MatchExactly);
+        ASSERT_EQ(rows.size(), 1) << Caption.toStdString();
+        list->scrollToItem(rows.first());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
+        Click(Frame()->fraBatchEffectSelector1->pbTo);
+        ASSERT_TRUE(Answers.WaitAllAnswered(TimeoutMs)) << Answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(Answers.Unexpected().isEmpty()) << Answers.Unexpected().join(" | ").toStdString();
+    }
+
     // Add Folder with the path typed into the folder field (sub-folders left out), then the new
     // sub-collection opened with a double click on its tile.
     static void AddFolderAndOpenIt(const QString& Folder)
@@ -585,14 +599,7 @@ TEST_F(EndToEnd, ACaptionAndAWatermarkMadeInTheirEditorsMarkOnlyTheirCorners)
                            Click(f->fraPosition->PositionButton(olLowerRight));
                            Click(dialog->OKBtn);
                        });
-        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
-        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Caption Titles"), Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1);
-        list->scrollToItem(rows.first());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
-        Click(Frame()->fraBatchEffectSelector1->pbTo);
-        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        SelectEffect(QStringLiteral("Caption Titles"), answers);
     }
     // "Watermarks" double-clicked: a new watermark of the generated picture at the upper left.
     {
@@ -684,14 +691,7 @@ TEST_F(EndToEnd, AReloadStepMadeInItsDialogLoadsTheChosenFileForEveryImage)
                        });
         answers.Expect(QStringLiteral("the picture's open dialog"), &IsFileDialog,
                        [chosen](QWidget* W) { AnswerFileDialog(W, chosen); });
-        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
-        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Reload Image"), Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1);
-        list->scrollToItem(rows.first());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
-        Click(Frame()->fraBatchEffectSelector1->pbTo);
-        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        SelectEffect(QStringLiteral("Reload Image"), answers);
     }
     ChooseEffectThrough<editors::TdlgSaveSettings>(QStringLiteral("Convert File"), [](editors::TdlgSaveSettings* Dialog) {
         ChooseWithArrowKeys(Dialog->cmbOutputFormat, QStringLiteral("PNG"));
@@ -861,14 +861,7 @@ TEST_F(EndToEnd, AFrameDesignedInTheFramesDialogFramesEveryImage)
                            ChooseWithArrowKeys(dialog->fraEffectSelector1->cmbEffects, QStringLiteral("Sepia"));
                            Click(dialog->OKBtn);
                        });
-        QTreeWidget* list = Frame()->fraBatchEffectSelector1->lvUnSelected;
-        const QList<QTreeWidgetItem*> rows = list->findItems(QStringLiteral("Frame"), Qt::MatchExactly);
-        ASSERT_EQ(rows.size(), 1);
-        list->scrollToItem(rows.first());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows.first()).center());
-        Click(Frame()->fraBatchEffectSelector1->pbTo);
-        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        SelectEffect(QStringLiteral("Frame"), answers, 120000);
     }
     TEffectObjects* steps = Frame()->Batch()->Effects();
     ASSERT_EQ(steps->Count(), 1);
