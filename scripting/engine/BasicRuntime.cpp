@@ -242,6 +242,20 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
             c.Result = v;
         });
     }
+    // obj[i]: the indexed property the object's class names as its default.
+    if (!objects.FindProp(DefaultMember)) {
+        const auto defaultOf = [](TatCall& c) {
+            const TBasicClass& cls = *Self(c).Class;
+            if (cls.DefaultProperty.isEmpty())
+                throw EScriptError(QStringLiteral("Class '%1' has no default property").arg(cls.Name), 0, 0);
+            return cls.DefaultProperty;
+        };
+        TatProperty& p = objects.DefineProp(
+            DefaultMember, 1, [defaultOf](TatCall& c) { const QString key = defaultOf(c); ReadMember(c, key, key, TReach::Outside); },
+            [defaultOf](TatCall& c) { const QString key = defaultOf(c); WriteMember(c, key, key, TReach::Outside); });
+        p.IndexCount = -1;
+        objects.SetDefaultProperty(DefaultMember);
+    }
     // Free runs a Pascal object's destructor first; ClassName is the script's own name of the class.
     if (!objects.FindMethod(QStringLiteral("Free"))) {
         objects.DefineMethod(QStringLiteral("Free"), 0, false, [](TatCall& c) { FreeBasicObject(c, Self(c), 0, 0); });

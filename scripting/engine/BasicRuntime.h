@@ -30,6 +30,8 @@ inline const QString ErrRaiseHelper = QStringLiteral("$ErrRaise");   // (number[
 // x is TFoo and x as TFoo of a class a script declares: (object, class name).
 inline const QString IsHelper = QStringLiteral("$ClassIs");
 inline const QString AsHelper = QStringLiteral("$ClassAs");
+// The property of script objects that stands for their class's default property.
+inline const QString DefaultMember = QStringLiteral("$Default");
 
 inline constexpr int ResumeWithoutError = 20;                      // a Resume outside a handler
 
@@ -68,6 +70,10 @@ struct TBasicClass {
     QString Terminate;
     QString DestructorName;                 // Pascal: the destructor as written
     bool TerminateAtRunEnd = false;         // Basic objects end with their Class_Terminate
+    // Pascal `class var`: the hidden global variable each one lives in, shared with derived classes.
+    QHash<QString, QString> ClassVars;
+    QSet<QString> ClassMethods;             // Pascal class methods: called on the class, Self nil
+    QString DefaultProperty;                // the indexed property obj[i] reads and writes (Pascal `default`)
     bool Derives(const TBasicClass& other) const;
 };
 

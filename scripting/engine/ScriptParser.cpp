@@ -167,6 +167,8 @@ private:
     };
     std::vector<TDeclaredMethod> DeclaredMethods;   // each needs its body
     std::shared_ptr<const basic::TBasicClass> MethodClass;   // the class of the method being read
+    bool InClassMethod = false;      // the method being read is a class method (Self is nil)
+    bool ClassPrefix = false;        // `class` stood before the routine being read
     QString MethodName;                                      // that method as its class declares it
 
     // ---- Tokens ----------------------------------------------------------------------------------
@@ -273,6 +275,12 @@ private:
         case Tok::Procedure: case Tok::Function: ParseRoutine(); return true;
         default:
             if (MethodBodyFollows()) { ParseRoutine(); return true; }
+            if (Peek().Kind == Tok::Ident && Is(Peek().Text, "class") && (Peek(1).Kind == Tok::Procedure || Peek(1).Kind == Tok::Function)) {
+                Next();
+                ClassPrefix = true;
+                ParseRoutine();
+                return true;
+            }
             if (!TypeSectionFollows()) return false;
             Next();
             ParseTypeSection();
@@ -349,27 +357,45 @@ private:
         ClassNames.insert(key);
         OwnMembers.clear();
         if (Peek().Kind != Tok::Semi) {
+            bool classVars = false;   // after `class var`, variables are the class's until the next section
             while (!Accept(Tok::End_)) {
                 const TToken& k = Peek();
                 if (k.Kind == Tok::End) Unexpected(QStringLiteral("'end'"));
-                if (k.Kind == Tok::Var) { Next(); continue; }
+                if (k.Kind == Tok::Var) { Next(); classVars = false; continue; }
                 if (k.Kind == Tok::Ident && (Is(k.Text, "private") || Is(k.Text, "protected") || Is(k.Text, "public")
                                              || Is(k.Text, "published") || Is(k.Text, "strict"))) {
                     Next();
+                    classVars = false;
                     continue;
+                }
+                if (k.Kind == Tok::Ident && Is(k.Text, "class")) {
+                    const Tok after = Peek(1).Kind;
+                    if (after == Tok::Var) {
+                        Next();
+                        Next();
+                        classVars = true;
+                        continue;
+                    }
+                    if (after == Tok::Procedure || after == Tok::Function) {
+                        Next();
+                        classVars = false;
+                        ParseMethodHead(*cls, true);
+                        continue;
+                    }
+                    Error(QStringLiteral("Class properties are not supported in script classes"), k);
                 }
                 if (k.Kind == Tok::Procedure || k.Kind == Tok::Function
                     || (k.Kind == Tok::Ident && (Is(k.Text, "constructor") || Is(k.Text, "destructor")))) {
+                    classVars = false;
                     ParseMethodHead(*cls);
                     continue;
                 }
                 if (k.Kind == Tok::Ident && Is(k.Text, "property") && Peek(1).Kind == Tok::Ident) {
+                    classVars = false;
                     ParsePropertyDecl(*cls);
                     continue;
                 }
-                if (k.Kind == Tok::Ident && Is(k.Text, "class"))
-                    Error(QStringLiteral("Class methods and class variables are not supported in script classes"), k);
-                ParseFieldDecl(*cls);
+                ParseFieldDecl(*cls, classVars);
             }
         }
         ScriptClasses.insert(TNameKey{name}, cls);
@@ -379,7 +405,8 @@ private:
     bool IsClassMember(const basic::TBasicClass& cls, const QString& name) const
     {
         const QString key = name.toLower();
-        return cls.Fields.contains(key) || cls.Methods.contains(key) || cls.Getters.contains(key) || cls.Setters.contains(key);
+        return cls.Fields.contains(key) || cls.Methods.contains(key) || cls.Getters.contains(key) || cls.Setters.contains(key)
+            || cls.ClassVars.contains(key);
     }
 
     // A name the class being declared already declared is an error; so is a variable named like an
@@ -392,7 +419,9 @@ private:
         OwnMembers.insert(key);
     }
 
-    void ParseFieldDecl(basic::TBasicClass& cls)
+    // Variables of the object, or with classVar of the class: one hidden global each, which derived
+    // classes share.
+    void ParseFieldDecl(basic::TBasicClass& cls, bool classVar = false)
     {
         std::vector<std::pair<QString, TToken>> names;
         do {
@@ -402,6 +431,15 @@ private:
         Expect(Tok::Colon);
         const TTypeDecl type = ParseType();
         Expect(Tok::Semi);
+        if (classVar) {
+            for (const auto& [name, t] : names) {
+                CheckNewMember(cls, name, t, false);
+                const QString hidden = QStringLiteral("$%1$%2").arg(cls.Name, name);
+                P.GlobalInits.push_back(TSlotInit{NewGlobal(hidden, type.Type, type.Shape, type.Elements), type.Type, type.Shape, false, TScriptValue()});
+                cls.ClassVars.insert(name.toLower(), hidden);
+            }
+            return;
+        }
         const Variant init = InitialValue(TSlotInit{0, type.Type, type.Shape, false, TScriptValue()}).ToVariant();
         for (const auto& [name, t] : names) {
             CheckNewMember(cls, name, t, false);
@@ -432,7 +470,7 @@ private:
     }
 
     // procedure|function|constructor|destructor Name(params)[: Type]; [virtual; override; abstract; ...]
-    void ParseMethodHead(basic::TBasicClass& cls)
+    void ParseMethodHead(basic::TBasicClass& cls, bool classMethod = false)
     {
         const TToken kw = Next();
         const TToken nt = Peek();
@@ -468,6 +506,8 @@ private:
         if (override && !inherited && !fromObject) Error(QStringLiteral("Method '%1' not found in base class").arg(name), nt);
         if (abstract) m.Routine.clear();
         else DeclaredMethods.push_back({m.Routine, QStringLiteral("%1.%2").arg(cls.Name, name), nt.Line, nt.Col});
+        if (classMethod) cls.ClassMethods.insert(key);
+        else cls.ClassMethods.remove(key);
         if (ctor) {
             cls.Constructors.insert(key, m);
         } else {
@@ -520,8 +560,10 @@ private:
         if (!any) Unexpected(QStringLiteral("'read' or 'write'"));
         Expect(Tok::Semi);
         if (Peek().Kind == Tok::Ident && Is(Peek().Text, "default") && Peek(1).Kind == Tok::Semi) {
+            if (indexes == 0) Error(QStringLiteral("A default property must have indexes: '%1'").arg(name), Peek());
             Next();
             Next();
+            cls.DefaultProperty = key;
         }
     }
 
@@ -599,6 +641,16 @@ private:
         }
         if (Peek().Kind == Tok::Dot && Peek(1).Kind == Tok::Ident) {
             const QString key = Peek(1).Text.toLower();
+            if (const auto v = cls.ClassVars.constFind(key); v != cls.ClassVars.cend()) {
+                Next();
+                const TToken vt = Next();
+                return SymNode(GlobalSyms[TNameKey{*v}], vt);
+            }
+            if (cls.ClassMethods.contains(key)) {
+                Next();
+                const TToken mt = Next();
+                return ClassMethodCall(cls, key, TExprPtr(At(new TConst(TScriptValue(static_cast<TPersistent*>(nullptr))), mt)), mt);
+            }
             if (cls.Constructors.contains(key) || key == QLatin1String("create")) {
                 Next();
                 const TToken& ct = Next();
@@ -609,6 +661,20 @@ private:
             Error(QStringLiteral("'%1' is no constructor of '%2'").arg(Peek(1).Text, cls.Name), Peek(1));
         }
         Error(QStringLiteral("A script class is used through its constructors: '%1'").arg(cls.Name), t);
+    }
+
+    // A class method of cls called with self (nil on the class itself), its arguments read here.
+    TExprPtr ClassMethodCall(const basic::TBasicClass& cls, const QString& key, TExprPtr self, const TToken& t)
+    {
+        const basic::TBasicMember& m = cls.Methods[key];
+        if (m.Routine.isEmpty()) Error(QStringLiteral("Abstract method '%1' called").arg(m.Name), t);
+        auto call = std::unique_ptr<TCallScript>(At(new TCallScript, t));
+        call->Name = m.Routine;
+        call->Args.push_back(std::move(self));
+        if (Accept(Tok::LParen))
+            for (TExprPtr& a : ParseArgs(Tok::RParen)) call->Args.push_back(std::move(a));
+        Fixups.push_back(TFixup{call.get(), m.Routine, t.Line, t.Col});
+        return call;
     }
 
     // x is TFoo, x as TFoo of a script class: through the run time's test of the object's class.
@@ -1032,6 +1098,8 @@ private:
         std::shared_ptr<const basic::TBasicClass> methodOf;
         if (Outer.empty()) {
             MethodClass = nullptr;
+            InClassMethod = false;
+            if (ClassPrefix && Peek().Kind != Tok::Dot) Error(QStringLiteral("A class method is declared as Class.Name"), at);
             if (Peek().Kind == Tok::Dot) {
                 methodOf = ScriptClasses.value(TNameKey{name});
                 if (!methodOf) Error(QStringLiteral("Undeclared identifier: '%1'").arg(name), at);
@@ -1046,6 +1114,9 @@ private:
                 };
                 if (!own(methodOf->Methods) && !own(methodOf->Constructors))
                     Error(QStringLiteral("Method '%1' not declared in class '%2'").arg(member, methodOf->Name), mt);
+                if (methodOf->ClassMethods.contains(key) != std::exchange(ClassPrefix, false))
+                    Error(QStringLiteral("'%1' is declared %2 class method").arg(member, methodOf->ClassMethods.contains(key) ? QStringLiteral("as a") : QStringLiteral("as no")), mt);
+                InClassMethod = methodOf->ClassMethods.contains(key);
                 name = routine;
                 MethodName = member;
             }
@@ -1156,7 +1227,10 @@ private:
         LocalSyms.clear();
         LocalTypes.clear();
         LocalRoutines.clear();
-        if (Outer.empty()) MethodClass = nullptr;
+        if (Outer.empty()) {
+            MethodClass = nullptr;
+            InClassMethod = false;
+        }
     }
 
     void ParseParamGroup()
@@ -1931,7 +2005,15 @@ private:
                 if (TExprPtr call = InheritedCall(t)) return call;
                 Error(QStringLiteral("No inherited routine to call here"), t);
             }
-            if (IsClassMember(*MethodClass, name)) return SelfMember(t);
+            const QString key = name.toLower();
+            if (const auto v = MethodClass->ClassVars.constFind(key); v != MethodClass->ClassVars.cend())
+                return SymNode(GlobalSyms[TNameKey{*v}], t);
+            if (InClassMethod && MethodClass->ClassMethods.contains(key))
+                return ClassMethodCall(*MethodClass, key, SymNode(*FindSym(QStringLiteral("Self")), t), t);
+            if (IsClassMember(*MethodClass, name)) {
+                if (InClassMethod) Error(QStringLiteral("A class method reaches no member of an object: '%1'").arg(name), t);
+                return SelfMember(t);
+            }
         }
         if (TExprPtr field = WithRecordField(t)) return field;
         const TSym* sym = FindSym(name);

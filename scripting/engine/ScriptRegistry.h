@@ -81,7 +81,7 @@ using TatDirectGetter = std::function<void(TPersistent& object, const int64_t* i
 // A property; without a setter it is read-only. DirectGetter is optional (Getter serves every read then).
 struct TatProperty {
     QString Name;
-    int IndexCount = 0;
+    int IndexCount = 0;   // -1: any number, the handler checks them
     TatNativeProc Getter;
     TatNativeProc Setter;
     QString Kind;                // what a declaration says it holds ("variant", "object TFoo" ...); may be empty

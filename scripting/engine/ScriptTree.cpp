@@ -1230,7 +1230,7 @@ TScriptValue GetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, con
                 const TExprList& indexes, const TNode* at)
 {
     if (!p.Getter) c.Fail(QStringLiteral("Property '%1' cannot be read").arg(p.Name), at);
-    if (static_cast<int>(indexes.size()) != p.IndexCount)
+    if (p.IndexCount >= 0 && static_cast<int>(indexes.size()) != p.IndexCount)
         c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
     return Invoke(c, p.Getter, nullptr, obj, cls, indexes, at);
 }
@@ -1365,7 +1365,7 @@ void SetProp(TRunContext& c, const TatProperty& p, TPersistent* obj, const TatSc
              const TExprList& indexes, TScriptValue value, const TNode* at)
 {
     if (!p.Setter) c.Fail(QStringLiteral("Property '%1' is read-only").arg(p.Name), at);
-    if (static_cast<int>(indexes.size()) != p.IndexCount)
+    if (p.IndexCount >= 0 && static_cast<int>(indexes.size()) != p.IndexCount)
         c.Fail(QStringLiteral("Property '%1' takes %2 index(es)").arg(p.Name).arg(p.IndexCount), at);
     TArgBuffer buf(indexes.size() + 1);
     const TObjectWatch watch(obj, !indexes.empty());

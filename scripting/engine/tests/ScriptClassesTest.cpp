@@ -219,6 +219,69 @@ TEST(ScriptClasses, PascalClassesInheritOverrideAndCallTheirParents)
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, (QByteArray(Shapes) + c.Source).constData())) << c.What;
 }
 
+// A counter class: a class variable every object and the class share, class functions called on the
+// class and on an object, a derived class sharing its parent's variable, and a default property.
+const char* const Counters =
+    "type\n"
+    "  TCounter = class\n  private\n    FItems: array of Integer;\n    function GetItem(i: Integer): Integer;\n"
+    "    procedure SetItem(i: Integer; v: Integer);\n  public\n    class var Made, Peak: Integer;\n"
+    "    Name: String;\n"
+    "    constructor Create(AName: String);\n    class function Count: Integer;\n    class function Twice: Integer;\n"
+    "    class procedure Reset(n: Integer);\n"
+    "    property Items[i: Integer]: Integer read GetItem write SetItem; default;\n  end;\n"
+    "  TNamed = class(TCounter)\n    function Title: String;\n  end;\n"
+    "  TPlain = class\n    X: Integer;\n  end;\n"
+    "constructor TCounter.Create(AName: String);\nbegin\n  Name := AName;\n  SetLength(FItems, 2);\n  Made := Made + 1;\n"
+    "  if Made > Peak then Peak := Made;\nend;\n"
+    "class function TCounter.Count: Integer;\nbegin\n  Result := Made;\nend;\n"
+    "class function TCounter.Twice: Integer;\nbegin\n  Result := 2 * Count;\nend;\n"
+    "class procedure TCounter.Reset(n: Integer);\nbegin\n  Made := n;\nend;\n"
+    "function TCounter.GetItem(i: Integer): Integer;\nbegin\n  Result := FItems[i];\nend;\n"
+    "procedure TCounter.SetItem(i: Integer; v: Integer);\nbegin\n  FItems[i] := v * 10;\nend;\n"
+    "function TNamed.Title: String;\nbegin\n  Result := Name + IntToStr(Made);\nend;\n";
+
+TEST(ScriptClasses, ClassVariablesClassMethodsAndTheDefaultProperty)
+{
+    const TCase cases[] = {
+        {"a class variable counts the objects of the class and of its descendants",
+         "var a, b: TCounter; n: TNamed;\nbegin\n  a := TCounter.Create('a');\n  b := TCounter.Create('b');\n"
+         "  n := TNamed.Create('n');\n  Result := IntToStr(TCounter.Made) + IntToStr(TNamed.Made) + ' ' + n.Title;\nend.",
+         "33 n3"},
+        {"class methods on the class, on an object and from one another; a class procedure writes the variable",
+         "var a: TCounter;\nbegin\n  a := TCounter.Create('a');\n  TCounter.Create('b');\n"
+         "  Result := IntToStr(TCounter.Count) + IntToStr(a.Twice);\n  TCounter.Reset(7);\n"
+         "  Result := Result + ' ' + IntToStr(TNamed.Count) + ' ' + IntToStr(TCounter.Peak);\nend.",
+         "24 7 2"},
+        {"a class variable written from outside", "begin\n  TCounter.Peak := 5;\n  Result := TCounter.Peak + TNamed.Peak;\nend.", "10"},
+        {"the default property read and written through the object's index",
+         "var a: TCounter; n: TNamed;\nbegin\n  a := TCounter.Create('a');\n  a[1] := 4;\n  n := TNamed.Create('n');\n"
+         "  n[0] := 2;\n  Result := IntToStr(a[0]) + ' ' + IntToStr(a[1]) + ' ' + IntToStr(a.Items[1]) + ' ' + IntToStr(n[0]);\nend.",
+         "0 40 40 20"},
+        {"an index on an object whose class has no default property",
+         "var p: TPlain;\nbegin\n  p := TPlain.Create;\n  Result := p[0];\nend.", "error 56:14: Class 'TPlain' has no default property"},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, (QByteArray(Counters) + c.Source).constData())) << c.What;
+
+    const TCase errors[] = {
+        {"a class method reaching a variable of an object",
+         "type\n  TA = class\n    X: Integer;\n    class function F: Integer;\n  end;\n"
+         "class function TA.F: Integer;\nbegin\n  Result := X;\nend;\nbegin\nend.",
+         "error 8:13: A class method reaches no member of an object: 'X'"},
+        {"a class method's body without class", "type\n  TA = class\n    class procedure P;\n  end;\n"
+         "procedure TA.P;\nbegin\nend;\nbegin\nend.", "error 5:14: 'P' is declared as a class method"},
+        {"a method's body with class", "type\n  TA = class\n    procedure P;\n  end;\n"
+         "class procedure TA.P;\nbegin\nend;\nbegin\nend.", "error 5:20: 'P' is declared as no class method"},
+        {"a default property without indexes", "type\n  TA = class\n    X: Integer;\n    property Y: Integer read X; default;\n  end;\nbegin\nend.",
+         "error 4:33: A default property must have indexes: 'Y'"},
+        {"a class variable declared twice", "type\n  TA = class\n    class var X: Integer;\n    X: String;\n  end;\nbegin\nend.",
+         "error 4:5: Identifier redeclared: 'X'"},
+        {"a class property", "type\n  TA = class\n    class property X: Integer read Y;\n  end;\nbegin\nend.",
+         "error 3:5: Class properties are not supported in script classes"},
+    };
+    for (const TCase& c : errors) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+}
+
 TEST(ScriptClasses, PascalClassDeclarationErrorsNameTheirPlace)
 {
     const TCase cases[] = {
