@@ -384,7 +384,7 @@ void TfraBatchProcessor::ImageSelected(TPersistent*)
 void TfraBatchProcessor::OpenImage(TPersistent* Image, TPersistent*)
 {
     auto* image = dynamic_cast<TImageItem*>(Image);
-    if (image && OpenImageWindow()) OpenImageWindow()(this, image);
+    if (image && OpenImageWindow()) OpenImageWindow()(this, image, FBatch->Catalog(), FBatch->Model());
 }
 
 void TfraBatchProcessor::OpenCollection(TPersistent* Collection)

@@ -359,14 +359,20 @@ namespace brs::test {
 TEST_F(BatchFrame, OpenAndDoubleClickHandTheInstalledViewerWindowTheFocusedImage)
 {
     QList<TImageItem*> opened;
-    SetOpenImageWindow([&](QWidget* Owner, TImageItem* Image) {
+    TOwnedPtr<standin::TStandInCatalog> catalog(NewObject<standin::TStandInCatalog>(nullptr));
+    TOwnedPtr<TImageModel> model(NewObject<TImageModel>(nullptr));
+    SetOpenImageWindow([&](QWidget* Owner, TImageItem* Image, TCatalog* Catalog, TImageModel* Model) {
         EXPECT_EQ(Owner, Frame.get());
+        EXPECT_EQ(Catalog, catalog.get());
+        EXPECT_EQ(Model, model.get());
         opened << Image;
     });
     struct TUninstall {
         ~TUninstall() { SetOpenImageWindow({}); }
     } uninstall;
     MakeFrame();
+    Frame->SetCatalog(catalog.get());
+    Frame->SetModel(model.get());
     AddPicture(Batch()->Collection(), QStringLiteral("a.jpg"));
     TImageItem* second = AddPicture(Batch()->Collection(), QStringLiteral("b.jpg"));
     Frame->Initialize();
@@ -376,6 +382,7 @@ TEST_F(BatchFrame, OpenAndDoubleClickHandTheInstalledViewerWindowTheFocusedImage
     viewer->actOpenImageExecute();
     viewer->ListView1DblClick();
     EXPECT_EQ(opened, (QList<TImageItem*>{second, second}));
+    Frame.reset();   // before the catalogue and the model it was given
 }
 
 }  // namespace brs::test
