@@ -4,6 +4,7 @@
 
 #include <QDialogButtonBox>
 #include <QShowEvent>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace brs::editors {
@@ -28,7 +29,9 @@ void TdlgMetaSchemaEditor::SetXMP(TXMP* Value) { fraMetaSchemaEditor->SetXMP(Val
 void TdlgMetaSchemaEditor::showEvent(QShowEvent* Event)
 {
     TSettingsDialog::showEvent(Event);
-    if (!Event->spontaneous()) fraMetaSchemaEditor->RebuildGroups();
+    if (Event->spontaneous()) return;
+    fraMetaSchemaEditor->RebuildGroups();
+    fraMetaSchemaEditor->lvItems->setFocus();
 }
 
 }  // namespace brs::editors

@@ -9,7 +9,9 @@
 #include "model/uWallSched_ImageItem.h"
 #include "ufXMPTree.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QResizeEvent>
 #include <QLoggingCategory>
 #include <QScrollArea>
 #include <QTabBar>
@@ -110,7 +112,6 @@ TfraImageMetaInfo::~TfraImageMetaInfo()
 {
     OpenFrames().removeOne(this);
     // The editors and the tree go before the packet they show.
-    FHandler->SetTargetComponent(nullptr);
     delete PageControl1;
     PageControl1 = nullptr;
     Free(FXMP);
@@ -162,10 +163,9 @@ void TfraImageMetaInfo::BindSchemaItems()
 void TfraImageMetaInfo::FreeEditors(TMetaGroupPage* Page)
 {
     if (!Page->Box) return;
-    // The handler lets go of a target that goes.
-    if (FHandler->TargetComponent() == Page->Box) FHandler->SetTargetComponent(nullptr);
-    delete Page->Box;
+    delete Page->Box;  // with its handler
     Page->Box = nullptr;
+    Page->Editors = nullptr;
 }
 
 void TfraImageMetaInfo::DropEditors()
@@ -257,24 +257,39 @@ void TfraImageMetaInfo::FillGroupPage(QWidget* Page)
     auto* page = qobject_cast<TMetaGroupPage*>(Page);
     if (!page || !page->Group()) return;
     FreeEditors(page);
+    // A page not shown yet has not had its size: it takes the page control's.
+    QSize area = PageControl1->currentWidget() && PageControl1->currentWidget() != page
+                     ? PageControl1->currentWidget()->size()
+                     : page->size();
+    area = area.expandedTo(QSize(width() - 6, 0)).expandedTo(tsAdvanced->size());
+    page->resize(area);
     auto* box = page->Box = new QScrollArea(page);
     box->setObjectName(QStringLiteral("sbEditors"));
     box->setFrameShape(QFrame::NoFrame);
     box->setWidgetResizable(false);
     box->hide();
     box->setGeometry(page->contentsRect());
+    // The viewport takes the box's size now, not when the box is first shown: the editors are laid out on it.
+    QResizeEvent sized(box->size(), QSize());
+    QCoreApplication::sendEvent(box, &sized);
     auto* layout = qobject_cast<QVBoxLayout*>(page->layout());
     if (!layout) {
         layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
     }
     layout->addWidget(box);
-    FHandler->SetOrigin(QPoint(8, 5));
-    FHandler->SetTargetComponent(box);
-    FHandler->Reset();
+    // Each page has a handler of its own, which stretches the page's editors with its box; it goes with the box.
+    auto* editors = page->Editors = new TMacroParamEditorHandler(box);
+    editors->ShowAlternatives = FHandler->ShowAlternatives;
+    editors->OnEdited = [this](TMacroParam* Param) {
+        if (FHandler->OnEdited) FHandler->OnEdited(Param);
+    };
+    editors->SetOrigin(QPoint(8, 5));
+    editors->SetTargetComponent(box);
+    editors->Reset();
     TMetaSchemaItems* items = page->Group()->Items();
     for (int i = 0; i < items->Count(); ++i)
-        if (TMacroParam* param = items->Items(i)->Param) FHandler->CreateEditor(param);
+        if (TMacroParam* param = items->Items(i)->Param) editors->CreateEditor(param);
     box->show();
 }
 
@@ -303,9 +318,7 @@ void TfraImageMetaInfo::RefreshEditors()
 {
     for (int i = 0; i < PageControl1->count(); ++i) {
         auto* page = qobject_cast<TMetaGroupPage*>(PageControl1->widget(i));
-        if (!page || !page->Box) continue;
-        FHandler->SetTargetComponent(page->Box);
-        FHandler->RefreshEditors();
+        if (page && page->Editors) page->Editors->RefreshEditors();
     }
 }
 

@@ -29,7 +29,8 @@ using macros::TMacroParam;
 class TMacroParamEditorHandler;
 class TfraXMPTree;
 
-// A group page: the group it shows, the scroll box of its editors, and whether it waits for a rebuild.
+// A group page: the group it shows, the scroll box of its editors with the handler that made them, and whether
+// it waits for a rebuild.
 class TMetaGroupPage : public QWidget {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ public:
     TMetaGroupPage(TMetaSchemaGroup* Group, QWidget* Parent) : QWidget(Parent), FGroup(Group) {}
     TMetaSchemaGroup* Group() const { return FGroup; }
     QScrollArea* Box = nullptr;
+    TMacroParamEditorHandler* Editors = nullptr;
     bool NeedsRebuild = false;
 
 private:
@@ -58,6 +60,8 @@ public:
     TXMP* XMP() const { return FXMP; }
     // The frame's own record: the host assigns the image to show into it.
     TImageItem* ImageItem() const { return FImageItem; }
+    // The editors' settings and change event; each page lays out its editors with a handler of its own that
+    // takes them over.
     TMacroParamEditorHandler* Handler() const { return FHandler; }
 
     // "default.kvxmpes" beside the program, or the default groups when it is missing or cannot be read.
