@@ -183,8 +183,8 @@ void TfraImageMetaInfo::DropEditors()
 
 void TfraImageMetaInfo::LoadImage()
 {
-    if (FImageItem->MediumLoaded()) FImageItem->UpdateFileInfo(true);
     if (!FImageItem->FileName.isEmpty()) {
+        if (FImageItem->MediumLoaded()) FImageItem->UpdateFileInfo(true);
         const TWaitCursor wait;
         // Nothing may edit the packet's params while it is read again.
         DropEditors();
@@ -216,6 +216,7 @@ void TfraImageMetaInfo::Rebind()
 
 QString TfraImageMetaInfo::SaveXMP()
 {
+    if (FImageItem->FileName.isEmpty()) return QString();
     const QString file = FImageItem->XMPFileName();
     if (file.isEmpty()) return QString();
     QString reason;

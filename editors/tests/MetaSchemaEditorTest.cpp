@@ -336,6 +336,26 @@ TEST_F(MetaSchemaEditor, ARefusedNameKeepsTheDialogOpenAndEnteringTheCaptionChec
     EXPECT_EQ(dialog.Item()->Description, "The name");
 }
 
+TEST_F(MetaSchemaEditor, TheItemDialogWithoutAnXMPObjectSaysSoAndStillOpensFilled)
+{
+    TdlgMetaSchemaItem dialog;
+    dialog.Item()->MetaProperty = QStringLiteral("dc:title");
+    dialog.Item()->Caption = QStringLiteral("Title");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::qWait(20);
+    ASSERT_EQ(FDialogs.Requests.size(), 1u);
+    EXPECT_EQ(FDialogs.Requests[0].Message, "No XMP object specified for schema item editor");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.edtProperty->text(), "dc:title");
+    EXPECT_EQ(dialog.edtCaption->text(), "Title");
+    // Without an XMP object OK does not look the property up: it asks.
+    FDialogs.Press(mbYes);
+    QTest::mouseClick(dialog.OKBtn, Qt::LeftButton);
+    EXPECT_TRUE(FDialogs.Requests.back().Message.startsWith("The specified XMP property is not within any"));
+    EXPECT_EQ(dialog.result(), mrOk);
+}
+
 TEST_F(MetaSchemaEditor, SaveThenLoadGivesTheSameSchemaAndADamagedFileChangesNothing)
 {
     QTemporaryDir folder;
