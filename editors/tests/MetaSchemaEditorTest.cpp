@@ -244,6 +244,30 @@ TEST_F(MetaSchemaEditor, MovingItemsTakesTheirRowsAndTheActiveGroupIsNoTarget)
               "Are you sure you want to permanently remove the selected 1 items from the list?");
 }
 
+TEST_F(MetaSchemaEditor, ARowDraggedOnAnotherTakesItsPlaceAndADoubleClickEdits)
+{
+    Show();
+    const auto centre = [this](int Row) { return List()->visualItemRect(List()->topLevelItem(Row)).center(); };
+    QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, centre(0));
+    QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, centre(2));
+    EXPECT_EQ(Rows(), QStringList({"photoshop:AuthorsPosition", "photoshop:CaptionWriter", "dc:creator"}));
+    EXPECT_EQ(Group(0)->Items()->Items(2)->MetaProperty, "dc:creator");
+    EXPECT_EQ(List()->currentItem(), List()->topLevelItem(2));
+
+    bool edited = false;
+    WhenModal([&edited](QWidget* Modal) {
+        auto* dialog = qobject_cast<TdlgMetaSchemaItem*>(Modal);
+        ASSERT_NE(dialog, nullptr) << Modal->metaObject()->className();
+        edited = dialog->Editing && dialog->edtProperty->text() == "photoshop:CaptionWriter";
+        Close(Modal, false);
+    });
+    QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, centre(1));
+    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, centre(1));
+    QApplication::processEvents();
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(Rows().size(), 3);
+}
+
 // Fills the item dialog and presses OK.
 void Enter(const QString& Property, const QString& Caption = QString())
 {
