@@ -145,10 +145,12 @@ void TdlgMetaSchemaItem::showEvent(QShowEvent* Event)
     TSettingsDialog::showEvent(Event);
     LoadFields();
     FPropertyChecked = false;
-    if (!FXMP)
-        QMetaObject::invokeMethod(
-            this, [] { MessageDlg(QStringLiteral("No XMP object specified for schema item editor"), mtInformation, {mbOK}); },
-            Qt::QueuedConnection);
+    if (!FXMP) {
+        const auto tell = [] {
+            MessageDlg(QStringLiteral("No XMP object specified for schema item editor"), mtInformation, {mbOK});
+        };
+        QMetaObject::invokeMethod(this, tell, Qt::QueuedConnection);
+    }
 }
 
 bool TdlgMetaSchemaItem::eventFilter(QObject* Watched, QEvent* Event)
@@ -219,7 +221,8 @@ void TdlgMetaSchemaItem::FindExecute()
     const TMacroParam* selected = dialog->SelectedParam();
     if (!selected) return;
     if (selected->ParamType == ptGroup && !selected->ParentParam()) {
-        Inform(Tr("You have selected an XMP schema. Please make sure you select a property from within the XMP schema."));
+        Inform(Tr("You have selected an XMP schema. Please make sure you select a property from within the XMP "
+                  "schema."));
         return;
     }
     if (!first || selected->ParamCommand != firstCommand) TakeProperty(selected);

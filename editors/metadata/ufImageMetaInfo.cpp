@@ -177,8 +177,10 @@ void TfraImageMetaInfo::DropEditors()
         page->NeedsRebuild = true;
     }
     TMetaSchemaGroups* groups = FMetaSchema->Groups();
-    for (int g = 0; g < groups->Count(); ++g)
-        for (int i = 0; i < groups->Items(g)->Items()->Count(); ++i) groups->Items(g)->Items()->Items(i)->Param = nullptr;
+    for (int g = 0; g < groups->Count(); ++g) {
+        TMetaSchemaItems* items = groups->Items(g)->Items();
+        for (int i = 0; i < items->Count(); ++i) items->Items(i)->Param = nullptr;
+    }
 }
 
 void TfraImageMetaInfo::LoadImage()

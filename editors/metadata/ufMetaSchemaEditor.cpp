@@ -353,8 +353,9 @@ void TfraMetaSchemaEditor::DeleteItemExecute()
 {
     const QList<QTreeWidgetItem*> selected = lvItems->selectedItems();
     if (selected.isEmpty()) return;
-    const QString question = Format(
-        Tr("Are you sure you want to permanently remove the selected %d items from the list?"), {Variant(int(selected.size()))});
+    const QString question =
+        Format(Tr("Are you sure you want to permanently remove the selected %d items from the list?"),
+               {Variant(int(selected.size()))});
     if (MessageDlg(question, mtConfirmation, {mbYes, mbNo}) != mrYes) return;
     for (int i = lvItems->topLevelItemCount() - 1; i >= 0; --i) {
         QTreeWidgetItem* row = lvItems->topLevelItem(i);
@@ -420,7 +421,8 @@ void TfraMetaSchemaEditor::DeleteGroupExecute()
         Inform(Tr("It is not allowed to delete the last available group."));
         return;
     }
-    const QString question = Format(Tr("Are you sure you want to delete meta group \"%s\"?"), {Variant(group->GroupName)});
+    const QString question =
+        Format(Tr("Are you sure you want to delete meta group \"%s\"?"), {Variant(group->GroupName)});
     if (MessageDlg(question, mtConfirmation, {mbYes, mbNo}) == mrNo) return;
     // The rows let go of the group's items before they are freed.
     lvItems->clear();
@@ -431,7 +433,8 @@ void TfraMetaSchemaEditor::DeleteGroupExecute()
 void TfraMetaSchemaEditor::ResetGroupsExecute()
 {
     if (!FMetaSchema) return;
-    const QString question = Tr("Are you sure you wish to revert the groups to the default state as it was during installation?");
+    const QString question =
+        Tr("Are you sure you wish to revert the groups to the default state as it was during installation?");
     if (MessageDlg(question, mtConfirmation, {mbYes, mbNo}) == mrNo) return;
     lvItems->clear();
     FMetaSchema->Initialize();

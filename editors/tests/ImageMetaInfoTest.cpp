@@ -52,7 +52,9 @@ QList<QWidget*> EditorsOf(QWidget* Page, const QString& Command)
         const TMacroParam* param = TMacroParamEditorHandler::ParamOf(control);
         if (!param) continue;
         const TMacroParam* parent = param->ParentParam();
-        const auto is = [&](const TMacroParam* P) { return P && P->ParamCommand.compare(Command, Qt::CaseInsensitive) == 0; };
+        const auto is = [&](const TMacroParam* P) {
+            return P && P->ParamCommand.compare(Command, Qt::CaseInsensitive) == 0;
+        };
         if (is(param) || is(parent)) found << control;
     }
     return found;
@@ -92,7 +94,10 @@ protected:
     {
         // The schema and the tag mapping the imports go through, unless another test of this run has them.
         FOwnUnit = XMPModel == nullptr;
-        if (FOwnUnit) InitializeXMPUnit(FScratch.filePath(QStringLiteral("data")), FScratch.filePath(QStringLiteral("installed")));
+        if (FOwnUnit) {
+            InitializeXMPUnit(FScratch.filePath(QStringLiteral("data")),
+                              FScratch.filePath(QStringLiteral("installed")));
+        }
         FSchemaFile = std::exchange(MetaSchemaEditFile, FScratch.filePath(QStringLiteral("none.kvxmpes")));
         FCatalogDir = std::exchange(CatalogDir, FScratch.filePath(QStringLiteral("catalog")));
         FWindow.resize(640, 480);

@@ -34,7 +34,8 @@ TEST(ImageMetaInfoThreads, SideFileReadersRunWhileTheModelEditorCommitsWithAFram
 {
     QTemporaryDir scratch;
     const bool ownUnit = XMPModel == nullptr;
-    if (ownUnit) InitializeXMPUnit(scratch.filePath(QStringLiteral("data")), scratch.filePath(QStringLiteral("installed")));
+    if (ownUnit)
+        InitializeXMPUnit(scratch.filePath(QStringLiteral("data")), scratch.filePath(QStringLiteral("installed")));
     const QString schemaFile = std::exchange(MetaSchemaEditFile, scratch.filePath(QStringLiteral("none.kvxmpes")));
     const QString picture = scratch.filePath(QStringLiteral("harbour.arw"));
     const QString side = scratch.filePath(QStringLiteral("harbour.xmp"));

@@ -44,7 +44,8 @@ struct TXvfbMetaUnit {
     QString SchemaFile;
     TXvfbMetaUnit()
     {
-        if (Own) InitializeXMPUnit(Scratch.filePath(QStringLiteral("data")), Scratch.filePath(QStringLiteral("installed")));
+        if (Own)
+            InitializeXMPUnit(Scratch.filePath(QStringLiteral("data")), Scratch.filePath(QStringLiteral("installed")));
         SchemaFile = std::exchange(MetaSchemaEditFile, Scratch.filePath(QStringLiteral("none.kvxmpes")));
     }
     ~TXvfbMetaUnit()
@@ -122,7 +123,8 @@ TEST(MacroParamXvfb, MetaInfoFrameTakesATypedValueAndShowsATreeEditOnItsPage)
     QTreeWidgetItem* node = designer->SelectedNode();
     ASSERT_NE(node, nullptr);
     designer->tvParams->scrollToItem(node);
-    QTest::mouseClick(designer->tvParams->viewport(), Qt::LeftButton, {}, designer->tvParams->visualItemRect(node).center());
+    const QPoint at = designer->tvParams->visualItemRect(node).center();
+    QTest::mouseClick(designer->tvParams->viewport(), Qt::LeftButton, {}, at);
     WhenModal([](QWidget* Modal) {
         Modal->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Modal));

@@ -452,7 +452,8 @@ TEST_F(MetaSchemaEditor, DefinePropertyPutsANewPropertyOfAKnownPrefixIntoTheSche
     });
     dialog.EditPropertyExecute();
     ASSERT_EQ(FDialogs.Requests.size(), 1u);
-    EXPECT_EQ(FDialogs.Requests[0].Message, "XMP property \"photoshop:Pier\" not found.\n\nWould you like to define it now?");
+    EXPECT_EQ(FDialogs.Requests[0].Message,
+              "XMP property \"photoshop:Pier\" not found.\n\nWould you like to define it now?");
     const TMacroParam* pier = XMPModel->FindCommand("photoshop:Pier", true);
     ASSERT_NE(pier, nullptr);
     EXPECT_EQ(pier->ParentParam()->Id, "photoshop");
