@@ -111,7 +111,8 @@ TfraImageMetaInfo::TfraImageMetaInfo(QWidget* Parent)
 TfraImageMetaInfo::~TfraImageMetaInfo()
 {
     OpenFrames().removeOne(this);
-    // The editors and the tree go before the packet they show.
+    // The editors and the tree go before the packet they show; the pages' removal is no page change.
+    disconnect(PageControl1, nullptr, this, nullptr);
     delete PageControl1;
     PageControl1 = nullptr;
     Free(FXMP);
