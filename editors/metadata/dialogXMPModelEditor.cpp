@@ -8,6 +8,7 @@
 #include "foundation/objects/PublicTypes.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "metadata/uXMP_schema.h"
+#include "ufImageMetaInfo.h"
 #include "ufXMPModelEditor.h"
 
 #include <QAction>
@@ -202,11 +203,16 @@ void TdlgXMPModelEditor::ResetSchema()
 
 void TdlgXMPModelEditor::Commit()
 {
+    const TMacroParam* selected = SelectedParam();
+    const QString command = selected ? selected->ParamCommand : QString();
     TOwnedPtr<TMacroParamModel> previous(ReplaceXMPModel(FSchema.release()));
+    // The open meta-info frames let go of the old model before it is freed.
+    TfraImageMetaInfo::XMPModelReplaced();
     TakeCopy();
     fraModelEditor->SetSchema(FSchema.get());
     fraModelEditor->SetXMP(fraModelEditor->XMP());
-    Refresh(nullptr);
+    // The param selected stays selected in the fresh copy.
+    Refresh(command.isEmpty() ? nullptr : FSchema->FindCommand(command, true));
 }
 
 void TdlgXMPModelEditor::OkBtnClick()

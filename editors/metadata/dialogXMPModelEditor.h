@@ -39,8 +39,8 @@ public:
     void ImportSchema();
     // After the question, the built-in schema in place of the copy's.
     void ResetSchema();
-    // Puts the copy in the place of XMPModel and frees the model it replaces; the dialog then edits a fresh
-    // copy.
+    // Puts the copy in the place of XMPModel, lets every open meta-info frame bind to it, and frees the model
+    // it replaces; the dialog then edits a fresh copy, the param selected before still selected.
     void Commit();
     void UpdateActions();
 

@@ -1,15 +1,18 @@
 // No GoogleTest here: the fuzz target links this file alone.
 #include "ParamEditorsFuzzBody.h"
 
+#include "editors/metadata/ufImageMetaInfo.h"
 #include "editors/params/uMacroParamEditorHandler.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/PublicTypes.h"
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"
+#include "model/uWallSched_ImageItem.h"
 
 #include <QComboBox>
 #include <QFile>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -80,6 +83,36 @@ struct TXMPUnit {
     TXMPUnit() { InitializeXMPUnit(Data.path(), Installed.path()); }
 };
 
+// The bytes as the side file of a RAW-named picture, read by the meta-info frame: every group page filled, the
+// XMP tree shown, and the packet saved back over the side file (a scratch copy).
+int ThroughMetaInfo(QByteArrayView Input)
+{
+    static QTemporaryDir dir;
+    const QString side = dir.filePath(QStringLiteral("shot.xmp"));
+    {
+        QFile f(side);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) abort();
+        f.write(Input.data(), Input.size());
+    }
+    editors::TfraImageMetaInfo frame;
+    frame.resize(500, 400);
+    frame.ImageItem()->FileName = dir.filePath(QStringLiteral("shot.arw"));
+    try {
+        frame.LoadImage();
+    } catch (const Exception&) {
+        return 0;  // a packet the reader refuses reaches the host as an error
+    }
+    int controls = 0;
+    for (int i = 0; i < frame.PageControl1->count(); ++i) {
+        frame.PageControl1->setCurrentIndex(i);
+        controls += frame.PageControl1->widget(i)->findChildren<QWidget*>().size();
+    }
+    frame.RefreshEditors();
+    const QString saved = frame.SaveXMP();
+    if (!saved.isEmpty() && saved != side) abort();  // the packet goes nowhere but its side file
+    return controls;
+}
+
 int AsXMPFile(QByteArrayView Input)
 {
     if (!XMPModel) static TXMPUnit unit;
@@ -93,7 +126,7 @@ int AsXMPFile(QByteArrayView Input)
     TXMP x(true);
     x.LoadFromFile(file);
     // Alternatives as a "..." button and their first editor, and as an array editor.
-    return LayOut(x.XMPDesign()->Params(), false) + LayOut(x.XMPDesign()->Params(), true);
+    return LayOut(x.XMPDesign()->Params(), false) + LayOut(x.XMPDesign()->Params(), true) + ThroughMetaInfo(Input);
 }
 
 }  // namespace
