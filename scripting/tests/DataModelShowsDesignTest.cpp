@@ -882,6 +882,22 @@ TEST_F(ShowsAndDesignLibrary, IptcListsReachTheFileAsExiftoolReadsThem)
     FinalizeXMPUnit();
 }
 
+// The play byte: a new line is only stopped (1); playing sets bit 2, pausing bit 1 as well.
+TEST_F(ShowsAndDesignLibrary, PlayStateBitsAsScriptsReadThem)
+{
+    TManualTimerClock clock;
+    TTimerClockScope clockScope(&clock);
+    TkvScripter s;
+    TOwnedPtr<TTimeLine> line(NewObject<TTimeLine>());
+    line->AddTitleItem(nullptr);
+    s.AddObject(QStringLiteral("Line"), line.get());
+    EXPECT_EQ(RunS(s, QStringLiteral("var a; begin a := IntToStr(Line.State); Line.Start(0); "
+                                     "a := a + ' ' + IntToStr(Line.State and 4) + BoolToStr(Line.IsPlaying, True); Line.Pause; "
+                                     "a := a + ' ' + IntToStr(Line.State and 6) + BoolToStr(Line.IsPaused, True); Line.Stop(False); "
+                                     "result := a + ' ' + IntToStr(Line.State); end.")),
+              "1 4True 6True 1");
+}
+
 // A time line the script made and left playing stops its timer when the run frees it; the program's keeps
 // playing.
 TEST_F(ShowsAndDesignLibrary, ScriptsTimeLineStopsWhenTheRunFreesIt)
