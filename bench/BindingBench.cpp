@@ -11,6 +11,8 @@
 // userdata whose C __index makes a new colour userdata per read and whose C __newindex writes it; 10 million
 // calls of "EnMisc"'s MinInteger against a C function; 100 000 calls of a caption's Description and of a
 // resource list's FindResource (10 resources) against Lua calling the same routines through C functions.
+// A 10 000-item time line walked with FindNextItem(15, Item), reading Caption and EndPoint, against Lua
+// calling the same routines through C functions over a userdata.
 // Process CPU time, best of N rounds; prints the ratios ours / Lua (target: within 2 x each).
 // Also 200 effect calls (EffectBrightness, EffectSharpen) on a 640 x 480 record from a script against the
 // same calls from C++ (target: within 1.05 x).
@@ -25,6 +27,7 @@
 #include "scripting/model/ap_uEffectProcessor.h"
 #include "effects/uEffectProcessor.h"
 #include "model/uCaptions.h"
+#include "model/uTimeLine.h"
 #include "setup/uResources.h"
 
 #include <lua5.4/lauxlib.h>
@@ -364,6 +367,44 @@ int LuaResourcesIndex(lua_State* L)
     return 1;
 }
 
+// A time line as a userdata holding its address: its __index gives the methods "findfirstitem" and
+// "findnextitem" (items as light userdata), an item's gives "caption" and "endpoint".
+TTimeLine* LuaLine(lua_State* L) { return *static_cast<TTimeLine**>(luaL_checkudata(L, 1, "TTimeLine")); }
+void LuaPushItem(lua_State* L, TTimeLineItem* item)
+{
+    if (item) lua_pushlightuserdata(L, item);
+    else lua_pushnil(L);
+}
+int LuaFindFirstItem(lua_State* L)
+{
+    LuaPushItem(L, LuaLine(L)->FindFirstItem(TTimelineItemTypes(luaL_checkinteger(L, 2) & 0xFF)));
+    return 1;
+}
+int LuaFindNextItem(lua_State* L)
+{
+    LuaPushItem(L, LuaLine(L)->FindNextItem(TTimelineItemTypes(luaL_checkinteger(L, 2) & 0xFF),
+                                           static_cast<const TTimeLineItem*>(lua_touserdata(L, 3))));
+    return 1;
+}
+int LuaLineIndex(lua_State* L)
+{
+    LuaLine(L);
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "findfirstitem") == 0) lua_pushcfunction(L, LuaFindFirstItem);
+    else if (std::strcmp(key, "findnextitem") == 0) lua_pushcfunction(L, LuaFindNextItem);
+    else lua_pushnil(L);
+    return 1;
+}
+int LuaTimeLineItemIndex(lua_State* L)
+{
+    const auto* item = static_cast<const TTimeLineItem*>(lua_touserdata(L, 1));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "caption") == 0) lua_pushstring(L, item->Caption().toUtf8().constData());
+    else if (std::strcmp(key, "endpoint") == 0) lua_pushinteger(L, item->EndPoint());
+    else lua_pushnil(L);
+    return 1;
+}
+
 template <class T>
 void LuaGlobalPointer(lua_State* L, const char* global, const char* meta, T* object, lua_CFunction index)
 {
@@ -527,6 +568,31 @@ int main(int argc, char** argv)
         CompareWithLua(rounds, "100k Description + FindResource", s, L,
                        "local cap, res = cap, res local r = 0 for i = 1, 100000 do r = r + #cap.description "
                        "if res:findresource('picture9') ~= nil then r = r + 1 end end return r");
+    }
+    // A 10 000-item time line walked with FindNextItem(15, Item), reading Caption and EndPoint.
+    {
+        constexpr int Items = 10000;
+        TOwnedPtr<TTimeLine> line(NewObject<TTimeLine>());
+        for (int i = 0; i < Items; ++i) {
+            TTimeLineItem* it = line->AddMusicFile(QStringLiteral("/nonexistent/song%1.wav").arg(i));
+            it->StartPoint = uint32_t(i) * 10;
+            it->Duration = 10;
+        }
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        s.AddLibrary(QStringLiteral("XOM"));
+        s.AddLibrary(QStringLiteral("uWallSched"));
+        s.AddObject(QStringLiteral("Line"), line.get());
+        s.SetSourceText(QStringLiteral("var r: Integer; it;\nbegin\n  r := 0;\n  it := Line.FindFirstItem(15);\n  while it <> nil do begin\n"
+                                       "    r := r + Length(it.Caption) + it.EndPoint;\n    it := Line.FindNextItem(15, it);\n  end;\n"
+                                       "  result := r;\nend."));
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        LuaGlobalPointer(L, "line", "TTimeLine", line.get(), LuaLineIndex);
+        SetRecordIndex(L, LuaTimeLineItemIndex);
+        CompareWithLua(rounds, "10k time line: FindNextItem walk", s, L,
+                       "local l = line local r = 0 local it = l:findfirstitem(15) while it ~= nil do "
+                       "r = r + #it.caption + it.endpoint it = l:findnextitem(15, it) end return r");
     }
     // 8. 200 effect calls on a 640 x 480 record from a script against the same calls from C++ (the last
     // column is C++ here).

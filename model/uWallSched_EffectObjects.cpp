@@ -191,17 +191,19 @@ bool TEffectObjects::NeedsLoading() const
     return false;
 }
 
+// The steps there are when the walk starts: with the list itself as the target, each matching step is
+// appended once (the copies are not walked again).
 void TEffectObjects::EnumImageEffects(bool Flag, TEffectObjects* Target) const
 {
     if (!Target) return;
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0, n = Count(); i < n; ++i)
         if (Items(i)->IsImageEffect == Flag) Items(i)->CopyTo(Target, true);
 }
 
 void TEffectObjects::EnumNeedloading(bool Flag, TEffectObjects* Target) const
 {
     if (!Target) return;
-    for (int i = 0; i < Count(); ++i)
+    for (int i = 0, n = Count(); i < n; ++i)
         if (Items(i)->NeedsPixels == Flag) Items(i)->CopyTo(Target, true);
 }
 

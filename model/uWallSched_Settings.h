@@ -60,6 +60,7 @@ public:
     QString OutputFormat = QStringLiteral(".JPG");
     bool UseICM = false;
     QString SourceFileName;  // run-time only: the file whose metadata is kept
+    QString OldFileName;     // run-time only: a name a caller keeps with the settings (scripts); not copied
     TTiffCompression TifCompression = tcLZW;
     bool AllowOverwrite = false;
     bool JPGFileSized = false;

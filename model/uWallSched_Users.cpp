@@ -35,6 +35,20 @@ int TAuthorizationItem::Level()
     return level;
 }
 
+uint8_t TAuthorizationItem::Authorizations() const
+{
+    return uint8_t((FOwner ? 1 : 0) | (FRead ? 2 : 0) | (FWrite ? 4 : 0) | (FDelete ? 8 : 0));
+}
+
+void TAuthorizationItem::SetAuthorizations(uint8_t Bits)
+{
+    FOwner = (Bits & 1) != 0;
+    FRead = (Bits & 2) != 0;
+    FWrite = (Bits & 4) != 0;
+    FDelete = (Bits & 8) != 0;
+    Level();
+}
+
 // ---- TUserAuthorization ---------------------------------------------------------------------------------
 
 BRS_PUBLISHED(TUserAuthorization,

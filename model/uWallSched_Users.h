@@ -37,6 +37,10 @@ public:
     bool Write() const { return FWrite; }
     bool Delete() const { return FDelete; }
     bool Owner() const { return FOwner; }
+    // The rights as a set in one byte: bit 0 owner, bit 1 read, bit 2 write, bit 3 delete. Setting takes each
+    // right as its bit says (not cumulative); the level then reads from the rights held.
+    uint8_t Authorizations() const;
+    void SetAuthorizations(uint8_t Bits);
 
 private:
     int FLevel = 0;

@@ -94,6 +94,11 @@ TEST_F(EffectObjects, TheCatalogueHoldsEveryOfferedKindSortedByName)
     EXPECT_FALSE(files->NeedsLoading());
     EXPECT_FALSE(TOwnedPtr<TEffectObjects>(NewObject<TEffectObjects>())->NeedsLoading());
     all->EnumImageEffects(true, nullptr);
+    // Into the list itself: the matching steps are appended once.
+    files->EnumNeedloading(false, files.get());
+    EXPECT_EQ(files->Count(), 12);
+    files->EnumImageEffects(false, files.get());
+    EXPECT_EQ(files->Count(), 24);
 
     FinalizeDataModel();
     EXPECT_EQ(AllEffects(), nullptr);

@@ -272,6 +272,28 @@ TEST_F(Settings, LevelsAndFlags)
     auto rights = Make<TUserAuthorization>();
     rights->AllowAll();
     for (TAuthorizationItem* set : {rights->Catalog(), rights->User(), rights->Image()}) EXPECT_EQ(set->Level(), 400);
+    // The rights as a one-byte set (bit 0 owner, 1 read, 2 write, 3 delete): each right as its bit says.
+    const struct {
+        uint8_t Bits;
+        int Level;
+        bool R, W, D, O;
+    } sets[] = {
+        {0, 0, false, false, false, false},  {6, 200, true, true, false, false},  {8, 300, false, false, true, false},
+        {1, 400, false, false, false, true}, {15, 400, true, true, true, true},
+    };
+    for (const auto& c : sets) {
+        auto a = Make<TAuthorizationItem>();
+        a->SetAuthorizations(c.Bits);
+        EXPECT_EQ(a->Authorizations(), c.Bits);
+        EXPECT_EQ(a->Read(), c.R) << int(c.Bits);
+        EXPECT_EQ(a->Write(), c.W) << int(c.Bits);
+        EXPECT_EQ(a->Delete(), c.D) << int(c.Bits);
+        EXPECT_EQ(a->Owner(), c.O) << int(c.Bits);
+        EXPECT_EQ(a->Level(), c.Level) << int(c.Bits);
+    }
+    auto levelled = Make<TAuthorizationItem>();
+    levelled->SetLevel(300);
+    EXPECT_EQ(levelled->Authorizations(), 14);
 }
 
 TEST_F(Settings, UserPasswordsAreKeptAsSaltedHashesOnly)

@@ -54,6 +54,38 @@ Variant HandToScript(TatCall& call, TPersistent* object)
     return Variant(object);
 }
 
+void DefineBytesProperty(TatScriptClass& cls, const QString& name, const TClassInfo& owner,
+                         std::function<QByteArray&(TPersistent&)> bytes)
+{
+    const TClassInfo* info = &owner;
+    const auto self = [info](TatCall& call) -> TPersistent& {
+        TPersistent* object = call.Object();
+        if (!object || !object->InheritsFrom(*info))
+            throw Exception(QStringLiteral("The method needs an object of class %1").arg(info->ClassName()));
+        return *object;
+    };
+    TatProperty& p = cls.DefineProp(
+        name, 0,
+        [self, bytes](TatCall& call) {
+            TPersistent& object = self(call);
+            call.Result = HandToScript(call, new TBytesStream(&object, bytes(object)));
+        },
+        [self, bytes](TatCall& call) {
+            TPersistent& object = self(call);
+            auto* source = static_cast<TScriptStream*>(binding::ToObjectArg(call.Value(), 0, TScriptStream::StaticClass(), true));
+            QByteArray content;
+            if (source) {
+                const int64_t at = source->Position();
+                source->SetPosition(0);
+                content = source->ReadToEnd();
+                source->SetPosition(at);
+            }
+            std::lock_guard lock(ImageCritical());
+            bytes(object) = std::move(content);
+        });
+    p.Kind = QStringLiteral("object TMemoryStream");
+}
+
 void AddOrdinals(TatLibrary& lib, const char* group)
 {
     int ordinal = 0;
@@ -343,6 +375,8 @@ void InitUWallSched(TatLibrary& lib)
     DefineClasses(lib);
     DefineImageItemMembers(lib);
     DefineCollectionMembers(lib);
+    DefineShowMembers(lib);
+    DefineDesignMembers(lib);
     DefineRoutines(lib);
     DefineVariables(lib);
     DefineConstants(lib);

@@ -62,9 +62,25 @@ void BindItems(TatScriptClass& cls)
     BindSelfProperty(cls, QStringLiteral("Items"), &ItemOf<L, T>, &SetItemOf<L, T>);
 }
 
+// A stream property over bytes an object owns (a picture, a sound, a mask): reads give a stream over the
+// object's own bytes (a TBytesStream: "The object was freed" once the object is gone); a write copies the
+// whole content of the script's stream in (its position kept), nil empties the bytes. The object never
+// holds a stream of the script's.
+void DefineBytesProperty(TatScriptClass& cls, const QString& name, const TClassInfo& owner,
+                         std::function<QByteArray&(TPersistent&)> bytes);
+template <class T>
+void BindBytes(TatScriptClass& cls, const char* name, QByteArray T::*field)
+{
+    DefineBytesProperty(cls, QString::fromLatin1(name), T::StaticClass(),
+                        [field](TPersistent& object) -> QByteArray& { return static_cast<T&>(object).*field; });
+}
+
 // The members of the image record, its lists and the image details; of the collections, galleries, the
-// image model and the named script objects.
+// image model and the named script objects; of the slide shows, burn lists and upload states; of the
+// effects, settings, options, templates, IPTC lists, watermarks, frame designs and users.
 void DefineImageItemMembers(TatLibrary& lib);
 void DefineCollectionMembers(TatLibrary& lib);
+void DefineShowMembers(TatLibrary& lib);
+void DefineDesignMembers(TatLibrary& lib);
 
 }  // namespace brs::script::wallsched

@@ -1,6 +1,5 @@
 // The data-model library's registration table ("uWallSched"), transcribed by hand; the line forms are
-// those of RegistrationTable.h. The classes of slide shows, burn and upload lists, effects, settings,
-// templates, frames and users are named here with their parents only.
+// those of RegistrationTable.h.
 #pragma once
 
 inline const char* const DataModelLibraryTable = R"TABLE(
@@ -12,33 +11,205 @@ C uWallSched TCustomScriptObjects TXOMClass
 M TCustomScriptObjects FindCustom 1 object:TCustomScriptObject
 M TCustomScriptObjects AddCustom 2 object:TCustomScriptObject
 P TCustomScriptObjects Items object:TCustomScriptObject rw 1
-T uWallSched TICSSettings TXOMObject
-T uWallSched TRawSettings TXOMObject
-T uWallSched TRawSettingsModel TXOMModel
+C uWallSched TICSSettings TXOMObject
+M TICSSettings AfterConstruction 0 none
+C uWallSched TRawSettings TXOMObject
+M TRawSettings AfterConstruction 0 none
+M TRawSettings BeforeDestruction 0 none
+C uWallSched TRawSettingsModel TXOMModel
+M TRawSettingsModel AfterConstruction 0 none
+M TRawSettingsModel BeforeDestruction 0 none
 T uWallSched TBaseSlideShowItem TXOMObject
-T uWallSched TSlideShowItem TBaseSlideShowItem
-T uWallSched TSlideShowItems TXOMClass
-T uWallSched TSlideShowSoundFile TBaseSlideShowItem
-T uWallSched TSlideShowSoundFiles TXOMClass
-T uWallSched TTimeLineItem TXOMObject
-T uWallSched TTimeLine TXOMClass
-T uWallSched TSlideShowModel TXOMModel
-T uWallSched TBurnFile TXOMObject
-T uWallSched TBurnFiles TXOMClass
-T uWallSched TFTPFileItem TXOMObject
-T uWallSched TFTPFileItems TXOMClass
-T uWallSched TFTPFileModel TXOMModel
-T uWallSched TImageWatermark TPositionedObject
-T uWallSched TImageWatermarks TXOMClass
-T uWallSched TImageWatermarkModel TXOMModel
-T uWallSched TResizeSettings TXOMObject
-T uWallSched TWebTemplateValue TXOMObject
-T uWallSched TWebTemplateValues TXOMClass
-T uWallSched THTMLTemplate TXOMObject
-T uWallSched THTMLTemplates TXOMClass
-T uWallSched TTemplateModel TXOMModel
-T uWallSched TIPTCTag TXOMObject
-T uWallSched TIPTCTags TXOMClass
+C uWallSched TSlideShowItem TBaseSlideShowItem
+M TSlideShowItem AfterConstruction 0 none
+M TSlideShowItem BeforeDestruction 0 none
+M TSlideShowItem Assign 1 none
+M TSlideShowItem ContainsPicture 0 variant
+M TSlideShowItem ENumGraphic 1 none
+M TSlideShowItem StoreGraphic 2 none
+P TSlideShowItem PictureStream object:TMemoryStream rw 0
+P TSlideShowItem Overlay variant rw 0
+C uWallSched TSlideShowItems TXOMClass
+M TSlideShowItems FindFileName 1 object:TSlideShowItem
+P TSlideShowItems Items object:TSlideShowItem rw 1
+C uWallSched TSlideShowSoundFile TBaseSlideShowItem
+M TSlideShowSoundFile AfterConstruction 0 none
+M TSlideShowSoundFile BeforeDestruction 0 none
+M TSlideShowSoundFile Assign 1 none
+P TSlideShowSoundFile SoundStream object:TMemoryStream rw 0
+P TSlideShowSoundFile PlayTime integer ro 0
+P TSlideShowSoundFile Track integer rw 0
+C uWallSched TSlideShowSoundFiles TXOMClass
+M TSlideShowSoundFiles EnumFileNames 1 none
+M TSlideShowSoundFiles ReadFromStrings 1 none
+M TSlideShowSoundFiles FindFileName 1 object:TSlideShowSoundFile
+M TSlideShowSoundFiles AddFile 1 object:TSlideShowSoundFile
+M TSlideShowSoundFiles Merge 1 variant
+P TSlideShowSoundFiles CommaText variant ro 0
+P TSlideShowSoundFiles Items object:TSlideShowSoundFile rw 1
+C uWallSched TTimeLineItem TXOMObject
+M TTimeLineItem AfterConstruction 0 none
+M TTimeLineItem BeforeDestruction 0 none
+P TTimeLineItem EndPoint integer ro 0
+P TTimeLineItem Started variant ro 0
+P TTimeLineItem Ended variant ro 0
+P TTimeLineItem DataObject object:TObject ro 0
+P TTimeLineItem Caption variant ro 0
+C uWallSched TTimeLine TXOMClass
+M TTimeLine AfterConstruction 0 none
+M TTimeLine BeforeDestruction 0 none
+M TTimeLine AddSlideShowItem 2 object:TTimeLineItem
+M TTimeLine AddTitleItem 1 object:TTimeLineItem
+M TTimeLine AddAudioCommentForItem 1 object:TTimeLineItem
+M TTimeLine AddMusicFile 1 object:TTimeLineItem
+M TTimeLine AddAudioCommentFile 1 object:TTimeLineItem
+M TTimeLine StartRunTick 1 integer
+M TTimeLine StopRunTick 1 integer
+M TTimeLine Start 1 none
+M TTimeLine Pause 0 none
+M TTimeLine Resume 0 none
+M TTimeLine Stop 1 none
+M TTimeLine ShiftItemsAfter 4 none
+M TTimeLine SyncGroup 1 variant
+M TTimeLine DeleteDataObject 1 none
+M TTimeLine FindDataObject 1 object:TTimeLineItem
+M TTimeLine FindFileName 1 object:TTimeLineItem
+M TTimeLine CountTypes 1 integer
+M TTimeLine DeleteTypes 1 integer
+M TTimeLine EnumTypes 2 integer
+M TTimeLine HasTypes 1 variant
+M TTimeLine CountInTypes 2 integer
+M TTimeLine FindFirstItem 1 object:TTimeLineItem
+M TTimeLine FindLastItem 1 object:TTimeLineItem
+M TTimeLine FindPreviousItem 2 object:TTimeLineItem
+M TTimeLine FindNextItem 2 object:TTimeLineItem
+M TTimeLine FindConcurrentItem 2 object:TTimeLineItem
+M TTimeLine FindItemStarting 3 object:TTimeLineItem
+M TTimeLine FindItemAt 2 object:TTimeLineItem
+M TTimeLine SortTimeLine 0 none
+M TTimeLine PrepareTo 1 none *0
+P TTimeLine Items object:TTimeLineItem rw 1
+P TTimeLine Interval integer rw 0
+P TTimeLine Position integer rw 0
+P TTimeLine Duration integer ro 0
+P TTimeLine IsPlaying variant ro 0
+P TTimeLine IsPaused variant ro 0
+P TTimeLine State integer ro 0
+C uWallSched TSlideShowModel TXOMModel
+M TSlideShowModel AfterConstruction 0 none
+M TSlideShowModel BeforeDestruction 0 none
+M TSlideShowModel Load 2 none
+M TSlideShowModel AddSlideShowItem 3 object:TTimeLineItem
+M TSlideShowModel AddAudioCommentForItem 1 object:TTimeLineItem
+M TSlideShowModel DeleteFileName 1 none
+M TSlideShowModel AddStillImage 2 none
+M TSlideShowModel AddSoundItem 1 none
+M TSlideShowModel AddSoundItemFromFile 1 none
+M TSlideShowModel SaveAsSelfRunningExe 2 variant
+M TSlideShowModel Start 1 none
+M TSlideShowModel Stop 0 none
+M TSlideShowModel Pause 0 none
+M TSlideShowModel Resume 0 none
+M TSlideShowModel IsPlaying 0 variant
+M TSlideShowModel FindFirstItem 1 object:TTimeLineItem
+M TSlideShowModel FindLastItem 1 object:TTimeLineItem
+M TSlideShowModel FindPreviousItem 2 object:TTimeLineItem
+M TSlideShowModel FindNextItem 2 object:TTimeLineItem
+M TSlideShowModel FindConcurrentItem 2 object:TTimeLineItem
+M TSlideShowModel FindItemStarting 3 object:TTimeLineItem
+M TSlideShowModel FindItemAt 2 object:TTimeLineItem
+M TSlideShowModel ENumSoundFileNames 1 none
+C uWallSched TBurnFile TXOMObject
+M TBurnFile AfterConstruction 0 none
+M TBurnFile IsBurned 0 variant
+P TBurnFile TargetFileName variant ro 0
+P TBurnFile DiscSerial integer rw 0
+C uWallSched TBurnFiles TXOMClass
+M TBurnFiles HasUnburnedFiles 0 variant
+M TBurnFiles HasBurnedFiles 0 variant
+M TBurnFiles IsDuplicate 1 variant
+M TBurnFiles UpdateDiscSerial 1 none
+M TBurnFiles Reset 0 none
+M TBurnFiles AddFile 3 object:TBurnFile
+P TBurnFiles Items object:TBurnFile rw 1
+C uWallSched TFTPFileItem TXOMObject
+M TFTPFileItem AfterConstruction 0 none
+C uWallSched TFTPFileItems TXOMClass
+M TFTPFileItems AfterConstruction 0 none
+M TFTPFileItems FileSizeSum 0 integer
+M TFTPFileItems FindLocalFileName 1 object:TFTPFileItem
+M TFTPFileItems FindFTPFileName 1 object:TFTPFileItem
+M TFTPFileItems FindImageItem 2 object:TFTPFileItem
+M TFTPFileItems FindImageItemFileName 1 object:TFTPFileItem
+M TFTPFileItems FindLocalGUID 1 object:TFTPFileItem
+M TFTPFileItems HasChanged 1 variant
+M TFTPFileItems HasOriginalChanged 1 variant
+M TFTPFileItems SortByLocation 0 none
+P TFTPFileItems Items object:TFTPFileItem rw 1
+C uWallSched TFTPFileModel TXOMModel
+M TFTPFileModel AfterConstruction 0 none
+M TFTPFileModel BeforeDestruction 0 none
+M TFTPFileModel AddFile 7 none
+M TFTPFileModel Add 1 none
+M TFTPFileModel Remove 1 none
+M TFTPFileModel FindFile 1 object:TFTPFileItem
+M TFTPFileModel SortByLocation 0 none
+M TFTPFileModel Prepare 2 none
+M TFTPFileModel Save 2 none
+C uWallSched TImageWatermark TPositionedObject
+M TImageWatermark AfterConstruction 0 none
+M TImageWatermark BeforeDestruction 0 none
+M TImageWatermark ApplyTo 1 none
+C uWallSched TImageWatermarks TXOMClass
+M TImageWatermarks ApplyTo 1 none
+P TImageWatermarks Items object:TImageWatermark rw 1
+C uWallSched TImageWatermarkModel TXOMModel
+M TImageWatermarkModel AfterConstruction 0 none
+M TImageWatermarkModel BeforeDestruction 0 none
+C uWallSched TResizeSettings TXOMObject
+M TResizeSettings AfterConstruction 0 none
+M TResizeSettings Reset 0 none
+M TResizeSettings InitializeFromImage 1 none
+M TResizeSettings Convert 3 variant
+P TResizeSettings WidthDisplayValue variant ro 0
+P TResizeSettings HeightDisplayValue variant ro 0
+P TResizeSettings ResolutionDisplayValue variant ro 0
+C uWallSched TWebTemplateValue TXOMObject
+M TWebTemplateValue AfterConstruction 0 none
+C uWallSched TWebTemplateValues TXOMClass
+M TWebTemplateValues FindValue 1 object:TWebTemplateValue
+M TWebTemplateValues ParseTo 1 none
+M TWebTemplateValues AddTag 2 object:TWebTemplateValue
+P TWebTemplateValues Items object:TWebTemplateValue rw 1
+C uWallSched THTMLTemplate TXOMObject
+M THTMLTemplate AfterConstruction 0 none
+M THTMLTemplate BeforeDestruction 0 none
+M THTMLTemplate PatternCount 0 integer
+M THTMLTemplate XYValue 2 variant
+P THTMLTemplate InprintResource object:THTMLResource ro 0
+P THTMLTemplate ThumbBackResource object:THTMLResource ro 0
+P THTMLTemplate FolderResource object:THTMLResource ro 0
+P THTMLTemplate Tag variant ro 0
+C uWallSched THTMLTemplates TXOMClass
+P THTMLTemplates Items object:THTMLTemplate rw 1
+C uWallSched TTemplateModel TXOMModel
+M TTemplateModel AfterConstruction 0 none
+M TTemplateModel BeforeDestruction 0 none
+M TTemplateModel Load 2 none
+C uWallSched TIPTCTag TXOMObject
+M TIPTCTag AfterConstruction 0 none
+P TIPTCTag MaxSize integer ro 0
+C uWallSched TIPTCTags TXOMClass
+M TIPTCTags ReadFromFile 2 variant
+M TIPTCTags WriteToFile 1 variant
+M TIPTCTags ReadEmptyIPTCSet 0 none
+M TIPTCTags AddIPTCValue 2 object:TIPTCTag
+M TIPTCTags FindTag 1 object:TIPTCTag
+M TIPTCTags FindTag2 1 object:TIPTCTag
+M TIPTCTags UpdateIPTCValue 2 none
+M TIPTCTags UpdateIPTCValuesFromTags 2 none
+M TIPTCTags TagsToList 2 none
+P TIPTCTags Items object:TIPTCTag rw 1
 C uWallSched TImageItem TXOMObject
 M TImageItem AfterConstruction 0 none
 M TImageItem BeforeDestruction 0 none
@@ -206,12 +377,35 @@ P TImageCollections Items object:TImageCollection rw 1
 # The owner links are read-only: a written owner would leave the list in a tree that does not hold it.
 P TImageCollections Gallery object:TImageGallery ro 0
 P TImageCollections ParentCollection object:TImageCollection ro 0
-T uWallSched TSaveSettings TXOMObject
-T uWallSched TAuthorizationItem TXOMObject
-T uWallSched TUserAuthorization TXOMObject
-T uWallSched TkvUser TXOMObject
-T uWallSched TkvUsers TXOMClass
-T uWallSched TOptions TXOMObject
+C uWallSched TSaveSettings TXOMObject
+M TSaveSettings AfterConstruction 0 none
+M TSaveSettings BeforeDestruction 0 none
+P TSaveSettings OldFileName variant rw 0
+C uWallSched TAuthorizationItem TXOMObject
+M TAuthorizationItem AfterConstruction 0 none
+M TAuthorizationItem Read 0 variant
+M TAuthorizationItem Write 0 variant
+M TAuthorizationItem Delete 0 variant
+M TAuthorizationItem Owner 0 variant
+M TAuthorizationItem AllowAll 0 none
+P TAuthorizationItem Authorizations integer rw 0
+C uWallSched TUserAuthorization TXOMObject
+M TUserAuthorization AfterConstruction 0 none
+M TUserAuthorization BeforeDestruction 0 none
+M TUserAuthorization AllowAll 0 none
+C uWallSched TkvUser TXOMObject
+M TkvUser AfterConstruction 0 none
+M TkvUser BeforeDestruction 0 none
+M TkvUser IsAdmin 0 variant
+C uWallSched TkvUsers TXOMClass
+P TkvUsers Items object:TkvUser rw 1
+C uWallSched TOptions TXOMObject
+M TOptions AfterConstruction 0 none
+M TOptions BeforeDestruction 0 none
+M TOptions Assign 1 none
+M TOptions ParseMask 1 variant
+P TOptions NewCatalogLocation variant rw 0
+P TOptions SMTPPasswordDecoded variant rw 0
 C uWallSched TImageGallery TXOMObject
 M TImageGallery AfterConstruction 0 none
 M TImageGallery BeforeDestruction 0 none
@@ -237,10 +431,24 @@ M TImageGalleries BuildNewGUIDs 0 none
 M TImageGalleries FindCollection 1 object:TImageCollection
 M TImageGalleries FindFileName 4 object:TImageItem
 P TImageGalleries Items object:TImageGallery rw 1
-T uWallSched TRedateSettings TXOMObject
-T uWallSched TRenameSettings TXOMObject
-T uWallSched TEffectObject TXOMObject
-T uWallSched TEffectObjects TXOMClass
+C uWallSched TRedateSettings TXOMObject
+M TRedateSettings AfterConstruction 0 none
+C uWallSched TRenameSettings TXOMObject
+M TRenameSettings AfterConstruction 0 none
+M TRenameSettings BeforeDestruction 0 none
+M TRenameSettings Assign 1 none
+P TRenameSettings CacheVars object:TStringList ro 0
+C uWallSched TEffectObject TXOMObject
+M TEffectObject AfterConstruction 0 none
+M TEffectObject BeforeDestruction 0 none
+M TEffectObject AskEffectProps 2 variant
+M TEffectObject Apply 2 none
+C uWallSched TEffectObjects TXOMClass
+M TEffectObjects FindEffect 1 object:TEffectObject
+M TEffectObjects NeedsLoading 0 variant
+M TEffectObjects EnumNeedloading 2 none
+M TEffectObjects EnumImageEffects 2 none
+P TEffectObjects Items object:TEffectObject rw 1
 C uWallSched TImageModel TXOMModel
 M TImageModel AfterConstruction 0 none
 M TImageModel BeforeDestruction 0 none
@@ -266,12 +474,33 @@ M TImageModelItem BeforeDestruction 0 none
 C uWallSched TImageModelItems TXOMClass
 M TImageModelItems FindModelGUID 1 object:TImageModelItem
 P TImageModelItems Items object:TImageModelItem rw 1
-T uWallSched TBaseFramer TXOMObject
-T uWallSched TFramer TBaseFramer
-T uWallSched TFramers TXOMClass
-T uWallSched TFrameDesign TXOMObject
-T uWallSched TFrameDesigns TXOMClass
-T uWallSched TFrameDesignModel TXOMModel
+C uWallSched TBaseFramer TXOMObject
+M TBaseFramer AfterConstruction 0 none
+M TBaseFramer BeforeDestruction 0 none
+M TBaseFramer Assign 1 none
+M TBaseFramer LoadGraphicStream 3 none
+M TBaseFramer UsesSmartColor 0 variant
+M TBaseFramer Frame 6 none *1
+P TBaseFramer Description variant ro 0
+P TBaseFramer CustomMaskStream object:TMemoryStream rw 0
+P TBaseFramer FrameTextureStream object:TMemoryStream rw 0
+C uWallSched TFramer TBaseFramer
+M TFramer AfterConstruction 0 none
+M TFramer BeforeDestruction 0 none
+M TFramer Frame 5 none *1
+M TFramer UsesSmartColor 0 variant
+C uWallSched TFramers TXOMClass
+P TFramers Items object:TFramer rw 1
+C uWallSched TFrameDesign TXOMObject
+M TFrameDesign AfterConstruction 0 none
+M TFrameDesign BeforeDestruction 0 none
+M TFrameDesign AddFramer 0 object:TFramer
+C uWallSched TFrameDesigns TXOMClass
+P TFrameDesigns Items object:TFrameDesign rw 1
+C uWallSched TFrameDesignModel TXOMModel
+M TFrameDesignModel AfterConstruction 0 none
+M TFrameDesignModel BeforeDestruction 0 none
+M TFrameDesignModel Load 2 none
 R uWallSched IsSupportedImageFile 1 variant
 R uWallSched IsPhantomFile 1 variant
 R uWallSched IsSupportedMusicFile 1 variant

@@ -7,6 +7,7 @@
 
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched_Settings.h"
+#include "model/uWallSched_Transfer.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,8 @@ const char* const OutsideModelMethods[][2] = {
     {"TImageCollection", "ImportFromFolder"}, {"TImageGallery", "ExportToFolder"}, {"TImageGallery", "ImportFromFolder"},
     {"TImageModel", "ExportToFolder"}, {"TImageModel", "ImportFromFolder"}, {"TImageModel", "Save"},
     {"TImageModel", "Load"},
+    // The effect editors are windows; a sound item reads the file its entry names.
+    {"TEffectObject", "AskEffectProps"}, {"TSlideShowModel", "AddSoundItem"},
 };
 
 void Nothing(TatCall&) {}
@@ -75,7 +78,12 @@ const char* const OutsideEffectMethods[][2] = {
     {"TBatchEffectProcessor", "Load"},
 };
 // Members and routines whose leading arguments name files: they act only inside the scratch folder.
-const char* const PathMethods[][2] = {{"THTMLResource", "Store"}, {"THTMLResource", "Load"}, {"THTMLResources", "Store"}};
+const char* const PathMethods[][2] = {
+    {"THTMLResource", "Store"}, {"THTMLResource", "Load"}, {"THTMLResources", "Store"},
+    {"TSlideShowModel", "Load"}, {"TSlideShowModel", "AddSoundItemFromFile"}, {"TSlideShowModel", "SaveAsSelfRunningExe"},
+    {"TSlideShowSoundFiles", "Merge"}, {"TFTPFileModel", "Save"}, {"TTemplateModel", "Load"}, {"TFrameDesignModel", "Load"},
+    {"TIPTCTags", "ReadFromFile"}, {"TIPTCTags", "WriteToFile"},
+};
 const struct {
     const char* Name;
     int Paths;   // how many leading arguments name files
@@ -137,6 +145,8 @@ TDataModelFuzzFixture::TDataModelFuzzFixture()
     : FColl(NewObject<TImageCollection>(nullptr)), FItem(NewObject<TImageItem>(nullptr)), FPic(std::make_unique<TDibGraphic>()),
       FOldData(qgetenv("XDG_DATA_HOME"))
 {
+    // No drive letter names a drive: a burn list's disc serials read nothing of the machine.
+    FOldDrives = SetDriveLetterResolver([](QChar) { return QString(); });
     // The trash the file routines use lies in the scratch folder.
     qputenv("XDG_DATA_HOME", QFile::encodeName(FDir.filePath(QStringLiteral("data"))));
     FItem->Graphic()->NewImage(16, 12, ifTrueColor, nullptr, 72, 72);
@@ -168,7 +178,11 @@ void TDataModelFuzzFixture::AddTo(TatPascalScripter& s)
     AddEffectLibraries(s);
 }
 
-TDataModelFuzzFixture::~TDataModelFuzzFixture() { qputenv("XDG_DATA_HOME", FOldData); }
+TDataModelFuzzFixture::~TDataModelFuzzFixture()
+{
+    SetDriveLetterResolver(std::move(FOldDrives));
+    qputenv("XDG_DATA_HOME", FOldData);
+}
 
 void TDataModelFuzzFixture::AddEffectLibraries(TatPascalScripter& s)
 {

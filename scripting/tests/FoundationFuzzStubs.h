@@ -40,6 +40,7 @@ private:
     TOwnedPtr<TImageItem> FItem;
     std::unique_ptr<TDibGraphic> FPic;
     QByteArray FOldData;
+    std::function<QString(QChar)> FOldDrives;
 };
 
 // The image library's libraries ("EnDiGrph", the format libraries, "EnMisc") the same way: AppendToFile

@@ -1,0 +1,36 @@
+var bl, f, g, up, up2, it, n, i;
+begin
+  bl := TBurnFiles.Create(TBurnFile, 'burn');
+  f := bl.AddFile('CD/pics', Coll.Items.Items[0].FileName, 'r1');
+  g := bl.AddFile('CD/pics/', Coll.Items.Items[0].FileName, 'r2');
+  n := BoolToStr(g = nil, True) + BoolToStr(bl.HasUnburnedFiles, True) + BoolToStr(bl.HasBurnedFiles, True);
+  f.DiscNumber := 1; f.DriveLetter := 'E';
+  bl.UpdateDiscSerial(1);
+  n := n + f.TargetFileName + IntToStr(f.DiscSerial) + BoolToStr(f.IsBurned, True) + BoolToStr(bl.IsDuplicate(f), True);
+  f.DiscSerial := -7; bl.Reset;
+  up := TFTPFileModel.Create(nil);
+  up.Prepare(ExtractFilePath(Coll.Items.Items[0].FileName), 'tag');
+  up.AddFile(Coll.Items.Items[0].FileName, nil, nil, Coll.Items.Items[0], False, '16x12', '8x6');
+  up.AddFile(Coll.Items.Items[1].FileName, nil, Coll, nil, True, '', '');
+  up.Add('elsewhere/x.jpg');
+  up.Remove('elsewhere/x.jpg');
+  up.SortByLocation;
+  it := up.FTPItems;
+  n := n + IntToStr(it.Count) + IntToStr(it.FileSizeSum);
+  if it.FindLocalFileName(Coll.Items.Items[0].FileName) <> nil then n := n + ' local';
+  if it.FindFTPFileName('A.JPG') <> nil then n := n + ' remote';
+  if it.FindImageItem(Coll.Items.Items[0], '') <> nil then n := n + ' image';
+  if it.FindImageItemFileName(Coll.Items.Items[0].FileName) <> nil then n := n + ' file';
+  if it.FindLocalGUID(Coll.Items.Items[0].GUID) <> nil then n := n + ' guid';
+  for i := 0 to it.Count - 1 do n := n + BoolToStr(it.HasChanged(it.Items[i]), True) + BoolToStr(it.HasOriginalChanged(it.Items[i]), True);
+  it.SortByLocation;
+  up.Save(ExtractFilePath(Coll.Items.Items[0].FileName) + 'up.vskftp', False);
+  up.Save('/tmp/outside.vskftp', False);
+  up2 := TFTPFileModel.Create(nil);
+  up2.Load(ExtractFilePath(Coll.Items.Items[0].FileName) + 'up.vskftp', False);
+  if up.FindFile(Coll.Items.Items[0].FileName) <> nil then n := n + ' found';
+  n := n + IntToStr(up2.FTPItems.Count);
+  bl.Free;
+  try n := n + f.TargetFileName; except n := n + ' freed'; end;
+  result := n;
+end.
