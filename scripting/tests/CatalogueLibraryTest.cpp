@@ -907,5 +907,141 @@ TEST_F(CatalogueLibrary, ChangesFromScriptsReachTheCatalogue)
               "No catalogue is open.");
 }
 
+// ---- The records' own members --------------------------------------------------------------------------
+
+TEST_F(CatalogueLibrary, ItemLabelCategoryAndListMembersAnswerAsTheRecords)
+{
+    Fill();
+    TkvScripter s;
+    TCatalog& c = *Catalog;
+    TCatalogItem* item = Items[0];
+    TImageItem* image = Own<TImageItem>(nullptr);
+    TImageCollection* collection = Own<TImageCollection>(nullptr);
+    TCatalogItems* list = Own<TCatalogItems>();
+    TStringList* names = Own<TStringList>();
+    TCatalogMediums* media = Own<TCatalogMediums>();
+    c.EnumAllItems(list, false);
+    c.EnumAllMedia(media);
+    for (const auto& [name, object] : std::initializer_list<std::pair<const char*, TPersistent*>>{
+             {"Cat", &c}, {"I1", item}, {"I11", Items[10]}, {"Anna", Anna}, {"Persons", c.Entities()}, {"Img", image},
+             {"Coll", collection}, {"L", list}, {"S", names}, {"Media", media}})
+        s.AddObject(QString::fromLatin1(name), object);
+    const struct {
+        const char* Script;
+        QString Expected;
+    } reads[] = {
+        {"Result := I1.ExifFileName", item->ExifFileName()},
+        {"Result := I1.XMPFileName", item->XMPFileName()},
+        {"Result := I1.CanUpdateExif", Text(item->CanUpdateExif())},
+        {"Result := I1.IsFileChanged", Text(item->IsFileChanged())},
+        {"Result := I1.HasSmall", Text(item->HasSmall())},
+        {"Result := I1.MediumLoaded", Text(item->MediumLoaded())},
+        {"Result := I11.MediumLoaded", Text(Items[10]->MediumLoaded())},
+        {"Result := I1.IsJpeg", Text(item->IsJpeg())},
+        {"Result := I1.ThumbFileName", item->ThumbFileName()},
+        {"Result := I1.SmallFileName", item->SmallFileName()},
+        {"Result := I1.HotItem", Text(item->HotItem)},
+        {"Result := Anna.IsAutoProp", Text(Anna->IsAutoProp())},
+        {"Result := Persons.PropList", c.Entities()->PropList()},
+        {"Result := Persons.FindPropByGUID(Anna.GUID, False).PropName", QStringLiteral("Anna")},
+        {"Result := Persons.FindPropByGUID('{none}', True) = nil", QStringLiteral("True")},
+        {"Result := Persons.Items[1].PropName", c.Entities()->Items(1)->PropName},
+        {"Result := Persons.DefaultType", Text(int(c.Entities()->DefaultType))},
+        {"Result := IntToStr(Ord(Persons.Changed)) + IntToStr(Ord(Persons.Visible))",
+         Text(int(c.Entities()->Changed)) + Text(int(c.Entities()->Visible))},
+        {"Result := Media.Items[0].MediumName", media->Items(0)->MediumName},
+        {"Result := L.CountRating(3)", Text(list->CountRating(3))},
+        {"Result := L.FindPlaceHolder(phtNone) = nil", Text(list->FindPlaceHolder(phtNone) == nullptr)},
+        {"L.PopulateFileNames(S); Result := S.Count", Text(list->Count())},
+    };
+    for (const auto& k : reads) {
+        SCOPED_TRACE(k.Script);
+        EXPECT_EQ(RunText(s, QString::fromLatin1(k.Script)), k.Expected.toStdString());
+    }
+    // Writes and what they change.
+    EXPECT_EQ(RunText(s, "Anna.PhotoCount := 7; Persons.DefaultType := citPlaces; Persons.Changed := True; I1.HotItem := 1; "
+                         "Result := Anna.PhotoCount"),
+              "7");
+    EXPECT_EQ(c.Entities()->DefaultType, citPlaces);
+    EXPECT_TRUE(c.Entities()->Changed);
+    EXPECT_EQ(item->HotItem, 1);
+    EXPECT_EQ(RunText(s, "Persons.DefaultType := 9").rfind("error", 0), 0u);   // beyond the type
+    // Items out of range are the script's errors; nil written into one changes nothing.
+    EXPECT_EQ(RunText(s, "Result := Persons.Items[99].PropName").rfind("error", 0), 0u);
+    RunText(s, "Persons.Items[0] := nil");
+    EXPECT_EQ(RunText(s, "Result := Cat.EnumPhotosRating(3, nil, False, False)").rfind("error", 0), 0u);
+    EXPECT_EQ(c.Entities()->PropList(), QStringLiteral("Anna,Ben"));
+    // The thumbnail: made as the C++ call makes one, then the file's bytes saved, loaded again, deleted.
+    const QString made = Text(Items[2]->CreateThumb(nullptr));
+    EXPECT_EQ(RunText(s, "Result := Cat.FindPropByGUID(Anna.GUID).PropName"), "Anna");
+    s.AddObject(QStringLiteral("I2"), Items[1]);
+    EXPECT_EQ(RunText(s, "Result := I2.CreateThumb(nil)"), made.toStdString());
+    {
+        QFile f(item->FileName);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        item->ThumbStream = f.readAll();
+    }
+    EXPECT_EQ(RunText(s, "Result := IntToStr(Ord(I1.SaveThumbToFile(nil))) + IntToStr(Ord(I1.HasThumb))"), "11");
+    EXPECT_TRUE(QFileInfo::exists(item->ThumbFileName()));
+    EXPECT_EQ(RunText(s, "Result := I1.SaveThumbToFile(nil)"), "False");   // the file holds these bytes already
+    // Loading again re-encodes the file's picture, as a twin of the item does.
+    TOwnedPtr<TCatalogItem> twin(NewObject<TCatalogItem>(nullptr));
+    twin->SetGUID(item->GUID());
+    const QString loaded = Text(twin->LoadThumb());
+    EXPECT_EQ(RunText(s, "Result := I1.LoadThumb"), loaded.toStdString());
+    const QString small = Path(QStringLiteral("small.jpg"));
+    const int thumbSize = static_cast<int>(item->ThumbStream.size());
+    EXPECT_EQ(RunText(s, QStringLiteral("Result := I1.SaveSmallToFile(I1.ThumbStream, '%1')").arg(small)), Text(thumbSize > 0).toStdString());
+    EXPECT_EQ(QFileInfo(small).exists() ? QFileInfo(small).size() : 0, thumbSize);
+    EXPECT_EQ(RunText(s, "var M: TMemoryStream; M := TMemoryStream.Create; M.Write('abc', 3); I1.ThumbStream := M; M.Free; "
+                         "Result := I1.ThumbStream.Size"),
+              "3");
+    EXPECT_EQ(RunText(s, "I1.ThumbStream := nil; Result := IntToStr(I1.ThumbStream.Size) + IntToStr(Ord(I1.DeleteThumb)) + "
+                         "IntToStr(Ord(I1.HasThumb))"),
+              "010");
+    // The item and the image record in both directions; the item list and a collection.
+    EXPECT_EQ(RunText(s, "I1.PushToImage(Img, False); Result := Img.FileName"), item->FileName.toStdString());
+    EXPECT_EQ(RunText(s, "Img.FileName := 'x.jpg'; I1.PopFromImage(Img, False); Result := I1.FileName"), "x.jpg");
+    EXPECT_EQ(RunText(s, "I1.Assign(I11); Result := I1.MediumName"), "CARD");
+    EXPECT_EQ(RunText(s, "I1.FileName := Img.FileName; I1.UpdateFileInfo; Result := 'ran'"), "ran");
+    EXPECT_EQ(RunText(s, "L.PushToCollection(Coll); Result := Coll.Items.Count"), std::to_string(list->Count()));
+    EXPECT_EQ(RunText(s, "Coll.Items.Items[0].FileName := 'moved.jpg'; L.PopFromCollection(Coll); Result := L.Items[0].FileName"),
+              "moved.jpg");
+    const int before = list->Count() + list->CountRating(3);
+    EXPECT_EQ(RunText(s, "L.EnumPhotosRating(3, L, False, True); Result := L.Count"), std::to_string(before));
+    // Media written through Items copy into the list's medium.
+    EXPECT_EQ(RunText(s, "Media.Items[0] := Media.Items[0]; Result := Media.Count"), std::to_string(media->Count()));
+
+    // The members that read a folder, apply queued IPTC changes and add a version of an image record.
+    TOwnedPtr<TCatalogItemProp> folderLabel(NewObject<TCatalogItemProp>(nullptr));
+    folderLabel->SetGUID(QStringLiteral("{CCCC0000-0000-4000-8000-000000000001}"));
+    folderLabel->PropName = QStringLiteral("Folder");
+    c.StorePropToDatabase(folderLabel.get(), c.Keywords()->GUID(), false);
+    s.AddObject(QStringLiteral("Folder"), folderLabel.get());
+    QDir().mkpath(Path(QStringLiteral("more")));
+    TJpegGraphic jpeg;
+    jpeg.NewImage(8, 6, ifTrueColor, nullptr, 72, 72);
+    jpeg.SaveToFile(Path(QStringLiteral("more/m1.jpg")));
+    EXPECT_EQ(RunText(s, QStringLiteral("var Cancelled: Boolean; Cancelled := False; Cat.ReadFolderIntoProp('%1', Folder, "
+                                        "Cancelled, False, False); Result := Cancelled")
+                             .arg(Path(QStringLiteral("more")))),
+              "False");
+    EXPECT_EQ(c.CountPhotosForProp(folderLabel.get()), 1);
+    EXPECT_EQ(RunText(s, QStringLiteral("Cat.ReadFolderIntoProp('%1', Folder, False, False, False)").arg(Path(QStringLiteral("more")))),
+              "error: Method expects argument 2 as variable reference");
+    EXPECT_EQ(RunText(s, "Cat.SyncIPTC; Result := 'ran'"), "ran");
+    TImageItem* main = Own<TImageItem>(nullptr);
+    main->FileName = Path(QStringLiteral("more/m1.jpg"));
+    TImageItem* copy = Own<TImageItem>(nullptr);
+    copy->FileName = Jpeg(QStringLiteral("m1-copy.jpg"));
+    copy->UpdateFileInfo(true);
+    s.AddObject(QStringLiteral("Main"), main);
+    s.AddObject(QStringLiteral("Copy"), copy);
+    EXPECT_EQ(RunText(s, "Result := Cat.AddVersionForImage(Main, Copy, 1 shl phtEmail)").rfind("error", 0), std::string::npos);
+    TOwnedPtr<TCatalogItem> version(NewObject<TCatalogItem>(nullptr));
+    ASSERT_TRUE(c.FindVersionImage(copy, version.get()));
+    EXPECT_EQ(version->PlaceHolders.Bits(), TCatalogVersionPlaceHolderTypes{phtEmail}.Bits());
+}
+
 }  // namespace
 }  // namespace brs::script::test
