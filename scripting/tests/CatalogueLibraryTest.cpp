@@ -699,11 +699,9 @@ TEST_F(CatalogueLibrary, ScriptQueriesBesideReaderThreads)
             }
         });
     TkvScripter s;
-    TOwnedPtr<TCatalogItems> list(NewObject<TCatalogItems>());
-    s.AddObject(QStringLiteral("L"), list.get());
-    const std::string answer = RunText(s, "var C: TCatalog; N, K: Integer; C := TCatalog.Create(nil); "
-                                          "try for K := 1 to 20 do begin L.Clear; "
-                                          "C.EnumAllItems(L, True); N := N + L.Count end; Result := N finally C.Free end");
+    const std::string answer = RunText(s, "var C: TCatalog; L: TCatalogItems; N, K: Integer; C := TCatalog.Create(nil); "
+                                          "L := TCatalogItems.Create(TCatalogItem, 'Items'); try for K := 1 to 20 do begin L.Clear; "
+                                          "C.EnumAllItems(L, True); N := N + L.Count end; Result := N finally L.Free; C.Free end");
     stop = true;
     for (std::thread& t : readers) t.join();
     EXPECT_EQ(answer, "240");

@@ -1,6 +1,7 @@
 var l, l2, p, s, f, fp, m, c, n, a, b, r, t;
 begin
   l := Cat.CatalogItems;
+  l2 := TCatalogItems.Create(TCatalogItem, 'Found');
   s := TStringList.Create;
   n := IntToStr(Cat.TotalImages) + ' ' + IntToStr(Cat.DBVersion) + ' ' + Cat.AutoCatalogGUID;
   Cat.EnumAllItems(l, False);
@@ -13,6 +14,10 @@ begin
     n := n + IntToStr(t.Size);
     n := n + Cat.ItemPropsAsString(f, False, True) + IntToStr(Cat.FindRatingFor(f.FileName, 0, '', 0));
     n := n + BoolToStr(Cat.ItemHasVersions(f), True) + BoolToStr(Cat.IsItemPropped(f), True);
+    Cat.EnumVersionsForItem(f, l2);
+    l2.PopulateFileNames(s);
+    n := n + IntToStr(l2.Count) + s.Text;
+    s.Clear;
   end;
   Cat.EnumPropsForParent(Cat.Entities.GUID, Cat.Entities, False);
   if Cat.Entities.Count > 0 then
@@ -44,6 +49,6 @@ begin
   try n := n + IntToStr(m.Count); except n := n + ' freed'; end;
   try n := n + IntToStr(t.Size); except n := n + ' kept'; end;
   n := n + ComputerGUID + IntToStr(crNone + phtWebDisplay + citAuto + VersionThumbSize) + MainVersionsGUID;
-  s.Free;
+  s.Free; l2.Free;
   result := n;
 end.
