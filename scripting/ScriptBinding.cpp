@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 namespace brs::script {
 
@@ -144,6 +145,40 @@ uint64_t MaskOfIndexes(std::initializer_list<int> indexes)
 
 }  // namespace binding
 
+namespace {
+
+struct TConstructionHook {
+    const TClassInfo* Class;
+    std::function<void(TPersistent*)> Hook;
+};
+
+std::vector<TConstructionHook>& ConstructionHooks()
+{
+    static std::vector<TConstructionHook> hooks;
+    return hooks;
+}
+
+// The hooks of the object's classes, in the order they were added; the object is freed when one raises.
+TPersistent* Hooked(TPersistent* made)
+{
+    if (!made) return made;
+    try {
+        for (const TConstructionHook& h : ConstructionHooks())
+            if (made->InheritsFrom(*h.Class)) h.Hook(made);
+    } catch (...) {
+        delete made;
+        throw;
+    }
+    return made;
+}
+
+}  // namespace
+
+void AddScriptConstructionHook(const TClassInfo& cls, std::function<void(TPersistent* made)> hook)
+{
+    ConstructionHooks().push_back({&cls, std::move(hook)});
+}
+
 TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner)
 {
     TatRoutine& r = cls.DefineMethod(QStringLiteral("Create"), withOwner ? 1 : 0, true, [withOwner](TatCall& call) {
@@ -152,7 +187,7 @@ TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner)
         if (!info || !info->CanCreate())
             throw Exception(QStringLiteral("Class %1 cannot be created by scripts").arg(named ? named->Name() : QString()));
         void* owner = withOwner ? binding::ToObjectArg(call.Arg(0), 0, TPersistent::StaticClass(), true) : nullptr;
-        call.Result = Variant(Constructed(info->CreateInstance(owner)));
+        call.Result = Variant(Constructed(Hooked(info->CreateInstance(owner))));
     }, true);
     r.ResultKind = QStringLiteral("object ") + cls.Name();
     return r;

@@ -703,6 +703,10 @@ TatProperty& BindField(TatScriptClass& cls, const QString& name, V T::*field, bo
 // class without a Create of its own included), through that class's factory, then its AfterConstruction.
 // With an owner argument the factory gets the owner object (nil allowed).
 TatRoutine& BindConstructor(TatScriptClass& cls, bool withOwner = false);
+// Runs after a script's constructor made an object of the class (or of a descendant), before its
+// AfterConstruction: a library gives an object a script makes what the program gives its own (a catalogue
+// its data module). A hook that raises ends the construction with the object freed. Hooks are added at start.
+void AddScriptConstructionHook(const TClassInfo& cls, std::function<void(TPersistent* made)> hook);
 // The same with an owner argument, for components: an object made with an owner (not nil) belongs to that
 // owner, which frees it, and not to the script.
 TatRoutine& BindOwnedConstructor(TatScriptClass& cls);

@@ -99,6 +99,7 @@ void LinkUResourcesLibrary();
 void LinkUCaptionsLibrary();
 void LinkUEffectProcessorLibrary();
 void LinkUFileOperationLibrary();
+void LinkUCatalogLibrary();
 
 inline void LinkProgramLibraries()
 {
@@ -110,6 +111,7 @@ inline void LinkProgramLibraries()
     LinkUCaptionsLibrary();
     LinkUEffectProcessorLibrary();
     LinkUFileOperationLibrary();
+    LinkUCatalogLibrary();
 }
 
 }  // namespace brs::script

@@ -2100,7 +2100,7 @@ private:
                 if (r->ArgCount >= 0 && (n > r->ArgCount || n < r->ArgCount - r->OptionalCount))
                     Error(QStringLiteral("Wrong number of arguments for '%1'").arg(r->Name), t);
                 for (int i = 0; i < n; ++i)
-                    if (r->IsByRef(i) && !call->Args[static_cast<size_t>(i)]->IsLValue())
+                    if (r->IsByRef(i) && !r->ByRefCheckedAfterCall && !call->Args[static_cast<size_t>(i)]->IsLValue())
                         Error(QStringLiteral("Method expects argument %1 as variable reference").arg(i), t);
                 return call;
             }

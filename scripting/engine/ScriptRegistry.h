@@ -59,6 +59,9 @@ struct TatRoutine {
     int ArgCount = 0;
     int OptionalCount = 0;
     uint64_t ByRefMask = 0;      // bit i: argument i is passed by reference
+    // A by-reference position given a value (no variable) is refused after the routine ran, when its
+    // results are written back, instead of before the call; the routine's own effects then stand.
+    bool ByRefCheckedAfterCall = false;
     bool HasResult = false;
     bool IsClassMethod = false;  // called on the class reference (constructors and class functions)
     QString ResultKind;          // what a declaration says it returns ("integer", "object TFoo" ...); may be empty

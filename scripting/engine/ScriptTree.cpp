@@ -683,11 +683,12 @@ void CheckArgCount(TRunContext& c, const TatRoutine& r, size_t n, const TNode* a
 TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine* r, TPersistent* obj,
                     const TatScriptClass* cls, const TExprList& args, const TNode* at, const TScriptValue* first = nullptr)
 {
-    if (r && r->ByRefMask) {
+    const auto checkByRef = [&] {
         for (size_t i = 0; i < args.size(); ++i)
             if (r->IsByRef(static_cast<int>(i)) && !args[i]->IsLValue())
                 c.Fail(QStringLiteral("Method expects argument %1 as variable reference").arg(i), at);
-    }
+    };
+    if (r && r->ByRefMask && !r->ByRefCheckedAfterCall) checkByRef();
     TArgBuffer buf(args.size());
     if (first) buf.Put(0, first->ToVariant());
     const TObjectWatch watch(obj, !args.empty());
@@ -698,6 +699,7 @@ TScriptValue Invoke(TRunContext& c, const TatNativeProc& proc, const TatRoutine*
     c.Current = at;
     RunNative(c, at, [&] { proc(call); });
     if (r && r->ByRefMask) {
+        if (r->ByRefCheckedAfterCall) checkByRef();
         for (size_t i = 0; i < args.size(); ++i)
             if (r->IsByRef(static_cast<int>(i)) && args[i]->IsLValue()) {
                 TScriptValue back = TScriptValue::FromVariant(std::move(data[i]));

@@ -25,11 +25,13 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         TMockBase host;
         TDataModelFuzzFixture model;
         TImagingFuzzFixture imaging;
+        TCatalogueFuzzFixture catalogue;
         TPeriods periods;
         periods.AddPeriod(1, 2);
-        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging](TatPascalScripter& s) {
+        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging, &catalogue](TatPascalScripter& s) {
             model.AddTo(s);
             imaging.AddTo(s);
+            catalogue.AddTo(s);
             s.AddLibrary(QStringLiteral("MockBase"));
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);
@@ -37,6 +39,7 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
             s.AddObject(QStringLiteral("Periods"), &periods);
         })) << name.toStdString();
         host.Change();
+        EXPECT_TRUE(catalogue.TemplateUnchanged()) << name.toStdString();
         EXPECT_EQ(imaging.ProgramsAsked(), name == QLatin1String("imaging.psc") ? 1 : 0) << name.toStdString();
     }
 }

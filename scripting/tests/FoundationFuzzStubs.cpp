@@ -8,6 +8,9 @@
 #include "imaging/formats/jpeg/EnJpgGr.h"
 #include "model/uWallSched_Settings.h"
 #include "model/uWallSched_Transfer.h"
+#include "catalog/uCatalog.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,6 +279,153 @@ void TImagingFuzzFixture::AddTo(TatPascalScripter& s)
         stream->LoadFromFile(path);
         c.Result = Variant(static_cast<TPersistent*>(stream));
     });
+}
+
+}  // namespace brs::script::test
+
+// ---- The catalogue's library ---------------------------------------------------------------------------
+
+namespace brs::script::test {
+
+namespace {
+
+// Members that write image files or files the script names, open other databases or read model files.
+const char* const OutsideCatalogueMethods[][2] = {
+    {"TCatalog", "CatalogDatabaseFileName"}, {"TCatalog", "WriteItemToXMP"}, {"TCatalog", "WriteItemToIPTC"},
+    {"TCatalog", "WriteIPTCTagsToImage"}, {"TCatalog", "WriteXMPTagsToImage"}, {"TCatalog", "SyncIPTC"},
+    {"TCatalog", "ReadFolderIntoProp"}, {"TCatalog", "Load"}, {"TCatalog", "AskVersionNameForImage"},
+    {"TCatalogItem", "SaveSmallToFile"}, {"TCatalogItem", "UpdateFileInfo"},
+};
+
+// Every dialog answers Cancel (an input query is cancelled).
+class TCancellingDialogs : public IMessageDialogs {
+public:
+    TModalResult ShowMessageDialog(const TMessageDialogRequest&) override { return mrCancel; }
+    bool ShowInputQuery(const QString&, const QString&, QString&) override { return false; }
+    TAskOnceAnswer ShowAskOnce(const TAskOnceRequest&) override { return {}; }
+};
+
+QByteArray FileBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+struct TCatalogueFuzzFixture::TState {
+    QTemporaryDir Dir;
+    QString SavedCatalogDir = CatalogDir;
+    TCancellingDialogs Dialogs;
+    IMessageDialogs* SavedDialogs = nullptr;
+    QByteArray TemplateBytes;
+    TOwnedPtr<TKVDM> Module;
+    TOwnedPtr<TCatalog> Catalog;
+    QString Template() const { return Dir.filePath(QStringLiteral("template/tamsor.qvocat")); }
+    QString Work() const { return Dir.filePath(QStringLiteral("work")); }
+    // Closes the catalogue and lets the next module open a file anew.
+    void Close()
+    {
+        Catalog.reset();
+        Module.reset();
+        SetRememberedConnectionString(QString());
+        SetRememberedCatalogFile(QString());
+    }
+};
+
+TCatalogueFuzzFixture::TCatalogueFuzzFixture() : F(std::make_unique<TState>())
+{
+    F->SavedDialogs = SetMessageDialogs(&F->Dialogs);
+    InitializeDataModule();
+    InitializeCatalog();
+    if (!CurrentUser()) CreateCurrentUser();
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    SetCatalogTemplateFileName(F->Dir.filePath(QStringLiteral("no-template.empty")));
+    // The template: two labels, three images of the folder (one with a version), made through the catalogue.
+    CatalogDir = F->Dir.filePath(QStringLiteral("template"));
+    const QString images = F->Dir.filePath(QStringLiteral("images"));
+    QDir().mkpath(images);
+    {
+        TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+        TOwnedPtr<TCatalog> catalog(NewObject<TCatalog>(nullptr, module.get()));
+        TCatalogItemProp* anna = catalog->Entities()->Add();
+        anna->PropName = QStringLiteral("Anna");
+        catalog->StorePropToDatabase(anna, catalog->Entities()->GUID(), false);
+        TCatalogItemProp* sea = catalog->Keywords()->Add();
+        sea->PropName = QStringLiteral("Sea");
+        catalog->StorePropToDatabase(sea, catalog->Keywords()->GUID(), false);
+        for (int n = 1; n <= 4; ++n) {
+            TJpegGraphic jpeg;
+            jpeg.NewImage(8, 6, ifTrueColor, nullptr, 72, 72);
+            jpeg.Fill(MakeRgb(40 * n, 40, 40));
+            const QString file = QDir(images).filePath(QStringLiteral("i%1.jpg").arg(n));
+            jpeg.SaveToFile(file);
+            TOwnedPtr<TImageItem> image(NewObject<TImageItem>(nullptr));
+            image->FileName = file;
+            image->UpdateFileInfo(true);
+            TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+            if (n == 4) {
+                TOwnedPtr<TImageItem> main(NewObject<TImageItem>(nullptr));
+                main->FileName = QDir(images).filePath(QStringLiteral("i1.jpg"));
+                catalog->AddVersionForImage(main.get(), image.get(), {phtAlbumDisplay});
+            } else if (catalog->FindOrAddImageItem(image.get(), item.get(), false)) {
+                catalog->AddPropToItem(item.get(), n == 1 ? anna : sea, false, false);
+            }
+        }
+        catalog.reset();
+        module->CloseDatabase();
+    }
+    F->Close();
+    F->TemplateBytes = FileBytes(F->Template());
+}
+
+TCatalogueFuzzFixture::~TCatalogueFuzzFixture()
+{
+    F->Close();
+    DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
+    SetCatalogTemplateFileName(QString());
+    SetMessageDialogs(F->SavedDialogs);
+    CatalogDir = F->SavedCatalogDir;
+    FinalizeCatalog();
+    FinalizeDataModule();
+}
+
+bool TCatalogueFuzzFixture::TemplateUnchanged() const
+{
+    return !F->TemplateBytes.isEmpty() && FileBytes(F->Template()) == F->TemplateBytes;
+}
+
+void TCatalogueFuzzFixture::AddTo(TatPascalScripter& s)
+{
+    // A fresh copy of the template for this input.
+    F->Close();
+    QDir(F->Work()).removeRecursively();
+    QDir().mkpath(F->Work());
+    CatalogDir = F->Work();
+    QFile::copy(F->Template(), F->Work() + QStringLiteral("/tamsor.qvocat"));
+    F->Module.reset(NewObject<TKVDM>(nullptr, false));
+    F->Catalog.reset(NewObject<TCatalog>(nullptr, F->Module.get()));
+    LinkProgramLibraries();
+    s.AddLibrary(QStringLiteral("uCatalog"));
+    for (const auto& [cls, method] : OutsideCatalogueMethods)
+        if (const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls)))
+            if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(method)))) {
+                m->Proc = Nothing;
+                m->Direct = nullptr;
+            }
+    // The script's SQL stays in the catalogue: no other database file is attached or written.
+    if (const TatScriptClass* c = s.FindClass(QStringLiteral("TCatalog")))
+        if (auto* m = const_cast<TatRoutine*>(c->FindMethod(QStringLiteral("DBExecuteSQL")))) {
+            m->Proc = [run = m->Proc](TatCall& call) {
+                const QString sql = call.Arg(0).ToString().simplified().toLower();
+                if (sql.contains(QLatin1String("attach")) || sql.contains(QLatin1String("vacuum")) ||
+                    sql.contains(QLatin1String("pragma")))
+                    throw Exception(QStringLiteral("Refused in the fuzz target"));
+                run(call);
+            };
+            m->Direct = nullptr;
+        }
+    s.AddObject(QStringLiteral("Cat"), F->Catalog.get());
 }
 
 }  // namespace brs::script::test

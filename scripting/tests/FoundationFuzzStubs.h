@@ -63,4 +63,23 @@ private:
     std::unique_ptr<TLimits> FLimits;
 };
 
+// The catalogue's library ("uCatalog") the same way, over a small catalogue (two labels, three images, a
+// version) made once as a template in a private folder and copied fresh for each input into a folder of its
+// own, with the setting that opens the catalogue on: "Cat" is the program's catalogue over that copy, a
+// script's own catalogue reaches the same copy. Dialogs answer Cancel; the members that write image files or
+// files named by the script, open other database files or load model files do nothing, and SQL of the
+// script's that would attach or write another database file is refused. TemplateUnchanged tells whether the
+// template's bytes are still those it was made with.
+class TCatalogueFuzzFixture {
+public:
+    TCatalogueFuzzFixture();
+    ~TCatalogueFuzzFixture();
+    void AddTo(TatPascalScripter& s);
+    bool TemplateUnchanged() const;
+
+private:
+    struct TState;
+    std::unique_ptr<TState> F;
+};
+
 }  // namespace brs::script::test
