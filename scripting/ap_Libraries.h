@@ -99,6 +99,10 @@ void LinkUResourcesLibrary();
 void LinkUCaptionsLibrary();
 void LinkUEffectProcessorLibrary();
 void LinkUFileOperationLibrary();
+void LinkUkvTifLibrary();
+void LinkUXMPLibrary();
+void LinkUMacroParserLibrary();
+void LinkUMacroParamEditorHandlerLibrary();
 
 inline void LinkProgramLibraries()
 {
@@ -110,6 +114,10 @@ inline void LinkProgramLibraries()
     LinkUCaptionsLibrary();
     LinkUEffectProcessorLibrary();
     LinkUFileOperationLibrary();
+    LinkUkvTifLibrary();
+    LinkUXMPLibrary();
+    LinkUMacroParserLibrary();
+    LinkUMacroParamEditorHandlerLibrary();
 }
 
 }  // namespace brs::script

@@ -6,7 +6,8 @@
 // a private scratch folder, the image library's libraries with copies of its fuzz seeds in a private folder
 // "ImgDir" (lowered read limits, programs recorded, never run), and the libraries of effects, file operations,
 // captions and resources (files only inside that folder, questions, commands and batch runs stubbed, a small
-// record "Item" and bitmap "Pic"). Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+// record "Item" and bitmap "Pic"), and the metadata libraries with copies of the metadata fuzz seeds in a
+// private folder "MetaDir" (writes only inside it, tree evaluation stubbed). Run: scripts/fuzz.sh 60 brs_binding_fuzzer
 #include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
 
@@ -22,11 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     test::TMockBase host;   // outlives the scripter, so its handlers expire first
     static test::TDataModelFuzzFixture model;   // its scratch folder goes at exit
     static test::TImagingFuzzFixture imaging;
+    static test::TMetadataFuzzFixture metadata;
     brs::TPeriods periods;
     periods.AddPeriod(1, 2);
     test::ExerciseScript(QByteArrayView(data, static_cast<qsizetype>(size)), [&host, &periods](TatPascalScripter& s) {
         model.AddTo(s);
         imaging.AddTo(s);
+        metadata.AddTo(s);
         s.AddLibrary(QStringLiteral("MockBase"));
         s.AddLibrary(QStringLiteral("MockExtra"));
         s.AddObject(QStringLiteral("Host"), &host);

@@ -25,11 +25,13 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         TMockBase host;
         TDataModelFuzzFixture model;
         TImagingFuzzFixture imaging;
+        TMetadataFuzzFixture metadata;
         TPeriods periods;
         periods.AddPeriod(1, 2);
-        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging](TatPascalScripter& s) {
+        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging, &metadata](TatPascalScripter& s) {
             model.AddTo(s);
             imaging.AddTo(s);
+            metadata.AddTo(s);
             s.AddLibrary(QStringLiteral("MockBase"));
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);

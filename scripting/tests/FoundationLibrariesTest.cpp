@@ -256,7 +256,9 @@ TEST_F(FoundationLibraries, RoutinesReachTheProgramsServices)
     EXPECT_EQ(RunScript(s, QStringLiteral("BackupFile('%1', '%2'); result := FileExists('%2/b.txt~')").arg(file, Temp.path() + "/bak")), "True");
     EXPECT_EQ(RunScript(s, "var u, h, p, n, w; begin w := 'x'; ReadProxySettingsFromWindows(u, h, p, n, w); result := w; end."), "");
     EXPECT_EQ(RunScript(s, "var b; begin b := TBitmap.Create; EnumSampleGraphic(b); result := b.Width > 0; end."), "True");
-    EXPECT_EQ(RunScript(s, "Register; ReadLanguage; RegisterDLL('x.so'); UnregisterDLL('x.so'); result := 'done'"), "done");
+    EXPECT_EQ(RunScript(s, "uPublic.Register; ReadLanguage; RegisterDLL('x.so'); UnregisterDLL('x.so'); result := 'done'"), "done");
+    // "uMacroParamEditorHandler" comes after "uPublic": the unqualified Register is its own (a script error).
+    EXPECT_TRUE(RunScript(s, "Register; result := 'done'").startsWith(QStringLiteral("error:")));
 }
 
 // Routines on canvases (a bitmap stands for one), widgets, the desktop, programs and the splash.
