@@ -12,6 +12,7 @@
 #include "editors/uMacroParamEditorFrame.h"
 #include "editors/params/uMacroParamEditorHandler.h"
 #include "imaging/formats/jpeg/EnJpgGr.h"
+#include "scripting/engine/RtlStreams.h"
 #include "metadata/uMacroParser.h"
 #include "metadata/uMacroParser_expand.h"
 #include "metadata/uXMP.h"
@@ -625,10 +626,16 @@ TEST_F(MetadataLibraries, EdgeCasesOfKindsRawValuesOwnBytesAndByReference)
     EXPECT_TRUE(res->Data.startsWith("AB"));
     EXPECT_EQ(RunText(s, QStringLiteral("var S: TMemoryStream; begin S := T.ExifIFD.ThumbStream; S.Write('xyz', 3); result := IntToStr(S.Size) end.")), "3");
     EXPECT_EQ(tif->ExifIFD()->ThumbStream, QByteArray("xyz"));
-    // By-reference positions given constants: the save runs, then the write-back fails.
-    const QString saved = RunText(s, QStringLiteral("var S: TMemoryStream; begin S := TMemoryStream.Create; "
-                                                    "T.IFDs.Items[0].SaveToStream(S, 8, 0, tboIntel, 0, nil, 0); result := 'no error' end."));
-    EXPECT_TRUE(saved.startsWith("error:")) << saved.toStdString();
+    // By-reference positions given constants or calls: refused with the by-reference message before anything
+    // runs (the engine checks the positions as it compiles or ahead of the call).
+    const auto byRefRefused = [](const QString& r) {
+        return r.contains(QLatin1String("as variable reference")) || r.contains(QLatin1String("cannot be assigned to"));
+    };
+    TScriptMemoryStream out;
+    s.AddObject(QStringLiteral("Dest"), &out);
+    const QString saved = RunText(s, QStringLiteral("begin T.IFDs.Items[0].SaveToStream(Dest, 8, 0, tboIntel, 0, nil, 0); result := 'no error' end."));
+    EXPECT_TRUE(byRefRefused(saved)) << saved.toStdString();
+    EXPECT_EQ(out.Size(), 0);
     EXPECT_EQ(RunText(s, QStringLiteral("var S: TMemoryStream; P, N: Integer; begin S := TMemoryStream.Create; S.Size := 8; P := 8; N := 0; "
                                         "T.IFDs.Items[0].SaveToStream(S, P, N, tboIntel, 0, nil, 0); "
                                         "result := BoolToStr(P = S.Size, True) + BoolToStr(N > 8, True); S.Free end.")),
@@ -640,10 +647,10 @@ TEST_F(MetadataLibraries, EdgeCasesOfKindsRawValuesOwnBytesAndByReference)
               "plain textTrue%a\r\n");
     const QString kv = RunText(s, QStringLiteral("var P: TMacroParser; V: TStringList; begin P := TMacroParser.Create; V := TStringList.Create; "
                                                  "result := P.KVParseVars('x', TStringList.Create, V) end."));
-    EXPECT_TRUE(kv.startsWith("error:")) << kv.toStdString();
+    EXPECT_TRUE(byRefRefused(kv)) << kv.toStdString();
     const QString res2 = RunText(s, QStringLiteral("var P: TMacroParser; begin P := TMacroParser.Create; "
                                                    "P.ParseResources(TStringList.Create, nil, '', nil); result := 'no error' end."));
-    EXPECT_TRUE(res2.startsWith("error:")) << res2.toStdString();
+    EXPECT_TRUE(byRefRefused(res2)) << res2.toStdString();
     // The IPTC pass keeps the line break inside the caption.
     EXPECT_EQ(RunText(s, QStringLiteral("var P: TMacroParser; L: TStringList; begin P := TMacroParser.Create; L := TStringList.Create; "
                                         "L.Add('[%iptc:ImageCaption]'); P.ParseIPTCValues(L, '%1'); result := L.Text; L.Free end.").arg(file)),
@@ -818,6 +825,25 @@ TEST_F(MetadataLibraries, WhatScriptsKeepOnceTheObjectsAreGone)
                   editors::TMacroParamEditorHandler::CommaTextToStrings(QStringLiteral("a,\"b c\""), lines);
                   return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + editors::TMacroParamEditorHandler::StringsToCommaText(lines);
               }());
+    // The shared handler lays out an editor on its target, focuses it and takes it away again; without a
+    // target it says so.
+    {
+        TOwnedPtr<TMacroParamModel> params(NewObject<TMacroParamModel>(nullptr));
+        TMacroParam* edited = params->Params()->AddParam("Title", "dc:title", "Harbour", macros::ptVariable, "", macros::dtString, macros::etEdit);
+        s.AddObject(QStringLiteral("Edited"), edited);
+        const size_t asked = Dialogs.Requests.size();
+        EXPECT_EQ(RunText(s, QStringLiteral("begin PublicEditor.CreateEditor(Edited); result := 'ok' end.")), "ok");
+        EXPECT_EQ(Dialogs.Requests.size(), asked + 1);
+        QWidget target;
+        target.resize(400, 300);
+        editors::PublicEditor()->SetTargetComponent(&target);
+        EXPECT_EQ(RunText(s, QStringLiteral("begin PublicEditor.CreateEditor(Edited); result := BoolToStr(PublicEditor.FocusFirstControl(nil), True) end.")),
+                  "True");
+        EXPECT_FALSE(target.findChildren<QWidget*>().isEmpty());
+        EXPECT_EQ(RunText(s, QStringLiteral("begin PublicEditor.Reset; result := 'ok' end.")), "ok");
+        EXPECT_TRUE(target.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+        editors::PublicEditor()->SetTargetComponent(nullptr);
+    }
     // The editor frame's Param goes through its virtual setter.
     TOwnedPtr<TMacroParamModel> own(NewObject<TMacroParamModel>(nullptr));
     TMacroParam* p = own->Params()->Add();
