@@ -192,11 +192,12 @@ int64_t IFDParseV(TTifIFD& i, TScriptStream* stream, TTifByteOrder order, int64_
 TNilable<TTifTag> IFDFindTagV(TTifIFD& i, int number) { return i.FindTag(number); }
 TNilable<TTifTag> IFDFindValueV(TTifIFD& i, QString text) { return i.FindValue(text); }
 TNilable<TTifTags> StripDataP(const TTifIFD& i) { return i.TifStripData; }
-// A write copies the tags into the directory's own list (nil empties it).
+// A write copies the tags into the directory's own list; nil takes the list away (an empty list would
+// still make a write rebuild the strip tables, with no strips).
 void SetStripDataP(TTifIFD& i, TNilable<TTifTags> value)
 {
     if (!value.Object) {
-        if (i.TifStripData) i.TifStripData->Clear();
+        if (i.TifStripData) FreeAndNil(i.TifStripData);
         return;
     }
     if (!i.TifStripData) i.TifStripData = NewObject<TTifTags>();

@@ -445,11 +445,11 @@ TEST_F(MetadataLibraries, OtherMembersAnswerAsTheirOperations)
          }},
         {"var D: TTifIFD; begin D := T.IFDs.Add; D.Assign(T.IFDs.Items[0]); result := IntToStr(D.FindValue('Velkin').TagNumber) + ' ' + "
          "BoolToStr(D.TifStripData = nil, True); D.TifStripData := T.ExifIFD.Tags; result := result + ' ' + IntToStr(D.TifStripData.Count); "
-         "D.TifStripData := nil; result := result + ' ' + IntToStr(D.TifStripData.Count) end",
+         "D.TifStripData := nil; result := result + ' ' + BoolToStr(D.TifStripData = nil, True) end",
          [](TTif& c) {
              TTifIFD* d = c.IFDs()->Add();
              d->Assign(c.IFDs()->Items(0));
-             return QStringLiteral("%1 True %2 0").arg(TagName(d->FindValue("Velkin"))).arg(c.ExifIFD()->Tags()->Count());
+             return QStringLiteral("%1 True %2 True").arg(TagName(d->FindValue("Velkin"))).arg(c.ExifIFD()->Tags()->Count());
          }},
         {"var U: TTif; M: TTifModel; begin T.SaveToFile(ModelFile); U := TTif.Create(nil); U.LoadFromFile(ModelFile); "
          "result := U.CameraModel + ' ' + IntToStr(U.IFDs.Count); U.Reset; result := result + ' ' + IntToStr(U.IFDs.Count); U.Destroy; "
