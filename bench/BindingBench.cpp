@@ -13,6 +13,9 @@
 // resource list's FindResource (10 resources) against Lua calling the same routines through C functions.
 // A 10 000-item time line walked with FindNextItem(15, Item), reading Caption and EndPoint, against Lua
 // calling the same routines through C functions over a userdata.
+// A million TagValueByName calls on a metadata document (the directory kinds as a set) and a walk of a
+// 10 000-node macro parameter tree reading StrContent, against Lua calling the same routines through C
+// functions.
 // Process CPU time, best of N rounds; prints the ratios ours / Lua (target: within 2 x each).
 // Also 200 effect calls (EffectBrightness, EffectSharpen) on a 640 x 480 record from a script against the
 // same calls from C++ (target: within 1.05 x).
@@ -29,6 +32,8 @@
 #include "model/uCaptions.h"
 #include "model/uTimeLine.h"
 #include "setup/uResources.h"
+#include "metadata/uMacroParser.h"
+#include "metadata/ukvTif.h"
 
 #include <lua5.4/lauxlib.h>
 #include <lua5.4/lua.h>
@@ -416,6 +421,71 @@ void LuaGlobalPointer(lua_State* L, const char* global, const char* meta, T* obj
     lua_setglobal(L, global);
 }
 
+// A metadata document whose C __index gives the method "tagvaluebyname" (name, kinds as a bit mask), and a
+// parameter list (count, items by index) whose params give "strcontent" and "subparams".
+int LuaTagValueByName(lua_State* L)
+{
+    auto* tif = *static_cast<TTif**>(luaL_checkudata(L, 1, "TTif"));
+    const QString value = tif->TagValueByName(QString::fromUtf8(luaL_checkstring(L, 2)),
+                                              TTifIFDTypes::FromBits(static_cast<uint64_t>(luaL_checkinteger(L, 3)) & 63));
+    lua_pushstring(L, value.toUtf8().constData());
+    return 1;
+}
+
+int LuaTifIndex(lua_State* L)
+{
+    luaL_checkudata(L, 1, "TTif");
+    if (std::strcmp(luaL_checkstring(L, 2), "tagvaluebyname") != 0) return 0;
+    lua_pushcfunction(L, LuaTagValueByName);
+    return 1;
+}
+
+void LuaPushParams(lua_State* L, macros::TMacroParams* list);
+
+int LuaParamIndex(lua_State* L)
+{
+    auto* param = *static_cast<macros::TMacroParam**>(luaL_checkudata(L, 1, "TMacroParam"));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "strcontent") == 0) {
+        lua_pushstring(L, param->StrContent().toUtf8().constData());
+        return 1;
+    }
+    if (std::strcmp(key, "subparams") == 0) {
+        LuaPushParams(L, param->SubParams());
+        return 1;
+    }
+    return 0;
+}
+
+int LuaParamsIndex(lua_State* L)
+{
+    auto* list = *static_cast<macros::TMacroParams**>(luaL_checkudata(L, 1, "TMacroParams"));
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        const lua_Integer i = lua_tointeger(L, 2);
+        if (i < 0 || i >= list->Count()) return luaL_error(L, "index out of range");
+        *static_cast<macros::TMacroParam**>(lua_newuserdatauv(L, sizeof(void*), 0)) = list->Items(int(i));
+        if (luaL_newmetatable(L, "TMacroParam")) {
+            lua_pushcfunction(L, LuaParamIndex);
+            lua_setfield(L, -2, "__index");
+        }
+        lua_setmetatable(L, -2);
+        return 1;
+    }
+    if (std::strcmp(luaL_checkstring(L, 2), "count") != 0) return 0;
+    lua_pushinteger(L, list->Count());
+    return 1;
+}
+
+void LuaPushParams(lua_State* L, macros::TMacroParams* list)
+{
+    *static_cast<macros::TMacroParams**>(lua_newuserdatauv(L, sizeof(void*), 0)) = list;
+    if (luaL_newmetatable(L, "TMacroParams")) {
+        lua_pushcfunction(L, LuaParamsIndex);
+        lua_setfield(L, -2, "__index");
+    }
+    lua_setmetatable(L, -2);
+}
+
 // ---- Ours ----------------------------------------------------------------------------------------
 
 std::unique_ptr<TatPascalScripter> OursWithItem(TBenchItem& item)
@@ -656,6 +726,53 @@ int main(int argc, char** argv)
              "  result := r;\nend.",
              "local m = mininteger local r = 0 for i = 1, 10000000 do r = (r + m(i, 7)) % 1000 end return r");
         lua_close(L);
+    }
+    // 9. A million TagValueByName calls; a walk of a 10 000-node parameter tree reading StrContent.
+    {
+        TOwnedPtr<TTif> tif(NewObject<TTif>(nullptr));
+        TTifTag* model = tif->IFDs()->Add()->Tags()->Add();
+        model->TagNumber = 272;
+        model->DataFormat = tdfAsciiString;
+        model->SetValue(Variant(QStringLiteral("Bench One")));
+        TOwnedPtr<macros::TMacroParamModel> tree(NewObject<macros::TMacroParamModel>(nullptr));
+        for (int i = 0; i < 100; ++i) {
+            macros::TMacroParam* top = tree->Params()->AddParam(QStringLiteral("Group %1").arg(i), QStringLiteral("%g%1").arg(i),
+                                                                QStringLiteral("group"), macros::ptVariable, QString(),
+                                                                macros::dtString, macros::etDefault);
+            for (int j = 0; j < 99; ++j)
+                top->SubParams()->AddParam(QStringLiteral("P%1").arg(j), QStringLiteral("%p%1").arg(j), QStringLiteral("value %1").arg(j),
+                                           macros::ptVariable, QString(), macros::dtString, macros::etDefault);
+        }
+        {
+            TatPascalScripter s;
+            InstallRuntimeLibraries(s);
+            for (const char* name : {"XOM", "ukvTif"}) s.AddLibrary(QString::fromLatin1(name));
+            s.AddObject(QStringLiteral("Tif"), tif.get());
+            s.SetSourceText(QStringLiteral("var i, r: Integer;\nbegin\n  r := 0;\n  for i := 1 to 1000000 do\n"
+                                           "    r := r + Length(Tif.TagValueByName('Model', [itBase, itExif]));\n  result := r;\nend."));
+            lua_State* L = luaL_newstate();
+            luaL_openlibs(L);
+            LuaGlobalPointer(L, "tif", "TTif", tif.get(), LuaTifIndex);
+            CompareWithLua(rounds, "1M TagValueByName", s, L,
+                           "local t = tif local r = 0 for i = 1, 1000000 do r = r + #t:tagvaluebyname('Model', 3) end return r");
+        }
+        {
+            TatPascalScripter s;
+            InstallRuntimeLibraries(s);
+            for (const char* name : {"XOM", "uMacroParser"}) s.AddLibrary(QString::fromLatin1(name));
+            s.AddObject(QStringLiteral("Tree"), tree->Params());
+            s.SetSourceText(QStringLiteral(
+                "var i, j, r: Integer; p, subs;\nbegin\n  r := 0;\n  for i := 0 to Tree.Count - 1 do begin\n    p := Tree.Items[i];\n"
+                "    r := r + Length(p.StrContent);\n    subs := p.SubParams;\n    for j := 0 to subs.Count - 1 do\n"
+                "      r := r + Length(subs.Items[j].StrContent);\n  end;\n  result := r;\nend."));
+            lua_State* L = luaL_newstate();
+            luaL_openlibs(L);
+            LuaPushParams(L, tree->Params());
+            lua_setglobal(L, "tree");
+            CompareWithLua(rounds, "10k-node tree: StrContent", s, L,
+                           "local t = tree local r = 0 for i = 0, t.count - 1 do local p = t[i] r = r + #p.strcontent "
+                           "local subs = p.subparams for j = 0, subs.count - 1 do r = r + #subs[j].strcontent end end return r");
+        }
     }
     // 4. A scripter with every library against a lua_State with as many C functions.
     {

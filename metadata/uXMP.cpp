@@ -80,9 +80,13 @@ void TXMP::SetUseXMPModel(bool Value)
     if (!Value) KeepUnknown = true;
 }
 
+// A model is a component, which has no Assign of its own: its name, params and functions are copied.
 void TXMP::SetXMPDesign(TMacroParamModel* Value)
 {
-    if (Value != FXMPDesign) FXMPDesign->Assign(Value);
+    if (!Value || Value == FXMPDesign) return;
+    FXMPDesign->ModelName = Value->ModelName;
+    FXMPDesign->SetParams(Value->Params());
+    FXMPDesign->SetFunctions(Value->Functions());
 }
 
 bool TXMP::HasXMP() const { return FXMLDocument->Active && !FXMLDocument->DocumentElementName.isEmpty(); }

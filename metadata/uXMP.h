@@ -44,6 +44,7 @@ public:
     ~TXMLDocument() override;
     bool Active = false;
     QString DocumentElementName;  // qualified, as written; empty without a document element
+    QString FileName;             // the file the text was last loaded from (not published)
     TStringList* XML() const { return FXML; }
     void SetXML(TStringList* Value);
     // Inactive, no text, no root.

@@ -79,10 +79,11 @@ class TMetaSchemaItem : public TXOMObject {
 public:
     explicit TMetaSchemaItem(TCollection* Collection) : TXOMObject(Collection) {}
     QString MetaProperty;              // the XMP property: prefix, colon, name (matched without case)
-    TMacroParam* Param = nullptr;      // the editor's param for the item, not owned, not stored
+    // The editor's param for the item and its mapped param: not owned, not stored, none once freed.
+    TOMObjectRef Param;
+    TOMObjectRef MappedParam;
     QString Caption;                   // empty: the property's own caption
     QString Description;
-    TMacroParam* MappedParam = nullptr;  // the editor's mapped param, not owned, not stored
     bool IsReadOnly = false;
 };
 

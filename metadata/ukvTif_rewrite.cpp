@@ -398,6 +398,8 @@ bool TTif::RewriteTiff(QIODevice& Old, QIODevice& New, TTifByteOrder Order, TTif
             Context.Reason = QStringLiteral("The image data of IFD %1 cannot be located in the file").arg(i);
             return false;
         }
+        // A list left from before (one a script set) gives way to the file's strips.
+        if (ifd->TifStripData) Free(ifd->TifStripData);
         ifd->TifStripData = NewObject<TTifTags>();
         withStrips.push_back(ifd);
         for (size_t k = 0; k < at.size(); ++k) {

@@ -1,6 +1,7 @@
 #include "FormScript.h"
 
 #include "scripting/ScriptBinding.h"
+#include "scripting/forms/MetaDataControls.h"
 #include "scripting/forms/ScriptControls.h"
 #include "scripting/ukvScripter.h"
 
@@ -95,7 +96,7 @@ void TatPascalFormScripter::Loaded()
 void TatPascalFormScripter::RegisterObject(TComponent& component)
 {
     if (!FRegistered.insert(&component).second) return;
-    if (!component.Name().isEmpty()) AddObject(component.Name(), &component);
+    if (!component.Name().isEmpty()) AddObject(component.Name(), ScriptObjectOf(component));
 }
 
 void TatPascalFormScripter::RegisterControls(TWinControl& parent)

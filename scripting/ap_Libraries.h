@@ -100,6 +100,10 @@ void LinkUCaptionsLibrary();
 void LinkUEffectProcessorLibrary();
 void LinkUFileOperationLibrary();
 void LinkUCatalogLibrary();
+void LinkUkvTifLibrary();
+void LinkUXMPLibrary();
+void LinkUMacroParserLibrary();
+void LinkUMacroParamEditorHandlerLibrary();
 
 inline void LinkProgramLibraries()
 {
@@ -112,6 +116,10 @@ inline void LinkProgramLibraries()
     LinkUEffectProcessorLibrary();
     LinkUFileOperationLibrary();
     LinkUCatalogLibrary();
+    LinkUkvTifLibrary();
+    LinkUXMPLibrary();
+    LinkUMacroParserLibrary();
+    LinkUMacroParamEditorHandlerLibrary();
 }
 
 }  // namespace brs::script

@@ -132,7 +132,7 @@ TEST(MetaStoredForms, ProfileOfOneGroupWithAReadOnlyItem)
     EXPECT_EQ(back->MetaProperty, "tiff:Make");
     EXPECT_EQ(back->Caption, "Camera");
     EXPECT_TRUE(back->IsReadOnly);
-    EXPECT_EQ(back->Param, nullptr);
+    EXPECT_EQ(back->Param.Get(), nullptr);
     EXPECT_EQ(WriteComponentToBytes(*loaded), b.B);
 }
 

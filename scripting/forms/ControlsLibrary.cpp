@@ -1,8 +1,6 @@
 #include "ControlsLibrary.h"
 
 #include "PaletteControls.h"
-#include "MetaDataControls.h"
-#include "metadata/ukvTif.h"
 #include "SSEventSaver.h"
 #include "model/kvOpenPictureDialog.h"
 #include "scripting/ScriptEvents.h"
@@ -168,31 +166,7 @@ void InitControlsLibrary(TatLibrary& lib)
     BindMethod(printDialog, QStringLiteral("Execute"), &TPrintDialog::Execute);
 
     Define<TSSEventSaver>(lib, component);
-
-    // The "Meta Data" page and the picture's metadata document, under the names forms store.
-    TatScriptClass& xml = lib.DefineClass(QStringLiteral("TXMLDocument"), &component, &TFormXMLDocument::StaticClass());
-    BindMethod(xml, QStringLiteral("LoadFromFile"), &TFormXMLDocument::LoadFromFile);
-    BindMethod(xml, QStringLiteral("SaveToFile"), &TFormXMLDocument::SaveToFile);
-    TatScriptClass& tif = lib.DefineClass(QStringLiteral("TTif"), &component, &TFormTif::StaticClass());
-    BindMethod(tif, QStringLiteral("Load"), &TFormTif::Load);
-    const std::pair<const char*, QString (TTif::*)() const> texts[] = {
-        {"CameraMake", &TTif::CameraMake}, {"CameraModel", &TTif::CameraModel}, {"Dimensions", &TTif::Dimensions},
-        {"PhotoDate", &TTif::PhotoDate}, {"ISOValue", &TTif::ISOValue}, {"ExposureTime", &TTif::ExposureTime},
-        {"LensInformation", &TTif::LensInformation}, {"LongExifString", &TTif::LongExifString}};
-    for (const auto& [name, getter] : texts)
-        tif.DefineProp(QString::fromLatin1(name), 0, [getter = getter](TatCall& c) {
-            c.Result = (binding::Self<TFormTif>(c).Document()->*getter)();
-        });
-    const std::pair<const char*, bool (TTif::*)() const> flags[] = {
-        {"HasMetaData", &TTif::HasMetaData}, {"HasExif", &TTif::HasExif}, {"HasIPTC", &TTif::HasIPTC}, {"HasXMP", &TTif::HasXMP}};
-    for (const auto& [name, getter] : flags)
-        tif.DefineProp(QString::fromLatin1(name), 0, [getter = getter](TatCall& c) {
-            c.Result = (binding::Self<TFormTif>(c).Document()->*getter)();
-        });
-    tif.DefineMethod(QStringLiteral("TagValueByName"), 1, true, [](TatCall& c) {
-        c.Result = binding::Self<TFormTif>(c).Document()->TagValueByName(
-            c.Arg(0).ToString(), {itBase, itExif, itIPTC, itInterExif, itMakerNotes});
-    });
+    // The "Meta Data" page's components reach scripts as the documents they hold ("ukvTif", "uXMP").
 }
 
 void InitFormsLibrary(TatLibrary& lib)

@@ -1,5 +1,6 @@
 #include "MetaDataControls.h"
 
+#include "metadata/uXMP.h"
 #include "metadata/ukvTif.h"
 
 #include <QFile>
@@ -10,13 +11,22 @@
 namespace brs::script {
 
 BRS_PUBLISHED(TFormXMLDocument,
-    prop("Active", &Self::Active).Default(false),
-    prop("FileName", &Self::FileName),
+    prop("Active", &Self::Active, &Self::SetActive).Default(false),
+    prop("FileName", &Self::FileName, &Self::SetFileName),
     prop("XML", &Self::XML, &Self::SetXML))
 
-TFormXMLDocument::TFormXMLDocument(TComponent* AOwner) : TComponent(AOwner), FXML(NewObject<TStringList>()) {}
+TFormXMLDocument::TFormXMLDocument(TComponent* AOwner) : TComponent(AOwner), FDocument(NewObject<TXMLDocument>()) {}
 
 TFormXMLDocument::~TFormXMLDocument() = default;
+
+bool TFormXMLDocument::Active() const { return FDocument->Active; }
+void TFormXMLDocument::SetActive(bool Value) { FDocument->Active = Value; }
+QString TFormXMLDocument::FileName() const { return FDocument->FileName; }
+void TFormXMLDocument::SetFileName(const QString& Value) { FDocument->FileName = Value; }
+TStringList* TFormXMLDocument::XML() const { return FDocument->XML(); }
+void TFormXMLDocument::SetXML(TStringList* Value) { FDocument->SetXML(Value); }
+void TFormXMLDocument::LoadFromFile(const QString& AFileName) { LoadXMLDocumentFile(*FDocument, AFileName); }
+void TFormXMLDocument::SaveToFile(const QString& AFileName) const { SaveXMLDocumentFile(*FDocument, AFileName); }
 
 namespace {
 
@@ -33,7 +43,7 @@ void CheckXML(const QByteArray& bytes, const QString& what)
 
 }  // namespace
 
-void TFormXMLDocument::LoadFromFile(const QString& AFileName)
+void LoadXMLDocumentFile(TXMLDocument& Document, const QString& AFileName)
 {
     QFile f(AFileName);
     if (!f.open(QIODevice::ReadOnly)) throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(AFileName, f.errorString()));
@@ -51,15 +61,17 @@ void TFormXMLDocument::LoadFromFile(const QString& AFileName)
     QStringDecoder decoder(encoding.isEmpty() ? "UTF-8" : encoding.toLatin1().constData());
     text = decoder.isValid() ? QString(decoder.decode(bytes)) : QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-    FXML->SetText(text);
-    FileName = AFileName;
-    Active = true;
+    while (!reader.atEnd() && !reader.isStartElement()) reader.readNext();
+    Document.XML()->SetText(text);
+    Document.DocumentElementName = reader.isStartElement() ? reader.qualifiedName().toString() : QString();
+    Document.FileName = AFileName;
+    Document.Active = true;
 }
 
-void TFormXMLDocument::SaveToFile(const QString& AFileName) const
+void SaveXMLDocumentFile(const TXMLDocument& Document, const QString& AFileName)
 {
     QSaveFile f(AFileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(FXML->Text().toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(Document.XML()->Text().toUtf8()) < 0 || !f.commit())
         throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(AFileName, f.errorString()));
 }
 
@@ -74,5 +86,12 @@ QString TFormTif::FileName() const { return FDocument->FileName; }
 void TFormTif::SetFileName(const QString& Value) { FDocument->FileName = Value; }
 
 void TFormTif::Load() { FDocument->Load(); }
+
+TPersistent* ScriptObjectOf(TComponent& Component)
+{
+    if (auto* tif = dynamic_cast<TFormTif*>(&Component)) return tif->Document();
+    if (auto* xml = dynamic_cast<TFormXMLDocument*>(&Component)) return xml->Document();
+    return &Component;
+}
 
 }  // namespace brs::script

@@ -6,8 +6,10 @@
 // a private scratch folder, the image library's libraries with copies of its fuzz seeds in a private folder
 // "ImgDir" (lowered read limits, programs recorded, never run), and the libraries of effects, file operations,
 // captions and resources (files only inside that folder, questions, commands and batch runs stubbed, a small
-// record "Item" and bitmap "Pic"), and the catalogue's library over a small catalogue copied fresh for
-// each input into a private folder ("Cat"; dialogs cancelled, image and outside files never written). Run: scripts/fuzz.sh 60 brs_binding_fuzzer
+// record "Item" and bitmap "Pic"), the catalogue's library over a small catalogue copied fresh for
+// each input into a private folder ("Cat"; dialogs cancelled, image and outside files never written), and the
+// metadata libraries with copies of the metadata fuzz seeds in a private folder "MetaDir" (writes only inside
+// it, tree evaluation stubbed). Run: scripts/fuzz.sh 60 brs_binding_fuzzer
 #include "FoundationFuzzStubs.h"
 #include "MockLibrary.h"
 
@@ -24,12 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static test::TDataModelFuzzFixture model;   // its scratch folder goes at exit
     static test::TImagingFuzzFixture imaging;
     static test::TCatalogueFuzzFixture catalogue;   // its template catalogue must never change
+    static test::TMetadataFuzzFixture metadata;
     brs::TPeriods periods;
     periods.AddPeriod(1, 2);
     test::ExerciseScript(QByteArrayView(data, static_cast<qsizetype>(size)), [&host, &periods](TatPascalScripter& s) {
         model.AddTo(s);
         imaging.AddTo(s);
         catalogue.AddTo(s);
+        metadata.AddTo(s);
         s.AddLibrary(QStringLiteral("MockBase"));
         s.AddLibrary(QStringLiteral("MockExtra"));
         s.AddObject(QStringLiteral("Host"), &host);

@@ -26,12 +26,14 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         TDataModelFuzzFixture model;
         TImagingFuzzFixture imaging;
         TCatalogueFuzzFixture catalogue;
+        TMetadataFuzzFixture metadata;
         TPeriods periods;
         periods.AddPeriod(1, 2);
-        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging, &catalogue](TatPascalScripter& s) {
+        EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging, &catalogue, &metadata](TatPascalScripter& s) {
             model.AddTo(s);
             imaging.AddTo(s);
             catalogue.AddTo(s);
+            metadata.AddTo(s);
             s.AddLibrary(QStringLiteral("MockBase"));
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);

@@ -11,6 +11,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
+#include "metadata/ukvTif.h"
 
 #include <QDir>
 #include <QFile>
@@ -279,6 +280,77 @@ void TImagingFuzzFixture::AddTo(TatPascalScripter& s)
         stream->LoadFromFile(path);
         c.Result = Variant(static_cast<TPersistent*>(stream));
     });
+}
+
+// ---- The metadata libraries ----------------------------------------------------------------------------
+
+namespace {
+
+// The extension a load seed's first byte picks (as the metadata fuzz targets read them).
+const char* const MetadataLoadExtensions[] = {"jpg", "tif", "mrw", "raf", "psd", "nef", "crw", "x3f"};
+// Members whose first argument names a file written (or read and written).
+const char* const MetadataPathMethods[][2] = {
+    {"TTif", "SaveToFile"}, {"TTif", "WriteToFile"}, {"TXMP", "SaveToImage"}, {"TXMP", "SaveToFile"},
+    {"TXMLDocument", "SaveToFile"},
+};
+// Members that write the document's own file.
+const char* const MetadataDocumentWrites[][2] = {{"TTif", "Save"}, {"TTif", "UpdateTags"}};
+// Members that evaluate trees in a scripter of their own, or write files by two names or into a folder.
+const char* const MetadataQuietMethods[][2] = {
+    {"TMacroParam", "ParseToValue"}, {"TMacroParams", "Parse"}, {"TMacroParamFunction", "Execute"},
+    {"TMacroParamFunctions", "Execute"}, {"TXMP", "Save"}, {"TTif", "WriteGraphicFile"}, {"TMacroParser", "ParseResources"},
+};
+const char* const MetadataGlobals[] = {"MetaSchemaModelFile", "MetaSchemaEditFile", "MetaSchemaDetailFile", "XMPModel"};
+const char* const MetadataQuietRoutines[] = {"JPGSaveMaxSize", "InitializeXMPModel"};
+
+}  // namespace
+
+TMetadataFuzzFixture::TMetadataFuzzFixture()
+{
+    const QDir seeds(QStringLiteral(BRS_METADATA_SEEDS_DIR));
+    const QStringList loads = QDir(seeds.filePath(QStringLiteral("load"))).entryList(QDir::Files, QDir::Name);
+    for (int i = 0; i < loads.size(); ++i) {
+        QFile f(seeds.filePath(QStringLiteral("load/") + loads[i]));
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        const QByteArray bytes = f.readAll();
+        if (bytes.isEmpty()) continue;
+        const char* ext = MetadataLoadExtensions[uchar(bytes[0]) % std::size(MetadataLoadExtensions)];
+        QFile out(FDir.filePath(QStringLiteral("load%1.%2").arg(i).arg(QLatin1String(ext))));
+        if (out.open(QIODevice::WriteOnly)) out.write(bytes.mid(1));
+    }
+    for (const QString& name : QDir(seeds.filePath(QStringLiteral("xmp"))).entryList(QDir::Files))
+        QFile::copy(seeds.filePath(QStringLiteral("xmp/") + name), FDir.filePath(name));
+}
+
+void TMetadataFuzzFixture::AddTo(TatPascalScripter& s)
+{
+    LinkProgramLibraries();
+    for (const char* name : {"ukvTif", "uXMP", "uMacroParser"}) s.AddLibrary(QString::fromLatin1(name));
+    const QString dir = QDir::cleanPath(FDir.path());
+    const auto method = [&s](const char* cls, const char* name) -> TatRoutine* {
+        const TatScriptClass* c = s.FindClass(QString::fromLatin1(cls));
+        return c ? const_cast<TatRoutine*>(c->FindMethod(QString::fromLatin1(name))) : nullptr;
+    };
+    for (const auto& [cls, name] : MetadataPathMethods)
+        if (TatRoutine* m = method(cls, name)) { m->Proc = InsideOnly(dir, 1, m->Proc); m->Direct = nullptr; }
+    for (const auto& [cls, name] : MetadataDocumentWrites)
+        if (TatRoutine* m = method(cls, name)) {
+            m->Proc = [dir, proc = m->Proc](TatCall& c) {
+                auto* tif = dynamic_cast<TTif*>(c.Object());
+                if (tif && Inside(dir, tif->FileName)) proc(c);
+                else c.Result = Variant(false);
+            };
+            m->Direct = nullptr;
+        }
+    for (const auto& [cls, name] : MetadataQuietMethods)
+        if (TatRoutine* m = method(cls, name)) { m->Proc = Nothing; m->Direct = nullptr; }
+    for (const auto& lib : s.Libraries()) {
+        for (const char* name : MetadataGlobals)
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) r->Setter = Nothing;
+        for (const char* name : MetadataQuietRoutines)
+            if (auto* r = const_cast<TatRoutine*>(lib->FindRoutine(QString::fromLatin1(name)))) { r->Proc = Nothing; r->Direct = nullptr; }
+    }
+    s.AddVariable(QStringLiteral("MetaDir"), Variant(dir + QLatin1Char('/')));
 }
 
 }  // namespace brs::script::test

@@ -82,4 +82,18 @@ private:
     std::unique_ptr<TState> F;
 };
 
+// The metadata libraries ("ukvTif", "uXMP", "uMacroParser") the same way: the members that write files act
+// only on names inside a private folder "MetaDir" (a document's own writes only when its FileName lies
+// there), the schema globals stay as they are, and the members that evaluate parameter trees (which run
+// scripts of their own) do nothing. The folder holds copies of the metadata fuzz seeds: the image files of
+// the load seeds ("load0.jpg", "load1.tif" ...) and the XMP side files.
+class TMetadataFuzzFixture {
+public:
+    TMetadataFuzzFixture();
+    void AddTo(TatPascalScripter& s);
+
+private:
+    QTemporaryDir FDir;
+};
+
 }  // namespace brs::script::test

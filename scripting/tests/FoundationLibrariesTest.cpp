@@ -256,11 +256,12 @@ TEST_F(FoundationLibraries, RoutinesReachTheProgramsServices)
     EXPECT_EQ(RunScript(s, QStringLiteral("BackupFile('%1', '%2'); result := FileExists('%2/b.txt~')").arg(file, Temp.path() + "/bak")), "True");
     EXPECT_EQ(RunScript(s, "var u, h, p, n, w; begin w := 'x'; ReadProxySettingsFromWindows(u, h, p, n, w); result := w; end."), "");
     EXPECT_EQ(RunScript(s, "var b; begin b := TBitmap.Create; EnumSampleGraphic(b); result := b.Width > 0; end."), "True");
-    EXPECT_EQ(RunScript(s, "ReadLanguage; RegisterDLL('x.so'); UnregisterDLL('x.so'); result := 'done'"), "done");
-    // "uPublic"'s Register does nothing; in the program's scripter the plain name is the catalogue library's,
-    // which is added later and refuses.
-    EXPECT_EQ(RunScript(s, "try Register; result := 'ran' except on E: Exception do result := E.Message; end"),
+    EXPECT_EQ(RunScript(s, "uPublic.Register; ReadLanguage; RegisterDLL('x.so'); UnregisterDLL('x.so'); result := 'done'"), "done");
+    // "uPublic"'s Register does nothing. The catalogue library's, added later, refuses; the plain name is
+    // "uMacroParamEditorHandler"'s, added last, which refuses too.
+    EXPECT_EQ(RunScript(s, "try uCatalog.Register; result := 'ran' except on E: Exception do result := E.Message; end"),
               "Components cannot be registered while the program runs");
+    EXPECT_TRUE(RunScript(s, "Register; result := 'done'").startsWith(QStringLiteral("error:")));
 }
 
 // Routines on canvases (a bitmap stands for one), widgets, the desktop, programs and the splash.
