@@ -145,15 +145,15 @@ void TfraImageMetaInfo::BindSchemaItems()
         TMetaSchemaItems* items = groups->Items(g)->Items();
         for (int i = 0; i < items->Count(); ++i) {
             TMetaSchemaItem* item = items->Items(i);
-            TMacroParam* before = item->Param;
+            TMacroParam* before = static_cast<TMacroParam*>(item->Param.Get());
             item->Param = FXMP->AddPropertyToDesign(item->MetaProperty);
-            if (!FXMP->UseXMPModel && !item->MappedParam) {
+            if (!FXMP->UseXMPModel && !item->MappedParam.Get()) {
                 const TXMPModelReadLock lock;
                 item->MappedParam = XMPModel ? XMPModel->FindCommand(item->MetaProperty, true) : nullptr;
             }
-            TMacroParam* param = item->Param;
+            TMacroParam* param = static_cast<TMacroParam*>(item->Param.Get());
             if (!param) continue;
-            if (item->MappedParam && param != before) TakeDefinition(param, item->MappedParam);
+            if (item->MappedParam.Get() && param != before) TakeDefinition(param, static_cast<TMacroParam*>(item->MappedParam.Get()));
             if (!item->Caption.trimmed().isEmpty()) param->ParamName = item->Caption;
             if (!item->Description.trimmed().isEmpty()) param->Description = item->Description;
             if (item->IsReadOnly) MakeReadOnly(param);
@@ -293,7 +293,7 @@ void TfraImageMetaInfo::FillGroupPage(QWidget* Page)
     editors->Reset();
     TMetaSchemaItems* items = page->Group()->Items();
     for (int i = 0; i < items->Count(); ++i)
-        if (TMacroParam* param = items->Items(i)->Param) editors->CreateEditor(param);
+        if (auto* param = static_cast<TMacroParam*>(items->Items(i)->Param.Get())) editors->CreateEditor(param);
     box->show();
 }
 

@@ -33,6 +33,9 @@
 namespace brs::editors {
 namespace {
 
+// The param a schema item's weak reference holds, none once it is gone.
+TMacroParam* ParamOf(const TOMObjectRef& Ref) { return static_cast<TMacroParam*>(Ref.Get()); }
+
 using namespace macros;
 
 // The default groups' pages.
@@ -213,7 +216,7 @@ TEST_F(ImageMetaInfo, UnknownPropertiesShowNoEditorAndReadOnlyItemsShowLabels)
     contact->IsReadOnly = true;
     Load(CameraJpeg(QStringLiteral("harbour.jpg")));
 
-    EXPECT_EQ(unknown->Param, nullptr);
+    EXPECT_EQ(ParamOf(unknown->Param), nullptr);
     EXPECT_TRUE(EditorsOf(Page(Descriptions), "zz:Unheard").isEmpty());
     EXPECT_FALSE(EditorsOf(Page(Descriptions), "dc:title").isEmpty());
     // The technical group is read-only: the camera's make shows as a label.
@@ -222,15 +225,15 @@ TEST_F(ImageMetaInfo, UnknownPropertiesShowNoEditorAndReadOnlyItemsShowLabels)
     EXPECT_EQ(make->text(), "Canon");
     EXPECT_EQ(EditorOf<QLineEdit>(Page(Technical), "tiff:Make"), nullptr);
     // A read-only structure: its members are labels too, and nothing on the page takes typing.
-    ASSERT_NE(contact->Param, nullptr);
-    const TMacroParams* members = contact->Param->CustomParamsIfAny();
+    ASSERT_NE(ParamOf(contact->Param), nullptr);
+    const TMacroParams* members = ParamOf(contact->Param)->CustomParamsIfAny();
     ASSERT_NE(members, nullptr);
     ASSERT_GT(members->Count(), 0);
     for (int i = 0; i < members->Count(); ++i) EXPECT_EQ(members->Items(i)->EditType, etLabel);
     for (QWidget* control : Page(Creator)->findChildren<QLineEdit*>()) {
         const TMacroParam* param = TMacroParamEditorHandler::ParamOf(control);
         for (; param; param = param->ParentParam())
-            EXPECT_NE(param, contact->Param) << "a member of the read-only structure takes typing";
+            EXPECT_NE(param, ParamOf(contact->Param)) << "a member of the read-only structure takes typing";
     }
 }
 
@@ -263,7 +266,7 @@ TEST_F(ImageMetaInfo, ADeleteInTheTreeBindsTheItemsAgainAndAnEditShowsOnThePageW
     FFrame->PageControl1->setCurrentIndex(Advanced);
     TMetaSchemaItem* title = Item(Descriptions, 0);
     ASSERT_EQ(title->MetaProperty, "dc:title");
-    const TMacroParam* before = title->Param;
+    const TMacroParam* before = ParamOf(title->Param);
     ASSERT_NE(before, nullptr);
     ASSERT_FALSE(Design("dc:title")->ArrayContent()->Items(0)->ParamContent.ToString().isEmpty());
     FFrame->fraXMPTree->Refresh(Design("dc:title"));
@@ -272,9 +275,9 @@ TEST_F(ImageMetaInfo, ADeleteInTheTreeBindsTheItemsAgainAndAnEditShowsOnThePageW
     dialogs.Press(mbYes);
     RunTreeAction(designer->actDelete);
     EXPECT_EQ(FHeard.last(), before);  // the host hears the param the tree deleted (not read: it is freed)
-    ASSERT_NE(title->Param, nullptr);
-    EXPECT_EQ(title->Param, Design("dc:title"));
-    const TMacroParams* elements = title->Param->ArrayContentIfAny();
+    ASSERT_NE(ParamOf(title->Param), nullptr);
+    EXPECT_EQ(ParamOf(title->Param), Design("dc:title"));
+    const TMacroParams* elements = ParamOf(title->Param)->ArrayContentIfAny();
     EXPECT_TRUE(!elements || elements->Count() == 0 || elements->Items(0)->StrContent().isEmpty());
     FFrame->PageControl1->setCurrentIndex(Descriptions);
     EXPECT_FALSE(EditorsOf(Page(Descriptions), "dc:title").isEmpty());
@@ -320,7 +323,7 @@ TEST_F(ImageMetaInfo, AReplacedSchemaModelIsBoundAgainBeforeTheOldOneGoes)
     Load(CameraJpeg(QStringLiteral("harbour.jpg")));
     TMetaSchemaItem* city = Item(ImageContent, 3);
     ASSERT_EQ(city->MetaProperty, "photoshop:City");
-    TMacroParam* bound = city->Param;
+    TMacroParam* bound = ParamOf(city->Param);
     // A new model in place: the frame binds to it (its tree's root follows the model), and the old model can go.
     TOwnedPtr<TMacroParamModel> replacement(NewObject<TMacroParamModel>());
     FillBuiltInXMPModel(replacement.get());
@@ -328,7 +331,7 @@ TEST_F(ImageMetaInfo, AReplacedSchemaModelIsBoundAgainBeforeTheOldOneGoes)
     TMacroParamModel* old = ReplaceXMPModel(replacement.release());
     TfraImageMetaInfo::XMPModelReplaced();
     Free(old);
-    EXPECT_EQ(city->Param, bound);  // the packet's own property, kept
+    EXPECT_EQ(ParamOf(city->Param), bound);  // the packet's own property, kept
     EXPECT_EQ(FFrame->fraXMPTree->fraDesigner->Model(), XMPModel);
     EXPECT_EQ(FFrame->fraXMPTree->fraDesigner->RootNode()->text(0), "Harbour schemas");
     auto* edit = EditorOf<QLineEdit>(Page(ImageContent), "photoshop:City");
