@@ -225,7 +225,9 @@ void TfraImageViewer::LabelLinkActivated(const QString& Link)
     settings->Assign(FMonitorSettings.get());
     settings->SourceICSFile = FImageProfileName;
     settings->TargetICSFile = FMonitorProfileName;
-    if (EffectEditors().EditICSSettings(*settings, TEditorPlace{FImage, screen(), efNone}) != eaOK) return;
+    if (EffectEditors().EditICSSettingsLabelled(*settings, Tr("Monitor Profile"), TEditorPlace{FImage, screen(), efNone}) !=
+        eaOK)
+        return;
     const QString name = FMonitorSettings->Name();
     FMonitorSettings->Assign(settings.get());
     FMonitorSettings->SetName(name);
