@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QScopedValueRollback>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -197,15 +199,24 @@ void TfraImageViewer::BuildEditing()
 
 void TfraImageViewer::BuildEffectTools()
 {
-    auto* column = static_cast<QVBoxLayout*>(pnlEffectTools->layout());
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* outer = static_cast<QVBoxLayout*>(pnlEffectTools->layout());
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    // The bars scroll as one column, so that every command stays reachable in a low window.
+    auto* scroll = new QScrollArea(pnlEffectTools);
+    scroll->setObjectName(QStringLiteral("sbEffectTools"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(4);
     QToolBar* bar = nullptr;
     auto newBar = [&] {
-        bar = new QToolBar(pnlEffectTools);
+        bar = new QToolBar(content);
         bar->setObjectName(QStringLiteral("ToolBar%1").arg(EffectToolBars.size() + 1));
-        bar->setOrientation(Qt::Horizontal);
-        bar->setIconSize(QSize(16, 16));
+        bar->setOrientation(Qt::Vertical);
         bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
         EffectToolBars << bar;
         column->addWidget(bar);
@@ -219,9 +230,12 @@ void TfraImageViewer::BuildEffectTools()
         else if (QAction* action = Action(QString::fromLatin1(entry)))
             bar->addAction(action);
     }
-    // The bars wrap their buttons into the bar's width: each lays out as a flowing column.
-    for (QToolBar* each : EffectToolBars) each->setOrientation(Qt::Vertical);
+    // Each bar as tall as all its buttons: the column scrolls instead of folding them away.
+    for (QToolBar* each : EffectToolBars) each->setMinimumHeight(each->sizeHint().height());
     column->addStretch(1);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    pnlEffectTools->setMinimumWidth(content->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
 }
 
 // ---- Effects ----------------------------------------------------------------------------------------------------

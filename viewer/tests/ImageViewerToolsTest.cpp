@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 
@@ -458,6 +459,28 @@ TEST_F(ImageViewerToolsTest, TheSoundCommentCommandsFollowTheSideFile)
     ASSERT_EQ(Dialogs.Requests.size(), 1u);
     EXPECT_EQ(Dialogs.Requests[0].Message,
               QStringLiteral("Are you sure you want to remove the attached sound comments for this image?"));
+}
+
+// Every editing command is on the editing bar, in the crop button's menus or in the image menu.
+TEST_F(ImageViewerToolsTest, EveryEditingCommandIsReachable)
+{
+    QSet<QAction*> reachable;
+    std::function<void(QMenu*)> walk = [&](QMenu* Menu) {
+        for (QAction* a : Menu->actions()) {
+            reachable << a;
+            if (a->menu()) walk(a->menu());
+        }
+    };
+    ASSERT_EQ(Frame->EffectToolBars.size(), 5);
+    for (QToolBar* bar : Frame->EffectToolBars)
+        for (QAction* a : bar->actions()) reachable << a;
+    walk(Frame->pmCroppingOptions);
+    walk(Frame->pmCropToRegionSwitch);
+    walk(Frame->pmImage);
+    for (QAction* a : Frame->ImageEffectActions()) EXPECT_TRUE(reachable.contains(a)) << a->objectName().toStdString();
+    bool button = false;
+    for (QAction* a : Frame->EffectToolBars[1]->actions()) button |= Frame->EffectToolBars[1]->widgetForAction(a) == Frame->tbCropToRatio;
+    EXPECT_TRUE(button) << "the crop-to-ratio button on the second bar";
 }
 
 }  // namespace
