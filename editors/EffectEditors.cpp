@@ -13,6 +13,9 @@
 #include "foundation/gui/omPublic_dialogs.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QToolButton>
 #include <memory>
 
 namespace brs::editors {
@@ -116,6 +119,46 @@ TEditorAnswer TDialogEffectEditors::EditResize(TResizeSettings& Settings, const 
 TEditorAnswer TDialogEffectEditors::EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place)
 {
     return EditOwnCopy<TdlgICSSettings>(Settings, Place.Monitor, [](TdlgICSSettings& d) { return d.GetSettings(); });
+}
+
+TEditorAnswer TDialogEffectEditors::EditICSSettingsLabelled(TICSSettings& Settings, const QString& TargetLabel,
+                                                            const TEditorPlace& Place)
+{
+    return EditOwnCopy<TdlgICSSettings>(Settings, Place.Monitor, [&TargetLabel](TdlgICSSettings& d) {
+        d.fraICSSettings1->lblTarget->setText(TargetLabel);
+        return d.GetSettings();
+    });
+}
+
+namespace {
+
+// The colour-management frame behind the data model's frame interface.
+class TICSSettingsFrame : public IICSSettingsFrame {
+public:
+    explicit TICSSettingsFrame(QWidget* Parent) : FFrame(new TfraICSSettings(Parent)) {}
+    QWidget* Widget() const override { return FFrame; }
+    void SetSettings(const TICSSettings& Settings) override
+    {
+        FFrame->Settings()->Assign(const_cast<TICSSettings*>(&Settings));
+        FFrame->ShowSettings();
+    }
+    void GetSettings(TICSSettings& Settings) const override { Settings.Assign(FFrame->Settings()); }
+    void HideTarget() override
+    {
+        FFrame->cmbTarget->setVisible(false);
+        FFrame->lblTarget->setVisible(false);
+        FFrame->pbSelectOutputFilter->setVisible(false);
+    }
+
+private:
+    TfraICSSettings* FFrame;  // owned by its parent
+};
+
+}  // namespace
+
+std::unique_ptr<IICSSettingsFrame> TDialogEffectEditors::CreateICSSettingsFrame(QWidget* Parent)
+{
+    return std::make_unique<TICSSettingsFrame>(Parent);
 }
 
 TEditorAnswer TDialogEffectEditors::EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place)

@@ -18,6 +18,9 @@ public:
     TEditorAnswer EditCanvasSize(TCanvasSizeEdit& Edit, const TEditorPlace& Place) override;
     TEditorAnswer EditResize(TResizeSettings& Settings, const TEditorPlace& Place) override;
     TEditorAnswer EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place) override;
+    TEditorAnswer EditICSSettingsLabelled(TICSSettings& Settings, const QString& TargetLabel,
+                                          const TEditorPlace& Place) override;
+    std::unique_ptr<IICSSettingsFrame> CreateICSSettingsFrame(QWidget* Parent) override;
     TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place) override;
     TEditorAnswer EditSaveAsSettings(TSaveSettings& Settings, bool ColorPage, const TEditorPlace& Place) override;
     TEditorAnswer EditNewFileSaveSettings(TSaveSettings& Settings, const TEditorPlace& Place) override;

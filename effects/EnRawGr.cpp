@@ -270,6 +270,20 @@ bool TRawGraphic::LoadConverterThumbnail(const QString& FileName)
 
 // ---- Development ------------------------------------------------------------------------------------------
 
+TRawGraphic::TSettingsPlace TRawGraphic::RawSettingsPlace(const QString& FileName)
+{
+    TSettingsPlace place;
+    place.Section = QStringLiteral("Raw\\") + UpperExtension(FileName);
+    place.Key = QStringLiteral("Settings");
+    if (FileName.isEmpty()) return place;
+    place.SideFile = SideFileOf(FileName);
+    if (place.SideFile.isEmpty()) {
+        const QFileInfo info(FileName);
+        place.SideFile = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1String(".KVRAW");
+    }
+    return place;
+}
+
 void TRawGraphic::ReadRawSettings(const QString& FileName, TRawSettings& Settings)
 {
     const QString side = SideFileOf(FileName);
@@ -284,9 +298,8 @@ void TRawGraphic::ReadRawSettings(const QString& FileName, TRawSettings& Setting
                                  << e.Message();
         }
     }
-    const QString text = ReadFromRegistry(QStringLiteral("Raw\\") + UpperExtension(FileName),
-                                          QStringLiteral("Settings"), QString())
-                             .ToString();
+    const TSettingsPlace place = RawSettingsPlace(FileName);
+    const QString text = ReadFromRegistry(place.Section, place.Key, QString()).ToString();
     if (text.isEmpty()) return;
     try {
         const TOwnedPtr<TRawSettingsModel> model(NewObject<TRawSettingsModel>());

@@ -65,6 +65,15 @@ public:
     // The file's RAW settings into Settings: its ".KVRAW" side file (any letter case), else the settings
     // store's section "Raw\" + extension, else the defaults. An unreadable source is logged and skipped.
     static void ReadRawSettings(const QString& FileName, TRawSettings& Settings);
+    // Where the settings of a RAW file are kept, for the reader above and for those who write them: the side
+    // file (the one there in any letter case, else the file's name with ".KVRAW"; empty without a file name)
+    // and the settings store's section ("Raw\" + the upper-case extension with its dot) and key ("Settings").
+    struct TSettingsPlace {
+        QString SideFile;
+        QString Section;
+        QString Key;
+    };
+    static TSettingsPlace RawSettingsPlace(const QString& FileName);
 
 private:
     // Step 3 and step 4 of the load: the previews FastLoad and QuickRead take; true when one was loaded.

@@ -33,6 +33,11 @@ TEditorAnswer IEffectEditors::EditFreeRotate(double&, bool, const TEditorPlace&)
 TEditorAnswer IEffectEditors::EditCanvasSize(TCanvasSizeEdit&, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditResize(TResizeSettings&, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditICSSettings(TICSSettings&, const TEditorPlace&) { return eaNotAvailable; }
+TEditorAnswer IEffectEditors::EditICSSettingsLabelled(TICSSettings& Settings, const QString&, const TEditorPlace& Place)
+{
+    return EditICSSettings(Settings, Place);
+}
+std::unique_ptr<IICSSettingsFrame> IEffectEditors::CreateICSSettingsFrame(QWidget*) { return nullptr; }
 TEditorAnswer IEffectEditors::EditSaveSettings(TSaveSettings&, bool, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditSaveAsSettings(TSaveSettings&, bool, const TEditorPlace&) { return eaNotAvailable; }
 TEditorAnswer IEffectEditors::EditNewFileSaveSettings(TSaveSettings&, const TEditorPlace&) { return eaNotAvailable; }

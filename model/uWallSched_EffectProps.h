@@ -13,6 +13,7 @@
 #include <optional>
 
 class QScreen;
+class QWidget;
 
 namespace brs {
 
@@ -95,6 +96,21 @@ public:
     virtual bool GetShowExample() const = 0;
 };
 
+// The colour-management settings frame placed in a window of the caller's (the RAW settings dialog embeds
+// one): its settings go in and come out as copies.
+class IICSSettingsFrame {
+public:
+    virtual ~IICSSettingsFrame() = default;
+    // The frame's widget, a child of the parent it was made in.
+    virtual QWidget* Widget() const = 0;
+    // The frame takes a copy of Settings, lists the profiles and shows them.
+    virtual void SetSettings(const TICSSettings& Settings) = 0;
+    // Settings takes a copy of the frame's.
+    virtual void GetSettings(TICSSettings& Settings) const = 0;
+    // Hides the target profile list, its label and its filter button.
+    virtual void HideTarget() = 0;
+};
+
 // One call per editor: each edits the copy it is given and answers how the dialog ended; the copy counts
 // only after eaOK. Every call of this base answers eaNotAvailable, but for OpenXMPFile, which shows the
 // open dialog through the file-dialog service. Exceptions of a dialog pass on.
@@ -107,6 +123,12 @@ public:
     virtual TEditorAnswer EditCanvasSize(TCanvasSizeEdit& Edit, const TEditorPlace& Place);
     virtual TEditorAnswer EditResize(TResizeSettings& Settings, const TEditorPlace& Place);
     virtual TEditorAnswer EditICSSettings(TICSSettings& Settings, const TEditorPlace& Place);
+    // The same dialog with its target list's label reading TargetLabel (translated by the caller); this base
+    // asks EditICSSettings.
+    virtual TEditorAnswer EditICSSettingsLabelled(TICSSettings& Settings, const QString& TargetLabel,
+                                                  const TEditorPlace& Place);
+    // The colour-management frame made in Parent; none: not available.
+    virtual std::unique_ptr<IICSSettingsFrame> CreateICSSettingsFrame(QWidget* Parent);
     // ConvertOnly: the batch form, with the file-name controls hidden and "Allow to overwrite original" shown
     // (the two save steps of a batch design ask so).
     virtual TEditorAnswer EditSaveSettings(TSaveSettings& Settings, bool ConvertOnly, const TEditorPlace& Place);

@@ -3,6 +3,7 @@
 // case on two offscreen monitors).
 #include "editors/EffectEditors.h"
 #include "editors/dialogEffect.h"
+#include "editors/dialogICSSettings.h"
 #include "editors/dialogRenameImage.h"
 #include "editors/dialogSaveSettings.h"
 #include "editors/ReszForm.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QCursor>
 #include <QPushButton>
@@ -220,6 +223,47 @@ TEST_F(EffectEditors, EachDialogShowsOnTheMonitorGiven)
         EXPECT_FALSE(step->AskEffectProps(record.get(), true));
         EXPECT_TRUE(shown);
     }
+}
+
+}  // namespace
+}  // namespace brs::editors
+
+namespace brs::editors {
+namespace {
+
+// The colour-management dialog with its target list named by the caller, and the frame made in a window of
+// the caller's: settings in, the target hidden, settings out.
+TEST_F(EffectEditors, TheColourDialogTakesATargetLabelAndTheFrameIsMadeInAGivenParent)
+{
+    TOwnedPtr<TICSSettings> settings(NewObject<TICSSettings>(nullptr));
+    settings->Intent = iiSaturation;
+    WhenModal([](QWidget* w) {
+        auto* dialog = qobject_cast<TdlgICSSettings*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fraICSSettings1->lblTarget->text(), QStringLiteral("Monitor Profile"));
+        EXPECT_EQ(dialog->GetSettings()->Intent, iiSaturation);
+        dialog->GetSettings()->Intent = iiAbsolute;
+        Close(dialog, true);
+    });
+    EXPECT_EQ(Dialogs.EditICSSettingsLabelled(*settings, QStringLiteral("Monitor Profile"), {}), eaOK);
+    EXPECT_EQ(settings->Intent, iiAbsolute);
+
+    QWidget parent;
+    std::unique_ptr<IICSSettingsFrame> frame = Dialogs.CreateICSSettingsFrame(&parent);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Widget()->parentWidget(), &parent);
+    frame->SetSettings(*settings);
+    frame->HideTarget();
+    auto* shown = qobject_cast<TfraICSSettings*>(frame->Widget());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->cmbTarget->isVisibleTo(&parent));
+    EXPECT_FALSE(shown->lblTarget->isVisibleTo(&parent));
+    EXPECT_TRUE(shown->cmbSource->isVisibleTo(&parent));
+    shown->Settings()->Intent = iiRelative;
+    TOwnedPtr<TICSSettings> out(NewObject<TICSSettings>(nullptr));
+    frame->GetSettings(*out);
+    EXPECT_EQ(out->Intent, iiRelative);
+    EXPECT_EQ(settings->Intent, iiAbsolute) << "the frame works on its own copy";
 }
 
 }  // namespace

@@ -88,6 +88,7 @@ TfraImageViewer::TfraImageViewer(QWidget* Parent) : QWidget(Parent)
 
     BuildComponents();
     BuildActions();
+    BuildEditing();
     BuildImageMenu();
     FProcessor->OnProgress = TVavuvuroProgressEvent::FromFunction(
         [this](TPersistent*, uint8_t Percent) { pbEffect->setValue(Percent >= 100 ? 0 : int(Percent)); }, this);

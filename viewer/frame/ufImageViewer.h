@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
 class QDialog;
@@ -34,6 +35,9 @@ class QToolButton;
 namespace brs {
 
 class TZoomMouseHandler;
+class TAudioCommentCommands;
+class TdlgVoiceRecording;
+class TEffectObject;
 
 class TCatalog;
 class TCatalogItem;
@@ -61,6 +65,11 @@ enum TImageViewerMessage {
 // The zoom percentage Zoom In and Zoom Out make of Percent (Percent itself where they do nothing).
 double ZoomedIn(double Percent);
 double ZoomedOut(double Percent);
+
+// The rotation Straighten Horizon proposes for a line drawn from Start to End (view coordinates, y grows
+// downwards) whose band is Band (image pixels): the band's angle folded to 0..45 degrees, with the sign
+// that levels the line. None for a band without width or height.
+std::optional<double> StraightenAngle(QSize Band, QPoint Start, QPoint End);
 
 class TfraImageViewer : public QWidget, public TPersistent {
 public:
@@ -188,6 +197,43 @@ public:
     void PrintImage();
     void SetAsWallPaper();
 
+    // ---- Editing commands (ufImageViewer_edit.cpp) ----
+    // Asks the effect's parameters (Effect none: AllEffects' effect of Kind) and applies it to the shown
+    // image as one undo step; false when nothing was applied.
+    bool ApplyEffect(TEffect Kind, TEffectObject* Effect = nullptr);
+    void Resize();
+    void CanvasSize();
+    void Captions();
+    void Watermarks();
+    void Undo();
+    void Redo();
+    void SelectionTool();
+    void RedEyeTool();
+    void StraightenTool();
+    void ViewZoomWindow();
+    void Crop();
+    // Puts the crop-to-ratio band on the view: width A to height B.
+    void StartCropToRatio(int A, int B);
+    // 0: the user drags a band of the ratio; 1: a centred band of the ratio over the whole picture.
+    int CropToRatioMode() const { return FCropToRatioMode; }
+    void SetCropToRatioMode(int Mode);
+    void CopyToClipboard();
+    void PasteFromClipboard();
+    void DynamicRange();
+    void RAWConversion();
+    TAudioCommentCommands* AudioComments() const { return FAudio; }
+
+    QToolButton* tbCropToRatio = nullptr;
+    QMenu* pmCroppingOptions = nullptr;
+    QMenu* pmCropToRegionSwitch = nullptr;
+    // The five tool bars of the editing bar.
+    QList<QToolBar*> EffectToolBars;
+    // Runs a modal dialog of the frame's own (dynamic range, RAW settings) and answers its result; tests
+    // set it (unset: exec()).
+    std::function<int(QDialog* Dialog)> ExecDialog;
+    // Where Caption Titles and Watermarks keep their sets (empty: the user's files).
+    QString CaptionsFile, WatermarksFile;
+
     // The read-ahead pool's delivery.
     void ReadAheadDone(TImageItem* Image, TCatalogItem* Item);
 
@@ -237,6 +283,19 @@ private:
     void ViewZoomChanged(TPersistent* Sender, float Zoom);
     void ViewRedrawn(TDibGraphic* Graphic);
     void StartFileDrag();
+    void BuildEditing();
+    void BuildEffectTools();
+    // Releases the view's tool and installs Tool (none: no tool).
+    void InstallTool(TMouseHandler* Tool);
+    void CheckTool(const char* Name);
+    void RedEyeExecute(TPaintHandler* Sender, bool& ApplyChanges);
+    void RedEyeAfterProcessing(TMouseHandler* Sender);
+    void StraightenSelectionMade(TMouseHandler* Sender, bool& Handled);
+    // Caption Titles and Watermarks: the set's file, read before and rewritten after the dialog.
+    template <class TModel, class TItems>
+    void EditOverlaySet(TEffect Kind, const QString& FileName, TItems* (TFrameDesign::*Items)() const,
+                        TItems* (TModel::*ModelItems)() const);
+    int ExecModal(QDialog* Dialog);
 
     TImageItem* FImage = nullptr;
     int FIndex = -1;
@@ -266,6 +325,8 @@ private:
     QHash<int, int> FHandled;
     QPointer<QDialog> FFullScreenForm;
     bool FDestroying = false;
+    TAudioCommentCommands* FAudio = nullptr;
+    bool FToolBusy = false;  // a tool's selection is being processed
     QList<QAction*> FNavigationButtons;  // the tool bar's places of tbLeft2 and tbRight2
     bool FRightDown = false;
     QPoint FRightDownAt;

@@ -12,12 +12,75 @@ constexpr const char* Operations = "2. Operations";
 constexpr const char* Editing = "3. Editing";
 constexpr const char* Viewing = "4. Viewing";
 constexpr const char* Annotating = "5. Annotations";
+// The categories of the editing commands.
+constexpr const char* BasicAuto = "1. Basic & Auto Operations";
+constexpr const char* Rotation = "2. Rotation";
+constexpr const char* Conversions = "3. Conversions";
+constexpr const char* Enhancements = "4. Enhancements";
+constexpr const char* Sizing = "5. Sizing & Cropping";
+constexpr const char* Marking = "6. Captions, Frames and Marking";
+constexpr const char* Advanced = "7. Advanced";
+constexpr const char* Audio = "8. Audio Comments";
 
 }  // namespace
 
+const std::vector<TImageViewerEffectRow>& ImageViewerEffectRows()
+{
+    static const std::vector<TImageViewerEffectRow> rows = {
+        {"actIncBrightness", "&Brightness...", efBrightness, "", BasicAuto},
+        {"actIncContrast", "&Contrast...", efContrast, "", BasicAuto},
+        {"actGamma", "&Gamma Correction...", efGamma, "", BasicAuto},
+        {"actLighten", "&Lighten", efLighten, "", BasicAuto},
+        {"actFillFlash", "&Fill Flash...", efFillFlash, "F", BasicAuto},
+        {"actDarkenBackground", "&Darken Background...", efDarkenBackground, "", BasicAuto},
+        {"actAutoColorCorrection", "Auto &Color Correction...", efAutoColorCorrection, "", BasicAuto},
+        {"actEnrichShadow", "&Enrich Shadows...", efEnrichShadow, "", Enhancements},
+        {"actHighKey", "&High Key Filter...", efHighKey, "", Enhancements},
+        {"actGlamour", "&Glamour...", efGlamour, "", Enhancements},
+        {"actEnhContrast", "Auto Enhance Contrast", efEnhContrast, "", BasicAuto},
+        {"actRotateRight", "Rotate Image &Right", efRotateRight, "", Rotation},
+        {"actRotateLeft", "Rotate Image &Left", efRotateLeft, "", Rotation},
+        {"actFreeRotate", "&Free Rotate...", efRotateFree, "", Rotation},
+        {"actFlipHoriz", "Flip &Horizontal", efFlipHorizontal, "", Rotation},
+        {"actFlipVert", "&Flip &Vertical", efFlipVertical, "", Rotation},
+        {"actSharpen", "&Sharpen Image...", efSharpen, "", Enhancements},
+        {"actDynamicSharpen", "&Dynamic Sharpen...", efDynamicSharpen, "", Enhancements},
+        {"actSmooth", "&Smooth Image...", efSmooth, "", Enhancements},
+        {"actGaussianBlur", "Gaussian Blur...", efGaussianBlur, "", Enhancements},
+        {"actGray", "Convert to &Black / White...", efGray, "B", Conversions},
+        {"actSephia", "Convert to &Sepia / Duotone...", efSephia, "", Conversions},
+        {"actColorBalance", "&Color Balance...", efColorCorrection, "", BasicAuto},
+        {"actFrameImage", "Fr&ame Image...", efFrame, "Alt+F", Marking},
+        {"actIncSaturation", "&Saturation...", efSaturate, "", BasicAuto},
+        {"actAutoFix", "&Auto Fix", efAutoFix, "", BasicAuto},
+        {"actEmboss", "&Emboss", efEmboss, "", Conversions},
+        {"actPolarize", "&Polarize...", efPolarize, "", Enhancements},
+        {"actNegative", "&Negative Colors", efNegative, "", Conversions},
+        {"actAutoLevels", "&Auto Levels...", efAutoLevels, "L", BasicAuto},
+        {"actDeNoise", "&Noise Removal...", efDenoise, "", Enhancements},
+        {"actAddNoise", "&Add Noise...", efAddNoise, "", Advanced},
+        {"actFilmGrain", "&Film Grain...", efFilmGrain, "", Advanced},
+        {"actCanvasSize", "&Change Canvas Size...", efCanvasSize, "", Sizing},
+        {"actCaptions", "&Caption Titles...", efCaption, "", Marking},
+        {"actWatermarks", "&Watermarks...", efWatermark, "", Marking},
+    };
+    return rows;
+}
+
+const std::vector<TCropToRatioRow>& CropToRatioRows()
+{
+    static const std::vector<TCropToRatioRow> rows = {
+        {"actCropToRatio2_3", "&Crop to 2:3...", 3, 2}, {"actCropToRatio3_4", "&Crop to 3:4...", 4, 3},
+        {"actCropToRatio9_16", "&Crop to 9:16...", 16, 9}, {"actCropToRatio1_1", "&Crop to 1:1...", 1, 1},
+        {"actCropToRatio4_5", "&Crop to 4:5...", 5, 4},   {"actCropToRatio5_7", "&Crop to 5:7...", 7, 5},
+    };
+    return rows;
+}
+
 const std::vector<TImageViewerActionRow>& ImageViewerActionDefs()
 {
-    static const std::vector<TImageViewerActionRow> rows = {
+    static const std::vector<TImageViewerActionRow> rows = [] {
+    std::vector<TImageViewerActionRow> rows = {
         // alImage: viewing and file commands.
         {{{"actFirstImage", "&First Image", "", "Ctrl+Home"}, Navigation}, L::Image},
         {{{"actPreviousImage", "&Previous Image", "", "Ctrl+PgUp;PgUp;Alt+P"}, Navigation}, L::Image},
@@ -30,7 +93,7 @@ const std::vector<TImageViewerActionRow>& ImageViewerActionDefs()
           Operations},
          L::Image},
         {{{"actSetAsWallPaper", "Set as Desktop &Wall Paper", "", ""}, Operations}, L::Image},
-        {{{"actRAWConversion", "&RAW Conversion", "", "Ctrl+Shift+R"}, Operations}, L::Image},
+        {{{"actRAWConversion", "&RAW Conversion", "convert the RAW image...", "Ctrl+Shift+R"}, Operations}, L::Image},
         {{{"actCatalogSelected", "&Catalog Selected", "", "F6"}, Operations}, L::Image},
         {{{"actViewFullScreen", "View Image Full &Screen", "", ""}, Viewing}, L::Image},
         {{{"actViewFull", "View Image &Full-Size", "", ""}, Viewing}, L::Image},
@@ -50,15 +113,25 @@ const std::vector<TImageViewerActionRow>& ImageViewerActionDefs()
         {{{"actEffectSave", "&Save Changes", "", "Ctrl+S"}, Editing}, L::Effects},
         {{{"actUndo", "&Undo", "", "Ctrl+Z"}, Editing}, L::Effects},
         {{{"actRedo", "&Redo", "", "Ctrl+Alt+Z"}, Editing}, L::Effects},
-        {{{"actRotateRight", "Rotate Image &Right", "", ""}, Editing}, L::Effects},
-        {{{"actRotateLeft", "Rotate Image &Left", "", ""}, Editing}, L::Effects},
+        {{{"actRotateRight", "Rotate Image &Right", "", ""}, Rotation}, L::Effects},
+        {{{"actRotateLeft", "Rotate Image &Left", "", ""}, Rotation}, L::Effects},
         {{{"actCrop", "&Crop", "", ""}, Editing}, L::Effects},
         {{{"actCopyToClipboard", "&Copy Image To Clipboard", "", "Ctrl+C;Ctrl+Ins"}, Editing}, L::Effects},
         {{{"actPasteFromClipboard", "&Paste Clipboard Image", "", "Ctrl+V;Shift+Ins"}, Editing}, L::Effects},
-        {{{"actPlayAudio", "&Play Audio Comments", "", ""}, Editing}, L::Effects},
-        {{{"actRecordAudio", "&Record Audio Comments", "", ""}, Editing}, L::Effects},
-        {{{"actRemoveAudio", "Re&move Audio Comments", "", ""}, Editing}, L::Effects},
+        {{{"actPlayAudio", "&Play Audio Comments", "listen to the attached sound comments..", ""}, Audio}, L::Effects},
+        {{{"actRecordAudio", "&Record Audio Comments", "record a new sound comment...", ""}, Audio}, L::Effects},
+        {{{"actRemoveAudio", "&Remove Audio Comments", "", ""}, Audio}, L::Effects},
         {{{"actMousePanTool", "Mouse &Pan Tool", "", ""}, Editing}, L::Effects},
+        {{{"actSelectionTool", "&Selection Tool", "", ""}, Editing}, L::Effects},
+        {{{"actRedEye", "&Red Eye Removal...", "", ""}, Enhancements}, L::Effects},
+        {{{"actStraightenHorizon", "Straighten &Horizon...", "", ""}, Rotation}, L::Effects},
+        {{{"actResize", "Resize Im&age...", "", "Ctrl+R"}, Sizing}, L::Effects},
+        {{{"actFullCropMode", "&Full Crop Mode", "", "Shift+Alt+F"}, Sizing}, L::Effects},
+        {{{"actSelectiveCropMode", "&Selective Crop Mode", "", "Shift+Alt+S"}, Sizing}, L::Effects},
+        {{{"actDynamicRange", "&Dynamic Range (DRI)...",
+           "dynamic range: combine an over exposed and under exposed image to a new image...", ""},
+          Advanced},
+         L::Effects},
         // alAnnotations.
         {{{"actAnnotations", "&Annotations", "", ""}, Annotating}, L::Annotations},
         {{{"actAnnotationCaption", "&Caption...", "", ""}, Annotating}, L::Annotations},
@@ -68,6 +141,14 @@ const std::vector<TImageViewerActionRow>& ImageViewerActionDefs()
         {{{"actAnnotationLine", "&Line", "", ""}, Annotating}, L::Annotations},
         {{{"actApplyAnnotations", "Apply Annotations", "", ""}, Annotating}, L::Annotations},
     };
+    // The effect commands and the crop-to-ratio commands join the editing commands.
+    for (const TImageViewerEffectRow& e : ImageViewerEffectRows()) {
+        if (e.Kind == efRotateRight || e.Kind == efRotateLeft) continue;  // listed above with their keys
+        rows.push_back({{{e.Name, e.Caption, "", e.Shortcut}, e.Category}, L::Effects});
+    }
+    for (const TCropToRatioRow& c : CropToRatioRows()) rows.push_back({{{c.Name, c.Caption, "", ""}, Sizing}, L::Effects});
+    return rows;
+    }();
     return rows;
 }
 
@@ -94,7 +175,9 @@ TKeys Keys(std::initializer_list<const char*> Texts)
 TKeys KeysIf(bool Condition, std::initializer_list<const char*> Texts) { return Condition ? Keys(Texts) : TKeys(); }
 
 // The commands of the editing bar that need nothing but a shown image.
-const char* const ImageOnlyCommands[] = {"actMousePanTool", "actSetAsWallPaper"};
+const char* const ImageOnlyCommands[] = {"actMousePanTool", "actSetAsWallPaper", "actSelectionTool", "actRedEye",
+                                         "actStraightenHorizon", "actResize", "actFullCropMode",
+                                         "actSelectiveCropMode", "actDynamicRange"};
 // The annotation commands, each requiring the one before it.
 const char* const AnnotationChain[] = {"actAnnotationCaption", "actAnnotationNote", "actAnnotationRectangle",
                                        "actAnnotationImage", "actAnnotationLine", "actApplyAnnotations"};
@@ -177,6 +260,9 @@ TImageViewerActionStates UpdateImageViewerActions(const TImageViewerState& St)
     for (const char* name : AnnotationChain) before = set(name, before && St.AnnotationTool).Enabled;
     set("actToggleBars", img && St.Visible);
     for (const char* name : ImageOnlyCommands) set(name, img);
+    for (const TImageViewerEffectRow& e : ImageViewerEffectRows())
+        if (e.Kind != efRotateRight && e.Kind != efRotateLeft) set(e.Name, img);
+    for (const TCropToRatioRow& c : CropToRatioRows()) set(c.Name, img);
     for (const char* name : {"actViewZoomWindow", "actViewSharpened"}) set(name, img);
     return out;
 }

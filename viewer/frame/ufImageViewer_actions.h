@@ -4,6 +4,7 @@
 // pure function of the frame's state, so that every row can be checked without a window.
 #pragma once
 
+#include "model/uWallSched_Effects.h"
 #include "shell/ufCollectionViewer_actions.h"
 
 #include <QSet>
@@ -25,6 +26,25 @@ struct TImageViewerActionRow {
     TImageViewerActionList List;
 };
 const std::vector<TImageViewerActionRow>& ImageViewerActionDefs();
+
+// One effect command: its action, caption, the effect kind it applies, its fixed shortcut and its category.
+struct TImageViewerEffectRow {
+    const char* Name;
+    const char* Caption;
+    TEffect Kind;
+    const char* Shortcut;
+    const char* Category;
+};
+// The effect commands that apply one effect of AllEffects (Change Canvas Size, Caption Titles and
+// Watermarks prepare theirs first).
+const std::vector<TImageViewerEffectRow>& ImageViewerEffectRows();
+// The crop-to-ratio commands: action, caption and the ratio's width and height parts.
+struct TCropToRatioRow {
+    const char* Name;
+    const char* Caption;
+    int A, B;
+};
+const std::vector<TCropToRatioRow>& CropToRatioRows();
 
 // The name of the pseudo-row that decides whether the caption bar shows.
 inline constexpr const char* CaptionBarRow = "pnlFullImageCaption";

@@ -55,21 +55,25 @@ const char* const ImageMenuLayout[] = {
         "[&Colors",
             "actIncBrightness", "actIncContrast", "actColorBalance", "actAutoColorCorrection", "actGamma",
             "actEnhContrast", "actAutoFix", "actAutoLevels", "actFillFlash", "actDarkenBackground",
-            "actEnrichShadow", "actHighKey", "actGray", "actSephia", "actNegative",
+            "actEnrichShadow", "actHighKey", "actGray", "actSephia", "actNegative", "actLighten", "actIncSaturation",
         "]",
-        "[&Rotate", "actRotateLeft", "actRotateRight", "actFreeRotate", "actStraightenHorizon", "]", ";",
-        "actSharpen", "actSmooth", "actGaussianBlur", ";",
+        "[&Rotate", "actRotateLeft", "actRotateRight", "actFreeRotate", "actStraightenHorizon", "actFlipHoriz",
+            "actFlipVert", "]", ";",
+        "actSharpen", "actDynamicSharpen", "actSmooth", "actGaussianBlur", "actDeNoise", ";",
         "actResize", "actCanvasSize", ";",
         "actRedEye", "actFrameImage", "actCaptions", "actWatermarks", ";",
         "actEmboss", "actPolarize", "actGlamour", ";",
         "actFilmGrain", "actAddNoise", ";",
-        "actDynamicRange",
+        "actDynamicRange", ";",
+        "actRecordAudio", "actPlayAudio", "actRemoveAudio",
     "]",
     "[&Annotations",
         "actAnnotationCaption", "actAnnotationNote", "actAnnotationRectangle", "actAnnotationImage",
         "actAnnotationLine", "actApplyAnnotations",
     "]",
-    "[&Selection Tools", "actMousePanTool", "actSelectionTool", "actCrop", "actZoomToSelection", "]", ";",
+    "[&Selection Tools", "actMousePanTool", "actSelectionTool", "actCrop", "actCropToRatio2_3", "actCropToRatio3_4",
+        "actCropToRatio9_16", "actCropToRatio1_1", "actCropToRatio4_5", "actCropToRatio5_7", "actZoomToSelection", "]",
+        ";",
     "actViewZoomWindow", "actViewFull", "actViewBest", "actViewFullScreen", "actViewExif", "actViewHistogram", ";",
     "actSetAsWallPaper", ";",
     "actEMailImage", "actPrintImage", ";",
@@ -225,7 +229,9 @@ void TfraImageViewer::LabelLinkActivated(const QString& Link)
     settings->Assign(FMonitorSettings.get());
     settings->SourceICSFile = FImageProfileName;
     settings->TargetICSFile = FMonitorProfileName;
-    if (EffectEditors().EditICSSettings(*settings, TEditorPlace{FImage, screen(), efNone}) != eaOK) return;
+    if (EffectEditors().EditICSSettingsLabelled(*settings, Tr("Monitor Profile"), TEditorPlace{FImage, screen(), efNone}) !=
+        eaOK)
+        return;
     const QString name = FMonitorSettings->Name();
     FMonitorSettings->Assign(settings.get());
     FMonitorSettings->SetName(name);

@@ -91,8 +91,6 @@ void TfraImageViewer::ViewBest()
 
 void TfraImageViewer::ZoomToSelection() { isbFull->ZoomToSelection(); }
 
-void TfraImageViewer::MousePanTool() { isbFull->SetMouseHandlerMode(mhDrag); }
-
 void TfraImageViewer::UpdateZoomLabel()
 {
     pnlImageZoom->setText(FImage ? QString::asprintf("%.1f", double(isbFull->ZoomPercent())) + QStringLiteral(" %")
@@ -156,7 +154,15 @@ void TfraImageViewer::Post(int Message, bool Once)
 void TfraImageViewer::Handle(int Message)
 {
     switch (Message) {
-    case WM_IV_PANTOOL: Action(QStringLiteral("actMousePanTool"))->trigger(); break;
+    case WM_IV_PANTOOL:
+        // Never while a tool is handing its selection on (a dialog of it may run the queue): the tool
+        // would go inside its own mouse-up. Asked again a moment later.
+        if (FToolBusy) {
+            QTimer::singleShot(50, this, [this] { Post(WM_IV_PANTOOL, true); });
+            break;
+        }
+        Action(QStringLiteral("actMousePanTool"))->trigger();
+        break;
     case WM_IV_NEWIMAGE:
         if (OnNewImageSelected) OnNewImageSelected(FImage);
         break;
@@ -335,6 +341,8 @@ void TfraImageViewer::ImageMouseMove(TPersistent*, TShiftState, int X, int Y)
 void TfraImageViewer::ImageMouseUp(TPersistent*, TMouseButton Button, TShiftState, int X, int Y)
 {
     if (Button == mbLeft) isbFull->setFocus();
+    // A drawn straighten line ends the tool, also one too short to give an angle.
+    if (Button == mbLeft && dynamic_cast<TStraightenMouseHandler*>(isbFull->MouseHandler())) Post(WM_IV_PANTOOL, true);
     if (Button != mbRight || !FRightDown) return;
     FRightDown = false;
     QWidget* control = isbFull->ImageControl();

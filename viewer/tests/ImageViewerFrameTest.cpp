@@ -9,6 +9,7 @@
 #include "foundation/settings/omPublic.h"
 #include "testing/PeerTool.h"
 #include "shell/uReader.h"
+#include "viewer/view/EnQelHandScroller.h"
 #include "viewer/view/EnQelPaintHandler.h"
 #include "viewer/view/EnRubber.h"
 #include "viewer/annotations/EnAnEdit.h"
@@ -381,7 +382,7 @@ TEST_F(ImageViewerFrameTest, FullScreenAndBack)
         EXPECT_FALSE(Frame->pnlProgress->isVisible());
         EXPECT_FALSE(Frame->pnlEffectTools->isVisible());
         EXPECT_TRUE(Frame->isbFull->Centered());
-        EXPECT_EQ(Frame->isbFull->MouseHandlerMode(), mhDrag);
+        EXPECT_NE(dynamic_cast<THandScrollMouseHandler*>(Frame->isbFull->MouseHandler()), nullptr);
         EXPECT_FALSE(Frame->Action(QStringLiteral("actViewFullScreen"))->isEnabled());
         EXPECT_TRUE(Frame->Action(QStringLiteral("actCloseFullScreen"))->isEnabled());
         Frame->isbFull->SetMouseHandlerMode(mhRubberband);
@@ -396,7 +397,7 @@ TEST_F(ImageViewerFrameTest, FullScreenAndBack)
     EXPECT_FALSE(Frame->isbFull->Centered());
     EXPECT_TRUE(Frame->pnlProgress->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->MessagesHandled(WM_IV_PANTOOL) > panBefore; }, 2000));
-    EXPECT_EQ(Frame->isbFull->MouseHandlerMode(), mhDrag);
+    EXPECT_NE(dynamic_cast<THandScrollMouseHandler*>(Frame->isbFull->MouseHandler()), nullptr);
 }
 
 TEST_F(ImageViewerFrameTest, AltEnterOpensFullScreenWhileTheViewHasTheFocus)
@@ -468,10 +469,11 @@ TEST_F(ImageViewerFrameTest, TheActionsShowTheDecision)
     Frame->UpdateActions();
     EXPECT_TRUE(Act("actNextImage")->isEnabled());
     EXPECT_FALSE(Act("actPreviousImage")->isEnabled());
-    // Undo waits for its handler: enabled by the rules, off until the editing commands come.
+    // Undo with a step to undo.
+    EXPECT_FALSE(Act("actUndo")->isEnabled());
     Change();
     Frame->UpdateActions();
-    EXPECT_FALSE(Act("actUndo")->isEnabled());
+    EXPECT_TRUE(Act("actUndo")->isEnabled());
     EXPECT_EQ(Act("actNextImage")->property("category").toString(), QStringLiteral("1. Navigation"));
     EXPECT_EQ(Act("actRAWConversion")->property("category").toString(), QStringLiteral("2. Operations"));
     EXPECT_EQ(Act("actViewFull")->property("category").toString(), QStringLiteral("4. Viewing"));
