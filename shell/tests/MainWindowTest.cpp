@@ -5,13 +5,21 @@
 
 #include "shell/uBrisval.h"
 #include "shell/ufWebUpdate.h"
+#include "shell/labels/dialogCatalogTree.h"
+#include "shell/labels/ufCatalogTree.h"
+
+#include "catalog/uCatalog.h"
 
 #include "catalog/kvDataModule.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "model/uWallSched_Frames.h"
 #include "model/uWallSched_Users.h"
 
+#include <QDockWidget>
 #include <QScreen>
+#include <QToolBar>
+
+#include <sys/stat.h>
 #include <QSplitter>
 #include <QTest>
 
@@ -270,6 +278,205 @@ TEST_F(MainWindow, TheCatalogueSettingAttachesACatalogue)
         EXPECT_FALSE(window.fraBatchProcessor1->cbStoreAsVersion->isHidden());
     }
     WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 0);
+}
+
+namespace {
+
+QString CatalogueFile() { return DefaultCatalogFileName(); }
+
+int StoredSwitch() { return ReadStoredNumber(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog")).value_or(-1); }
+
+// Whether the viewer offers F6 and the rating sort.
+bool CatalogueCommandsShown(TfrmBrisval& Window)
+{
+    TfraCollectionViewer* viewer = Window.fraBatchProcessor1->fraCollectionViewer1;
+    viewer->UpdateActions();
+    return viewer->Action(QStringLiteral("actCatalogSelected"))->isVisible() &&
+           viewer->Action(QStringLiteral("actSortByRating"))->isVisible();
+}
+
+}  // namespace
+
+TEST_F(MainWindow, TheCatalogueSwitch)
+{
+    // How a stored setting starts the switch.
+    const struct {
+        const char* Stored;  // null: nothing stored
+        bool On;
+    } starts[] = {{nullptr, false}, {"0", false}, {"1", true}, {"x", false}};
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.Stored ? s.Stored : "nothing stored");
+        if (s.Stored && QByteArray(s.Stored) == "x")
+            WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), QStringLiteral("x"));
+        else if (s.Stored)
+            WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), QByteArray(s.Stored).toInt());
+        else
+            DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
+        TfrmBrisval window;
+        EXPECT_EQ(window.actUseCatalog->isChecked(), s.On);
+        EXPECT_EQ(window.Catalog() != nullptr, s.On);
+        EXPECT_EQ(CatalogueCommandsShown(window), s.On);
+    }
+
+    // The switch sits after a separator at the end of the batch frame's tool bar.
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 0);
+    TfrmBrisval window;
+    const QList<QAction*> tools = window.fraBatchProcessor1->ToolBar1->actions();
+    ASSERT_GE(tools.size(), 2);
+    EXPECT_EQ(tools.last(), window.actUseCatalog);
+    EXPECT_TRUE(tools[tools.size() - 2]->isSeparator());
+    EXPECT_EQ(window.actUseCatalog->text(), "Use &Catalog");
+    EXPECT_TRUE(window.actUseCatalog->isCheckable());
+
+    // Off to on: the catalogue file is made for its owner only, attached at once, the commands shown.
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(CatalogueFile() + QLatin1String(suffix));
+    ASSERT_FALSE(QFileInfo::exists(CatalogueFile()));
+    window.actUseCatalog->trigger();
+    EXPECT_TRUE(window.actUseCatalog->isChecked());
+    ASSERT_NE(window.Catalog(), nullptr);
+    EXPECT_EQ(window.fraBatchProcessor1->fraCollectionViewer1->Catalog(), window.Catalog());
+    EXPECT_EQ(window.fraBatchProcessor1->Batch()->Catalog(), window.Catalog());
+    EXPECT_EQ(StoredSwitch(), 1);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(CatalogueFile()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(CatalogueCommandsShown(window));
+
+    // On to off with the tree window open: the window goes, the catalogue is detached.
+    window.show();
+    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
+    TImageItem* image = AddPicture(collection, QStringLiteral("one.jpg"));
+    window.fraBatchProcessor1->fraCollectionViewer1->RefreshList(false, false);
+    image->SetMarked(true);
+    window.OpenCatalogTree(nullptr);
+    ASSERT_NE(window.CatalogTree(), nullptr);
+    EXPECT_TRUE(window.CatalogTree()->isVisible());
+    window.actUseCatalog->trigger();
+    EXPECT_FALSE(window.actUseCatalog->isChecked());
+    EXPECT_EQ(window.Catalog(), nullptr);
+    EXPECT_EQ(window.CatalogTree(), nullptr);
+    EXPECT_EQ(window.fraBatchProcessor1->fraCollectionViewer1->Catalog(), nullptr);
+    EXPECT_EQ(window.fraBatchProcessor1->Batch()->Catalog(), nullptr);
+    EXPECT_EQ(window.findChild<QDockWidget*>(QStringLiteral("catTreePopup")), nullptr);
+    EXPECT_EQ(StoredSwitch(), 0);
+    EXPECT_FALSE(CatalogueCommandsShown(window));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(MainWindow, ADamagedCatalogueFileLeavesTheSwitchOffAndTheFileAsItWas)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 0);
+    QDir().mkpath(QFileInfo(CatalogueFile()).absolutePath());
+    QByteArray damaged("SQLite format 3");
+    damaged.append('\0');
+    damaged.append(QByteArray(4096, '\x5a'));
+    Put(CatalogueFile(), damaged);
+    TfrmBrisval window;
+    window.actUseCatalog->trigger();
+    EXPECT_FALSE(window.actUseCatalog->isChecked());
+    EXPECT_EQ(window.Catalog(), nullptr);
+    EXPECT_EQ(StoredSwitch(), 0);
+    EXPECT_EQ(Content(CatalogueFile()), damaged);
+    const QStringList messages = Messages();
+    ASSERT_EQ(messages.size(), 1) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages.first().startsWith(QStringLiteral("Unable to connect to the database.")));
+    EXPECT_FALSE(CatalogueCommandsShown(window));
+}
+
+TEST_F(MainWindow, F6OpensTheCatalogueTreeDockedWithTheMarkedImages)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TfrmBrisval window;
+    window.show();
+    TfraCollectionViewer* viewer = window.fraBatchProcessor1->fraCollectionViewer1;
+    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
+    QList<TImageItem*> images;
+    for (int i = 1; i <= 5; ++i) images << AddPicture(collection, QStringLiteral("p%1.jpg").arg(i));
+    viewer->RefreshList(false, false);
+    viewer->actDeSelectAllExecute();
+    for (int i = 0; i < 3; ++i) images[i]->SetMarked(true);
+    viewer->SyncSelection();
+    viewer->UpdateActions();
+    QAction* f6 = viewer->Action(QStringLiteral("actCatalogSelected"));
+    EXPECT_EQ(f6->shortcut(), QKeySequence(Qt::Key_F6));
+    ASSERT_TRUE(f6->isVisible() && f6->isEnabled());
+    f6->trigger();
+    TdlgCatalogTree* tree = window.CatalogTree();
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_FALSE(tree->Floating());
+    EXPECT_EQ(window.dockWidgetArea(tree->DockClient()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (3 selected)");
+    EXPECT_EQ(tree->fraCatalogTree1->ImageModel, window.Model());
+    EXPECT_EQ(tree->PaintTimerTag(), 1);
+
+    // While it shows, the viewer's four events change its selection.
+    viewer->OnRemoveFromCatalogTree(images[0]);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (2 selected)");
+    viewer->OnAddToCatalogTree(images[4]);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (3 selected)");
+    viewer->OnClearCatalogTree(nullptr);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (0 selected)");
+    viewer->OnAddSelectedToCatalogTree(collection);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (3 selected)");
+    EXPECT_EQ(tree->PaintTimerTag(), 1);
+
+    // A label changed in the tree: the viewer's ratings are asked for again.
+    for (TImageItem* image : images) image->SetRating(4);
+    tree->fraCatalogTree1->OnPropChanged(nullptr);
+    for (TImageItem* image : images) EXPECT_EQ(image->Rating(), -1);
+
+    // Closed, it follows no event; opened again it returns to its docked place, the same window.
+    tree->CloseForm();
+    EXPECT_FALSE(tree->isVisible());
+    viewer->OnClearCatalogTree(nullptr);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (3 selected)");
+    f6->trigger();
+    EXPECT_EQ(window.CatalogTree(), tree);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_EQ(window.dockWidgetArea(tree->DockClient()), Qt::RightDockWidgetArea);
+    EXPECT_FALSE(tree->Floating());
+
+    // Without marked images the command does nothing.
+    tree->CloseForm();
+    viewer->actDeSelectAllExecute();
+    viewer->actCatalogSelectedExecute();
+    EXPECT_FALSE(tree->isVisible());
+}
+
+TEST_F(MainWindow, TheTreeWindowOpensWhereItsDockStateWasKept)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    const QString section = TCorvitForm::SettingsSection(QStringLiteral("catTreePopup"));
+    const struct {
+        const char* Stored;  // null: nothing stored
+        int Area;            // 0: floating
+    } cases[] = {{nullptr, Qt::RightDockWidgetArea}, {"0", 0}, {"1", Qt::LeftDockWidgetArea},
+                 {"8", Qt::BottomDockWidgetArea}, {"4", Qt::RightDockWidgetArea}, {"99", Qt::RightDockWidgetArea},
+                 {"x", Qt::RightDockWidgetArea}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Stored ? c.Stored : "nothing stored");
+        if (!c.Stored)
+            DeleteFromRegistry(section, QStringLiteral("DockArea"));
+        else if (QByteArray(c.Stored) == "x")
+            WriteToRegistry(section, QStringLiteral("DockArea"), QStringLiteral("x"));
+        else
+            WriteToRegistry(section, QStringLiteral("DockArea"), QByteArray(c.Stored).toInt());
+        int kept = -1;
+        {
+            TfrmBrisval window;
+            TImageItem* image = AddPicture(window.fraBatchProcessor1->Batch()->Collection(), QStringLiteral("k.jpg"));
+            image->SetMarked(true);
+            window.OpenCatalogTree(nullptr);
+            TdlgCatalogTree* tree = window.CatalogTree();
+            ASSERT_NE(tree, nullptr);
+            EXPECT_EQ(tree->Floating(), c.Area == 0);
+            if (c.Area != 0) EXPECT_EQ(window.dockWidgetArea(tree->DockClient()), c.Area);
+            kept = c.Area;
+        }
+        // The window's end keeps its state.
+        EXPECT_EQ(ReadStoredNumber(section, QStringLiteral("DockArea")).value_or(-1), kept);
+    }
 }
 
 }  // namespace brs::test
