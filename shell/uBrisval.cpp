@@ -282,6 +282,7 @@ void TfrmBrisval::FillCatalogTreeSelection()
 void TfrmBrisval::OpenCatalogTree(QObject*)
 {
     if (!FCatalog) return;
+    bool made = false;  // made now and docked
     if (!FCatalogTree) {
         FCatalogTree = NewForm<TdlgCatalogTree>(this, true, QStringLiteral("catTreePopup"));
         FCatalogTree->Prepare();
@@ -291,6 +292,7 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
         if (area != 0) {
             addDockWidget(static_cast<Qt::DockWidgetArea>(area), dock);
             dock->setFloating(false);
+            made = true;
         }
         FCatalogTree->fraCatalogTree1->OnPropChanged = [this](TCatalogItemProp*) { CatalogTreePropChanged(); };
     }
@@ -301,6 +303,12 @@ void TfrmBrisval::OpenCatalogTree(QObject*)
     FCatalogTree->SetShowSelectedFullQualified(options->CatalogShowQualified);
     FillCatalogTreeSelection();
     FCatalogTree->ShowForm();
+    if (made) {
+        // The window's design width beside the viewer, a third of the window below it.
+        QDockWidget* dock = FCatalogTree->DockClient();
+        const bool below = dockWidgetArea(dock) == Qt::BottomDockWidgetArea;
+        resizeDocks({dock}, {below ? height() / 3 : 350}, below ? Qt::Vertical : Qt::Horizontal);
+    }
     FCatalogTree->ScheduleRefresh(true, false);
 }
 

@@ -7,8 +7,15 @@
 #include "shell/ufWebUpdate.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
+#include "shell/labels/uParamTreeView.h"
 
 #include "catalog/uCatalog.h"
+#include "shell/docking/uConjoinHost.h"
+#include "shell/docking/uTabHost.h"
+#include "testing/Screenshots.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
 
 #include "catalog/kvDataModule.h"
 #include "foundation/system/FileVersionUtils.h"
@@ -477,6 +484,115 @@ TEST_F(MainWindow, TheTreeWindowOpensWhereItsDockStateWasKept)
         // The window's end keeps its state.
         EXPECT_EQ(ReadStoredNumber(section, QStringLiteral("DockArea")).value_or(-1), kept);
     }
+}
+
+TEST_F(MainWindow, TheSwitchTurnedOffWhileTheTreeCountsItsLabels)
+{
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TfrmBrisval window;
+    ASSERT_NE(window.Catalog(), nullptr);
+    for (int i = 0; i < 200; ++i) {
+        TOwnedPtr<TCatalogItemProp> label(NewObject<TCatalogItemProp>(nullptr));
+        label->PropName = QStringLiteral("Label %1").arg(i);
+        window.Catalog()->StorePropToDatabase(label.get(), catalog_guids::Keywords, false);
+    }
+    window.Model()->Options()->CatalogShowCount = true;
+    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
+    AddPicture(collection, QStringLiteral("one.jpg"))->SetMarked(true);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        if (!window.actUseCatalog->isChecked()) window.actUseCatalog->trigger();
+        ASSERT_NE(window.Catalog(), nullptr);
+        collection->Items()->Items(0)->SetMarked(true);
+        window.OpenCatalogTree(nullptr);
+        TfraCatalogTree* tree = window.CatalogTree()->fraCatalogTree1;
+        tree->ClearImages();  // browse mode: every label is counted
+        tree->RefreshTree(true);
+        for (QTreeWidgetItem* n = tree->tvCatalog->FirstNode(); n; n = TParamTreeView::NextNode(n))
+            if (n->text(0).simplified().startsWith(QStringLiteral("Keywords"))) {
+                n->setExpanded(true);
+                break;
+            }
+        window.actUseCatalog->trigger();  // off, the counts most likely still running
+        EXPECT_EQ(window.CatalogTree(), nullptr);
+        EXPECT_EQ(window.Catalog(), nullptr);
+    }
+    EXPECT_EQ(StoredSwitch(), 0);
+}
+
+class CatalogTreeScreenshots : public MainWindow {};
+
+namespace {
+// A tool window with a caption and a line of text, for the hosts' pictures.
+TDockableForm* ShotTool(QWidget* Owner, const QString& Caption)
+{
+    auto* tool = NewForm<TDockableForm>(Owner, false, QStringLiteral("shot") + Caption);
+    tool->setWindowTitle(Caption);
+    auto* layout = new QVBoxLayout(tool);
+    layout->addWidget(new QLabel(QStringLiteral("The %1 tool window").arg(Caption), tool));
+    tool->resize(300, 200);
+    return tool;
+}
+}  // namespace
+
+TEST_F(CatalogTreeScreenshots, TheDockedTreeInBothModesAFloatingTreeAndTheHosts)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TfrmBrisval window;
+    window.Model()->Options()->CatalogShowCount = true;
+    for (const char* name : {"Beach", "Dunes", "Harbour"}) {
+        TOwnedPtr<TCatalogItemProp> label(NewObject<TCatalogItemProp>(nullptr));
+        label->PropName = QLatin1String(name);
+        window.Catalog()->StorePropToDatabase(label.get(), catalog_guids::Keywords, false);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TfraCollectionViewer* viewer = window.fraBatchProcessor1->fraCollectionViewer1;
+    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
+    QList<TImageItem*> images;
+    for (int i = 1; i <= 6; ++i) images << AddPicture(collection, QStringLiteral("shot%1.jpg").arg(i), 160, 120);
+    viewer->RefreshList(false, false);
+    viewer->actDeSelectAllExecute();
+    images[1]->SetMarked(true);
+    images[2]->SetMarked(true);
+    viewer->SyncSelection();
+    viewer->actCatalogSelectedExecute();
+    TdlgCatalogTree* tree = window.CatalogTree();
+    ASSERT_NE(tree, nullptr);
+    TfraCatalogTree* frame = tree->fraCatalogTree1;
+    const auto settle = [&] {
+        tree->timPaintTimerTimer();
+        frame->RefreshTree(frame->RebuildPending);
+        for (QTreeWidgetItem* n = frame->tvCatalog->FirstNode(); n; n = TParamTreeView::NextNode(n))
+            if (n->text(0).simplified().startsWith(QStringLiteral("Keywords"))) n->setExpanded(true);
+        frame->Counters()->WaitIdle();
+        QCoreApplication::processEvents();
+    };
+    settle();
+    SaveScreen(QStringLiteral("main-window-tree-assignment.png"));
+    viewer->actDeSelectAllExecute();
+    settle();
+    SaveScreen(QStringLiteral("main-window-tree-browse.png"));
+    tree->DockClient()->setFloating(true);
+    tree->DockClient()->setGeometry(420, 120, 350, 560);
+    SaveScreen(QStringLiteral("tree-floating.png"));
+    tree->DockClient()->setFloating(false);
+
+    TDockableForm* exif = ShotTool(&window, QStringLiteral("Exif"));
+    TDockableForm* histogram = ShotTool(&window, QStringLiteral("Histogram"));
+    for (TDockableForm* t : {exif, histogram}) t->ShowForm();
+    exif->DockClient()->setGeometry(200, 150, 461, 277);
+    exif->DockClientDropped(histogram, QPoint(exif->width() / 2, exif->height() / 2));
+    SaveScreen(QStringLiteral("tab-host.png"));
+    TDockableForm* left = ShotTool(&window, QStringLiteral("Left"));
+    TDockableForm* right = ShotTool(&window, QStringLiteral("Right"));
+    for (TDockableForm* t : {left, right}) t->ShowForm();
+    left->DockClient()->setGeometry(300, 300, 606, 337);
+    left->DockClientDropped(right, QPoint(left->width() - 5, left->height() / 2));
+    SaveScreen(QStringLiteral("joined-host.png"));
+    for (TDockableForm* t : {exif, histogram, left, right}) delete t;
 }
 
 }  // namespace brs::test
