@@ -3,6 +3,8 @@
 #include "ufCollectionViewer.h"
 #include "ufWebUpdate.h"
 #include "uShellLog.h"
+#include "shell/labels/dialogCatalogTree.h"
+#include "shell/labels/ufCatalogTree.h"
 
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
@@ -13,9 +15,15 @@
 #include "setup/uPublic.h"
 #include "foundation/system/FileVersionUtils.h"
 #include "model/uWallSched.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Model.h"
+#include "model/uWallSched_Options.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -117,10 +125,25 @@ TfrmBrisval::TfrmBrisval(QWidget* Owner) : QMainWindow(Owner)
     fraBatchProcessor1->setObjectName(QStringLiteral("fraBatchProcessor1"));
     fraBatchProcessor1->OwnerName = objectName();
     layout->addWidget(fraBatchProcessor1, 1);
+    SetApplicationMainForm(this);
+    setDockOptions(QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AnimatedDocks);
+    fraBatchProcessor1->ToolBar1->addSeparator();
+    actUseCatalog = new QAction(QStringLiteral("Use &Catalog"), this);
+    actUseCatalog->setObjectName(QStringLiteral("actUseCatalog"));
+    actUseCatalog->setCheckable(true);
+    fraBatchProcessor1->ToolBar1->addAction(actUseCatalog);
+    connect(actUseCatalog, &QAction::toggled, this, [this](bool On) { SetUseCatalog(On); });
+    TfraCollectionViewer* viewer = fraBatchProcessor1->fraCollectionViewer1;
+    viewer->OnOpenCatalogTree = TViewerNotifyEvent::FromFunction([this](QObject* Sender) { OpenCatalogTree(Sender); }, this);
+    viewer->OnAddToCatalogTree = TNotifyEvent::FromFunction([this](TPersistent* Sender) { CatalogTreeAdd(Sender); }, this, 1);
+    viewer->OnRemoveFromCatalogTree =
+        TNotifyEvent::FromFunction([this](TPersistent* Sender) { CatalogTreeRemove(Sender); }, this, 2);
+    viewer->OnAddSelectedToCatalogTree =
+        TNotifyEvent::FromFunction([this](TPersistent* Sender) { CatalogTreeAddSelected(Sender); }, this, 3);
+    viewer->OnClearCatalogTree = TNotifyEvent::FromFunction([this](TPersistent* Sender) { CatalogTreeClear(Sender); }, this, 4);
     if (Facts().ScriptStudioCommand) {
         actScriptStudio = new QAction(QStringLiteral("Script &Studio..."), this);
         actScriptStudio->setObjectName(QStringLiteral("actScriptStudio"));
-        fraBatchProcessor1->ToolBar1->addSeparator();
         fraBatchProcessor1->ToolBar1->addAction(actScriptStudio);
         connect(actScriptStudio, &QAction::triggered, this, [] {
             const TScriptStudioCommand command = Facts().ScriptStudioCommand;
@@ -173,7 +196,10 @@ void TfrmBrisval::FitToScreen()
 
 TfrmBrisval::~TfrmBrisval()
 {
-    // The frame lets go of the model and catalogue before they go.
+    // The tool window (and its counts) first; then the frame lets go of the model and catalogue before they go.
+    delete FCatalogTree;
+    FCatalogTree = nullptr;
+    if (ApplicationMainForm() == this) SetApplicationMainForm(nullptr);
     delete fraBatchProcessor1;
     fraBatchProcessor1 = nullptr;
 }
@@ -188,6 +214,10 @@ void TfrmBrisval::FormCreate()
     FModel.reset(NewObject<TImageModel>(nullptr));
     fraBatchProcessor1->SetModel(FModel.get());
     OpenCatalog();
+    {
+        const QSignalBlocker quiet(actUseCatalog);
+        actUseCatalog->setChecked(FCatalog != nullptr);
+    }
     fraBatchProcessor1->fraCollectionViewer1->ApplyOptions();
 }
 
@@ -203,6 +233,120 @@ void TfrmBrisval::OpenCatalog()
     FCatalog.reset(NewObject<TCatalog>(nullptr, FDataModule.get()));
     fraBatchProcessor1->SetCatalog(FCatalog.get());
     fraBatchProcessor1->fraCollectionViewer1->SetCatalog(FCatalog.get());
+}
+
+void TfrmBrisval::CloseCatalog()
+{
+    // The window's frame has a connection of its own and counts running: it goes first.
+    delete FCatalogTree;
+    FCatalogTree = nullptr;
+    fraBatchProcessor1->fraCollectionViewer1->SetCatalog(nullptr);
+    fraBatchProcessor1->SetCatalog(nullptr);
+    FCatalog.reset();
+    FDataModule.reset();
+}
+
+void TfrmBrisval::SetUseCatalog(bool On)
+{
+    const QString section = QStringLiteral("DBSettings"), name = QStringLiteral("OpenCatalog");
+    if (On && !FCatalog) {
+        WriteToRegistry(section, name, 1);
+        OpenCatalog();
+        if (!FCatalog) WriteToRegistry(section, name, 0);  // the module showed why
+    } else if (!On) {
+        CloseCatalog();
+        WriteToRegistry(section, name, 0);
+    }
+    {
+        const QSignalBlocker quiet(actUseCatalog);
+        actUseCatalog->setChecked(FCatalog != nullptr);
+    }
+    fraBatchProcessor1->fraCollectionViewer1->UpdateActions();
+}
+
+void TfrmBrisval::DockPanelChanged(bool, TDockableForm*) {}
+
+bool TfrmBrisval::CatalogTreeShown() const { return FCatalogTree && FCatalogTree->isVisible(); }
+
+void TfrmBrisval::FillCatalogTreeSelection()
+{
+    TfraCatalogTree* tree = FCatalogTree->fraCatalogTree1;
+    tree->ClearImages();
+    TImageCollection* collection = fraBatchProcessor1->fraCollectionViewer1->CurrentCollection;
+    if (!collection) return;
+    TImageItems* images = collection->Items();
+    for (int i = 0; i < images->Count(); ++i)
+        if (images->Items(i)->Marked()) tree->AddImage(images->Items(i));
+}
+
+void TfrmBrisval::OpenCatalogTree(QObject*)
+{
+    if (!FCatalog) return;
+    bool made = false;  // made now and docked
+    if (!FCatalogTree) {
+        FCatalogTree = NewForm<TdlgCatalogTree>(this, true, QStringLiteral("catTreePopup"));
+        FCatalogTree->Prepare();
+        QDockWidget* dock = FCatalogTree->DockClient();
+        dock->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea | Qt::BottomDockWidgetArea);
+        const int area = FCatalogTree->StoredDockArea();
+        if (area != 0) {
+            addDockWidget(static_cast<Qt::DockWidgetArea>(area), dock);
+            dock->setFloating(false);
+            made = true;
+        }
+        FCatalogTree->fraCatalogTree1->OnPropChanged = [this](TCatalogItemProp*) { CatalogTreePropChanged(); };
+    }
+    FCatalogTree->SetImageModel(FModel.get());
+    const TOptions* options = FModel->Options();
+    FCatalogTree->SetStoreAsXMP(options->CatalogStoreAsIPTC);
+    FCatalogTree->SetShowCount(options->CatalogShowCount);
+    FCatalogTree->SetShowSelectedFullQualified(options->CatalogShowQualified);
+    FillCatalogTreeSelection();
+    FCatalogTree->ShowForm();
+    if (made) {
+        // The window's design width beside the viewer, a third of the window below it.
+        QDockWidget* dock = FCatalogTree->DockClient();
+        const bool below = dockWidgetArea(dock) == Qt::BottomDockWidgetArea;
+        resizeDocks({dock}, {below ? height() / 3 : 350}, below ? Qt::Vertical : Qt::Horizontal);
+    }
+    FCatalogTree->ScheduleRefresh(true, false);
+}
+
+void TfrmBrisval::CatalogTreeAdd(TPersistent* Sender)
+{
+    if (!CatalogTreeShown()) return;
+    if (auto* image = dynamic_cast<TImageItem*>(Sender)) FCatalogTree->fraCatalogTree1->AddImage(image);
+    FCatalogTree->ScheduleRefresh(false, false);
+}
+
+void TfrmBrisval::CatalogTreeRemove(TPersistent* Sender)
+{
+    if (!CatalogTreeShown()) return;
+    if (auto* image = dynamic_cast<TImageItem*>(Sender)) FCatalogTree->fraCatalogTree1->RemoveImage(image);
+    FCatalogTree->ScheduleRefresh(false, false);
+}
+
+void TfrmBrisval::CatalogTreeAddSelected(TPersistent*)
+{
+    if (!CatalogTreeShown()) return;
+    FillCatalogTreeSelection();
+    FCatalogTree->ScheduleRefresh(true, false);
+}
+
+void TfrmBrisval::CatalogTreeClear(TPersistent*)
+{
+    if (!CatalogTreeShown()) return;
+    FCatalogTree->fraCatalogTree1->ClearImages();
+    FCatalogTree->ScheduleRefresh(true, false);
+}
+
+void TfrmBrisval::CatalogTreePropChanged()
+{
+    TfraCollectionViewer* viewer = fraBatchProcessor1->fraCollectionViewer1;
+    if (TImageCollection* collection = viewer->CurrentCollection)
+        for (int i = 0; i < collection->Items()->Count(); ++i) collection->Items()->Items(i)->SetRating(-1);
+    viewer->ListView1->viewport()->update();
+    viewer->ReportView1->viewport()->update();
 }
 
 void TfrmBrisval::FormShow()

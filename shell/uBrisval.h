@@ -5,6 +5,7 @@
 #pragma once
 
 #include "foundation/objects/Classes.h"
+#include "shell/docking/uDockForm.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -15,7 +16,9 @@ class QLabel;
 namespace brs {
 
 class TCatalog;
+class TdlgCatalogTree;
 class TImageModel;
+class TPersistent;
 class TKVDM;
 class TfraBatchProcessor;
 class TfraWebUpdate;
@@ -56,7 +59,8 @@ TScriptStudioCommand SetScriptStudioCommand(TScriptStudioCommand Command);   // 
 // available area less the window frame's margins, centred in that area.
 QRect FirstPlacement(const QSize& Design, const QMargins& Frame, const QRect& Available);
 
-class TfrmBrisval : public QMainWindow {
+// The main window's left, right and bottom areas are the tool windows' panels.
+class TfrmBrisval : public QMainWindow, public TDockPanelHost {
     Q_OBJECT
 public:
     explicit TfrmBrisval(QWidget* Owner = nullptr);
@@ -76,8 +80,22 @@ public:
     TfraBatchProcessor* fraBatchProcessor1;
     TfraWebUpdate* fraWebUpdate1 = nullptr;  // none without an update factory
     QLabel* HTMLStaticText1;
-    // "Script &Studio...", after a separator at the end of the batch frame's tool bar; none without the hook.
+    // The catalogue switch, checkable, after a separator at the end of the batch frame's tool bar; checked
+    // while a catalogue is attached.
+    QAction* actUseCatalog = nullptr;
+    // "Script &Studio...", after the catalogue switch; none without the hook.
     QAction* actScriptStudio = nullptr;
+
+    // The switch's step: on attaches the catalogue at once (a file the data module refuses leaves it off),
+    // off closes the catalogue windows and detaches and frees the catalogue; the setting follows.
+    void SetUseCatalog(bool On);
+
+    // The label editor of the batch frame's viewer: the one catalogue tree window, made on first use and
+    // docked where it was kept (the right area at first), filled with the viewer's marked images and shown.
+    void OpenCatalogTree(QObject* Sender);
+    TdlgCatalogTree* CatalogTree() const { return FCatalogTree; }
+    // Handled by nothing.
+    void DockPanelChanged(bool Shown, TDockableForm* Window) override;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -85,6 +103,16 @@ protected:
 
 private:
     void OpenCatalog();
+    void CloseCatalog();
+    bool CatalogTreeShown() const;
+    // The viewer's catalogue-tree events while the window is shown.
+    void CatalogTreeAdd(TPersistent* Sender);
+    void CatalogTreeRemove(TPersistent* Sender);
+    void CatalogTreeAddSelected(TPersistent* Sender);
+    void CatalogTreeClear(TPersistent* Sender);
+    void FillCatalogTreeSelection();
+    // After a label changed in the tree: the viewer asks the catalogue for its ratings again.
+    void CatalogTreePropChanged();
     // The first placement on the window's screen; the smallest size is kept inside that screen too, so
     // that the contents shrink rather than reach past its edges (a maximized window that the window system
     // does not maximize stays inside as well).
@@ -93,6 +121,7 @@ private:
     TOwnedPtr<TImageModel> FModel;
     TOwnedPtr<TKVDM> FDataModule;
     TOwnedPtr<TCatalog> FCatalog;
+    TdlgCatalogTree* FCatalogTree = nullptr;
     bool FShown = false;
 };
 

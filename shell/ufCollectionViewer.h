@@ -537,6 +537,8 @@ public:
     void actPrintSelectedExecute();
     void actMailSelectedExecute();
     void actPublishSelectedExecute();
+    // "&Catalog Selected Images": the host's label editor for the marked images, with the readers stopped.
+    void actCatalogSelectedExecute();
     // Collection's sub-collections as disc folders below Folder ("\"-separated; empty: the root) and its images
     // with their side files; MarkedOnly: only the marked objects of Collection itself.
     void AddCollectionToDisc(TdlgBurner* Burner, TImageCollection* Collection, bool MarkedOnly, const QString& Folder);

@@ -177,6 +177,7 @@ void TfraCollectionViewer::CreateBatchCommands()
         {"actPrintSelected", &TfraCollectionViewer::actPrintSelectedExecute},
         {"actMailSelected", &TfraCollectionViewer::actMailSelectedExecute},
         {"actPublishSelected", &TfraCollectionViewer::actPublishSelectedExecute},
+        {"actCatalogSelected", &TfraCollectionViewer::actCatalogSelectedExecute},
         {"actBurnToCD", nullptr},
     };
     for (const auto& [name, method] : commands) {
@@ -188,6 +189,13 @@ void TfraCollectionViewer::CreateBatchCommands()
 }
 
 // ---- Batch ----------------------------------------------------------------------------------------------------
+
+void TfraCollectionViewer::actCatalogSelectedExecute()
+{
+    if (!FCatalog || !CurrentCollection || CurrentCollection->Items()->CountMarked() == 0) return;
+    const TReadersStopped stopped(this);
+    if (OnOpenCatalogTree) OnOpenCatalogTree(this);
+}
 
 void TfraCollectionViewer::actBatchSelectedExecute()
 {

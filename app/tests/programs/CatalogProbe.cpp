@@ -3,7 +3,17 @@
 // directly, with the item set, adds sub-labels one by one (each named through the rename question, every
 // second one renamed once more) and ticks each new row's check box. It prints "label <GUID> <name>" after each
 // name is stored and "link <GUID>" after each tick.
+// Mode "catalog-tree" <catalogue folder> <picture folder>: the main window with the catalogue switched on, every
+// picture of the folder in its collection and marked, F6's tree docked beside it; the boxes of the labels
+// under Keywords are clicked one by one, each assigning its label to every marked picture. It prints
+// "selected <count>" once the tree holds the pictures and "click <GUID>" after each click is stored.
 #include "shell/labels/dialogCatalogItem.h"
+#include "shell/labels/dialogCatalogTree.h"
+#include "shell/labels/ufCatalogTree.h"
+#include "shell/labels/uParamTreeView.h"
+#include "shell/ufBatchProcessor.h"
+#include "shell/ufCollectionViewer.h"
+#include "shell/uBrisval.h"
 #include "shell/labels/ufCatalogItem.h"
 #include "shell/labels/ufCatalogItems.h"
 
@@ -11,10 +21,18 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
+#include "effects/uEffectProcessor_batch.h"
+#include "model/uWallSched_Collections.h"
 #include "model/uWallSched_Files.h"
+#include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Model.h"
 #include "setup/uPublic.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUuid>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstring>
@@ -69,6 +87,70 @@ int LabelEditor(const QString& Folder, const QString& LabelGUID, const QString& 
     }
 }
 
+// The first parameter (box) a node's text offers.
+QString FirstParam(QTreeWidgetItem* Node)
+{
+    QTextDocument document;
+    document.setHtml(TParamTreeView::NodeText(Node));
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) return it.fragment().charFormat().anchorHref();
+    return QString();
+}
+
+int Fail(const char* Step)
+{
+    std::fprintf(stderr, "catalog-tree failed at %s\n", Step);
+    return 1;
+}
+
+int CatalogTree(const QString& Folder, const QString& Pictures)
+{
+    CatalogDir = Folder;
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    // The program's settings key first: the switch is read under it.
+    if (!InitializeMainUnit()) return Fail("step 1");
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TfrmBrisval window;
+    if (!window.Catalog() || !window.actUseCatalog->isChecked()) return Fail("step 2");
+    window.show();
+    TfraCollectionViewer* viewer = window.fraBatchProcessor1->fraCollectionViewer1;
+    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
+    for (const QFileInfo& file : QDir(Pictures).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+        TImageItem* image = collection->Items()->Add();
+        image->FileName = file.absoluteFilePath();
+        image->SetGUID(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+    }
+    viewer->RefreshList(false, false);
+    for (int i = 0; i < collection->Items()->Count(); ++i) collection->Items()->Items(i)->SetMarked(true);
+    viewer->SyncSelection();
+    viewer->actCatalogSelectedExecute();
+    TdlgCatalogTree* tree = window.CatalogTree();
+    if (!tree || !tree->isVisible()) return Fail("step 3");
+    TfraCatalogTree* frame = tree->fraCatalogTree1;
+    std::printf("selected %d\n", int(frame->SelectedItems()->Count()));
+    std::fflush(stdout);
+    frame->RefreshTree(true);
+    QTreeWidgetItem* keywords = nullptr;
+    for (QTreeWidgetItem* n = frame->tvCatalog->FirstNode(); n && !keywords; n = TParamTreeView::NextNode(n))
+        if (n->text(0).simplified() == QLatin1String("Keywords")) keywords = n;
+    if (!keywords) return Fail("step 4");
+    keywords->setExpanded(true);
+    for (int i = 0; i < keywords->childCount(); ++i) {
+        QTreeWidgetItem* node = keywords->child(i);
+        auto* label = dynamic_cast<TCatalogItemProp*>(TfraCatalogTree::NodeData(node));
+        const QString param = FirstParam(node);
+        if (!label || param.isEmpty()) return Fail("step 5");
+        const QString guid = label->GUID();
+        frame->tvCatalog->OnParamClick(node, param);
+        std::printf("click %s\n", qPrintable(guid));
+        std::fflush(stdout);
+        QCoreApplication::processEvents();
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -81,6 +163,8 @@ int main(int argc, char** argv)
     try {
         if (argc == 5 && std::strcmp(argv[1], "label-editor") == 0)
             return LabelEditor(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]), QString::fromLatin1(argv[4]));
+        if (argc == 4 && std::strcmp(argv[1], "catalog-tree") == 0)
+            return CatalogTree(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

@@ -34,6 +34,10 @@
 #include "shell/ufBatchProcessor.h"
 #include "shell/ufCollectionViewer.h"
 #include "shell/labels/dialogCatalogItem.h"
+#include "shell/labels/dialogCatalogTree.h"
+#include "foundation/gui/dialogAskOnce.h"
+#include "shell/labels/ufCatalogTree.h"
+#include "shell/labels/uParamTreeView.h"
 #include "shell/labels/dialogFindtext.h"
 #include "shell/labels/dialogSelectCatalogProp.h"
 #include "shell/labels/ufCatalogImage.h"
@@ -46,6 +50,10 @@
 #include "viewer/view/formZoomWindow.h"
 
 #include <QCheckBox>
+#include <QDockWidget>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QCryptographicHash>
@@ -54,6 +62,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabBar>
@@ -1291,4 +1300,235 @@ TEST_F(EndToEnd, AScriptWrittenInTheStudioRenamesThePhotosItReadsAndIsThereNextT
 }
 
 }  // namespace
+// ---- The catalogue switched on in the main window, and its tree docked beside the viewer -----------------------
+
+namespace {
+
+// The first node of the tree whose shown text is Text (with or without its count).
+QTreeWidgetItem* TreeNode(TfraCatalogTree* Tree, const QString& Text)
+{
+    for (QTreeWidgetItem* n = Tree->tvCatalog->FirstNode(); n; n = TParamTreeView::NextNode(n))
+        if (n->text(0).simplified() == Text || n->text(0).simplified().startsWith(Text + QStringLiteral(" ("))) return n;
+    return nullptr;
+}
+
+// The parameters a node's text offers (its boxes), in order.
+QStringList NodeParams(QTreeWidgetItem* Node)
+{
+    QTextDocument document;
+    document.setHtml(TParamTreeView::NodeText(Node));
+    QStringList params;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) params << it.fragment().charFormat().anchorHref();
+    return params;
+}
+
+// The count a node shows; -1 while none (or the red star) is shown.
+int NodeCount(QTreeWidgetItem* Node)
+{
+    if (!Node) return -1;
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("<b>(\\d+)</b>")).match(TParamTreeView::NodeText(Node));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+}  // namespace
+
+TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCountsThem)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("Beach"));
+    const QStringList names = MakeCameraFolder(pictures, 12);
+    ASSERT_FALSE(HasFailure());
+    const QString savedDir = CatalogDir;
+    CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
+    struct TPutBack {
+        QString Dir;
+        ~TPutBack() { CatalogDir = Dir; }
+    } putBack{savedDir};
+    auto shell = [](const QString& Sql) {
+        return RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
+    };
+
+    // The switch on: the catalogue is made and attached.
+    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
+    Click(ToolButton(Window()->actUseCatalog));
+    ASSERT_TRUE(Window()->actUseCatalog->isChecked());
+    ASSERT_NE(Window()->Catalog(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(DefaultCatalogFileName()));
+    Window()->Model()->Options()->CatalogShowCount = true;  // the tree shows its counts
+
+    // Add Folder: twelve pictures, twelve catalogue items once the viewer has read them.
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("12"); }, 60000))
+        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
+
+    // Three marked with the mouse, then F6: the tree appears docked on the right.
+    QAbstractItemView* view = Viewer()->ActiveView();
+    auto markLastThree = [&] {
+        const int rows = view->model()->rowCount();
+        ASSERT_GE(rows, 12);
+        for (int i = 0; i < 3; ++i) {
+            const QModelIndex tile = view->model()->index(rows - 1 - i, 0);
+            view->scrollTo(tile);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              view->visualRect(tile).center());
+        }
+        ASSERT_EQ(Viewer()->MarkedCount(), 3);
+    };
+    markLastThree();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actCatalogSelected"))->isEnabled(); }, 5000))
+        << "F6 stays disabled";
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F6);
+    TdlgCatalogTree* tree = Window()->CatalogTree();
+    ASSERT_NE(tree, nullptr) << "F6 opened no tree";
+    ASSERT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
+    EXPECT_FALSE(tree->Floating());
+    EXPECT_EQ(Window()->dockWidgetArea(tree->DockClient()), Qt::RightDockWidgetArea);
+    EXPECT_EQ(tree->windowTitle(), "Catalog Tree (3 selected)");
+    EXPECT_GT(tree->DockClient()->x(), Viewer()->mapTo(Window(), QPoint(0, 0)).x());
+    TfraCatalogTree* frame = tree->fraCatalogTree1;
+    ASSERT_TRUE(WaitFor([&] { return frame->AssignmentMode() && TreeNode(frame, QStringLiteral("Keywords")); }, 10000));
+
+    // New Item "Beach" under Keywords, named in the label editor; its box ticked links the three.
+    QTreeWidgetItem* keywords = TreeNode(frame, QStringLiteral("Keywords"));
+    frame->tvCatalog->scrollToItem(keywords);
+    QTest::mouseClick(frame->tvCatalog->viewport(), Qt::LeftButton, {}, frame->tvCatalog->visualItemRect(keywords).center());
+    ASSERT_EQ(frame->tvCatalog->currentItem(), keywords);
+    ASSERT_TRUE(WaitFor([&] {
+        frame->alCatTreeUpdate();
+        return !frame->timWalker->isActive() && frame->actNewProp->isEnabled();
+    }, 5000)) << "New Item stays disabled";
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the label editor"), [](QWidget* W) { return qobject_cast<TdlgCatalogItem*>(W); },
+                       [](QWidget* W) {
+                           auto* editor = static_cast<TdlgCatalogItem*>(W);
+                           TypeInto(editor->fraCatalogItem1->dfPropName, QStringLiteral("Beach"));
+                           Click(editor->Button1);
+                       });
+        frame->actNewProp->trigger();
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    const QString beach = shell(QStringLiteral("SELECT GUID FROM kvProp WHERE PropName = 'Beach'"));
+    ASSERT_FALSE(beach.isEmpty());
+    QTreeWidgetItem* beachNode = frame->FindNodeByGUID(beach);
+    ASSERT_NE(beachNode, nullptr);
+    const QStringList boxes = NodeParams(beachNode);
+    ASSERT_FALSE(boxes.isEmpty()) << TParamTreeView::NodeText(beachNode).toStdString();
+    frame->tvCatalog->OnParamClick(beachNode, boxes.first());  // the box clicked
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)), "3");
+
+    // Search Item "bea" goes to Beach.
+    frame->tvCatalog->setCurrentItem(TreeNode(frame, QStringLiteral("Keywords")));
+    ASSERT_TRUE(WaitFor([&] {
+        frame->alCatTreeUpdate();
+        return !frame->timWalker->isActive() && frame->actSearchTree->isEnabled();
+    }, 5000)) << "Search Item stays disabled";
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Find..."), [](QWidget* W) { return qobject_cast<TdlgFindText*>(W); },
+                       [](QWidget* W) {
+                           auto* find = static_cast<TdlgFindText*>(W);
+                           TypeInto(find->dfSearchText, QStringLiteral("bea"));
+                           Click(find->Button1);
+                       });
+        answers.Expect(QStringLiteral("the note on the found label"), [](QWidget* W) { return qobject_cast<TdlgAskOnce*>(W); },
+                       [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+        frame->actSearchTree->trigger();
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ASSERT_NE(frame->SelectedLabel(), nullptr);
+    EXPECT_EQ(frame->SelectedLabel()->PropName, "Beach");
+
+    // Deselect All: the tree turns to browse mode; a file dropped on Three Stars is rated there and in its XMP.
+    Viewer()->Action(QStringLiteral("actDeSelectAll"))->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !frame->AssignmentMode() && TreeNode(frame, QStringLiteral("Ratings")); }, 10000));
+    const QString rated = pictures + QLatin1Char('/') + names[6];
+    QTreeWidgetItem* ratings = TreeNode(frame, QStringLiteral("Ratings"));
+    ratings->setExpanded(true);
+    frame->DropFiles(TreeNode(frame, QStringLiteral("Three Stars")), {rated});
+    EXPECT_EQ(shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE FileName LIKE '%%1'").arg(names[6])), "3");
+    EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"), rated}), "3");
+
+    // The counts of browse mode, each as the catalogue file has it.
+    frame->ScheduleRefresh(true);
+    ASSERT_TRUE(WaitFor([&] { return !frame->timRefresh->isActive() && !tree->timPaintTimer->isActive(); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return TreeNode(frame, QStringLiteral("Uncataloged")) && TreeNode(frame, QStringLiteral("Ratings")); }, 10000));
+    TreeNode(frame, QStringLiteral("Ratings"))->setExpanded(true);
+    TreeNode(frame, QStringLiteral("Keywords"))->setExpanded(true);
+    const struct {
+        const char* Node;
+        QString Sql;
+    } counts[] = {
+        {"Beach", QStringLiteral("SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)},
+        {"Three Stars", QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 3")},
+        {"Uncataloged", QStringLiteral("SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1'")
+                            .arg(UnproppedLabelGUID)},
+    };
+    for (const auto& c : counts) {
+        const QString expected = shell(c.Sql);
+        EXPECT_TRUE(WaitFor([&] { return NodeCount(TreeNode(frame, QLatin1String(c.Node))) == expected.toInt(); }, 10000))
+            << c.Node << ": the tree shows " << NodeCount(TreeNode(frame, QLatin1String(c.Node))) << ", the file "
+            << expected.toStdString();
+    }
+    EXPECT_EQ(NodeCount(TreeNode(frame, QStringLiteral("Beach"))), 3);
+    EXPECT_EQ(NodeCount(TreeNode(frame, QStringLiteral("Three Stars"))), 1);
+
+    // Floated, docked back, closed and opened again with F6: it returns to its docked place.
+    tree->DockClient()->setFloating(true);
+    ASSERT_TRUE(WaitFor([&] { return tree->Floating() && tree->DockClient()->isVisible(); }, 5000));
+    tree->DockClient()->setFloating(false);
+    ASSERT_TRUE(WaitFor([&] { return !tree->Floating(); }, 5000));
+    EXPECT_EQ(Window()->dockWidgetArea(tree->DockClient()), Qt::RightDockWidgetArea);
+    Click(tree->DockClient()->findChild<QWidget*>(QStringLiteral("DockClose")));
+    ASSERT_TRUE(WaitFor([&] { return !tree->isVisible(); }, 5000));
+    markLastThree();
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actCatalogSelected"))->isEnabled(); }, 5000))
+        << "F6 stays disabled";
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_F6);
+    ASSERT_TRUE(WaitFor([&] { return tree->isVisible(); }, 5000));
+    EXPECT_EQ(Window()->CatalogTree(), tree);
+    EXPECT_FALSE(tree->Floating());
+    EXPECT_EQ(Window()->dockWidgetArea(tree->DockClient()), Qt::RightDockWidgetArea);
+
+    // The switch off: the window goes with the catalogue. With the tree docked beside it the tool bar may be
+    // too narrow for the switch: its extension button shows the rest.
+    QWidget* toggle = ToolButton(Window()->actUseCatalog);
+    if (toggle->isVisible()) {
+        Click(toggle);
+    } else {
+        // The extension's menu runs its own loop: its entry is clicked from a timer.
+        bool chosen = false;
+        QTimer::singleShot(500, [&chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Window()->actUseCatalog).center());
+            chosen = true;
+        });
+        Click(Frame()->ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")));
+        ASSERT_TRUE(WaitFor([&] { return chosen; }, 5000)) << "no extension menu";
+    }
+    EXPECT_FALSE(Window()->actUseCatalog->isChecked());
+    EXPECT_EQ(Window()->CatalogTree(), nullptr);
+    EXPECT_EQ(Window()->Catalog(), nullptr);
+    // A new, empty batch for the next case (only a changed batch asks about saving).
+    TModalAnswers answers;
+    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+    Click(ToolButton(Frame()->actNewBatch));
+    QTest::qWait(500);
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+}
+
 }  // namespace brs::test::e2e

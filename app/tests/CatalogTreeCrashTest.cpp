@@ -1,0 +1,89 @@
+// The main window's catalogue tree assigning labels to 2,000 marked pictures, killed mid-way
+// (brs_app_catalog_probe "catalog-tree"): every click it reported stored links all the pictures, the click in
+// flight links all of them or none, the catalogue file stays sound, and the next start with the catalogue
+// switched on opens it.
+
+#include "catalog/tests/CatalogFilesSupport.h"
+
+#include "shell/uBrisval.h"
+
+#include <QProcess>
+
+#include <signal.h>
+
+namespace brs::test {
+namespace {
+
+class CatalogTreeCrash : public CatalogFilesTest {};
+
+TEST_F(CatalogTreeCrash, AssigningLabelsToTwoThousandPicturesKilledMidWayKeepsEveryReportedClickWhole)
+{
+    constexpr int Pictures = 2000;
+    QStringList labels;
+    for (int i = 1; i <= 60; ++i)
+        labels << UserLabel(QStringLiteral("Tag %1").arg(i, 2, 10, QLatin1Char('0')), catalog_guids::Keywords)->GUID();
+    const QString folder = Scratch.path() + QStringLiteral("/pictures");
+    QDir().mkpath(folder);
+    const QByteArray jpeg = JpegBytes(8, 8);
+    for (int i = 0; i < Pictures; ++i) {
+        QFile file(folder + QStringLiteral("/p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(jpeg);
+    }
+
+    QProcess child;
+    child.start(QStringLiteral(BRS_APP_CATALOG_PROBE), {QStringLiteral("catalog-tree"), CatalogDir, folder});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    QStringList lines;
+    QByteArray pending;
+    const auto take = [&] {
+        pending += child.readAllStandardOutput();
+        while (pending.contains('\n')) {
+            const int end = int(pending.indexOf('\n'));
+            lines << QString::fromUtf8(pending.left(end));
+            pending.remove(0, end + 1);
+        }
+    };
+    // Killed while it clicks: after some five clicks, wherever it is then.
+    while (lines.size() < 6 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(1000);
+        take();
+    }
+    ASSERT_EQ(child.state(), QProcess::Running)
+        << "exit " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+    take();  // what the pipe still held was stored before the kill
+
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), QStringLiteral("selected %1").arg(Pictures));
+    QStringList clicked;
+    for (const QString& line : lines.mid(1)) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.value(0) == QLatin1String("click")) clicked << parts.value(1);
+        else ADD_FAILURE() << line.toStdString();
+    }
+    ASSERT_GE(clicked.size(), 5);
+    EXPECT_EQ(clicked, labels.mid(0, clicked.size())) << "the labels are clicked in the tree's order";
+    Raw = std::make_unique<RawDb>(DefaultCatalogFileName());
+    const auto links = [&](const QString& Label) {
+        return Raw->Value(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(Label)).toInt();
+    };
+    for (const QString& label : clicked) EXPECT_EQ(links(label), Pictures) << label.toStdString();
+    // The click in flight (the next label), and every later one: all or nothing.
+    const int inFlight = links(labels.value(clicked.size()));
+    EXPECT_TRUE(inFlight == 0 || inFlight == Pictures) << inFlight;
+    for (const QString& label : labels.mid(clicked.size() + 1)) EXPECT_EQ(links(label), 0) << label.toStdString();
+    EXPECT_EQ(Raw->Value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+    Raw.reset();
+    Catalog.reset();
+    Module.reset();
+
+    // The next start with the switch on opens the file.
+    TfrmBrisval window;
+    EXPECT_TRUE(window.actUseCatalog->isChecked());
+    EXPECT_NE(window.Catalog(), nullptr);
+}
+
+}  // namespace
+}  // namespace brs::test
