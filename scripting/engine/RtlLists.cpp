@@ -248,12 +248,14 @@ void DefineCollectionItem(TatScriptClass& cls)
                    });
     cls.DefineProp(QStringLiteral("ID"), 0, [](TatCall& c) { c.Result = Item(c).ID(); });
     cls.DefineProp(QStringLiteral("DisplayName"), 0, [](TatCall& c) { c.Result = Item(c).ClassName(); });
-    // Free of an item takes it out of its collection, for items of collections the script made.
+    // Free of an item takes it out of its collection, for items of collections the script made; an item the
+    // script made on its own, in no collection, goes as any object the script made.
     cls.DefineMethod(QStringLiteral("Free"), 0, false, [](TatCall& c) {
         TCollectionItem& item = Item(c);
         TCollection* coll = item.Collection();
-        if (!coll || !c.Scripter().CreatedByScript(coll))
+        if (!c.Scripter().CreatedByScript(coll ? static_cast<TPersistent*>(coll) : &item))
             throw Exception(QStringLiteral("Only objects the script created can be freed"));
+        if (!coll) c.Scripter().ForgetCreated(&item);
         Free(&item);
     });
 }

@@ -305,19 +305,23 @@ void DefineParser(TatLibrary& lib)
     TatScriptClass& parser = lib.DefineClass(QStringLiteral("TMacroParser"), &lib.DefineClass(QStringLiteral("TObject")),
                                              &TScriptMacroParser::StaticClass());
     BindConstructor(parser);
-    const auto m = [&parser](const char* name, auto fn, std::initializer_list<int> byRef = {}) { BindMember(parser, name, fn, byRef); };
+    const auto m = [&parser](const char* name, auto fn, std::initializer_list<int> byRef = {}) -> TatRoutine& {
+        return BindMember(parser, name, fn, byRef);
+    };
+    // A by-reference position given a value is refused once the operation ran, when its results go back.
+    const auto late = [](TatRoutine& r) { r.ByRefCheckedAfterCall = true; };
     m("InitBaseVars", &InitBaseVarsV);
     m("InitImageVars", &InitImageVarsV);
     m("FormatAsHTML", &FormatAsHTMLV);
     m("AddDateVarsAndValues", &AddDateVarsV);
     m("RelativeHTMLPath", &RelativeHTMLPathV);
-    m("ParseResources", &ParseResourcesV, {0});
+    late(m("ParseResources", &ParseResourcesV, {0}));
     m("ParseExifValues", &ParseExifV);
     m("ParseExifMakerNoteValues", &ParseMakerNoteV);
     m("ParseIPTCValues", &ParseIPTCV);
     m("ParseXMPValues", &ParseXMPV);
     m("ParseSystemValues", &ParseSystemV);
-    m("KVParseVars", &KVParseVarsV, {1, 2});
+    late(m("KVParseVars", &KVParseVarsV, {1, 2}));
 }
 
 // ---- The unit ------------------------------------------------------------------------------------------

@@ -211,7 +211,8 @@ void DefineIFDs(TatLibrary& lib, TatScriptClass& object, TatScriptClass& collect
     TatScriptClass& ifd = lib.DefineClass(QStringLiteral("TTifIFD"), &object, &TTifIFD::StaticClass());
     BindLifecycle(ifd, {QStringLiteral("AfterConstruction"), QStringLiteral("BeforeDestruction")});
     BindMember(ifd, "Assign", &IFDAssignV);
-    BindMember(ifd, "SaveToStream", &IFDSaveV, {1, 2});
+    // The positions go back by reference; given values, the directory is written and then the call refused.
+    BindMember(ifd, "SaveToStream", &IFDSaveV, {1, 2}).ByRefCheckedAfterCall = true;
     BindMember(ifd, "ParseFromStream", &IFDParseV);
     BindMember(ifd, "FindTag", &IFDFindTagV);
     BindMember(ifd, "FindValue", &IFDFindValueV);

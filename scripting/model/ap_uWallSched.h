@@ -39,10 +39,10 @@ void DefineObjectVariable(TatLibrary& lib, const char* name, T* (*get)())
 
 // A method from a member pointer, or from a function whose first parameter is the object.
 template <class F>
-void BindMember(TatScriptClass& cls, const char* name, F fn, std::initializer_list<int> byRef = {})
+TatRoutine& BindMember(TatScriptClass& cls, const char* name, F fn, std::initializer_list<int> byRef = {})
 {
-    if constexpr (std::is_member_function_pointer_v<F>) BindMethod(cls, QString::fromLatin1(name), fn, byRef);
-    else BindSelfMethod(cls, QString::fromLatin1(name), fn, byRef);
+    if constexpr (std::is_member_function_pointer_v<F>) return BindMethod(cls, QString::fromLatin1(name), fn, byRef);
+    else return BindSelfMethod(cls, QString::fromLatin1(name), fn, byRef);
 }
 
 // A list's indexed Items: read through the list's accessor; a write copies the object given into the item.

@@ -454,9 +454,9 @@ TEST_F(CatalogueLibrary, EdgeCasesOfTheUnitAndTheFixedAndByReferenceParameters)
     s.AddObject(QStringLiteral("Cat"), &c);
     s.AddObject(QStringLiteral("Anna"), Anna);
     s.AddObject(QStringLiteral("I3"), Items[2]);
-    // Register raises a catchable error and changes nothing.
+    // Register raises a catchable error and changes nothing (qualified: a library added later has one too).
     const QString names[] = {ComputerGUID, SearchInclFileName, SearchExclFileName, SearchHavingFileName, ImportCamFileName};
-    EXPECT_EQ(RunText(s, "try Register; Result := 'ran' except on E: Exception do Result := E.Message; end"),
+    EXPECT_EQ(RunText(s, "try uCatalog.Register; Result := 'ran' except on E: Exception do Result := E.Message; end"),
               "Components cannot be registered while the program runs");
     EXPECT_EQ(RunText(s, "Result := ComputerGUID + SearchInclFileName"), (names[0] + names[1]).toStdString());
     // The base classes are types scripts can name, with no members of their own.

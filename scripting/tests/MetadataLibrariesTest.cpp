@@ -626,8 +626,8 @@ TEST_F(MetadataLibraries, EdgeCasesOfKindsRawValuesOwnBytesAndByReference)
     EXPECT_TRUE(res->Data.startsWith("AB"));
     EXPECT_EQ(RunText(s, QStringLiteral("var S: TMemoryStream; begin S := T.ExifIFD.ThumbStream; S.Write('xyz', 3); result := IntToStr(S.Size) end.")), "3");
     EXPECT_EQ(tif->ExifIFD()->ThumbStream, QByteArray("xyz"));
-    // By-reference positions given constants or calls: refused with the by-reference message before anything
-    // runs (the engine checks the positions as it compiles or ahead of the call).
+    // By-reference positions given constants or calls: the operation runs, then the call is refused with the
+    // by-reference message as its results would go back.
     const auto byRefRefused = [](const QString& r) {
         return r.contains(QLatin1String("as variable reference")) || r.contains(QLatin1String("cannot be assigned to"));
     };
@@ -635,7 +635,7 @@ TEST_F(MetadataLibraries, EdgeCasesOfKindsRawValuesOwnBytesAndByReference)
     s.AddObject(QStringLiteral("Dest"), &out);
     const QString saved = RunText(s, QStringLiteral("begin T.IFDs.Items[0].SaveToStream(Dest, 8, 0, tboIntel, 0, nil, 0); result := 'no error' end."));
     EXPECT_TRUE(byRefRefused(saved)) << saved.toStdString();
-    EXPECT_EQ(out.Size(), 0);
+    EXPECT_GT(out.Size(), 8) << "the directory was written before the refusal";
     EXPECT_EQ(RunText(s, QStringLiteral("var S: TMemoryStream; P, N: Integer; begin S := TMemoryStream.Create; S.Size := 8; P := 8; N := 0; "
                                         "T.IFDs.Items[0].SaveToStream(S, P, N, tboIntel, 0, nil, 0); "
                                         "result := BoolToStr(P = S.Size, True) + BoolToStr(N > 8, True); S.Free end.")),
@@ -799,6 +799,21 @@ TEST_F(MetadataLibraries, WhatScriptsKeepOnceTheObjectsAreGone)
                              "P := M.Params.AddParam('a', '%a', 1, ptVariable, '', dtInteger, etDefault); M.Free; result := P.StrContent end."));
     endsFreed(QStringLiteral("var K: TJpgMarker; S: TMemoryStream; begin K := TJpgMarker.Create(nil); S := K.Data; S.Write('ab', 2); "
                              "K.Destroy; result := IntToStr(S.Size) end."));
+    // Free as well as Destroy ends what the script made on its own; the program's items are not the script's.
+    endsFreed(QStringLiteral("var T: TTif; G: TTifTag; begin T := TTif.Create(nil); T.FileName := '%1'; T.Load; "
+                             "G := T.FindTag(271, 63); T.Free; result := VarToStr(G.Value) end.").arg(file));
+    endsFreed(QStringLiteral("var K: TJpgMarker; S: TMemoryStream; begin K := TJpgMarker.Create(nil); S := K.Data; "
+                             "K.Free; result := IntToStr(S.Size) end."));
+    {
+        TTif program;
+        program.FileName = file;
+        program.Load();
+        ASSERT_GT(program.IFDs()->Count(), 0);
+        s.AddObject(QStringLiteral("Owned"), &program);
+        const QString r = RunText(s, QStringLiteral("begin Owned.IFDs.Items[0].Free; result := 'freed' end."));
+        EXPECT_TRUE(r.contains(QLatin1String("Only objects the script created can be freed"))) << r.toStdString();
+        EXPECT_GT(program.IFDs()->Count(), 0);
+    }
     // The detail profile's params are weak: nil once the param is gone.
     EXPECT_EQ(RunText(s, QStringLiteral("var I: TMetaSchemaItem; M: TMacroParamModel; begin I := TMetaSchemaItem.Create(nil); "
                                         "M := TMacroParamModel.Create(nil); I.Param := M.Params.AddParam('a', '%a', 1, ptVariable, '', dtInteger, etDefault); "
