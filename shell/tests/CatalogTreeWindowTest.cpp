@@ -138,12 +138,23 @@ TEST_F(CatalogTreeWindow, ShownModallyTheOkPanelShowsAndOkEndsTheModalRun)
 
 TEST_F(CatalogTreeWindow, ARebuildFollowedByAPlainRequestWithinTheIntervalStillRebuilds)
 {
+    // A node of the tree as built is marked; a rebuilt tree has new nodes without the mark (their addresses may
+    // be those of the old ones, so the mark tells them apart, not the pointer).
+    constexpr int MarkRole = Qt::UserRole + 0x4d41;
+    const auto markEvents = [&] {
+        QTreeWidgetItem* node = Node(QStringLiteral("Events"));
+        if (node) node->setData(0, MarkRole, true);
+        return node != nullptr;
+    };
+    const auto eventsMarked = [&] {
+        QTreeWidgetItem* node = Node(QStringLiteral("Events"));
+        return node && node->data(0, MarkRole).toBool();
+    };
     Added(Jpeg(QStringLiteral("a.jpg")));
     NewWindow();
     Window->ScheduleRefresh(true, true);
     RunFrameRefresh();
-    QTreeWidgetItem* before = Node(QStringLiteral("Events"));
-    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(markEvents());
 
     Window->ScheduleRefresh(true, false);
     Window->ScheduleRefresh(false, false);
@@ -154,15 +165,16 @@ TEST_F(CatalogTreeWindow, ARebuildFollowedByAPlainRequestWithinTheIntervalStillR
     EXPECT_EQ(Window->PaintTimerTag(), 0);
     EXPECT_TRUE(Frame()->RebuildPending);
     RunFrameRefresh();
-    EXPECT_NE(Node(QStringLiteral("Events")), before) << "the tree was not built again";
+    ASSERT_NE(Node(QStringLiteral("Events")), nullptr);
+    EXPECT_FALSE(eventsMarked()) << "the tree was not built again";
 
     // Plain requests alone refresh without rebuilding.
-    before = Node(QStringLiteral("Events"));
+    ASSERT_TRUE(markEvents());
     Window->ScheduleRefresh(false, false);
     Window->timPaintTimerTimer();
     EXPECT_FALSE(Frame()->RebuildPending);
     RunFrameRefresh();
-    EXPECT_EQ(Node(QStringLiteral("Events")), before);
+    EXPECT_TRUE(eventsMarked()) << "a plain refresh built the tree again";
 }
 
 TEST_F(CatalogTreeWindow, ADoubleClickOnALabelOpensNothing)
