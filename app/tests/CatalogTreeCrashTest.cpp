@@ -3,13 +3,11 @@
 // flight links all of them or none, the catalogue file stays sound, and the next start with the catalogue
 // switched on opens it.
 
+#include "CatalogProbeRun.h"
 #include "catalog/tests/CatalogFilesSupport.h"
 
 #include "shell/uBrisval.h"
 
-#include <QProcess>
-
-#include <signal.h>
 
 namespace brs::test {
 namespace {
@@ -31,29 +29,9 @@ TEST_F(CatalogTreeCrash, AssigningLabelsToTwoThousandPicturesKilledMidWayKeepsEv
         file.write(jpeg);
     }
 
-    QProcess child;
-    child.start(QStringLiteral(BRS_APP_CATALOG_PROBE), {QStringLiteral("catalog-tree"), CatalogDir, folder});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QStringList lines;
-    QByteArray pending;
-    const auto take = [&] {
-        pending += child.readAllStandardOutput();
-        while (pending.contains('\n')) {
-            const int end = int(pending.indexOf('\n'));
-            lines << QString::fromUtf8(pending.left(end));
-            pending.remove(0, end + 1);
-        }
-    };
     // Killed while it clicks: after some five clicks, wherever it is then.
-    while (lines.size() < 6 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(1000);
-        take();
-    }
-    ASSERT_EQ(child.state(), QProcess::Running)
-        << "exit " << child.exitCode() << ": " << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(10000);
-    take();  // what the pipe still held was stored before the kill
+    const QStringList lines = RunCatalogProbeKilledAfter({QStringLiteral("catalog-tree"), CatalogDir, folder}, 6);
+    ASSERT_FALSE(HasFailure());
 
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.first(), QStringLiteral("selected %1").arg(Pictures));

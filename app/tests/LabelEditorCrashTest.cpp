@@ -1,11 +1,8 @@
 // A storing label editor killed mid-way (brs_app_catalog_probe "label-editor"): every label it reported stored
 // keeps its name, every link it reported is there, and the catalogue file stays sound and opens again.
 
+#include "CatalogProbeRun.h"
 #include "catalog/tests/CatalogFilesSupport.h"
-
-#include <QProcess>
-
-#include <signal.h>
 
 namespace brs::test {
 namespace {
@@ -16,28 +13,10 @@ TEST_F(LabelEditorCrash, AStoringEditorKilledMidWayKeepsEveryReportedLabelAndLin
 {
     TCatalogItemProp* trips = UserLabel(QStringLiteral("Trips"), catalog_guids::Places);
     TCatalogItem* item = Added(Jpeg(QStringLiteral("photo.jpg")));
-    QProcess child;
-    child.start(QStringLiteral(BRS_APP_CATALOG_PROBE), {QStringLiteral("label-editor"), CatalogDir, trips->GUID(), item->GUID()});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    QStringList lines;
-    QByteArray pending;
-    const auto take = [&] {
-        pending += child.readAllStandardOutput();
-        while (pending.contains('\n')) {
-            const int end = int(pending.indexOf('\n'));
-            lines << QString::fromUtf8(pending.left(end));
-            pending.remove(0, end + 1);
-        }
-    };
     // Killed while it works: after some 40 steps, wherever it is then.
-    while (lines.size() < 40 && child.state() == QProcess::Running) {
-        child.waitForReadyRead(1000);
-        take();
-    }
-    ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished(10000);
-    take();  // what the pipe still held was stored before the kill
+    const QStringList lines =
+        RunCatalogProbeKilledAfter({QStringLiteral("label-editor"), CatalogDir, trips->GUID(), item->GUID()}, 40);
+    ASSERT_FALSE(HasFailure());
 
     QMap<QString, QString> names;
     QStringList links;

@@ -6,6 +6,7 @@
 
 #include "scripting/ScriptStreams.h"
 #include "scripting/ap_Libraries.h"
+#include "scripting/model/ap_uWallSched.h"
 
 #include "model/uWallSched.h"
 
@@ -64,23 +65,8 @@ const TClassRow ClassRows[] = {
 
 TatScriptClass& ClassOf(TatLibrary& lib, const char* name) { return lib.DefineClass(QString::fromLatin1(name)); }
 
-// A collection's indexed Items: read through the collection's accessor; a write copies the object given into
-// the item.
-template <class L, class T>
-TNilable<T> ItemOf(const L& list, int index)
-{
-    return static_cast<T*>(list.GetItems(index));
-}
-template <class L, class T>
-void SetItemOf(L& list, int index, TNilable<T> value)
-{
-    list.SetItems(index, value.Object);
-}
-template <class L, class T>
-void BindItems(TatScriptClass& cls)
-{
-    BindSelfProperty(cls, QStringLiteral("Items"), &ItemOf<L, T>, &SetItemOf<L, T>);
-}
+// A collection's indexed Items: the data model library's binding.
+using wallsched::BindItems;
 
 // An object a class method makes: the script's (it frees it, or the run does).
 Variant HandToScript(TatCall& call, TPersistent* object)
@@ -159,25 +145,15 @@ void DefineCategory(TatScriptClass& cls)
 
 // ---- Catalogue items -----------------------------------------------------------------------------------
 
-// A stream's whole content, its position kept.
-QByteArray ContentOf(TScriptStream& stream)
-{
-    const int64_t at = stream.Position();
-    stream.SetPosition(0);
-    QByteArray bytes = stream.ReadToEnd();
-    stream.SetPosition(at);
-    return bytes;
-}
-
 bool SaveThumbToFileV(TCatalogItem& item, TNilable<TScriptStream> stream)
 {
     if (!stream.Object) return item.SaveThumbToFile();
-    const QByteArray bytes = ContentOf(*stream.Object);
+    const QByteArray bytes = stream.Object->WholeContent();
     return item.SaveThumbToFile(&bytes);
 }
 bool SaveSmallToFileV(TCatalogItem& item, TScriptStream* stream, QString fileName)
 {
-    return item.SaveSmallToFile(ContentOf(*stream), fileName);
+    return item.SaveSmallToFile(stream->WholeContent(), fileName);
 }
 bool CreateThumbV(TCatalogItem& item, TNilable<TResizeSettings> settings) { return item.CreateThumb(settings); }
 void PushToImageV(TCatalogItem& item, TImageItem* image, bool withThumb) { item.PushToImage(image, withThumb); }
@@ -201,7 +177,7 @@ void DefineThumbStream(TatScriptClass& cls)
         [](TatCall& call) {
             TCatalogItem& item = binding::Self<TCatalogItem>(call);
             auto* source = static_cast<TScriptStream*>(binding::ToObjectArg(call.Value(), 0, TScriptStream::StaticClass(), true));
-            QByteArray bytes = source ? ContentOf(*source) : QByteArray();
+            QByteArray bytes = source ? source->WholeContent() : QByteArray();
             std::lock_guard lock(ImageCritical());
             item.ThumbStream = std::move(bytes);
         });

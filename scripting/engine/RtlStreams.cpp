@@ -75,6 +75,15 @@ QByteArray TScriptStream::ReadToEnd()
     return bytes;
 }
 
+QByteArray TScriptStream::WholeContent()
+{
+    const int64_t at = Position();
+    SetPosition(0);
+    QByteArray bytes = ReadToEnd();
+    SetPosition(at);
+    return bytes;
+}
+
 // ---- TScriptMemoryStream -----------------------------------------------------------------------------
 
 int64_t TScriptMemoryStream::Read(char* data, int64_t count)

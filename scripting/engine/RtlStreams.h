@@ -37,6 +37,7 @@ public:
     // Count bytes from source's position; 0 copies the whole source from its start.
     int64_t CopyFrom(TScriptStream& source, int64_t count);
     QByteArray ReadToEnd();
+    QByteArray WholeContent();   // from the start to the end, the position kept
 };
 
 class TScriptMemoryStream : public TScriptStream {

@@ -29,13 +29,7 @@ TatProperty& DefineBytesProperty(TatScriptClass& cls, const QString& name,
         set = [bytes](TatCall& call) {
             T& self = binding::Self<T>(call);
             auto* source = static_cast<TScriptStream*>(binding::ToObjectArg(call.Value(), 0, TScriptStream::StaticClass(), true));
-            QByteArray content;
-            if (source) {
-                const int64_t at = source->Position();
-                source->SetPosition(0);
-                content = source->ReadToEnd();
-                source->SetPosition(at);
-            }
+            QByteArray content = source ? source->WholeContent() : QByteArray();
             const auto [owner, data] = bytes(self);
             if (data) *data = std::move(content);
         };

@@ -73,13 +73,7 @@ void DefineBytesProperty(TatScriptClass& cls, const QString& name, const TClassI
         [self, bytes](TatCall& call) {
             TPersistent& object = self(call);
             auto* source = static_cast<TScriptStream*>(binding::ToObjectArg(call.Value(), 0, TScriptStream::StaticClass(), true));
-            QByteArray content;
-            if (source) {
-                const int64_t at = source->Position();
-                source->SetPosition(0);
-                content = source->ReadToEnd();
-                source->SetPosition(at);
-            }
+            QByteArray content = source ? source->WholeContent() : QByteArray();
             std::lock_guard lock(ImageCritical());
             bytes(object) = std::move(content);
         });

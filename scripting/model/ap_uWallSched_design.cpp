@@ -213,10 +213,7 @@ void FramerFrameProc(TatCall& call)
 // The stored mask or texture bytes come from the script's stream (its whole content).
 void LoadGraphicStreamV(TBaseFramer&, TScriptStream* stream, TDibGraphic* target, QString extension)
 {
-    const int64_t at = stream->Position();
-    stream->SetPosition(0);
-    const QByteArray bytes = stream->ReadToEnd();
-    stream->SetPosition(at);
+    const QByteArray bytes = stream->WholeContent();
     TBaseFramer::LoadGraphicStream(bytes, target, extension);
 }
 QString DescriptionP(const TBaseFramer& f) { return f.Description(); }

@@ -171,10 +171,7 @@ void DefineThumbStream(TatScriptClass& cls)
             TImageItem& item = binding::Self<TImageItem>(call);
             auto* source = static_cast<TScriptStream*>(binding::ToObjectArg(call.Value(), 0, TScriptStream::StaticClass(), true));
             if (!source) return item.ClearThumb();
-            const int64_t at = source->Position();
-            source->SetPosition(0);
-            QByteArray bytes = source->ReadToEnd();
-            source->SetPosition(at);
+            QByteArray bytes = source->WholeContent();
             std::lock_guard lock(ImageCritical());
             item.ThumbStream = std::move(bytes);
         });
