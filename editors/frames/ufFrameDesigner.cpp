@@ -89,6 +89,8 @@ TfraFrameDesigner::TfraFrameDesigner(QWidget* Parent) : QFrame(Parent)
 
 TfraFrameDesigner::~TfraFrameDesigner()
 {
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
     for (int column = 0; column < 2; ++column) {
         try {
             WriteToRegistry(FramerSection, ColumnKey(column), lvFramers->columnWidth(column));

@@ -109,7 +109,11 @@ TfraFrameModel::TfraFrameModel(QWidget* Parent) : QFrame(Parent), FExampleBitmap
     UpdateActions();
 }
 
-TfraFrameModel::~TfraFrameModel() = default;
+TfraFrameModel::~TfraFrameModel()
+{
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
+}
 
 void TfraFrameModel::BuildActions()
 {

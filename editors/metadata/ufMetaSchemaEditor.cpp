@@ -154,6 +154,8 @@ TfraMetaSchemaEditor::TfraMetaSchemaEditor(QWidget* Parent) : QWidget(Parent)
 
 TfraMetaSchemaEditor::~TfraMetaSchemaEditor()
 {
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
     // The focus signal must not reach a half-destroyed frame.
     disconnect(qApp, nullptr, this, nullptr);
 }

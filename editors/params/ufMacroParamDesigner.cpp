@@ -100,7 +100,11 @@ TfraMacroParamDesigner::TfraMacroParamDesigner(QWidget* Parent) : QWidget(Parent
     UpdateActions();
 }
 
-TfraMacroParamDesigner::~TfraMacroParamDesigner() = default;
+TfraMacroParamDesigner::~TfraMacroParamDesigner()
+{
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
+}
 
 void TfraMacroParamDesigner::MakeActions()
 {

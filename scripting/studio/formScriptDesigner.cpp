@@ -92,6 +92,8 @@ TfrmScriptStudio::TfrmScriptStudio(QWidget* Owner) : QMainWindow(Owner)
 
 TfrmScriptStudio::~TfrmScriptStudio()
 {
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
     qApp->removeEventFilter(this);
     cmpObjectInspector->SetRoot(nullptr);
     if (FSurface) FSurface->FormDesigner->OnChange = nullptr;

@@ -68,7 +68,11 @@ TfraCatalogImage::TfraCatalogImage(QWidget* Parent) : QWidget(Parent), OpenFile(
     UpdateActions();
 }
 
-TfraCatalogImage::~TfraCatalogImage() = default;
+TfraCatalogImage::~TfraCatalogImage()
+{
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
+}
 
 void TfraCatalogImage::Fill()
 {

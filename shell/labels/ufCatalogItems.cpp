@@ -228,7 +228,11 @@ TfraCatalogItems::TfraCatalogItems(QWidget* Parent)
     UpdateActions();
 }
 
-TfraCatalogItems::~TfraCatalogItems() = default;
+TfraCatalogItems::~TfraCatalogItems()
+{
+    // The application's focus changes can come while the widgets go; none may reach this one's handlers then.
+    qApp->disconnect(this);
+}
 
 bool TfraCatalogItems::Editing() const { return static_cast<TList*>(lvItems)->Editing(); }
 

@@ -342,7 +342,7 @@ TEST_F(ImageViewerFrameTest, AMissingFileAsksAndEmptiesTheView)
 TEST_F(ImageViewerFrameTest, ADamagedFileRaisesAndEmptiesTheView)
 {
     Show(0);
-    WriteBytes(Images[2]->FileName, QByteArray("\xFF\xD8\xFF\xE0 not a picture", 20));
+    WriteBytes(Images[2]->FileName, QByteArray("\xFF\xD8\xFF\xE0 not a picture"));
     EXPECT_THROW(Show(2), Exception);
     ASSERT_TRUE(WaitForRequest());
     EXPECT_EQ(Frame->CurrentImage(), nullptr);

@@ -827,7 +827,7 @@ TEST(BasicSyntax, ClassesDeclaredInTheScriptMakeObjectsWithNew)
          "Class A\n Sub Class_Initialize\n  Dim x\n  Set x = New A\n End Sub\nEnd Class\nDim a\nSet a = New A\n",
          {QStringLiteral("2:6"), QStringLiteral("4:15")}},
         {"a method calling itself without end", "Class A\n Function F(n)\n  F = Me.F(n + 1)\n End Function\nEnd Class\nResult = (New A).F(1)\n",
-         {QStringLiteral("2:11"), QStringLiteral("3:7")}},
+         {QStringLiteral("2:11"), QStringLiteral("3:7"), QStringLiteral("3:10")}},
     };
     for (const auto& c : overflows) {
         const QString got = RunIn(slBasic, c.Source);
