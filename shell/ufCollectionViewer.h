@@ -59,6 +59,7 @@ class TEffectProcessor;
 class TdlgBatchProcessor;
 class TdlgBurner;
 class TCustomScriptObjects;
+class TMetaSchemaModel;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -646,5 +647,13 @@ TScriptTextEditor SetCollectionScriptEditor(TScriptTextEditor Editor);
 // Runs a script's lines without a form, with the named objects; script errors reach the caller.
 using TCollectionScriptRunner = std::function<void(const QStringList& Source, TCustomScriptObjects* Objects)>;
 TCollectionScriptRunner SetCollectionScriptRunner(TCollectionScriptRunner Runner);
+// The image properties dialog for one image, run modally with the model and catalogue (either may be none):
+// true on OK. Schema receives the editor schema the dialog ended with, and SchemaGiven says whether it was read
+// or changed there (only then does the caller store it). Without one "Show Image Details" with one image logs and
+// does nothing.
+using TImagePropsDialogRun = std::function<bool(QWidget* Owner, TImageModel* Model, TCatalog* Catalog,
+                                                TImageItem* Image, TMetaSchemaModel* Schema, bool& SchemaGiven)>;
+TImagePropsDialogRun SetImagePropsDialog(TImagePropsDialogRun Run);
+TImagePropsDialogRun ImagePropsDialog();
 
 }  // namespace brs

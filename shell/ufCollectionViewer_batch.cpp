@@ -57,6 +57,7 @@ struct TBatchSeams {
     TIPTCExportTagsAsker AskTags;
     TScriptTextEditor Editor;
     TCollectionScriptRunner Runner;
+    TImagePropsDialogRun PropsDialog;
 };
 TBatchSeams& Seams()
 {
@@ -154,6 +155,13 @@ TScriptTextEditor SetCollectionScriptEditor(TScriptTextEditor Editor)
 {
     return Exchange(&TBatchSeams::Editor, std::move(Editor));
 }
+
+TImagePropsDialogRun SetImagePropsDialog(TImagePropsDialogRun Run)
+{
+    return Exchange(&TBatchSeams::PropsDialog, std::move(Run));
+}
+
+TImagePropsDialogRun ImagePropsDialog() { return Installed(&TBatchSeams::PropsDialog); }
 
 TCollectionScriptRunner SetCollectionScriptRunner(TCollectionScriptRunner Runner)
 {

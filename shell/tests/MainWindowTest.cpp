@@ -44,9 +44,17 @@ public:
 
 class MainWindow : public BatchFrameTest {
 protected:
+    // The catalogue switch is a stored setting: every test starts and ends with it unset, whatever
+    // order the tests run in and wherever one stopped.
+    void SetUp() override
+    {
+        BatchFrameTest::SetUp();
+        DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
+    }
     void TearDown() override
     {
         SetWebUpdateFactory({});
+        DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
         BatchFrameTest::TearDown();
     }
 };
