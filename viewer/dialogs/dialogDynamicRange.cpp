@@ -5,6 +5,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "imaging/core/EnMisc.h"
 #include "imaging/core/Graphics.h"
 #include "viewer/panels/uSectionPanel.h"
 #include "viewer/uViewerLog.h"
@@ -26,11 +27,6 @@ namespace brs {
 namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
-
-struct THourglass {
-    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 constexpr int DarkenSingle = 100, DarkenStep = 50;
 
@@ -212,7 +208,7 @@ void TdlgDynamicRange::RefreshPreview()
     ShowPicture(imgLight, FLight.get());
     if (BothLoaded()) {
         try {
-            THourglass busy;
+            const THourglassScope busy;
             MakePreview(FDark.get(), FDarkPreview.get());
             MakePreview(FLight.get(), FLightPreview.get());
             FProcessor->EffectDynamicRange(FPreview.get(), FDarkPreview.get(), FLightPreview.get(), uint8_t(Intensity()),
@@ -247,7 +243,7 @@ bool TdlgDynamicRange::LoadVersion(TImageItem* Version, const QString& Title)
     OpenPictureDialog->Title = Title;
     if (!OpenPictureDialog->Execute() || OpenPictureDialog->FileName.isEmpty()) return false;
     const QString file = OpenPictureDialog->FileName;
-    THourglass busy;
+    const THourglassScope busy;
     Version->FileName = file;
     Version->DefineImage(file, false, 0, false, false, false);
     Version->Graphic()->Clear();
@@ -280,7 +276,7 @@ void TdlgDynamicRange::UseSingleVersion()
     }
     // Without a picture there is nothing to make the two versions of.
     if (FDark->Graphic()->IsEmpty()) return;
-    THourglass busy;
+    const THourglassScope busy;
     FLight->Graphic()->Assign(FDark->Graphic());
     FDarkPreview->Graphic()->Clear();
     FLightPreview->Graphic()->Clear();

@@ -8,6 +8,7 @@
 #include "foundation/settings/omPublic.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "imaging/core/Clipbrd.h"
+#include "imaging/core/EnMisc.h"
 #include "model/uCaptions.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_Watermarks.h"
@@ -44,11 +45,6 @@ const QString Section = QStringLiteral("ImageViewer");
 const QString CanvasColorKey = QStringLiteral("CanvasSizeColor");
 const QString CanvasPositionKey = QStringLiteral("CanvasSizePosition");
 constexpr int DefaultCanvasColor = 0xFFFFFF;
-
-struct THourglass {
-    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QApplication::restoreOverrideCursor(); }
-};
 
 // The editing bar's tool bars, top to bottom (";" separates them; "tbCropToRatio" is the crop button).
 const char* const EffectToolLayout[] = {
@@ -249,7 +245,7 @@ bool TfraImageViewer::ApplyEffect(TEffect Kind, TEffectObject* Effect)
     update();
     QCoreApplication::processEvents();
     {
-        THourglass busy;
+        const THourglassScope busy;
         Effect->Apply(FImage, FProcessor.get());
     }
     RefreshView();
@@ -521,7 +517,7 @@ void TfraImageViewer::PasteFromClipboard()
         pasted.AssignFromDIBHandle(clipboard->GetAsHandle(CF_DIB).Bytes);
         auto* band = dynamic_cast<TRubberbandMouseHandler*>(isbFull->MouseHandler());
         if (band && band->Selected()) {
-            THourglass busy;
+            const THourglassScope busy;
             isbFull->PasteIntoSelection(&pasted);
         } else {
             isbFull->Graphic()->Clear();
@@ -579,7 +575,7 @@ void TfraImageViewer::DynamicRange()
     WriteToRegistry(EffectsSection, QStringLiteral("DRI2"), double(dialog->Spread()));
     WriteToRegistry(EffectsSection, QStringLiteral("DRI3"), dialog->Reversed() ? 1 : 0);
     {
-        THourglass busy;
+        const THourglassScope busy;
         FProcessor->EffectDynamicRange(FImage, dialog->DarkVersion(), dialog->LightVersion(), uint8_t(dialog->Intensity()),
                                        dialog->Spread(), dialog->Reversed());
     }

@@ -4,6 +4,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic_translate.h"
+#include "imaging/core/EnMisc.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "shell/uReader.h"
 #include "viewer/uViewerLog.h"
@@ -19,14 +20,6 @@ namespace brs {
 namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
-
-// The hourglass for the life of the scope.
-struct THourglass {
-    THourglass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~THourglass() { QApplication::restoreOverrideCursor(); }
-    THourglass(const THourglass&) = delete;
-    THourglass& operator=(const THourglass&) = delete;
-};
 
 }  // namespace
 
@@ -110,7 +103,7 @@ void TfraImageViewer::ShowImage(TImageItem* Item, bool OnlyIfNew, bool GoFullScr
         {
             // No events run while the picture loads: a request or message handled now would show another
             // image inside this one.
-            THourglass hourglass;
+            const THourglassScope hourglass;
             try {
                 LoadCurrent(FullRaw);
             } catch (const Exception&) {

@@ -6,6 +6,7 @@
 #include "imaging/gui/ClipbrdQt.h"
 #include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/tests/ImageViewTestSupport.h"
+#include "viewer/tests/RedEyeDialogDriver.h"
 #include "viewer/tests/RedEyeFace.h"
 #include "viewer/uAudioComments.h"
 #include "viewer/view/EnQelHandScroller.h"
@@ -183,31 +184,13 @@ protected:
     // Frames the right eye with the red-eye tool and runs Act on the dialog that opens.
     void FrameRightEye(std::function<void(TdlgEffectRedEye*)> Act)
     {
-        bool acted = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<TdlgEffectRedEye*>(QApplication::activeModalWidget());
-            if (!dialog || acted || !dialog->Tool()) return;
-            acted = true;
-            QApplication::processEvents();
-            Act(dialog);
-            if (dialog->isVisible()) dialog->reject();
-        });
-        poll.start();
+        const testing::TRedEyeDialogWatch watch(std::move(Act), false);
         Run("actRedEye");
         const QPoint eye = TRedEyeFace::RightEye;
         DragPixels(eye - QPoint(50, 35), eye + QPoint(50, 35));
-        EXPECT_TRUE(acted) << "the red-eye dialog was shown";
+        EXPECT_TRUE(watch.Acted()) << "the red-eye dialog was shown";
     }
-    static void ClickPicture(TdlgEffectRedEye* Dialog, QPoint Pixel)
-    {
-        TImageScrollBox* box = Dialog->fraEffectRedEye1->ImageScrollBox1;
-        const double f = double(box->DisplayedSize().width()) / box->Graphic()->Width();
-        const QPoint at(int(Pixel.x() * f), int(Pixel.y() * f));
-        SendMouse(box->ImageControl(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        SendMouse(box->ImageControl(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    static void ClickPicture(TdlgEffectRedEye* Dialog, QPoint Pixel) { testing::ClickRedEyePicture(Dialog, Pixel); }
     std::unique_ptr<TDibGraphic> Face;
 
 private:

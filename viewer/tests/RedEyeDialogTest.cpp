@@ -1,6 +1,7 @@
 // The red-eye dialog, opened as the effect processor opens it: its tolerance setting, corrections with the
 // mouse, undo, OK and Cancel, and its one-time notice.
 #include "ImageViewTestSupport.h"
+#include "RedEyeDialogDriver.h"
 #include "RedEyeFace.h"
 
 #include "effects/uEffectProcessor.h"
@@ -51,35 +52,13 @@ protected:
     // EffectRedEye on the face, with Act run on the shown dialog (it closes it); whether it was accepted.
     bool Run(std::function<void(TdlgEffectRedEye*)> Act)
     {
-        bool acted = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<TdlgEffectRedEye*>(QApplication::activeModalWidget());
-            if (!dialog || acted || !dialog->Tool()) return;
-            acted = true;
-            QApplication::processEvents();  // the notice posted at the show
-            Act(dialog);
-            if (dialog->isVisible()) {
-                ADD_FAILURE() << "the dialog was left open";
-                dialog->reject();
-            }
-        });
-        poll.start();
+        const TRedEyeDialogWatch watch(std::move(Act), true);
         bool accepted = false;
         processor.EffectRedEye(item.get(), &bitmap, accepted);
-        EXPECT_TRUE(acted) << "the dialog was not shown";
+        EXPECT_TRUE(watch.Acted()) << "the dialog was not shown";
         return accepted;
     }
-    // A click on a picture pixel of the dialog's view.
-    static void ClickPicture(TdlgEffectRedEye* Dialog, QPoint Pixel)
-    {
-        TImageScrollBox* box = Dialog->fraEffectRedEye1->ImageScrollBox1;
-        const double f = double(box->DisplayedSize().width()) / box->Graphic()->Width();
-        const QPoint at(int(Pixel.x() * f), int(Pixel.y() * f));
-        SendMouse(box->ImageControl(), QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        SendMouse(box->ImageControl(), QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-    }
+    static void ClickPicture(TdlgEffectRedEye* Dialog, QPoint Pixel) { ClickRedEyePicture(Dialog, Pixel); }
     // A frame dragged around a picture rectangle.
     static void FramePicture(TdlgEffectRedEye* Dialog, QRect Pixels)
     {

@@ -175,6 +175,9 @@ protected:
     // The output folder typed in, then Run Batch; Answers holds the windows the run opens, in order.
     static void RunBatchInto(const QString& Output, TModalAnswers& Answers)
     {
+        // An existing folder, as a user picks one: leaving the field with a missing folder is answered by a
+        // message (whether the Tab below reaches the field first depends on the window being active yet).
+        ASSERT_TRUE(QDir().mkpath(Output)) << Output.toStdString();
         TypeInto(Frame()->dfOutputFolder, Output);
         QTest::keyClick(Frame()->dfOutputFolder, Qt::Key_Tab);
         ASSERT_TRUE(WaitFor([] { return Frame()->actApply->isEnabled(); })) << "Run Batch stays disabled";
