@@ -248,7 +248,7 @@ TkvBaseScripter::TkvBaseScripter(TComponent* AOwner) : TatPascalFormScripter(AOw
         AddLibrary(order[i]);
     }
     OrderLibraries(order);
-    DefineStandardClassExtras();
+    DefineStandardClassExtras(*this);
     LibOptions.SearchPath = QStringList{UserScriptLibsDir()};
     LibOptions.UseScriptFiles = true;
 }
@@ -296,16 +296,16 @@ void TkvBaseScripter::RunEnded(bool mainBlock)
     focus->setFocus(Qt::OtherFocusReason);
 }
 
-// The records TPoint and TRect; Count on TCollection; Create (a new, empty collection of the class the script named, with the item class
-// and the name given, no owner and no options) and Sort (by one published property) on TXOMClass.
-void TkvBaseScripter::DefineStandardClassExtras()
+// Create makes a new, empty collection of the class the script named, with the item class and the name given,
+// no owner and no options; Sort sorts by one published property.
+void DefineStandardClassExtras(TatPascalScripter& Scripter)
 {
-    DefineRecordClasses(Globals());   // TPoint and TRect with Point and Rect
-    TatScriptClass& collection = DefineClass(QStringLiteral("TCollection"));
+    DefineRecordClasses(Scripter.Globals());   // TPoint and TRect with Point and Rect
+    TatScriptClass& collection = Scripter.DefineClass(QStringLiteral("TCollection"));
     collection.DefineMethod(QStringLiteral("Count"), 0, true, [](TatCall& c) {
         c.Result = binding::Self<TCollection>(c).Count();
     }).ResultKind = QStringLiteral("integer");
-    TatScriptClass& xomClass = DefineClass(QStringLiteral("TXOMClass"), &collection, &TXOMClass::StaticClass());
+    TatScriptClass& xomClass = Scripter.DefineClass(QStringLiteral("TXOMClass"), &collection, &TXOMClass::StaticClass());
     TatRoutine& create = xomClass.DefineMethod(QStringLiteral("Create"), 2, true, [](TatCall& c) {
         const TatScriptClass* named = c.Class();
         const TClassInfo* info = named ? named->Info() : nullptr;

@@ -39,6 +39,11 @@ TProgramLauncher SetProgramLauncher(TProgramLauncher launcher);
 // the foundation's, then the program's own (by LibraryName).
 const QStringList& ScripterLibraryOrder();
 
+// What the program's scripter adds to the standard classes: the records TPoint and TRect; Count on
+// TCollection; Create (ItemClass, Name) and Sort (PropName, Descending) on TXOMClass. Also for test and fuzz
+// scripters that stand in for the program's.
+void DefineStandardClassExtras(TatPascalScripter& Scripter);
+
 // The user's script library folder: $XDG_DATA_HOME/Velkin/BRS/ScriptLibs, seeded from the program's
 // data/ScriptLibs on first use.
 QString UserScriptLibsDir();
@@ -114,7 +119,6 @@ public:
 
 private:
     void DefineGlobalFunctions();
-    void DefineStandardClassExtras();
     void DefineApplicationAndProgress();
     // Around each run: the progress window hidden and reset first; the keyboard focus of the main block's
     // start given back after it.

@@ -14,6 +14,7 @@
 #include "MockLibrary.h"
 
 #include "foundation/planning/uPeriods.h"
+#include "scripting/ukvScripter.h"
 #include "ScriptFuzzInput.h"
 
 #include <cstddef>
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s.AddLibrary(QStringLiteral("MockExtra"));
         s.AddObject(QStringLiteral("Host"), &host);
         test::AddStubbedFoundationLibraries(s);
+        DefineStandardClassExtras(s);   // as the program's scripter has them
         s.AddObject(QStringLiteral("Periods"), &periods);
     });
     host.Change();

@@ -4,6 +4,7 @@
 #include "MockLibrary.h"
 
 #include "foundation/planning/uPeriods.h"
+#include "scripting/ukvScripter.h"
 #include "ScriptFuzzInput.h"
 
 #include <QDir>
@@ -13,7 +14,7 @@
 namespace brs::script::test {
 namespace {
 
-TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
+TEST(BindingFuzzSeeds, RunToTheirEndWithoutEscapingErrors)
 {
     const QDir dir(QStringLiteral(BRS_BINDING_SEEDS_DIR));
     const QStringList seeds = dir.entryList(QDir::Files);
@@ -29,6 +30,7 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
         TMetadataFuzzFixture metadata;
         TPeriods periods;
         periods.AddPeriod(1, 2);
+        QString ended;
         EXPECT_NO_THROW(ExerciseScript(source, [&host, &periods, &model, &imaging, &catalogue, &metadata](TatPascalScripter& s) {
             model.AddTo(s);
             imaging.AddTo(s);
@@ -38,8 +40,11 @@ TEST(BindingFuzzSeeds, RunWithoutEscapingErrors)
             s.AddLibrary(QStringLiteral("MockExtra"));
             s.AddObject(QStringLiteral("Host"), &host);
             AddStubbedFoundationLibraries(s);
+            DefineStandardClassExtras(s);   // as the program's scripter has them
             s.AddObject(QStringLiteral("Periods"), &periods);
-        })) << name.toStdString();
+        }, &ended)) << name.toStdString();
+        // A seed that stops early leaves the fuzzer only its first lines to start from.
+        EXPECT_EQ(ended.toStdString(), "") << name.toStdString() << " does not run to its end";
         host.Change();
         EXPECT_TRUE(catalogue.TemplateUnchanged()) << name.toStdString();
         EXPECT_EQ(imaging.ProgramsAsked(), name == QLatin1String("imaging.psc") ? 1 : 0) << name.toStdString();

@@ -8,7 +8,7 @@
 
 namespace brs::script::test {
 
-void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScripter&)>& prepare)
+void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScripter&)>& prepare, QString* runError)
 {
     // The run-time libraries without files or Sleep; dialogs answer as Escape without a window.
     TScriptedMessageDialogs dialogs;
@@ -26,11 +26,17 @@ void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScr
     // Input that starts with a Basic comment is Basic-syntax source.
     if (source.startsWith('\'')) s.SetLanguage(slBasic);
     s.SetSourceText(QString::fromUtf8(source.data(), source.size()));
+    if (runError) runError->clear();
     try {
-        s.Execute(Variant(7));
-        if (s.RoutineExists(QStringLiteral("Main"))) {
-            std::vector<Variant> args{Variant(1), Variant(QStringLiteral("x"))};
-            s.ExecuteSubroutine(QStringLiteral("Main"), args);
+        try {
+            s.Execute(Variant(7));
+            if (s.RoutineExists(QStringLiteral("Main"))) {
+                std::vector<Variant> args{Variant(1), Variant(QStringLiteral("x"))};
+                s.ExecuteSubroutine(QStringLiteral("Main"), args);
+            }
+        } catch (const EScriptError& e) {
+            if (runError) *runError = QStringLiteral("%1 at %2:%3").arg(e.Message()).arg(e.Line).arg(e.Col);
+            throw;
         }
         QBuffer buf;
         buf.open(QIODevice::ReadWrite);

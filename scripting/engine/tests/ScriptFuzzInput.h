@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <functional>
 
 namespace brs::script {
@@ -13,7 +14,10 @@ class TatPascalScripter;
 
 namespace brs::script::test {
 
-// prepare, when given, adds more to the scripter before the source is compiled (bound libraries).
-void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScripter&)>& prepare = {});
+// prepare, when given, adds more to the scripter before the source is compiled (bound libraries). runError,
+// when given, receives the script error that ended the compile or run ("message at line:col"; empty when the
+// source ran to its end), not one of the round trip of the compiled code.
+void ExerciseScript(QByteArrayView source, const std::function<void(TatPascalScripter&)>& prepare = {},
+                    QString* runError = nullptr);
 
 }  // namespace brs::script::test

@@ -1,7 +1,7 @@
 ' Basic: a host's events handled by Basic routines
 Sub Changed(Sender)
   Sender.Tag = Sender.Tag + 1
-  Host.Change
+  If Sender.Tag < 3 Then Host.Change
 End Sub
 
 Function Check(Sender, Value, ByRef Handled)

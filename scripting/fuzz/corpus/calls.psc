@@ -4,6 +4,6 @@ begin
   a := 1; b := 2; o.Swap(a, b);
   o.Cells[a, b] := o.Add('12.6', 2.5);
   o.SetColour(262); o.Colour := mcBlack;
-  result := o.ColourBits([0, 2]) + o.NameOf(d) + o.NameOrNone(nil) + d.Kind + Which + MockBase.Which;
+  result := IntToStr(o.ColourBits([0, 2])) + o.NameOf(d) + o.NameOrNone(nil) + d.Kind + Which + MockBase.Which;
   d.Destroy;
 end.

@@ -1,4 +1,4 @@
-var it, d, a, b, t1, t2, o, st, c, l, n;
+var it, d, a, b, t1, t2, o, st, c, l, n, cl;
 begin
   it := Coll.Items.Items[0];
   n := Coll.Items.GetNames + ' ' + it.ImageDimensions + ' ' + it.ImageFileSize + ' ' + it.ShortExif;
@@ -10,14 +10,15 @@ begin
   st := it.ThumbStream;
   n := n + IntToStr(st.Size) + BoolToStr(it.HasWave, True) + it.HintText + IntToStr(it.ThumbWidth);
   it.HintText := 'hint'; it._Rating := 3;
-  c := TCustomScriptObjects.Create(nil);
+  c := TCustomScriptObjects.Create(TCustomScriptObject, 'Objects');
   c.AddCustom('One', it); c.AddCustom('ONE', Coll);
   n := n + IntToStr(c.Count) + BoolToStr(c.FindCustom('two') = nil, True);
   l := Coll.Items.Items[1];
-  Coll.EnumImagesForPeriod(nil, Coll);
+  cl := Coll;
+  Coll.EnumImagesForPeriod(nil, cl);
   Coll.Data := a;
   a.Free;
-  n := n + BoolToStr(Coll.Data = nil, True) + IntToStr(AllEffects.Count) + IntToStr(csNone + efFilmGrain);
+  n := n + BoolToStr(Coll.Data = nil, True) + BoolToStr(AllEffects = nil, True) + IntToStr(csNone + efFilmGrain);
   n := n + BoolToStr(IsSaveableImageFile('x.qqq'), True) + UNCFileName('x');
   Coll.Clear;
   try n := n + l.FileName; except n := n + ' freed'; end;

@@ -1,7 +1,7 @@
 procedure Changed(Sender);
 begin
   Sender.Tag := Sender.Tag + 1;
-  Host.Change;
+  if Sender.Tag < 3 then Host.Change;
 end;
 
 function Check(Sender, Value: Integer; var Handled: Boolean): Boolean;

@@ -16,7 +16,6 @@ begin
   st.Position := 0;
   result := result + ReadLine(st) + ColorToHTMLColor(ColorOff) + IntToStr(omUpdated) + IntToStr(mrcNotHandled);
   TemplateDir := 'x';
-  SupportedExtentions.Add('.X');
   Periods.Items[0] := q;
   Periods.MeltOverlap;
 end.
