@@ -1532,3 +1532,71 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
 }
 
 }  // namespace brs::test::e2e
+
+// ---- The viewer window, opened from the collection viewer ----------------------------------------------------
+
+#include "viewer/frame/ufImageViewer.h"
+#include "viewer/panels/uSectionPanel.h"
+#include "viewer/panels/uToolPanels.h"
+#include "viewer/window/formImageViewerFull.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// A double click on a photo of the collection opens it in the viewer window, modally over the main window,
+// with the editing panel open at the first start; closed, the main window takes the mouse again.
+TEST_F(EndToEnd, ADoubleClickedPhotoOpensInTheViewerWindowWithItsPanels)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Viewer"));
+    MakeCameraFolder(folder, 2);
+    AddFolderAndOpenIt(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    // The way back up, then the two photos.
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 3; }, 10000));
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
+    const QPoint at = view->visualRect(tile).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
+    TImageItem* photo = Viewer()->FocusedImage();
+    const QString file = photo->FileName;
+    QTest::qWait(300);
+
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                   [&](QWidget* W) {
+                       auto* window = static_cast<TfrmImageViewerFull*>(W);
+                       EXPECT_TRUE(window->isModal());
+                       TfraImageViewer* frame = window->fraImageViewer1;
+                       ASSERT_TRUE(WaitFor([&] {
+                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                  !frame->isbFull->Graphic()->IsEmpty();
+                       }, 15000)) << "no picture shown";
+                       EXPECT_EQ(QString(frame->CurrentImage()->FileName), file);
+                       const QString caption = QStringLiteral("Tamsor - Image Viewer and Editor - ") + file;
+                       EXPECT_TRUE(WaitFor([&] { return window->windowTitle() == caption; }, 5000))
+                           << window->windowTitle().toStdString();
+                       EXPECT_EQ(frame->isbFull->Graphic()->Width(), 640);
+                       // The first start: "Image Editing" open and locked, its tool bar and categories listed.
+                       EXPECT_TRUE(window->spnEffects->isVisible());
+                       EXPECT_TRUE(window->spnEffects->Locked());
+                       EXPECT_TRUE(window->tbMainActions->isVisible());
+                       EXPECT_GT(window->spnEffects->Sections()->SectionCount(), 2);
+                       EXPECT_TRUE(window->AdvToolPanelTab1->Panels().contains(window->spnActions));
+                       EXPECT_GE(frame->width(), 400) << "the picture's part of the window";
+                       window->close();
+                   });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(TfrmImageViewerFull::PanelsFile())) << "the layout is kept";
+
+    // A batch with no steps asks nothing: New Batch empties it for the next case.
+    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
+    Click(ToolButton(Frame()->actNewBatch));
+    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
