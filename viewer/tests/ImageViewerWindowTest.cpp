@@ -6,6 +6,7 @@
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/OM.h"
+#include "foundation/settings/omPublic.h"
 #include "model/uImagePropsPart.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_ImageItem.h"
