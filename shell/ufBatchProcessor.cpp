@@ -85,7 +85,10 @@ void BatchViewerOptions(TOptions* Options)
 
 }  // namespace
 
-TOpenImageWindow SetOpenImageWindow(TOpenImageWindow Window) { return std::exchange(OpenImageWindow(), std::move(Window)); }
+TOpenImageWindow SetOpenImageWindow(TOpenImageWindow Window)
+{
+    return std::exchange(OpenImageWindow(), std::move(Window));
+}
 
 int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels)
 {
