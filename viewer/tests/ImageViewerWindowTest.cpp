@@ -298,39 +298,59 @@ TEST_F(ImageViewerWindowTest, TheDetailsPanelHoldsTheImagePropertiesPartAndReloa
 
 TEST_F(ImageViewerWindowTest, TheOpenImageHookShowsTheImageModallyWithTheModelsOptions)
 {
+    const TOpenImageWindow before = SetOpenImageWindow({});
     InstallImageViewerWindow();
-    TOpenImageWindow hook = SetOpenImageWindow({});
+    const TOpenImageWindow hook = SetOpenImageWindow(before);
     ASSERT_TRUE(hook);
     TOwnedPtr<TImageModel> model(NewObject<TImageModel>(nullptr));
     model->Options()->ImageBackColor = TColor(0x102030);
     model->Options()->MouseScroll = sbBrowse;
     model->Options()->UseReadAhead = false;
+    TOwnedPtr<TOptions> defaults(NewObject<TOptions>(nullptr));
     QWidget owner;
 
-    QPointer<TfrmImageViewerFull> seen;
-    bool modal = false, shown = false;
-    TOwnedPtr<TOptions> options(NewObject<TOptions>(nullptr));
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* window = qobject_cast<TfrmImageViewerFull*>(QApplication::activeModalWidget());
-        if (!window) return;
-        seen = window;
-        modal = window->isModal();
-        if (window->fraImageViewer1->timRefresh->isActive() || window->CurrentImage() != Images[1]) return;
-        shown = !window->fraImageViewer1->isbFull->Graphic()->IsEmpty();
-        options->Assign(window->GetOptions());
-        EXPECT_EQ(window->parentWidget(), &owner);
-        window->close();
-    });
-    poll.start(20);
-    hook(&owner, Images[1], nullptr, model.get());
-    poll.stop();
-    EXPECT_TRUE(modal);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(options->ThumbSize, 100);
-    EXPECT_EQ(options->MouseScroll, sbBrowse);
-    EXPECT_EQ(options->ImageBackColor, TColor(0x102030));
-    EXPECT_TRUE(seen.isNull()) << "the window is freed";
+    // Runs the hook with the model (or none) and answers the window's options and view colour as it showed.
+    const auto open = [&](TImageModel* Model) {
+        struct {
+            bool Modal = false, Shown = false, Freed = false;
+            TOwnedPtr<TOptions> Options{NewObject<TOptions>(nullptr)};
+            QColor View;
+        } seen;
+        QPointer<TfrmImageViewerFull> last;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* window = qobject_cast<TfrmImageViewerFull*>(QApplication::activeModalWidget());
+            if (!window) return;
+            last = window;
+            seen.Modal = window->isModal();
+            if (window->fraImageViewer1->timRefresh->isActive() || window->CurrentImage() != Images[1]) return;
+            seen.Shown = !window->fraImageViewer1->isbFull->Graphic()->IsEmpty();
+            seen.Options->Assign(window->GetOptions());
+            seen.View = window->fraImageViewer1->isbFull->palette().color(QPalette::Base);
+            EXPECT_EQ(window->parentWidget(), &owner);
+            window->close();
+        });
+        poll.start(20);
+        hook(&owner, Images[1], nullptr, Model);
+        seen.Freed = last.isNull();
+        return seen;
+    };
+
+    const auto withModel = open(model.get());
+    EXPECT_TRUE(withModel.Modal);
+    EXPECT_TRUE(withModel.Shown);
+    EXPECT_TRUE(withModel.Freed);
+    EXPECT_EQ(withModel.Options->ThumbSize, 100);
+    EXPECT_EQ(withModel.Options->MouseScroll, sbBrowse);
+    EXPECT_EQ(withModel.Options->ImageBackColor, TColor(0x102030));
+    EXPECT_EQ(withModel.View, QColor(0x30, 0x20, 0x10));
+
+    const auto alone = open(nullptr);
+    EXPECT_TRUE(alone.Shown);
+    EXPECT_TRUE(alone.Freed);
+    EXPECT_EQ(alone.Options->ThumbSize, 100);
+    EXPECT_EQ(alone.Options->MouseScroll, defaults->MouseScroll);
+    EXPECT_EQ(alone.Options->ImageBackColor, defaults->ImageBackColor);
 }
 
 }  // namespace

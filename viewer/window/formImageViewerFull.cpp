@@ -278,11 +278,9 @@ void InstallImageViewerWindow()
         std::unique_ptr<TfrmImageViewerFull> window(NewForm<TfrmImageViewerFull>(Owner));
         window->SetCatalog(Catalog);
         TOptions* options = window->GetOptions();
-        if (Model) {
-            options->Assign(Model->Options());
-            options->ThumbSize = 100;
-            window->SetViewColor(options->ImageBackColor);
-        }
+        if (Model) options->Assign(Model->Options());
+        options->ThumbSize = 100;
+        window->SetViewColor(options->ImageBackColor);
         window->ShowImage(Image, false, true, false);
         window->exec();
     });
