@@ -39,7 +39,7 @@ class TStandInPropsPart : public IImagePropsPart {
 public:
     explicit TStandInPropsPart(QWidget* Parent) : FWidget(new QWidget(Parent)) { Made = this; }
     QWidget* Widget() override { return FWidget; }
-    void SetModel(TImageModel*) override {}
+    void SetModel(TImageModel* Model) override { LastModel = Model; }
     void SetCatalog(TCatalog* Catalog) override { FCatalog = Catalog; }
     TCatalog* Catalog() const override { return FCatalog; }
     void SetImageItem(TImageItem* Item) override { FItem = Item; }
@@ -53,6 +53,7 @@ public:
 
     int Refreshes = 0;
     static inline TStandInPropsPart* Made = nullptr;
+    static inline TImageModel* LastModel = nullptr;
 
 private:
     QWidget* FWidget;
@@ -336,7 +337,10 @@ TEST_F(ImageViewerWindowTest, TheOpenImageHookShowsTheImageModallyWithTheModelsO
         return seen;
     };
 
+    SetImagePropsPartFactory([](QWidget* Parent) { return new TStandInPropsPart(Parent); });
+    TStandInPropsPart::LastModel = nullptr;
     const auto withModel = open(model.get());
+    EXPECT_EQ(TStandInPropsPart::LastModel, model.get()) << "the details part is given the model";
     EXPECT_TRUE(withModel.Modal);
     EXPECT_TRUE(withModel.Shown);
     EXPECT_TRUE(withModel.Freed);

@@ -277,6 +277,8 @@ void InstallImageViewerWindow()
     SetOpenImageWindow([](QWidget* Owner, TImageItem* Image, TCatalog* Catalog, TImageModel* Model) {
         std::unique_ptr<TfrmImageViewerFull> window(NewForm<TfrmImageViewerFull>(Owner));
         window->SetCatalog(Catalog);
+        // The details part reads the program's settings from the model, when there is one.
+        if (window->fraImageProps1) window->fraImageProps1->SetModel(Model);
         TOptions* options = window->GetOptions();
         if (Model) options->Assign(Model->Options());
         options->ThumbSize = 100;
