@@ -26,12 +26,14 @@
 #include "shell/formAlphaImagePreview.h"
 #include "shell/formSplash.h"
 #include "shell/uBrisval.h"
+#include "shell/ufBatchProcessor.h"
 #include "shell/ufCollectionViewer.h"
 #include "shell/ufFileBurner.h"
 #include "shell/ufWebUpdate.h"
 #include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/uAudioDevices.h"
 #include "viewer/view/formZoomWindow.h"
+#include "viewer/window/formImageViewerFull.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -172,7 +174,7 @@ const TSeamRow Seams[] = {
     {"update dialog runner", false, nullptr, nullptr},      // default: the modal dialog
     {"Open With list editor", true, &InstallProgramListEditor, &Holds<&SetProgramListEditor>},
     {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
-    {"batch image window", false, nullptr, nullptr},        // no image window yet: the batch opens none
+    {"batch image window", true, &InstallImageViewerWindow, &Holds<&SetOpenImageWindow>},
     {"IPTC export tags question", false, nullptr, nullptr}, // no tag window yet: the export stays hidden
     {"alpha preview magnifier", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
     {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},

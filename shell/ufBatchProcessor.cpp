@@ -36,6 +36,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brs {
 
 namespace {
@@ -83,7 +85,10 @@ void BatchViewerOptions(TOptions* Options)
 
 }  // namespace
 
-void SetOpenImageWindow(TOpenImageWindow Window) { OpenImageWindow() = std::move(Window); }
+TOpenImageWindow SetOpenImageWindow(TOpenImageWindow Window)
+{
+    return std::exchange(OpenImageWindow(), std::move(Window));
+}
 
 int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels)
 {

@@ -36,9 +36,9 @@ class TfraCollectionViewer;
 // Shows an image in the full viewer window, modally, with Owner as its owner; the window takes the
 // catalogue and the model's options (either may be none) before it shows the image. Until a full viewer is
 // installed the batch frame leaves the viewer's open-image request unassigned, so a double click runs the
-// viewer's Open With instead.
+// viewer's Open With instead. Setting one answers the one it replaces.
 using TOpenImageWindow = std::function<void(QWidget* Owner, TImageItem* Image, TCatalog* Catalog, TImageModel* Model)>;
-void SetOpenImageWindow(TOpenImageWindow Window);
+TOpenImageWindow SetOpenImageWindow(TOpenImageWindow Window);
 
 // The least and the greatest height of the embedded viewer: at least 25, then at most the client height less
 // the top panels and 10 pixels (which wins in a frame too small for both).

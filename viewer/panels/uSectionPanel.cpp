@@ -134,7 +134,8 @@ void TSectionPanel::UpdateButton(int Section, int Index)
     const TSection& s = FSections[size_t(Section)];
     const TSectionItem& item = s.Items[size_t(Index)];
     QToolButton* button = s.Buttons[size_t(Index)];
-    button->setText(item.Caption);
+    // Shown as written: an "&" of the caption is no mnemonic mark.
+    button->setText(QString(item.Caption).replace(QLatin1Char('&'), QLatin1String("&&")));
     button->setToolTip(item.Hint);
     button->setIcon(item.Picture);
     button->setEnabled(item.Enabled);

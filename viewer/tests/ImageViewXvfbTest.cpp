@@ -2,6 +2,8 @@
 // xvfb-run (set BRS_SCREENSHOT_DIR to keep them; they skip on any other platform).
 #include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/frame/ufImageViewer.h"
+#include "viewer/panels/uToolPanels.h"
+#include "viewer/window/formImageViewerFull.h"
 #include "catalog/testing/uCatalogStandIn.h"
 #include "foundation/objects/OM.h"
 #include "foundation/gui/uAlphaShow.h"
@@ -394,6 +396,46 @@ TEST(Screenshots, MagnifierBesideAViewAndInTheLargePreview)
     const QColor grass = SaveShot(&preview, folder, "large-preview-magnifier", probe);
     EXPECT_NEAR(grass.green(), 140, 16);
     EXPECT_NEAR(grass.red(), 60, 16);
+}
+
+// The viewer window at its first start ("Image Editing" alone, locked) and with "Actions" opened beside
+// the picture.
+TEST(Screenshots, ImageViewerWindowAtItsFirstStartAndWithItsActionsPanel)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    const QString folder = ShotFolder(temporary);
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    QFile::remove(TfrmImageViewerFull::PanelsFile());
+    const auto forget = qScopeGuard([] { QFile::remove(TfrmImageViewerFull::PanelsFile()); });
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    ASSERT_TRUE(picture.save(temporary.filePath("landscape.jpg"), "JPG", 95));
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    TImageItem* image = collection->Items()->Add();
+    image->FileName = temporary.filePath("landscape.jpg");
+    image->SetGUID(TOMService::NewGUID());
+
+    std::unique_ptr<TfrmImageViewerFull> window(NewForm<TfrmImageViewerFull>(nullptr));
+    window->GetOptions()->UseReadAhead = false;
+    window->resize(1100, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ShowImage(image, false, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fraImageViewer1->timRefresh->isActive(); }, 3000));
+    TImageScrollBox* view = window->fraImageViewer1->isbFull;
+    const QPoint centre = view->mapTo(window.get(), view->rect().center());
+    EXPECT_NEAR(SaveShot(window.get(), folder, "image-viewer-window-first-start", centre).green(), 140, 12);
+    EXPECT_TRUE(window->spnEffects->isVisible());
+    EXPECT_FALSE(window->spnActions->isVisible());
+
+    window->AdvToolPanelTab1->ShowPanel(window->spnActions);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->spnActions->isVisible(); }, 3000));
+    const QPoint inPanel = window->spnActions->mapTo(window.get(), window->spnActions->rect().center());
+    const QColor panel = SaveShot(window.get(), folder, "image-viewer-window-actions", inPanel);
+    EXPECT_GT(std::abs(panel.green() - 140) + std::abs(panel.red() - 60), 40) << "the panel, not the picture";
+    window->close();
 }
 
 }  // namespace

@@ -1535,3 +1535,103 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
 }
 
 }  // namespace brs::test::e2e
+
+// ---- The viewer window, opened from the collection viewer ----------------------------------------------------
+
+#include "viewer/frame/ufImageViewer.h"
+#include "viewer/panels/uSectionPanel.h"
+#include "viewer/panels/uToolPanels.h"
+#include "viewer/window/formImageViewerFull.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// A double click on a photo of the collection opens it in the viewer window, modally over the main window,
+// with the editing panel open at the first start; a command of the panel turns the picture, and closing asks
+// about the change (Cancel keeps the window, No closes it and leaves the photo alone); then the main window
+// takes the mouse again.
+TEST_F(EndToEnd, ADoubleClickedPhotoOpensInTheViewerWindowWithItsPanels)
+{
+    const QString folder = Scratch.filePath(QStringLiteral("Viewer"));
+    MakeCameraFolder(folder, 2);
+    AddFolderAndOpenIt(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    // The way back up, then the two photos.
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 3; }, 10000));
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
+    const QPoint at = view->visualRect(tile).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
+    TImageItem* photo = Viewer()->FocusedImage();
+    const QString file = photo->FileName;
+    const QByteArray original = Sha256Of(file);
+    QTest::qWait(300);
+
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                   [&](QWidget* W) {
+                       auto* window = static_cast<TfrmImageViewerFull*>(W);
+                       EXPECT_TRUE(window->isModal());
+                       TfraImageViewer* frame = window->fraImageViewer1;
+                       ASSERT_TRUE(WaitFor([&] {
+                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                  !frame->isbFull->Graphic()->IsEmpty();
+                       }, 15000)) << "no picture shown";
+                       EXPECT_EQ(QString(frame->CurrentImage()->FileName), file);
+                       const QString caption = QStringLiteral("Tamsor - Image Viewer and Editor - ") + file;
+                       EXPECT_TRUE(WaitFor([&] { return window->windowTitle() == caption; }, 5000))
+                           << window->windowTitle().toStdString();
+                       EXPECT_EQ(frame->isbFull->Graphic()->Width(), 640);
+                       // The first start: "Image Editing" open and locked, its tool bar and categories listed.
+                       EXPECT_TRUE(window->spnEffects->isVisible());
+                       EXPECT_TRUE(window->spnEffects->Locked());
+                       EXPECT_TRUE(window->tbMainActions->isVisible());
+                       EXPECT_GT(window->spnEffects->Sections()->SectionCount(), 2);
+                       EXPECT_TRUE(window->AdvToolPanelTab1->Panels().contains(window->spnActions));
+                       EXPECT_GE(frame->width(), 400) << "the picture's part of the window";
+
+                       // Rotate Image Right from its category in the panel: the picture turns.
+                       TSectionPanel* sections = window->spnEffects->Sections();
+                       int rotation = -1;
+                       for (int s = 0; s < sections->SectionCount(); ++s)
+                           if (sections->SectionCaption(s) == QStringLiteral("2. Rotation")) rotation = s;
+                       ASSERT_GT(rotation, 0);
+                       if (!sections->Expanded(rotation))
+                           Click(sections->SectionHeader(rotation)->findChild<QToolButton*>());
+                       int right = -1;
+                       for (int i = 0; i < sections->ItemCount(rotation); ++i)
+                           if (sections->Item(rotation, i).Caption == QStringLiteral("Rotate Image Right")) right = i;
+                       ASSERT_GE(right, 0);
+                       ASSERT_TRUE(WaitFor([&] { return sections->Item(rotation, right).Enabled; }, 5000));
+                       Click(sections->ItemButton(rotation, right));
+                       ASSERT_TRUE(WaitFor([&] { return frame->isbFull->Graphic()->Width() == 480; }, 10000))
+                           << "not turned";
+                       EXPECT_TRUE(window->IsModified());
+
+                       // Closing asks about the change: Cancel keeps the window, No closes it unsaved.
+                       TModalAnswers question;
+                       question.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbCancel);
+                       window->close();
+                       ASSERT_TRUE(question.WaitAllAnswered(10000)) << question.Pending().join(", ").toStdString();
+                       EXPECT_TRUE(window->isVisible());
+                       question.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
+                       window->close();
+                       ASSERT_TRUE(question.WaitAllAnswered(10000)) << question.Pending().join(", ").toStdString();
+                       EXPECT_TRUE(question.Unexpected().isEmpty()) << question.Unexpected().join(" | ").toStdString();
+                   });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(TfrmImageViewerFull::PanelsFile())) << "the layout is kept";
+    EXPECT_EQ(Sha256Of(file), original) << "the photo is left as it was";
+
+    // A batch with no steps asks nothing: New Batch empties it for the next case.
+    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
+    Click(ToolButton(Frame()->actNewBatch));
+    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
