@@ -1635,3 +1635,67 @@ TEST_F(EndToEnd, ADoubleClickedPhotoOpensInTheViewerWindowWithItsPanels)
 
 }  // namespace
 }  // namespace brs::test::e2e
+
+// ---- Annotations shown by the viewer window -------------------------------------------------------------------
+
+#include "viewer/annotations/EnAnEdit.h"
+#include "viewer/tests/AnnotatedTiff.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// A TIFF carrying annotation marks, double-clicked in the collection, opens in the viewer window with its mark
+// shown read-only over the picture; closing asks nothing and the file stays as it was.
+TEST_F(EndToEnd, AnAnnotatedTiffOpenedInTheViewerWindowShowsItsMarksReadOnly)
+{
+    // A white 200 x 100 TIFF whose tag 40000 holds one green rectangle from (10, 20) to (110, 70).
+    const QByteArray annotation = "(1)(2)(10)(20)(110)(70)(1)(65280)(1)(1)(4)";
+    const QString folder = Scratch.filePath(QStringLiteral("Annotated"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/marked.tif");
+    ASSERT_TRUE(brs::testing::WriteFile(file, brs::testing::AnnotatedTiff(200, 100, 255, annotation)));
+    const QByteArray original = Sha256Of(file);
+    AddFolderAndOpenIt(folder);
+    ASSERT_FALSE(HasFailure());
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 10000));
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
+    const QPoint at = view->visualRect(tile).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
+    QTest::qWait(300);
+
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                   [&](QWidget* W) {
+                       auto* window = static_cast<TfrmImageViewerFull*>(W);
+                       TfraImageViewer* frame = window->fraImageViewer1;
+                       ASSERT_TRUE(WaitFor([&] {
+                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                  !frame->isbFull->Graphic()->IsEmpty();
+                       }, 15000)) << "no picture shown";
+                       TImageScrollBox* box = frame->isbFull;
+                       EXPECT_TRUE(box->ShowAnnotations());
+                       EXPECT_EQ(box->AnnotationsText(), QString::fromLatin1(annotation));
+                       ASSERT_NE(box->DisplayAnnotationsEditor(), nullptr);
+                       EXPECT_TRUE(WaitFor([&] { return box->DisplayAnnotationsEditor()->MarkCount() == 1; }, 5000));
+                       // Read-only: nothing of the mark takes the mouse, and nothing is changed.
+                       box->SetZoomPercent(100);
+                       QCoreApplication::processEvents();
+                       EXPECT_EQ(box->ImageControl()->childAt(60, 45), nullptr);
+                       EXPECT_FALSE(window->IsModified());
+                       window->close();
+                   });
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    EXPECT_EQ(Sha256Of(file), original) << "the file is left as it was";
+
+    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
+    Click(ToolButton(Frame()->actNewBatch));
+    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
