@@ -85,6 +85,8 @@ void BatchViewerOptions(TOptions* Options)
 
 void SetOpenImageWindow(TOpenImageWindow Window) { OpenImageWindow() = std::move(Window); }
 
+const TOpenImageWindow& InstalledOpenImageWindow() { return OpenImageWindow(); }
+
 int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels)
 {
     int height = std::max(Wanted, 25);

@@ -304,6 +304,8 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateSubCollectionCommands();
     CreateClipboardCommands();
     CreateBatchCommands();
+    // 9: the catalogue commands and the versions window's notifications.
+    CreateCatalogCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);
@@ -330,6 +332,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
 
 TfraCollectionViewer::~TfraCollectionViewer()
 {
+    ReleaseCatalogCommands();
     // The checker reaches the pool: it ends first.
     try {
         FChecker.reset();

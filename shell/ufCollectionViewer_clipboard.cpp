@@ -332,8 +332,7 @@ void TfraCollectionViewer::pmThumbImagePopup()
     if (TImageItem* image = FocusedImage()) {
         BuildOpenWithMenu(pmOpenWith, image->FileName, [this](QAction* Item) { OpenWithClick(Item); }, this);
         BuildSendToMenu(pmSendTo, [this](QAction* Item) { SendToClick(Item); }, this);
-        // The "Go to collection" entries come from the catalogue collections that hold the image; until
-        // they are built the submenu stays empty (and hidden).
+        BuildAlbumMenu(image);
     }
     // Each submenu once, below "&Open": Open With, Send To, Go to collection.
     for (QMenu* sub : {pmAlbumLoc, pmSendTo, pmOpenWith}) {
