@@ -342,8 +342,10 @@ void TfraCollectionViewer::pmThumbImagePopup()
         if (!there) pmThumbImage->insertMenu(pmThumbImage->actions().value(1), sub);
     }
     // A submenu without entries is hidden rather than shown empty: a Send To folder without entries leaves
-    // nothing to choose, and the rating entries come with the catalogue's rating commands.
+    // nothing to choose.
     for (QMenu* sub : {pmAlbumLoc, pmOpenWith, pmSendTo, pmRating}) sub->menuAction()->setVisible(!sub->isEmpty());
+    // The rating entries act on the catalogue only.
+    if (!FCatalog) pmRating->menuAction()->setVisible(false);
     UpdateActions();
 }
 

@@ -280,7 +280,7 @@ void TfraVersionDetection::FillList()
         row->setText(0, RowCaption(image->FileName));
         TImageCollection* group = GroupOf(image);
         image->Versions = group;
-        if (group) row->setText(1, Format(Tr("%s versions"), {group->Images()}));
+        if (group) row->setText(1, Format(Tr("%s versions"), {QString::number(group->Images())}));
         row->setData(0, Qt::UserRole, quintptr(image));
         const bool found = group && group->Images() > 0;
         const QBrush back = i % 2 == 0 ? QBrush(QColor(0xE0, 0xE0, 0xE0)) : palette().base();
