@@ -672,6 +672,7 @@ void TfraCollectionViewer::SetCatalog(TCatalog* Value)
     // The pool takes its catalogue's data modules when it is made: a new catalogue gets a new pool. The
     // checker reports to the pool, so its walk is stopped first.
     FChecker->Abort();
+    ReleaseVersionsCatalog(FCatalog);
     FCatalog = Value;
     TReaderSettings settings = FReaderPool->Settings();
     settings.ReadCatalog = Value != nullptr;

@@ -621,6 +621,8 @@ private:
     // subscriptions end in the destructor.
     void CreateCatalogCommands();
     void ReleaseCatalogCommands();
+    // The versions window lets go of the catalogue when it is the one given (the viewer's, as it goes).
+    void ReleaseVersionsCatalog(TCatalog* Old);
     // Whether the image's medium is present, or a catalogue had it inserted.
     bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no

@@ -126,8 +126,18 @@ void TfraCollectionViewer::CreateCatalogCommands()
     }
 }
 
+void TfraCollectionViewer::ReleaseVersionsCatalog(TCatalog* Old)
+{
+    // The catalogue may go once the viewer lets go of it: the versions window then holds it no longer.
+    TdlgImageVersions* window = ExistingImageVersionsWindow();
+    if (!Old || !window || window->GetCatalog() != Old) return;
+    window->hide();
+    window->SetCatalog(nullptr);
+}
+
 void TfraCollectionViewer::ReleaseCatalogCommands()
 {
+    ReleaseVersionsCatalog(FCatalog);
     if (TdlgImageVersions* window = ExistingImageVersionsWindow()) {
         window->RemoveVersionAddedNotifier(TVersionNotifyEvent(this, &TfraCollectionViewer::RefreshVersionTiles));
         window->RemovePlaceHolderChangedNotifier(TVersionNotifyEvent(this, &TfraCollectionViewer::RefreshVersionTiles));

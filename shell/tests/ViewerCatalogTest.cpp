@@ -434,6 +434,11 @@ TEST_F(ViewerCatalogTest, TheWindowOfAVersionShowsItsMainImagesStack)
     window->RefreshWindow();
     EXPECT_EQ(versions->Images(), 0);
     EXPECT_TRUE(window->fraImageVersions1->fraVersionPlaceHolders1->PlaceHolders().isEmpty());
+    // The viewer letting go of its catalogue (before the catalogue goes) takes it from the window too.
+    window->show();
+    Viewer->SetCatalog(nullptr);
+    EXPECT_EQ(window->GetCatalog(), nullptr);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(ViewerCatalogTest, PurposeHoldersTakeOneFileAndAVersionMayServeTwo)

@@ -31,6 +31,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace brs {
 
 namespace {
@@ -42,8 +44,9 @@ bool Making = false;
 
 void FreeImageVersionsWindow()
 {
-    delete TheWindow;
-    TheWindow = nullptr;
+    // Viewers going with the window find none.
+    TdlgImageVersions* window = std::exchange(TheWindow, nullptr);
+    delete window;
 }
 
 }  // namespace
@@ -187,8 +190,8 @@ TdlgImageVersions::TdlgImageVersions(QWidget* Owner)
 TdlgImageVersions::~TdlgImageVersions()
 {
     timRefresh->stop();
-    delete fraImageVersions1;
-    fraImageVersions1 = nullptr;
+    if (TheWindow == this) TheWindow = nullptr;
+    delete std::exchange(fraImageVersions1, nullptr);
     Free(FImage);
 }
 
