@@ -370,6 +370,39 @@ TEST_F(ViewerCatalogTest, TheAddFolderRuleFollowsTheNodeTheCollectionStandsFor)
     TCatalog::SetCollectionNode(Gallery.get(), nullptr);
 }
 
+TEST_F(ViewerCatalogTest, GoToCollectionListsTheStoredCollectionsThatHoldTheImage)
+{
+    Show(2);
+    TOwnedPtr<TImageCollection> album(NewObject<TImageCollection>(nullptr));
+    album->SetGUID(NewGUID());
+    album->CollectionName = QStringLiteral("Album");
+    album->Items()->Add()->Assign(Image(0));
+    Catalog->StoreCollection(QString(), QString(), album.get(), true, false);
+    // Without the host's hook the menu stays empty (the main window leaves it unassigned).
+    Viewer->BuildAlbumMenu(Image(0));
+    EXPECT_TRUE(Viewer->pmAlbumLoc->isEmpty());
+    QString opened;
+    TPersistent* openedImage = nullptr;
+    Viewer->OnOpenAlbumCollection = TNotifyEvent2::FromFunction(
+        [&](TPersistent* Image, TPersistent* Collection) {
+            openedImage = Image;
+            opened = static_cast<TImageCollection*>(Collection)->GUID();
+        },
+        this);
+    Viewer->BuildAlbumMenu(Image(1));
+    EXPECT_TRUE(Viewer->pmAlbumLoc->isEmpty());
+    Viewer->BuildAlbumMenu(Image(0));
+    EXPECT_EQ(Viewer->pmAlbumLoc->title(), "&Go to collection...");
+    ASSERT_EQ(Viewer->pmAlbumLoc->actions().size(), 1);
+    QAction* entry = Viewer->pmAlbumLoc->actions().first();
+    EXPECT_TRUE(entry->text().endsWith(QStringLiteral("Album"))) << entry->text().toStdString();
+    EXPECT_EQ(entry->toolTip(), album->GUID());
+    Viewer->SelectImage(Image(0));
+    entry->trigger();
+    EXPECT_EQ(opened, album->GUID());
+    EXPECT_EQ(openedImage, Image(0));
+}
+
 // ---- The versions window ------------------------------------------------------------------------------------------
 
 TEST_F(ViewerCatalogTest, TwoViewersSubscribedBothHearAndOneGoingKeepsTheOther)
