@@ -1562,15 +1562,16 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
     // The first two marked with the mouse; "4 stars" chosen in the rating menu.
     QAbstractItemView* view = Viewer()->ActiveView();
     ASSERT_GE(view->model()->rowCount(), 4);
+    const int first = view->model()->rowCount() - 4;  // the photos come after the "Up (..)" entry
     for (int i = 0; i < 2; ++i) {
-        const QModelIndex tile = view->model()->index(i, 0);
+        const QModelIndex tile = view->model()->index(first + i, 0);
         view->scrollTo(tile);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
                           view->visualRect(tile).center());
     }
     ASSERT_EQ(Viewer()->MarkedCount(), 2);
     QMenu* rating = Viewer()->pmRating;
-    rating->popup(view->viewport()->mapToGlobal(view->visualRect(view->model()->index(0, 0)).center()));
+    rating->popup(view->viewport()->mapToGlobal(view->visualRect(view->model()->index(first, 0)).center()));
     ASSERT_TRUE(WaitFor([&] { return rating->isVisible(); }, 5000)) << "the rating menu did not open";
     QAction* four = Viewer()->RatingEntry(4);
     EXPECT_EQ(four->text(), "4 stars");
@@ -1586,7 +1587,7 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
     EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 4")), "2");
 
     // The third photo clicked, then F7: the versions window shows its stack.
-    const QModelIndex third = view->model()->index(2, 0);
+    const QModelIndex third = view->model()->index(first + 2, 0);
     view->scrollTo(third);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(third).center());
     Window()->activateWindow();
