@@ -547,6 +547,42 @@ TEST_F(ViewerCatalogTest, ANewVersionAlreadyInTheStackAddsNothing)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE FileName = '%1'").arg(stranger->FileName)), 1);
 }
 
+TEST_F(ViewerCatalogTest, CascadeMetaWritesTheSourcesXmpAndExifIntoEveryVersion)
+{
+    Show(3);
+    ASSERT_TRUE(Catalog->AddVersionForImage(Image(0), Image(1), {phtNone}));
+    ASSERT_TRUE(Catalog->AddVersionForImage(Image(0), Image(2), {phtNone}));
+    RunPeerTool(QStringLiteral("exiftool"), {QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-dc:Subject=Harbour"),
+                                             QStringLiteral("-EXIF:Make=Velkin"), QStringLiteral("-EXIF:DateTimeOriginal=2021:05:06 07:08:09"),
+                                             Image(0)->FileName});
+    TdlgImageVersions* window = ImageVersionsWindow();
+    window->SetCatalog(Catalog.get());
+    window->SetImage(Image(0));
+    window->RefreshWindow();
+    ASSERT_EQ(window->fraImageVersions1->VersionsCollection()->Images(), 2);
+    // A version selected, answered No: the main image stays the source.
+    TImageItem* selected = window->fraImageVersions1->VersionsCollection()->Items()->Items(1);
+    selected->SetMarked(true);
+    Dialogs.Press(mbNo);
+    Dialogs.Press(mbYes);
+    window->actAssignMetaToStackExecute();
+    for (int i : {1, 2}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Exif(QStringLiteral("-XMP-dc:Subject"), Image(i)->FileName), "Harbour");
+        EXPECT_EQ(Exif(QStringLiteral("-EXIF:Make"), Image(i)->FileName), "Velkin");
+        EXPECT_EQ(Exif(QStringLiteral("-EXIF:DateTimeOriginal"), Image(i)->FileName), "2021:05:06 07:08:09");
+    }
+    ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+    EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, "cascadeVersion");
+    // Answered No to the last question: nothing is written.
+    RunPeerTool(QStringLiteral("exiftool"), {QStringLiteral("-overwrite_original"), QStringLiteral("-XMP-dc:Subject=Quay"),
+                                             Image(0)->FileName});
+    selected->SetMarked(false);
+    Dialogs.Press(mbNo);
+    window->actAssignMetaToStackExecute();
+    EXPECT_EQ(Exif(QStringLiteral("-XMP-dc:Subject"), Image(1)->FileName), "Harbour");
+}
+
 // ---- Version detection ---------------------------------------------------------------------------------------------
 
 TEST(VersionRules, FileNamesAndTheDigitizedDate)
