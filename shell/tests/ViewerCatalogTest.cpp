@@ -583,6 +583,77 @@ TEST_F(ViewerCatalogTest, CascadeMetaWritesTheSourcesXmpAndExifIntoEveryVersion)
     EXPECT_EQ(Exif(QStringLiteral("-XMP-dc:Subject"), Image(1)->FileName), "Harbour");
 }
 
+TEST_F(ViewerCatalogTest, DropsOnTheMainThumbnailPromoteOrSwitchStacks)
+{
+    Show(4);
+    ASSERT_TRUE(Catalog->AddVersionForImage(Image(0), Image(1), {phtNone}));
+    TOwnedPtr<TImageItem> main(NewObject<TImageItem>(nullptr));
+    main->Assign(Image(0));
+    TfraImageVersions frame;
+    frame.SetCatalog(Catalog.get());
+    frame.SetMainImage(main.get());
+    frame.RefreshStack();
+    ASSERT_EQ(frame.VersionsCollection()->Images(), 1);
+    const auto mainFile = [&] {
+        return Raw->Value(QStringLiteral("SELECT FileName FROM kvCatalogItem WHERE GUID = (SELECT MainImageGUID FROM "
+                                         "kvImageVersion WHERE FileName = '%1')")
+                              .arg(Image(0)->FileName));
+    };
+    // Without the catalogue's write right nothing changes.
+    CurrentUser()->Authorization()->Catalog()->SetLevel(100);
+    frame.DropOnMainThumb({Image(1)->FileName});
+    EXPECT_EQ(Versions(), 1);
+    EXPECT_EQ(main->FileName, Image(0)->FileName);
+    EXPECT_TRUE(Dialogs.AskOnceRequests.empty());
+    CurrentUser()->Authorization()->AllowAll();
+    // A version of the stack, answered Yes: it becomes the main image, the old one a version.
+    Dialogs.Press(mbYes);
+    TPersistent* promoted = nullptr;
+    frame.OnMainVersionChanged = TVersionsEvent::FromFunction([&](TPersistent* S, TPersistent*) { promoted = S; }, this);
+    frame.DropOnMainThumb({Image(1)->FileName});
+    ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+    EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, "ChangemainVersion");
+    ASSERT_NE(promoted, nullptr);
+    EXPECT_EQ(static_cast<TImageItem*>(promoted)->FileName, Image(1)->FileName);
+    EXPECT_EQ(mainFile(), Image(1)->FileName);
+    // A file of no stack: the frame shows that file without a question.
+    frame.DropOnMainThumb({Image(3)->FileName});
+    EXPECT_EQ(main->FileName, Image(3)->FileName);
+    EXPECT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+    EXPECT_EQ(frame.VersionsCollection()->Images(), 0);
+}
+
+TEST_F(ViewerCatalogTest, AMainImageWithVersionsDroppedAsAVersionAsksFirst)
+{
+    Show(4);
+    ASSERT_TRUE(Catalog->AddVersionForImage(Image(2), Image(3), {phtNone}));
+    TfraImageVersions frame;
+    frame.SetCatalog(Catalog.get());
+    frame.SetMainImage(Image(0));
+    frame.RefreshStack();
+    const auto versionsOf = [&](int Main) {
+        return Count(QStringLiteral("SELECT count(*) FROM kvImageVersion WHERE MainImageGUID = (SELECT GUID FROM kvCatalogItem "
+                                    "WHERE FileName = '%1')")
+                         .arg(Image(Main)->FileName));
+    };
+    Dialogs.Press(mbNo);
+    bool accept = true;
+    frame.AcceptNewVersion(Image(2), accept);
+    EXPECT_FALSE(accept);
+    EXPECT_EQ(versionsOf(0), 0);
+    EXPECT_EQ(versionsOf(2), 1);
+    Dialogs.Press(mbYes);
+    accept = true;
+    frame.AcceptNewVersion(Image(2), accept);
+    EXPECT_TRUE(accept);
+    EXPECT_EQ(versionsOf(2), 0);
+    EXPECT_EQ(versionsOf(0), 2);
+    // The stack is shown again once the drop is over.
+    EXPECT_EQ(frame.VersionsCollection()->Images(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame.VersionsCollection()->Images(), 2);
+}
+
 // ---- Version detection ---------------------------------------------------------------------------------------------
 
 TEST(VersionRules, FileNamesAndTheDigitizedDate)
