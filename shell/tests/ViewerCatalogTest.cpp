@@ -18,6 +18,7 @@
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_Users.h"
 #include "testing/PeerTool.h"
+#include "testing/Screenshots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -745,6 +746,46 @@ TEST_F(ViewerCatalogTest, TheWizardFindsStoresAndKeepsOneRuleOn)
     // The rules as they were left.
     EXPECT_EQ(ReadFromRegistry(QStringLiteral("Vdw"), QStringLiteral("SearchExif"), -1).ToInt(), 1);
     EXPECT_EQ(ReadFromRegistry(QStringLiteral("Vdw"), QStringLiteral("SearchFileNames"), -1).ToInt(), 0);
+}
+
+// ---- Screenshots (a real X server; skipped unless BRS_SCREENSHOT_DIR is set) --------------------------------------
+
+class VersionScreenshots : public ViewerCatalogTest {};
+
+TEST_F(VersionScreenshots, TheVersionsWindowTheWizardAndTheRatingMenu)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    Show(4);
+    Viewer->resize(900, 600);
+    Viewer->show();
+    ASSERT_TRUE(Catalog->AddVersionForImage(Image(0), Image(1), {phtWebDisplay}));
+    ASSERT_TRUE(Catalog->AddVersionForImage(Image(0), Image(2), {phtPrint}));
+    Viewer->SelectImage(Image(0));
+    Viewer->actShowVersionsExecute();
+    TdlgImageVersions* window = ImageVersionsWindow();
+    window->resize(700, 640);
+    window->RefreshWindow();
+    SaveScreen(QStringLiteral("versions-window.png"));
+    window->hide();
+
+    Mark({0, 1});
+    Viewer->pmRating->popup(Viewer->mapToGlobal(QPoint(100, 100)));
+    SaveScreen(QStringLiteral("viewer-rating-menu.png"));
+    Viewer->pmRating->hide();
+
+    PutFile(QStringLiteral("search/edits/p01_web.jpg"), JpegBytes(20, 12));
+    PutFile(QStringLiteral("search/p02-print.jpg"), JpegBytes(20, 12));
+    Viewer->ExecVersionDetection = [&](TdlgVersionDetection* Dialog) {
+        Dialog->show();
+        Dialog->fraVersionDetection1->SetSearchFolder(Files + QStringLiteral("/search"));
+        Dialog->fraVersionDetection1->actStartExecute();
+        Dialog->fraVersionDetection1->timRefreshTimer();
+        SaveScreen(QStringLiteral("version-detection-wizard.png"));
+        Dialog->hide();
+        return int(QDialog::Rejected);
+    };
+    Viewer->actVersionDetectionExecute();
 }
 
 }  // namespace
