@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -36,6 +37,8 @@ namespace brs {
 namespace {
 
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
+
+constexpr int RatingProgressInterval = 100;
 
 // The marked images of the collection, the last first.
 QList<TImageItem*> MarkedLastFirst(TImageCollection* Collection)
@@ -284,11 +287,20 @@ void TfraCollectionViewer::SetRating(int Rating)
     progress->SetAnimation(aviNone);
     progress->SetMax(int(marked.size()));
     progress->SetPos(0);
-    int found = 0;
+    int found = 0, done = 0;
+    // The dialog is painted (and events let through) at most every RatingProgressInterval ms: painting its
+    // text costs more than rating a file.
+    QElapsedTimer shown;
     for (TImageItem* image : marked) {
-        progress->show();
-        progress->SetPos(progress->Pos() + 1);
-        progress->SetProgressText(image->FileName.toHtmlEscaped());
+        ++done;
+        const bool paint = !shown.isValid() || shown.elapsed() >= RatingProgressInterval || done == int(marked.size());
+        if (paint) {
+            shown.start();
+            progress->show();
+            progress->SetMax(int(marked.size()));
+            progress->SetPos(done);
+            progress->SetProgressText(image->FileName.toHtmlEscaped());
+        }
         const bool known = FCatalog->FindOrAddImageItem(image, item.get(), true) ||
                            FCatalog->FindMainVersion(TMediumKey::Of(image), item.get());
         if (known) {
@@ -297,8 +309,9 @@ void TfraCollectionViewer::SetRating(int Rating)
                 item->Rating = Rating;
                 item->DateTimeStamp = image->GetPhotoDate();
                 FCatalog->StoreItemToDataBase(item.get(), false);
-                progress->SetProgressText(image->FileName.toHtmlEscaped() + QStringLiteral("<br><br><font size=\"7\">") +
-                                          Tr("Updating meta information (XMP/IPTC)...") + QStringLiteral("</font>"));
+                if (paint)
+                    progress->SetProgressText(image->FileName.toHtmlEscaped() + QStringLiteral("<br><br><font size=\"7\">") +
+                                              Tr("Updating meta information (XMP/IPTC)...") + QStringLiteral("</font>"));
                 FCatalog->WriteItemToXMP(item.get(), true);
                 image->SetRating(Rating);
                 RefreshItem(image);
