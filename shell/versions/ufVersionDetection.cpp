@@ -125,6 +125,7 @@ TfraVersionDetection::TfraVersionDetection(QWidget* Owner)
     connect(actStoreAsVersion, &QAction::triggered, this, &TfraVersionDetection::actStoreAsVersionExecute);
     connect(actStoreAll, &QAction::triggered, this, &TfraVersionDetection::actStoreAllExecute);
     connect(actOpenImage, &QAction::triggered, this, &TfraVersionDetection::actOpenImageExecute);
+    connect(actSelectAll, &QAction::triggered, this, [this] { lvImages->selectAll(); });
     connect(actAddExistingVersions, &QAction::triggered, this, &TfraVersionDetection::actAddExistingVersionsExecute);
 
     auto* tools = new QToolBar(this);
