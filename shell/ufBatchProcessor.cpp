@@ -90,6 +90,8 @@ TOpenImageWindow SetOpenImageWindow(TOpenImageWindow Window)
     return std::exchange(OpenImageWindow(), std::move(Window));
 }
 
+const TOpenImageWindow& InstalledOpenImageWindow() { return OpenImageWindow(); }
+
 int ClampCollectionHeight(int Wanted, int ClientHeight, int TopPanels)
 {
     int height = std::max(Wanted, 25);

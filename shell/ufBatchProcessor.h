@@ -39,6 +39,8 @@ class TfraCollectionViewer;
 // viewer's Open With instead. Setting one answers the one it replaces.
 using TOpenImageWindow = std::function<void(QWidget* Owner, TImageItem* Image, TCatalog* Catalog, TImageModel* Model)>;
 TOpenImageWindow SetOpenImageWindow(TOpenImageWindow Window);
+// The one installed (empty while none is).
+const TOpenImageWindow& InstalledOpenImageWindow();
 
 // The least and the greatest height of the embedded viewer: at least 25, then at most the client height less
 // the top panels and 10 pixels (which wins in a frame too small for both).

@@ -304,6 +304,8 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateSubCollectionCommands();
     CreateClipboardCommands();
     CreateBatchCommands();
+    // 9: the catalogue commands and the versions window's notifications.
+    CreateCatalogCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);
@@ -330,6 +332,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
 
 TfraCollectionViewer::~TfraCollectionViewer()
 {
+    ReleaseCatalogCommands();
     // The checker reaches the pool: it ends first.
     try {
         FChecker.reset();
@@ -669,6 +672,7 @@ void TfraCollectionViewer::SetCatalog(TCatalog* Value)
     // The pool takes its catalogue's data modules when it is made: a new catalogue gets a new pool. The
     // checker reports to the pool, so its walk is stopped first.
     FChecker->Abort();
+    ReleaseVersionsCatalog(FCatalog);
     FCatalog = Value;
     TReaderSettings settings = FReaderPool->Settings();
     settings.ReadCatalog = Value != nullptr;

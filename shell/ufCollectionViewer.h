@@ -60,6 +60,7 @@ class TdlgBatchProcessor;
 class TdlgBurner;
 class TCustomScriptObjects;
 class TMetaSchemaModel;
+class TdlgVersionDetection;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -553,6 +554,31 @@ public:
     // press Cancel through it.
     std::function<void(TdlgProgress* Progress)> ProgressStepped;
 
+    // ---- Catalogue, rating and version commands (ufCollectionViewer_catalog.cpp) ----
+    void actRemoveFromCatalogExecute();
+    void actAddFolderToCatalogExecute();
+    void actCatStoreSelectedToXMPExecute();
+    void actCatReadSelectedFromXMPExecute();
+    void actImagePropsExecute();
+    void actShowVersionsExecute();
+    void actVersionDetectionExecute();
+    // The rating menu as it opens: the single marked image's rating checked, or none.
+    void pmRatingPopup();
+    // Rates the marked images 0 (none) to 5 in the catalogue and their XMP; an equal rating writes nothing.
+    void SetRating(int Rating);
+    // The rating menu's entry of a rating 0 ("No Rating") to 5.
+    QAction* RatingEntry(int Rating) const { return FRatingEntries[size_t(Rating)]; }
+    // The versions window's notifications.
+    void RefreshVersionTiles(TPersistent* MainImage, TPersistent* Second);
+    void TakeOverMainVersion(TPersistent* NewMain, TPersistent* Second);
+    void VersionDeleted(TPersistent* MainImage, TPersistent* Second);
+    // "Go to collection": the stored collections that hold the image, and the choice of one.
+    void BuildAlbumMenu(TImageItem* Image);
+    void AlbumMenuClick(QAction* Entry);
+    // Shows the version detection wizard and answers its modal result (unset: exec). Tests fill it in place of
+    // a user.
+    std::function<int(TdlgVersionDetection* Dialog)> ExecVersionDetection;
+
 protected:
     void showEvent(QShowEvent* Event) override;
     void hideEvent(QHideEvent* Event) override;
@@ -591,6 +617,12 @@ private:
     void CreateSubCollectionCommands();
     void CreateClipboardCommands();
     void CreateBatchCommands();
+    // The catalogue commands, the rating menu, the two hooks and the versions window's subscriptions; the
+    // subscriptions end in the destructor.
+    void CreateCatalogCommands();
+    void ReleaseCatalogCommands();
+    // The versions window lets go of the catalogue when it is the one given (the viewer's, as it goes).
+    void ReleaseVersionsCatalog(TCatalog* Old);
     // Whether the image's medium is present, or a catalogue had it inserted.
     bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
@@ -632,6 +664,7 @@ private:
     // The context of the list's focus watch (ufCollectionViewer_clipboard.cpp): it goes first, so the watch
     // never reaches a frame being destroyed.
     std::unique_ptr<QObject> FFocusWatch;
+    std::array<QAction*, 6> FRatingEntries{};
 };
 
 // ---- What the viewer's batch and script commands ask of the program's higher units -------------------------

@@ -332,8 +332,7 @@ void TfraCollectionViewer::pmThumbImagePopup()
     if (TImageItem* image = FocusedImage()) {
         BuildOpenWithMenu(pmOpenWith, image->FileName, [this](QAction* Item) { OpenWithClick(Item); }, this);
         BuildSendToMenu(pmSendTo, [this](QAction* Item) { SendToClick(Item); }, this);
-        // The "Go to collection" entries come from the catalogue collections that hold the image; until
-        // they are built the submenu stays empty (and hidden).
+        BuildAlbumMenu(image);
     }
     // Each submenu once, below "&Open": Open With, Send To, Go to collection.
     for (QMenu* sub : {pmAlbumLoc, pmSendTo, pmOpenWith}) {
@@ -343,8 +342,10 @@ void TfraCollectionViewer::pmThumbImagePopup()
         if (!there) pmThumbImage->insertMenu(pmThumbImage->actions().value(1), sub);
     }
     // A submenu without entries is hidden rather than shown empty: a Send To folder without entries leaves
-    // nothing to choose, and the rating entries come with the catalogue's rating commands.
+    // nothing to choose.
     for (QMenu* sub : {pmAlbumLoc, pmOpenWith, pmSendTo, pmRating}) sub->menuAction()->setVisible(!sub->isEmpty());
+    // The rating entries act on the catalogue only.
+    if (!FCatalog) pmRating->menuAction()->setVisible(false);
     UpdateActions();
 }
 

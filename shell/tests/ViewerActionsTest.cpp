@@ -368,6 +368,8 @@ TEST_F(ViewerActionsFrameTest, ActionsShowWhatTheDecisionAnswers)
     EXPECT_TRUE(viewer.Action(QStringLiteral("actMailSelected"))->isEnabled());
     EXPECT_TRUE(viewer.Action(QStringLiteral("actSelectAll"))->isEnabled());
     // A command the decision would enable stays disabled while it has no handler.
+    viewer.SetHandler(QStringLiteral("actImageProps"), {});
+    viewer.UpdateActions();
     TViewerState withHandler = viewer.ActionState();
     withHandler.Handlers << QStringLiteral("actImageProps");
     EXPECT_TRUE(UpdateActions(withHandler).value(QStringLiteral("actImageProps")).Enabled);

@@ -365,7 +365,7 @@ TEST_F(ViewerClipboardTest, ThePopupHoldsEachSubmenuOnceInOrder)
     EXPECT_EQ(entries[1], Viewer->pmOpenWith->menuAction());
     EXPECT_EQ(entries[2], Viewer->pmSendTo->menuAction());
     EXPECT_EQ(entries[3], Viewer->pmAlbumLoc->menuAction());
-    // A submenu shows only with entries: "Go to collection", Rating (no rating commands yet) and Send To
+    // A submenu shows only with entries: "Go to collection", Rating (no catalogue) and Send To
     // (an empty folder) have none and stay hidden; Open With has entries.
     EXPECT_FALSE(Viewer->pmAlbumLoc->menuAction()->isVisible());
     EXPECT_FALSE(Viewer->pmRating->menuAction()->isVisible());

@@ -7,6 +7,9 @@
 // picture of the folder in its collection and marked, F6's tree docked beside it; the boxes of the labels
 // under Keywords are clicked one by one, each assigning its label to every marked picture. It prints
 // "selected <count>" once the tree holds the pictures and "click <GUID>" after each click is stored.
+// Mode "rating" <catalogue folder> <picture folder>: the main window with the catalogue switched on, every
+// picture of the folder in its collection and marked, then "4 stars" of the viewer's rating menu. It prints
+// "rated <file>" once each picture's row and file are written.
 #include "shell/labels/dialogCatalogItem.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
@@ -21,6 +24,7 @@
 #include "catalog/uCatalog.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
+#include "metadata/uXMP_schema.h"
 #include "effects/uEffectProcessor_batch.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_Files.h"
@@ -151,6 +155,40 @@ int CatalogTree(const QString& Folder, const QString& Pictures)
     return 0;
 }
 
+int Rating(const QString& Folder, const QString& Pictures)
+{
+    CatalogDir = Folder;
+    // The XMP unit, as the program starts it, over data files of the probe's own.
+    InitializeXMPUnit(Folder + QStringLiteral("/xmp"), QString());
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    if (!InitializeMainUnit()) return Fail("step 1");
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TfrmBrisval window;
+    if (!window.Catalog() || !window.actUseCatalog->isChecked()) return Fail("step 2");
+    window.show();
+    TfraCollectionViewer* viewer = window.fraBatchProcessor1->fraCollectionViewer1;
+    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
+    for (const QFileInfo& file : QDir(Pictures).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+        TImageItem* image = collection->Items()->Add();
+        image->FileName = file.absoluteFilePath();
+        image->SetGUID(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        image->UpdateFileInfo(true);
+    }
+    viewer->RefreshList(false, false);
+    for (int i = 0; i < collection->Items()->Count(); ++i) collection->Items()->Items(i)->SetMarked(true);
+    viewer->SyncSelection();
+    if (viewer->MarkedCount() != collection->Items()->Count()) return Fail("step 3");
+    // The rating command steps through the marked pictures in collection order.
+    int done = 0;
+    viewer->ProgressStepped = [&](TdlgProgress*) {
+        std::printf("rated %s\n", qPrintable(collection->Items()->Items(done++)->FileName));
+        std::fflush(stdout);
+    };
+    viewer->SetRating(4);
+    return done == collection->Items()->Count() ? 0 : Fail("step 4");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +203,8 @@ int main(int argc, char** argv)
             return LabelEditor(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]), QString::fromLatin1(argv[4]));
         if (argc == 4 && std::strcmp(argv[1], "catalog-tree") == 0)
             return CatalogTree(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+        if (argc == 4 && std::strcmp(argv[1], "rating") == 0)
+            return Rating(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;

@@ -43,6 +43,8 @@
 #include "shell/labels/ufCatalogImage.h"
 #include "shell/labels/ufCatalogItem.h"
 #include "shell/labels/ufCatalogItems.h"
+#include "shell/versions/dialogImageVersions.h"
+#include "shell/versions/ufImageVersions.h"
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
@@ -1532,6 +1534,96 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
     QTest::qWait(500);
     EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
     EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+}
+
+// ---- The catalogue on: the viewer's rating menu rates two marked photos, F7 shows a photo's versions ----------
+
+TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVersionsWindow)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("Rated"));
+    const QStringList names = MakeCameraFolder(pictures, 4);
+    ASSERT_FALSE(HasFailure());
+    const QString savedDir = CatalogDir;
+    CatalogDir = Scratch.filePath(QStringLiteral("catalog-rating"));
+    struct TPutBack {
+        QString Dir;
+        ~TPutBack() { CatalogDir = Dir; }
+    } putBack{savedDir};
+    auto shell = [](const QString& Sql) {
+        return RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
+    };
+
+    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
+    Click(ToolButton(Window()->actUseCatalog));
+    ASSERT_TRUE(Window()->actUseCatalog->isChecked());
+    ASSERT_NE(Window()->Catalog(), nullptr);
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("4"); }, 60000))
+        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
+
+    // The first two marked with the mouse; "4 stars" chosen in the rating menu.
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_GE(view->model()->rowCount(), 4);
+    const int first = view->model()->rowCount() - 4;  // the photos come after the "Up (..)" entry
+    for (int i = 0; i < 2; ++i) {
+        const QModelIndex tile = view->model()->index(first + i, 0);
+        view->scrollTo(tile);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                          view->visualRect(tile).center());
+    }
+    ASSERT_EQ(Viewer()->MarkedCount(), 2);
+    QMenu* rating = Viewer()->pmRating;
+    rating->popup(view->viewport()->mapToGlobal(view->visualRect(view->model()->index(first, 0)).center()));
+    ASSERT_TRUE(WaitFor([&] { return rating->isVisible(); }, 5000)) << "the rating menu did not open";
+    QAction* four = Viewer()->RatingEntry(4);
+    EXPECT_EQ(four->text(), "4 stars");
+    for (int r = 0; r <= 5; ++r) EXPECT_FALSE(Viewer()->RatingEntry(r)->isChecked()) << r;  // two marked
+    QTest::mouseClick(rating, Qt::LeftButton, {}, rating->actionGeometry(four).center());
+    for (int i = 0; i < 2; ++i) {
+        const QString file = pictures + QLatin1Char('/') + names[i];
+        EXPECT_TRUE(WaitFor([&] {
+            return shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE FileName LIKE '%%1'").arg(names[i])) == QLatin1String("4");
+        }, 10000)) << names[i].toStdString();
+        EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"), file}), "4");
+    }
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 4")), "2");
+
+    // The third photo clicked, then F7: the versions window shows its stack.
+    const QModelIndex third = view->model()->index(first + 2, 0);
+    view->scrollTo(third);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(third).center());
+    Window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    view->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actShowVersions"))->isEnabled(); }, 5000))
+        << "F7 stays disabled";
+    QTest::keyClick(view, Qt::Key_F7);
+    TdlgImageVersions* versions = ExistingImageVersionsWindow();
+    ASSERT_NE(versions, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return versions->isVisible(); }, 5000)) << "F7 opened no versions window";
+    EXPECT_TRUE(WaitFor([&] { return versions->windowTitle() == QStringLiteral("Versions for %1").arg(names[2]); }, 5000))
+        << versions->windowTitle().toStdString();
+    EXPECT_EQ(versions->Image()->FileName, pictures + QLatin1Char('/') + names[2]);
+    EXPECT_EQ(versions->fraImageVersions1->VersionsCollection()->Images(), 0);
+    EXPECT_EQ(versions->GetCatalog(), Window()->Catalog());
+    versions->close();
+    ASSERT_TRUE(WaitFor([&] { return !versions->isVisible(); }, 5000));
+
+    // The switch off, and a new batch for the next case.
+    QWidget* toggle = ToolButton(Window()->actUseCatalog);
+    if (toggle->isVisible()) {
+        Click(toggle);
+    } else {
+        Window()->actUseCatalog->trigger();
+    }
+    EXPECT_FALSE(Window()->actUseCatalog->isChecked());
+    EXPECT_EQ(Window()->Catalog(), nullptr);
+    TModalAnswers answers;
+    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+    Click(ToolButton(Frame()->actNewBatch));
+    QTest::qWait(500);
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
 }
 
 }  // namespace brs::test::e2e
