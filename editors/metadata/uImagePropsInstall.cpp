@@ -94,7 +94,7 @@ TEditorAnswer TDialogEffectEditors::EditMetaProperties(TMetaPropertiesEdit& Edit
     dialog->SetBatchForm(Edit.Caption);
     if (Edit.Schema) dialog->GetMetaSchemaModel()->SetGroups(Edit.Schema->Groups());
     QStringList lines;
-    if (Edit.XMP && Edit.XMP->HasXMP()) Edit.XMP->SaveToStrings(lines);
+    if (Edit.XMP) Edit.XMP->SaveToStrings(lines);
     dialog->LoadXMPLines(lines);
     dialog->SetImageItem(Edit.Record);
     const TEditorAnswer answer = ShowEditorDialog(*dialog, Place.Monitor);

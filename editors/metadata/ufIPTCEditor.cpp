@@ -44,6 +44,14 @@ QStringList ReadDefaultTags()
     return names;
 }
 
+// The file has no write bit left: the editors only read it (whoever runs the program).
+bool HasNoWriteBit(const QString& FileName)
+{
+    constexpr QFileDevice::Permissions writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !(QFileInfo(FileName).permissions() & writeBits);
+}
+
 bool IsErrorValue(const QString& Value) { return Value == QLatin1String(IPTCErrorValue); }
 
 }  // namespace
@@ -104,7 +112,7 @@ void TfraIPTCEditor::LoadTags()
     ClearEditors();
     if (!FImageItem || !FIPTCFileName.isEmpty()) {
         if (!FReadOnly && !FIPTCFileName.isEmpty() && QFileInfo::exists(FIPTCFileName))
-            FReadOnly = !QFileInfo(FIPTCFileName).isWritable();
+            FReadOnly = HasNoWriteBit(FIPTCFileName);
         FTags->Clear();
     }
     if (FImageItem && !FIPTCFileName.isEmpty()) {

@@ -544,8 +544,11 @@ bool TfraImageProps::Apply()
         }
         if (!written) {
             FApplyError = reason;
-            Say(TranslateText(QStringLiteral("The XMP of %1 was not written: %2"))
-                    .arg(QDir::toNativeSeparators(file.isEmpty() ? FImageItem->FileName : file), reason),
+            const QString target = file.isEmpty() || file == FImageItem->FileName
+                                       ? QDir::toNativeSeparators(FImageItem->FileName)
+                                       : QDir::toNativeSeparators(FImageItem->FileName) + QStringLiteral(" (") +
+                                             QDir::toNativeSeparators(file) + QLatin1Char(')');
+            Say(TranslateText(QStringLiteral("The XMP of %1 was not written: %2")).arg(target, reason),
                 {mbOK}, mtError);
             return false;
         }
