@@ -12,6 +12,9 @@
 #include "editors/metadata/ufIPTCSelection.h"
 #include "editors/metadata/ufImageMetaInfo.h"
 #include "editors/metadata/ufImageProps.h"
+#include "editors/metadata/uImagePropsInstall.h"
+#include "model/uImagePropsPart.h"
+#include "shell/ufCollectionViewer.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
 #include "metadata/uXMP.h"
@@ -441,6 +444,58 @@ TEST_F(ImageProps, TheBatchStepEditsItsPacketInTheBatchForm)
     EXPECT_EQ(editors.EditMetaProperties(edit, TEditorPlace{}), eaOK);
     EXPECT_TRUE(checked);
     EXPECT_EQ(xmp.QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(), QStringLiteral("Edited"));
+}
+
+// ---- What main() installs ---------------------------------------------------------------------------------
+
+TEST_F(ImageProps, TheInstalledPartIsTheFrameAndPassesItsApplyEventsOn)
+{
+    InstallImagePropsPart();
+    ASSERT_TRUE(ImagePropsPartFactory());
+    EXPECT_TRUE(IPTCEditorRun());
+    EXPECT_TRUE(ImagePropsDialog());
+    QWidget host;
+    IImagePropsPart* part = ImagePropsPartFactory()(&host);
+    auto* frame = dynamic_cast<TfraImageProps*>(part->Widget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->parentWidget(), &host);
+    EXPECT_EQ(part->RatingAction(3), frame->actRating[3]);
+    EXPECT_EQ(part->RatingAction(6), nullptr);
+    EXPECT_EQ(part->DetailProfilesAction(), frame->actDetailProfiles);
+    auto item = Record(CameraJpeg(QStringLiteral("part.jpg")));
+    part->SetImageItem(item.get());
+    frame->Reload();
+    QStringList heard;
+    part->OnBeforeApply = [&](TImageItem*) { heard << QStringLiteral("before"); };
+    part->OnAfterApply = [&](TImageItem*) { heard << QStringLiteral("after"); };
+    part->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Part"));
+    frame->SetModified(true);
+    EXPECT_TRUE(part->Modified());
+    EXPECT_TRUE(frame->Apply());
+    EXPECT_EQ(heard, QStringList({"before", "after"}));
+    SetImagePropsPartFactory({});
+    SetIPTCEditorRun({});
+    SetImagePropsDialog({});
+}
+
+// The browser is handed the schema only when it was read from its file (a missing one gave the defaults).
+TEST_F(ImageProps, TheBrowsersDialogGivesTheSchemaBackOnlyWhenItWasRead)
+{
+    auto item = Record(CameraJpeg(QStringLiteral("browser.jpg")));
+    TOwnedPtr<TMetaSchemaModel> schema(NewObject<TMetaSchemaModel>());
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        if (stored) {
+            TOwnedPtr<TMetaSchemaModel> file(NewObject<TMetaSchemaModel>());
+            file->Initialize();
+            file->Save(MetaSchemaEditFile, true);
+        }
+        bool given = !stored;
+        WhenModal([](QWidget* Modal) { Close(Modal, true); });
+        EXPECT_TRUE(RunImagePropsDialog(nullptr, nullptr, nullptr, item.get(), schema.get(), given));
+        EXPECT_EQ(given, stored);
+        EXPECT_GT(schema->Groups()->Count(), 0);
+    }
 }
 
 // ---- Detail profiles ------------------------------------------------------------------------------------------
