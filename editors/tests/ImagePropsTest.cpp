@@ -659,6 +659,29 @@ TEST_F(IPTCEditor, WrittenValuesAreReadBackByExiftool)
     EXPECT_EQ(Exif({"-s3", "-IPTC:CodedCharacterSet", file}), QStringLiteral("UTF8"));
 }
 
+TEST_F(IPTCEditor, TheInstalledRunWritesTheEditedTagsOnlyOnOK)
+{
+    const QString file = CameraJpeg(QStringLiteral("run.jpg"));
+    auto item = Record(file);
+    const QByteArray before = FileBytes(file);
+    WhenModal([](QWidget* Modal) { Close(Modal, false); });
+    EXPECT_FALSE(RunIPTCEditor(nullptr, item.get(), nullptr));
+    EXPECT_EQ(FileBytes(file), before);
+    WhenModal([](QWidget* Modal) {
+        auto* dialog = qobject_cast<TdlgIPTCEditor*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("IPTC Editor"));
+        auto* edit = qobject_cast<QLineEdit*>(dialog->fraIPTCEditor->EditorOf(QStringLiteral("ObjectName")));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("Renamed"));
+        emit edit->textEdited(edit->text());
+        Close(dialog, true);
+    });
+    EXPECT_TRUE(RunIPTCEditor(nullptr, item.get(), nullptr));
+    EXPECT_EQ(Exif({"-s3", "-IPTC:ObjectName", file}), QStringLiteral("Renamed"));
+    EXPECT_EQ(Exif({"-s3", "-IPTC:City", file}), QStringLiteral("Basel"));
+}
+
 TEST_F(IPTCEditor, AReadOnlyImageShowsDisabledEditorsAndAnUnwritableOneNone)
 {
     const QString file = CameraJpeg(QStringLiteral("locked.jpg"));
