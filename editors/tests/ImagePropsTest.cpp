@@ -385,6 +385,22 @@ TEST_F(ImageProps, AnExportedXMPFileIsReadByExiftoolAndImportsBack)
     EXPECT_TRUE(FFrame->Modified());
 }
 
+TEST_F(ImageProps, TheEditorSchemaDesignerWorksOnACopyTakenBackOnlyOnOK)
+{
+    auto item = Record(CameraJpeg(QStringLiteral("schema.jpg")));
+    Show(item.get());
+    const QString before = FFrame->GetMetaSchemaModel()->AsString();
+    WhenModal([](QWidget* Modal) { Close(Modal, false); });
+    FFrame->EditMetaSchema();
+    EXPECT_EQ(FFrame->GetMetaSchemaModel()->AsString(), before);
+    EXPECT_FALSE(FFrame->SchemaEdited());
+    WhenModal([](QWidget* Modal) { Close(Modal, true); });
+    FFrame->EditMetaSchema();
+    EXPECT_TRUE(FFrame->SchemaEdited());
+    EXPECT_EQ(FFrame->GetMetaSchemaModel()->Groups()->Count(), 6);
+    EXPECT_TRUE(QFileInfo::exists(MetaSchemaModelFile));
+}
+
 // ---- The dialog -----------------------------------------------------------------------------------------------
 
 TEST_F(ImageProps, PreviousAndNextFollowTheCollectionWhileTheDialogIsShown)
