@@ -5,6 +5,7 @@
 #include "catalog/uCatalog.h"
 #include "editors/EffectEditors.h"
 #include "editors/dialogMemoEdit.h"
+#include "editors/metadata/uImagePropsInstall.h"
 #include "effects/uEffectProcessor.h"
 #include "foundation/gui/FileDialogs.h"
 #include "foundation/gui/dialogProgress.h"
@@ -14,6 +15,7 @@
 #include "imaging/core/Clipbrd.h"
 #include "imaging/core/EnMisc.h"
 #include "imaging/gui/ClipbrdQt.h"
+#include "model/uImagePropsPart.h"
 #include "model/uWallSched_EffectObjects.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Thumbs.h"
@@ -118,6 +120,11 @@ bool Holds()
 }
 
 bool StudioInstalled() { return Holds<&script::SetScriptStudio>() && Holds<&SetScriptStudioCommand>(); }
+bool ImagePropsPartsInstalled()
+{
+    return static_cast<bool>(ImagePropsPartFactory()) && static_cast<bool>(IPTCEditorRun()) &&
+           static_cast<bool>(ImagePropsDialog());
+}
 bool PreviewMagnifierInstalled() { return static_cast<bool>(PreviewMagnifierFactory()); }
 bool WidgetMessageDialogs() { return dynamic_cast<TWidgetMessageDialogs*>(&MessageDialogs()) != nullptr; }
 bool WidgetFileDialogs() { return dynamic_cast<TWidgetFileDialogs*>(&FileDialogs()) != nullptr; }
@@ -175,7 +182,9 @@ const TSeamRow Seams[] = {
     {"Open With list editor", true, &InstallProgramListEditor, &Holds<&SetProgramListEditor>},
     {"URL opener", false, nullptr, nullptr},                // default: the desktop's services
     {"batch image window", true, &InstallImageViewerWindow, &Holds<&SetOpenImageWindow>},
-    {"IPTC export tags question", false, nullptr, nullptr}, // no tag window yet: the export stays hidden
+    {"IPTC export tags question", true, &editors::InstallIPTCExportTags, &HasIPTCExportTagsAsker},
+    {"image properties part, IPTC editor and image properties dialog", true, &editors::InstallImagePropsPart,
+     &ImagePropsPartsInstalled},
     {"alpha preview magnifier", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
     {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
     // Sound.

@@ -1,7 +1,7 @@
 // The data model's effect editors (IEffectEditors, model/uWallSched_EffectProps.h) as the dialogs of this
 // library: each call makes its dialog for that one call, fills it from the copy, places it on the monitor
 // given, brings it to the front, shows it modally, reads the copy back after OK and frees the dialog, also
-// when it raises. The editor that has no dialog yet (image properties) answers "not available".
+// when it raises.
 // main() installs them at start.
 #pragma once
 
@@ -33,6 +33,8 @@ public:
     TEditorAnswer EditReload(TReloadEdit& Edit, const TEditorPlace& Place) override;
     // The "Frames" dialog of frames/ (FrameEditors.cpp), driven by the Frame step's ask.
     std::unique_ptr<IFrameDesignDialog> CreateFrameDesignDialog() override;
+    // The image properties dialog in its batch form (metadata/uImagePropsInstall.cpp).
+    TEditorAnswer EditMetaProperties(TMetaPropertiesEdit& Edit, const TEditorPlace& Place) override;
 };
 
 // Shows a dialog modally on a monitor (none: where its own placement puts it), in front: eaOK when it ended

@@ -199,7 +199,7 @@ TEffectEditFiles EffectEditFiles()
     if (EditFilesOverride) return *EditFilesOverride;
     const QString data = UserDataDir();
     return TEffectEditFiles{UserFrameLibraryFile(), InstalledFrameLibraryFile(), data + QLatin1String("Textures"),
-                            data + QLatin1String("Masks"), MetaSchemaEditFile};
+                            data + QLatin1String("Masks"), MetaSchemaDetailFile};
 }
 
 void SetEffectEditFiles(std::optional<TEffectEditFiles> Files) { EditFilesOverride = std::move(Files); }

@@ -172,7 +172,7 @@ private:
 
 // The frame library and its installed copy, the textures and masks folders the frame dialog offers, and the
 // detail profile of the image-properties dialog. Defaults: UserFrameLibraryFile, InstalledFrameLibraryFile,
-// the user data folder's "Textures" and "Masks", MetaSchemaEditFile.
+// the user data folder's "Textures" and "Masks", MetaSchemaDetailFile.
 struct TEffectEditFiles {
     QString FrameLibrary;
     QString InstalledFrameLibrary;

@@ -189,15 +189,20 @@ TEST_F(EffectEditors, BothSaveStepsOfferOverwritingTheOriginal)
     }
 }
 
-TEST_F(EffectEditors, TheDialogsNotYetThereAreNotAvailable)
+// The image meta properties step opens the image properties dialog in its batch form; Cancel keeps the step.
+TEST_F(EffectEditors, TheMetaPropertiesStepOpensTheBatchImageProperties)
 {
     TDialogEffectEditors real;
     TEffectEditorsScope scope(&real);
-    for (const TEffect kind : {efIPTC}) {
-        auto step = NewStep(kind);
-        EXPECT_FALSE(step->AskEffectProps(nullptr, true)) << EffectIdentifier(kind).toStdString();
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    }
+    auto step = NewStep(efIPTC);
+    QString caption;
+    WhenModal([&](QWidget* w) {
+        caption = w->windowTitle();
+        Close(w, false);
+    });
+    EXPECT_FALSE(step->AskEffectProps(nullptr, true));
+    EXPECT_EQ(caption, QStringLiteral("Batch Image Properties (IPTC/XMP)..."));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(EffectEditors, EachDialogShowsOnTheMonitorGiven)

@@ -9,6 +9,9 @@
 #include "editors/captions/dialogImageWatermark.h"
 #include "editors/captions/dialogImageWatermarks.h"
 #include "editors/dialogRenameImage.h"
+#include "editors/metadata/dialogImageProps.h"
+#include "editors/metadata/ufImageProps.h"
+#include "metadata/uXMP.h"
 #include "editors/dialogSaveSettings.h"
 #include "editors/steps/dialogReloading.h"
 #include "editors/frames/dialogEffectSelector.h"
@@ -18,6 +21,7 @@
 #include "editors/frames/ufFrameDesigner.h"
 #include <QDoubleSpinBox>
 #include "imaging/core/EnDiGrph.h"
+#include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_ImageItem.h"
 #include "transforms/tests/ICSTestProfiles.h"
 #include "editors/ufResize.h"
@@ -923,6 +927,7 @@ TEST_F(EndToEnd, AFrameDesignedInTheFramesDialogFramesEveryImage)
 // ---- The red-eye dialog, as the effect processor opens it ---------------------------------------------------
 
 #include "foundation/gui/dialogAskOnce.h"
+#include "model/uWallSched_IPTC.h"
 #include "model/uWallSched_ImageItem.h"
 #include "viewer/dialogs/dialogEffectRedEye.h"
 #include "viewer/tests/RedEyeFace.h"
@@ -1787,6 +1792,49 @@ TEST_F(EndToEnd, AnAnnotatedTiffOpenedInTheViewerWindowShowsItsMarksReadOnly)
     ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
     Click(ToolButton(Frame()->actNewBatch));
     EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+}
+
+
+// ---- The image properties dialog in its batch form ---------------------------------------------------------
+
+// "Image Meta Properties" added with Select opens "Batch Image Properties (IPTC/XMP)..." without the image's
+// details; a title set there is kept in the step and written into both pictures by the run.
+TEST_F(EndToEnd, AMetaPropertiesStepFromItsDialogTitlesEveryImage)
+{
+    const QString camera = Scratch.filePath(QStringLiteral("meta"));
+    const QString output = Scratch.filePath(QStringLiteral("meta-out"));
+    const QString title = QStringLiteral("Harbour – 港");
+    MakeCameraFolder(camera, 2);
+    ASSERT_FALSE(HasFailure());
+    AddFolderAndOpenIt(camera);
+    ASSERT_FALSE(HasFatalFailure());
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Batch Image Properties (IPTC/XMP)..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
+                       [title](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
+                           EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Batch Image Properties (IPTC/XMP)..."));
+                           EXPECT_FALSE(dialog->fraImageProps->pnlDetails->isVisible());
+                           EXPECT_FALSE(dialog->actNext->isVisible());
+                           dialog->GetXMP()->QuickSetProperty(QStringLiteral("http://purl.org/dc/elements/1.1/"),
+                                                              QStringLiteral("dc:title"), title);
+                           Click(dialog->OKBtn);
+                       });
+        SelectEffect(QStringLiteral("Image Meta Properties"), answers);
+    }
+    TEffectObjects* steps = Frame()->Batch()->Effects();
+    ASSERT_EQ(steps->Count(), 1);
+    ASSERT_NE(steps->Items(0)->Properties(), nullptr);
+    EXPECT_TRUE(steps->Items(0)->Properties()->XMP()->Text().contains(title));
+
+    const QStringList written = RunBatchAndListWritten(output, 2);
+    ASSERT_EQ(written.size(), 2) << written.join(QLatin1Char(' ')).toStdString();
+    for (const QString& result : written)
+        EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Title"), result}),
+                  title)
+            << result.toStdString();
+    NewBatchUnsaved();
 }
 
 }  // namespace

@@ -1,0 +1,765 @@
+// The image properties frame and dialog over camera pictures that exiftool gives EXIF, IPTC and XMP, with the
+// stand-in catalogue: the rating kept in step between catalogue and packet, the caption's escaping, the
+// thumbnail, Apply read back by exiftool and its failures (read-only, vanished, damaged packet, no write
+// right) keeping the frame modified and the bytes as they were; the dialog's navigation and batch form; the
+// detail profiles dialog; the IPTC tag selection and the IPTC editor.
+#include "testing/PeerTool.h"
+#include "catalog/testing/uCatalogStandIn.h"
+#include "editors/EffectEditors.h"
+#include "editors/metadata/dialogImageDetailProfiles.h"
+#include "editors/metadata/dialogImageProps.h"
+#include "editors/metadata/ufIPTCEditor.h"
+#include "editors/metadata/ufIPTCSelection.h"
+#include "editors/metadata/ufImageMetaInfo.h"
+#include "editors/metadata/ufImageProps.h"
+#include "editors/metadata/uImagePropsInstall.h"
+#include "model/uImagePropsPart.h"
+#include "shell/ufCollectionViewer.h"
+#include "foundation/dialogs/omPublic_msgdlg.h"
+#include "foundation/settings/omPublic.h"
+#include "metadata/uXMP.h"
+#include "metadata/uXMP_schema.h"
+#include "model/uWallSched_Collections.h"
+#include "model/uWallSched_EffectProps.h"
+#include "model/uWallSched_IPTC.h"
+#include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Users.h"
+#include "setup/uPublic.h"
+#include "ModalAnswer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace brs::editors {
+namespace {
+
+const QString DcNamespace = QStringLiteral("http://purl.org/dc/elements/1.1/");
+const QString XapNamespace = QStringLiteral("http://ns.adobe.com/xap/1.0/");
+
+QByteArray FileBytes(const QString& FileName)
+{
+    QFile file(FileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString Exif(const QStringList& Arguments) { return test::PeerToolText(QStringLiteral("exiftool"), Arguments); }
+
+// The scratch folder, the XMP unit, the schema and profile files, a user who may do anything, scripted message
+// boxes and the settings the dialogs write, all put back afterwards.
+class MetadataEditorsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FOwnUnit = XMPModel == nullptr;
+        if (FOwnUnit)
+            InitializeXMPUnit(FScratch.filePath(QStringLiteral("data")), FScratch.filePath(QStringLiteral("installed")));
+        FSchemaFile = std::exchange(MetaSchemaEditFile, FScratch.filePath(QStringLiteral("default.kvxmpes")));
+        FDetailFile = std::exchange(MetaSchemaDetailFile, FScratch.filePath(QStringLiteral("detailprofile.kvxmpes")));
+        FModelFile = std::exchange(MetaSchemaModelFile, FScratch.filePath(QStringLiteral("default.kvxmpdef")));
+        FProfilesFile = std::exchange(DetailProfileFile, FScratch.filePath(QStringLiteral("details.kvprofiles")));
+        FreeCurrentUser();
+        CreateCurrentUser();
+        CurrentUser()->Authorization()->AllowAll();
+        FPrevious = SetMessageDialogs(&Dialogs);
+        ClearSettings();
+    }
+    void TearDown() override
+    {
+        ClearSettings();
+        SetMessageDialogs(FPrevious);
+        FreeCurrentUser();
+        CreateCurrentUser();
+        MetaSchemaEditFile = FSchemaFile;
+        MetaSchemaDetailFile = FDetailFile;
+        MetaSchemaModelFile = FModelFile;
+        DetailProfileFile = FProfilesFile;
+        if (FOwnUnit) FinalizeXMPUnit();
+    }
+    static void ClearSettings()
+    {
+        for (const char* key : {"KVDetailsUnsaved", "KV_Res_DetailsUnsaved", "KVimportMeta", "KV_Res_importMeta",
+                                "KVimportMetaDone", "KV_Res_importMetaDone"})
+            DeleteFromRegistry(QStringLiteral("AskOnce"), QLatin1String(key));
+        DeleteFromRegistry(QStringLiteral("Details"), QStringLiteral("LastSelected"));
+        DeleteFromRegistry(QLatin1String(IPTCSection), QLatin1String(IPTCDefaultValuesKey));
+    }
+
+    // A small camera picture: EXIF make and model, IPTC title, city and keywords, and more exiftool arguments.
+    QString CameraJpeg(const QString& Name, const QStringList& More = {})
+    {
+        const QString file = FScratch.filePath(Name);
+        QImage picture(24, 16, QImage::Format_RGB32);
+        picture.fill(qRgb(90, 140, 200));
+        EXPECT_TRUE(picture.save(file, "JPEG"));
+        QStringList arguments{"-q", "-overwrite_original", "-Make=Canon", "-Model=Canon EOS 5D",
+                              "-IPTC:ObjectName=Harbour at dusk", "-IPTC:City=Basel", "-IPTC:Keywords=harbour"};
+        arguments << More << file;
+        test::RunPeerTool(QStringLiteral("exiftool"), arguments);
+        return file;
+    }
+    TOwnedPtr<TImageItem> Record(const QString& FileName)
+    {
+        TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
+        item->FileName = FileName;
+        item->UpdateFileInfo(true);
+        return item;
+    }
+
+    QTemporaryDir FScratch;
+    TScriptedMessageDialogs Dialogs;
+    bool FOwnUnit = false;
+    QString FSchemaFile, FDetailFile, FModelFile, FProfilesFile;
+    IMessageDialogs* FPrevious = nullptr;
+};
+
+// ---- The frame ------------------------------------------------------------------------------------------------
+
+class ImageProps : public MetadataEditorsTest {
+protected:
+    void SetUp() override
+    {
+        MetadataEditorsTest::SetUp();
+        FFrame = new TfraImageProps;
+        FFrame->resize(640, 560);
+    }
+    void TearDown() override
+    {
+        delete FFrame;
+        if (FCatalog) {
+            Free(FCatalog->DataModule());
+            FCatalog->SetDataModule(nullptr);
+        }
+        FCatalog.reset();
+        MetadataEditorsTest::TearDown();
+    }
+    // The stand-in catalogue with a row for the file, rated so.
+    TCatalogItem* Catalogue(const QString& FileName, int Rating)
+    {
+        FCatalog.reset(NewObject<standin::TStandInCatalog>());
+        FCatalog->SetDataModule(FCatalog->NewThreadDataModule());
+        TCatalogItem* row = FCatalog->AddItem(TMediumKey{FileName, mtFixed, QString(), 0});
+        row->Rating = Rating;
+        FFrame->SetCatalog(FCatalog.get());
+        return row;
+    }
+    void Show(TImageItem* Item)
+    {
+        FFrame->SetImageItem(Item);
+        FFrame->Reload();
+    }
+    int Rating() { return FFrame->GetXMP()->QuickGetProperty(XapNamespace, QStringLiteral("xap:Rating")).ToString().toInt(); }
+
+    TfraImageProps* FFrame = nullptr;
+    TOwnedPtr<standin::TStandInCatalog> FCatalog;
+};
+
+TEST_F(ImageProps, ChoosingARatingStoresItInTheCatalogueAtOnceAndInThePacket)
+{
+    const QString file = CameraJpeg(QStringLiteral("rated.jpg"));
+    TCatalogItem* row = Catalogue(file, 0);
+    auto item = Record(file);
+    Show(item.get());
+    EXPECT_FALSE(FFrame->actSave->isEnabled());
+    FFrame->ChooseRating(3);
+    EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, 3);
+    EXPECT_EQ(Rating(), 3);
+    EXPECT_EQ(FFrame->cmbCatalogRating->currentIndex(), 3);
+    EXPECT_TRUE(FFrame->actSave->isEnabled());
+    EXPECT_EQ(item->Rating(), -1);  // the cached rating is read again
+}
+
+TEST_F(ImageProps, TheCatalogueRatingWinsOverThePacketsWhenLoaded)
+{
+    const QString file = CameraJpeg(QStringLiteral("rated.jpg"), {"-XMP:Rating=2"});
+    Catalogue(file, 4);
+    auto item = Record(file);
+    Show(item.get());
+    EXPECT_EQ(FFrame->cmbCatalogRating->currentIndex(), 4);
+    EXPECT_EQ(Rating(), 4);
+    EXPECT_TRUE(FFrame->Modified());
+}
+
+TEST_F(ImageProps, WithoutCatalogueTheRatingIsHiddenAndItsKeysDoNothing)
+{
+    const QString file = CameraJpeg(QStringLiteral("plain.jpg"));
+    auto item = Record(file);
+    Show(item.get());
+    EXPECT_TRUE(FFrame->pnlRating->isHidden());
+    EXPECT_FALSE(FFrame->actRating[3]->isEnabled());
+    FFrame->actRating[3]->trigger();
+    EXPECT_FALSE(FFrame->Modified());
+    EXPECT_EQ(Rating(), 0);
+}
+
+TEST_F(ImageProps, TheCaptionShowsAmpersandsAndMarkupAsTyped)
+{
+    const QString file = CameraJpeg(QStringLiteral("Tom & <b>Jerry.jpg"));
+    auto item = Record(file);
+    Show(item.get());
+    QTextDocument shown;
+    shown.setHtml(FFrame->CaptionText());
+    EXPECT_TRUE(shown.toPlainText().contains(QStringLiteral("Tom & <b>Jerry.jpg"))) << shown.toPlainText().toStdString();
+    EXPECT_FALSE(FFrame->CaptionText().contains(QStringLiteral("<b>Jerry")));
+    EXPECT_TRUE(FFrame->CaptionText().contains(QStringLiteral("&amp; &lt;b&gt;Jerry")));
+}
+
+TEST_F(ImageProps, AnImageWithoutThumbnailShowsTheCrossAndHidesTheThumbnail)
+{
+    const QString file = CameraJpeg(QStringLiteral("nothumb.jpg"));
+    auto item = Record(file);
+    item->ClearThumb();
+    Show(item.get());
+    ASSERT_FALSE(FFrame->imgThumb->pixmap().isNull());
+    const QImage cross = FFrame->imgThumb->pixmap().toImage();
+    EXPECT_EQ(QColor(cross.pixel(cross.width() / 2, cross.height() / 2)).red(), 255);  // the diagonals meet red
+    EXPECT_TRUE(FFrame->imgThumb->isHidden());
+}
+
+TEST_F(ImageProps, ApplyWritesTitleAndRatingThatExiftoolReadsAndFiresItsEventsInOrder)
+{
+    const QString title = QStringLiteral("Zürich – 東京");
+    // A JPEG, and a TIFF named as a RAW file, whose XMP goes into its side file.
+    const QString jpeg = CameraJpeg(QStringLiteral("apply.jpg"));
+    const QString raw = FScratch.filePath(QStringLiteral("apply.nef"));
+    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:#808080", "tiff:" + raw});
+    ASSERT_TRUE(QFileInfo::exists(raw));
+    for (const QString& file : {jpeg, raw}) {
+        SCOPED_TRACE(file.toStdString());
+        TCatalogItem* row = Catalogue(file, 0);
+        auto item = Record(file);
+        Show(item.get());
+        QStringList events;
+        FFrame->OnBeforeApply = [&](TImageItem* Item) { events << "before:" + QFileInfo(Item->FileName).fileName(); };
+        FFrame->OnAfterApply = [&](TImageItem* Item) { events << "after:" + QFileInfo(Item->FileName).fileName(); };
+        FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), title);
+        FFrame->ChooseRating(4);
+        ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+        EXPECT_FALSE(FFrame->Modified());
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_EQ(events, QStringList({"before:" + name, "after:" + name}));
+        const QString written = file == raw ? FScratch.filePath(QStringLiteral("apply.xmp")) : file;
+        EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", written}), title);
+        EXPECT_EQ(Exif({"-s3", "-XMP:Rating", written}), QStringLiteral("4"));
+        EXPECT_EQ(FCatalog->LookupGUID(row->GUID())->Rating, 4);
+        EXPECT_TRUE(FCatalog->Calls.contains(QStringLiteral("StoreItemToDataBase")));
+    }
+}
+
+TEST_F(ImageProps, WithoutTheImageWriteRightApplyWritesNothing)
+{
+    const QString file = CameraJpeg(QStringLiteral("guarded.jpg"));
+    auto item = Record(file);
+    Show(item.get());
+    const QByteArray before = FileBytes(file);
+    CurrentUser()->Authorization()->Image()->SetLevel(100);
+    FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Not allowed"));
+    FFrame->SetModified(true);
+    EXPECT_FALSE(FFrame->actSave->isEnabled());
+    EXPECT_FALSE(FFrame->Apply());
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_EQ(Dialogs.Requests[0].Message, QStringLiteral("Insufficient user permissions."));
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_TRUE(FFrame->Modified());
+}
+
+// A write that fails is said with the file and its reason, the frame stays modified and the file as it was.
+TEST_F(ImageProps, AFailedApplyIsReportedAndKeepsTheChanges)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(const QString&)> Damage;
+    };
+    const TCase cases[] = {
+        {"read-only", [](const QString& F) { QFile::setPermissions(F, QFile::ReadOwner | QFile::ReadUser); }},
+        {"vanished", [](const QString& F) { QFile::remove(F); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString file = CameraJpeg(QStringLiteral("%1.jpg").arg(QLatin1String(c.Name)));
+        auto item = Record(file);
+        Show(item.get());
+        FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Lost?"));
+        FFrame->SetModified(true);
+        const QByteArray before = FileBytes(file);
+        c.Damage(file);
+        Dialogs.Requests.clear();
+        EXPECT_FALSE(FFrame->Apply());
+        EXPECT_TRUE(FFrame->Modified());
+        EXPECT_FALSE(FFrame->ApplyError().isEmpty());
+        ASSERT_EQ(Dialogs.Requests.size(), 1u);
+        EXPECT_TRUE(Dialogs.Requests[0].Message.contains(QFileInfo(file).fileName()));
+        if (QFileInfo::exists(file)) {
+            EXPECT_EQ(FileBytes(file), before);
+        }
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    }
+}
+
+TEST_F(ImageProps, ADamagedPacketOpensWithItsReasonAndApplyOff)
+{
+    const QString file = CameraJpeg(QStringLiteral("damaged.jpg"));
+    // A side file that is no XML takes the place of the image's packet.
+    const QString side = FScratch.filePath(QStringLiteral("damaged.xmp"));
+    {
+        QFile sideFile(side);
+        ASSERT_TRUE(sideFile.open(QIODevice::WriteOnly));
+        sideFile.write("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF");
+    }
+    const QByteArray before = FileBytes(side);
+    auto item = Record(file);
+    Show(item.get());
+    EXPECT_FALSE(FFrame->LoadError().isEmpty());
+    FFrame->SetModified(true);
+    EXPECT_FALSE(FFrame->actSave->isEnabled());
+    EXPECT_FALSE(FFrame->Apply());
+    EXPECT_EQ(FileBytes(side), before);
+}
+
+TEST_F(ImageProps, ChangingTheImageWithUnappliedChangesAsksFirst)
+{
+    const QString first = CameraJpeg(QStringLiteral("first.jpg"));
+    auto a = Record(first);
+    auto b = Record(CameraJpeg(QStringLiteral("second.jpg")));
+    Show(a.get());
+    FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Asked"));
+    FFrame->SetModified(true);
+    Dialogs.Press(mbYes);
+    FFrame->SetImageItem(b.get());
+    ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+    EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, QStringLiteral("DetailsUnsaved"));
+    EXPECT_TRUE(Dialogs.AskOnceRequests[0].Message.contains(QStringLiteral("first.jpg")));
+    EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", first}), QStringLiteral("Asked"));
+    // Once the user ticked "do not ask again" with No, nothing is asked and nothing written.
+    Show(a.get());
+    FFrame->SetModified(true);
+    WriteToRegistry(QStringLiteral("AskOnce"), QStringLiteral("KVDetailsUnsaved"), 1);
+    WriteToRegistry(QStringLiteral("AskOnce"), QStringLiteral("KV_Res_DetailsUnsaved"), int(mrNo));
+    FFrame->SetImageItem(b.get());
+    EXPECT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+}
+
+TEST_F(ImageProps, ImportMetaBringsTheIPTCCityIntoThePacket)
+{
+    const QString file = CameraJpeg(QStringLiteral("import.jpg"), {"-XMP:Rating=1"});
+    auto item = Record(file);
+    Show(item.get());
+    FFrame->GetXMP()->QuickSetProperty(QStringLiteral("http://ns.adobe.com/photoshop/1.0/"),
+                                       QStringLiteral("photoshop:City"), QStringLiteral("Elsewhere"));
+    Dialogs.Press(mbYes);
+    FFrame->ImportMeta();
+    EXPECT_EQ(FFrame->GetXMP()
+                  ->QuickGetProperty(QStringLiteral("http://ns.adobe.com/photoshop/1.0/"), QStringLiteral("photoshop:City"))
+                  .ToString(),
+              QStringLiteral("Basel"));
+    EXPECT_TRUE(FFrame->Modified());
+    EXPECT_EQ(FFrame->MetaInfo()->PageControl1->currentWidget(), FFrame->MetaInfo()->tsAdvanced);
+}
+
+TEST_F(ImageProps, AnExportedXMPFileIsReadByExiftoolAndImportsBack)
+{
+    const QString file = CameraJpeg(QStringLiteral("export.jpg"));
+    auto item = Record(file);
+    Show(item.get());
+    FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Exported"));
+    const QString exported = FScratch.filePath(QStringLiteral("out.xmp"));
+    FFrame->ExportXMPFile(exported);
+    EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", exported}), QStringLiteral("Exported"));
+    auto other = Record(CameraJpeg(QStringLiteral("import2.jpg")));
+    Show(other.get());
+    FFrame->ImportXMPFile(exported);
+    EXPECT_EQ(FFrame->GetXMP()->QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(),
+              QStringLiteral("Exported"));
+    EXPECT_TRUE(FFrame->Modified());
+}
+
+TEST_F(ImageProps, TheEditorSchemaDesignerWorksOnACopyTakenBackOnlyOnOK)
+{
+    auto item = Record(CameraJpeg(QStringLiteral("schema.jpg")));
+    Show(item.get());
+    const QString before = FFrame->GetMetaSchemaModel()->AsString();
+    WhenModal([](QWidget* Modal) { Close(Modal, false); });
+    FFrame->EditMetaSchema();
+    EXPECT_EQ(FFrame->GetMetaSchemaModel()->AsString(), before);
+    EXPECT_FALSE(FFrame->SchemaEdited());
+    WhenModal([](QWidget* Modal) { Close(Modal, true); });
+    FFrame->EditMetaSchema();
+    EXPECT_TRUE(FFrame->SchemaEdited());
+    EXPECT_EQ(FFrame->GetMetaSchemaModel()->Groups()->Count(), 6);
+    EXPECT_TRUE(QFileInfo::exists(MetaSchemaModelFile));
+}
+
+// ---- The dialog -----------------------------------------------------------------------------------------------
+
+TEST_F(ImageProps, PreviousAndNextFollowTheCollectionWhileTheDialogIsShown)
+{
+    TOwnedPtr<TImageCollection> holder(NewObject<TImageCollection>(nullptr));
+    TImageCollection* collection = holder.get();
+    QList<TImageItem*> items;
+    for (const char* name : {"one.jpg", "two.jpg", "three.jpg"}) {
+        auto* item = static_cast<TImageItem*>(collection->Items()->Add());
+        item->FileName = CameraJpeg(QLatin1String(name));
+        items << item;
+    }
+    auto loose = Record(CameraJpeg(QStringLiteral("loose.jpg")));
+    TdlgImageProps dialog;
+    dialog.SetImageItem(items[0]);
+    EXPECT_FALSE(dialog.actNext->isEnabled());  // hidden
+    dialog.show();
+    EXPECT_FALSE(dialog.actPrevious->isEnabled());
+    EXPECT_TRUE(dialog.actNext->isEnabled());
+    dialog.Next();
+    dialog.Next();
+    EXPECT_EQ(dialog.ImageItem(), items[2]);
+    EXPECT_TRUE(dialog.actPrevious->isEnabled());
+    EXPECT_FALSE(dialog.actNext->isEnabled());
+    EXPECT_TRUE(dialog.fraImageProps->pbApply->isHidden());
+    dialog.SetImageItem(loose.get());
+    EXPECT_FALSE(dialog.actPrevious->isEnabled());
+    EXPECT_FALSE(dialog.actNext->isEnabled());
+    dialog.hide();
+}
+
+TEST_F(ImageProps, TheBatchStepEditsItsPacketInTheBatchForm)
+{
+    TDialogEffectEditors editors;
+    TOwnedPtr<TImageItem> record(NewObject<TImageItem>(nullptr));
+    TXMP xmp(true);
+    xmp.QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Step title"));
+    TOwnedPtr<TMetaSchemaModel> schema(NewObject<TMetaSchemaModel>());
+    schema->Initialize();
+    TMetaPropertiesEdit edit{QStringLiteral("Batch Image Properties (IPTC/XMP)..."), record.get(), &xmp, schema.get()};
+    bool checked = false;
+    WhenModal([&](QWidget* Modal) {
+        auto* dialog = qobject_cast<TdlgImageProps*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Batch Image Properties (IPTC/XMP)..."));
+        EXPECT_TRUE(dialog->fraImageProps->pnlDetails->isHidden());
+        EXPECT_TRUE(dialog->fraImageProps->pnlCaption->isHidden());
+        EXPECT_FALSE(dialog->actPrevious->isVisible());
+        EXPECT_FALSE(dialog->fraImageProps->actImportMeta->isVisible());
+        EXPECT_TRUE(dialog->fraImageProps->actReset->isVisible());
+        EXPECT_EQ(dialog->GetXMP()->QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(),
+                  QStringLiteral("Step title"));
+        dialog->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Edited"));
+        checked = true;
+        Close(dialog, true);
+    });
+    EXPECT_EQ(editors.EditMetaProperties(edit, TEditorPlace{}), eaOK);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(xmp.QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(), QStringLiteral("Edited"));
+}
+
+// ---- What main() installs ---------------------------------------------------------------------------------
+
+TEST_F(ImageProps, TheInstalledPartIsTheFrameAndPassesItsApplyEventsOn)
+{
+    InstallImagePropsPart();
+    ASSERT_TRUE(ImagePropsPartFactory());
+    EXPECT_TRUE(IPTCEditorRun());
+    EXPECT_TRUE(ImagePropsDialog());
+    QWidget host;
+    IImagePropsPart* part = ImagePropsPartFactory()(&host);
+    auto* frame = dynamic_cast<TfraImageProps*>(part->Widget());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->parentWidget(), &host);
+    EXPECT_EQ(part->RatingAction(3), frame->actRating[3]);
+    EXPECT_EQ(part->RatingAction(6), nullptr);
+    EXPECT_EQ(part->DetailProfilesAction(), frame->actDetailProfiles);
+    auto item = Record(CameraJpeg(QStringLiteral("part.jpg")));
+    part->SetImageItem(item.get());
+    frame->Reload();
+    QStringList heard;
+    part->OnBeforeApply = [&](TImageItem*) { heard << QStringLiteral("before"); };
+    part->OnAfterApply = [&](TImageItem*) { heard << QStringLiteral("after"); };
+    part->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Part"));
+    frame->SetModified(true);
+    EXPECT_TRUE(part->Modified());
+    EXPECT_TRUE(frame->Apply());
+    EXPECT_EQ(heard, QStringList({"before", "after"}));
+    SetImagePropsPartFactory({});
+    SetIPTCEditorRun({});
+    SetImagePropsDialog({});
+}
+
+// The browser is handed the schema only when it was read from its file (a missing one gave the defaults).
+TEST_F(ImageProps, TheBrowsersDialogGivesTheSchemaBackOnlyWhenItWasRead)
+{
+    auto item = Record(CameraJpeg(QStringLiteral("browser.jpg")));
+    TOwnedPtr<TMetaSchemaModel> schema(NewObject<TMetaSchemaModel>());
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored);
+        if (stored) {
+            TOwnedPtr<TMetaSchemaModel> file(NewObject<TMetaSchemaModel>());
+            file->Initialize();
+            file->Save(MetaSchemaEditFile, true);
+        }
+        bool given = !stored;
+        WhenModal([](QWidget* Modal) { Close(Modal, true); });
+        EXPECT_TRUE(RunImagePropsDialog(nullptr, nullptr, nullptr, item.get(), schema.get(), given));
+        EXPECT_EQ(given, stored);
+        EXPECT_GT(schema->Groups()->Count(), 0);
+    }
+}
+
+// ---- Detail profiles ------------------------------------------------------------------------------------------
+
+class DetailProfiles : public MetadataEditorsTest {
+protected:
+    void SetUp() override
+    {
+        MetadataEditorsTest::SetUp();
+        Model.reset(NewObject<TImageDetailModel>());
+        for (const char* name : {"Beta", "Alpha"}) Model->Details()->Add()->DetailName = QLatin1String(name);
+        Dialog = std::make_unique<TdlgImageDetailProfiles>();
+        Dialog->SetModel(Model.get());
+    }
+    void TearDown() override
+    {
+        Dialog.reset();
+        Model.reset();
+        MetadataEditorsTest::TearDown();
+    }
+    QStringList Lines() const
+    {
+        QStringList lines;
+        for (int i = 0; i < Dialog->lbProfiles->count(); ++i) lines << Dialog->lbProfiles->item(i)->text();
+        return lines;
+    }
+    TOwnedPtr<TImageDetailModel> Model;
+    std::unique_ptr<TdlgImageDetailProfiles> Dialog;
+};
+
+TEST_F(DetailProfiles, TheListIsSortedAndAnUnknownLastSelectionSelectsTheFirst)
+{
+    WriteToRegistry(QStringLiteral("Details"), QStringLiteral("LastSelected"), QStringLiteral("{no such guid}"));
+    Dialog->RefreshProfiles();
+    EXPECT_EQ(Lines(), QStringList({"Alpha", "Beta"}));
+    EXPECT_EQ(Dialog->SelectedProfile()->DetailName, QStringLiteral("Alpha"));
+    WriteToRegistry(QStringLiteral("Details"), QStringLiteral("LastSelected"), Model->Details()->Items(0)->GUID());
+    Dialog->RefreshProfiles();
+    EXPECT_EQ(Dialog->SelectedProfile()->DetailName, QStringLiteral("Beta"));
+}
+
+TEST_F(DetailProfiles, BlankNamesAreRefusedAndRenamingKeepsBlanks)
+{
+    Dialog->RefreshProfiles();
+    Dialogs.Type(QStringLiteral("   "));
+    Dialog->AddDetail();
+    EXPECT_EQ(Model->Details()->Count(), 2);
+    ASSERT_FALSE(Dialogs.Requests.empty());
+    EXPECT_EQ(Dialogs.Requests.back().Message, QStringLiteral("No name provided for the detail profile."));
+    Dialogs.Type(QStringLiteral("  Gamma  "));
+    Dialog->RenameDetail();
+    EXPECT_EQ(Lines(), QStringList({"  Gamma  ", "Beta"}));
+}
+
+TEST_F(DetailProfiles, CancellingANewProfileLeavesNoneAndOKWritesTheFile)
+{
+    Dialog->RefreshProfiles();
+    Dialogs.Type(QStringLiteral("Travel"));
+    WhenModal([](QWidget* Modal) { Close(Modal, false); });
+    Dialog->AddDetail();
+    EXPECT_EQ(Model->Details()->Count(), 2);
+    EXPECT_EQ(Lines(), QStringList({"Alpha", "Beta"}));
+    EXPECT_FALSE(QFileInfo::exists(DetailProfileFile));
+    Dialog->show();
+    Close(Dialog.get(), true);
+    EXPECT_TRUE(QFileInfo::exists(DetailProfileFile));
+    EXPECT_EQ(ReadFromRegistry(QStringLiteral("Details"), QStringLiteral("LastSelected"), QString()).ToString(),
+              Dialog->SelectedProfile()->GUID());
+}
+
+TEST_F(DetailProfiles, AProfilesFileThatCannotBeReadIsNeverSavedOver)
+{
+    {
+        QFile damaged(DetailProfileFile);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write("damaged");
+    }
+    Dialog->SetSaveRefused(QStringLiteral("not a model file"));
+    EXPECT_FALSE(Dialog->SaveProfiles());
+    ASSERT_FALSE(Dialogs.Requests.empty());
+    EXPECT_TRUE(Dialogs.Requests.back().Message.contains(QStringLiteral("not a model file")));
+    EXPECT_EQ(FileBytes(DetailProfileFile), QByteArray("damaged"));
+}
+
+TEST_F(DetailProfiles, AProfileAppliedFromTheMenuFillsThePacket)
+{
+    TXMP lines(true);
+    lines.QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("From the profile"));
+    QStringList text;
+    lines.SaveToStrings(text);
+    Model->Details()->Items(1)->XMP()->SetList(text);
+    Model->Save(DetailProfileFile, true);
+    TfraImageProps frame;
+    auto item = Record(CameraJpeg(QStringLiteral("profiled.jpg")));
+    frame.SetImageItem(item.get());
+    frame.Reload();
+    frame.FillProfilesMenu();
+    QAction* entry = nullptr;
+    for (QAction* action : frame.pmProfiles->actions())
+        if (action->text() == QStringLiteral("Alpha")) entry = action;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(frame.GetXMP()->QuickGetProperty(DcNamespace, QStringLiteral("dc:title")).ToString(),
+              QStringLiteral("From the profile"));
+    EXPECT_TRUE(frame.Modified());
+}
+
+// ---- IPTC -----------------------------------------------------------------------------------------------------
+
+using IPTCEditor = MetadataEditorsTest;
+
+TEST_F(IPTCEditor, AFreshInstallationShowsTheDefaultTagsInOrderWithMemosForLongValues)
+{
+    const QString file = CameraJpeg(QStringLiteral("iptc.jpg"));
+    auto item = Record(file);
+    TfraIPTCEditor frame;
+    frame.resize(500, 400);
+    frame.SetImageItem(item.get());
+    frame.LoadTags();
+    QStringList shown;
+    for (QWidget* editor : frame.Editors()) shown << editor->property("IPTCTag").toString();
+    EXPECT_EQ(shown, QStringList({"ObjectName", "ByLine", "Copyright", "Contact", "ImageType"}));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(frame.EditorOf(QStringLiteral("ObjectName")))->text(),
+              QStringLiteral("Harbour at dusk"));
+    frame.ApplySelection({QStringLiteral("Keywords"), QStringLiteral("ImageCaption"), QStringLiteral("SpecialInstru")});
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(frame.EditorOf(QStringLiteral("Keywords"))), nullptr);
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(frame.EditorOf(QStringLiteral("ImageCaption"))), nullptr);
+    auto* special = qobject_cast<QLineEdit*>(frame.EditorOf(QStringLiteral("SpecialInstru")));
+    ASSERT_NE(special, nullptr);
+    EXPECT_EQ(special->maxLength(), 256);
+    EXPECT_TRUE(frame.actStoreTagSelection->isEnabled());
+    Dialogs.Press(mbYes);
+    frame.StoreTagSelection();
+    EXPECT_EQ(ReadFromRegistry(QLatin1String(IPTCSection), QLatin1String(IPTCDefaultValuesKey), QString()).ToString(),
+              QStringLiteral("Keywords,ImageCaption,SpecialInstru"));
+}
+
+TEST_F(IPTCEditor, WrittenValuesAreReadBackByExiftool)
+{
+    const QString file = CameraJpeg(QStringLiteral("write.jpg"));
+    auto item = Record(file);
+    TfraIPTCEditor frame;
+    frame.SetImageItem(item.get());
+    frame.LoadTags();
+    frame.ApplySelection({QStringLiteral("ObjectName"), QStringLiteral("Keywords"), QStringLiteral("ImageCaption")});
+    qobject_cast<QLineEdit*>(frame.EditorOf(QStringLiteral("ObjectName")))->setText(QStringLiteral("Zürich"));
+    emit qobject_cast<QLineEdit*>(frame.EditorOf(QStringLiteral("ObjectName")))->textEdited(QStringLiteral("Zürich"));
+    qobject_cast<QPlainTextEdit*>(frame.EditorOf(QStringLiteral("Keywords")))
+        ->setPlainText(QStringLiteral("東京,\"Smith, John\""));
+    qobject_cast<QPlainTextEdit*>(frame.EditorOf(QStringLiteral("ImageCaption")))
+        ->setPlainText(QStringLiteral("first line\nsecond line"));
+    EXPECT_TRUE(frame.Modified());
+    TOwnedPtr<TIPTCTags> tags(NewObject<TIPTCTags>());
+    frame.EditedTags(tags.get());
+    ASSERT_TRUE(tags->WriteToFile(file));
+    const QStringList charset{"-charset", "iptc=UTF8", "-s3"};
+    EXPECT_EQ(Exif(charset + QStringList{"-IPTC:ObjectName", file}), QStringLiteral("Zürich"));
+    EXPECT_EQ(Exif(charset + QStringList{"-sep", "|", "-IPTC:Keywords", file}), QStringLiteral("東京|Smith, John"));
+    EXPECT_EQ(Exif({"-charset", "iptc=UTF8", "-b", "-IPTC:Caption-Abstract", file}),
+              QStringLiteral("first line\nsecond line"));
+    EXPECT_EQ(Exif({"-s3", "-IPTC:CodedCharacterSet", file}), QStringLiteral("UTF8"));
+}
+
+TEST_F(IPTCEditor, TheInstalledRunWritesTheEditedTagsOnlyOnOK)
+{
+    const QString file = CameraJpeg(QStringLiteral("run.jpg"));
+    auto item = Record(file);
+    const QByteArray before = FileBytes(file);
+    WhenModal([](QWidget* Modal) { Close(Modal, false); });
+    EXPECT_FALSE(RunIPTCEditor(nullptr, item.get(), nullptr));
+    EXPECT_EQ(FileBytes(file), before);
+    WhenModal([](QWidget* Modal) {
+        auto* dialog = qobject_cast<TdlgIPTCEditor*>(Modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("IPTC Editor"));
+        auto* edit = qobject_cast<QLineEdit*>(dialog->fraIPTCEditor->EditorOf(QStringLiteral("ObjectName")));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("Renamed"));
+        emit edit->textEdited(edit->text());
+        Close(dialog, true);
+    });
+    EXPECT_TRUE(RunIPTCEditor(nullptr, item.get(), nullptr));
+    EXPECT_EQ(Exif({"-s3", "-IPTC:ObjectName", file}), QStringLiteral("Renamed"));
+    EXPECT_EQ(Exif({"-s3", "-IPTC:City", file}), QStringLiteral("Basel"));
+}
+
+TEST_F(IPTCEditor, AReadOnlyImageShowsDisabledEditorsAndAnUnwritableOneNone)
+{
+    const QString file = CameraJpeg(QStringLiteral("locked.jpg"));
+    QFile::setPermissions(file, QFile::ReadOwner);
+    auto item = Record(file);
+    TfraIPTCEditor frame;
+    frame.SetImageItem(item.get());
+    frame.LoadTags();
+    ASSERT_FALSE(frame.Editors().isEmpty());
+    for (QWidget* editor : frame.Editors()) EXPECT_FALSE(editor->isEnabled());
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    auto missing = Record(FScratch.filePath(QStringLiteral("gone.jpg")));
+    frame.SetImageItem(missing.get());
+    frame.LoadTags();
+    EXPECT_TRUE(frame.Editors().isEmpty());
+    EXPECT_FALSE(frame.actSelectTags->isEnabled());
+    EXPECT_FALSE(frame.actStoreTagSelection->isEnabled());
+}
+
+TEST_F(IPTCEditor, AValueReadAsErrorIsDisabledAndNeverHandedBack)
+{
+    const QString file = CameraJpeg(QStringLiteral("error.jpg"));
+    auto item = Record(file);
+    TfraIPTCEditor frame;
+    frame.SetImageItem(item.get());
+    frame.LoadTags();
+    frame.Tags()->FindTag(QStringLiteral("ObjectName"))->IPTCTagValue = QLatin1String(IPTCErrorValue);
+    frame.BuildEditors();
+    EXPECT_FALSE(frame.EditorOf(QStringLiteral("ObjectName"))->isEnabled());
+    TOwnedPtr<TIPTCTags> tags(NewObject<TIPTCTags>());
+    frame.EditedTags(tags.get());
+    EXPECT_EQ(tags->FindTag(QStringLiteral("ObjectName")), nullptr);
+    EXPECT_NE(tags->FindTag(QStringLiteral("City")), nullptr);
+    ASSERT_TRUE(tags->WriteToFile(file));
+    EXPECT_EQ(Exif({"-s3", "-IPTC:ObjectName", file}), QStringLiteral("Harbour at dusk"));
+}
+
+TEST_F(IPTCEditor, TheSelectionMovesTagsBetweenItsLists)
+{
+    TfraIPTCSelection frame;
+    frame.SelectedTags = {QStringLiteral("City"), QStringLiteral("ObjectName")};
+    frame.FillLists();
+    EXPECT_EQ(frame.lbSelected->count(), 2);
+    EXPECT_EQ(frame.lbUnselected->count(), 29);
+    // Nothing selected: nothing moves, the first entry is selected.
+    frame.lbUnselected->clearSelection();
+    frame.SelectTags();
+    EXPECT_EQ(frame.lbSelected->count(), 2);
+    EXPECT_EQ(frame.lbUnselected->currentRow(), 0);
+    frame.SelectTags();  // that first entry now moves
+    EXPECT_EQ(frame.lbSelected->count(), 3);
+    EXPECT_EQ(frame.SelectedTags.count(), 3);
+    frame.SelectAll();
+    EXPECT_EQ(frame.lbUnselected->count(), 0);
+    EXPECT_FALSE(frame.pbSelect->isEnabled());
+    EXPECT_FALSE(frame.pbSelectAll->isEnabled());
+    EXPECT_EQ(frame.SelectedTags.count(), 31);
+    frame.DeselectAll();
+    EXPECT_TRUE(frame.SelectedTags.isEmpty());
+    EXPECT_FALSE(frame.pbDeselect->isEnabled());
+}
+
+}  // namespace
+}  // namespace brs::editors
