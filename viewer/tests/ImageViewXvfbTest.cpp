@@ -20,6 +20,8 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -266,6 +268,89 @@ TEST(Screenshots, ImageViewerImageMenu)
     EXPECT_EQ(entries[0]->text(), QStringLiteral("&Open With..."));
     EXPECT_EQ(entries[1]->text(), QStringLiteral("&Send To..."));
     frame->pmImage->hide();
+}
+
+// A widget that takes file drops and keeps the URLs of the last one.
+class TDropTarget : public QLabel {
+public:
+    explicit TDropTarget(QWidget* Parent) : QLabel(QStringLiteral("drop here"), Parent) { setAcceptDrops(true); }
+    QList<QUrl> Dropped;
+    Qt::DropAction Action = Qt::IgnoreAction;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override
+    {
+        if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* Event) override
+    {
+        if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* Event) override
+    {
+        Dropped = Event->mimeData()->urls();
+        Action = Event->dropAction();
+        Event->acceptProposedAction();
+    }
+};
+
+// A right drag from the picture to another widget hands over the shown file's URL; the image menu stays shut.
+// The drag runs its own event loop on the X server's pointer, so the moves and the release come from a timer.
+TEST(OnXServer, ARightDragFromThePictureDeliversTheFile)
+{
+    BRS_NEEDS_X11();
+    QTemporaryDir temporary;
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    const QString file = temporary.filePath(QStringLiteral("meadow with space.jpg"));
+    ASSERT_TRUE(picture.save(file, "JPG", 95));
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    TImageItem* image = collection->Items()->Add();
+    image->FileName = file;
+    image->SetGUID(TOMService::NewGUID());
+    QWidget window;
+    TfraImageViewer* frame = ViewerFrameIn(window);
+    auto* target = new TDropTarget(&window);
+    window.layout()->addWidget(target);
+    target->setMinimumHeight(80);
+    window.move(30, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    frame->ShowImage(image, false, false, true, false);
+    frame->pmImage->addAction(QStringLiteral("entry"));
+    QApplication::processEvents();
+
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QWidget* control = frame->isbFull->ImageControl();
+    const QPoint from = control->mapTo(&window, control->rect().center());
+    const QPoint into = target->mapTo(&window, target->rect().center());
+    int step = 0;
+    auto* driver = new QTimer(&window);
+    driver->setInterval(30);
+    QObject::connect(driver, &QTimer::timeout, &window, [&] {
+        const QPoint at = from + (into - from) * std::min(step, 10) / 10;
+        if (step <= 12) {
+            QTest::mouseMove(handle, at);
+        } else {
+            QTest::mouseRelease(handle, Qt::RightButton, Qt::NoModifier, into);
+            driver->stop();
+        }
+        ++step;
+    });
+    QTest::mousePress(handle, Qt::RightButton, Qt::NoModifier, from);
+    driver->start();
+    // The first move past the drag distance starts the drag; exec returns once the release dropped it.
+    QTest::mouseMove(handle, from + QPoint(QApplication::startDragDistance() + 4, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver->isActive(); }, 10000));
+    QTest::qWait(50);
+    ASSERT_EQ(target->Dropped.size(), 1);
+    EXPECT_EQ(target->Dropped[0], QUrl::fromLocalFile(file));
+    EXPECT_EQ(target->Action, Qt::CopyAction);
+    EXPECT_FALSE(frame->pmImage->isVisible());
+    EXPECT_EQ(frame->CurrentImage(), image);
 }
 
 // The five kinds of marks over the landscape: a note, a highlighting rectangle over the sky, a line, text
