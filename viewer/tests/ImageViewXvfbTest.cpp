@@ -16,6 +16,7 @@
 
 #include "ImageViewTestSupport.h"
 #include "RedEyeFace.h"
+#include "ScreenshotSupport.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
@@ -33,20 +34,9 @@
 
 using namespace brs;
 using namespace brs::testing;
+using brs::test::ScreenshotFolder;
 
 namespace {
-
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-#define BRS_NEEDS_X11() \
-    if (!OnX11()) GTEST_SKIP() << "needs an X server: CTest's viewer.Xvfb runs this under xvfb-run"
-
-QString ShotFolder(const QTemporaryDir& Temporary)
-{
-    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
-                                                                            : Temporary.path();
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // The window once the X server has drawn it, saved (with the cursor at Probe drawn in when one is given, as
 // the X server leaves it out); what the screen shows at Probe (window coordinates).
@@ -95,9 +85,9 @@ TImageScrollBox* ShowLandscape(QWidget& Window)
 
 TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetZoomMode(zmFitToPage);
@@ -120,9 +110,9 @@ TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
 
 TEST(Screenshots, ControlResizerAroundALabel)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     window.resize(300, 160);
     window.setStyleSheet(QStringLiteral("background: white"));
@@ -139,9 +129,9 @@ TEST(Screenshots, ControlResizerAroundALabel)
 
 TEST(Screenshots, RubberbandWithItsHandles)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetMouseHandlerMode(mhRubberband);
@@ -155,9 +145,9 @@ TEST(Screenshots, RubberbandWithItsHandles)
 
 TEST(Screenshots, RedEyeDialogOnAFaceWithAMarchingBand)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs notices;
     TMessageDialogsScope scope(&notices);
     std::unique_ptr<TdlgEffectRedEye> dialog(NewForm<TdlgEffectRedEye>(nullptr));
@@ -196,9 +186,9 @@ TfraImageViewer* ViewerFrameIn(QWidget& Window)
 // The viewer frame with a picture and its caption bar (a catalogue is set), then in full screen.
 TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
     QImage picture(1200, 800, QImage::Format_RGB32);
@@ -242,9 +232,9 @@ TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
 // The image menu the right button opens on the picture, with Open With and Send To at its top.
 TEST(Screenshots, ImageViewerImageMenu)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
     QImage picture(640, 400, QImage::Format_RGB32);
@@ -298,7 +288,7 @@ protected:
 // The drag runs its own event loop on the X server's pointer, so the moves and the release come from a timer.
 TEST(OnXServer, ARightDragFromThePictureDeliversTheFile)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
@@ -364,9 +354,9 @@ const QString CFiveMarks = QStringLiteral(
 
 TEST(Screenshots, AnnotationsReadOnlyOfAllFiveKinds)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetAnnotationsText(CFiveMarks);
@@ -378,9 +368,9 @@ TEST(Screenshots, AnnotationsReadOnlyOfAllFiveKinds)
 
 TEST(Screenshots, AnnotationMarkSelectedWithItsGrabBoxes)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetAnnotationsText(CFiveMarks);
@@ -399,9 +389,9 @@ TEST(Screenshots, AnnotationMarkSelectedWithItsGrabBoxes)
 
 TEST(Screenshots, AnnotationPropertiesDialogPages)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget surface;
     TAnnotationsEditor editor;
     editor.SetDisplaySurface(&surface);
@@ -425,9 +415,9 @@ TEST(Screenshots, AnnotationPropertiesDialogPages)
 // its magnifier docked below it.
 TEST(Screenshots, MagnifierBesideAViewAndInTheLargePreview)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     window.move(20, 20);

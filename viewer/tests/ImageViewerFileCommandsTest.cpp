@@ -685,6 +685,35 @@ TEST_F(ImageViewerFileCommandsTest, ViewAdjustmentsChangeTheScreenOnly)
     EXPECT_TRUE(label.contains(GetICSProfileDescription(monitor->TargetICSFile).toHtmlEscaped())) << label.toStdString();
 }
 
+// The view adjustments stay on the screen: a save while the view is sharpened and monitor-converted writes the
+// same pixels as one without them.
+TEST_F(ImageViewerFileCommandsTest, WhatSaveWritesIsTheSameWithOrWithoutTheViewAdjustments)
+{
+    ASSERT_TRUE(QFileInfo::exists(IccFolder + QStringLiteral("compatibleWithAdobeRGB1998.icc"))) << "icc-profiles-free";
+    Show(ImageCount - 1);
+    RotateRight();
+    MonitorOn(Frame);
+    const int before = Frame->MessagesHandled(WM_IV_ADJUST);
+    Act("actViewSharpened")->setEnabled(true);
+    Act("actViewSharpened")->trigger();
+    ASSERT_EQ(Frame->SharpenAmount(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->MessagesHandled(WM_IV_ADJUST) > before; }, 3000));
+    const QString adjusted = Folder + QStringLiteral("/adjusted.png"), plain = Folder + QStringLiteral("/plain.png");
+    Editors.Choose(adjusted);
+    ASSERT_TRUE(Frame->SaveImageAs(true));
+
+    const_cast<TICSSettings*>(Frame->MonitorSettings())->SetName(QStringLiteral("Off"));
+    Act("actViewSharpened")->trigger();
+    ASSERT_EQ(Frame->SharpenAmount(), 0);
+    QApplication::processEvents();
+    Editors.Choose(plain);
+    ASSERT_TRUE(Frame->SaveImageAs(true));
+    const QImage a(adjusted), b(plain);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), QSize(64, 96)) << "the rotated picture";
+    EXPECT_TRUE(a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32));
+}
+
 // At 1000 % the view holds only a window of the displayed picture around the viewport; a scroll moves the
 // window, keeping what it had and rendering what comes in. The adjusted window equals a fresh render of the same
 // window adjusted once: no part is adjusted twice, none left out.
