@@ -2,7 +2,8 @@
 // the file written with its EXIF, a failed write that keeps the file and the undo steps, an unwritable
 // format), Save Changes As... (the proposal, the extension, the overwrite question, the TIFF compression,
 // the colour page, the next-image question, the save question's Cancel), Delete Image, E-Mail and Print,
-// the wallpaper, the view adjustments and the image menu. The answers are scripted.
+// the wallpaper, the view adjustments (also in a window of the view at 1000 %), the image menu and a Send To
+// entry starting its program. The answers are scripted.
 #include "viewer/frame/ufImageViewer.h"
 #include "editors/EffectEditors.h"
 #include "editors/dialogSaveSettings.h"
@@ -12,6 +13,7 @@
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/OM.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/system/omPublic_Shell.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Settings.h"
@@ -29,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -807,6 +810,45 @@ TEST_F(ImageViewerFileCommandsTest, TheImageMenuListsTheCommandsInOrderWithOpenW
     EXPECT_EQ(after[0], QStringLiteral("&Open With..."));
     EXPECT_EQ(after[1], QStringLiteral("&Send To..."));
     EXPECT_EQ(after.mid(2), before);
+}
+
+// A Send To entry of the image menu (a desktop entry in the program's send-to folder) starts its program with
+// the shown file as one argument.
+TEST_F(ImageViewerFileCommandsTest, ASendToEntryOfTheImageMenuStartsItsProgramWithTheFile)
+{
+    const QString sendTo = WindowsSendToDir();
+    QDir(sendTo).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(sendTo));
+    const QString record = Dir.filePath(QStringLiteral("record"));
+    qputenv("BRS_RECORDER_OUT", record.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("BRS_RECORDER_OUT");
+        QDir(sendTo).removeRecursively();
+    });
+    {
+        QFile entry(sendTo + QStringLiteral("/recorder.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" BRS_ARG_RECORDER "\" --sent %f\n");
+    }
+    // A name a shell would split and expand.
+    const QString file = Folder + QStringLiteral("/my photo $(x) 'a'.jpg");
+    ASSERT_TRUE(QFile::copy(Images[0]->FileName, file));
+    Frame->ShowImage(Add(file), false, false, true, false);
+    Frame->pmImage->popup(Frame->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->pmImage->isVisible(); }, 3000));
+    Frame->pmImage->hide();
+    const QList<QAction*> entries = Frame->pmSendTo->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("recorder"));  // the entry's file name
+    entries[0]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, 10000)) << "the program did not start";
+    QFile out(record);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    QList<QByteArray> words = out.readAll().split('\0');
+    ASSERT_FALSE(words.isEmpty());
+    words.removeLast();  // after the last NUL
+    words.removeFirst();  // the working folder
+    EXPECT_EQ(words, (QList<QByteArray>{"--sent", QFile::encodeName(file)}));
 }
 
 }  // namespace
