@@ -38,7 +38,7 @@ void Exec(sqlite3* Db, const QByteArray& Sql)
 // Items, labels and links written straight into the file in one transaction (the counts are measured). Labels
 // 0-9 sit under five categories (two each), 10-49 under those, 50-199 under 10-49. Item i carries label
 // 50 + i % 150, every fourth also label 10 + i % 40; every tenth carries only the Uncataloged marker. Ratings
-// are i % 6.
+// are i % 6; every item is the administrator's, the user the counts run as.
 void FillCatalogue(const QString& FileName, int Count)
 {
     sqlite3* db = nullptr;
@@ -46,9 +46,9 @@ void FillCatalogue(const QString& FileName, int Count)
     Exec(db, "BEGIN");
     Exec(db, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) "
                             "INSERT INTO kvCatalogItem (GUID, FileName, MediumType, MediumName, MediumSerial, DateTimeStamp, "
-                            "FileSize, FileStamp, Rating, ImageName) SELECT printf('{BENCH-ITEM-%08d}', i), "
+                            "FileSize, FileStamp, Rating, ImageName, UserGUID) SELECT printf('{BENCH-ITEM-%08d}', i), "
                             "printf('/bench/absent/folder%d/IMG_%06d.JPG', i / 1000, i), '0', '', 0, 38000 + i / 40.0, 1000, "
-                            "38000 + i / 40.0, i % 6, printf('Picture %d', i) FROM n")
+                            "38000 + i / 40.0, i % 6, printf('Picture %d', i), (SELECT GUID FROM kvUser LIMIT 1) FROM n")
                  .arg(Count)
                  .toUtf8());
     const QString categories[] = {catalog_guids::Events, catalog_guids::Keywords, catalog_guids::Places,
@@ -203,6 +203,9 @@ int main(int argc, char** argv)
         // The schema and the administrator, then the category rows and the automatic roots of a first opening.
         TOwnedPtr<TKVDM> module = OpenCatalogFile(file);
         TOwnedPtr<TCatalog> catalog(NewObject<TCatalog>(nullptr, module.get()));
+        // The Uncataloged marker's label, as the first cataloguing of an image without labels makes it.
+        TOwnedPtr<TCatalogItemProp> marker(NewObject<TCatalogItemProp>());
+        if (!module->EnumAutoRoot(catalog_guids::UnPropped, marker.get())) CatalogBenchFail(QStringLiteral("no Uncataloged label"));
     }
     FillCatalogue(file, count);
     PrintLoadAverage("at start");
@@ -219,6 +222,8 @@ int main(int argc, char** argv)
         const TRefresh a = RefreshWithCounts(*frame);
         const TRefresh b = RefreshWithCounts(*frame);
         counted = b.Counted;
+        if (frame->UncatalogedProp()->PhotoCount != count / 10)
+            CatalogBenchFail(QStringLiteral("Uncataloged counted %1 of %2").arg(frame->UncatalogedProp()->PhotoCount).arg(count / 10));
         if (r == 0) {
             TraceCounts(*frame, script);  // the first round warms the file cache and is not counted
             continue;
