@@ -11,6 +11,8 @@
 // userdata whose C __index makes a new colour userdata per read and whose C __newindex writes it; 10 million
 // calls of "EnMisc"'s MinInteger against a C function; 100 000 calls of a caption's Description and of a
 // resource list's FindResource (10 resources) against Lua calling the same routines through C functions.
+// A 100 000-item catalogue item list (filled in memory) walked through Items[i], FileName and Rating against a
+// Lua loop over a userdata whose C __index gives the items, and theirs the file name and the rating.
 // A 10 000-item time line walked with FindNextItem(15, Item), reading Caption and EndPoint, against Lua
 // calling the same routines through C functions over a userdata.
 // A million TagValueByName calls on a metadata document (the directory kinds as a set) and a walk of a
@@ -20,6 +22,7 @@
 // Also 200 effect calls (EffectBrightness, EffectSharpen) on a 640 x 480 record from a script against the
 // same calls from C++ (target: within 1.05 x).
 // Usage: brs_bench_binding [rounds]
+#include "catalog/uCatalog.h"
 #include "scripting/ScriptEvents.h"
 #include "scripting/ap_Libraries.h"
 #include "foundation/planning/uPeriods.h"
@@ -372,6 +375,33 @@ int LuaResourcesIndex(lua_State* L)
     return 1;
 }
 
+// The catalogue items: a userdata over the program's item list; indexing it gives an item (a light userdata
+// pointing at the TCatalogItem), whose C __index gives "filename" as a text and "rating" as an integer.
+int LuaCatalogItemIndex(lua_State* L)
+{
+    const auto* item = static_cast<const TCatalogItem*>(lua_touserdata(L, 1));
+    const char* key = luaL_checkstring(L, 2);
+    if (std::strcmp(key, "filename") == 0) lua_pushstring(L, item->FileName.toUtf8().constData());
+    else if (std::strcmp(key, "rating") == 0) lua_pushinteger(L, item->Rating);
+    else lua_pushnil(L);
+    return 1;
+}
+
+int LuaCatalogItemsIndex(lua_State* L)
+{
+    auto* items = *static_cast<TCatalogItems**>(luaL_checkudata(L, 1, "TCatalogItems"));
+    if (lua_type(L, 2) == LUA_TNUMBER) {
+        const lua_Integer i = lua_tointeger(L, 2);
+        if (i < 0 || i >= items->Count()) return luaL_error(L, "index out of range");
+        lua_pushlightuserdata(L, items->Items(int(i)));
+    } else if (std::strcmp(luaL_checkstring(L, 2), "count") == 0) {
+        lua_pushinteger(L, items->Count());
+    } else {
+        lua_pushnil(L);
+    }
+    return 1;
+}
+
 // A time line as a userdata holding its address: its __index gives the methods "findfirstitem" and
 // "findnextitem" (items as light userdata), an item's gives "caption" and "endpoint".
 TTimeLine* LuaLine(lua_State* L) { return *static_cast<TTimeLine**>(luaL_checkudata(L, 1, "TTimeLine")); }
@@ -638,6 +668,30 @@ int main(int argc, char** argv)
         CompareWithLua(rounds, "100k Description + FindResource", s, L,
                        "local cap, res = cap, res local r = 0 for i = 1, 100000 do r = r + #cap.description "
                        "if res:findresource('picture9') ~= nil then r = r + 1 end end return r");
+    }
+    // A 100 000-item catalogue item list walked through Items[i], FileName and Rating.
+    {
+        constexpr int Count = 100000;
+        TOwnedPtr<TCatalogItems> items(NewObject<TCatalogItems>());
+        for (int i = 0; i < Count; ++i) {
+            TCatalogItem* it = items->Add();
+            it->FileName = QStringLiteral("/photos/%1/IMG_%2.jpg").arg(2000 + i % 25).arg(i, 6, 10, QLatin1Char('0'));
+            it->Rating = i % 6;
+        }
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        for (const char* name : {"XOM", "uWallSched", "uCatalog"}) s.AddLibrary(QString::fromLatin1(name));
+        s.AddObject(QStringLiteral("Cat"), items.get());
+        s.SetSourceText(QStringLiteral("var i, n, r: Integer; it;\nbegin\n  r := 0;\n  n := Cat.Count - 1;\n  for i := 0 to n do begin\n"
+                                       "    it := Cat.Items[i];\n    r := r + Length(it.FileName) + it.Rating;\n  end;\n"
+                                       "  result := r;\nend."));
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        LuaGlobalPointer(L, "items", "TCatalogItems", items.get(), LuaCatalogItemsIndex);
+        SetRecordIndex(L, LuaCatalogItemIndex);
+        CompareWithLua(rounds, "100k catalogue items: name, rating", s, L,
+                       "local c = items local r = 0 for i = 0, c.count - 1 do local it = c[i] "
+                       "r = r + #it.filename + it.rating end return r");
     }
     // A 10 000-item time line walked with FindNextItem(15, Item), reading Caption and EndPoint.
     {

@@ -52,6 +52,16 @@ QString RegistryName(const QString& FileName)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// SQLite counts every allocation of every connection under one process-wide mutex unless told not to; nothing
+// here reads those figures, and with the catalogue tree's counter threads scanning at once the GUI thread's own
+// small queries waited on that mutex for tens of milliseconds. Switched off once, before SQLite starts (a
+// library that started it earlier keeps the counting; the call then only fails).
+void SwitchOffMemoryStatistics()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
 void SetPrepareHook(TPrepareHook Hook)
@@ -240,6 +250,7 @@ void Database::Check(int Result, const char* What) const
 void Database::Open(const QString& FileName, int BusyTimeoutMs, bool Create, bool ReadOnly, bool LogLater)
 {
     Close();
+    SwitchOffMemoryStatistics();
     int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
     flags |= ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (Create && !ReadOnly) flags |= SQLITE_OPEN_CREATE;

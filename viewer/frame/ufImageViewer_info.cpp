@@ -249,9 +249,12 @@ void TfraImageViewer::ViewSharpened()
 
 void TfraImageViewer::ApplyViewAdjustments()
 {
+    const bool monitor = FMonitorSettings->Name() == QLatin1String("On");
+    // The adjustments change the view's bitmap in place: a window of it that follows a scroll must not keep a
+    // part adjusted before, which would be adjusted again.
+    isbFull->SetRenderMovedWindowWhole(FSharpenAmount > 0 || monitor);
     if (!FImage) return;
     TDibGraphic* shown = isbFull->DisplayedGraphic();
-    const bool monitor = FMonitorSettings->Name() == QLatin1String("On");
     if (!shown || shown->IsEmpty() || (FSharpenAmount <= 0 && !monitor)) return;
     FViewProcessor->OnProgress = FProcessor->OnProgress;
     // The adjustments work on a copy in a record of the image's file (its embedded profile is the source);

@@ -18,10 +18,13 @@
 
 #include "ImageViewTestSupport.h"
 #include "RedEyeFace.h"
+#include "ScreenshotSupport.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -33,20 +36,9 @@
 
 using namespace brs;
 using namespace brs::testing;
+using brs::test::ScreenshotFolder;
 
 namespace {
-
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-#define BRS_NEEDS_X11() \
-    if (!OnX11()) GTEST_SKIP() << "needs an X server: CTest's viewer.Xvfb runs this under xvfb-run"
-
-QString ShotFolder(const QTemporaryDir& Temporary)
-{
-    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
-                                                                            : Temporary.path();
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // The window once the X server has drawn it, saved (with the cursor at Probe drawn in when one is given, as
 // the X server leaves it out); what the screen shows at Probe (window coordinates).
@@ -95,9 +87,9 @@ TImageScrollBox* ShowLandscape(QWidget& Window)
 
 TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetZoomMode(zmFitToPage);
@@ -120,9 +112,9 @@ TEST(Screenshots, ImageViewFittedAndZoomedWithTheHandCursor)
 
 TEST(Screenshots, ControlResizerAroundALabel)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     window.resize(300, 160);
     window.setStyleSheet(QStringLiteral("background: white"));
@@ -139,9 +131,9 @@ TEST(Screenshots, ControlResizerAroundALabel)
 
 TEST(Screenshots, RubberbandWithItsHandles)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetMouseHandlerMode(mhRubberband);
@@ -155,9 +147,9 @@ TEST(Screenshots, RubberbandWithItsHandles)
 
 TEST(Screenshots, RedEyeDialogOnAFaceWithAMarchingBand)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs notices;
     TMessageDialogsScope scope(&notices);
     std::unique_ptr<TdlgEffectRedEye> dialog(NewForm<TdlgEffectRedEye>(nullptr));
@@ -196,9 +188,9 @@ TfraImageViewer* ViewerFrameIn(QWidget& Window)
 // The viewer frame with a picture and its caption bar (a catalogue is set), then in full screen.
 TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
     QImage picture(1200, 800, QImage::Format_RGB32);
@@ -242,9 +234,9 @@ TEST(Screenshots, ImageViewerFrameWithItsCaptionBarAndInFullScreen)
 // The image menu the right button opens on the picture, with Open With and Send To at its top.
 TEST(Screenshots, ImageViewerImageMenu)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
     QImage picture(640, 400, QImage::Format_RGB32);
@@ -270,6 +262,89 @@ TEST(Screenshots, ImageViewerImageMenu)
     frame->pmImage->hide();
 }
 
+// A widget that takes file drops and keeps the URLs of the last one.
+class TDropTarget : public QLabel {
+public:
+    explicit TDropTarget(QWidget* Parent) : QLabel(QStringLiteral("drop here"), Parent) { setAcceptDrops(true); }
+    QList<QUrl> Dropped;
+    Qt::DropAction Action = Qt::IgnoreAction;
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* Event) override
+    {
+        if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* Event) override
+    {
+        if (Event->mimeData()->hasUrls()) Event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* Event) override
+    {
+        Dropped = Event->mimeData()->urls();
+        Action = Event->dropAction();
+        Event->acceptProposedAction();
+    }
+};
+
+// A right drag from the picture to another widget hands over the shown file's URL; the image menu stays shut.
+// The drag runs its own event loop on the X server's pointer, so the moves and the release come from a timer.
+TEST(OnXServer, ARightDragFromThePictureDeliversTheFile)
+{
+    BRS_NEEDS_X_SERVER();
+    QTemporaryDir temporary;
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    QImage picture(320, 200, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    const QString file = temporary.filePath(QStringLiteral("meadow with space.jpg"));
+    ASSERT_TRUE(picture.save(file, "JPG", 95));
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    TImageItem* image = collection->Items()->Add();
+    image->FileName = file;
+    image->SetGUID(TOMService::NewGUID());
+    QWidget window;
+    TfraImageViewer* frame = ViewerFrameIn(window);
+    auto* target = new TDropTarget(&window);
+    window.layout()->addWidget(target);
+    target->setMinimumHeight(80);
+    window.move(30, 30);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    frame->ShowImage(image, false, false, true, false);
+    frame->pmImage->addAction(QStringLiteral("entry"));
+    QApplication::processEvents();
+
+    QWindow* handle = window.windowHandle();
+    ASSERT_NE(handle, nullptr);
+    QWidget* control = frame->isbFull->ImageControl();
+    const QPoint from = control->mapTo(&window, control->rect().center());
+    const QPoint into = target->mapTo(&window, target->rect().center());
+    int step = 0;
+    auto* driver = new QTimer(&window);
+    driver->setInterval(30);
+    QObject::connect(driver, &QTimer::timeout, &window, [&] {
+        const QPoint at = from + (into - from) * std::min(step, 10) / 10;
+        if (step <= 12) {
+            QTest::mouseMove(handle, at);
+        } else {
+            QTest::mouseRelease(handle, Qt::RightButton, Qt::NoModifier, into);
+            driver->stop();
+        }
+        ++step;
+    });
+    QTest::mousePress(handle, Qt::RightButton, Qt::NoModifier, from);
+    driver->start();
+    // The first move past the drag distance starts the drag; exec returns once the release dropped it.
+    QTest::mouseMove(handle, from + QPoint(QApplication::startDragDistance() + 4, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !driver->isActive(); }, 10000));
+    QTest::qWait(50);
+    ASSERT_EQ(target->Dropped.size(), 1);
+    EXPECT_EQ(target->Dropped[0], QUrl::fromLocalFile(file));
+    EXPECT_EQ(target->Action, Qt::CopyAction);
+    EXPECT_FALSE(frame->pmImage->isVisible());
+    EXPECT_EQ(frame->CurrentImage(), image);
+}
+
 // The five kinds of marks over the landscape: a note, a highlighting rectangle over the sky, a line, text
 // whose white ground is left out, and a red picture mark.
 const QString CFiveMarks = QStringLiteral(
@@ -281,9 +356,9 @@ const QString CFiveMarks = QStringLiteral(
 
 TEST(Screenshots, AnnotationsReadOnlyOfAllFiveKinds)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetAnnotationsText(CFiveMarks);
@@ -295,9 +370,9 @@ TEST(Screenshots, AnnotationsReadOnlyOfAllFiveKinds)
 
 TEST(Screenshots, AnnotationMarkSelectedWithItsGrabBoxes)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     box->SetAnnotationsText(CFiveMarks);
@@ -316,9 +391,9 @@ TEST(Screenshots, AnnotationMarkSelectedWithItsGrabBoxes)
 
 TEST(Screenshots, AnnotationPropertiesDialogPages)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget surface;
     TAnnotationsEditor editor;
     editor.SetDisplaySurface(&surface);
@@ -342,9 +417,9 @@ TEST(Screenshots, AnnotationPropertiesDialogPages)
 // its magnifier docked below it.
 TEST(Screenshots, MagnifierBesideAViewAndInTheLargePreview)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     QWidget window;
     TImageScrollBox* box = ShowLandscape(window);
     window.move(20, 20);

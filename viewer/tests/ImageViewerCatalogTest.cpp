@@ -1,14 +1,17 @@
 // The image viewer frame over an open catalogue ("OpenCatalog" 1 in the test's own settings): the versions
 // list of the caption bar and choosing a version, Save As registering the new file as a version, Delete
-// removing the catalogue row, and relocating a missing file with its missing siblings.
+// removing the catalogue row, and relocating a missing file with its missing siblings; a picture of the caption
+// bar with the versions list open on an X server (viewer.Xvfb).
 #include "catalog/tests/CatalogFilesSupport.h"
 
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Settings.h"
 #include "viewer/frame/ufImageViewer.h"
+#include "viewer/tests/ScreenshotSupport.h"
 
 #include <QBoxLayout>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
@@ -195,5 +198,58 @@ TEST_F(ImageViewerCatalogTest, RelocatingOneMissingFileMovesItsMissingSiblings)
     }
 }
 
+// The versions tests' catalogue and frame, made and removed by hand: the suite Screenshots holds plain tests.
+class TVersionsScene : public ImageViewerCatalogTest {
+public:
+    TVersionsScene() { SetUp(); }
+    ~TVersionsScene() override { TearDown(); }
+    void TestBody() override {}
+    using ImageViewerCatalogTest::AddVersion;
+    using ImageViewerCatalogTest::Added;
+    using ImageViewerCatalogTest::Frame;
+    using ImageViewerCatalogTest::InCollection;
+    using ImageViewerCatalogTest::Jpeg;
+    using ImageViewerCatalogTest::Window;
+};
+
 }  // namespace
+
+// The caption bar over a picture with its versions list open: the main version in red and bold at the top,
+// the two versions in green below it.
+TEST(Screenshots, ImageViewerCaptionBarWithTheVersionsListOpen)
+{
+    BRS_NEEDS_X_SERVER();
+    QTemporaryDir temporary;
+    const QString folder = ScreenshotFolder(temporary);
+    TVersionsScene scene;
+    const QString main = scene.Jpeg(QStringLiteral("harbour.jpg"), 480, 320);
+    TCatalogItem* mainItem = scene.Added(main);
+    scene.AddVersion(mainItem, scene.Jpeg(QStringLiteral("harbour-bw.jpg")), QStringLiteral("Black and white"));
+    scene.AddVersion(mainItem, scene.Jpeg(QStringLiteral("harbour-crop.jpg")), QStringLiteral("harbour-crop.jpg"));
+    TfraImageViewer* frame = scene.Frame;
+    scene.Window->move(40, 40);
+    frame->ShowImage(scene.InCollection(main), false, false, true, false);
+    frame->UpdateActions();
+    ASSERT_TRUE(frame->pnlFullImageCaption->isVisible());
+    ASSERT_EQ(frame->cmbVersions->count(), 3);
+    frame->cmbVersions->showPopup();
+    QWidget* popup = frame->cmbVersions->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    const QRect window = scene.Window->frameGeometry();
+    const QRect list = popup->frameGeometry();
+    const QImage shot = SaveScreenArea(window | list, folder, QStringLiteral("image-viewer-versions-list"));
+    // The first row of the open list shows red text: the main version.
+    const QRect row = frame->cmbVersions->view()->visualRect(frame->cmbVersions->model()->index(0, 0));
+    const QRect rowOnShot(frame->cmbVersions->view()->viewport()->mapToGlobal(row.topLeft()) - (window | list).topLeft(),
+                          row.size());
+    int red = 0;
+    for (int y = rowOnShot.top(); y <= rowOnShot.bottom(); ++y)
+        for (int x = rowOnShot.left(); x <= rowOnShot.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(red, 10) << "the main version in red";
+    frame->cmbVersions->hidePopup();
+}
+
 }  // namespace brs::test

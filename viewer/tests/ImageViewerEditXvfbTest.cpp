@@ -4,6 +4,7 @@
 #include "viewer/dialogs/dialogDynamicRange.h"
 #include "viewer/dialogs/dialogRAWSettings.h"
 #include "viewer/tests/ImageViewerEditTest.h"
+#include "viewer/tests/ScreenshotSupport.h"
 
 #include "editors/EffectEditors.h"
 
@@ -16,16 +17,6 @@
 
 namespace brs::test {
 namespace {
-
-bool OnX11() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-QString ShotFolder(const QTemporaryDir& Temporary)
-{
-    const QString folder = qEnvironmentVariableIsSet("BRS_SCREENSHOT_DIR") ? qEnvironmentVariable("BRS_SCREENSHOT_DIR")
-                                                                            : Temporary.path();
-    QDir().mkpath(folder);
-    return folder;
-}
 
 // The window once drawn, saved; what the screen shows at Probe (window coordinates).
 QColor SaveShot(QWidget* Window, const QString& Folder, const QString& Name, QPoint Probe)
@@ -46,7 +37,7 @@ public:
     {
         WriteToRegistry(QStringLiteral("ImageViewer"), QStringLiteral("IV_ViewBars"), 1);
         SetUp();
-        Folder = ShotFolder(Shots);
+        Folder = ScreenshotFolder(Shots);
     }
     ~TEditScene() override
     {
@@ -63,14 +54,11 @@ public:
     QString Folder;
 };
 
-#define BRS_NEEDS_X11() \
-    if (!OnX11()) GTEST_SKIP() << "needs an X server: CTest's viewer.Xvfb runs this under xvfb-run"
-
 }  // namespace
 
 TEST(Screenshots, ImageViewerFrameWithItsEditingBar)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     TEditScene scene;
     auto& Frame = scene.Frame;
     auto& Window = scene.Window;
@@ -86,7 +74,7 @@ TEST(Screenshots, ImageViewerFrameWithItsEditingBar)
 
 TEST(Screenshots, DynamicRangeDialogWithItsPreviews)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     TEditScene scene;
     const QString& Folder = scene.Folder;
     TdlgDynamicRange dialog;
@@ -103,7 +91,7 @@ TEST(Screenshots, DynamicRangeDialogWithItsPreviews)
 
 TEST(Screenshots, RawSettingsDialogBothPages)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     TEditScene scene;
     const QString& Folder = scene.Folder;
     editors::TDialogEffectEditors real;

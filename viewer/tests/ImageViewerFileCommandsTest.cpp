@@ -2,14 +2,18 @@
 // the file written with its EXIF, a failed write that keeps the file and the undo steps, an unwritable
 // format), Save Changes As... (the proposal, the extension, the overwrite question, the TIFF compression,
 // the colour page, the next-image question, the save question's Cancel), Delete Image, E-Mail and Print,
-// the wallpaper, the view adjustments and the image menu. The answers are scripted.
+// the wallpaper, the view adjustments (also in a window of the view at 1000 %), the image menu and a Send To
+// entry starting its program. The answers are scripted.
 #include "viewer/frame/ufImageViewer.h"
+#include "editors/EffectEditors.h"
+#include "editors/dialogSaveSettings.h"
 #include "imaging/formats/psd/GraphicEx.h"
 #include "model/uWallSched_Files.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/objects/OM.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/system/omPublic_Shell.h"
 #include "imaging/formats/tiff/EnTifGr.h"
 #include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Settings.h"
@@ -20,14 +24,19 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -66,6 +75,24 @@ QByteArray Sha256(const QString& Path)
 QString Tool(const char* Program, const QStringList& Arguments)
 {
     return QString::fromUtf8(test::RunPeerTool(QString::fromLatin1(Program), Arguments)).trimmed();
+}
+
+// The bytes of a graphic's pixels.
+QByteArray PixelBytes(const TDibGraphic* Graphic)
+{
+    return QByteArray(reinterpret_cast<const char*>(Graphic->Bits()), Graphic->ScanLineSize() * Graphic->Height());
+}
+
+const QString IccFolder = QStringLiteral("/usr/share/color/icc/");
+
+// The monitor settings "On", converting from sRGB to the Adobe-RGB-compatible profile.
+void MonitorOn(TfraImageViewer* Frame)
+{
+    auto* monitor = const_cast<TICSSettings*>(Frame->MonitorSettings());
+    monitor->SetName(QStringLiteral("On"));
+    monitor->AutoInputProfile = false;
+    monitor->SourceICSFile = IccFolder + QStringLiteral("sRGB.icc");
+    monitor->TargetICSFile = IccFolder + QStringLiteral("compatibleWithAdobeRGB1998.icc");
 }
 
 // What the save-as dialog was given, and the answers it gives in turn (none left: Cancel).
@@ -371,6 +398,54 @@ TEST_F(ImageViewerFileCommandsTest, WithTheMonitorProfileTheColourPageShowsTheIm
     }
 }
 
+// The real save settings dialog: with the monitor profile in use its colour page shows, ICC switched on, both
+// profile lists listing the kinds the target list shows and both set to the image profile; without it the
+// page is hidden. Cancel writes nothing.
+TEST_F(ImageViewerFileCommandsTest, TheSaveDialogsColourPageListsTheTargetKindsOnBothSides)
+{
+    ASSERT_TRUE(QFileInfo::exists(IccFolder + QStringLiteral("compatibleWithAdobeRGB1998.icc"))) << "icc-profiles-free";
+    MonitorOn(Frame);
+    Show(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Frame->ImageProfileName().isEmpty(); }, 3000));
+    const QString profile = Frame->ImageProfileName();
+    editors::TDialogEffectEditors real;
+    TEffectEditorsScope scope(&real);
+    for (const bool monitor : {true, false}) {
+        SCOPED_TRACE(monitor ? "monitor profile" : "no monitor profile");
+        Frame->GetOptions()->UseMonitorICS = monitor;
+        bool seen = false;
+        auto* poll = new QTimer(Frame);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, Frame, [&, poll] {
+            auto* dialog = qobject_cast<editors::TdlgSaveSettings*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            poll->stop();
+            poll->deleteLater();
+            seen = true;
+            const bool pageShown = dialog->pcPages->isTabVisible(dialog->pcPages->indexOf(dialog->tsICS));
+            EXPECT_EQ(pageShown, monitor);
+            if (monitor) {
+                editors::TfraICSSettings* ics = dialog->fraICSSettings1;
+                EXPECT_TRUE(dialog->cbUseICM->isChecked());
+                EXPECT_FALSE(ics->isHidden());
+                EXPECT_EQ(ics->InputFilter, ics->OutputFilter);
+                EXPECT_EQ(ics->SourceFiles(), ics->TargetFiles());
+                EXPECT_TRUE(ics->SourceFiles().contains(IccFolder + QStringLiteral("compatibleWithAdobeRGB1998.icc")));
+                const int source = ics->cmbSource->currentIndex(), target = ics->cmbTarget->currentIndex();
+                ASSERT_GE(source, 0);
+                ASSERT_GE(target, 0);
+                EXPECT_EQ(ics->SourceFiles()[source], profile);
+                EXPECT_EQ(ics->TargetFiles()[target], profile);
+            }
+            dialog->reject();
+        });
+        poll->start();
+        EXPECT_FALSE(Frame->SaveImageAs(false));
+        EXPECT_TRUE(seen);
+    }
+    EXPECT_EQ(QDir(Folder).entryList(QDir::Files).size(), ImageCount);
+}
+
 TEST_F(ImageViewerFileCommandsTest, YesToTheSaveQuestionThenCancelKeepsTheImageAndItsChanges)
 {
     Show(0);
@@ -613,6 +688,103 @@ TEST_F(ImageViewerFileCommandsTest, ViewAdjustmentsChangeTheScreenOnly)
     EXPECT_TRUE(label.contains(GetICSProfileDescription(monitor->TargetICSFile).toHtmlEscaped())) << label.toStdString();
 }
 
+// The view adjustments stay on the screen: a save while the view is sharpened and monitor-converted writes the
+// same pixels as one without them.
+TEST_F(ImageViewerFileCommandsTest, WhatSaveWritesIsTheSameWithOrWithoutTheViewAdjustments)
+{
+    ASSERT_TRUE(QFileInfo::exists(IccFolder + QStringLiteral("compatibleWithAdobeRGB1998.icc"))) << "icc-profiles-free";
+    Show(ImageCount - 1);
+    RotateRight();
+    MonitorOn(Frame);
+    const int before = Frame->MessagesHandled(WM_IV_ADJUST);
+    Act("actViewSharpened")->setEnabled(true);
+    Act("actViewSharpened")->trigger();
+    ASSERT_EQ(Frame->SharpenAmount(), 80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->MessagesHandled(WM_IV_ADJUST) > before; }, 3000));
+    const QString adjusted = Folder + QStringLiteral("/adjusted.png"), plain = Folder + QStringLiteral("/plain.png");
+    Editors.Choose(adjusted);
+    ASSERT_TRUE(Frame->SaveImageAs(true));
+
+    const_cast<TICSSettings*>(Frame->MonitorSettings())->SetName(QStringLiteral("Off"));
+    Act("actViewSharpened")->trigger();
+    ASSERT_EQ(Frame->SharpenAmount(), 0);
+    QApplication::processEvents();
+    Editors.Choose(plain);
+    ASSERT_TRUE(Frame->SaveImageAs(true));
+    const QImage a(adjusted), b(plain);
+    ASSERT_FALSE(a.isNull());
+    EXPECT_EQ(a.size(), QSize(64, 96)) << "the rotated picture";
+    EXPECT_TRUE(a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32));
+}
+
+// At 1000 % the view holds only a window of the displayed picture around the viewport; a scroll moves the
+// window, keeping what it had and rendering what comes in. The adjusted window equals a fresh render of the same
+// window adjusted once: no part is adjusted twice, none left out.
+TEST_F(ImageViewerFileCommandsTest, AtATenfoldZoomTheWindowedCopyIsAdjustedOnceAfterAScroll)
+{
+    ASSERT_TRUE(QFileInfo::exists(IccFolder + QStringLiteral("compatibleWithAdobeRGB1998.icc"))) << "icc-profiles-free";
+    QImage picture(600, 400, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 200 + 30, ((x / 5 + y / 5) % 2) * 180 + 40));
+    const QString file = Folder + QStringLiteral("/wide.jpg");
+    ASSERT_TRUE(picture.save(file, "JPG", 95));
+    TImageItem* image = Add(file);
+    MonitorOn(Frame);
+    Act("actViewSharpened")->setEnabled(true);
+    Act("actViewSharpened")->trigger();
+    ASSERT_EQ(Frame->SharpenAmount(), 80);
+    TImageScrollBox* box = Frame->isbFull;
+    const auto adjusted = [&](const std::function<void()>& Action) {
+        const int before = Frame->MessagesHandled(WM_IV_ADJUST);
+        Action();
+        return QTest::qWaitFor([&] { return Frame->MessagesHandled(WM_IV_ADJUST) > before; }, 5000);
+    };
+    ASSERT_TRUE(adjusted([&] { Frame->ShowImage(image, false, false, true, false); }));
+    ASSERT_TRUE(adjusted([&] { box->SetZoomPercent(1000); }));
+    ASSERT_EQ(box->DisplayedSize(), QSize(6000, 4000));
+    ASSERT_LT(box->DisplayedGraphic()->Width(), 6000) << "a window of the picture";
+    // The window the frame shows next to the same window of a plain view of the same size, rendered afresh and
+    // adjusted once as the frame does; an unadjusted window would not do.
+    auto* plain = new TImageScrollBox(Window.get());
+    plain->setGeometry(QRect(QPoint(0, 0), box->size()));
+    plain->show();
+    plain->Graphic()->Assign(box->Graphic());
+    plain->SetZoomPercent(1000);
+    const auto adjustedOnce = [&] {
+        QApplication::processEvents();
+        plain->SetHorzPosition(box->HorzPosition());
+        plain->SetVertPosition(box->VertPosition());
+        EXPECT_EQ(plain->viewport()->size(), box->viewport()->size());
+        EXPECT_EQ(plain->DisplayOrigin(), box->DisplayOrigin());
+        TOwnedPtr<TImageItem> once(NewObject<TImageItem>(nullptr));
+        once->FileName = file;
+        once->Graphic()->Assign(plain->DisplayedGraphic());
+        const QByteArray unadjusted = PixelBytes(once->Graphic());
+        TEffectProcessor processor(nullptr, false);
+        processor.EffectSharpen(once.get(), 80);
+        QString source, target;
+        processor.EffectICSColors(once.get(), const_cast<TICSSettings*>(Frame->MonitorSettings()), source, target,
+                                  false);
+        const QByteArray shown = PixelBytes(box->DisplayedGraphic());
+        EXPECT_EQ(shown.size(), unadjusted.size());
+        EXPECT_NE(shown, unadjusted) << "the window is adjusted";
+        return shown == PixelBytes(once->Graphic());
+    };
+    // A jump renders the window afresh.
+    ASSERT_TRUE(adjusted([&] { box->SetHorzPosition(2000); }));
+    ASSERT_TRUE(adjusted([&] { box->SetVertPosition(1500); }));
+    EXPECT_TRUE(adjustedOnce()) << "after a jump";
+    // A scroll by more than the window's slack and less than the viewport moves the window, keeping a part.
+    const QPoint start = box->DisplayOrigin();
+    ASSERT_TRUE(adjusted([&] { box->SetHorzPosition(box->HorzPosition() + box->viewport()->width() / 3); }));
+    ASSERT_NE(box->DisplayOrigin(), start) << "the window moved";
+    ASSERT_LT(box->DisplayOrigin().x() - start.x(), box->DisplayedGraphic()->Width()) << "and kept a part";
+    EXPECT_TRUE(adjustedOnce()) << "after a scroll";
+    ASSERT_TRUE(adjusted([&] { box->SetVertPosition(box->VertPosition() - box->viewport()->height() / 3); }));
+    EXPECT_TRUE(adjustedOnce()) << "after a scroll up";
+}
+
 TEST_F(ImageViewerFileCommandsTest, TheImageMenuListsTheCommandsInOrderWithOpenWithAndSendToOnTop)
 {
     Show(0);
@@ -638,6 +810,45 @@ TEST_F(ImageViewerFileCommandsTest, TheImageMenuListsTheCommandsInOrderWithOpenW
     EXPECT_EQ(after[0], QStringLiteral("&Open With..."));
     EXPECT_EQ(after[1], QStringLiteral("&Send To..."));
     EXPECT_EQ(after.mid(2), before);
+}
+
+// A Send To entry of the image menu (a desktop entry in the program's send-to folder) starts its program with
+// the shown file as one argument.
+TEST_F(ImageViewerFileCommandsTest, ASendToEntryOfTheImageMenuStartsItsProgramWithTheFile)
+{
+    const QString sendTo = WindowsSendToDir();
+    QDir(sendTo).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(sendTo));
+    const QString record = Dir.filePath(QStringLiteral("record"));
+    qputenv("BRS_RECORDER_OUT", record.toLocal8Bit());
+    const auto restore = qScopeGuard([&] {
+        qunsetenv("BRS_RECORDER_OUT");
+        QDir(sendTo).removeRecursively();
+    });
+    {
+        QFile entry(sendTo + QStringLiteral("/recorder.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"" BRS_ARG_RECORDER "\" --sent %f\n");
+    }
+    // A name a shell would split and expand.
+    const QString file = Folder + QStringLiteral("/my photo $(x) 'a'.jpg");
+    ASSERT_TRUE(QFile::copy(Images[0]->FileName, file));
+    Frame->ShowImage(Add(file), false, false, true, false);
+    Frame->pmImage->popup(Frame->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame->pmImage->isVisible(); }, 3000));
+    Frame->pmImage->hide();
+    const QList<QAction*> entries = Frame->pmSendTo->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0]->text(), QStringLiteral("recorder"));  // the entry's file name
+    entries[0]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(record); }, 10000)) << "the program did not start";
+    QFile out(record);
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    QList<QByteArray> words = out.readAll().split('\0');
+    ASSERT_FALSE(words.isEmpty());
+    words.removeLast();  // after the last NUL
+    words.removeFirst();  // the working folder
+    EXPECT_EQ(words, (QList<QByteArray>{"--sent", QFile::encodeName(file)}));
 }
 
 }  // namespace

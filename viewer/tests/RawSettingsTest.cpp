@@ -1,7 +1,8 @@
 // The RAW settings dialog and the viewer's RAW Conversion command on a generated DNG developed by the
 // program's converter: the defaults, the side file and the stored value it writes (read back by the RAW
-// reader), the interpolation boxes, the bars' tenths, a damaged side file, a read-only file or folder, and
-// a brighter picture developed after OK.
+// reader), the interpolation boxes, the bars' tenths, a damaged side file, a read-only file or folder, a
+// brighter picture developed after OK, and the notice the frame gives on showing a RAW image in either loading
+// mode.
 #include "viewer/dialogs/dialogRAWSettings.h"
 
 #include "effects/EnRawGr.h"
@@ -16,6 +17,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <unistd.h>
+#include <vector>
 
 namespace brs::test {
 namespace {
@@ -27,6 +29,23 @@ QString WriteRampDng(const QString& FileName)
     EXPECT_NE(tif, nullptr) << FileName.toStdString();
     if (!tif) return FileName;
     EXPECT_TRUE(WriteCfaPage(tif, 128, 96, [](uint32_t x, uint32_t) { return uint16_t(8000 + x * 120); }, "Test Sensor"));
+    TIFFClose(tif);
+    return FileName;
+}
+
+// A 128 x 96 DNG whose second page is a 40 x 30 blue preview, the page fast loading shows.
+QString WriteDngWithPreview(const QString& FileName)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(FileName).constData(), "w");
+    EXPECT_NE(tif, nullptr) << FileName.toStdString();
+    if (!tif) return FileName;
+    EXPECT_TRUE(WriteCfaPage(tif, 128, 96, [](uint32_t x, uint32_t y) { return uint16_t(10000 + (x + y) * 80); },
+                             "Test Sensor"));
+    SetColourPageFields(tif, 40, 30, true, PHOTOMETRIC_RGB, COMPRESSION_NONE);
+    std::vector<uint8_t> rows(40 * 30 * 3);
+    for (size_t i = 2; i < rows.size(); i += 3) rows[i] = 255;
+    EXPECT_GT(TIFFWriteEncodedStrip(tif, 0, rows.data(), tmsize_t(rows.size())), 0);
+    EXPECT_EQ(TIFFWriteDirectory(tif), 1);
     TIFFClose(tif);
     return FileName;
 }
@@ -44,6 +63,8 @@ double MeanLevel(const TDibGraphic& G)
 
 const QString Section = QStringLiteral("Raw\\.DNG");
 const QString Key = QStringLiteral("Settings");
+const QString NoticeSection = QStringLiteral("AskOnce");
+const QStringList NoticeKeys = {QStringLiteral("KVrawNotifyFast"), QStringLiteral("KVrawNotify")};
 
 class RawSettingsTest : public ImageViewerEditFixture {
 protected:
@@ -58,6 +79,7 @@ protected:
         InitializeRawReader(program);
         InitializeDataModel();
         DeleteFromRegistry(Section, Key);
+        for (const QString& notice : NoticeKeys) DeleteFromRegistry(NoticeSection, notice);
         QDir().mkpath(Dir.filePath(QStringLiteral("raw")));
         Dng = WriteRampDng(Dir.filePath(QStringLiteral("raw/IMG_0001.DNG")));
         Raw.reset(NewObject<TImageItem>(nullptr));
@@ -68,6 +90,7 @@ protected:
         QFile(Dng).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         QFile(Dir.filePath(QStringLiteral("raw"))).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         DeleteFromRegistry(Section, Key);
+        for (const QString& notice : NoticeKeys) DeleteFromRegistry(NoticeSection, notice);
         Raw.reset();
         ImageViewerEditFixture::TearDown();
         FinalizeRawReader();
@@ -262,6 +285,57 @@ TEST_F(RawSettingsTest, TheCommandDevelopsTheImageAgainWithTheNewSettings)
     Frame->ExecDialog = [](QDialog*) { return int(QDialog::Rejected); };
     Run("actRAWConversion");
     EXPECT_FALSE(Frame->timRefresh->isActive());
+}
+
+// Showing a DNG with a preview page: fast loading shows the preview and says "rawNotifyFast", a full load
+// (fast loading off, or a full RAW asked for) develops the sensor data; each notice is shown until the user
+// ticks its box, and the other mode's notice stays independent of it.
+TEST_F(RawSettingsTest, ShowingARawImageGivesTheNoticeOfItsLoadingMode)
+{
+    Image->FileName = WriteDngWithPreview(Dir.filePath(QStringLiteral("raw/IMG_0002.DNG")));
+    ASSERT_TRUE(Image->IsRaw());
+    struct TCase {
+        bool Fast, FullRaw, Tick;
+        const char* Notice;  // none: nothing shown
+        int Width;           // of the picture shown: the preview's or the developed sensor's
+    };
+    const TCase cases[] = {
+        {true, false, false, "rawNotifyFast", 40},
+        {false, false, false, "rawNotify", 128},
+        {true, true, true, "rawNotifyFast", 128},
+        {true, false, false, nullptr, 40},  // ticked: not again
+        {false, false, true, "rawNotify", 128},
+        {false, false, false, nullptr, 128},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("fast %1, full %2, notice %3")
+                         .arg(c.Fast)
+                         .arg(c.FullRaw)
+                         .arg(QLatin1String(c.Notice ? c.Notice : "none"))
+                         .toStdString());
+        Frame->GetOptions()->FastRAWLoading = c.Fast;
+        Dialogs.AskOnceRequests.clear();
+        if (c.Notice) Dialogs.Press(mbOK, c.Tick);
+        Frame->ShowImage(Image, false, false, false, c.FullRaw);
+        ASSERT_FALSE(Picture()->IsEmpty());
+        EXPECT_EQ(Frame->isbFull->Graphic()->Width(), c.Width);
+        if (!c.Notice) {
+            EXPECT_TRUE(Dialogs.AskOnceRequests.empty());
+            continue;
+        }
+        ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
+        EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, QLatin1String(c.Notice));
+        EXPECT_EQ(Dialogs.AskOnceRequests[0].Buttons, TMsgDlgButtons{mbOK});
+        EXPECT_TRUE(Dialogs.AskOnceRequests[0].Message.contains(c.Fast ? QStringLiteral("Fast RAW Viewing")
+                                                                        : QStringLiteral("RAW Conversion")));
+    }
+    // A JPEG says nothing.
+    Dialogs.AskOnceRequests.clear();
+    DeleteFromRegistry(NoticeSection, NoticeKeys[0]);
+    Image->FileName = MakeEditJpeg(Dir.filePath(QStringLiteral("IMG_0003.jpg")));
+    Frame->GetOptions()->FastRAWLoading = true;
+    Frame->ShowImage(Image, false, false, false, false);
+    EXPECT_TRUE(Dialogs.AskOnceRequests.empty());
 }
 
 }  // namespace

@@ -430,7 +430,10 @@ void TImageScrollBox::scrollContentsBy(int Dx, int Dy)
         const QPoint moved = wanted.topLeft() - FDisplayWindow.topLeft();
         if (!FDisplayWindow.contains(visible) || std::abs(moved.x()) > CWindowSlack ||
             std::abs(moved.y()) > CWindowSlack || wanted.size() != FDisplayWindow.size()) {
-            MoveWindow(wanted);
+            if (FRenderMovedWindowWhole)
+                RenderWindow(wanted);
+            else
+                MoveWindow(wanted);
             if (OnRedraw)
                 OnRedraw(FGraphic.get());
         }

@@ -186,6 +186,11 @@ public:
     void SetCentered(bool Value);
     bool MouseHandlerOwnership() const { return FMouseHandlerOwnership; }
     void SetMouseHandlerOwnership(bool Value) { FMouseHandlerOwnership = Value; }
+    // Set by an owner that changes DisplayedGraphic's pixels after each render (on OnRedraw): a window that
+    // follows the viewport is then rendered whole, since a part kept from the window before would be changed
+    // twice.
+    bool RenderMovedWindowWhole() const { return FRenderMovedWindowWhole; }
+    void SetRenderMovedWindowWhole(bool Value) { FRenderMovedWindowWhole = Value; }
 
     TZoomChangeEvent OnZoomChange;
     TRedrawEvent OnRedraw;
@@ -343,6 +348,7 @@ private:
     float FZoomPercent = 100, FPreviousZoom = 100;
     bool FCentered = false;
     bool FMouseHandlerOwnership = true;
+    bool FRenderMovedWindowWhole = false;
     bool FRedrawing = false, FScrolling = false;
     bool FBarPressed = false;  // a mouse button is down on a scroll bar
     QSize FLastSize;
