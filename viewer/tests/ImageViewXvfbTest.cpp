@@ -477,9 +477,9 @@ TEST(Screenshots, MagnifierBesideAViewAndInTheLargePreview)
 // the picture.
 TEST(Screenshots, ImageViewerWindowAtItsFirstStartAndWithItsActionsPanel)
 {
-    BRS_NEEDS_X11();
+    BRS_NEEDS_X_SERVER();
     QTemporaryDir temporary;
-    const QString folder = ShotFolder(temporary);
+    const QString folder = ScreenshotFolder(temporary);
     TScriptedMessageDialogs dialogs;
     TMessageDialogsScope scope(&dialogs);
     QFile::remove(TfrmImageViewerFull::PanelsFile());
