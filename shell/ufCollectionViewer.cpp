@@ -304,6 +304,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateSubCollectionCommands();
     CreateClipboardCommands();
     CreateBatchCommands();
+    CreateClassifyCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);

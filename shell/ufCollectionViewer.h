@@ -60,6 +60,7 @@ class TdlgBatchProcessor;
 class TdlgBurner;
 class TCustomScriptObjects;
 class TMetaSchemaModel;
+class TfrmClassifyManager;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -552,6 +553,11 @@ public:
     // Called after each image of the IPTC export and of the sRGB conversion with their progress dialog; tests
     // press Cancel through it.
     std::function<void(TdlgProgress* Progress)> ProgressStepped;
+    // "&Classify Manager": the classify manager over copies of the marked images, shown modally; then the
+    // list refreshed keeping the focus (ufCollectionViewer_classify.cpp).
+    void actClassifySelectedExecute();
+    // Runs the classify manager modally (unset: exec). Tests fill it in place of a user.
+    std::function<int(TfrmClassifyManager* Window)> ExecClassifyManager;
 
 protected:
     void showEvent(QShowEvent* Event) override;
@@ -591,6 +597,7 @@ private:
     void CreateSubCollectionCommands();
     void CreateClipboardCommands();
     void CreateBatchCommands();
+    void CreateClassifyCommands();
     // Whether the image's medium is present, or a catalogue had it inserted.
     bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no
