@@ -466,8 +466,15 @@ void TfraExif::actLoadExifExecute()
     if (!OpenDialogExif->Execute()) return;
     const QString chosen = OpenDialogExif->FileName;
     TOwnedPtr<TTif> loaded(NewObject<TTif>(nullptr));
-    loaded->LoadFromFile(chosen);
-    if (!loaded->HasMetaData()) {
+    bool readable = true;
+    try {
+        loaded->LoadFromFile(chosen);
+    } catch (const Exception& e) {
+        // A damaged side file holds nothing to load; the image stays as it is.
+        qCWarning(lcShell) << "side file" << chosen << "not read:" << e.Message();
+        readable = false;
+    }
+    if (!readable || !loaded->HasMetaData()) {
         Say(Format(Tr("No data found in the specified file %s"), {chosen.toHtmlEscaped()}));
         return;
     }

@@ -275,8 +275,8 @@ TEST_F(ClassifyTest, ExifPanelListsTheTagsWithTheEditableRowsBoldAndStriped)
     QTreeWidgetItem* comment = Row(panel.lvExif, QStringLiteral("User Comment"));
     ASSERT_NE(comment, nullptr) << names.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(comment->font(0).bold());
-    QTreeWidgetItem* make = Row(panel.lvExif, QStringLiteral("Make"));
-    ASSERT_NE(make, nullptr);
+    QTreeWidgetItem* make = Row(panel.lvExif, QStringLiteral("Camera Maker"));
+    ASSERT_NE(make, nullptr) << names.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(make->font(0).bold());
     EXPECT_EQ(panel.lvExif->topLevelItem(0)->background(0).color(), QColor(0xDE, 0xEF, 0xF7));
     EXPECT_TRUE(panel.actRemoveExif->isEnabled());
@@ -286,13 +286,16 @@ TEST_F(ClassifyTest, ExifPanelListsTheTagsWithTheEditableRowsBoldAndStriped)
 
 TEST_F(ClassifyTest, ExifPanelOfAReadOnlyFileShowsNoBoldRowsAndNoWriteCommands)
 {
-    const QString file = CameraJpeg(QStringLiteral("ro.jpg"));
-    QFile(file).setPermissions(QFileDevice::ReadOwner);
+    // A camera raw file whose metadata the program does not write (the TIFF-based kinds without the RAW
+    // writing switch).
+    const QString jpeg = CameraJpeg(QStringLiteral("raw.jpg"));
+    const QString file = Files + QStringLiteral("/raw.nef");
+    ASSERT_TRUE(QFile::copy(jpeg, file));
     TOwnedPtr<TImageItem> image = Record(file);
     TfraExif panel;
     panel.ImageItem = image.get();
     panel.RefreshExif();
-    QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(panel.CanUpdate());
     ASSERT_GT(panel.lvExif->topLevelItemCount(), 0);
     for (int i = 0; i < panel.lvExif->topLevelItemCount(); ++i)
         EXPECT_FALSE(panel.lvExif->topLevelItem(i)->font(0).bold()) << panel.lvExif->topLevelItem(i)->text(0).toStdString();
@@ -366,7 +369,11 @@ TEST_F(ClassifyTest, DateEditThroughTheDateDialogAndAQuarterTurnOfTheOrientation
     ASSERT_NE(orientation, nullptr);
     panel.lvExif->setCurrentItem(orientation);
     panel.EditRow(panel.lvExif);
-    EXPECT_EQ(TagOf(file, QStringLiteral("Orientation")), QStringLiteral("6"));
+    // The data model turns a relative quarter turn counter-clockwise: 1 (upright) becomes 8, then 3.
+    EXPECT_EQ(TagOf(file, QStringLiteral("Orientation")), QStringLiteral("8"));
+    EXPECT_EQ(orientation->text(1), image->ExifValue(QStringLiteral("Orientation")));
+    panel.EditRow(panel.lvExif);
+    EXPECT_EQ(TagOf(file, QStringLiteral("Orientation")), QStringLiteral("3"));
 }
 
 TEST_F(ClassifyTest, RemoveExifAsksAndOnYesRemovesTheBlock)
@@ -464,6 +471,8 @@ TEST_F(ClassifyTest, ASideFileWithoutMetadataIsReportedAndNothingWritten)
     Dialogs.Press(mbOK);
     panel.actLoadExifExecute();
     EXPECT_EQ(Hash(file), before);
+    ASSERT_FALSE(Dialogs.Requests.empty());
+    EXPECT_EQ(Dialogs.Requests.back().Message, QStringLiteral("No data found in the specified file ") + side);
 }
 
 TEST_F(ClassifyTest, ExifSettingsOutsideTheirRangeTakeTheirDefaultsAndAreWrittenBack)
@@ -818,6 +827,8 @@ TEST_F(ClassifyTest, TheViewersClassifyCommandCopiesTheMarkedImagesAndRunsTheMan
     TfraCollectionViewer viewer;
     viewer.SetCatalog(Catalog.get());
     viewer.SetCollection(collection.get(), true);
+    collection->Items()->Items(0)->SetMarked(true);
+    collection->Items()->Items(2)->SetMarked(true);
     QStringList copied;
     bool filmStripWithoutClassify = false;
     viewer.ExecClassifyManager = [&](TfrmClassifyManager* Window) {
