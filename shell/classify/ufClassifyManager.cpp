@@ -227,6 +227,17 @@ void TfraClassifyManager::BuildComponents()
     actDefineHotkeys = command("actDefineHotkeys", "Define Hotkeys", "define the assignment of catalog labels to keys...",
                                "", [this] { actDefineHotkeysExecute(); });
 
+    // The manager's keys win over the film strip's own: the strip's Ctrl+F2 (rename the original) and Ctrl+E
+    // would otherwise make the hot key and the Exif toggle ambiguous while the strip has the focus.
+    QList<QKeySequence> own;
+    for (QAction* action : findChildren<QAction*>(Qt::FindDirectChildrenOnly)) own << action->shortcuts();
+    for (QAction* action : fraCollectionViewer1->alCollection()) {
+        QList<QKeySequence> keep;
+        for (const QKeySequence& key : action->shortcuts())
+            if (!own.contains(key)) keep << key;
+        if (keep.size() != action->shortcuts().size()) action->setShortcuts(keep);
+    }
+
     if (QAction* add = fraCollectionViewer1->Action(QStringLiteral("actAddImagesFromDisk"))) {
         ToolBar1->addAction(add);
         add->setText(QStringLiteral("&Add Images"));

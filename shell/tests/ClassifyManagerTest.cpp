@@ -710,6 +710,12 @@ TEST_F(ClassifyTest, HotKeyTwiceAddsAndRemovesTheLabelAndRatingKeysReachThePrope
     frame.HotKey(1);  // an empty slot does nothing
     EXPECT_FALSE(Catalog->ItemHasProp(item, beach));
 
+    // The film strip gives up its own Ctrl+F2 and Ctrl+E to the manager.
+    EXPECT_FALSE(frame.fraCollectionViewer1->Action(QStringLiteral("actRenameOriginal"))
+                     ->shortcuts()
+                     .contains(QKeySequence(QStringLiteral("Ctrl+F2"))));
+    EXPECT_TRUE(frame.fraCollectionViewer1->Action(QStringLiteral("actShowExif"))->shortcuts().isEmpty());
+
     ASSERT_NE(Props, nullptr);
     frame.actRating[3]->trigger();
     EXPECT_EQ(Props->Rated, QList<int>{3});

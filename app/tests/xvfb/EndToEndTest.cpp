@@ -1595,7 +1595,8 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
                            if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
                            auto pressCtrlE = [manager] {
                                manager->activateWindow();
-                               QTest::qWaitForWindowActive(manager);
+                               EXPECT_TRUE(WaitFor([manager] { return manager->isActiveWindow(); }, 10000))
+                                   << "the classify manager never became the active window";
                                QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == manager
                                                      ? QApplication::focusWidget()
                                                      : manager;
