@@ -22,6 +22,7 @@
 #include "foundation/dialogs/omPublic_filedlg.h"
 #include "foundation/settings/omPublic.h"
 #include "imaging/core/EnDiGrph.h"
+#include "metadata/uXMP.h"
 #include "model/uImagePropsPart.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_ImageItem.h"
@@ -134,11 +135,12 @@ public:
     void QueueRefresh() override { ++Refreshes; }
     bool CheckUnsavedChanges() override { return false; }
     bool Modified() const override { return false; }
-    TXMP* GetXMP() override { return nullptr; }
+    TXMP* GetXMP() override { return Xmp; }
     QAction* RatingAction(int Rating) const override { return FRatings[Rating]; }
     QAction* DetailProfilesAction() const override { return FProfiles; }
     QList<int> Rated;
     int Refreshes = 0;
+    TXMP* Xmp = nullptr;
 
 private:
     QWidget* FWidget;
@@ -771,6 +773,42 @@ TEST_F(ClassifyTest, SwitchingImagesReachesEveryPartAndPostsOneClickAtATime)
     images->Items(0)->SetMarked(false);
     frame.FilmStripImageSelected(images->Items(2));
     EXPECT_EQ(frame.CurrentImage(), images->Items(2));
+}
+
+TEST_F(ClassifyTest, AfterApplyCopiesTheXmpIntoTheOtherMarkedFilesAndNamesThoseNotWritten)
+{
+    QStringList files;
+    for (const char* name : {"x0.jpg", "x1.jpg", "x2.jpg", "x3.jpg", "x4.jpg"}) files << CameraJpeg(QLatin1String(name));
+    SetTags(files[0], {QStringLiteral("-XMP-xmp:Rating=3")});
+    TfraClassifyManager frame;
+    for (const QString& f : files) frame.Collection()->AddImage(f, false);
+    frame.Initialize();
+    TImageItems* images = frame.Collection()->Items();
+    for (int i : {0, 1, 2, 3}) images->Items(i)->SetMarked(true);
+    TXMP edited(false);
+    ASSERT_TRUE(edited.LoadFromImage(files[0], false));
+    Props->Xmp = &edited;
+    // The fourth cannot be written: its file went.
+    ASSERT_TRUE(QFile::remove(files[3]));
+    const QByteArray unmarked = Hash(files[4]);
+    Dialogs.Press(mbOK);
+    Props->OnAfterApply(images->Items(0));
+    EXPECT_EQ(TagOf(files[1], QStringLiteral("XMP-xmp:Rating")), QStringLiteral("3"));
+    EXPECT_EQ(TagOf(files[2], QStringLiteral("XMP-xmp:Rating")), QStringLiteral("3"));
+    EXPECT_EQ(TagOf(files[1], QStringLiteral("Make")), QStringLiteral("TestCam"));
+    EXPECT_EQ(Hash(files[4]), unmarked);
+    EXPECT_FALSE(QFileInfo::exists(files[3]));
+    ASSERT_EQ(Dialogs.Requests.size(), 1u);
+    EXPECT_TRUE(Dialogs.Requests[0].Message.contains(files[3])) << Dialogs.Requests[0].Message.toStdString();
+    EXPECT_FALSE(Dialogs.Requests[0].Message.contains(files[1]));
+
+    // With one image marked nothing is copied.
+    SetTags(files[1], {QStringLiteral("-Model=T2")});
+    const QByteArray alone = Hash(files[1]);
+    for (int i : {2, 3}) images->Items(i)->SetMarked(false);
+    images->Items(1)->SetMarked(false);
+    Props->OnAfterApply(images->Items(0));
+    EXPECT_EQ(Hash(files[1]), alone);
 }
 
 TEST_F(ClassifyTest, ExifAndHistogramTogglesShowAndHideTheirWindows)
