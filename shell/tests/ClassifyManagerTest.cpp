@@ -3,6 +3,7 @@
 // (checked with exiftool), the date dialog, the histogram window's captions, the hot-key dialog's completion
 // and search, and the manager's stored settings, hot keys, current image and click message.
 #include "catalog/tests/CatalogFilesSupport.h"
+#include "testing/Screenshots.h"
 #include "model/tests/ExifTestSupport.h"
 
 #include "shell/classify/dialogExif.h"
@@ -888,6 +889,47 @@ TEST_F(ClassifyTest, TheViewersClassifyCommandCopiesTheMarkedImagesAndRunsTheMan
     EXPECT_EQ(collection->Items()->Count(), 3);
     EXPECT_EQ(viewer.Action(QStringLiteral("actClassifySelected"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
     viewer.SetCollection(nullptr, false);
+}
+
+// ---- Screenshots (under the X server) ---------------------------------------------------------------------
+
+class ClassifyScreenshots : public ClassifyTest {};
+
+TEST_F(ClassifyScreenshots, TheManagerWithBothToolWindowsTheirTabbedHostAndTheTwoDialogs)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    TCatalogItemProp* beach = UserLabel(QStringLiteral("Beach"), catalog_guids::Keywords);
+    QStringList stored(12, QString());
+    stored[0] = beach->GUID();
+    WriteToRegistry(QStringLiteral("ClassifyManager"), QStringLiteral("HotKeys"), stored.join(QLatin1Char(',')));
+    TfrmClassifyManager window;
+    window.SetCatalog(Catalog.get());
+    for (int i = 1; i <= 4; ++i) window.GetCollection()->AddImage(CameraJpeg(QStringLiteral("shot%1.jpg").arg(i)), false);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TfraClassifyManager* frame = window.fraClassifyManager1;
+    frame->actExifExecute();
+    frame->actHistogramExecute();
+    frame->dlgExif->DockClient()->setGeometry(60, 80, 360, 480);
+    frame->dlgHistogram->DockClient()->setGeometry(700, 420, 400, 280);
+    frame->dlgExif->timRefreshTimer();
+    frame->dlgHistogram->timRefreshTimer();
+    SaveScreen(QStringLiteral("classify-manager.png"));
+    frame->dlgExif->DockClientDropped(frame->dlgHistogram,
+                                      QPoint(frame->dlgExif->width() / 2, frame->dlgExif->height() / 2));
+    SaveScreen(QStringLiteral("classify-tool-windows-tabbed.png"));
+
+    frame->ExecHotkeyLabels = [](TdlgHotkeyLabels* Dialog) {
+        Dialog->show();
+        SaveScreen(QStringLiteral("hotkey-labels.png"));
+        return int(QDialog::Rejected);
+    };
+    frame->actDefineHotkeysExecute();
+    std::unique_ptr<TdlgSelectDate> date(NewForm<TdlgSelectDate>(&window));
+    date->SetDateTime(QDateTimeToDateTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))));
+    date->show();
+    SaveScreen(QStringLiteral("select-date.png"));
 }
 
 }  // namespace brs::test
