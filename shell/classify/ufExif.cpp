@@ -211,24 +211,22 @@ void TfraExif::BuildComponents()
     connect(lvSummary, &QTreeWidget::itemDoubleClicked, this,
             [this] { RunReported([this] { EditRow(lvSummary); }); });
 
-    SaveDialog1 = new TSaveDialog;
+    FSaveDialog1 = TOwnedPtr<TSaveDialog>(NewObject<TSaveDialog>(nullptr));
+    SaveDialog1 = FSaveDialog1.get();
     SaveDialog1->DefaultExt = QStringLiteral("txt");
     SaveDialog1->Filter = QStringLiteral("Text Files|*.txt|All Files|*.*");
     SaveDialog1->Title = QStringLiteral("Export EXIF to a text file");
     SaveDialog1->Options.Include(ofOverwritePrompt);
-    SaveDialogExif = new TSaveDialog;
+    FSaveDialogExif = TOwnedPtr<TSaveDialog>(NewObject<TSaveDialog>(nullptr));
+    SaveDialogExif = FSaveDialogExif.get();
     SaveDialogExif->DefaultExt = QStringLiteral("exif");
     SaveDialogExif->Filter = QStringLiteral("Exif Files|*.exif|All Files|*.*");
     SaveDialogExif->Title = SaveDialog1->Title;
     SaveDialogExif->Options.Include(ofOverwritePrompt);
-    OpenDialogExif = new TOpenDialog;
+    FOpenDialogExif = TOwnedPtr<TOpenDialog>(NewObject<TOpenDialog>(nullptr));
+    OpenDialogExif = FOpenDialogExif.get();
     OpenDialogExif->DefaultExt = QStringLiteral("exif");
     OpenDialogExif->Filter = SaveDialogExif->Filter;
-    connect(this, &QObject::destroyed, [d1 = SaveDialog1, d2 = SaveDialogExif, d3 = OpenDialogExif] {
-        delete d1;
-        delete d2;
-        delete d3;
-    });
 }
 
 bool TfraExif::ThumbCollapsed() const { return pnlThumbCaption->isChecked(); }

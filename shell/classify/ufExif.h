@@ -6,9 +6,12 @@
 // panel is collapsed, read when made and written back when freed.
 #pragma once
 
+#include "foundation/objects/TypInfo.h"
+
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -96,6 +99,8 @@ private:
     static QStringList RowLines(QTreeWidget* List);
     static bool MayWriteImages();
 
+    TOwnedPtr<TSaveDialog> FSaveDialog1, FSaveDialogExif;
+    TOwnedPtr<TOpenDialog> FOpenDialogExif;
     bool FCanUpdate = false;
     bool FHasExif = false;
 };
