@@ -99,7 +99,8 @@ void TdlgHistogram::timRefreshTimer()
     try {
         if (FChart && FChart->DrawStyle() < 0) {
             bool ok = false;
-            const int stored = ReadFromRegistry(QLatin1String(Section), QStringLiteral("DrawStyle"), 0).ToString().toInt(&ok);
+            const int stored =
+                ReadFromRegistry(QLatin1String(Section), QStringLiteral("DrawStyle"), 0).ToString().toInt(&ok);
             FChart->SetDrawStyle(ok ? stored : 0);
         }
         if (!Image) {

@@ -48,14 +48,15 @@ namespace {
 QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 
 // The event that carries the click message through the frame's queue.
-const QEvent::Type ClickViewEvent = static_cast<QEvent::Type>(QEvent::User + TfraClassifyManager::WM_CLASSIFY_CLICKVIEW);
+const QEvent::Type ClickViewEvent =
+    static_cast<QEvent::Type>(QEvent::User + TfraClassifyManager::WM_CLASSIFY_CLICKVIEW);
 
 // A stored size: its default when it is no number, then at least the minimum.
 int StoredSize(const char* Name, int Default)
 {
     bool ok = false;
-    const int value =
-        ReadFromRegistry(QLatin1String(TfraClassifyManager::Section), QLatin1String(Name), Default).ToString().toInt(&ok);
+    const QString section = QLatin1String(TfraClassifyManager::Section);
+    const int value = ReadFromRegistry(section, QLatin1String(Name), Default).ToString().toInt(&ok);
     return std::max(ok ? value : Default, TfraClassifyManager::MinimumSize);
 }
 
@@ -127,7 +128,8 @@ void TfraClassifyManager::ReadSizes()
 
 int TfraClassifyManager::DetailsWidth() const
 {
-    return Splitter1->sizes().value(0) > 0 && isVisible() ? std::max(Splitter1->sizes().value(0), MinimumSize) : FDetailsWidth;
+    return Splitter1->sizes().value(0) > 0 && isVisible() ? std::max(Splitter1->sizes().value(0), MinimumSize)
+                                                          : FDetailsWidth;
 }
 int TfraClassifyManager::FilmStripHeight() const
 {
@@ -214,7 +216,8 @@ void TfraClassifyManager::BuildComponents()
         const QByteArray name = QByteArray("actRating") + QByteArray::number(i);
         const QByteArray key = QByteArray("Ctrl+") + QByteArray::number(i);
         actRating[i] = command(name.constData(), "", "", key.constData(), [this, i] { Rating(i); });
-        actRating[i]->setShortcuts({QKeySequence(QString::fromLatin1(key)), QKeySequence(QStringLiteral("Alt+%1").arg(i))});
+        actRating[i]->setShortcuts(
+            {QKeySequence(QString::fromLatin1(key)), QKeySequence(QStringLiteral("Alt+%1").arg(i))});
     }
     actIPTCEditor = command("actIPTCEditor", "IPTC", "edit the IPTC labels of the selected image...", "",
                             [this] { actIPTCEditorExecute(); });
@@ -224,8 +227,9 @@ void TfraClassifyManager::BuildComponents()
                            [this] { actHistogramExecute(); });
     actHistogram->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Alt+I")), QKeySequence(QStringLiteral("Ctrl+H"))});
     actHistogram->setCheckable(true);
-    actDefineHotkeys = command("actDefineHotkeys", "Define Hotkeys", "define the assignment of catalog labels to keys...",
-                               "", [this] { actDefineHotkeysExecute(); });
+    actDefineHotkeys = command("actDefineHotkeys", "Define Hotkeys",
+                               "define the assignment of catalog labels to keys...", "",
+                               [this] { actDefineHotkeysExecute(); });
 
     // The manager's keys win over the film strip's own: the strip's Ctrl+F2 (rename the original) and Ctrl+E
     // would otherwise make the hot key and the Exif toggle ambiguous while the strip has the focus.
@@ -586,7 +590,8 @@ void TfraClassifyManager::AfterApply(TImageItem* Image)
     if (!failed.isEmpty()) {
         QStringList names;
         for (const QString& name : failed) names << name.toHtmlEscaped();
-        Say(Format(Tr("The properties could not be written into these files:<br>%s"), {names.join(QStringLiteral("<br>"))}),
+        Say(Format(Tr("The properties could not be written into these files:<br>%s"),
+                   {names.join(QStringLiteral("<br>"))}),
             {mbOK}, mtWarning);
     }
 }

@@ -206,8 +206,8 @@ protected:
     {
         return MakeTaggedJpeg(Files + QLatin1Char('/') + Name, 64, 48,
                               {QStringLiteral("-Make=TestCam"), QStringLiteral("-Model=T1"),
-                               QStringLiteral("-DateTimeOriginal=2020:01:02 03:04:05"), QStringLiteral("-Orientation=1"),
-                               QStringLiteral("-UserComment=first")});
+                               QStringLiteral("-DateTimeOriginal=2020:01:02 03:04:05"),
+                               QStringLiteral("-Orientation=1"), QStringLiteral("-UserComment=first")});
     }
     static QTreeWidgetItem* Row(QTreeWidget* List, const QString& Name)
     {
@@ -301,7 +301,8 @@ TEST_F(ClassifyTest, ExifPanelOfAReadOnlyFileShowsNoBoldRowsAndNoWriteCommands)
     EXPECT_FALSE(panel.CanUpdate());
     ASSERT_GT(panel.lvExif->topLevelItemCount(), 0);
     for (int i = 0; i < panel.lvExif->topLevelItemCount(); ++i)
-        EXPECT_FALSE(panel.lvExif->topLevelItem(i)->font(0).bold()) << panel.lvExif->topLevelItem(i)->text(0).toStdString();
+        EXPECT_FALSE(panel.lvExif->topLevelItem(i)->font(0).bold())
+            << panel.lvExif->topLevelItem(i)->text(0).toStdString();
     EXPECT_FALSE(panel.actRemoveExif->isEnabled());
     EXPECT_FALSE(panel.actCreateExifThumb->isEnabled());
     EXPECT_FALSE(panel.actLoadExif->isEnabled());
@@ -779,7 +780,8 @@ TEST_F(ClassifyTest, SwitchingImagesReachesEveryPartAndPostsOneClickAtATime)
 TEST_F(ClassifyTest, AfterApplyCopiesTheXmpIntoTheOtherMarkedFilesAndNamesThoseNotWritten)
 {
     QStringList files;
-    for (const char* name : {"x0.jpg", "x1.jpg", "x2.jpg", "x3.jpg", "x4.jpg"}) files << CameraJpeg(QLatin1String(name));
+    for (const char* name : {"x0.jpg", "x1.jpg", "x2.jpg", "x3.jpg", "x4.jpg"})
+        files << CameraJpeg(QLatin1String(name));
     SetTags(files[0], {QStringLiteral("-XMP-xmp:Rating=3")});
     TfraClassifyManager frame;
     for (const QString& f : files) frame.Collection()->AddImage(f, false);
@@ -905,7 +907,8 @@ TEST_F(ClassifyScreenshots, TheManagerWithBothToolWindowsTheirTabbedHostAndTheTw
     WriteToRegistry(QStringLiteral("ClassifyManager"), QStringLiteral("HotKeys"), stored.join(QLatin1Char(',')));
     TfrmClassifyManager window;
     window.SetCatalog(Catalog.get());
-    for (int i = 1; i <= 4; ++i) window.GetCollection()->AddImage(CameraJpeg(QStringLiteral("shot%1.jpg").arg(i)), false);
+    for (int i = 1; i <= 4; ++i)
+        window.GetCollection()->AddImage(CameraJpeg(QStringLiteral("shot%1.jpg").arg(i)), false);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     TfraClassifyManager* frame = window.fraClassifyManager1;

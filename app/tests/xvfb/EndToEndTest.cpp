@@ -1586,29 +1586,29 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     bool exifShown = false, exifListed = false, exifHidden = false;
     {
         TModalAnswers answers;
-        answers.Expect(QStringLiteral("the classify manager"), [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W); },
-                       [&](QWidget* W) {
-                           auto* manager = static_cast<TfrmClassifyManager*>(W);
-                           TfraClassifyManager* frame = manager->fraClassifyManager1;
-                           TImageItems* shown = frame->Collection()->Items();
-                           for (int i = 0; i < shown->Count(); ++i) copied << shown->Items(i)->FileName;
-                           if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
-                           auto pressCtrlE = [manager] {
-                               manager->activateWindow();
-                               EXPECT_TRUE(WaitFor([manager] { return manager->isActiveWindow(); }, 10000))
-                                   << "the classify manager never became the active window";
-                               QWidget* target = QApplication::focusWidget() && QApplication::focusWidget()->window() == manager
-                                                     ? QApplication::focusWidget()
-                                                     : manager;
-                               QTest::keyClick(target, Qt::Key_E, Qt::ControlModifier);
-                           };
-                           pressCtrlE();
-                           exifShown = WaitFor([&] { return frame->dlgExif->DockClient()->isVisible(); }, 10000);
-                           exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
-                           pressCtrlE();
-                           exifHidden = WaitFor([&] { return !frame->dlgExif->DockClient()->isVisible(); }, 10000);
-                           manager->close();
-                       });
+        const auto isManager = [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; };
+        const auto inManager = [&](QWidget* W) {
+            auto* manager = static_cast<TfrmClassifyManager*>(W);
+            TfraClassifyManager* frame = manager->fraClassifyManager1;
+            TImageItems* shown = frame->Collection()->Items();
+            for (int i = 0; i < shown->Count(); ++i) copied << shown->Items(i)->FileName;
+            if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
+            const auto pressCtrlE = [manager] {
+                manager->activateWindow();
+                EXPECT_TRUE(WaitFor([manager] { return manager->isActiveWindow(); }, 10000))
+                    << "the classify manager never became the active window";
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == manager ? focus : manager, Qt::Key_E, Qt::ControlModifier);
+            };
+            QDockWidget* exif = frame->dlgExif->DockClient();
+            pressCtrlE();
+            exifShown = WaitFor([&] { return exif->isVisible(); }, 10000);
+            exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
+            pressCtrlE();
+            exifHidden = WaitFor([&] { return !exif->isVisible(); }, 10000);
+            manager->close();
+        };
+        answers.Expect(QStringLiteral("the classify manager"), isManager, inManager);
         Window()->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
         view->setFocus(Qt::OtherFocusReason);
