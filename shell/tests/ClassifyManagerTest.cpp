@@ -160,6 +160,10 @@ void ForgetSettings()
         DeleteFromRegistry(QStringLiteral("ClassifyManager"), QLatin1String(name));
     for (const char* name : {"RGB", "Red", "Green", "Blue", "DrawStyle"})
         DeleteFromRegistry(QStringLiteral("Histogram"), QLatin1String(name));
+    // The placements of the manager's window and of its two tool windows.
+    for (const char* form : {"dlgClassifyExif", "dlgClassifyHistogram", "frmClassifyManager"})
+        for (const char* name : {"WindowState", "Top", "Left", "Width", "Height", "Position", "Monitor", "DockArea"})
+            DeleteFromRegistry(TCorvitForm::SettingsSection(QLatin1String(form)), QLatin1String(name));
     for (const char* key : {"ExifThumbCreate", "SaveExif", "AfterSaveExif", "LoadExif", "OtherExifFile", "foundCatItem",
                             "foundCatItem2"}) {
         DeleteFromRegistry(QStringLiteral("AskOnce"), QStringLiteral("KV") + QLatin1String(key));
