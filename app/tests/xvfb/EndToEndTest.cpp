@@ -1536,6 +1536,7 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
 // ---- The classify manager from the main window's viewer --------------------------------------------------------
 
 #include "shell/classify/dialogExif.h"
+#include "shell/classify/dialogHistogram.h"
 #include "shell/classify/formClassifyManager.h"
 #include "shell/classify/ufClassifyManager.h"
 #include "shell/classify/ufExif.h"
@@ -1543,8 +1544,8 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
 namespace brs::test::e2e {
 
 // With the catalogue on, three photos marked in the viewer and Ctrl+M: the manager shows copies of the three,
-// Ctrl+E shows its Exif window with the current photo's tags and hides it again; closing the manager leaves the
-// viewer's collection as it was.
+// Ctrl+E shows its Exif window with the current photo's tags and hides it again, Ctrl+H shows the histogram
+// window; closing the manager leaves the viewer's collection as it was.
 TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesItsExifWindow)
 {
     const QString pictures = Scratch.filePath(QStringLiteral("Classify"));
@@ -1583,7 +1584,8 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
 
     QStringList copied;
     QString current;
-    bool exifShown = false, exifListed = false, exifHidden = false;
+    bool exifShown = false, exifListed = false, exifHidden = false, histogramShown = false;
+    QString histogramCaption;
     {
         TModalAnswers answers;
         const auto isManager = [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; };
@@ -1593,19 +1595,31 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
             TImageItems* shown = frame->Collection()->Items();
             for (int i = 0; i < shown->Count(); ++i) copied << shown->Items(i)->FileName;
             if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
-            const auto pressCtrlE = [manager] {
+            const auto pressCtrl = [manager](Qt::Key Key) {
                 manager->activateWindow();
                 EXPECT_TRUE(WaitFor([manager] { return manager->isActiveWindow(); }, 10000))
                     << "the classify manager never became the active window";
                 QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus && focus->window() == manager ? focus : manager, Qt::Key_E, Qt::ControlModifier);
+                QTest::keyClick(focus && focus->window() == manager ? focus : manager, Key, Qt::ControlModifier);
             };
+            const auto pressCtrlE = [&] { pressCtrl(Qt::Key_E); };
             QDockWidget* exif = frame->dlgExif->DockClient();
             pressCtrlE();
             exifShown = WaitFor([&] { return exif->isVisible(); }, 10000);
             exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
             pressCtrlE();
             exifHidden = WaitFor([&] { return !exif->isVisible(); }, 10000);
+            // Ctrl+H: the histogram window charts the current photo.
+            QDockWidget* histogram = frame->dlgHistogram->DockClient();
+            pressCtrl(Qt::Key_H);
+            TdlgHistogram* chart = frame->dlgHistogram;
+            const auto charted = [chart] {
+                return !chart->timRefresh->isActive() && chart->windowTitle() != QLatin1String("Histogram (none)");
+            };
+            histogramShown = WaitFor([&] { return histogram->isVisible(); }, 10000) && WaitFor(charted, 10000);
+            histogramCaption = frame->dlgHistogram->windowTitle();
+            pressCtrl(Qt::Key_H);
+            WaitFor([&] { return !histogram->isVisible(); }, 10000);
             manager->close();
         };
         answers.Expect(QStringLiteral("the classify manager"), isManager, inManager);
@@ -1623,6 +1637,10 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     EXPECT_TRUE(exifShown) << "Ctrl+E showed no Exif window";
     EXPECT_TRUE(exifListed) << "the Exif window listed no tags";
     EXPECT_TRUE(exifHidden) << "Ctrl+E again left the Exif window open";
+    EXPECT_TRUE(histogramShown) << "Ctrl+H: " << histogramCaption.toStdString();
+    EXPECT_TRUE(histogramCaption == QLatin1String("Histogram") ||
+                histogramCaption == QLatin1String("Histogram (indicative)"))
+        << histogramCaption.toStdString();
     EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), before);
 
     // The switch off, and a new, empty batch for the next case.
