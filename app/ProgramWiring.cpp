@@ -1,5 +1,7 @@
 #include "ProgramWiring.h"
 
+#include "ClassifyParts.h"
+
 #include "catalog/effectcalls/uCatalogEffectCalls.h"
 #include "catalog/kvDataModule.h"
 #include "catalog/uCatalog.h"
@@ -187,6 +189,7 @@ const TSeamRow Seams[] = {
      &ImagePropsPartsInstalled},
     {"alpha preview magnifier", true, &InstallPreviewMagnifier, &PreviewMagnifierInstalled},
     {"burner drive letters", true, &InstallBurnerDrives, &Holds<&SetDriveLetterResolver>},
+    {"classify manager image view and histogram chart", true, &InstallClassifyParts, &ClassifyPartsInstalled},
     // Sound.
     {"audio devices and sound player", true, &UseQtAudioDevices, &Holds<&SetAudioDevices>},
     // Clocks, probes and system stand-ins: the system's own unless a test puts one in.

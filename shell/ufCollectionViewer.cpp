@@ -306,6 +306,7 @@ TfraCollectionViewer::TfraCollectionViewer(QWidget* Owner) : QFrame(Owner)
     CreateBatchCommands();
     // 9: the catalogue commands and the versions window's notifications.
     CreateCatalogCommands();
+    CreateClassifyCommands();
 
     // 7-8: hints and the preview's zoom.
     timHint->setInterval(2 * HintHidePause);

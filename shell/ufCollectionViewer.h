@@ -61,6 +61,7 @@ class TdlgBurner;
 class TCustomScriptObjects;
 class TMetaSchemaModel;
 class TdlgVersionDetection;
+class TfrmClassifyManager;
 
 // The events the viewer fires (an unassigned event is skipped).
 using TNotifyEvent2 = TEvent<void(TPersistent* Sender, TPersistent* Sender2)>;
@@ -553,6 +554,11 @@ public:
     // Called after each image of the IPTC export and of the sRGB conversion with their progress dialog; tests
     // press Cancel through it.
     std::function<void(TdlgProgress* Progress)> ProgressStepped;
+    // "&Classify Manager": the classify manager over copies of the marked images, shown modally; then the
+    // list refreshed keeping the focus (ufCollectionViewer_classify.cpp).
+    void actClassifySelectedExecute();
+    // Runs the classify manager modally (unset: exec). Tests fill it in place of a user.
+    std::function<int(TfrmClassifyManager* Window)> ExecClassifyManager;
 
     // ---- Catalogue, rating and version commands (ufCollectionViewer_catalog.cpp) ----
     void actRemoveFromCatalogExecute();
@@ -623,6 +629,7 @@ private:
     void ReleaseCatalogCommands();
     // The versions window lets go of the catalogue when it is the one given (the viewer's, as it goes).
     void ReleaseVersionsCatalog(TCatalog* Old);
+    void CreateClassifyCommands();
     // Whether the image's medium is present, or a catalogue had it inserted.
     bool MediumAvailable(TImageItem* Image);
     // Whether a name the user typed (Typed, giving the file or folder Name in Folder) is refused: one that no

@@ -10,6 +10,11 @@
 // Mode "rating" <catalogue folder> <picture folder>: the main window with the catalogue switched on, every
 // picture of the folder in its collection and marked, then "4 stars" of the viewer's rating menu. It prints
 // "rated <file>" once each picture's row and file are written.
+// Mode "classify-manager" <catalogue folder> <picture folder> <label GUID>: the classify manager over every
+// picture of the folder (each catalogued first), the label bound to Ctrl+F1; it moves from picture to picture
+// pressing Ctrl+F1 on each. It prints "ready <count>" once the pictures are catalogued and "hot <file>" after each
+// press is stored.
+#include "shell/classify/ufClassifyManager.h"
 #include "shell/labels/dialogCatalogItem.h"
 #include "shell/labels/dialogCatalogTree.h"
 #include "shell/labels/ufCatalogTree.h"
@@ -189,6 +194,45 @@ int Rating(const QString& Folder, const QString& Pictures)
     return done == collection->Items()->Count() ? 0 : Fail("step 4");
 }
 
+int ClassifyManager(const QString& Folder, const QString& Pictures, const QString& LabelGUID)
+{
+    CatalogDir = Folder;
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    TScriptedMessageDialogs dialogs;
+    const TMessageDialogsScope scope(&dialogs);
+    TOwnedPtr<TKVDM> module(NewObject<TKVDM>(nullptr, false));
+    if (!module->Connected()) return Fail("step 1");
+    TOwnedPtr<TCatalog> catalog(NewObject<TCatalog>(nullptr, module.get()));
+    QStringList hot(TfraClassifyManager::HotKeyCount, QString());
+    hot[0] = LabelGUID;
+    WriteToRegistry(QStringLiteral("ClassifyManager"), QStringLiteral("HotKeys"), hot.join(QLatin1Char(',')));
+    TfraClassifyManager frame;
+    frame.Catalog = catalog.get();
+    TImageCollection* collection = frame.Collection();
+    TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
+    for (const QFileInfo& file : QDir(Pictures).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+        TImageItem* image = collection->Items()->Add();
+        image->FileName = file.absoluteFilePath();
+        image->UpdateFileInfo(false);
+        if (!catalog->FindOrAddImageItem(image, item.get(), false)) return Fail("step 2");
+    }
+    frame.show();
+    frame.Initialize();
+    std::printf("ready %d\n", int(collection->Items()->Count()));
+    std::fflush(stdout);
+    if (frame.HotLabels().value(0) != LabelGUID) return Fail("step 3");
+    for (int round = 0; round < 1000; ++round)
+        for (int i = 0; i < collection->Items()->Count(); ++i) {
+            TImageItem* image = collection->Items()->Items(i);
+            frame.SetCurrentImage(image);
+            frame.actHotProp[0]->trigger();
+            std::printf("hot %s\n", qPrintable(image->FileName));
+            std::fflush(stdout);
+            QCoreApplication::processEvents();
+        }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -201,6 +245,9 @@ int main(int argc, char** argv)
     try {
         if (argc == 5 && std::strcmp(argv[1], "label-editor") == 0)
             return LabelEditor(QString::fromLocal8Bit(argv[2]), QString::fromLatin1(argv[3]), QString::fromLatin1(argv[4]));
+        if (argc == 5 && std::strcmp(argv[1], "classify-manager") == 0)
+            return ClassifyManager(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                   QString::fromLatin1(argv[4]));
         if (argc == 4 && std::strcmp(argv[1], "catalog-tree") == 0)
             return CatalogTree(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
         if (argc == 4 && std::strcmp(argv[1], "rating") == 0)

@@ -1839,3 +1839,130 @@ TEST_F(EndToEnd, AMetaPropertiesStepFromItsDialogTitlesEveryImage)
 
 }  // namespace
 }  // namespace brs::test::e2e
+
+// ---- The classify manager from the main window's viewer --------------------------------------------------------
+
+#include "shell/classify/dialogExif.h"
+#include "shell/classify/dialogHistogram.h"
+#include "shell/classify/formClassifyManager.h"
+#include "shell/classify/ufClassifyManager.h"
+#include "shell/classify/ufExif.h"
+
+namespace brs::test::e2e {
+
+// With the catalogue on, three photos marked in the viewer and Ctrl+M: the manager shows copies of the three,
+// Ctrl+E shows its Exif window with the current photo's tags and hides it again, Ctrl+H shows the histogram
+// window; closing the manager leaves the viewer's collection as it was.
+TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesItsExifWindow)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("Classify"));
+    const QStringList names = MakeCameraFolder(pictures, 6);
+    ASSERT_FALSE(HasFailure());
+    const QString savedDir = CatalogDir;
+    CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
+    struct TPutBack {
+        QString Dir;
+        ~TPutBack() { CatalogDir = Dir; }
+    } putBack{savedDir};
+
+    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
+    Click(ToolButton(Window()->actUseCatalog));
+    ASSERT_TRUE(Window()->actUseCatalog->isChecked());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+
+    QAbstractItemView* view = Viewer()->ActiveView();
+    const int rows = view->model()->rowCount();
+    ASSERT_GE(rows, 6);
+    QStringList marked;
+    for (int i = 0; i < 3; ++i) {
+        const QModelIndex tile = view->model()->index(rows - 1 - i, 0);
+        view->scrollTo(tile);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                          view->visualRect(tile).center());
+    }
+    ASSERT_EQ(Viewer()->MarkedCount(), 3);
+    TImageItems* images = Viewer()->CurrentCollection->Items();
+    const int before = images->Count();
+    for (int i = 0; i < images->Count(); ++i)
+        if (images->Items(i)->Marked()) marked << images->Items(i)->FileName;
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actClassifySelected"))->isEnabled(); }, 5000))
+        << "Ctrl+M stays disabled";
+
+    QStringList copied;
+    QString current;
+    bool exifShown = false, exifListed = false, exifHidden = false, histogramShown = false;
+    QString histogramCaption;
+    {
+        TModalAnswers answers;
+        const auto isManager = [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; };
+        const auto inManager = [&](QWidget* W) {
+            auto* manager = static_cast<TfrmClassifyManager*>(W);
+            TfraClassifyManager* frame = manager->fraClassifyManager1;
+            TImageItems* shown = frame->Collection()->Items();
+            for (int i = 0; i < shown->Count(); ++i) copied << shown->Items(i)->FileName;
+            if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
+            const auto pressCtrl = [manager](Qt::Key Key) {
+                manager->activateWindow();
+                EXPECT_TRUE(WaitFor([manager] { return manager->isActiveWindow(); }, 10000))
+                    << "the classify manager never became the active window";
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keyClick(focus && focus->window() == manager ? focus : manager, Key, Qt::ControlModifier);
+            };
+            const auto pressCtrlE = [&] { pressCtrl(Qt::Key_E); };
+            QDockWidget* exif = frame->dlgExif->DockClient();
+            pressCtrlE();
+            exifShown = WaitFor([&] { return exif->isVisible(); }, 10000);
+            exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
+            pressCtrlE();
+            exifHidden = WaitFor([&] { return !exif->isVisible(); }, 10000);
+            // Ctrl+H: the histogram window charts the current photo.
+            QDockWidget* histogram = frame->dlgHistogram->DockClient();
+            pressCtrl(Qt::Key_H);
+            TdlgHistogram* chart = frame->dlgHistogram;
+            const auto charted = [chart] {
+                return !chart->timRefresh->isActive() && chart->windowTitle() != QLatin1String("Histogram (none)");
+            };
+            histogramShown = WaitFor([&] { return histogram->isVisible(); }, 10000) && WaitFor(charted, 10000);
+            histogramCaption = frame->dlgHistogram->windowTitle();
+            pressCtrl(Qt::Key_H);
+            WaitFor([&] { return !histogram->isVisible(); }, 10000);
+            manager->close();
+        };
+        answers.Expect(QStringLiteral("the classify manager"), isManager, inManager);
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    std::sort(copied.begin(), copied.end());
+    std::sort(marked.begin(), marked.end());
+    EXPECT_EQ(copied, marked);
+    EXPECT_TRUE(marked.contains(current)) << current.toStdString();
+    EXPECT_TRUE(exifShown) << "Ctrl+E showed no Exif window";
+    EXPECT_TRUE(exifListed) << "the Exif window listed no tags";
+    EXPECT_TRUE(exifHidden) << "Ctrl+E again left the Exif window open";
+    EXPECT_TRUE(histogramShown) << "Ctrl+H: " << histogramCaption.toStdString();
+    EXPECT_TRUE(histogramCaption == QLatin1String("Histogram") ||
+                histogramCaption == QLatin1String("Histogram (indicative)"))
+        << histogramCaption.toStdString();
+    EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), before);
+
+    // The switch off, and a new, empty batch for the next case.
+    QWidget* toggle = ToolButton(Window()->actUseCatalog);
+    if (toggle->isVisible())
+        Click(toggle);
+    else
+        Window()->actUseCatalog->trigger();
+    EXPECT_FALSE(Window()->actUseCatalog->isChecked());
+    TModalAnswers answers;
+    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+    Click(ToolButton(Frame()->actNewBatch));
+    QTest::qWait(500);
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+}
+
+}  // namespace brs::test::e2e
