@@ -2,6 +2,10 @@
 // they come, and the probe killed with SIGKILL mid-way.
 #pragma once
 
+#include "model/tests/ExifTestSupport.h"
+
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -9,6 +13,21 @@
 #include <signal.h>
 
 namespace brs::test {
+
+// Folder made and filled with Count small JPEG files p0000.jpg, p0001.jpg ... for the probe to work through;
+// a file that cannot be written fails the test (check HasFailure()).
+inline void WriteProbePictures(const QString& Folder, int Count)
+{
+    QDir().mkpath(Folder);
+    const QByteArray jpeg = JpegBytes(8, 8);
+    for (int i = 0; i < Count; ++i) {
+        QFile file(Folder + QStringLiteral("/p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
+            ADD_FAILURE() << "could not write " << file.fileName().toStdString();
+            return;
+        }
+    }
+}
 
 // Starts the probe with Args and kills it once it printed Lines lines, wherever it is then. Returns every line
 // it printed, those still in the pipe after the kill included (it wrote them before). A probe that does not

@@ -21,13 +21,8 @@ TEST_F(CatalogTreeCrash, AssigningLabelsToTwoThousandPicturesKilledMidWayKeepsEv
     for (int i = 1; i <= 60; ++i)
         labels << UserLabel(QStringLiteral("Tag %1").arg(i, 2, 10, QLatin1Char('0')), catalog_guids::Keywords)->GUID();
     const QString folder = Scratch.path() + QStringLiteral("/pictures");
-    QDir().mkpath(folder);
-    const QByteArray jpeg = JpegBytes(8, 8);
-    for (int i = 0; i < Pictures; ++i) {
-        QFile file(folder + QStringLiteral("/p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpeg);
-    }
+    WriteProbePictures(folder, Pictures);
+    ASSERT_FALSE(HasFailure());
 
     // Killed while it clicks: after some five clicks, wherever it is then.
     const QStringList lines = RunCatalogProbeKilledAfter({QStringLiteral("catalog-tree"), CatalogDir, folder}, 6);

@@ -18,13 +18,8 @@ TEST_F(ClassifyManagerCrash, HotKeysOnTwoThousandPicturesKilledMidWayKeepEveryRe
     constexpr int Pictures = 2000;
     const QString beach = UserLabel(QStringLiteral("Beach"), catalog_guids::Keywords)->GUID();
     const QString folder = Scratch.path() + QStringLiteral("/pictures");
-    QDir().mkpath(folder);
-    const QByteArray jpeg = JpegBytes(8, 8);
-    for (int i = 0; i < Pictures; ++i) {
-        QFile file(folder + QStringLiteral("/p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpeg);
-    }
+    WriteProbePictures(folder, Pictures);
+    ASSERT_FALSE(HasFailure());
     // The probe works on the file alone.
     Catalog.reset();
     Raw.reset();

@@ -17,13 +17,8 @@ TEST_F(RatingCrash, RatingTwoThousandMarkedPicturesKilledMidWayKeepsEveryReporte
 {
     constexpr int Pictures = 2000;
     const QString folder = Scratch.path() + QStringLiteral("/pictures");
-    QDir().mkpath(folder);
-    const QByteArray jpeg = JpegBytes(8, 8);
-    for (int i = 0; i < Pictures; ++i) {
-        QFile file(folder + QStringLiteral("/p%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(jpeg);
-    }
+    WriteProbePictures(folder, Pictures);
+    ASSERT_FALSE(HasFailure());
     Raw.reset();
     Catalog.reset();
     Module.reset();

@@ -209,6 +209,66 @@ protected:
         return written;
     }
 
+    // A new, empty batch for the next case; only a changed batch asks about saving (answered No).
+    static void NewBatchChangedOrNot()
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
+        Click(ToolButton(Frame()->actNewBatch));
+        QTest::qWait(500);
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+
+    // The catalogue in a folder of the case's own while the scope lasts; the folder before comes back after.
+    class TCatalogueFolder {
+    public:
+        explicit TCatalogueFolder(const QString& Folder) : FSaved(CatalogDir) { CatalogDir = Folder; }
+        ~TCatalogueFolder() { CatalogDir = FSaved; }
+        TCatalogueFolder(const TCatalogueFolder&) = delete;
+        TCatalogueFolder& operator=(const TCatalogueFolder&) = delete;
+
+    private:
+        QString FSaved;
+    };
+
+    // A statement run by the sqlite3 shell over the catalogue file, read-only.
+    static QString CatalogueSql(const QString& Sql)
+    {
+        return RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
+    }
+
+    // "Use Catalog" switched on with its tool button: the catalogue made and attached.
+    static void SwitchCatalogueOn()
+    {
+        ASSERT_FALSE(Window()->actUseCatalog->isChecked());
+        Click(ToolButton(Window()->actUseCatalog));
+        ASSERT_TRUE(Window()->actUseCatalog->isChecked());
+        ASSERT_NE(Window()->Catalog(), nullptr);
+    }
+
+    // "Use Catalog" switched off as a user does it: its tool button, or, when a docked window leaves the tool
+    // bar too narrow for it, the entry of the bar's extension menu.
+    static void SwitchCatalogueOff()
+    {
+        QWidget* toggle = ToolButton(Window()->actUseCatalog);
+        if (toggle->isVisible()) {
+            Click(toggle);
+        } else {
+            // The extension's menu runs its own loop: its entry is clicked from a timer.
+            bool chosen = false;
+            QTimer::singleShot(500, [&chosen] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu) return;
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Window()->actUseCatalog).center());
+                chosen = true;
+            });
+            Click(Frame()->ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")));
+            ASSERT_TRUE(WaitFor([&] { return chosen; }, 5000)) << "no extension menu";
+        }
+        EXPECT_FALSE(Window()->actUseCatalog->isChecked());
+        EXPECT_EQ(Window()->Catalog(), nullptr);
+    }
+
     // A new batch, for the next case: the changed batch is not saved.
     static void NewBatchUnsaved()
     {
@@ -1349,21 +1409,12 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
     const QString pictures = Scratch.filePath(QStringLiteral("Beach"));
     const QStringList names = MakeCameraFolder(pictures, 12);
     ASSERT_FALSE(HasFailure());
-    const QString savedDir = CatalogDir;
-    CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
-    struct TPutBack {
-        QString Dir;
-        ~TPutBack() { CatalogDir = Dir; }
-    } putBack{savedDir};
-    auto shell = [](const QString& Sql) {
-        return RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
-    };
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog")));
+    const auto shell = &CatalogueSql;
 
     // The switch on: the catalogue is made and attached.
-    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
-    Click(ToolButton(Window()->actUseCatalog));
-    ASSERT_TRUE(Window()->actUseCatalog->isChecked());
-    ASSERT_NE(Window()->Catalog(), nullptr);
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(QFileInfo::exists(DefaultCatalogFileName()));
     Window()->Model()->Options()->CatalogShowCount = true;  // the tree shows its counts
 
@@ -1512,32 +1563,10 @@ TEST_F(EndToEnd, TheCatalogueSwitchedOnLabelsMarkedPhotosInTheDockedTreeAndCount
     EXPECT_FALSE(tree->Floating());
     EXPECT_EQ(Window()->dockWidgetArea(tree->DockClient()), Qt::RightDockWidgetArea);
 
-    // The switch off: the window goes with the catalogue. With the tree docked beside it the tool bar may be
-    // too narrow for the switch: its extension button shows the rest.
-    QWidget* toggle = ToolButton(Window()->actUseCatalog);
-    if (toggle->isVisible()) {
-        Click(toggle);
-    } else {
-        // The extension's menu runs its own loop: its entry is clicked from a timer.
-        bool chosen = false;
-        QTimer::singleShot(500, [&chosen] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Window()->actUseCatalog).center());
-            chosen = true;
-        });
-        Click(Frame()->ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")));
-        ASSERT_TRUE(WaitFor([&] { return chosen; }, 5000)) << "no extension menu";
-    }
-    EXPECT_FALSE(Window()->actUseCatalog->isChecked());
+    // The switch off: the window goes with the catalogue.
+    SwitchCatalogueOff();
     EXPECT_EQ(Window()->CatalogTree(), nullptr);
-    EXPECT_EQ(Window()->Catalog(), nullptr);
-    // A new, empty batch for the next case (only a changed batch asks about saving).
-    TModalAnswers answers;
-    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
-    Click(ToolButton(Frame()->actNewBatch));
-    QTest::qWait(500);
-    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    NewBatchChangedOrNot();
     EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
 }
 
@@ -1548,20 +1577,11 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
     const QString pictures = Scratch.filePath(QStringLiteral("Rated"));
     const QStringList names = MakeCameraFolder(pictures, 4);
     ASSERT_FALSE(HasFailure());
-    const QString savedDir = CatalogDir;
-    CatalogDir = Scratch.filePath(QStringLiteral("catalog-rating"));
-    struct TPutBack {
-        QString Dir;
-        ~TPutBack() { CatalogDir = Dir; }
-    } putBack{savedDir};
-    auto shell = [](const QString& Sql) {
-        return RunTool(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
-    };
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-rating")));
+    const auto shell = &CatalogueSql;
 
-    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
-    Click(ToolButton(Window()->actUseCatalog));
-    ASSERT_TRUE(Window()->actUseCatalog->isChecked());
-    ASSERT_NE(Window()->Catalog(), nullptr);
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
     AddFolderAndOpenIt(pictures);
     ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("4"); }, 60000))
@@ -1616,19 +1636,8 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
     ASSERT_TRUE(WaitFor([&] { return !versions->isVisible(); }, 5000));
 
     // The switch off, and a new batch for the next case.
-    QWidget* toggle = ToolButton(Window()->actUseCatalog);
-    if (toggle->isVisible()) {
-        Click(toggle);
-    } else {
-        Window()->actUseCatalog->trigger();
-    }
-    EXPECT_FALSE(Window()->actUseCatalog->isChecked());
-    EXPECT_EQ(Window()->Catalog(), nullptr);
-    TModalAnswers answers;
-    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
-    Click(ToolButton(Frame()->actNewBatch));
-    QTest::qWait(500);
-    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
 }
 
 }  // namespace brs::test::e2e
@@ -1858,16 +1867,9 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     const QString pictures = Scratch.filePath(QStringLiteral("Classify"));
     const QStringList names = MakeCameraFolder(pictures, 6);
     ASSERT_FALSE(HasFailure());
-    const QString savedDir = CatalogDir;
-    CatalogDir = Scratch.filePath(QStringLiteral("catalog"));
-    struct TPutBack {
-        QString Dir;
-        ~TPutBack() { CatalogDir = Dir; }
-    } putBack{savedDir};
-
-    ASSERT_FALSE(Window()->actUseCatalog->isChecked());
-    Click(ToolButton(Window()->actUseCatalog));
-    ASSERT_TRUE(Window()->actUseCatalog->isChecked());
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog")));
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
     AddFolderAndOpenIt(pictures);
     ASSERT_FALSE(HasFailure());
 
@@ -1951,17 +1953,8 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     EXPECT_EQ(Viewer()->CurrentCollection->Items()->Count(), before);
 
     // The switch off, and a new, empty batch for the next case.
-    QWidget* toggle = ToolButton(Window()->actUseCatalog);
-    if (toggle->isVisible())
-        Click(toggle);
-    else
-        Window()->actUseCatalog->trigger();
-    EXPECT_FALSE(Window()->actUseCatalog->isChecked());
-    TModalAnswers answers;
-    answers.ExpectMessage(QStringLiteral("There are still unsaved changes in the current batch"), mbNo);
-    Click(ToolButton(Frame()->actNewBatch));
-    QTest::qWait(500);
-    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
     EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
 }
 
