@@ -83,8 +83,11 @@ TfraOverlayList::TfraOverlayList(const TOverlayListTexts& Texts, QWidget* Parent
         {actDelete, &TfraOverlayList::DeleteClick},     {actMoveUp, &TfraOverlayList::MoveUpClick},
         {actMoveDown, &TfraOverlayList::MoveDownClick}, {actPreview, &TfraOverlayList::PreviewClick},
     };
-    for (const auto& [action, command] : commands)
-        connect(action, &QAction::triggered, this, [this, command] { RunReportingErrors([this, command] { (this->*command)(); }); });
+    for (const auto& entry : commands) {
+        const auto command = entry.second;  // a copy: lambdas do not capture structured bindings in every compiler
+        connect(entry.first, &QAction::triggered, this,
+                [this, command] { RunReportingErrors([this, command] { (this->*command)(); }); });
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
