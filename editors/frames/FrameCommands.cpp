@@ -28,8 +28,9 @@ void RunFrameCommand(const std::function<void()>& Command)
 
 void ConnectFrameCommands(std::initializer_list<std::pair<QAction*, std::function<void()>>> Commands)
 {
-    for (const auto& [action, command] : Commands)
-        QObject::connect(action, &QAction::triggered, action, [command] { RunFrameCommand(command); });
+    for (const auto& entry : Commands)
+        QObject::connect(entry.first, &QAction::triggered, entry.first,
+                         [command = entry.second] { RunFrameCommand(command); });
 }
 
 }  // namespace brs::editors
