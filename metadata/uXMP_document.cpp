@@ -358,12 +358,14 @@ private:
 
 class TXMPReader {
 public:
-    TXMPReader(TXMP& X, bool Decode) : FX(X), FDecode(Decode), FModel(X.UseXMPModel ? XMPModel : nullptr) {}
+    TXMPReader(TXMP& X, bool Decode) : FX(X), FDecode(Decode) {}
 
     // False when the read stopped at MaxXMPReadParams, the tree holding what was read before.
     bool ReadRdf(const TXMPNode& Rdf)
     {
+        // The schema is taken under its lock: another thread may replace it (and free the one before).
         const TXMPModelReadLock lock;
+        FModel = FX.UseXMPModel ? XMPModel : nullptr;
         for (const TXMPNode& description : Rdf.Children) {
             if (FStopped) break;
             if (!description.IsRdf("Description")) continue;
@@ -665,7 +667,7 @@ private:
 
     TXMP& FX;
     bool FDecode;
-    TMacroParamModel* FModel;
+    TMacroParamModel* FModel = nullptr;
     std::deque<TGroup> FGroups;  // stable addresses: callers hold them
     int FCount = 0;
     bool FStopped = false;
@@ -810,11 +812,12 @@ QString TXMP::ValueToText(TMacroParam* Param) const
 
 class TXMPWriter {
 public:
-    TXMPWriter(TXMP& X, QXmlStreamWriter& W) : FX(X), FW(W), FModel(XMPModel) {}
+    TXMPWriter(TXMP& X, QXmlStreamWriter& W) : FX(X), FW(W) {}
 
     void Write()
     {
         const TXMPModelReadLock lock;
+        FModel = XMPModel;  // under the lock, as in the reader
         FW.writeStartElement(QStringLiteral("x:xmpmeta"));
         FW.writeAttribute(QStringLiteral("xmlns:x"), QString::fromLatin1(XMPMetaNamespaceURI));
         FW.writeAttribute(QStringLiteral("x:vskxmp"), QStringLiteral("1.0"));
@@ -1081,7 +1084,7 @@ private:
 
     TXMP& FX;
     QXmlStreamWriter& FW;
-    TMacroParamModel* FModel;
+    TMacroParamModel* FModel = nullptr;
     std::vector<TScope> FScopes;
     std::vector<TMacroParam*> FHolders;
     QString FGroupPrefix;

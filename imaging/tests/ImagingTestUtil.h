@@ -31,6 +31,18 @@ inline unsigned ChildAlarmSeconds(unsigned Seconds)
 #endif
 }
 
+// ThreadSanitizer keeps shadow memory for every byte the program touches and runs it several times slower: in
+// its build the processor-time and memory bounds of the hostile-input tests grow by this factor (they still
+// catch a read that runs away). Other builds keep them as they are.
+inline int ThreadSanitizerBoundFactor()
+{
+#if defined(__SANITIZE_THREAD__)
+    return 4;
+#else
+    return 1;
+#endif
+}
+
 // A new zeroed image of the format at the given resolution.
 inline std::unique_ptr<TDibGraphic> MakeImage(TImageFormat format, int w, int h, uint16_t dpi = 72)
 {

@@ -234,8 +234,8 @@ TEST(PspReader, RepeatedChannelBlocksAreReadOnce)
         120, int64_t(2) << 30);
     EXPECT_TRUE(run.Exited) << "signal " << run.Signal;
     EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_LT(run.CpuSeconds, 10.0);
-    EXPECT_LT(run.GrowthBytes, int64_t(400) << 20);
+    EXPECT_LT(run.CpuSeconds, 10.0 * test::ThreadSanitizerBoundFactor());
+    EXPECT_LT(run.GrowthBytes, (int64_t(400) << 20) * test::ThreadSanitizerBoundFactor());
 }
 
 TEST(PspReader, PropertiesAndSignature)

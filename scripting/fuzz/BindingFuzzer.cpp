@@ -17,8 +17,22 @@
 #include "scripting/ukvScripter.h"
 #include "ScriptFuzzInput.h"
 
+#include <QApplication>
 #include <cstddef>
 #include <cstdint>
+
+// The program runs scripts with its application made: pictures with text (a metafile's) need its fonts. The
+// offscreen platform needs no display; the application lives as long as the process.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(*argc, *argv);
+    (void)app;
+    return 0;
+}
+
+// fontconfig keeps a small part of its configuration for the life of the process and never frees it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

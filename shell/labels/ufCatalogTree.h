@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +29,8 @@ class QToolButton;
 class QTreeWidgetItem;
 
 namespace brs {
+
+class THandoffReceiver;
 
 class TBurnFiles;
 class TCatalog;
@@ -91,7 +94,8 @@ private:
     void Queue(const TCountRequest& Request);
     void Run();
     const TCatalog* FCatalog;
-    QObject* FReceiver;
+    // The results' way to the GUI thread: posted calls, dropped with it (and so with the pool and the frame).
+    std::unique_ptr<THandoffReceiver> FResults;
     TDone FDone;
     mutable std::mutex FLock;
     std::condition_variable FWake;

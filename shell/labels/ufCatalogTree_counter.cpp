@@ -36,8 +36,10 @@ int TCounterThread::Count(TKVDM& Module, const TCountRequest& Request)
 int TCounterPool::ThreadLimit() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
 TCounterPool::TCounterPool(const TCatalog* Catalog, QObject* Receiver, TDone Done)
-    : FCatalog(Catalog), FReceiver(Receiver), FDone(std::move(Done))
+    : FCatalog(Catalog), FResults(std::make_unique<THandoffReceiver>()), FDone(std::move(Done))
 {
+    // The results run in the receiver's thread; the pool (and with it this object) goes before the receiver.
+    if (Receiver) FResults->moveToThread(Receiver->thread());
 }
 
 TCounterPool::~TCounterPool()
@@ -112,19 +114,8 @@ void TCounterPool::Run()
         } catch (const Exception& e) {
             qCWarning(lcShell) << "a catalogue count failed:" << e.Message();
         }
-        if (!ApplicationTerminating()) {
-            // A queued call in the frame's context: it is dropped with the frame.
-            if (QObject* receiver = FReceiver) {
-                HandoffRelease(receiver);
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [receiver, done = FDone, request, count] {
-                        HandoffAcquire(receiver);
-                        done(request, count);
-                    },
-                    Qt::QueuedConnection);
-            }
-        }
+        // A posted call, made whole before it is handed over; dropped with the pool, which goes with the frame.
+        if (!ApplicationTerminating()) FResults->Post([done = FDone, request, count] { done(request, count); });
         lock.lock();
         --FRunning;
         if (FQueue.empty() && FRunning == 0) FIdle.notify_all();

@@ -36,6 +36,7 @@
 #include "model/uWallSched_ImageItem.h"
 #include "model/uWallSched_Model.h"
 #include "setup/uPublic.h"
+#include "testing/TsanOptions.h"
 
 #include <QApplication>
 #include <QDir>
@@ -141,12 +142,19 @@ int CatalogTree(const QString& Folder, const QString& Pictures)
     std::printf("selected %d\n", int(frame->SelectedItems()->Count()));
     std::fflush(stdout);
     frame->RefreshTree(true);
-    QTreeWidgetItem* keywords = nullptr;
-    for (QTreeWidgetItem* n = frame->tvCatalog->FirstNode(); n && !keywords; n = TParamTreeView::NextNode(n))
-        if (n->text(0).simplified() == QLatin1String("Keywords")) keywords = n;
-    if (!keywords) return Fail("step 4");
-    keywords->setExpanded(true);
-    for (int i = 0; i < keywords->childCount(); ++i) {
+    // Found (and expanded) again before each click: the tree may be rebuilt meanwhile, its nodes made anew.
+    const auto expandedKeywords = [frame]() -> QTreeWidgetItem* {
+        for (QTreeWidgetItem* n = frame->tvCatalog->FirstNode(); n; n = TParamTreeView::NextNode(n))
+            if (n->text(0).simplified() == QLatin1String("Keywords")) {
+                n->setExpanded(true);
+                return n;
+            }
+        return nullptr;
+    };
+    for (int i = 0;; ++i) {
+        QTreeWidgetItem* keywords = expandedKeywords();
+        if (!keywords) return Fail("step 4");
+        if (i >= keywords->childCount()) break;
         QTreeWidgetItem* node = keywords->child(i);
         auto* label = dynamic_cast<TCatalogItemProp*>(TfraCatalogTree::NodeData(node));
         const QString param = FirstParam(node);

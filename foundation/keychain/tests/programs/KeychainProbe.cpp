@@ -1,6 +1,7 @@
 // Writes a secret to the desktop keyring, reads it back, removes it and reads again. Exit code 0 when all
 // went as expected, 1 on a wrong answer, 2 when the keyring cannot be reached.
 #include "foundation/keychain/KeychainSecretStore.h"
+#include "testing/TsanOptions.h"
 
 #include <QCoreApplication>
 #include <cstdio>
