@@ -161,7 +161,7 @@ void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reac
         CheckReach(obj, m->Private, reach, name);
         if (IsDestructor(cls, key)) return FreeBasicObject(c, obj, 0, c.ArgCount());
         c.Result = CallMember(c, obj, *m, 0, c.ArgCount());
-    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && (c.ArgCount() == 0 || g->Indexes > 0)) {
+    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && (c.ArgCount() == 0 || g->Indexes != 0)) {
         CheckReach(obj, g->Private, reach, name);
         if (!g->Field.isEmpty()) c.Result = obj.Fields.value(g->Field);
         else c.Result = CallMember(c, obj, *g, 0, c.ArgCount());

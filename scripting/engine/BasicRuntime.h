@@ -54,7 +54,7 @@ struct TBasicMember {
     uint64_t ByRef = 0;
     bool Private = false;   // only the class's own routines reach it
     QString Field;          // a property read or written straight from this variable (key), no routine
-    int Indexes = 0;        // a property's indexes, given to its routines before the value
+    int Indexes = 0;        // a property's indexes, given to its routines before the value; -1: any number
 };
 
 // A class declared in a script (Basic `Class` or Pascal `class`): its variables, and the routines of its

@@ -2053,7 +2053,7 @@ private:
                 return SymNode(GlobalSyms[TNameKey{*v}], t);
             if (InClassMethod && MethodClass->ClassMethods.contains(key))
                 return ClassMethodCall(*MethodClass, key, SymNode(*FindSym(QStringLiteral("Self")), t), t);
-            if (IsClassMember(*MethodClass, name) || HostHas(*MethodClass, name)) {
+            if (IsClassMember(*MethodClass, name) || HostHas(*MethodClass, name) || Is(name, "ClassName")) {
                 if (InClassMethod) Error(QStringLiteral("A class method reaches no member of an object: '%1'").arg(name), t);
                 return SelfMember(t);
             }

@@ -1191,10 +1191,10 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     if (KnownObject(target, cache, obj)) return true;
     TPersistent* p = Alive(c, target, at);
     if (!p) return false;
-    if (c.Scripter.HasScriptParts() || &p->ClassType() == &basic::TBasicObject::StaticClass()) [[unlikely]] {
+    const TClassInfo* info = &p->ClassType();
+    if (c.Scripter.HasScriptParts() || info == &basic::TBasicObject::StaticClass()) [[unlikely]] {
         if (ResolveWithPart(c, target, name, cache, p, obj, at)) return obj != nullptr;
     }
-    const TClassInfo* info = &p->ClassType();
     // The class seen last (class references key their cache by their class, never by this info).
     if (cache.Key == info) {
         obj = p;

@@ -143,6 +143,21 @@ const TTwin Twins[] = {
      "begin\n  a := TRes.Create;\n  a.Name := 'a';\n  Log := Log + '+a';\n  b := TRes.Create;\n  b.Name := 'b';\n  Log := Log + '+b';\n"
      "  Result := Log;\n  a.Free;\n  b.Destroy;\nend.",
      "+a+b|+a+b-a-b"},
+    {"the default member: what obj(i) in Basic and obj[i] in Pascal read",
+     "Class Squares\n  Public Calls\n  Public Default Function Item(i)\n    Calls = Calls + 1\n    Item = i * i\n  End Function\nEnd Class\n"
+     "Class Cubes\n  Public Default Property Get Value(i)\n    Value = i * i * i\n  End Property\nEnd Class\n"
+     "Dim s, c\nSet s = New Squares\nSet c = New Cubes\n"
+     "Result = s(3) & \" \" & s.Item(4) & \" \" & s(1) + s(2) & \" \" & s.Calls & \" \" & c(2) & \" \" & c(3)\n",
+     "type\n  TSquares = class\n    Calls: Integer;\n    function Item(i: Integer): Integer;\n"
+     "    property Items[i: Integer]: Integer read Item; default;\n  end;\n"
+     "  TCubes = class\n    function GetValue(i: Integer): Integer;\n    property Value[i: Integer]: Integer read GetValue; default;\n  end;\n"
+     "function TSquares.Item(i: Integer): Integer;\nbegin\n  Calls := Calls + 1;\n  Result := i * i;\nend;\n"
+     "function TCubes.GetValue(i: Integer): Integer;\nbegin\n  Result := i * i * i;\nend;\n"
+     "var s: TSquares; c: TCubes;\n"
+     "begin\n  s := TSquares.Create;\n  c := TCubes.Create;\n"
+     "  Result := IntToStr(s[3]) + ' ' + IntToStr(s.Item(4)) + ' ' + IntToStr(s[1] + s[2]) + ' ' + IntToStr(s.Calls) + ' '\n"
+     "    + IntToStr(c[2]) + ' ' + IntToStr(c.Value[3]);\nend.",
+     "9 16 5 4 8 27"},
 };
 
 TEST(ScriptClasses, EachPascalClassGivesWhatItsBasicTwinGives)
@@ -357,7 +372,7 @@ const char* const Derived =
     "function TCountingMask.Test(const S: String): Boolean;\nbegin\n  Result := Matches(S);\n  if Result then Hits := Hits + 1;\nend;\n"
     "constructor TItem.Make(AName: String);\nbegin\n  inherited Create(AName + '!');\n  FileName := 'f';\nend;\n"
     "function TItem.Describe(const S: String): String;\nbegin\n  Seen := Seen + 1;\n  Result := '<' + inherited Describe(S) + '>';\nend;\n"
-    "function TItems.Summary: String;\nbegin\n  Result := IntToStr(Count);\nend;\n"
+    "function TItems.Summary: String;\nbegin\n  Result := IntToStr(Count) + ClassName;\nend;\n"
     "constructor TEarly.Create;\nbegin\n  Add('too early');\n  inherited Create;\nend;\n"
     "constructor TTwice.Create;\nbegin\n  inherited Create;\n  inherited Create;\nend;\n"
     "constructor TRefused.Create(AName: String);\nbegin\n  inherited Create(AName);\n  raise EConvertError.Create('refused ' + Name);\nend;\n"
@@ -430,7 +445,7 @@ TEST(ScriptClasses, ClassesDerivedFromTheProgramsClasses)
         {"the class's own default property replaces the program's", 
          "var u: TUpperList;\nbegin\n  u := TUpperList.Create;\n  u.Add('abc');\n  Result := u[0] + u.Strings[0];\nend.", "ABCabc|"},
         {"a collection of the object model", "var c: TItems;\nbegin\n  c := TItems.Create(TCollectionItem);\n  c.Add;\n  c.Add;\n"
-         "  Result := c.Summary + c.ClassName;\n  c.Free;\nend.", "2TItems|"},
+         "  Result := c.Summary + ' ' + c.ClassName;\n  c.Free;\nend.", "2TItems TItems|"},
         {"Free runs the destructor and frees the program's object once; using it or freeing it again is an error",
          "var l: TTaggedList; r: String;\nbegin\n  l := TTaggedList.Create('z');\n  l.Free;\n"
          "  try\n    l.Add('again');\n  except\n    on E: Exception do r := E.Message;\n  end;\n"
@@ -454,6 +469,24 @@ TEST(ScriptClasses, ClassesDerivedFromTheProgramsClasses)
                                                                           : QStringList{};
         EXPECT_EQ(QString::fromUtf8(c.Expected), RunDerived(c.Source, later)) << c.What;
     }
+}
+
+TEST(ScriptClasses, BasicDefaultMemberErrorsNameTheirPlace)
+{
+    const TCase cases[] = {
+        {"a default Sub", "Class A\n  Public Default Sub Run()\n  End Sub\nEnd Class\n",
+         "error 2:18: A default member is a Function or a Property Get"},
+        {"a default Property Let", "Class A\n  Public Default Property Let V(x)\n  End Property\nEnd Class\n",
+         "error 2:18: A default member is a Function or a Property Get"},
+        {"two default members",
+         "Class A\n  Public Default Function F(i)\n  End Function\n  Public Default Function G(i)\n  End Function\nEnd Class\n",
+         "error 4:18: A class has one default member"},
+        {"an object indexed whose class has no default member", "Class A\n  Public X\nEnd Class\nDim a\nSet a = New A\nResult = a(1)\n",
+         "error 6:11: Class 'A' has no default property"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
+    // A variable named Default is still a variable.
+    EXPECT_EQ(QStringLiteral("7"), RunIn(slBasic, "Class A\n  Public Default\nEnd Class\nDim a\nSet a = New A\na.Default = 7\nResult = a.Default\n"));
 }
 
 // Basic objects end with their Class_Terminate, once each, when the run that lets them go ends: at once
