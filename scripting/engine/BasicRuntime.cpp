@@ -119,11 +119,10 @@ void FreeHostObject(TatPascalScripter& scripter, TPersistent* host)
     if (const TatRoutine* free = cls ? cls->FindMethod(QStringLiteral("Free")) : nullptr; free && !free->IsClassMethod) {
         TatCall call(scripter, host, cls, nullptr, 0);
         free->Proc(call);
-        scripter.ForgetCreated(host);
-        return;
+    } else {
+        Free(host);
     }
-    scripter.ForgetCreated(host);
-    Free(host);
+    scripter.ForgetCreated(host);   // by the address alone
 }
 
 // Runs the object's destructor (Pascal) when it has one that has not run, then frees the object (and the
@@ -136,14 +135,16 @@ void FreeBasicObject(TatCall& c, TBasicObject& obj, int from, int count)
         CallMember(c, obj, RoutineOnly(obj.Class->Terminate), from, count);
     }
     TatPascalScripter& scripter = c.Scripter();
-    scripter.ForgetCreated(&obj);
     if (TPersistent* host = obj.HostObject()) {
-        scripter.DetachScriptPart(host);
-        obj.Host = {};
-        std::unique_ptr<TBasicObject> part(&obj);   // goes even when the program's Free refuses
+        // When the program's class refuses the free (or keeps the object), the object stays whole with its part.
+        const TObjectHandle handle = obj.Host;
         FreeHostObject(scripter, host);
+        if (ResolveHandle(handle) == host) return;
+        scripter.DetachScriptPart(host);   // by the address alone: the object is gone
+        delete &obj;
         return;
     }
+    scripter.ForgetCreated(&obj);
     delete &obj;
 }
 
@@ -436,7 +437,9 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
             const auto* ref = dynamic_cast<const TatClassRef*>(v.IsObject() ? v.ToObject() : nullptr);
             if (!ref) throw EScriptError(QStringLiteral("Class reference expected"), 0, 0);
             const TPersistent* host = obj.HostObject();
-            c.Result = host && ref->Class.Info() && host->InheritsFrom(*ref->Class.Info());
+            const TatScriptClass* own = host ? c.Scripter().ClassOf(host) : nullptr;
+            c.Result = ref->Class.Name().compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0
+                || (host && ((ref->Class.Info() && host->InheritsFrom(*ref->Class.Info())) || (own && own->InheritsFrom(&ref->Class))));
         });
     }
     scripter.DefineMethod(NewRoutineOf(cls->Name), 0, true, [cls](TatCall& c) {

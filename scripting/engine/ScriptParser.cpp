@@ -689,8 +689,9 @@ private:
             }
             Error(QStringLiteral("'%1' is no constructor of '%2'").arg(Peek(1).Text, cls.Name), Peek(1));
         }
-        // Named as an argument (InheritsFrom(TFoo)), a script class stands for its name.
-        if (Peek().Kind == Tok::RParen || Peek().Kind == Tok::Comma) return TExprPtr(At(new TConst(TScriptValue(cls.Name)), t));
+        // The argument of InheritsFrom(TFoo): a script class stands for its name there.
+        const bool inheritsFromArg = I >= 3 && T[I - 2].Kind == Tok::LParen && T[I - 3].Kind == Tok::Ident && Is(T[I - 3].Text, "InheritsFrom");
+        if (inheritsFromArg && Peek().Kind == Tok::RParen) return TExprPtr(At(new TConst(TScriptValue(cls.Name)), t));
         Error(QStringLiteral("A script class is used through its constructors: '%1'").arg(cls.Name), t);
     }
 

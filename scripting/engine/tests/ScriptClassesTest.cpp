@@ -428,8 +428,9 @@ TEST(ScriptClasses, ClassesDerivedFromTheProgramsClasses)
          "  Result := l.ClassName + ' ' + BoolToStr(l is TStringList, True) + BoolToStr(s is TTaggedList, True)\n"
          "    + BoolToStr(s is TPlainList, True) + BoolToStr(TStringList.Create is TTaggedList, True) + ' ' + (s as TTaggedList).FTag\n"
          "    + ' ' + BoolToStr(l.InheritsFrom(TStrings), True) + BoolToStr(l.InheritsFrom(TTaggedList), True)\n"
-         "    + BoolToStr(l.InheritsFrom(TPlainList), True) + BoolToStr(l.InheritsFrom(TMask), True);\nend.",
-         "TTaggedList TrueTrueFalseFalse y TrueTrueFalseFalse|"},
+         "    + BoolToStr(l.InheritsFrom(TPlainList), True) + BoolToStr(l.InheritsFrom(TMask), True)\n"
+         "    + BoolToStr(l.InheritsFrom(TPersistent), True) + BoolToStr(l.InheritsFrom(TObject), True);\nend.",
+         "TTaggedList TrueTrueFalseFalse y TrueTrueFalseFalseTrueTrue|"},
         {"without a constructor of its own, Create is the program's with its arguments; a class derived from a "
          "derived class calls its parent's method through inherited",
          "var m: TCountingMask; d: TDeeperList; p: TPlainList;\nbegin\n  m := TCountingMask.Create('*.txt');\n"
