@@ -472,6 +472,23 @@ TEST(ScriptClasses, ClassesDerivedFromTheProgramsClasses)
     }
 }
 
+// An object freed by its own constructor: an error the script can catch, the object freed once when the
+// constructor then fails (it was deleted twice before), for a plain class and one derived from the program's.
+TEST(ScriptClasses, AConstructorCannotFreeItsOwnObject)
+{
+    const TCase cases[] = {
+        {"a plain class",
+         "type\n  TA = class\n    constructor Create;\n  end;\nconstructor TA.Create;\nbegin\n  Self.Free;\n  raise Exception.Create('late');\nend;\n"
+         "begin\n  try\n    TA.Create;\n  except\n    on E: Exception do Result := E.Message;\n  end;\nend.",
+         "An object cannot be freed while its constructor runs"},
+        {"a class derived from the program's",
+         "type\n  TA = class(TStringList)\n    constructor Create;\n  end;\nconstructor TA.Create;\nbegin\n  inherited Create;\n  Self.Free;\nend;\n"
+         "begin\n  TA.Create;\nend.",
+         "error 8:8: An object cannot be freed while its constructor runs"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+}
+
 TEST(ScriptClasses, BasicDefaultMemberErrorsNameTheirPlace)
 {
     const TCase cases[] = {
