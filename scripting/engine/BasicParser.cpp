@@ -579,7 +579,16 @@ private:
     {
         const bool hidden = Accept(BTok::Private);
         const bool scoped = hidden || Accept(BTok::Public);
+        // Public Default Function or Property Get: what obj(i) reads.
+        const bool isDefault = scoped && !hidden && IsWord(Peek(), "Default") && Peek(1).Kind != BTok::Comma && Peek(1).Kind != BTok::Eol;
+        if (isDefault) Next();
         const TBasicToken& kw = Peek();
+        if (isDefault && !(kw.Kind == BTok::Function || (IsWord(kw, "Property") && IsWord(Peek(1), "Get"))))
+            Error(QStringLiteral("A default member is a Function or a Property Get"), kw);
+        if (isDefault) {
+            if (!cls.DefaultProperty.isEmpty()) Error(QStringLiteral("A class has one default member"), kw);
+            cls.DefaultProperty = (IsWord(kw, "Property") ? Peek(2) : Peek(1)).Text.toLower();
+        }
         if (kw.Kind == BTok::Sub || kw.Kind == BTok::Function) {
             Next();
             const TBasicToken& name = ExpectIdent();
@@ -597,7 +606,8 @@ private:
             if (!get && !IsWord(which, "Let") && which.Kind != BTok::Set) Error(QStringLiteral("Get, Let or Set expected after Property"), which);
             const TBasicToken& name = ExpectIdent();
             const QString routine = QStringLiteral("$%1$%2$%3").arg(cls.Name, get ? QStringLiteral("get") : QStringLiteral("set"), name.Text);
-            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {name.Text, routine, 0, hidden, {}, 0});
+            // The default Property Get takes what obj(...) gives it, as many as its parameters.
+            (get ? cls.Getters : cls.Setters).insert(name.Text.toLower(), {name.Text, routine, 0, hidden, {}, isDefault ? -1 : 0});
             InProperty = true;
             ParseClassRoutine(which, name, routine, "Property");
             InProperty = false;

@@ -85,7 +85,9 @@ Variant CallMember(TatCall& c, TBasicObject& obj, const TBasicMember& member, in
     if (member.Routine.isEmpty()) throw EScriptClassedError(QStringLiteral("EAbstractError"), QStringLiteral("Abstract Error"));
     std::vector<Variant> args;
     args.reserve(static_cast<size_t>(count) + 1);
-    args.emplace_back(static_cast<TPersistent*>(&obj));
+    // Self is the program's object of a class derived from the program's, once made.
+    TPersistent* host = obj.HostObject();
+    args.emplace_back(host ? host : static_cast<TPersistent*>(&obj));
     for (int i = from; i < from + count; ++i) args.push_back(c.Arg(i));
     Variant result = c.Scripter().ExecuteSubroutine(member.Routine, args);
     for (int i = 0; i < count && i < 64; ++i)
@@ -109,14 +111,40 @@ void CheckReach(const TBasicObject& obj, bool isPrivate, TReach reach, const QSt
         throw EScriptError(QStringLiteral("Private member reached from outside its class: '%1.%2'").arg(obj.Class->Name, name), 0, 0);
 }
 
-// Runs the object's destructor (Pascal) when it has one that has not run, then frees the object.
+// Frees an object of a class of the program the way the script's Free does: through the Free its class
+// registered, else as an object the script made.
+void FreeHostObject(TatPascalScripter& scripter, TPersistent* host)
+{
+    const TatScriptClass* cls = scripter.ClassOf(host);
+    if (const TatRoutine* free = cls ? cls->FindMethod(QStringLiteral("Free")) : nullptr; free && !free->IsClassMethod) {
+        TatCall call(scripter, host, cls, nullptr, 0);
+        free->Proc(call);
+    } else {
+        Free(host);
+    }
+    scripter.ForgetCreated(host);   // by the address alone
+}
+
+// Runs the object's destructor (Pascal) when it has one that has not run, then frees the object (and the
+// program's object it is the script's part of).
 void FreeBasicObject(TatCall& c, TBasicObject& obj, int from, int count)
 {
+    if (obj.Constructing) throw EScriptError(QStringLiteral("An object cannot be freed while its constructor runs"), 0, 0);
     if (!obj.Terminated && !obj.Class->Terminate.isEmpty()) {
         obj.Terminated = true;
         CallMember(c, obj, RoutineOnly(obj.Class->Terminate), from, count);
     }
-    c.Scripter().ForgetCreated(&obj);
+    TatPascalScripter& scripter = c.Scripter();
+    if (TPersistent* host = obj.HostObject()) {
+        // When the program's class refuses the free (or keeps the object), the object stays whole with its part.
+        const TObjectHandle handle = obj.Host;
+        FreeHostObject(scripter, host);
+        if (ResolveHandle(handle) == host) return;
+        scripter.DetachScriptPart(host);   // by the address alone: the object is gone
+        delete &obj;
+        return;
+    }
+    scripter.ForgetCreated(&obj);
     delete &obj;
 }
 
@@ -134,7 +162,7 @@ void ReadMember(TatCall& c, const QString& key, const QString& name, TReach reac
         CheckReach(obj, m->Private, reach, name);
         if (IsDestructor(cls, key)) return FreeBasicObject(c, obj, 0, c.ArgCount());
         c.Result = CallMember(c, obj, *m, 0, c.ArgCount());
-    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && (c.ArgCount() == 0 || g->Indexes > 0)) {
+    } else if (const auto g = cls.Getters.constFind(key); g != cls.Getters.cend() && (c.ArgCount() == 0 || g->Indexes != 0)) {
         CheckReach(obj, g->Private, reach, name);
         if (!g->Field.isEmpty()) c.Result = obj.Fields.value(g->Field);
         else c.Result = CallMember(c, obj, *g, 0, c.ArgCount());
@@ -181,6 +209,13 @@ QString ConstructorRoutineOf(const QString& className, const QString& constructo
 
 QString OwnMemberName(const QString& member) { return QStringLiteral("$Me$") + member; }
 
+bool TBasicClass::HasMember(const QString& key) const
+{
+    return Fields.contains(key) || Methods.contains(key) || Getters.contains(key) || Setters.contains(key)
+        || key == QLatin1String("free") || key == QLatin1String("classname") || key == QLatin1String("inheritsfrom")
+        || key.startsWith(QLatin1Char('$'));
+}
+
 bool TBasicClass::Derives(const TBasicClass& other) const
 {
     for (const TBasicClass* c = this; c; c = c->Parent.get())
@@ -190,15 +225,151 @@ bool TBasicClass::Derives(const TBasicClass& other) const
 
 namespace {
 
-TBasicObject* NewObject(TatCall& c, const std::shared_ptr<const TBasicClass>& cls)
+TBasicObject* NewPart(const std::shared_ptr<const TBasicClass>& cls)
 {
     static thread_local uint64_t serial = 0;
     auto* obj = new TBasicObject;
     obj->Class = cls;
     obj->Fields = cls->FieldInits;
     obj->Serial = ++serial;
+    return obj;
+}
+
+TBasicObject* NewObject(TatCall& c, const std::shared_ptr<const TBasicClass>& cls)
+{
+    TBasicObject* obj = NewPart(cls);
     c.Scripter().NoteCreated(obj);
     return obj;
+}
+
+// The script object a value holds: an object of a script class, or the script's part of an object of a
+// class derived from the program's.
+TBasicObject* ScriptObjectOf(TatPascalScripter& scripter, TPersistent* p)
+{
+    if (!p) return nullptr;
+    if (auto* own = dynamic_cast<TBasicObject*>(p)) return own;
+    return scripter.ScriptPartOf(p);
+}
+
+// Whether the object is of the named class or one derived from it (a script class, or a class of the
+// program one of its script classes derives from); nil is of none.
+bool IsOf(TatPascalScripter& scripter, const Variant& v, const QString& name)
+{
+    const TBasicObject* obj = ScriptObjectOf(scripter, v.IsObject() ? v.ToObject() : nullptr);
+    for (const TBasicClass* c = obj ? obj->Class.get() : nullptr; c; c = c->Parent.get())
+        if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// The program's class a script class derives from.
+const TatScriptClass& HostClassOf(TatPascalScripter& scripter, const TBasicClass& cls)
+{
+    const TatScriptClass* host = scripter.FindClass(cls.HostClass);
+    if (!host) throw EScriptError(QStringLiteral("Undeclared identifier: '%1'").arg(cls.HostClass), 0, 0);
+    return *host;
+}
+
+// Calls a native member with the arguments of c from position from on.
+Variant CallNativeMember(TatCall& c, const TatRoutine& r, TPersistent* object, const TatScriptClass* cls, int from)
+{
+    std::vector<Variant> args;
+    for (int i = from; i < c.ArgCount(); ++i) args.push_back(c.Arg(i));
+    const int n = static_cast<int>(args.size());
+    if (r.ArgCount >= 0 && (n > r.ArgCount || n < r.ArgCount - r.OptionalCount))
+        throw EScriptError(QStringLiteral("Wrong number of arguments for '%1'").arg(r.Name), 0, 0);
+    TatCall call(c.Scripter(), object, cls, args.data(), n);
+    r.Proc(call);
+    for (int i = 0; i < n; ++i)
+        if (r.IsByRef(i)) c.ArgRef(from + i) = args[static_cast<size_t>(i)];
+    return std::move(call.Result);
+}
+
+// Runs the program class's constructor of that name for the script's part: its object becomes the
+// script object, and the script frees it (once) like any object it made.
+TPersistent* MakeHostObject(TatCall& c, TBasicObject& part, const QString& name, int from)
+{
+    TatPascalScripter& scripter = c.Scripter();
+    if (!part.Host.IsNull()) throw EScriptError(QStringLiteral("The inherited constructor of '%1' ran already").arg(part.Class->Name), 0, 0);
+    const TatScriptClass& host = HostClassOf(scripter, *part.Class);
+    const TatRoutine* ctor = host.FindMethod(name);
+    if (!ctor || !ctor->IsClassMethod) throw EScriptError(QStringLiteral("'%1' is no constructor of '%2'").arg(name, host.Name()), 0, 0);
+    const Variant made = CallNativeMember(c, *ctor, nullptr, &host, from);
+    TPersistent* object = made.IsObject() ? made.ToObject() : nullptr;
+    if (!object || !host.Info() || !object->InheritsFrom(*host.Info()))
+        throw EScriptError(QStringLiteral("The constructor '%1.%2' made no object of its class").arg(host.Name(), name), 0, 0);
+    scripter.NoteCreated(object);
+    scripter.AttachScriptPart(object, &part);
+    return object;
+}
+
+// TFoo.Create(...) of a class derived from the program's: the script's part first (its variables), then
+// the script's constructor, whose inherited call makes the program's object; without one (or when the
+// constructor never called it) the program class's Create without arguments makes it.
+TPersistent* ConstructDerived(TatCall& c, const std::shared_ptr<const TBasicClass>& cls, const TBasicMember& ctor)
+{
+    TatPascalScripter& scripter = c.Scripter();
+    TBasicObject* part = NewPart(cls);
+    try {
+        // Without a constructor of the script's, Create is the program class's, with its arguments.
+        if (ctor.Routine.isEmpty()) return MakeHostObject(c, *part, QStringLiteral("Create"), 0);
+        part->Constructing = true;
+        CallMember(c, *part, ctor, 0, c.ArgCount());
+        part->Constructing = false;
+        if (TPersistent* made = part->HostObject()) return made;
+        if (!part->Host.IsNull()) throw EScriptError(QStringLiteral("The object was freed"), 0, 0);
+        TatCall none(scripter, nullptr, nullptr, nullptr, 0);
+        return MakeHostObject(none, *part, QStringLiteral("Create"), 0);
+    } catch (...) {
+        // A constructor that fails leaves no object behind: neither the program's nor the script's part.
+        if (TPersistent* made = part->HostObject()) {
+            scripter.ForgetCreated(made);
+            delete made;
+        }
+        scripter.ForgetScriptPart(part);
+        delete part;
+        throw;
+    }
+}
+
+// $HostCreate, $HostCall and $HostSelf (see BasicRuntime.h).
+void DefineHostHelpers(TatPascalScripter& scripter)
+{
+    const auto partOf = [](TatCall& c) -> TBasicObject& {
+        const Variant& self = c.Arg(0);
+        TBasicObject* part = ScriptObjectOf(c.Scripter(), self.IsObject() ? self.ToObject() : nullptr);
+        if (!part || part->Class->HostClass.isEmpty()) throw EScriptError(QStringLiteral("Object required"), 0, 0);
+        return *part;
+    };
+    TatRoutine& create = scripter.DefineMethod(HostCreateHelper, MaxMethodArgs + 2, true, [partOf](TatCall& c) {
+        c.Result = Variant(MakeHostObject(c, partOf(c), c.Arg(1).ToString(), 2));
+    });
+    create.OptionalCount = MaxMethodArgs;
+    TatRoutine& call = scripter.DefineMethod(HostCallHelper, MaxMethodArgs + 2, true, [partOf](TatCall& c) {
+        TBasicObject& part = partOf(c);
+        const QString name = c.Arg(1).ToString();
+        TPersistent* object = part.HostObject();
+        if (!object) throw EScriptError(QStringLiteral("The inherited constructor of '%1' has not run").arg(part.Class->Name), 0, 0);
+        const TatScriptClass* cls = c.Scripter().ClassOf(object);
+        if (const TatRoutine* m = cls ? cls->FindMethod(name) : nullptr) {
+            c.Result = CallNativeMember(c, *m, m->IsClassMethod ? nullptr : object, cls, 2);
+        } else if (const TatProperty* p = cls ? cls->FindProp(name) : nullptr; p && p->Getter && p->IndexCount == c.ArgCount() - 2) {
+            std::vector<Variant> args;
+            for (int i = 2; i < c.ArgCount(); ++i) args.push_back(c.Arg(i));
+            TatCall get(c.Scripter(), object, cls, args.data(), static_cast<int>(args.size()));
+            p->Getter(get);
+            c.Result = std::move(get.Result);
+        } else {
+            throw EScriptError(QStringLiteral("Method '%1' not found in base class").arg(name), 0, 0);
+        }
+    });
+    call.OptionalCount = MaxMethodArgs;
+    scripter.DefineMethod(HostSelfHelper, 1, true, [](TatCall& c) {
+        const Variant& self = c.Arg(0);
+        TPersistent* p = self.IsObject() ? self.ToObject() : nullptr;
+        auto* part = dynamic_cast<TBasicObject*>(p);
+        TPersistent* host = part ? part->HostObject() : nullptr;
+        c.Result = host ? Variant(host) : self;
+    });
 }
 
 }  // namespace
@@ -227,21 +398,15 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
         }
     }
     if (!scripter.Globals().FindRoutine(IsHelper)) {
-        // Whether the object is of the named class or one derived from it; nil is of none.
-        const auto isOf = [](const Variant& v, const QString& name) {
-            const auto* obj = dynamic_cast<const TBasicObject*>(v.IsObject() ? v.ToObject() : nullptr);
-            for (const TBasicClass* c = obj ? obj->Class.get() : nullptr; c; c = c->Parent.get())
-                if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return true;
-            return false;
-        };
-        scripter.DefineMethod(IsHelper, 2, true, [isOf](TatCall& c) { c.Result = isOf(c.Arg(0), c.Arg(1).ToString()); });
-        scripter.DefineMethod(AsHelper, 2, true, [isOf](TatCall& c) {
+        scripter.DefineMethod(IsHelper, 2, true, [](TatCall& c) { c.Result = IsOf(c.Scripter(), c.Arg(0), c.Arg(1).ToString()); });
+        scripter.DefineMethod(AsHelper, 2, true, [](TatCall& c) {
             const Variant& v = c.Arg(0);
-            if (!(v.IsObject() && !v.ToObject()) && !isOf(v, c.Arg(1).ToString()))
+            if (!(v.IsObject() && !v.ToObject()) && !IsOf(c.Scripter(), v, c.Arg(1).ToString()))
                 throw EScriptClassedError(QStringLiteral("EInvalidCast"), QStringLiteral("Invalid class typecast"));
             c.Result = v;
         });
     }
+    if (!cls->HostClass.isEmpty() && !scripter.Globals().FindRoutine(HostCreateHelper)) DefineHostHelpers(scripter);
     // obj[i]: the indexed property the object's class names as its default.
     if (!objects.FindProp(DefaultMember)) {
         const auto defaultOf = [](TatCall& c) {
@@ -260,6 +425,22 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
     if (!objects.FindMethod(QStringLiteral("Free"))) {
         objects.DefineMethod(QStringLiteral("Free"), 0, false, [](TatCall& c) { FreeBasicObject(c, Self(c), 0, 0); });
         objects.DefineMethod(QStringLiteral("ClassName"), 0, true, [](TatCall& c) { c.Result = Self(c).Class->Name; });
+        // InheritsFrom(TFoo): a script class (named as an argument, it stands for its name) or a class
+        // of the program (of one derived from the program's class).
+        objects.DefineMethod(QStringLiteral("InheritsFrom"), 1, true, [](TatCall& c) {
+            TBasicObject& obj = Self(c);
+            const Variant& v = c.Arg(0);
+            if (v.IsStr()) {
+                c.Result = IsOf(c.Scripter(), Variant(static_cast<TPersistent*>(&obj)), v.ToString());
+                return;
+            }
+            const auto* ref = dynamic_cast<const TatClassRef*>(v.IsObject() ? v.ToObject() : nullptr);
+            if (!ref) throw EScriptError(QStringLiteral("Class reference expected"), 0, 0);
+            const TPersistent* host = obj.HostObject();
+            const TatScriptClass* own = host ? c.Scripter().ClassOf(host) : nullptr;
+            c.Result = ref->Class.Name().compare(QLatin1String("TObject"), Qt::CaseInsensitive) == 0
+                || (host && ((ref->Class.Info() && host->InheritsFrom(*ref->Class.Info())) || (own && own->InheritsFrom(&ref->Class))));
+        });
     }
     scripter.DefineMethod(NewRoutineOf(cls->Name), 0, true, [cls](TatCall& c) {
         TBasicObject* obj = NewObject(c, cls);
@@ -268,13 +449,20 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
     });
     // Pascal: TFoo.Create(...) through each constructor; Create without one makes the object alone.
     const auto construct = [&](const QString& key, const TBasicMember* ctor) {
+        const bool args = ctor || !cls->HostClass.isEmpty();
         TatRoutine& r = scripter.DefineMethod(
-            ConstructorRoutineOf(cls->Name, key), ctor ? MaxMethodArgs : 0, true, [cls, member = ctor ? *ctor : TBasicMember{}](TatCall& c) {
+            ConstructorRoutineOf(cls->Name, key), args ? MaxMethodArgs : 0, true, [cls, member = ctor ? *ctor : TBasicMember{}](TatCall& c) {
+                if (!cls->HostClass.isEmpty()) {
+                    c.Result = Variant(ConstructDerived(c, cls, member));
+                    return;
+                }
                 TBasicObject* obj = NewObject(c, cls);
                 c.Result = Variant(static_cast<TPersistent*>(obj));
                 if (member.Routine.isEmpty()) return;
                 try {
+                    obj->Constructing = true;
                     CallMember(c, *obj, member, 0, c.ArgCount());
+                    obj->Constructing = false;
                 } catch (...) {
                     // A constructor that fails leaves no object behind.
                     c.Scripter().ForgetCreated(obj);
@@ -282,10 +470,8 @@ void DefineBasicClass(TatPascalScripter& scripter, std::shared_ptr<const TBasicC
                     throw;
                 }
             });
-        if (ctor) {
-            r.OptionalCount = MaxMethodArgs;
-            r.ByRefMask = ctor->ByRef;
-        }
+        if (args) r.OptionalCount = MaxMethodArgs;
+        if (ctor) r.ByRefMask = ctor->ByRef;
     };
     for (auto k = cls->Constructors.cbegin(); k != cls->Constructors.cend(); ++k) construct(k.key(), &*k);
     if (!cls->Constructors.contains(QStringLiteral("create"))) construct(QStringLiteral("create"), nullptr);

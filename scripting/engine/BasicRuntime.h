@@ -32,6 +32,12 @@ inline const QString IsHelper = QStringLiteral("$ClassIs");
 inline const QString AsHelper = QStringLiteral("$ClassAs");
 // The property of script objects that stands for their class's default property.
 inline const QString DefaultMember = QStringLiteral("$Default");
+// Classes derived from a class of the program: (Self, constructor name, arguments...) runs the program
+// class's constructor and makes its object the script object's; (Self, name, arguments...) calls the
+// program class's own member on the object, past the script's; (Self) is the program's object once made.
+inline const QString HostCreateHelper = QStringLiteral("$HostCreate");
+inline const QString HostCallHelper = QStringLiteral("$HostCall");
+inline const QString HostSelfHelper = QStringLiteral("$HostSelf");
 
 inline constexpr int ResumeWithoutError = 20;                      // a Resume outside a handler
 
@@ -48,7 +54,7 @@ struct TBasicMember {
     uint64_t ByRef = 0;
     bool Private = false;   // only the class's own routines reach it
     QString Field;          // a property read or written straight from this variable (key), no routine
-    int Indexes = 0;        // a property's indexes, given to its routines before the value
+    int Indexes = 0;        // a property's indexes, given to its routines before the value; -1: any number
 };
 
 // A class declared in a script (Basic `Class` or Pascal `class`): its variables, and the routines of its
@@ -74,7 +80,13 @@ struct TBasicClass {
     QHash<QString, QString> ClassVars;
     QSet<QString> ClassMethods;             // Pascal class methods: called on the class, Self nil
     QString DefaultProperty;                // the indexed property obj[i] reads and writes (Pascal `default`)
+    // Pascal: the class of the program at the root of the class's parents (TStringList ...), if any: its
+    // objects are objects of that class, the script's part of each found through the scripter.
+    QString HostClass;
     bool Derives(const TBasicClass& other) const;
+    // Whether scripts reach a member of this name (key in lower case) on the class's objects: its
+    // variables, methods and properties, and what every script object has (Free, ClassName, InheritsFrom).
+    bool HasMember(const QString& key) const;
 };
 
 // An object of a class a script declared; its members are found through its class.
@@ -84,7 +96,12 @@ public:
     std::shared_ptr<const TBasicClass> Class;
     QHash<QString, Variant> Fields;
     bool Terminated = false;   // its Class_Terminate or destructor has run (or is running)
+    bool Constructing = false; // its constructor runs (Pascal)
     uint64_t Serial = 0;       // objects made earlier have smaller numbers
+    // Of a class derived from a class of the program: the program's object this is the script's part of,
+    // once the inherited constructor made it (the null handle before).
+    TObjectHandle Host;
+    TPersistent* HostObject() const { return Host.IsNull() ? nullptr : ResolveHandle(Host); }
 };
 
 // The name under which a class's own routines reach a member of the object (Me.Name), Private or not;

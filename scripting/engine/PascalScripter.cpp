@@ -110,6 +110,8 @@ TatPascalScripter::~TatPascalScripter()
     FProgram.reset();
     FCache.clear();
     for (TPersistent* obj : FOwned) delete obj;
+    // Parts of objects the program keeps (an owner took them) go with the scripter that knew their class.
+    for (auto& [object, part] : FParts) delete part.Part;
 }
 
 void TatPascalScripter::SetSourceCode(const QStringList& lines)
@@ -524,6 +526,41 @@ const TatScriptClass* TatPascalScripter::ClassOf(const TPersistent* object) cons
     return found;
 }
 
+void TatPascalScripter::AttachScriptPart(TPersistent* object, basic::TBasicObject* part)
+{
+    DropGoneScriptParts();
+    part->Host = HandleOf(object);
+    TScriptPart& entry = FParts[object];
+    if (entry.Part && entry.Part != part) delete entry.Part;   // a part of an object gone from this address
+    entry = TScriptPart{part->Host, part};
+}
+
+basic::TBasicObject* TatPascalScripter::FindScriptPart(const TPersistent* object) const
+{
+    const auto it = FParts.find(object);
+    if (it == FParts.end() || ResolveHandle(it->second.Handle) != object) return nullptr;
+    return it->second.Part;
+}
+
+void TatPascalScripter::DetachScriptPart(const TPersistent* object)
+{
+    FParts.erase(object);
+}
+
+void TatPascalScripter::ForgetScriptPart(const basic::TBasicObject* part)
+{
+    std::erase_if(FParts, [part](const auto& entry) { return entry.second.Part == part; });
+}
+
+void TatPascalScripter::DropGoneScriptParts()
+{
+    std::erase_if(FParts, [](const auto& entry) {
+        if (ResolveHandle(entry.second.Handle) == entry.first) return false;
+        delete entry.second.Part;
+        return true;
+    });
+}
+
 void TatPascalScripter::AtRunEnd(std::function<void()> fn)
 {
     if (!FActive) fn();
@@ -576,12 +613,13 @@ void CollectObjects(const TValue& v, std::unordered_set<const TPersistent*>& out
 // objects held by its head stays whole). Only objects the script made and that still live are looked
 // into: a host's value may name an object the host freed meanwhile.
 void CollectScriptObjectFields(std::unordered_set<const TPersistent*>& held,
-                               const std::unordered_map<TPersistent*, TObjectHandle>& created)
+                               const std::unordered_map<TPersistent*, TObjectHandle>& created, const TatPascalScripter& scripter)
 {
     const auto scriptObject = [&](const TPersistent* p) -> const basic::TBasicObject* {
         const auto it = created.find(const_cast<TPersistent*>(p));
         if (it == created.end() || ResolveHandle(it->second) != p) return nullptr;
-        return dynamic_cast<const basic::TBasicObject*>(p);
+        if (const auto* own = dynamic_cast<const basic::TBasicObject*>(p)) return own;
+        return scripter.ScriptPartOf(p);   // an object of the program's class with the script's part
     };
     std::vector<const basic::TBasicObject*> pending;
     for (const TPersistent* p : held)
@@ -614,7 +652,7 @@ std::unordered_set<const TPersistent*> TatPascalScripter::HeldObjects(const TPro
     if (kept) {
         for (const TScriptValue& g : kept->Globals) CollectObjects(g, held);
         for (const Variant& o : FObjects) CollectObjects(o, held);
-        CollectScriptObjectFields(held, FCreated);
+        CollectScriptObjectFields(held, FCreated, *this);
     }
     return held;
 }
@@ -627,6 +665,7 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
     // Objects destroyed meanwhile (a form's controls freed with their form) are no longer there.
     std::erase_if(FCreated, [](const auto& entry) { return ResolveHandle(entry.second) != entry.first; });
     if (FCreated.empty() && FOwned.empty()) {
+        DropGoneScriptParts();
         CountCreated();
         return;
     }
@@ -650,6 +689,7 @@ void TatPascalScripter::FreeCreated(const TProgram* kept)
     };
     sweep(created, [this](TPersistent* obj) { FCreated.erase(obj); });
     sweep(owned, [this](TPersistent* obj) { FOwned.erase(obj); });
+    DropGoneScriptParts();
     CountCreated();
 }
 

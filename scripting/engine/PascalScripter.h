@@ -25,6 +25,9 @@ namespace brs::script {
 
 struct TProgram;
 struct TRunContext;
+namespace basic {
+class TBasicObject;
+}
 struct TScriptRoutine;
 class TSlotStack;
 
@@ -209,6 +212,21 @@ public:
     // Runs fn once when the outermost run now going on ends, however it ends (a binding undoes there
     // what a script left half done); with no run going on, fn runs at once.
     void AtRunEnd(std::function<void()> fn);
+    // Objects of script classes derived from a class of the program: the program's object is what the
+    // script holds, and the script's part of it (its class, variables and members) lives here. The
+    // scripter takes the part over; it goes when the object is gone (freed by the script, at a run's end,
+    // or by the program) and with the scripter.
+    void AttachScriptPart(TPersistent* object, basic::TBasicObject* part);
+    // The script's part of an object; null when it has none (or it is gone).
+    basic::TBasicObject* ScriptPartOf(const TPersistent* object) const
+    {
+        return FParts.empty() ? nullptr : FindScriptPart(object);
+    }
+    bool HasScriptParts() const { return !FParts.empty(); }
+    // Takes the part out without deleting it (the caller frees it with its object); the second form
+    // wherever it is.
+    void DetachScriptPart(const TPersistent* object);
+    void ForgetScriptPart(const basic::TBasicObject* part);
 
 private:
     std::shared_ptr<TProgram> Program();
@@ -235,6 +253,8 @@ private:
     // The routine a cache names for the current program, looked up when the cache is not filled for it.
     const TScriptRoutine& CachedRoutine(TRunContext& c, const QString& name, TRoutineCache& cache) const;
     void RegistryChanged();
+    basic::TBasicObject* FindScriptPart(const TPersistent* object) const;
+    void DropGoneScriptParts();
 
     QStringList FSource;
     TScriptLanguage FLanguage = slPascal;
@@ -257,6 +277,11 @@ private:
     std::vector<bool> FObjectPresent;
     std::unordered_set<TPersistent*> FOwned;
     std::unordered_map<TPersistent*, TObjectHandle> FCreated;   // with the handle it had when made
+    struct TScriptPart {
+        TObjectHandle Handle;            // the object's, so that another object made at its address has none
+        basic::TBasicObject* Part = nullptr;   // owned
+    };
+    std::unordered_map<const TPersistent*, TScriptPart> FParts;
     TScriptMemoryCharge FCreatedCharge;
     struct TRunContext* FActive = nullptr;
     std::unique_ptr<TSlotStack> FStack;

@@ -344,8 +344,14 @@ private:
             if (const auto p = ScriptClasses.value(TNameKey{parent})) {
                 *cls = *p;
                 cls->Parent = p;
+            } else if (const TatScriptClass* host = Is(parent, "TObject") ? nullptr : S.FindClass(parent)) {
+                // A class of the program: its objects are the program's, made by its constructors.
+                const TatRoutine* create = host->FindMethod(QStringLiteral("Create"));
+                if (!host->Info() || !create || !create->IsClassMethod)
+                    Error(QStringLiteral("A script class cannot derive from '%1': the program gives it no constructor").arg(parent), pt);
+                cls->HostClass = host->Name();
             } else if (!Is(parent, "TObject")) {
-                Error(QStringLiteral("A script class derives from TObject or from a class the script declares: '%1'").arg(parent), pt);
+                Error(QStringLiteral("A script class derives from TObject, from a class the script declares or from a class of the program: '%1'").arg(parent), pt);
             }
         }
         cls->Name = name;
@@ -400,6 +406,13 @@ private:
         }
         ScriptClasses.insert(TNameKey{name}, cls);
         basic::DefineBasicClass(S, cls);
+    }
+
+    // Whether the class of the program a script class derives from has a member of that name.
+    bool HostHas(const basic::TBasicClass& cls, const QString& name) const
+    {
+        const TatScriptClass* host = cls.HostClass.isEmpty() ? nullptr : S.FindClass(cls.HostClass);
+        return host && (host->FindMethod(name) || host->FindProp(name) || (host->Info() && host->Info()->FindProperty(name)));
     }
 
     bool IsClassMember(const basic::TBasicClass& cls, const QString& name) const
@@ -500,7 +513,8 @@ private:
         if (dtor && !cls.DestructorName.isEmpty() && cls.DestructorName.compare(name, Qt::CaseInsensitive) != 0)
             Error(QStringLiteral("A class has one destructor: '%1'").arg(cls.DestructorName), nt);
         CheckNewMember(cls, name, nt, true);
-        const bool inherited = cls.Parent && (IsClassMember(*cls.Parent, name) || cls.Parent->Constructors.contains(key));
+        const bool inherited = (cls.Parent && (IsClassMember(*cls.Parent, name) || cls.Parent->Constructors.contains(key)))
+            || HostHas(cls, name);
         // TObject's Create and Destroy may be overridden by any class.
         const bool fromObject = (ctor && Is(name, "Create")) || (dtor && Is(name, "Destroy"));
         if (override && !inherited && !fromObject) Error(QStringLiteral("Method '%1' not found in base class").arg(name), nt);
@@ -619,6 +633,21 @@ private:
                 if (routine.isEmpty()) Error(QStringLiteral("Abstract method '%1' called").arg(member), t);
             }
         }
+        if (routine.isEmpty() && !MethodClass->HostClass.isEmpty() && !Is(member, "Destroy") && !Is(member, "Free")) {
+            // The class of the program at the root: its constructor makes the program's object, its other
+            // members are called on that object past the script's own.
+            const TatScriptClass* host = S.FindClass(MethodClass->HostClass);
+            const TatRoutine* m = host ? host->FindMethod(member) : nullptr;
+            const bool ctor = m && m->IsClassMethod;
+            if (ctor || HostHas(*MethodClass, member)) {
+                auto call = std::unique_ptr<TCallNative>(At(new TCallNative, t));
+                call->Routine = S.Globals().FindRoutine(ctor ? basic::HostCreateHelper : basic::HostCallHelper);
+                call->Args.push_back(std::move(args.front()));
+                call->Args.push_back(TExprPtr(At(new TConst(TScriptValue(member)), t)));
+                for (size_t i = 1; i < args.size(); ++i) call->Args.push_back(std::move(args[i]));
+                return call;
+            }
+        }
         if (routine.isEmpty()) {
             const bool known = Is(member, "Create") || Is(member, "Destroy") || Is(member, "Free");
             if (!known) Error(QStringLiteral("Method '%1' not found in base class").arg(member), t);
@@ -660,6 +689,9 @@ private:
             }
             Error(QStringLiteral("'%1' is no constructor of '%2'").arg(Peek(1).Text, cls.Name), Peek(1));
         }
+        // The argument of InheritsFrom(TFoo): a script class stands for its name there.
+        const bool inheritsFromArg = I >= 3 && T[I - 2].Kind == Tok::LParen && T[I - 3].Kind == Tok::Ident && Is(T[I - 3].Text, "InheritsFrom");
+        if (inheritsFromArg && Peek().Kind == Tok::RParen) return TExprPtr(At(new TConst(TScriptValue(cls.Name)), t));
         Error(QStringLiteral("A script class is used through its constructors: '%1'").arg(cls.Name), t);
     }
 
@@ -1394,7 +1426,19 @@ private:
             if (!call) return std::make_unique<TCompound>();
             auto st = std::unique_ptr<TExprStmt>(At(new TExprStmt, t));
             st->E = std::move(call);
-            return st;
+            if (MethodClass->HostClass.isEmpty() || !MethodClass->Constructors.contains(MethodName.toLower())) return st;
+            // In a constructor of a class derived from the program's, Self is the program's object once the
+            // inherited constructor made it.
+            auto both = std::unique_ptr<TCompound>(At(new TCompound, t));
+            both->Body.push_back(std::move(st));
+            auto self = std::unique_ptr<TCallNative>(At(new TCallNative, t));
+            self->Routine = S.Globals().FindRoutine(basic::HostSelfHelper);
+            self->Args.push_back(SymNode(*FindSym(QStringLiteral("Self")), t));
+            auto assign = std::unique_ptr<TAssignStmt>(At(new TAssignStmt, t));
+            assign->Target = SymNode(*FindSym(QStringLiteral("Self")), t);
+            assign->Value = std::move(self);
+            both->Body.push_back(std::move(assign));
+            return both;
         }
         TExprPtr target;
         // FunctionName := value sets the result.
@@ -2010,7 +2054,7 @@ private:
                 return SymNode(GlobalSyms[TNameKey{*v}], t);
             if (InClassMethod && MethodClass->ClassMethods.contains(key))
                 return ClassMethodCall(*MethodClass, key, SymNode(*FindSym(QStringLiteral("Self")), t), t);
-            if (IsClassMember(*MethodClass, name)) {
+            if (IsClassMember(*MethodClass, name) || HostHas(*MethodClass, name) || Is(name, "ClassName")) {
                 if (InClassMethod) Error(QStringLiteral("A class method reaches no member of an object: '%1'").arg(name), t);
                 return SelfMember(t);
             }

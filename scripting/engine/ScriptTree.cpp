@@ -1,6 +1,7 @@
 #include "ScriptNodes.h"
 
 #include "PascalScripter.h"
+#include "BasicRuntime.h"
 #include "foundation/objects/Classes.h"
 #include "foundation/objects/HandleRetirements.h"
 
@@ -1136,6 +1137,49 @@ void Remember(const TScriptValue& target, TMemberCache& cache, TPersistent* obj)
     cache.Object = obj;
 }
 
+// An object of a script class derived from a class of the program, or the script's part of one (Self
+// before the inherited constructor made the program's object): the script's members are found on the part
+// first, the program class's members on the program's object. Such a look-up is not kept by class (the
+// program's class is shared with its plain objects), only by the object's handle. False (nothing done)
+// for other objects; otherwise obj is what holds the member, null when neither has it.
+bool ResolveWithPart(TRunContext& c, const TScriptValue& target, const QString& name, TMemberCache& cache, TPersistent* p,
+                     TPersistent*& obj, const TNode* at)
+{
+    basic::TBasicObject* part = nullptr;
+    TPersistent* host = nullptr;
+    if (&p->ClassType() == &basic::TBasicObject::StaticClass()) {
+        part = static_cast<basic::TBasicObject*>(p);
+        host = part->HostObject();
+        if (!host) {
+            // Self in a constructor before its inherited call: the program's object is not there yet.
+            const QString key = name.toLower();
+            if (part->Class->HostClass.isEmpty() || part->Class->HasMember(key)) return false;
+            c.Fail(QStringLiteral("'%1' is reached before the inherited constructor of '%2' made its object").arg(name, part->Class->Name), at);
+        }
+    } else {
+        part = c.Scripter.ScriptPartOf(p);
+        if (!part) return false;
+        host = p;
+    }
+    cache = {};
+    TPersistent* holder = part->Class->HasMember(name.toLower()) ? static_cast<TPersistent*>(part) : host;
+    cache.Class = c.Scripter.ClassOf(holder);
+    if (cache.Class) {
+        cache.Method = cache.Class->FindMethod(name);
+        if (!cache.Method) cache.Prop = cache.Class->FindProp(name);
+        if (cache.Prop) cache.Text = DirectTextOf(*cache.Prop);
+    }
+    if (!cache.Method && !cache.Prop) cache.Published = holder->ClassType().FindProperty(name);
+    if (!cache.Method && !cache.Prop && !cache.Published) {
+        if (name.compare(QLatin1String("ClassName"), Qt::CaseInsensitive) == 0) cache.Universal = uClassName;
+    }
+    obj = nullptr;
+    if (!(cache.Method || cache.Prop || cache.Published || cache.Universal)) return true;
+    obj = holder;
+    Remember(target, cache, holder);
+    return true;
+}
+
 // Finds what Name means on the value: a method, a property, a published property or Free/ClassName.
 // Returns false when the value is no object or class reference or has no such member.
 bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TMemberCache& cache, TPersistent*& obj,
@@ -1148,6 +1192,9 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
     TPersistent* p = Alive(c, target, at);
     if (!p) return false;
     const TClassInfo* info = &p->ClassType();
+    if (c.Scripter.HasScriptParts() || info == &basic::TBasicObject::StaticClass()) [[unlikely]] {
+        if (ResolveWithPart(c, target, name, cache, p, obj, at)) return obj != nullptr;
+    }
     // The class seen last (class references key their cache by their class, never by this info).
     if (cache.Key == info) {
         obj = p;
@@ -1192,8 +1239,19 @@ bool Resolve(TRunContext& c, const TScriptValue& target, const QString& name, TM
 }
 
 // The default property of the object's class, looked up once per node and class.
-const TatProperty& DefaultPropOf(TRunContext& c, TPersistent* obj, TMemberCache& cache, const TNode* at)
+const TatProperty& DefaultPropOf(TRunContext& c, TPersistent*& obj, TMemberCache& cache, const TNode* at)
 {
+    // The default property an object's script class declares: on the script's part of the object.
+    if (obj && c.Scripter.HasScriptParts()) [[unlikely]] {
+        if (basic::TBasicObject* part = c.Scripter.ScriptPartOf(obj); part && !part->Class->DefaultProperty.isEmpty()) {
+            obj = part;
+            cache = {};
+            cache.Class = c.Scripter.ClassOf(part);
+            cache.Prop = cache.Class ? cache.Class->DefaultProp() : nullptr;
+            if (!cache.Prop) c.Fail(QStringLiteral("The object has no default property"), at);
+            return *cache.Prop;
+        }
+    }
     const TClassInfo* info = obj ? &obj->ClassType() : nullptr;
     if (!info || cache.Key != info) {
         cache = {};

@@ -91,6 +91,39 @@ TEST(BindingFrame, CallsConvertAndCheckAsDeclared)
     EXPECT_EQ(TMockBase::Alive, 0);
 }
 
+// A script class derived from a bound class: its object is the program's, checked as the bound class by the
+// routines that take one, the script's overrides found first and the bound members past them, freed once.
+TEST(BindingFrame, ScriptClassesDeriveFromBoundClasses)
+{
+    const char* const declarations =
+        "type\n  TMine = class(TMockDerived)\n    Calls: Integer;\n    constructor Create(AName: String);\n"
+        "    function Kind: String; override;\n    function Add(a, b: Integer): Integer; override;\n  end;\n"
+        "constructor TMine.Create(AName: String);\nbegin\n  inherited Create;\n  Name := AName;\nend;\n"
+        "function TMine.Kind: String;\nbegin\n  Result := 'mine/' + inherited Kind;\nend;\n"
+        "function TMine.Add(a, b: Integer): Integer;\nbegin\n  Calls := Calls + 1;\n  Result := inherited Add(a, b) * 10;\nend;\n"
+        "var m: TMine; o: TMockBase; r: String;\n";
+    const TCase cases[] = {
+        {"m := TMine.Create('m');\no := TMockBase.Create;\n"
+         "r := m.Kind + ' ' + IntToStr(m.Add(1, 2)) + ' ' + IntToStr(m.Calls) + ' ' + o.NameOf(m) + m.NameOf(o) + o.NameOrNone(m) + ' '\n"
+         "  + m.Shout + ' ' + m.ClassName + BoolToStr(m is TMockDerived, True) + BoolToStr(m.InheritsFrom(TMockBase), True);\n"
+         "o.Cells[1, 1] := 2;\nm.Cells[1, 1] := 3;\nresult := r + ' ' + IntToStr(m.Cells[1, 1]) + IntToStr(o.Cells[1, 1]);",
+         "mine/replaced 30 1 mm M TMineTrueTrue 32"},
+        {"m := TMine.Create('f');\nm.Free;\ntry\n  m.Kind;\nexcept\n  on E: Exception do result := E.Message;\nend;", "The object was freed"},
+        {"m := TMine.Create('x');\nresult := TMockOther.Create.ClassName;\no := m;\nresult := o.NameOf(TMockOther.Create);",
+         "error: Argument 0: an object of class TMockBase expected, not an object of class TMockOther"},
+    };
+    for (const TCase& c : cases) {
+        {
+            auto s = MockScripter();
+            const QString got = RunText(*s, QStringLiteral("%1begin\n%2\nend.").arg(QString::fromUtf8(declarations), QString::fromUtf8(c.Script)));
+            const QString want = QString::fromUtf8(c.Expected);
+            if (want.startsWith(QStringLiteral("error: "))) EXPECT_TRUE(got.startsWith(want)) << c.Script << "\n  got: " << got.toStdString();
+            else EXPECT_EQ(got.toStdString(), want.toStdString()) << c.Script;
+        }
+        EXPECT_EQ(TMockBase::Alive, 0) << c.Script;
+    }
+}
+
 // Reads with Integer indexes take the properties' direct getters; other indexes (an Int64 variable, a
 // text, a float) the general getter. Both give the same values and evaluate each index once.
 TEST(BindingFrame, DirectReadsAnswerAsTheGeneralGetter)

@@ -1,7 +1,11 @@
 // Classes declared in scripts: Pascal `class` declarations against their Basic `Class` twins (the same
 // objects underneath, so the same results), what only the Pascal side has (inheritance, virtual methods,
 // inherited, constructors with arguments, destructors, indexed properties, is and as), its declaration
-// errors, and when Basic objects end (Class_Terminate once per object, when the run lets the object go).
+// errors, and when Basic objects end (Class_Terminate once per object, when the run lets the object go);
+// Pascal classes derived from classes of the program.
+#include "TestHost.h"
+
+#include "foundation/objects/Classes.h"
 #include "scripting/engine/ScriptRuntime.h"
 #include "testing/TestPrinters.h"
 
@@ -139,6 +143,21 @@ const TTwin Twins[] = {
      "begin\n  a := TRes.Create;\n  a.Name := 'a';\n  Log := Log + '+a';\n  b := TRes.Create;\n  b.Name := 'b';\n  Log := Log + '+b';\n"
      "  Result := Log;\n  a.Free;\n  b.Destroy;\nend.",
      "+a+b|+a+b-a-b"},
+    {"the default member: what obj(i) in Basic and obj[i] in Pascal read",
+     "Class Squares\n  Public Calls\n  Public Default Function Item(i)\n    Calls = Calls + 1\n    Item = i * i\n  End Function\nEnd Class\n"
+     "Class Cubes\n  Public Default Property Get Value(i)\n    Value = i * i * i\n  End Property\nEnd Class\n"
+     "Dim s, c\nSet s = New Squares\nSet c = New Cubes\n"
+     "Result = s(3) & \" \" & s.Item(4) & \" \" & s(1) + s(2) & \" \" & s.Calls & \" \" & c(2) & \" \" & c(3)\n",
+     "type\n  TSquares = class\n    Calls: Integer;\n    function Item(i: Integer): Integer;\n"
+     "    property Items[i: Integer]: Integer read Item; default;\n  end;\n"
+     "  TCubes = class\n    function GetValue(i: Integer): Integer;\n    property Value[i: Integer]: Integer read GetValue; default;\n  end;\n"
+     "function TSquares.Item(i: Integer): Integer;\nbegin\n  Calls := Calls + 1;\n  Result := i * i;\nend;\n"
+     "function TCubes.GetValue(i: Integer): Integer;\nbegin\n  Result := i * i * i;\nend;\n"
+     "var s: TSquares; c: TCubes;\n"
+     "begin\n  s := TSquares.Create;\n  c := TCubes.Create;\n"
+     "  Result := IntToStr(s[3]) + ' ' + IntToStr(s.Item(4)) + ' ' + IntToStr(s[1] + s[2]) + ' ' + IntToStr(s.Calls) + ' '\n"
+     "    + IntToStr(c[2]) + ' ' + IntToStr(c.Value[3]);\nend.",
+     "9 16 5 4 8 27"},
 };
 
 TEST(ScriptClasses, EachPascalClassGivesWhatItsBasicTwinGives)
@@ -290,8 +309,19 @@ TEST(ScriptClasses, PascalClassDeclarationErrorsNameTheirPlace)
         {"a body for a method the class does not declare",
          "type\n  TA = class\n    X: Integer;\n  end;\nprocedure TA.Run;\nbegin\nend;\nbegin\nend.",
          "error 5:14: Method 'Run' not declared in class 'TA'"},
-        {"a class derived from a class of the program", "type\n  TA = class(TStringList)\n  end;\nbegin\nend.",
-         "error 2:14: A script class derives from TObject or from a class the script declares: 'TStringList'"},
+        {"a class derived from a class nobody declares", "type\n  TA = class(TNoSuchList)\n  end;\nbegin\nend.",
+         "error 2:14: A script class derives from TObject, from a class the script declares or from a class of the program: 'TNoSuchList'"},
+        {"a class derived from a class of the program that has no constructor", "type\n  TA = class(TStrings)\n  end;\nbegin\nend.",
+         "error 2:14: A script class cannot derive from 'TStrings': the program gives it no constructor"},
+        {"inherited of a member the program's class lacks",
+         "type\n  TA = class(TStringList)\n    procedure Run;\n  end;\nprocedure TA.Run;\nbegin\n  inherited Frobnicate(1);\nend;\nbegin\nend.",
+         "error 7:3: Method 'Frobnicate' not found in base class"},
+        {"override of a method neither the script's nor the program's class has",
+         "type\n  TA = class(TStringList)\n    procedure Frobnicate; override;\n  end;\nprocedure TA.Frobnicate;\nbegin\nend;\nbegin\nend.",
+         "error 3:15: Method 'Frobnicate' not found in base class"},
+        {"a class method reaching a member of the program's object",
+         "type\n  TA = class(TStringList)\n    class function F: Integer;\n  end;\nclass function TA.F: Integer;\nbegin\n  Result := Count;\nend;\nbegin\nend.",
+         "error 7:13: A class method reaches no member of an object: 'Count'"},
         {"a variable declared twice", "type\n  TA = class\n    X: Integer;\n    x: String;\n  end;\nbegin\nend.",
          "error 4:5: Identifier redeclared: 'x'"},
         {"a variable hiding an inherited one", "type\n  TA = class\n    X: Integer;\n  end;\n  TB = class(TA)\n    X: Integer;\n  end;\nbegin\nend.",
@@ -307,6 +337,174 @@ TEST(ScriptClasses, PascalClassDeclarationErrorsNameTheirPlace)
         {"a class left open", "type\n  TA = class\n    X: Integer;\n", "error 4:1: 'end' expected but end of file found"},
     };
     for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+}
+
+// Classes derived from classes of the program (the run time's TStringList, TMask and TCollection, the test
+// library's TStubItem with its virtual constructor): the script's part is found first, the program's
+// members on the same object; the object goes to program routines as the program's class and is freed
+// once. Each case runs in a scripter of its own; what the run leaves alive (items, objects with handles)
+// after the scripter is gone is reported as "|leaked".
+const char* const Derived =
+    "type\n"
+    "  TTaggedList = class(TStringList)\n  private\n    FTag: String;\n  public\n    Added: Integer;\n"
+    "    constructor Create(ATag: String);\n    function Add(const S: String): Integer; override;\n"
+    "    function Describe: String;\n    destructor Destroy; override;\n  end;\n"
+    "  TPlainList = class(TStringList)\n    Note: String;\n    function Twice: Integer; virtual;\n  end;\n"
+    "  TDeeperList = class(TPlainList)\n    constructor Create(ANote: String);\n    function Twice: Integer; override;\n  end;\n"
+    "  TUpperList = class(TStringList)\n    function GetUpper(i: Integer): String;\n"
+    "    property Upper[i: Integer]: String read GetUpper; default;\n  end;\n"
+    "  TCountingMask = class(TMask)\n    Hits: Integer;\n    function Test(const S: String): Boolean;\n  end;\n"
+    "  TItem = class(TStubSpecial)\n    Seen: Integer;\n    constructor Make(AName: String);\n"
+    "    function Describe(const S: String): String; override;\n  end;\n"
+    "  TItems = class(TCollection)\n    function Summary: String;\n  end;\n"
+    "  TEarly = class(TStringList)\n    constructor Create;\n  end;\n"
+    "  TTwice = class(TStringList)\n    constructor Create;\n  end;\n"
+    "  TRefused = class(TStubItem)\n    constructor Create(AName: String);\n  end;\n"
+    "var Log: String; Kept: TTaggedList;\n"
+    "constructor TTaggedList.Create(ATag: String);\nbegin\n  FTag := ATag;\n  inherited Create;\n  Add('first');\nend;\n"
+    "function TTaggedList.Add(const S: String): Integer;\nbegin\n  Added := Added + 1;\n  Result := inherited Add(FTag + S);\nend;\n"
+    "function TTaggedList.Describe: String;\nbegin\n  Result := FTag + IntToStr(Count) + ' ' + JoinLines(Self);\nend;\n"
+    "destructor TTaggedList.Destroy;\nbegin\n  Log := Log + '~' + FTag + IntToStr(Count);\n  inherited;\nend;\n"
+    "function TPlainList.Twice: Integer;\nbegin\n  Result := 2 * Count;\nend;\n"
+    "constructor TDeeperList.Create(ANote: String);\nbegin\n  Note := ANote;\n  inherited Create;\n  Add(Note);\nend;\n"
+    "function TDeeperList.Twice: Integer;\nbegin\n  Result := inherited Twice + 100;\nend;\n"
+    "function TUpperList.GetUpper(i: Integer): String;\nbegin\n  Result := UpperCase(Strings[i]);\nend;\n"
+    "function TCountingMask.Test(const S: String): Boolean;\nbegin\n  Result := Matches(S);\n  if Result then Hits := Hits + 1;\nend;\n"
+    "constructor TItem.Make(AName: String);\nbegin\n  inherited Create(AName + '!');\n  FileName := 'f';\nend;\n"
+    "function TItem.Describe(const S: String): String;\nbegin\n  Seen := Seen + 1;\n  Result := '<' + inherited Describe(S) + '>';\nend;\n"
+    "function TItems.Summary: String;\nbegin\n  Result := IntToStr(Count) + ClassName;\nend;\n"
+    "constructor TEarly.Create;\nbegin\n  Add('too early');\n  inherited Create;\nend;\n"
+    "constructor TTwice.Create;\nbegin\n  inherited Create;\n  inherited Create;\nend;\n"
+    "constructor TRefused.Create(AName: String);\nbegin\n  inherited Create(AName);\n  raise EConvertError.Create('refused ' + Name);\nend;\n"
+    "function GetLog: String;\nbegin\n  Result := Log;\nend;\n"
+    "procedure DropKept;\nbegin\n  Kept.Free;\nend;\n"
+    "function KeptText: String;\nbegin\n  Result := Kept.Describe;\nend;\n";
+
+QString RunDerived(const char* main, const QStringList& laterRuns = {})
+{
+    const int items = TStubItem::Alive;
+    const size_t anchors = LiveAnchorCount();
+    QString out;
+    {
+        TatPascalScripter s;
+        InstallRuntimeLibraries(s);
+        TTestHost host;
+        InstallTestLibrary(s, host);
+        // Program routines that take objects of the program's classes only.
+        s.DefineMethod(QStringLiteral("JoinLines"), 1, true, [](TatCall& c) {
+            auto* list = dynamic_cast<TStrings*>(c.Arg(0).IsObject() ? c.Arg(0).ToObject() : nullptr);
+            if (!list) throw Exception(QStringLiteral("TStrings expected"));
+            c.Result = list->CommaText();
+        });
+        s.DefineMethod(QStringLiteral("ItemName"), 1, true, [](TatCall& c) {
+            auto* item = dynamic_cast<TStubItem*>(c.Arg(0).IsObject() ? c.Arg(0).ToObject() : nullptr);
+            if (!item) throw Exception(QStringLiteral("TStubItem expected"));
+            c.Result = item->FName;
+        });
+        s.SetSourceText(QString::fromUtf8(QByteArray(Derived) + main));
+        try {
+            out = s.Execute().ToString();
+            for (const QString& routine : laterRuns) out += QLatin1Char(' ') + s.ExecuteSubroutine(routine).ToString();
+            out += QLatin1Char('|') + s.ExecuteSubroutine(QStringLiteral("GetLog")).ToString();
+        } catch (const EScriptError& e) {
+            out += Describe(e);
+        }
+    }
+    if (TStubItem::Alive != items || LiveAnchorCount() != anchors) out += QStringLiteral("|leaked");
+    return out;
+}
+
+TEST(ScriptClasses, ClassesDerivedFromTheProgramsClasses)
+{
+    const TCase cases[] = {
+        {"the script's methods are found first (also from the constructor), the program's on the object; inherited "
+         "reaches past the script's own; Self and the object go to program routines as the program's class",
+         "var l: TTaggedList;\nbegin\n  l := TTaggedList.Create('x');\n  l.Add('a');\n"
+         "  Result := l.Describe + ' ' + IntToStr(l.Added) + ' ' + l[1] + ' ' + l.Strings[0] + ' ' + IntToStr(l.IndexOf('xa')) + ' '\n"
+         "    + JoinLines(l);\n  l.Text := 'p';\n  Result := Result + ' ' + Trim(l.Text);\nend.",
+         "x2 xfirst,xa 2 xa xfirst 1 xfirst,xa p|"},
+        {"is, as, ClassName and InheritsFrom know both classes",
+         "var l: TTaggedList; s: TStringList;\nbegin\n  l := TTaggedList.Create('y');\n  s := l;\n"
+         "  Result := l.ClassName + ' ' + BoolToStr(l is TStringList, True) + BoolToStr(s is TTaggedList, True)\n"
+         "    + BoolToStr(s is TPlainList, True) + BoolToStr(TStringList.Create is TTaggedList, True) + ' ' + (s as TTaggedList).FTag\n"
+         "    + ' ' + BoolToStr(l.InheritsFrom(TStrings), True) + BoolToStr(l.InheritsFrom(TTaggedList), True)\n"
+         "    + BoolToStr(l.InheritsFrom(TPlainList), True) + BoolToStr(l.InheritsFrom(TMask), True)\n"
+         "    + BoolToStr(l.InheritsFrom(TPersistent), True) + BoolToStr(l.InheritsFrom(TObject), True);\nend.",
+         "TTaggedList TrueTrueFalseFalse y TrueTrueFalseFalseTrueTrue|"},
+        {"without a constructor of its own, Create is the program's with its arguments; a class derived from a "
+         "derived class calls its parent's method through inherited",
+         "var m: TCountingMask; d: TDeeperList; p: TPlainList;\nbegin\n  m := TCountingMask.Create('*.txt');\n"
+         "  m.Test('a.txt'); m.Test('b.doc'); m.Test('C.TXT');\n  p := TPlainList.Create;\n  p.Add('1'); p.Add('2');\n"
+         "  d := TDeeperList.Create('n');\n  Result := IntToStr(m.Hits) + BoolToStr(m.Matches('x.TXT'), True) + ' ' + IntToStr(p.Twice)\n"
+         "    + ' ' + IntToStr(d.Twice) + d[0] + ' ' + d.ClassName + BoolToStr(d is TPlainList, True);\nend.",
+         "2True 4 102n TDeeperListTrue|"},
+        {"the program's virtual constructor makes an object of the class derived from; overrides and published "
+         "properties",
+         "var i: TItem;\nbegin\n  i := TItem.Make('a');\n  Result := i.Describe('?') + i.Describe('.') + ' ' + IntToStr(i.Seen) + ' ' + i.Name\n"
+         "    + i.FileName + ' ' + ItemName(i) + ' ' + BoolToStr(i is TStubSpecial, True);\nend.",
+         "<a!?><a!.> 2 a!f a! True|"},
+        {"the class's own default property replaces the program's", 
+         "var u: TUpperList;\nbegin\n  u := TUpperList.Create;\n  u.Add('abc');\n  Result := u[0] + u.Strings[0];\nend.", "ABCabc|"},
+        {"a collection of the object model", "var c: TItems;\nbegin\n  c := TItems.Create(TCollectionItem);\n  c.Add;\n  c.Add;\n"
+         "  Result := c.Summary + ' ' + c.ClassName;\n  c.Free;\nend.", "2TItems TItems|"},
+        {"Free runs the destructor and frees the program's object once; using it or freeing it again is an error",
+         "var l: TTaggedList; r: String;\nbegin\n  l := TTaggedList.Create('z');\n  l.Free;\n"
+         "  try\n    l.Add('again');\n  except\n    on E: Exception do r := E.Message;\n  end;\n"
+         "  try\n    l.Free;\n  except\n    on E: Exception do r := r + ', ' + E.Message;\n  end;\n  Result := r;\nend.",
+         "The object was freed, The object was freed|~z1"},
+        {"objects the script never frees go as the run ends, without their destructor",
+         "var i: TItem;\nbegin\n  i := TItem.Make('gone');\n  TTaggedList.Create('gone');\n  Result := i.Name;\nend.", "gone!|"},
+        {"a global keeps the object with its script part for later runs, until a run frees it",
+         "begin\n  Kept := TTaggedList.Create('k');\n  Kept.Add('1');\nend.", " k2 kfirst,k1 |~k2"},
+        {"a constructor that fails leaves neither the program's object nor the script's part",
+         "var r: TRefused;\nbegin\n  try\n    r := TRefused.Create('q');\n  except\n    on E: EConvertError do Result := E.Message;\n  end;\n"
+         "  Result := Result + BoolToStr(Assigned(r), True);\nend.",
+         "refused qFalse|"},
+        {"a member of the program's class reached before the inherited constructor made the object",
+         "begin\n  TEarly.Create;\nend.", "error 105:3: 'Add' is reached before the inherited constructor of 'TEarly' made its object"},
+        {"the inherited constructor called twice", "begin\n  TTwice.Create;\nend.",
+         "error 111:3: The inherited constructor of 'TTwice' ran already"},
+    };
+    for (const TCase& c : cases) {
+        const QStringList later = QByteArray(c.Source).contains("Kept :=") ? QStringList{QStringLiteral("KeptText"), QStringLiteral("DropKept")}
+                                                                          : QStringList{};
+        EXPECT_EQ(QString::fromUtf8(c.Expected), RunDerived(c.Source, later)) << c.What;
+    }
+}
+
+// An object freed by its own constructor: an error the script can catch, the object freed once when the
+// constructor then fails (it was deleted twice before), for a plain class and one derived from the program's.
+TEST(ScriptClasses, AConstructorCannotFreeItsOwnObject)
+{
+    const TCase cases[] = {
+        {"a plain class",
+         "type\n  TA = class\n    constructor Create;\n  end;\nconstructor TA.Create;\nbegin\n  Self.Free;\n  raise Exception.Create('late');\nend;\n"
+         "begin\n  try\n    TA.Create;\n  except\n    on E: Exception do Result := E.Message;\n  end;\nend.",
+         "An object cannot be freed while its constructor runs"},
+        {"a class derived from the program's",
+         "type\n  TA = class(TStringList)\n    constructor Create;\n  end;\nconstructor TA.Create;\nbegin\n  inherited Create;\n  Self.Free;\nend;\n"
+         "begin\n  TA.Create;\nend.",
+         "error 8:8: An object cannot be freed while its constructor runs"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slPascal, c.Source)) << c.What;
+}
+
+TEST(ScriptClasses, BasicDefaultMemberErrorsNameTheirPlace)
+{
+    const TCase cases[] = {
+        {"a default Sub", "Class A\n  Public Default Sub Run()\n  End Sub\nEnd Class\n",
+         "error 2:18: A default member is a Function or a Property Get"},
+        {"a default Property Let", "Class A\n  Public Default Property Let V(x)\n  End Property\nEnd Class\n",
+         "error 2:18: A default member is a Function or a Property Get"},
+        {"two default members",
+         "Class A\n  Public Default Function F(i)\n  End Function\n  Public Default Function G(i)\n  End Function\nEnd Class\n",
+         "error 4:18: A class has one default member"},
+        {"an object indexed whose class has no default member", "Class A\n  Public X\nEnd Class\nDim a\nSet a = New A\nResult = a(1)\n",
+         "error 6:11: Class 'A' has no default property"},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(QString::fromUtf8(c.Expected), RunIn(slBasic, c.Source)) << c.What;
+    // A variable named Default is still a variable.
+    EXPECT_EQ(QStringLiteral("7"), RunIn(slBasic, "Class A\n  Public Default\nEnd Class\nDim a\nSet a = New A\na.Default = 7\nResult = a.Default\n"));
 }
 
 // Basic objects end with their Class_Terminate, once each, when the run that lets them go ends: at once
