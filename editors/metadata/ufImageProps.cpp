@@ -451,8 +451,12 @@ void TfraImageProps::SyncRating()
                 fraImageMetaInfo1->RefreshEditors();
             }
         } else {
-            FCatalog->FindOrAddImageItem(FImageItem, FCatalogItem, true);
+            // A row made here is filled from the record, which carries no rating: it takes the packet's and is
+            // stored with it (else it kept the rating the working item had from the image shown before).
+            const bool added = FCatalog->FindOrAddImageItem(FImageItem, FCatalogItem, true);
             FCatalogItem->Rating = XMPRating();
+            if (added && !FCatalog->StoreItemToDataBase(FCatalogItem, false))
+                qCWarning(lcImageProps) << "The rating of" << FCatalogItem->FileName << "was not stored in the catalogue";
         }
         FCatalogItem->DateTimeStamp = FImageItem->GetPhotoDate();
     } catch (const Exception& e) {
