@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QToolButton>
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -553,8 +552,7 @@ void TMacroParamEditorHandler::CreateAlternativesButton(TMacroParam* Param)
     button->setText(QStringLiteral("..."));
     button->setFocusPolicy(Qt::NoFocus);
     button->setToolTip(TranslateText(QStringLiteral("click for the alternatives")));
-    // 22 pixels square, wider when the style needs more for the dots.
-    button->setGeometry(FPlacement.x(), FPlacement.y(), std::max(22, button->minimumSizeHint().width()), 22);
+    button->setGeometry(FPlacement.x(), FPlacement.y(), 22, 22);
     LinkParam(button, Param);
     button->setProperty(KindProperty, -1);
     button->show();

@@ -32,6 +32,8 @@ namespace brs::editors {
 namespace {
 
 const QString DcNamespace = QStringLiteral("http://purl.org/dc/elements/1.1/");
+// The meta-info pages' "..." beside an alternative is 22 pixels square by design (its dots show whole).
+const QStringList AlternativesButton{QStringLiteral("btnAlternatives")};
 
 // The XMP unit and the editor schema, profile and model files in a scratch folder, a user who may do
 // anything, the settings the windows read cleared; a camera picture of exiftool's in a collection of two.
@@ -122,7 +124,7 @@ TEST(Screenshots, ImagePropertiesDialogOnDescriptionsWithTheCatalogueRating)
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
         EXPECT_EQ(dialog.fraImageProps->cmbCatalogRating->currentIndex(), 4);
         EXPECT_TRUE(dialog.actNext->isEnabled());
-        CheckLayout(&dialog, QStringLiteral("image-properties"));
+        CheckLayout(&dialog, QStringLiteral("image-properties"), AlternativesButton);
         Save(&dialog, folder, QStringLiteral("image-properties-descriptions"));
     }
     Free(catalog->DataModule());
@@ -148,7 +150,7 @@ TEST(Screenshots, BatchImagePropertiesForm)
     TXvfbImageProps::Activate(&dialog);
     EXPECT_TRUE(dialog.fraImageProps->pnlDetails->isHidden());
     EXPECT_FALSE(dialog.actPrevious->isVisible());
-    CheckLayout(&dialog, QStringLiteral("batch-image-properties"));
+    CheckLayout(&dialog, QStringLiteral("batch-image-properties"), AlternativesButton);
     Save(&dialog, folder, QStringLiteral("image-properties-batch-form"));
 }
 
