@@ -287,6 +287,12 @@ void TfraImageProps::MakeActions()
     pbReset->setDefaultAction(actReset);
     pbImportMeta->setDefaultAction(actImportMeta);
     pbApply->setDefaultAction(actSave);
+    // A button shows while its action does: a host that hides an action (the dialog hides Clear) hides its
+    // button here too, rather than leaving it shown and disabled.
+    for (QToolButton* b : {pbMetaSchema, pbDetailProfiles, pbReset, pbImportMeta}) {
+        QAction* action = b->defaultAction();
+        connect(action, &QAction::visibleChanged, b, [b, action] { b->setVisible(action->isVisible()); });
+    }
     connect(pmProfiles, &QMenu::aboutToShow, this, &TfraImageProps::FillProfilesMenu);
     FillProfilesMenu();
 }

@@ -694,6 +694,23 @@ TEST_F(ImageProps, PreviousAndNextFollowTheCollectionWhileTheDialogIsShown)
     dialog.hide();
 }
 
+// The frame's own buttons follow their actions: the dialog's hidden Clear leaves no dead button behind, the
+// batch form's shown one comes back, and the profile form's hidden Detail Profiles goes.
+TEST_F(ImageProps, TheFramesButtonsShowWhileTheDialogShowsTheirActions)
+{
+    EXPECT_FALSE(FFrame->pbReset->isHidden());
+    TdlgImageProps dialog;
+    EXPECT_TRUE(dialog.fraImageProps->pbReset->isHidden());
+    EXPECT_FALSE(dialog.fraImageProps->pbImportMeta->isHidden());
+    dialog.SetBatchForm(QStringLiteral("Batch Image Properties (IPTC/XMP)..."));
+    EXPECT_FALSE(dialog.fraImageProps->pbReset->isHidden());
+    EXPECT_TRUE(dialog.fraImageProps->pbImportMeta->isHidden());
+    TdlgImageProps profile;
+    profile.SetProfileForm(QStringLiteral("Detail Profile"));
+    EXPECT_TRUE(profile.fraImageProps->pbDetailProfiles->isHidden());
+    EXPECT_TRUE(profile.fraImageProps->pbReset->isHidden());
+}
+
 TEST_F(ImageProps, TheBatchStepEditsItsPacketInTheBatchForm)
 {
     TDialogEffectEditors editors;
