@@ -48,6 +48,7 @@
 #include <QToolButton>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace brs::editors {
 namespace {
@@ -84,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        FKept.clear();
         ClearSettings();
         SetMessageDialogs(FPrevious);
         FreeCurrentUser();
@@ -116,6 +118,13 @@ protected:
         test::RunPeerTool(QStringLiteral("exiftool"), arguments);
         return file;
     }
+    // A record that lives until the test's end: the frame keeps pointing at the last one shown (it does not
+    // own it), so a record made in a loop must outlive the iteration.
+    TImageItem* KeptRecord(const QString& FileName)
+    {
+        FKept.push_back(Record(FileName));
+        return FKept.back().get();
+    }
     TOwnedPtr<TImageItem> Record(const QString& FileName)
     {
         TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
@@ -125,6 +134,7 @@ protected:
     }
 
     QTemporaryDir FScratch;
+    std::vector<TOwnedPtr<TImageItem>> FKept;
     TScriptedMessageDialogs Dialogs;
     bool FOwnUnit = false;
     QString FSchemaFile, FDetailFile, FModelFile, FProfilesFile;
@@ -245,8 +255,8 @@ TEST_F(ImageProps, ApplyWritesTitleAndRatingThatExiftoolReadsAndFiresItsEventsIn
     for (const QString& file : {jpeg, raw}) {
         SCOPED_TRACE(file.toStdString());
         TCatalogItem* row = Catalogue(file, 0);
-        auto item = Record(file);
-        Show(item.get());
+        TImageItem* item = KeptRecord(file);
+        Show(item);
         QStringList events;
         FFrame->OnBeforeApply = [&](TImageItem* Item) { events << "before:" + QFileInfo(Item->FileName).fileName(); };
         FFrame->OnAfterApply = [&](TImageItem* Item) { events << "after:" + QFileInfo(Item->FileName).fileName(); };
@@ -295,8 +305,8 @@ TEST_F(ImageProps, AFailedApplyIsReportedAndKeepsTheChanges)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString file = CameraJpeg(QStringLiteral("%1.jpg").arg(QLatin1String(c.Name)));
-        auto item = Record(file);
-        Show(item.get());
+        TImageItem* item = KeptRecord(file);
+        Show(item);
         FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Lost?"));
         FFrame->SetModified(true);
         const QByteArray before = FileBytes(file);
@@ -542,8 +552,8 @@ TEST_F(ImagePropsOnACatalogue, ApplyWritesTheFileTheRowAndItsXMPRows)
     for (const QString& file : {jpeg, raw}) {
         SCOPED_TRACE(file.toStdString());
         const QString guid = Catalogued(file, 0);
-        auto item = Record(file);
-        Show(item.get());
+        TImageItem* item = KeptRecord(file);
+        Show(item);
         FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), title);
         FFrame->ChooseRating(4);
         ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
