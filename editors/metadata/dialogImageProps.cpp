@@ -33,7 +33,6 @@ TdlgImageProps::TdlgImageProps(QWidget* Owner)
     : TSettingsDialog(Owner, "dlgImageProps", "Image Properties (IPTC/XMP)...")
 {
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, false);
-    setSizeGripEnabled(true);
     fraImageProps = new TfraImageProps(this);
     tbActions = NewControl<QToolBar>(this, "tbActions");
     tbActions->setToolButtonStyle(Qt::ToolButtonTextOnly);

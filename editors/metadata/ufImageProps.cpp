@@ -287,6 +287,12 @@ void TfraImageProps::MakeActions()
     pbReset->setDefaultAction(actReset);
     pbImportMeta->setDefaultAction(actImportMeta);
     pbApply->setDefaultAction(actSave);
+    // A button shows while its action does: a host that hides an action (the dialog hides Clear) hides its
+    // button here too, rather than leaving it shown and disabled.
+    for (QToolButton* b : {pbMetaSchema, pbDetailProfiles, pbReset, pbImportMeta}) {
+        QAction* action = b->defaultAction();
+        connect(action, &QAction::visibleChanged, b, [b, action] { b->setVisible(action->isVisible()); });
+    }
     connect(pmProfiles, &QMenu::aboutToShow, this, &TfraImageProps::FillProfilesMenu);
     FillProfilesMenu();
 }
@@ -451,8 +457,12 @@ void TfraImageProps::SyncRating()
                 fraImageMetaInfo1->RefreshEditors();
             }
         } else {
-            FCatalog->FindOrAddImageItem(FImageItem, FCatalogItem, true);
+            // A row made here is filled from the record, which carries no rating: it takes the packet's and is
+            // stored with it (else it kept the rating the working item had from the image shown before).
+            const bool added = FCatalog->FindOrAddImageItem(FImageItem, FCatalogItem, true);
             FCatalogItem->Rating = XMPRating();
+            if (added && !FCatalog->StoreItemToDataBase(FCatalogItem, false))
+                qCWarning(lcImageProps) << "The rating of" << FCatalogItem->FileName << "was not stored in the catalogue";
         }
         FCatalogItem->DateTimeStamp = FImageItem->GetPhotoDate();
     } catch (const Exception& e) {

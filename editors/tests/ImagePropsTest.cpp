@@ -2,9 +2,12 @@
 // stand-in catalogue: the rating kept in step between catalogue and packet, the caption's escaping, the
 // thumbnail, Apply read back by exiftool and its failures (read-only, vanished, damaged packet, no write
 // right) keeping the frame modified and the bytes as they were; the dialog's navigation and batch form; the
-// detail profiles dialog; the IPTC tag selection and the IPTC editor.
+// detail profiles dialog; the IPTC tag selection and the IPTC editor. The rating and Apply again on a real
+// catalogue file, read from outside by the sqlite3 shell.
 #include "testing/PeerTool.h"
+#include "catalog/kvDataModule.h"
 #include "catalog/testing/uCatalogStandIn.h"
+#include "catalog/uCatalog.h"
 #include "editors/EffectEditors.h"
 #include "editors/metadata/dialogImageDetailProfiles.h"
 #include "editors/metadata/dialogImageProps.h"
@@ -17,6 +20,7 @@
 #include "shell/ufCollectionViewer.h"
 #include "foundation/dialogs/omPublic_msgdlg.h"
 #include "foundation/settings/omPublic.h"
+#include "foundation/system/omPublic_Shell.h"
 #include "metadata/uXMP.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_Collections.h"
@@ -29,6 +33,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -41,7 +46,9 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QToolButton>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace brs::editors {
 namespace {
@@ -78,6 +85,7 @@ protected:
     }
     void TearDown() override
     {
+        FKept.clear();
         ClearSettings();
         SetMessageDialogs(FPrevious);
         FreeCurrentUser();
@@ -110,6 +118,13 @@ protected:
         test::RunPeerTool(QStringLiteral("exiftool"), arguments);
         return file;
     }
+    // A record that lives until the test's end: the frame keeps pointing at the last one shown (it does not
+    // own it), so a record made in a loop must outlive the iteration.
+    TImageItem* KeptRecord(const QString& FileName)
+    {
+        FKept.push_back(Record(FileName));
+        return FKept.back().get();
+    }
     TOwnedPtr<TImageItem> Record(const QString& FileName)
     {
         TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
@@ -119,6 +134,7 @@ protected:
     }
 
     QTemporaryDir FScratch;
+    std::vector<TOwnedPtr<TImageItem>> FKept;
     TScriptedMessageDialogs Dialogs;
     bool FOwnUnit = false;
     QString FSchemaFile, FDetailFile, FModelFile, FProfilesFile;
@@ -239,8 +255,8 @@ TEST_F(ImageProps, ApplyWritesTitleAndRatingThatExiftoolReadsAndFiresItsEventsIn
     for (const QString& file : {jpeg, raw}) {
         SCOPED_TRACE(file.toStdString());
         TCatalogItem* row = Catalogue(file, 0);
-        auto item = Record(file);
-        Show(item.get());
+        TImageItem* item = KeptRecord(file);
+        Show(item);
         QStringList events;
         FFrame->OnBeforeApply = [&](TImageItem* Item) { events << "before:" + QFileInfo(Item->FileName).fileName(); };
         FFrame->OnAfterApply = [&](TImageItem* Item) { events << "after:" + QFileInfo(Item->FileName).fileName(); };
@@ -289,8 +305,8 @@ TEST_F(ImageProps, AFailedApplyIsReportedAndKeepsTheChanges)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const QString file = CameraJpeg(QStringLiteral("%1.jpg").arg(QLatin1String(c.Name)));
-        auto item = Record(file);
-        Show(item.get());
+        TImageItem* item = KeptRecord(file);
+        Show(item);
         FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Lost?"));
         FFrame->SetModified(true);
         const QByteArray before = FileBytes(file);
@@ -401,6 +417,262 @@ TEST_F(ImageProps, TheEditorSchemaDesignerWorksOnACopyTakenBackOnlyOnOK)
     EXPECT_TRUE(QFileInfo::exists(MetaSchemaModelFile));
 }
 
+// ---- The frame on a catalogue file ------------------------------------------------------------------------
+
+// A catalogue file of the test's own in the scratch folder (the setting "OpenCatalog" on), opened as the
+// program opens one; the sqlite3 shell reads it from outside.
+class ImagePropsOnACatalogue : public MetadataEditorsTest {
+protected:
+    void SetUp() override
+    {
+        MetadataEditorsTest::SetUp();
+        FCatalogDir = std::exchange(CatalogDir, FScratch.filePath(QStringLiteral("catalog")));
+        QDir().mkpath(CatalogDir);
+        WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+        InitializeDataModule();
+        InitializeCatalog();
+        CurrentUser()->Authorization()->AllowAll();
+        FModule.reset(NewObject<TKVDM>(nullptr, false));
+        ASSERT_TRUE(FModule->Connected());
+        FCatalog.reset(NewObject<TCatalog>(nullptr, FModule.get()));
+        FFrame = new TfraImageProps;
+        FFrame->resize(640, 560);
+        FFrame->SetCatalog(FCatalog.get());
+    }
+    void TearDown() override
+    {
+        delete FFrame;
+        FCatalog.reset();
+        FModule.reset();
+        FinalizeCatalog();
+        FinalizeDataModule();
+        DeleteFromRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"));
+        DeleteFromRegistry(QString(), QStringLiteral("ReaderThreadCount"));
+        CatalogDir = FCatalogDir;
+        MetadataEditorsTest::TearDown();
+    }
+    // The file's row added with the rating, as the viewer's cataloguing adds it; its GUID.
+    QString Catalogued(const QString& FileName, int Rating)
+    {
+        auto image = Record(FileName);
+        TOwnedPtr<TCatalogItem> row(NewObject<TCatalogItem>(nullptr));
+        EXPECT_TRUE(FCatalog->FindOrAddImageItem(image.get(), row.get(), true));
+        row->Rating = Rating;
+        EXPECT_TRUE(FCatalog->StoreItemToDataBase(row.get(), false));
+        return row->GUID();
+    }
+    // One value of a query as the sqlite3 shell prints it (several rows joined by line breaks).
+    static QString Shell(const QString& Sql)
+    {
+        return test::PeerToolText(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName(), Sql});
+    }
+    static QString Quoted(QString Text) { return QLatin1Char('\'') + Text.replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\''); }
+    static QString RowRating(const QString& GUID)
+    {
+        return Shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE GUID = %1;").arg(Quoted(GUID)));
+    }
+    static QString RowsOfFile(const QString& FileName)
+    {
+        return Shell(QStringLiteral("SELECT count(*) || '|' || ifnull(max(Rating), '-') FROM kvCatalogItem WHERE FileName = %1;")
+                         .arg(Quoted(FileName)));
+    }
+    static QString XMPRow(const QString& GUID, const QString& Property)
+    {
+        return Shell(QStringLiteral("SELECT XMP_Value FROM kvImageXMP WHERE ImageGUID = %1 AND XMP_Property = %2;")
+                         .arg(Quoted(GUID), Quoted(Property)));
+    }
+    void Show(TImageItem* Item)
+    {
+        FFrame->SetImageItem(Item);
+        FFrame->Reload();
+    }
+    int Rating() { return FFrame->GetXMP()->QuickGetProperty(XapNamespace, QStringLiteral("xap:Rating")).ToString().toInt(); }
+
+    TfraImageProps* FFrame = nullptr;
+    TOwnedPtr<TKVDM> FModule;
+    TOwnedPtr<TCatalog> FCatalog;
+    QString FCatalogDir;
+};
+
+// The rating goes into the catalogue file when it is chosen; the image itself is written only by Apply.
+TEST_F(ImagePropsOnACatalogue, AChosenRatingIsInTheCatalogueFileAtOnceAndInTheImageAfterApply)
+{
+    const QString file = CameraJpeg(QStringLiteral("rated.jpg"));
+    const QString guid = Catalogued(file, 1);
+    auto item = Record(file);
+    Show(item.get());
+    EXPECT_EQ(FFrame->cmbCatalogRating->currentIndex(), 1);
+    const QByteArray before = FileBytes(file);
+    FFrame->ChooseRating(3);
+    EXPECT_EQ(RowRating(guid), QStringLiteral("3"));
+    EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|3"));
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_TRUE(FFrame->actSave->isEnabled());
+    FFrame->actRating[5]->trigger();  // Ctrl+5
+    EXPECT_EQ(RowRating(guid), QStringLiteral("5"));
+    ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+    EXPECT_EQ(Exif({"-s3", "-XMP:Rating", file}), QStringLiteral("5"));
+    EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|5"));
+    EXPECT_TRUE(XMPRow(guid, QStringLiteral("xap:Rating")).startsWith(QLatin1Char('5')))
+        << XMPRow(guid, QStringLiteral("xap:Rating")).toStdString();
+}
+
+// Loading: a row's rating wins over the packet's; a file without a row gets one with the packet's rating.
+TEST_F(ImagePropsOnACatalogue, TheRowsRatingWinsAndAFileWithoutARowGetsOneWithThePacketsRating)
+{
+    const QString rated = CameraJpeg(QStringLiteral("rated.jpg"), {"-XMP:Rating=2"});
+    const QString guid = Catalogued(rated, 4);
+    auto item = Record(rated);
+    Show(item.get());
+    EXPECT_EQ(FFrame->cmbCatalogRating->currentIndex(), 4);
+    EXPECT_EQ(Rating(), 4);
+    EXPECT_TRUE(FFrame->Modified());
+    EXPECT_EQ(RowRating(guid), QStringLiteral("4"));
+    EXPECT_EQ(Exif({"-s3", "-XMP:Rating", rated}), QStringLiteral("2"));  // not written until applied
+
+    const QString loose = CameraJpeg(QStringLiteral("loose.jpg"), {"-XMP:Rating=2"});
+    EXPECT_EQ(RowsOfFile(loose), QStringLiteral("0|-"));
+    auto other = Record(loose);
+    Dialogs.Press(mbNo);  // the unapplied rating of the first is not saved
+    Show(other.get());
+    EXPECT_EQ(RowsOfFile(loose), QStringLiteral("1|2"));
+    EXPECT_EQ(FFrame->cmbCatalogRating->currentIndex(), 2);
+    EXPECT_FALSE(FFrame->Modified());
+}
+
+// Apply on a JPEG and on a TIFF named as a RAW file (its XMP into the side file): exiftool reads title and
+// rating, the catalogue file holds the row's rating and the packet's XMP rows.
+TEST_F(ImagePropsOnACatalogue, ApplyWritesTheFileTheRowAndItsXMPRows)
+{
+    const QString title = QStringLiteral("Zürich – 東京");
+    const QString jpeg = CameraJpeg(QStringLiteral("apply.jpg"));
+    const QString raw = FScratch.filePath(QStringLiteral("apply.nef"));
+    test::RunPeerTool(QStringLiteral("convert"), {"-size", "24x16", "xc:#808080", "tiff:" + raw});
+    ASSERT_TRUE(QFileInfo::exists(raw));
+    for (const QString& file : {jpeg, raw}) {
+        SCOPED_TRACE(file.toStdString());
+        const QString guid = Catalogued(file, 0);
+        TImageItem* item = KeptRecord(file);
+        Show(item);
+        FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), title);
+        FFrame->ChooseRating(4);
+        ASSERT_TRUE(FFrame->Apply()) << FFrame->ApplyError().toStdString();
+        EXPECT_TRUE(FFrame->ApplyError().isEmpty()) << FFrame->ApplyError().toStdString();
+        EXPECT_FALSE(FFrame->Modified());
+        const QString written = file == raw ? FScratch.filePath(QStringLiteral("apply.xmp")) : file;
+        EXPECT_EQ(Exif({"-s3", "-XMP-dc:Title", written}), title);
+        EXPECT_EQ(Exif({"-s3", "-XMP:Rating", written}), QStringLiteral("4"));
+        EXPECT_EQ(RowsOfFile(file), QStringLiteral("1|4"));
+        EXPECT_TRUE(XMPRow(guid, QStringLiteral("xap:Rating")).startsWith(QLatin1Char('4')))
+            << XMPRow(guid, QStringLiteral("xap:Rating")).toStdString();
+        EXPECT_TRUE(Shell(QStringLiteral("SELECT XMP_Value FROM kvImageXMP WHERE ImageGUID = %1;").arg(Quoted(guid)))
+                        .split(QLatin1Char('\n'))
+                        .contains(title));
+    }
+}
+
+// A write that fails leaves the catalogue's XMP rows as they were: what the file does not hold, the
+// catalogue does not claim.
+TEST_F(ImagePropsOnACatalogue, AFailedWriteStoresNoXMPRows)
+{
+    const QString file = CameraJpeg(QStringLiteral("locked.jpg"));
+    const QString guid = Catalogued(file, 2);
+    auto item = Record(file);
+    Show(item.get());
+    FFrame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Lost?"));
+    FFrame->SetModified(true);
+    const QByteArray before = FileBytes(file);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadUser);
+    EXPECT_FALSE(FFrame->Apply());
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_TRUE(FFrame->Modified());
+    EXPECT_EQ(FileBytes(file), before);
+    EXPECT_EQ(Shell(QStringLiteral("SELECT count(*) FROM kvImageXMP WHERE ImageGUID = %1;").arg(Quoted(guid))),
+              QStringLiteral("0"));
+    EXPECT_EQ(RowRating(guid), QStringLiteral("2"));
+}
+
+// The dialog rates and applies image after image of a collection shown in the collection viewer, whose
+// readers read (and bring up to date) the same catalogue's rows on their own threads meanwhile. Run under
+// ThreadSanitizer too. Afterwards every row holds the last rating chosen for its image, and every file the
+// rating applied to it.
+using ImagePropsThreads = ImagePropsOnACatalogue;
+
+TEST_F(ImagePropsThreads, TheDialogRatesAndAppliesWhileTheViewersReadersReadTheCatalogue)
+{
+    constexpr int Images = 12, Rounds = 36;
+    const QString base = CameraJpeg(QStringLiteral("base.jpg"));
+    TOwnedPtr<TImageCollection> gallery(NewObject<TImageCollection>(nullptr));
+    gallery->CollectionName = QStringLiteral("threads");
+    QStringList guids;
+    for (int i = 0; i < Images; ++i) {
+        const QString file = FScratch.filePath(QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(QFile::copy(base, file));
+        guids << Catalogued(file, 0);
+        TImageItem* image = gallery->Items()->Add();
+        image->FileName = file;
+        image->SetGUID(NewGUID());
+        image->UpdateFileInfo(true);
+    }
+    WriteToRegistry(QString(), QStringLiteral("ReaderThreadCount"), 4);
+    TfraCollectionViewer viewer;
+    viewer.resize(900, 600);
+    viewer.SetCatalog(FCatalog.get());
+    viewer.SetCollection(gallery.get(), false);
+    TReaderList* readers = viewer.ReaderPool();
+    ASSERT_GT(readers->Count(), 1);
+    std::atomic<int> reads = 0;
+    readers->BeforeRead = [&](int, const TReaderItem&) { ++reads; };
+    const auto readAll = [&] {
+        for (int i = 0; i < Images; ++i) readers->QueueItem(gallery->Items()->Items(i), 1, true);
+        readers->ResumeReaders();
+    };
+
+    TdlgImageProps dialog;
+    dialog.SetCatalog(FCatalog.get());
+    dialog.SetImageItem(gallery->Items()->Items(0));
+    dialog.show();
+    TfraImageProps* frame = dialog.fraImageProps;
+    std::vector<int> chosen(Images, 0);
+    for (int round = 0; round < Rounds; ++round) {
+        readAll();
+        const int at = round % Images;
+        if (at == 0)
+            dialog.SetImageItem(gallery->Items()->Items(0));
+        else
+            dialog.Next();
+        ASSERT_EQ(dialog.ImageItem(), gallery->Items()->Items(at));
+        frame->Reload();
+        readAll();
+        const int rating = 1 + (round * 7) % 5;
+        frame->actRating[rating]->trigger();
+        chosen[size_t(at)] = rating;
+        QCoreApplication::processEvents();
+        frame->GetXMP()->QuickSetProperty(DcNamespace, QStringLiteral("dc:title"), QStringLiteral("Round %1").arg(round));
+        ASSERT_TRUE(frame->Apply()) << frame->ApplyError().toStdString();
+        EXPECT_TRUE(frame->ApplyError().isEmpty()) << frame->ApplyError().toStdString();
+        QCoreApplication::processEvents();
+    }
+    readAll();
+    readers->WaitUntilIdle();
+    readers->BeforeRead = nullptr;
+    EXPECT_GT(reads.load(), Rounds * Images);
+    dialog.hide();
+    viewer.Checker()->Abort();
+    viewer.SetCollection(nullptr, false);
+    viewer.SetCatalog(nullptr);
+
+    QStringList wrong;
+    for (int i = 0; i < Images; ++i) {
+        const QString file = gallery->Items()->Items(i)->FileName;
+        const QString expected = QString::number(chosen[size_t(i)]);
+        const QString row = RowRating(guids[i]), inFile = Exif({"-s3", "-XMP:Rating", file});
+        if (row != expected || inFile != expected || RowsOfFile(file) != QStringLiteral("1|") + expected)
+            wrong << QStringLiteral("%1: chosen %2, row %3, file %4").arg(QFileInfo(file).fileName(), expected, row, inFile);
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QLatin1Char('\n')).toStdString();
+}
+
 // ---- The dialog -----------------------------------------------------------------------------------------------
 
 TEST_F(ImageProps, PreviousAndNextFollowTheCollectionWhileTheDialogIsShown)
@@ -430,6 +702,23 @@ TEST_F(ImageProps, PreviousAndNextFollowTheCollectionWhileTheDialogIsShown)
     EXPECT_FALSE(dialog.actPrevious->isEnabled());
     EXPECT_FALSE(dialog.actNext->isEnabled());
     dialog.hide();
+}
+
+// The frame's own buttons follow their actions: the dialog's hidden Clear leaves no dead button behind, the
+// batch form's shown one comes back, and the profile form's hidden Detail Profiles goes.
+TEST_F(ImageProps, TheFramesButtonsShowWhileTheDialogShowsTheirActions)
+{
+    EXPECT_FALSE(FFrame->pbReset->isHidden());
+    TdlgImageProps dialog;
+    EXPECT_TRUE(dialog.fraImageProps->pbReset->isHidden());
+    EXPECT_FALSE(dialog.fraImageProps->pbImportMeta->isHidden());
+    dialog.SetBatchForm(QStringLiteral("Batch Image Properties (IPTC/XMP)..."));
+    EXPECT_FALSE(dialog.fraImageProps->pbReset->isHidden());
+    EXPECT_TRUE(dialog.fraImageProps->pbImportMeta->isHidden());
+    TdlgImageProps profile;
+    profile.SetProfileForm(QStringLiteral("Detail Profile"));
+    EXPECT_TRUE(profile.fraImageProps->pbDetailProfiles->isHidden());
+    EXPECT_TRUE(profile.fraImageProps->pbReset->isHidden());
 }
 
 TEST_F(ImageProps, TheBatchStepEditsItsPacketInTheBatchForm)

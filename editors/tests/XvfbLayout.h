@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,8 +18,9 @@ inline bool OnX11() { return QGuiApplication::platformName() == QLatin1String("x
     if (!OnX11()) GTEST_SKIP() << "needs an X server: CTest's editors.Xvfb runs this under xvfb-run"
 
 // Every visible label, button and check box shows its whole text, and no two visible sibling controls
-// overlap. Qt's own parts of a control are left out.
-inline void CheckLayout(QWidget* Window, const QString& Name)
+// overlap. Qt's own parts of a control are left out, and so are the controls named in FixedSize for their
+// width and height (a size the window's design sets, whatever the style asks for).
+inline void CheckLayout(QWidget* Window, const QString& Name, const QStringList& FixedSize = {})
 {
     for (int i = 0; i < 10; ++i) {
         QApplication::processEvents();
@@ -30,7 +32,7 @@ inline void CheckLayout(QWidget* Window, const QString& Name)
     ASSERT_FALSE(shown.isEmpty());
     for (QWidget* w : shown) {
         const QString what = Name + ": " + w->metaObject()->className() + " " + w->objectName();
-        if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+        if ((qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) && !FixedSize.contains(w->objectName())) {
             EXPECT_GE(w->width(), w->minimumSizeHint().width()) << qPrintable(what + " is cut");
             EXPECT_GE(w->height(), w->minimumSizeHint().height()) << qPrintable(what + " is cut");
         }
