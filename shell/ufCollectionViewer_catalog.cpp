@@ -19,6 +19,7 @@
 #include "foundation/system/omPublic_Shell.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_Medium.h"
 #include "model/uWallSched_Model.h"
 #include "setup/uPublic.h"
 
@@ -285,6 +286,7 @@ void TfraCollectionViewer::SetRating(int Rating)
     const QList<TImageItem*> marked = MarkedInOrder(c);
     if (marked.isEmpty()) return;
     TBusyCursor busy;
+    const TVolumeLookupScope volumes;  // the mount table read once per folder, not several times per file
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->SetAnimation(aviNone);

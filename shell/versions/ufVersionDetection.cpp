@@ -17,6 +17,7 @@
 #include "model/kvOpenPictureDialog.h"
 #include "model/uWallSched_Files.h"
 #include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Medium.h"
 #include "setup/uPublic.h"
 
 #include <QAction>
@@ -26,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -385,14 +385,7 @@ bool TfraVersionDetection::Search()
     const bool exif = cbSearchExif->isChecked();
     const QDir root(folder);
     TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
-    // The medium of a file is its folder's: it is looked up once per folder (the look-up reads the system's
-    // mount table).
-    struct TMedium {
-        TMediumType Type;
-        QString Name;
-        int32_t Serial;
-    };
-    QHash<QString, TMedium> media;
+    const TVolumeLookupScope volumes;  // the mount table read once per folder, not once per file
     for (int i = 0; i < files.Count(); ++i) {
         if (progress.Due()) {
             const int percent = int(std::lround((i + 1) * 100.0 / files.Count()));
@@ -401,13 +394,10 @@ bool TfraVersionDetection::Search()
         }
         if (FProgress->Cancel()) return false;
         scratch->FileName = files[i];
-        const QString parent = QFileInfo(files[i]).absolutePath();
-        auto medium = media.constFind(parent);
-        if (medium == media.cend()) {
-            scratch->UpdateFileInfo(true);
-            medium = media.insert(parent, {scratch->MediumType(), scratch->MediumName(), scratch->MediumSerial()});
-        }
-        if (FImages->FindFileName(scratch->FileName, medium->Type, medium->Name, medium->Serial, true, false)) continue;
+        scratch->UpdateFileInfo(true);
+        if (FImages->FindFileName(scratch->FileName, scratch->MediumType(), scratch->MediumName(),
+                                  scratch->MediumSerial(), true, false))
+            continue;
         TVersionCandidate candidate;
         candidate.FileName = files[i];
         candidate.ExifFileName = scratch->ExifFileName();
