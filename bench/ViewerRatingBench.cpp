@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <sys/resource.h>
 
 using namespace brs;
 
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
     if (ours.size() != options.Count || peers.size() != options.Count) return 1;
 
     // The catalogue holds every file before the run (the rating itself is timed).
-    double oursMs = -1;
+    double oursMs = -1, oursCpuMs = -1;
     const QString catalogue = DefaultCatalogFileName();
     const QString peerCatalogue = dir.path() + QStringLiteral("/peer.db");
     {
@@ -87,9 +88,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < gallery->Items()->Count(); ++i) gallery->Items()->Items(i)->SetMarked(true);
         viewer.SyncSelection();
         QElapsedTimer clock;
+        const double cpu = bench::ProcessorMs(RUSAGE_SELF);
         clock.start();
         viewer.SetRating(4);
         oursMs = clock.nsecsElapsed() / 1e6;
+        oursCpuMs = bench::ProcessorMs(RUSAGE_SELF) - cpu;
         viewer.Checker()->Abort();
         viewer.ReaderPool()->WaitUntilIdle();
         viewer.SetCollection(nullptr, false);
@@ -100,9 +103,11 @@ int main(int argc, char** argv)
     QStringList exiv2{QStringLiteral("-M"), QStringLiteral("set Xmp.xmp.Rating 4")};
     exiv2 << peers;
     QElapsedTimer clock;
+    const double childCpu = bench::ProcessorMs(RUSAGE_CHILDREN);
     clock.start();
     const bool exiv2Ok = bench::RunTool(QStringLiteral("exiv2"), exiv2);
     const double exiv2Ms = exiv2Ok ? clock.nsecsElapsed() / 1e6 : -1;
+    const double exiv2CpuMs = exiv2Ok ? bench::ProcessorMs(RUSAGE_CHILDREN) - childCpu : -1;
     const QString script = dir.path() + QStringLiteral("/ratings.sql");
     {
         QFile out(script);
@@ -122,6 +127,9 @@ int main(int argc, char** argv)
     bench::PrintWriterRow("ours: SetRating", oursMs, options.Count);
     bench::PrintWriterRow("exiv2 -M\"set Xmp.xmp.Rating 4\", one run", exiv2Ms, options.Count);
     bench::PrintWriterRow("sqlite3 shell, one update per file", shellMs, options.Count);
+    // Processor time apart from waiting for the disk (each replaced file is flushed to it before the rename).
+    bench::PrintWriterRow("ours: processor time (user + system)", oursCpuMs, options.Count);
+    bench::PrintWriterRow("exiv2: processor time (user + system)", exiv2CpuMs, options.Count);
     if (oursMs > 0 && peerMs > 0)
         std::printf("ratio %.2f (target: at most 1.2) %s\n", oursMs / peerMs, oursMs <= 1.2 * peerMs ? "met" : "NOT met");
     FinalizeXMPUnit();

@@ -19,6 +19,7 @@
 #include "foundation/system/omPublic_Shell.h"
 #include "metadata/uXMP_schema.h"
 #include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_Medium.h"
 #include "model/uWallSched_Model.h"
 #include "setup/uPublic.h"
 
@@ -47,6 +48,17 @@ QList<TImageItem*> MarkedLastFirst(TImageCollection* Collection)
     TImageItems* images = Collection->Items();
     for (int i = images->Count() - 1; i >= 0; --i)
         if (images->Items(i)->Marked()) marked << images->Items(i);
+    return marked;
+}
+
+// The marked images of the collection, the last first, once the user answered Yes to the question (whose %s
+// is their number); none without a collection, without marked images or on No.
+QList<TImageItem*> ConfirmedMarked(TImageCollection* Collection, const char* Question)
+{
+    if (!Collection) return {};
+    const QList<TImageItem*> marked = MarkedLastFirst(Collection);
+    if (marked.isEmpty()) return {};
+    if (Ask(Format(Tr(Question), {QString::number(marked.size())}), {mbYes, mbNo}, mtConfirmation) != mrYes) return {};
     return marked;
 }
 
@@ -207,14 +219,10 @@ void TfraCollectionViewer::actAddFolderToCatalogExecute()
 
 void TfraCollectionViewer::actCatStoreSelectedToXMPExecute()
 {
-    TImageCollection* c = CurrentCollection;
-    if (!FCatalog || !c) return;
-    const int marked = c->Items()->CountMarked();
-    if (marked == 0) return;
-    if (Ask(Format(Tr("Are you sure you want to store the catalog info to XMP for the selected %s images?"),
-                   {QString::number(marked)}),
-            {mbYes, mbNo}, mtConfirmation) != mrYes)
-        return;
+    if (!FCatalog) return;
+    const QList<TImageItem*> marked =
+        ConfirmedMarked(CurrentCollection, "Are you sure you want to store the catalog info to XMP for the selected %s images?");
+    if (marked.isEmpty()) return;
     TkvUser* user = CurrentUser();
     if (!user || !user->Authorization()->Image()->Write()) {
         Inform(Tr("You have no permissions to write to images."));
@@ -225,7 +233,7 @@ void TfraCollectionViewer::actCatStoreSelectedToXMPExecute()
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->show();
-    for (TImageItem* image : MarkedLastFirst(c)) {
+    for (TImageItem* image : marked) {
         progress->SetProgressText(Format(Tr("Storing labels for \"%s\" to XMP..."), {image->FileName.toHtmlEscaped()}));
         if (FCatalog->FindItemCombined(TMediumKey::Of(image), item.get(), false, phtNone) ||
             FCatalog->FindOrAddImageItem(image, item.get(), true))
@@ -237,20 +245,16 @@ void TfraCollectionViewer::actCatStoreSelectedToXMPExecute()
 
 void TfraCollectionViewer::actCatReadSelectedFromXMPExecute()
 {
-    TImageCollection* c = CurrentCollection;
-    if (!FCatalog || !c) return;
-    const int marked = c->Items()->CountMarked();
-    if (marked == 0) return;
-    if (Ask(Format(Tr("Are you sure you want to read the catalog info from XMP for the selected %s images?"),
-                   {QString::number(marked)}),
-            {mbYes, mbNo}, mtConfirmation) != mrYes)
-        return;
+    if (!FCatalog) return;
+    const QList<TImageItem*> marked =
+        ConfirmedMarked(CurrentCollection, "Are you sure you want to read the catalog info from XMP for the selected %s images?");
+    if (marked.isEmpty()) return;
     TReadersStopped stopped(this);
     TBusyCursor busy;
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->show();
-    for (TImageItem* image : MarkedLastFirst(c)) {
+    for (TImageItem* image : marked) {
         progress->SetProgressText(Format(Tr("Reading catalog info for %s from XMP"), {image->FileName.toHtmlEscaped()}));
         if (FCatalog->FindOrAddImageItem(image, item.get(), true)) {
             FCatalog->ReadXMPForItem(item.get());
@@ -282,6 +286,7 @@ void TfraCollectionViewer::SetRating(int Rating)
     const QList<TImageItem*> marked = MarkedInOrder(c);
     if (marked.isEmpty()) return;
     TBusyCursor busy;
+    const TVolumeLookupScope volumes;  // the mount table read once per folder, not several times per file
     TOwnedPtr<TCatalogItem> item(NewObject<TCatalogItem>(nullptr));
     std::unique_ptr<TdlgProgress> progress(NewForm<TdlgProgress>(this));
     progress->SetAnimation(aviNone);

@@ -16,6 +16,8 @@
 #include "foundation/settings/omPublic.h"
 #include "foundation/system/omPublic_Shell.h"
 #include "metadata/uXMP_schema.h"
+#include "model/uWallSched_EffectObjects.h"
+#include "model/uWallSched_EffectProps.h"
 #include "model/uWallSched_Users.h"
 #include "testing/PeerTool.h"
 #include "testing/Screenshots.h"
@@ -341,6 +343,75 @@ TEST_F(ViewerCatalogTest, ImageDetailsRunsTheDialogForOneMarkedImageOnly)
     SetImagePropsDialog({});
     Viewer->actImagePropsExecute();
     EXPECT_EQ(runs, 1);
+}
+
+// The batch properties editor: answers as told and, on OK, gives the properties the XMP city "Ghent".
+class TCityEditor : public IEffectEditors {
+public:
+    TEditorAnswer EditMetaProperties(TMetaPropertiesEdit& Edit, const TEditorPlace&) override
+    {
+        ++Asked;
+        Caption = Edit.Caption;
+        if (!Ok) return eaCancel;
+        Edit.XMP->LoadFromStrings({"<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">",
+                                   "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">",
+                                   "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">",
+                                   "<photoshop:City>Ghent</photoshop:City>", "</rdf:Description>", "</rdf:RDF>",
+                                   "</x:xmpmeta>"});
+        return eaOK;
+    }
+    bool Ok = true;
+    int Asked = 0;
+    QString Caption;
+};
+
+TEST_F(ViewerCatalogTest, ImageDetailsOfSeveralImagesAppliesTheBatchPropertiesToTheMarkedOnes)
+{
+    TEffectObject* iptc = AllEffects() ? AllEffects()->FindEffect(efIPTC) : nullptr;
+    ASSERT_NE(iptc, nullptr);
+    // The global step keeps what the editor gave it: put its properties back afterwards.
+    const QStringList kept = iptc->Properties() ? iptc->Properties()->XMP()->List() : QStringList();
+    struct TKeep {
+        TEffectObject* Step;
+        QStringList Lines;
+        ~TKeep()
+        {
+            if (Step->Properties()) Step->Properties()->XMP()->SetList(Lines);
+        }
+    } keep{iptc, kept};
+    TCityEditor editor;
+    TEffectEditorsScope editors(&editor);
+    int single = 0;
+    SetImagePropsDialog([&](QWidget*, TImageModel*, TCatalog*, TImageItem*, TMetaSchemaModel*, bool&) { return ++single > 0; });
+    Show(3);
+    const struct {
+        const char* Case;
+        bool EditorOk;
+        std::vector<TMsgDlgBtn> Answers;
+        QStringList Messages;
+        bool Written;
+    } cases[] = {
+        {"the editor cancelled", false, {}, {}, false},
+        {"No to the question", true, {mbNo}, {"Are you sure you want to apply these properties to all 2 selected images?"}, false},
+        {"Yes", true, {mbYes}, {"Are you sure you want to apply these properties to all 2 selected images?", "Finished."}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        Dialogs.Requests.clear();
+        editor.Asked = 0;
+        editor.Ok = c.EditorOk;
+        for (TMsgDlgBtn answer : c.Answers) Dialogs.Press(answer);
+        Viewer->SelectImage(Image(2));  // focused
+        Mark({0, 2});
+        Viewer->actImagePropsExecute();
+        EXPECT_EQ(editor.Asked, 1);
+        EXPECT_EQ(editor.Caption, "Batch Image Properties (IPTC/XMP)...");
+        EXPECT_EQ(Messages(), c.Messages);
+        for (int i : {0, 2}) EXPECT_EQ(Exif(QStringLiteral("-XMP-photoshop:City"), Image(i)->FileName), c.Written ? "Ghent" : "") << i;
+        EXPECT_EQ(Exif(QStringLiteral("-XMP-photoshop:City"), Image(1)->FileName), "");
+    }
+    // The single-image dialog is never asked while several are marked.
+    EXPECT_EQ(single, 0);
 }
 
 TEST_F(ViewerCatalogTest, TheAddFolderRuleFollowsTheNodeTheCollectionStandsFor)
@@ -749,6 +820,104 @@ TEST_F(ViewerCatalogTest, TheWizardFindsStoresAndKeepsOneRuleOn)
 }
 
 // ---- Screenshots (a real X server; skipped unless BRS_SCREENSHOT_DIR is set) --------------------------------------
+
+// ---- Eight readers on the catalogue while the commands run (meant for ThreadSanitizer too) -------------------------
+
+class ViewerCatalogThreads : public ViewerCatalogTest {
+protected:
+    void SetUp() override
+    {
+        ViewerCatalogTest::SetUp();
+        WriteToRegistry(QString(), QStringLiteral("ReaderThreadCount"), 8);
+    }
+    void TearDown() override
+    {
+        ViewerCatalogTest::TearDown();
+        DeleteFromRegistry(QString(), QStringLiteral("ReaderThreadCount"));
+    }
+    // Every image of the collection queued again for a full read with its catalogue details.
+    void ReadAllAgain()
+    {
+        TReaderList* pool = Viewer->ReaderPool();
+        for (int i = 0; i < Gallery->Images(); ++i) pool->QueueItem(Image(i), 0, true);
+        pool->ResumeReaders();
+    }
+    void Settle()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        TReaderList* pool = Viewer->ReaderPool();
+        while (!(pool->AllIdle() && pool->QueuedCount() == 0) && clock.elapsed() < 60000) QTest::qWait(10);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(ViewerCatalogThreads, RatingXmpAndRemovalOf200ImagesWhileEightReadersReadTheCatalogue)
+{
+    Show(200, true);
+    ASSERT_EQ(Viewer->ReaderPool()->Count(), 8);
+    const int all = Gallery->Images();
+    auto markAll = [&] {
+        for (int i = 0; i < Gallery->Images(); ++i) Image(i)->SetMarked(true);
+        Viewer->SyncSelection();
+    };
+    // The readers are given the whole collection again every 25 images of each command.
+    int steps = 0;
+    Viewer->ProgressStepped = [&](TdlgProgress*) {
+        if (++steps % 25 == 0) ReadAllAgain();
+    };
+
+    // Rating runs beside the readers.
+    markAll();
+    ReadAllAgain();
+    Viewer->SetRating(4);
+    EXPECT_GE(steps, all);
+    Settle();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 4")), all);
+
+    // Stored to the files, forgotten by the catalogue, read back from the files.
+    ReadAllAgain();
+    Dialogs.Press(mbYes);
+    Viewer->actCatStoreSelectedToXMPExecute();
+    Settle();
+    Raw->Exec(QStringLiteral("UPDATE kvCatalogItem SET Rating = 0"));
+    ReadAllAgain();
+    Dialogs.Press(mbYes);
+    Viewer->actCatReadSelectedFromXMPExecute();
+    Settle();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 4")), all);
+
+    // Every third image leaves the catalogue; the readers, given the rest again, bring none of them back.
+    QStringList removed;
+    Viewer->actDeSelectAllExecute();
+    for (int i = 0; i < all; i += 3) {
+        Image(i)->SetMarked(true);
+        removed << Image(i)->FileName;
+    }
+    Viewer->SyncSelection();
+    ReadAllAgain();
+    Dialogs.Press(mbYes);
+    Viewer->actRemoveFromCatalogExecute();
+    ReadAllAgain();
+    Settle();
+    ASSERT_EQ(Gallery->Images(), all - int(removed.size()));
+    for (int i = 0; i < Gallery->Images(); ++i) ASSERT_FALSE(removed.contains(Image(i)->FileName)) << i;
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem")), Gallery->Images());
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 4")), Gallery->Images());
+    for (const QString& file : removed)
+        ASSERT_EQ(Count(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE FileName = '%1'").arg(file)), 0) << file.toStdString();
+    EXPECT_EQ(Raw->Value(QStringLiteral("PRAGMA integrity_check")), "ok");
+    EXPECT_EQ(OrphanLinks(), 0);
+    Viewer->ProgressStepped = nullptr;
+
+    // Every file, removed or not, carries the rating in its XMP.
+    const QStringList ratings =
+        PeerToolText(QStringLiteral("exiftool"), {QStringLiteral("-T"), QStringLiteral("-XMP-xmp:Rating"), QStringLiteral("-ext"),
+                                                  QStringLiteral("jpg"), Files})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(ratings.size(), all);
+    EXPECT_EQ(ratings.count(QStringLiteral("4")), all);
+}
 
 class VersionScreenshots : public ViewerCatalogTest {};
 

@@ -17,12 +17,14 @@
 #include "model/kvOpenPictureDialog.h"
 #include "model/uWallSched_Files.h"
 #include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Medium.h"
 #include "setup/uPublic.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -46,6 +48,30 @@ QString Tr(const char* Text) { return TranslateText(QString::fromUtf8(Text)); }
 struct TBusy {
     TBusy() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~TBusy() { QApplication::restoreOverrideCursor(); }
+};
+
+// The progress dialog's text painted at most every PaintInterval ms: painting it for every file costs more
+// than looking at the file. Cancel, caption and bar go straight through.
+class TThrottledProgress : public TProgressSink {
+public:
+    explicit TThrottledProgress(TProgressSink* Target) : FTarget(Target) {}
+    // Whether a text given now would be shown.
+    bool Due() const { return !FShown.isValid() || FShown.elapsed() >= PaintInterval; }
+    void SetProgressText(const QString& Value) override
+    {
+        if (!Due()) return;
+        FShown.start();
+        FTarget->SetProgressText(Value);
+    }
+    bool Cancel() const override { return FTarget->Cancel(); }
+    void SetCaption(const QString& Value) override { FTarget->SetCaption(Value); }
+    void SetMax(int Value) override { FTarget->SetMax(Value); }
+    void SetPos(int Value) override { FTarget->SetPos(Value); }
+
+private:
+    static constexpr qint64 PaintInterval = 100;
+    TProgressSink* FTarget;
+    QElapsedTimer FShown;
 };
 
 // The row's caption: "&" doubled, at most its last 55 characters behind "...".
@@ -349,8 +375,9 @@ bool TfraVersionDetection::Search()
     QStringList masks;
     for (const QString& extension : SupportedExtentions) masks << QLatin1Char('*') + extension;
     TStringList files;
-    if (!SearchFolderEx(folder, masks.join(QLatin1Char(',')), files, 0, cbSearchSubs->isChecked(), -1, {},
-                        FProgress.get(), QStringLiteral("%s")) ||
+    TThrottledProgress progress(FProgress.get());
+    if (!SearchFolderEx(folder, masks.join(QLatin1Char(',')), files, 0, cbSearchSubs->isChecked(), -1, {}, &progress,
+                        QStringLiteral("%s")) ||
         FProgress->Cancel())
         return false;
     FProgress->SetCaption(Tr("populating exif info..."));
@@ -358,10 +385,13 @@ bool TfraVersionDetection::Search()
     const bool exif = cbSearchExif->isChecked();
     const QDir root(folder);
     TOwnedPtr<TImageItem> scratch(NewObject<TImageItem>(nullptr));
+    const TVolumeLookupScope volumes;  // the mount table read once per folder, not once per file
     for (int i = 0; i < files.Count(); ++i) {
-        const int percent = int(std::lround((i + 1) * 100.0 / files.Count()));
-        FProgress->SetProgressText(Format(QStringLiteral("%s <br>(%s%%)"),
-                                          {root.relativeFilePath(files[i]).toHtmlEscaped(), QString::number(percent)}));
+        if (progress.Due()) {
+            const int percent = int(std::lround((i + 1) * 100.0 / files.Count()));
+            progress.SetProgressText(Format(QStringLiteral("%s <br>(%s%%)"),
+                                            {root.relativeFilePath(files[i]).toHtmlEscaped(), QString::number(percent)}));
+        }
         if (FProgress->Cancel()) return false;
         scratch->FileName = files[i];
         scratch->UpdateFileInfo(true);
@@ -383,7 +413,7 @@ bool TfraVersionDetection::Search()
     FProgress->SetCaption(Tr("finding versions..."));
     for (int i = 0; i < FImages->Images(); ++i) {
         TImageItem* image = FImages->Items()->Items(i);
-        FProgress->SetProgressText(image->FileName.toHtmlEscaped());
+        if (progress.Due()) progress.SetProgressText(image->FileName.toHtmlEscaped());
         auto* group = static_cast<TImageCollection*>(FGroups->Add());
         group->SetGUID(image->GUID());
         group->IsStatic = true;

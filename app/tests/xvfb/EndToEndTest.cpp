@@ -1959,3 +1959,251 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
 }
 
 }  // namespace brs::test::e2e
+
+// ---- The catalogue's rating, XMP, version detection, purposes and cascade over twelve photos -------------------
+
+#include "foundation/gui/dialogSelectFolder.h"
+#include "shell/versions/dialogVersionDetection.h"
+#include "shell/versions/ufVersionDetection.h"
+#include "shell/versions/ufVersionPlaceHolder.h"
+#include "shell/versions/ufVersionPlaceHolders.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// Twelve camera photos and two edits in "edits" below them, with the catalogue on: two rated "4 stars" with
+// the rating menu, one whose dc:subject exiftool set to "Beach" read in from its XMP, IMG_0003 and IMG_0007
+// given to the version detection wizard (Ctrl+Alt+V, "Match File Names" only, Start on "edits", Store All),
+// F7 on IMG_0003 showing its stack, its web edit dropped on "web display", and Cascade Meta from IMG_0003:
+// the wizard's Result column, the stack and the label links as the sqlite3 shell counts them, the files as
+// exiftool reads them.
+TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsWithPurposeAndMetadata)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("Trip"));
+    const QStringList names = MakeCameraFolder(pictures, 12);
+    ASSERT_EQ(names.size(), 12);
+    const QString edits = pictures + QStringLiteral("/edits");
+    ASSERT_TRUE(QDir().mkpath(edits));
+    const QString web = edits + QStringLiteral("/IMG_0003_web.jpg");
+    const QString print = edits + QStringLiteral("/IMG_0007_print.jpg");
+    for (const QString& edit : {web, print})
+        RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("320x240"), QStringLiteral("xc:rgb(200,120,40)"),
+                                            QStringLiteral("-quality"), QStringLiteral("90"), edit});
+    ASSERT_FALSE(HasFailure());
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-versions")));
+    const auto shell = &CatalogueSql;
+    const auto exif = [](const QString& Tag, const QString& File) {
+        return RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), Tag, File});
+    };
+    const auto photo = [&](const QString& Name) { return pictures + QLatin1Char('/') + Name; };
+    // The versions stored for a main photo, as the shell counts them.
+    const auto versionsOf = [&](const QString& Name) {
+        return shell(QStringLiteral("SELECT count(*) FROM kvImageVersion v JOIN kvCatalogItem i ON i.GUID = v.MainImageGUID "
+                                    "WHERE i.FileName LIKE '%/%1'")
+                         .arg(Name));
+    };
+
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+    // The twelve and the two edits below them.
+    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("14"); }, 60000))
+        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
+
+    QAbstractItemView* view = Viewer()->ActiveView();
+    const auto tileOf = [view](const QString& Name) {
+        QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, 0);
+            auto* object = reinterpret_cast<TPersistent*>(index.data(TCollectionListModel::ObjectRole).value<quintptr>());
+            if (auto* image = dynamic_cast<TImageItem*>(object); image && QFileInfo(image->FileName).fileName() == Name) return index;
+        }
+        return QModelIndex();
+    };
+    // The photos marked with the mouse, none before: the first clicked, the others added with Ctrl.
+    const auto mark = [&](const QStringList& Names) {
+        Viewer()->Action(QStringLiteral("actDeSelectAll"))->trigger();
+        for (int i = 0; i < Names.size(); ++i) {
+            const QModelIndex tile = tileOf(Names[i]);
+            ASSERT_TRUE(tile.isValid()) << Names[i].toStdString();
+            view->scrollTo(tile);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                              view->visualRect(tile).center());
+        }
+        ASSERT_EQ(Viewer()->MarkedCount(), Names.size());
+    };
+    const auto focusViewer = [&] {
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        view->setFocus(Qt::OtherFocusReason);
+    };
+
+    // Two photos rated "4 stars" with the rating menu: their rows and their XMP.
+    const QStringList rated{QStringLiteral("IMG_0001.JPG"), QStringLiteral("IMG_0003.JPG")};
+    mark(rated);
+    ASSERT_FALSE(HasFailure());
+    QMenu* rating = Viewer()->pmRating;
+    rating->popup(view->viewport()->mapToGlobal(view->visualRect(tileOf(rated[1])).center()));
+    ASSERT_TRUE(WaitFor([&] { return rating->isVisible(); }, 5000)) << "the rating menu did not open";
+    QTest::mouseClick(rating, Qt::LeftButton, {}, rating->actionGeometry(Viewer()->RatingEntry(4)).center());
+    for (const QString& name : rated) {
+        EXPECT_TRUE(WaitFor([&] {
+            return shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE FileName LIKE '%/%1'").arg(name)) == QLatin1String("4");
+        }, 10000)) << name.toStdString();
+        EXPECT_EQ(exif(QStringLiteral("-XMP-xmp:Rating"), photo(name)), "4") << name.toStdString();
+    }
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 4")), "2");
+
+    // "Beach" set by exiftool in one photo's dc:subject, read in with Read XMP: the label and its one link.
+    const QString beachPhoto = QStringLiteral("IMG_0005.JPG");
+    RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                         QStringLiteral("-XMP-dc:Subject=Beach"), photo(beachPhoto)});
+    mark({beachPhoto});
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actCatReadSelectedFromXMP"))->isEnabled(); }, 5000))
+        << "Read XMP stays disabled";
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure you want to read the catalog info from XMP for the selected 1 images?"), mbYes);
+        Viewer()->Action(QStringLiteral("actCatReadSelectedFromXMP"))->trigger();
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    const QString beach = shell(QStringLiteral("SELECT GUID FROM kvProp WHERE PropName = 'Beach'"));
+    ASSERT_FALSE(beach.isEmpty()) << "no label Beach";
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition d JOIN kvCatalogItem i ON i.GUID = d.CatalogItemGUID "
+                                   "WHERE d.GUID = '%1' AND i.FileName LIKE '%/%2'")
+                        .arg(beach, beachPhoto)),
+              "1");
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)), "1");
+
+    // The wizard on IMG_0003 and IMG_0007: "Match File Names" only, Start on "edits", Store All.
+    const QStringList mains{QStringLiteral("IMG_0003.JPG"), QStringLiteral("IMG_0007.JPG")};
+    mark(mains);
+    ASSERT_FALSE(HasFailure());
+    QStringList listed, results;
+    {
+        TModalAnswers answers;
+        answers.Expect(
+            QStringLiteral("Version Detection Wizard"), [](QWidget* W) { return qobject_cast<TdlgVersionDetection*>(W); },
+            [&](QWidget* W) {
+                auto* wizard = static_cast<TdlgVersionDetection*>(W);
+                TfraVersionDetection* f = wizard->fraVersionDetection1;
+                {
+                    TModalAnswers inner;
+                    inner.Expect(QStringLiteral("Select Search Location"), [](QWidget* D) { return qobject_cast<TdlgSelectFolder*>(D); },
+                                 [&](QWidget* D) {
+                                     auto* chooser = static_cast<TdlgSelectFolder*>(D);
+                                     chooser->SetFolder(edits);
+                                     Click(chooser->pbOK);
+                                 });
+                    Click(f->pbSelectFolder);
+                    EXPECT_TRUE(inner.WaitAllAnswered()) << "no folder chooser";
+                }
+                EXPECT_EQ(QDir(f->dfFolder->text()), QDir(edits)) << f->dfFolder->text().toStdString();
+                if (f->cbSearchExif->isChecked()) Click(f->cbSearchExif);
+                if (!f->cbSearchFileNames->isChecked()) Click(f->cbSearchFileNames);
+                f->actStart->trigger();
+                for (int i = 0; i < f->lvImages->topLevelItemCount(); ++i) {
+                    listed << f->lvImages->topLevelItem(i)->text(0);
+                    results << f->lvImages->topLevelItem(i)->text(1);
+                }
+                {
+                    TModalAnswers inner;
+                    inner.ExpectMessage(QStringLiteral("Are you sure to store all found"), mbYes);
+                    inner.ExpectMessage(QStringLiteral("Done."), mbOK);
+                    f->actStoreAll->trigger();
+                    EXPECT_TRUE(inner.WaitAllAnswered()) << inner.Pending().join(", ").toStdString();
+                    EXPECT_TRUE(inner.Unexpected().isEmpty()) << inner.Unexpected().join(" | ").toStdString();
+                }
+                wizard->close();
+            });
+        focusViewer();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actVersionDetection"))->isEnabled(); }, 5000))
+            << "Ctrl+Alt+V stays disabled";
+        QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier | Qt::AltModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    ASSERT_EQ(listed.size(), 2) << listed.join(", ").toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(mains[i].toStdString());
+        EXPECT_TRUE(listed[i].contains(mains[i])) << listed[i].toStdString();
+        EXPECT_EQ(results[i], "1 versions");
+        EXPECT_EQ(results[i], QStringLiteral("%1 versions").arg(versionsOf(mains[i])));
+    }
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvImageVersion WHERE FileName LIKE '%/IMG_0003_web.jpg' AND MainImageGUID = "
+                                   "(SELECT GUID FROM kvCatalogItem WHERE FileName LIKE '%/IMG_0003.JPG')")),
+              "1");
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvImageVersion")), "2");
+
+    // F7 on IMG_0003: the versions window shows its stack.
+    mark({mains[0]});
+    ASSERT_FALSE(HasFailure());
+    focusViewer();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actShowVersions"))->isEnabled(); }, 5000)) << "F7 stays disabled";
+    QTest::keyClick(view, Qt::Key_F7);
+    TdlgImageVersions* versions = ExistingImageVersionsWindow();
+    ASSERT_NE(versions, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return versions->isVisible(); }, 5000)) << "F7 opened no versions window";
+    TImageCollection* stack = versions->fraImageVersions1->VersionsCollection();
+    ASSERT_TRUE(WaitFor([&] {
+        return versions->windowTitle() == QStringLiteral("Versions for %1").arg(mains[0]) && stack->Images() == 1;
+    }, 5000)) << versions->windowTitle().toStdString() << ", " << stack->Images() << " versions";
+    EXPECT_EQ(stack->Items()->Items(0)->FileName, web);
+    EXPECT_EQ(QString::number(stack->Images()), versionsOf(mains[0]));
+
+    // IMG_0003_web dropped on "web display".
+    TfraVersionPlaceHolders* holders = versions->fraImageVersions1->fraVersionPlaceHolders1;
+    const auto holderOf = [&](TCatalogVersionPlaceHolderType Type) -> TfraVersionPlaceHolder* {
+        for (TfraVersionPlaceHolder* h : holders->PlaceHolders())
+            if (h->PlaceHolderType() == Type) return h;
+        return nullptr;
+    };
+    ASSERT_TRUE(WaitFor([&] { return holderOf(phtWebDisplay) != nullptr; }, 5000)) << "no \"web display\" holder";
+    EXPECT_TRUE(holderOf(phtWebDisplay)->lblCaption->text().contains(QStringLiteral("web display")))
+        << holderOf(phtWebDisplay)->lblCaption->text().toStdString();
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the purpose question"), [](QWidget* W) { return qobject_cast<TdlgAskOnce*>(W); },
+                       [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+        TfraVersionPlaceHolder* target = holderOf(phtWebDisplay);
+        holders->DropFiles({web}, target->mapTo(holders, target->rect().center()));
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    EXPECT_TRUE(WaitFor([&] {
+        TfraVersionPlaceHolder* h = holderOf(phtWebDisplay);
+        return h && h->Version() && h->Version()->FileName == web;
+    }, 5000)) << "the web display holder does not show the edit";
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvImageVersion WHERE FileName LIKE '%/IMG_0003_web.jpg' AND kvPlaceHolder "
+                                   "LIKE '%phtWebDisplay%'")),
+              "1");
+
+    // Cascade Meta from the main photo: its EXIF and XMP reach the edit; the other stack's edit stays as it was.
+    versions->fraImageVersions1->fraCollectionViewer1->actDeSelectAllExecute();
+    {
+        TModalAnswers answers;
+        answers.ExpectMessage(QStringLiteral("Are you sure you want to assign all meta data for image"), mbYes);
+        versions->actAssignMetaToStack->trigger();
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+    }
+    EXPECT_EQ(exif(QStringLiteral("-EXIF:Make"), web), "Velkin");
+    EXPECT_EQ(exif(QStringLiteral("-EXIF:DateTimeOriginal"), web), "2021:05:06 07:08:03");
+    EXPECT_EQ(exif(QStringLiteral("-XMP-xmp:Rating"), web), "4");
+    EXPECT_EQ(exif(QStringLiteral("-EXIF:Make"), print), "");
+    EXPECT_EQ(QString::number(stack->Images()), versionsOf(mains[0]));
+    versions->close();
+    ASSERT_TRUE(WaitFor([&] { return !versions->isVisible(); }, 5000));
+
+    // The switch off, and a new batch for the next case.
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
