@@ -2249,3 +2249,220 @@ TEST_F(EndToEnd, APortraitTurnedCroppedAndFreedOfARedEyeInTheViewerWindowIsSaved
 
 }  // namespace
 }  // namespace brs::test::e2e
+
+// ---- Image details from the main window's viewer, with the catalogue on -----------------------------------------
+
+#include "editors/metadata/ufImageMetaInfo.h"
+#include "editors/metadata/ufXMPTree.h"
+#include "editors/params/ufMacroParamArrayEditor.h"
+#include "editors/params/ufMacroParamDesigner.h"
+#include "editors/params/uMacroParamEditorHandler.h"
+#include "editors/uSettingsDialog.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// The pages of the image properties' meta-info frame: "Descriptions" first, "XMP Advanced" last.
+constexpr int DescriptionsPage = 0;
+
+// The tab of a page of the meta-info frame clicked.
+void ClickPage(editors::TfraImageMetaInfo* Info, int Page)
+{
+    QTabBar* bar = Info->PageControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Page).center());
+    ASSERT_EQ(Info->PageControl1->currentIndex(), Page);
+}
+
+// The field of a page that edits the property Command (or one of its elements).
+QLineEdit* FieldOf(editors::TfraImageMetaInfo* Info, int Page, const QString& Command)
+{
+    for (auto* edit : Info->PageControl1->widget(Page)->findChildren<QLineEdit*>())
+        for (const macros::TMacroParam* p = editors::TMacroParamEditorHandler::ParamOf(edit); p; p = p->ParentParam())
+            if (p->ParamCommand == Command) return edit;
+    return nullptr;
+}
+
+// A value dialog's first field given Text, then OK.
+void AnswerValueDialog(QWidget* Dialog, const QString& Text)
+{
+    auto* settings = qobject_cast<editors::TSettingsDialog*>(Dialog);
+    ASSERT_NE(settings, nullptr) << Dialog->metaObject()->className();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
+    const QList<QLineEdit*> fields = Dialog->findChildren<QLineEdit*>();
+    ASSERT_FALSE(fields.isEmpty()) << "no field in " << Dialog->windowTitle().toStdString();
+    TypeInto(fields.first(), Text);
+    Click(settings->OKBtn);
+}
+
+// With the catalogue on, the second of three photos chosen in the viewer and Alt+Enter: in "Image Properties
+// (IPTC/XMP)..." a title pasted, a city set in the "XMP Advanced" tree through the value dialog, and Ctrl+4; Page
+// Down asks about the changes, Yes writes them and shows the third photo; there a keyword added in the keywords'
+// array editor, and OK writes it. exiftool reads each value in its file, the sqlite3 shell the rating and the
+// XMP rows in the catalogue.
+TEST_F(EndToEnd, AltEnterEditsThePhotosDetailsWhichTheFilesAndTheCatalogueKeep)
+{
+    ForgetAskOnce({"DetailsUnsaved"});
+    const auto forget = qScopeGuard([] { ForgetAskOnce({"DetailsUnsaved"}); });
+    const QString pictures = Scratch.filePath(QStringLiteral("Details"));
+    const QStringList names = MakeCameraFolder(pictures, 3);
+    ASSERT_FALSE(HasFailure());
+    const QString second = pictures + QLatin1Char('/') + names[1];
+    const QString third = pictures + QLatin1Char('/') + names[2];
+    const QString title = QStringLiteral("Quay at dusk – 港");
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-details")));
+    const auto shell = &CatalogueSql;
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("3"); }, 60000))
+        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
+    const auto ofFile = [](const QString& Name) { return QStringLiteral("FileName LIKE '%%1'").arg(Name); };
+
+    // The second photo clicked (after the way up and the first).
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_GE(view->model()->rowCount(), 4);
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 2, 0);
+    view->scrollTo(tile);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->FocusedImage() && QString(Viewer()->FocusedImage()->FileName) == second; }, 5000));
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actImageProps"))->isEnabled(); }, 5000))
+        << "Show Image Details stays disabled";
+
+    QString secondRating;
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Image Properties (IPTC/XMP)..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
+                           editors::TfraImageProps* frame = dialog->fraImageProps;
+                           editors::TfraImageMetaInfo* info = frame->MetaInfo();
+                           const auto shows = [frame](const QString& File) {
+                               return WaitFor([&] {
+                                   return frame->ImageItem() && QString(frame->ImageItem()->FileName) == File &&
+                                          !frame->timRefresh->isActive();
+                               }, 15000);
+                           };
+                           const auto closeLeftOpen = qScopeGuard([dialog] {
+                               if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+                           });
+                           ASSERT_TRUE(shows(second)) << "the dialog does not show the second photo";
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+                           // The title pasted on "Descriptions" (the keyboard of the X server types Latin-1 alone).
+                           ClickPage(info, DescriptionsPage);
+                           QLineEdit* field = FieldOf(info, DescriptionsPage, QStringLiteral("dc:title"));
+                           ASSERT_NE(field, nullptr) << "no title field";
+                           QTest::mouseClick(field, Qt::LeftButton);
+                           QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                           QApplication::clipboard()->setText(title);
+                           QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                           ASSERT_EQ(field->text(), title);
+
+                           // "XMP Advanced": the city chosen in the tree, Enter, the value dialog.
+                           ClickPage(info, info->PageControl1->count() - 1);
+                           ASSERT_EQ(info->PageControl1->currentWidget(), info->tsAdvanced);
+                           editors::TfraMacroParamDesigner* designer = info->fraXMPTree->fraDesigner;
+                           info->fraXMPTree->Refresh(info->XMP()->XMPDesign()->FindCommand(QStringLiteral("photoshop:City"), true));
+                           QTreeWidgetItem* city = designer->SelectedNode();
+                           ASSERT_NE(city, nullptr) << "no City in the tree";
+                           designer->tvParams->scrollToItem(city);
+                           QTest::mouseClick(designer->tvParams->viewport(), Qt::LeftButton, {},
+                                             designer->tvParams->visualItemRect(city).center());
+                           {
+                               TModalAnswers value;
+                               value.Beneath(dialog);
+                               value.Expect(QStringLiteral("the value dialog of City"),
+                                            [](QWidget* W) { return qobject_cast<editors::TSettingsDialog*>(W) != nullptr; },
+                                            [](QWidget* W) { AnswerValueDialog(W, QStringLiteral("Luzern")); });
+                               QTest::keyClick(designer->tvParams, Qt::Key_Return);
+                               EXPECT_TRUE(value.AllAnswered()) << value.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(value.Unexpected().isEmpty()) << value.Unexpected().join(" | ").toStdString();
+                           }
+                           EXPECT_TRUE(frame->Modified());
+
+                           // Ctrl+4 with the tree in hand (keys typed into a field stay the field's): the rating is
+                           // in the catalogue at once.
+                           dialog->activateWindow();
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           designer->tvParams->setFocus(Qt::MouseFocusReason);
+                           QTest::keyClick(designer->tvParams, Qt::Key_4, Qt::ControlModifier);
+                           secondRating = shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE ") + ofFile(names[1]));
+
+                           // Page Down asks about the changes; Yes writes them, and the third photo shows.
+                           {
+                               TModalAnswers question;
+                               question.Beneath(dialog);
+                               question.Expect(QStringLiteral("the question about the unsaved changes"),
+                                               [](QWidget* W) {
+                                                   auto* asks = qobject_cast<TdlgAskOnce*>(W);
+                                                   return asks && asks->lblSay->text().contains(
+                                                                      QStringLiteral("unsaved descriptive changes"));
+                                               },
+                                               [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+                               QTest::keyClick(designer->tvParams, Qt::Key_PageDown);
+                               EXPECT_TRUE(question.AllAnswered()) << question.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(question.Unexpected().isEmpty())
+                                   << question.Unexpected().join(" | ").toStdString();
+                           }
+                           ASSERT_TRUE(shows(third)) << "Page Down did not show the third photo";
+
+                           // "Descriptions": a keyword added with the keywords' array editor.
+                           ClickPage(info, DescriptionsPage);
+                           editors::TfraMacroParamArrayEditor* keywords = nullptr;
+                           for (auto* editor : info->PageControl1->widget(DescriptionsPage)->findChildren<editors::TfraMacroParamArrayEditor*>())
+                               if (editor->Param() && editor->Param()->ParamCommand == QLatin1String("dc:subject")) keywords = editor;
+                           ASSERT_NE(keywords, nullptr) << "no keywords list";
+                           {
+                               TModalAnswers value;
+                               value.Beneath(dialog);
+                               value.Expect(QStringLiteral("the value dialog of a new keyword"),
+                                            [](QWidget* W) { return qobject_cast<editors::TSettingsDialog*>(W) != nullptr; },
+                                            [](QWidget* W) { AnswerValueDialog(W, QStringLiteral("harbour")); });
+                               Click(keywords->tbMain->widgetForAction(keywords->actAdd));
+                               EXPECT_TRUE(value.AllAnswered()) << value.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(value.Unexpected().isEmpty()) << value.Unexpected().join(" | ").toStdString();
+                           }
+                           EXPECT_TRUE(frame->Modified());
+                           Click(dialog->OKBtn);
+                       });
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    EXPECT_EQ(secondRating, "4") << "Ctrl+4 did not rate the photo in the catalogue at once";
+
+    // The second photo: title and rating in its XMP and in the catalogue.
+    const auto exif = [](const QString& Tag, const QString& File) {
+        return RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral(", "), Tag, File});
+    };
+    EXPECT_EQ(exif(QStringLiteral("-XMP-dc:Title"), second), title);
+    EXPECT_EQ(exif(QStringLiteral("-XMP-xmp:Rating"), second), "4");
+    EXPECT_EQ(shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE ") + ofFile(names[1])), "4");
+    const auto xmpRow = [&](const QString& Name, const QString& Property) {
+        return shell(QStringLiteral("SELECT x.XMP_Value FROM kvImageXMP x JOIN kvCatalogItem i ON x.ImageGUID = i.GUID "
+                                    "WHERE i.%1 AND x.XMP_Property = '%2'")
+                         .arg(ofFile(Name), Property));
+    };
+    EXPECT_TRUE(xmpRow(names[1], QStringLiteral("dc:title")).contains(title)) << xmpRow(names[1], QStringLiteral("dc:title")).toStdString();
+    EXPECT_EQ(exif(QStringLiteral("-XMP-photoshop:City"), second), "Luzern");
+    EXPECT_EQ(xmpRow(names[1], QStringLiteral("photoshop:City")), "Luzern");
+    // The third: the keyword alone.
+    EXPECT_EQ(exif(QStringLiteral("-XMP-dc:Subject"), third), "harbour");
+    EXPECT_TRUE(xmpRow(names[2], QStringLiteral("dc:subject")).contains(QStringLiteral("harbour")))
+        << xmpRow(names[2], QStringLiteral("dc:subject")).toStdString();
+    EXPECT_NE(exif(QStringLiteral("-XMP-dc:Title"), third), title) << "the second's title went into the third";
+    EXPECT_EQ(exif(QStringLiteral("-XMP-photoshop:City"), third), "") << "the second's city went into the third";
+
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
