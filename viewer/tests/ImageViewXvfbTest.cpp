@@ -21,6 +21,13 @@
 #include "ScreenshotSupport.h"
 
 #include "foundation/dialogs/omPublic_msgdlg.h"
+#include "editors/metadata/uImagePropsInstall.h"
+#include "editors/metadata/ufImageProps.h"
+#include "metadata/uXMP.h"
+#include "metadata/uXMP_schema.h"
+#include "model/uImagePropsPart.h"
+#include "shell/ufCollectionViewer.h"
+#include "testing/PeerTool.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -509,6 +516,69 @@ TEST(Screenshots, ImageViewerWindowAtItsFirstStartAndWithItsActionsPanel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->spnActions->isVisible(); }, 3000));
     const QPoint inPanel = window->spnActions->mapTo(window.get(), window->spnActions->rect().center());
     const QColor panel = SaveShot(window.get(), folder, "image-viewer-window-actions", inPanel);
+    EXPECT_GT(std::abs(panel.green() - 140) + std::abs(panel.red() - 60), 40) << "the panel, not the picture";
+    window->close();
+}
+
+
+// The viewer window with "Image Details" open beside a camera picture: the program's image properties part, as
+// main() installs it, showing the picture's title, keywords and city.
+TEST(Screenshots, ImageViewerWindowWithTheImageDetailsPanel)
+{
+    BRS_NEEDS_X_SERVER();
+    QTemporaryDir temporary;
+    const QString folder = ScreenshotFolder(temporary);
+    TScriptedMessageDialogs dialogs;
+    TMessageDialogsScope scope(&dialogs);
+    QFile::remove(TfrmImageViewerFull::PanelsFile());
+    // The XMP unit on scratch folders unless this run has it, the editor schema file none; the part and the
+    // seams it fills taken out again at the end.
+    const bool ownUnit = XMPModel == nullptr;
+    if (ownUnit) InitializeXMPUnit(temporary.filePath("data"), temporary.filePath("installed"));
+    const QString schemaFile = std::exchange(MetaSchemaEditFile, temporary.filePath("none.kvxmpes"));
+    editors::InstallImagePropsPart();
+    const auto restore = qScopeGuard([&] {
+        SetImagePropsPartFactory({});
+        SetIPTCEditorRun({});
+        SetImagePropsDialog({});
+        MetaSchemaEditFile = schemaFile;
+        if (ownUnit) FinalizeXMPUnit();
+        QFile::remove(TfrmImageViewerFull::PanelsFile());
+    });
+    QImage picture(1200, 800, QImage::Format_RGB32);
+    picture.fill(QColor(60, 140, 60));
+    const QString file = temporary.filePath("meadow.jpg");
+    ASSERT_TRUE(picture.save(file, "JPG", 95));
+    brs::test::RunPeerTool(QStringLiteral("exiftool"),
+                           {"-q", "-overwrite_original", "-Make=Velkin", "-Model=Cam 7",
+                            "-DateTimeOriginal=2021:05:06 07:08:09", "-XMP-dc:Title=Meadow at noon",
+                            "-XMP-dc:Subject=meadow", "-XMP-dc:Subject=summer", "-XMP-photoshop:City=Luzern", file});
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    TOwnedPtr<TImageCollection> collection(NewObject<TImageCollection>(nullptr));
+    TImageItem* image = collection->Items()->Add();
+    image->FileName = file;
+    image->SetGUID(TOMService::NewGUID());
+
+    std::unique_ptr<TfrmImageViewerFull> window(NewForm<TfrmImageViewerFull>(nullptr));
+    ASSERT_NE(window->spnImageDetails, nullptr) << "the installed part gives no details panel";
+    ASSERT_NE(dynamic_cast<editors::TfraImageProps*>(window->fraImageProps1), nullptr) << "not the program's part";
+    window->GetOptions()->UseReadAhead = false;
+    window->resize(1200, 760);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ShowImage(image, false, true, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->fraImageViewer1->timRefresh->isActive(); }, 3000));
+    window->AdvToolPanelTab1->ShowPanel(window->spnImageDetails);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->spnImageDetails->isVisible(); }, 3000));
+    auto* details = dynamic_cast<editors::TfraImageProps*>(window->fraImageProps1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return details->ImageItem() && QString(details->ImageItem()->FileName) == file && !details->timRefresh->isActive();
+    }, 5000)) << "the details show no picture";
+    EXPECT_EQ(details->GetXMP()->QuickGetProperty(QStringLiteral("http://purl.org/dc/elements/1.1/"),
+                                                   QStringLiteral("dc:title")).ToString(),
+              "Meadow at noon");
+    const QPoint inPanel = window->spnImageDetails->mapTo(window.get(), window->spnImageDetails->rect().center());
+    const QColor panel = SaveShot(window.get(), folder, "image-viewer-window-image-details", inPanel);
     EXPECT_GT(std::abs(panel.green() - 140) + std::abs(panel.red() - 60), 40) << "the panel, not the picture";
     window->close();
 }

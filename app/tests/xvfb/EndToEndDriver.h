@@ -139,6 +139,9 @@ public:
         Expect(QStringLiteral("message \"%1\"").arg(Text), [Text](QWidget* W) { return MessageText(W).contains(Text); },
                [Button](QWidget* W) { Click(MessageButton(W, Button)); });
     }
+    // A modal window the commands run in (a window answered by other answers, still open): left alone while it
+    // is the active modal window, as when a command works a while before it opens the expected windows.
+    void Beneath(QWidget* Window) { FBeneath << Window; }
     bool AllAnswered() const { return FExpected.empty(); }
     // Waits until every expected window was answered.
     bool WaitAllAnswered(int LimitMs = 60000)
@@ -171,7 +174,7 @@ private:
     void Poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || FBusy) return;
+        if (!modal || !modal->isVisible() || FBusy || FBeneath.contains(modal)) return;
         if (qobject_cast<TdlgProgress*>(modal)) return;  // a run's progress: it goes by itself
         // An answer that failed half way (an assertion in it returned early) leaves its window open: it is
         // closed, so that the test ends with that failure instead of hanging in the window's loop.
@@ -211,6 +214,7 @@ private:
     std::deque<TExpected> FExpected;
     static constexpr int StillOpenLimitMs = 60000;
     QList<QPointer<QWidget>> FSeen;
+    QList<QPointer<QWidget>> FBeneath;
     std::vector<QElapsedTimer> FSeenAt;  // when each of FSeen was answered
     QStringList FUnexpected;
     bool FBusy = false;

@@ -53,7 +53,9 @@
 #include "catalog/uCatalog.h"
 #include "foundation/settings/omPublic.h"
 #include "setup/uPublic.h"
+#include "viewer/frame/ufImageViewer.h"
 #include "viewer/view/formZoomWindow.h"
+#include "viewer/window/formImageViewerFull.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
@@ -75,6 +77,7 @@
 #include <QTabWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -178,6 +181,44 @@ protected:
             << Viewer()->Action(QStringLiteral("actOpenImage"))->isEnabled();
     }
 
+    // The collection viewer's tile at Row (-1: the last) clicked, then double-clicked, once the viewer lists Tiles
+    // tiles: the viewer window opens modally over the main window, and InWindow acts on it once it shows its
+    // picture (and closes it). Returns when the window has gone.
+    static void OpenTileInViewerWindow(int Tiles, int Row, const std::function<void(TfrmImageViewerFull*)>& InWindow)
+    {
+        QAbstractItemView* view = Viewer()->ActiveView();
+        ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= Tiles; }, 10000));
+        const QModelIndex tile = view->model()->index(Row < 0 ? view->model()->rowCount() + Row : Row, 0);
+        view->scrollTo(tile);
+        const QPoint at = view->visualRect(tile).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
+        QTest::qWait(300);
+
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
+                       [&](QWidget* W) {
+                           auto* window = static_cast<TfrmImageViewerFull*>(W);
+                           // A case stopped half way leaves the window open: it is closed without saving.
+                           const auto closeLeftOpen = qScopeGuard([window] {
+                               if (!window->isVisible()) return;
+                               TModalAnswers discard;
+                               discard.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
+                               window->close();
+                           });
+                           TfraImageViewer* frame = window->fraImageViewer1;
+                           ASSERT_TRUE(WaitFor([&] {
+                               return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                                      !frame->isbFull->Graphic()->IsEmpty();
+                           }, 15000)) << "no picture shown";
+                           InWindow(window);
+                       });
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+        ASSERT_TRUE(answers.WaitAllAnswered(120000)) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+
     // The output folder typed in, then Run Batch; Answers holds the windows the run opens, in order.
     static void RunBatchInto(const QString& Output, TModalAnswers& Answers)
     {
@@ -246,25 +287,32 @@ protected:
         ASSERT_NE(Window()->Catalog(), nullptr);
     }
 
+    // A command of a tool bar chosen as a user does it: its button, or, when the bar is too narrow for it, the
+    // entry of the bar's extension menu.
+    static void ChooseOnToolBar(QToolBar* Bar, QAction* Action)
+    {
+        QWidget* button = Bar->widgetForAction(Action);
+        if (button && button->isVisible()) {
+            Click(button);
+            return;
+        }
+        // The extension's menu runs its own loop: its entry is clicked from a timer.
+        bool chosen = false;
+        QTimer::singleShot(500, [&chosen, Action] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            chosen = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Action).center());
+        });
+        Click(Bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")));
+        ASSERT_TRUE(WaitFor([&] { return chosen; }, 5000)) << "no extension menu";
+    }
+
     // "Use Catalog" switched off as a user does it: its tool button, or, when a docked window leaves the tool
     // bar too narrow for it, the entry of the bar's extension menu.
     static void SwitchCatalogueOff()
     {
-        QWidget* toggle = ToolButton(Window()->actUseCatalog);
-        if (toggle->isVisible()) {
-            Click(toggle);
-        } else {
-            // The extension's menu runs its own loop: its entry is clicked from a timer.
-            bool chosen = false;
-            QTimer::singleShot(500, [&chosen] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu) return;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(Window()->actUseCatalog).center());
-                chosen = true;
-            });
-            Click(Frame()->ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")));
-            ASSERT_TRUE(WaitFor([&] { return chosen; }, 5000)) << "no extension menu";
-        }
+        ChooseOnToolBar(Frame()->ToolBar1, Window()->actUseCatalog);
         EXPECT_FALSE(Window()->actUseCatalog->isChecked());
         EXPECT_EQ(Window()->Catalog(), nullptr);
     }
@@ -1652,6 +1700,22 @@ TEST_F(EndToEnd, WithTheCatalogueOnTheRatingMenuRatesMarkedPhotosAndF7ShowsTheVe
 namespace brs::test::e2e {
 namespace {
 
+// The button of an entry of the viewer window's "Image Editing" panel, by its caption, once the entry is enabled;
+// its category is opened first when it is shut.
+QToolButton* EditingItem(TfrmImageViewerFull* Window, const QString& Caption)
+{
+    TSectionPanel* sections = Window->spnEffects->Sections();
+    for (int s = 0; s < sections->SectionCount(); ++s)
+        for (int i = 0; i < sections->ItemCount(s); ++i) {
+            if (sections->Item(s, i).Caption != Caption) continue;
+            if (!sections->Expanded(s)) Click(sections->SectionHeader(s)->findChild<QToolButton*>());
+            EXPECT_TRUE(WaitFor([&] { return sections->Item(s, i).Enabled; }, 5000)) << Caption.toStdString();
+            return sections->ItemButton(s, i);
+        }
+    ADD_FAILURE() << "no entry " << Caption.toStdString();
+    return nullptr;
+}
+
 // A double click on a photo of the collection opens it in the viewer window, modally over the main window,
 // with the editing panel open at the first start; a command of the panel turns the picture, and closing asks
 // about the change (Cancel keeps the window, No closes it and leaves the photo alone); then the main window
@@ -1662,74 +1726,50 @@ TEST_F(EndToEnd, ADoubleClickedPhotoOpensInTheViewerWindowWithItsPanels)
     MakeCameraFolder(folder, 2);
     AddFolderAndOpenIt(folder);
     ASSERT_FALSE(HasFailure());
-    QAbstractItemView* view = Viewer()->ActiveView();
+    QString file;
+    QByteArray original;
     // The way back up, then the two photos.
-    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 3; }, 10000));
-    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
-    const QPoint at = view->visualRect(tile).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
-    TImageItem* photo = Viewer()->FocusedImage();
-    const QString file = photo->FileName;
-    const QByteArray original = Sha256Of(file);
-    QTest::qWait(300);
+    OpenTileInViewerWindow(3, -1, [&](TfrmImageViewerFull* window) {
+        file = Viewer()->FocusedImage()->FileName;
+        original = Sha256Of(file);
+        EXPECT_TRUE(window->isModal());
+        TfraImageViewer* frame = window->fraImageViewer1;
+        EXPECT_EQ(QString(frame->CurrentImage()->FileName), file);
+        const QString caption = QStringLiteral("Tamsor - Image Viewer and Editor - ") + file;
+        EXPECT_TRUE(WaitFor([&] { return window->windowTitle() == caption; }, 5000))
+            << window->windowTitle().toStdString();
+        EXPECT_EQ(frame->isbFull->Graphic()->Width(), 640);
+        // The first start: "Image Editing" open and locked, its tool bar and categories listed.
+        EXPECT_TRUE(window->spnEffects->isVisible());
+        EXPECT_TRUE(window->spnEffects->Locked());
+        EXPECT_TRUE(window->tbMainActions->isVisible());
+        EXPECT_GT(window->spnEffects->Sections()->SectionCount(), 2);
+        EXPECT_TRUE(window->AdvToolPanelTab1->Panels().contains(window->spnActions));
+        EXPECT_GE(frame->width(), 400) << "the picture's part of the window";
 
-    TModalAnswers answers;
-    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                   [&](QWidget* W) {
-                       auto* window = static_cast<TfrmImageViewerFull*>(W);
-                       EXPECT_TRUE(window->isModal());
-                       TfraImageViewer* frame = window->fraImageViewer1;
-                       ASSERT_TRUE(WaitFor([&] {
-                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                  !frame->isbFull->Graphic()->IsEmpty();
-                       }, 15000)) << "no picture shown";
-                       EXPECT_EQ(QString(frame->CurrentImage()->FileName), file);
-                       const QString caption = QStringLiteral("Tamsor - Image Viewer and Editor - ") + file;
-                       EXPECT_TRUE(WaitFor([&] { return window->windowTitle() == caption; }, 5000))
-                           << window->windowTitle().toStdString();
-                       EXPECT_EQ(frame->isbFull->Graphic()->Width(), 640);
-                       // The first start: "Image Editing" open and locked, its tool bar and categories listed.
-                       EXPECT_TRUE(window->spnEffects->isVisible());
-                       EXPECT_TRUE(window->spnEffects->Locked());
-                       EXPECT_TRUE(window->tbMainActions->isVisible());
-                       EXPECT_GT(window->spnEffects->Sections()->SectionCount(), 2);
-                       EXPECT_TRUE(window->AdvToolPanelTab1->Panels().contains(window->spnActions));
-                       EXPECT_GE(frame->width(), 400) << "the picture's part of the window";
+        // Rotate Image Right from its category in the panel: the picture turns.
+        TSectionPanel* sections = window->spnEffects->Sections();
+        int rotation = -1;
+        for (int s = 0; s < sections->SectionCount(); ++s)
+            if (sections->SectionCaption(s) == QStringLiteral("2. Rotation")) rotation = s;
+        ASSERT_GT(rotation, 0);
+        Click(EditingItem(window, QStringLiteral("Rotate Image Right")));
+        ASSERT_TRUE(WaitFor([&] { return frame->isbFull->Graphic()->Width() == 480; }, 10000))
+            << "not turned";
+        EXPECT_TRUE(window->IsModified());
 
-                       // Rotate Image Right from its category in the panel: the picture turns.
-                       TSectionPanel* sections = window->spnEffects->Sections();
-                       int rotation = -1;
-                       for (int s = 0; s < sections->SectionCount(); ++s)
-                           if (sections->SectionCaption(s) == QStringLiteral("2. Rotation")) rotation = s;
-                       ASSERT_GT(rotation, 0);
-                       if (!sections->Expanded(rotation))
-                           Click(sections->SectionHeader(rotation)->findChild<QToolButton*>());
-                       int right = -1;
-                       for (int i = 0; i < sections->ItemCount(rotation); ++i)
-                           if (sections->Item(rotation, i).Caption == QStringLiteral("Rotate Image Right")) right = i;
-                       ASSERT_GE(right, 0);
-                       ASSERT_TRUE(WaitFor([&] { return sections->Item(rotation, right).Enabled; }, 5000));
-                       Click(sections->ItemButton(rotation, right));
-                       ASSERT_TRUE(WaitFor([&] { return frame->isbFull->Graphic()->Width() == 480; }, 10000))
-                           << "not turned";
-                       EXPECT_TRUE(window->IsModified());
-
-                       // Closing asks about the change: Cancel keeps the window, No closes it unsaved.
-                       TModalAnswers question;
-                       question.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbCancel);
-                       window->close();
-                       ASSERT_TRUE(question.WaitAllAnswered(10000)) << question.Pending().join(", ").toStdString();
-                       EXPECT_TRUE(window->isVisible());
-                       question.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
-                       window->close();
-                       ASSERT_TRUE(question.WaitAllAnswered(10000)) << question.Pending().join(", ").toStdString();
-                       EXPECT_TRUE(question.Unexpected().isEmpty()) << question.Unexpected().join(" | ").toStdString();
-                   });
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+        // Closing asks about the change: Cancel keeps the window, No closes it unsaved.
+        TModalAnswers question;
+        question.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbCancel);
+        window->close();
+        ASSERT_TRUE(question.WaitAllAnswered(10000)) << question.Pending().join(", ").toStdString();
+        EXPECT_TRUE(window->isVisible());
+        question.ExpectMessage(QStringLiteral("Changes to the image have not been saved yet"), mbNo);
+        window->close();
+        ASSERT_TRUE(question.WaitAllAnswered(10000)) << question.Pending().join(", ").toStdString();
+        EXPECT_TRUE(question.Unexpected().isEmpty()) << question.Unexpected().join(" | ").toStdString();
+    });
+    ASSERT_FALSE(HasFailure());
     EXPECT_TRUE(QFileInfo::exists(TfrmImageViewerFull::PanelsFile())) << "the layout is kept";
     EXPECT_EQ(Sha256Of(file), original) << "the photo is left as it was";
 
@@ -1763,39 +1803,21 @@ TEST_F(EndToEnd, AnAnnotatedTiffOpenedInTheViewerWindowShowsItsMarksReadOnly)
     const QByteArray original = Sha256Of(file);
     AddFolderAndOpenIt(folder);
     ASSERT_FALSE(HasFailure());
-    QAbstractItemView* view = Viewer()->ActiveView();
-    ASSERT_TRUE(WaitFor([&] { return view->model()->rowCount() >= 2; }, 10000));
-    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 1, 0);
-    const QPoint at = view->visualRect(tile).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(WaitFor([] { return Viewer()->FocusedImage() != nullptr; }, 5000));
-    QTest::qWait(300);
-
-    TModalAnswers answers;
-    answers.Expect(QStringLiteral("the viewer window"), [](QWidget* W) { return qobject_cast<TfrmImageViewerFull*>(W); },
-                   [&](QWidget* W) {
-                       auto* window = static_cast<TfrmImageViewerFull*>(W);
-                       TfraImageViewer* frame = window->fraImageViewer1;
-                       ASSERT_TRUE(WaitFor([&] {
-                           return !frame->timRefresh->isActive() && frame->CurrentImage() &&
-                                  !frame->isbFull->Graphic()->IsEmpty();
-                       }, 15000)) << "no picture shown";
-                       TImageScrollBox* box = frame->isbFull;
-                       EXPECT_TRUE(box->ShowAnnotations());
-                       EXPECT_EQ(box->AnnotationsText(), QString::fromLatin1(annotation));
-                       ASSERT_NE(box->DisplayAnnotationsEditor(), nullptr);
-                       EXPECT_TRUE(WaitFor([&] { return box->DisplayAnnotationsEditor()->MarkCount() == 1; }, 5000));
-                       // Read-only: nothing of the mark takes the mouse, and nothing is changed.
-                       box->SetZoomPercent(100);
-                       QCoreApplication::processEvents();
-                       EXPECT_EQ(box->ImageControl()->childAt(60, 45), nullptr);
-                       EXPECT_FALSE(window->IsModified());
-                       window->close();
-                   });
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-    EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    // The way back up, then the picture.
+    OpenTileInViewerWindow(2, -1, [&](TfrmImageViewerFull* window) {
+        TfraImageViewer* frame = window->fraImageViewer1;
+        TImageScrollBox* box = frame->isbFull;
+        EXPECT_TRUE(box->ShowAnnotations());
+        EXPECT_EQ(box->AnnotationsText(), QString::fromLatin1(annotation));
+        ASSERT_NE(box->DisplayAnnotationsEditor(), nullptr);
+        EXPECT_TRUE(WaitFor([&] { return box->DisplayAnnotationsEditor()->MarkCount() == 1; }, 5000));
+        // Read-only: nothing of the mark takes the mouse, and nothing is changed.
+        box->SetZoomPercent(100);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->ImageControl()->childAt(60, 45), nullptr);
+        EXPECT_FALSE(window->IsModified());
+        window->close();
+    });
     EXPECT_EQ(Sha256Of(file), original) << "the file is left as it was";
 
     ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
@@ -2203,6 +2225,491 @@ TEST_F(EndToEnd, TwelvePhotosAreRatedLabelledFromXmpAndTakeTheirEditsAsVersionsW
     // The switch off, and a new batch for the next case.
     SwitchCatalogueOff();
     NewBatchChangedOrNot();
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
+
+// ---- A portrait edited in the viewer window and saved as a new file ---------------------------------------------
+
+#include "viewer/view/EnRubber.h"
+
+#include <limits>
+
+namespace brs::test::e2e {
+namespace {
+
+// The answers and "do not show again" boxes of the viewer's questions and notices forgotten, so that each shows.
+void ForgetAskOnce(std::initializer_list<const char*> Keys)
+{
+    for (const char* key : Keys)
+        for (const char* prefix : {"KV", "KV_Res_"})
+            DeleteFromRegistry(QStringLiteral("AskOnce"), QString::fromLatin1(prefix) + QString::fromLatin1(key));
+}
+
+// ImageMagick's compare of two pictures: the peak signal-to-noise ratio in dB (infinite for equal pictures). The
+// test fails when the tool is missing or fails (exit code 2; 1 only says that the pictures differ).
+double Psnr(const QString& A, const QString& B)
+{
+    const QString path = QStandardPaths::findExecutable(QStringLiteral("compare"));
+    EXPECT_FALSE(path.isEmpty()) << "compare is not installed";
+    if (path.isEmpty()) return 0;
+    QProcess process;
+    process.start(path, {QStringLiteral("-metric"), QStringLiteral("PSNR"), A, B, QStringLiteral("null:")});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    const QString measure = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    EXPECT_LE(process.exitCode(), 1) << measure.toStdString();
+    if (measure.startsWith(QLatin1String("inf"))) return std::numeric_limits<double>::infinity();
+    bool ok = false;
+    const double decibels = measure.section(QLatin1Char(' '), 0, 0).toDouble(&ok);
+    EXPECT_TRUE(ok) << measure.toStdString();
+    return ok ? decibels : 0;
+}
+
+// The mean over Area of a picture file of an ImageMagick channel expression ("r", "max(g,b)"), 0 to 255.
+double MeanOf(const QString& File, const QRect& Area, const QString& Expression)
+{
+    const QString geometry =
+        QStringLiteral("%1x%2+%3+%4").arg(Area.width()).arg(Area.height()).arg(Area.x()).arg(Area.y());
+    return RunTool(QStringLiteral("convert"), {File, QStringLiteral("-crop"), geometry, QStringLiteral("+repage"),
+                                               QStringLiteral("-fx"), Expression, QStringLiteral("-format"),
+                                               QStringLiteral("%[fx:255*mean.r]"), QStringLiteral("info:")})
+        .toDouble();
+}
+
+// The centre of the strongly red pixels of a picture within Area; (-1, -1) when there are none.
+QPoint RedCentre(const TDibGraphic& Picture, const QRect& Area)
+{
+    const QRect within = Area.intersected(QRect(0, 0, Picture.Width(), Picture.Height()));
+    qint64 x = 0, y = 0, count = 0;
+    for (int row = within.top(); row <= within.bottom(); ++row)
+        for (int column = within.left(); column <= within.right(); ++column) {
+            const TRgb c = Picture.GetRGB(column, row);
+            if (c.Red > 150 && c.Green < 90 && c.Blue < 90) {
+                x += column;
+                y += row;
+                ++count;
+            }
+        }
+    return count ? QPoint(int(x / count), int(y / count)) : QPoint(-1, -1);
+}
+
+// A camera JPEG of a face with two red pupils, drawn without antialiasing by ImageMagick: the 640 x 480 face of
+// the red-eye tests, eyes at (230, 200) and (410, 200), each a sclera, a dark iris and a pupil of (200, 30, 35)
+// and radius 12; tagged by exiftool as the camera wrote it.
+void MakeCameraFace(const QString& File)
+{
+    QStringList drawing{QStringLiteral("-size"), QStringLiteral("640x480"), QStringLiteral("xc:rgb(90,110,140)"),
+                        QStringLiteral("+antialias"), QStringLiteral("-fill"), QStringLiteral("rgb(225,180,150)"),
+                        QStringLiteral("-draw"), QStringLiteral("ellipse 320,240 200,230 0,360")};
+    for (const char* eye : {"230,200", "410,200"})
+        for (const auto& [colour, radii] : {std::pair{"rgb(245,245,240)", "44,26"}, std::pair{"rgb(70,50,35)", "22,22"},
+                                            std::pair{"rgb(200,30,35)", "12,12"}})
+            drawing << QStringLiteral("-fill") << QString::fromLatin1(colour) << QStringLiteral("-draw")
+                    << QStringLiteral("ellipse %1 %2 0,360").arg(QLatin1String(eye), QLatin1String(radii));
+    drawing << QStringLiteral("-quality") << QStringLiteral("95") << File;
+    RunTool(QStringLiteral("convert"), drawing);
+    RunTool(QStringLiteral("exiftool"),
+            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=Velkin"),
+             QStringLiteral("-Model=Cam 7"), QStringLiteral("-DateTimeOriginal=2021:05:06 07:08:01"),
+             QStringLiteral("-Orientation#=1"), File});
+}
+
+// The portrait double-clicked in the collection opens in the viewer window; Rotate Image Right, a band of the
+// Selection Tool double-clicked to crop, Red Eye Removal on one eye (a band around it, then a click in the pupil
+// in the dialog) and Save Changes As... to a new name; the question after saving answered Yes shows the second
+// photo, and the window closes without asking. The new file has the turned and cropped size, the camera's tags
+// with Orientation 1, a grey pupil, and the rest of the picture as ImageMagick turns and crops the original; the
+// original is left as it was.
+TEST_F(EndToEnd, APortraitTurnedCroppedAndFreedOfARedEyeInTheViewerWindowIsSavedAsANewFile)
+{
+    ForgetAskOnce({"skipPastSave", "reInit", "redEyeTip"});
+    const auto forget = qScopeGuard([] { ForgetAskOnce({"skipPastSave", "reInit", "redEyeTip"}); });
+    const QString folder = Scratch.filePath(QStringLiteral("Portraits"));
+    const QStringList names = MakeCameraFolder(folder, 2);
+    const QString face = folder + QLatin1Char('/') + names[0];
+    const QString second = folder + QLatin1Char('/') + names[1];
+    MakeCameraFace(face);
+    ASSERT_FALSE(HasFailure());
+    const QByteArray original = Sha256Of(face);
+    ASSERT_TRUE(QDir().mkpath(Scratch.filePath(QStringLiteral("Edited"))));
+    const QString saved = Scratch.filePath(QStringLiteral("Edited/portrait.jpg"));
+    AddFolderAndOpenIt(folder);
+    ASSERT_FALSE(HasFailure());
+
+    QRect crop;     // the band cropped to, in the turned picture's pixels
+    QPoint eye;     // the treated pupil's centre in the cropped picture
+    QRect eyeBand;  // the red-eye band, likewise
+    // The way back up, the portrait, then the second photo.
+    OpenTileInViewerWindow(3, 1, [&](TfrmImageViewerFull* window) {
+        TfraImageViewer* frame = window->fraImageViewer1;
+        TImageScrollBox* box = frame->isbFull;
+        QWidget* image = box->ImageControl();
+        ASSERT_EQ(QString(frame->CurrentImage()->FileName), face);
+        // A picture pixel as a point of the shown picture.
+        const auto shown = [box](QPoint Pixel) {
+            const double f = double(box->DisplayedSize().width()) / box->Graphic()->Width();
+            return QPoint(qRound(Pixel.x() * f), qRound(Pixel.y() * f));
+        };
+
+        // Rotate Image Right: the eyes at (230, 200) and (410, 200) go to (279, 230) and (279, 410).
+        Click(EditingItem(window, QStringLiteral("Rotate Image Right")));
+        ASSERT_TRUE(WaitFor([&] { return box->Graphic()->Width() == 480; }, 10000)) << "not turned";
+        EXPECT_LE((RedCentre(*box->Graphic(), QRect(239, 190, 80, 80)) - QPoint(279, 230)).manhattanLength(), 2);
+        EXPECT_LE((RedCentre(*box->Graphic(), QRect(239, 370, 80, 80)) - QPoint(279, 410)).manhattanLength(), 2);
+
+        // The Selection Tool from the panel; a band over both eyes, double-clicked, crops to it.
+        Click(EditingItem(window, QStringLiteral("Selection Tool")));
+        QTest::mousePress(image, Qt::LeftButton, {}, shown({140, 150}));
+        QTest::mouseMove(image, shown({280, 320}));
+        QTest::mouseMove(image, shown({420, 500}));
+        QTest::mouseRelease(image, Qt::LeftButton, {}, shown({420, 500}));
+        auto* band = dynamic_cast<TRubberbandMouseHandler*>(box->MouseHandler());
+        ASSERT_TRUE(band && band->Selected()) << "no band";
+        crop = band->GetImageSelection();
+        EXPECT_LE((crop.topLeft() - QPoint(140, 150)).manhattanLength(), 4) << crop.x() << ", " << crop.y();
+        EXPECT_LE((crop.bottomRight() - QPoint(420, 500)).manhattanLength(), 4) << crop.right() << ", " << crop.bottom();
+        QTest::mouseDClick(image, Qt::LeftButton, {}, shown({280, 320}));
+        ASSERT_TRUE(WaitFor([&] { return box->Graphic()->Width() == crop.width(); }, 10000))
+            << "not cropped: " << box->Graphic()->Width() << " x " << box->Graphic()->Height();
+        EXPECT_EQ(box->Graphic()->Height(), crop.height());
+
+        // Red Eye Removal: its notice, then a band around the upper eye; in the dialog a click in the pupil, OK.
+        eye = RedCentre(*box->Graphic(), QRect(QPoint(279, 230) - crop.topLeft() - QPoint(30, 30), QSize(60, 60)));
+        ASSERT_NE(eye, QPoint(-1, -1)) << "no red pupil where the upper eye went";
+        QToolButton* redEye = EditingItem(window, QStringLiteral("Red Eye Removal..."));
+        ASSERT_NE(redEye, nullptr);
+        {
+            TModalAnswers notice;
+            notice.Beneath(window);
+            notice.Expect(QStringLiteral("the red-eye tool's notice"),
+                          [](QWidget* W) {
+                              auto* says = qobject_cast<TdlgAskOnce*>(W);
+                              return says && says->lblSay->text().contains(QStringLiteral("Select the area"));
+                          },
+                          [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+            Click(redEye);
+            EXPECT_TRUE(notice.AllAnswered()) << notice.Pending().join(", ").toStdString();
+            EXPECT_TRUE(notice.Unexpected().isEmpty()) << notice.Unexpected().join(" | ").toStdString();
+        }
+        eyeBand = QRect(eye - QPoint(40, 40), QSize(81, 81));
+        QTest::mousePress(image, Qt::LeftButton, {}, shown(eyeBand.topLeft()));
+        QTest::mouseMove(image, shown(eye));
+        QTest::mouseMove(image, shown(eyeBand.bottomRight()));
+        {
+            TModalAnswers answers;
+            answers.Beneath(window);
+            ExpectRedEyeDialog(answers, [](TdlgEffectRedEye* Dialog) {
+                TImageScrollBox* view = Dialog->fraEffectRedEye1->ImageScrollBox1;
+                const TDibGraphic& picture = *view->Graphic();
+                const QPoint pupil = RedCentre(picture, QRect(0, 0, picture.Width(), picture.Height()));
+                ASSERT_NE(pupil, QPoint(-1, -1)) << "the dialog shows no red pupil";
+                const double f = double(view->DisplayedSize().width()) / picture.Width();
+                QTest::mouseClick(view->ImageControl(), Qt::LeftButton, {},
+                                  QPoint(qRound(pupil.x() * f), qRound(pupil.y() * f)));
+                Click(Dialog->Button1);
+            });
+            QTest::mouseRelease(image, Qt::LeftButton, {}, shown(eyeBand.bottomRight()));
+            ASSERT_TRUE(answers.WaitAllAnswered(30000)) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+        EXPECT_EQ(RedCentre(*box->Graphic(), QRect(eye - QPoint(20, 20), QSize(41, 41))), QPoint(-1, -1))
+            << "the pupil is still red";
+        EXPECT_NE(RedCentre(*box->Graphic(), QRect(QPoint(279, 410) - crop.topLeft() - QPoint(30, 30), QSize(60, 60))),
+                  QPoint(-1, -1))
+            << "the other eye was not in the band";
+        EXPECT_TRUE(window->IsModified());
+
+        // Save Changes As... from the panel's tool bar (its extension menu, as the bar is narrow) to a new name; the question after it answered Yes.
+        {
+            TModalAnswers answers;
+            answers.Beneath(window);
+            answers.Expect(QStringLiteral("Save Settings"),
+                           [](QWidget* W) { return qobject_cast<editors::TdlgSaveSettings*>(W) != nullptr; },
+                           [&saved](QWidget* W) {
+                               auto* dialog = static_cast<editors::TdlgSaveSettings*>(W);
+                               EXPECT_TRUE(dialog->cbKeepExif->isChecked());
+                               TypeInto(dialog->dfFileName, saved);
+                               Click(dialog->OKBtn);
+                           });
+            answers.Expect(QStringLiteral("the question to skip to the next image"),
+                           [](QWidget* W) {
+                               auto* asks = qobject_cast<TdlgAskOnce*>(W);
+                               return asks && asks->lblSay->text().contains(QStringLiteral("skip to the next image"));
+                           },
+                           [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+            ChooseOnToolBar(window->tbMainActions, frame->Action(QStringLiteral("actConvertImageAs")));
+            EXPECT_TRUE(answers.AllAnswered()) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            return !frame->timRefresh->isActive() && frame->CurrentImage() &&
+                   QString(frame->CurrentImage()->FileName) == second && box->Graphic()->Width() == 640;
+        }, 15000)) << "the second photo is not shown";
+        EXPECT_FALSE(window->IsModified());
+
+        // Closing asks nothing.
+        TModalAnswers none;
+        none.Beneath(window);
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(none.Unexpected().isEmpty()) << none.Unexpected().join(" | ").toStdString();
+    });
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(Sha256Of(face), original) << "the original is left as it was";
+    ASSERT_TRUE(QFileInfo::exists(saved));
+
+    // The turned picture's crop, with the camera's tags and Orientation 1.
+    EXPECT_EQ(RunTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"), saved}),
+              QStringLiteral("%1 %2").arg(crop.width()).arg(crop.height()));
+    EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"), QStringLiteral("-Make"),
+                                                   QStringLiteral("-Model"), QStringLiteral("-DateTimeOriginal"),
+                                                   QStringLiteral("-Orientation"), saved})
+                  .split(QLatin1Char('\n')),
+              (QStringList{"Velkin", "Cam 7", "2021:05:06 07:08:01", "1"}));
+
+    // The pupil grey: its red no stronger than its green or blue.
+    const QRect pupil(eye - QPoint(5, 5), QSize(11, 11));
+    const double red = MeanOf(saved, pupil, QStringLiteral("r"));
+    const double greenOrBlue = MeanOf(saved, pupil, QStringLiteral("max(g,b)"));
+    EXPECT_LE(red, greenOrBlue + 10) << "red " << red << ", green or blue " << greenOrBlue;
+
+    // Outside the eye's band, the original as ImageMagick turns and crops it.
+    const QRect covered = eyeBand.adjusted(-8, -8, 8, 8);
+    const QString cover = QStringLiteral("rectangle %1,%2 %3,%4")
+                              .arg(covered.left()).arg(covered.top()).arg(covered.right()).arg(covered.bottom());
+    const QString expected = Scratch.filePath(QStringLiteral("expected.png"));
+    const QString outside = Scratch.filePath(QStringLiteral("outside.png"));
+    RunTool(QStringLiteral("convert"),
+            {face, QStringLiteral("-rotate"), QStringLiteral("90"), QStringLiteral("-crop"),
+             QStringLiteral("%1x%2+%3+%4").arg(crop.width()).arg(crop.height()).arg(crop.x()).arg(crop.y()),
+             QStringLiteral("+repage"), QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"), cover,
+             expected});
+    RunTool(QStringLiteral("convert"),
+            {saved, QStringLiteral("-fill"), QStringLiteral("black"), QStringLiteral("-draw"), cover, outside});
+    EXPECT_GE(Psnr(expected, outside), 35.0);
+
+    // The main window takes the mouse again: New Batch empties the batch.
+    ASSERT_TRUE(WaitFor([] { return Frame()->actNewBatch->isEnabled(); }, 5000));
+    Click(ToolButton(Frame()->actNewBatch));
+    EXPECT_TRUE(WaitFor([] { return Frame()->Batch()->Collection()->SubFolders()->Count() == 0; }, 5000));
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
+
+// ---- Image details from the main window's viewer, with the catalogue on -----------------------------------------
+
+#include "editors/metadata/ufImageMetaInfo.h"
+#include "editors/metadata/ufXMPTree.h"
+#include "editors/params/ufMacroParamArrayEditor.h"
+#include "editors/params/ufMacroParamDesigner.h"
+#include "editors/params/uMacroParamEditorHandler.h"
+#include "editors/uSettingsDialog.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// The pages of the image properties' meta-info frame: "Descriptions" first, "XMP Advanced" last.
+constexpr int DescriptionsPage = 0;
+
+// The tab of a page of the meta-info frame clicked.
+void ClickPage(editors::TfraImageMetaInfo* Info, int Page)
+{
+    QTabBar* bar = Info->PageControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(Page).center());
+    ASSERT_EQ(Info->PageControl1->currentIndex(), Page);
+}
+
+// The field of a page that edits the property Command (or one of its elements).
+QLineEdit* FieldOf(editors::TfraImageMetaInfo* Info, int Page, const QString& Command)
+{
+    for (auto* edit : Info->PageControl1->widget(Page)->findChildren<QLineEdit*>())
+        for (const macros::TMacroParam* p = editors::TMacroParamEditorHandler::ParamOf(edit); p; p = p->ParentParam())
+            if (p->ParamCommand == Command) return edit;
+    return nullptr;
+}
+
+// A value dialog's first field given Text, then OK.
+void AnswerValueDialog(QWidget* Dialog, const QString& Text)
+{
+    auto* settings = qobject_cast<editors::TSettingsDialog*>(Dialog);
+    ASSERT_NE(settings, nullptr) << Dialog->metaObject()->className();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Dialog));
+    const QList<QLineEdit*> fields = Dialog->findChildren<QLineEdit*>();
+    ASSERT_FALSE(fields.isEmpty()) << "no field in " << Dialog->windowTitle().toStdString();
+    TypeInto(fields.first(), Text);
+    Click(settings->OKBtn);
+}
+
+// With the catalogue on, the second of three photos chosen in the viewer and Alt+Enter: in "Image Properties
+// (IPTC/XMP)..." a title pasted, a city set in the "XMP Advanced" tree through the value dialog, and Ctrl+4; Page
+// Down asks about the changes, Yes writes them and shows the third photo; there a keyword added in the keywords'
+// array editor, and OK writes it. exiftool reads each value in its file, the sqlite3 shell the rating and the
+// XMP rows in the catalogue.
+TEST_F(EndToEnd, AltEnterEditsThePhotosDetailsWhichTheFilesAndTheCatalogueKeep)
+{
+    ForgetAskOnce({"DetailsUnsaved"});
+    const auto forget = qScopeGuard([] { ForgetAskOnce({"DetailsUnsaved"}); });
+    const QString pictures = Scratch.filePath(QStringLiteral("Details"));
+    const QStringList names = MakeCameraFolder(pictures, 3);
+    ASSERT_FALSE(HasFailure());
+    const QString second = pictures + QLatin1Char('/') + names[1];
+    const QString third = pictures + QLatin1Char('/') + names[2];
+    const QString title = QStringLiteral("Quay at dusk – 港");
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-details")));
+    const auto shell = &CatalogueSql;
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("3"); }, 60000))
+        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
+    const auto ofFile = [](const QString& Name) { return QStringLiteral("FileName LIKE '%%1'").arg(Name); };
+
+    // The second photo clicked (after the way up and the first).
+    QAbstractItemView* view = Viewer()->ActiveView();
+    ASSERT_GE(view->model()->rowCount(), 4);
+    const QModelIndex tile = view->model()->index(view->model()->rowCount() - 2, 0);
+    view->scrollTo(tile);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(tile).center());
+    ASSERT_TRUE(WaitFor([&] { return Viewer()->FocusedImage() && QString(Viewer()->FocusedImage()->FileName) == second; }, 5000));
+    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actImageProps"))->isEnabled(); }, 5000))
+        << "Show Image Details stays disabled";
+
+    QString secondRating;
+    {
+        TModalAnswers answers;
+        answers.Expect(QStringLiteral("Image Properties (IPTC/XMP)..."),
+                       [](QWidget* W) { return qobject_cast<editors::TdlgImageProps*>(W) != nullptr; },
+                       [&](QWidget* W) {
+                           auto* dialog = static_cast<editors::TdlgImageProps*>(W);
+                           editors::TfraImageProps* frame = dialog->fraImageProps;
+                           editors::TfraImageMetaInfo* info = frame->MetaInfo();
+                           const auto shows = [frame](const QString& File) {
+                               return WaitFor([&] {
+                                   return frame->ImageItem() && QString(frame->ImageItem()->FileName) == File &&
+                                          !frame->timRefresh->isActive();
+                               }, 15000);
+                           };
+                           const auto closeLeftOpen = qScopeGuard([dialog] {
+                               if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+                           });
+                           ASSERT_TRUE(shows(second)) << "the dialog does not show the second photo";
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+
+                           // The title pasted on "Descriptions" (the keyboard of the X server types Latin-1 alone).
+                           ClickPage(info, DescriptionsPage);
+                           QLineEdit* field = FieldOf(info, DescriptionsPage, QStringLiteral("dc:title"));
+                           ASSERT_NE(field, nullptr) << "no title field";
+                           QTest::mouseClick(field, Qt::LeftButton);
+                           QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                           QApplication::clipboard()->setText(title);
+                           QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+                           ASSERT_EQ(field->text(), title);
+
+                           // "XMP Advanced": the city chosen in the tree, Enter, the value dialog.
+                           ClickPage(info, info->PageControl1->count() - 1);
+                           ASSERT_EQ(info->PageControl1->currentWidget(), info->tsAdvanced);
+                           editors::TfraMacroParamDesigner* designer = info->fraXMPTree->fraDesigner;
+                           info->fraXMPTree->Refresh(info->XMP()->XMPDesign()->FindCommand(QStringLiteral("photoshop:City"), true));
+                           QTreeWidgetItem* city = designer->SelectedNode();
+                           ASSERT_NE(city, nullptr) << "no City in the tree";
+                           designer->tvParams->scrollToItem(city);
+                           QTest::mouseClick(designer->tvParams->viewport(), Qt::LeftButton, {},
+                                             designer->tvParams->visualItemRect(city).center());
+                           {
+                               TModalAnswers value;
+                               value.Beneath(dialog);
+                               value.Expect(QStringLiteral("the value dialog of City"),
+                                            [](QWidget* W) { return qobject_cast<editors::TSettingsDialog*>(W) != nullptr; },
+                                            [](QWidget* W) { AnswerValueDialog(W, QStringLiteral("Luzern")); });
+                               QTest::keyClick(designer->tvParams, Qt::Key_Return);
+                               EXPECT_TRUE(value.AllAnswered()) << value.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(value.Unexpected().isEmpty()) << value.Unexpected().join(" | ").toStdString();
+                           }
+                           EXPECT_TRUE(frame->Modified());
+
+                           // Ctrl+4 with the tree in hand (keys typed into a field stay the field's): the rating is
+                           // in the catalogue at once.
+                           dialog->activateWindow();
+                           ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+                           designer->tvParams->setFocus(Qt::MouseFocusReason);
+                           QTest::keyClick(designer->tvParams, Qt::Key_4, Qt::ControlModifier);
+                           secondRating = shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE ") + ofFile(names[1]));
+
+                           // Page Down asks about the changes; Yes writes them, and the third photo shows.
+                           {
+                               TModalAnswers question;
+                               question.Beneath(dialog);
+                               question.Expect(QStringLiteral("the question about the unsaved changes"),
+                                               [](QWidget* W) {
+                                                   auto* asks = qobject_cast<TdlgAskOnce*>(W);
+                                                   return asks && asks->lblSay->text().contains(
+                                                                      QStringLiteral("unsaved descriptive changes"));
+                                               },
+                                               [](QWidget* W) { Click(static_cast<TdlgAskOnce*>(W)->pbOk); });
+                               QTest::keyClick(designer->tvParams, Qt::Key_PageDown);
+                               EXPECT_TRUE(question.AllAnswered()) << question.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(question.Unexpected().isEmpty())
+                                   << question.Unexpected().join(" | ").toStdString();
+                           }
+                           ASSERT_TRUE(shows(third)) << "Page Down did not show the third photo";
+
+                           // "Descriptions": a keyword added with the keywords' array editor.
+                           ClickPage(info, DescriptionsPage);
+                           editors::TfraMacroParamArrayEditor* keywords = nullptr;
+                           for (auto* editor : info->PageControl1->widget(DescriptionsPage)->findChildren<editors::TfraMacroParamArrayEditor*>())
+                               if (editor->Param() && editor->Param()->ParamCommand == QLatin1String("dc:subject")) keywords = editor;
+                           ASSERT_NE(keywords, nullptr) << "no keywords list";
+                           {
+                               TModalAnswers value;
+                               value.Beneath(dialog);
+                               value.Expect(QStringLiteral("the value dialog of a new keyword"),
+                                            [](QWidget* W) { return qobject_cast<editors::TSettingsDialog*>(W) != nullptr; },
+                                            [](QWidget* W) { AnswerValueDialog(W, QStringLiteral("harbour")); });
+                               Click(keywords->tbMain->widgetForAction(keywords->actAdd));
+                               EXPECT_TRUE(value.AllAnswered()) << value.Pending().join(", ").toStdString();
+                               EXPECT_TRUE(value.Unexpected().isEmpty()) << value.Unexpected().join(" | ").toStdString();
+                           }
+                           EXPECT_TRUE(frame->Modified());
+                           Click(dialog->OKBtn);
+                       });
+        Window()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        view->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(view, Qt::Key_Return, Qt::AltModifier);
+        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        EXPECT_TRUE(WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 5000));
+    }
+    EXPECT_EQ(secondRating, "4") << "Ctrl+4 did not rate the photo in the catalogue at once";
+
+    // The second photo: title and rating in its XMP and in the catalogue.
+    const auto exif = [](const QString& Tag, const QString& File) {
+        return RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-sep"), QStringLiteral(", "), Tag, File});
+    };
+    EXPECT_EQ(exif(QStringLiteral("-XMP-dc:Title"), second), title);
+    EXPECT_EQ(exif(QStringLiteral("-XMP-xmp:Rating"), second), "4");
+    EXPECT_EQ(shell(QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE ") + ofFile(names[1])), "4");
+    const auto xmpRow = [&](const QString& Name, const QString& Property) {
+        return shell(QStringLiteral("SELECT x.XMP_Value FROM kvImageXMP x JOIN kvCatalogItem i ON x.ImageGUID = i.GUID "
+                                    "WHERE i.%1 AND x.XMP_Property = '%2'")
+                         .arg(ofFile(Name), Property));
+    };
+    EXPECT_TRUE(xmpRow(names[1], QStringLiteral("dc:title")).contains(title)) << xmpRow(names[1], QStringLiteral("dc:title")).toStdString();
+    EXPECT_EQ(exif(QStringLiteral("-XMP-photoshop:City"), second), "Luzern");
+    EXPECT_EQ(xmpRow(names[1], QStringLiteral("photoshop:City")), "Luzern");
+    // The third: the keyword alone.
+    EXPECT_EQ(exif(QStringLiteral("-XMP-dc:Subject"), third), "harbour");
+    EXPECT_TRUE(xmpRow(names[2], QStringLiteral("dc:subject")).contains(QStringLiteral("harbour")))
+        << xmpRow(names[2], QStringLiteral("dc:subject")).toStdString();
+    EXPECT_NE(exif(QStringLiteral("-XMP-dc:Title"), third), title) << "the second's title went into the third";
+    EXPECT_EQ(exif(QStringLiteral("-XMP-photoshop:City"), third), "") << "the second's city went into the third";
+
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
 }
 
 }  // namespace
