@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QTest>
 #include <QTreeWidget>
+#include <optional>
 
 namespace brs::test {
 namespace {
@@ -680,13 +681,15 @@ TEST_F(ViewerCatalogTest, DropsOnTheMainThumbnailPromoteOrSwitchStacks)
     CurrentUser()->Authorization()->AllowAll();
     // A version of the stack, answered Yes: it becomes the main image, the old one a version.
     Dialogs.Press(mbYes);
-    TPersistent* promoted = nullptr;
-    frame.OnMainVersionChanged = TVersionsEvent::FromFunction([&](TPersistent* S, TPersistent*) { promoted = S; }, this);
+    // The event's image lives only while the event runs: its file name is taken there.
+    std::optional<QString> promoted;
+    frame.OnMainVersionChanged = TVersionsEvent::FromFunction(
+        [&](TPersistent* S, TPersistent*) { promoted = static_cast<TImageItem*>(S)->FileName; }, this);
     frame.DropOnMainThumb({Image(1)->FileName});
     ASSERT_EQ(Dialogs.AskOnceRequests.size(), 1u);
     EXPECT_EQ(Dialogs.AskOnceRequests[0].Key, "ChangemainVersion");
-    ASSERT_NE(promoted, nullptr);
-    EXPECT_EQ(static_cast<TImageItem*>(promoted)->FileName, Image(1)->FileName);
+    ASSERT_TRUE(promoted.has_value());
+    EXPECT_EQ(*promoted, Image(1)->FileName);
     EXPECT_EQ(mainFile(), Image(1)->FileName);
     // A file of no stack: the frame shows that file without a question.
     frame.DropOnMainThumb({Image(3)->FileName});
