@@ -480,6 +480,10 @@ public:
     // below it too, with Ancestors its parent labels (and with both their whole subtrees). False only
     // without a label.
     bool LinkPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop, bool SubProps, bool Ancestors);
+    // LinkPropToItem of each label in turn (no sub labels, no ancestors), in one transaction, with the
+    // marker put right once at the end rather than after every link: the same links and marker as one call
+    // per label, without reading the item's links again for each (a file with thousands of keywords).
+    void LinkPropsToItem(TCatalogItem* Item, const QStringList& GUIDs);
     // AutoCataloged of the item's row (by file and medium) becomes 1 for a state other than 0, else 0.
     void SetAutoCataloged(TCatalogItem* Item, int State);
 

@@ -284,6 +284,27 @@ void TKVDM::AddPropToItem(TCatalogItem* Item, TCatalogItemProp* Prop)
     operation.Commit();
 }
 
+void TKVDM::LinkPropsToItem(TCatalogItem* Item, const QStringList& GUIDs)
+{
+    RequireCatalogue();
+    RequireObject(Item, "catalogue item");
+    TOperation operation(*this);
+    // The marker rule depends only on the links the item has, so applying it once after the last link leaves
+    // what applying it after each would. The marker itself resets the item there and then, as it does alone.
+    bool ruleDue = false;
+    for (const QString& guid : GUIDs) {
+        if (IsMarker(guid)) {
+            ResetToUnpropped(Item);
+            ruleDue = false;
+            continue;
+        }
+        FDb->Named("Link.Insert").Bind("APropGUID", guid).Bind("AItemGUID", Item->GUID()).Execute();
+        if (!ruleDue && HasRow(FDb->Named("dsPropGUID").Bind("AGUID", guid))) ruleDue = true;
+    }
+    if (ruleDue) KeepMarkerRule(Item);
+    operation.Commit();
+}
+
 void TKVDM::RemovePropFromItem(TCatalogItem* Item, TCatalogItemProp* Prop)
 {
     RequireCatalogue();

@@ -337,7 +337,9 @@ const std::vector<TNamedStatement> Table = {
      " WHERE d.GUID = :APropGUID AND " USER_LABEL("p")},
     {"dsProp", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID AND GUID = :AGUID"},
     {"dsPropGUID", "SELECT * FROM kvProp WHERE GUID = :AGUID"},
-    {"dsPropName", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID AND PropName = :AName"},
+    // By the name's index: the parent's would walk every label of the parent for each look-up (thousands of
+    // keywords under one category); "+" keeps the parent's collation and only bars its index.
+    {"dsPropName", "SELECT * FROM kvProp WHERE +ParentGUID = :AParentGUID AND PropName = :AName"},
     {"dsPropParentGUID", "SELECT * FROM kvProp WHERE ParentGUID = :AParentGUID ORDER BY PropName"},
     {"dsPropAll", "SELECT * FROM kvProp"},
     {"dsQuickProps", "SELECT * FROM kvProp WHERE Quick = :AQuick"},

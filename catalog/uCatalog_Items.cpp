@@ -262,7 +262,8 @@ void TCatalogItem::PopFromImage(TImageItem* Image, bool WithThumb)
     FileSize = Image->FileSize;
     FileStamp = Image->FileStamp;
     ImageName = Image->GetImageName();
-    ImageDescription()->Assign(Image->ImageDescription());
+    // Neither list made: both are empty, and the item is left without one.
+    if (Image->HasImageDescription() || HasImageDescription()) ImageDescription()->Assign(Image->ImageDescription());
     UDF1 = Image->UDF1;
     UDF2 = Image->ImageSize;
     UDF3 = Image->UDF2;
@@ -292,7 +293,7 @@ void TCatalogItem::PushToImage(TImageItem* Image, bool WithThumb) const
     Image->FileSize = FileSize;
     Image->FileStamp = FileStamp;
     Image->SetImageName(ImageName);
-    Image->ImageDescription()->Assign(ImageDescription());
+    if (HasImageDescription() || Image->HasImageDescription()) Image->ImageDescription()->Assign(ImageDescription());
     Image->UDF1 = UDF1;
     if (!UDF2.isEmpty()) Image->ImageSize = UDF2;
     Image->UDF2 = UDF3;

@@ -242,6 +242,9 @@ void TCatalog::ReConstructFromKeywordList(TCatalogItem* Item, const QString& Par
     const QString parent = ParentGUID.isEmpty() ? catalog_guids::Keywords : ParentGUID;
     TKVDM& module = RequireDataModule();
     Transaction applying(module.Db());
+    // The labels are found or made first and linked together afterwards: linking them one by one read the
+    // item's links again for each, which took minutes for a file with thousands of keywords.
+    QStringList labels;
     for (const QString& name : Names) {
         if (name.trimmed().isEmpty()) continue;
         if (name.size() > MaxPathTextNameLength) {
@@ -249,9 +252,9 @@ void TCatalog::ReConstructFromKeywordList(TCatalogItem* Item, const QString& Par
                                            << MaxPathTextNameLength << "characters was passed over";
             continue;
         }
-        TOwnedPtr<TCatalogItemProp> label = FindOrMakeLabel(parent, name, QString());
-        AddPropToItem(Item, label.get(), false, false);
+        labels << FindOrMakeLabel(parent, name, QString())->GUID();
     }
+    module.LinkPropsToItem(Item, labels);
     applying.Commit();
 }
 

@@ -91,15 +91,63 @@ BRS_PUBLISHED(TImageItem,
 
 TImageItem::TImageItem(TCollection* Collection)
     : TXOMObject(Collection),
-      FMadeOn(ScheduleToday()),
-      FImageDescription(NewObject<TStringList>())
+      FMadeOn(ScheduleToday())
 {
 }
 
 TImageItem::~TImageItem()
 {
     Free(FSchedule.load());
-    Free(FImageDescription);
+    Free(FImageDescription.load());
+    delete FSeldom.load();
+}
+
+TStringList* TImageItem::MakeImageDescription() const
+{
+    TStringList* made = NewObject<TStringList>();
+    TStringList* expected = nullptr;
+    if (FImageDescription.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    Free(made);
+    return expected;
+}
+
+TImageItem::TSeldomState& TImageItem::Seldom()
+{
+    if (TSeldomState* state = FSeldom.load(std::memory_order_acquire)) return *state;
+    auto made = std::make_unique<TSeldomState>();
+    TSeldomState* expected = nullptr;
+    if (FSeldom.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) return *made.release();
+    return *expected;
+}
+
+const TImageItem::TSeldomState& TImageItem::SeldomOrEmpty() const
+{
+    static const TSeldomState empty;
+    const TSeldomState* state = FSeldom.load(std::memory_order_acquire);
+    return state ? *state : empty;
+}
+
+void TImageItem::ForgetLoadState()
+{
+    if (TSeldomState* state = FSeldom.load(std::memory_order_acquire)) state->LoadState = {};
+}
+
+void TImageItem::ForgetHintText()
+{
+    if (TSeldomState* state = FSeldom.load(std::memory_order_acquire)) state->HintText.clear();
+}
+
+void TImageItem::ForgetSaveWarnings()
+{
+    if (TSeldomState* state = FSeldom.load(std::memory_order_acquire)) state->SaveWarnings.clear();
+}
+
+void TImageItem::SetHintText(const QString& Value)
+{
+    if (Value.isEmpty())
+        ForgetHintText();
+    else
+        Seldom().HintText = Value;
 }
 
 TDibGraphic* TRecordGraphic::Make() const
@@ -198,25 +246,25 @@ TDateTime TImageItem::GetPhotoDate()
 void TImageItem::SetMediumType(TMediumType Value)
 {
     FMediumType = Value;
-    FHintText.clear();
+    ForgetHintText();
 }
 
 void TImageItem::SetMediumName(const QString& Value)
 {
     FMediumName = Value;
-    FHintText.clear();
+    ForgetHintText();
 }
 
 void TImageItem::SetMediumSerial(int32_t Value)
 {
     FMediumSerial = Value;
-    FHintText.clear();
+    ForgetHintText();
 }
 
 std::unique_ptr<TDibGraphic> TImageItem::ReplaceGraphic(std::unique_ptr<TDibGraphic> Value)
 {
     Value = FGraphic.Exchange(std::move(Value));
-    FLoadState = {};
+    ForgetLoadState();
     return Value;
 }
 
@@ -305,7 +353,7 @@ QString TImageItem::GetHintText()
                           "Disk or medium where this image is stored can not be accessed.<br><br>Please insert/attach "
                           "medium or drive \"<font color=\"#FF0000\"><b>%s</b></font>\" first.")),
                       {FMediumName.toHtmlEscaped()});
-    if (!FHintText.isEmpty() && FMediumType == mtFixed) return FHintText;
+    if (const QString& cached = SeldomOrEmpty().HintText; !cached.isEmpty() && FMediumType == mtFixed) return cached;
 
     const QString summary = ImageItemHooks().ShortExif(*this);
     const QString exif =
@@ -320,7 +368,7 @@ QString TImageItem::GetHintText()
         !dimensions.isEmpty() && dimensions.compare(QLatin1String("0x0"), Qt::CaseInsensitive) != 0)
         text += HintLine("Dimensions", dimensions);
     text += QLatin1String("<br>") + exif;
-    FHintText = text;
+    Seldom().HintText = text;
     return text;
 }
 
@@ -337,7 +385,7 @@ void TImageItem::Unload()
 {
     const std::lock_guard lock(ImageCritical());
     FGraphic->Clear();
-    FLoadState = {};
+    ForgetLoadState();
 }
 
 void TImageItem::Load(uint8_t QuickRead, uint8_t FastLoad) { LoadImageFile(QuickRead, FastLoad, true); }

@@ -155,8 +155,14 @@ public:
     // ---- Persistent fields (published) ----
     QString GetImageName() const;  // the stored name, or the file name without folder when that is empty
     void SetImageName(const QString& Value) { FImageName = Value; }
-    TStringList* ImageDescription() const { return FImageDescription; }
-    void SetImageDescription(TStringList* Value) { FImageDescription->Assign(Value); }
+    // Made on first use: most records never have a description.
+    TStringList* ImageDescription() const
+    {
+        TStringList* description = FImageDescription.load(std::memory_order_acquire);
+        return description ? description : MakeImageDescription();
+    }
+    bool HasImageDescription() const { return FImageDescription.load(std::memory_order_acquire) != nullptr; }
+    void SetImageDescription(TStringList* Value) { ImageDescription()->Assign(Value); }
     QString FileNameOnly() const;
     QString FileNamePath() const;  // with a trailing separator
     // Made on first use (most records never have one asked), with the defaults of the day the record was made.
@@ -251,8 +257,8 @@ public:
     // The browser's info tip as markup (cached in HintText while the medium is fixed), and its one-line form
     // for the status bar. The texts inserted into the markup are escaped.
     QString GetHintText();
-    const QString& HintText() const { return FHintText; }
-    void SetHintText(const QString& Value) { FHintText = Value; }
+    const QString& HintText() const { return SeldomOrEmpty().HintText; }
+    void SetHintText(const QString& Value);
     QString StatusBarHintText();
 
     // ---- Copies ----
@@ -380,9 +386,9 @@ public:
     // The clockwise turn (degrees) by which Graphic, the record's picture, was turned upright from its
     // file's EXIF orientation; 0 when it shows the pixels as the file stores them.
     int ExifTurnOf(const TDibGraphic* Graphic) const;
-    const QString& LoadMessage() const { return FLoadState.Message; }
+    const QString& LoadMessage() const { return SeldomOrEmpty().LoadState.Message; }
     // What the last save could not carry (metadata left out, a size budget not met); the batch run logs it.
-    const QStringList& SaveWarnings() const { return FSaveWarnings; }
+    const QStringList& SaveWarnings() const { return SeldomOrEmpty().SaveWarnings; }
 
     // ---- EXIF access (uWallSched_Exif.cpp) ----
     // Questions answer their empty value (false, empty text) when the metadata cannot be read; the writes
@@ -496,12 +502,12 @@ private:
     bool GetCatalogedProp() const { return FCataloged; }
 
     TSchedule* MakeSchedule() const;
+    TStringList* MakeImageDescription() const;
     mutable std::atomic<TSchedule*> FSchedule{nullptr};
     TDateTime FMadeOn;  // the schedules' "today" when the record was made
-    TStringList* FImageDescription;
+    mutable std::atomic<TStringList*> FImageDescription{nullptr};
     TRecordGraphic FGraphic;
     QString FImageName;
-    QString FHintText;
     bool FHotItem = false;
     TDateTime FPhotoDate = -1.0;
     TMediumType FMediumType = mtFixed;
@@ -511,8 +517,6 @@ private:
     bool FIsVersion = false;
     int32_t FRating = -1;
     bool FCataloged = false;
-    // While SaveBase runs: the ICC profile file whose colour space (and profile) go with the metadata.
-    QString FSaveProfile;
     // What the last load into Graphic left (uWallSched_LoadSave.cpp).
     struct TLoadState {
         const TDibGraphic* Graphic = nullptr;  // the graphic the load filled
@@ -522,10 +526,25 @@ private:
         QString Message;
         int ExifTurn = 0;                      // turned upright by the EXIF orientation (degrees)
     };
+    // What only records that were loaded, saved or shown with a tip hold, made on first use: a collection
+    // of a whole catalogue holds its records without it.
+    struct TSeldomState {
+        TLoadState LoadState;
+        // While SaveBase runs: the ICC profile file whose colour space (and profile) go with the metadata.
+        QString SaveProfile;
+        QStringList SaveWarnings;
+        QString HintText;  // the info tip's markup, while the medium is fixed
+    };
+    TSeldomState& Seldom();
+    // The record's state, or an empty one shared by all records without it.
+    const TSeldomState& SeldomOrEmpty() const;
+    // Each empties its part of the state when the record has one, and makes none.
+    void ForgetLoadState();
+    void ForgetHintText();
+    void ForgetSaveWarnings();
     // Notes that the record's picture was turned upright by Angle degrees.
     void MarkExifTurn(int Angle);
-    TLoadState FLoadState;
-    QStringList FSaveWarnings;
+    mutable std::atomic<TSeldomState*> FSeldom{nullptr};
 };
 
 // Whether two names lead to the same file (links followed; names of missing files compared absolute).

@@ -469,14 +469,14 @@ bool TImageItem::IsSaveable() const { return IsSaveableImageFile(FileName); }
 
 bool TImageItem::IsLoadPlaceholder() const
 {
-    return FLoadState.Placeholder && FLoadState.Graphic == FGraphic.get() && !FGraphic->IsEmpty();
+    const TLoadState& state = SeldomOrEmpty().LoadState;
+    return state.Placeholder && state.Graphic == FGraphic.get() && !FGraphic->IsEmpty();
 }
 
 int TImageItem::ExifTurnOf(const TDibGraphic* Graphic) const
 {
-    return Graphic && Graphic == FGraphic.get() && FLoadState.Graphic == Graphic && !Graphic->IsEmpty()
-               ? FLoadState.ExifTurn
-               : 0;
+    const TLoadState& state = SeldomOrEmpty().LoadState;
+    return Graphic && Graphic == FGraphic.get() && state.Graphic == Graphic && !Graphic->IsEmpty() ? state.ExifTurn : 0;
 }
 
 void TImageItem::MoveGraphicTo(TImageItem& Target)
@@ -484,16 +484,20 @@ void TImageItem::MoveGraphicTo(TImageItem& Target)
     if (&Target == this) return;
     const std::lock_guard<std::recursive_mutex> lock(ImageCritical());
     Target.FGraphic.Exchange(FGraphic.Exchange(nullptr));
-    Target.FLoadState = std::exchange(FLoadState, TLoadState{});
+    if (TSeldomState* state = FSeldom.load(std::memory_order_acquire))
+        Target.Seldom().LoadState = std::exchange(state->LoadState, TLoadState{});
+    else
+        Target.ForgetLoadState();
 }
 
 void TImageItem::MarkExifTurn(int Angle)
 {
-    if (FLoadState.Graphic != FGraphic.get()) {
-        FLoadState = {};
-        FLoadState.Graphic = FGraphic.get();
+    TLoadState& state = Seldom().LoadState;
+    if (state.Graphic != FGraphic.get()) {
+        state = {};
+        state.Graphic = FGraphic.get();
     }
-    FLoadState.ExifTurn = Angle;
+    state.ExifTurn = Angle;
 }
 
 // ---- Loading --------------------------------------------------------------------------------------------------
@@ -569,12 +573,13 @@ void TImageItem::LoadImageFile(uint8_t QuickRead, uint8_t FastLoad, bool ApplyRo
         }
         QString message;
         const bool loaded = LoadGraphic(FGraphic.get(), FileName, LoadAttempts, &message);
-        FLoadState.Graphic = FGraphic.get();
-        FLoadState.Placeholder = !loaded;
-        FLoadState.Message = message;
-        FLoadState.LoadedFrom = FileName;
+        TLoadState& state = Seldom().LoadState;
+        state.Graphic = FGraphic.get();
+        state.Placeholder = !loaded;
+        state.Message = message;
+        state.LoadedFrom = FileName;
         const auto* jpeg = dynamic_cast<const TJpegGraphic*>(FGraphic.get());
-        FLoadState.DataIncomplete = loaded && jpeg && jpeg->DataIncomplete();
+        state.DataIncomplete = loaded && jpeg && jpeg->DataIncomplete();
         RetrieveResolution();
         UpdateFileInfo(false);
         if (ApplyRotation && loaded && turnsOnOpening()) AutoRotateOnExif(false, -1, false, true);
@@ -672,12 +677,14 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
     const QString unwritten = carried ? QString() : UnwrittenMetadata(*tif, TargetFileName, KeepExif, KeepIPTC);
     QString lastError;
     bool written = false;
+    QStringList& saveWarnings = Seldom().SaveWarnings;
+    const QString& saveProfile = Seldom().SaveProfile;
     for (int count = 0; !written && count <= Attempts;) {
         try {
             if (carried && ((KeepExif && tif->HasExif()) || (KeepIPTC && tif->HasIPTC()) || tif->HasEmbeddedColorProfile())) {
                 try {
-                    WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, FSaveProfile,
-                                      FSaveWarnings);
+                    WriteWithMetadata(*tif, output, TargetFileName, KeepExif, KeepIPTC, MaxFileSize, saveProfile,
+                                      saveWarnings);
                 } catch (const Exception& e) {
                     // The EXIF block does not fit: the pixels are turned upright as its orientation tag goes,
                     // and the rest of the metadata is written without it; failing that, the plain picture.
@@ -686,19 +693,19 @@ bool TImageItem::SaveGraphic(TDibGraphic* Graphic, const QString& SourceFileName
                         if (const int turn = uprightTurn(false); turn != 0) TurnGraphic(dib, turn);
                     tagWritten = false;
                     QStringList laterWarnings;
-                    if (!WriteWithoutExif(*tif, output, TargetFileName, KeepIPTC, MaxFileSize, FSaveProfile, laterWarnings)) {
+                    if (!WriteWithoutExif(*tif, output, TargetFileName, KeepIPTC, MaxFileSize, saveProfile, laterWarnings)) {
                         laterWarnings.clear();
                         WritePlainFile(output, TargetFileName, 0, laterWarnings);
-                        FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message());
+                        saveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, e.Message());
                     } else {
-                        FSaveWarnings << QStringLiteral("\"%1\" was written without its EXIF data: %2").arg(TargetFileName, e.Message());
+                        saveWarnings << QStringLiteral("\"%1\" was written without its EXIF data: %2").arg(TargetFileName, e.Message());
                     }
-                    FSaveWarnings << laterWarnings;
+                    saveWarnings << laterWarnings;
                 }
             } else {
-                WritePlainFile(output, TargetFileName, MaxFileSize, FSaveWarnings);
+                WritePlainFile(output, TargetFileName, MaxFileSize, saveWarnings);
                 if (!unwritten.isEmpty())
-                    FSaveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, unwritten);
+                    saveWarnings << QStringLiteral("\"%1\" was written without its metadata: %2").arg(TargetFileName, unwritten);
             }
             if (NotifyShell && QFileInfo::exists(TargetFileName))
                 existed ? kvNotifyUpdateFile(TargetFileName) : kvNotifyCreateFile(TargetFileName);
@@ -716,7 +723,7 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
                           int64_t MaxFileSize, bool KeepExif, bool KeepIPTC, bool NotifyShell,
                           TTiffCompression Compression)
 {
-    FSaveWarnings.clear();
+    ForgetSaveWarnings();
     // What the save writes (the metadata of SourceFileName) and reads back afterwards is the record's own file.
     struct TOwnMetadata {
         QString& Slot;
@@ -750,8 +757,9 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
         ~TUnloadAtEnd() { if (Item) Item->Unload(); }
     } unload{unloadAtEnd ? this : nullptr};
 
-    if (IsLoadPlaceholder()) RaiseSaveError(FileName, FLoadState.Message);
-    if (FLoadState.DataIncomplete && FLoadState.Graphic == FGraphic.get() && SameFile(FileName, FLoadState.LoadedFrom))
+    const TLoadState& loaded = SeldomOrEmpty().LoadState;
+    if (IsLoadPlaceholder()) RaiseSaveError(FileName, loaded.Message);
+    if (loaded.DataIncomplete && loaded.Graphic == FGraphic.get() && SameFile(FileName, loaded.LoadedFrom))
         RaiseSaveError(FileName, TranslateText(QStringLiteral(
                                      "The picture was read from a damaged file whose data ends early; it is not "
                                      "written over that file.")));
@@ -763,10 +771,13 @@ bool TImageItem::SaveBase(const QString& SourceFileName, const QString& ICCProfi
     }
     // The colour space and profile travel with the metadata in the save's one write.
     struct TProfileDuringSave {
-        QString& Slot;
-        ~TProfileDuringSave() { Slot.clear(); }
-    } profile{FSaveProfile};
-    if (CanUpdateExif()) FSaveProfile = ICCProfileFile.trimmed();
+        TImageItem& Item;
+        ~TProfileDuringSave()
+        {
+            if (TSeldomState* state = Item.FSeldom.load(std::memory_order_acquire)) state->SaveProfile.clear();
+        }
+    } profile{*this};
+    if (CanUpdateExif()) Seldom().SaveProfile = ICCProfileFile.trimmed();
     if (!SaveGraphic(FGraphic.get(), SourceFileName, FileName, KeepExif, KeepIPTC, JpegQuality, MaxFileSize,
                      SaveAttempts, NotifyShell, Compression))
         return false;
@@ -795,17 +806,17 @@ bool TImageItem::ConvertTo(const QString& TargetFileName, bool UnloadAfterwards,
         TImageItem& To;
         TLend(TImageItem& f, TImageItem& t) : From(f), To(t)
         {
-            const TLoadState state = From.FLoadState;
+            const TLoadState state = From.SeldomOrEmpty().LoadState;
             To.ReplaceGraphic(From.ReplaceGraphic(nullptr));
-            To.FLoadState = state;
-            From.FLoadState = state;
+            To.Seldom().LoadState = state;
+            From.Seldom().LoadState = state;
         }
         ~TLend()
         {
-            const TLoadState state = From.FLoadState;
+            const TLoadState state = From.SeldomOrEmpty().LoadState;
             From.ReplaceGraphic(To.ReplaceGraphic(nullptr));
-            From.FLoadState = state;
-            From.FSaveWarnings = To.FSaveWarnings;
+            From.Seldom().LoadState = state;
+            From.Seldom().SaveWarnings = To.SaveWarnings();
         }
     } lend(*this, *target);
     return target->SaveBase(FileName, ICCProfileFile, JpegQuality, MaxFileSize, KeepExif, KeepIPTC, true, Compression);

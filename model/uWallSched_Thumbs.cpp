@@ -260,7 +260,7 @@ bool TImageItem::CreateSmall(QIODevice* Target, TResizeSettings* Settings, bool 
         }
         UseEmbedded = false;
     }
-    FHintText.clear();
+    ForgetHintText();
     const bool load = FGraphic->IsEmpty();
     TUnloadAtEnd unload{this, load};
     // Loaded here for an oriented thumbnail, the picture skips the open-time rotation setting and is turned
@@ -289,9 +289,10 @@ bool TImageItem::LoadRawPreview()
     raw->SetQuickRead(true);
     raw->SetFastLoad(true);
     if (!raw->LoadPreviewFromFile(FileName)) return false;
-    FLoadState = {};
-    FLoadState.Graphic = FGraphic.get();
-    FLoadState.LoadedFrom = FileName;
+    TLoadState& state = Seldom().LoadState;
+    state = {};
+    state.Graphic = FGraphic.get();
+    state.LoadedFrom = FileName;
     ImageSize = QStringLiteral("%1x%2").arg(FGraphic->Width()).arg(FGraphic->Height());
     return true;
 }
@@ -498,7 +499,10 @@ QString TImageItem::StoreSmallImage(const QString& Folder, TFrameDesign* Design,
     const struct TWarningsBack {
         TImageItem& From;
         TImageItem& To;
-        ~TWarningsBack() { To.FSaveWarnings << From.FSaveWarnings; }
+        ~TWarningsBack()
+        {
+            if (!From.SaveWarnings().isEmpty()) To.Seldom().SaveWarnings << From.SaveWarnings();
+        }
     } warnings{*copy, *this};
     copy->SaveGraphic(copy->Graphic(), FileName, target, KeepMetadata, KeepMetadata,
                       Options ? Options->JPGQuality : -1, 0, 3, false, tcLZW);

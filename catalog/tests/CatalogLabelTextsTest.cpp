@@ -1,6 +1,7 @@
 // Labels and rating in image files over an open catalogue: the label path text (golden bytes) and its
 // rebuilding on another catalogue, the name text with a private category, keyword lists, the path-text test,
-// the rating read from files, and what the writers put into images and side files (exiftool as the judge).
+// the rating read from files, and what the writers put into images and side files (exiftool as the judge);
+// hostile keyword lists read as the viewer's "Read XMP" command reads them (the sqlite3 shell as the judge).
 #include "CatalogFilesSupport.h"
 
 #include "setup/uPublic.h"
@@ -9,6 +10,9 @@
 #include "CatalogPathTextSample.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <algorithm>
 
 namespace brs::test {
 namespace {
@@ -289,6 +293,135 @@ TEST_F(CatalogLabelTextsTest, TheFuzzSeedsKeepEveryLabelInsideTheCategoriesAndCa
         EXPECT_EQ(stored.readAll(), bytes);
         sample::ExercisePathTextInput(*Catalog, file, bytes);
     }
+}
+
+// ---- Hostile keyword lists ------------------------------------------------------------------------------------
+
+// A packet whose dc:subject bag holds the elements given, already in their XML form (entities as written).
+QByteArray SubjectPacket(const QStringList& XmlElements)
+{
+    QByteArray packet = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                        "22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/"
+                        "1.1/\"><dc:subject><rdf:Bag>";
+    for (const QString& element : XmlElements) packet += "<rdf:li>" + element.toUtf8() + "</rdf:li>";
+    packet += "</rdf:Bag></dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>\n";
+    return packet;
+}
+
+class CatalogHostileKeywordsTest : public CatalogLabelTextsTest {
+protected:
+    // A JPEG with an XMP side file of that packet.
+    QString JpegWithPacket(const QString& Stem, const QByteArray& Packet)
+    {
+        PutFile(Stem + QStringLiteral(".xmp"), Packet);
+        return Jpeg(Stem + QStringLiteral(".jpg"));
+    }
+    // What the viewer's "Read XMP" command asks of the catalogue for one image: its item found or added, its
+    // XMP read into it, then its labels rebuilt from the path text or, without one, from the keywords under
+    // the keyword category. The item's GUID; with Unlabelled the item is first reset to the marker alone.
+    QString ReadAsTheViewerDoes(const QString& FileName, bool Unlabelled = false)
+    {
+        TCatalogItem* item = NewItem(QString());
+        EXPECT_TRUE(Catalog->FindOrAddImageItem(Record(FileName).get(), item, true));
+        if (Unlabelled) {
+            Module->ResetToUnpropped(item);
+            EXPECT_EQ(MarkerLinks(item->GUID()), QStringList{QStringLiteral("1")});
+        }
+        Catalog->ReadXMPForItem(item);
+        if (!Catalog->ReConstructFromXMP(FileName))
+            Catalog->ReConstructFromXMPKeywords(FileName, Catalog->Keywords()->GUID());
+        return item->GUID();
+    }
+    // The rows of a query of one column as the sqlite3 shell lists them from the catalogue file, sorted.
+    static QStringList ShellRows(const QString& Sql)
+    {
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), DefaultCatalogFileName()});
+        if (!shell.waitForStarted(10000)) {
+            ADD_FAILURE() << "the sqlite3 shell (Debian package sqlite3) is missing";
+            return {};
+        }
+        shell.write(Sql.toUtf8() + ";\n");
+        shell.closeWriteChannel();
+        shell.waitForFinished(60000);
+        EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+        QStringList rows = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (!rows.isEmpty() && rows.last().isEmpty()) rows.removeLast();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    // The names of the keyword labels linked to the item; the count of its links to the marker.
+    QStringList KeywordLinks(const QString& ItemGUID)
+    {
+        return ShellRows(QStringLiteral("SELECT p.PropName FROM kvProp p JOIN kvCatalogItemDefinition d ON d.GUID = "
+                                        "p.GUID WHERE d.CatalogItemGUID = '%1' AND p.ParentGUID = '%2'")
+                             .arg(ItemGUID, Catalog->Keywords()->GUID()));
+    }
+    QStringList MarkerLinks(const QString& ItemGUID)
+    {
+        return ShellRows(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE CatalogItemGUID = '%1' "
+                                        "AND GUID = '%2'")
+                             .arg(ItemGUID, Catalog->UnProppedGUID()));
+    }
+};
+
+TEST_F(CatalogHostileKeywordsTest, MarkupQuotesSeparatorsAndStatementsInKeywordsBecomeLiteralLabelNames)
+{
+    const struct {
+        const char* Xml;       // the element as the packet holds it
+        QStringList Names;     // the keyword labels the item ends with
+    } cases[] = {
+        {"&lt;b&gt;bold&lt;/b&gt;", {"<b>bold</b>"}},
+        {"&lt;script&gt;alert(1)&lt;/script&gt;", {"<script>alert(1)</script>"}},
+        {"Persons::Family::Anna", {"Persons::Family::Anna"}},
+        {"::", {"::"}},
+        {"&quot;Quoted&quot;", {"\"Quoted\""}},
+        {"say \"\"hi\"\"", {"say \"\"hi\"\""}},
+        {"O'Brien", {"O'Brien"}},
+        {"'); DELETE FROM kvProp; --", {"'); DELETE FROM kvProp; --"}},
+        {"Smith, John", {"Smith, John"}},
+        {"Tom &amp; Jerry", {"Tom & Jerry"}},
+        {"&#x41;&#60;", {"A<"}},
+        // A keyword that reads like a label path text is a keyword.
+        {"3:\"\"\"Persons\"\",\"\"Anna\"\"\"", {"3:\"\"\"Persons\"\",\"\"Anna\"\"\""}},
+        // Longer than a label name may be: passed over.
+        {"", {}},
+    };
+    const QString tooLong(MaxPathTextNameLength + 1, QLatin1Char('x'));
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString xml = *c.Xml ? QString::fromUtf8(c.Xml) : tooLong;
+        SCOPED_TRACE(xml.left(60).toStdString());
+        const QString item = ReadAsTheViewerDoes(JpegWithPacket(QStringLiteral("hostile%1").arg(n++), SubjectPacket({xml})));
+        EXPECT_EQ(KeywordLinks(item), c.Names);
+    }
+    // Nothing the names carried reached the catalogue as a statement: every case made its one label.
+    EXPECT_EQ(ShellRows(QStringLiteral("SELECT count(*) FROM kvProp WHERE ParentGUID = '%1'").arg(Catalog->Keywords()->GUID())),
+              QStringList{QString::number(n - 1)});
+    EXPECT_EQ(ShellRows(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+}
+
+TEST_F(CatalogHostileKeywordsTest, TenThousandKeywordsBecomeTenThousandLinkedLabelsAndASecondReadAddsNone)
+{
+    constexpr int Keywords = 10000;
+    QStringList names;
+    for (int i = 0; i < Keywords; ++i) names << QStringLiteral("keyword %1").arg(i, 5, 10, QLatin1Char('0'));
+    // A label of one of the names exists already and is taken, not made again; a repeated name links once;
+    // the marker of the unlabelled item goes.
+    TCatalogItemProp* existing = UserLabel(names.at(42), Catalog->Keywords()->GUID());
+    const QString file = JpegWithPacket(QStringLiteral("many"), SubjectPacket(names + QStringList{names.at(7)}));
+    const QString item = ReadAsTheViewerDoes(file, true);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(KeywordLinks(item), names);
+    EXPECT_EQ(MarkerLinks(item), QStringList{QStringLiteral("0")});
+    EXPECT_EQ(ShellRows(QStringLiteral("SELECT GUID FROM kvProp WHERE PropName = '%1'").arg(names.at(42))),
+              QStringList{existing->GUID()});
+
+    ReadAsTheViewerDoes(file);
+    EXPECT_EQ(ShellRows(QStringLiteral("SELECT count(*) FROM kvProp WHERE ParentGUID = '%1'").arg(Catalog->Keywords()->GUID())),
+              QStringList{QString::number(Keywords)});
+    EXPECT_EQ(ShellRows(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE CatalogItemGUID = '%1'").arg(item)),
+              QStringList{QString::number(Keywords)});
 }
 
 }  // namespace
