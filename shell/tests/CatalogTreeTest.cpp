@@ -294,6 +294,42 @@ TEST_F(CatalogTreeTest, CountsShowARedStarUntilTheNumberArrives)
               QStringLiteral("Uncataloged (%1)").arg(unlabelled));
 }
 
+// Without ShowCount a selected node offers a "count" link; its click shows the number, for a label and for a
+// rating alike, and the number stays once it arrives.
+TEST_F(CatalogTreeTest, TheCountLinkOfASelectedLabelOrRatingShowsItsNumber)
+{
+    TCatalogItemProp* trip = UserLabel(QStringLiteral("Trip"), Events());
+    TCatalogItem* a = Added(Jpeg(QStringLiteral("a.jpg")));
+    TCatalogItem* b = Added(Jpeg(QStringLiteral("b.jpg")));
+    Catalog->AddPropToItem(a, trip, false, false);
+    for (TCatalogItem* item : {a, b}) {
+        item->Rating = 2;
+        Catalog->StoreItemToDataBase(item, false);
+    }
+    NewFrame();
+    Frame->ImageModel = ImageModel.get();
+    ASSERT_FALSE(Frame->ShowCount);
+    Refresh(true);
+    Expand(QStringLiteral("Events"));
+    Expand(QStringLiteral("Ratings"));
+    const struct {
+        const char* Node;
+        const char* Shown;
+    } cases[] = {{"Trip", "Trip (1)"}, {"Two Stars", "Two Stars (2)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Node);
+        QTreeWidgetItem* node = Node(QLatin1String(c.Node));
+        ASSERT_NE(node, nullptr);
+        Tree()->setCurrentItem(node);
+        Tree()->FlushChange();                                       // the selection has rested
+        if (Frame->timWalker->isActive()) Frame->WalkerTimer();      // and the walker passed it on
+        ASSERT_TRUE(Anchors(node).contains(QStringLiteral("catShowCount"))) << TParamTreeView::NodeText(node).toStdString();
+        Tree()->OnParamClick(node, QStringLiteral("catShowCount"));
+        Settle();
+        EXPECT_EQ(node->text(0).simplified(), QLatin1String(c.Shown)) << TParamTreeView::NodeText(node).toStdString();
+    }
+}
+
 TEST_F(CatalogTreeTest, AFailingCountShowsMinusOneAndACountForAGoneNodeChangesNothing)
 {
     UserLabel(QStringLiteral("Trip"), Events());
