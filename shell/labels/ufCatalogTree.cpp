@@ -649,7 +649,9 @@ void TfraCatalogTree::CounterDone(const TCountRequest& Request, int Count)
         auto* rating = dynamic_cast<TRatingObject*>(NodeData(node));
         if (!rating) return;
         rating->PhotoCount = Count;
-        RenderRatingNode(node, rating, -1, false);
+        // Shown whether ShowCount is on or the node's "count" link asked for it: rendered by the setting alone,
+        // a count asked for through the link would give way to the link again.
+        RenderRatingNode(node, rating, 1, false);
     }
 }
 

@@ -17,6 +17,7 @@
 #include "model/uWallSched_Options.h"
 #include "model/uWallSched_Transfer.h"
 #include "testing/PeerTool.h"
+#include "testing/Screenshots.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -291,6 +292,42 @@ TEST_F(CatalogTreeTest, CountsShowARedStarUntilTheNumberArrives)
         Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(Marker));
     EXPECT_EQ(Node(QStringLiteral("Uncataloged"))->text(0).simplified(),
               QStringLiteral("Uncataloged (%1)").arg(unlabelled));
+}
+
+// Without ShowCount a selected node offers a "count" link; its click shows the number, for a label and for a
+// rating alike, and the number stays once it arrives.
+TEST_F(CatalogTreeTest, TheCountLinkOfASelectedLabelOrRatingShowsItsNumber)
+{
+    TCatalogItemProp* trip = UserLabel(QStringLiteral("Trip"), Events());
+    TCatalogItem* a = Added(Jpeg(QStringLiteral("a.jpg")));
+    TCatalogItem* b = Added(Jpeg(QStringLiteral("b.jpg")));
+    Catalog->AddPropToItem(a, trip, false, false);
+    for (TCatalogItem* item : {a, b}) {
+        item->Rating = 2;
+        Catalog->StoreItemToDataBase(item, false);
+    }
+    NewFrame();
+    Frame->ImageModel = ImageModel.get();
+    ASSERT_FALSE(Frame->ShowCount);
+    Refresh(true);
+    Expand(QStringLiteral("Events"));
+    Expand(QStringLiteral("Ratings"));
+    const struct {
+        const char* Node;
+        const char* Shown;
+    } cases[] = {{"Trip", "Trip (1)"}, {"Two Stars", "Two Stars (2)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Node);
+        QTreeWidgetItem* node = Node(QLatin1String(c.Node));
+        ASSERT_NE(node, nullptr);
+        Tree()->setCurrentItem(node);
+        Tree()->FlushChange();                                       // the selection has rested
+        if (Frame->timWalker->isActive()) Frame->WalkerTimer();      // and the walker passed it on
+        ASSERT_TRUE(Anchors(node).contains(QStringLiteral("catShowCount"))) << TParamTreeView::NodeText(node).toStdString();
+        Tree()->OnParamClick(node, QStringLiteral("catShowCount"));
+        Settle();
+        EXPECT_EQ(node->text(0).simplified(), QLatin1String(c.Shown)) << TParamTreeView::NodeText(node).toStdString();
+    }
 }
 
 TEST_F(CatalogTreeTest, AFailingCountShowsMinusOneAndACountForAGoneNodeChangesNothing)
@@ -728,6 +765,56 @@ TEST_F(CatalogTreeTest, TheBackupOfACategoryPutsEachLabelIntoItsFolder)
     Frame->BackupToCD();
     EXPECT_EQ(entries, QStringList{QStringLiteral("Family\\Holiday|") + h->FileName});
     EXPECT_NE(burned, nullptr);
+}
+
+// ---- Screenshots (under the X server) ----------------------------------------------------------------------------
+
+class CatalogTreeFrameScreenshots : public CatalogTreeTest {};
+
+// The frame in a window of its own over a catalogue with labels on two levels, linked photos and a rating: three
+// selected photos (assignment mode: a checked, a half and an empty box), then none (browse mode with every count).
+TEST_F(CatalogTreeFrameScreenshots, AssignmentModeThenBrowseModeWithItsCounts)
+{
+    if (ShotFolder().isEmpty()) GTEST_SKIP() << "BRS_SCREENSHOT_DIR is not set";
+    QDir().mkpath(ShotFolder());
+    TCatalogItemProp* trip = UserLabel(QStringLiteral("Coast trip"), Events());
+    TCatalogItemProp* beach = UserLabel(QStringLiteral("Beach"), trip->GUID());
+    TCatalogItemProp* harbour = UserLabel(QStringLiteral("Harbour"), trip->GUID());
+    UserLabel(QStringLiteral("Birthday"), Events());
+    TCatalogItem* items[] = {Added(Jpeg(QStringLiteral("a.jpg"))), Added(Jpeg(QStringLiteral("b.jpg"))),
+                             Added(Jpeg(QStringLiteral("c.jpg"))), Added(Jpeg(QStringLiteral("d.jpg")))};
+    for (TCatalogItem* item : {items[0], items[1], items[2]}) Catalog->AddPropToItem(item, beach, false, false);
+    Catalog->AddPropToItem(items[0], harbour, false, false);
+    items[3]->Rating = 4;
+    Catalog->StoreItemToDataBase(items[3], false);
+    NewFrame();
+    Frame->ShowCount = true;
+    Frame->setWindowTitle(QStringLiteral("Catalog Tree"));
+    Frame->setGeometry(60, 60, 420, 640);
+    Frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame.get()));
+    const auto openAll = [this] {
+        for (QTreeWidgetItem* n = Tree()->FirstNode(); n; n = TParamTreeView::NextNode(n)) {
+            const QString text = n->text(0).simplified();
+            if (text.startsWith(QStringLiteral("Events")) || text.startsWith(QStringLiteral("Coast trip")) ||
+                text.startsWith(QStringLiteral("Ratings")) || text.startsWith(QStringLiteral("Initial Selected Items")))
+                n->setExpanded(true);
+        }
+        Settle();
+    };
+
+    Select({items[0], items[1], items[2]});
+    Refresh(true);
+    openAll();
+    EXPECT_TRUE(Frame->AssignmentMode());
+    SaveScreen(QStringLiteral("catalog-tree-frame-assignment.png"));
+
+    Frame->ClearImages();
+    Refresh(true);
+    openAll();
+    EXPECT_FALSE(Frame->AssignmentMode());
+    EXPECT_EQ(Node(QStringLiteral("Beach"))->text(0), QStringLiteral("Beach (3)"));
+    SaveScreen(QStringLiteral("catalog-tree-frame-browse.png"));
 }
 
 }  // namespace

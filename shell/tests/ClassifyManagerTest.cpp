@@ -16,6 +16,8 @@
 #include "shell/classify/ufExif.h"
 #include "shell/labels/dialogFindtext.h"
 #include "shell/labels/dialogSelectCatalogProp.h"
+#include "shell/labels/ufCatalogTree.h"
+#include "shell/labels/uParamTreeView.h"
 #include "shell/uBrisval.h"
 #include "shell/ufCollectionViewer.h"
 
@@ -27,6 +29,8 @@
 #include "model/uImagePropsPart.h"
 #include "model/uWallSched_Collections.h"
 #include "model/uWallSched_ImageItem.h"
+#include "model/uWallSched_Model.h"
+#include "model/uWallSched_Options.h"
 #include "model/uWallSched_Users.h"
 
 #include <QAction>
@@ -895,6 +899,81 @@ TEST_F(ClassifyTest, TheViewersClassifyCommandCopiesTheMarkedImagesAndRunsTheMan
     EXPECT_EQ(collection->Items()->Count(), 3);
     EXPECT_EQ(viewer.Action(QStringLiteral("actClassifySelected"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+M")));
     viewer.SetCollection(nullptr, false);
+}
+
+// ---- Threads (the case ThreadSanitizer runs) -----------------------------------------------------------
+
+class ClassifyThreads : public ClassifyTest {};
+
+// Two hundred image switches through the film strip while the manager's catalogue tree counts its labels and
+// ratings on its counter threads (every second switch leaves the strip deselected: browse mode, a rebuilt tree,
+// every category open) and the strip's readers read the thumbnails the switches scroll into view. Each switch
+// lands; afterwards the counts are the catalogue's and the frame goes with reads and counts in flight.
+TEST_F(ClassifyThreads, TwoHundredSwitchesWhileTheTreeCountsAndTheFilmStripReads)
+{
+    QList<TCatalogItemProp*> labels;
+    for (int i = 0; i < 24; ++i) labels << UserLabel(QStringLiteral("Label %1").arg(i), catalog_guids::Keywords);
+    QStringList files;
+    for (int i = 0; i < 60; ++i) {
+        files << Jpeg(QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')), 320, 240);
+        TCatalogItem* item = Added(files.last());
+        Catalog->AddPropToItem(item, labels[i % labels.size()], false, false);
+    }
+    TOwnedPtr<TImageModel> model(NewObject<TImageModel>(nullptr));
+    model->Options()->CatalogShowCount = true;
+    auto frame = std::make_unique<TfraClassifyManager>();
+    frame->SetModel(model.get());
+    frame->Catalog = Catalog.get();
+    for (const QString& f : files) frame->Collection()->AddImage(f, false);
+    frame->resize(1000, 700);
+    frame->show();
+    frame->Initialize();
+    TfraCatalogTree* tree = frame->fraCatalogTree1;
+    TfraCollectionViewer* strip = frame->fraCollectionViewer1;
+    ASSERT_TRUE(tree->HasCatalog());
+    ASSERT_TRUE(tree->ShowCount);
+    ASSERT_NE(strip->ReaderPool(), nullptr);
+    TImageItems* images = frame->Collection()->Items();
+    const auto openCategories = [tree] {
+        tree->RefreshTree(tree->RebuildPending);
+        for (int i = 0; i < tree->tvCatalog->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* top = tree->tvCatalog->topLevelItem(i);
+            top->setExpanded(true);
+            for (int j = 0; j < top->childCount(); ++j) top->child(j)->setExpanded(true);
+        }
+    };
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        TImageItem* image = images->Items((i * 7) % images->Count());
+        frame->ViewerImageSelected(image);  // as the view's next and previous do: the strip follows
+        ASSERT_EQ(frame->CurrentImage(), image);
+        if (i % 2 == 0) strip->actDeSelectAllExecute();  // the tree in browse mode, rebuilt with its counts
+        openCategories();
+        QCoreApplication::processEvents();
+    }
+
+    // Everything delivered: each label's count is its links' in the file.
+    strip->actDeSelectAllExecute();
+    openCategories();
+    tree->Counters()->WaitIdle();
+    QCoreApplication::processEvents();
+    for (TCatalogItemProp* label : labels) {
+        QTreeWidgetItem* node = tree->FindNodeByGUID(label->GUID());
+        ASSERT_NE(node, nullptr) << label->PropName.toStdString();
+        const int links =
+            Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(label->GUID()));
+        EXPECT_EQ(node->text(0).simplified(), QStringLiteral("%1 (%2)").arg(label->PropName).arg(links));
+    }
+    int read = 0;
+    for (int i = 0; i < images->Count(); ++i) read += images->Items(i)->HasThumb() ? 1 : 0;
+    EXPECT_GT(read, 0) << "the film strip's readers read nothing";
+
+    // Gone with work in flight: a last round of counts and reads started.
+    frame->ViewerImageSelected(images->Items(1));
+    strip->actDeSelectAllExecute();
+    openCategories();
+    frame.reset();
+    QCoreApplication::processEvents();
 }
 
 // ---- Screenshots (under the X server) ---------------------------------------------------------------------

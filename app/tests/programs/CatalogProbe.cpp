@@ -46,6 +46,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace brs;
 
@@ -110,8 +111,42 @@ QString FirstParam(QTreeWidgetItem* Node)
 
 int Fail(const char* Step)
 {
-    std::fprintf(stderr, "catalog-tree failed at %s\n", Step);
+    std::fprintf(stderr, "the probe failed at %s\n", Step);
     return 1;
+}
+
+// The main window as the catalog-tree and rating modes start it: the catalogue switched on, every picture of
+// the folder in its collection (its file read) and marked. Null once a step failed, told on the error output.
+std::unique_ptr<TfrmBrisval> MainWindowWithMarkedPictures(const QString& Pictures)
+{
+    // The program's settings key first: the switch is read under it.
+    if (!InitializeMainUnit()) {
+        Fail("step 1");
+        return nullptr;
+    }
+    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
+    auto window = std::make_unique<TfrmBrisval>();
+    if (!window->Catalog() || !window->actUseCatalog->isChecked()) {
+        Fail("step 2");
+        return nullptr;
+    }
+    window->show();
+    TfraCollectionViewer* viewer = window->fraBatchProcessor1->fraCollectionViewer1;
+    TImageCollection* collection = window->fraBatchProcessor1->Batch()->Collection();
+    for (const QFileInfo& file : QDir(Pictures).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
+        TImageItem* image = collection->Items()->Add();
+        image->FileName = file.absoluteFilePath();
+        image->SetGUID(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
+        image->UpdateFileInfo(true);
+    }
+    viewer->RefreshList(false, false);
+    for (int i = 0; i < collection->Items()->Count(); ++i) collection->Items()->Items(i)->SetMarked(true);
+    viewer->SyncSelection();
+    if (viewer->MarkedCount() != collection->Items()->Count()) {
+        Fail("step 3");
+        return nullptr;
+    }
+    return window;
 }
 
 int CatalogTree(const QString& Folder, const QString& Pictures)
@@ -119,25 +154,12 @@ int CatalogTree(const QString& Folder, const QString& Pictures)
     CatalogDir = Folder;
     TScriptedMessageDialogs dialogs;
     const TMessageDialogsScope scope(&dialogs);
-    // The program's settings key first: the switch is read under it.
-    if (!InitializeMainUnit()) return Fail("step 1");
-    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
-    TfrmBrisval window;
-    if (!window.Catalog() || !window.actUseCatalog->isChecked()) return Fail("step 2");
-    window.show();
-    TfraCollectionViewer* viewer = window.fraBatchProcessor1->fraCollectionViewer1;
-    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
-    for (const QFileInfo& file : QDir(Pictures).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
-        TImageItem* image = collection->Items()->Add();
-        image->FileName = file.absoluteFilePath();
-        image->SetGUID(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
-    }
-    viewer->RefreshList(false, false);
-    for (int i = 0; i < collection->Items()->Count(); ++i) collection->Items()->Items(i)->SetMarked(true);
-    viewer->SyncSelection();
+    const std::unique_ptr<TfrmBrisval> window = MainWindowWithMarkedPictures(Pictures);
+    if (!window) return 1;
+    TfraCollectionViewer* viewer = window->fraBatchProcessor1->fraCollectionViewer1;
     viewer->actCatalogSelectedExecute();
-    TdlgCatalogTree* tree = window.CatalogTree();
-    if (!tree || !tree->isVisible()) return Fail("step 3");
+    TdlgCatalogTree* tree = window->CatalogTree();
+    if (!tree || !tree->isVisible()) return Fail("step 4");
     TfraCatalogTree* frame = tree->fraCatalogTree1;
     std::printf("selected %d\n", int(frame->SelectedItems()->Count()));
     std::fflush(stdout);
@@ -153,12 +175,12 @@ int CatalogTree(const QString& Folder, const QString& Pictures)
     };
     for (int i = 0;; ++i) {
         QTreeWidgetItem* keywords = expandedKeywords();
-        if (!keywords) return Fail("step 4");
+        if (!keywords) return Fail("step 5");
         if (i >= keywords->childCount()) break;
         QTreeWidgetItem* node = keywords->child(i);
         auto* label = dynamic_cast<TCatalogItemProp*>(TfraCatalogTree::NodeData(node));
         const QString param = FirstParam(node);
-        if (!label || param.isEmpty()) return Fail("step 5");
+        if (!label || param.isEmpty()) return Fail("step 6");
         const QString guid = label->GUID();
         frame->tvCatalog->OnParamClick(node, param);
         std::printf("click %s\n", qPrintable(guid));
@@ -175,23 +197,10 @@ int Rating(const QString& Folder, const QString& Pictures)
     InitializeXMPUnit(Folder + QStringLiteral("/xmp"), QString());
     TScriptedMessageDialogs dialogs;
     const TMessageDialogsScope scope(&dialogs);
-    if (!InitializeMainUnit()) return Fail("step 1");
-    WriteToRegistry(QStringLiteral("DBSettings"), QStringLiteral("OpenCatalog"), 1);
-    TfrmBrisval window;
-    if (!window.Catalog() || !window.actUseCatalog->isChecked()) return Fail("step 2");
-    window.show();
-    TfraCollectionViewer* viewer = window.fraBatchProcessor1->fraCollectionViewer1;
-    TImageCollection* collection = window.fraBatchProcessor1->Batch()->Collection();
-    for (const QFileInfo& file : QDir(Pictures).entryInfoList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name)) {
-        TImageItem* image = collection->Items()->Add();
-        image->FileName = file.absoluteFilePath();
-        image->SetGUID(QUuid::createUuid().toString(QUuid::WithBraces).toUpper());
-        image->UpdateFileInfo(true);
-    }
-    viewer->RefreshList(false, false);
-    for (int i = 0; i < collection->Items()->Count(); ++i) collection->Items()->Items(i)->SetMarked(true);
-    viewer->SyncSelection();
-    if (viewer->MarkedCount() != collection->Items()->Count()) return Fail("step 3");
+    const std::unique_ptr<TfrmBrisval> window = MainWindowWithMarkedPictures(Pictures);
+    if (!window) return 1;
+    TfraCollectionViewer* viewer = window->fraBatchProcessor1->fraCollectionViewer1;
+    TImageCollection* collection = window->fraBatchProcessor1->Batch()->Collection();
     // The rating command steps through the marked pictures in collection order.
     int done = 0;
     viewer->ProgressStepped = [&](TdlgProgress*) {
@@ -199,7 +208,7 @@ int Rating(const QString& Folder, const QString& Pictures)
         std::fflush(stdout);
     };
     viewer->SetRating(4);
-    return done == collection->Items()->Count() ? 0 : Fail("step 4");
+    return done == collection->Items()->Count() ? 0 : Fail("step 7");
 }
 
 int ClassifyManager(const QString& Folder, const QString& Pictures, const QString& LabelGUID)

@@ -123,7 +123,9 @@ public:
     using TMatch = std::function<bool(QWidget*)>;
     using TAnswer = std::function<void(QWidget*)>;
 
-    TModalAnswers()
+    // A modal window open when the answers are made (the window a command runs in, answered by answers of
+    // its own) is passed over: these answer only the windows opened above it.
+    TModalAnswers() : FOpenBefore(QApplication::activeModalWidget())
     {
         QObject::connect(&FTimer, &QTimer::timeout, [this] { Poll(); });
         FTimer.start(50);
@@ -174,7 +176,7 @@ private:
     void Poll()
     {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || FBusy || FBeneath.contains(modal)) return;
+        if (!modal || !modal->isVisible() || FBusy || modal == FOpenBefore || FBeneath.contains(modal)) return;
         if (qobject_cast<TdlgProgress*>(modal)) return;  // a run's progress: it goes by itself
         // An answer that failed half way (an assertion in it returned early) leaves its window open: it is
         // closed, so that the test ends with that failure instead of hanging in the window's loop.
@@ -210,6 +212,7 @@ private:
         FBusy = false;
     }
 
+    QPointer<QWidget> FOpenBefore;
     QTimer FTimer;
     std::deque<TExpected> FExpected;
     static constexpr int StillOpenLimitMs = 60000;

@@ -1881,6 +1881,60 @@ TEST_F(EndToEnd, AMetaPropertiesStepFromItsDialogTitlesEveryImage)
 
 namespace brs::test::e2e {
 
+namespace {
+
+// The last Count photos of the viewer's list marked with the mouse (Ctrl held after the first); their files.
+QStringList MarkLastPhotos(TfraCollectionViewer* Viewer, int Count)
+{
+    QAbstractItemView* view = Viewer->ActiveView();
+    const int rows = view->model()->rowCount();
+    EXPECT_GE(rows, Count);
+    for (int i = 0; i < Count && i < rows; ++i) {
+        const QModelIndex tile = view->model()->index(rows - 1 - i, 0);
+        view->scrollTo(tile);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
+                          view->visualRect(tile).center());
+    }
+    EXPECT_EQ(Viewer->MarkedCount(), Count);
+    QStringList marked;
+    TImageItems* images = Viewer->CurrentCollection->Items();
+    for (int i = 0; i < images->Count(); ++i)
+        if (images->Items(i)->Marked()) marked << images->Items(i)->FileName;
+    return marked;
+}
+
+// A key with Ctrl in the manager's window, as a user presses it: the window active, the key to its focus.
+void PressCtrlIn(TfrmClassifyManager* Manager, Qt::Key Key)
+{
+    Manager->activateWindow();
+    EXPECT_TRUE(WaitFor([Manager] { return Manager->isActiveWindow(); }, 10000))
+        << "the classify manager never became the active window";
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == Manager ? focus : Manager, Key, Qt::ControlModifier);
+}
+
+// Ctrl+M in the main window's viewer: the manager opens modally over the marked photos, InManager acts in it
+// and closes it.
+void RunClassifyManager(TfrmBrisval* Window, TfraCollectionViewer* Viewer,
+                        const std::function<void(TfrmClassifyManager*)>& InManager)
+{
+    ASSERT_TRUE(WaitFor([Viewer] { return Viewer->Action(QStringLiteral("actClassifySelected"))->isEnabled(); }, 5000))
+        << "Ctrl+M stays disabled";
+    TModalAnswers answers;
+    answers.Expect(QStringLiteral("the classify manager"),
+                   [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; },
+                   [&InManager](QWidget* W) { InManager(static_cast<TfrmClassifyManager*>(W)); });
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window));
+    QAbstractItemView* view = Viewer->ActiveView();
+    view->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+    EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+}
+
+}  // namespace
+
 // With the catalogue on, three photos marked in the viewer and Ctrl+M: the manager shows copies of the three,
 // Ctrl+E shows its Exif window with the current photo's tags and hides it again, Ctrl+H shows the histogram
 // window; closing the manager leaves the viewer's collection as it was.
@@ -1895,72 +1949,39 @@ TEST_F(EndToEnd, CtrlMOpensTheClassifyManagerOnTheMarkedPhotosAndCtrlETogglesIts
     AddFolderAndOpenIt(pictures);
     ASSERT_FALSE(HasFailure());
 
-    QAbstractItemView* view = Viewer()->ActiveView();
-    const int rows = view->model()->rowCount();
-    ASSERT_GE(rows, 6);
-    QStringList marked;
-    for (int i = 0; i < 3; ++i) {
-        const QModelIndex tile = view->model()->index(rows - 1 - i, 0);
-        view->scrollTo(tile);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, i == 0 ? Qt::NoModifier : Qt::ControlModifier,
-                          view->visualRect(tile).center());
-    }
-    ASSERT_EQ(Viewer()->MarkedCount(), 3);
-    TImageItems* images = Viewer()->CurrentCollection->Items();
-    const int before = images->Count();
-    for (int i = 0; i < images->Count(); ++i)
-        if (images->Items(i)->Marked()) marked << images->Items(i)->FileName;
-    ASSERT_TRUE(WaitFor([] { return Viewer()->Action(QStringLiteral("actClassifySelected"))->isEnabled(); }, 5000))
-        << "Ctrl+M stays disabled";
+    const int before = Viewer()->CurrentCollection->Items()->Count();
+    QStringList marked = MarkLastPhotos(Viewer(), 3);
+    ASSERT_FALSE(HasFailure());
 
     QStringList copied;
     QString current;
     bool exifShown = false, exifListed = false, exifHidden = false, histogramShown = false;
     QString histogramCaption;
-    {
-        TModalAnswers answers;
-        const auto isManager = [](QWidget* W) { return qobject_cast<TfrmClassifyManager*>(W) != nullptr; };
-        const auto inManager = [&](QWidget* W) {
-            auto* manager = static_cast<TfrmClassifyManager*>(W);
-            TfraClassifyManager* frame = manager->fraClassifyManager1;
-            TImageItems* shown = frame->Collection()->Items();
-            for (int i = 0; i < shown->Count(); ++i) copied << shown->Items(i)->FileName;
-            if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
-            const auto pressCtrl = [manager](Qt::Key Key) {
-                manager->activateWindow();
-                EXPECT_TRUE(WaitFor([manager] { return manager->isActiveWindow(); }, 10000))
-                    << "the classify manager never became the active window";
-                QWidget* focus = QApplication::focusWidget();
-                QTest::keyClick(focus && focus->window() == manager ? focus : manager, Key, Qt::ControlModifier);
-            };
-            const auto pressCtrlE = [&] { pressCtrl(Qt::Key_E); };
-            QDockWidget* exif = frame->dlgExif->DockClient();
-            pressCtrlE();
-            exifShown = WaitFor([&] { return exif->isVisible(); }, 10000);
-            exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
-            pressCtrlE();
-            exifHidden = WaitFor([&] { return !exif->isVisible(); }, 10000);
-            // Ctrl+H: the histogram window charts the current photo.
-            QDockWidget* histogram = frame->dlgHistogram->DockClient();
-            pressCtrl(Qt::Key_H);
-            TdlgHistogram* chart = frame->dlgHistogram;
-            const auto charted = [chart] {
-                return !chart->timRefresh->isActive() && chart->windowTitle() != QLatin1String("Histogram (none)");
-            };
-            histogramShown = WaitFor([&] { return histogram->isVisible(); }, 10000) && WaitFor(charted, 10000);
-            histogramCaption = frame->dlgHistogram->windowTitle();
-            pressCtrl(Qt::Key_H);
-            WaitFor([&] { return !histogram->isVisible(); }, 10000);
-            manager->close();
+    RunClassifyManager(Window(), Viewer(), [&](TfrmClassifyManager* Manager) {
+        TfraClassifyManager* frame = Manager->fraClassifyManager1;
+        TImageItems* shown = frame->Collection()->Items();
+        for (int i = 0; i < shown->Count(); ++i) copied << shown->Items(i)->FileName;
+        if (frame->CurrentImage()) current = frame->CurrentImage()->FileName;
+        QDockWidget* exif = frame->dlgExif->DockClient();
+        PressCtrlIn(Manager, Qt::Key_E);
+        exifShown = WaitFor([&] { return exif->isVisible(); }, 10000);
+        exifListed = WaitFor([&] { return frame->dlgExif->fraExif1->lvExif->topLevelItemCount() > 0; }, 10000);
+        PressCtrlIn(Manager, Qt::Key_E);
+        exifHidden = WaitFor([&] { return !exif->isVisible(); }, 10000);
+        // Ctrl+H: the histogram window charts the current photo.
+        QDockWidget* histogram = frame->dlgHistogram->DockClient();
+        PressCtrlIn(Manager, Qt::Key_H);
+        TdlgHistogram* chart = frame->dlgHistogram;
+        const auto charted = [chart] {
+            return !chart->timRefresh->isActive() && chart->windowTitle() != QLatin1String("Histogram (none)");
         };
-        answers.Expect(QStringLiteral("the classify manager"), isManager, inManager);
-        Window()->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-        view->setFocus(Qt::OtherFocusReason);
-        QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
-        ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
-        EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
-    }
+        histogramShown = WaitFor([&] { return histogram->isVisible(); }, 10000) && WaitFor(charted, 10000);
+        histogramCaption = frame->dlgHistogram->windowTitle();
+        PressCtrlIn(Manager, Qt::Key_H);
+        WaitFor([&] { return !histogram->isVisible(); }, 10000);
+        Manager->close();
+    });
+    ASSERT_FALSE(HasFatalFailure());
     std::sort(copied.begin(), copied.end());
     std::sort(marked.begin(), marked.end());
     EXPECT_EQ(copied, marked);
@@ -2707,6 +2728,252 @@ TEST_F(EndToEnd, AltEnterEditsThePhotosDetailsWhichTheFilesAndTheCatalogueKeep)
     EXPECT_NE(exif(QStringLiteral("-XMP-dc:Title"), third), title) << "the second's title went into the third";
     EXPECT_EQ(exif(QStringLiteral("-XMP-photoshop:City"), third), "") << "the second's city went into the third";
 
+    SwitchCatalogueOff();
+    NewBatchChangedOrNot();
+    EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace brs::test::e2e
+
+// ---- The classify manager's round: a label made in its tree, a hot key defined and pressed, Ctrl+3 applied -------
+
+#include "shell/classify/dialogHotkeyLabels.h"
+#include "model/uImagePropsPart.h"
+#include "model/uWallSched_Options.h"
+
+namespace brs::test::e2e {
+namespace {
+
+// The manager over five marked photos of twelve: "Beach" made under Keywords in its tree through the label
+// editor; Define Hotkeys: "Bea" typed into the Ctrl+F1 field completes to Beach; Ctrl+F1 on three photos links
+// them; with three rows of the film strip marked, Ctrl+3 rates the current photo in the catalogue at once and
+// Apply writes xap:Rating 3 into its file and copies it into the other two marked files (exiftool); the strip
+// deselected, the tree's counts are the catalogue file's (sqlite3); Ctrl+E's Exif window edits the current
+// photo's comment into its file.
+TEST_F(EndToEnd, TheClassifyManagerLabelsThroughAHotKeyAndCopiesCtrl3IntoTheMarkedFiles)
+{
+    const QString pictures = Scratch.filePath(QStringLiteral("Classified"));
+    const QStringList names = MakeCameraFolder(pictures, 12);
+    ASSERT_FALSE(HasFailure());
+    for (const QString& name : names)  // a comment to edit in the Exif window
+        RunTool(QStringLiteral("exiftool"), {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                             QStringLiteral("-UserComment=camera"), pictures + QLatin1Char('/') + name});
+    ASSERT_FALSE(HasFailure());
+    const TCatalogueFolder catalogue(Scratch.filePath(QStringLiteral("catalog-classify")));
+    const auto shell = &CatalogueSql;
+    SwitchCatalogueOn();
+    ASSERT_FALSE(HasFatalFailure());
+    TOptions* options = Window()->Model()->Options();
+    const bool showCount = options->CatalogShowCount;
+    options->CatalogShowCount = false;  // the tree counts a node when its "count" link is clicked
+    AddFolderAndOpenIt(pictures);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_TRUE(WaitFor([&] { return shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")) == QLatin1String("12"); }, 60000))
+        << shell(QStringLiteral("SELECT count(*) FROM kvCatalogItem")).toStdString();
+    const QStringList marked = MarkLastPhotos(Viewer(), 5);
+    ASSERT_FALSE(HasFailure());
+
+    QString beach, completed;
+    QStringList linked;             // the photos Ctrl+F1 was pressed on
+    QStringList ratedRows;          // the photos marked when Ctrl+3 and Apply came
+    QString rated;                  // the current one of them
+    QString ratingAtOnce;           // its catalogue rating right after Ctrl+3
+    QString commented;              // the photo whose comment the Exif window edited
+    RunClassifyManager(Window(), Viewer(), [&](TfrmClassifyManager* Manager) {
+        TfraClassifyManager* frame = Manager->fraClassifyManager1;
+        TfraCatalogTree* tree = frame->fraCatalogTree1;
+        TfraCollectionViewer* strip = frame->fraCollectionViewer1;
+        QAbstractItemView* tiles = strip->ActiveView();
+        ASSERT_EQ(tiles->model()->rowCount(), 5);
+        const auto clickTile = [&](int Row, Qt::KeyboardModifiers Modifiers) {
+            const QModelIndex tile = tiles->model()->index(Row, 0);
+            tiles->scrollTo(tile);
+            QTest::mouseClick(tiles->viewport(), Qt::LeftButton, Modifiers, tiles->visualRect(tile).center());
+        };
+        const auto tileFile = [&](int Row) {
+            auto* image = dynamic_cast<TImageItem*>(strip->ObjectAtIndex(Row));
+            return image ? image->FileName : QString();
+        };
+
+        // "Beach" made under Keywords: the category clicked, New Item, the label editor.
+        ASSERT_TRUE(WaitFor([&] { return TreeNode(tree, QStringLiteral("Keywords")) != nullptr; }, 10000));
+        QTreeWidgetItem* keywords = TreeNode(tree, QStringLiteral("Keywords"));
+        tree->tvCatalog->scrollToItem(keywords);
+        QTest::mouseClick(tree->tvCatalog->viewport(), Qt::LeftButton, {},
+                          tree->tvCatalog->visualItemRect(keywords).center());
+        ASSERT_TRUE(WaitFor([&] {
+            tree->alCatTreeUpdate();
+            return !tree->timWalker->isActive() && tree->actNewProp->isEnabled();
+        }, 5000)) << "New Item stays disabled";
+        {
+            TModalAnswers answers;
+            answers.Expect(QStringLiteral("the label editor"), [](QWidget* W) { return qobject_cast<TdlgCatalogItem*>(W); },
+                           [](QWidget* W) {
+                               auto* editor = static_cast<TdlgCatalogItem*>(W);
+                               TypeInto(editor->fraCatalogItem1->dfPropName, QStringLiteral("Beach"));
+                               Click(editor->Button1);
+                           });
+            tree->actNewProp->trigger();
+            ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+        beach = shell(QStringLiteral("SELECT GUID FROM kvProp WHERE PropName = 'Beach'"));
+        ASSERT_FALSE(beach.isEmpty());
+
+        // Define Hotkeys: "Bea" in the Ctrl+F1 field, completed once the typing rests, then OK.
+        {
+            TModalAnswers answers;
+            answers.Expect(QStringLiteral("Hot keys definition..."),
+                           [](QWidget* W) { return qobject_cast<TdlgHotkeyLabels*>(W); }, [&](QWidget* W) {
+                               auto* dialog = static_cast<TdlgHotkeyLabels*>(W);
+                               TypeInto(dialog->dfHotProp[0], QStringLiteral("Bea"));
+                               WaitFor([&] { return dialog->dfHotProp[0]->text() != QLatin1String("Bea"); }, 5000);
+                               completed = dialog->dfHotProp[0]->text();
+                               Click(dialog->OKBtn);
+                           });
+            QWidget* button = frame->ToolBar1->widgetForAction(frame->actDefineHotkeys);
+            if (button && button->isVisible())
+                Click(button);
+            else
+                frame->actDefineHotkeys->trigger();  // the bar too narrow: its extension's entry
+            ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+        ASSERT_EQ(frame->HotLabels().value(0), beach);
+
+        // Ctrl+F1 on the first three photos of the film strip, each clicked first.
+        for (int row = 0; row < 3; ++row) {
+            clickTile(row, Qt::NoModifier);
+            const QString file = tileFile(row);
+            ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && frame->CurrentImage()->FileName == file; }, 5000))
+                << "row " << row << " did not become current";
+            PressCtrlIn(Manager, Qt::Key_F1);
+            linked << file;
+        }
+
+        // Three rows marked (the current photo one of them, kept from the second mark on); Ctrl+3 rates the
+        // current one at once, Apply writes it and copies it.
+        clickTile(3, Qt::NoModifier);
+        ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && frame->CurrentImage()->FileName == tileFile(3); }, 5000));
+        clickTile(4, Qt::ControlModifier);
+        clickTile(0, Qt::ControlModifier);
+        ASSERT_EQ(strip->MarkedCount(), 3);
+        ratedRows = QStringList{tileFile(3), tileFile(4), tileFile(0)};
+        ASSERT_NE(frame->CurrentImage(), nullptr);
+        rated = frame->CurrentImage()->FileName;
+        ASSERT_TRUE(ratedRows.contains(rated)) << rated.toStdString();
+        // The details show the current photo once their refresh ran (it reads the file again).
+        ASSERT_NE(frame->fraImageProps, nullptr) << "the properties part was not installed";
+        auto* detailsRefresh =
+            frame->fraImageProps->Widget()->findChild<QTimer*>(QStringLiteral("timRefresh"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(detailsRefresh, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            return !detailsRefresh->isActive() && frame->fraImageProps->ImageItem() &&
+                   frame->fraImageProps->ImageItem()->FileName == rated;
+        }, 5000)) << "the details do not show the current photo";
+        PressCtrlIn(Manager, Qt::Key_3);
+        const QString ratingSql =
+            QStringLiteral("SELECT Rating FROM kvCatalogItem WHERE FileName LIKE '%%1'").arg(QFileInfo(rated).fileName());
+        WaitFor([&] { return shell(ratingSql) == QLatin1String("3"); }, 5000);
+        ratingAtOnce = shell(ratingSql);
+        auto* apply = frame->fraImageProps->Widget()->findChild<QToolButton*>(QStringLiteral("pbApply"));
+        ASSERT_NE(apply, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return apply->isEnabled(); }, 5000)) << "Apply stays disabled after Ctrl+3";
+        {
+            TModalAnswers none;  // Apply asks nothing; anything it opens is noted and closed
+            Click(apply);
+            ASSERT_TRUE(WaitFor([&] { return !frame->fraImageProps->Modified(); }, 10000)) << "Apply left changes";
+            EXPECT_TRUE(none.Unexpected().isEmpty()) << none.Unexpected().join(" | ").toStdString();
+        }
+
+        // The strip deselected: the tree in browse mode. Each node clicked offers its "count" link, whose click
+        // shows the number the catalogue file has.
+        strip->Action(QStringLiteral("actDeSelectAll"))->trigger();
+        ASSERT_TRUE(WaitFor([&] {
+            return !tree->AssignmentMode() && !tree->timRefresh->isActive() && TreeNode(tree, QStringLiteral("Ratings"));
+        }, 10000));
+        TreeNode(tree, QStringLiteral("Keywords"))->setExpanded(true);
+        TreeNode(tree, QStringLiteral("Ratings"))->setExpanded(true);
+        const struct {
+            const char* Node;
+            QString Sql;
+        } counts[] = {
+            {"Beach", QStringLiteral("SELECT count(DISTINCT CatalogItemGUID) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)},
+            {"Three Stars", QStringLiteral("SELECT count(*) FROM kvCatalogItem WHERE Rating = 3")},
+        };
+        for (const auto& c : counts) {
+            SCOPED_TRACE(c.Node);
+            QTreeWidgetItem* node = TreeNode(tree, QLatin1String(c.Node));
+            ASSERT_NE(node, nullptr);
+            tree->tvCatalog->scrollToItem(node);
+            QTest::mouseClick(tree->tvCatalog->viewport(), Qt::LeftButton, {}, tree->tvCatalog->visualItemRect(node).center());
+            ASSERT_TRUE(WaitFor([&] { return NodeParams(node).contains(QStringLiteral("catShowCount")); }, 5000))
+                << "no count link: " << TParamTreeView::NodeText(node).toStdString();
+            tree->tvCatalog->OnParamClick(node, QStringLiteral("catShowCount"));  // the link clicked
+            const QString expected = shell(c.Sql);
+            EXPECT_TRUE(WaitFor([&] { return NodeCount(node) == expected.toInt(); }, 10000))
+                << "the tree shows " << NodeCount(node) << ", the file " << expected.toStdString();
+        }
+
+        // Ctrl+E: the Exif window; a double click on the comment row, the new text typed, OK.
+        clickTile(1, Qt::NoModifier);
+        commented = tileFile(1);
+        ASSERT_TRUE(WaitFor([&] { return frame->CurrentImage() && frame->CurrentImage()->FileName == commented; }, 5000));
+        PressCtrlIn(Manager, Qt::Key_E);
+        TfraExif* panel = frame->dlgExif->fraExif1;
+        ASSERT_TRUE(WaitFor([&] { return frame->dlgExif->DockClient()->isVisible(); }, 10000)) << "Ctrl+E showed no Exif window";
+        panel->PageControl1->setCurrentWidget(panel->tsFullExif);
+        QTreeWidgetItem* comment = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            const QList<QTreeWidgetItem*> rows = panel->lvExif->findItems(QStringLiteral("User Comment"), Qt::MatchFixedString);
+            comment = rows.isEmpty() || panel->ImageItem->FileName != commented ? nullptr : rows.first();
+            return comment != nullptr;
+        }, 10000)) << "no comment row for " << commented.toStdString();
+        {
+            TModalAnswers answers;
+            answers.Expect(QStringLiteral("Enter EXIF comment"),
+                           [](QWidget* W) { return W->windowTitle() == QLatin1String("Enter EXIF comment"); },
+                           [](QWidget* W) {
+                               TypeInto(W->findChild<QLineEdit*>(QStringLiteral("Value")), QStringLiteral("Low tide"));
+                               Click(MessageButton(W, mbOK));
+                           });
+            panel->lvExif->scrollToItem(comment);
+            const QPoint at = panel->lvExif->visualItemRect(comment).center();
+            QTest::mouseClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(panel->lvExif->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_TRUE(answers.WaitAllAnswered()) << answers.Pending().join(", ").toStdString();
+            EXPECT_TRUE(answers.Unexpected().isEmpty()) << answers.Unexpected().join(" | ").toStdString();
+        }
+        PressCtrlIn(Manager, Qt::Key_E);
+        Manager->close();
+    });
+    ASSERT_FALSE(HasFatalFailure());
+
+    // The hot key: "Bea" completed to Beach, and exactly the three photos linked.
+    EXPECT_EQ(completed, QStringLiteral("Beach"));
+    ASSERT_EQ(linked.size(), 3);
+    for (const QString& file : linked)
+        EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition d JOIN kvCatalogItem i ON i.GUID = "
+                                       "d.CatalogItemGUID WHERE d.GUID = '%1' AND i.FileName LIKE '%%2'")
+                            .arg(beach, QFileInfo(file).fileName())),
+                  "1")
+            << file.toStdString();
+    EXPECT_EQ(shell(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(beach)), "3");
+
+    // Ctrl+3: the rating at once in the catalogue; after Apply xap:Rating 3 in the three marked files only.
+    EXPECT_EQ(ratingAtOnce, "3");
+    ASSERT_EQ(ratedRows.size(), 3);
+    for (const QString& file : marked) {
+        const QString rating = RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-XMP-xmp:Rating"), file});
+        EXPECT_EQ(rating, ratedRows.contains(file) ? QStringLiteral("3") : QString()) << file.toStdString();
+    }
+
+    // The comment edited in the Exif window is in the file.
+    EXPECT_EQ(RunTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-UserComment"), commented}),
+              QStringLiteral("Low tide"));
+
+    options->CatalogShowCount = showCount;
     SwitchCatalogueOff();
     NewBatchChangedOrNot();
     EXPECT_EQ(Frame()->Batch()->Collection()->SubFolders()->Count(), 0);
