@@ -67,6 +67,12 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
 TContributorList NearestContributors(int SourceSize, int DestSize);
 // Each destination pixel averages the source area it covers, partly covered pixels by their share.
 TContributorList AreaContributors(int SourceSize, int DestSize);
+// The same lists for destination pixels First .. First + Count - 1 only (0 <= First, First + Count <=
+// DestSize), numbered from 0: equal to Slice(First, Count) of the whole list, at the cost of the part. They
+// raise for the same sizes as the whole lists.
+TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSize, int DestSize, int First, int Count);
+TContributorList NearestContributors(int SourceSize, int DestSize, int First, int Count);
+TContributorList AreaContributors(int SourceSize, int DestSize, int First, int Count);
 
 // A contributor list laid out for the horizontal pass, built once per resize and shared by every row and
 // thread: each destination pixel whose sources ascend gets a run of Taps weights (the longest such span in
