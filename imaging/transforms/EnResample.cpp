@@ -5,6 +5,7 @@
 #include "foundation/base/SysUtils.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -104,6 +105,19 @@ TContributorList TContributorList::Slice(int First, int Count) const
     for (int i = 0; i <= Count; ++i)
         part.FStart[i] = FStart[First + i] - FStart[First];
     return part;
+}
+
+void TContributorList::PixelRange(int& Lo, int& Hi) const
+{
+    Lo = std::numeric_limits<int>::max(), Hi = std::numeric_limits<int>::min();
+    for (const TContributor& c : FItems)
+        Lo = std::min(Lo, c.Pixel), Hi = std::max(Hi, c.Pixel);
+}
+
+void TContributorList::Shift(int Offset)
+{
+    for (TContributor& c : FItems)
+        c.Pixel += Offset;
 }
 
 void TContributorList::Close()

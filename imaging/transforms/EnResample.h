@@ -52,6 +52,10 @@ public:
     // The contributors of destination pixels First .. First + Count - 1 (0 <= First, First + Count <= Count()),
     // numbered from 0: the part of a resize that a window of the destination needs.
     TContributorList Slice(int First, int Count) const;
+    // The lowest and highest source pixel of the list (Lo > Hi when it has none), and every pixel moved by
+    // Offset: a list over columns Lo .. Hi only, numbered from 0, after Shift(-Lo).
+    void PixelRange(int& Lo, int& Hi) const;
+    void Shift(int Offset);
 
 private:
     std::vector<TContributor> FItems;
@@ -94,6 +98,9 @@ struct TBgrSource {
     // from several threads at once.
     std::function<const uint8_t*(int y, uint8_t* Scratch)> Row;
     int Channels = 3;
+    // When set: the source of columns First .. First + Count - 1 only, numbered from 0 (a resize to a window
+    // of the result reads no more of each row than its columns need).
+    std::function<TBgrSource(int First, int Count)> Columns;
 };
 
 // Receives destination row y as blue, green, red bytes (grey bytes for a one-channel source); called from

@@ -38,16 +38,20 @@ std::vector<uint8_t> GreyLevels(TDibGraphic* Graphic)
 }
 
 // A grey-palette picture as rows of grey levels: the indices of its rows through the table.
-TBgrSource GreyRowsOf(TDibGraphic* Graphic, const std::vector<uint8_t>& Levels)
+// Only columns FirstColumn .. FirstColumn + Columns - 1 when given.
+TBgrSource GreyRowsOf(TDibGraphic* Graphic, const std::vector<uint8_t>& Levels, int FirstColumn = 0, int Columns = -1)
 {
-    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}, 1};
+    TBgrSource rows{Columns < 0 ? Graphic->Width() : Columns, Graphic->Height(), {}, 1};
     const uint8_t* levels = Levels.data();
     const int depth = GetBitDepth(Graphic->ImageFormat());
-    rows.Row = [Graphic, levels, depth, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+    rows.Row = [Graphic, levels, depth, FirstColumn, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
         const uint8_t* row = Graphic->ScanLine(y);
         for (int x = 0; x < width; ++x)
-            scratch[x] = levels[PaletteIndexAt(row, depth, x)];
+            scratch[x] = levels[PaletteIndexAt(row, depth, FirstColumn + x)];
         return scratch;
+    };
+    rows.Columns = [Graphic, &Levels, FirstColumn](int First, int Count) {
+        return GreyRowsOf(Graphic, Levels, FirstColumn + First, Count);
     };
     return rows;
 }
@@ -130,6 +134,15 @@ void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStrea
     // A source read in order keeps a window of rows; the resampler then runs on one thread, so that it asks
     // for them from the top down.
     TBgrSource source = InOrder ? TBgrSource{sw, sh, {}} : Source;
+    // A source that can give a part of its rows gives the columns the window needs only.
+    if (!InOrder && Source.Columns) {
+        int lo = 0, hi = -1;
+        columns.PixelRange(lo, hi);
+        if (lo <= hi && (lo > 0 || hi < sw - 1)) {
+            source = Source.Columns(lo, hi - lo + 1);
+            columns.Shift(-lo);
+        }
+    }
     std::vector<uint8_t> window;
     if (InOrder) {
         Threads = 1;
