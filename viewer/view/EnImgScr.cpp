@@ -522,6 +522,10 @@ void TImageScrollBox::MoveWindow(const QRect& Window)
                            QRect(QPoint(Window.left(), kept.bottom() + 1), Window.bottomRight()),
                            QRect(QPoint(Window.left(), kept.top()), QPoint(kept.left() - 1, kept.bottom())),
                            QRect(QPoint(kept.right() + 1, kept.top()), QPoint(Window.right(), kept.bottom()))};
+    // The bands are small: on this thread, since waking helpers on a busy machine costs more than they save.
+    const int threads = FRenderer->MaxThreads;
+    FRenderer->MaxThreads = 1;
+    const auto restore = qScopeGuard([&] { FRenderer->MaxThreads = threads; });
     if (format == ifTrueColor) {
         // Only the ring takes the bands; DisplayedGraphic follows when it is asked for.
         for (const QRect& band : bands)
