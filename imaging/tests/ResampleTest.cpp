@@ -88,6 +88,38 @@ TEST(ContributorLists, WeightsOfEveryDestinationPixelAddUpToOne)
         }
 }
 
+TEST(ContributorLists, APartIsThatSliceOfTheWholeList)
+{
+    // Source and destination sizes, and the part: enlarging, reducing, at both ends, one pixel, all of it.
+    struct Case {
+        int Source, Dest, First, Count;
+    };
+    const Case cases[] = {{600, 6000, 2980, 128}, {600, 6000, 0, 64}, {600, 6000, 5936, 64}, {4000, 999, 500, 1},
+                          {33, 7, 0, 7},          {1, 10, 3, 5},      {5, 5, 4, 1}};
+    const auto same = [](const TContributorList& part, const TContributorList& slice) {
+        if (part.Count() != slice.Count()) return false;
+        for (int i = 0; i < part.Count(); ++i) {
+            if (part.End(i) - part.Begin(i) != slice.End(i) - slice.Begin(i)) return false;
+            for (auto a = part.Begin(i), b = slice.Begin(i); a != part.End(i); ++a, ++b)
+                if (a->Pixel != b->Pixel || a->Weight != b->Weight) return false;
+        }
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Source << "->" << c.Dest << " from " << c.First << ", " << c.Count);
+        for (const auto& f : ResampleFilters)
+            EXPECT_TRUE(same(FilterContributors(f, c.Source, c.Dest, c.First, c.Count),
+                             FilterContributors(f, c.Source, c.Dest).Slice(c.First, c.Count)))
+                << f.Name;
+        EXPECT_TRUE(same(AreaContributors(c.Source, c.Dest, c.First, c.Count),
+                         AreaContributors(c.Source, c.Dest).Slice(c.First, c.Count)));
+        EXPECT_TRUE(same(NearestContributors(c.Source, c.Dest, c.First, c.Count),
+                         NearestContributors(c.Source, c.Dest).Slice(c.First, c.Count)));
+    }
+    // A part raises where the whole list would.
+    EXPECT_THROW(AreaContributors(5, 1 << 26, 0, 10), EVavuvuroError);
+}
+
 TEST(ContributorLists, GrowBeyondTheNominalFilterWidth)
 {
     // A reduction by a factor that is not whole touches more pixels than 2 x radius + 1 for some centres.

@@ -5,6 +5,7 @@
 #include "foundation/base/SysUtils.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -106,6 +107,19 @@ TContributorList TContributorList::Slice(int First, int Count) const
     return part;
 }
 
+void TContributorList::PixelRange(int& Lo, int& Hi) const
+{
+    Lo = std::numeric_limits<int>::max(), Hi = std::numeric_limits<int>::min();
+    for (const TContributor& c : FItems)
+        Lo = std::min(Lo, c.Pixel), Hi = std::max(Hi, c.Pixel);
+}
+
+void TContributorList::Shift(int Offset)
+{
+    for (TContributor& c : FItems)
+        c.Pixel += Offset;
+}
+
 void TContributorList::Close()
 {
     const int first = FStart.back();
@@ -120,14 +134,19 @@ void TContributorList::Close()
 
 TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSize, int DestSize)
 {
+    return FilterContributors(Filter, SourceSize, DestSize, 0, DestSize);
+}
+
+TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSize, int DestSize, int First, int Count)
+{
     const float scale = SourceSize > 1 ? float(DestSize - 1) / float(SourceSize - 1) : float(DestSize);
     const bool reducing = scale < 1.0f;
     const float radius = reducing ? Filter.Support / scale : Filter.Support;
     const double most = double(DestSize) * std::min(2.0 * radius + 2.0, 3.0 * SourceSize);
     TContributorList::CheckSize(most);
     TContributorList list;
-    list.Reserve(most, DestSize);
-    for (int i = 0; i < DestSize; ++i) {
+    list.Reserve(most / std::max(DestSize, 1) * Count, Count);
+    for (int i = First; i < First + Count; ++i) {
         const float centre = float(i) / scale;
         // Positions beyond one image width past either edge mirror to no pixel: they are not visited, so a
         // filter widened far beyond the image costs no more than three widths.
@@ -147,9 +166,14 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
 
 TContributorList NearestContributors(int SourceSize, int DestSize)
 {
+    return NearestContributors(SourceSize, DestSize, 0, DestSize);
+}
+
+TContributorList NearestContributors(int SourceSize, int DestSize, int First, int Count)
+{
     TContributorList::CheckSize(DestSize);
     TContributorList list;
-    for (int i = 0; i < DestSize; ++i) {
+    for (int i = First; i < First + Count; ++i) {
         const int64_t pixel = ((2 * int64_t(i) + 1) * SourceSize) / (2 * int64_t(DestSize));
         list.Add(static_cast<int>(std::min<int64_t>(pixel, SourceSize - 1)), 1.0f);
         list.Close();
@@ -159,10 +183,15 @@ TContributorList NearestContributors(int SourceSize, int DestSize)
 
 TContributorList AreaContributors(int SourceSize, int DestSize)
 {
+    return AreaContributors(SourceSize, DestSize, 0, DestSize);
+}
+
+TContributorList AreaContributors(int SourceSize, int DestSize, int First, int Count)
+{
     const double ratio = double(SourceSize) / double(DestSize);
     TContributorList::CheckSize(double(DestSize) * (std::ceil(ratio) + 1));
     TContributorList list;
-    for (int i = 0; i < DestSize; ++i) {
+    for (int i = First; i < First + Count; ++i) {
         const double from = i * ratio, to = (i + 1) * ratio;
         const int first = static_cast<int>(std::floor(from));
         const int last = std::min(static_cast<int>(std::ceil(to)), SourceSize) - 1;

@@ -52,6 +52,10 @@ public:
     // The contributors of destination pixels First .. First + Count - 1 (0 <= First, First + Count <= Count()),
     // numbered from 0: the part of a resize that a window of the destination needs.
     TContributorList Slice(int First, int Count) const;
+    // The lowest and highest source pixel of the list (Lo > Hi when it has none), and every pixel moved by
+    // Offset: a list over columns Lo .. Hi only, numbered from 0, after Shift(-Lo).
+    void PixelRange(int& Lo, int& Hi) const;
+    void Shift(int Offset);
 
 private:
     std::vector<TContributor> FItems;
@@ -67,6 +71,12 @@ TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSiz
 TContributorList NearestContributors(int SourceSize, int DestSize);
 // Each destination pixel averages the source area it covers, partly covered pixels by their share.
 TContributorList AreaContributors(int SourceSize, int DestSize);
+// The same lists for destination pixels First .. First + Count - 1 only (0 <= First, First + Count <=
+// DestSize), numbered from 0: equal to Slice(First, Count) of the whole list, at the cost of the part. They
+// raise for the same sizes as the whole lists.
+TContributorList FilterContributors(const TResampleFilter& Filter, int SourceSize, int DestSize, int First, int Count);
+TContributorList NearestContributors(int SourceSize, int DestSize, int First, int Count);
+TContributorList AreaContributors(int SourceSize, int DestSize, int First, int Count);
 
 // A contributor list laid out for the horizontal pass, built once per resize and shared by every row and
 // thread: each destination pixel whose sources ascend gets a run of Taps weights (the longest such span in
@@ -88,6 +98,9 @@ struct TBgrSource {
     // from several threads at once.
     std::function<const uint8_t*(int y, uint8_t* Scratch)> Row;
     int Channels = 3;
+    // When set: the source of columns First .. First + Count - 1 only, numbered from 0 (a resize to a window
+    // of the result reads no more of each row than its columns need).
+    std::function<TBgrSource(int First, int Count)> Columns;
 };
 
 // Receives destination row y as blue, green, red bytes (grey bytes for a one-channel source); called from

@@ -291,6 +291,8 @@ void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height,
 
 // The rows of Graphic: true colour directly, palette formats expanded through the palette (as RGB reads).
 TBgrSource BgrRowsOf(TDibGraphic* Graphic);
+// The rows of columns FirstColumn .. FirstColumn + Columns - 1 only.
+TBgrSource BgrRowsOf(TDibGraphic* Graphic, int FirstColumn, int Columns);
 // Writes row y of Graphic from blue, green, red bytes: true colour copies them, palette formats store the
 // nearest palette entry (as SetRGB does, through a converter of the call's own).
 void WriteBgrRow(TDibGraphic* Graphic, int y, const uint8_t* Bgr);

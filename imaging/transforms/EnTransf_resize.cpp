@@ -38,16 +38,20 @@ std::vector<uint8_t> GreyLevels(TDibGraphic* Graphic)
 }
 
 // A grey-palette picture as rows of grey levels: the indices of its rows through the table.
-TBgrSource GreyRowsOf(TDibGraphic* Graphic, const std::vector<uint8_t>& Levels)
+// Only columns FirstColumn .. FirstColumn + Columns - 1 when given.
+TBgrSource GreyRowsOf(TDibGraphic* Graphic, const std::vector<uint8_t>& Levels, int FirstColumn = 0, int Columns = -1)
 {
-    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}, 1};
+    TBgrSource rows{Columns < 0 ? Graphic->Width() : Columns, Graphic->Height(), {}, 1};
     const uint8_t* levels = Levels.data();
     const int depth = GetBitDepth(Graphic->ImageFormat());
-    rows.Row = [Graphic, levels, depth, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+    rows.Row = [Graphic, levels, depth, FirstColumn, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
         const uint8_t* row = Graphic->ScanLine(y);
         for (int x = 0; x < width; ++x)
-            scratch[x] = levels[PaletteIndexAt(row, depth, x)];
+            scratch[x] = levels[PaletteIndexAt(row, depth, FirstColumn + x)];
         return scratch;
+    };
+    rows.Columns = [Graphic, &Levels, FirstColumn](int First, int Count) {
+        return GreyRowsOf(Graphic, Levels, FirstColumn + First, Count);
     };
     return rows;
 }
@@ -79,16 +83,16 @@ TBgrSink GreySinkOf(TDibGraphic* Graphic)
 void TResizeTransform::StretchNearest(TDibGraphic* Source, TDibGraphic* Dest, const QRect& Window,
                                       TProgressReporter& Progress) const
 {
-    auto pixels = [](const TContributorList& list, int first, int count) {
-        std::vector<int> map(count);
-        for (int i = 0; i < count; ++i)
-            map[i] = list.Begin(first + i)->Pixel;
+    auto pixels = [](const TContributorList& list) {
+        std::vector<int> map(list.Count());
+        for (int i = 0; i < list.Count(); ++i)
+            map[i] = list.Begin(i)->Pixel;
         return map;
     };
     const std::vector<int> xs =
-        pixels(NearestContributors(Source->Width(), TargetWidth), Window.left(), Window.width());
+        pixels(NearestContributors(Source->Width(), TargetWidth, Window.left(), Window.width()));
     const std::vector<int> ys =
-        pixels(NearestContributors(Source->Height(), TargetHeight), Window.top(), Window.height());
+        pixels(NearestContributors(Source->Height(), TargetHeight, Window.top(), Window.height()));
     ForEachRow(Window.height(), Window.width(), MaxThreads, Progress,
                GatherRow(Source, Dest, [&xs, &ys](int c, int r, int& sx, int& sy) {
                    sx = xs[c], sy = ys[r];
@@ -113,25 +117,32 @@ void TResizeTransform::ResampleRows(const TBgrSource& Source, const TBgrRowStrea
                                     bool Area, const QRect& Window, int Threads, TProgressReporter& Progress) const
 {
     const int sw = InOrder ? InOrder->Width : Source.Width, sh = InOrder ? InOrder->Height : Source.Height;
+    // Only the window's lists: a band of a large zoom needs a few hundred of the result's many thousand.
     TContributorList columns, rows;
+    const int left = Window.left(), top = Window.top(), width = Window.width(), height = Window.height();
     if (Resample) {
         const TResampleFilter& filter = ResampleFilters[FilterIndex];
-        columns = FilterContributors(filter, sw, TargetWidth);
-        rows = FilterContributors(filter, sh, TargetHeight);
+        columns = FilterContributors(filter, sw, TargetWidth, left, width);
+        rows = FilterContributors(filter, sh, TargetHeight, top, height);
     } else if (Area) {
-        columns = AreaContributors(sw, TargetWidth);
-        rows = AreaContributors(sh, TargetHeight);
+        columns = AreaContributors(sw, TargetWidth, left, width);
+        rows = AreaContributors(sh, TargetHeight, top, height);
     } else {
-        columns = NearestContributors(sw, TargetWidth);
-        rows = NearestContributors(sh, TargetHeight);
-    }
-    if (Window != QRect(0, 0, TargetWidth, TargetHeight)) {
-        columns = columns.Slice(Window.left(), Window.width());
-        rows = rows.Slice(Window.top(), Window.height());
+        columns = NearestContributors(sw, TargetWidth, left, width);
+        rows = NearestContributors(sh, TargetHeight, top, height);
     }
     // A source read in order keeps a window of rows; the resampler then runs on one thread, so that it asks
     // for them from the top down.
     TBgrSource source = InOrder ? TBgrSource{sw, sh, {}} : Source;
+    // A source that can give a part of its rows gives the columns the window needs only.
+    if (!InOrder && Source.Columns) {
+        int lo = 0, hi = -1;
+        columns.PixelRange(lo, hi);
+        if (lo <= hi && (lo > 0 || hi < sw - 1)) {
+            source = Source.Columns(lo, hi - lo + 1);
+            columns.Shift(-lo);
+        }
+    }
     std::vector<uint8_t> window;
     if (InOrder) {
         Threads = 1;

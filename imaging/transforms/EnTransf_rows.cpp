@@ -45,11 +45,16 @@ void NewImageFrom(TDibGraphic* Source, TDibGraphic* Dest, int Width, int Height,
     Dest->NewImage(Width, Height, Format, Palette, uint16_t(Source->XDotsPerInch()), uint16_t(Source->YDotsPerInch()));
 }
 
-TBgrSource BgrRowsOf(TDibGraphic* Graphic)
+TBgrSource BgrRowsOf(TDibGraphic* Graphic) { return BgrRowsOf(Graphic, 0, Graphic->Width()); }
+
+TBgrSource BgrRowsOf(TDibGraphic* Graphic, int FirstColumn, int Columns)
 {
-    TBgrSource rows{Graphic->Width(), Graphic->Height(), {}};
+    TBgrSource rows{Columns, Graphic->Height(), {}};
+    rows.Columns = [Graphic, FirstColumn](int First, int Count) { return BgrRowsOf(Graphic, FirstColumn + First, Count); };
     if (Graphic->ImageFormat() == ifTrueColor)
-        rows.Row = [Graphic](int y, uint8_t*) -> const uint8_t* { return Graphic->ScanLine(y); };
+        rows.Row = [Graphic, FirstColumn](int y, uint8_t*) -> const uint8_t* {
+            return Graphic->ScanLine(y) + size_t(FirstColumn) * 3;
+        };
     else {
         // The palette's colours as blue, green, red bytes by index, looked up for the indices of each row.
         auto colours = std::make_shared<std::array<uint8_t, 3 * 256>>();
@@ -59,11 +64,11 @@ TBgrSource BgrRowsOf(TDibGraphic* Graphic)
             (*colours)[3 * i] = e.peBlue, (*colours)[3 * i + 1] = e.peGreen, (*colours)[3 * i + 2] = e.peRed;
         }
         const int depth = GetBitDepth(Graphic->ImageFormat());
-        rows.Row = [Graphic, colours, depth, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
+        rows.Row = [Graphic, colours, depth, FirstColumn, width = rows.Width](int y, uint8_t* scratch) -> const uint8_t* {
             const uint8_t* row = Graphic->ScanLine(y);
             const uint8_t* table = colours->data();
             for (int x = 0; x < width; ++x)
-                std::memcpy(scratch + 3 * x, table + 3 * PaletteIndexAt(row, depth, x), 3);
+                std::memcpy(scratch + 3 * x, table + 3 * PaletteIndexAt(row, depth, FirstColumn + x), 3);
             return scratch;
         };
     }

@@ -253,9 +253,9 @@ void TfraImageViewer::ApplyViewAdjustments()
     // The adjustments change the view's bitmap in place: a window of it that follows a scroll must not keep a
     // part adjusted before, which would be adjusted again.
     isbFull->SetRenderMovedWindowWhole(FSharpenAmount > 0 || monitor);
-    if (!FImage) return;
+    if (!FImage || (FSharpenAmount <= 0 && !monitor)) return;
     TDibGraphic* shown = isbFull->DisplayedGraphic();
-    if (!shown || shown->IsEmpty() || (FSharpenAmount <= 0 && !monitor)) return;
+    if (!shown || shown->IsEmpty()) return;
     FViewProcessor->OnProgress = FProcessor->OnProgress;
     // The adjustments work on a copy in a record of the image's file (its embedded profile is the source);
     // the result goes back into the view's bitmap in place, which the view paints from.
@@ -280,7 +280,7 @@ void TfraImageViewer::ApplyViewAdjustments()
         adjusted->ImageFormat() != shown->ImageFormat() || adjusted->ScanLineSize() != shown->ScanLineSize())
         return;
     std::memcpy(shown->Bits(), adjusted->Bits(), size_t(shown->ScanLineSize()) * size_t(shown->Height()));
-    isbFull->ImageControl()->update();
+    isbFull->DisplayedGraphicChanged();
 }
 
 // ---- Image menu -------------------------------------------------------------------------------------------------

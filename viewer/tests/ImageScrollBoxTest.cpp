@@ -270,12 +270,16 @@ TEST_F(ImageScrollBox, ALargeZoomRendersTheWindowAroundTheViewportAsTheWholeRend
                             box->viewport()->height());
         const QRect window(box->DisplayOrigin(), QSize(box->DisplayedGraphic()->Width(), box->DisplayedGraphic()->Height()));
         ASSERT_TRUE(window.contains(visible));
+        // What is painted too: the painted copy wraps around inside, so the probes cross its seams.
+        const QImage shown = box->ImageControl()->grab(visible).toImage();
         for (int i = 0; i <= 80; ++i) {
             const QPoint p(visible.left() + (visible.width() - 1) * (i % 9) / 8,
                            visible.top() + (visible.height() - 1) * (i / 9) / 8);
             ASSERT_EQ(box->DisplayedGraphic()->GetRGB(p.x() - window.left(), p.y() - window.top()),
                       whole.GetRGB(p.x(), p.y()))
                 << p.x() << "," << p.y();
+            ASSERT_EQ(shown.pixel(p - visible.topLeft()) & 0xFFFFFF, whole.GetRGB(p.x(), p.y()).AsInteger())
+                << "painted at " << p.x() << "," << p.y();
         }
     };
     probe("at the start");

@@ -20,15 +20,20 @@ namespace brs {
 
 namespace {
 
-// DisplayedGraphic as Qt paints it: true colour shares the graphic's rows, other formats are converted.
-QImage PaintableImage(TDibGraphic& Graphic)
+// Calls Run(y, ring row, first column in the ring, from, count) for the runs of Area's rows that lie
+// unbroken in a ring of Ring's size: (x, y) of the picture is (x mod width, y mod height) of the ring.
+template <typename TRun>
+void ForEachRingRun(const QImage& Ring, const QRect& Area, TRun Run)
 {
-    if (Graphic.IsEmpty())
-        return {};
-    if (Graphic.ImageFormat() == ifTrueColor)
-        return QImage(Graphic.Bits(), Graphic.Width(), Graphic.Height(), Graphic.ScanLineSize(),
-                      QImage::Format_BGR888);
-    return Graphic.ToQImage();
+    const int rw = Ring.width(), rh = Ring.height();
+    for (int y = Area.top(); y <= Area.bottom(); ++y) {
+        for (int x = Area.left(); x <= Area.right();) {
+            const int rx = x % rw;
+            const int count = std::min(Area.right() + 1 - x, rw - rx);
+            Run(y, y % rh, rx, x, count);
+            x += count;
+        }
+    }
 }
 
 // The scroll bar shown or hidden for good (the box sets its ranges itself).
@@ -211,7 +216,8 @@ void TImageScrollBox::Redraw(bool ContentChanged)
     if (FGraphic->IsEmpty()) {
         FDisplayedGraphic->Clear();
         FSpareDisplay.reset();
-        FDisplayImage = {};
+        FPaintRing = {};
+        FDisplayStale = false;
         FDisplayWindow = {};
         FDisplayedSize = {};
         ShowBar(this, Qt::Horizontal, false);
@@ -300,13 +306,25 @@ void TImageScrollBox::RenderWindow(const QRect& Window)
     auto* resize = dynamic_cast<TResizeTransform*>(FRenderer);
     const QRect whole(QPoint(0, 0), FDisplayedSize);
     (resize ? resize->OutputWindow : FAntiAlias.OutputWindow) = Window == whole ? QRect() : Window;
-    FDisplayImage = {};
     FSpareDisplay.reset();
+    FDisplayStale = false;
     FRenderer->ApplyOnDest(FGraphic.get(), FDisplayedGraphic.get());
     FDisplayWindow = Window;
-    FDisplayImage = PaintableImage(*FDisplayedGraphic);
-    // A windowed display keeps a second window's memory, touched now, for the moves that follow the scroll.
+    // The ring holds every window around the viewport of this client size.
+    QSize ring = Window.size();
     if (Window.size() != FDisplayedSize) {
+        const QSize client = viewport()->size();
+        ring = ring.expandedTo(QSize(client.width() / 2 * 2 + client.width(), client.height() / 2 * 2 + client.height()))
+                   .boundedTo(FDisplayedSize);
+    }
+    if (FPaintRing.size() != ring)
+        FPaintRing = QImage(ring, QImage::Format_RGB32);
+    if (FPaintRing.isNull())
+        throw EVavuvuroError(QStringLiteral("Not enough memory to show the picture"));
+    PutIntoRing(*FDisplayedGraphic, Window);
+    // A windowed display below true colour keeps a second window's memory, touched now, for the moves that
+    // follow the scroll.
+    if (Window.size() != FDisplayedSize && FDisplayedGraphic->ImageFormat() != ifTrueColor) {
         FSpareDisplay = std::make_unique<TDibGraphic>();
         FSpareDisplay->NewImage(Window.width(), Window.height(), FDisplayedGraphic->ImageFormat(),
                                 FDisplayedGraphic->Palette(), 0, 0);
@@ -315,10 +333,57 @@ void TImageScrollBox::RenderWindow(const QRect& Window)
 
 std::unique_ptr<TDibGraphic> TImageScrollBox::DisplayedPart(const QRect& Rect) { return DisplayedPart(Rect, true); }
 
+void TImageScrollBox::PutIntoRing(const TDibGraphic& From, const QRect& Area)
+{
+    if (From.ImageFormat() == ifTrueColor) {
+        ForEachRingRun(FPaintRing, Area, [&](int y, int ry, int rx, int x, int count) {
+            const uint8_t* bgr = From.ScanLine(y - Area.top()) + size_t(x - Area.left()) * 3;
+            auto* out = reinterpret_cast<uint32_t*>(FPaintRing.scanLine(ry)) + rx;
+            for (int i = 0; i < count; ++i, bgr += 3)
+                out[i] = 0xFF000000u | uint32_t(bgr[2]) << 16 | uint32_t(bgr[1]) << 8 | bgr[0];
+        });
+        return;
+    }
+    const QImage rgb = From.ToQImage();
+    ForEachRingRun(FPaintRing, Area, [&](int y, int ry, int rx, int x, int count) {
+        std::memcpy(reinterpret_cast<uint32_t*>(FPaintRing.scanLine(ry)) + rx,
+                    reinterpret_cast<const uint32_t*>(rgb.constScanLine(y - Area.top())) + (x - Area.left()),
+                    size_t(count) * 4);
+    });
+}
+
+TDibGraphic* TImageScrollBox::DisplayedGraphic() const
+{
+    if (FDisplayStale) {
+        // The window moved in the ring only: its rows come back from there.
+        FDisplayStale = false;
+        const QRect& window = FDisplayWindow;
+        FDisplayedGraphic->NewImageToOverwrite(window.width(), window.height(), ifTrueColor, nullptr, 0, 0);
+        ForEachRingRun(FPaintRing, window, [&](int y, int ry, int rx, int x, int count) {
+            const auto* in = reinterpret_cast<const uint32_t*>(FPaintRing.constScanLine(ry)) + rx;
+            uint8_t* bgr = FDisplayedGraphic->ScanLine(y - window.top()) + size_t(x - window.left()) * 3;
+            for (int i = 0; i < count; ++i, bgr += 3) {
+                bgr[0] = uint8_t(in[i]), bgr[1] = uint8_t(in[i] >> 8), bgr[2] = uint8_t(in[i] >> 16);
+            }
+        });
+    }
+    return FDisplayedGraphic.get();
+}
+
+void TImageScrollBox::DisplayedGraphicChanged()
+{
+    TDibGraphic* shown = DisplayedGraphic();
+    if (shown->IsEmpty() || FPaintRing.isNull())
+        return;
+    PutIntoRing(*shown, FDisplayWindow);
+    FImage->update();
+}
+
 std::unique_ptr<TDibGraphic> TImageScrollBox::DisplayedPart(const QRect& Rect, bool FromWindow)
 {
     auto part = std::make_unique<TDibGraphic>();
     if (FromWindow && FDisplayWindow.contains(Rect)) {
+        DisplayedGraphic();
         TCropTransform crop;
         crop.CropAsRect = true;
         const QRect r = Rect.translated(-FDisplayWindow.topLeft());
@@ -444,17 +509,36 @@ void TImageScrollBox::scrollContentsBy(int Dx, int Dy)
 void TImageScrollBox::MoveWindow(const QRect& Window)
 {
     const QRect kept = FDisplayWindow & Window;
-    const int depth = GetBitDepth(FDisplayedGraphic->ImageFormat());
-    // Pictures of less than a byte a pixel, and a jump past the old window, render the whole new window.
-    if (kept.isEmpty() || depth < 8) {
+    const TImageFormat format = FDisplayedGraphic->ImageFormat();
+    const int depth = GetBitDepth(format);
+    // Pictures of less than a byte a pixel, a jump past the old window, and a window the ring cannot hold
+    // render the whole new window.
+    if (kept.isEmpty() || depth < 8 || Window.width() > FPaintRing.width() || Window.height() > FPaintRing.height()) {
         RenderWindow(Window);
+        return;
+    }
+    // The new parts: the bands above and below what is kept, and those left and right of it.
+    const QRect bands[] = {QRect(Window.left(), Window.top(), Window.width(), kept.top() - Window.top()),
+                           QRect(QPoint(Window.left(), kept.bottom() + 1), Window.bottomRight()),
+                           QRect(QPoint(Window.left(), kept.top()), QPoint(kept.left() - 1, kept.bottom())),
+                           QRect(QPoint(kept.right() + 1, kept.top()), QPoint(Window.right(), kept.bottom()))};
+    // The bands are small: on this thread, since waking helpers on a busy machine costs more than they save.
+    const int threads = FRenderer->MaxThreads;
+    FRenderer->MaxThreads = 1;
+    const auto restore = qScopeGuard([&] { FRenderer->MaxThreads = threads; });
+    if (format == ifTrueColor) {
+        // Only the ring takes the bands; DisplayedGraphic follows when it is asked for.
+        for (const QRect& band : bands)
+            if (!band.isEmpty())
+                PutIntoRing(*DisplayedPart(band, false), band);
+        FDisplayWindow = Window;
+        FDisplayStale = true;
         return;
     }
     const int bytes = depth / 8;
     // The window before the last move lends its memory: fresh memory costs more to touch than to fill.
     std::unique_ptr<TDibGraphic> next = FSpareDisplay ? std::move(FSpareDisplay) : std::make_unique<TDibGraphic>();
-    next->NewImageToOverwrite(Window.width(), Window.height(), FDisplayedGraphic->ImageFormat(),
-                              FDisplayedGraphic->Palette(), 0, 0);
+    next->NewImageToOverwrite(Window.width(), Window.height(), format, FDisplayedGraphic->Palette(), 0, 0);
     const auto copy = [&](const TDibGraphic& from, QPoint origin, const QRect& area) {
         for (int y = area.top(); y <= area.bottom(); ++y)
             std::memcpy(next->ScanLine(y - Window.top()) + size_t(area.left() - Window.left()) * bytes,
@@ -462,18 +546,14 @@ void TImageScrollBox::MoveWindow(const QRect& Window)
                         size_t(area.width()) * bytes);
     };
     copy(*FDisplayedGraphic, FDisplayWindow.topLeft(), kept);
-    // The new parts: the bands above and below what is kept, and those left and right of it.
-    const QRect bands[] = {QRect(Window.left(), Window.top(), Window.width(), kept.top() - Window.top()),
-                           QRect(QPoint(Window.left(), kept.bottom() + 1), Window.bottomRight()),
-                           QRect(QPoint(Window.left(), kept.top()), QPoint(kept.left() - 1, kept.bottom())),
-                           QRect(QPoint(kept.right() + 1, kept.top()), QPoint(Window.right(), kept.bottom()))};
     for (const QRect& band : bands)
-        if (!band.isEmpty())
-            copy(*DisplayedPart(band, false), band.topLeft(), band);
-    FDisplayImage = {};
+        if (!band.isEmpty()) {
+            const std::unique_ptr<TDibGraphic> part = DisplayedPart(band, false);
+            copy(*part, band.topLeft(), band);
+            PutIntoRing(*part, band);
+        }
     FSpareDisplay = std::exchange(FDisplayedGraphic, std::move(next));
     FDisplayWindow = Window;
-    FDisplayImage = PaintableImage(*FDisplayedGraphic);
 }
 
 void TImageScrollBox::ScrollAction(int Action)
@@ -519,10 +599,20 @@ void TImageScrollBox::paintEvent(QPaintEvent* Event)
 
 void TImageScrollBox::PaintImage(QPainter& Painter, const QRect& Rect) const
 {
-    // Rect in displayed-picture pixels; DisplayedGraphic holds the part from DisplayOrigin.
-    const QRect source = Rect.translated(-FDisplayWindow.topLeft()) & FDisplayImage.rect();
-    if (!source.isEmpty())
-        Painter.drawImage(source.topLeft() + FDisplayWindow.topLeft(), FDisplayImage, source);
+    // Rect in displayed-picture pixels; the ring holds the window's, in at most four pieces for a rectangle.
+    const QRect area = Rect & FDisplayWindow;
+    if (area.isEmpty() || FPaintRing.isNull())
+        return;
+    const int rw = FPaintRing.width(), rh = FPaintRing.height();
+    for (int y = area.top(); y <= area.bottom();) {
+        const int ry = y % rh, h = std::min(area.bottom() + 1 - y, rh - ry);
+        for (int x = area.left(); x <= area.right();) {
+            const int rx = x % rw, w = std::min(area.right() + 1 - x, rw - rx);
+            Painter.drawImage(QPoint(x, y), FPaintRing, QRect(rx, ry, w, h));
+            x += w;
+        }
+        y += h;
+    }
 }
 
 void TImageScrollBox::UpdateOverlay()

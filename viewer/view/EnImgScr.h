@@ -212,8 +212,10 @@ public:
     void Clear();
     TDibGraphic* Graphic() const { return FGraphic.get(); }
     // The rendered copy: the whole displayed picture, or above CMaxWholeDisplayPixels the part of it that
-    // starts at DisplayOrigin.
-    TDibGraphic* DisplayedGraphic() const { return FDisplayedGraphic.get(); }
+    // starts at DisplayOrigin. Its pixels may be changed in place; DisplayedGraphicChanged then shows them.
+    TDibGraphic* DisplayedGraphic() const;
+    // After a change to DisplayedGraphic's pixels made outside the view: what is painted takes them.
+    void DisplayedGraphicChanged();
     QPoint DisplayOrigin() const { return FDisplayWindow.topLeft(); }
     // The size of the whole displayed picture.
     QSize DisplayedSize() const { return FDisplayedSize; }
@@ -311,6 +313,8 @@ private:
     // Moves the window to Window: what both hold is copied, only the rest is rendered.
     void MoveWindow(const QRect& Window);
     std::unique_ptr<TDibGraphic> DisplayedPart(const QRect& Rect, bool FromWindow);
+    // Writes From, which holds Area of the displayed picture, into the painted ring.
+    void PutIntoRing(const TDibGraphic& From, const QRect& Area);
     // How far the window may lag behind the viewport before it follows.
     static constexpr int CWindowSlack = 64;
     void PlaceImage();
@@ -331,8 +335,14 @@ private:
 
     std::unique_ptr<TDibGraphic> FGraphic;
     std::unique_ptr<TDibGraphic> FDisplayedGraphic;
-    std::unique_ptr<TDibGraphic> FSpareDisplay;  // the window before the last move
-    QImage FDisplayImage;        // DisplayedGraphic as painted
+    std::unique_ptr<TDibGraphic> FSpareDisplay;  // the window before the last move (below true colour)
+    // What is painted: the window's pixels in the painter's own format, so that a paint only copies them. A
+    // ring: displayed-picture pixel (x, y) sits at (x mod width, y mod height), so the pixels a moving window
+    // keeps stay where they are and only those that come into it are written.
+    QImage FPaintRing;
+    // A true-colour window that moved is written into the ring alone; DisplayedGraphic is made from the ring
+    // when it is asked for.
+    mutable bool FDisplayStale = false;
     QRect FDisplayWindow;        // the part of the displayed picture DisplayedGraphic holds
     QSize FDisplayedSize;        // the whole displayed picture
     QPoint FImageOffset;         // where the picture's top-left sits at scroll positions 0

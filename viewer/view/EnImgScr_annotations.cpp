@@ -88,7 +88,7 @@ void TImageScrollBox::AddImageMark()
 
 void TImageScrollBox::DrawAnnotationsOnDisplay()
 {
-    // The displayed copy of a true-colour picture shares its rows with what is painted.
+    DisplayedGraphic();
     if (FDisplayedGraphic->IsEmpty() || FDisplayedGraphic->ImageFormat() != ifTrueColor ||
         FAnnotations->MarkCount() == 0)
         return;
@@ -99,7 +99,7 @@ void TImageScrollBox::DrawAnnotationsOnDisplay()
         painter.translate(-FDisplayWindow.topLeft());
         FAnnotations->DrawMarks(painter);
     }
-    FImage->update();
+    DisplayedGraphicChanged();
 }
 
 }  // namespace brs
