@@ -42,14 +42,11 @@
 #include <QCryptographicHash>
 #include <QDateEdit>
 #include <QDockWidget>
-#include <QHash>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSplitter>
 #include <QTimeEdit>
-#include <QTest>
 #include <QTreeWidget>
-#include <algorithm>
 
 namespace brs::test {
 namespace {
@@ -955,26 +952,18 @@ TEST_F(ClassifyThreads, TwoHundredSwitchesWhileTheTreeCountsAndTheFilmStripReads
         QCoreApplication::processEvents();
     }
 
-    // Everything delivered: each label's count is its links' in the file. The browse tree rebuilds on its timer
-    // and counts on its threads, so the counts are waited for.
+    // Everything delivered: each label's count is its links' in the file.
     strip->actDeSelectAllExecute();
+    openCategories();
     tree->Counters()->WaitIdle();
-    QHash<QString, QString> expected;
-    for (TCatalogItemProp* label : labels)
-        expected[label->GUID()] = QStringLiteral("%1 (%2)").arg(label->PropName).arg(
-            Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(label->GUID())));
-    const auto shown = [&](TCatalogItemProp* Label) {
-        QTreeWidgetItem* node = tree->FindNodeByGUID(Label->GUID());
-        return node ? node->text(0).simplified() : QStringLiteral("(no node)");
-    };
-    QTest::qWaitFor(
-        [&] {
-            openCategories();
-            return std::all_of(labels.begin(), labels.end(),
-                               [&](TCatalogItemProp* L) { return shown(L) == expected[L->GUID()]; });
-        },
-        60000);
-    for (TCatalogItemProp* label : labels) EXPECT_EQ(shown(label), expected[label->GUID()]);
+    QCoreApplication::processEvents();
+    for (TCatalogItemProp* label : labels) {
+        QTreeWidgetItem* node = tree->FindNodeByGUID(label->GUID());
+        ASSERT_NE(node, nullptr) << label->PropName.toStdString();
+        const int links =
+            Count(QStringLiteral("SELECT count(*) FROM kvCatalogItemDefinition WHERE GUID = '%1'").arg(label->GUID()));
+        EXPECT_EQ(node->text(0).simplified(), QStringLiteral("%1 (%2)").arg(label->PropName).arg(links));
+    }
     int read = 0;
     for (int i = 0; i < images->Count(); ++i) read += images->Items(i)->HasThumb() ? 1 : 0;
     EXPECT_GT(read, 0) << "the film strip's readers read nothing";
