@@ -64,6 +64,7 @@ case "$target" in
     seeds="$here/metadata/fuzz/corpus/model"; more_seeds=("$here/metadata/fuzz/corpus/xmp"); binary="$build/editors/$target" ;;
   brs_fuzz_annotation_text) seeds="$here/viewer/fuzz/corpus/annotations"; binary="$build/viewer/$target" ;;
   brs_fuzz_catalog_paste) seeds="$here/shell/fuzz/catalog-paste-corpus"; binary="$build/shell/$target"; max_len=65536 ;;
+  brs_fuzz_exif_sidecar) seeds="$here/shell/fuzz/exif-sidecar-corpus"; binary="$build/shell/$target"; max_len=65536 ;;
   brs_fuzz_macro) seeds="$here/metadata/fuzz/corpus/macro"; binary="$build/metadata/$target" ;;
   brs_fuzz_image_model) seeds="$here/model/fuzz/corpus"; binary="$build/model/$target" ;;
   brs_fuzz_wave) seeds="$here/model/fuzz/wave-corpus"; binary="$build/model/$target" ;;
