@@ -2,13 +2,13 @@
 // the wheel, double click and resize, docking, and the large preview's magnifier over it.
 #include "viewer/view/formZoomWindow.h"
 
-#include "effects/uEffectProcessor.h"
 #include "foundation/base/SysUtils.h"
 #include "foundation/base/Variant.h"
 #include "foundation/gui/omPublic_translateform.h"
 #include "foundation/settings/omPublic_translate.h"
 #include "imaging/core/EnDiGrph.h"
-#include "model/uWallSched_ImageItem.h"
+#include "imaging/transforms/EnTransf.h"
+#include "model/uWallSched_Geometry.h"
 #include "model/uWallSched_Settings.h"
 #include "shell/formAlphaImagePreview.h"
 #include "viewer/uViewerLog.h"
@@ -31,6 +31,8 @@ namespace brs {
 namespace {
 
 constexpr QSize DesignSize(333, 307);
+// Below this many pixels read and made, the magnified area is resized on the calling thread.
+constexpr int64_t CSerialResizePixels = 256 * 1024;
 
 // Area (inside Source) of Source as a new 24-bit bitmap.
 void CopyArea(const TDibGraphic& Source, const QRect& Area, TDibGraphic& Dest)
@@ -167,19 +169,25 @@ QImage TfrmZoomWindow::RenderArea(const TDibGraphic& Source) const
     const auto [left, width] = SourceSpan(Round(CenterPoint.x() / scale), b, Source.Width());
     const auto [top, height] = SourceSpan(Round(CenterPoint.y() / scale), c, Source.Height());
 
-    TOwnedPtr<TImageItem> item(NewObject<TImageItem>(nullptr));
-    CopyArea(Source, QRect(left, top, width, height), *item->Graphic());
-    if (ZoomFactor != 1.0) {
-        // The area's own size times the factor: a picture smaller than the area keeps the factor too.
-        TEffectProcessor processor(nullptr, false);
-        TOwnedPtr<TResizeSettings> size(NewObject<TResizeSettings>(nullptr));
-        size->Proportional = true;
-        size->MaintainRatio = false;
-        size->Width = Round(width * ZoomFactor) + 1;
-        size->Height = Round(height * ZoomFactor) + 1;
-        processor.EffectResize(item.get(), size.get());
-    }
-    return item->Graphic()->ToQImage();
+    TDibGraphic area;
+    CopyArea(Source, QRect(left, top, width, height), area);
+    if (ZoomFactor == 1.0) return area.ToQImage();
+    // The area's own size times the factor: a picture smaller than the area keeps the factor too.
+    TOwnedPtr<TResizeSettings> size(NewObject<TResizeSettings>(nullptr));
+    size->Proportional = true;
+    size->MaintainRatio = false;
+    size->Width = Round(width * ZoomFactor) + 1;
+    size->Height = Round(height * ZoomFactor) + 1;
+    const TResizePlan plan = PlanResize(*size, width, height, area.ImageFormat());
+    if (plan.Result != rrResized && plan.Result != rrResizedInBox) return area.ToQImage();
+    TResizeTransform resize;
+    plan.SetUp(resize);
+    // An enlargement reads few pixels and makes a window's worth: on this thread, since waking helpers on a
+    // busy machine costs more than they save. A reduction reads many more and shares them out.
+    if (int64_t(width) * height + int64_t(plan.Width) * plan.Height < CSerialResizePixels) resize.MaxThreads = 1;
+    TDibGraphic magnified;
+    resize.ApplyOnDest(&area, &magnified);
+    return magnified.ToQImage();
 }
 
 void TfrmZoomWindow::RenderZoom()
